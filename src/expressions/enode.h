@@ -141,6 +141,8 @@ public:
     std::uint32_t GetBytes(RecID id) override;
     std::uint32_t define_length(RecID) override { return mMaxLength; }
     std::uint32_t setup_length_type() override { return mLengthType = 2; }
+    // None known: max_length is a hint for sizing, not a promise.
+    std::uint32_t get_TextBound() override { return kNoTextBound; }
 
     // ---- what the tree reads
     bool get_IsDirty() const override { return false; }

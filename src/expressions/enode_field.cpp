@@ -311,6 +311,14 @@ std::uint32_t ENode_Field::DefineFieldParameters(std::uint16_t& flags, std::uint
     return mField->get_Type();
 }
 
+std::uint32_t ENode_Field::get_TextBound() {
+    if (!mField || !mValue) return kNoTextBound;
+    std::uint32_t const type = mField->get_Type();
+    if (type != kTypeString && type != kTypeVarChar && type != kTypeText) return kNoTextBound;
+    auto const* text = static_cast<Value_string const*>(mValue->QueryInterface(IID_Value_string));
+    return text ? text->get_MaxChars() : kNoTextBound;
+}
+
 String ENode_Field::get_Name() const { return mField ? mField->get_Name() : String(); }
 
 smart_ptr<I_ENode> ENode_Field::get_ArrayIndex() const {

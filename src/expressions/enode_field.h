@@ -93,6 +93,9 @@ public:
     bool DependOnAny(smart_ptr<FieldList> fields) const override;
     void AddParticipatedFields(smart_ptr<FieldList> fields) override;
     std::uint32_t DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const override;
+    // A text field's declared length: its value buffer never holds more,
+    // whatever was written or stored.
+    std::uint32_t get_TextBound() override;
     I_FieldEx* DefineUsedField() override { return mField; }
     I_FieldEx* GetSingleField() const override { return mField; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;

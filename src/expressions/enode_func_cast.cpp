@@ -75,6 +75,13 @@ std::uint32_t ENode_Func_Cast::setup_length_type() {
     return mLengthType = (t == 19 || t == 20 || t == 24) ? 2 : 1;
 }
 
+std::uint32_t ENode_Func_Cast::get_TextBound() {
+    if (ReadsTextAsDateTime() || TargetIsReal()) return kNoTextBound;
+    // "-9223372036854775808".
+    if (TargetIsInteger()) return 20;
+    return get_ChildCount() > 0 ? Arg(1)->get_TextBound() : kNoTextBound;
+}
+
 bool ENode_Func_Cast::ReadsTextAsDateTime() const {
     std::uint32_t t = mResultType;
     return (t == kDate || t == kTime || t == kDateTime) && Arg(1)->get_ResultType() == kString;

@@ -24,6 +24,10 @@ public:
     std::uint32_t SetFuncResultType() override;
     std::uint32_t setup_length_type() override;
     std::uint32_t define_length(RecID id) override { return Arg(1)->define_length(id); }
+    // A text target keeps the expression's text as it is (a length in the
+    // type does not cut it), so it keeps the expression's bound; an integer
+    // target's text is at most 20 units long; others have none.
+    std::uint32_t get_TextBound() override;
 
     int long_val(RecID id) override;
     long long llong_val(RecID id) override;

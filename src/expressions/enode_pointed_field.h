@@ -72,6 +72,7 @@ public:
     void put_CurrentRecID(RecID id) override { mCurrentRecord = id; }
     std::uint32_t GetLengthType() override { return mFieldNode ? mFieldNode->GetLengthType() : 1; }
     std::uint32_t max_length(RecID id) override { return mFieldNode ? mFieldNode->max_length(id) : 0; }
+    std::uint32_t get_TextBound() override { return mFieldNode ? mFieldNode->get_TextBound() : kNoTextBound; }
     std::uint32_t GetBytes(RecID id) override { return mFieldNode ? mFieldNode->GetBytes(id) : 0; }
     I_FieldEx* DefineUsedField() override { return mFieldNode ? mFieldNode->get_Field() : nullptr; }
     I_Collator* DefineUsedCollator() override;

@@ -196,11 +196,12 @@ void AssignToValue(I_Value* value, I_ENode* node, RecID id, bool resize) {
             // A short text is written into room here: no String is made and
             // freed for each record. It is taken up to its end (the first
             // zero, where putting a text stops too), whatever the node
-            // answered as its end. Only a node whose every text fits takes
-            // this road: asking again for a text that filled the room would
-            // run its expression (a sequence, a writing function) twice.
+            // answered as its end. Only a node whose bound says every text
+            // fits takes this road: asking again for a text that filled the
+            // room would run its expression (a sequence, a writing function)
+            // twice.
             constexpr int kRoomOnStack = 512;
-            if (!resize && node->GetLengthType() == 1 && node->max_length(id) < kRoomOnStack - 1) {
+            if (!resize && node->get_TextBound() <= static_cast<std::uint32_t>(kRoomOnStack - 1)) {
                 char16_t room[kRoomOnStack] = {};
                 node->str_val(id, room, kRoomOnStack);
                 if (node->is_null()) break;

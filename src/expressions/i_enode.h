@@ -173,6 +173,12 @@ public:
     virtual std::uint32_t GetBytes(RecID id) = 0;
     virtual std::uint32_t define_length(RecID id) = 0;
     virtual std::uint32_t setup_length_type() = 0;
+    // A sure upper bound on the length of every text the node gives, known
+    // without evaluating it (no record read, no function run), or
+    // kNoTextBound. Room of bound + 1 units always takes the whole text, so
+    // a caller that checked it never has to ask for the text again.
+    static constexpr std::uint32_t kNoTextBound = 0xFFFFFFFFu;
+    virtual std::uint32_t get_TextBound() = 0;
 
     // ---- what the tree reads ------------------------------------------------
     virtual bool get_IsDirty() const = 0;

@@ -87,5 +87,115 @@ TEST_F(CalculatedTextColumns, EvaluateTheirExpressionOncePerRecord) {
     }
 }
 
+// A string function's argument whose length is known only by evaluating it
+// (a count from a sequence) is read once: its length is never asked first.
+TEST_F(CalculatedTextColumns, ReadAnArgumentOfUnknownLengthOnce) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE r (id INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("INSERT INTO r VALUES (1), (2), (3), (4)"), 0u);
+    // Each text is as long as the number drawn, and `added` units more.
+    struct Case {
+        char const* form;
+        long long added;
+    } const cases[] = {
+        {"UPPER(REPEAT('a', nextval('%s')))", 0},
+        {"LOWER(SPACE(nextval('%s')))", 0},
+        {"INITCAP(REPEAT('b', nextval('%s')))", 0},
+        {"SUBSTR(REPEAT('c', nextval('%s')), 1, 100)", 0},
+        {"UPPER(REPEAT('d', nextval('%s'))) || 'x'", 1},
+    };
+    int sequence = 0;
+    for (Case const& c : cases) {
+        std::string const name = "r" + std::to_string(++sequence);
+        ASSERT_EQ(ExecOurs("CREATE SEQUENCE " + name), 0u);
+        std::string expr = c.form;
+        expr.replace(expr.find("%s"), 2, name);
+        std::string const query = "SELECT " + expr + " FROM r ORDER BY id";
+        SCOPED_TRACE(query);
+        std::vector<long long> numbers;
+        for (Row const& row : RunOursListing(query))
+            numbers.push_back(static_cast<long long>(row.at(0).text.size()) - c.added);
+        ASSERT_EQ(numbers.size(), 4u);
+        for (std::size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[0] + static_cast<long long>(i));
+        EXPECT_EQ(RunOursListing("SELECT nextval('" + name + "')").at(0).at(0).i, numbers.back() + 1);
+    }
+}
+
+// VarChar nodes whose bound is at and just past each room: the room of a
+// calculated column (511 units), the room UPPER reads its argument into and
+// the inline room of a function's argument (255 units), UPPER's bound being
+// three times its argument's. Each text ends in a sequence's number, read
+// once per record on whichever side of a room the bound falls.
+TEST_F(CalculatedTextColumns, EvaluateVarCharNodesOncePerRecordAroundTheRoom) {
+    std::vector<int> const lengths = {1, 149, 150, 151, 235, 236, 490, 491, 492, 600};
+    std::string create = "CREATE TABLE w (id INTEGER";
+    std::string values = "INSERT INTO w VALUES ";
+    for (int n : lengths) create += ", c" + std::to_string(n) + " VARCHAR(" + std::to_string(n) + ")";
+    for (int row = 1; row <= 4; ++row) {
+        values += (row > 1 ? ", (" : "(") + std::to_string(row);
+        for (int n : lengths) values += ", '" + Letters(static_cast<std::size_t>(n), static_cast<unsigned>(row)) + "'";
+        values += ")";
+    }
+    ASSERT_EQ(ExecOurs(create + ")"), 0u);
+    ASSERT_EQ(ExecOurs(values), 0u);
+    int sequence = 0;
+    for (int n : lengths) {
+        for (char const* form : {"%s", "UPPER(%s)", "LOWER(%s)", "UPPER(%s) || 'x'", "UPPER(SUBSTR(%s, 1, 2000))"}) {
+            std::string const name = "v" + std::to_string(++sequence);
+            ASSERT_EQ(ExecOurs("CREATE SEQUENCE " + name), 0u);
+            // The number through CAST to an integer, whose text is bounded.
+            std::string const text =
+                "c" + std::to_string(n) + " || CAST(nextval('" + name + "') || '' AS INTEGER)";
+            std::string expr = form;
+            expr.replace(expr.find("%s"), 2, text);
+            std::string const query = "SELECT " + expr + " FROM w ORDER BY id";
+            SCOPED_TRACE(query);
+            std::vector<long long> numbers;
+            for (Row const& row : RunOursListing(query)) {
+                ASSERT_EQ(row.size(), 1u);
+                std::string const& t = row[0].text;
+                ASSERT_GT(t.size(), static_cast<std::size_t>(n));
+                numbers.push_back(std::stoll(t.substr(static_cast<std::size_t>(n))));
+            }
+            ASSERT_EQ(numbers.size(), 4u);
+            for (std::size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[0] + static_cast<long long>(i));
+            EXPECT_EQ(RunOursListing("SELECT nextval('" + name + "')").at(0).at(0).i, numbers.back() + 1);
+        }
+    }
+}
+
+// Case mappings that lengthen a text are whole wherever their result is
+// written: LOWER makes two units of a dotted capital I, UPPER three of the
+// ligature ffi, so a bound taken from the argument's length alone would cut
+// them at a room.
+TEST_F(CalculatedTextColumns, KeepWholeTheTextsThatCaseMappingLengthens) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE g (id INTEGER, d VARCHAR(300), f VARCHAR(100))"), 0u);
+    std::string dotted, ligatures;
+    for (int i = 0; i < 300; ++i) dotted += "\u0130";
+    for (int i = 0; i < 100; ++i) ligatures += "\ufb03";
+    ASSERT_EQ(ExecOurs("INSERT INTO g VALUES (1, '" + dotted + "', '" + ligatures + "')"), 0u);
+    struct Case {
+        char const* query;
+        long long length;
+    } const cases[] = {
+        {"SELECT LENGTH(LOWER(d)) FROM g", 600},
+        {"SELECT LENGTH(LOWER(d) || 'x') FROM g", 601},
+        {"SELECT LENGTH(UPPER(f)) FROM g", 300},
+        {"SELECT LENGTH(LOWER(UPPER(f))) FROM g", 300},
+        {"SELECT LENGTH(SUBSTR(UPPER(f), 1, 1000)) FROM g", 300},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(RunOursListing(c.query).at(0).at(0).i, c.length);
+    }
+    // The texts themselves, not only their lengths, as columns.
+    Rows const rows = RunOursListing("SELECT LOWER(d), UPPER(f) FROM g");
+    ASSERT_EQ(rows.size(), 1u);
+    std::string lowered, uppered;
+    for (int i = 0; i < 300; ++i) lowered += "i\u0307";
+    for (int i = 0; i < 100; ++i) uppered += "FFI";
+    EXPECT_EQ(rows[0].at(0).text, lowered);
+    EXPECT_EQ(rows[0].at(1).text, uppered);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

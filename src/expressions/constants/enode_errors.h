@@ -37,6 +37,8 @@ public:
     double double_val(RecID id) override;
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
     std::unique_ptr<String> str_val(RecID id, int limit) override;
+    // None: the text is set by whatever fails while an expression runs.
+    std::uint32_t get_TextBound() override { return kNoTextBound; }
 
 private:
     void Reset() { put_Text(String()); }

@@ -38,6 +38,8 @@ public:
     double double_val(RecID) override;
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
     std::unique_ptr<String> str_val(RecID id, int limit) override;
+    // The text's own length.
+    std::uint32_t get_TextBound() override { return static_cast<std::uint32_t>(mText.length()); }
     void Assign(smart_ptr<I_ENode> other) override;
     smart_ptr<I_Value> toValue() override;
     void DumpSelf(I_OStream& stream) override;

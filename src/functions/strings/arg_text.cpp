@@ -42,7 +42,9 @@ bool ArgText::Read(I_ENode& arg, RecID id, std::int64_t limit) {
 }
 
 bool ArgText::ReadWhole(I_ENode& arg, RecID id) {
-    return Read(arg, id, arg.max_length(id) < kInline ? kInline - 1 : -1);
+    // Only a sure bound picks the inline buffer: a text past it would be cut,
+    // and a maximum length asked for the record may run the expression.
+    return Read(arg, id, arg.get_TextBound() < kInline ? kInline - 1 : -1);
 }
 
 std::unique_ptr<String> MakeResult(char16_t const* text, std::int64_t length, int limit, char const* functionName) {

@@ -23,8 +23,8 @@ public:
     // Reads the text of arg for the record, at most limit units (-1 or a
     // limit past 2^31 - 2: the whole text). Answers false for NULL.
     bool Read(I_ENode& arg, RecID id, std::int64_t limit);
-    // Reads the whole text: into the inline buffer when the argument
-    // announces a maximum length that fits it, else through the String form.
+    // Reads the whole text: into the inline buffer when the argument's
+    // bound (get_TextBound) fits it, else through the String form.
     bool ReadWhole(I_ENode& arg, RecID id);
 
     bool IsNull() const { return mNull; }

@@ -17,6 +17,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/logs.h"
 #include "zshared/strings/i_locale.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 namespace {
@@ -87,10 +88,10 @@ bool ENode_Func_CaseMap::Build(RecID id, std::int64_t room, String& out) {
 char16_t* ENode_Func_CaseMap::str_val(RecID id, char16_t* buffer, int length) {
     if (buffer == nullptr || length < 2) return ENode_Func_StringBuilt::str_val(id, buffer, length);
     I_ENode& arg = *Arg(1);
-    // An argument whose text may fill the room is read whole, once: reading
-    // it again would run its expression (a sequence, a writing function)
-    // twice.
-    if (arg.GetLengthType() != 1 || arg.max_length(id) >= static_cast<std::uint32_t>(length - 1))
+    // An argument whose text may not fit the room is read whole, once:
+    // reading it again would run its expression (a sequence, a writing
+    // function) twice.
+    if (arg.get_TextBound() > static_cast<std::uint32_t>(length - 1))
         return ENode_Func_StringBuilt::str_val(id, buffer, length);
     char16_t* end = arg.str_val(id, buffer, length);
     if (arg.is_null()) {
@@ -118,6 +119,24 @@ char16_t* ENode_Func_CaseMap::str_val(RecID id, char16_t* buffer, int length) {
 }
 
 std::uint32_t ENode_Func_CaseMap::setup_length_type() { return mLengthType = Arg(1)->GetLengthType() == 2 ? 2 : 1; }
+
+namespace {
+constexpr std::uint64_t kCaseMappingGrowth = 3;
+}  // namespace
+
+std::uint32_t ENode_Func_CaseMap::DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const {
+    std::uint32_t const type = ENode_Func_StringBuilt::DefineFieldParameters(flags, maxLength);
+    if (type == kTypeString && get_ChildCount() > 0)
+        maxLength = SaturatedLength(kCaseMappingGrowth * Arg(1)->max_length(0));
+    return type;
+}
+
+std::uint32_t ENode_Func_CaseMap::get_TextBound() {
+    std::uint32_t const bound = get_ChildCount() > 0 ? Arg(1)->get_TextBound() : kNoTextBound;
+    if (bound == kNoTextBound) return kNoTextBound;
+    std::uint64_t const grown = kCaseMappingGrowth * bound;
+    return grown < kNoTextBound ? static_cast<std::uint32_t>(grown) : kNoTextBound;
+}
 
 namespace {
 

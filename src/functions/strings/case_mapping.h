@@ -20,6 +20,14 @@ class ENode_Func_CaseMap : public ENode_Func_StringBuilt {
 public:
     using ENode_Func_StringBuilt::ENode_Func_StringBuilt;
     std::uint32_t setup_length_type() override;
+    // The argument's bound times the most a full case mapping lengthens a
+    // text: one code point maps to at most three (U+FB03 to FFI, U+0390 to
+    // three Greek ones), and none of a single UTF-16 unit maps to more
+    // than three units.
+    std::uint32_t get_TextBound() override;
+    // A column made for the result holds the argument's maximum length grown
+    // as much, so a lengthened text is kept whole.
+    std::uint32_t DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const override;
     // An ASCII text the locale leaves alone is mapped where the argument
     // wrote it into the buffer; any other through the whole mapping.
     using ENode_Func_StringBuilt::str_val;

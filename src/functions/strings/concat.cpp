@@ -121,6 +121,16 @@ std::uint32_t ENode_Func_Concat::define_length(RecID id) {
 
 std::uint32_t ENode_Func_Concat::setup_length_type() { return mLengthType = ArgsLengthType(); }
 
+std::uint32_t ENode_Func_Concat::get_TextBound() {
+    std::uint64_t sum = 0;
+    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i) {
+        std::uint32_t const bound = Arg(i)->get_TextBound();
+        if (bound == kNoTextBound) return kNoTextBound;
+        sum += bound;
+    }
+    return sum < kNoTextBound ? static_cast<std::uint32_t>(sum) : kNoTextBound;
+}
+
 namespace {
 ENode_Func* make_concat() { return new ENode_Func_Concat; }
 }  // namespace

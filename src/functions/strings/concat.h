@@ -20,6 +20,8 @@ public:
     // The sum of the arguments' maximum lengths.
     std::uint32_t define_length(RecID id) override;
     std::uint32_t setup_length_type() override;
+    // The sum of the arguments' bounds, when each has one.
+    std::uint32_t get_TextBound() override;
 
 private:
     // Whether any argument from `first` on is NULL for the record.

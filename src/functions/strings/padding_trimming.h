@@ -56,6 +56,8 @@ public:
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
     std::unique_ptr<String> str_val(RecID id, int limit) override;
     std::uint32_t setup_length_type() override;
+    // A part of Str's text: Str's bound.
+    std::uint32_t get_TextBound() override { return get_ChildCount() > 0 ? Arg(1)->get_TextBound() : kNoTextBound; }
 
 protected:
     virtual bool TrimsStart() const { return true; }

@@ -30,6 +30,8 @@ public:
     std::unique_ptr<String> str_val(RecID id, int limit) override;
     std::uint32_t define_length(RecID id) override;
     std::uint32_t setup_length_type() override;
+    // A part of Str's text: Str's bound.
+    std::uint32_t get_TextBound() override { return get_ChildCount() > 0 ? Arg(1)->get_TextBound() : kNoTextBound; }
 
 private:
     struct Span {
@@ -55,6 +57,8 @@ public:
     std::unique_ptr<String> str_val(RecID id, int limit) override;
     std::uint32_t define_length(RecID id) override;
     std::uint32_t setup_length_type() override;
+    // A part of Str's text: Str's bound.
+    std::uint32_t get_TextBound() override { return get_ChildCount() > 0 ? Arg(1)->get_TextBound() : kNoTextBound; }
 };
 
 class ENode_Func_Right : public Cloneable<ENode_Func_Right, ENode_Func_String> {
@@ -65,6 +69,8 @@ public:
     std::unique_ptr<String> str_val(RecID id, int limit) override;
     std::uint32_t define_length(RecID id) override;
     std::uint32_t setup_length_type() override;
+    // A part of Str's text: Str's bound.
+    std::uint32_t get_TextBound() override { return get_ChildCount() > 0 ? Arg(1)->get_TextBound() : kNoTextBound; }
 
 private:
     // The last units of Str: start and count in the text read; false for NULL.
