@@ -39,7 +39,7 @@ bool Database_imp::DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLeve
     {
         std::lock_guard lock(mMutex);
         if (mStorage->get_IsOpen())
-            placed = DiagnoseAnswering(stream, [this] {
+            placed = DiagnoseAnswering(stream, [] {
                 ApplyAllPendingIndexAdds();
                 return true;
             });

@@ -50,8 +50,8 @@ public:
     void FinishConvert(I_TableEx* table, std::uint32_t type, std::uint16_t flags,
                        smart_ptr<I_PropertyContainer> props) override;
     void InitCloned(I_FieldEx* source, I_TableEx* table) override;
-    virtual void ReadProperties();
-    virtual void WriteProperties();
+    void ReadProperties() override;
+    void WriteProperties() override;
     // The flags and the method text a field read from the schema is created with.
     virtual void CollectProperties(std::uint16_t& flags, I_PropertyContainer& container);
 

@@ -94,6 +94,8 @@ public:
         S s;
         return Base::DiagnoseWithExplain(std::move(stream), level, node);
     }
+    // A kind's own Compact overloads (a blob's in steps) stay in reach.
+    using Base::Compact;
     void Compact() override { S s; Base::Compact(); }
     void Defragment() override { S s; Base::Defragment(); }
     void Reindex() override { S s; Base::Reindex(); }

@@ -16,6 +16,10 @@ void* BuiltinLookup(char const* name) {
         char const* name;
         void* address;
     };
+    // The older normaliser entries are deprecated in ICU, and kept on
+    // purpose: they serve a library without the newer ones.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     static Entry const kEntries[] = {
         {"ucal_getDefaultTimeZone", reinterpret_cast<void*>(&ucal_getDefaultTimeZone)},
         {"ucal_setMillis", reinterpret_cast<void*>(&ucal_setMillis)},
@@ -26,6 +30,7 @@ void* BuiltinLookup(char const* name) {
         {"unorm2_normalize", reinterpret_cast<void*>(&unorm2_normalize)},
         {"unorm_normalize", reinterpret_cast<void*>(&unorm_normalize)},
     };
+#pragma GCC diagnostic pop
     if (!name) return nullptr;
     for (Entry const& e : kEntries)
         if (std::strcmp(e.name, name) == 0) return e.address;

@@ -75,6 +75,8 @@ public:
     std::uint32_t get_DataPageCount() override;
     std::uint32_t get_DistinctValuesCount() override;
     std::uint32_t get_RecordCount() override;
+    // The page file's own answer stays for its callers.
+    using PageFile::get_IsEmpty;
     bool get_IsEmpty() override { return get_RecordCount() == 0; }
     bool get_IsUnique() const override { return false; }
     bool get_IsUniqueInternally() const override { return get_IsUnique(); }
@@ -115,6 +117,7 @@ public:
     void LockMutex() override { mMutex.lock(); }
     void UnlockMutex() override { mMutex.unlock(); }
 
+    using PageFile::Diagnose;
     bool Diagnose(smart_ptr<I_OStream> stream, int level) override;
     void DumpTo(smart_ptr<I_OStream> stream) override;
 
@@ -214,7 +217,7 @@ public:
     bool get_HasLiveIterators() const noexcept { return mLiveIterators.load(std::memory_order_relaxed) != 0; }
 
     // ---- for the pages and iterators of the kinds -----------------------------------
-    bool get_NeedByteSwap() const noexcept { return mSwapper != nullptr; }
+    bool get_NeedByteSwap() const noexcept override { return mSwapper != nullptr; }
     Index_Page_imp* get_DataPage() const noexcept { return mDataPage.get(); }
     Index_Page_Inventory* get_Inventory() const noexcept { return mIndexInventory; }
     Index_Statistics& Statistics() noexcept { return mStatistics; }

@@ -53,6 +53,7 @@ public:
     void Remove(String const& name) override;
     void Clear() override;
 
+    using I_SchemaStorable::CreateElementInstance;
     smart_ptr<I_Unknown> CreateElementInstance() override { return nullptr; }
     void WriteProperties() override;
     void ReadProperties() override;

@@ -134,6 +134,8 @@ public:
     std::uint16_t get_LeftType() const override { S s; return Base::get_LeftType(); }
     std::uint16_t get_RightType() const override { S s; return Base::get_RightType(); }
     bool get_IsRecursive() const override { S s; return Base::get_IsRecursive(); }
+    // An ordered link's LinkRecords2 of a set stays in reach.
+    using Base::LinkRecords2;
     void LinkRecords2(RecID left, RecID right) override { S s; Base::LinkRecords2(left, right); }
     void UnlinkRecords2(RecID left, RecID right) override { S s; Base::UnlinkRecords2(left, right); }
     std::uint32_t CountLinkedFrom1ToMany(RecID left) const override { S s; return Base::CountLinkedFrom1ToMany(left); }

@@ -95,6 +95,8 @@ public:
     bool get_IsReadOnlyEx(ActionType action);
     void RemoveTableOwnership(I_TableEx* table);
     bool IsOwnerOfTable(I_TableEx* table) const;
+    // The lock a record holds, as the table interface asks it.
+    using I_Cursor::get_LockType;
     ELockType get_LockType() const { return mLockType; }
     ECursorLocation get_Location() const { return mLocation; }
     ECursorDirection get_Direction() const { return mDirection; }

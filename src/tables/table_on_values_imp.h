@@ -51,7 +51,7 @@ public:
     bool get_IndexChanges() const override { return true; }
     std::uint32_t get_MaxRecordCount() const { return 0xFFFFFFFF; }
     String get_AliasName() const { return String(); }
-    bool get_NeedSwap() const;
+    bool get_NeedSwap() const override;
     void OnDatabaseDestroy() override { mDatabase = nullptr; }
     // A parent that goes (the database's settings) takes the database with it.
     void put_Parent(smart_ptr<I_Localizable> parent, bool takeAll) override;

@@ -24,7 +24,6 @@ public:
     static void FormatLineStamp(char (&buffer)[kLineStampSize]);
 
 private:
-    char mLineStamp[kLineStampSize] = {};
     bool mNameStampMade = false;
     char mNameStamp[kNameStampSize] = {};
 };

@@ -34,6 +34,9 @@ struct CharTables {
     std::uint8_t props[256];
 };
 
+// A character as a table index: never a negative char.
+constexpr std::size_t Byte(char c) { return static_cast<unsigned char>(c); }
+
 constexpr CharTables MakeTables() {
     CharTables t{};
     for (int c = 0; c < 256; ++c) {
@@ -42,17 +45,17 @@ constexpr CharTables MakeTables() {
     }
     for (int c = 'A'; c <= 'Z'; ++c) t.cls[c] = kLetter;
     for (int c = 'a'; c <= 'z'; ++c) t.cls[c] = kLetter;
-    t.cls['_'] = kLetter;
-    t.cls['#'] = kWordStart;
-    t.cls['@'] = kWordStart;
+    t.cls[Byte('_')] = kLetter;
+    t.cls[Byte('#')] = kWordStart;
+    t.cls[Byte('@')] = kWordStart;
     for (int c = 128; c < 256; ++c) t.cls[c] = kWordStart;
     for (int c = '0'; c <= '9'; ++c) t.cls[c] = kDigit;
-    t.cls['\t'] = kBlank;
-    t.cls['\f'] = kBlank;
-    t.cls[' '] = kBlank;
-    t.cls['\n'] = kLineFeed;
-    t.cls['\r'] = kReturn;
-    for (char c : std::string_view("!\"$%&'()*+,-./:;<=>?[]`|")) t.cls[static_cast<unsigned char>(c)] = kPunct;
+    t.cls[Byte('\t')] = kBlank;
+    t.cls[Byte('\f')] = kBlank;
+    t.cls[Byte(' ')] = kBlank;
+    t.cls[Byte('\n')] = kLineFeed;
+    t.cls[Byte('\r')] = kReturn;
+    for (char c : std::string_view("!\"$%&'()*+,-./:;<=>?[]`|")) t.cls[Byte(c)] = kPunct;
 
     for (int c = 0; c < 256; ++c) {
         bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

@@ -211,14 +211,14 @@ void Node_Show_User_Privileges::DoDump(I_OStream& stream) {
     stream.IndentLeft();
 }
 
-void Node_Show_User_Privileges::Release() {
+void Node_Show_User_Privileges::ReleaseTables() {
     mUsers = mPrivileges = nullptr;
     mName = mFlag = mOption = mObjectType = mObjectName = nullptr;
     mToUser = nullptr;
 }
 
 void Node_Show_User_Privileges::DoPreprocessSql(SqlEnvironment& env) {
-    Release();
+    ReleaseTables();
     if (mUser)
         if (smart_ptr<I_Value> user = mUser->toValue()) mUserName = user->get_String();
     I_DatabaseEx* db = env.get_Database();
@@ -315,7 +315,7 @@ void Node_Show_User_Privileges::CreateResult(SqlEnvironment& env, Node_Explain*)
         objectName->put_String(!object || object->get_IsNull() ? String("*") : object->get_String());
         EndRow();
     }
-    Release();
+    ReleaseTables();
 }
 
 }  // namespace orx::zsql

@@ -120,7 +120,7 @@ protected:
     void CreateResult(SqlEnvironment& env, Node_Explain* explain) override;
 
 private:
-    void Release();
+    void ReleaseTables();
 
     smart_ptr<ENode_Const> mUser;  // null: every user
     String mUserName;

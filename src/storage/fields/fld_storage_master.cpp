@@ -29,12 +29,6 @@ I_LogicalFile* CellFile(FldStorage* s, RecID id) {
     return f;
 }
 
-struct policyFileNo {
-    static constexpr bool kPlain = false;
-    static void Read(FldStorage*, RecID, I_Value*, std::uint32_t) {}
-    static void Write(FldStorage*, RecID, I_Value const*, std::uint32_t) {}
-};
-
 struct policyFileYes {
     static constexpr bool kPlain = true;
     static void Read(FldStorage* s, RecID id, I_Value* v, std::uint32_t w) {
