@@ -60,12 +60,13 @@ struct Owners {
     SortedKeys<std::uint32_t> tables, links, stores;
     // Tables not read yet: every file of theirs counts as owned.
     SortedKeys<std::uint32_t> unread;
-    // (owner, field) and (owner, store) pairs.
-    SortedKeys<std::pair<std::uint32_t, std::uint16_t>> fields, tableStores, linkStores;
+    // (owner, field) and (owner, store) pairs; indexed fields apart, since
+    // a field whose index was dropped must own no index file.
+    SortedKeys<std::pair<std::uint32_t, std::uint16_t>> fields, indexedFields, tableStores, linkStores;
 
     void Seal() {
         for (auto* keys : {&tables, &links, &stores, &unread}) keys->Seal();
-        for (auto* keys : {&fields, &tableStores, &linkStores}) keys->Seal();
+        for (auto* keys : {&fields, &indexedFields, &tableStores, &linkStores}) keys->Seal();
     }
 
     void AddTable(I_TableEx* t) {
@@ -73,7 +74,10 @@ struct Owners {
         std::uint32_t id = t->get_ID();
         tables.insert(id);
         for (std::uint16_t f = 1, n = t->get_FieldCount(); f <= n; ++f)
-            if (I_FieldEx* field = t->get_FieldEx(f)) fields.insert({id, field->get_ID()});
+            if (I_FieldEx* field = t->get_FieldEx(f)) {
+                fields.insert({id, field->get_ID()});
+                if (field->get_Indexed()) indexedFields.insert({id, field->get_ID()});
+            }
         for (std::uint32_t i = 1, n = t->get_KeyValueCount(); i <= n; ++i)
             if (I_KeyValue* kv = t->get_KeyValue(i)) tableStores.insert({id, static_cast<std::uint16_t>(kv->get_ID())});
     }
@@ -97,6 +101,7 @@ struct Owners {
         if (kind == kLinkStoreFile) return linkStores.count({owner, store}) != 0;
         if (IsTableFile(kind)) {
             if (!tables.count(owner)) return false;
+            if (kind == kEmbeded_Index && field != 0 && field != 0xFFFF) return indexedFields.count({owner, field}) != 0;
             return !IsFieldFile(kind) || field == 0 || field == 0xFFFF || fields.count({owner, field});
         }
         if (kind == kLinkFile) return links.count(owner) != 0;

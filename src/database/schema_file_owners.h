@@ -1,6 +1,7 @@
 // The files that a database's schema does not account for. Every embedded
 // file of the description, data, BLOB and index volumes belongs to an
-// object the schema names: a table (a field's files to one of its fields),
+// object the schema names: a table (a field's files to one of its fields,
+// an index file to an indexed one),
 // a link, or a key-value store of the database. A file without an owner is
 // data whose schema item was lost; left unchecked such damage opens as a
 // smaller or an empty database, and a new object would take its file names.

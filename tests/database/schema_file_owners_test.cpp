@@ -1,5 +1,5 @@
 // Files of the volumes that no object of the schema owns: a field file of a
-// field the table does not have, a file of a table the schema does not have;
+// field the table does not have, an index file of a field without an index, a file of a table the schema does not have;
 // the files of every table and field are owned, also right after an open,
 // before any field has made its files; right after an open a table not yet
 // used owns every file of its own.
@@ -47,6 +47,7 @@ TEST_F(SchemaFileOwners, FilesOfNoSchemaObjectAreFoundAndOwnedOnesAreNot) {
         std::uint16_t lastField = tables[1]->get_FieldEx(tables[1]->get_FieldCount())->get_ID();
         strays = {TableFileName(t2, kEmbeded_Values, static_cast<std::uint16_t>(lastField + 1)),
                   TableFileName(t2, kEmbeded_Nulls, 0x0777),
+                  TableFileName(t2, kEmbeded_Index, tables[1]->get_FieldEx(1)->get_ID()),
                   TableFileName(tables[2]->get_ID() + 100, kEmbeded_Values, 1)};
         noTable = strays.back();
         smart_ptr<I_Volume> volume = Imp(db).get_Storage()->get_Volume(kSlotData, false);

@@ -5,8 +5,11 @@
 // CREATE and DROP INDEX, and CREATE TABLE AS.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "database/dump_kinds.h"
+#include "database/dump_result.h"
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "kernel/errors/exceptions.h"
@@ -16,9 +19,12 @@
 #include "fields/i_fld_object_ptr.h"
 #include "indexes/i_index.h"
 #include "schema/i_constraint.h"
+#include "sql/create_sql_database.h"
 #include "sql_differential.h"
 #include "tables/i_constrainable.h"
 #include "zshared/strings/i_localizable.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/streams/string_stream.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -48,6 +54,12 @@ protected:
         return refused;
     }
     I_Database* Base() const { return db->get_BaseDatabase().get(); }
+    // Empty when the database diagnoses sound; else its report.
+    std::string DiagnoseReport() const {
+        smart_ptr<String_Stream> report(new String_Stream);
+        if (Base()->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_High)) return "";
+        return "diagnose failed: " + report->get_String().toUtf8();
+    }
     I_TableEx* Table(char const* name) const { return Base()->get_Table(String(name)).get(); }
     I_FieldEx* Field(char const* table, char const* name) const {
         I_TableEx* t = Table(table);
@@ -78,6 +90,9 @@ struct TypeCase {
     std::uint32_t length;     // maximum length, or segment size for BLOB-like types
     std::uint16_t precision;  // floating point: precision and scale
     std::uint16_t scale;
+    bool nullable = true;
+    bool unique = false;
+    bool indexed = false;
 };
 
 std::uint32_t LengthOf(I_FieldEx& f) {
@@ -94,7 +109,7 @@ TEST_F(TableDefinition, EveryTypeRoundTripsThroughAReopen) {
         {"SMALLINT", kTypeShort, 0, 0, 0},
         {"TINYINT", kTypeByte, 0, 0, 0},
         {"MEDIUMINT", kTypeMedium, 0, 0, 0},
-        {"BOOLEAN", kTypeBoolean, 0, 0, 0},
+        {"BOOLEAN", kTypeBoolean, 0, 0, 0, true, false, true},  // a boolean field is always indexed
         {"USHORT", kTypeUShort, 0, 0, 0},
         {"UMEDIUM", kTypeUMedium, 0, 0, 0},
         {"FLOAT", kTypeFloat, 0, 0, 0},
@@ -124,6 +139,11 @@ TEST_F(TableDefinition, EveryTypeRoundTripsThroughAReopen) {
         {"SERIAL32", kTypeLong, 0, 0, 0},
         {"SERIAL64", kTypeLLong, 0, 0, 0},
         {"INT ARRAY[3]", kTypeArray, 0, 0, 0},
+        {"INTEGER NOT NULL", kTypeLong, 0, 0, 0, false},
+        {"VARCHAR(20) UNIQUE", kTypeVarChar, 20, 0, 0, true, true, true},
+        {"DOUBLE NOT NULL INDEXED", kTypeDouble, 0, 0, 0, false, false, true},
+        {"DATE INDEXED", kTypeDate, 0, 0, 0, true, false, true},
+        {"BIGINT UNSIGNED NOT NULL UNIQUE", kTypeULLong, 0, 0, 0, false, true, true},
     };
     std::string columns;
     int n = 0;
@@ -132,26 +152,47 @@ TEST_F(TableDefinition, EveryTypeRoundTripsThroughAReopen) {
         columns += (n > 1 ? ", c" : "c") + std::to_string(n) + " " + c.type;
     }
     ASSERT_EQ(FailureOf("CREATE TABLE all_types (" + columns + ")"), "") << columns;
-    for (int round = 0; round < 2; ++round) {
-        n = 0;
+    auto check = [&](char const* when) {
+        int k = 0;
         for (TypeCase const& c : cases) {
-            std::string const name = "c" + std::to_string(++n);
+            std::string const name = "c" + std::to_string(++k);
             I_FieldEx* f = Field("all_types", name.c_str());
-            ASSERT_TRUE(f) << c.type;
-            EXPECT_EQ(f->get_Type(), c.code) << c.type << " round " << round;
+            ASSERT_TRUE(f) << c.type << " " << when;
+            EXPECT_EQ(f->get_Type(), c.code) << c.type << " " << when;
             if (c.length) {
-                EXPECT_EQ(LengthOf(*f), c.length) << c.type << " round " << round;
+                EXPECT_EQ(LengthOf(*f), c.length) << c.type << " " << when;
             }
             if (c.precision) {
                 auto* a = static_cast<I_FldApproximate*>(f->QueryInterface(I_FldApproximate::kIID));
-                ASSERT_TRUE(a) << c.type;
-                EXPECT_EQ(a->get_Precision(), c.precision) << c.type;
-                EXPECT_EQ(a->get_Scale(), c.scale) << c.type;
+                ASSERT_TRUE(a) << c.type << " " << when;
+                EXPECT_EQ(a->get_Precision(), c.precision) << c.type << " " << when;
+                EXPECT_EQ(a->get_Scale(), c.scale) << c.type << " " << when;
             }
-            EXPECT_TRUE(f->get_Nullable()) << c.type;
+            EXPECT_EQ(f->get_Nullable(), c.nullable) << c.type << " " << when;
+            EXPECT_EQ(f->get_Unique(), c.unique) << c.type << " " << when;
+            EXPECT_EQ(f->get_Indexed(), c.indexed) << c.type << " " << when;
         }
-        Reopen();
-    }
+    };
+    check("as made");
+    Reopen();
+    check("after a reopen");
+    // The SQL dump's statements, loaded into a new database, make the same
+    // fields; read again after that database is closed and opened.
+    std::filesystem::path const dump = folder->path() / "types.sql";
+    auto at = [](std::filesystem::path const& p) {
+        return smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(p.string())).get());
+    };
+    Base()->Dump(at(dump), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault, "UTF-8");
+    smart_ptr<I_SqlDatabase> loaded = CreateSqlDatabase(kStorage_Default, false);
+    smart_ptr<DumpResult> r = loaded->LoadDump(1, at(dump), at(folder->path() / "loaded.zdb"), kDumpKindSql, "");
+    EXPECT_EQ(r->get_FailedCount(), 0u);
+    for (std::uint32_t i = 1; i <= r->get_Warnings()->get_Count(); ++i)
+        ADD_FAILURE() << r->get_Warnings()->get_ItemAt(i).toUtf8();
+    loaded->get_BaseDatabase()->Close();
+    Base()->Close();
+    db = loaded;
+    Base()->Open();
+    check("loaded from the SQL dump");
 }
 
 TEST_F(TableDefinition, ColumnSettingsAndConstraintsReachTheFields) {
@@ -297,6 +338,10 @@ TEST_F(TableDefinition, ARefusedDefinitionLeavesNothingBehind) {
         {"CREATE TABLE t (a DECIMAL(70000, 2))", 0x55502},
         {"CREATE TABLE t (a INT ARRAY[99999999999])", 0x55502},
         {"CREATE TABLE t (a VARCHAR(10), CONSTRAINT k UNIQUE (a (4294967296)))", 0x55502},
+        // A collection type the kernel has no field for is refused, not
+        // made as its element type.
+        {"CREATE TABLE t (a INT MULTISET)", 0xA000},
+        {"CREATE TABLE t (a INT, b DOUBLE MULTISET)", 0xA000},
     };
     std::string const before = Schema();
     for (Refused const& c : cases) {
@@ -451,25 +496,45 @@ TEST_F(TableDefinition, DropTableAndIndexes) {
     EXPECT_EQ(TextFails("CREATE INDEX x ON nosuch (n)"), 0x70503u);
     EXPECT_EQ(TextFails("DROP INDEX nosuch ON parent"), 0x83507u);
     EXPECT_EQ(TextFails("DROP INDEX cu ON parent"), 0x83507u);
+    // Rows, so that the indexes have keys and their files pages.
+    for (int i = 1; i <= 50; ++i) {
+        std::string const k = std::to_string(i);
+        ASSERT_EQ(TextFails("INSERT INTO parent (id, n) VALUES (" + k + ", " + k + ")"), 0u);
+        ASSERT_EQ(TextFails("INSERT INTO child (id, p) VALUES (" + k + ", " + k + ")"), 0u);
+    }
+    EXPECT_EQ(DiagnoseReport(), "");
     Reopen();
     EXPECT_EQ(TextFails("DROP INDEX pn ON parent"), 0u);
     EXPECT_FALSE(Field("parent", "n")->get_Indexed());
+    // The dropped index leaves no file (the diagnose finds any index file
+    // of a field without an index), also after a reopen.
+    EXPECT_EQ(DiagnoseReport(), "") << "after DROP INDEX";
+    Reopen();
+    EXPECT_EQ(DiagnoseReport(), "") << "after DROP INDEX and a reopen";
     std::string const before = Schema();
     EXPECT_EQ(TextFails("DROP TABLE parent RESTRICT"), 0x23001u);
     EXPECT_EQ(Schema(), before);
+    EXPECT_EQ(DiagnoseReport(), "") << "after a refused RESTRICT";
     EXPECT_EQ(TextFails("DROP TABLE nosuch"), 0x70503u);
     EXPECT_EQ(TextFails("DROP TABLE IF EXISTS nosuch"), 0u);
     EXPECT_EQ(Schema(), before);
+    EXPECT_EQ(DiagnoseReport(), "") << "after refused drops";
     // CASCADE drops the child's foreign key first; the child stays.
     EXPECT_EQ(TextFails("DROP TABLE parent CASCADE"), 0u);
     EXPECT_FALSE(Table("parent"));
     EXPECT_TRUE(Field("child", "p"));
+    EXPECT_EQ(DiagnoseReport(), "") << "after CASCADE";
     Reopen();
     EXPECT_FALSE(Table("parent"));
     ASSERT_TRUE(Table("child"));
-    EXPECT_EQ(TextFails("DROP TABLE child"), 0u);
+    EXPECT_EQ(DiagnoseReport(), "") << "after CASCADE and a reopen";
+    EXPECT_EQ(TextFails("DROP INDEX cu ON child"), 0u);
+    EXPECT_EQ(DiagnoseReport(), "") << "after dropping a unique index";
+    EXPECT_EQ(TextFails("DROP TABLE child RESTRICT"), 0u);
+    EXPECT_EQ(DiagnoseReport(), "") << "after RESTRICT";
     Reopen();
     EXPECT_EQ(Base()->get_TableCount(), 0u);
+    EXPECT_EQ(DiagnoseReport(), "") << "after the last drop and a reopen";
 }
 
 // REFERENCES on an ObjectPtr column makes the column point at the table,
@@ -559,6 +624,26 @@ TEST_F(TableDefinition, CreateTableAsQuery) {
     Reopen();
     EXPECT_EQ(Table("t")->get_RecordCount(), 3u);
     EXPECT_FALSE(Table("e"));
+}
+
+// A CREATE TABLE AS whose query fails part-way, after some rows were
+// copied, leaves no table, also after a reopen; so does a failure in its
+// first row.
+TEST_F(TableDefinition, ACreateTableAsFailingPartWayLeavesNoTable) {
+    ASSERT_EQ(TextFails("CREATE TABLE s (a INT, b VARCHAR(12))"), 0u);
+    for (int i = 1; i <= 5; ++i) ASSERT_EQ(TextFails("INSERT INTO s VALUES (" + std::to_string(i) + ", 'x')"), 0u);
+    std::string const before = Schema();
+    // The scalar subquery gives one row or none up to a = 3, two at a = 4.
+    for (char const* q : {"CREATE TABLE u AS SELECT a, (SELECT t.a FROM s t WHERE t.a >= s.a AND s.a > 3) AS d FROM s",
+                          "CREATE TABLE u AS SELECT a, (SELECT a FROM s) AS d FROM s"}) {
+        EXPECT_EQ(TextFails(q), 0x21000u) << q;
+        EXPECT_FALSE(Table("u")) << q;
+        EXPECT_EQ(Schema(), before) << q;
+    }
+    Reopen();
+    EXPECT_FALSE(Table("u"));
+    EXPECT_EQ(Schema(), before);
+    EXPECT_EQ(DiagnoseReport(), "");
 }
 
 }  // namespace
