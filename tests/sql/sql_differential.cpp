@@ -26,6 +26,7 @@
 #include "tables/i_table_ex.h"
 #include "zshared/streams/disk_location.h"
 #include "zshared/values/field_types.h"
+#include "zshared/values/i_value_binary.h"
 #include "zshared/values/i_value_variant.h"
 #include "zshared/strings/hex_string.h"
 #include "zshared/values/storage_type.h"
@@ -328,6 +329,17 @@ Cell ValueCell(I_Value const& v) {
         case kTypeDouble:
         case kTypeDouble2:
         case kTypeMoney: return Cell::Real(v.get_Double());
+        case kTypeFixedBinary:
+        case kTypeVarBinary:
+        case kTypeBLOB:
+        case kTypePicture:
+            // Bytes show as SQLite's blobs do, not as the value's hex text.
+            if (auto* b = static_cast<I_ValueBinary*>(v.QueryInterface(IID_I_ValueBinary))) {
+                std::vector<std::uint8_t> bytes(v.get_Length());
+                bytes.resize(b->get_Data(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+                return BlobCell(bytes.data(), bytes.size());
+            }
+            return Cell::Text(v.get_String().toUtf8());
         default: return Cell::Text(v.get_String().toUtf8());
     }
 }

@@ -519,9 +519,7 @@ TEST_F(SqliteConversion, BlobsCopiedIntoBinaryAndPictureColumnsKeepTheirBytes) {
         ASSERT_EQ(ExecOurs(statement), 0u) << statement;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        EXPECT_EQ(DiffersAsText("SELECT id, b FROM v WHERE id < 9", "SELECT id, CASE WHEN b IS NULL THEN NULL ELSE hex(b) END FROM t",
-                                Compare::kMultiset),
-                  "");
+        EXPECT_EQ(DiffersAsText("SELECT id, b FROM v WHERE id < 9", "SELECT id, b FROM t", Compare::kMultiset), "");
         EXPECT_EQ(DiffersAsText("SELECT id, b FROM w", "SELECT id, b FROM t", Compare::kMultiset), "");
         Reopen();
     }
