@@ -16,7 +16,9 @@
 #include "schema/i_method.h"
 #include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
+#include "zshared/strings/hex_string.h"
 #include "zshared/values/convert_value.h"
+#include "zshared/values/i_value_binary.h"
 #include "zshared/strings/type_names.h"
 #include "zshared/values/value_factory.h"
 #include "zshared/values/value_string.h"
@@ -363,6 +365,15 @@ void Field_Imp::ReadDefaultValueProperty() {
     String text = mSchema->GetProperty(mSchemaObjectID, kProp_DefaultValue);
     if (text.isEmpty()) return;
     if (!mpDefaultValue) mpDefaultValue = mpValue->Clone(false);
+    // Bytes are kept as the hex text their value gives: putting that text
+    // would store its characters as the bytes.
+    if (mpDefaultValue->get_Category() == vcBinaryType) {
+        if (auto* binary = static_cast<I_ValueBinary*>(mpDefaultValue->QueryInterface(IID_I_ValueBinary))) {
+            std::vector<std::uint8_t> const bytes = DataFromHexString(text.toUtf8());
+            binary->put_Data(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+            return;
+        }
+    }
     mpDefaultValue->put_String(text);
 }
 

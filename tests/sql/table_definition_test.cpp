@@ -602,6 +602,21 @@ TEST_F(TableDefinition, AnEmptyTextDefaultLastsThroughAReopen) {
     EXPECT_EQ(Show(rows[1]), "(1, '', '', '', NULL)");
 }
 
+// A bytes default is kept as its hex text: after a reopen it must give the
+// bytes again, not the text's characters.
+TEST_F(TableDefinition, ABytesDefaultLastsThroughAReopen) {
+    ASSERT_EQ(TextFails("CREATE TABLE d (id INT, v VARBINARY(100) DEFAULT X'DEADBEEF', f FIXEDBINARY(3) DEFAULT X'00FF10')"),
+              0u);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(TextFails("INSERT INTO d (id) VALUES (" + std::to_string(round) + ")"), 0u);
+        Reopen();
+    }
+    Rows rows = RunOursText("SELECT id, v, f FROM d");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Show(rows[0]), "(0, 'x'DEADBEEF'', 'x'00FF10'')");
+    EXPECT_EQ(Show(rows[1]), "(1, 'x'DEADBEEF'', 'x'00FF10'')");
+}
+
 TEST_F(TableDefinition, CreateTableAsQuery) {
     ASSERT_EQ(TextFails("CREATE TABLE s (a INT, b VARCHAR(12), c DOUBLE)"), 0u);
     I_TableEx* s = Table("s");
