@@ -24,15 +24,65 @@
 namespace orx::zsql::test {
 namespace {
 
-enum Kind { kInt, kReal, kText, kBool };
+enum Kind { kInt, kReal, kText, kBool, kOther };
+
+// A column type both engines read, with literals it holds on both sides:
+// each integer width at its ends, reals a float keeps exactly, texts at and
+// past the lengths where storage changes (the one-byte length, the BLOB
+// segment, the longest VARCHAR), dates, times and bytes.
+struct TypeDef {
+    char const* type;
+    std::uint32_t code;
+    Kind kind;
+    std::vector<std::string> literals;
+};
+
+std::string Quoted(std::string const& text) { return "'" + text + "'"; }
+
+std::vector<TypeDef> const& Types() {
+    static std::vector<TypeDef> const types = {
+        {"INTEGER", kTypeLong, kInt, {"-2", "0", "3", "7", "2147483647", "-2147483648"}},
+        {"BIGINT", kTypeLLong, kInt, {"-1", "5", "4294967296", "9223372036854775807", "-9223372036854775808"}},
+        {"SMALLINT", kTypeShort, kInt, {"-3", "2", "32767", "-32768"}},
+        {"TINYINT", kTypeByte, kInt, {"0", "1", "100", "127"}},
+        {"MEDIUMINT", kTypeMedium, kInt, {"-4", "6", "8388607", "-8388608"}},
+        {"INT UNSIGNED", kTypeULong, kInt, {"0", "2", "4294967295"}},
+        {"BIGINT UNSIGNED", kTypeULLong, kInt, {"0", "3", "9223372036854775807"}},
+        {"USHORT", kTypeUShort, kInt, {"0", "4", "65535"}},
+        {"DOUBLE", kTypeDouble, kReal, {"-0.5", "1.5", "2.5", "1e300", "-2.2250738585072014e-308"}},
+        {"DOUBLE PRECISION", kTypeDouble, kReal, {"0.25", "3.5"}},
+        {"FLOAT", kTypeFloat, kReal, {"-0.5", "1.5", "2.25", "1024.125"}},
+        {"REAL", kTypeDouble, kReal, {"0.5", "-7.75"}},
+        {"DECIMAL(10,2)", kTypeDouble, kReal, {"12.25", "-3.5", "99999999.75"}},
+        {"NUMERIC(8,3)", kTypeDouble, kReal, {"1.125", "-0.5", "12345.875"}},
+        {"VARCHAR(12)", kTypeVarChar, kText, {"'a'", "'cc'", "'é'", "''", "'dd d'", "'abcdefghijkl'", "'éééééééééééé'"}},
+        {"VARCHAR(300)", kTypeVarChar, kText,
+         {Quoted(std::string(255, 'a')), Quoted(std::string(256, 'a')), Quoted(std::string(254, 'a') + "é"),
+          Quoted(std::string(300, 'b')), "'x'"}},
+        {"VARCHAR(2044)", kTypeVarChar, kText, {Quoted(std::string(2044, 'c')), Quoted(std::string(2043, 'c')), "'y'"}},
+        {"TEXT", kTypeText, kText,
+         {"'a'", "''", "'é'", Quoted(std::string(511, 't')), Quoted(std::string(512, 't')), Quoted(std::string(513, 't')),
+          Quoted(std::string(5000, 'u'))}},
+        {"BOOLEAN", kTypeBoolean, kBool, {"0", "1"}},
+        {"DATE", kTypeDate, kOther, {"'2024-02-29'", "'1999-12-31'", "'0001-01-01'"}},
+        // Times in the form ours gives back, which SQLite keeps as written.
+        {"TIME", kTypeTime, kOther, {"'13:45:10.000'", "'00:00:00.000'", "'23:59:59.250'"}},
+        {"TIMESTAMP", kTypeDateTime, kOther, {"'2024-02-29 13:45:10.000'", "'1970-01-01 00:00:00.000'"}},
+        {"BLOB", kTypeBLOB, kOther, {"X''", "X'00FF10'", "X'" + std::string(1100, 'A') + "'"}},
+        {"VARBINARY(100)", kTypeVarBinary, kOther, {"X'01'", "X'DEADBEEF'"}},
+    };
+    return types;
+}
 
 struct ColumnDef {
+    ColumnDef(std::string n, TypeDef const& t) : name(std::move(n)), type(t.type), code(t.code), kind(t.kind), of(&t) {}
     ColumnDef(std::string n, std::string t, std::uint32_t c, Kind k)
         : name(std::move(n)), type(std::move(t)), code(c), kind(k) {}
     std::string name;
     std::string type;  // as both engines read it
     std::uint32_t code;
     Kind kind;
+    TypeDef const* of = nullptr;  // the literals of its type; none for the keys
     bool notNull = false;
     bool unique = false;
     std::string check;     // a condition, empty for none
@@ -48,6 +98,12 @@ struct TableDef {
     std::vector<std::string> compoundUnique;  // two column names, or empty
 };
 
+// Types whose values a unique or plain index keeps by their whole value.
+bool Indexable(ColumnDef const& c) {
+    return c.kind == kInt || c.kind == kReal || (c.code == kTypeVarChar && c.type != "VARCHAR(2044)") ||
+           c.code == kTypeDate || c.code == kTypeTime || c.code == kTypeDateTime;
+}
+
 class Generator {
 public:
     explicit Generator(unsigned seed) : mRandom(seed) {}
@@ -56,20 +112,13 @@ public:
     bool Chance(int percent) { return Pick(100) < percent; }
 
     ColumnDef Column(std::string name) {
-        static struct {
-            char const* type;
-            std::uint32_t code;
-            Kind kind;
-        } const types[] = {
-            {"INTEGER", kTypeLong, kInt},      {"BIGINT", kTypeLLong, kInt},       {"SMALLINT", kTypeShort, kInt},
-            {"DOUBLE", kTypeDouble, kReal},    {"VARCHAR(12)", kTypeVarChar, kText}, {"TEXT", kTypeText, kText},
-            {"BOOLEAN", kTypeBoolean, kBool},
-        };
-        auto const& t = types[Pick(7)];
-        ColumnDef c{std::move(name), t.type, t.code, t.kind};
+        std::vector<TypeDef> const& types = Types();
+        TypeDef const& t = types[static_cast<std::size_t>(Pick(static_cast<int>(types.size())))];
+        ColumnDef c{std::move(name), t};
         c.notNull = Chance(20);
-        c.unique = t.kind != kBool && t.code != kTypeText && Chance(15);
-        if (Chance(30)) c.defaultLit = Literal(c.kind);
+        c.unique = Indexable(c) && Chance(15);
+        // A BLOB column keeps no DEFAULT yet (it fills NULL): left out.
+        if (t.code != kTypeBLOB && Chance(30)) c.defaultLit = Literal(c);
         if ((t.kind == kInt || t.kind == kReal) && Chance(25)) {
             // A NULL passes a CHECK (unknown is not false) in both engines;
             // half the conditions say so themselves.
@@ -80,21 +129,14 @@ public:
         return c;
     }
 
-    std::string Literal(Kind kind) {
-        switch (kind) {
-            case kInt: return std::to_string(Pick(10) - 2);
-            case kReal: return Pick(4) == 0 ? "-0.5" : std::to_string(Pick(4)) + ".5";
-            case kText: {
-                static char const* const texts[] = {"'a'", "'b'", "'cc'", "'é'", "''", "'dd d'"};
-                return texts[Pick(6)];
-            }
-            case kBool: return Pick(2) ? "1" : "0";
-        }
-        return "NULL";
+    std::string Literal(ColumnDef const& c) {
+        if (!c.of) return std::to_string(1 + Pick(14));
+        std::vector<std::string> const& l = c.of->literals;
+        return l[static_cast<std::size_t>(Pick(static_cast<int>(l.size())))];
     }
 
     // A value for an INSERT or UPDATE: a literal, sometimes NULL.
-    std::string Value(Kind kind) { return Chance(12) ? "NULL" : Literal(kind); }
+    std::string Value(ColumnDef const& c) { return Chance(12) ? "NULL" : Literal(c); }
 
     char const* Action() {
         static char const* const actions[] = {"CASCADE", "SET NULL", "RESTRICT", "NO ACTION"};
@@ -115,8 +157,8 @@ public:
         int const extra = 1 + Pick(4);
         for (int i = 0; i < extra; ++i) t.columns.push_back(Column("c" + std::to_string(i + 1)));
         std::size_t const own = t.parent.empty() ? 1 : 2;  // the first column that is no key
-        if (t.columns.size() >= own + 2 && Chance(25)) {
-            std::size_t const a = t.columns.size() - 1;
+        std::size_t const a = t.columns.size() - 1;
+        if (t.columns.size() >= own + 2 && Indexable(t.columns[a - 1]) && Indexable(t.columns[a]) && Chance(25)) {
             t.compoundUnique = {t.columns[a - 1].name, t.columns[a].name};
             // NULLs in a compound key: SQLite takes them as all different.
             t.columns[a - 1].notNull = t.columns[a].notNull = true;
@@ -217,8 +259,9 @@ protected:
             if (!f) return t.name + "." + c.name + " is missing";
             if (f->get_Type() != c.code) return t.name + "." + c.name + ": type " + std::to_string(f->get_Type());
             bool const key = c.name == "id";
-            // A text kept in BLOB segments stays nullable; its NOT NULL is a check.
-            if (!key && c.code != kTypeText && f->get_Nullable() == c.notNull) return t.name + "." + c.name + ": nullable";
+            // A text or BLOB kept in segments stays nullable; its NOT NULL is a check.
+            bool const segments = c.code == kTypeText || c.code == kTypeBLOB;
+            if (!key && !segments && f->get_Nullable() == c.notNull) return t.name + "." + c.name + ": nullable";
             if ((c.unique || key) != f->get_Unique()) return t.name + "." + c.name + ": unique";
         }
         smart_ptr<I_Constraint> pk = table->get_PrimaryKey();
@@ -241,7 +284,7 @@ std::string Change(Generator& g, std::vector<TableDef> const& tables) {
             if (c.name == "id") continue;
             if (!c.defaultLit.empty() && g.Chance(40)) continue;
             names += ", " + c.name;
-            values += ", " + (c.name == "pref" ? (g.Chance(15) ? "NULL" : std::to_string(1 + g.Pick(14))) : g.Value(c.kind));
+            values += ", " + (c.name == "pref" ? (g.Chance(15) ? "NULL" : std::to_string(1 + g.Pick(14))) : g.Value(c));
         }
         return "INSERT INTO " + t.name + " (" + names + ") VALUES (" + values + ")";
     }
@@ -249,7 +292,7 @@ std::string Change(Generator& g, std::vector<TableDef> const& tables) {
         ColumnDef const& c = t.columns[static_cast<std::size_t>(g.Pick(static_cast<int>(t.columns.size())))];
         std::string value = c.name == "id" ? std::to_string(1 + g.Pick(14))
                             : c.name == "pref" ? std::to_string(1 + g.Pick(14))
-                                              : g.Value(c.kind);
+                                              : g.Value(c);
         return "UPDATE " + t.name + " SET " + c.name + " = " + value + " WHERE id = " + std::to_string(1 + g.Pick(12));
     }
     return "DELETE FROM " + t.name + " WHERE id " + (g.Chance(70) ? "= " : "< ") + std::to_string(1 + g.Pick(12));
@@ -275,7 +318,7 @@ TEST_F(TableDefinitionDifferential, RandomSchemasAndChangesAnswerAsSqlite) {
             ColumnDef const& c = t.columns[static_cast<std::size_t>(1 + g.Pick(static_cast<int>(t.columns.size()) - 1))];
             // A field keeps one index: not on a unique column, a boolean
             // (always indexed) or a foreign key's column (indexed by it).
-            if (!c.unique && c.code != kTypeText && c.kind != kBool && c.name != "pref" && g.Chance(50)) {
+            if (!c.unique && Indexable(c) && c.name != "pref" && g.Chance(50)) {
                 std::string const index = "CREATE INDEX i_" + t.name + " ON " + t.name + " (" + c.name + ")";
                 EXPECT_EQ(Both(index), "");
             }
