@@ -90,4 +90,30 @@ inline std::map<std::pair<std::string, unsigned>, double> PeerQueryMedians(std::
     return medians;
 }
 
+// A line of ours beside a peer's query: what it measures, the peer's query
+// name and our benchmark's key in the medians.
+struct PeerRow {
+    char const* what;
+    char const* query;
+    std::string ours;
+};
+
+// Our median beside the peer's on one thread and on `threads`, with both
+// ratios, a line per row whose three times are known; nothing without the
+// peer's times. `where` heads the lines ("in memory", "on disk").
+inline void PrintPeerRatios(char const* where, std::map<std::pair<std::string, unsigned>, double> const& peer,
+                            std::map<std::string, double> const& medians, unsigned threads,
+                            std::vector<PeerRow> const& rows) {
+    if (peer.empty()) return;
+    std::printf("\n%s, median ms: ours, DuckDB on 1 / %u threads, ours / DuckDB on 1 / %u threads\n", where, threads,
+                threads);
+    for (PeerRow const& row : rows) {
+        auto one = peer.find({row.query, 1u}), all = peer.find({row.query, threads});
+        auto ours = medians.find(row.ours);
+        if (one == peer.end() || all == peer.end() || ours == medians.end() || ours->second <= 0) continue;
+        std::printf("  %-56s %9.3f %9.3f %9.3f   %.2f / %.2f\n", row.what, ours->second, one->second, all->second,
+                    ours->second / one->second, ours->second / all->second);
+    }
+}
+
 }  // namespace orx::bench

@@ -294,25 +294,12 @@ int main(int argc, char** argv) {
     auto const duck = orx::bench::PeerQueryMedians(
         "sql_data_change.mjs", std::to_string(orx::bench::kRows) + " 1," + std::to_string(cores) + " 3 " +
                                    orx::bench::TempDir() + "/sql_data_change_duck.db");
-    if (!duck.empty())
-        std::printf("\non disk, median ms: ours, DuckDB on 1 / %u threads, ours / DuckDB on 1 / %u threads\n", cores,
-                    cores);
-    struct Row {
-        char const* what;
-        char const* query;
-        char const* ours;
-    };
-    for (Row const& row : {Row{"INSERT 10^6 rows (DuckDB: its appender)", "insert", "BM_Insert_Ours"},
-                           Row{"INSERT ... SELECT 10^6 rows", "insertselect", "BM_InsertSelect_Ours"},
-                           Row{"UPDATE 10 % by a range", "update", "BM_Update_Ours"},
-                           Row{"DELETE 10 % by a range", "delete", "BM_Delete_Ours"},
-                           Row{"DELETE of every row", "deleteall", "BM_DeleteAll_Ours"}}) {
-        auto one = duck.find({row.query, 1u}), all = duck.find({row.query, cores});
-        double const ours = reporter.medians[row.ours];
-        if (one == duck.end() || all == duck.end() || ours <= 0) continue;
-        std::printf("  %-46s %9.1f %9.1f %9.1f   %.2f / %.2f\n", row.what, ours, one->second, all->second,
-                    ours / one->second, ours / all->second);
-    }
+    orx::bench::PrintPeerRatios("on disk", duck, reporter.medians, cores,
+                                {{"INSERT 10^6 rows (DuckDB: its appender)", "insert", "BM_Insert_Ours"},
+                                 {"INSERT ... SELECT 10^6 rows", "insertselect", "BM_InsertSelect_Ours"},
+                                 {"UPDATE 10 % by a range", "update", "BM_Update_Ours"},
+                                 {"DELETE 10 % by a range", "delete", "BM_Delete_Ours"},
+                                 {"DELETE of every row", "deleteall", "BM_DeleteAll_Ours"}});
     std::printf("load (1, 5, 15 min): %s\n", orx::bench::LoadAverage().c_str());
     orx::bench::gOurs = nullptr;
     orx::bench::gPeer = nullptr;

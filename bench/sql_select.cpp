@@ -290,24 +290,11 @@ int main(int argc, char** argv) {
     unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
     auto const duck = orx::bench::PeerQueryMedians(
         "sql_select.mjs", std::to_string(orx::bench::kRows) + " 1," + std::to_string(cores) + " 3");
-    if (!duck.empty())
-        std::printf("\nin memory, median ms: ours, DuckDB on 1 / %u threads, ours / DuckDB on 1 / %u threads\n", cores,
-                    cores);
-    struct Row {
-        char const* what;
-        char const* query;
-        char const* ours;
-    };
-    for (Row const& row : {Row{"filtered scan, 1 % returned (goal 1.0 on all threads)", "filter", "BM_Filter_Ours"},
-                           Row{"ORDER BY c LIMIT 100", "orderlimit", "BM_OrderLimit_Ours"},
-                           Row{"SELECT a * b + c", "arithmetic", "BM_Arithmetic_Ours"},
-                           Row{"SELECT UPPER(s) || 'x'", "upper", "BM_Upper_Ours"}}) {
-        auto one = duck.find({row.query, 1u}), all = duck.find({row.query, cores});
-        double const ours = reporter.medians[std::string(row.ours) + "/disk:0"];
-        if (one == duck.end() || all == duck.end() || ours <= 0) continue;
-        std::printf("  %-56s %9.3f %9.3f %9.3f   %.2f / %.2f\n", row.what, ours, one->second, all->second,
-                    ours / one->second, ours / all->second);
-    }
+    orx::bench::PrintPeerRatios("in memory", duck, reporter.medians, cores,
+                                {{"filtered scan, 1 % returned (goal 1.0 on all threads)", "filter", "BM_Filter_Ours/disk:0"},
+                                 {"ORDER BY c LIMIT 100", "orderlimit", "BM_OrderLimit_Ours/disk:0"},
+                                 {"SELECT a * b + c", "arithmetic", "BM_Arithmetic_Ours/disk:0"},
+                                 {"SELECT UPPER(s) || 'x'", "upper", "BM_Upper_Ours/disk:0"}});
     for (auto& ours : orx::bench::gOurs) ours = nullptr;
     for (auto& peer : orx::bench::gPeers) peer = nullptr;
     benchmark::Shutdown();
