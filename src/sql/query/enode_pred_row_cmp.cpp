@@ -62,12 +62,13 @@ smart_ptr<I_ENode> ENode_Pred_Row_Cmp::Preprocess(Environment* env) {
 int ENode_Pred_Row_Cmp::long_val(RecID id) {
     std::uint32_t const degree = mLeftCount;
     if (get_ChildCount() != 2 * degree) throw xCardinalitySQLError(0x21503);
+    if (mReadings.size() != degree) mReadings.assign(degree, SharedTypeReading());
     ETruthValue const result = CompareRows(mKind, degree, [&](std::size_t k, bool countNulls) {
         I_ENode* const l = Arg(static_cast<std::uint32_t>(k) + 1);
         I_ENode* const r = Arg(degree + static_cast<std::uint32_t>(k) + 1);
         PairOrder p;
         bool isNull = false;
-        p.order = CompareInSharedType(id, l, r, k < mCollators.size() ? mCollators[k] : nullptr, isNull);
+        p.order = CompareInSharedType(id, l, r, k < mCollators.size() ? mCollators[k] : nullptr, isNull, mReadings[k]);
         // The NULL constant has no type to compare in: it answers not comparable.
         if (isNull || p.order == kCmpNotComparable) {
             if (isNull && !countNulls)

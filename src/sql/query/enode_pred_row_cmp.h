@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "planner/predicates/enode_pred.h"
+#include "planner/predicates/enode_pred_cmp_op.h"
 
 namespace orx::zsql {
 
@@ -36,6 +37,9 @@ private:
     std::uint32_t mLeftCount;
     std::uint32_t mKind;
     std::vector<I_Collator*> mCollators;  // one a pair, set at preparation
+    // How each pair reads its values, settled at its first comparison rather
+    // than at every row.
+    std::vector<SharedTypeReading> mReadings;
 };
 
 }  // namespace orx::zsql
