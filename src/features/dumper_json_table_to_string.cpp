@@ -2,11 +2,13 @@
 #include "features/dumper_json_table_to_string.h"
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_blob.h"
+#include "kernel/errors/exceptions.h"
 #include "tables/i_table_ex.h"
 #include "tables/table_indirect.h"
 #include "zshared/strings/base64.h"
@@ -90,6 +92,7 @@ void Dumper_JSON_Table_To_String::Build_JSON_(bool separated) {
             mText.resize(mark);
         }
     } else {
+        RefuseRepeatedNames();
         std::size_t mark = mText.size();
         Write(u",");
         if (!WriteTableData()) mText.resize(mark);
@@ -97,6 +100,20 @@ void Dumper_JSON_Table_To_String::Build_JSON_(bool separated) {
     LevelDec();
     WriteNewLine();
     Write(u"}");
+}
+
+// A record of the raw form is an object, and a reader keeps one value of
+// a name that stands twice in it: the other would be lost.
+void Dumper_JSON_Table_To_String::RefuseRepeatedNames() const {
+    std::set<std::u16string> names;
+    for (std::uint16_t i = 1; i <= mTable->get_FieldCount(); ++i) {
+        String name = mTable->get_FieldEx(i)->get_Name();
+        if (!names.insert(std::u16string(name.c_str(), static_cast<std::size_t>(name.length()))).second)
+            throw xFeatureError(0xA000, (String("JSON records as objects over two columns named '")
+                                         << name << "' (name them apart with AS)")
+                                            .toUtf8()
+                                            .c_str());
+    }
 }
 
 void Dumper_JSON_Table_To_String::BuildAutoJSON() {

@@ -44,6 +44,7 @@ public:
 private:
     void Build_JSON_(bool separated);
     String GetTableAlias() const;
+    void RefuseRepeatedNames() const;
     // Each answers whether it wrote anything.
     bool WriteTableSchema(bool withRecordCount);
     bool WriteTableDataRows();

@@ -1,8 +1,11 @@
 // The FOR XML text of a table.
 #include "features/dumper_xml_table_to_string.h"
 
+#include <set>
+
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_blob.h"
+#include "kernel/errors/exceptions.h"
 #include "tables/i_table_ex.h"
 #include "tables/table_indirect.h"
 #include "zshared/strings/hex_string.h"
@@ -103,6 +106,7 @@ void Dumper_XML_Table_To_String::Build_XML_Elements_(String const& row) {
 }
 
 void Dumper_XML_Table_To_String::Build_XML_Attributes_(String const& row) {
+    RefuseRepeatedAttributes(0);
     for (bool more = mTable->FirstRecord(); more; more = mTable->NextRecord()) {
         WriteIndent();
         WriteOpen(row);
@@ -125,6 +129,8 @@ void Dumper_XML_Table_To_String::BuildAutoXML() {
 void Dumper_XML_Table_To_String::BuildAutoXML_OverJoinTable(bool elements) {
     std::uint32_t count = mIndirect->get_OriginalTablesCount();
     if (count == 0 || mTable->get_FieldCount() == 0) return;
+    if (!elements)
+        for (std::uint32_t i = 1; i <= count; ++i) RefuseRepeatedAttributes(i);
     std::vector<std::vector<std::uint32_t>> rows;
     for (bool more = mTable->FirstRecord(); more; more = mTable->NextRecord()) {
         std::vector<std::uint32_t> ids(count + 1, 0);
@@ -152,7 +158,7 @@ void Dumper_XML_Table_To_String::Build_XML_Recursion_(bool elements, std::vector
     auto fields = [&](WriteFieldValueMode mode) {
         for (std::uint16_t i = 1; i <= mTable->get_FieldCount(); ++i) {
             I_FieldEx* f = mTable->get_FieldEx(i);
-            if (f && f->get_JoinColumnIndex() == table) WriteFieldValue(*f, mode);
+            if (f && OwnerInJoin(*f, count) == table) WriteFieldValue(*f, mode);
         }
     };
     if (elements) {
@@ -196,6 +202,31 @@ void Dumper_XML_Table_To_String::Build_XML_Recursion_(bool elements, std::vector
         WriteIndent();
         WriteClose(name);
         WriteNewLine();
+    }
+}
+
+// A column of no one table (a constant, an expression over several tables)
+// has a value of each row: it goes with the last table, whose element is
+// the row's own.
+std::uint32_t Dumper_XML_Table_To_String::OwnerInJoin(I_FieldEx& field, std::uint32_t count) {
+    std::uint32_t index = field.get_JoinColumnIndex();
+    return index >= 1 && index <= count ? index : count;
+}
+
+// One element cannot hold one attribute twice: such a text would be no XML.
+// `table` 0 takes every field, else the fields of that table of a join.
+void Dumper_XML_Table_To_String::RefuseRepeatedAttributes(std::uint32_t table) const {
+    std::uint32_t count = table == 0 ? 0 : mIndirect->get_OriginalTablesCount();
+    std::set<std::u16string> names;
+    for (std::uint16_t i = 1; i <= mTable->get_FieldCount(); ++i) {
+        I_FieldEx* f = mTable->get_FieldEx(i);
+        if (!f || (table != 0 && OwnerInJoin(*f, count) != table)) continue;
+        String name = XmlName(f->get_Name());
+        if (!names.insert(std::u16string(name.c_str(), static_cast<std::size_t>(name.length()))).second)
+            throw xFeatureError(0xA000, (String("FOR XML without ELEMENTS over two columns named '")
+                                         << f->get_Name() << "' (name them apart with AS, or use ELEMENTS)")
+                                            .toUtf8()
+                                            .c_str());
     }
 }
 

@@ -62,6 +62,8 @@ private:
     // Whether the value counts as empty.
     bool WriteValue(I_Value const* value, WriteFieldValueMode mode);
     String GetTableAlias(std::uint32_t n) const;
+    static std::uint32_t OwnerInJoin(I_FieldEx& field, std::uint32_t count);
+    void RefuseRepeatedAttributes(std::uint32_t table) const;
 
     smart_ptr<TableOrAliasList> mTables;
     smart_ptr<I_TableEx> mTable;
