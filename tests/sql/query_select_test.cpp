@@ -195,12 +195,6 @@ TEST_F(QuerySelect, TextsAnswerAsSqlite) {
         {"SELECT id FROM t WHERE a = ? ORDER BY id", nullptr, Compare::kOrdered},
         {"SELECT id FROM t WHERE a IS NULL ORDER BY id", nullptr, Compare::kOrdered},
         {"SELECT id FROM t WHERE a IS NOT NULL AND NOT (b IS NULL) ORDER BY id", nullptr, Compare::kOrdered},
-        // The values of an XML element are columns of the select list, in order.
-        {"SELECT XMLELEMENT(NAME e, XMLATTRIBUTES(a AS x, b), c) FROM t ORDER BY id", "SELECT a, b, c FROM t ORDER BY id",
-         Compare::kOrdered},
-        {"SELECT id, XMLELEMENT(name e, XMLELEMENT(NAME f, (a + 1))), XMLELEMENT(NAME g) FROM t ORDER BY id",
-         "SELECT id, a + 1 FROM t ORDER BY id", Compare::kOrdered},
-        {"SELECT id, XMLFOREST(a AS x, b) FROM t ORDER BY id", "SELECT id FROM t ORDER BY id", Compare::kOrdered},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.ours);
@@ -248,6 +242,11 @@ TEST_F(QuerySelect, RefusedTextsGiveTheirCodes) {
         {"SELECT a FROM t JOIN t AS u ON t.id = u.id", 0x80501},
         {"SELECT a FROM t UNION SELECT a, b FROM t", 0x21503},
         {"SELECT a FROM t FOR XML RAW WITH CDATA FOR JSON", 0xA000},
+        // No XML value is built from a query: the constructors would give
+        // loose columns (or none), so they are refused.
+        {"SELECT XMLELEMENT(NAME e, XMLATTRIBUTES(a AS x, b), c) FROM t ORDER BY id", 0xA000},
+        {"SELECT id, XMLELEMENT(name e, XMLELEMENT(NAME f, (a + 1))), XMLELEMENT(NAME g) FROM t ORDER BY id", 0xA000},
+        {"SELECT id, XMLFOREST(a AS x, b) FROM t ORDER BY id", 0xA000},
         {"SELECT GROUP_CONCAT(DISTINCT b ORDER BY a) FROM t", 0xA000},
         {"SELECT a FROM t ORDER BY a NULLS LAST", 0xA000},
         {"SELECT a FROM t ORDER BY a DESC NULLS FIRST", 0xA000},

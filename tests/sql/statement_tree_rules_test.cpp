@@ -377,8 +377,10 @@ TEST(QueryTreeRules, FormsWithoutANodeAreRefusedByName) {
          "0xA000 row value in a select list at line 1:1"},
         {"(select a from t limit 2) order by a",
          "0xA000 ORDER BY over a parenthesised query with a LIMIT at line 1:1"},
-        // An XML element with nothing in it leaves no column.
-        {"select xmlelement(name e) from t", "0x55502 select list without a column at line 1:1"},
+        // No XML value is built: the constructors are refused by name.
+        {"select xmlelement(name e) from t", "0xA000 XMLELEMENT (a query builds no XML value) at line 1:1"},
+        {"select id, xmlforest(a as x, b) from t",
+         "0xA000 XMLFOREST (a query builds no XML value) at line 1:1"},
         {"(select a from t limit 2) limit 1",
          "0xA000 LIMIT over a parenthesised query with a LIMIT at line 1:1"},
         // Numbers past 32 bits are refused, not wrapped.

@@ -1,8 +1,8 @@
 // The tree builder's aggregate and XML rules. Aggregate trees are read as
 // they stand and become aggregate nodes, whose value outside a grouping
 // is no value (0x42512: no group computed); malformed ones are
-// recognition errors. XML calls add their
-// values to the select list they are given and answer no node.
+// recognition errors. XML calls, which would build no XML value, are
+// refused by name once read.
 #include <gtest/gtest.h>
 
 #include "expressions/iso_database_test.h"
@@ -51,24 +51,25 @@ TEST_F(TreeAggregateXmlRules, Aggregates) {
     for (auto const& c : kCases) EXPECT_EQ(OutcomeOfTree(TreeOf(c.tree), Ex()), c.outcome) << c.tree;
 }
 
-TEST_F(TreeAggregateXmlRules, XmlCallsAddSelectListColumns) {
+TEST_F(TreeAggregateXmlRules, XmlCallsAreRefusedByNameOnceRead) {
     struct Case {
         char const* tree;
         char const* outcome;
     } const kCases[] = {
-        {"EXPR(xmlelement(identifier:emp, {e:1}, {e:'b'}))", "no node | int 1 | text 'b'"},
-        {"EXPR(xmlelement(identifier:emp))", "no node"},
-        {"EXPR(xmlelement(identifier:emp, xmlattributes({e:1}, identifier:a), {e:2}))", "no node | int 1 | int 2"},
-        {"EXPR(xmlelement(identifier:emp, xmlattributes({e:1}, identifier:a, {e:3}), {e:2}))",
-         "no node | int 1 | int 3 | int 2"},
-        // Without an element to go under, a forest's values add nothing.
-        {"EXPR(xmlforest({e:1}, {e:2}, as, identifier:b))", "no node"},
-        {"EXPR(xmlelement(identifier:a, xmlelement(identifier:b, {e:1})))", "no node | int 1"},
-        {"EXPR(xmlforest)", "no node"},
+        // No XML value comes of a call: its parts would be loose columns,
+        // or none for a forest. A call read whole is refused by name.
+        {"EXPR(xmlelement(identifier:emp, {e:1}, {e:'b'}))", "error 0xA000 XMLELEMENT (a query builds no XML value)"},
+        {"EXPR(xmlelement(identifier:emp))", "error 0xA000 XMLELEMENT (a query builds no XML value)"},
+        {"EXPR(xmlelement(identifier:emp, xmlattributes({e:1}, identifier:a), {e:2}))", "error 0xA000 XMLELEMENT (a query builds no XML value)"},
+        {"EXPR(xmlelement(identifier:emp, xmlattributes({e:1}, identifier:a, {e:3}), {e:2}))", "error 0xA000 XMLELEMENT (a query builds no XML value)"},
+        {"EXPR(xmlforest({e:1}, {e:2}, as, identifier:b))", "error 0xA000 XMLFOREST (a query builds no XML value)"},
+        // The innermost call is refused first.
+        {"EXPR(xmlelement(identifier:a, xmlforest({e:1})))", "error 0xA000 XMLFOREST (a query builds no XML value)"},
+        {"EXPR(xmlforest)", "error 0xA000 XMLFOREST (a query builds no XML value)"},
+        // A malformed call is a recognition error still.
         {"EXPR(xmlelement(DELIMITED:emp, {e:1}))", "recognition: <AST>: expecting identifier, found 'emp'"},
         {"EXPR(xmlelement(identifier:emp, CONST_NEG_UINT:1))", "recognition: <AST>: unexpected AST node: 1"},
-        // An XML call answers no value for an operator to work on.
-        {"EXPR(+(xmlforest({e:1}), CONST_UINT:1))", "error 0xA000 operand missing: ENode_Func_Plus"},
+        {"EXPR(+(xmlforest({e:1}), CONST_UINT:1))", "error 0xA000 XMLFOREST (a query builds no XML value)"},
     };
     for (auto const& c : kCases) {
         SelectListRef list(new SelectList(10, kOwnItems));

@@ -100,6 +100,10 @@ void AddForestElement(SelectListRef list, XNodeRef parent, std::string const& na
     AddColumn(list, value, alias);
 }
 
+void RefuseXmlConstructor(char const* name) {
+    throw xFeatureError(0x0A000, String::fromUtf8(std::string(name) + " (a query builds no XML value)"));
+}
+
 ENodeRef CastOf(ENodeRef value, TypeDefRef type) {
     if (!value) throw xFeatureError(0x0A000, String("operand missing: ENode_Func_Cast"));
     return make_enode_type_cast(value, type);

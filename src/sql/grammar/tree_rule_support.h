@@ -41,6 +41,9 @@ ENodeRef MakeFirstLast(std::uint32_t kind, ENodeRef a, smart_ptr<OrderByList> or
 void AddXmlAttribute(SelectListRef list, XNodeRef parent, std::string const& name, ENodeRef value);
 void AddXmlContent(SelectListRef list, XNodeRef parent, ENodeRef value);
 void AddForestElement(SelectListRef list, XNodeRef parent, std::string const& name, ENodeRef value);
+// No XML value is built from a query: an XML constructor (its name given)
+// is refused with xFeatureError 0xA000.
+[[noreturn]] void RefuseXmlConstructor(char const* name);
 
 // A cast over an operand that came back null is refused as an operator is.
 ENodeRef CastOf(ENodeRef value, TypeDefRef type);

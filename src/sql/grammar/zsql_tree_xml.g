@@ -1,9 +1,11 @@
 // Tree rules: XML value functions. XMLELEMENT and XMLFOREST answer no
 // expression node: the values they hold (attribute values, contents,
 // forest elements) become columns of the select list the caller passes,
-// and the elements go under the XML node it passes (the XML node factory
-// makes none yet). Outside a select list the values would have nowhere to
-// go: the call is refused with xFeatureError 0xA000 rather than dropped.
+// and the elements go under the XML node it passes. The XML node factory
+// makes none, so no XML value would come of the call: only loose columns,
+// or nothing for a forest. Once its tree is read, each call is therefore
+// refused by name with xFeatureError 0xA000 rather than answered wrongly;
+// outside a select list it is refused before.
 
 xml_value_function [SelectListRef sl, XNodeRef xn]
 { if (!sl) RefuseTreeForm("XML value function outside a select list"); }
@@ -20,10 +22,12 @@ xml_element [SelectListRef sl, XNodeRef xn]
         }
         ( xml_attributes[sl, element] )?
         ( xml_element_content[sl, element] )* )
+        { RefuseXmlConstructor("XMLELEMENT"); }
     ;
 
 xml_forest [SelectListRef sl, XNodeRef xn]
     : #("xmlforest" forest_element_list[sl, xn])
+        { RefuseXmlConstructor("XMLFOREST"); }
     ;
 
 // An XML call, or a value read and let go (the argument of XMLAGG).
