@@ -352,15 +352,138 @@ TEST_F(DataChangeDifferential, MergeAnswersAsItsEquivalentStatements) {
         {"MERGE INTO k USING src ON k.id = src.sid WHEN NOT MATCHED THEN INSERT (id, hits, name) VALUES (sid, DEFAULT, label)",
          "INSERT INTO k (id, name) SELECT sid, label FROM src WHERE NOT EXISTS (SELECT 1 FROM k WHERE k.id = src.sid)"},
     };
-    for (MergeCase const& c : cases) {
-        SCOPED_TRACE(c.ours);
-        EXPECT_EQ(DiffersAsChange(c.ours, c.sqlite.c_str()), "");
-        EXPECT_EQ(TablesDiffer(), "");
-    }
+    auto answerAlike = [this](auto const& list) {
+        for (MergeCase const& c : list) {
+            SCOPED_TRACE(c.ours);
+            EXPECT_EQ(DiffersAsChange(c.ours, c.sqlite.c_str()), "");
+            EXPECT_EQ(TablesDiffer(), "");
+        }
+    };
+    answerAlike(cases);
     // A second clause of one kind would never run: refused when prepared.
     EXPECT_EQ(TextFails("MERGE INTO k USING src ON k.id = src.sid WHEN MATCHED THEN DELETE WHEN MATCHED THEN DELETE"),
               0xA000u);
     Reopen();
+    EXPECT_EQ(TablesDiffer(), "");
+
+    // The other join specifications: ON the link of kin.kfk -> k.id
+    // (CASCADE), nothing written (the one link between the two tables),
+    // USING (columns) over twin, which shares k's column names.
+    ASSERT_EQ(DiffersAsChange("INSERT INTO k (id, hits, name) VALUES (60, 6, 'x'), (61, 6, 'y'), (62, 6, 'z'), (63, 6, 'w')"), "");
+    TableSpec kin;
+    kin.name = "kin";
+    kin.columns = {{"kid", kTypeLong, 0, false, "INTEGER"}, {"kfk", kTypeLong, 0, false, "INTEGER"},
+                   {"n", kTypeLong, 0, false, "INTEGER"}, {"label", kTypeVarChar, 20, false, "TEXT"}};
+    kin.keys = {{"kfk", "k", "id", 2}};
+    kin.rows = {{Cell::Int(71), Cell::Int(60), Cell::Int(201), Cell::Text("a")},
+                {Cell::Int(72), Cell::Int(61), Cell::Int(202), Cell::Text("b")},
+                {Cell::Int(73), Cell::Null(), Cell::Int(203), Cell::Text("c")},
+                {Cell::Int(74), Cell::Int(62), Cell::Int(204), Cell::Text("d")},
+                {Cell::Int(75), Cell::Null(), Cell::Int(205), Cell::Text("e")}};
+    Load(kin);
+    TableSpec twin;
+    twin.name = "twin";
+    twin.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"hits", kTypeLong, 0, false, "INTEGER"},
+                    {"label", kTypeVarChar, 20, false, "TEXT"}};
+    twin.rows = {{Cell::Int(3), Cell::Int(1000), Cell::Text("p")}, {Cell::Int(60), Cell::Int(1001), Cell::Text("q")},
+                 {Cell::Int(90), Cell::Int(1002), Cell::Text("r")}, {Cell::Int(91), Cell::Null(), Cell::Text("s")},
+                 {Cell::Null(), Cell::Int(1004), Cell::Text("t")}};
+    Load(twin);
+    std::string const linked = "EXISTS (SELECT 1 FROM kin WHERE kin.kfk = k.id)";
+    std::string const twinned = "EXISTS (SELECT 1 FROM twin WHERE twin.id = k.id)";
+    std::string const twinInsert =
+        "INSERT INTO k (id, hits, name) SELECT id, hits, label FROM twin WHERE NOT EXISTS (SELECT 1 FROM k WHERE k.id = "
+        "twin.id)";
+    std::string const unlinkedInsert = "INSERT INTO k (id, hits, name) SELECT kid, n, label FROM kin WHERE NOT EXISTS "
+                                       "(SELECT 1 FROM k WHERE k.id = kin.kfk)";
+    MergeCase const joined[] = {
+        {"MERGE INTO k USING kin ON fk_kin_kfk WHEN MATCHED THEN UPDATE SET hits = kin.n",
+         "UPDATE k SET hits = (SELECT n FROM kin WHERE kin.kfk = k.id) WHERE " + linked},
+        {"MERGE INTO k USING kin ON fk_kin_kfk WHEN NOT MATCHED BY SOURCE THEN UPDATE SET hits = 0 "
+         "WHEN MATCHED THEN UPDATE SET name = kin.label",
+         "UPDATE k SET name = (SELECT label FROM kin WHERE kin.kfk = k.id) WHERE " + linked +
+             "; UPDATE k SET hits = 0 WHERE NOT " + linked},
+        // the insert meets a key after the update: nothing changes
+        {"MERGE INTO k USING kin WHEN MATCHED THEN UPDATE SET hits = 1 WHEN NOT MATCHED THEN INSERT (id, hits, name) "
+         "VALUES (61, n, label)",
+         "UPDATE k SET hits = 1 WHERE " + linked +
+             "; INSERT INTO k (id, hits, name) SELECT 61, n, label FROM kin WHERE NOT EXISTS (SELECT 1 FROM k WHERE "
+             "k.id = kin.kfk)"},
+        {"MERGE k USING kin WHEN NOT MATCHED THEN INSERT (id, hits, name) VALUES (kid, n, label)", unlinkedInsert},
+        // a target record two source records link to: refused, nothing changes
+        {"INSERT INTO kin (kid, kfk, n, label) VALUES (76, 61, 206, 'f')", "INSERT INTO kin (kid, kfk, n, label) VALUES (76, 61, 206, 'f')"},
+        {"MERGE INTO k USING kin ON fk_kin_kfk WHEN MATCHED THEN DELETE", "SELECT RAISE(ABORT, 'twice')"},
+        {"DELETE FROM kin WHERE kid = 76", "DELETE FROM kin WHERE kid = 76"},
+        // USING (id): NULL meets nothing
+        {"MERGE INTO k USING twin USING (id) WHEN MATCHED THEN UPDATE SET hits = twin.hits, name = twin.label",
+         "UPDATE k SET hits = (SELECT hits FROM twin WHERE twin.id = k.id), name = (SELECT label FROM twin WHERE "
+         "twin.id = k.id) WHERE " + twinned},
+        // NULL into NOT NULL from an inserted row: nothing changes
+        {"MERGE INTO k USING twin USING (id) WHEN NOT MATCHED THEN INSERT (id, hits, name) VALUES (id, hits, label)",
+         twinInsert},
+        {"DELETE FROM twin WHERE id = 91 OR id IS NULL", "DELETE FROM twin WHERE id = 91 OR id IS NULL"},
+        {"MERGE INTO k USING twin USING (id) WHEN NOT MATCHED THEN INSERT (id, hits, name) VALUES (id, hits, label)",
+         twinInsert},
+        // the deleted records' kin go with them (CASCADE)
+        {"MERGE INTO k USING kin ON fk_kin_kfk WHEN MATCHED THEN DELETE", "DELETE FROM k WHERE " + linked},
+        {"MERGE INTO k USING twin USING (id, hits) WHEN NOT MATCHED BY SOURCE THEN DELETE",
+         "DELETE FROM k WHERE NOT EXISTS (SELECT 1 FROM twin WHERE twin.id = k.id AND twin.hits = k.hits)"},
+    };
+    answerAlike(joined);
+    // Refused when prepared, nothing changed: no link between the tables, a
+    // column one side lacks, a way along a link of two tables, a link of
+    // neither table, no such link, a target's field in an inserted row.
+    struct RefusalCase {
+        char const* text;
+        std::uint32_t code;
+    } const refused[] = {
+        {"MERGE INTO k USING src WHEN MATCHED THEN DELETE", 0x81514},
+        {"MERGE INTO k USING twin USING (label) WHEN MATCHED THEN DELETE", 0x8050B},
+        {"MERGE INTO k USING kin ON fk_kin_kfk TO ChildDirection WHEN MATCHED THEN DELETE", 0x55000},
+        {"MERGE INTO twin USING kin ON fk_kin_kfk WHEN MATCHED THEN DELETE", 0x81505},
+        {"MERGE INTO k USING kin ON nolink WHEN MATCHED THEN DELETE", 0x81502},
+        // an inserted row has no target record to read
+        {"MERGE INTO k USING kin WHEN NOT MATCHED THEN INSERT (id, hits, name) VALUES (kid, hits, label)", 0x51500},
+    };
+    std::string const before = TablesDiffer();
+    for (RefusalCase const& c : refused) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
+    EXPECT_EQ(TablesDiffer(), before);
+
+    // A view as the source, read as a derived table is: a prepared MERGE
+    // reads its rows afresh at each run.
+    ASSERT_EQ(ExecOurs("CREATE VIEW recent AS SELECT sid, n, label FROM src WHERE n > 104"), 0u);
+    ASSERT_EQ(ExecSqlite("CREATE VIEW recent AS SELECT sid, n, label FROM src WHERE n > 104"), SQLITE_OK);
+    char const* const fromView =
+        "MERGE INTO k USING recent ON k.id = recent.sid WHEN MATCHED THEN UPDATE SET hits = recent.n "
+        "WHEN NOT MATCHED THEN INSERT (id, hits, name) VALUES (sid, n, label)";
+    std::string const viewEquivalent[] = {
+        "UPDATE k SET hits = (SELECT n FROM recent WHERE recent.sid = k.id) WHERE EXISTS (SELECT 1 FROM recent WHERE "
+        "recent.sid = k.id)",
+        "INSERT INTO k (id, hits, name) SELECT sid, n, label FROM recent WHERE NOT EXISTS (SELECT 1 FROM k WHERE k.id = "
+        "recent.sid)"};
+    smart_ptr<I_SqlStatement> st = db->CreateStatement(String(fromView));
+    for (int run = 1; run <= 2; ++run) {
+        std::uint32_t const count = st->SqlExecute();
+        std::uint32_t theirs = 0;
+        for (std::string const& text : viewEquivalent) {
+            ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+            theirs += static_cast<std::uint32_t>(sqlite3_changes(peer));
+        }
+        EXPECT_EQ(count, theirs) << "run " << run;
+        EXPECT_EQ(TablesDiffer(), "") << "run " << run;
+        if (run > 1) break;
+        // One row enters the view, one stays out of it, one comes in.
+        ASSERT_EQ(DiffersAsChange("INSERT INTO src (sid, n, label) VALUES (40, 140, 'l40'), (41, 100, 'l41')"), "");
+        ASSERT_EQ(DiffersAsChange("UPDATE src SET n = 150 WHERE sid = 3"), "");
+    }
+    db->RemoveStatement(*st);
+    Reopen();
+    EXPECT_EQ(TablesDiffer(), "");
+    // The link and the view, read back from the files.
+    EXPECT_EQ(DiffersAsChange("MERGE INTO k USING kin WHEN NOT MATCHED THEN INSERT (id, hits, name) VALUES (kid, n, label)",
+                              unlinkedInsert.c_str()),
+              "");
+    EXPECT_EQ(DiffersAsChange(fromView, (viewEquivalent[0] + "; " + viewEquivalent[1]).c_str()), "");
     EXPECT_EQ(TablesDiffer(), "");
 }
 

@@ -1,7 +1,7 @@
 // Data changes our engine refuses where SQLite has no peer statement: a
 // column named twice, an assignment to an array element, a view as the
-// target of an upsert, a TRUNCATE or a MERGE and as a MERGE source (also
-// when the view has INSTEAD OF triggers), each with its code and nothing
+// target of an upsert, a TRUNCATE or a MERGE (also when the view has
+// INSTEAD OF triggers), each with its code and nothing
 // changed; and OVERRIDING USER VALUE / OVERRIDING SYSTEM VALUE, which make
 // the statement they qualify. Every table is read again after a reopen.
 #include <string>
@@ -68,7 +68,6 @@ TEST_F(DataChangeRefusals, EachIsRefusedWithItsCodeAndChangesNothing) {
         {"MERGE INTO v USING w ON w.id = v.id WHEN MATCHED THEN UPDATE SET a = w.a", 0xA000},
         {"MERGE INTO v USING w ON w.id = v.id WHEN MATCHED THEN DELETE", 0xA000},
         {"MERGE INTO bare USING w ON w.id = bare.id WHEN MATCHED THEN DELETE", 0xA000},
-        {"MERGE INTO w USING v ON w.id = v.id WHEN MATCHED THEN UPDATE SET a = v.a", 0xA000},
         // an identity column takes the RecID
         {"INSERT INTO t (id, a) VALUES (50, 2)", 0x80504},
         {"UPDATE t SET id = 5", 0x80504},

@@ -39,6 +39,11 @@ TEST(MergeRules, EachFormGivesItsTree) {
          "(SET_CLAUSE_LIST ('=' identifier=a {expr:1}))"},
         {"MERGE t USING s ON l WHEN NOT MATCHED BY SOURCE THEN DELETE",
          "\"merge\" identifier=t \"using\" identifier=s (\"on\" identifier=l) \"not\" \"source\" \"delete\""},
+        // Without a join specification the WHEN clauses follow the source.
+        {"MERGE INTO t USING s WHEN MATCHED THEN DELETE",
+         "\"merge\" identifier=t \"using\" identifier=s \"matched\" \"delete\""},
+        {"MERGE t USING s x WHEN NOT MATCHED THEN INSERT DEFAULT VALUES",
+         "\"merge\" identifier=t \"using\" identifier=s identifier=x \"not\" \"insert\" \"default\""},
         // Both forms of a default row give the same nodes.
         {"MERGE t USING s ON l WHEN NOT MATCHED THEN INSERT VALUES (DEFAULT)",
          "\"merge\" identifier=t \"using\" identifier=s (\"on\" identifier=l) \"not\" \"insert\" \"default\""},

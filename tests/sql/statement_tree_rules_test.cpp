@@ -121,6 +121,11 @@ TEST(StatementTreeRules, DataChangesBuildTheirNodes) {
         {"set property p of table t to 1", "Set_Property Table t Property_List p = ENode_Int( 1 )"},
         {"merge into t using s on t.a = s.b when matched then update set c = d when not matched then insert (a) values (b)",
          "Merge_Table t s = Merge_Action_Update Matched = c d = Merge_Action_Insert Not matched by target Columns_Query a Row b"},
+        // ON a link, USING (columns) and no join specification build the same node.
+        {"merge t using s on l to ChildDirection when matched then delete", "Merge_Table t s = Merge_Action_Delete Matched"},
+        {"merge t using s using (a) when not matched by source then delete",
+         "Merge_Table t s = Merge_Action_Delete Not matched by source"},
+        {"merge t using s when matched then delete", "Merge_Table t s = Merge_Action_Delete Matched"},
         {"diagnose database", "Query Diagnose_Database"},
         {"diagnose database verbose high 'dir'", "Query Diagnose_Database"},
         {"diagnose table t1, t2 low", "Query DiagnoseTable t1 t2"},
@@ -132,8 +137,6 @@ TEST(StatementTreeRules, DataChangesBuildTheirNodes) {
 
 TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
     ExpectBuilds({
-        {"merge t using s on l when matched then delete", "0xA000 MERGE ON a link at line 1:1"},
-        {"merge t using s using (a) when matched then delete", "0xA000 MERGE USING (columns) at line 1:1"},
         {"set @v = 5", "AssignStatementNode @v ENode_Int( 5 )"},
         {"call p()", "CallProcedure p"},
         {"begin select 1; end", "Block Select Query QuerySelect mAll = 1 SelectList ENode_Int( 1 )"},
@@ -152,11 +155,9 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
          "ENode_ULong( 3 )"},
         // Nothing of a script is built when one statement is refused; the
         // refusal names where the statement begins (UTF-16 units).
-        {"select 1; merge t using s on l when matched then delete", "0xA000 MERGE ON a link at line 1:11"},
-        {"select 1;\n  select 2 from t;\n\tmerge t using s on l when matched then delete",
-         "0xA000 MERGE ON a link at line 3:2"},
-        {"select '\xC3\xA9\xF0\x9F\x98\x80'; merge t using s on l when matched then delete",
-         "0xA000 MERGE ON a link at line 1:15"},
+        {"select 1; select (1, 2)", "0xA000 row value in a select list at line 1:11"},
+        {"select 1;\n  select 2 from t;\n\tselect (1, 2)", "0xA000 row value in a select list at line 3:2"},
+        {"select '\xC3\xA9\xF0\x9F\x98\x80'; select (1, 2)", "0xA000 row value in a select list at line 1:15"},
         {"select 1; select a from t limit 99999999999", "0x55502 LIMIT 99999999999 is out of range at line 1:11"},
     });
 }

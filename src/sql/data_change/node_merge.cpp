@@ -5,13 +5,17 @@
 #include <vector>
 
 #include "expressions/dump_helpers.h"
+#include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/node_update.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/node_join_spec.h"
+#include "sql/query/node_table_ref.h"
 #include "storage/tables/i_table_storage.h"
 #include "storage/tables/table_or_alias.h"
 #include "tables/change_log.h"
+#include "zshared/containers/array_set.h"
 
 namespace orx::zsql {
 
@@ -100,23 +104,25 @@ void Node_Merge_Action_Insert::DoAction(RecID, RecID) {
 
 // ---- the statement
 
-Node_Merge::Node_Merge(String target, String targetAlias, String source, String sourceAlias, smart_ptr<I_ENode> on,
-                       smart_ptr<MergeActionList> actions)
+Node_Merge::Node_Merge(String target, String targetAlias, String source, String sourceAlias,
+                       smart_ptr<Node_JoinSpec> spec, smart_ptr<MergeActionList> actions)
     : mTargetName(std::move(target)),
       mTargetAlias(std::move(targetAlias)),
-      mSourceName(std::move(source)),
-      mSourceAlias(std::move(sourceAlias)),
-      mOn(std::move(on)),
+      mSourceItem(new Node_Table_NonJoin(std::move(source), std::move(sourceAlias))),
+      mSpec(spec ? std::move(spec) : smart_ptr<Node_JoinSpec>(new Node_JoinSpec(kJoin_Inner, Node_JoinSpec::kNothingWritten))),
       mActions(std::move(actions)) {}
 
 Node_Merge::Node_Merge(Node_Merge const& other)
     : SqlNode(other),
       mTargetName(other.mTargetName),
       mTargetAlias(other.mTargetAlias),
-      mSourceName(other.mSourceName),
-      mSourceAlias(other.mSourceAlias),
-      mOn(CopyChild(other.mOn.get())),
+      mSourceItem(CopyNode(other.mSourceItem.get())),
+      mSpec(CopyNode(other.mSpec.get())),
       mActions(CopyNodeList(other.mActions.get())) {}
+
+Node_Merge::~Node_Merge() = default;
+
+void Node_Merge::CleanUpSql() { mSourceItem->CleanUpSql(); }
 
 smart_ptr<I_Node> Node_Merge::Clone() { return smart_ptr<I_Node>(new Node_Merge(*this)); }
 
@@ -124,7 +130,7 @@ void Node_Merge::Dump(I_OStream& stream) {
     print(stream, "Merge_Table");
     stream.IndentRight();
     print(stream, mTargetName);
-    print(stream, mSourceName);
+    print(stream, mSourceItem->get_Name());
     for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i) {
         print(stream, "=");
         stream.IndentRight();
@@ -135,32 +141,38 @@ void Node_Merge::Dump(I_OStream& stream) {
 }
 
 void Node_Merge::PreprocessSql(SqlEnvironment& env) {
-    I_TableEx* source = nullptr;
+    I_TableEx* table = nullptr;
     I_View* view = nullptr;
     // A view is no target, whatever INSTEAD OF triggers it has: its
     // material table would be changed and thrown away.
-    GetTableOrView(env, mTargetName, &source, &view);
+    GetTableOrView(env, mTargetName, &table, &view);
     if (view) throw xFeatureError(0xA000, "Merge into view");
     mTarget = ResolveTargetTable(env, mTargetName);
-    source = nullptr;
-    GetTableOrView(env, mSourceName, &source, &view);
-    if (view) throw xFeatureError(0xA000, "MERGE from a view");
-    if (!source) throw xTableError(0x70503, mSourceName);
-    if (source == mTarget) throw xFeatureError(0xA000, "MERGE of a table into itself");
-    mSource = source;
     // The source first, then the target: the names of the condition and of
-    // the values find their fields in both.
-    env.get_Tables()->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_TableEx>(mSource), mSourceAlias)));
-    env.get_Tables()->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_TableEx>(mTarget), mTargetAlias)));
-    if (!mOn) throw xZSQL_Semantic(0x55000);
-    if (mOn->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42510);
-    mOn = PreparedNode(mOn, env);
+    // the values find their fields in both. A view's rows are copied now,
+    // before the target is known: they are read as they were before the
+    // statement changes anything.
+    mSourceItem->PreprocessSql(env);
+    std::uint32_t const sourceAt = env.get_Tables()->get_Count();
+    mSource = mSourceItem->get_Table().get();
+    if (!mSource) throw xTableError(0x70503, mSourceItem->get_Name());
+    if (mSource == mTarget) throw xFeatureError(0xA000, "MERGE of a table into itself");
     for (Node_Merge_Action*& slot : mSlots) slot = nullptr;
+    // The inserted row has no target record to read: its values see the
+    // source alone, so a name both tables hold (USING's) is the source's.
+    PreprocessActions(env, true);
+    env.get_Tables()->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_TableEx>(mTarget), mTargetAlias)));
+    PreprocessMatch(env, sourceAt, env.get_Tables()->get_Count());
+    PreprocessActions(env, false);
+}
+
+void Node_Merge::PreprocessActions(SqlEnvironment& env, bool inserts) {
     for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i) {
         Node_Merge_Action* action = mActions->get_ItemAt(i).get();
         if (!action) continue;
         EMergeActionType const kind = action->get_Kind();
         if (kind < kMergeMatched || kind > kMergeNotMatchedBySource) throw xFeatureError(0xA000, "Unknown merge action");
+        if ((kind == kMergeNotMatchedByTarget) != inserts) continue;
         // Without conditions of their own, a second clause of one kind
         // could never run: refused rather than dropped.
         if (mSlots[kind]) throw xFeatureError(0xA000, String("Two WHEN ") << KindName(kind) << " clauses");
@@ -168,6 +180,38 @@ void Node_Merge::PreprocessSql(SqlEnvironment& env) {
         action->PreprocessSql(env);
         mSlots[kind] = action;
     }
+}
+
+void Node_Merge::PreprocessMatch(SqlEnvironment& env, std::uint32_t sourceAt, std::uint32_t targetAt) {
+    mOn = nullptr;
+    mLink = nullptr;
+    switch (mSpec->get_Form()) {
+        case Node_JoinSpec::kOnCondition: {
+            // A copy: what preparing changes stays out of the statement as written.
+            StNodeRegistry scope;
+            mOn = CopyChild(mSpec->get_Condition().get());
+            break;
+        }
+        case Node_JoinSpec::kUsing: {
+            Conditions equalities;
+            for (String const& column : mSpec->get_Columns()) {
+                if (!mSource->get_Field(column) || !mTarget->get_Field(column)) throw xFieldError(0x8050B, column);
+                equalities.push_back(ColumnEquality(env, sourceAt, targetAt, column));
+            }
+            mOn = AndOf(equalities);
+            break;
+        }
+        default:
+            // ON a link, or the one link between the two tables.
+            mSpec->Resolve(env, targetAt, {sourceAt}, true);
+            mLink = smart_ptr<I_Link>(mSpec->get_Link());
+            mDirection = mSpec->get_Recursion();
+            if (!mLink) throw xZSQL_Semantic(0x55000);
+            return;
+    }
+    if (!mOn) throw xZSQL_Semantic(0x55000);
+    if (mOn->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42510);
+    mOn = PreparedNode(mOn, env);
 }
 
 std::uint32_t Node_Merge::Run() {
@@ -179,16 +223,23 @@ std::uint32_t Node_Merge::Run() {
     std::map<RecID, RecID> matched;  // target -> source
     std::vector<RecID> lonelySources;
     sources->ForEach([&](RecID s) {
-        source.put_RecID(s);
         bool any = false;
-        targets->ForEach([&](RecID t) {
-            target.put_RecID(t);
-            bool const hit = mOn->long_val(0) != 0 && !mOn->is_null();
-            if (!hit) return;
+        auto meet = [&](RecID t) {
             any = true;
             if (mSlots[kMergeMatched] && !matched.emplace(t, s).second) throw xCardinalitySQLError(0x21502);
             if (!mSlots[kMergeMatched]) matched.emplace(t, s);
-        });
+        };
+        if (mLink) {
+            if (smart_ptr<ArraySet> linked = mLink->FindLinked(s, &source, &target, mDirection))
+                for (RecID t : *linked)
+                    if (targets->Contains(t)) meet(t);
+        } else {
+            source.put_RecID(s);
+            targets->ForEach([&](RecID t) {
+                target.put_RecID(t);
+                if (mOn->long_val(0) != 0 && !mOn->is_null()) meet(t);
+            });
+        }
         if (!any) lonelySources.push_back(s);
     });
     std::vector<RecID> lonelyTargets;
@@ -230,8 +281,10 @@ std::uint32_t Node_Merge::Run() {
 }
 
 void Node_Merge::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
-    if (!mTarget || !mSource || !mOn) throw xTableError(0x70503, mTargetName);
+    if (!mTarget || !mSource || (!mOn && !mLink)) throw xTableError(0x70503, mTargetName);
     StExplainStep step(explain);
+    // A view's rows as they are now (those of the preparation serve its first run).
+    mSourceItem->ExecuteSql(env, explain);
     std::uint32_t count = 0;
     {
         StChangeScope scope(mTarget->get_DatabaseEx());

@@ -1,28 +1,38 @@
-// Node_Merge: MERGE [INTO] target [alias] USING source [alias] ON condition
-// WHEN ... THEN ..., with one action for each kind of WHEN clause:
+// Node_Merge: MERGE [INTO] target [alias] USING source [alias] [join
+// specification] WHEN ... THEN ..., with one action for each kind of WHEN
+// clause:
 // WHEN MATCHED (a source record and a target record meet the condition)
 // THEN UPDATE SET ... or DELETE; WHEN NOT MATCHED [BY TARGET] (a source
 // record no target record meets) THEN INSERT; WHEN NOT MATCHED BY SOURCE (a
 // target record no source record meets) THEN UPDATE SET ... or DELETE.
 //
-// The whole ON condition is the match test: a pair that fails any part of
-// it is no match, so both of its records go to their NOT MATCHED actions.
+// The join specification says which pairs match: ON a condition (the
+// whole condition is the match test: a pair that fails any part of it is
+// no match, so both of its records go to their NOT MATCHED actions),
+// USING (columns) (the equalities of the columns of both names), ON a link
+// name, or nothing written (the one link between the two tables): a pair
+// of records the link links. The source is a table or a view; a view's
+// rows are copied as a derived table's are, afresh at each run.
 // Every match is found before the first change, so the actions see the
 // tables as they were; a target record met by two source records is
 // refused (xCardinalitySQLError 0x21502) before anything changes, as is a
 // second WHEN clause of one kind (xFeatureError 0xA000). In the values of
 // an action the source's and the target's fields stand for the records of
-// the pair. The statement is one change-log scope (data_change_frame.h);
+// the pair; those of an INSERT see the source alone. The statement is one change-log scope (data_change_frame.h);
 // its affected count is the records updated, deleted and inserted.
 #pragma once
 
 #include <cstdint>
 
 #include "kernel/objects/i_trigger.h"
+#include "links/i_link.h"
 #include "sql/data_change/node_insert.h"
 #include "sql/sql_node.h"
 
 namespace orx::zsql {
+
+class Node_JoinSpec;
+class Node_Table_NonJoin;
 
 enum EMergeActionType : std::uint32_t {
     kMergeMatched = 1,
@@ -96,26 +106,35 @@ using MergeActionList = ArrayOfSmartPtrs<smart_ptr<Node_Merge_Action>>;
 
 class Node_Merge : public SqlNode {
 public:
-    Node_Merge(String target, String targetAlias, String source, String sourceAlias, smart_ptr<I_ENode> on,
+    // spec: as written; null when nothing is.
+    Node_Merge(String target, String targetAlias, String source, String sourceAlias, smart_ptr<Node_JoinSpec> spec,
                smart_ptr<MergeActionList> actions);
     Node_Merge(Node_Merge const& other);
+    ~Node_Merge() override;
 
     smart_ptr<I_Node> Clone() override;
     void Dump(I_OStream& stream) override;
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    void CleanUpSql() override;
 
 private:
+    void PreprocessMatch(SqlEnvironment& env, std::uint32_t sourceAt, std::uint32_t targetAt);
+    // The INSERT actions (inserts) or the others, into their slots.
+    void PreprocessActions(SqlEnvironment& env, bool inserts);
     std::uint32_t Run();
 
     String mTargetName;
     String mTargetAlias;
-    String mSourceName;
-    String mSourceAlias;
-    smart_ptr<I_ENode> mOn;
+    smart_ptr<Node_Table_NonJoin> mSourceItem;
+    smart_ptr<Node_JoinSpec> mSpec;
     smart_ptr<MergeActionList> mActions;
+    // Prepared: the match test, a condition or a link (followed from the source).
+    smart_ptr<I_ENode> mOn;
+    smart_ptr<I_Link> mLink;
+    ERecursionDirection mDirection = kFromParentToChild;
     I_TableEx* mTarget = nullptr;  // not owned
-    I_TableEx* mSource = nullptr;  // not owned
+    I_TableEx* mSource = nullptr;  // the source item's table
     Node_Merge_Action* mSlots[4] = {};
 };
 

@@ -2,10 +2,11 @@
 // WHEN clauses.
 
 // No root: the "using" node tells the target's alias from the source's.
+// Without a join specification the tables meet over the link between them.
 merge_statement
     : "merge" ( "into"! )? table_name ( ( "as"! )? table_alias )?
       "using" table_name ( ( "as"! )? table_alias )?
-      join_specification merge_operation_spec
+      ( join_specification )? merge_operation_spec
     ;
 
 // A lone name after ON is the name of a link, never a one-column condition.

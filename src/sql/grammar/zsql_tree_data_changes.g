@@ -92,29 +92,22 @@ zext_truncate_statement returns [SqlNodeRef r]
     ;
 
 // MERGE: no root of its own; a run of siblings from "merge" to the last
-// WHEN clause. ON takes a condition; the join over a link and USING
-// (columns) are refused.
+// WHEN clause. The join specification is the one of FROM's joins; without
+// one the two tables meet over the link between them.
 merge_statement returns [SqlNodeRef r]
 {
     std::string target, targetAlias, source, sourceAlias;
-    PredRef on;
+    JoinSpecRef spec;
     MergeActionListRef actions = make_merge_action_list();
     MergeActionRef a;
 }
     : "merge" target=identifier_text ( targetAlias=identifier_text )?
       "using" source=identifier_text ( sourceAlias=identifier_text )?
-      ( #("on"
-          ( on=search_condition
-          | identifier_text ( "ChildDirection" | "ParentDirection" )? { RefuseTreeForm("MERGE ON a link"); }
-          )
-        )
-      | #("using" COLUMN_NAME_LIST) { RefuseTreeForm("MERGE USING (columns)"); }
-      )?
-      { if (!on) RefuseTreeForm("MERGE without ON"); }
+      ( spec=join_specification )?
       ( a=merge_when_clause { actions->AddItem(a); } )+
       {
           r = make_node_merge(String::fromUtf8(target), String::fromUtf8(targetAlias), String::fromUtf8(source),
-                              String::fromUtf8(sourceAlias), smart_ptr<I_ENode>(on), actions);
+                              String::fromUtf8(sourceAlias), spec, actions);
       }
     ;
 

@@ -44,9 +44,10 @@ smart_ptr<Node_Truncate> make_truncate(String const& tableName) {
 }
 
 smart_ptr<Node_Merge> make_node_merge(String const& target, String const& targetAlias, String const& source,
-                                      String const& sourceAlias, smart_ptr<I_ENode> on,
+                                      String const& sourceAlias, smart_ptr<Node_JoinSpec> spec,
                                       smart_ptr<MergeActionList> actions) {
-    return smart_ptr<Node_Merge>(new Node_Merge(target, targetAlias, source, sourceAlias, std::move(on), std::move(actions)));
+    return smart_ptr<Node_Merge>(
+        new Node_Merge(target, targetAlias, source, sourceAlias, std::move(spec), std::move(actions)));
 }
 
 smart_ptr<MergeActionList> make_merge_action_list() { return smart_ptr<MergeActionList>(new MergeActionList(10, kOwnItems)); }

@@ -10,6 +10,7 @@
 #include "sql/data_change/node_update.h"
 #include "sql/data_change/node_upsert.h"
 #include "sql/nodes/expression_factories.h"
+#include "sql/query/node_join_spec.h"
 
 namespace orx::zsql {
 
@@ -30,10 +31,11 @@ smart_ptr<SqlNode> make_delete(String const& tableName, smart_ptr<I_ENode> where
 smart_ptr<SqlNode> make_delete(String const& tableName);
 smart_ptr<Node_Truncate> make_truncate(String const& tableName);
 
-// MERGE INTO target [alias] USING source [alias] ON condition and its WHEN
-// clauses' actions in statement order.
+// MERGE INTO target [alias] USING source [alias], its join specification
+// (null when none is written) and its WHEN clauses' actions in statement
+// order.
 smart_ptr<Node_Merge> make_node_merge(String const& target, String const& targetAlias, String const& source,
-                                      String const& sourceAlias, smart_ptr<I_ENode> on,
+                                      String const& sourceAlias, smart_ptr<Node_JoinSpec> spec,
                                       smart_ptr<MergeActionList> actions);
 smart_ptr<MergeActionList> make_merge_action_list();
 smart_ptr<Node_Merge_Action> make_delete_merge_action(EMergeActionType kind);

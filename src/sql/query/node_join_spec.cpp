@@ -110,6 +110,14 @@ I_FieldEx* HomeField(ENode_Field* node) { return node->get_HomeField() ? node->g
 
 // ---- condition helpers
 
+smart_ptr<I_ENode> ColumnEquality(SqlEnvironment& env, std::uint32_t left, std::uint32_t right, String const& column) {
+    smart_ptr<ENodeList> a(new ENodeList(1, kOwnItems));
+    smart_ptr<ENodeList> b(new ENodeList(1, kOwnItems));
+    a->AddItem(smart_ptr<I_ENode>(make_field(VisibleName(env, left), column).get()));
+    b->AddItem(smart_ptr<I_ENode>(make_field(VisibleName(env, right), column).get()));
+    return make_enode_pred_cmp(a, b, kPredEqual);
+}
+
 void SplitConjuncts(smart_ptr<I_ENode> const& condition, Conditions& out) {
     if (!condition) return;
     if (dynamic_cast<ENode_Pred_And*>(condition.get())) {
@@ -384,11 +392,7 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_
             }
         }
         if (left == 0) throw xFieldError(0x8050B, name);
-        smart_ptr<ENodeList> a(new ENodeList(1, kOwnItems));
-        smart_ptr<ENodeList> b(new ENodeList(1, kOwnItems));
-        a->AddItem(smart_ptr<I_ENode>(make_field(VisibleName(env, left), name).get()));
-        b->AddItem(smart_ptr<I_ENode>(make_field(VisibleName(env, mRight), name).get()));
-        equalities.push_back(make_enode_pred_cmp(a, b, kPredEqual));
+        equalities.push_back(ColumnEquality(env, left, mRight, name));
     }
     ResolveOnCondition(env, earlier, first, AndOf(equalities));
 }

@@ -76,6 +76,7 @@ public:
 
     EJoinType get_Type() const { return mType; }
     EForm get_Form() const { return mForm; }
+    std::vector<String> const& get_Columns() const { return mColumns; }
     smart_ptr<I_ENode> const& get_Condition() const { return mCondition; }
     bool get_IsOuter() const { return mType == kJoin_LeftOuter || mType == kJoin_RightOuter || mType == kJoin_FullOuter; }
 
@@ -140,6 +141,9 @@ using JoinSpecList = std::vector<smart_ptr<Node_JoinSpec>>;
 
 // ---- condition helpers the joined FROM shares
 
+// The column of that name of the tables at the two positions, equal
+// (left.column = right.column, unprepared).
+smart_ptr<I_ENode> ColumnEquality(SqlEnvironment& env, std::uint32_t left, std::uint32_t right, String const& column);
 // The conjuncts of a condition (the operands of a top-level AND, flattened).
 void SplitConjuncts(smart_ptr<I_ENode> const& condition, Conditions& out);
 // The AND of the conditions: null for none, the one for one.
