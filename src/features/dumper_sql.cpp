@@ -22,6 +22,7 @@
 #include "indexes/i_index.h"
 #include "kernel/process/client_context.h"
 #include "kernel/logs/logs.h"
+#include "kernel/text/collation_attributes.h"
 #include "kernel/objects/schema_object_lists.h"
 #include "links/i_link.h"
 #include "links/i_link2.h"
@@ -118,9 +119,6 @@ I_Localizable* Localizable(I_Unknown const* object) {
     return object ? static_cast<I_Localizable*>(object->QueryInterface(IID_I_Localizable)) : nullptr;
 }
 
-constexpr char const* kDbCollationNames[] = {"FrenchCollation", "AlternateHandling", "CaseFirst", "CaseLevel",
-                                             "NormalizationMode", "Strength", "HiraganaQuaternaryMode",
-                                             "NumericCollation"};
 constexpr UColAttribute kCollationAttributes[] = {UCOL_FRENCH_COLLATION, UCOL_ALTERNATE_HANDLING,
                                                   UCOL_CASE_FIRST, UCOL_CASE_LEVEL, UCOL_NORMALIZATION_MODE,
                                                   UCOL_STRENGTH, UCOL_HIRAGANA_QUATERNARY_MODE,
@@ -411,7 +409,7 @@ void Dumper_SQL::WriteDatabaseProperties() {
     std::vector<char const*> names = {"Mode", "IdentsCaseSensitive", "SegmentSize", "SchemaVersion",
                                       "DateTimeFormat", "DateSeparator", "TimeSeparator", "KeyDelimiter",
                                       "LocaleName", "StorageEncoding"};
-    for (char const* c : kDbCollationNames) names.push_back(c);
+    for (int a = 0; a < kCollationAttributeCount; ++a) names.push_back(CollationAttributeName(a));
     for (std::size_t i = 0; i < names.size(); ++i) {
         Write("\t\"");
         Write(names[i]);

@@ -25,6 +25,22 @@ std::string AvailableCollation(char const* name) {
     return {};
 }
 
+bool IsKnownLocale(char const* name) {
+    if (!name || !*name) return false;
+    if (std::strcmp(name, "root") == 0) return true;
+    char id[ULOC_FULLNAME_CAPACITY];
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t const n = uloc_canonicalize(name, id, sizeof id, &status);
+    if (U_FAILURE(status) || n <= 0 || n >= static_cast<std::int32_t>(sizeof id)) return false;
+    char language[ULOC_LANG_CAPACITY];
+    status = U_ZERO_ERROR;
+    std::int32_t const l = uloc_getLanguage(id, language, sizeof language, &status);
+    if (U_FAILURE(status) || l <= 0 || l >= static_cast<std::int32_t>(sizeof language)) return false;
+    for (std::int32_t i = 0, count = uloc_countAvailable(); i < count; ++i)
+        if (std::strcmp(uloc_getAvailable(i), language) == 0) return true;
+    return false;
+}
+
 Locale_ICU::Locale_ICU(char const* name) : mName(name ? name : GetSystemLocaleName()) {}
 
 I_Collator* Locale_ICU::CreateCollator() const {

@@ -12,6 +12,11 @@ namespace orx {
 // empty: for a name it does not know ICU would collate by its root rules.
 std::string AvailableCollation(char const* name);
 
+// Whether ICU has data for the locale's language (variants, regions and
+// keywords of a known language included), or the name is ICU's "root":
+// any other name would collate by the root rules without a word.
+bool IsKnownLocale(char const* name);
+
 class Locale_ICU : public I_Locale {
 public:
     // Null: the current system locale.

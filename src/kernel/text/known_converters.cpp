@@ -16,6 +16,11 @@ bool IsUtf16Name(char const* name) {
     return strcasecmp(name, "UTF-16") == 0 || strcasecmp(name, "UTF16") == 0;
 }
 
+bool IsKnownEncoding(char const* name) {
+    if (!name || !*name) return false;
+    return IsUtf16Name(name) || Converter_ICU(name).getType() != -1;
+}
+
 Converter_ICU* MakeKnownConverter(char const* name) {
     auto* conv = new Converter_ICU(name);
     if (conv->getType() == -1) {

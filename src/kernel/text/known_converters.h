@@ -11,6 +11,9 @@ namespace orx {
 // True for the names of the native UTF-16 text ("UTF-16", "UTF16", any case).
 bool IsUtf16Name(char const* name);
 
+// Whether `name` is the native UTF-16 or an encoding ICU knows.
+bool IsKnownEncoding(char const* name);
+
 // A converter for `name`; throws xFeatureError for an encoding ICU does not
 // know.
 Converter_ICU* MakeKnownConverter(char const* name);
