@@ -44,6 +44,7 @@ std::uint32_t CountOf(smart_ptr<ArrayOfClasses<T*>> const& list) {
 
 void Dumpable_XML_Database::CheckDumpable(I_DatabaseEx& db) {
     CheckCustomProperties(&db);
+    XmlLocaleInfo::CheckDumpable(&db);
     for (std::uint32_t i = 1; i <= db.get_KeyValueCount(); ++i) CheckCustomProperties(db.get_KeyValue(i).get());
     for (std::uint32_t i = 1; i <= db.get_SequenceCount(); ++i)
         if (smart_ptr<I_Sequence> s = db.get_Sequence(i); Dumpable_XML_Sequence::IsDumped(s.get()))
@@ -74,6 +75,7 @@ void Dumpable_XML_Database::DumpStructure(Dumper_XML_Writer& out, I_DatabaseEx& 
         out.PrintElement("TimeSeparator", String() << imp->get_TimeSep());
     }
     out.PrintElement("KeyDelimiter", String() << db.get_KeyDelimiter());
+    XmlLocaleInfo::Dump(out, &db);
     DumpCustomProperties(out, &db);
     out.PrintElementUnsigned("SequenceCount", db.get_SequenceCount());
     for (std::uint32_t i = 1; i <= db.get_SequenceCount(); ++i)
@@ -187,6 +189,7 @@ void Dumpable_XML_Database::EnsureOpen() {
 }
 
 void Dumpable_XML_Database::OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& a) {
+    if (mLocale.OnStart(name)) return;
     if (name == "DatabaseDesc") {
         // An open database keeps its schema.
         if (mWasOpen) loader.Push(std::make_unique<IgnoreHandler>());
@@ -195,7 +198,7 @@ void Dumpable_XML_Database::OnStart(Loader_XML& loader, std::string_view name, X
         String kind = a.GetOr("TableKind");
         std::uint32_t tableKind = kind == String("System") ? kTableKindSystem : kTableKindUser;
         smart_ptr<I_TableEx> table = mDatabase->CreateTable(a.Get("Name", name), tableKind);
-        loader.Push(std::make_unique<Dumpable_XML_Table>(table, mContext));
+        loader.Push(std::make_unique<Dumpable_XML_Table>(table, mContext, true));
     } else if (name == "KeyValue") {
         EnsureOpen();
         I_KeyValue* made = Dumpable_XML_KeyValue::Create(a, [&](String const& n, String const& structure) {
@@ -296,9 +299,18 @@ void Dumpable_XML_Database::MakeTrigger(Loader_XML& loader, XmlAttributes const&
     }
 }
 
-void Dumpable_XML_Database::OnEnd(Loader_XML&, std::string_view name, std::string const& text) {
+void Dumpable_XML_Database::OnEnd(Loader_XML& loader, std::string_view name, std::string const& text) {
     // Settings count only for a database that is not made yet.
     bool settings = !mDatabase->get_IsOpen();
+    if (mLocale.OnEnd(loader, name, text)) {
+        // Taken whole while the database is closed, so that it is made with them.
+        if (mLocale.get_Read()) {
+            I_Localizable* loc = LocalizableOf(mDatabaseEx.get());
+            if (settings && loc) mLocale.ApplyTo(loader, *loc);
+            else mLocale = XmlLocaleInfo();
+        }
+        return;
+    }
     auto* imp = dynamic_cast<Database_imp*>(mDatabaseEx.get());
     if (name == "DatabaseMode") {
         if (settings) mDatabase->put_Mode(static_cast<std::uint16_t>(Number(text)));

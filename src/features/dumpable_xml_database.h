@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "features/dumpable_xml_custom_properties.h"
+#include "features/dumpable_xml_locale_info.h"
 #include "features/dumpable_xml_table.h"
 #include "features/dumpable_xml_type.h"
 #include "features/loader_xml.h"
@@ -55,6 +56,7 @@ private:
     std::vector<smart_ptr<I_Trigger>> mTriggers;
     smart_ptr<I_IndexStyle> mStyle;  // the one whose settings are read
     XmlCustomProperties mProperties;
+    XmlLocaleInfo mLocale;
 };
 
 }  // namespace orx

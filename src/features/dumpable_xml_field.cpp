@@ -203,6 +203,7 @@ void Dumpable_XML_Field::DumpStructure(Dumper_XML_Writer& out, I_FieldEx& field)
     }
     if (auto* imp = dynamic_cast<Field_Imp*>(&field); imp && !imp->get_DefaultExpression().isEmpty())
         out.PrintElement("DefaultExpression", imp->get_DefaultExpression());
+    XmlLocaleInfo::Dump(out, &field);
     DumpCustomProperties(out, &field);
 }
 
@@ -367,7 +368,8 @@ void Dumpable_XML_Field::LoadValue(I_FieldEx& field, std::string const& text, bo
 Dumpable_XML_Field::Dumpable_XML_Field(smart_ptr<I_TableEx> table, String name, std::vector<PendingTarget>* pending)
     : mTable(std::move(table)), mName(std::move(name)), mPending(pending) {}
 
-void Dumpable_XML_Field::OnEnd(Loader_XML&, std::string_view name, std::string const& text) {
+void Dumpable_XML_Field::OnEnd(Loader_XML& loader, std::string_view name, std::string const& text) {
+    if (mLocale.OnEnd(loader, name, text)) return;
     auto flag = [&](std::uint16_t bit) {
         if (Flag(text)) mFlags = static_cast<std::uint16_t>(mFlags | bit);
     };
@@ -394,15 +396,16 @@ void Dumpable_XML_Field::OnEnd(Loader_XML&, std::string_view name, std::string c
     else if (name == "IndexHashed") flag(kFieldIndexHashed);
     else if (name == "ArrayItemsType") mArrayItemsType = String2TypeCode(String::fromUtf8(Trimmed(text)), "en_US");
     else if (name == "ArrayItemsCount") mArrayItemsCount = static_cast<std::uint32_t>(Number(text));
-    else if (name == "FieldDesc") CreateField();
+    else if (name == "FieldDesc") CreateField(loader);
 }
 
 void Dumpable_XML_Field::OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& attributes) {
+    if (mLocale.OnStart(name)) return;
     if (name == "DefaultValue" && attributes.Find("null")) mNullDefault = true;
     if (name == "CustomProperty") mProperties.Collect(loader, attributes);
 }
 
-void Dumpable_XML_Field::CreateField() {
+void Dumpable_XML_Field::CreateField(Loader_XML& loader) {
     // A field the table has already stays as it is.
     if (mName.isEmpty() || mTable->get_Field(mName)) return;
     smart_ptr<PropertyContainer> props(new PropertyContainer);
@@ -439,6 +442,19 @@ void Dumpable_XML_Field::CreateField() {
     smart_ptr<I_FieldEx> field =
         mTable->CreateField(mName, mType, mFlags, smart_ptr<I_PropertyContainer>(props.get()));
     if (!field) return;
+    if (mLocale.get_Read()) {
+        // Before its records, so that its texts are kept and indexed by its
+        // own rules from the first; a field that cannot take the settings
+        // is not left half made.
+        try {
+            I_Localizable* loc = LocalizableOf(field.get());
+            if (!loc) loader.Fail("language settings of the field " + mName.toUtf8() + ", which holds no text");
+            mLocale.ApplyTo(loader, *loc);
+        } catch (...) {
+            mTable->DropField(field.get());
+            throw;
+        }
+    }
     if (mHasDefaultValue || mNullDefault) {
         smart_ptr<I_Value> value = field->get_Value();
         smart_ptr<I_Value> copy = value ? value->Clone(false) : nullptr;

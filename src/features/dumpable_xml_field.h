@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "features/dumpable_xml_custom_properties.h"
+#include "features/dumpable_xml_locale_info.h"
 #include "features/loader_xml.h"
 #include "zshared/containers/smart_ptr.h"
 #include "zshared/strings/string.h"
@@ -51,7 +52,7 @@ public:
     static void LoadValue(I_FieldEx& field, std::string const& text, bool hex);
 
 private:
-    void CreateField();
+    void CreateField(Loader_XML& loader);
 
     smart_ptr<I_TableEx> mTable;
     String mName;
@@ -77,6 +78,7 @@ private:
     std::uint32_t mArrayItemsCount = 0;
     XmlCustomProperties mProperties;
     String mDefaultExpression;
+    XmlLocaleInfo mLocale;
 };
 
 }  // namespace orx

@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "database/i_schema_storable.h"
 #include "features/dumpable_xml_key_value.h"
@@ -95,9 +96,13 @@ void XmlLoadContext::FinishPointers() {
 
 void Dumpable_XML_Table::CheckDumpable(I_TableEx& table) {
     CheckCustomProperties(&table);
+    XmlLocaleInfo::CheckDumpable(&table);
     for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
         I_FieldEx* f = table.get_FieldEx(i);
-        if (f && !f->get_IsTemporary()) CheckCustomProperties(f);
+        if (f && !f->get_IsTemporary()) {
+            CheckCustomProperties(f);
+            XmlLocaleInfo::CheckDumpable(f);
+        }
     }
     for (std::uint32_t i = 1; i <= table.get_KeyValueCount(); ++i) CheckCustomProperties(table.get_KeyValue(i));
     for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
@@ -118,6 +123,7 @@ void Dumpable_XML_Table::DumpStructure(Dumper_XML_Writer& out, I_TableEx& table)
     StContainerTag tag(out, "BaseObjectDesc", {{"Name", table.get_Name()}, {"TableKind", kindText}});
     StNewLevel level(out);
     out.PrintElement("FieldCount", static_cast<long long>(table.get_FieldCount()));
+    XmlLocaleInfo::Dump(out, &table);
     DumpCustomProperties(out, &table);
     for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i)
         if (I_FieldEx* f = table.get_FieldEx(i); f && !f->get_IsTemporary())
@@ -194,10 +200,32 @@ void Dumpable_XML_Table::DumpData(Dumper_XML_Writer& out, I_TableEx& table) {
 
 // ---- loading ----------------------------------------------------------------------------
 
-Dumpable_XML_Table::Dumpable_XML_Table(smart_ptr<I_TableEx> table, XmlLoadContext& context)
-    : mTable(std::move(table)), mContext(context) {}
+Dumpable_XML_Table::Dumpable_XML_Table(smart_ptr<I_TableEx> table, XmlLoadContext& context, bool made)
+    : mTable(std::move(table)), mContext(context), mMade(made) {}
+
+bool Dumpable_XML_Table::LocaleInfoEnd(Loader_XML& loader, std::string_view name, std::string const& text) {
+    try {
+        if (!mLocale.OnEnd(loader, name, text)) return false;
+        // Set before the fields are made. A table that keeps no language
+        // settings of its own (no table here does) refuses them rather
+        // than lose them.
+        if (mLocale.get_Read()) {
+            I_Localizable* loc = LocalizableOf(mTable.get());
+            if (!loc) loader.Fail("language settings of a table, which keeps none of its own");
+            mLocale.ApplyTo(loader, *loc);
+        }
+        return true;
+    } catch (...) {
+        // A table the load made is not left without the settings it was
+        // described with; one the caller gave keeps its own, untouched.
+        if (mMade)
+            if (auto* db = dynamic_cast<I_Database*>(mTable->get_DatabaseEx())) db->DropTable(mTable);
+        throw;
+    }
+}
 
 void Dumpable_XML_Table::OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& a) {
+    if (mLocale.OnStart(name)) return;
     if (name == "f") {
         char const* n = a.Find("n");
         if (!n) a.Get("n", name);
@@ -282,7 +310,8 @@ void Dumpable_XML_Table::LoadValueToField(std::string const& text) {
         mDeferred.push_back(Deferred{field->get_Name(), old});
 }
 
-void Dumpable_XML_Table::OnEnd(Loader_XML&, std::string_view name, std::string const& text) {
+void Dumpable_XML_Table::OnEnd(Loader_XML& loader, std::string_view name, std::string const& text) {
+    if (LocaleInfoEnd(loader, name, text)) return;
     if (name == "f") {
         if (mInRecord) LoadValueToField(text);
     } else if (name == "Record") {

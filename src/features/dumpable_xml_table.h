@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "features/dumpable_xml_field.h"
+#include "features/dumpable_xml_locale_info.h"
 #include "features/loader_xml.h"
 #include "zshared/containers/smart_ptr.h"
 
@@ -49,7 +50,9 @@ struct XmlLoadContext {
 
 class Dumpable_XML_Table : public Dumpable_XML {
 public:
-    Dumpable_XML_Table(smart_ptr<I_TableEx> table, XmlLoadContext& context);
+    // `made`: the load made the table for its description, and drops it
+    // again when the description's language settings cannot be taken.
+    Dumpable_XML_Table(smart_ptr<I_TableEx> table, XmlLoadContext& context, bool made = false);
 
     void OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& attributes) override;
     void OnEnd(Loader_XML& loader, std::string_view name, std::string const& text) override;
@@ -62,9 +65,12 @@ public:
 private:
     static void Element_Record(Dumper_XML_Writer& out, I_TableEx& table, std::vector<std::u16string> const& names);
     void LoadValueToField(std::string const& text);
+    bool LocaleInfoEnd(Loader_XML& loader, std::string_view name, std::string const& text);
 
     smart_ptr<I_TableEx> mTable;
     XmlLoadContext& mContext;
+    bool mMade;
+    XmlLocaleInfo mLocale;
     bool mInRecord = false;
     std::uint32_t mOldId = 0;
     std::unordered_map<std::uint32_t, std::uint32_t>* mIds = nullptr;  // the table's in mContext.newIds

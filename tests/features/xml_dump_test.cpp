@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,11 +14,13 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "database/i_schema_storable.h"
+#include "features/dumpable_xml_locale_info.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_blob.h"
 #include "fields/i_fld_object_ptr.h"
@@ -56,6 +59,7 @@
 #include "zshared/values/value_factory.h"
 #include "zshared/values/value_string.h"
 #include "zshared/system/property_container.h"
+#include "zshared/strings/i_localizable.h"
 
 namespace orx::test {
 namespace {
@@ -695,6 +699,291 @@ TEST_F(XmlDump, DamagedAndHostileDumpsEndTheLoadWithACodedError) {
     EXPECT_FALSE(none->get_BaseDatabase()->get_IsOpen());
     EXPECT_FALSE(std::filesystem::exists(empty));
     d->get_BaseDatabase()->Close();
+}
+
+// The language settings of a database and of its text fields: the locale,
+// every collation attribute and both encodings load back equal, read
+// through the settings and through what they do (comparisons, the texts
+// stored, index searches), right after the load and after a reopen of both
+// sides; a database with none of its own loads with none.
+TEST_F(XmlDump, LanguageSettingsLoadBackEqualAfterCloseAndReopen) {
+    struct Objects {
+        I_Localizable* db;
+        I_Localizable* s;  // an indexed VarChar
+        I_Localizable* t;  // a Text
+    };
+    auto attribute = [](I_Localizable* o, UColAttribute a, UColAttributeValue v) { o->put_CollationAttribute(a, v); };
+    // A locale and a value for each attribute, in ICU's order of them.
+    auto every = [&](I_Localizable* o, char const* locale, std::array<UColAttributeValue, 8> const& values) {
+        o->put_LocaleName(locale);
+        for (int a = 0; a < 8; ++a) attribute(o, static_cast<UColAttribute>(a), values[a]);
+    };
+    struct Case {
+        char const* what;
+        std::function<void(Objects const&)> beforeFields;  // the fields take the database's locale when made
+        std::function<void(Objects const&)> afterFields;
+    };
+    auto none = [](Objects const&) {};
+    std::vector<Case> const cases = {
+        {"no settings of its own anywhere", none, none},
+        {"the database: a locale and every collation attribute",
+         [&](Objects const& o) {
+             every(o.db, "sv_SE", {UCOL_ON, UCOL_SHIFTED, UCOL_UPPER_FIRST, UCOL_ON, UCOL_ON, UCOL_QUATERNARY, UCOL_ON,
+                                   UCOL_ON});
+         },
+         none},
+        {"the database: both encodings",
+         [](Objects const& o) {
+             o.db->put_StorageEncoding("ISO-8859-1");
+             o.db->put_IOEncoding("UTF-8");
+         },
+         none},
+        {"the database: a locale with keywords",
+         [](Objects const& o) { o.db->put_LocaleName("es@collation=traditional"); }, none},
+        {"a field: a locale and every collation attribute",
+         none,
+         [&](Objects const& o) {
+             every(o.s, "ja", {UCOL_OFF, UCOL_NON_IGNORABLE, UCOL_LOWER_FIRST, UCOL_OFF, UCOL_OFF, UCOL_IDENTICAL,
+                               UCOL_OFF, UCOL_ON});
+         }},
+        {"a field: attributes over the locale it took from the database",
+         [](Objects const& o) { o.db->put_LocaleName("da"); },
+         [&](Objects const& o) {
+             attribute(o.s, UCOL_STRENGTH, UCOL_PRIMARY);
+             attribute(o.s, UCOL_NUMERIC_COLLATION, UCOL_ON);
+         }},
+        {"fields: each encoding",
+         none,
+         [](Objects const& o) {
+             o.s->put_StorageEncoding("UTF-8");
+             o.t->put_StorageEncoding("windows-1252");
+             o.t->put_IOEncoding("ISO-8859-15");
+         }},
+        {"every level at once",
+         [&](Objects const& o) {
+             o.db->put_LocaleName("en_US");
+             attribute(o.db, UCOL_STRENGTH, UCOL_SECONDARY);
+         },
+         [&](Objects const& o) {
+             o.s->put_LocaleName("de@collation=phonebook");
+             attribute(o.s, UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED);
+             o.t->put_IOEncoding("UTF-8");
+         }},
+    };
+    std::vector<String> const texts = {String("a"),          String("A"),    String::fromUtf8("ä"), String("ae"),
+                                       String::fromUtf8("côte"), String::fromUtf8("coté"), String("10"),
+                                       String("9"),          String("a-b"),  String("ab"),
+                                       String::fromUtf8("ア"), String::fromUtf8("あ"), String::fromUtf8("€ ł")};
+    auto settings = [&](std::string const& what, I_Localizable const* o) {
+        std::string line = what + ":";
+        if (!o) return line + " none";
+        line += " locale " + std::string(o->get_HasOwnLocale() ? "own " : "") + o->get_LocaleName().toUtf8();
+        for (int a = 0; a < 8; ++a) {
+            auto const attr = static_cast<UColAttribute>(a);
+            line += " " + std::to_string(a) + (o->get_HasOwnCollationAttribute(attr) ? "=own " : "=") +
+                    std::to_string(o->get_CollationAttribute(attr));
+        }
+        line += " io " + std::string(o->get_HasOwnIOConverter() ? "own " : "") + o->get_IOEncoding().toUtf8();
+        line += " storage " + std::string(o->get_HasOwnStorageConverter() ? "own " : "") +
+                o->get_StorageEncoding().toUtf8();
+        // What the settings do: each neighbouring pair of texts compared.
+        line += " compares";
+        I_Collator* c = o->get_Collator();
+        for (std::size_t i = 0; c && i + 1 < texts.size(); ++i) {
+            int err = 0;
+            int const r =
+                c->compare(texts[i].c_str(), texts[i].length(), texts[i + 1].c_str(), texts[i + 1].length(), err);
+            line += r < 0 ? " <" : r > 0 ? " >" : " =";
+        }
+        return line;
+    };
+    auto take = [&](I_Database& db) {
+        std::vector<std::string> out;
+        out.push_back(settings("database", LocalizableOf(&db)));
+        smart_ptr<I_TableEx> t = db.get_Table(String("T"));
+        if (!t) return out;
+        for (char const* name : {"s", "u", "t", "n"}) out.push_back(settings(name, LocalizableOf(t->get_Field(String(name)))));
+        // The texts as stored, and what the index of "s" finds for each.
+        for (bool more = t->FirstRecord(); more; more = t->NextRecord())
+            out.push_back(t->get_Field(String("s"))->get_Value()->get_String().toUtf8() + " | " +
+                          t->get_Field(String("t"))->get_Value()->get_String().toUtf8());
+        for (String const& text : texts) {
+            smart_ptr<BitSet> found = t->get_Field(String("s"))->FindValue(TextValue(text), nullptr);
+            out.push_back(text.toUtf8() + " finds " + std::to_string(found ? found->get_Count() : 0));
+        }
+        return out;
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Case const& c = cases[i];
+        std::string const n = std::to_string(i);
+        std::filesystem::path const source = folder.path() / ("locale" + n + ".zdb");
+        std::filesystem::path const target = folder.path() / ("loaded" + n + ".zdb");
+        std::filesystem::path const dump = folder.path() / ("locale" + n + ".xml");
+        std::vector<std::string> live;
+        {
+            smart_ptr<zsql::I_SqlDatabase> d = Open(source, true);
+            I_Database& db = *d->get_BaseDatabase();
+            c.beforeFields(Objects{LocalizableOf(&db), nullptr, nullptr});
+            smart_ptr<I_TableEx> t = db.CreateTable(String("T"));
+            t->CreateField(String("s"), kTypeVarChar, kFieldNullable | kFieldIndexed, nullptr)->put_MaxLength(40);
+            t->CreateField(String("u"), kTypeVarChar, kFieldNullable, nullptr)->put_MaxLength(40);
+            t->CreateField(String("t"), kTypeText, kFieldNullable, nullptr);
+            t->CreateField(String("n"), kTypeLong, kFieldNullable, nullptr);
+            c.afterFields(Objects{LocalizableOf(&db), LocalizableOf(t->get_Field(String("s"))),
+                                  LocalizableOf(t->get_Field(String("t")))});
+            for (String const& text : texts) {
+                t->SetBlank(kValueAccessNew);
+                for (char const* name : {"s", "u", "t"})
+                    t->get_Field(String(name))->get_Value(kValueAccessNew)->put_String(text);
+                t->AddRecord();
+            }
+            live = take(db);
+            db.Dump(At(dump), kDumpKindXml, kDumpStructureAndRecords, true, kOsDefault, "UTF-8");
+            db.Close();
+        }
+        std::string const text = ReadFile(dump);
+        EXPECT_EQ(text.find("<LocaleInfo>") == std::string::npos, i == 0) << c.what << "\n" << text;
+        {
+            smart_ptr<zsql::I_SqlDatabase> d = zsql::CreateSqlDatabase(kStorage_Default, false);
+            d->get_BaseDatabase()->LoadDump(At(dump), At(target), kDumpKindXml, "UTF-8");
+            EXPECT_EQ(take(*d->get_BaseDatabase()), live) << c.what << "\n" << text;
+            d->get_BaseDatabase()->Close();
+        }
+        // The I/O encoding is a setting of the session: neither side keeps it.
+        smart_ptr<zsql::I_SqlDatabase> again = Open(source, false);
+        std::vector<std::string> const kept = take(*again->get_BaseDatabase());
+        again->get_BaseDatabase()->Close();
+        smart_ptr<zsql::I_SqlDatabase> got = Open(target, false);
+        EXPECT_EQ(take(*got->get_BaseDatabase()), kept) << c.what;
+        got->get_BaseDatabase()->Close();
+    }
+}
+
+// A damaged "LocaleInfo" ends the load with a coded error, and the object
+// it describes is not left half made: a database is not made, a table or
+// a field the load made is gone again, a table the caller gave keeps its
+// own settings untouched.
+TEST_F(XmlDump, ADamagedLocaleInfoEndsTheLoadAndLeavesNoHalfMadeObject) {
+    struct Case {
+        char const* what;
+        std::string info;
+    };
+    auto attributes = [](std::string const& inside) {
+        return "<LocaleInfo><LocaleName>de</LocaleName><CollationAttributes>" + inside +
+               "</CollationAttributes></LocaleInfo>";
+    };
+    std::vector<Case> const cases = {
+        {"a locale ICU does not know", "<LocaleInfo><LocaleName>xx_YY</LocaleName></LocaleInfo>"},
+        {"an empty locale name", "<LocaleInfo><LocaleName></LocaleName></LocaleInfo>"},
+        {"a strength that is no strength", attributes("<Strength>16</Strength>")},
+        {"a switch that is neither on nor off", attributes("<NumericCollation>3</NumericCollation>")},
+        {"a case first out of range", attributes("<CaseFirst>1</CaseFirst>")},
+        {"an alternate handling below the range", attributes("<AlternateHandling>-2</AlternateHandling>")},
+        {"an attribute past 32 bits", attributes("<FrenchCollation>4294967313</FrenchCollation>")},
+        {"an attribute that is no number", attributes("<Strength>primary</Strength>")},
+        {"a storage encoding ICU does not know", "<LocaleInfo><StorageEncoding>x-nothing</StorageEncoding></LocaleInfo>"},
+        {"an I/O encoding ICU does not know", "<LocaleInfo><IOEncoding>nope</IOEncoding></LocaleInfo>"},
+        {"attributes of an object without a locale",
+         "<LocaleInfo><CollationAttributes><Strength>0</Strength></CollationAttributes></LocaleInfo>"},
+    };
+    auto document = [](std::string const& db, std::string const& table, std::string const& field) {
+        return "<Database><DatabaseDesc Name=\"x\"><DatabaseMode>1</DatabaseMode>" + db +
+               "<SequenceCount>0</SequenceCount><BaseObjectCount>1</BaseObjectCount>"
+               "<BaseObjectDesc Name=\"T\" TableKind=\"Permanent\"><FieldCount>2</FieldCount>" +
+               table +
+               "<FieldDesc Name=\"n\"><Type>Long</Type><Nullable>1</Nullable></FieldDesc>"
+               "<FieldDesc Name=\"s\"><Type>VarChar</Type><Nullable>1</Nullable><MaxLength>20</MaxLength>" +
+               field + "</FieldDesc></BaseObjectDesc></DatabaseDesc><DatabaseData></DatabaseData></Database>";
+    };
+    auto table = [](std::string const& field) {
+        return "<BaseObject><BaseObjectDesc Name=\"T\"><FieldDesc Name=\"s\"><Type>VarChar</Type>"
+               "<Nullable>1</Nullable><MaxLength>20</MaxLength>" +
+               field + "</FieldDesc></BaseObjectDesc></BaseObject>";
+    };
+    std::string const good = "<LocaleInfo><LocaleName>fr</LocaleName><CollationAttributes><Strength>0</Strength>"
+                             "</CollationAttributes></LocaleInfo>";
+    int n = 0;
+    auto load = [&](std::string const& text) {
+        std::filesystem::path const file = folder.path() / ("damaged" + std::to_string(++n) + ".xml");
+        WriteFile(file, text);
+        std::filesystem::path const at = folder.path() / ("damaged" + std::to_string(n)) / "db.zdb";
+        std::filesystem::create_directories(at.parent_path());
+        smart_ptr<zsql::I_SqlDatabase> d = zsql::CreateSqlDatabase(kStorage_Default, false);
+        std::uint32_t const error = ErrorOf([&] { d->get_BaseDatabase()->LoadDump(At(file), At(at), kDumpKindXml, ""); });
+        return std::make_tuple(error, d, at);
+    };
+    // The well-formed settings load at both levels the kernel keeps them.
+    {
+        auto [error, d, at] = load(document(good, "", good));
+        ASSERT_EQ(error, 0u);
+        I_Localizable* s = LocalizableOf(d->get_BaseDatabase()->get_Table(String("T"))->get_Field(String("s")));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->get_LocaleName().toUtf8(), "fr");
+        EXPECT_EQ(s->get_CollationAttribute(UCOL_STRENGTH), UCOL_PRIMARY);
+        EXPECT_EQ(LocalizableOf(d->get_BaseDatabase().get())->get_LocaleName().toUtf8(), "fr");
+        d->get_BaseDatabase()->Close();
+    }
+    for (Case const& c : cases) {
+        {
+            auto [error, d, at] = load(document(c.info, "", ""));
+            EXPECT_EQ(error, 0x87000u) << "database, " << c.what;
+            EXPECT_FALSE(d->get_BaseDatabase()->get_IsOpen()) << c.what;
+            EXPECT_FALSE(std::filesystem::exists(at)) << c.what;
+        }
+        {
+            auto [error, d, at] = load(document("", "", c.info));
+            EXPECT_EQ(error, 0x87000u) << "field, " << c.what;
+            smart_ptr<I_TableEx> t = d->get_BaseDatabase()->get_Table(String("T"));
+            ASSERT_NE(t, nullptr) << c.what;
+            EXPECT_NE(t->get_Field(String("n")), nullptr) << c.what;
+            EXPECT_EQ(t->get_Field(String("s")), nullptr) << c.what;
+            d->get_BaseDatabase()->Close();
+        }
+        // Tables here keep no language settings of their own: a table's
+        // "LocaleInfo", sound or not, is refused and its table not kept.
+        for (std::string const& info : {c.info, good}) {
+            auto [error, d, at] = load(document("", info, ""));
+            EXPECT_EQ(error, 0x87000u) << "table, " << c.what;
+            EXPECT_TRUE(d->get_BaseDatabase()->get_IsOpen()) << c.what;
+            EXPECT_EQ(d->get_BaseDatabase()->get_Table(String("T")), nullptr) << c.what;
+            d->get_BaseDatabase()->Close();
+        }
+        // A table's own dump, loaded into a table that exists.
+        std::filesystem::path const file = folder.path() / ("damaged" + std::to_string(++n) + ".xml");
+        WriteFile(file, table(c.info));
+        smart_ptr<zsql::I_SqlDatabase> d = Open(folder.path() / ("into" + std::to_string(n) + ".zdb"), true);
+        smart_ptr<I_TableEx> t = d->get_BaseDatabase()->CreateTable(String("T"));
+        EXPECT_EQ(ErrorOf([&] { d->get_BaseDatabase()->LoadDumpTable(t, At(file), kDumpKindXml, ""); }), 0x87000u)
+            << "a table's dump, " << c.what;
+        EXPECT_EQ(t->get_Field(String("s")), nullptr) << c.what;
+        d->get_BaseDatabase()->Close();
+    }
+    // A field that holds no text takes no language settings.
+    auto [error, d, at] = load(document("", "", "").replace(document("", "", "").find("<Nullable>1</Nullable></FieldDesc>"),
+                                                            0, good));
+    EXPECT_EQ(error, 0x87000u);
+    smart_ptr<I_TableEx> t = d->get_BaseDatabase()->get_Table(String("T"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->get_Field(String("n")), nullptr);
+    d->get_BaseDatabase()->Close();
+}
+
+// A database whose own locale no load would take back is refused before a
+// file is made.
+TEST_F(XmlDump, ALocaleNoLoadTakesBackIsRefusedBeforeAFileIsMade) {
+    std::filesystem::path const dump = folder.path() / "odd.xml";
+    for (bool onField : {false, true}) {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(folder.path() / (onField ? "field.zdb" : "db.zdb"), true);
+        I_Database& db = *d->get_BaseDatabase();
+        smart_ptr<I_TableEx> t = db.CreateTable(String("T"));
+        t->CreateField(String("s"), kTypeVarChar, kFieldNullable, nullptr);
+        LocalizableOf(onField ? static_cast<I_Unknown const*>(t->get_Field(String("s"))) : &db)->put_LocaleName("xx_YY");
+        EXPECT_EQ(ErrorOf([&] { db.Dump(At(dump), kDumpKindXml, kDumpStructureAndRecords, true, kOsDefault, ""); }),
+                  0xA000u)
+            << onField;
+        EXPECT_FALSE(std::filesystem::exists(dump));
+        db.Close();
+    }
 }
 
 // Custom properties of every schema object that has them come back from a
