@@ -77,6 +77,12 @@ public:
     virtual void RevokePrivileges(std::uint32_t objectKind, String const& objectName, std::uint32_t privileges,
                                   std::vector<String> const& users);
 
+    // Whether the client holds the right on the database: one of the bits
+    // GRANT gives (1 read, 2 insert, 4 update, 8 delete, 16 alter schema).
+    // The statements that read or change data ask before they start; a
+    // server that keeps no rights allows everything.
+    virtual bool get_HasRight(I_Database const* /*database*/, std::uint32_t /*right*/) { return true; }
+
     // The client's own date and time format for that database; null when
     // the client uses the database's.
     virtual DTFormat* get_DateTimeFormat(I_Database const* /*database*/) { return nullptr; }

@@ -8,20 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "sql/admin/privilege.h"
 #include "sql/sql_node.h"
 #include "zshared/strings/string.h"
 
 namespace orx::zsql {
-
-// The privileges of GRANT and REVOKE, as bits of one mask.
-enum EPrivilege : std::uint32_t {
-    kPrivilegeRead = 1,
-    kPrivilegeInsert = 2,
-    kPrivilegeUpdate = 4,
-    kPrivilegeDelete = 8,
-    kPrivilegeAlterSchema = 16,
-    kPrivilegeAll = 0xFFFFFFFF,
-};
 
 // What privileges are given on.
 enum EZGranteeObjectType : std::uint32_t {

@@ -2,10 +2,13 @@
 
 #include "sql/data_change/instead_of_target.h"
 
+#include "database/i_database.h"
+#include "database/i_database_ex.h"
 #include "expressions/enode.h"
 #include "expressions/enode_field_desc.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/process/client_context.h"
 #include "planner/plan/i_node_explain.h"
 #include "storage/tables/table_or_alias.h"
 
@@ -13,6 +16,18 @@ namespace orx::zsql {
 
 I_TableEx* ResolveTargetTable(SqlEnvironment& env, String const& name) {
     return ResolveTargetOrView(env, name, kTriggerInsert, nullptr);
+}
+
+void CheckRight(SqlEnvironment& env, EPrivilege right, char const* statement) {
+    CheckRight(env.get_Database(), right, statement);
+}
+
+void CheckRight(I_DatabaseEx* database, EPrivilege right, char const* statement) {
+    I_ClientHandler* client = GetCurrentClientHandler();
+    if (!client) return;
+    // The kernel's database answers both faces; the server knows the public one.
+    if (!client->get_HasRight(dynamic_cast<I_Database const*>(database), right))
+        throw xConnectionError(0x82519, String(statement));
 }
 
 void AddTargetReference(SqlEnvironment& env, I_TableEx* table) {

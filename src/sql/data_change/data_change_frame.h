@@ -1,6 +1,7 @@
 // What the data-changing statements (INSERT, UPDATE, DELETE, TRUNCATE)
-// share: the target found by its name, the statement-level triggers, the
-// explain step, and the rule that makes each statement all or nothing.
+// share: the target found by its name, the right asked of the host
+// server, the statement-level triggers, the explain step, and the rule
+// that makes each statement all or nothing.
 //
 // All or nothing: a statement runs its work on the rows inside a scope of
 // its database's change log (tables/change_log.h). A failure part way (a
@@ -16,6 +17,7 @@
 
 #include "expressions/i_enode.h"
 #include "kernel/objects/i_trigger.h"
+#include "sql/admin/privilege.h"
 #include "sql/sql_environment.h"
 #include "tables/i_table_ex.h"
 #include "values/array_forms.h"
@@ -23,6 +25,7 @@
 
 namespace orx {
 class ENode_Field;
+class I_DatabaseEx;
 class Node_Explain;
 }
 
@@ -33,6 +36,15 @@ namespace orx::zsql {
 // trigger find it with ResolveTargetOrView, sql/data_change/instead_of_target.h);
 // no such name: xTableError 0x70503.
 I_TableEx* ResolveTargetTable(SqlEnvironment& env, String const& name);
+
+// Under a host server, asks it whether the client holds the right on the
+// database (the statement's, from the environment) before the statement
+// runs anything; a refusal is xConnectionError 0x82519 with the
+// statement's name. In-process (no server) nothing is asked. A prepared
+// statement asks again at every run, so a right taken between two runs
+// refuses the second.
+void CheckRight(SqlEnvironment& env, EPrivilege right, char const* statement);
+void CheckRight(I_DatabaseEx* database, EPrivilege right, char const* statement);
 
 // The table joins the environment's table references (no alias), so the
 // statement's expressions name its fields.

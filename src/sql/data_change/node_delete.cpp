@@ -21,11 +21,13 @@ void DumpTarget(I_OStream& stream, char const* header, String const& name, I_ENo
     stream.IndentLeft();
 }
 
-// Runs the removal in one change-log scope; the count is set after it.
+// Runs the removal in one change-log scope, once the Delete right is
+// granted (refused with the statement's name); the count is set after it.
 template <class F>
 void RunRemoval(SqlEnvironment& env, I_TableEx& table, InsteadOfTarget* view, Node_Explain* explain,
-                char const* action, F&& remove) {
+                char const* statement, char const* action, F&& remove) {
     StExplainStep step(explain);
+    CheckRight(env, kPrivilegeDelete, statement);
     std::uint32_t count = 0;
     {
         StChangeScope scope(table.get_DatabaseEx());
@@ -62,7 +64,7 @@ void Node_DeleteSearched::PreprocessSql(SqlEnvironment& env) {
 
 void Node_DeleteSearched::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (!mTable) throw xTableError(0x70503, mTableName);
-    RunRemoval(env, *mTable, mInsteadOf.get(), explain, "Delete searched", [&]() -> std::uint32_t {
+    RunRemoval(env, *mTable, mInsteadOf.get(), explain, "DELETE ", "Delete searched", [&]() -> std::uint32_t {
         // The search adds no step of its own.
         smart_ptr<BitSet> records = SelectRecords(*mTable, mWhere.get(), nullptr);
         RecID const count = records->get_Count();
@@ -84,7 +86,7 @@ void Node_Delete::PreprocessSql(SqlEnvironment& env) {
 
 void Node_Delete::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (!mTable) throw xTableError(0x70503, mTableName);
-    RunRemoval(env, *mTable, mInsteadOf.get(), explain, "Delete simple", [&]() -> std::uint32_t {
+    RunRemoval(env, *mTable, mInsteadOf.get(), explain, "DELETE", "Delete simple", [&]() -> std::uint32_t {
         RecID const count = mTable->get_RecordCount();
         mTable->DeleteAllRecords(nullptr);
         return count;
@@ -108,7 +110,7 @@ void Node_Truncate::PreprocessSql(SqlEnvironment& env) {
 
 void Node_Truncate::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (!mTable) throw xTableError(0x70503, mTableName);
-    RunRemoval(env, *mTable, nullptr, explain, "Truncate", [&]() -> std::uint32_t {
+    RunRemoval(env, *mTable, nullptr, explain, "DELETE", "Truncate", [&]() -> std::uint32_t {
         RecID const count = mTable->get_RecordCount();
         mTable->Truncate();
         return count;

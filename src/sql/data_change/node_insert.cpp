@@ -128,6 +128,7 @@ void Node_Insert_Action::put_UpsertData(smart_ptr<FieldList> fields, smart_ptr<E
 void Node_Insert_Action::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (!mTable) throw xTableError(0x70503, String());
     StExplainStep step(explain);
+    CheckRight(env, kPrivilegeInsert, "INSERT");
     std::uint32_t const n = AddRecords(env, step.get());
     env.mAffectedCount += n;
     step.End(ActionText(), env.mAffectedCount);

@@ -30,6 +30,18 @@ char const* KindName(EMergeActionType kind) {
     return "Unknown";
 }
 
+// The right of an action that has records to change, asked at every run:
+// a right taken between two runs of a prepared MERGE refuses the second.
+void CheckActionRight(I_DatabaseEx* db, Node_Merge_Action const* action, bool hasRecords) {
+    if (!action || !hasRecords) return;
+    switch (action->get_Event()) {
+        case kTriggerInsert: CheckRight(db, kPrivilegeInsert, "INSERT"); break;
+        case kTriggerUpdate: CheckRight(db, kPrivilegeUpdate, "UPDATE"); break;
+        case kTriggerDelete: CheckRight(db, kPrivilegeDelete, "DELETE"); break;
+        default: break;
+    }
+}
+
 }  // namespace
 
 // ---- the actions
@@ -246,6 +258,10 @@ std::uint32_t Node_Merge::Run() {
     targets->ForEach([&](RecID t) {
         if (!matched.count(t)) lonelyTargets.push_back(t);
     });
+    // Asked once the records of each action are known, before any change.
+    CheckActionRight(target.get_DatabaseEx(), mSlots[kMergeMatched], !matched.empty());
+    CheckActionRight(target.get_DatabaseEx(), mSlots[kMergeNotMatchedBySource], !lonelyTargets.empty());
+    CheckActionRight(target.get_DatabaseEx(), mSlots[kMergeNotMatchedByTarget], !lonelySources.empty());
     if (smart_ptr<I_TableStorage> storage = target.get_Storage(); storage && storage->get_IsReadOnly())
         throw xDBError(0x51503);
     // Once per event, not per clause: two clauses that both update make

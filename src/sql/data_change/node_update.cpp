@@ -209,6 +209,7 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
 void Node_Update::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (!mTable) throw xTableError(0x70503, mTableName);
     StExplainStep step(explain);
+    CheckRight(env, kPrivilegeUpdate, "UPDATE");
     std::uint32_t count = 0;
     {
         StChangeScope scope(mTable->get_DatabaseEx());

@@ -7,6 +7,7 @@
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
 #include "schema/key_texts.h"
+#include "sql/data_change/data_change_frame.h"
 #include "sql/sql_environment.h"
 #include "zshared/containers/st_value_changer.h"
 
@@ -102,6 +103,7 @@ void Node_CreateKeyValue::Drop(Owner const& owner, I_KeyValue* store) {
 }
 
 void Node_CreateKeyValue::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    CheckRight(env, kPrivilegeAlterSchema, "CREATE KEYVALUE");
     // The owners' look-ups of a missing store write no warning.
     StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
     Owner owner = FindOwner(env);
@@ -229,6 +231,7 @@ void Node_DropKeyValue_Default::Drop(I_DatabaseEx& db, smart_ptr<I_KeyValue> con
 }
 
 void Node_DropKeyValue_Default::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    CheckRight(env, kPrivilegeAlterSchema, "DROP KEYVALUE");
     StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
     I_DatabaseEx& db = StatementDatabase(env);
     smart_ptr<I_KeyValue> store = Find(db);

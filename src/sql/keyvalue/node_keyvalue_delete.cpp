@@ -42,6 +42,7 @@ void Node_KeyValue_Default_Delete::PreprocessSql(SqlEnvironment& env) {
 }
 
 void Node_KeyValue_Default_Delete::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    CheckRight(env, kPrivilegeDelete, "KEYVALUE DELETE");
     smart_ptr<I_KeyValueEx> store = ResolveKeyValueStore(env, mOwner, mOwnerName, mStore);
     env.mAffectedCount = DeleteAlg(env, *store);
 }

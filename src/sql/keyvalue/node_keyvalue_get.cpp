@@ -189,6 +189,7 @@ std::uint64_t Node_KeyValue_Default_Get::RowBound(I_KeyValueEx& store) const {
 }
 
 void Node_KeyValue_Default_Get::DoExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    CheckRight(env, kPrivilegeRead, "KEYVALUE GET");
     smart_ptr<I_KeyValueEx> store = ResolveKeyValueStore(env, mOwner, mOwnerName, mStore);
     std::unique_ptr<Rows> rows = RowBound(*store) >= sMax_ForOnValues_KeyValue_Count
                                      ? std::make_unique<Rows>(StatementDatabase(env))

@@ -22,6 +22,17 @@ char const* KeyValueWriteTitle(EKeyValueOwner form, EKeyValueWrite write) {
     return kTitles[static_cast<int>(form)][static_cast<int>(write)];
 }
 
+void CheckKeyValueWriteRight(SqlEnvironment& env, EKeyValueWrite write) {
+    switch (write) {
+        case EKeyValueWrite::kInsert: CheckRight(env, kPrivilegeInsert, "KEYVALUE INSERT"); break;
+        case EKeyValueWrite::kUpdate: CheckRight(env, kPrivilegeUpdate, "KEYVALUE UPDATE"); break;
+        case EKeyValueWrite::kUpsert:
+            CheckRight(env, kPrivilegeInsert, "KEYVALUE UPSERT");
+            CheckRight(env, kPrivilegeUpdate, "KEYVALUE UPSERT");
+            break;
+    }
+}
+
 // ---- the database's store
 
 Node_KeyValue_Default_Set::Node_KeyValue_Default_Set(String const& store, smart_ptr<KeyValueExprs> keys,

@@ -106,12 +106,20 @@ String RecordPrefix(Node_Link_ListOfRecords const* records, char16_t delimiter);
 // "Node_KeyValue_<form>_<write>".
 char const* KeyValueWriteTitle(EKeyValueOwner form, EKeyValueWrite write);
 
+// The right of the write (an upsert may add or change a pair: Insert and
+// Update), refused with the statement's name.
+void CheckKeyValueWriteRight(SqlEnvironment& env, EKeyValueWrite write);
+
 // One leaf per form and write: the store's Insert, Update or Upsert.
 template <class Base, EKeyValueWrite kWrite>
 class KeyValueWriteLeaf : public Base {
 public:
     using Base::Base;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new KeyValueWriteLeaf(*this)); }
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override {
+        CheckKeyValueWriteRight(env, kWrite);
+        Base::ExecuteSql(env, explain);
+    }
 
 protected:
     void DoAction(I_KeyValueEx& store, smart_ptr<I_Value const> const& key,

@@ -105,6 +105,11 @@ public:
     // The report projects the server has open; OpenProjectFile of "name.zsp"
     // opens "name".
     std::vector<std::string> mOpenProjects;
+    // The rights this client holds on every database (bits as GRANT gives
+    // them; all unless a test takes some), and each right asked for, in
+    // order, as "database right".
+    std::uint32_t mRights = 0xFFFFFFFF;
+    std::vector<std::string> mRightsAsked;
 
     std::uint32_t get_LanguageID() const override { return mLanguageID; }
     String get_Language() const override { return mLanguage; }
@@ -116,6 +121,11 @@ public:
     std::uint32_t get_ClientNumber() const override { return mClientNumber; }
     void CheckEncryptionKey(I_Encryptable const*) override { ++mKeyChecks; }
     bool get_IsSlaveMode() const override { return mSlave; }
+    bool get_HasRight(I_Database const* database, std::uint32_t right) override {
+        mRightsAsked.push_back((database ? database->get_Name().toUtf8() : std::string("?")) + " " +
+                               std::to_string(right));
+        return (mRights & right) == right;
+    }
     zsql::I_Server* get_Server() override { return mServer; }
     bool get_NotificationsAllowed() const override { return mNotificationsAllowed; }
     bool get_MailAllowed() const override { return mMailAllowed; }
