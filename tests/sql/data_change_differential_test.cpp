@@ -477,9 +477,54 @@ TEST_F(DataChangeDifferential, MergeAnswersAsItsEquivalentStatements) {
         ASSERT_EQ(DiffersAsChange("UPDATE src SET n = 150 WHERE sid = 3"), "");
     }
     db->RemoveStatement(*st);
+
+    // A view of the target itself: its rows are those before any change.
+    ASSERT_EQ(ExecOurs("CREATE VIEW busy AS SELECT id, hits FROM k WHERE hits > 100"), 0u);
+    ASSERT_EQ(ExecSqlite("CREATE VIEW busy AS SELECT id, hits FROM k WHERE hits > 100"), SQLITE_OK);
+    EXPECT_EQ(DiffersAsChange("MERGE INTO k USING busy ON k.id = busy.id WHEN MATCHED THEN UPDATE SET hits = busy.hits + 1",
+                              "UPDATE k SET hits = hits + 1 WHERE hits > 100"),
+              "");
+    EXPECT_EQ(TablesDiffer(), "");
+
+    // ON a binary link: pa and pb, fresh, so that SQLite's rowids are our
+    // record numbers; its pairs are in SQLite's table pab (l, r).
+    TableSpec pa;
+    pa.name = "pa";
+    pa.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"v", kTypeLong, 0, false, "INTEGER"}};
+    for (int i = 1; i <= 4; ++i) pa.rows.push_back({Cell::Int(i), Cell::Int(i * 100)});
+    TableSpec pb = pa;
+    pb.name = "pb";
+    pb.columns[1].name = "w";
+    for (Row& row : pb.rows) row[1] = Cell::Int(row[0].i * 7);
+    Load(pa);
+    Load(pb);
+    LoadLink({LinkSpec::kBinary, "pab", "pa", "", "pb", "", {{1, 2}, {2, 3}, {4, 4}}});
+    std::string const paired = "EXISTS (SELECT 1 FROM pab WHERE pab.l = pa.rowid)";
+    std::string const overTheLink =
+        "UPDATE pa SET v = (SELECT w FROM pab JOIN pb ON pb.rowid = pab.r WHERE pab.l = pa.rowid) WHERE " + paired +
+        "; UPDATE pa SET v = -1 WHERE NOT " + paired +
+        "; INSERT INTO pa (id, v) SELECT id, w FROM pb WHERE NOT EXISTS (SELECT 1 FROM pab WHERE pab.r = pb.rowid)";
+    char const* const mergeOverTheLink =
+        "MERGE INTO pa USING pb ON pab WHEN MATCHED THEN UPDATE SET v = w WHEN NOT MATCHED BY SOURCE THEN UPDATE SET v = "
+        "-1 WHEN NOT MATCHED THEN INSERT (id, v) VALUES (id, w)";
+    EXPECT_EQ(DiffersAsChange(mergeOverTheLink, overTheLink.c_str()), "");
+    EXPECT_EQ(TablesDiffer(), "");
+    // pa's record 1 linked to two of pb's: refused, nothing changes.
+    RecID const second[2] = {1, 3};
+    db->get_BaseDatabase()->get_Link(String("pab"))->LinkRecords(second);
+    ASSERT_EQ(ExecSqlite("INSERT INTO pab VALUES (1, 3)"), SQLITE_OK);
+    EXPECT_EQ(DiffersAsChange("MERGE INTO pa USING pb ON pab WHEN MATCHED THEN UPDATE SET v = 0",
+                              "SELECT RAISE(ABORT, 'twice')"),
+              "");
+    EXPECT_EQ(TablesDiffer(), "");
+    EXPECT_EQ(DiffLinkPairs("pab", "pa"), "");
+
     Reopen();
     EXPECT_EQ(TablesDiffer(), "");
-    // The link and the view, read back from the files.
+    // The links and the view, read back from the files.
+    EXPECT_EQ(DiffersAsChange("MERGE INTO pb USING pa ON pab WHEN NOT MATCHED BY SOURCE THEN UPDATE SET w = 0",
+                              "UPDATE pb SET w = 0 WHERE NOT EXISTS (SELECT 1 FROM pab WHERE pab.r = pb.rowid)"),
+              "");
     EXPECT_EQ(DiffersAsChange("MERGE INTO k USING kin WHEN NOT MATCHED THEN INSERT (id, hits, name) VALUES (kid, n, label)",
                               unlinkedInsert.c_str()),
               "");
