@@ -21,7 +21,6 @@
 #include "grammar_rule_support.h"
 #include "sql/sql_environment.h"
 #include "tree_walk_support.h"
-#include "zshared/streams/string_stream.h"
 
 namespace orx::zsql {
 namespace {
@@ -42,24 +41,10 @@ std::string Build(std::string const& text, SqlGrammar& grammar) {
         grammar.Parse(lexer, text.data());
         smart_ptr<SqlNodeList> nodes = grammar.BuildStatements(nullptr);
         for (std::uint32_t i = 1; i <= nodes->get_Count(); ++i) {
-            String_Stream stream;
             auto* node = dynamic_cast<SqlNode*>(nodes->get_ItemAt(i).get());
             if (!node) return "not a statement node";
-            node->Dump(stream);
-            std::string dump = stream.get_String().toUtf8();
-            std::string line;
-            bool space = false;
-            for (char c : dump) {
-                if (c == '\n' || c == '\t' || c == ' ') {
-                    space = !line.empty();
-                    continue;
-                }
-                if (space) line += ' ';
-                space = false;
-                line += c;
-            }
             if (!out.empty()) out += " ; ";
-            out += line;
+            out += test::DumpLine(*node);
         }
     } catch (xException const& e) {
         return CodedError(e);
@@ -132,6 +117,35 @@ TEST(StatementTreeRules, DataChangesBuildTheirNodes) {
         {"diagnose field t.f none", "Query DiagnoseField t.f"},
         {"diagnose link l 'dir'", "Query DiagnoseLink l"},
         {"keyvalue kv get ('a')", "Query Node_KeyValue_Default_Get kv Keys ENode_Str_UTF8( 'a' )"},
+    });
+}
+
+// The statements that take a list of names or table.column pairs, and
+// the VALUES elements of MERGE and SET PROPERTY: duplicates kept, in order.
+TEST(StatementTreeRules, NameListsAndValueListsReachTheirStatements) {
+    ExpectBuilds({
+        {"drop view v1, v2, v1", "DropView 0 ViewName_List v1 v2 v1"},
+        {"drop view if exists v restrict", "DropView if exists = 1 1 ViewName_List v"},
+        {"convert rdblink t1.id = t2.p into t2.ptr", "Convert_RDBLink t1.id t2.p t2.ptr"},
+        {"convert rdblink t1.id = t2.p into ptr", "Convert_RDBLink t1.id t2.p ptr"},
+        {"show status of field t.f", "Select Query Show statistics"},
+        {"show status for column t.f", "Select Query Show statistics"},
+        {"diagnose table t, u, t", "Query DiagnoseTable t u t"},
+        {"diagnose link l1, l2 high", "Query DiagnoseLink l1 l2"},
+        {"reindex field t.f, t.f", "Reindex_Field t.f t.f"},
+        {"insert into t (a, b, a) values (1, 2, 3)",
+         "Insert_Into_Table t Columns_Query a b a Row ENode_Int( 1 ) ENode_Int( 2 ) ENode_Int( 3 )"},
+        {"update t set a[2] = 5, b = value(c)", "Update t = a ENode_Int( 5 ) = b c"},
+        {"merge into t using s on t.a = s.b when not matched then insert default values",
+         "Merge_Table t s = Merge_Action_Insert Not matched by target Default"},
+        {"merge into t using s on t.a = s.b when not matched then insert (a, b) values (default, 1)",
+         "Merge_Table t s = Merge_Action_Insert Not matched by target Columns_Query a b Row Default ENode_Int( 1 )"},
+        {"merge into t using s on t.a = s.b when not matched then insert values (?, 'x', -2, null, b, 0x10)",
+         "Merge_Table t s = Merge_Action_Insert Not matched by target Query Row ENode_Const_Bind 1 ENode_Str( 'x' ) ENode_Int( -2 ) ENode_Null b ENode_Int( 16 )"},
+        {"set property p, q of table t to 1, 'x'",
+         "Set_Property Table t Property_List p q = ENode_Int( 1 ) ENode_Str( 'x' )"},
+        {"set property p of table t to default", "0xA000 SET PROPERTY ... TO DEFAULT at line 1:1"},
+        {"set property p, q of table t to 1, default", "0xA000 SET PROPERTY ... TO DEFAULT at line 1:1"},
     });
 }
 

@@ -17,6 +17,7 @@
 #include "sql/grammar/syntax_node.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer_to_antlr.h"
+#include "zshared/streams/string_stream.h"
 
 namespace orx::zsql::test {
 
@@ -26,14 +27,6 @@ std::string Real(double d) {
     char text[64];
     std::snprintf(text, sizeof text, "%.15g", d);
     return std::string("real ") + text;
-}
-
-std::string Coded(xException const& e) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%X", e.get_ErrorCode());
-    std::string out = std::string("error ") + code;
-    if (char16_t const* a = e.get_Arg(0)) out += " " + String(a).toUtf8();
-    return out;
 }
 
 std::map<std::string, int> const& TypesByName() {
@@ -129,6 +122,31 @@ antlr::RefAST ParseTreeText(antlr::ASTFactory& f, std::string const& treeText, s
 
 }  // namespace
 
+std::string CodedText(xException const& e) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%X", e.get_ErrorCode());
+    std::string out = std::string("error ") + code;
+    if (char16_t const* a = e.get_Arg(0)) out += " " + String(a).toUtf8();
+    return out;
+}
+
+std::string DumpLine(I_Node& node) {
+    String_Stream stream;
+    node.Dump(stream);
+    std::string line;
+    bool blank = false;
+    for (char c : stream.get_String().toUtf8()) {
+        if (c == '\n' || c == '\t' || c == ' ') {
+            blank = !line.empty();
+            continue;
+        }
+        if (blank) line += ' ';
+        blank = false;
+        line += c;
+    }
+    return line;
+}
+
 antlr::RefAST TreeOf(std::string const& treeText) {
     static antlr::ASTFactory* factory = [] {
         auto* f = new antlr::ASTFactory();
@@ -200,7 +218,7 @@ std::string ValueOf(ENodeRef built, I_DatabaseEx* db) {
             }
         }
     } catch (xException const& e) {
-        return Coded(e);
+        return CodedText(e);
     }
 }
 
@@ -217,7 +235,7 @@ std::string OutcomeOfTree(antlr::RefAST tree, I_DatabaseEx* db, SelectListRef li
         }
         return out;
     } catch (xException const& e) {
-        return Coded(e);
+        return CodedText(e);
     } catch (antlr::ANTLRException const& e) {
         return "recognition: " + e.toString();
     }
@@ -227,7 +245,7 @@ std::string Outcome(std::string const& text, I_DatabaseEx* db) {
     try {
         return ValueOf(BuildExpression(text, db), db);
     } catch (xException const& e) {
-        return Coded(e);
+        return CodedText(e);
     } catch (antlr::ANTLRException const& e) {
         return "recognition: " + e.toString();
     }

@@ -10,6 +10,8 @@
 
 namespace orx {
 class I_DatabaseEx;
+class I_Node;
+class xException;
 }
 
 namespace orx::zsql::test {
@@ -44,6 +46,13 @@ std::string ValueOf(ENodeRef node, I_DatabaseEx* db);
 // its value at record 1, prepared without tables; "no tree"; or "error N"
 // with the decimal code of the error preparing or reading raised.
 std::string CompiledConditionAnswer(std::string const& text);
+
+// A node's dump on one line: each run of blanks, tabs and line feeds one
+// blank, none at either end.
+std::string DumpLine(I_Node& node);
+
+// A coded error in words: "error 0xA000 <first argument>".
+std::string CodedText(xException const& e);
 
 // SQLite's SELECT of the text in the same words ("error: ..." when SQLite
 // refuses it).

@@ -10,6 +10,7 @@ namespace orx::zsql {
 
 using InsertActionRef = smart_ptr<Node_Insert_Action>;
 using FieldListRef = smart_ptr<FieldList>;
+using FieldRef = smart_ptr<ENode_Field>;
 using MergeActionRef = smart_ptr<Node_Merge_Action>;
 using MergeActionListRef = smart_ptr<MergeActionList>;
 

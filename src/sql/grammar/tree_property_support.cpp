@@ -19,6 +19,10 @@ smart_ptr<ENode_Field_Desc> FieldReferenceOf(ENodeRef const& node) {
     return smart_ptr<ENode_Field_Desc>(reference);
 }
 
-bool IsDefaultValue(ENodeRef const& node) { return dynamic_cast<ENode_Default*>(node.get()) != nullptr; }
+bool HoldsDefaultValue(ExprListRef const& values) {
+    for (std::uint32_t i = 1; i <= values->get_Count(); ++i)
+        if (dynamic_cast<ENode_Default*>(values->get_ItemAt(i).get())) return true;
+    return false;
+}
 
 }  // namespace orx::zsql

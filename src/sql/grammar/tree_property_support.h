@@ -14,7 +14,7 @@ PropertyTarget NamedTarget(EPropertyScope kind, std::string const& name);
 // The column reference after OF FIELD; a reference of another kind (OLD or
 // NEW of a trigger) is refused: xFeatureError 0xA000.
 smart_ptr<ENode_Field_Desc> FieldReferenceOf(ENodeRef const& node);
-// Whether a value is DEFAULT.
-bool IsDefaultValue(ENodeRef const& node);
+// Whether one of the values is DEFAULT.
+bool HoldsDefaultValue(ExprListRef const& values);
 
 }  // namespace orx::zsql

@@ -15,47 +15,55 @@ insert_statement returns [SqlNodeRef r]
       }
     ;
 
-// DEFAULT VALUES, or an optional column list and OVERRIDING clause with
-// VALUES rows or a query.
+// DEFAULT VALUES (a null column list), or the rest of the data part.
 insert_columns_and_source returns [InsertActionRef r]
-{ FieldListRef columns; RowListRef rows; QueryExprRef q; }
     : "default" { r = make_insert_action_default(FieldListRef()); }
-    | ( columns=insert_column_list )?
-      // OVERRIDING USER VALUE or OVERRIDING SYSTEM VALUE: an identity
-      // column takes the RecID whatever the statement gives, so either
-      // makes the statement it qualifies.
-      ( "user" | "system" )?
+    | r=from_subquery_or_constructor
+    ;
+
+// An optional column list and OVERRIDING clause, then VALUES rows or a
+// query; without a column list the factory gets an empty one.
+from_subquery_or_constructor returns [InsertActionRef r]
+{ FieldListRef columns = make_enode_fields(); RowListRef rows; QueryExprRef q; }
+    : ( column_field_list[columns] )?
+      ( override_clause )?
       ( rows=table_value_constructor { r = make_insert_action_columns_source(columns, rows); }
       | q=query_expression { r = make_insert_action_columns_source(columns, q); }
       )
     ;
 
-insert_column_list returns [FieldListRef r]
-{ r = make_enode_fields(); std::string name; }
-    : #(COLUMN_NAME_LIST
-        ( name=identifier_text { r->AddItem(smart_ptr<ENode_Field>(make_field(String::fromUtf8(name)).get())); } )+
-        { RefuseLeftover(_t); }
-      )
+// OVERRIDING USER VALUE or OVERRIDING SYSTEM VALUE: an identity column
+// takes the RecID whatever the statement gives, so either makes the
+// statement it qualifies.
+override_clause
+    : "user"
+    | "system"
     ;
 
-// One "=" (column [ "[" index "]" ], source) per assignment, appended to
-// both lists in statement order.
+// One "=" (target, source) per assignment, appended to both lists in
+// statement order, the target before its source is built.
 set_clause_list [FieldListRef fields, ExprListRef values]
-{ std::string name; ENodeRef index; ENodeRef v; }
+{ FieldRef target; ENodeRef v; }
     : #(SET_CLAUSE_LIST
-        ( #(EQUALS_OP name=identifier_text
-             ( LEFT_BRACKET index=expr[SelectListRef(), XNodeRef()] )?
-             {
-                 String column = String::fromUtf8(name);
-                 if (index) fields->AddItem(smart_ptr<ENode_Field>(make_field(column, smart_ptr<I_ENode>(index)).get()));
-                 else fields->AddItem(smart_ptr<ENode_Field>(make_field(column).get()));
-                 index = nullptr;
-             }
+        ( #(EQUALS_OP target=update_target { fields->AddItem(target); }
              v=update_source { values->AddItem(smart_ptr<I_ENode>(v)); }
            )
         )+
         { RefuseLeftover(_t); }
       )
+    ;
+
+// The column assigned: its name, or name "[" index for one element of an
+// array column.
+update_target returns [FieldRef r]
+{ std::string name; ENodeRef index; }
+    : name=identifier_text
+      ( LEFT_BRACKET index=expr[SelectListRef(), XNodeRef()] )?
+      {
+          String column = String::fromUtf8(name);
+          if (index) r = FieldRef(make_field(column, smart_ptr<I_ENode>(index)).get());
+          else r = FieldRef(make_field(column).get());
+      }
     ;
 
 // DEFAULT, NULL, VALUES (column) or VALUE (column), or an expression.
@@ -125,9 +133,8 @@ merge_matched [EMergeActionType kind] returns [MergeActionRef r]
 // INSERT [(columns)] VALUES (elements) | DEFAULT VALUES; a row of one
 // DEFAULT is the DEFAULT VALUES form.
 merge_not_matched returns [MergeActionRef r]
-{ FieldListRef columns; ExprListRef row = make_enode_list(); ENodeRef e; }
-    : "insert" ( columns=insert_column_list )?
-      ( e=merge_value { row->AddItem(smart_ptr<I_ENode>(e)); } )+
+{ FieldListRef columns = make_enode_fields(); ExprListRef row; }
+    : "insert" ( column_field_list[columns] )? row=values_list
       {
           bool defaults = row->get_Count() == 1 && dynamic_cast<ENode_Default*>(row->get_ItemAt(1).get());
           if (defaults) r = make_insert_merge_action(kMergeNotMatchedByTarget, make_insert_action_default(columns));
@@ -135,12 +142,17 @@ merge_not_matched returns [MergeActionRef r]
       }
     ;
 
-merge_value returns [ENodeRef r]
-{ std::string name; }
-    : r=signed_numeric_literal
-    | b:BINDING { r = make_enode_binding(LeadingNumber(b->getText())); }
-    | "null" { r = make_enode_null(); }
-    | "default" { r = AsENode(make_enode_default()); }
-    | s:CONST_STR { r = make_enode_str(s->getText().c_str()); }
-    | name=identifier_text { r = AsENode(smart_ptr<I_ENode>(make_field(String::fromUtf8(name)).get())); }
+// The elements of a VALUES list (MERGE's insert action) or of SET
+// PROPERTY's values, one at least; any other node ends the list.
+values_list returns [ExprListRef r]
+{ r = make_enode_list(); ENodeRef e; std::string name; }
+    : ( ( e=signed_numeric_literal
+        | b:BINDING { e = make_enode_binding(LeadingNumber(b->getText())); }
+        | "null" { e = make_enode_null(); }
+        | "default" { e = AsENode(make_enode_default()); }
+        | s:CONST_STR { e = make_enode_str(s->getText().c_str()); }
+        | name=identifier_text { e = AsENode(smart_ptr<I_ENode>(make_field(String::fromUtf8(name)).get())); }
+        )
+        { r->AddItem(smart_ptr<I_ENode>(e)); }
+      )+
     ;

@@ -23,6 +23,7 @@ header "post_include_hpp" {
 #include "sql/grammar/tree_data_change_support.h"
 #include "sql/grammar/tree_definition_support.h"
 #include "sql/grammar/tree_keyvalue_support.h"
+#include "sql/grammar/tree_name_list_support.h"
 #include "sql/grammar/tree_parser_types.h"
 #include "sql/grammar/tree_property_support.h"
 #include "sql/grammar/tree_query_support.h"

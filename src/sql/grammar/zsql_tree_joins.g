@@ -34,7 +34,7 @@ parenthesised_join returns [TableRefRef r]
 // ON a condition, ON a link name with the way a link of a table with
 // itself is followed, or USING a list of columns.
 join_specification returns [JoinSpecRef r]
-{ PredRef p; std::string name; std::int32_t direction = 0; std::vector<String> columns; }
+{ PredRef p; std::string name; std::int32_t direction = 0; FieldListRef columns; }
     : #("on"
         ( p=search_condition
           {
@@ -48,10 +48,10 @@ join_specification returns [JoinSpecRef r]
           }
         )
         { RefuseLeftover(_t); } )
-    | #("using" #(COLUMN_NAME_LIST ( name=identifier_text { columns.push_back(String::fromUtf8(name)); } )+ ))
+    | #("using" { columns = make_enode_fields(); } column_field_list[columns] { RefuseLeftover(_t); })
       {
           r = make_join_spec(Node_JoinSpec::kUsing);
-          r->put_Columns(std::move(columns));
+          r->put_Columns(FieldNamesOf(*columns));
       }
     ;
 

@@ -128,17 +128,16 @@ zext_links returns [SqlNodeRef r]
     ;
 
 zext_convert_rdb_link returns [SqlNodeRef r]
-{ std::string a, b, c, d, e, f; }
+{ FieldDescRef key, pointer; std::string e, f; }
     : #("rdblink"
-        #(TABLE_DOT_COLUMN a=identifier_text b=identifier_text)
-        #(TABLE_DOT_COLUMN c=identifier_text d=identifier_text)
+        key=table_dot_column
+        pointer=table_dot_column
         #(COLUMN_REFERENCE e=identifier_text ( f=identifier_text )? { RefuseLeftover(_t); })
         { RefuseLeftover(_t); })
       {
           NamedColumn into = f.empty() ? NamedColumn(String(), String::fromUtf8(e))
                                        : NamedColumn(String::fromUtf8(e), String::fromUtf8(f));
-          r = make_convertRDBLink(NamedColumn(String::fromUtf8(a), String::fromUtf8(b)),
-                                  NamedColumn(String::fromUtf8(c), String::fromUtf8(d)), into);
+          r = make_convertRDBLink(TableAndColumn(*key), TableAndColumn(*pointer), into);
       }
     ;
 

@@ -23,13 +23,17 @@ zext_reindex returns [SqlNodeRef r]
     ;
 
 maintenance_targets [MaintenanceTargets& targets]
-{ std::string table; std::string column; }
-    : "table" { targets.kind = EMaintenanceTarget::kTables; }
-      #(TABLE_NAME_LIST ( table=identifier_text { targets.tables.push_back(String::fromUtf8(table)); } )+)
-    | "field" { targets.kind = EMaintenanceTarget::kFields; }
-      #(TABLE_DOT_COLUMN_LIST
-        ( #(TABLE_DOT_COLUMN table=identifier_text column=identifier_text)
-          { targets.fields.emplace_back(String::fromUtf8(table), String::fromUtf8(column)); } )+)
+{ TableNamesRef tables; FieldListRef fields; }
+    : "table" tables=table_name_list
+      {
+          targets.kind = EMaintenanceTarget::kTables;
+          targets.tables = NamesOf(*tables);
+      }
+    | "field" fields=table_dot_column_list
+      {
+          targets.kind = EMaintenanceTarget::kFields;
+          targets.fields = TableColumnsOf(*fields);
+      }
     ;
 
 // No marker: the database. The level, then the folder.
@@ -40,18 +44,14 @@ zext_diagnose returns [SqlNodeRef r]
     std::vector<std::pair<String, String>> fields;
     EVerboseLevel level = kVerbose_None;
     std::string folder;
-    std::string a;
-    std::string b;
+    TableNamesRef tables;
+    LinkNamesRef links;
+    FieldListRef columns;
 }
     : #("diagnose"
-        ( "table" { kind = 1; }
-          #(TABLE_NAME_LIST ( a=identifier_text { names.push_back(String::fromUtf8(a)); } )+)
-        | "field" { kind = 2; }
-          #(TABLE_DOT_COLUMN_LIST
-            ( #(TABLE_DOT_COLUMN a=identifier_text b=identifier_text)
-              { fields.emplace_back(String::fromUtf8(a), String::fromUtf8(b)); } )+)
-        | "link" { kind = 3; }
-          #(LINK_NAME_LIST ( a=identifier_text { names.push_back(String::fromUtf8(a)); } )+)
+        ( "table" tables=table_name_list { kind = 1; names = NamesOf(*tables); }
+        | "field" columns=table_dot_column_list { kind = 2; fields = TableColumnsOf(*columns); }
+        | "link" links=link_name_list { kind = 3; names = NamesOf(*links); }
         )?
         ( level=verbose_mode )?
         ( p:CONST_STR { folder = p->getText(); } )?

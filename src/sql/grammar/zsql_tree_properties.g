@@ -7,23 +7,17 @@ zext_set_property returns [SqlNodeRef r]
 {
     smart_ptr<PropertyName_List> names;
     PropertyTarget target;
-    ENodeRef e;
-    ExprListRef values = make_enode_list();
+    ExprListRef values;
 }
-    : #(SET_PROPERTY names=props_name_list ( props_of_list[target] )? "to"
-        ( e=property_value { values->AddItem(smart_ptr<I_ENode>(e)); } )+ )
+    : #(SET_PROPERTY names=props_name_list ( props_of_list[target] )? "to" values=values_list )
       {
+          // A property takes a value, not a column's default.
+          if (HoldsDefaultValue(values)) RefuseTreeForm("SET PROPERTY ... TO DEFAULT");
           smart_ptr<Node_SetProperty> node = make_set_property(target);
           node->SetPropNames(names);
           node->SetPropValues(values);
           r = SqlNodeRef(node.get());
       }
-    ;
-
-// A property takes a value, not a column's default.
-property_value returns [ENodeRef r]
-    : r=merge_value
-      { if (IsDefaultValue(r)) RefuseTreeForm("SET PROPERTY ... TO DEFAULT"); }
     ;
 
 zext_get_property returns [QueryExprRef r]

@@ -4,7 +4,7 @@
 // yet are refused by name.
 
 zext_show_statement returns [QueryExprRef r]
-{ std::string a; std::string b; smart_ptr<ENode_Const> user; bool all = false; std::uint32_t kind = 1; std::uint64_t offset = 0; bool fromEnd = true; }
+{ std::string a; std::string b; smart_ptr<ENode_Const> user; bool all = false; std::uint32_t kind = 1; std::uint64_t offset = 0; bool fromEnd = true; FieldDescRef field; }
     : #("tables" ( a=identifier_text )?) { r = make_show_tables(String::fromUtf8(a)); }
     | #(SHOW_COLUMNS a=identifier_text ( b=identifier_text )?)
       { r = make_show_columns(String::fromUtf8(a), String::fromUtf8(b)); }
@@ -41,11 +41,11 @@ zext_show_statement returns [QueryExprRef r]
         | "index" x:IDENTIFIER { kind = 4; a = x->getText(); }
         | "database" { kind = 0; } ( d:IDENTIFIER { a = d->getText(); } )?
         | "server" { kind = 5; }
-        | ( "column" | "field" ) { kind = 2; } #(TABLE_DOT_COLUMN a=identifier_text b=identifier_text)
+        | ( "column" | "field" ) { kind = 2; } field=table_dot_column
         )?
       )
-      { r = kind == 2 ? make_show_status_field(2, String::fromUtf8(a), String::fromUtf8(b))
-                      : make_show_status(kind, String::fromUtf8(a)); }
+      { r = field ? make_show_status_field(2, field->get_TableName(), field->get_FieldName())
+                  : make_show_status(kind, String::fromUtf8(a)); }
     | #("log" n:UINT ( o:UINT { offset = std::strtoull(o->getText().c_str(), nullptr, 10); } )?
         ( "start" { fromEnd = false; } )? ( p:CONST_STR { a = p->getText(); } )?)
       { r = make_show_log(String::fromUtf8(a), ChunkSizeOf(n->getText()), offset, fromEnd); }

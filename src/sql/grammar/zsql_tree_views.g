@@ -22,10 +22,10 @@ alter_view_statement returns [SqlNodeRef r]
     ;
 
 drop_view_statement returns [SqlNodeRef r]
-{ bool ifExists = false; EDropBehavior behavior = kDropCascade; smart_ptr<ViewName_List> names(new ViewName_List); }
+{ bool ifExists = false; EDropBehavior behavior = kDropCascade; ViewNamesRef names; }
     : #(DROP_VIEW
         ( "exists" { ifExists = true; } )?
-        #(VIEW_NAME_LIST ( v:IDENTIFIER { names->Add(String::fromUtf8(v->getText())); } )+ { RefuseLeftover(_t); })
+        names=view_name_list
         ( behavior=drop_behavior )?
         { RefuseLeftover(_t); }
       )

@@ -20,6 +20,8 @@ smart_ptr<Node_EmptyExpr> make_empty_expr() { return smart_ptr<Node_EmptyExpr>(n
 
 smart_ptr<SelectList> make_selectlist_elemlist() { return smart_ptr<SelectList>(new SelectList(10, kOwnItems)); }
 smart_ptr<TableName_List> make_tablename_list() { return smart_ptr<TableName_List>(new TableName_List); }
+smart_ptr<LinkName_List> make_link_name_list() { return smart_ptr<LinkName_List>(new LinkName_List); }
+smart_ptr<ViewName_List> make_viewname_list() { return smart_ptr<ViewName_List>(new ViewName_List); }
 smart_ptr<ColumnName_List> make_columnname_list() { return smart_ptr<ColumnName_List>(new ColumnName_List); }
 smart_ptr<VariableName_List> make_variablename_list() { return smart_ptr<VariableName_List>(new VariableName_List); }
 

@@ -39,6 +39,8 @@ smart_ptr<TableRefList> make_node_tablereflist();
 smart_ptr<OrderByList> make_node_select_orderby_list();
 smart_ptr<SelectList> make_selectlist_elemlist();
 smart_ptr<TableName_List> make_tablename_list();
+smart_ptr<LinkName_List> make_link_name_list();
+smart_ptr<ViewName_List> make_viewname_list();
 smart_ptr<ColumnName_List> make_columnname_list();
 smart_ptr<VariableName_List> make_variablename_list();
 
