@@ -185,6 +185,19 @@ smart_ptr<I_Link> ENode_Field_Desc::SearchLink(Environment* env) const {
     return nullptr;
 }
 
+// A query without FROM that names an enclosing query's table reads that
+// query's current record, not the stored table's (whose current record is
+// no row of the enclosing query).
+bool ENode_Field_Desc::Correlated(Environment* env, Candidates& c) const {
+    if (!env || !env->get_QualifiedParams()) return false;
+    String qualified;
+    qualified << mTableName << "." << mFieldName;
+    c.mParameter = Get_Param(env->get_QualifiedParams(), qualified, CaseSensitive(env));
+    if (!c.mParameter) return false;
+    env->put_QualifiedParamFlag(1);
+    return true;
+}
+
 ENode_Field_Desc::Candidates ENode_Field_Desc::Collect(Environment* env) {
     Candidates c;
     if (mTableName.isEmpty()) {
@@ -204,6 +217,8 @@ ENode_Field_Desc::Candidates ENode_Field_Desc::Collect(Environment* env) {
             std::vector<smart_ptr<TableOrAlias>> entries;
             for (std::uint32_t i = 1; i <= tables->get_Count(); ++i) entries.push_back(tables->get_ItemAt(i));
             table = FindTableEx(entries, mTableName, c.mTableIndex);
+        } else if (Correlated(env, c)) {
+            return c;
         } else if (I_DatabaseEx* db = env ? env->get_Database() : nullptr) {
             std::vector<smart_ptr<I_TableEx>> all;
             for (std::uint32_t i = 1; i <= db->get_TableCount(); ++i) all.push_back(db->get_TableEx(i));

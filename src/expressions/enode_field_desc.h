@@ -80,6 +80,7 @@ private:
     };
 
     Candidates Collect(Environment* env);
+    bool Correlated(Environment* env, Candidates& c) const;
     I_FieldEx* SearchField(Environment* env, std::uint32_t& tableIndex);
     I_FieldEx* SearchTriggerField(Environment* env);
     smart_ptr<I_Link> SearchLink(Environment* env) const;

@@ -195,6 +195,10 @@ TEST_F(QuerySelect, TextsAnswerAsSqlite) {
         {"SELECT id FROM t WHERE a = ? ORDER BY id", nullptr, Compare::kOrdered},
         {"SELECT id FROM t WHERE a IS NULL ORDER BY id", nullptr, Compare::kOrdered},
         {"SELECT id FROM t WHERE a IS NOT NULL AND NOT (b IS NULL) ORDER BY id", nullptr, Compare::kOrdered},
+        // A select-list item that begins as a value and goes on as a condition.
+        {"SELECT id, a = 1, t.a + 1 > 2 AS big, -a < -1 OR b IS NULL FROM t ORDER BY id", nullptr, Compare::kOrdered},
+        {"SELECT -3 < -2.5, t.a BETWEEN 1 AND 2, c * 2 NOT IN (2, 4), t.b LIKE 'k%' FROM t ORDER BY id", nullptr,
+         Compare::kOrdered},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.ours);

@@ -103,6 +103,10 @@ TEST_F(QuerySubquery, AnswersAsSqlite) {
         // outer reference keeps the outer row while the join walks its rows.
         {"SELECT a.id, (SELECT COUNT(*) FROM a AS y LEFT JOIN c ON y.v = c.z WHERE y.k = a.k) FROM a", nullptr},
         {"SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM b LEFT JOIN a AS y ON b.w = y.v WHERE y.k = a.k)", nullptr},
+        // Without FROM, reading the enclosing query's record.
+        {"SELECT a.id, (SELECT a.k), (SELECT a.k + a.v) FROM a", nullptr},
+        {"SELECT a.id FROM a WHERE (SELECT a.k * 2) > 10", nullptr},
+        {"SELECT x.id, (SELECT x.v - 1), (SELECT x.v = 3) FROM a AS x", nullptr},
         // In FROM, a subquery with its own subquery.
         {"SELECT d.id FROM (SELECT a.id FROM a WHERE a.id NOT IN (SELECT b.ak FROM b WHERE b.ak IS NOT NULL)) AS d",
          nullptr},

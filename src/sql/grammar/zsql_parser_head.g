@@ -220,12 +220,14 @@ public:
         return 0;
     }
 
-    // Whether the element of a parenthesised row that begins here is a
-    // condition although it begins as a value: the value value_expression
-    // would take (i + 1, i) goes on as a condition (> 2, NOT BETWEEN 1 AND 2)
-    // that reads through. An element ends at "," or ")", so (i + 1 > 2) is a
-    // row of one condition as (i > 1) is.
-    bool RowElementIsCondition() {
+    // Whether the element that begins here (of a parenthesised row, or of
+    // a select list) is a condition although it begins as a value: the
+    // value value_expression would take (i + 1, a.k, -3) goes on as a
+    // condition (> 2, = 1, NOT BETWEEN 1 AND 2) that reads through. A row's
+    // element ends at "," or ")", so (i + 1 > 2) is a row of one condition
+    // as (i > 1) is; SELECT a.k = 1 is a column of one condition as
+    // SELECT k IS NULL is.
+    bool ValueGoesOnAsCondition() {
         if (!IsExpressionStart(LA(1)) || !IsOperandContinuation(LA(2))) return false;
         if (!Trial(kTrialValueGoesOnAsCondition, [this] {
                 common_value_expression();

@@ -56,13 +56,16 @@ select_list
     ;
 
 // t.* and t.** are told from t.col by a trial; NULL stands alone only
-// before what may follow an element or its alias (NULL + 1 is a value).
+// before what may follow an element or its alias (NULL + 1 is a value); a
+// value that goes on as a condition (a.k = 1, -3 < -2.5) is the condition.
 select_sublist
     : ( ASTERISK
       | DOUBLE_ASTERISK
       | ( table_name DOT ( ASTERISK | DOUBLE_ASTERISK ) )=> table_name DOT! ( ASTERISK | DOUBLE_ASTERISK )
       | { LA(1) == LITERAL_null && (IsSelectElementFollow(LA(2)) || IsAliasStart(LA(2))) }?
         "null" ( options { greedy = true; } : { IsSelectAliasNext() }? as_clause )?
+      | { ValueGoesOnAsCondition() }? boolean_value_expression
+        ( options { greedy = true; } : { IsSelectAliasNext() }? as_clause )?
       | value_expression ( options { greedy = true; } : { IsSelectAliasNext() }? as_clause )?
       )
       { ## = #(#[SELECT_ELEM_LIST, "SELECT_ELEM_LIST"], ##); }

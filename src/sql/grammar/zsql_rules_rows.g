@@ -42,7 +42,7 @@ row_value_constructor_element_list
 
 // A bare NULL stands as an element, as in (a, b) = (1, NULL).
 row_value_constructor_element
-    : { RowElementIsCondition() }? boolean_value_expression
+    : { ValueGoesOnAsCondition() }? boolean_value_expression
     | { LA(1) == LITERAL_null && (LA(2) == COMMA || LA(2) == RIGHT_PAREN) }? "null"
     | value_expression
     ;
@@ -117,7 +117,7 @@ contextually_typed_row_value_constructor_element
             }
         }) }?
       contextually_typed_value_specification
-    | { RowElementIsCondition() }? boolean_value_expression
+    | { ValueGoesOnAsCondition() }? boolean_value_expression
     | { IsBooleanStart(LA(1)) }? value_expression
     ;
 
