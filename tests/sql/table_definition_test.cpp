@@ -304,6 +304,7 @@ TEST_F(TableDefinition, AnUnnamedCompoundUniqueGetsAName) {
 TEST_F(TableDefinition, ARefusedDefinitionLeavesNothingBehind) {
     ASSERT_EQ(TextFails("CREATE TABLE parent (id INTEGER PRIMARY KEY, name VARCHAR(10) UNIQUE)"), 0u);
     ASSERT_EQ(TextFails("CREATE VIEW v AS SELECT id FROM parent"), 0u);
+    ASSERT_EQ(TextFails("CREATE TABLE pics (id INT, b BLOB DEFAULT NULL)"), 0u);
     struct Refused {
         char const* text;
         std::uint32_t code;
@@ -342,6 +343,12 @@ TEST_F(TableDefinition, ARefusedDefinitionLeavesNothingBehind) {
         // made as its element type.
         {"CREATE TABLE t (a INT MULTISET)", 0xA000},
         {"CREATE TABLE t (a INT, b DOUBLE MULTISET)", 0xA000},
+        // A BLOB field keeps no default: one is refused, not dropped (DEFAULT NULL is none).
+        {"CREATE TABLE t (a INT, b BLOB DEFAULT x'00')", 0xA000},
+        {"CREATE TABLE t (a INT, b BLOB DEFAULT x'')", 0xA000},
+        {"CREATE TABLE t (a INT, b PICTURE DEFAULT 'p')", 0xA000},
+        {"ALTER TABLE parent ADD COLUMN b BLOB DEFAULT x'01'", 0xA000},
+        {"ALTER TABLE pics ALTER COLUMN b SET DEFAULT x'01'", 0xA000},
     };
     std::string const before = Schema();
     for (Refused const& c : cases) {

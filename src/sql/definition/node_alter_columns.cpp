@@ -210,7 +210,10 @@ void Node_Alter_SetDefault::Dump(I_OStream& stream) {
     stream.IndentLeft();
 }
 
-void Node_Alter_SetDefault::PreprocessSql(SqlEnvironment&) { Resolve(); }
+void Node_Alter_SetDefault::PreprocessSql(SqlEnvironment&) {
+    I_FieldEx* column = Resolve();
+    Node_FieldDef::RefuseBlobDefault(column->get_Type(), mValue.get(), column->get_Name());
+}
 
 // The value goes in as a column definition's DEFAULT does, so that the two
 // keep one reading of texts, NULL and method texts.

@@ -77,11 +77,19 @@ void Node_FieldDef::PreprocessSql(SqlEnvironment& env) {
     if (!mDefault) return;
     if (IsMethodText(mDefault.get())) {
         mDefault->Preprocess(&env);
+        RefuseBlobDefault(mTypeCode, mDefault.get(), mName);
         return;
     }
     if (!mDefault->is_const()) throw xFeatureError(0xA000, "Result of not-const expression as a default value");
     smart_ptr<I_ENode> prepared = mDefault->Preprocess(&env);
     if (auto* node = dynamic_cast<ENode*>(prepared.get())) mDefault = smart_ptr<ENode>(node);
+    RefuseBlobDefault(mTypeCode, mDefault.get(), mName);
+}
+
+void Node_FieldDef::RefuseBlobDefault(std::uint32_t type, ENode* value, String const& column) {
+    if (type != kTypeBLOB && type != kTypePicture) return;
+    if (!value || (!IsMethodText(value) && value->is_const() && value->is_null())) return;
+    throw xFeatureError(0xA000, String("DEFAULT of the BLOB column ") << column);
 }
 
 void Node_FieldDef::CheckClausesKept() const {

@@ -43,6 +43,9 @@ public:
     // item type, the method text); a serial type gets its sequence here.
     smart_ptr<PropertyContainer> GetProperties(SqlEnvironment& env);
     void SetDefaultValue(I_FieldEx& field);
+    // A BLOB or picture field keeps no default (a new record's value is
+    // NULL): any other default is refused rather than dropped.
+    static void RefuseBlobDefault(std::uint32_t type, ENode* value, String const& column);
     // ON UPDATE is refused, COLLATE on a column that holds no text or with a
     // collation the system lacks too: 0xA000 naming the clause and its place.
     void CheckClausesKept() const;
