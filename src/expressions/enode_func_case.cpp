@@ -8,6 +8,7 @@
 #include "expressions/constants/enode_text.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/enode_field.h"
+#include "expressions/node_bytes.h"
 #include "fields/i_field_ex.h"
 #include "storage/tables/i_table_storage_join.h"
 #include "zshared/containers/array_set.h"
@@ -286,6 +287,18 @@ std::unique_ptr<String> ENode_Func_CaseBase::str_val(RecID id, int limit) {
     std::unique_ptr<String> text = branch->str_val(id, limit);
     mIsNull = branch->is_null();
     return text;
+}
+
+bool ENode_Func_CaseBase::ReadChosenBytes(RecID id, std::string& bytes) {
+    I_ENode* branch = FindBranch(id);
+    mIsNull = !branch || !ReadNodeBytes(*branch, id, bytes);
+    return !mIsNull;
+}
+
+bool ENode_Func_CaseBase::AnyAnswer(std::function<bool(I_ENode&)> const& test) {
+    for (std::uint32_t i = 1; i <= mThen->get_Count(); ++i)
+        if (test(*mThen->get_ItemAt(i))) return true;
+    return mElse && test(*mElse);
 }
 
 std::uint32_t ENode_Func_CaseBase::define_length(RecID id) {

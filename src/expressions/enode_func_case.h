@@ -21,12 +21,15 @@
 #include <string_view>
 #include <vector>
 
+#include "expressions/bytes_choice.h"
 #include "expressions/enode_func.h"
 
 namespace orx {
 
-class ENode_Func_CaseBase : public ENode_Func {
+class ENode_Func_CaseBase : public ENode_Func, public BytesChoice {
 public:
+    bool ReadChosenBytes(RecID id, std::string& bytes) override;
+    bool AnyAnswer(std::function<bool(I_ENode&)> const& test) override;
     ENode_Func_CaseBase(ENode_Func_CaseBase const& other);
     ~ENode_Func_CaseBase() override;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "expressions/expression_depth.h"
+#include "expressions/node_bytes.h"
 #include "kernel/errors/exceptions.h"
 
 namespace orx {
@@ -45,6 +46,13 @@ I_ENode* ENode_Func_If::Chosen(RecID id) {
     long long v = condition->llong_val(id);
     return v != 0 && !condition->is_null() ? Arg(2) : Arg(3);
 }
+
+bool ENode_Func_If::ReadChosenBytes(RecID id, std::string& bytes) {
+    mIsNull = !ReadNodeBytes(*Chosen(id), id, bytes);
+    return !mIsNull;
+}
+
+bool ENode_Func_If::AnyAnswer(std::function<bool(I_ENode&)> const& test) { return test(*Arg(2)) || test(*Arg(3)); }
 
 int ENode_Func_If::long_val(RecID id) {
     I_ENode* a = Chosen(id);
@@ -91,6 +99,15 @@ ENode_Func_IfNull::ENode_Func_IfNull() {
     put_Descriptions("expr1,expr2",
                      "If expr1 is not NULL, IFNULL() returns expr1, else it returns expr2. IFNULL() returns a numeric "
                      "or string value, depending on the context in which it is used.");
+}
+
+bool ENode_Func_IfNull::ReadChosenBytes(RecID id, std::string& bytes) {
+    mIsNull = !ReadNodeBytes(*Arg(1), id, bytes) && !ReadNodeBytes(*Arg(2), id, bytes);
+    return !mIsNull;
+}
+
+bool ENode_Func_IfNull::AnyAnswer(std::function<bool(I_ENode&)> const& test) {
+    return test(*Arg(1)) || test(*Arg(2));
 }
 
 int ENode_Func_IfNull::long_val(RecID id) {
@@ -152,6 +169,16 @@ smart_ptr<I_ENode> ENode_Func_NullIf::Preprocess(Environment* env) {
     return nullptr;
 }
 
+// NULL when the second's bytes are the first's, as SQLite compares BLOBs.
+bool ENode_Func_NullIf::ReadChosenBytes(RecID id, std::string& bytes) {
+    std::string other;
+    mIsNull = !ReadNodeBytes(*Arg(1), id, bytes) ||
+              (ReadNodeBytes(*Arg(2), id, other) && CompareBytes(bytes, other) == 0);
+    return !mIsNull;
+}
+
+bool ENode_Func_NullIf::AnyAnswer(std::function<bool(I_ENode&)> const& test) { return test(*Arg(1)); }
+
 int ENode_Func_NullIf::long_val(RecID id) {
     int a = Arg(1)->long_val(id);
     int b = Arg(2)->long_val(id);
@@ -210,6 +237,19 @@ smart_ptr<I_ENode> ENode_Func_Coalesce::Preprocess(Environment* env) {
         if (t != kNull && t != mResultType) ThrowBadArgument(*this, i);
     }
     return nullptr;
+}
+
+bool ENode_Func_Coalesce::ReadChosenBytes(RecID id, std::string& bytes) {
+    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i)
+        if (ReadNodeBytes(*Arg(i), id, bytes)) return !(mIsNull = false);
+    mIsNull = true;
+    return false;
+}
+
+bool ENode_Func_Coalesce::AnyAnswer(std::function<bool(I_ENode&)> const& test) {
+    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i)
+        if (test(*Arg(i))) return true;
+    return false;
 }
 
 int ENode_Func_Coalesce::long_val(RecID id) {

@@ -9,12 +9,15 @@
 // refuse a later one of another type that is not NULL (0x9050B).
 #pragma once
 
+#include "expressions/bytes_choice.h"
 #include "expressions/enode_func.h"
 
 namespace orx {
 
-class ENode_Func_If : public ENode_Func {
+class ENode_Func_If : public ENode_Func, public BytesChoice {
 public:
+    bool ReadChosenBytes(RecID id, std::string& bytes) override;
+    bool AnyAnswer(std::function<bool(I_ENode&)> const& test) override;
     ENode_Func_If(smart_ptr<I_ENode> condition, smart_ptr<I_ENode> whenTrue, smart_ptr<I_ENode> whenFalse);
     ENode_Func_If(ENode_Func_If const& other) = default;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_If(*this)); }
@@ -33,8 +36,10 @@ private:
     I_ENode* Chosen(RecID id);
 };
 
-class ENode_Func_IfNull : public ENode_Func {
+class ENode_Func_IfNull : public ENode_Func, public BytesChoice {
 public:
+    bool ReadChosenBytes(RecID id, std::string& bytes) override;
+    bool AnyAnswer(std::function<bool(I_ENode&)> const& test) override;
     ENode_Func_IfNull();
     ENode_Func_IfNull(ENode_Func_IfNull const& other) = default;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_IfNull(*this)); }
@@ -49,8 +54,10 @@ public:
     std::uint32_t setup_length_type() override { return mLengthType = ArgsLengthType(); }
 };
 
-class ENode_Func_NullIf : public ENode_Func {
+class ENode_Func_NullIf : public ENode_Func, public BytesChoice {
 public:
+    bool ReadChosenBytes(RecID id, std::string& bytes) override;
+    bool AnyAnswer(std::function<bool(I_ENode&)> const& test) override;
     ENode_Func_NullIf(smart_ptr<I_ENode> first, smart_ptr<I_ENode> second);
     ENode_Func_NullIf(ENode_Func_NullIf const& other) = default;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_NullIf(*this)); }
@@ -66,8 +73,10 @@ public:
     std::uint32_t setup_length_type() override { return mLengthType = ArgsLengthType(); }
 };
 
-class ENode_Func_Coalesce : public ENode_Func {
+class ENode_Func_Coalesce : public ENode_Func, public BytesChoice {
 public:
+    bool ReadChosenBytes(RecID id, std::string& bytes) override;
+    bool AnyAnswer(std::function<bool(I_ENode&)> const& test) override;
     explicit ENode_Func_Coalesce(smart_ptr<ArgumentList> args);
     ENode_Func_Coalesce(ENode_Func_Coalesce const& other) = default;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Coalesce(*this)); }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "expressions/bytes_choice.h"
 #include "expressions/enode_field.h"
 #include "kernel/objects/assign_to_value.h"
 #include "zshared/values/field_types.h"
@@ -25,9 +26,15 @@ ENode_Field* BinaryColumn(I_ENode& node) {
 
 }  // namespace
 
-bool IsBlobOperand(I_ENode const& node) { return dynamic_cast<ENode_BlobField const*>(&node) != nullptr; }
+bool IsBlobOperand(I_ENode const& node) {
+    if (dynamic_cast<ENode_BlobField const*>(&node)) return true;
+    auto* choice = dynamic_cast<BytesChoice*>(const_cast<I_ENode*>(&node));
+    return choice && choice->AnyAnswer([](I_ENode& operand) { return IsBlobOperand(operand); });
+}
 
 bool GivesBytes(I_ENode& node) {
+    if (auto* choice = dynamic_cast<BytesChoice*>(&node))
+        return choice->AnyAnswer([](I_ENode& operand) { return GivesBytes(operand); });
     if (BinaryColumn(node) || IsBinaryCode(node.get_ResultValueType())) return true;
     if (!node.is_const()) return false;
     smart_ptr<I_Value> value = node.toValue();
@@ -35,6 +42,7 @@ bool GivesBytes(I_ENode& node) {
 }
 
 bool ReadNodeBytes(I_ENode& node, RecID id, std::string& bytes) {
+    if (auto* choice = dynamic_cast<BytesChoice*>(&node)) return choice->ReadChosenBytes(id, bytes);
     if (ENode_Field* column = BinaryColumn(node)) {
         column->LoadValueFromField(id);
         I_Value* buffer = column->get_ValueBuffer();

@@ -10,7 +10,8 @@
 
 namespace orx {
 
-// A BLOB or picture column: compared and assigned by its bytes.
+// A BLOB or picture column, or a choice among operands (COALESCE, CASE…)
+// that gives one: compared and assigned by its bytes.
 bool IsBlobOperand(I_ENode const& node);
 // Whether the node's result for the record is bytes (a binary column, a
 // binary literal or value bound): asked while it runs, as a bound value is

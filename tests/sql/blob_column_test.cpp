@@ -1,8 +1,8 @@
 // BLOB and picture columns through SQL against SQLite: hexadecimal
 // literals and bound bytes go in as bytes (an empty value stays apart from
 // NULL), and expressions read the bytes: the column itself through the
-// cursor, HEX, LENGTH, comparisons, IN, CAST to a text, a scalar subquery
-// and UNION ALL. Values around the segment size (1024 bytes) and past it;
+// cursor, HEX, LENGTH, comparisons, IN, CAST to a text, a scalar subquery,
+// UNION ALL, and COALESCE, IFNULL, NULLIF and CASE over them. Values around the segment size (1024 bytes) and past it;
 // both databases are closed and opened again between rounds.
 #include <sqlite3.h>
 
@@ -75,6 +75,8 @@ TEST_F(BlobColumns, ReadAndWriteTheirBytesAsSqlite) {
         "INSERT INTO t SELECT id + 100, b FROM t",
         "UPDATE t SET b = (SELECT s.b FROM t s WHERE s.id = t.id - 100) WHERE id > 100",
         "DELETE FROM t WHERE b = x'AABB' AND id > 100",
+        // A choice among operands gives the chosen operand's bytes.
+        "UPDATE t SET b = COALESCE(NULLIF(b, x'41'), x'4242') WHERE id IN (105, 109, 103)",
     };
     for (std::string const& change : changes) {
         SCOPED_TRACE(change);
@@ -102,6 +104,16 @@ TEST_F(BlobColumns, ReadAndWriteTheirBytesAsSqlite) {
         {"SELECT id FROM t WHERE b = (SELECT s.b FROM t s WHERE s.id = 4)", nullptr},
         {"SELECT b FROM t WHERE id < 5 UNION ALL SELECT b FROM t WHERE id > 100", nullptr},
         {"SELECT MAX(LENGTH(b)), COUNT(b) FROM t", nullptr},
+        {"SELECT id, HEX(COALESCE(b, x'EE')), LENGTH(IFNULL(b, x'EEEE')) FROM t", nullptr},
+        // (SQLite's HEX(NULL) is '': the NULL cases are read by LENGTH.)
+        {"SELECT id, HEX(COALESCE(CASE WHEN id > 5 THEN b ELSE x'0A' END, x'99')), LENGTH(NULLIF(b, x'0102')) FROM t",
+         nullptr},
+        {"SELECT id, HEX(NULLIF(b, x'0102')) FROM t WHERE b IS NOT NULL AND b <> x'0102'", nullptr},
+        {"SELECT id, LENGTH(CASE id WHEN 4 THEN b WHEN 9 THEN NULL END), HEX(CASE id WHEN 4 THEN b ELSE x'' END) FROM t",
+         nullptr},
+        {"SELECT id FROM t WHERE COALESCE(b, x'EE') > x'40'", nullptr},
+        {"SELECT id FROM t WHERE x'40' >= IFNULL(b, x'EE')", nullptr},
+        {"SELECT id FROM t WHERE CASE WHEN id < 100 THEN b END = x'00FF00'", nullptr},
     };
     ExpectTextsAnswerAsSqlite(queries);
 }

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "expressions/node_bytes.h"
 #include "planner/predicates/enode_pred_cmp_op.h"
 #include "zshared/strings/string.h"
 
@@ -57,6 +58,10 @@ public:
     smart_ptr<I_ENode> Preprocess(Environment* env) override {
         if (smart_ptr<I_ENode> replacement = ENode_Pred_CmpOp::Preprocess(env)) return replacement;
         if (this->get_ChildCount() < 2) return nullptr;
+        // An operand that gives a BLOB once prepared (COALESCE(b, x'00'))
+        // compares by its bytes.
+        if (IsBlobOperand(*this->Arg(1)) || IsBlobOperand(*this->Arg(2)))
+            return ReadsIn(kReadBytes) ? nullptr : ComparisonInPlaceOf(this->get_Child(1), this->get_Child(2), Kind, false);
         std::uint32_t cmp = CmpType(this->Arg(1), this->Arg(2));
         if (cmp == 0 || ReadsIn(ComparisonReading(cmp, this->Arg(1), this->Arg(2)))) return nullptr;
         return ComparisonInPlaceOf(this->get_Child(1), this->get_Child(2), Kind, false);
