@@ -230,6 +230,40 @@ TEST_F(TypeStatements, AlterTypeEditsTheListsAndFieldsKeepTheirValues) {
     EXPECT_EQ(TypeNames(), "");
 }
 
+// A query whose rows are copied into a result table first (a view, a
+// derived table, a WITH query, a UNION, a grouping) keeps an enumeration
+// column as its identifiers, NULL as NULL, before and after a reopen.
+TEST_F(TypeStatements, QueriesThatCopyTheirRowsKeepEnumerationColumns) {
+    Exec("CREATE TYPE color AS ENUM ('red', 'green')");
+    Exec("CREATE TYPE wide AS ENUM16 ('a', 'b')");
+    Exec("CREATE TABLE p (id INTEGER, c color, w wide)");
+    Exec("INSERT INTO p VALUES (1, 'red', 'b'), (2, 'green', NULL), (3, NULL, 'a'), (4, 'green', 'a')");
+    Exec("CREATE VIEW v AS SELECT id, c, w FROM p WHERE id > 1");
+    struct QueryCase {
+        char const* sql;
+        char const* rows;
+    };
+    QueryCase const cases[] = {
+        {"SELECT id, c, w FROM v ORDER BY id", "(2, 'green', NULL) (3, NULL, 'a') (4, 'green', 'a') "},
+        {"SELECT id, c FROM (SELECT id, c FROM p) AS d ORDER BY id", "(1, 'red') (2, 'green') (3, NULL) (4, 'green') "},
+        {"WITH q AS (SELECT w FROM p WHERE id < 3) SELECT w FROM q ORDER BY w", "(NULL) ('b') "},
+        {"SELECT c FROM p WHERE id < 3 UNION SELECT c FROM p WHERE id > 2 ORDER BY c", "(NULL) ('red') ('green') "},
+        {"SELECT c, COUNT(*) FROM p GROUP BY c ORDER BY c", "(NULL, 1) ('red', 1) ('green', 2) "},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (QueryCase const& c : cases) {
+            std::string seen;
+            try {
+                for (Row const& r : RunOursText(c.sql)) seen += Show(r) + " ";
+            } catch (xException const& e) {
+                seen = "refused: " + e.get_ErrorString().toUtf8();
+            }
+            EXPECT_EQ(seen, c.rows) << c.sql;
+        }
+        Reopen();
+    }
+}
+
 // A type derived from another through the host goes with its base by
 // CASCADE (the default) and holds it against RESTRICT and OR REPLACE; a
 // field of the derived type holds both.

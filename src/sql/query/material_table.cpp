@@ -5,6 +5,7 @@
 
 #include "database/i_database.h"
 #include "fields/i_field_ex.h"
+#include "fields/enum_fields.h"
 #include "fields/i_fld_blob.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_database.h"
@@ -46,13 +47,22 @@ namespace {
 
 std::vector<ResultColumn> ColumnsOf(I_TableEx& source) {
     std::vector<ResultColumn> columns;
-    for (std::uint16_t i = 1; i <= source.get_FieldCount(); ++i) {
-        I_FieldEx* field = source.get_FieldEx(i);
-        if (!field) continue;
-        columns.push_back({field->get_Name(), field->get_Type(), field->get_MaxLength()});
-    }
+    for (std::uint16_t i = 1; i <= source.get_FieldCount(); ++i)
+        if (I_FieldEx* field = source.get_FieldEx(i)) columns.push_back(ColumnOf(*field));
     return columns;
 }
+
+}  // namespace
+
+ResultColumn ColumnOf(I_FieldEx& field) {
+    ResultColumn column{field.get_Name(), field.get_Type(), field.get_MaxLength()};
+    if (column.type == kTypeEnum8 || column.type == kTypeEnum16)
+        if (smart_ptr<I_Type_Enumerated> type = EnumTypeOf(field.get_Properties().get()))
+            column.enumType = smart_ptr<I_Type>(static_cast<I_Type*>(type->QueryInterface(IID_I_Type)));
+    return column;
+}
+
+namespace {
 
 smart_ptr<I_TableEx> MakeResultTable(I_DatabaseEx& db, std::vector<ResultColumn> const& columns,
                                      EStorageType storage) {
@@ -92,6 +102,8 @@ void AddResultColumns(I_TableEx& table, std::vector<ResultColumn> const& columns
         std::uint32_t const type = MaterialType(column.type);
         smart_ptr<PropertyContainer> props(new PropertyContainer);
         if (type == kTypeString || type == kTypeVarChar) props->Add(new Prop_MaxLen(column.maxLength));
+        if (column.enumType && (type == kTypeEnum8 || type == kTypeEnum16))
+            props->Add(new Prop_EnumType(smart_ptr<I_Unknown>(column.enumType.get())));
         table.CreateField(UniqueName(column.name, position, taken), type, kFieldNullable,
                           smart_ptr<I_PropertyContainer>(props.get()));
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/i_database_ex.h"
+#include "schema/i_type.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/smart_ptr.h"
 #include "zshared/values/storage_type.h"
@@ -21,13 +22,18 @@ namespace orx::zsql {
 class I_SqlDatabase;
 class SqlEnvironment;
 
-// One column of a result table: its name, field type code and, for texts,
-// maximum length.
+// One column of a result table: its name, field type code, for texts its
+// maximum length, and for an enumeration its type, without which no
+// enumeration field can be made.
 struct ResultColumn {
     String name;
     std::uint32_t type = 0;
     std::uint32_t maxLength = 0;
+    smart_ptr<I_Type> enumType{};
 };
+
+// A result column of the field's name, type, maximum length and type object.
+ResultColumn ColumnOf(I_FieldEx& field);
 
 // A source whose storage holds more bytes than this is copied into disk
 // files (on the database's temporary volume), any other in memory.

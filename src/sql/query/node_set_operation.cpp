@@ -113,7 +113,7 @@ std::vector<ResultColumn> UnionColumns(I_Cursor& left, I_Cursor& right) {
         I_FieldEx* l = left.get_FieldEx(i);
         I_FieldEx* r = right.get_FieldEx(i);
         if (!l) continue;
-        ResultColumn column{l->get_Name(), l->get_Type(), l->get_MaxLength()};
+        ResultColumn column = ColumnOf(*l);
         std::uint32_t const other = r ? r->get_Type() : column.type;
         if (other != column.type && NumberRows::IsNumberType(column.type) && NumberRows::IsNumberType(other))
             column.type = NumberRows::WiderType(column.type, other);

@@ -344,7 +344,11 @@ void Node_TableExpr::PrepareGrouping(SqlEnvironment& env) {
             type = kTypeText;
             length = 0;
         }
-        columns.push_back({name, type, length});
+        // An enumeration column needs its type: a field's is the field's own.
+        smart_ptr<I_Type> custom = value->get_CustomType();
+        if (auto* field = dynamic_cast<ENode_Field*>(value.get()); !custom && field && field->get_Field())
+            custom = ColumnOf(*field->get_Field()).enumType;
+        columns.push_back({name, type, length, custom});
         mGroupedColumns.push_back(value);
     };
     SelectList* elements = mSelectList ? mSelectList->get_Elements() : nullptr;
