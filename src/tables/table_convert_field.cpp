@@ -11,6 +11,8 @@
 #include "fields/field_imp.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/process/process_settings.h"
+#include "links/i_link.h"
+#include "fields/i_fld_object_ptr.h"
 #include "schema/i_constraint.h"
 #include "schema/i_method.h"
 #include "tables/table.h"
@@ -162,6 +164,20 @@ smart_ptr<I_FieldEx> Table::ConvertField(smart_ptr<I_FieldEx> field, std::uint32
         }
     }
     if (freshImp) freshImp->put_ID_Ex(field->get_ID());
+    // A pointer field is also a link of its tables and the database: the
+    // old field's link goes with it, and a new pointer field joins them
+    // under the old link's name, if there was one.
+    String linkName;
+    if (auto* old = static_cast<I_Link*>(field->QueryInterface(I_Link::kIID)); old && mDatabase) {
+        linkName = old->get_LinkName();
+        mDatabase->DropLink(smart_ptr<I_Link>(old));
+    }
+    if (auto* pointer = static_cast<I_FldObjectPtr*>(fresh->QueryInterface(I_FldObjectPtr::kIID));
+        pointer && mDatabase && mDatabase->get_IsOpen()) {
+        pointer->RegisterAsLink(true);
+        auto* link = static_cast<I_Link*>(fresh->QueryInterface(I_Link::kIID));
+        if (link && !linkName.isEmpty()) link->put_LinkName(linkName);
+    }
     for (auto& m : mMethods)
         if (m.get() == field.get()) m = fresh;
     RefreshConstraintDependencies();

@@ -20,6 +20,7 @@
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/process/process_settings.h"
 #include "links/i_link.h"
 #include "links/i_link_on_values.h"
 #include "schema/i_constraint.h"
@@ -367,6 +368,43 @@ TEST_F(AlterTable, AnSqlDumpWithForeignKeysLoadsBackThroughSql) {
     EXPECT_EQ(Run("ALTER TABLE c DROP CONSTRAINT cq"), 0u);
     EXPECT_EQ(Run("ALTER TABLE p DROP CONSTRAINT ptag"), 0u);
     EXPECT_EQ(Run("INSERT INTO p (id, name, tag) VALUES (9, 'two', 1), (10, 'two', 1)"), 0u);
+}
+
+// A column modified into a pointer is a link of its two tables and of the
+// database under the name its constraint gives, and a pointer modified into
+// a number is one no longer; the values stay where the setting keeps them
+// (as a dump's load does), and the rule holds after a reopen.
+TEST_F(AlterTable, AColumnModifiedIntoAPointerIsALinkAndOneModifiedBackIsNone) {
+    Script("CREATE TABLE p (k INTEGER);"
+           "CREATE TABLE c (id INTEGER, up ULONG, was OBJECTPTR REFERENCES p ON DELETE SET NULL);"
+           "INSERT INTO p (k) VALUES (1), (2);"
+           "INSERT INTO c (id, up, was) VALUES (1, 2, 1), (2, 1, 2)");
+    auto links = [this] {
+        std::string s;
+        for (std::uint32_t i = 1; i <= Base()->get_LinkCount(); ++i) {
+            smart_ptr<I_Link> l = Base()->get_Link(i);
+            auto name = [](I_TableEx* t) { return t ? t->get_Name().toUtf8() : std::string("none"); };
+            s += l->get_LinkName().toUtf8() + " kind " + std::to_string(l->get_Kind()) + ": " + name(l->get_Table(1)) +
+                 " <- " + name(l->get_Table(2)) + "; ";
+        }
+        for (char const* table : {"p", "c"}) s += table + std::string(" has ") + std::to_string(Table(table)->get_LinkCount()) + "; ";
+        return s;
+    };
+    ASSERT_EQ(links(), "Link_1 kind 0: p <- c; p has 1; c has 1; ");
+    struct StKeepPointers {
+        bool saved = gOnChangeTypeZeroedObjectPtr.load();
+        StKeepPointers() { gOnChangeTypeZeroedObjectPtr = false; }
+        ~StKeepPointers() { gOnChangeTypeZeroedObjectPtr = saved; }
+    } keep;
+    ASSERT_EQ(Run("ALTER TABLE c MODIFY up OBJECTPTR CONSTRAINT \"up link\" REFERENCES p ON DELETE CASCADE"), 0u);
+    ASSERT_EQ(Run("ALTER TABLE c MODIFY was INTEGER"), 0u);
+    std::string const expected = "up link kind 0: p <- c; p has 1; c has 1; ";
+    EXPECT_EQ(links(), expected);
+    Reopen();
+    EXPECT_EQ(links(), expected);
+    EXPECT_EQ(Rows("SELECT id, up, was FROM c ORDER BY id"), "(1, 2, 1)(2, 1, 2)");
+    EXPECT_EQ(Run("DELETE FROM p WHERE k = 2"), 0u);
+    EXPECT_EQ(Rows("SELECT id, up, was FROM c ORDER BY id"), "(2, 1, 2)");
 }
 
 // A foreign key named by the system keeps that name across a reopen: the
