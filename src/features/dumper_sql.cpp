@@ -20,6 +20,7 @@
 #include "fields/i_fld_blob.h"
 #include "fields/i_fld_string.h"
 #include "indexes/i_index.h"
+#include "kernel/locale/date_time_convert.h"
 #include "kernel/process/client_context.h"
 #include "kernel/logs/logs.h"
 #include "kernel/text/collation_attributes.h"
@@ -46,6 +47,7 @@
 #include "tables/table_helpers.h"
 #include "zshared/containers/bit_set.h"
 #include "zshared/containers/array_set.h"
+#include "zshared/values/dt_format.h"
 #include "zshared/values/field_types.h"
 #include "zshared/streams/file_disk.h"
 #include "zshared/strings/hex_string.h"
@@ -54,7 +56,6 @@
 #include "zshared/values/i_value.h"
 #include "zshared/values/i_value_array.h"
 #include "zshared/values/i_value_binary.h"
-#include "zshared/values/i_value_compound.h"
 #include "zshared/values/i_value_variant.h"
 
 namespace orx::zsql {
@@ -336,7 +337,7 @@ void Dumper_SQL::WriteRecords() {
     }
     if (!mDatabase) return;
     for (std::uint32_t i = 1; i <= mDatabase->get_KeyValueCount(); ++i)
-        if (smart_ptr<I_KeyValue> kv = mDatabase->get_KeyValue(i)) WriteKeyValueData(*kv, String());
+        if (smart_ptr<I_KeyValue> kv = mDatabase->get_KeyValue(i)) WriteKeyValueData(*kv, String(), {});
     for (I_TableEx* t : ToVector(GetPermanentTablesExPointers(mDatabase)))
         if (!t->get_IsSystem()) WriteTableData(*t);
     Write(" ");
@@ -345,19 +346,16 @@ void Dumper_SQL::WriteRecords() {
 void Dumper_SQL::WriteStructure_Late() {
     if (mTable || !mDatabase) return;
     for (I_TableEx* t : ToVector(GetSystemTablesExPointers(mDatabase))) WriteTableData(*t);
-    // A link over several pairs needs its key's unique index over them,
-    // which the tables' late part makes.
-    auto overPairs = [](I_Link const* l) {
-        auto* values = static_cast<I_LinkOnValues*>(l->QueryInterface(I_LinkOnValues::kIID));
-        return values && values->get_FieldCount() > 1;
-    };
+    // A foreign key needs its key unique (an index over the pairs for a
+    // link over several), which the tables' late part makes.
+    auto onValues = [](I_Link const* l) { return l->QueryInterface(I_LinkOnValues::kIID) != nullptr; };
     std::vector<I_Link*> const links = ToVector(GetPermanentLinksPointers(mDatabase));
     for (I_Link* l : links)
-        if (!overPairs(l)) WriteLink(*l);
+        if (!onValues(l)) WriteLink(*l);
     WriteRecords_Late(true);
     for (I_TableEx* t : ToVector(GetPermanentAndSystemTablesExPointers(mDatabase))) WriteTable_Late(*t);
     for (I_Link* l : links)
-        if (overPairs(l)) WriteLink(*l);
+        if (onValues(l)) WriteLink(*l);
     WriteViews();
     WriteStoredProcedures();
     WriteTriggers();
@@ -1131,7 +1129,7 @@ void Dumper_SQL::WriteTableData(I_TableEx& table) {
         }
     }
     for (std::uint32_t i = 1; i <= table.get_KeyValueCount(); ++i)
-        if (I_KeyValue* kv = table.get_KeyValue(i)) WriteKeyValueData(*kv, table.get_Name());
+        if (I_KeyValue* kv = table.get_KeyValue(i)) WriteKeyValueData(*kv, table.get_Name(), {&table});
     WriteNewLine(3);
 }
 
@@ -1171,11 +1169,25 @@ void Dumper_SQL::WriteFieldValue(I_FieldEx& field, I_Value const& value, Positio
     }
 }
 
+DTFormat const& Dumper_SQL::Format() const {
+    I_DatabaseEx* db = mDatabase ? mDatabase.get() : mTable ? mTable->get_DatabaseEx() : nullptr;
+    static DTFormat const standard;
+    return db ? db->get_DTFormat() : standard;
+}
+
 void Dumper_SQL::WriteValue(std::uint32_t type, I_Value const& value, PositionCalculator const& positions) {
     auto typed = [&](char const* word) {
         Write(word);
         Write("'");
         Write(value.get_String());
+        Write("'");
+    };
+    // The dump sets the database's date-time format before its records,
+    // and literals are read by it.
+    auto dated = [&](char const* word, String const& text) {
+        Write(word);
+        Write("'");
+        Write(text);
         Write("'");
     };
     auto hex = [&](char const* word) {
@@ -1204,9 +1216,9 @@ void Dumper_SQL::WriteValue(std::uint32_t type, I_Value const& value, PositionCa
         case kTypeDouble:
         case 14:
         case kTypeDouble2: Write(value.get_String()); break;
-        case kTypeDate: typed("DATE"); break;
-        case kTypeTime: typed("TIME"); break;
-        case kTypeDateTime: typed("DATETIME"); break;
+        case kTypeDate: dated("DATE", FormatEncodedDate(static_cast<std::uint32_t>(value.get_Long()), Format())); break;
+        case kTypeTime: dated("TIME", FormatEncodedTime(value.get_ULong(), Format())); break;
+        case kTypeDateTime: dated("DATETIME", FormatEncodedDateTime(value.get_LLong(), Format())); break;
         case kTypeString:
         case kTypeVarChar:
         case kTypeText:
@@ -1223,18 +1235,32 @@ void Dumper_SQL::WriteValue(std::uint32_t type, I_Value const& value, PositionCa
             else WriteValue(held->get_Type(), *held, positions);
             break;
         }
-        case 99: {
-            auto* key = static_cast<I_ValueCompound const*>(value.QueryInterface(IID_I_ValueCompound));
-            char16_t delimiter = mDatabase ? mDatabase->get_KeyDelimiter()
-                                           : (mTable && mTable->get_DatabaseEx() ? mTable->get_DatabaseEx()->get_KeyDelimiter() : u'.');
-            WriteEscaped(CompoundValueToKey(key, delimiter));
-            break;
-        }
         default: break;
     }
 }
 
-void Dumper_SQL::WriteKeyValueData(I_KeyValue& store, String const& ownerName) {
+namespace {
+
+// The store's text of a key, its leading parts (RecIDs of these tables, in
+// order) written as positions.
+String KeyAtPositions(String const& text, char16_t delimiter, std::vector<PositionCalculator> const& tables) {
+    String out;
+    int from = 0;
+    for (PositionCalculator const& positions : tables) {
+        int at = from;
+        while (at < text.length() && text[at] != delimiter) ++at;
+        String const piece(text.c_str() + from, at - from);
+        out << static_cast<unsigned long long>(positions.get_Position(static_cast<RecID>(piece.parseULLong())));
+        if (at >= text.length()) return out;
+        out << delimiter;
+        from = at + 1;
+    }
+    return out << String(text.c_str() + from, text.length() - from);
+}
+
+}  // namespace
+
+void Dumper_SQL::WriteKeyValueData(I_KeyValue& store, String const& ownerName, std::vector<I_TableEx*> const& keyed) {
     // A store whose definition the dump leaves out gets no pairs either:
     // they would only fail when the dump is loaded.
     if (store.get_IsTemporary()) return;
@@ -1250,12 +1276,18 @@ void Dumper_SQL::WriteKeyValueData(I_KeyValue& store, String const& ownerName) {
         prefix += u" OF LINK " + Quoted(ownerName);
     prefix += u" INSERT ( ";
     PositionCalculator none;
+    std::vector<PositionCalculator> positions;
+    for (I_TableEx* table : keyed) positions.emplace_back(table);
+    smart_ptr<I_DatabaseEx> db = ex->get_Database();
+    char16_t const delimiter = db ? db->get_KeyDelimiter() : u'.';
     smart_ptr<I_KeyValueIterator> it = ex->MakeNewIterator();
     I_Value* key = nullptr;
     I_Value* value = nullptr;
     for (bool more = it && it->First(key, value); more; more = it->Next(key, value)) {
         Write(prefix);
-        if (key) WriteValue(key->get_Type(), *key, none);
+        // The store's own text of the key, which reads back as the key
+        // whatever its parts are.
+        if (key) WriteEscaped(KeyAtPositions(ex->KeyToString(smart_ptr<I_Value const>(key)), delimiter, positions));
         Write(": ");
         if (!value || value->get_IsNull()) Write("NULL");
         else WriteValue(value->get_Type(), *value, none);
@@ -1272,7 +1304,8 @@ void Dumper_SQL::WriteLinkData(I_Link& link) {
     WriteNewLine();
     WriteLinkRecords_Chunks(link);
     for (std::uint32_t i = 1; i <= link.get_KeyValueCount(); ++i)
-        if (I_KeyValue* kv = link.get_KeyValue(i)) WriteKeyValueData(*kv, link.get_LinkName());
+        if (I_KeyValue* kv = link.get_KeyValue(i))
+            WriteKeyValueData(*kv, link.get_LinkName(), {link.get_Table(1), link.get_Table(2)});
 }
 
 void Dumper_SQL::WriteLinkRecords_Chunks(I_Link& link) {

@@ -19,6 +19,7 @@
 namespace orx {
 class TextEncoder;
 class I_DatabaseEx;
+struct DTFormat;
 class I_FieldEx;
 class I_FileIterator;
 class I_KeyValue;
@@ -96,7 +97,11 @@ private:
     void WriteTableData(I_TableEx& table);
     void WriteFieldValue(I_FieldEx& field, I_Value const& value, PositionCalculator const& positions);
     void WriteValue(std::uint32_t type, I_Value const& value, PositionCalculator const& positions);
-    void WriteKeyValueData(I_KeyValue& store, String const& ownerName);
+    // The date-time format of the dumped database, by which its load reads
+    // the dump's date and time literals.
+    DTFormat const& Format() const;
+    // The store's pairs; the RecIDs of the keyed tables lead its keys.
+    void WriteKeyValueData(I_KeyValue& store, String const& ownerName, std::vector<I_TableEx*> const& keyed);
     void WriteLinkData(I_Link& link);
     void WriteLinkRecords_Chunks(I_Link& link);
     void WriteLinkRecords_Statement(I_Link& link, std::vector<std::uint32_t> const& first,

@@ -15,6 +15,7 @@
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_blob.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/locale/date_time_convert.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 #include "sql/sql_environment.h"
@@ -156,6 +157,24 @@ private:
                     ->put_Data(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
                 value->put_IsNull(false);
             }
+            return;
+        }
+        // Dates and times read by the database's format, as the grammar reads them.
+        I_DatabaseEx* db = f.get_TableEx() ? f.get_TableEx()->get_DatabaseEx() : nullptr;
+        if (db && (type == kTypeDate || type == kTypeTime || type == kTypeDateTime)) {
+            String const text = String::fromUtf8(v.text);
+            std::u16string_view const units(text.c_str(), static_cast<std::size_t>(text.length()));
+            smart_ptr<I_Value> value = f.get_Value(kValueAccessNew);
+            std::uint32_t encoded = 0;
+            std::int64_t wide = 0;
+            if (type == kTypeDate && ConvertTextToDate(units, db->get_DTFormat(), encoded))
+                value->put_Long(static_cast<std::int32_t>(encoded));
+            else if (type == kTypeTime && ConvertTextToTime(units, db->get_DTFormat(), encoded))
+                value->put_ULong(encoded);
+            else if (type == kTypeDateTime && ConvertTextToDateTime(units, db->get_DTFormat(), wide))
+                value->put_LLong(wide);
+            else
+                throw xFeatureError(0xA000, "a date or time the database's format does not read");
             return;
         }
         f.get_Value(kValueAccessNew)->put_String(String::fromUtf8((negative ? "-" : "") + v.text));

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 
 #include "database/i_database.h"
 #include "database/dump_result.h"
@@ -26,6 +27,7 @@
 #include "support/temp_folder.h"
 #include "tables/i_table_ex.h"
 #include "zshared/streams/disk_location.h"
+#include "zshared/values/dt_format.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
 #include "zshared/values/i_value_binary.h"
@@ -138,6 +140,29 @@ TEST_F(SqlDumpTest, RecordsAreWrittenAsTypedLiteralsInRecIDOrder) {
     // Structure first, then records, then the late structure.
     EXPECT_LT(text.find("CREATE TABLE \"People\""), text.find("INSERT INTO \"People\""));
     EXPECT_LT(text.find("INSERT INTO \"People\""), text.find("-- Field indexes --"));
+}
+
+// A dump loads its dates, times and date-times by the database's format,
+// which it sets first: it writes them in that format.
+TEST_F(SqlDumpTest, DatesAndTimesAreWrittenInTheFormatTheDumpSets) {
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    DTFormat& format = static_cast<I_DatabaseEx*>(base->QueryInterface(I_DatabaseEx::kIID))->get_DTFormat();
+    format.mDateFormat = kDMY;
+    format.mDateSep = u'.';
+    smart_ptr<I_TableEx> t = base->CreateTable(String("Dates"));
+    for (auto [name, type, text] : {std::tuple{"d", kTypeDate, "2024-02-29"}, std::tuple{"t", kTypeTime, "23:59:58"},
+                                    std::tuple{"dt", kTypeDateTime, "1999-12-31 23:59:59"}}) {
+        t->CreateField(String(name), type, kFieldNullable, nullptr);
+        t->get_Field(String(name))->get_Value(kValueAccessNew)->put_String(String(text));
+    }
+    t->AddRecord();
+    std::filesystem::path file = folder.path() / "dates.sql";
+    base->Dump(At(file), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault, "UTF-8");
+    std::string const text = ReadFile(file);
+    EXPECT_NE(text.find("'DMY', \n\t'.', \n\t':', "), std::string::npos) << text;
+    EXPECT_NE(text.find("VALUES (DATE'29.02.2024', TIME'23:59:58', DATETIME'31.12.1999 23:59:59'); "),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(SqlDumpTest, ARecordsOnlyDumpCreatesNothing) {
@@ -285,6 +310,60 @@ TEST_F(SqlDumpTest, StoresAndSequencesOfTheDatabaseAreWritten) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n---\n" << text.substr(0, 3000);
     EXPECT_EQ(text.find("gone"), std::string::npos);  // temporary stores are not written
     base->Close();
+}
+
+// A key of several parts is written whole, and the RecIDs that lead the
+// keys of a table's store are written as positions, as references are: the
+// records get those RecIDs when the dump is loaded.
+TEST_F(SqlDumpTest, KeysOfSeveralPartsAndOfTableStoresAreWrittenWhole) {
+    smart_ptr<I_SqlDatabase> disk = CreateSqlDatabase(kStorage_Default, false);
+    smart_ptr<I_Database> base = disk->get_BaseDatabase();
+    base->put_Location(At(folder.path() / "keys.zdb"));
+    base->Create();
+    smart_ptr<I_Value> v(new Value_string(kTypeVarChar, 16, nullptr, true));
+    v->put_String(String("v"));
+    auto* pairs = static_cast<I_KeyValueEx*>(
+        base->CreateKeyValueWithKey(String("pairs"), String("Long,VarChar"), 0)->QueryInterface(I_KeyValueEx::kIID));
+    pairs->Upsert(String("7.seven"), v);
+    smart_ptr<I_TableEx> t = base->CreateTable(String("T"));
+    t->CreateField(String("a"), kTypeLong, kFieldNullable, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        t->SetBlank(kValueAccessNew);
+        t->AddRecord();
+    }
+    t->DeleteRecord(2);
+    auto* notes = static_cast<I_KeyValueEx*>(t->CreateKeyValue(String("notes"), 0)->QueryInterface(I_KeyValueEx::kIID));
+    notes->Upsert(String("3.third"), v);
+    std::filesystem::path file = folder.path() / "keys.sql";
+    base->Dump(At(file), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault, "UTF-8");
+    std::string const text = ReadFile(file);
+    for (char const* expected : {"KEYVALUE \"pairs\" INSERT ( '7.seven': 'v' );\n",
+                                 "KEYVALUE \"notes\" OF TABLE \"T\" INSERT ( '2.third': 'v' );\n"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n---\n" << text;
+    base->Close();
+}
+
+// A foreign key is refused while its key column is not unique: the dump
+// makes the key's UNIQUE constraint before the foreign key over it.
+TEST_F(SqlDumpTest, AForeignKeyIsWrittenAfterTheUniqueConstraintOfItsKey) {
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    smart_ptr<I_TableEx> p = base->CreateTable(String("P"));
+    p->CreateField(String("k"), kTypeLong, kFieldUnique | kFieldIndexed, nullptr);
+    smart_ptr<I_TableEx> c = base->CreateTable(String("C"));
+    c->CreateField(String("pk"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr);
+    smart_ptr<PropertyContainer> pair(new PropertyContainer);
+    pair->Add(smart_ptr<I_Property>(new Prop_Simple(String("Key"), smart_ptr<I_Unknown>(p->get_Field(String("k"))))));
+    pair->Add(smart_ptr<I_Property>(new Prop_Simple(String("Ptr"), smart_ptr<I_Unknown>(c->get_Field(String("pk"))))));
+    pair->Add(smart_ptr<I_Property>(new Prop_Simple(String("OnDeletion"), 1LL)));
+    ASSERT_TRUE(base->CreateLink(String("fk"), kLink_OnValues, smart_ptr<I_PropertyContainer const>(pair.get()), false, true));
+    std::filesystem::path file = folder.path() / "fk.sql";
+    base->Dump(At(file), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault, "UTF-8");
+    std::string const text = ReadFile(file);
+    std::size_t const unique = text.find("ALTER TABLE \"P\" ADD CONSTRAINT \"U_P_k\" UNIQUE");
+    std::size_t const key = text.find("ALTER TABLE \"C\" ADD CONSTRAINT fk FOREIGN KEY");
+    ASSERT_NE(unique, std::string::npos) << text;
+    ASSERT_NE(key, std::string::npos) << text;
+    EXPECT_LT(unique, key);
 }
 
 TEST_F(SqlDumpTest, TheDumpOrderAndATableWithoutFields) {
