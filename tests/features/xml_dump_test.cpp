@@ -1,12 +1,15 @@
 // XML dumps of a database and of a table: random databases of every field
 // type this dump carries, with references of three kinds, dumped and loaded
-// into a new database across a close and reopen; the frame, the encodings
+// into a new database across a close and reopen; the same databases with
+// every other object kind through XML, SQL, and XML, SQL and XML again,
+// compared through the host API and through SQL; the frame, the encodings
 // and the line ends of the file; and dump files that are damaged or hostile,
 // each ending the load with a coded error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,7 +21,9 @@
 #include <vector>
 
 #include "database/i_database.h"
+#include "database/dump_result.h"
 #include "database/i_database_ex.h"
+#include "database/i_view.h"
 #include "database/i_schema_storable.h"
 #include "features/dumpable_xml_locale_info.h"
 #include "fields/i_field_ex.h"
@@ -32,6 +37,7 @@
 #include "fields/i_fld_array.h"
 #include "fields/i_fld_string.h"
 #include "fields/string_field.h"
+#include "indexes/i_index.h"
 #include "indexes/index_style.h"
 #include "kernel/objects/i_trigger.h"
 #include "schema/custom_properties.h"
@@ -39,8 +45,10 @@
 #include "schema/i_key_value_ex.h"
 #include "schema/i_key_value_iterator.h"
 #include "schema/i_sequence.h"
+#include "schema/i_stored_procedure.h"
 #include "schema/i_type.h"
 #include "kernel/errors/exceptions.h"
+#include "sql/i_cursor.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_database.h"
 #include "support/error_of.h"
@@ -105,10 +113,14 @@ void PutRandom(I_FieldEx& f, std::uint32_t type, std::mt19937& rng, std::vector<
         return;
     }
     if (type == kTypeBLOB || type == kTypePicture) {
-        std::string bytes(rng() % 3 == 0 ? 0 : rng() % 3000, '\0');
+        // Lengths at and next to whole storage segments, and between them.
+        auto* blob = static_cast<I_FldBlob*>(f.QueryInterface(I_FldBlob::kIID));
+        std::size_t const segment = blob->get_SegmentSize();
+        std::size_t const lengths[] = {0, 1, segment - 1, segment, segment + 1, 2 * segment, 2 * segment + 1};
+        std::size_t const length = rng() % 2 ? lengths[rng() % std::size(lengths)] : rng() % 3000;
+        std::string bytes(length, '\0');
         for (char& c : bytes) c = static_cast<char>(rng());
-        static_cast<I_FldBlob*>(f.QueryInterface(I_FldBlob::kIID))
-            ->WriteData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        blob->WriteData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
         return;
     }
     smart_ptr<I_Value> v = f.get_Value(kValueAccessNew);
@@ -266,8 +278,27 @@ Snapshot Take(I_Database& db) {
             for (std::uint32_t k = 1; to && k <= to->get_Count(); ++k)
                 pairs.push_back(std::to_string(RankOf(*left, r)) + "-" + std::to_string(RankOf(*right, to->get_ItemAt(k))));
         }
+        // The pairs are a set: the order they were linked in is no data.
+        std::sort(pairs.begin(), pairs.end());
     }
     return s;
+}
+
+// Every trigger with its settings and text, sorted by name.
+std::vector<std::string> TakeTriggers(I_Database& db) {
+    std::vector<std::string> out;
+    for (std::uint32_t i = 1; i <= db.get_TriggerCount(); ++i) {
+        smart_ptr<I_Trigger> t = db.get_Trigger(i);
+        std::string on = t->get_TriggeringTable()  ? t->get_TriggeringTable()->get_Name().toUtf8()
+                         : t->get_TriggeringView() ? t->get_TriggeringView()->get_Name().toUtf8()
+                                                   : "";
+        out.push_back(t->get_Name().toUtf8() + " on " + std::to_string(t->get_TriggeringObjectType()) + " " + on +
+                      " row " + std::to_string(t->get_ForEachRow()) + " enabled " + std::to_string(t->get_Enabled()) +
+                      " time " + std::to_string(t->get_TriggerTime()) + " events " +
+                      std::to_string(t->get_TriggerEvents()) + ": " + t->get_Text().toUtf8());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 smart_ptr<PropertyContainer> Props(std::initializer_list<std::pair<char const*, smart_ptr<I_Unknown>>> objects,
@@ -1390,21 +1421,7 @@ TEST_F(XmlDump, TriggersLoadBackWithEverySettingAndStayQuietDuringTheLoad) {
     std::filesystem::path dump = folder.path() / "trig.xml";
     std::filesystem::create_directories(folder.path() / "trig-target");
     std::filesystem::path target = folder.path() / "trig-target" / "db.zdb";
-    auto take = [](I_Database& db) {
-        std::vector<std::string> out;
-        for (std::uint32_t i = 1; i <= db.get_TriggerCount(); ++i) {
-            smart_ptr<I_Trigger> t = db.get_Trigger(i);
-            std::string on = t->get_TriggeringTable()  ? t->get_TriggeringTable()->get_Name().toUtf8()
-                             : t->get_TriggeringView() ? t->get_TriggeringView()->get_Name().toUtf8()
-                                                       : "";
-            out.push_back(t->get_Name().toUtf8() + " on " + std::to_string(t->get_TriggeringObjectType()) + " " + on +
-                          " row " + std::to_string(t->get_ForEachRow()) + " enabled " +
-                          std::to_string(t->get_Enabled()) + " time " + std::to_string(t->get_TriggerTime()) +
-                          " events " + std::to_string(t->get_TriggerEvents()) + ": " + t->get_Text().toUtf8());
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    };
+    auto take = TakeTriggers;
     auto count = [](zsql::I_SqlDatabase& d, char const* table) {
         smart_ptr<I_TableEx> t = d.get_BaseDatabase()->get_Table(String(table));
         return t ? t->get_RecordCount() : 0u;
@@ -1611,6 +1628,243 @@ TEST_F(XmlDump, ATypeOfAnUnknownCategoryEndsTheLoad) {
     smart_ptr<zsql::I_SqlDatabase> d = zsql::CreateSqlDatabase(kStorage_Default, false);
     EXPECT_EQ(ErrorOf([&] { d->get_BaseDatabase()->LoadDump(At(odd), At(folder.path() / "odd" / "db.zdb"), kDumpKindXml, ""); }),
               0x87000u);
+}
+
+}  // namespace
+}  // namespace orx::test
+
+namespace orx::test {
+namespace {
+
+// The objects of the kinds Fill does not make, made through SQL beside
+// Fill's: two enumerations (one with a locale's list) and a table of their
+// fields, sequences drawn from, a view, a procedure and a function, triggers
+// on a table and on the view, and a compound index; texts that need escaping
+// in each kind's text.
+void FillOtherKinds(zsql::I_SqlDatabase& d, unsigned seed) {
+    std::mt19937 rng(seed * 7919u);
+    std::string const s = std::to_string(seed);
+    for (std::string const& text : {
+             std::string("CREATE TYPE colour AS ENUM8 ('red', 'green & <blue>', 'q>', 'caf\xC3\xA9'), "
+                         "'fr' : ('rouge', 'vert & <bleu>', 'q', '\xC3\xA7" "a')"),
+             std::string("CREATE TYPE big AS ENUM16 ('a', 'b', ']]>')"),
+             std::string("CREATE TABLE paint (c colour, b big, n LONG, note VARCHAR(40))"),
+             std::string("CREATE TABLE audit (n LONG, what VARCHAR(40))"),
+             "CREATE SEQUENCE up INCREMENT " + std::to_string(1 + seed % 5) + " MINVALUE -10 MAXVALUE 1000 START " + s,
+             std::string("CREATE SEQUENCE down INCREMENT -2 MINVALUE -9 MAXVALUE 9 START 9 CYCLE"),
+             "CREATE VIEW painted AS SELECT c, n, note FROM paint WHERE n > " + std::to_string(seed % 4),
+             std::string("CREATE PROCEDURE add_up(a INTEGER, b INTEGER, OUT c INTEGER) BEGIN SET c = a + b; END"),
+             "CREATE FUNCTION squared(x INTEGER) RETURNS INTEGER BEGIN RETURN x * x + " + s + "; END",
+             std::string("CREATE TRIGGER noted AFTER INSERT ON paint FOR EACH ROW BEGIN INSERT INTO audit VALUES "
+                         "(NEW.n, 'a<b & \"c\" ''d'' ]]>'); END"),
+             std::string("CREATE TRIGGER into_painted INSTEAD OF INSERT ON painted FOR EACH ROW BEGIN "
+                         "INSERT INTO paint (c, n, note) VALUES (NEW.c, NEW.n, NEW.note); END"),
+             std::string("CREATE INDEX paint_cn ON paint (c, n)"),
+         })
+        EXPECT_EQ(ErrorOf([&] { d.SqlExecute(String::fromUtf8(text)); }), 0u) << text;
+    char const* const colours[] = {"NULL", "'red'", "'green & <blue>'", "'q>'", "'caf\xC3\xA9'"};
+    char const* const bigs[] = {"NULL", "'a'", "'b'", "']]>'"};
+    char const* const notes[] = {"NULL", "''", "'<&>'", "'tab\there'", "'caf\xC3\xA9 \xF0\x9F\x98\x80'"};
+    for (unsigned r = 0, n = 5 + rng() % 10; r < n; ++r) {
+        // Every third through the view, whose trigger leaves the big one NULL.
+        bool const viewed = r % 3 == 2;
+        std::string const text = std::string(viewed ? "INSERT INTO painted VALUES (" : "INSERT INTO paint VALUES (") +
+                                 colours[rng() % std::size(colours)] + ", " +
+                                 (viewed ? "" : std::string(bigs[rng() % std::size(bigs)]) + ", ") +
+                                 (rng() % 6 == 0 ? std::string("NULL") : std::to_string(rng() % 9)) + ", " +
+                                 notes[rng() % std::size(notes)] + ")";
+        ASSERT_EQ(ErrorOf([&] { d.SqlExecute(String::fromUtf8(text)); }), 0u) << text;
+    }
+    auto& ex = dynamic_cast<I_DatabaseEx&>(*d.get_BaseDatabase());
+    for (unsigned i = rng() % 5; i > 0; --i) ex.get_Sequence(String("up"))->get_NextValue();
+    for (unsigned i = rng() % 12; i > 0; --i) ex.get_Sequence(String("down"))->get_NextValue();
+}
+
+// A snapshot row with each lone surrogate among its units (ValueText's
+// "55296,") as U+FFFD; a pair stays.
+std::string WithoutLoneSurrogates(std::string const& row) {
+    std::vector<std::pair<std::size_t, std::size_t>> units;  // each number's place
+    for (std::size_t i = 0; i < row.size();) {
+        std::size_t j = i;
+        while (j < row.size() && std::isdigit(static_cast<unsigned char>(row[j]))) ++j;
+        bool const unit = j > i && j < row.size() && row[j] == ',' && (i == 0 || row[i - 1] == ',' || row[i - 1] == '|');
+        if (unit) units.emplace_back(i, j - i);
+        i = j > i ? j : i + 1;
+    }
+    auto value = [&](std::size_t k) { return std::stoul(row.substr(units[k].first, units[k].second)); };
+    auto adjacent = [&](std::size_t k) { return units[k].first + units[k].second + 1 == units[k + 1].first; };
+    std::vector<bool> lone(units.size(), false);
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        unsigned long const u = value(k);
+        bool const high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
+        if (high && k + 1 < units.size() && adjacent(k) && value(k + 1) >= 0xDC00 && value(k + 1) <= 0xDFFF) {
+            ++k;
+            continue;
+        }
+        lone[k] = high || low;
+    }
+    std::string out = row;
+    for (std::size_t k = units.size(); k-- > 0;)
+        if (lone[k]) out.replace(units[k].first, units[k].second, "65533");
+    return out;
+}
+
+// What the host API shows of a database of every kind: Take's tables,
+// stores and links, the types and sequences, the triggers, views, stored
+// procedures and functions, and the compound indexes.
+Snapshot TakeEveryKind(I_Database& db) {
+    Snapshot s = Take(db);
+    s.merge(TakeTypesAndSequences(db, false));
+    s["triggers"] = TakeTriggers(db);
+    auto& ex = dynamic_cast<I_DatabaseEx&>(db);
+    for (std::uint32_t i = 1; i <= db.get_ViewCount(); ++i)
+        if (smart_ptr<I_View> v = db.get_View(i); v && !v->get_IsTemporary())
+            s["views"].push_back(v->get_Name().toUtf8() + ": " + v->get_Text().toUtf8());
+    for (std::uint32_t i = 1; i <= ex.get_StoredProcedureCount(); ++i)
+        if (smart_ptr<I_StoredProcedure> p = ex.get_StoredProcedure(i))
+            s["procedures"].push_back(p->get_Name().toUtf8() + " function " + std::to_string(p->get_IsUDF()) + ": " +
+                                      p->get_Text().toUtf8());
+    for (std::uint32_t i = 1; i <= db.get_TableCount(); ++i) {
+        smart_ptr<I_TableEx> t = db.get_TableEx(i);
+        for (std::uint32_t k = 1; k <= t->get_CompoundIndexCount(); ++k)
+            if (I_Index* index = t->get_CompoundIndex(k))
+                s["compound indexes"].push_back(t->get_Name().toUtf8() + "." + index->get_Name().toUtf8() + " unique " +
+                                                std::to_string(index->get_IsUnique()));
+    }
+    for (char const* list : {"views", "procedures", "compound indexes"}) std::sort(s[list].begin(), s[list].end());
+    return s;
+}
+
+// Every table's and view's rows through SQL, each value as ValueText
+// writes it (NULL apart from every value), and a call of the function.
+// References hold RecIDs, which a load renumbers: where they may differ
+// they are left out, and the host API compares them by rank.
+Snapshot SelectEveryTable(zsql::I_SqlDatabase& d, bool references) {
+    Snapshot s;
+    auto select = [&](std::string const& what, String const& text, I_TableEx* table) {
+        std::vector<std::string>& rows = s[what];
+        smart_ptr<zsql::I_Cursor> cursor = d.SqlSelect(text);
+        if (!cursor) return rows.push_back("no cursor");
+        for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+            std::string row;
+            for (std::uint16_t j = 1; j <= cursor->get_FieldCount(); ++j) {
+                bool const reference = table && table->get_FieldEx(j)->get_Type() == kTypeObjectPtr;
+                row += (references || !reference ? ValueText(*cursor->get_FieldEx(j)) : std::string("ref")) + "|";
+            }
+            rows.push_back(row);
+        }
+    };
+    I_Database& db = *d.get_BaseDatabase();
+    for (std::uint32_t i = 1; i <= db.get_TableCount(); ++i) {
+        smart_ptr<I_TableEx> t = db.get_TableEx(i);
+        select("select " + t->get_Name().toUtf8(), String("SELECT * FROM `") << t->get_Name() << u"`", t.get());
+    }
+    select("select painted", String("SELECT * FROM painted"), nullptr);
+    select("call", String("SELECT squared(n) FROM paint"), nullptr);
+    return s;
+}
+
+// Random databases of every object kind and field type come back from a
+// dump of each kind, and from XML through SQL to XML, equal to their
+// source through the host API and through SQL, each compared after a close
+// and reopen; and the XML of what the XML loaded is the XML of what the SQL
+// dump of it loaded.
+TEST_F(XmlDump, RandomDatabasesOfEveryKindComeBackThroughEachDump) {
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::filesystem::path const at = folder.path() / ("every" + std::to_string(seed));
+        std::filesystem::create_directories(at);
+        // The dump of an open database, of the kind, into the file of the name.
+        auto dump = [&](zsql::I_SqlDatabase& d, std::uint8_t kind, char const* name) {
+            std::filesystem::path file = at / name;
+            char const* encoding = kind == kDumpKindSql && seed % 3 == 0 ? "UTF-16" : "UTF-8";
+            d.get_BaseDatabase()->Dump(At(file), kind, kDumpStructureAndRecords, seed % 2 == 0, kOsDefault, encoding);
+            return file;
+        };
+        auto load = [&](std::filesystem::path const& file, std::uint8_t kind, char const* name) {
+            std::filesystem::create_directories(at / name);
+            std::filesystem::path db = at / name / "db.zdb";
+            smart_ptr<zsql::I_SqlDatabase> d = zsql::CreateSqlDatabase(kStorage_Default, false);
+            if (kind == kDumpKindSql) {
+                smart_ptr<DumpResult> r = d->LoadDump(1, At(file), At(db), kind, "");
+                EXPECT_EQ(r->get_FailedCount(), 0u) << name;
+                // The log's notes (an index made again, a name looked up
+                // before it exists) come too: a statement's failure says so.
+                for (std::uint32_t i = 1; i <= r->get_Warnings()->get_Count(); ++i)
+                    EXPECT_EQ(r->get_Warnings()->get_ItemAt(i).toUtf8().find("exception"), std::string::npos)
+                        << name << ": " << r->get_Warnings()->get_ItemAt(i).toUtf8();
+            } else {
+                d->get_BaseDatabase()->LoadDump(At(file), At(db), kind, "");
+            }
+            d->get_BaseDatabase()->Close();
+            return db;
+        };
+        struct Seen {
+            Snapshot objects, rows, referenced;
+            std::filesystem::path xml, sql;
+        };
+        // What a database holds, read after a reopen, and its dumps of the
+        // named kinds, made in the same opening.
+        auto see = [&](std::filesystem::path const& db, char const* xml, char const* sql) {
+            smart_ptr<zsql::I_SqlDatabase> d = Open(db, false);
+            Seen seen{TakeEveryKind(*d->get_BaseDatabase()), SelectEveryTable(*d, false), SelectEveryTable(*d, true),
+                      xml ? dump(*d, kDumpKindXml, xml) : std::filesystem::path(),
+                      sql ? dump(*d, kDumpKindSql, sql) : std::filesystem::path()};
+            d->get_BaseDatabase()->Close();
+            return seen;
+        };
+        // What an SQL dump carries: a stored text is a text literal, which
+        // loads as a String whichever text type it was; and it has no form
+        // for a lone surrogate, which it writes as U+FFFD.
+        auto asSqlCarries = [](Snapshot s) {
+            std::string const varChar = " = " + std::to_string(kTypeVarChar) + ":";
+            std::string const string = " = " + std::to_string(kTypeString) + ":";
+            for (auto& [what, rows] : s)
+                for (std::string& row : rows) {
+                    if (std::size_t at = row.find(varChar); what.rfind("store ", 0) == 0 && at != std::string::npos)
+                        row.replace(at, varChar.size(), string);
+                    row = WithoutLoneSurrogates(row);
+                }
+            return s;
+        };
+        auto same = [](Snapshot const& got, Snapshot const& expected, char const* road) {
+            EXPECT_EQ(got.size(), expected.size()) << road;
+            for (auto const& [what, rows] : expected) {
+                auto it = got.find(what);
+                if (it == got.end()) {
+                    ADD_FAILURE() << road << ": no " << what;
+                    continue;
+                }
+                EXPECT_EQ(it->second.size(), rows.size()) << road << ": " << what;
+                for (std::size_t r = 0; r < std::min(rows.size(), it->second.size()); ++r)
+                    EXPECT_EQ(it->second[r], rows[r]) << road << ": " << what << " row " << r;
+            }
+        };
+        std::filesystem::path const source = at / "source.zdb";
+        {
+            smart_ptr<zsql::I_SqlDatabase> d = Open(source, true);
+            Fill(*d->get_BaseDatabase(), seed);
+            FillOtherKinds(*d, seed);
+            d->get_BaseDatabase()->Close();
+        }
+        Seen const expected = see(source, "source.xml", "source.sql");
+        Seen const fromXml = see(load(expected.xml, kDumpKindXml, "xml"), nullptr, nullptr);
+        same(fromXml.objects, expected.objects, "XML, host API");
+        same(fromXml.rows, expected.rows, "XML, SQL");
+        Seen const fromSql = see(load(expected.sql, kDumpKindSql, "sql"), "sql.xml", nullptr);
+        same(fromSql.objects, asSqlCarries(expected.objects), "SQL, host API");
+        same(fromSql.rows, asSqlCarries(expected.rows), "SQL, SQL");
+        // XML, SQL and XML again from the copy the SQL dump loaded, whose
+        // texts both dumps carry: the loads number the records from 1, so
+        // references compare too. A load makes the pointer links in the
+        // order of their tables: the XML compared is that of a loaded copy.
+        Seen const fromSqlXml = see(load(fromSql.xml, kDumpKindXml, "sql-xml"), "sql-xml.xml", "sql-xml.sql");
+        Seen const fromAll = see(load(fromSqlXml.sql, kDumpKindSql, "sql-xml-sql"), "sql-xml-sql.xml", nullptr);
+        same(fromAll.objects, fromSql.objects, "XML, SQL, XML: host API");
+        same(fromAll.referenced, fromSql.referenced, "XML, SQL, XML: SQL");
+        EXPECT_TRUE(ReadFile(fromAll.xml) == ReadFile(fromSqlXml.xml));
+        if (HasFailure()) return;
+    }
 }
 
 }  // namespace
