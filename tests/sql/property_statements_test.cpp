@@ -512,6 +512,17 @@ TEST_F(PropertyStatements, FieldPropertiesFollowTheFieldsKind) {
     EXPECT_EQ(locale[0].text, "de_DE");
     EXPECT_EQ(locale[1].text, "secondary");
     EXPECT_EQ(Hex(ExecOurs("SET PROPERTY LocaleName OF FIELD t.a TO 'de_DE'")), "0x55502");
+    // The collation attributes under the names an SQL dump writes for a
+    // field or a table, "Collation" before each: the settings, no custom
+    // properties.
+    EXPECT_EQ(ExecOurs("SET PROPERTY CollationAlternateHandling, CollationNumericCollation OF FIELD t.s TO "
+                       "'shifted', 'on'"),
+              0u);
+    Row attributes = Get("GET PROPERTY AlternateHandling, NumericCollation OF FIELD t.s");
+    ASSERT_EQ(attributes.size(), 2u);
+    EXPECT_EQ(attributes[0].text, "shifted");
+    EXPECT_EQ(attributes[1].text, "on");
+    EXPECT_EQ(Custom(*s, "CollationAlternateHandling"), "<none>");
     Reopen();
     EXPECT_EQ(GetOne("GET PROPERTY LocaleName OF FIELD t.s").text, "de_DE");
     EXPECT_EQ(GetOne("GET PROPERTY IndexHashed OF FIELD t.s").i, 0);

@@ -21,6 +21,11 @@ constexpr PropertyName kLocalizableNames[] = {
     {"LocaleName", 4},         {"StorageEncoding", 5},     {"IOEncoding", 6},  {"FrenchCollation", 7},
     {"AlternateHandling", 8},  {"CaseFirst", 9},           {"CaseLevel", 10},  {"NormalizationMode", 11},
     {"Strength", 12},          {"HiraganaQuaternaryMode", 13}, {"NumericCollation", 14},
+    // The names an SQL dump writes for a table's or a field's attributes;
+    // a name is shown by its first entry above.
+    {"CollationFrenchCollation", 7}, {"CollationAlternateHandling", 8}, {"CollationCaseFirst", 9},
+    {"CollationCaseLevel", 10},      {"CollationNormalizationMode", 11}, {"CollationStrength", 12},
+    {"CollationHiraganaQuaternaryMode", 13}, {"CollationNumericCollation", 14},
 };
 
 // The order of SHOW's rows.
