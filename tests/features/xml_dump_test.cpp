@@ -732,6 +732,39 @@ TEST_F(XmlDump, DamagedAndHostileDumpsEndTheLoadWithACodedError) {
     d->get_BaseDatabase()->Close();
 }
 
+// Texts that the language settings order differently.
+std::vector<String> LanguageTexts() {
+    return {String("a"),          String("A"),    String::fromUtf8("ä"), String("ae"),
+            String::fromUtf8("côte"), String::fromUtf8("coté"), String("10"),
+            String("9"),          String("a-b"),  String("ab"),
+            String::fromUtf8("ア"), String::fromUtf8("あ"), String::fromUtf8("€ ł")};
+}
+
+// An object's language settings in one line: its locale, collation
+// attributes and encodings (each marked when its own), and what they do:
+// each neighbouring pair of LanguageTexts compared.
+std::string DescribeLanguage(std::string const& what, I_Localizable const* o) {
+    std::string line = what + ":";
+    if (!o) return line + " none";
+    line += " locale " + std::string(o->get_HasOwnLocale() ? "own " : "") + o->get_LocaleName().toUtf8();
+    for (int a = 0; a < 8; ++a) {
+        auto const attr = static_cast<UColAttribute>(a);
+        line += " " + std::to_string(a) + (o->get_HasOwnCollationAttribute(attr) ? "=own " : "=") +
+                std::to_string(o->get_CollationAttribute(attr));
+    }
+    line += " io " + std::string(o->get_HasOwnIOConverter() ? "own " : "") + o->get_IOEncoding().toUtf8();
+    line += " storage " + std::string(o->get_HasOwnStorageConverter() ? "own " : "") + o->get_StorageEncoding().toUtf8();
+    line += " compares";
+    std::vector<String> const texts = LanguageTexts();
+    I_Collator* c = o->get_Collator();
+    for (std::size_t i = 0; c && i + 1 < texts.size(); ++i) {
+        int err = 0;
+        int const r = c->compare(texts[i].c_str(), texts[i].length(), texts[i + 1].c_str(), texts[i + 1].length(), err);
+        line += r < 0 ? " <" : r > 0 ? " >" : " =";
+    }
+    return line;
+}
+
 // The language settings of a database and of its text fields: the locale,
 // every collation attribute and both encodings load back equal, read
 // through the settings and through what they do (comparisons, the texts
@@ -801,33 +834,8 @@ TEST_F(XmlDump, LanguageSettingsLoadBackEqualAfterCloseAndReopen) {
              o.t->put_IOEncoding("UTF-8");
          }},
     };
-    std::vector<String> const texts = {String("a"),          String("A"),    String::fromUtf8("ä"), String("ae"),
-                                       String::fromUtf8("côte"), String::fromUtf8("coté"), String("10"),
-                                       String("9"),          String("a-b"),  String("ab"),
-                                       String::fromUtf8("ア"), String::fromUtf8("あ"), String::fromUtf8("€ ł")};
-    auto settings = [&](std::string const& what, I_Localizable const* o) {
-        std::string line = what + ":";
-        if (!o) return line + " none";
-        line += " locale " + std::string(o->get_HasOwnLocale() ? "own " : "") + o->get_LocaleName().toUtf8();
-        for (int a = 0; a < 8; ++a) {
-            auto const attr = static_cast<UColAttribute>(a);
-            line += " " + std::to_string(a) + (o->get_HasOwnCollationAttribute(attr) ? "=own " : "=") +
-                    std::to_string(o->get_CollationAttribute(attr));
-        }
-        line += " io " + std::string(o->get_HasOwnIOConverter() ? "own " : "") + o->get_IOEncoding().toUtf8();
-        line += " storage " + std::string(o->get_HasOwnStorageConverter() ? "own " : "") +
-                o->get_StorageEncoding().toUtf8();
-        // What the settings do: each neighbouring pair of texts compared.
-        line += " compares";
-        I_Collator* c = o->get_Collator();
-        for (std::size_t i = 0; c && i + 1 < texts.size(); ++i) {
-            int err = 0;
-            int const r =
-                c->compare(texts[i].c_str(), texts[i].length(), texts[i + 1].c_str(), texts[i + 1].length(), err);
-            line += r < 0 ? " <" : r > 0 ? " >" : " =";
-        }
-        return line;
-    };
+    std::vector<String> const texts = LanguageTexts();
+    auto settings = DescribeLanguage;
     auto take = [&](I_Database& db) {
         std::vector<std::string> out;
         out.push_back(settings("database", LocalizableOf(&db)));
@@ -1640,7 +1648,7 @@ namespace {
 // Fill's: two enumerations (one with a locale's list) and a table of their
 // fields, sequences drawn from, a view, a procedure and a function, triggers
 // on a table and on the view, and a compound index; texts that need escaping
-// in each kind's text.
+// in each kind's text; and a text field's language settings.
 void FillOtherKinds(zsql::I_SqlDatabase& d, unsigned seed) {
     std::mt19937 rng(seed * 7919u);
     std::string const s = std::to_string(seed);
@@ -1662,6 +1670,13 @@ void FillOtherKinds(zsql::I_SqlDatabase& d, unsigned seed) {
              std::string("CREATE INDEX paint_cn ON paint (c, n)"),
          })
         EXPECT_EQ(ErrorOf([&] { d.SqlExecute(String::fromUtf8(text)); }), 0u) << text;
+    // A text field's locale, attributes and storage encoding, by the seed.
+    char const* const locales[] = {"sv_SE", "de@collation=phonebook", "ja", "da"};
+    I_Localizable* note = LocalizableOf(d.get_BaseDatabase()->get_Table(String("paint"))->get_Field(String("note")));
+    note->put_LocaleName(locales[(seed + 1) % 4]);
+    note->put_CollationAttribute(UCOL_ALTERNATE_HANDLING, seed % 3 == 0 ? UCOL_NON_IGNORABLE : UCOL_SHIFTED);
+    if (seed % 4 == 2) note->put_CollationAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON);
+    if (seed % 3 == 1) note->put_StorageEncoding("UTF-8");
     char const* const colours[] = {"NULL", "'red'", "'green & <blue>'", "'q>'", "'caf\xC3\xA9'"};
     char const* const bigs[] = {"NULL", "'a'", "'b'", "']]>'"};
     char const* const notes[] = {"NULL", "''", "'<&>'", "'tab\there'", "'caf\xC3\xA9 \xF0\x9F\x98\x80'"};
@@ -1711,7 +1726,8 @@ std::string WithoutLoneSurrogates(std::string const& row) {
 
 // What the host API shows of a database of every kind: Take's tables,
 // stores and links, the types and sequences, the triggers, views, stored
-// procedures and functions, and the compound indexes.
+// procedures and functions, the compound indexes, and the language
+// settings of the database and of every text field.
 Snapshot TakeEveryKind(I_Database& db) {
     Snapshot s = Take(db);
     s.merge(TakeTypesAndSequences(db, false));
@@ -1732,6 +1748,15 @@ Snapshot TakeEveryKind(I_Database& db) {
                                                 std::to_string(index->get_IsUnique()));
     }
     for (char const* list : {"views", "procedures", "compound indexes"}) std::sort(s[list].begin(), s[list].end());
+    std::vector<std::string>& language = s["language"];
+    language.push_back(DescribeLanguage("database", LocalizableOf(&db)));
+    for (std::uint32_t i = 1; i <= db.get_TableCount(); ++i) {
+        smart_ptr<I_TableEx> t = db.get_TableEx(i);
+        for (std::uint16_t j = 1; j <= t->get_FieldCount(); ++j)
+            if (I_FieldEx* f = t->get_FieldEx(j); f->get_Type() == kTypeString || f->get_Type() == kTypeVarChar ||
+                                                  f->get_Type() == kTypeText)
+                language.push_back(DescribeLanguage(t->get_Name().toUtf8() + "." + f->get_Name().toUtf8(), LocalizableOf(f)));
+    }
     return s;
 }
 
@@ -1843,6 +1868,14 @@ TEST_F(XmlDump, RandomDatabasesOfEveryKindComeBackThroughEachDump) {
         std::filesystem::path const source = at / "source.zdb";
         {
             smart_ptr<zsql::I_SqlDatabase> d = Open(source, true);
+            // The database's locale, which its fields take, comes first:
+            // it cannot change once the database has stores. (Without one
+            // a field the host makes has no collator, and one CREATE TABLE
+            // makes has the process's: no SQL statement makes the first.)
+            char const* const locales[] = {"sv_SE", "es@collation=traditional", "en_US", "fr_CA"};
+            I_Localizable* base = LocalizableOf(d->get_BaseDatabase().get());
+            base->put_LocaleName(locales[seed % 4]);
+            if (seed % 2 == 1) base->put_CollationAttribute(UCOL_STRENGTH, UCOL_SECONDARY);
             Fill(*d->get_BaseDatabase(), seed);
             FillOtherKinds(*d, seed);
             d->get_BaseDatabase()->Close();
