@@ -9,6 +9,7 @@
 #include "features/dumpable_xml_link.h"
 #include "features/dumpable_xml_sequence.h"
 #include "features/dumpable_xml_type.h"
+#include "features/dumper_xml.h"
 #include "features/dumper_xml_writer.h"
 #include "indexes/index_style.h"
 #include "kernel/errors/exceptions.h"
@@ -62,7 +63,7 @@ void Dumpable_XML_Database::DumpStructure(Dumper_XML_Writer& out, I_DatabaseEx& 
     auto* imp = dynamic_cast<Database_imp*>(&db);
     smart_ptr<I_DatabaseEx> self(&db);
     StContainerTag tag(out, "DatabaseDesc", {{"Name", base ? base->get_Name() : String()}});
-    StNewLevel level(out);
+    I_Dumper::StNewLevel level(out);
     if (base) {
         out.PrintElement("DatabaseMode", static_cast<long long>(base->get_Mode()));
         out.PrintElement("DatabaseSegment", static_cast<long long>(base->get_SegmentSize()));
@@ -88,7 +89,7 @@ void Dumpable_XML_Database::DumpStructure(Dumper_XML_Writer& out, I_DatabaseEx& 
     out.PrintElementUnsigned("TypeCount", imp ? db.get_TypeCount() - imp->getSysTypesCount() : 0);
     {
         StContainerTag types(out, "Types");
-        StNewLevel deeper(out);
+        I_Dumper::StNewLevel deeper(out);
         for (std::uint32_t i = 1; i <= db.get_TypeCount(); ++i)
             if (smart_ptr<I_Type> t = db.get_Type(i)) Dumpable_XML_Type::DumpStructure(out, *t);
     }
@@ -97,7 +98,7 @@ void Dumpable_XML_Database::DumpStructure(Dumper_XML_Writer& out, I_DatabaseEx& 
     for (std::uint32_t i = 1; i <= CountOf(styles); ++i) {
         I_IndexStyle* style = styles->get_ItemAt(i);
         StContainerTag container(out, "IndexStyle", {{"Name", style->get_Name()}});
-        StNewLevel deeper(out);
+        I_Dumper::StNewLevel deeper(out);
         // Its two settings; what the fields put in it is theirs.
         if (smart_ptr<I_Property> p = style->get_Property(String("IgnoreLength")))
             out.PrintElement("IgnoreLength", p->get_LongValue());
@@ -149,7 +150,7 @@ void Dumpable_XML_Database::DumpStructure(Dumper_XML_Writer& out, I_DatabaseEx& 
 
 void Dumpable_XML_Database::DumpStructureData(Dumper_XML_Writer& out, I_DatabaseEx& db) {
     StContainerTag tag(out, "DatabaseStructureData");
-    StNewLevel level(out);
+    I_Dumper::StNewLevel level(out);
     smart_ptr<I_DatabaseEx> self(&db);
     smart_ptr<TableExList> tables = GetSystemTablesEx(self);
     for (std::uint32_t i = 1; i <= CountOf(tables); ++i) Dumpable_XML_Table::DumpData(out, *tables->get_ItemAt(i));
@@ -160,7 +161,7 @@ void Dumpable_XML_Database::DumpStructureData(Dumper_XML_Writer& out, I_Database
 
 void Dumpable_XML_Database::DumpData(Dumper_XML_Writer& out, I_DatabaseEx& db) {
     StContainerTag tag(out, "DatabaseUserData");
-    StNewLevel level(out);
+    I_Dumper::StNewLevel level(out);
     smart_ptr<I_DatabaseEx> self(&db);
     smart_ptr<TableExList> tables = GetPermanentTablesEx(self);
     for (std::uint32_t i = 1; i <= CountOf(tables); ++i) Dumpable_XML_Table::DumpData(out, *tables->get_ItemAt(i));
@@ -170,6 +171,18 @@ void Dumpable_XML_Database::DumpData(Dumper_XML_Writer& out, I_DatabaseEx& db) {
     for (std::uint32_t i = 1; i <= db.get_KeyValueCount(); ++i)
         if (smart_ptr<I_KeyValue> kv = db.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv.get()))
             Dumpable_XML_KeyValue::DumpData(out, *kv);
+}
+
+void Dumpable_XML_Database::DumpStructure(smart_ptr<I_Dumper> dumper) {
+    if (Dumper_XML* out = TakeXmlDumper(dumper)) DumpStructure(*out, *mDatabaseEx);
+}
+
+void Dumpable_XML_Database::DumpStructureData(smart_ptr<I_Dumper> dumper) {
+    if (Dumper_XML* out = TakeXmlDumper(dumper)) DumpStructureData(*out, *mDatabaseEx);
+}
+
+void Dumpable_XML_Database::DumpData(smart_ptr<I_Dumper> dumper) {
+    if (Dumper_XML* out = TakeXmlDumper(dumper)) DumpData(*out, *mDatabaseEx);
 }
 
 // ---- loading ----------------------------------------------------------------------------
@@ -192,13 +205,13 @@ void Dumpable_XML_Database::OnStart(Loader_XML& loader, std::string_view name, X
     if (mLocale.OnStart(name)) return;
     if (name == "DatabaseDesc") {
         // An open database keeps its schema.
-        if (mWasOpen) loader.Push(std::make_unique<IgnoreHandler>());
+        if (mWasOpen) loader.Push(NewHandler<IgnoreHandler>());
     } else if (name == "BaseObjectDesc") {
         EnsureOpen();
         String kind = a.GetOr("TableKind");
         std::uint32_t tableKind = kind == String("System") ? kTableKindSystem : kTableKindUser;
         smart_ptr<I_TableEx> table = mDatabase->CreateTable(a.Get("Name", name), tableKind);
-        loader.Push(std::make_unique<Dumpable_XML_Table>(table, mContext, true));
+        loader.Push(NewHandler<Dumpable_XML_Table>(table, mContext, true));
     } else if (name == "KeyValue") {
         EnsureOpen();
         I_KeyValue* made = Dumpable_XML_KeyValue::Create(a, [&](String const& n, String const& structure) {
@@ -206,7 +219,7 @@ void Dumpable_XML_Database::OnStart(Loader_XML& loader, std::string_view name, X
                                         : mDatabase->CreateKeyValueWithKey(n, structure, 0))
                 .get();
         });
-        loader.Push(std::make_unique<CustomPropertiesHandler>(made));
+        loader.Push(NewHandler<CustomPropertiesHandler>(made));
     } else if (name == "CustomProperty") {
         // The database's own: set once it is made.
         mProperties.Collect(loader, a);
@@ -214,11 +227,11 @@ void Dumpable_XML_Database::OnStart(Loader_XML& loader, std::string_view name, X
         EnsureOpen();
         smart_ptr<I_KeyValue> store = mDatabase->get_KeyValue(a.Get("n", name));
         auto* ex = store ? static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)) : nullptr;
-        if (ex) loader.Push(std::make_unique<Dumpable_XML_KeyValue>(*ex));
-        else loader.Push(std::make_unique<IgnoreHandler>());
+        if (ex) loader.Push(NewHandler<Dumpable_XML_KeyValue>(*ex));
+        else loader.Push(NewHandler<IgnoreHandler>());
     } else if (name == "Sequence") {
         EnsureOpen();
-        loader.Push(std::make_unique<Dumpable_XML_Sequence>(*mDatabaseEx, a.Get("Name", name)));
+        loader.Push(NewHandler<Dumpable_XML_Sequence>(*mDatabaseEx, a.Get("Name", name)));
     } else if (name == "Types") {
         mPendingTypes.clear();
     } else if (name == "Type") {
@@ -226,10 +239,10 @@ void Dumpable_XML_Database::OnStart(Loader_XML& loader, std::string_view name, X
         String typeName = a.Get("Name", name);
         TYPE_CATEGORY category = String2TypeCategory(a.Get("Category", name));
         if (category == tcUnknownType) loader.Fail("a type of an unknown category: " + typeName.toUtf8());
-        loader.Push(std::make_unique<Dumpable_XML_Type>(mDatabaseEx->CreateType(typeName, category), mPendingTypes));
+        loader.Push(NewHandler<Dumpable_XML_Type>(mDatabaseEx->CreateType(typeName, category), mPendingTypes));
     } else if (name == "LinkDesc") {
         EnsureOpen();
-        loader.Push(std::make_unique<Dumpable_XML_Link>(*mDatabase, *mDatabaseEx));
+        loader.Push(NewHandler<Dumpable_XML_Link>(*mDatabase, *mDatabaseEx));
     } else if (name == "View") {
         mDatabase->CreateView(a.Get("ViewName", name), a.Get("ViewText", name), nullptr, nullptr, false);
     } else if (name == "StoredProcedure") {
@@ -249,13 +262,13 @@ void Dumpable_XML_Database::OnStart(Loader_XML& loader, std::string_view name, X
     } else if (name == "BaseObjectData") {
         EnsureOpen();
         smart_ptr<I_TableEx> table = mDatabase->get_Table(a.Get("Name", name));
-        if (table) loader.Push(std::make_unique<Dumpable_XML_Table>(table, mContext));
-        else loader.Push(std::make_unique<IgnoreHandler>());
+        if (table) loader.Push(NewHandler<Dumpable_XML_Table>(table, mContext));
+        else loader.Push(NewHandler<IgnoreHandler>());
     } else if (name == "BinaryLinkData") {
         EnsureOpen();
         smart_ptr<I_Link> link = mDatabase->get_Link(a.Get("Name", name));
-        if (link) loader.Push(std::make_unique<Dumpable_XML_LinkData>(link, mContext));
-        else loader.Push(std::make_unique<IgnoreHandler>());
+        if (link) loader.Push(NewHandler<Dumpable_XML_LinkData>(link, mContext));
+        else loader.Push(NewHandler<IgnoreHandler>());
     }
 }
 

@@ -36,6 +36,10 @@ public:
     static void DumpStructure(Dumper_XML_Writer& out, I_DatabaseEx& database);
     static void DumpStructureData(Dumper_XML_Writer& out, I_DatabaseEx& database);
     static void DumpData(Dumper_XML_Writer& out, I_DatabaseEx& database);
+    // The same of this database through a Dumper_XML.
+    void DumpStructure(smart_ptr<I_Dumper> dumper) override;
+    void DumpStructureData(smart_ptr<I_Dumper> dumper) override;
+    void DumpData(smart_ptr<I_Dumper> dumper) override;
 
     void OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& attributes) override;
     void OnEnd(Loader_XML& loader, std::string_view name, std::string const& text) override;

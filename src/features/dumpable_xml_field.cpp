@@ -159,7 +159,7 @@ bool Dumpable_XML_Field::CanDump(I_FieldEx const& field) {
 void Dumpable_XML_Field::DumpStructure(Dumper_XML_Writer& out, I_FieldEx& field) {
     std::uint32_t type = field.get_Type();
     StContainerTag tag(out, "FieldDesc", {{"Name", field.get_Name()}});
-    StNewLevel level(out);
+    I_Dumper::StNewLevel level(out);
     out.PrintElement("Type", TypeCode2String(type, "en_US"));
     if (type == kTypeEnum8 || type == kTypeEnum16)
         if (String name = EnumTypeName(field); !name.isEmpty()) out.PrintElement("TypeName", name);
@@ -246,7 +246,7 @@ void Dumpable_XML_Field::DumpData(Dumper_XML_Writer& out, I_FieldEx& field, std:
                 out.Write(u"\">");
                 out.WriteNewLine();
                 {
-                    StNewLevel deeper(out);
+                    I_Dumper::StNewLevel deeper(out);
                     out.WriteIndent();
                 }
                 WriteAscii(out, DataToHexString(reinterpret_cast<std::uint8_t const*>(data.data()), data.size()));

@@ -38,6 +38,8 @@ public:
     void OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& attributes) override;
     void OnEnd(Loader_XML& loader, std::string_view name, std::string const& text) override;
 
+    using Dumpable_XML::DumpStructure;
+    using Dumpable_XML::DumpData;
     // The description of the field.
     static void DumpStructure(Dumper_XML_Writer& out, I_FieldEx& field);
     // The field's value in the current record: nothing for NULL (an empty

@@ -44,7 +44,7 @@ void Dumpable_XML_KeyValue::DumpStructure(Dumper_XML_Writer& out, I_KeyValue& st
         out.OpenTag("KeyValue", {{"Name", store.get_Name()}, {"Compressed", compressed}});
     }
     {
-        StNewLevel level(out);
+        I_Dumper::StNewLevel level(out);
         DumpCustomProperties(out, &store);
     }
     out.CloseTag("KeyValue");
@@ -57,7 +57,7 @@ void Dumpable_XML_KeyValue::DumpData(Dumper_XML_Writer& out, I_KeyValue& store) 
     Value_Variant* value = nullptr;
     for (bool more = it && it->First_RawValue(key, value); more; more = it->Next_RawValue(key, value)) {
         StContainerTag tag(out, "kv", {{"n", store.get_Name()}});
-        StNewLevel level(out);
+        I_Dumper::StNewLevel level(out);
         out.PrintElement("Key", key ? ex->KeyToString(smart_ptr<I_Value const>(key)) : String());
         std::vector<std::uint8_t> bytes(value ? value->get_ByteLength() + 16 : 0);
         std::size_t n = value ? value->get_Data(bytes.data(), static_cast<std::uint32_t>(bytes.size())) : 0;

@@ -33,6 +33,8 @@ public:
 
     void OnEnd(Loader_XML& loader, std::string_view name, std::string const& text) override;
 
+    using Dumpable_XML::DumpStructure;
+    using Dumpable_XML::DumpData;
     // The description; `withKeyStructure` for a store of the database.
     static void DumpStructure(Dumper_XML_Writer& out, I_KeyValue& store, bool withKeyStructure);
     // Every record of the store.

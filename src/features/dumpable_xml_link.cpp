@@ -37,14 +37,14 @@ bool IsBinary(I_Link const& link) { return link.get_Kind() == kLink_Binary || li
 
 void TableAndField(Dumper_XML_Writer& out, char const* side, I_FieldEx* field) {
     StContainerTag tag(out, side);
-    StNewLevel level(out);
+    I_Dumper::StNewLevel level(out);
     out.PrintElement("Table", TableName(field ? field->get_TableEx() : nullptr));
     out.PrintElement("Field", field ? field->get_Name() : String());
 }
 
 void TableAndType(Dumper_XML_Writer& out, char const* side, I_TableEx* table, std::uint16_t type) {
     StContainerTag tag(out, side);
-    StNewLevel level(out);
+    I_Dumper::StNewLevel level(out);
     out.PrintElement("Table", TableName(table));
     out.PrintElement("Type", static_cast<long long>(type));
 }
@@ -71,7 +71,7 @@ void Dumpable_XML_Link::CheckDumpable(I_Link& link) {
 
 void Dumpable_XML_Link::DumpStructure(Dumper_XML_Writer& out, I_Link& link) {
     StContainerTag tag(out, "LinkDesc", {{"Name", link.get_LinkName()}});
-    StNewLevel level(out);
+    I_Dumper::StNewLevel level(out);
     std::uint32_t kind = IsBinary(link) ? kLink_Binary : link.get_Kind();
     out.PrintElement("Kind", static_cast<long long>(kind));
     out.PrintElement("Name", link.get_LinkName());
@@ -118,7 +118,7 @@ void Dumpable_XML_Link::DumpData(Dumper_XML_Writer& out, I_Link& link) {
     // links none.
     if (!left || (!pairs && !stores)) return;
     StContainerTag tag(out, "BinaryLinkData", {{"Name", link.get_LinkName()}});
-    StNewLevel level(out);
+    I_Dumper::StNewLevel level(out);
     RecID physical = pairs ? left->get_PhysicalRecordCount() : 0;
     for (RecID l = 1; l <= physical; ++l) {
         if (!linked->Contains(l)) continue;
@@ -153,7 +153,7 @@ void Dumpable_XML_Link::OnStart(Loader_XML& loader, std::string_view name, XmlAt
             made = Dumpable_XML_KeyValue::Create(a, [&](String const& n, String const&) {
                 return binary->CreateKeyValue(n, 0).get();
             });
-        loader.Push(std::make_unique<CustomPropertiesHandler>(made));
+        loader.Push(NewHandler<CustomPropertiesHandler>(made));
     } else if (name == "CustomProperty") {
         // They follow the link's settings and stores: the link is made.
         CreateLink(loader);
@@ -273,9 +273,9 @@ void Dumpable_XML_LinkData::OnStart(Loader_XML& loader, std::string_view name, X
         I_KeyValue* store = mLink->get_KeyValue(a.Get("n", name));
         auto* ex = store ? static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)) : nullptr;
         if (ex)
-            loader.Push(std::make_unique<Dumpable_XML_KeyValue>(
+            loader.Push(NewHandler<Dumpable_XML_KeyValue>(
                 *ex, mContext, std::vector<I_TableEx const*>{mLink->get_Table(1), mLink->get_Table(2)}));
-        else loader.Push(std::make_unique<IgnoreHandler>());
+        else loader.Push(NewHandler<IgnoreHandler>());
         return;
     }
     if (name != "pair") return;

@@ -28,6 +28,8 @@ public:
     void OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& attributes) override;
     void OnEnd(Loader_XML& loader, std::string_view name, std::string const& text) override;
 
+    using Dumpable_XML::DumpStructure;
+    using Dumpable_XML::DumpData;
     static void DumpStructure(Dumper_XML_Writer& out, I_Link& link);
     static void DumpData(Dumper_XML_Writer& out, I_Link& link);
     // xFeatureError 0xA000 when the link is of a form the dump cannot carry yet.

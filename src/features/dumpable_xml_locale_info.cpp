@@ -55,7 +55,7 @@ void XmlLocaleInfo::Dump(Dumper_XML_Writer& out, I_Unknown const* object) {
     if (loc->get_HasOwnLocale()) out.PrintElement("LocaleName", loc->get_LocaleName());
     if (loc->get_HasOwnCollationAttributes()) {
         StContainerTag attributes(out, "CollationAttributes");
-        StNewLevel deeper(out);
+        I_Dumper::StNewLevel deeper(out);
         for (int a = 0; a < kCollationAttributeCount; ++a) {
             auto const attr = static_cast<UColAttribute>(a);
             if (loc->get_HasOwnCollationAttribute(attr))

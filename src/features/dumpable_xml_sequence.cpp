@@ -40,7 +40,7 @@ bool Dumpable_XML_Sequence::IsDumped(I_Sequence* sequence) { return sequence && 
 
 void Dumpable_XML_Sequence::DumpStructure(Dumper_XML_Writer& out, I_Sequence& sequence) {
     StContainerTag tag(out, "Sequence", {{"Name", sequence.get_Name()}});
-    StNewLevel level(out);
+    I_Dumper::StNewLevel level(out);
     out.PrintElement("CurrentValue", sequence.get_CurrentValue_Simple());
     out.PrintElement("IncrementValue", sequence.get_IncrementValue());
     out.PrintElement("MinValue", sequence.get_MinValue());

@@ -25,6 +25,7 @@ public:
     void OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& attributes) override;
     void OnEnd(Loader_XML& loader, std::string_view name, std::string const& text) override;
 
+    using Dumpable_XML::DumpStructure;
     static void DumpStructure(Dumper_XML_Writer& out, I_Sequence& sequence);
     static bool IsDumped(I_Sequence* sequence);
 

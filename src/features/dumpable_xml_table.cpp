@@ -8,6 +8,7 @@
 #include "database/i_schema_storable.h"
 #include "features/dumpable_xml_key_value.h"
 #include "features/dumpable_xml_custom_properties.h"
+#include "features/dumper_xml.h"
 #include "features/dumper_xml_writer.h"
 #include "features/serial_in_runs.h"
 #include "fields/i_field_ex.h"
@@ -121,7 +122,7 @@ void Dumpable_XML_Table::DumpStructure(Dumper_XML_Writer& out, I_TableEx& table)
     String kindText = kind == kTableKind_Default ? String("Permanent") : kind == kTableKind_System ? String("System")
                                                                                                   : String();
     StContainerTag tag(out, "BaseObjectDesc", {{"Name", table.get_Name()}, {"TableKind", kindText}});
-    StNewLevel level(out);
+    I_Dumper::StNewLevel level(out);
     out.PrintElement("FieldCount", static_cast<long long>(table.get_FieldCount()));
     XmlLocaleInfo::Dump(out, &table);
     DumpCustomProperties(out, &table);
@@ -157,7 +158,7 @@ void Dumpable_XML_Table::DumpStructure(Dumper_XML_Writer& out, I_TableEx& table)
 void Dumpable_XML_Table::Element_Record(Dumper_XML_Writer& out, I_TableEx& table,
                                         std::vector<std::u16string> const& names) {
     StContainerTag tag(out, "Record");
-    StNewLevel level(out);
+    I_Dumper::StNewLevel level(out);
     out.WriteIndent();
     out.Write(u"<f n=\"RecID\">");
     char id[16];
@@ -174,7 +175,7 @@ void Dumpable_XML_Table::Element_Record(Dumper_XML_Writer& out, I_TableEx& table
 
 void Dumpable_XML_Table::DumpData(Dumper_XML_Writer& out, I_TableEx& table) {
     StContainerTag tag(out, "BaseObjectData", {{"Name", table.get_Name()}});
-    StNewLevel level(out);
+    I_Dumper::StNewLevel level(out);
     out.PrintElementUnsigned("RecordCount", table.get_RecordCount());
     // A failure while the records are read reaches the caller: a dump that
     // left records out is no dump.
@@ -198,10 +199,21 @@ void Dumpable_XML_Table::DumpData(Dumper_XML_Writer& out, I_TableEx& table) {
             Dumpable_XML_KeyValue::DumpData(out, *kv);
 }
 
+void Dumpable_XML_Table::DumpStructure(smart_ptr<I_Dumper> dumper) {
+    if (Dumper_XML* out = TakeXmlDumper(dumper)) DumpStructure(*out, *mTable);
+}
+
+void Dumpable_XML_Table::DumpData(smart_ptr<I_Dumper> dumper) {
+    if (Dumper_XML* out = TakeXmlDumper(dumper)) DumpData(*out, *mTable);
+}
+
 // ---- loading ----------------------------------------------------------------------------
 
+Dumpable_XML_Table::Dumpable_XML_Table(smart_ptr<I_TableEx> table)
+    : mTable(std::move(table)), mContext(nullptr), mMade(false) {}
+
 Dumpable_XML_Table::Dumpable_XML_Table(smart_ptr<I_TableEx> table, XmlLoadContext& context, bool made)
-    : mTable(std::move(table)), mContext(context), mMade(made) {}
+    : mTable(std::move(table)), mContext(&context), mMade(made) {}
 
 bool Dumpable_XML_Table::LocaleInfoEnd(Loader_XML& loader, std::string_view name, std::string const& text) {
     try {
@@ -239,7 +251,7 @@ void Dumpable_XML_Table::OnStart(Loader_XML& loader, std::string_view name, XmlA
         mOldId = 0;
         mDeferred.clear();
     } else if (name == "FieldDesc") {
-        loader.Push(std::make_unique<Dumpable_XML_Field>(mTable, a.Get("Name", name), &mContext.targets));
+        loader.Push(NewHandler<Dumpable_XML_Field>(mTable, a.Get("Name", name), &mContext->targets));
     } else if (name == "CheckConstraint") {
         smart_ptr<PropertyContainer> props(new PropertyContainer);
         props->Add(new Prop_Simple(String("METHOD_TEXT"), a.Get("Text", name)));
@@ -252,7 +264,7 @@ void Dumpable_XML_Table::OnStart(Loader_XML& loader, std::string_view name, XmlA
             made = Dumpable_XML_KeyValue::Create(a, [&](String const& n, String const&) {
                 return mTable->CreateKeyValue(n, 0).get();
             });
-        loader.Push(std::make_unique<CustomPropertiesHandler>(made));
+        loader.Push(NewHandler<CustomPropertiesHandler>(made));
     } else if (name == "CustomProperty") {
         XmlCustomProperties property;
         property.Collect(loader, a);
@@ -261,9 +273,9 @@ void Dumpable_XML_Table::OnStart(Loader_XML& loader, std::string_view name, XmlA
         I_KeyValue* store = mTable->get_KeyValue(a.Get("n", name));
         auto* ex = store ? static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)) : nullptr;
         if (ex)
-            loader.Push(std::make_unique<Dumpable_XML_KeyValue>(*ex, mContext,
+            loader.Push(NewHandler<Dumpable_XML_KeyValue>(*ex, *mContext,
                                                                 std::vector<I_TableEx const*>{mTable.get()}));
-        else loader.Push(std::make_unique<IgnoreHandler>());
+        else loader.Push(NewHandler<IgnoreHandler>());
     } else if (name == "CompoundIndex") {
         String list = a.Get("Fields", name);
         String unique = a.GetOr("Unique");
@@ -304,9 +316,9 @@ void Dumpable_XML_Table::LoadValueToField(std::string const& text) {
     std::uint32_t old = RecordNumber(text);
     I_FldObjectPtr* ptr = ObjectPtr(field);
     I_TableEx* target = ptr ? ptr->get_Target() : nullptr;
-    std::uint32_t now = target ? mContext.NewId(target, old) : 0;
+    std::uint32_t now = target ? mContext->NewId(target, old) : 0;
     if (now) field->get_Value(kValueAccessNew)->put_ULong(now);
-    else if (old && (mContext.betweenTables || !target || target == mTable.get()))
+    else if (old && (mContext->betweenTables || !target || target == mTable.get()))
         mDeferred.push_back(Deferred{field->get_Name(), old});
 }
 
@@ -318,11 +330,11 @@ void Dumpable_XML_Table::OnEnd(Loader_XML& loader, std::string_view name, std::s
         mInRecord = false;
         std::uint32_t id = mTable->AddRecord();
         if (mOldId) {
-            if (!mIds) mIds = &mContext.newIds[mTable.get()];
+            if (!mIds) mIds = &mContext->newIds[mTable.get()];
             (*mIds)[mOldId] = id;
         }
         for (Deferred& d : mDeferred)
-            mContext.pointers.push_back(XmlLoadContext::PendingPointer{mTable.get(), d.field, id, d.oldTarget});
+            mContext->pointers.push_back(XmlLoadContext::PendingPointer{mTable.get(), d.field, id, d.oldTarget});
         mDeferred.clear();
     }
 }

@@ -50,8 +50,11 @@ struct XmlLoadContext {
 
 class Dumpable_XML_Table : public Dumpable_XML {
 public:
-    // `made`: the load made the table for its description, and drops it
-    // again when the description's language settings cannot be taken.
+    // The table to write.
+    explicit Dumpable_XML_Table(smart_ptr<I_TableEx> table);
+    // The table to load into. `made`: the load made the table for its
+    // description, and drops it again when the description's language
+    // settings cannot be taken.
     Dumpable_XML_Table(smart_ptr<I_TableEx> table, XmlLoadContext& context, bool made = false);
 
     void OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& attributes) override;
@@ -59,6 +62,9 @@ public:
 
     static void DumpStructure(Dumper_XML_Writer& out, I_TableEx& table);
     static void DumpData(Dumper_XML_Writer& out, I_TableEx& table);
+    // The same of this table through a Dumper_XML.
+    void DumpStructure(smart_ptr<I_Dumper> dumper) override;
+    void DumpData(smart_ptr<I_Dumper> dumper) override;
     // xFeatureError 0xA000 when the table holds what the dump cannot carry yet.
     static void CheckDumpable(I_TableEx& table);
 
@@ -68,7 +74,7 @@ private:
     bool LocaleInfoEnd(Loader_XML& loader, std::string_view name, std::string const& text);
 
     smart_ptr<I_TableEx> mTable;
-    XmlLoadContext& mContext;
+    XmlLoadContext* mContext;  // null when written
     bool mMade;
     XmlLocaleInfo mLocale;
     bool mInRecord = false;

@@ -35,7 +35,7 @@ void Dumpable_XML_Type::DumpStructure(Dumper_XML_Writer& out, I_Type& type) {
     if (CheckTypeIsInternal(type.get_Category())) return;
     StContainerTag tag(out, "Type",
                        {{"Name", type.get_TypeName()}, {"Category", GetTypeCategoryName(smart_ptr<I_Type>(&type))}});
-    StNewLevel level(out);
+    I_Dumper::StNewLevel level(out);
     if (String d = type.get_DefaultValue(); !d.isEmpty()) out.PrintElement("DefaultValue", d);
     out.PrintElement("IsFinal", type.get_IsFinal());
     out.PrintElement("IsInstantiable", type.get_IsInstantiable());

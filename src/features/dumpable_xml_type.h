@@ -36,6 +36,7 @@ public:
     void OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& attributes) override;
     void OnEnd(Loader_XML& loader, std::string_view name, std::string const& text) override;
 
+    using Dumpable_XML::DumpStructure;
     // Nothing for a built-in type.
     static void DumpStructure(Dumper_XML_Writer& out, I_Type& type);
     // xFeatureError 0xA000 when the type holds what the dump cannot carry.

@@ -1,6 +1,9 @@
 // The text under every dump.
 #include "features/dumper.h"
 
+#include "features/i_dumpable.h"
+#include "storage/volume/i_file_iterator.h"
+
 namespace orx {
 
 namespace {
@@ -13,6 +16,20 @@ constexpr std::uint16_t kMaxIndent = 10;
 Dumper::Dumper(bool formatted, OS_Type os) : mFormatted(formatted), mOs(os) { mText.reserve(1024); }
 
 Dumper::~Dumper() = default;
+
+void* Dumper::QueryInterface(unsigned int iid) const {
+    static InterfaceEntry const table[] = {
+        {I_Dumper::kIID, InterfaceOffset<Dumper, I_Dumper>()},
+        {0, 0},
+    };
+    return InterfaceTableQueryInterface(this, table, iid);
+}
+
+smart_ptr<I_FileIterator> Dumper::get_FileStorage() const { return nullptr; }
+
+void Dumper::DoDump(smart_ptr<I_Dumpable>) {}
+
+void Dumper::LoadDump(smart_ptr<I_Dumpable>) {}
 
 void Dumper::WriteIndent() {
     if (mFormatted) mText.append(mLevel < kMaxIndent ? mLevel : kMaxIndent, u'\t');

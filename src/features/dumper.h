@@ -2,6 +2,9 @@
 // a UTF-16 text, a nesting level, indentation by level (tabs) and line ends
 // by OS type, both left out when formatting is off. Flush hands the text on
 // (a file writer writes it out, a text writer keeps it).
+//
+// A dumper is counted (I_Dumper): one that is handed to dumpables lives
+// on the heap, held by a smart_ptr.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +12,28 @@
 #include <string_view>
 
 #include "database/dump_kinds.h"
+#include "features/i_dumper.h"
 #include "zshared/strings/string.h"
 
 namespace orx {
 
-class Dumper {
+class Dumper : public I_Dumper {
+    ORX_IMPLEMENT_REFCOUNT
 public:
     Dumper(bool formatted, OS_Type os);
-    virtual ~Dumper();
+    ~Dumper() override;
+    void* QueryInterface(unsigned int iid) const override;
 
-    std::uint16_t get_Level() const { return mLevel; }
-    void put_Level(std::uint16_t level) { mLevel = level; }
-    std::uint16_t LevelInc() { return mLevel++; }
-    std::uint16_t LevelDec() { return mLevel > 0 ? mLevel-- : 0; }
+    std::uint16_t get_Level() const override { return mLevel; }
+    void put_Level(std::uint16_t level) override { mLevel = level; }
+    std::uint16_t LevelInc() override { return mLevel++; }
+    std::uint16_t LevelDec() override { return mLevel > 0 ? mLevel-- : 0; }
+    // A text kept in memory has no file.
+    smart_ptr<I_FileIterator> get_FileStorage() const override;
+    // The text writers write what their builders say and read nothing:
+    // both do nothing here.
+    void DoDump(smart_ptr<I_Dumpable> dumpable) override;
+    void LoadDump(smart_ptr<I_Dumpable> dumpable) override;
     bool get_Formatted() const { return mFormatted; }
 
     void WriteIndent();

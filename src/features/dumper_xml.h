@@ -15,6 +15,8 @@ namespace orx {
 
 class TextEncoder;
 
+// The document it writes is its derived class's: DoDump writes the
+// document's frame around the parts of the dumpable it is given.
 class Dumper_XML : public Dumper_XML_Writer {
 public:
     // Refuses an encoding other than UTF-16 and UTF-8 (which are the ones a
@@ -24,6 +26,8 @@ public:
     ~Dumper_XML() override;
 
     EDumpData get_DumpData() const { return mData; }
+    smart_ptr<I_FileIterator> get_FileStorage() const override { return mIterator; }
+    void DoDump(smart_ptr<I_Dumpable> dumpable) override = 0;
 
     // Makes the file and writes the encoding's signature.
     void Prepare();

@@ -55,18 +55,6 @@ private:
     bool mSubstituteInvalid = false;
 };
 
-// One level deeper for the life of the guard.
-class StNewLevel {
-public:
-    explicit StNewLevel(Dumper& writer) : mWriter(writer) { mWriter.LevelInc(); }
-    ~StNewLevel() { mWriter.LevelDec(); }
-    StNewLevel(StNewLevel const&) = delete;
-    StNewLevel& operator=(StNewLevel const&) = delete;
-
-private:
-    Dumper& mWriter;
-};
-
 // The opening tag now, the closing tag at the level of then when the guard
 // goes; a failure while closing is dropped so that one in flight stays.
 class StContainerTag {

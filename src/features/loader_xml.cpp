@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "features/dumper_xml.h"
 #include "features/text_file_reading.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/database_serial.h"
@@ -17,6 +18,12 @@ namespace {
 constexpr std::uint32_t kChunk = 64 * 1024;
 
 bool SameName(String const& a, char const* b) { return a.caseCompare(String(b)) == 0; }
+
+// Where the parser stands, as a failure's message ends.
+std::string AtPosition(XML_Parser p) {
+    return ", line: " + std::to_string(XML_GetCurrentLineNumber(p)) + ", position " +
+           std::to_string(XML_GetCurrentColumnNumber(p));
+}
 
 // The name Expat is given for a file: from its signature, else from the
 // caller's name; null when no reader here knows the encoding.
@@ -72,12 +79,38 @@ String XmlAttributes::GetOr(char const* name, String const& otherwise) const {
 // ---- handlers ----------------------------------------------------------------------
 
 Dumpable_XML::~Dumpable_XML() = default;
+
+void* Dumpable_XML::QueryInterface(unsigned int iid) const {
+    static InterfaceEntry const table[] = {
+        {I_Dumpable::kIID, InterfaceOffset<Dumpable_XML, I_Dumpable>()},
+        {0, 0},
+    };
+    return InterfaceTableQueryInterface(this, table, iid);
+}
+
+smart_ptr<I_Dumper> Dumpable_XML::get_Dumper() const { return smart_ptr<I_Dumper>(mDumper); }
+
+Dumper_XML* Dumpable_XML::TakeXmlDumper(smart_ptr<I_Dumper> const& dumper) {
+    auto* out = dynamic_cast<Dumper_XML*>(dumper.get());
+    if (out) mDumper = out;
+    return out;
+}
+void Dumpable_XML::DumpStructure(smart_ptr<I_Dumper>) {}
+void Dumpable_XML::DumpStructureData(smart_ptr<I_Dumper>) {}
+void Dumpable_XML::DumpData(smart_ptr<I_Dumper>) {}
 void Dumpable_XML::OnStart(Loader_XML&, std::string_view, XmlAttributes const&) {}
 void Dumpable_XML::OnEnd(Loader_XML&, std::string_view, std::string const&) {}
 
+void Throw_eXpat_Exception(XML_ParserStruct* parser) {
+    std::string text = XML_ErrorString(XML_GetErrorCode(parser));
+    throw xXMLParserError(0x87000, (text + AtPosition(parser)).c_str());
+}
+
 // ---- the loader ---------------------------------------------------------------------
 
-Loader_XML::Loader_XML(smart_ptr<I_Location> dump, String const& encoding) : mLocation(std::move(dump)) {
+// A loader writes no text: formatting off.
+Loader_XML::Loader_XML(smart_ptr<I_Location> dump, String const& encoding)
+    : Dumper(false, kOsDefault), mLocation(std::move(dump)) {
     smart_ptr<I_FileIterator> it = OpenTextFile(mLocation);
     char const* signature = nullptr;
     try {
@@ -97,32 +130,31 @@ Loader_XML::Loader_XML(smart_ptr<I_Location> dump, String const& encoding) : mLo
 }
 
 Loader_XML::~Loader_XML() {
-    if (mParser) XML_ParserFree(static_cast<XML_Parser>(mParser));
+    if (mParser) XML_ParserFree(mParser);
 }
 
-void Loader_XML::Push(std::unique_ptr<Dumpable_XML> handler) {
-    Dumpable_XML* raw = handler.get();
-    mStack.push_back(Entry{raw, std::move(handler), mDepth});
+smart_ptr<I_FileIterator> Loader_XML::get_FileStorage() const { return mIterator; }
+
+void Loader_XML::LoadDump(smart_ptr<I_Dumpable> document) {
+    auto* handler = dynamic_cast<Dumpable_XML*>(document.get());
+    if (!handler) return;
+    Load(smart_ptr<Dumpable_XML>(handler));
+}
+
+void Loader_XML::Push(smart_ptr<Dumpable_XML> handler) {
+    handler->put_Dumper(this);
+    mStack.push_back(Entry{std::move(handler), mDepth});
 }
 
 void Loader_XML::Fail(std::string const& what) const {
     std::string text = what;
-    if (mParser) {
-        auto p = static_cast<XML_Parser>(mParser);
-        text += ", line: " + std::to_string(XML_GetCurrentLineNumber(p)) + ", position " +
-                std::to_string(XML_GetCurrentColumnNumber(p));
-    }
+    if (mParser) text += AtPosition(mParser);
     throw xXMLParserError(0x87000, text.c_str());
-}
-
-void Loader_XML::ThrowParserError() const {
-    auto p = static_cast<XML_Parser>(mParser);
-    Fail(XML_ErrorString(XML_GetErrorCode(p)));
 }
 
 void Loader_XML::Stop(std::exception_ptr failure) {
     if (!mFailure) mFailure = std::move(failure);
-    XML_StopParser(static_cast<XML_Parser>(mParser), XML_FALSE);
+    XML_StopParser(mParser, XML_FALSE);
 }
 
 void Loader_XML::StartCallback(void* self, char const* name, char const** attributes) {
@@ -184,9 +216,10 @@ void Loader_XML::OnEnd(char const* name) {
     --mDepth;
 }
 
-void Loader_XML::Load(Dumpable_XML& document) {
+void Loader_XML::Load(smart_ptr<Dumpable_XML> document) {
     mStack.clear();
-    mStack.push_back(Entry{&document, nullptr, 0});
+    document->put_Dumper(this);
+    mStack.push_back(Entry{std::move(document), 0});
     mDepth = 0;
     mText.clear();
     mFailure = nullptr;
@@ -199,14 +232,19 @@ void Loader_XML::Load(Dumpable_XML& document) {
     XML_SetStartDoctypeDeclHandler(p, &DoctypeCallback);
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
     smart_ptr<I_FileIterator> it = OpenTextFile(mLocation);
+    mIterator = it;
     struct StClose {
+        Loader_XML& self;
         smart_ptr<I_FileIterator>& it;
-        ~StClose() { CloseTextFile(it); }
-    } close{it};
+        ~StClose() {
+            self.mIterator = nullptr;
+            CloseTextFile(it);
+        }
+    } close{*this, it};
     struct StFree {
         Loader_XML& self;
         ~StFree() {
-            XML_ParserFree(static_cast<XML_Parser>(self.mParser));
+            XML_ParserFree(self.mParser);
             self.mParser = nullptr;
             self.mStack.clear();
         }
@@ -224,7 +262,7 @@ void Loader_XML::Load(Dumpable_XML& document) {
         StDatabaseSerial turn;
         if (XML_Parse(p, buffer.data(), static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
             if (mFailure) std::rethrow_exception(mFailure);
-            ThrowParserError();
+            Throw_eXpat_Exception(p);
         }
         if (mFailure) std::rethrow_exception(mFailure);
         if (last) break;

@@ -2,7 +2,8 @@
 // a stack of handlers (Dumpable_XML): the document's handler first; a
 // handler that meets the start tag of an element it leaves to another pushes
 // that one, which then receives everything up to and including the
-// element's end tag and is dropped after it.
+// element's end tag and is dropped after it. It is the dumper (I_Dumper)
+// of a load: the document is given to LoadDump.
 //
 // The file is outside input. A document type declaration (and so any
 // entity of its own) is refused, nesting is limited, and the text collected
@@ -15,14 +16,20 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "features/dumper.h"
+#include "features/i_dumpable.h"
 #include "zshared/streams/i_location.h"
 #include "zshared/containers/smart_ptr.h"
 #include "zshared/strings/string.h"
 
+struct XML_ParserStruct;
+
 namespace orx {
 
+class Dumper_XML;
 class Loader_XML;
 
 // The attributes of a start tag, found by name.
@@ -42,20 +49,48 @@ private:
     char const** mPairs;
 };
 
-// A handler of the elements of a dump while it is loaded.
-class Dumpable_XML {
+// A part of an XML dump (I_Dumpable): what it writes through a Dumper_XML
+// it is given (nothing unless its class says what; through any other
+// dumper nothing), and the handler of its elements while a dump is loaded.
+class Dumpable_XML : public I_Dumpable {
+    ORX_IMPLEMENT_REFCOUNT
 public:
-    virtual ~Dumpable_XML();
+    ~Dumpable_XML() override;
+    void* QueryInterface(unsigned int iid) const override;
+
+    smart_ptr<I_Dumper> get_Dumper() const override;
+    // Not counted: the dumper outlives what it writes or reads.
+    void put_Dumper(I_Dumper* dumper) { mDumper = dumper; }
+    // The dumper as an XML dump file, kept as this one's dumper; null (and
+    // nothing kept) for another kind.
+    Dumper_XML* TakeXmlDumper(smart_ptr<I_Dumper> const& dumper);
+    void DumpStructure(smart_ptr<I_Dumper> dumper) override;
+    void DumpStructureData(smart_ptr<I_Dumper> dumper) override;
+    void DumpData(smart_ptr<I_Dumper> dumper) override;
+
     virtual void OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& attributes);
     // `text`: the character data since the last tag (UTF-8), the whole
     // content of an element without children.
     virtual void OnEnd(Loader_XML& loader, std::string_view name, std::string const& text);
+
+private:
+    I_Dumper* mDumper = nullptr;
 };
+
+// A handler made for one element, counted by the loader that holds it.
+template <class T, class... Args>
+smart_ptr<Dumpable_XML> NewHandler(Args&&... args) {
+    return smart_ptr<Dumpable_XML>(new T(std::forward<Args>(args)...));
+}
 
 // Everything inside the element it is pushed for goes nowhere.
 class IgnoreHandler : public Dumpable_XML {};
 
-class Loader_XML {
+// The parse error of the parser: xXMLParserError 0x87000 with Expat's text
+// of it, ", line: " and the line, ", position " and the column.
+[[noreturn]] void Throw_eXpat_Exception(XML_ParserStruct* parser);
+
+class Loader_XML : public Dumper {
 public:
     static constexpr int kMaxDepth = 64;
     static constexpr std::size_t kMaxText = std::size_t(1) << 30;
@@ -65,23 +100,25 @@ public:
     // Expat knows them; an empty name lets the first bytes decide); an
     // encoding nothing here reads is refused with xFeatureError 0xA000.
     Loader_XML(smart_ptr<I_Location> dump, String const& encoding);
-    ~Loader_XML();
+    ~Loader_XML() override;
     Loader_XML(Loader_XML const&) = delete;
     Loader_XML& operator=(Loader_XML const&) = delete;
 
-    // Reads the whole file into the document's handler.
-    void Load(Dumpable_XML& document);
+    // The file while LoadDump reads it, else empty.
+    smart_ptr<I_FileIterator> get_FileStorage() const override;
+    // Reads the whole file into the document's handler, a Dumpable_XML;
+    // nothing is read for no document or another kind.
+    void LoadDump(smart_ptr<I_Dumpable> document) override;
 
     // The handler of the element whose start tag is being handled.
-    void Push(std::unique_ptr<Dumpable_XML> handler);
+    void Push(smart_ptr<Dumpable_XML> handler);
 
     // A coded failure of the document at the current line.
     [[noreturn]] void Fail(std::string const& what) const;
 
 private:
     struct Entry {
-        Dumpable_XML* handler;
-        std::unique_ptr<Dumpable_XML> owned;
+        smart_ptr<Dumpable_XML> handler;
         int depth;
     };
     static void StartCallback(void* self, char const* name, char const** attributes);
@@ -91,12 +128,13 @@ private:
     void OnStart(char const* name, char const** attributes);
     void OnEnd(char const* name);
     void Stop(std::exception_ptr failure);
-    [[noreturn]] void ThrowParserError() const;
+    void Load(smart_ptr<Dumpable_XML> document);
 
     smart_ptr<I_Location> mLocation;
     std::string mExpatEncoding;  // empty: Expat decides
     std::uint64_t mStart = 0;    // past the signature
-    void* mParser = nullptr;     // XML_Parser while Load runs
+    XML_ParserStruct* mParser = nullptr;  // while Load runs
+    smart_ptr<I_FileIterator> mIterator;   // while Load runs
     std::vector<Entry> mStack;
     int mDepth = 0;
     std::string mText;

@@ -26,6 +26,9 @@
 #include "database/i_view.h"
 #include "database/i_schema_storable.h"
 #include "features/dumpable_xml_locale_info.h"
+#include "features/dumpable_xml_table.h"
+#include "features/dumper_json_table_to_string.h"
+#include "features/loader_xml.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_blob.h"
 #include "fields/i_fld_object_ptr.h"
@@ -1636,6 +1639,51 @@ TEST_F(XmlDump, ATypeOfAnUnknownCategoryEndsTheLoad) {
     smart_ptr<zsql::I_SqlDatabase> d = zsql::CreateSqlDatabase(kStorage_Default, false);
     EXPECT_EQ(ErrorOf([&] { d->get_BaseDatabase()->LoadDump(At(odd), At(folder.path() / "odd" / "db.zdb"), kDumpKindXml, ""); }),
               0x87000u);
+}
+
+// The dumpers and the dumpables take part through their interfaces: a
+// dumpable writes nothing through a dumper that is no XML dump file, a
+// loader given no document reads nothing, levels nest. A malformed
+// document ends with Expat's text of the fault, its line and position.
+TEST_F(XmlDump, DumpersAndDumpablesTakePartThroughTheirInterfaces) {
+    std::filesystem::path file = folder.path() / "mismatched.xml";
+    WriteFile(file, "<BaseObject>\n  <a></b></BaseObject>");
+    smart_ptr<Loader_XML> loader(new Loader_XML(At(file), String()));
+    EXPECT_EQ(loader->QueryInterface(I_Dumper::kIID), static_cast<I_Dumper*>(loader.get()));
+    EXPECT_EQ(loader->QueryInterface(I_Dumpable::kIID), nullptr);
+    loader->LoadDump(nullptr);
+    EXPECT_FALSE(loader->get_FileStorage());
+
+    smart_ptr<zsql::I_SqlDatabase> d = Open(folder.path() / "parts.zdb", true);
+    smart_ptr<I_TableEx> t = d->get_BaseDatabase()->CreateTable(String("T"));
+    smart_ptr<I_Dumpable> table(new Dumpable_XML_Table(t));
+    EXPECT_EQ(table->QueryInterface(I_Dumpable::kIID), static_cast<I_Dumpable*>(table.get()));
+    EXPECT_EQ(table->QueryInterface(I_Dumper::kIID), nullptr);
+    smart_ptr<Dumper_JSON_Table_To_String> text(new Dumper_JSON_Table_To_String(nullptr, t));
+    EXPECT_EQ(text->QueryInterface(I_Dumper::kIID), static_cast<I_Dumper*>(text.get()));
+    EXPECT_FALSE(text->get_FileStorage());
+    table->DumpStructure(smart_ptr<I_Dumper>(text.get()));
+    table->DumpData(smart_ptr<I_Dumper>(text.get()));
+    EXPECT_TRUE(text->get_Text().empty());
+    EXPECT_FALSE(table->get_Dumper());
+    {
+        I_Dumper::StNewLevel one(*text);
+        I_Dumper::StNewLevel two(*text);
+        EXPECT_EQ(text->get_Level(), 2);
+    }
+    EXPECT_EQ(text->LevelInc(), 0);
+    EXPECT_EQ(text->LevelDec(), 1);
+    EXPECT_EQ(text->LevelDec(), 0);
+
+    try {
+        d->get_BaseDatabase()->LoadDumpTable(t, At(file), kDumpKindXml, "");
+        ADD_FAILURE() << "a mismatched tag loaded";
+    } catch (xException const& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x87000u);
+        ASSERT_EQ(e.get_ArgCount(), 1);
+        EXPECT_EQ(String(e.get_Arg(0)).toUtf8(), "mismatched tag, line: 2, position 7");
+    }
+    d->get_BaseDatabase()->Close();
 }
 
 }  // namespace
