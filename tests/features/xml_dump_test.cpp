@@ -1143,6 +1143,51 @@ TEST_F(XmlDump, CustomPropertiesLoadBackOnEveryObject) {
     again->get_BaseDatabase()->Close();
 }
 
+// Records of a table (id LONG, a LONG ARRAY[3], d DOUBLE ARRAY[2],
+// v VARIANT, w VARIANT): NULL arrays and items of each kind, variants
+// holding numbers, texts that need escaping and NULL.
+void FillArraysAndVariants(I_TableEx& t, int records) {
+    std::vector<String> texts = EscapeWorthyTexts();
+    for (int r = 0; r < records; ++r) {
+        t.SetBlank(kValueAccessNew);
+        t.get_Field(String("id"))->get_Value(kValueAccessNew)->put_Long(r);
+        auto* a = static_cast<I_ValueArray*>(
+            t.get_Field(String("a"))->get_Value(kValueAccessNew)->QueryInterface(IID_I_ValueArray));
+        auto* dd = static_cast<I_ValueArray*>(
+            t.get_Field(String("d"))->get_Value(kValueAccessNew)->QueryInterface(IID_I_ValueArray));
+        if (r % 4 != 3) {
+            for (std::uint32_t i = 1; i <= 3; ++i) {
+                smart_ptr<I_Value> item = CreateValueOfType(kTypeLong, true);
+                item->put_Long(r * 10 - static_cast<int>(i));
+                a->put_ItemValue(i, *item);
+            }
+            smart_ptr<I_Value> item = CreateValueOfType(kTypeDouble, true);
+            item->put_Double(r / 3.0);
+            dd->put_ItemValue(2, *item);
+        } else {
+            t.get_Field(String("a"))->put_IsNull(true, kValueAccessNew);
+        }
+        // The variants hold numbers, texts, a date-time and NULL.
+        smart_ptr<I_Value> held;
+        switch (r % 4) {
+            case 0: held = CreateValueOfType(kTypeLLong, true), held->put_LLong(-(1LL << 40) - r); break;
+            case 1: held = TextValue(texts[static_cast<std::size_t>(r) % texts.size()]); break;
+            case 2: held = CreateValueOfType(kTypeDouble, true), held->put_Double(1.0 / (r + 1)); break;
+            default: break;
+        }
+        for (char const* name : {"v", "w"}) {
+            if (!held) {
+                t.get_Field(String(name))->put_IsNull(true, kValueAccessNew);
+                continue;
+            }
+            auto* v = static_cast<I_ValueVariant*>(
+                t.get_Field(String(name))->get_Value(kValueAccessNew)->QueryInterface(IID_I_ValueVariant));
+            v->put_HeldValue(held.get());
+        }
+        t.AddRecord();
+    }
+}
+
 // Array and variant fields come back from a dump of the database and of
 // their table with their settings and every value (NULLs, items of each
 // kind, variants holding texts that need escaping); after a reopen of both
@@ -1190,45 +1235,7 @@ TEST_F(XmlDump, ArrayAndVariantFieldsLoadBackWithTheirValues) {
         smart_ptr<I_TableEx> t = d->get_BaseDatabase()->get_Table(String("AV"));
         static_cast<I_FldArray*>(t->get_Field(String("d"))->QueryInterface(I_FldArray::kIID))->put_Compressed(true);
         static_cast<I_FldVariant*>(t->get_Field(String("w"))->QueryInterface(I_FldVariant::kIID))->put_Compressed(true);
-        std::vector<String> texts = EscapeWorthyTexts();
-        for (int r = 0; r < 8; ++r) {
-            t->SetBlank(kValueAccessNew);
-            t->get_Field(String("id"))->get_Value(kValueAccessNew)->put_Long(r);
-            auto* a = static_cast<I_ValueArray*>(
-                t->get_Field(String("a"))->get_Value(kValueAccessNew)->QueryInterface(IID_I_ValueArray));
-            auto* dd = static_cast<I_ValueArray*>(
-                t->get_Field(String("d"))->get_Value(kValueAccessNew)->QueryInterface(IID_I_ValueArray));
-            if (r % 4 != 3) {
-                for (std::uint32_t i = 1; i <= 3; ++i) {
-                    smart_ptr<I_Value> item = CreateValueOfType(kTypeLong, true);
-                    item->put_Long(r * 10 - static_cast<int>(i));
-                    a->put_ItemValue(i, *item);
-                }
-                smart_ptr<I_Value> item = CreateValueOfType(kTypeDouble, true);
-                item->put_Double(r / 3.0);
-                dd->put_ItemValue(2, *item);
-            } else {
-                t->get_Field(String("a"))->put_IsNull(true, kValueAccessNew);
-            }
-            // The variants hold numbers, texts, a date-time and NULL.
-            smart_ptr<I_Value> held;
-            switch (r % 4) {
-                case 0: held = CreateValueOfType(kTypeLLong, true), held->put_LLong(-(1LL << 40) - r); break;
-                case 1: held = TextValue(texts[static_cast<std::size_t>(r) % texts.size()]); break;
-                case 2: held = CreateValueOfType(kTypeDouble, true), held->put_Double(1.0 / (r + 1)); break;
-                default: break;
-            }
-            for (char const* name : {"v", "w"}) {
-                if (!held) {
-                    t->get_Field(String(name))->put_IsNull(true, kValueAccessNew);
-                    continue;
-                }
-                auto* v = static_cast<I_ValueVariant*>(
-                    t->get_Field(String(name))->get_Value(kValueAccessNew)->QueryInterface(IID_I_ValueVariant));
-                v->put_HeldValue(held.get());
-            }
-            t->AddRecord();
-        }
+        FillArraysAndVariants(*t, 8);
         d->get_BaseDatabase()->Close();
     }
     Snapshot expected;
@@ -1695,8 +1702,9 @@ namespace {
 // The objects of the kinds Fill does not make, made through SQL beside
 // Fill's: two enumerations (one with a locale's list) and a table of their
 // fields, sequences drawn from, a view, a procedure and a function, triggers
-// on a table and on the view, and a compound index; texts that need escaping
-// in each kind's text; and a text field's language settings.
+// on a table and on the view, a compound index, and array and variant
+// fields; texts that need escaping in each kind's text; and a text field's
+// language settings.
 void FillOtherKinds(zsql::I_SqlDatabase& d, unsigned seed) {
     std::mt19937 rng(seed * 7919u);
     std::string const s = std::to_string(seed);
@@ -1716,6 +1724,7 @@ void FillOtherKinds(zsql::I_SqlDatabase& d, unsigned seed) {
              std::string("CREATE TRIGGER into_painted INSTEAD OF INSERT ON painted FOR EACH ROW BEGIN "
                          "INSERT INTO paint (c, n, note) VALUES (NEW.c, NEW.n, NEW.note); END"),
              std::string("CREATE INDEX paint_cn ON paint (c, n)"),
+             std::string("CREATE TABLE AV (id LONG, a LONG ARRAY[3], d DOUBLE ARRAY[2], v VARIANT, w VARIANT)"),
          })
         EXPECT_EQ(ErrorOf([&] { d.SqlExecute(String::fromUtf8(text)); }), 0u) << text;
     // A text field's locale, attributes and storage encoding, by the seed.
@@ -1738,6 +1747,7 @@ void FillOtherKinds(zsql::I_SqlDatabase& d, unsigned seed) {
                                  notes[rng() % std::size(notes)] + ")";
         ASSERT_EQ(ErrorOf([&] { d.SqlExecute(String::fromUtf8(text)); }), 0u) << text;
     }
+    FillArraysAndVariants(*d.get_BaseDatabase()->get_Table(String("AV")), static_cast<int>(4 + rng() % 6));
     auto& ex = dynamic_cast<I_DatabaseEx&>(*d.get_BaseDatabase());
     for (unsigned i = rng() % 5; i > 0; --i) ex.get_Sequence(String("up"))->get_NextValue();
     for (unsigned i = rng() % 12; i > 0; --i) ex.get_Sequence(String("down"))->get_NextValue();
