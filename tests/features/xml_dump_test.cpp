@@ -1805,7 +1805,12 @@ Snapshot TakeEveryKind(I_Database& db) {
                 s["compound indexes"].push_back(t->get_Name().toUtf8() + "." + index->get_Name().toUtf8() + " unique " +
                                                 std::to_string(index->get_IsUnique()));
     }
-    for (char const* list : {"views", "procedures", "compound indexes"}) std::sort(s[list].begin(), s[list].end());
+    // Where each sequence stands, which its next value follows from.
+    for (std::uint32_t i = 1; i <= ex.get_SequenceCount(); ++i)
+        if (smart_ptr<I_Sequence> q = ex.get_Sequence(i); q && !q->get_IsTemporary())
+            s["sequence values"].push_back(q->get_Name().toUtf8() + " at " + std::to_string(q->get_CurrentValue_Simple()));
+    for (char const* list : {"views", "procedures", "compound indexes", "sequence values"})
+        std::sort(s[list].begin(), s[list].end());
     std::vector<std::string>& language = s["language"];
     language.push_back(DescribeLanguage("database", LocalizableOf(&db)));
     for (std::uint32_t i = 1; i <= db.get_TableCount(); ++i) {
