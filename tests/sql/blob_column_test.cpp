@@ -2,7 +2,7 @@
 // literals and bound bytes go in as bytes (an empty value stays apart from
 // NULL), and expressions read the bytes: the column itself through the
 // cursor, HEX, LENGTH, comparisons, IN, CAST to a text, a scalar subquery,
-// UNION ALL, and COALESCE, IFNULL, NULLIF and CASE over them. Values around the segment size (1024 bytes) and past it;
+// UNION ALL, COALESCE, IFNULL, NULLIF and CASE over them, MIN and MAX. Values around the segment size (1024 bytes) and past it;
 // both databases are closed and opened again between rounds.
 #include <sqlite3.h>
 
@@ -114,6 +114,12 @@ TEST_F(BlobColumns, ReadAndWriteTheirBytesAsSqlite) {
         {"SELECT id FROM t WHERE COALESCE(b, x'EE') > x'40'", nullptr},
         {"SELECT id FROM t WHERE x'40' >= IFNULL(b, x'EE')", nullptr},
         {"SELECT id FROM t WHERE CASE WHEN id < 100 THEN b END = x'00FF00'", nullptr},
+        // MIN and MAX order BLOBs by their bytes and answer them.
+        {"SELECT MAX(b), MIN(b), HEX(MAX(b)), HEX(MIN(b)), LENGTH(MAX(b)), COUNT(DISTINCT b) FROM t", nullptr},
+        {"SELECT s.k, MAX(s.b), HEX(MIN(s.b)), LENGTH(MAX(s.b)) FROM (SELECT id % 3 AS k, b FROM t) AS s GROUP BY s.k",
+         nullptr},
+        {"SELECT s.k FROM (SELECT id % 3 AS k, b FROM t) AS s GROUP BY s.k HAVING MAX(s.b) > x'A0'", nullptr},
+        {"SELECT HEX(s.x) FROM (SELECT MIN(b) AS x FROM t WHERE id > 3) AS s", nullptr},
     };
     ExpectTextsAnswerAsSqlite(queries);
 }

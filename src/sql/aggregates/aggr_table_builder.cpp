@@ -7,12 +7,14 @@
 
 #include "database/clone_columns.h"
 #include "expressions/enode_field.h"
+#include "expressions/node_bytes.h"
 #include "expressions/field_cell_run.h"
 #include "fields/i_field_ex.h"
 #include "fields/join_column.h"
 #include "tables/i_table_ex.h"
 #include "sql/aggregates/enode_func_agr.h"
 #include "sql/aggregates/enode_func_count.h"
+#include "sql/query/material_table.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
 
@@ -377,6 +379,13 @@ void AggrTableBuilder::WriteRow(std::uint32_t first, std::uint32_t last, std::si
         smart_ptr<I_Value> value = field ? field->get_Value(kValueAccessNew) : nullptr;
         if (!value) continue;
         bool const rolledUp = mColumnKey[i] < mKeys.size() && mColumnKey[i] >= nullFrom;
+        if (mBlobColumn[i]) {
+            // A BLOB cell's value is a chain of its field: the bytes go in through the field.
+            std::string bytes;
+            bool const null = rolledUp || (id == 0 && mColumnReadsFields[i]) || !ReadNodeBytes(*mColumns[i], id, bytes);
+            WriteBytesInto(*field, null ? nullptr : &bytes);
+            continue;
+        }
         if (rolledUp || (id == 0 && mColumnReadsFields[i]))
             value->put_IsNull(true);
         else
@@ -400,7 +409,14 @@ void AggrTableBuilder::WriteRow(std::uint32_t first, std::uint32_t last, std::si
 
 void AggrTableBuilder::StartRows() {
     mTarget.Truncate();
-    mByColumns = CanWriteByColumns(mTarget) && mTarget.get_FieldCount() == mColumns.size();
+    mBlobColumn.assign(mColumns.size(), false);
+    for (std::size_t i = 0; i < mColumns.size(); ++i) {
+        I_FieldEx* field = mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1));
+        std::uint32_t const type = field ? field->get_Type() : 0;
+        mBlobColumn[i] = type == kTypeBLOB || type == kTypePicture;
+    }
+    mByColumns = CanWriteByColumns(mTarget) && mTarget.get_FieldCount() == mColumns.size() &&
+                 std::find(mBlobColumn.begin(), mBlobColumn.end(), true) == mBlobColumn.end();
     mCells.assign(mByColumns ? mColumns.size() : 0, {});
     mNulls.assign(mByColumns ? mColumns.size() : 0, {});
     mRows = 0;

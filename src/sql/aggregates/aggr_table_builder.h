@@ -82,6 +82,7 @@ private:
     std::vector<std::uint32_t> mStarts;
     std::vector<std::size_t> mFirstChange;
     bool mByColumns = false;
+    std::vector<bool> mBlobColumn;  // a BLOB or picture column of the target
     std::vector<std::vector<char>> mCells;
     std::vector<std::vector<bool>> mNulls;
     std::uint32_t mRows = 0;

@@ -176,6 +176,16 @@ void CheckComputed(I_Value const* result) {
 
 }  // namespace
 
+bool ENode_Func_Agr::ReadResultBytes(std::string& bytes) {
+    CheckComputed(mResult.get());
+    if (mIsNull || mResult->get_IsNull()) return false;
+    if (mResult->get_Category() == vcBinaryType)
+        bytes.assign(mResult->begin(), mResult->get_Length());
+    else
+        bytes = mResult->get_String(-1).toUtf8();
+    return true;
+}
+
 int ENode_Func_Agr::long_val(RecID) {
     CheckComputed(mResult.get());
     if (mIsNull) return 0;

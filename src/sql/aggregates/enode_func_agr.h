@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
@@ -171,6 +172,8 @@ protected:
     // kind when value is null.
     void SetResult(smart_ptr<I_Value> value);
     void SetNullResult();
+    // The result's bytes (a BLOB argument's holder keeps them); false for NULL.
+    bool ReadResultBytes(std::string& bytes);
     // The field type of a result that follows the argument (MIN, MAX,
     // FIRST, LAST): the argument field's type (record ids and object ids
     // as integers), else the expression's column type; always nullable.

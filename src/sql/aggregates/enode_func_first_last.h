@@ -2,12 +2,16 @@
 // position of the group, NULL included; NULL for an empty group.
 #pragma once
 
+#include "expressions/bytes_choice.h"
 #include "sql/aggregates/enode_func_agr.h"
 
 namespace orx::zsql {
 
-class ENode_Func_Group_FirstLast_Base : public ENode_Func_Agr {
+// It answers one of its argument's values: a BLOB argument's bytes.
+class ENode_Func_Group_FirstLast_Base : public ENode_Func_Agr, public BytesChoice {
 public:
+    bool ReadChosenBytes(RecID, std::string& bytes) override { return ReadResultBytes(bytes); }
+    bool AnyAnswer(std::function<bool(I_ENode&)> const& test) override { return get_ChildCount() > 0 && test(*Arg(1)); }
     // kind 12 (kAgrFirst): FIRST; any other: LAST.
     ENode_Func_Group_FirstLast_Base(smart_ptr<I_ENode> arg, std::uint32_t kind, String argText);
     ENode_Func_Group_FirstLast_Base(ENode_Func_Group_FirstLast_Base const& other) = default;

@@ -3,12 +3,16 @@
 // a group without a value. The result keeps the argument's kind.
 #pragma once
 
+#include "expressions/bytes_choice.h"
 #include "sql/aggregates/enode_func_agr.h"
 
 namespace orx::zsql {
 
-class ENode_Func_MinMax : public ENode_Func_Agr {
+// It answers one of its argument's values: a BLOB argument's bytes.
+class ENode_Func_MinMax : public ENode_Func_Agr, public BytesChoice {
 public:
+    bool ReadChosenBytes(RecID, std::string& bytes) override { return ReadResultBytes(bytes); }
+    bool AnyAnswer(std::function<bool(I_ENode&)> const& test) override { return get_ChildCount() > 0 && test(*Arg(1)); }
     ENode_Func_MinMax(smart_ptr<I_ENode> arg, bool distinct, std::uint32_t kind, String argText, bool max);
     ENode_Func_MinMax(ENode_Func_MinMax const& other) = default;
     std::uint32_t DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const override;

@@ -123,8 +123,9 @@ I_ValueBinary* BinaryOf(I_FieldEx& field, smart_ptr<I_Value>& value) {
     return value ? static_cast<I_ValueBinary*>(value->QueryInterface(IID_I_ValueBinary)) : nullptr;
 }
 
-// The chain `in` holds now, written into the new record of `to`.
-bool WriteBlobBytes(I_FldBlob& in, bool null, I_FieldEx& to) {
+// The bytes `read` gives (none for NULL), written into the new record of `to`.
+template <class Read>
+bool WriteBytes(I_FieldEx& to, bool null, Read read) {
     I_FldBlob* out = BlobOf(to);
     smart_ptr<I_Value> value;
     I_ValueBinary* binary = out ? nullptr : BinaryOf(to, value);
@@ -133,8 +134,7 @@ bool WriteBlobBytes(I_FldBlob& in, bool null, I_FieldEx& to) {
         to.put_IsNull(true, kValueAccessNew);
         return true;
     }
-    std::vector<char> bytes(in.get_DataSize());
-    if (!bytes.empty()) bytes.resize(in.ReadData(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+    std::vector<char> bytes = read();
     if (out)
         out->WriteData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     else
@@ -142,7 +142,21 @@ bool WriteBlobBytes(I_FldBlob& in, bool null, I_FieldEx& to) {
     return true;
 }
 
+// The chain `in` holds now, written into the new record of `to`.
+bool WriteBlobBytes(I_FldBlob& in, bool null, I_FieldEx& to) {
+    return WriteBytes(to, null, [&in] {
+        std::vector<char> bytes(in.get_DataSize());
+        if (!bytes.empty()) bytes.resize(in.ReadData(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+        return bytes;
+    });
+}
+
 }  // namespace
+
+bool WriteBytesInto(I_FieldEx& to, std::string const* bytes) {
+    return WriteBytes(to, bytes == nullptr,
+                      [bytes] { return bytes ? std::vector<char>(bytes->begin(), bytes->end()) : std::vector<char>(); });
+}
 
 bool CopyBlobBytes(I_FieldEx& from, I_FieldEx& to) {
     I_FldBlob* in = BlobOf(from);

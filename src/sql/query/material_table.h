@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "database/i_database_ex.h"
@@ -57,6 +58,9 @@ void CopyTableData(I_TableEx& source, I_TableEx& target);
 bool CopyBlobBytes(I_FieldEx& from, I_FieldEx& to);
 // The same from the record `id` of `from` instead of its current one.
 bool CopyBlobBytes(I_FieldEx& from, RecID id, I_FieldEx& to);
+// Into the new record of `to` (a BLOB, picture or binary field), the bytes
+// given (null: NULL); false, nothing done, for other fields.
+bool WriteBytesInto(I_FieldEx& to, std::string const* bytes);
 // The target's records replaced by the rows of the cursor a query left in
 // env (emptied when it left none); env lets the cursor go.
 void CopyResultRows(SqlEnvironment& env, I_TableEx& target);
