@@ -87,7 +87,10 @@ void MapSet_OnJoin::CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map,
     for (std::uint32_t i = first; i < end && i < mItems.size(); ++i) {
         mJoin->GoTo(mItems[i].rec);
         mJoin->Read(mRow.data());
-        mItems[i].key = map.Get(mRow[column - 1]);
+        // No record (the NULL side of an outer join) sorts as NULL does:
+        // a map on a field's own cells has no record 0 to read.
+        RecID const rec = mRow[column - 1];
+        mItems[i].key = rec == 0 ? 0 : map.Get(rec);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "links/link_on_values.h"
 
+
 #include "database/i_database_ex.h"
 #include "fields/field_imp.h"
 #include "fields/formulas.h"
@@ -12,6 +13,7 @@
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "tables/change_log.h"
+#include "values/exact_number.h"
 
 namespace orx {
 
@@ -91,17 +93,22 @@ bool Link_On_Values::HoldsRecord(I_FieldEx const* field, RecID id) const {
     return id != 0 && table && table->get_RecordExists(id);
 }
 
+bool Link_On_Values::HeldExactly(I_Value const& key, I_FieldEx* to) const {
+    I_Value* scratch = HolderOf(to);
+    return !scratch || AssignsExactly(*scratch, key);
+}
+
 smart_ptr<BitSet> Link_On_Values::get_MatchedRecords(RecID id, I_FieldEx* from, I_FieldEx* to) const {
     if (!HoldsRecord(from, id)) return nullptr;
     I_Value* holder = HolderOf(from);
-    if (from->ReadValue(id, holder) == 0 || holder->get_IsNull()) return nullptr;
+    if (from->ReadValue(id, holder) == 0 || holder->get_IsNull() || !HeldExactly(*holder, to)) return nullptr;
     return to->FindValue(smart_ptr<I_Value const>(holder), nullptr, kSearchUseIndex);
 }
 
 smart_ptr<ArraySet> Link_On_Values::get_MatchedRecordsAsArraySet(RecID id, I_FieldEx* from, I_FieldEx* to) const {
     if (!HoldsRecord(from, id)) return nullptr;
     I_Value* holder = HolderOf(from);
-    if (from->ReadValue(id, holder) == 0 || holder->get_IsNull()) return nullptr;
+    if (from->ReadValue(id, holder) == 0 || holder->get_IsNull() || !HeldExactly(*holder, to)) return nullptr;
     return to->FindValueAsArraySet(smart_ptr<I_Value const>(holder), nullptr, 0xFFFFFFFF, kSearchUseIndex);
 }
 

@@ -100,6 +100,10 @@ public:
 
 private:
     I_Value* HolderOf(I_FieldEx const* field) const;
+    // Whether the field `to` can hold the number `key` exactly: an integer
+    // meets a real (and a real an integer) only at its own value, not at
+    // the value the other type rounds it to.
+    bool HeldExactly(I_Value const& key, I_FieldEx* to) const;
     // Whether the field's table holds the record.
     bool HoldsRecord(I_FieldEx const* field, RecID id) const;
     // A NULL value of the pointer field's type.

@@ -1,5 +1,7 @@
 #include "links/link_on_values_n.h"
 
+#include "values/exact_number.h"
+
 #include "database/i_database_ex.h"
 #include "fields/field_imp.h"
 #include "kernel/errors/exceptions.h"
@@ -128,7 +130,8 @@ smart_ptr<BitSet> Link_On_Values_N::SearchMatchedRecords(RecID id, Fields const&
         // Each value in the searched field's type, so the two compare as
         // that field's values do.
         smart_ptr<I_Value> v = EmptyOf(f);
-        v->Assign(*values[probes.size()]);
+        // A number the field's type does not hold exactly meets no record.
+        if (!AssignsExactly(*v, *values[probes.size()])) return nullptr;
         probes.push_back(v);
     }
     MakeFieldsEqualFn makeCondition = pMakeFieldsEqual;

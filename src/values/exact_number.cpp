@@ -81,4 +81,20 @@ std::uint32_t CompareExact(ExactNumber a, ExactNumber b) {
     return a.kind == ExactNumber::kUnsigned ? ThreeWay(a.bits, b.bits) : ThreeWay(a.get_Signed(), b.get_Signed());
 }
 
+bool AssignsExactly(I_Value& target, I_Value const& key) {
+    ExactNumber before{};
+    std::uint32_t const category = target.get_Category();
+    bool const integerTarget = category == vcIntegerType || category == vcUIntegerType;
+    bool const realTarget = category == vcRealType;
+    bool const integerKey = key.get_Category() == vcIntegerType || key.get_Category() == vcUIntegerType;
+    if (!(integerTarget || (realTarget && integerKey)) || !ExactNumber::Of(key, before)) {
+        target.Assign(key);
+        return true;
+    }
+    if (integerTarget && before.kind == ExactNumber::kReal) return false;
+    target.Assign(key);
+    ExactNumber after{};
+    return ExactNumber::Of(target, after) && CompareExact(before, after) == 0;
+}
+
 }  // namespace orx

@@ -37,4 +37,11 @@ struct ExactNumber {
 // when either is a NaN (which compares with nothing).
 std::uint32_t CompareExact(ExactNumber a, ExactNumber b);
 
+// Puts `key` into `target`, a value of another type (as a search by value
+// does), and answers whether the target holds the same number: false for
+// a real no integer holds put into an integer type, a real's rounding of
+// an integer (2^53 + 1), an integer past a narrower integer's range. Reals
+// into reals, and values that are no numbers, are taken as they convert.
+bool AssignsExactly(I_Value& target, I_Value const& key);
+
 }  // namespace orx

@@ -7,6 +7,9 @@
 // refused, with their codes.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "sql/sql_differential.h"
 #include "zshared/values/field_types.h"
 
@@ -142,6 +145,46 @@ TEST_F(QueryJoin, AnswersAsSqlite) {
         // A derived table as an operand.
         {"SELECT a.id, d.n FROM a JOIN (SELECT ak, w + 1 AS n FROM b WHERE w > 10) AS d ON d.ak = a.id", nullptr},
     };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
+// An integer column meets a real one only at its own value, not at the
+// value the other type rounds it to (3.5 is no 3, 2^53 + 1 no 2^53), by
+// every join type, with and without an index on either side; the NULL side
+// of an outer join sorts first, by a unique key column too.
+TEST_F(QueryJoin, IntegersMeetRealsAtTheirOwnValueOnly) {
+    long long const big = (1LL << 53) + 1;
+    TableSpec ints{"i",
+                   {{"id", kTypeLong, 0, true, "INTEGER", true, true, true},
+                    {"k", kTypeLLong, 0, false, "INTEGER"},
+                    {"ki", kTypeLLong, 0, true, "INTEGER"}},
+                   {}};
+    TableSpec reals{"r",
+                    {{"id", kTypeLong, 0, true, "INTEGER", true, true, true},
+                     {"x", kTypeDouble, 0, false, "REAL"},
+                     {"xi", kTypeDouble, 0, true, "REAL"}}, {}};
+    long long const keys[] = {3, big, 5, -7, 0};
+    for (long long id = 1; id <= 6; ++id) {
+        Cell const k = id == 6 ? Cell::Null() : Cell::Int(keys[id - 1]);
+        ints.rows.push_back(Row{Cell::Int(id), k, k});
+    }
+    double const values[] = {3.0, static_cast<double>(1LL << 53), 3.5, 5.0000001, -7.0, 3.0, 1e30};
+    for (long long id = 1; id <= 8; ++id) {
+        Cell const x = id == 8 ? Cell::Null() : Cell::Real(values[id - 1]);
+        reals.rows.push_back(Row{Cell::Int(id), x, x});
+    }
+    Load(ints);
+    Load(reals);
+    std::vector<std::string> texts;
+    for (char const* join : {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"})
+        for (char const* on : {"i.k = r.x", "r.x = i.k", "i.ki = r.xi", "i.k = r.xi", "i.ki = r.x"}) {
+            texts.push_back(std::string("SELECT i.id, r.id FROM i ") + join + " r ON " + on + " ORDER BY r.id, i.id");
+            texts.push_back(std::string("SELECT r.id, i.id FROM r ") + join + " i ON " + on + " ORDER BY i.id DESC, r.id");
+        }
+    std::vector<TextCase> cases;
+    for (std::string const& text : texts) cases.push_back({text.c_str(), nullptr, Compare::kOrdered});
+    ExpectTextsAnswerAsSqlite(cases);
+    Reopen();
     ExpectTextsAnswerAsSqlite(cases);
 }
 

@@ -130,6 +130,18 @@ bool HoldsExactCollatedKeys(I_IndexIterator const& it) {
     return text && text->get_HasExactKeys();
 }
 
+// An integer key against a real one: a merge meets keys converted into one
+// type (3.5 meets 3, 2^53 + 1 meets 2^53), a search by value only equals.
+bool MixesIntegerAndReal(I_IndexIterator const& left, I_IndexIterator const& right) {
+    auto type = [](I_IndexIterator const& it) -> std::uint32_t {
+        I_Index* index = it.get_Index();
+        I_FieldEx* field = index && index->get_FieldCount() == 1 ? index->get_FieldEx(1) : nullptr;
+        return field ? field->get_Type() : 0;
+    };
+    std::uint32_t const l = type(left), r = type(right);
+    return (IsIntegerFieldType(l) && IsRealFieldType(r)) || (IsRealFieldType(l) && IsIntegerFieldType(r));
+}
+
 }  // namespace
 
 std::uint32_t Join_Builder_2::ChooseInnerJoinAlg() {
@@ -144,6 +156,7 @@ std::uint32_t Join_Builder_2::ChooseInnerJoinAlg() {
     mRightIterator = mLink2->get_IndexIterator(rightTable, 0);
     if (!mLeftIterator || !mRightIterator) return 1;
     if (HoldsExactCollatedKeys(*mLeftIterator) || HoldsExactCollatedKeys(*mRightIterator)) return 1;
+    if (MixesIntegerAndReal(*mLeftIterator, *mRightIterator)) return 1;
     I_Index* idx = mLeftIterator->get_Index();
     mLeftWithoutIndex = idx == nullptr;
     if (forced == EJoinAlgorithm::kSortMerge) return 2;
