@@ -1,6 +1,7 @@
 #include "sql/data_change/node_insert.h"
 
 #include <utility>
+#include <vector>
 
 #include "expressions/constants/enode_markers.h"
 #include "expressions/dump_helpers.h"
@@ -230,25 +231,52 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
             if (!listed) RefuseNull(table, *f);
         }
         StIndexesAfterRows indexes(table, *cursor, mUpsertFields && mUpsertFields->get_Count() > 0);
+        // What each column copies, asked once: a row asks its fields only
+        // for their values.
+        struct Column {
+            I_FieldEx* field;
+            I_FieldEx* source;
+            bool blob;      // the source keeps a chain whose bytes are copied
+            bool bytes;     // the target takes bytes
+            bool nullable;
+        };
+        std::vector<Column> columns;
+        columns.reserve(n);
+        for (std::uint32_t k = 1; k <= n; ++k) {
+            Column c{TargetField(fields, table, k), cursor->get_FieldEx(static_cast<std::uint16_t>(k)), false, false, false};
+            if (c.field && c.source) {
+                c.blob = IsBlobLike(c.source->get_Type());
+                c.bytes = TakesBytes(*c.field);
+                c.nullable = c.field->get_Nullable();
+            }
+            columns.push_back(c);
+        }
+        // A row that gives every field needs no blanking first (as VALUES);
+        // a column that then gives nothing takes its default itself.
+        bool const blank = mAnyBlob || n != table.get_FieldCount();
         for (bool on = true; on; on = cursor->NextRecord()) {
-            table.SetBlank(mAnyBlob ? kValueAccessUpdate : kValueAccessNew);
-            for (std::uint32_t k = 1; k <= n; ++k) {
-                I_FieldEx* field = TargetField(fields, table, k);
-                I_FieldEx* source = cursor->get_FieldEx(static_cast<std::uint16_t>(k));
-                if (!field || !source) continue;
-                // A NULL is stored as NULL, as VALUES stores it.
-                if (source->get_IsNull()) {
-                    if (!field->get_Nullable()) RefuseNull(table, *field);
-                    field->put_IsNull(true, kValueAccessNew);
+            if (blank) table.SetBlank(mAnyBlob ? kValueAccessUpdate : kValueAccessNew);
+            for (Column const& c : columns) {
+                if (!c.field || !c.source) {
+                    if (!blank && c.field) c.field->SetBlank(kValueAccessNew);
                     continue;
                 }
-                if (CopyBlobBytes(*source, *field)) continue;
-                smart_ptr<I_Value> v = source->get_Value();
-                if (!v) continue;
-                if (TakesBytes(*field))
-                    WriteBytes(*field, *BytesOf(*v));
+                // A NULL is stored as NULL, as VALUES stores it.
+                if (c.source->get_IsNull()) {
+                    if (!c.nullable) RefuseNull(table, *c.field);
+                    c.field->put_IsNull(true, kValueAccessNew);
+                    continue;
+                }
+                if (c.blob && CopyBlobBytes(*c.source, *c.field)) continue;
+                smart_ptr<I_Value> v = c.source->get_Value();
+                if (!v) {
+                    if (!blank) c.field->SetBlank(kValueAccessNew);
+                    continue;
+                }
+                if (c.bytes)
+                    WriteBytes(*c.field, *BytesOf(*v));
                 else
-                    field->get_Value(kValueAccessNew)->Assign(*v);
+                    c.field->get_Value(kValueAccessNew)->Assign(*v);
             }
             AddOrUpsert();
             ++count;
