@@ -131,11 +131,14 @@ smart_ptr<I_Value>& SqlStatement::Slot(std::uint32_t index, bool checked) {
     // Refused before anything is made: an index past every placeholder
     // would only grow the row (to gigabytes for the largest ones).
     if (checked && index >= mPlaceholderBound) throw xDynamicSQLError(0x7001);
-    GetBindValue(index);  // makes the row list when there is none
-    smart_ptr<BindValues> row = CurrentRow();
+    // The row is reached by pointer: a bind per value of every row, no
+    // reference taken and given back for each.
+    if (!mRows) mRows = new BindRows(kRoom, kOwnItems);
+    std::uint32_t const rows = mRows->get_Count();
+    BindValues* row = rows ? mRows->get_ItemAt(rows).get() : nullptr;
     if (!row) {
         mRows->AddItem(smart_ptr<BindValues>(new BindValues(kRoom, kOwnItems)));
-        row = CurrentRow();
+        row = mRows->get_ItemAt(mRows->get_Count()).get();
     }
     if (index >= row->get_Count()) row->SetItemsCount(index + 1);  // the slots between stay missing
     return row->get_ItemAt(index + 1);

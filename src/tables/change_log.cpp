@@ -67,6 +67,28 @@ void TableChangeImages::PartialDone(Image& image) {
     --mPartials;
 }
 
+void TableChangeImages::Clear() {
+    table = nullptr;
+    slots = 0;
+    stored.clear();
+    storedFound = false;
+    touchedBase = 0;
+    touched.clear();
+    added.clear();
+    images.clear();
+    values.clear();
+    mPartials = 0;
+    mIndexed = false;
+    mPartialAt.clear();
+}
+
+bool TableChangeImages::get_IsSmall() const {
+    // A large statement's room goes back to the system.
+    constexpr std::size_t kKept = 1024;
+    return touched.capacity() <= kKept && added.capacity() <= kKept && images.capacity() <= kKept &&
+           values.capacity() <= kKept && mPartialAt.bucket_count() <= kKept;
+}
+
 namespace {
 
 bool Keeps(BitSet const* fields, std::uint16_t position) { return !fields || fields->Contains(position); }
@@ -103,16 +125,33 @@ ChangeLog::ChangeLog() = default;
 ChangeLog::~ChangeLog() = default;
 
 std::uint32_t ChangeLog::Open() {
-    mScopes.emplace_back();
+    mScopes.push_back(std::move(mSpareScope));
+    mSpareScope.clear();
     mSteps.emplace_back();
     return get_Depth();
+}
+
+void ChangeLog::Recycle(Scope& scope) {
+    constexpr std::size_t kSpares = 8;
+    for (TableChangeImages& t : scope) {
+        if (mSpareImages.size() >= kSpares || !t.get_IsSmall()) continue;
+        t.Clear();
+        mSpareImages.push_back(std::move(t));
+    }
+    scope.clear();
+    if (mSpareScope.capacity() == 0 && scope.capacity() <= kSpares) mSpareScope = std::move(scope);
 }
 
 TableChangeImages& ChangeLog::Of(Scope& scope, I_TableEx& table) {
     // A statement touches few tables: a walk finds them.
     for (TableChangeImages& t : scope)
         if (t.table.get() == &table) return t;
-    scope.emplace_back();
+    if (mSpareImages.empty()) {
+        scope.emplace_back();
+    } else {
+        scope.push_back(std::move(mSpareImages.back()));
+        mSpareImages.pop_back();
+    }
     scope.back().table = smart_ptr<I_TableEx>(&table);
     TableChangeImages& t = scope.back();
     t.slots = table.get_FieldCount();
@@ -218,11 +257,13 @@ void ChangeLog::Keep(std::uint32_t depth) {
         mScopes.pop_back();
         FoldInto(inner, mScopes.back());
         foldSteps();
+        Recycle(inner);
     }
     Scope last = std::move(mScopes.back());
     mScopes.pop_back();
     if (!mScopes.empty()) FoldInto(last, mScopes.back());
     foldSteps();
+    Recycle(last);
 }
 
 void ChangeLog::Undo(std::uint32_t depth) {
@@ -252,6 +293,7 @@ void ChangeLog::Undo(std::uint32_t depth) {
                 if (!failure) failure = std::current_exception();
             }
         }
+        Recycle(scope);
     }
     mUndoing = undoing;
     if (failure) std::rethrow_exception(failure);
@@ -260,6 +302,9 @@ void ChangeLog::Undo(std::uint32_t depth) {
 void ChangeLog::Forget() {
     mScopes.clear();
     mSteps.clear();
+    // The spares hold no table; their room goes with the database.
+    mSpareImages.clear();
+    mSpareScope.clear();
 }
 
 ChangeLog* OpenChangeLogOf(I_TableEx const& table) {

@@ -92,6 +92,10 @@ struct TableChangeImages {
     Image* PartialImage(RecID id);
     void PartialDone(Image& image);
     void FindStored();
+    // Back to no table and nothing kept, its room kept for the next scope.
+    void Clear();
+    // Whether its room is small enough to keep for the next scope.
+    bool get_IsSmall() const;
 
 private:
     // Where the partial images are, made on the first question.
@@ -143,7 +147,12 @@ private:
     TableChangeImages& Of(Scope& scope, I_TableEx& table);
     void NoteOne(TableChangeImages& t, RecID id, BitSet const* fields);
     void FoldInto(Scope& inner, Scope& outer);
+    // A closed scope's images emptied into the spares, so that the next
+    // statements (one a row, often) allocate nothing for their log.
+    void Recycle(Scope& scope);
     std::vector<Scope> mScopes;
+    std::vector<TableChangeImages> mSpareImages;
+    Scope mSpareScope;
     // The undo steps of each open scope, in the order told.
     std::vector<std::vector<UndoStep>> mSteps;
     bool mUndoing = false;
