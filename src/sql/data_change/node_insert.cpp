@@ -200,11 +200,12 @@ void Node_Insert_Action::AddRow(FieldPlainList const* fields, InsertRow const* r
             if (!blanked) field->SetBlank(kValueAccessNew);
             continue;
         }
-        if (TakesBytes(*field))
+        // No field takes bytes unless a target is BLOB-like (found at preparation).
+        if (mAnyBlob && TakesBytes(*field))
             WriteBytes(*field, *BytesOf(value));
         else
             AssignToValue(field->get_Value(kValueAccessNew).get(), value, 0, false);
-        if (!field->get_Nullable() && value->is_null()) RefuseNull(table, *field);
+        if (value->is_null() && !field->get_Nullable()) RefuseNull(table, *field);
     }
     CheckRequired(fields, row);
     AddOrUpsert();
