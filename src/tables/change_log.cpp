@@ -187,11 +187,20 @@ void ChangeLog::NoteBefore(I_TableEx& table, RecID id, BitSet const* fields) {
     NoteOne(Of(mScopes.back(), table), id, fields);
 }
 
+void ChangeLog::Reserve(I_TableEx& table, std::size_t records) {
+    if (mScopes.empty()) return;
+    TableChangeImages& t = Of(mScopes.back(), table);
+    // Grown once, not by doubling: a large set's values would be copied
+    // at each growth and their new room first touched again.
+    t.images.reserve(t.images.size() + records);
+    t.values.reserve(t.values.size() + records * t.slots);
+}
+
 void ChangeLog::NoteBefore(I_TableEx& table, Set const& records, BitSet const* fields) {
     if (mScopes.empty()) return;
     TableChangeImages& t = Of(mScopes.back(), table);
     if (auto const* bits = dynamic_cast<BitSet const*>(&records)) {
-        t.images.reserve(t.images.size() + bits->get_Count());
+        Reserve(table, bits->get_Count());
         bits->ForEach([&](RecID r) { NoteOne(t, r, fields); });
         return;
     }

@@ -133,6 +133,9 @@ public:
     // goes, or what the change writes is not known yet).
     void NoteBefore(I_TableEx& table, RecID id, BitSet const* fields = nullptr);
     void NoteBefore(I_TableEx& table, Set const& records, BitSet const* fields = nullptr);
+    // Room for the images of this many records of the table that are about
+    // to change or go one by one (nothing is noted).
+    void Reserve(I_TableEx& table, std::size_t records);
     // The record was just added.
     void NoteAdded(I_TableEx& table, RecID id);
     // How to put back a change outside the records (see above).

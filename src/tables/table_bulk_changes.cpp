@@ -137,6 +137,7 @@ void Table::DeleteRecordsThenRebuildIndexes(BitSet const& records) {
         s->ThrowOutIndexFile();
         indexed.push_back(s);
     }
+    if (ChangeLog* log = OpenChangeLogOf(*this)) log->Reserve(*this, records.get_Count());
     // Should a deletion fail part way, an index left out is built on its
     // next use from the records that remain.
     ForEachDescending(records, [&](RecID r) {
@@ -162,6 +163,7 @@ void Table::DeleteAllRecordsFast(BitSet const& records) {
         smart_ptr<I_FldStorage> s = PublicField(i) ? PublicField(i)->get_Storage() : nullptr;
         if (s && s->get_IndexFile(false)) s->ThrowOutIndexFile();
     }
+    if (ChangeLog* log = OpenChangeLogOf(*this)) log->Reserve(*this, records.get_Count());
     // Upwards: only the last record is the last physical one, so the
     // fields' files shrink once, not at every record (downwards each
     // deletion cut every file by one record, a write of its own).
