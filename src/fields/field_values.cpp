@@ -126,8 +126,10 @@ std::uint32_t Field_Imp::ReadValue(RecID id, I_Value* value) const {
 
 void Field_Imp::CheckCellToWrite_(RecID id) const {
     // A calculated field stores nothing; a field of no table has no records to check.
-    if (get_IsMethod()) return;
-    I_TableEx const* table = get_TableEx();
+    // Asked of this class itself: a write holds the serialisation already,
+    // and every cell written asks.
+    if (Field_Imp::get_IsMethod()) return;
+    I_TableEx const* table = Field_Imp::get_TableEx();
     if (!table || (id != 0 && id <= table->get_PhysicalRecordCount())) return;
     ThrowNoRecord_(id);
 }
