@@ -1,5 +1,6 @@
 // Data changes our engine refuses where SQLite has no peer statement: a
-// column named twice, an assignment to an array element, a view as the
+// column named twice, an array item past the array or of a field that is
+// none, or in an upsert or MERGE, a view as the
 // target of an upsert, a TRUNCATE or a MERGE (also when the view has
 // INSTEAD OF triggers), each with its code and nothing
 // changed; and OVERRIDING USER VALUE / OVERRIDING SYSTEM VALUE, which make
@@ -34,7 +35,7 @@ protected:
 
     std::string State() {
         std::string s;
-        for (char const* query : {"SELECT id, a FROM u ORDER BY id", "SELECT id, a FROM w ORDER BY id",
+        for (char const* query : {"SELECT id, a, arr FROM u ORDER BY id", "SELECT id, a FROM w ORDER BY id",
                                   "SELECT RecID, id, a FROM t ORDER BY RecID"}) {
             for (Row const& row : RunOursText(query)) s += Show(row) + " ";
             s += "| ";
@@ -57,7 +58,10 @@ TEST_F(DataChangeRefusals, EachIsRefusedWithItsCodeAndChangesNothing) {
         {"UPDATE u SET a = 1, id = 3, a = 2 WHERE id = 1", 0x57502},
         {"MERGE INTO w USING u ON w.id = u.id WHEN MATCHED THEN UPDATE SET a = 1, a = 2", 0x57502},
         // an array element as the target of an assignment
-        {"UPDATE u SET arr[1] = 5", 0xA000},
+        {"UPDATE u SET arr[4] = 5", 0x62510},
+        {"UPDATE u SET arr[0] = 5", 0x62510},
+        {"UPDATE u SET arr[a + 2] = 5", 0x62510},
+        {"UPDATE u SET a[1] = 5", 0x8050A},
         {"INSERT INTO u (id, a) VALUES (1, 1) ON DUPLICATE KEY UPDATE arr[1] = 5", 0xA000},
         {"MERGE INTO w USING u ON w.id = u.id WHEN MATCHED THEN UPDATE SET a[1] = 5", 0xA000},
         // a view where only a table will do, with or without INSTEAD OF triggers
@@ -77,6 +81,30 @@ TEST_F(DataChangeRefusals, EachIsRefusedWithItsCodeAndChangesNothing) {
     EXPECT_EQ(State(), before);
     Reopen();
     EXPECT_EQ(State(), before) << "after reopening";
+}
+
+// UPDATE … SET arr[i] = v sets one item of an array field, the index and
+// the value read from the record as it was; an array that is NULL takes
+// the item among zeros. What it wrote is read back after a reopen.
+TEST_F(DataChangeRefusals, AnUpdateSetsOneItemOfAnArray) {
+    ASSERT_EQ(ExecOurs("UPDATE u SET arr = ARRAY[1, 2, 3] WHERE id = 1"), 0u);
+    struct {
+        char const* text;
+        char const* state;
+    } const steps[] = {
+        {"UPDATE u SET arr[2] = 20 WHERE id = 1", "(1, 1, '{1,20,3}') (2, 2, NULL) "},
+        {"UPDATE u SET arr[a + 1] = a * 100, a = a + 1", "(1, 2, '{1,100,3}') (2, 3, '{0,0,200}') "},
+        {"UPDATE u SET arr[1] = arr[3] + 1 WHERE id = 2", "(1, 2, '{1,100,3}') (2, 3, '{201,0,200}') "},
+    };
+    for (auto const& step : steps) {
+        EXPECT_EQ(ExecOurs(step.text), 0u) << step.text;
+        std::string rows;
+        for (Row const& row : RunOursText("SELECT id, a, arr FROM u ORDER BY id")) rows += Show(row) + " ";
+        EXPECT_EQ(rows, step.state) << step.text;
+    }
+    std::string const before = State();
+    Reopen();
+    EXPECT_EQ(State(), before);
 }
 
 // OVERRIDING USER VALUE and OVERRIDING SYSTEM VALUE change nothing of the

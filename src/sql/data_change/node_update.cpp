@@ -1,10 +1,12 @@
 #include "sql/data_change/node_update.h"
 
+#include <string>
 #include <vector>
 
 #include "expressions/constants/enode_markers.h"
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
+#include "fields/i_fld_array.h"
 #include "kernel/objects/assign_to_value.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/planning/query.h"
@@ -18,6 +20,7 @@
 #include "storage/tables/i_table_storage.h"
 #include "tables/change_log.h"
 #include "zshared/values/field_types.h"
+#include "zshared/values/i_value_array.h"
 
 namespace orx::zsql {
 
@@ -64,6 +67,27 @@ smart_ptr<I_Value> NewValueOf(I_FieldEx& field, I_ENode* value, bool& null) {
     return v;
 }
 
+// The field's current array with item K (the index's value, from 1) set
+// to the value: 0x62510 for an item past the array's items.
+smart_ptr<I_Value> ArrayWithItem(I_FieldEx& field, I_ENode& index, I_ENode* value) {
+    long long const k = index.llong_val(0);
+    auto* items = static_cast<I_FldArray*>(field.QueryInterface(I_FldArray::kIID));
+    std::uint32_t const count = items ? items->get_DimSize() : 0;
+    if (index.is_null() || k < 1 || static_cast<unsigned long long>(k) > count)
+        throw xValueError(0x62510, index.is_null() ? String("NULL") : String(std::to_string(k).c_str()),
+                          String(std::to_string(count).c_str()));
+    smart_ptr<I_Value> current = field.get_Value();
+    smart_ptr<I_Value> whole = current ? current->Clone(true) : nullptr;
+    auto* array = whole ? static_cast<I_ValueArray*>(whole->QueryInterface(IID_I_ValueArray)) : nullptr;
+    if (!array) throw xFeatureError(0xA000, String("UPDATE of an item of ") << field.get_Name());
+    smart_ptr<I_Value> item = array->get_ItemValue(static_cast<std::uint32_t>(k));
+    if (!item) throw xValueError(0x62510, String(std::to_string(k).c_str()), String(std::to_string(count).c_str()));
+    AssignToValue(item.get(), value, 0, true);
+    array->put_ItemValue(static_cast<std::uint32_t>(k), *item);
+    whole->put_IsNull(false);
+    return whole;
+}
+
 }  // namespace
 
 void UpdateCurrentRecordAlgorithm(I_TableEx& table, FieldList const& fields, ExprList const& values) {
@@ -76,6 +100,10 @@ void UpdateCurrentRecordAlgorithm(I_TableEx& table, FieldList const& fields, Exp
     for (std::uint32_t k = 1; k <= n; ++k) {
         I_FieldEx* field = fields.get_ItemAt(k) ? fields.get_ItemAt(k)->get_Field() : nullptr;
         if (!field) continue;
+        if (smart_ptr<I_ENode> index = fields.get_ItemAt(k)->get_ArrayIndex()) {
+            computed[k] = ArrayWithItem(*field, *index, values.get_ItemAt(k).get());
+            continue;
+        }
         bool null = false;
         computed[k] = NewValueOf(*field, values.get_ItemAt(k).get(), null);
         if (null && !field->get_Nullable()) RefuseNull(table, *field);
@@ -129,13 +157,21 @@ void Node_Update::PreprocessSql(SqlEnvironment& env) {
     if (!mInsteadOf) AddTargetReference(env, mTable);
     mHasNonConstant = mHasBlob = mHasArrayElement = false;
     if (!mFields || !mValues) throw xCardinalitySQLError(0x55000);
-    RefuseArrayElementTargets(mFields.get(), "UPDATE");
     smart_ptr<FieldPlainList> bound = Preprocess_ArrayOfFieldDesc(&env, mFields, mTable);
     for (std::uint32_t k = 1; bound && k <= bound->get_Count(); ++k) {
         I_FieldEx* f = bound->get_ItemAt(k).get();
         if (!f) continue;
         if (f->get_IsMethod()) throw xFieldError(0x80504, f->get_Name());
         if (f->get_Type() >= kTypeBLOB && f->get_Type() <= 27) mHasBlob = true;
+    }
+    // f[i] = v sets one item of an array field.
+    for (std::uint32_t k = 1; k <= mFields->get_Count(); ++k) {
+        ENode_Field* target = mFields->get_ItemAt(k).get();
+        if (!target || !target->get_ArrayIndex()) continue;
+        I_FieldEx* f = target->get_Field();
+        if (!f || f->get_Type() != kTypeArray)
+            throw xFeatureError(0xA000, String("An item of ") << (f ? f->get_Name() : target->get_Name()) << ", no array");
+        mHasArrayElement = true;
     }
     if (mWhere) {
         if (mWhere->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42510);
