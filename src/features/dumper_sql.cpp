@@ -4,6 +4,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "database/i_database.h"
@@ -165,24 +166,96 @@ void Dumper_SQL::CreateFile() {
 
 void Dumper_SQL::Prepare() { WriteUnicodeSignature(mEncoding, mIterator); }
 
+void Dumper_SQL::WriteSections() {
+    WriteHeader();
+    if (mWhat == kDumpStructure) {
+        WriteStructure();
+        WriteStructure_Late();
+    } else if (mWhat == kDumpRecords) {
+        WriteRecords();
+        WriteRecords_Late(false);
+    } else {
+        WriteStructure();
+        WriteRecords();
+        WriteStructure_Late();
+        WriteRecords_Late(false);
+    }
+    Flush();
+}
+
+namespace {
+
+// The first UTF-16 unit of the text that is half of no pair, or npos.
+std::size_t FirstLoneSurrogate(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c < 0xD800 || c > 0xDFFF) continue;
+        if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+        else return i;
+    }
+    return std::u16string_view::npos;
+}
+
+// A name between double quotes, for a message.
+String QuotedText(String const& name) { return String("\"") << name << "\""; }
+
+// The field types whose values the dump writes as texts.
+bool MayHoldText(std::uint32_t type) {
+    switch (type) {
+        case kTypeString:
+        case kTypeVarChar:
+        case kTypeText:
+        case kTypeEnum8:
+        case kTypeEnum16:
+        case kTypeVariant:
+        case kTypeArray: return true;
+        default: return false;
+    }
+}
+
+String UnitName(char16_t unit) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(unit));
+    return String("U+") << code;
+}
+
+}  // namespace
+
+// Neither the UTF-8 nor the UTF-16 text of a dump can hold half of a
+// surrogate pair (the loader reads SQL as UTF-8), and no SQL literal of the
+// dialect spells one, so such a text would come back changed. A first pass
+// writes nothing and looks for one, so the dump is refused before its file
+// exists; it skips the values that cannot hold text.
+void Dumper_SQL::CheckTextsCarry() {
+    struct StChecking {
+        Dumper_SQL& d;
+        ~StChecking() {
+            d.mChecking = false;
+            d.mBuffer.clear();
+        }
+    } checking{*this};
+    mChecking = true;
+    WriteSections();
+}
+
+std::size_t Dumper_SQL::LoneSurrogateAt(std::size_t from) const {
+    std::size_t at = FirstLoneSurrogate(std::u16string_view(mBuffer).substr(from));
+    return at == std::u16string_view::npos ? at : from + at;
+}
+
+void Dumper_SQL::RefuseLoneSurrogate(std::size_t at, String const& where) const {
+    throw xFeatureError(0xA000, (String("SQL dump of ") << where << " holding the unpaired code unit "
+                                                        << UnitName(mBuffer[at]))
+                                    .toUtf8()
+                                    .c_str());
+}
+
 int Dumper_SQL::Dump() {
+    CheckTextsCarry();
     CreateFile();
     try {
         Prepare();
-        WriteHeader();
-        if (mWhat == kDumpStructure) {
-            WriteStructure();
-            WriteStructure_Late();
-        } else if (mWhat == kDumpRecords) {
-            WriteRecords();
-            WriteRecords_Late(false);
-        } else {
-            WriteStructure();
-            WriteRecords();
-            WriteStructure_Late();
-            WriteRecords_Late(false);
-        }
-        Flush();
+        WriteSections();
     } catch (...) {
         // What was written stays; the first failure is the one to report.
         mBuffer.clear();
@@ -266,6 +339,8 @@ void Dumper_SQL::WriteBanner(String const& name, char const* kind) {
 }
 
 void Dumper_SQL::Flush() {
+    if (mChecking)
+        if (std::size_t at = LoneSurrogateAt(0); at != std::u16string_view::npos) RefuseLoneSurrogate(at, String("a text"));
     if (!mBuffer.empty() && mIterator) {
         std::string bytes = mEncoder->Encode(mBuffer);
         mIterator->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
@@ -1121,8 +1196,14 @@ void Dumper_SQL::WriteTableData(I_TableEx& table) {
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 if (i > 0) Write(", ");
                 smart_ptr<I_Value> value = columns[i]->get_Value();
+                std::size_t const start = mBuffer.size();
                 if (allCalculated || !value) Write("NULL");
                 else WriteFieldValue(*columns[i], *value, positions[i]);
+                if (std::size_t at = mChecking ? LoneSurrogateAt(start) : std::u16string_view::npos;
+                    at != std::u16string_view::npos)
+                    RefuseLoneSurrogate(at, String("the table ") << QuotedText(table.get_Name()) << ", field "
+                                                                 << QuotedText(columns[i]->get_Name()) << ", record "
+                                                                 << static_cast<unsigned long long>(table.get_RecID()));
             }
             Write("); ");
             Flush();
@@ -1139,6 +1220,7 @@ void Dumper_SQL::WriteFieldValue(I_FieldEx& field, I_Value const& value, Positio
         return;
     }
     std::uint32_t type = field.get_Type();
+    if (mChecking && !MayHoldText(type)) return;
     if ((type >= kTypeBoolean && type <= kTypeVarBinary) || type == kTypeText || type == kTypeObjectPtr ||
         type == kTypeEnum8 || type == kTypeEnum16 || type == kTypeMoney) {
         WriteValue(type, value, positions);
@@ -1284,6 +1366,7 @@ void Dumper_SQL::WriteKeyValueData(I_KeyValue& store, String const& ownerName, s
     I_Value* key = nullptr;
     I_Value* value = nullptr;
     for (bool more = it && it->First(key, value); more; more = it->Next(key, value)) {
+        std::size_t const start = mBuffer.size();
         Write(prefix);
         // The store's own text of the key, which reads back as the key
         // whatever its parts are.
@@ -1293,6 +1376,9 @@ void Dumper_SQL::WriteKeyValueData(I_KeyValue& store, String const& ownerName, s
         else WriteValue(value->get_Type(), *value, none);
         Write(" );");
         WriteNewLine();
+        if (std::size_t at = mChecking ? LoneSurrogateAt(start) : std::u16string_view::npos;
+            at != std::u16string_view::npos)
+            RefuseLoneSurrogate(at, String("a pair of the key-value store ") << QuotedText(store.get_Name()));
     }
 }
 
@@ -1309,6 +1395,7 @@ void Dumper_SQL::WriteLinkData(I_Link& link) {
 }
 
 void Dumper_SQL::WriteLinkRecords_Chunks(I_Link& link) {
+    if (mChecking) return;  // positions only
     I_TableEx* first = link.get_Table(1);
     I_TableEx* second = link.get_Table(2);
     if (!first || !second) return;

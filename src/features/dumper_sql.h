@@ -53,6 +53,11 @@ public:
 
 private:
     void SetupConverter(String const& encoding);
+    void WriteSections();
+    // A dry run of the sections that refuses a text the file cannot carry.
+    void CheckTextsCarry();
+    std::size_t LoneSurrogateAt(std::size_t from) const;  // npos when none from there on
+    [[noreturn]] void RefuseLoneSurrogate(std::size_t at, String const& where) const;
     void CreateFile();
     void Prepare();
     void WriteHeader();
@@ -132,6 +137,7 @@ private:
     String mEncoding;
     std::u16string mBuffer;
     std::unique_ptr<TextEncoder> mEncoder;
+    bool mChecking = false;  // the dry run of CheckTextsCarry
 };
 
 class Task_SqlDumper : public Task {

@@ -92,8 +92,9 @@ constexpr Column kColumns[] = {
 };
 
 // Texts that need every form a value element has: plain, escaped inside
-// CDATA, and the units form for what no XML document can hold.
-std::vector<String> EscapeWorthyTexts() {
+// CDATA, and the units form for what no XML document can hold (the last,
+// with lone surrogates, which an SQL dump refuses).
+std::vector<String> EscapeWorthyTexts(bool loneSurrogates = true) {
     std::vector<String> texts = {
         String(""),
         String("plain"),
@@ -105,7 +106,8 @@ std::vector<String> EscapeWorthyTexts() {
         String::fromUtf8("&lt; stays four characters"),
     };
     char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0xFFFE, 0xFFFF, u'c'};
-    texts.push_back(String(lone, 7));
+    if (loneSurrogates) texts.push_back(String(lone, 7));
+    else texts.push_back(String(lone + 4, 3));
     return texts;
 }
 
@@ -333,9 +335,9 @@ protected:
     // A database of every field type, with deleted records, references of
     // an ObjectPtr field (to a table before, after and the same), a binary
     // link and a link on values.
-    void Fill(I_Database& db, unsigned seed) {
+    void Fill(I_Database& db, unsigned seed, bool loneSurrogates = true) {
         std::mt19937 rng(seed);
-        std::vector<String> texts = EscapeWorthyTexts();
+        std::vector<String> texts = EscapeWorthyTexts(loneSurrogates);
         smart_ptr<I_TableEx> all = db.CreateTable(String::fromUtf8("All & <every> \"type\""));
         for (Column const& c : kColumns) {
             std::uint16_t flags = kFieldNullable | (rng() % 3 == 0 ? kFieldIndexed : 0);
@@ -398,7 +400,7 @@ protected:
         }
         // Stores of the database (a text key and a key of two parts), of a
         // table and of a link, with texts that need escaping.
-        std::vector<String> texts2 = EscapeWorthyTexts();
+        std::vector<String> texts2 = EscapeWorthyTexts(loneSurrogates);
         Store(db.CreateKeyValue(String("notes <&>"), 0).get())->Upsert(String("k&<1"), TextValue(texts2[3]));
         Store(db.CreateKeyValue(String("empty"), 0).get());
         I_KeyValueEx* two = Store(db.CreateKeyValueWithKey(String("pairs"), String("Long,VarChar"), 0).get());
@@ -1753,9 +1755,9 @@ void FillOtherKinds(zsql::I_SqlDatabase& d, unsigned seed) {
     for (unsigned i = rng() % 12; i > 0; --i) ex.get_Sequence(String("down"))->get_NextValue();
 }
 
-// A snapshot row with each lone surrogate among its units (ValueText's
-// "55296,") as U+FFFD; a pair stays.
-std::string WithoutLoneSurrogates(std::string const& row) {
+// Whether a snapshot row holds a lone surrogate among its units
+// (ValueText's "55296,"); a pair is none.
+bool HoldsLoneSurrogate(std::string const& row) {
     std::vector<std::pair<std::size_t, std::size_t>> units;  // each number's place
     for (std::size_t i = 0; i < row.size();) {
         std::size_t j = i;
@@ -1776,10 +1778,7 @@ std::string WithoutLoneSurrogates(std::string const& row) {
         }
         lone[k] = high || low;
     }
-    std::string out = row;
-    for (std::size_t k = units.size(); k-- > 0;)
-        if (lone[k]) out.replace(units[k].first, units[k].second, "65533");
-    return out;
+    return std::find(lone.begin(), lone.end(), true) != lone.end();
 }
 
 // What the host API shows of a database of every kind: Take's tables,
@@ -1902,18 +1901,21 @@ TEST_F(XmlDump, RandomDatabasesOfEveryKindComeBackThroughEachDump) {
             return seen;
         };
         // What an SQL dump carries: a stored text is a text literal, which
-        // loads as a String whichever text type it was; and it has no form
-        // for a lone surrogate, which it writes as U+FFFD.
+        // loads as a String whichever text type it was.
         auto asSqlCarries = [](Snapshot s) {
             std::string const varChar = " = " + std::to_string(kTypeVarChar) + ":";
             std::string const string = " = " + std::to_string(kTypeString) + ":";
             for (auto& [what, rows] : s)
-                for (std::string& row : rows) {
+                for (std::string& row : rows)
                     if (std::size_t at = row.find(varChar); what.rfind("store ", 0) == 0 && at != std::string::npos)
                         row.replace(at, varChar.size(), string);
-                    row = WithoutLoneSurrogates(row);
-                }
             return s;
+        };
+        auto holdsLone = [](Snapshot const& s) {
+            for (auto const& [what, rows] : s)
+                for (std::string const& row : rows)
+                    if (HoldsLoneSurrogate(row)) return true;
+            return false;
         };
         auto same = [](Snapshot const& got, Snapshot const& expected, char const* road) {
             EXPECT_EQ(got.size(), expected.size()) << road;
@@ -1928,8 +1930,9 @@ TEST_F(XmlDump, RandomDatabasesOfEveryKindComeBackThroughEachDump) {
                     EXPECT_EQ(it->second[r], rows[r]) << road << ": " << what << " row " << r;
             }
         };
-        std::filesystem::path const source = at / "source.zdb";
-        {
+        // The SQL roads start from a source filled alike but without lone
+        // surrogates, for which SQL text has no form.
+        auto make = [&](std::filesystem::path const& source, bool loneSurrogates) {
             smart_ptr<zsql::I_SqlDatabase> d = Open(source, true);
             // The database's locale, which its fields take, comes first:
             // it cannot change once the database has stores. (Without one
@@ -1939,17 +1942,27 @@ TEST_F(XmlDump, RandomDatabasesOfEveryKindComeBackThroughEachDump) {
             I_Localizable* base = LocalizableOf(d->get_BaseDatabase().get());
             base->put_LocaleName(locales[seed % 4]);
             if (seed % 2 == 1) base->put_CollationAttribute(UCOL_STRENGTH, UCOL_SECONDARY);
-            Fill(*d->get_BaseDatabase(), seed);
+            Fill(*d->get_BaseDatabase(), seed, loneSurrogates);
             FillOtherKinds(*d, seed);
             d->get_BaseDatabase()->Close();
-        }
-        Seen const expected = see(source, "source.xml", "source.sql");
+            return source;
+        };
+        Seen const expected = see(make(at / "source.zdb", true), "source.xml", nullptr);
         Seen const fromXml = see(load(expected.xml, kDumpKindXml, "xml"), nullptr, nullptr);
         same(fromXml.objects, expected.objects, "XML, host API");
         same(fromXml.rows, expected.rows, "XML, SQL");
-        Seen const fromSql = see(load(expected.sql, kDumpKindSql, "sql"), "sql.xml", nullptr);
-        same(fromSql.objects, asSqlCarries(expected.objects), "SQL, host API");
-        same(fromSql.rows, asSqlCarries(expected.rows), "SQL, SQL");
+        {
+            // An SQL dump of a text it cannot carry is refused before its file exists.
+            bool const lone = holdsLone(expected.objects) || holdsLone(expected.rows);
+            smart_ptr<zsql::I_SqlDatabase> d = Open(at / "source.zdb", false);
+            EXPECT_EQ(ErrorOf([&] { dump(*d, kDumpKindSql, "refused.sql"); }), lone ? 0xA000u : 0u);
+            EXPECT_EQ(std::filesystem::exists(at / "refused.sql"), !lone);
+            d->get_BaseDatabase()->Close();
+        }
+        Seen const expectedSql = see(make(at / "sql-source.zdb", false), nullptr, "source.sql");
+        Seen const fromSql = see(load(expectedSql.sql, kDumpKindSql, "sql"), "sql.xml", nullptr);
+        same(fromSql.objects, asSqlCarries(expectedSql.objects), "SQL, host API");
+        same(fromSql.rows, asSqlCarries(expectedSql.rows), "SQL, SQL");
         // XML, SQL and XML again from the copy the SQL dump loaded, whose
         // texts both dumps carry: the loads number the records from 1, so
         // references compare too. A load makes the pointer links in the

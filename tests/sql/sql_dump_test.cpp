@@ -755,5 +755,75 @@ TEST_F(DumpRoundTrip, ATableDumpLoadsIntoAnotherDatabase) {
     d->get_BaseDatabase()->Close();
 }
 
+// Half of a surrogate pair has no form in SQL text: a dump of a database
+// or of a table that holds one, in either encoding, is refused naming
+// where it is, before any file is made; a whole pair loads back.
+TEST_F(DumpRoundTrip, ALoneSurrogateIsRefusedBeforeTheFileIsMadeAndAPairLoadsBack) {
+    std::string const pair = "\xF0\x9F\x98\x80 pair";
+    smart_ptr<I_SqlDatabase> d = Open(folder.path() / "a.zdb", true);
+    smart_ptr<I_TableEx> t = d->get_BaseDatabase()->CreateTable(String("Notes"));
+    I_FieldEx* n = t->CreateField(String("n"), kTypeLong, 0, nullptr).get();
+    I_FieldEx* text = t->CreateField(String("text"), kTypeVarChar, kFieldNullable, nullptr).get();
+    text->put_MaxLength(40);
+    char16_t const lone[] = {u'a', 0xDC00, u'b'};
+    for (String const& v : {String::fromUtf8(pair), String(lone, 3)}) {
+        t->SetBlank(kValueAccessNew);
+        n->get_Value(kValueAccessNew)->put_Long(7);
+        text->get_Value(kValueAccessNew)->put_String(v);
+        t->AddRecord();
+    }
+    struct Case {
+        bool table;
+        char const* encoding;
+    };
+    Case const cases[] = {{false, ""}, {false, "UTF-8"}, {true, "UTF-16"}, {true, "UTF-8"}};
+    auto dumpTo = [&](Case const& c, std::filesystem::path const& file) {
+        if (c.table)
+            d->get_BaseDatabase()->DumpTable(t, At(file), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault,
+                                             c.encoding);
+        else
+            d->get_BaseDatabase()->Dump(At(file), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault,
+                                        c.encoding);
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.table ? "table " : "database ") + c.encoding);
+        std::filesystem::path const file = folder.path() / "refused.sql";
+        std::string message;
+        try {
+            dumpTo(c, file);
+        } catch (xException const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0xA000u);
+            message = e.get_ErrorString().toUtf8();
+        }
+        EXPECT_NE(message.find("\"Notes\", field \"text\", record 2"), std::string::npos) << message;
+        EXPECT_NE(message.find("U+DC00"), std::string::npos) << message;
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    // Only the lone one is refused: without it each dump loads back whole.
+    t->DeleteRecord(2);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::filesystem::path const file = folder.path() / ("whole" + std::to_string(i) + ".sql");
+        dumpTo(cases[i], file);
+        std::filesystem::path const copy = folder.path() / ("copy" + std::to_string(i) + ".zdb");
+        smart_ptr<I_SqlDatabase> x;
+        if (cases[i].table) {
+            x = Open(copy, true);
+            x->get_BaseDatabase()->LoadDumpTable(nullptr, At(file), kDumpKindSql, "");
+        } else {
+            x = CreateSqlDatabase(kStorage_Default, false);
+            EXPECT_EQ(x->LoadDump(1, At(file), At(copy), kDumpKindSql, "")->get_FailedCount(), 0u);
+        }
+        x->get_BaseDatabase()->Close();
+        x->get_BaseDatabase()->Open();
+        smart_ptr<I_TableEx> back = x->get_BaseDatabase()->get_Table(String("Notes"));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->get_RecordCount(), 1u);
+        ASSERT_TRUE(back->FirstRecord());
+        EXPECT_EQ(back->get_Field(String("text"))->get_Value()->get_String().toUtf8(), pair) << i;
+        x->get_BaseDatabase()->Close();
+    }
+    d->get_BaseDatabase()->Close();
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
