@@ -94,19 +94,25 @@ long long ENode_Func_Cast::TextAsDateTime(RecID id) {
     std::u16string_view view(text->c_str(), static_cast<std::size_t>(text->length()));
     bool ok;
     long long result = 0;
+    char const* kind;
     if (mResultType == kDate) {
         std::uint32_t d = 0;
-        ok = ConvertTextToDate(view, mFormat, d);
+        ok = ConvertTextToDate(view, mFormat, d, true);
         result = static_cast<std::int32_t>(d);
+        kind = "DATE";
     } else if (mResultType == kTime) {
         std::uint32_t t = 0;
-        ok = ConvertTextToTime(view, mFormat, t);
+        ok = ConvertTextToTime(view, mFormat, t, true);
         result = t;
+        kind = "TIME";
     } else {
         std::int64_t dt = 0;
-        ok = ConvertTextToDateTime(view, mFormat, dt);
+        ok = ConvertTextToDateTime(view, mFormat, dt, true);
         result = dt;
+        kind = "DATETIME";
     }
+    // A text that is no date is a data exception; the empty text, no value.
+    if (!ok && !view.empty()) ThrowInvalidDateTimeText(*text, kind);
     if (!ok) mIsNull = true;
     return ok ? result : 0;
 }

@@ -105,10 +105,16 @@ TEST(Cast, HandsEachReadToTheExpression) {
 
 TEST(Cast, ReadsATextAsADateByTheFormat) {
     Environment env;  // the process's format without a database: ISO texts need a format
+    // A text that is no date is a data exception; the empty text is no value.
     smart_ptr<ENode_Func_Cast> cast = Cast(Node(new ENode_Str("x")), 16);
     cast->Preprocess(&env);
-    EXPECT_EQ(cast->llong_val(0), 0);
-    EXPECT_TRUE(cast->is_null());
+    auto refused = ThrownBy([&] { cast->llong_val(0); });
+    EXPECT_EQ(refused.code, 0x22007u);
+    EXPECT_EQ(refused.args[0], "DATE 'x'");
+    smart_ptr<ENode_Func_Cast> empty = Cast(Node(new ENode_Str("")), 16);
+    empty->Preprocess(&env);
+    EXPECT_EQ(empty->llong_val(0), 0);
+    EXPECT_TRUE(empty->is_null());
 }
 
 TEST(TypeDefs, CheckEnumerationDefinitions) {

@@ -127,9 +127,11 @@ TEST_F(DateConstants, RoundTripTextValueAndDump) {
     EXPECT_EQ(feb.llong_val(0), 1036353);
     ENode_DateTime at("2024-02-01 13:45:30.250", ex);
     EXPECT_EQ(at.long_val(0), static_cast<int>(1840185594u));
-    ENode_Date invalid("2023-02-29", ex);
-    EXPECT_EQ(invalid.long_val(0), 0);
-    EXPECT_EQ(DumpOf(invalid), "2023-02-29\n");
+    // A text the format cannot read is refused, not taken as the zero date.
+    EXPECT_EQ(test::ThrownBy([&] { ENode_Date invalid("2023-02-29", ex); }).code, 0x22007u);
+    ENode_Date unprepared("2023-02-29", nullptr);
+    EXPECT_EQ(unprepared.long_val(0), 0);
+    EXPECT_EQ(DumpOf(unprepared), "2023-02-29\n");
 }
 
 TEST_F(DateConstants, LiteralsReadByTheFormatOfTheDatabaseTheyArePreparedIn) {

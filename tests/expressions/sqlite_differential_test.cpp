@@ -440,7 +440,7 @@ TEST_F(SqliteDifferential, NamedDifferences) {
          Real(2.5)},
         {"DatesPastTheMonthsEndAreRefused",
          [] { return Node(new ENode_Func_Cast(Node(new ENode_Str("2023-02-29")), To(16))); }, "date('2023-02-29')",
-         Null(), Text("2023-02-29")},
+         Refused(), Text("2023-02-29")},
         {"TimesKeepTheirMilliseconds",
          [] { return Node(new ENode_Func_Cast(Node(new ENode_Str("13:45:30.250")), To(17))); }, "time('13:45:30.250')",
          Text("13:45:30.250"), Text("13:45:30")},

@@ -93,6 +93,10 @@ void ENode_DateTime_Imp::AssignFrom(I_ENode& other) {
 }
 
 // ---- ENode_Date -------------------------------------------------------------------
+//
+// A text that the format cannot read is refused, not taken as the zero
+// date; the empty text is the zero date, the value a constant without one
+// starts with.
 
 ENode_Date::ENode_Date(smart_ptr<I_Value const> value)
     : ENode_DateTime_Imp(ValueText(value), nullptr, false, kDate, kTypeDate, kDateTextLength) {
@@ -110,7 +114,9 @@ ENode_Date::ENode_Date(String const& text, I_DatabaseEx* database)
 
 ENode_Date::ENode_Date(char const* text, I_DatabaseEx* database) : ENode_Date(String(text ? text : ""), database) {}
 
-void ENode_Date::Convert(DTFormat const& format) { ConvertTextToDate(View(mText), format, mEncoded); }
+void ENode_Date::Convert(DTFormat const& format) {
+    if (!ConvertTextToDate(View(mText), format, mEncoded, true) && !mText.isEmpty()) ThrowInvalidDateTimeText(mText, "DATE");
+}
 
 void ENode_Date::TakeEncoded(I_ENode& other) {
     switch (other.get_ResultType()) {
@@ -148,7 +154,9 @@ ENode_Time::ENode_Time(String const& text, I_DatabaseEx* database)
 
 ENode_Time::ENode_Time(char const* text, I_DatabaseEx* database) : ENode_Time(String(text ? text : ""), database) {}
 
-void ENode_Time::Convert(DTFormat const& format) { ConvertTextToTime(View(mText), format, mEncoded); }
+void ENode_Time::Convert(DTFormat const& format) {
+    if (!ConvertTextToTime(View(mText), format, mEncoded, true) && !mText.isEmpty()) ThrowInvalidDateTimeText(mText, "TIME");
+}
 
 void ENode_Time::TakeEncoded(I_ENode& other) {
     switch (other.get_ResultType()) {
@@ -187,7 +195,9 @@ ENode_DateTime::ENode_DateTime(String const& text, I_DatabaseEx* database)
 ENode_DateTime::ENode_DateTime(char const* text, I_DatabaseEx* database)
     : ENode_DateTime(String(text ? text : ""), database) {}
 
-void ENode_DateTime::Convert(DTFormat const& format) { ConvertTextToDateTime(View(mText), format, mEncoded); }
+void ENode_DateTime::Convert(DTFormat const& format) {
+    if (!ConvertTextToDateTime(View(mText), format, mEncoded, true) && !mText.isEmpty()) ThrowInvalidDateTimeText(mText, "DATETIME");
+}
 
 void ENode_DateTime::TakeEncoded(I_ENode& other) {
     switch (other.get_ResultType()) {

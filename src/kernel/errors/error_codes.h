@@ -9,6 +9,7 @@ namespace orx {
 
 inline constexpr std::uint32_t kErrWarning = 0x01501;
 inline constexpr std::uint32_t kErrFeatureNotSupported = 0x0A000;
+inline constexpr std::uint32_t kErrInvalidDateTimeFormat = 0x22007;
 inline constexpr std::uint32_t kErrInvalidParameterValue = 0x22023;
 inline constexpr std::uint32_t kErrDatabaseReadOnly = 0x51503;
 inline constexpr std::uint32_t kErrNoFreeCachePage = 0x53503;

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
 #include "zshared/values/date_time_encoded.h"
 #include "zshared/values/dt_format.h"
 
@@ -38,7 +40,7 @@ struct Cursor {
     }
 };
 
-bool ReadDate(Cursor& c, DTFormat const& format, std::uint32_t& encoded) {
+bool ReadDate(Cursor& c, DTFormat const& format, std::uint32_t& encoded, bool zeroDate) {
     c.SkipBlanks();
     bool negative = format.mDateFormat == kYMD && c.Take(u'-');
     long long parts[3];
@@ -46,6 +48,10 @@ bool ReadDate(Cursor& c, DTFormat const& format, std::uint32_t& encoded) {
     for (int i = 0; i < 3; ++i) {
         if (i > 0 && !c.Take(format.mDateSep)) return false;
         if (!c.Number(parts[i], i == 0 || i == 2 ? 7 : 2, &digits[i])) return false;
+    }
+    if (zeroDate && !negative && parts[0] == 0 && parts[1] == 0 && parts[2] == 0) {
+        encoded = 0;
+        return true;
     }
     long long year, month, day;
     int yearDigits;
@@ -116,11 +122,11 @@ unsigned DaysInMonth(std::int32_t year, unsigned month) {
     return kDays[month - 1];
 }
 
-bool ConvertTextToDate(std::u16string_view text, DTFormat const& format, std::uint32_t& encoded) {
+bool ConvertTextToDate(std::u16string_view text, DTFormat const& format, std::uint32_t& encoded, bool zeroDate) {
     encoded = 0;
     Cursor c{text};
     std::uint32_t date = 0;
-    if (!ReadDate(c, format, date)) return false;
+    if (!ReadDate(c, format, date, zeroDate)) return false;
     // A time after the date is allowed and not read.
     if (!AtEndAfterBlanks(c)) {
         c.Take(u'T');
@@ -131,7 +137,7 @@ bool ConvertTextToDate(std::u16string_view text, DTFormat const& format, std::ui
     return true;
 }
 
-bool ConvertTextToTime(std::u16string_view text, DTFormat const& format, std::uint32_t& encoded) {
+bool ConvertTextToTime(std::u16string_view text, DTFormat const& format, std::uint32_t& encoded, bool zeroDate) {
     encoded = 0;
     Cursor c{text};
     std::uint32_t time = 0;
@@ -141,22 +147,26 @@ bool ConvertTextToTime(std::u16string_view text, DTFormat const& format, std::ui
     }
     // A date-time: the time after the date.
     std::int64_t dateTime = 0;
-    if (!ConvertTextToDateTime(text, format, dateTime)) return false;
+    if (!ConvertTextToDateTime(text, format, dateTime, zeroDate)) return false;
     encoded = DateTimeEncoded::FromValue(dateTime).time.encoded;
     return true;
 }
 
-bool ConvertTextToDateTime(std::u16string_view text, DTFormat const& format, std::int64_t& encoded) {
+bool ConvertTextToDateTime(std::u16string_view text, DTFormat const& format, std::int64_t& encoded, bool zeroDate) {
     encoded = 0;
     Cursor c{text};
     std::uint32_t date = 0, time = 0;
-    if (!ReadDate(c, format, date)) return false;
+    if (!ReadDate(c, format, date, zeroDate)) return false;
     if (!AtEndAfterBlanks(c)) {
         c.Take(u'T');
         if (!ReadTime(c, format, time) || !AtEndAfterBlanks(c)) return false;
     }
     encoded = DateTimeEncoded{TimeEncoded{time}, DateEncoded{date}}.get_Value();
     return true;
+}
+
+void ThrowInvalidDateTimeText(String const& text, char const* kind) {
+    throw zsql::xDataSQLError(kErrInvalidDateTimeFormat, (String(kind) << " '" << text << "'").toUtf8().c_str());
 }
 
 String FormatEncodedDate(std::uint32_t encoded, DTFormat const& format) {

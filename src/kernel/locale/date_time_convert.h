@@ -32,10 +32,19 @@ long long DaysFromCivil(long long year, unsigned month, unsigned day);
 // 28 to 31; 0 for a month outside 1 to 12.
 unsigned DaysInMonth(std::int32_t year, unsigned month);
 
-// False (and 0) when the text is not a date, time or date-time.
-bool ConvertTextToDate(std::u16string_view text, DTFormat const& format, std::uint32_t& encoded);
-bool ConvertTextToTime(std::u16string_view text, DTFormat const& format, std::uint32_t& encoded);
-bool ConvertTextToDateTime(std::u16string_view text, DTFormat const& format, std::int64_t& encoded);
+// False (and 0) when the text is not a date, time or date-time. With
+// zeroDate the zero date, whose text is all three numbers 0 (what a date
+// never set shows, and so what a dump writes for it), reads as 0 too.
+bool ConvertTextToDate(std::u16string_view text, DTFormat const& format, std::uint32_t& encoded,
+                       bool zeroDate = false);
+bool ConvertTextToTime(std::u16string_view text, DTFormat const& format, std::uint32_t& encoded,
+                       bool zeroDate = false);
+bool ConvertTextToDateTime(std::u16string_view text, DTFormat const& format, std::int64_t& encoded,
+                           bool zeroDate = false);
+
+// The data exception of a text that the date-time format cannot read as
+// the kind ("DATE", "TIME", "DATETIME") it is to become.
+[[noreturn]] void ThrowInvalidDateTimeText(String const& text, char const* kind);
 
 // Texts of encoded values; the time shows its milliseconds only when they
 // are not 0.
