@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "database/i_database_ex.h"
@@ -299,9 +300,24 @@ std::uint32_t ZString::WriteStored_(RecID id, I_Value const* value) {
         std::string const& bytes = ConvertToStorageEncoding(*value, w - unit);
         std::memcpy(cell.data(), bytes.data(), bytes.size());
         if (unit == 2 && file->get_NeedByteSwap()) SwapUnits(cell.data(), bytes.size());
+        KeepStoredText_(value, bytes.data(), bytes.size());
     }
     file->Write(cell.data(), std::uint64_t(w) * (id - 1), w);
     return w;
+}
+
+void ZString::KeepStoredText_(I_Value const* written, char const* bytes, std::size_t length) {
+    // A code page may lack a character (it stores its substitute) and a text
+    // may not fit the field's bytes (it is cut). The index keys and whatever
+    // reads the buffer next must see the record as stored, not as written:
+    // a key placed by the written text would sit out of order among keys
+    // read back from the records.
+    if (written != mpValue.get() || !mStorageForm.get_IsEightBit()) return;
+    Value_string* s = AsString(mpValue.get());
+    if (!s) return;
+    std::u16string const& text = mStorageForm.Decode(bytes, static_cast<std::uint32_t>(length));
+    if (std::u16string_view(text) == std::u16string_view(s->get_Text(), s->get_Length())) return;
+    s->put_String(text.data(), text.data() + text.size());
 }
 
 void ZString::ClearStored_() {

@@ -112,6 +112,9 @@ protected:
     // The stored text of one record, without its null bit.
     virtual std::uint32_t ReadStored_(RecID id, I_Value* value) const;
     virtual std::uint32_t WriteStored_(RecID id, I_Value const* value);
+    // After the field's own value was stored as `bytes`: the value takes the
+    // text those bytes read back as.
+    void KeepStoredText_(I_Value const* written, char const* bytes, std::size_t length);
     // Drops every stored text before a rewrite of the whole column.
     virtual void ClearStored_();
     // Reads every record, applies `change` to the field's settings, and

@@ -122,6 +122,7 @@ std::uint32_t ZText::WriteStored_(RecID id, I_Value const* value) {
         std::vector<char> bytes = Encode_(*value);
         size = static_cast<std::uint32_t>(bytes.size());
         first = column.Write(bytes.data(), size, false);
+        KeepStoredText_(value, bytes.data(), bytes.size());
     }
     column.WriteCell(id, first);
     // The old chain goes only once the new one is in its cell.
