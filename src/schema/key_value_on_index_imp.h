@@ -197,8 +197,7 @@ public:
     // The pair of the key as it is now (held in the slot, or not held when
     // slot is 0) comes back at an undo.
     void NoteBeforeChange(I_Value const& key, std::uint32_t slot);
-    // The pairs of the slots, keys given alike, or every pair, come back.
-    void NoteBeforeDelete(ValueParts const& keys, ArraySet const& slots);
+    // Every pair comes back.
     void NoteBeforeEmptying();
 
     // Counts the changes of the index's pairs (and new index files): a walk

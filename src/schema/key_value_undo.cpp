@@ -54,21 +54,6 @@ void KeyValue_OnIndex_imp::NoteBeforeChange(I_Value const& key, std::uint32_t sl
     TellSteps(mDatabase, this, std::move(pairs));
 }
 
-void KeyValue_OnIndex_imp::NoteBeforeDelete(ValueParts const& keys, ArraySet const& slots) {
-    if (!get_LogsChanges()) return;
-    std::vector<KeptPair> pairs;
-    std::uint32_t const count = std::min(slots.get_Count(), keys.get_Count());
-    for (std::uint32_t i = 1; i <= count; ++i) {
-        std::uint32_t const slot = slots.get_ItemAt(i);
-        I_Value* key = keys.get_ItemAt(i).get();
-        if (!key || slot == 0 || slot > mPhysicalCount) continue;
-        smart_ptr<Value_Variant> value(new Value_Variant(get_Localizable()));
-        ReadValue(slot, *value);
-        pairs.push_back({key->Clone(true), value});
-    }
-    TellSteps(mDatabase, this, std::move(pairs));
-}
-
 void KeyValue_OnIndex_imp::NoteBeforeEmptying() {
     if (mPairCount == 0 || !get_LogsChanges()) return;
     std::vector<KeptPair> pairs;

@@ -152,22 +152,24 @@ std::uint32_t KeyValue_WithKey_imp::DeleteLike(smart_ptr<I_ValueCompound> mask) 
         return n;
     }
     CheckKeyPattern(mask);
-    if (mPairCount != 0 && get_LogsChanges()) {
-        // The pairs that go are read before they go, for an undo.
-        smart_ptr<ValueParts> keys = new ValueParts(10, kOwnItems);
-        if (smart_ptr<ArraySet> found = mIndex->FindStartWith(mask, keys)) NoteBeforeDelete(*keys, *found);
-    }
-    smart_ptr<ArraySet> slots = mIndex->DeleteStartWith(mask);
-    ++mIndexChanges;
+    if (mPairCount == 0) return 0;
+    // The keys are found first, then each pair goes as a delete of its key
+    // does: a failure part way leaves every pair either whole or gone, each
+    // gone one told to the change log, never an index entry without its
+    // slot.
+    smart_ptr<ValueParts> keys = new ValueParts(10, kOwnItems);
+    smart_ptr<ArraySet> slots = mIndex->FindStartWith(mask, keys);
     if (!slots) return 0;
-    std::uint32_t n = slots->get_Count();
+    std::uint32_t const n = std::min(slots->get_Count(), keys->get_Count());
     for (std::uint32_t i = 1; i <= n; ++i) {
         std::uint32_t slot = slots->get_ItemAt(i);
         if (slot == 0 || slot > mPhysicalCount)
             throw xKeyValueError(0x69509, mName, String("the index names slot ") << slot << " of " << mPhysicalCount);
-        ReleaseSlot(slot);
     }
-    return n;
+    std::uint32_t deleted = 0;
+    for (std::uint32_t i = 1; i <= n; ++i)
+        if (I_Value* key = keys->get_ItemAt(i).get(); key && Delete(smart_ptr<I_Value const>(key))) ++deleted;
+    return deleted;
 }
 
 std::uint32_t KeyValue_WithKey_imp::DeleteLike(String const& text) {

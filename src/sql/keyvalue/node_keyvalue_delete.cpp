@@ -9,6 +9,7 @@
 #include "sql/keyvalue/keyvalue_put_back.h"
 #include "sql/keyvalue/node_keyvalue_get.h"
 #include "sql/sql_environment.h"
+#include "tables/change_log.h"
 
 namespace orx::zsql {
 
@@ -49,15 +50,17 @@ void Node_KeyValue_Default_Delete::ExecuteSql(SqlEnvironment& env, Node_Explain*
 
 std::uint32_t Node_KeyValue_Default_Delete::DeleteAlg(SqlEnvironment& env, I_KeyValueEx& store) {
     if (!mKeys) return store.DeleteAll();
-    if (mLike) {
-        if (store.get_Kind() <= kKeyValue_ForDatabase)
-            throw xFeatureError(0xA000, String("Delete not-structured keyValues by key-mask"));
-        std::unique_ptr<String> mask = TextOf(*mKeys->get_ItemAt(1));
-        return mask ? store.DeleteLike(*mask) : 0;
-    }
-    if (mRLike) {
-        std::unique_ptr<String> pattern = TextOf(*mKeys->get_ItemAt(1));
-        return pattern ? store.DeleteRegEx(*pattern) : 0;
+    if (mLike && store.get_Kind() <= kKeyValue_ForDatabase)
+        throw xFeatureError(0xA000, String("Delete not-structured keyValues by key-mask"));
+    if (mLike || mRLike) {
+        std::unique_ptr<String> text = TextOf(*mKeys->get_ItemAt(1));
+        if (!text) return 0;
+        // The store tells the change log each pair before it goes; a
+        // failure part way puts them all back, as for any data change.
+        StChangeScope scope(&StatementDatabase(env));
+        std::uint32_t const count = mLike ? store.DeleteLike(*text) : store.DeleteRegEx(*text);
+        scope.Keep();
+        return count;
     }
     return DeleteAlgForKeys(env, store);
 }
