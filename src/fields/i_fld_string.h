@@ -31,6 +31,10 @@ public:
     // The index words of a text as the field's index splits them; empty
     // without an index.
     virtual String SplitToWords(String const& text) const = 0;
+    // The value takes the text the field would store for it: what its
+    // storage encoding carries, cut to the field's room. A field that keeps
+    // texts as given leaves it.
+    virtual void TakeStoredText(I_Value& /*value*/) {}
 };
 
 }  // namespace orx

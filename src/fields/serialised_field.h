@@ -309,6 +309,7 @@ public:
         return Base::FindContains(std::move(value), std::move(selection), search);
     }
     String SplitToWords(String const& text) const override { S s; return Base::SplitToWords(text); }
+    void TakeStoredText(I_Value& value) override { S s; Base::TakeStoredText(value); }
 };
 
 template <class Base>

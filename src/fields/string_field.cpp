@@ -292,19 +292,30 @@ std::uint32_t ZString::WriteStored_(RecID id, I_Value const* value) {
     I_LogicalFile* file = mpStorage ? mpStorage->get_File() : nullptr;
     if (!file) throw xInternalError(0x99000, String("no value file of field '") << mName << "' for record " << id);
     std::uint32_t w = mStorageForm.CellWidth(mMaxLength);
-    std::uint32_t unit = mStorageForm.get_IsEightBit() ? 1 : 2;
+    bool const swap = !mStorageForm.get_IsEightBit() && file->get_NeedByteSwap();
     std::vector<char>& cell = mScratch;
     if (cell.size() < w) cell.resize(w);
     std::memset(cell.data(), 0, w);
     if (!value->get_IsNull()) {
-        std::string const& bytes = ConvertToStorageEncoding(*value, w - unit);
+        std::string const& bytes = ConvertToStorageEncoding(*value, StoredBytes_());
         std::memcpy(cell.data(), bytes.data(), bytes.size());
-        if (unit == 2 && file->get_NeedByteSwap()) SwapUnits(cell.data(), bytes.size());
+        if (swap) SwapUnits(cell.data(), bytes.size());
         KeepStoredText_(value, bytes.data(), bytes.size());
     }
     file->Write(cell.data(), std::uint64_t(w) * (id - 1), w);
     return w;
 }
+
+namespace {
+
+// The value takes the text `bytes` decode to, unless it holds it already.
+void PutDecoded(StringStorageForm& form, Value_string& value, char const* bytes, std::size_t length) {
+    std::u16string const& text = form.Decode(bytes, static_cast<std::uint32_t>(length));
+    if (std::u16string_view(text) == std::u16string_view(value.get_Text(), value.get_Length())) return;
+    value.put_String(text.data(), text.data() + text.size());
+}
+
+}  // namespace
 
 void ZString::KeepStoredText_(I_Value const* written, char const* bytes, std::size_t length) {
     // A code page may lack a character (it stores its substitute) and a text
@@ -313,11 +324,16 @@ void ZString::KeepStoredText_(I_Value const* written, char const* bytes, std::si
     // a key placed by the written text would sit out of order among keys
     // read back from the records.
     if (written != mpValue.get() || !mStorageForm.get_IsEightBit()) return;
-    Value_string* s = AsString(mpValue.get());
+    if (Value_string* s = AsString(mpValue.get())) PutDecoded(mStorageForm, *s, bytes, length);
+}
+
+void ZString::TakeStoredText(I_Value& value) {
+    mGone.Check();
+    if (!mStorageForm.get_IsEightBit() || value.get_IsNull()) return;
+    Value_string* s = AsString(&value);
     if (!s) return;
-    std::u16string const& text = mStorageForm.Decode(bytes, static_cast<std::uint32_t>(length));
-    if (std::u16string_view(text) == std::u16string_view(s->get_Text(), s->get_Length())) return;
-    s->put_String(text.data(), text.data() + text.size());
+    std::string const& bytes = ConvertToStorageEncoding(value, StoredBytes_());
+    PutDecoded(mStorageForm, *s, bytes.data(), bytes.size());
 }
 
 void ZString::ClearStored_() {

@@ -78,6 +78,7 @@ public:
 
     // I_Localizable: the byte order of the database's first volume.
     bool get_NeedSwap() const override;
+    void TakeStoredText(I_Value& value) override;
     void OnSetLocaleName() override;
     void OnSetStrength() override;
     void OnSetStorageEncoding() override;
@@ -115,6 +116,10 @@ protected:
     // After the field's own value was stored as `bytes`: the value takes the
     // text those bytes read back as.
     void KeepStoredText_(I_Value const* written, char const* bytes, std::size_t length);
+    // The bytes a stored text may take.
+    virtual std::uint32_t StoredBytes_() const {
+        return mStorageForm.CellWidth(mMaxLength) - (mStorageForm.get_IsEightBit() ? 1 : 2);
+    }
     // Drops every stored text before a rewrite of the whole column.
     virtual void ClearStored_();
     // Reads every record, applies `change` to the field's settings, and

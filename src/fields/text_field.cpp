@@ -82,7 +82,7 @@ std::uint32_t ZText::DefineIndexType(bool ignoreUnique) const { return !ignoreUn
 // ---- the stored form --------------------------------------------------------------
 
 std::vector<char> ZText::Encode_(I_Value const& value) {
-    std::string const& encoded = ConvertToStorageEncoding(value, 0xFFFFFFFF);
+    std::string const& encoded = ConvertToStorageEncoding(value, StoredBytes_());
     std::vector<char> bytes(encoded.begin(), encoded.end());
     I_LogicalFile* cells = mpStorage ? mpStorage->get_File() : nullptr;
     if (!mStorageForm.get_IsEightBit() && cells && cells->get_NeedByteSwap()) SwapUnits(bytes.data(), bytes.size());

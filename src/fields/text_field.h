@@ -75,6 +75,7 @@ protected:
     // Reading into an unsigned 32-bit value gives the chain's first segment.
     std::uint32_t ReadStored_(RecID id, I_Value* value) const override;
     std::uint32_t WriteStored_(RecID id, I_Value const* value) override;
+    std::uint32_t StoredBytes_() const override { return 0xFFFFFFFF; }
     void ClearStored_() override;
     // The cells hold where each text's segment chain starts, not its units:
     // texts are read one by one.

@@ -55,7 +55,7 @@ std::uint32_t ZVarChar::WriteStored_(RecID id, I_Value const* value) {
     VarCharFile* file = VarChar_();
     if (!file) throw xInternalError(0x99000, String("no VarChar file of field '") << mName << "' for record " << id);
     if (value->get_IsNull()) return file->WriteRecord(id, nullptr, 0);
-    std::string const& bytes = ConvertToStorageEncoding(*value, mStorageForm.ItemCapacity(mMaxLength));
+    std::string const& bytes = ConvertToStorageEncoding(*value, StoredBytes_());
     KeepStoredText_(value, bytes.data(), bytes.size());
     if (!mStorageForm.get_IsEightBit() && file->get_NeedByteSwap()) {
         mScratch.assign(bytes.begin(), bytes.end());

@@ -33,6 +33,7 @@ protected:
     std::unique_ptr<StoredTexts> StoredTexts_(BitSet const* records) const override;
     std::uint32_t ReadStored_(RecID id, I_Value* value) const override;
     std::uint32_t WriteStored_(RecID id, I_Value const* value) override;
+    std::uint32_t StoredBytes_() const override { return mStorageForm.ItemCapacity(mMaxLength); }
     void ClearStored_() override {}
 
 private:

@@ -2,6 +2,7 @@
 
 #include "fields/i_field_ex.h"
 #include "fields/find_constraint.h"
+#include "fields/i_fld_string.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "storage/fields/i_fld_storage.h"
@@ -38,7 +39,12 @@ I_Value* Constraint_Key_1::CurrentValue(RecID updated) {
         if (updated) ReadMethodDependedCurrentValues(mField, updated);
         mField->ReadValue(0);
     }
-    return mField->get_Value().get();
+    I_Value* value = mField->get_Value().get();
+    // A text is judged as it will be stored: two texts the field's encoding
+    // stores alike are one key.
+    if (auto* text = static_cast<I_FldString*>(mField->QueryInterface(I_FldString::kIID)); text && value && !mField->get_IsMethod())
+        text->TakeStoredText(*value);
+    return value;
 }
 
 bool Constraint_Key_1::IsNullKey(I_Value const& value) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/database_fixture.h"
+#include "support/error_of.h"
 #include "zshared/containers/bit_set.h"
 #include "zshared/strings/i_localizable.h"
 #include "zshared/values/value_string.h"
@@ -131,6 +132,71 @@ TEST_P(EncodedTextIndex, IndexSearchesFindWhatAScanOfTheStoredTextsFinds) {
     ExpectSearchesAgree(t.get(), "after updates past the reopen");
     Field(t.get())->Reindex();
     ExpectSearchesAgree(t.get(), "after a rebuild of the index");
+    db->Close();
+}
+
+// A unique field judges a new text by what it would store: one stored as a
+// text it holds already is refused, and leaves no trace.
+TEST_P(EncodedTextIndex, AUniqueFieldRefusesATextStoredAsOneItHolds) {
+    EncodingCase const& c = GetParam();
+    smart_ptr<I_Database> db = NewDatabase();
+    db->Create();
+    smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
+    smart_ptr<PropertyContainer> props = new PropertyContainer;
+    props->Add(new Prop_Simple(String("MaxLen"), kMaxLength));
+    I_FieldEx* f = AddField(t.get(), "s", c.type, kFieldIndexed | kFieldUnique | kFieldNullable, props);
+    ASSERT_NE(f, nullptr);
+    static_cast<I_Localizable*>(f->QueryInterface(IID_I_Localizable))->put_StorageEncoding(c.encoding);
+    std::map<std::u16string, RecID> held;
+    std::map<std::u16string, std::uint32_t> refusal;
+    for (std::u16string const& text : kTexts) {
+        std::uint32_t const code = ErrorOf([&] {
+            t->SetBlank(kValueAccessNew);
+            Write(Field(t.get()), text, kValueAccessNew);
+            t->AddRecord();
+        });
+        std::map<RecID, std::u16string> const stored = Stored(t.get());
+        std::size_t const before = held.size();
+        for (auto const& [id, s] : stored) held.emplace(s, id);
+        // Taken: a new stored text. Refused: none, and nothing added.
+        EXPECT_EQ(held.size(), code ? before : before + 1) << String(std::u16string_view(text)).toUtf8();
+        EXPECT_EQ(stored.size(), held.size()) << String(std::u16string_view(text)).toUtf8();
+        if (code) {
+            EXPECT_EQ(code, 0x23503u);
+        }
+        refusal[text] = code;
+    }
+    ExpectSearchesAgree(t.get(), "after adding");
+    // An update is judged as an add is: a text no record holds, which may
+    // be stored as one a record holds, is first added as a new record (and
+    // deleted again if taken), then written over record 1.
+    for (std::u16string const& text : {std::u16string(u"\u30A6"), std::u16string(u"\u30A2\u30A2\u30A2\u30A2\u30A2\u30A6"),
+                                       std::u16string(u"\u00E4\u00E4\u00E4\u00E4\u00E5")}) {
+        SCOPED_TRACE(String(std::u16string_view(text)).toUtf8());
+        std::map<RecID, std::u16string> const before = Stored(t.get());
+        ASSERT_EQ(before.at(1), kTexts[0]);
+        RecID added = 0;
+        std::uint32_t const asAdd = ErrorOf([&] {
+            t->SetBlank(kValueAccessNew);
+            Write(Field(t.get()), text, kValueAccessNew);
+            added = t->AddRecord();
+        });
+        if (!asAdd) t->DeleteRecord(added);
+        std::uint32_t const asUpdate = ErrorOf([&] {
+            t->put_RecID(1);
+            Write(Field(t.get()), text, kValueAccessUpdate);
+            t->UpdateRecord(1);
+        });
+        EXPECT_EQ(asUpdate, asAdd);
+        if (asUpdate) {
+            EXPECT_EQ(Stored(t.get()), before);
+            continue;
+        }
+        t->put_RecID(1);
+        Write(Field(t.get()), kTexts[0], kValueAccessUpdate);
+        t->UpdateRecord(1);
+    }
+    ExpectSearchesAgree(t.get(), "after updates");
     db->Close();
 }
 
