@@ -247,7 +247,23 @@ void Table::AddRecordsToDependedCompoundIndexes(BitSet const* records) {
     if (!mCompoundMarks || !records) return;
     mCompoundMarks->ForEach([&](RecID i) {
         if (i > mCompound.size()) return;
-        records->ForEach([&](RecID r) { AddRecordToCompoundIndex(mCompound[i - 1], r); });
+        CompoundEntry& entry = mCompound[i - 1];
+        if (entry.damaged || entry.awaitingKey) return;
+        I_Index& index = *entry.index;
+        smart_ptr<I_Value> key = index.get_BaseValue()->Clone(false);
+        auto* parts = static_cast<I_ValueCompound*>(key->QueryInterface(IID_I_ValueCompound));
+        std::uint32_t count = index.get_FieldCount();
+        // Each record under its own stored values: the buffer holds only
+        // the values written and some one record's others.
+        records->ForEach([&](RecID r) {
+            EatIndexErrors(
+                true, index, r, kCompoundIndexDamaged,
+                [&] {
+                    for (std::uint32_t f = 1; f <= count; ++f) index.get_FieldEx(f)->ReadValue(r, parts->get_Part(f));
+                    index.AddPair(key.get(), r);
+                },
+                [&] { entry.damaged = true; });
+        });
     });
 }
 

@@ -150,6 +150,12 @@ TEST_F(DataChangeDifferential, CasesAnswerAsSqlite) {
         {"UPDATE p SET w = 5 WHERE id = 424242", nullptr},
         {"UPDATE p SET id = 50 WHERE id = 1", nullptr},
         {"UPDATE c3 SET x = x + 1", nullptr},
+        // Each record of a compound key updated at once keeps its own key
+        // in the index: a second record of that key is refused.
+        {"UPDATE q SET a = 4 WHERE id IN (3, 10)", nullptr},
+        {"INSERT INTO q (id, a, b) VALUES (50, 4, 1)", nullptr},
+        {"UPDATE q SET a = 0 WHERE id = 3", nullptr},
+        {"UPDATE q SET a = 1 WHERE id = 10", nullptr},
         // A compound key written on many rows: refused only where two rows
         // take one key, a row meets a key another holds, or as SQLite
         // meets it row by row (a + 1 meets the next row's key).
