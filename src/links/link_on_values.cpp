@@ -98,6 +98,16 @@ bool Link_On_Values::HeldExactly(I_Value const& key, I_FieldEx* to) const {
     return !scratch || AssignsExactly(*scratch, key);
 }
 
+bool Link_On_Values::KeyChanges(RecID id) const {
+    if (!mKey->get_IsDirty()) return false;
+    if (id == 0) id = mKeyTable->get_RecID();
+    if (!HoldsRecord(mKey, id)) return true;
+    I_Value* held = HolderOf(mKey);
+    if (mKey->ReadValue(id, held) == 0) return true;
+    if (held->get_IsNull() || mKey->get_IsNull()) return held->get_IsNull() != mKey->get_IsNull();
+    return held->Compare(*mKey->get_Value()) != 0;
+}
+
 smart_ptr<BitSet> Link_On_Values::get_MatchedRecords(RecID id, I_FieldEx* from, I_FieldEx* to) const {
     if (!HoldsRecord(from, id)) return nullptr;
     I_Value* holder = HolderOf(from);
@@ -263,7 +273,7 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
     if (!table) ORX_THROW_INTERNAL("IsUpdateAllowedFor", "Link_On_Values::IsUpdateAllowedFor");
     if (!mIntegrityCheck) return true;
     if (table == mKeyTable) {
-        if (!mKey->get_IsNull() && mKey->get_IsDirty() && mOnUpdate == kOnUpdate_Restrict) {
+        if (!mKey->get_IsNull() && mOnUpdate == kOnUpdate_Restrict && KeyChanges(id)) {
             smart_ptr<ArraySet> linked = FindLinkedFrom1ToMany(id);
             if (linked && linked->get_Count() != 0) return false;
         }
@@ -289,7 +299,7 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
                                                     smart_ptr<I_Value>& value) const {
     if (table != mKeyTable) return nullptr;
     if (id == 0) id = mKeyTable->get_RecID();
-    if (!mKeyTable->get_RecordExists(id)) return nullptr;
+    if (!mKeyTable->get_RecordExists(id) || !KeyChanges(id)) return nullptr;
     smart_ptr<BitSet> matched = get_MatchedRecords(id, mKey, mPtr);
     if (!matched || matched->get_IsEmpty()) return nullptr;
     switch (mOnUpdate) {

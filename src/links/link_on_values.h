@@ -106,6 +106,10 @@ private:
     bool HeldExactly(I_Value const& key, I_FieldEx* to) const;
     // Whether the field's table holds the record.
     bool HoldsRecord(I_FieldEx const* field, RecID id) const;
+    // Whether the change of the key record writes a key other than the one
+    // it holds (0: the current record); a key given its own value again
+    // changes no pointer.
+    bool KeyChanges(RecID id) const;
     // A NULL value of the pointer field's type.
     smart_ptr<I_Value> NullPointer() const;
     // The key value into a value of the pointer field's type.

@@ -148,6 +148,9 @@ TEST_F(DataChangeDifferential, CasesAnswerAsSqlite) {
         {"UPDATE p SET v = NULL WHERE id = 2", nullptr},
         {"UPDATE p SET s = 'changed' WHERE s = 's1' OR id = 4", nullptr},
         {"UPDATE p SET w = 5 WHERE id = 424242", nullptr},
+        // A key given its own value again changes no child, restricts nothing.
+        {"UPDATE p SET id = 4 WHERE id = 4", nullptr},
+        {"UPDATE p SET id = id, v = v + 1 WHERE id < 8", nullptr},
         {"UPDATE p SET id = 50 WHERE id = 1", nullptr},
         {"UPDATE c3 SET x = x + 1", nullptr},
         // Each record of a compound key updated at once keeps its own key
