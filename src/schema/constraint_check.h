@@ -63,8 +63,9 @@ public:
     void Check_OnUpdateRecord(RecID) override { Test(0); }
     void Check_OnUpdateAllRecords(BitSet const&) override { this->mGone.Check(); }
     void Check_OnDeleteRecord(RecID) override { this->mGone.Check(); }
+    // The row an upsert proposes passes the check, clash or none.
     RecID Check_OnUpsertRecord() override {
-        this->mGone.Check();
+        Test(0);
         return 0;
     }
     EConstraintKind get_Kind() const override { return kConstraint_Check; }

@@ -247,7 +247,8 @@ public:
     virtual bool get_IsConstraintNameUnique(String const& /*name*/) const { return true; }
     // Whether some constraint uses the field (public position from 1).
     virtual bool IsAnyConstraintForField(std::uint16_t /*position*/) const { return false; }
-    // The record an upsert of the buffer's values must update, 0 to add one.
+    // The record an upsert of the buffer's values must update, 0 to add one;
+    // values a CHECK refuses are refused (xConstraintError) either way.
     virtual RecID Check_OnUpsertRecord() { return 0; }
 
     // ---- triggers ----

@@ -328,9 +328,14 @@ void Table::Check_OnDeleteRecord(RecID id) {
 
 RecID Table::Check_OnUpsertRecord() {
     StDatabaseSerial serial(mSerial);
+    // Every constraint is asked, also after a key has found its record: a
+    // CHECK refuses the row proposed whether it clashes or not, as in
+    // standard SQL, rather than let it turn into an update. The first
+    // record a key names wins.
+    RecID clash = 0;
     for (std::size_t i = 0; i < mConstraints.size(); ++i)
-        if (RecID r = mConstraints[i]->Check_OnUpsertRecord()) return r;
-    return 0;
+        if (RecID r = mConstraints[i]->Check_OnUpsertRecord(); r && !clash) clash = r;
+    return clash;
 }
 
 void Table::Check_OnUpdateRecord(RecID id, BitSet const* deps, BitSet const* changed) {

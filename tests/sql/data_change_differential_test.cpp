@@ -153,6 +153,9 @@ TEST_F(DataChangeDifferential, CasesAnswerAsSqlite) {
         {"UPDATE p SET id = id, v = v + 1 WHERE id < 8", nullptr},
         {"UPDATE p SET id = 50 WHERE id = 1", nullptr},
         {"UPDATE c3 SET x = x + 1", nullptr},
+        // The row an upsert proposes passes the CHECK also where it clashes.
+        {"INSERT INTO p (id, v) VALUES (3, -1) ON DUPLICATE KEY UPDATE w = 9",
+         "INSERT INTO p (id, v) VALUES (3, -1) ON CONFLICT (id) DO UPDATE SET w = 9"},
         // Each record of a compound key updated at once keeps its own key
         // in the index: a second record of that key is refused.
         {"UPDATE q SET a = 4 WHERE id IN (3, 10)", nullptr},
