@@ -291,6 +291,11 @@ TEST_F(DataChangeDifferential, UpsertsAnswerAsSqliteOnConflict) {
          "INSERT INTO k (id, hits) VALUES (1, 1), (30, NULL) ON CONFLICT (id) DO UPDATE SET hits = hits + 1"},
         {"INSERT INTO k (id, hits) VALUES (5, 1) ON DUPLICATE KEY UPDATE hits = NULL",
          "INSERT INTO k (id, hits) VALUES (5, 1) ON CONFLICT (id) DO UPDATE SET hits = NULL"},
+        // The assignments name the clashing record's fields, never the query's.
+        {"INSERT INTO k (id, hits) SELECT sid, n FROM src WHERE sid < 3 ON DUPLICATE KEY UPDATE hits = n",
+         "INSERT INTO k (id, hits) SELECT sid, n FROM src WHERE sid < 3 ON CONFLICT (id) DO UPDATE SET hits = n"},
+        {"INSERT INTO k (id, hits) SELECT id, hits FROM k WHERE id = 2 ON DUPLICATE KEY UPDATE hits = hits + 1",
+         "INSERT INTO k (id, hits) SELECT id, hits FROM k WHERE id = 2 ON CONFLICT (id) DO UPDATE SET hits = hits + 1"},
     };
     for (ChangeCase const& c : cases) {
         SCOPED_TRACE(c.ours);

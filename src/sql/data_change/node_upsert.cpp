@@ -1,11 +1,14 @@
 #include "sql/data_change/node_upsert.h"
 
+#include <vector>
+
 #include "expressions/dump_helpers.h"
 #include "expressions/enode_data_provider.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/query/copy_node.h"
+#include "storage/tables/table_or_alias.h"
 
 namespace orx::zsql {
 
@@ -47,6 +50,23 @@ void Node_Upsert::PreprocessSql(SqlEnvironment& env) {
     mInsert->PreprocessSql(env);
     I_TableEx* table = mInsert->get_Table();
     if (!table) throw xFeatureError(0xA000, "Upsert for view");
+    // The assignments see the clashing record only, as in standard SQL: the
+    // tables of the INSERT's query are out of their scope (a name both hold
+    // would be ambiguous, one only the query holds would read its cursor).
+    // The list is put back after, with the target, as the rest expects.
+    smart_ptr<Environment::TableList> const& tables = env.get_Tables();
+    struct StTargetOnly {
+        Environment::TableList& list;
+        I_TableEx* target;
+        std::vector<smart_ptr<TableOrAlias>> hidden;
+        ~StTargetOnly() {
+            list.SetItemsCount(0);
+            for (smart_ptr<TableOrAlias>& t : hidden) list.AddItem(std::move(t));
+            list.AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_TableEx>(target))));
+        }
+    } targetOnly{*tables, table, {}};
+    for (std::uint32_t i = 1; i <= tables->get_Count(); ++i) targetOnly.hidden.push_back(tables->get_ItemAt(i));
+    tables->SetItemsCount(0);
     AddTargetReference(env, table);
     RefuseArrayElementTargets(mFields.get(), "Upsert");
     smart_ptr<FieldPlainList> bound = Preprocess_ArrayOfFieldDesc(&env, mFields, table);
