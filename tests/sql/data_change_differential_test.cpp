@@ -296,6 +296,12 @@ TEST_F(DataChangeDifferential, UpsertsAnswerAsSqliteOnConflict) {
          "INSERT INTO k (id, hits) SELECT sid, n FROM src WHERE sid < 3 ON CONFLICT (id) DO UPDATE SET hits = n"},
         {"INSERT INTO k (id, hits) SELECT id, hits FROM k WHERE id = 2 ON DUPLICATE KEY UPDATE hits = hits + 1",
          "INSERT INTO k (id, hits) SELECT id, hits FROM k WHERE id = 2 ON CONFLICT (id) DO UPDATE SET hits = hits + 1"},
+        // A query over the target is read whole before the first clash
+        // changes a record it reads.
+        {"INSERT INTO k (id, hits) SELECT id + 1, hits + 1 FROM k WHERE id < 4 ORDER BY id "
+         "ON DUPLICATE KEY UPDATE hits = VALUES(hits)",
+         "INSERT INTO k (id, hits) SELECT id + 1, hits + 1 FROM k WHERE id < 4 ORDER BY id "
+         "ON CONFLICT (id) DO UPDATE SET hits = excluded.hits"},
     };
     for (ChangeCase const& c : cases) {
         SCOPED_TRACE(c.ours);

@@ -115,6 +115,58 @@ private:
     I_TableEx* mTable = nullptr;
 };
 
+// Whether the cursor's rows are read from the table.
+bool ReadsTable(I_Cursor& cursor, I_TableEx const& table) {
+    for (std::uint32_t i = 1; i <= cursor.get_OriginalTablesCount(); ++i)
+        if (cursor.get_OriginalTableName(i).caseCompare(table.get_Name()) == 0) return true;
+    return false;
+}
+
+// The rows of a query, walked from the cursor's first row. Kept: every
+// value of every row is copied before the first change, for an upsert whose
+// query reads its own target, where the update of one clash would
+// otherwise reach the rows still to come (standard SQL reads the whole
+// source first). BLOB and picture columns are the exception: their values
+// name chains, which are read from the cursor as it goes.
+class SourceRows {
+public:
+    SourceRows(I_Cursor& cursor, std::uint32_t columns, bool keep) : mCursor(cursor), mColumns(columns) {
+        if (!keep) return;
+        mKept = true;
+        do {
+            mRecords.push_back(cursor.get_RecID());
+            for (std::uint32_t k = 1; k <= columns; ++k) {
+                I_FieldEx* source = cursor.get_FieldEx(static_cast<std::uint16_t>(k));
+                bool const chain = source && (source->get_Type() == kTypeBLOB || source->get_Type() == kTypePicture);
+                smart_ptr<I_Value> v = source && !chain ? source->get_Value() : nullptr;
+                mValues.push_back(v ? v->Clone() : nullptr);
+            }
+        } while (cursor.NextRecord());
+        // The cursor stands on each row again as it is used, for the chains.
+        cursor.put_RecID(mRecords.empty() ? 0 : mRecords.front());
+    }
+    // Moves to the next row; false past the last.
+    bool Next() {
+        if (!mKept) return mCursor.NextRecord();
+        if ((mRow + 1) * mColumns >= mValues.size()) return false;
+        ++mRow;
+        mCursor.put_RecID(mRecords[mRow]);
+        return true;
+    }
+    // The copy of column k of the current row; null when not kept.
+    smart_ptr<I_Value> ValueAt(std::uint32_t k) const {
+        return mKept ? mValues[mRow * mColumns + k - 1] : nullptr;
+    }
+
+private:
+    I_Cursor& mCursor;
+    std::uint32_t mColumns;
+    bool mKept = false;
+    std::size_t mRow = 0;
+    std::vector<smart_ptr<I_Value>> mValues;
+    std::vector<RecID> mRecords;
+};
+
 }  // namespace
 
 // ---- the data part
@@ -231,7 +283,8 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
             for (std::uint32_t k = 1; fields && k <= n && !listed; ++k) listed = fields->get_ItemAt(k).get() == f;
             if (!listed) RefuseNull(table, *f);
         }
-        StIndexesAfterRows indexes(table, *cursor, mUpsertFields && mUpsertFields->get_Count() > 0);
+        bool const upsert = mUpsertFields && mUpsertFields->get_Count() > 0;
+        StIndexesAfterRows indexes(table, *cursor, upsert);
         // What each column copies, asked once: a row asks its fields only
         // for their values.
         struct Column {
@@ -255,21 +308,24 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
         // A row that gives every field needs no blanking first (as VALUES);
         // a column that then gives nothing takes its default itself.
         bool const blank = mAnyBlob || n != table.get_FieldCount();
-        for (bool on = true; on; on = cursor->NextRecord()) {
+        SourceRows kept(*cursor, n, upsert && ReadsTable(*cursor, table));
+        for (bool on = true; on; on = kept.Next()) {
             if (blank) table.SetBlank(mAnyBlob ? kValueAccessUpdate : kValueAccessNew);
-            for (Column const& c : columns) {
+            for (std::uint32_t k = 1; k <= n; ++k) {
+                Column const& c = columns[k - 1];
                 if (!c.field || !c.source) {
                     if (!blank && c.field) c.field->SetBlank(kValueAccessNew);
                     continue;
                 }
+                smart_ptr<I_Value> v = kept.ValueAt(k);
                 // A NULL is stored as NULL, as VALUES stores it.
-                if (c.source->get_IsNull()) {
+                if (v ? v->get_IsNull() : c.source->get_IsNull()) {
                     if (!c.nullable) RefuseNull(table, *c.field);
                     c.field->put_IsNull(true, kValueAccessNew);
                     continue;
                 }
-                if (c.blob && CopyBlobBytes(*c.source, *c.field)) continue;
-                smart_ptr<I_Value> v = c.source->get_Value();
+                if (!v && c.blob && CopyBlobBytes(*c.source, *c.field)) continue;
+                if (!v) v = c.source->get_Value();
                 if (!v) {
                     if (!blank) c.field->SetBlank(kValueAccessNew);
                     continue;
