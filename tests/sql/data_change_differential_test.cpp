@@ -1,7 +1,9 @@
 // INSERT, UPDATE, DELETE and TRUNCATE through SQL against SQLite: a table of
 // cases, then seeded random scripts over a parent table with a primary key,
 // a unique key, NOT NULL and CHECK columns, and three child tables whose
-// foreign keys cascade, set NULL and restrict. After every statement both
+// foreign keys cascade, set NULL and restrict; the scripts also upsert
+// (beside SQLite's ON CONFLICT ... DO UPDATE), MERGE (beside the statements
+// it stands for) and TRUNCATE (beside DELETE). After every statement both
 // engines must have taken it or refused it alike, with one affected count,
 // and every table must hold the same rows: a statement refused part way
 // (a key met at a later row, a CHECK failing at some record, a restricting
@@ -9,6 +11,7 @@
 // closed and opened again between rounds. A table of pairs under a
 // compound UNIQUE key takes updates of many rows at once.
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -815,22 +818,62 @@ TEST_F(DataChangeDifferential, ARefusedChangePutsBackEveryBlobAndText) {
 
 // ---- random scripts
 
+// src(sk, sv, st), the source of most MERGEs, which no statement changes:
+// keys 1 to 60 (the parents' and the fresh), a key twice in some seeds
+// (two sources for one target), in some a NULL key, a NULL or -1 value.
+TableSpec Sources(unsigned seed) {
+    std::mt19937 rng(seed * 7919u);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    TableSpec src;
+    src.name = "src";
+    src.columns = {{"sk", kTypeLong, 0, false, "INTEGER"}, {"sv", kTypeLong, 0, false, "INTEGER"},
+                   {"st", kTypeVarChar, 20, false, "TEXT"}};
+    std::vector<int> keys(60);
+    for (int i = 0; i < 60; ++i) keys[static_cast<std::size_t>(i)] = i + 1;
+    std::shuffle(keys.begin(), keys.end(), rng);
+    keys.resize(12);
+    if (pick(3) == 0) keys[11] = keys[0];
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        src.rows.push_back({i == 5 && pick(8) == 0 ? Cell::Null() : Cell::Int(keys[i]),
+                            i == 3 && pick(3) == 0 ? Cell::Null() : Cell::Int(pick(11) - (i == 4 ? 1 : 0)),
+                            pick(6) ? Cell::Text("m" + std::to_string(pick(4))) : Cell::Null()});
+    return src;
+}
+
+// One statement of a script: our text and SQLite's (empty: the same).
+// SQLite may first run `setup`, which changes no compared table (a MERGE's
+// matches, kept in a TEMP table before either side changes anything), and
+// a query whose count, when not 0, means the statement must be refused (a
+// target row two source rows match, a link that holds records under
+// TRUNCATE): SQLite then runs a statement that fails.
+struct Step {
+    std::string ours;
+    std::string sqlite{};
+    std::string setup{};
+    std::string refusedWhen{};
+};
+
 class Script {
 public:
     explicit Script(unsigned seed) : mRng(seed) {}
 
-    std::string Next() {
-        switch (Pick(10)) {
+    Step Next() {
+        switch (Pick(15)) {
             case 0:
-            case 1: return InsertValues();
-            case 2: return InsertSelect();
-            case 3: return Pick(4) ? "INSERT INTO c2 DEFAULT VALUES" : "INSERT INTO c1 DEFAULT VALUES";
-            case 4: return UpdateParent();
-            case 5: return Pick(2) ? UpdateParent() : UpdatePairs();
-            case 6: return UpdateChild();
+            case 1: return {InsertValues()};
+            case 2: return {InsertSelect()};
+            case 3: return {Pick(4) ? "INSERT INTO c2 DEFAULT VALUES" : "INSERT INTO c1 DEFAULT VALUES"};
+            case 4: return {UpdateParent()};
+            case 5: return {Pick(2) ? UpdateParent() : UpdatePairs()};
+            case 6: return {UpdateChild()};
             case 7:
-            case 8: return Delete();
-            default: return Pick(3) ? InsertChild() : Delete();
+            case 8: return {Delete()};
+            case 9: return {Pick(3) ? InsertChild() : Delete()};
+            case 10:
+            case 11: return Upsert();
+            case 12:
+            case 13: return Merge();
+            default: return Pick(3) ? Step{Delete()} : Truncate();
         }
     }
 
@@ -840,6 +883,8 @@ private:
     std::string OrNull(std::string v) { return Pick(6) ? v : "NULL"; }
     std::string V() { return OrNull(std::to_string(Pick(12) - 1)); }  // -1 fails the CHECK, NULL the NOT NULL
     std::string Text() { return OrNull("'t" + std::to_string(Pick(6)) + "'"); }
+    // An id no record holds: far from every id the other statements make.
+    std::string FreshId() { return std::to_string(100000 + 1000 * ++mFresh); }
 
     std::string Where(char const* table) {
         std::string const t = table;
@@ -926,8 +971,9 @@ private:
         return "UPDATE p SET " + set + (Pick(8) ? " WHERE " + where : std::string());
     }
 
-    // Many rows of q at once under UNIQUE (a, b). Its rows are only
-    // updated, and only by id, so both engines visit them in one order.
+    // Many rows of q at once under UNIQUE (a, b). Its rows are added at
+    // the end and never deleted but all at once, so both engines visit
+    // them in one order.
     std::string UpdatePairs() {
         auto small = [&] { return std::to_string(Pick(6)); };
         std::string set;
@@ -967,36 +1013,302 @@ private:
         return "DELETE FROM p WHERE " + Where("p");
     }
 
+    // Our assignments of a clash, and SQLite's (VALUES (c) is excluded.c).
+    struct Assignments {
+        std::string ours, sqlite;
+        void Add(std::string const& text) {
+            std::string const sep = ours.empty() ? "" : ", ";
+            ours += sep + text;
+            std::string theirs = text;
+            for (std::size_t at; (at = theirs.find("VALUES(")) != std::string::npos;) {
+                std::size_t const close = theirs.find(')', at);
+                theirs = theirs.substr(0, at) + "excluded." + theirs.substr(at + 7, close - at - 7) + theirs.substr(close + 1);
+            }
+            sqlite += sep + theirs;
+        }
+    };
+
+    Step UpsertStep(std::string const& insert, char const* key, Assignments const& set) {
+        // SQLite's parser needs a WHERE before ON CONFLICT after a SELECT.
+        std::string const sqliteInsert = insert.find(" SELECT ") != std::string::npos && insert.find(" WHERE ") == std::string::npos
+                                             ? insert + " WHERE true"
+                                             : insert;
+        return {insert + " ON DUPLICATE KEY UPDATE " + set.ours,
+                sqliteInsert + " ON CONFLICT (" + key + ") DO UPDATE SET " + set.sqlite};
+    }
+
+    // Upserts whose rows can clash on one key only, the one SQLite's
+    // ON CONFLICT names: p by id (the rows carry no u), p by u (each row
+    // a fresh id), q by (a, b). A row refused part way (NULL into NOT
+    // NULL, the CHECK, a clash of the update) leaves both unchanged.
+    Step Upsert() {
+        Assignments set;
+        int const form = Pick(4);
+        if (form == 3) {
+            std::string rows;
+            for (int r = 0, n = 1 + Pick(4); r < n; ++r)
+                rows += std::string(r ? ", " : "") + "(" + std::to_string(Pick(60)) + ", " + OrNull(std::to_string(Pick(6))) +
+                        ", " + std::to_string(Pick(8)) + ")";
+            switch (Pick(4)) {
+                case 0: set.Add("b = b + " + std::to_string(1 + Pick(3))); break;
+                case 1: set.Add("id = VALUES(id)"); break;
+                case 2: set.Add("a = VALUES(b), id = id + 100"); break;
+                default: set.Add("b = " + OrNull(std::to_string(Pick(8)))); break;
+            }
+            if (Pick(3) == 0)
+                return UpsertStep("INSERT INTO q (id, a, b) SELECT id, v % 4, w FROM p WHERE " + Where("p") + " ORDER BY id",
+                                  "a, b", set);
+            return UpsertStep("INSERT INTO q (id, a, b) VALUES " + rows, "a, b", set);
+        }
+        switch (Pick(7)) {
+            case 0: set.Add("v = v + 1"); break;
+            case 1: set.Add("v = VALUES(v)"); break;
+            case 2: set.Add("w = VALUES(w), s = 'up'"); break;
+            case 3: set.Add("u = " + OrNull(std::to_string(100 + Pick(60)))); break;
+            case 4: set.Add("id = id + " + std::to_string(200 + Pick(100))); break;
+            case 5: set.Add("v = v - " + std::to_string(Pick(5))); break;
+            default: set.Add("w = VALUES(v), v = VALUES(w)"); break;
+        }
+        if (form == 2) {
+            std::string rows;
+            for (int r = 0, n = 1 + Pick(3); r < n; ++r)
+                rows += std::string(r ? ", " : "") + "(" + FreshId() + ", " + std::to_string(100 + Pick(60)) + ", " + V() +
+                        ", " + OrNull(std::to_string(Pick(9))) + ")";
+            return UpsertStep("INSERT INTO p (id, u, v, w) VALUES " + rows, "u", set);
+        }
+        if (form == 1)
+            return UpsertStep("INSERT INTO p (id, v, w, s) SELECT id + " + std::to_string(Pick(30)) + ", v, w, s FROM p WHERE " +
+                                  Where("p") + " ORDER BY id",
+                              "id", set);
+        std::string rows;
+        for (int r = 0, n = 1 + Pick(4); r < n; ++r)
+            rows += std::string(r ? ", " : "") + "(" + (Pick(3) ? Key() : std::to_string(100 + Pick(60))) + ", " + V() + ", " +
+                    OrNull(std::to_string(Pick(9))) + ", " + Text() + ")";
+        return UpsertStep("INSERT INTO p (id, v, w, s) VALUES " + rows, "id", set);
+    }
+
+    // MERGE beside SQLite's statements: the pairs of the ON kept first
+    // (temp.m: target rowid r, source rowid sr), then the matched action,
+    // the not-matched-by-source action and the insert over those rows, as
+    // one statement. Sources the target's changes never reach: src (read
+    // only) and q into p, src and p into a child or into q. q is never
+    // deleted from, so both engines visit its records in one order.
+    // The values of an insert are the source's column names (none the
+    // target has too) and constants.
+    Step Merge() {
+        std::string target, source, on, matched, lonely, insertCols, insertValues;
+        int const k = Pick(20);
+        auto c = [](int v) { return std::to_string(v); };
+        switch (Pick(8)) {
+            case 0:
+            case 1:
+            case 2: {
+                target = "p";
+                source = "src";
+                switch (Pick(4)) {
+                    case 0: on = "p.id = src.sk"; break;
+                    case 1: on = "p.id = src.sk AND src.sv > " + c(Pick(6)); break;
+                    case 2: on = "p.u = src.sk + 100"; break;
+                    default: on = "p.id = src.sv"; break;  // two sources for one target
+                }
+                switch (Pick(6)) {
+                    case 0: matched = "v = src.sv"; break;
+                    case 1: matched = "v = p.v + 1, s = src.st"; break;
+                    case 2: matched = "w = src.sk, v = p.v + 2"; break;
+                    case 3: matched = "u = " + c(100 + Pick(60)); break;
+                    case 4: matched = "id = " + c(Pick(2) ? 300 + k : 1 + Pick(40)); break;
+                    default: break;  // DELETE
+                }
+                switch (Pick(4)) {
+                    case 0: lonely = "w = COALESCE(w, 0) + 1"; break;
+                    case 1: lonely = "v = v + 1"; break;
+                    case 2: lonely = "s = NULL, w = v"; break;
+                    default: break;
+                }
+                switch (Pick(4)) {
+                    case 0: insertCols = "id, v, s"; insertValues = "sk, sv, st"; break;
+                    case 1: insertCols = "s, v, id"; insertValues = "st, sv, sk"; break;
+                    case 2: insertCols = "id, v, w"; insertValues = "sk, 1, sv"; break;
+                    default: insertCols = "id, w"; insertValues = "sk, sv"; break;  // no v: NOT NULL
+                }
+                break;
+            }
+            case 3: {
+                target = "p";
+                source = "q";
+                switch (Pick(3)) {
+                    case 0: on = "p.id = q.id + " + c(k); break;
+                    case 1: on = "p.id = q.a + " + c(k); break;  // two sources for one target
+                    default: on = "p.id = q.id AND q.b > " + c(Pick(6)); break;
+                }
+                switch (Pick(3)) {
+                    case 0: matched = "v = q.a, w = q.b"; break;
+                    case 1: matched = "v = p.v + q.a - 2"; break;
+                    default: break;
+                }
+                lonely = Pick(2) ? "w = NULL" : "";
+                insertCols = "id, v, s";
+                insertValues = "b, a, 'n'";
+                break;
+            }
+            case 4:
+            case 5: {
+                target = "c" + c(1 + Pick(3));
+                if (Pick(3)) {
+                    source = "src";
+                    on = Pick(2) ? target + ".cid = src.sk" : target + ".pid = src.sk AND src.sv > " + c(Pick(8));
+                    switch (Pick(4)) {
+                        case 0: matched = "x = src.sv"; break;
+                        case 1: matched = "pid = src.sk"; break;  // no parent of that key: refused
+                        case 2: matched = "x = " + target + ".x + src.sv"; break;
+                        default: break;
+                    }
+                    lonely = Pick(3) == 0 ? "" : Pick(2) ? "x = NULL" : "pid = NULL";
+                    insertCols = Pick(2) ? "cid, pid, x" : "cid, x, pid";
+                    insertValues = Pick(2) ? (insertCols == "cid, pid, x" ? "sk, NULL, sv" : "sk, sv, NULL") : "sk, sk, sv";
+                } else {
+                    source = "p";
+                    on = Pick(2) ? target + ".cid = p.id" : target + ".pid = p.id AND p.v > " + c(Pick(8));
+                    switch (Pick(3)) {
+                        case 0: matched = "x = p.v"; break;
+                        case 1: matched = "pid = p.id + " + c(Pick(10)); break;
+                        default: break;
+                    }
+                    lonely = Pick(2) ? "x = NULL" : "";
+                    insertCols = "cid, pid, x";
+                    insertValues = Pick(3) ? "v, id, w" : "id, u, v";  // no parent of that key: refused
+                }
+                break;
+            }
+            default: {
+                target = "q";
+                if (Pick(3)) {
+                    source = "src";
+                    on = Pick(2) ? "q.id = src.sk" : "q.a = src.sv AND q.b = src.sk";
+                    switch (Pick(3)) {
+                        case 0: matched = "a = " + c(Pick(6)); break;
+                        case 1: matched = "b = src.sk"; break;
+                        default: matched = "a = src.sv, b = q.b + 1"; break;
+                    }
+                    lonely = Pick(2) ? "b = b + 10" : "a = 0";
+                    insertCols = Pick(2) ? "id, a, b" : "b, a, id";
+                    insertValues = insertCols == "id, a, b" ? "sk, sv, sk" : "sk, sv, 7";
+                } else {
+                    source = "p";
+                    on = Pick(2) ? "q.id = p.id" : "q.a = p.v AND q.b = p.w";
+                    insertCols = "id, a, b";
+                    insertValues = Pick(2) ? "u, v, w" : "w, v, " + c(Pick(4));
+                }
+                break;
+            }
+        }
+        // Which clauses: each with a chance, at least one; into q from p
+        // only the insert (p's records are not in one order in both).
+        int clauses = 0;
+        while (clauses == 0) clauses = target == "q" && source == "p" ? 4 : Pick(8);
+        std::string ours = "MERGE INTO " + target + " USING " + source + " ON " + on;
+        std::string sqlite;
+        std::string const pairs = "(SELECT r FROM temp.m)";
+        if (clauses & 1) {
+            ours += " WHEN MATCHED THEN " + (matched.empty() ? "DELETE" : "UPDATE SET " + matched);
+            if (matched.empty()) {
+                sqlite += "DELETE FROM " + target + " WHERE rowid IN " + pairs + "; ";
+            } else {
+                std::string cols, values;
+                for (std::size_t from = 0; from < matched.size();) {
+                    std::size_t const comma = std::min(matched.find(", ", from), matched.size());
+                    std::string const one = matched.substr(from, comma - from);
+                    std::size_t const eq = one.find(" = ");
+                    cols += (cols.empty() ? "" : ", ") + one.substr(0, eq);
+                    values += (values.empty() ? "" : ", ") + one.substr(eq + 3);
+                    from = comma + 2;
+                }
+                sqlite += "UPDATE " + target + " SET (" + cols + ") = (SELECT " + values + " FROM " + source +
+                          ", temp.m WHERE m.r = " + target + ".rowid AND " + source + ".rowid = m.sr) WHERE rowid IN " + pairs +
+                          "; ";
+            }
+        }
+        if (clauses & 2) {
+            ours += " WHEN NOT MATCHED BY SOURCE THEN " + (lonely.empty() ? "DELETE" : "UPDATE SET " + lonely);
+            sqlite += (lonely.empty() ? "DELETE FROM " + target : "UPDATE " + target + " SET " + lonely) +
+                      " WHERE rowid NOT IN " + pairs + "; ";
+        }
+        if (clauses & 4) {
+            ours += " WHEN NOT MATCHED THEN INSERT (" + insertCols + ") VALUES (" + insertValues + ")";
+            sqlite += "INSERT INTO " + target + " (" + insertCols + ") SELECT " + insertValues + " FROM " + source +
+                      " WHERE rowid NOT IN (SELECT sr FROM temp.m)";
+        }
+        Step step{ours, sqlite};
+        step.setup = "DROP TABLE IF EXISTS temp.m; CREATE TEMP TABLE m AS SELECT " + target + ".rowid AS r, " + source +
+                     ".rowid AS sr FROM " + target + " JOIN " + source + " ON " + on;
+        if (clauses & 1) step.refusedWhen = "SELECT COUNT(*) FROM (SELECT r FROM temp.m GROUP BY r HAVING COUNT(*) > 1)";
+        return step;
+    }
+
+    // TRUNCATE beside DELETE without WHERE; refused while a link of the
+    // table links records.
+    Step Truncate() {
+        std::string const t = Pick(3) == 0 ? "p" : Pick(2) ? "q" : "c" + std::to_string(1 + Pick(3));
+        Step step{(Pick(2) ? "TRUNCATE TABLE " : "TRUNCATE ") + t, "DELETE FROM " + t};
+        if (t == "p")
+            step.refusedWhen = "SELECT (SELECT COUNT(pid) FROM c1) + (SELECT COUNT(pid) FROM c2) + (SELECT COUNT(pid) FROM c3)";
+        else if (t != "q")
+            step.refusedWhen = "SELECT COUNT(pid) FROM " + t;
+        return step;
+    }
+
     std::mt19937 mRng;
+    int mFresh = 0;
 };
 
 TEST_F(DataChangeDifferential, RandomScriptsAnswerAsSqlite) {
     int constexpr kSeeds = 200;
     int constexpr kRounds = 3;
     int constexpr kStatements = 12;
-    int taken = 0, refused = 0;
+    // Statements taken and refused, in all and of the forms compared with
+    // SQLite's equivalents.
+    std::map<std::string, std::pair<int, int>> walked;
+    auto form = [](std::string const& text) {
+        if (text.find(" ON DUPLICATE KEY ") != std::string::npos) return "upsert";
+        if (text.rfind("MERGE", 0) == 0) return "merge";
+        if (text.rfind("TRUNCATE", 0) == 0) return "truncate";
+        return "other";
+    };
     for (unsigned seed = 1; seed <= kSeeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         DropLoaded();
         LoadSchema(seed, 20);
+        Load(Sources(seed));
         Script script(seed);
         for (int round = 0; round < kRounds && !HasFailure(); ++round) {
             for (int i = 0; i < kStatements && !HasFailure(); ++i) {
-                std::string const text = script.Next();
-                SCOPED_TRACE(text);
-                EXPECT_EQ(DiffersAsChange(text), "");
+                Step const step = script.Next();
+                SCOPED_TRACE(step.ours);
+                if (!step.setup.empty()) {
+                    ASSERT_EQ(ExecSqlite(step.setup), SQLITE_OK) << step.setup;
+                }
+                std::string sqlite = step.sqlite.empty() ? step.ours : step.sqlite;
+                if (!step.refusedWhen.empty() && RunSqlite(step.refusedWhen).at(0).at(0).i != 0)
+                    sqlite = "SELECT RAISE(ABORT, 'refused')";
+                SCOPED_TRACE(sqlite);
+                EXPECT_EQ(DiffersAsChange(step.ours, sqlite.c_str()), "");
                 EXPECT_EQ(TablesDiffer(), "");
-                (lastChangeRefused ? refused : taken) += 1;
+                for (std::string const& key : {std::string("all"), std::string(form(step.ours))})
+                    (lastChangeRefused ? walked[key].second : walked[key].first) += 1;
             }
             Reopen();
-            EXPECT_EQ(TablesDiffer(), "") << "after reopening";
+            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
         }
         if (HasFailure()) break;
     }
     // Both ways were walked often: statements taken, and statements
-    // refused (most of them part way).
-    EXPECT_GT(taken, kSeeds * 5);
-    EXPECT_GT(refused, kSeeds * 3);
+    // refused (most of them part way), also of each form.
+    EXPECT_GT(walked["all"].first, kSeeds * 5);
+    EXPECT_GT(walked["all"].second, kSeeds * 3);
+    for (char const* f : {"upsert", "merge", "truncate"}) {
+        EXPECT_GT(walked[f].first, kSeeds / 10) << f;
+        EXPECT_GT(walked[f].second, kSeeds / 10) << f;
+    }
 }
 
 }  // namespace

@@ -1082,7 +1082,8 @@ std::string SqlDifferential::TablesDiffer() {
         std::string const select = "SELECT * FROM " + spec.name;
         Rows ours;
         try {
-            ours = RunOursText(select);
+            // One run: what a table holds, not how a query runs again.
+            ours = RunOursListing(select);
         } catch (xException const& e) {
             return spec.name + ": " + FailureText(e);
         }
