@@ -243,9 +243,20 @@ void Link_On_Values_N::CheckPointersNullable() const {
         if (!f->get_Nullable()) throw xConstraintError(0x23501, f->get_Name(), mPtrTable->get_Name());
 }
 
-bool Link_On_Values_N::AnyKeyDirty() const {
-    for (I_FieldEx* f : mKeys)
-        if (f->get_IsDirty()) return true;
+bool Link_On_Values_N::KeyChanges(RecID id) const {
+    if (id == 0) id = mKeyTable->get_RecID();
+    bool const stored = id != 0 && mKeyTable->get_RecordExists(id);
+    for (I_FieldEx* f : mKeys) {
+        if (!f->get_IsDirty()) continue;
+        if (!stored) return true;
+        smart_ptr<I_Value> held = EmptyOf(f);
+        f->ReadValue(id, held.get());
+        if (held->get_IsNull() || f->get_IsNull()) {
+            if (held->get_IsNull() != f->get_IsNull()) return true;
+        } else if (held->Compare(*f->get_Value()) != 0) {
+            return true;
+        }
+    }
     return false;
 }
 
@@ -322,7 +333,7 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
     if (!table) return false;
     if (table == mKeyTable) {
         // RESTRICT refuses only a change of the key of a record with links.
-        if (mOnUpdate == kOnUpdate_Restrict && AnyKeyDirty() && CountLinkedFrom1ToMany(id) != 0) return false;
+        if (mOnUpdate == kOnUpdate_Restrict && KeyChanges(id) && CountLinkedFrom1ToMany(id) != 0) return false;
         if (table != mPtrTable) return true;
     }
     if (table == mPtrTable) {
@@ -344,9 +355,9 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
 }
 
 smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const* table, Values& values) const {
-    if (table != mKeyTable || !AnyKeyDirty()) return nullptr;
+    if (table != mKeyTable) return nullptr;
     if (id == 0) id = mKeyTable->get_RecID();
-    if (!mKeyTable->get_RecordExists(id)) return nullptr;
+    if (!mKeyTable->get_RecordExists(id) || !KeyChanges(id)) return nullptr;
     // The old key, still in storage.
     smart_ptr<BitSet> matched = SearchMatchedRecords(id, mKeys, mPtrs);
     if (!matched) return nullptr;

@@ -98,7 +98,10 @@ public:
 private:
     void CheckReadOnly() const;
     void CheckPointersNullable() const;
-    bool AnyKeyDirty() const;
+    // Whether the change of the key record writes a key other than the one
+    // it holds (0: the current record); a key given its own values again
+    // changes no pointer.
+    bool KeyChanges(RecID id) const;
     // Writes the values into the pointer fields of one record, each with its
     // index pair.
     void WritePointers(RecID ptr, std::vector<smart_ptr<I_Value>> const& values);

@@ -194,6 +194,28 @@ TEST_F(DataChangeDifferential, CasesAnswerAsSqlite) {
     EXPECT_EQ(TablesDiffer(), "");
 }
 
+// A key of two columns given its own values again changes no child and
+// restricts nothing; a changed one does.
+TEST_F(DataChangeDifferential, AKeyOfTwoColumnsSetToItselfChangesNoChild) {
+    for (char const* text : {"CREATE TABLE pp (id INTEGER, h INTEGER, CONSTRAINT pk UNIQUE (id, h))",
+                             "CREATE TABLE e (eid INTEGER, x INTEGER, y INTEGER, "
+                             "FOREIGN KEY (x, y) REFERENCES pp (id, h) ON UPDATE SET NULL)",
+                             "CREATE TABLE f (fid INTEGER, x INTEGER, y INTEGER, "
+                             "FOREIGN KEY (x, y) REFERENCES pp (id, h) ON UPDATE RESTRICT)",
+                             "INSERT INTO pp VALUES (1, 1), (2, 2), (3, 3)", "INSERT INTO e VALUES (1, 1, 1), (2, 3, 3)",
+                             "INSERT INTO f VALUES (1, 2, 2)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    for (char const* text : {"UPDATE pp SET id = 1 WHERE id = 1", "UPDATE pp SET id = 2, h = 2 WHERE id = 2",
+                             "UPDATE pp SET h = h WHERE id > 1", "UPDATE pp SET h = 4 WHERE id = 2",
+                             "UPDATE pp SET h = 5 WHERE id = 3"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(DiffersAsChange(text), "");
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+}
+
 // Integer literals at and past each 64-bit bound: -2^63 is exact, a
 // number past 2^63 - 1 is a real as in SQLite, which an unsigned 64-bit
 // column takes up to its top, never held at the signed bound.
