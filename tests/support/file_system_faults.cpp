@@ -240,9 +240,14 @@ int FaultUnlink(char const* path) {
     return r;
 }
 
+// Writing back early makes nothing durable: with power loss modelled it
+// changes nothing, so it is left out.
+int FaultStartWriteBack(int, std::uint64_t, std::uint64_t) { return 0; }
+
 constexpr FileSystemOps kFaultOps = {FaultOpen,      FaultClose,     FaultPread,
                                      FaultPwrite,    FaultFtruncate, FaultFdatasync,
-                                     FaultFsize,     FaultStat,      FaultUnlink};
+                                     FaultFsize,     FaultStat,      FaultUnlink,
+                                     FaultStartWriteBack};
 
 }  // namespace
 

@@ -14,6 +14,8 @@ namespace {
 constexpr std::uint32_t kErrFile = 0x59501;
 constexpr std::uint32_t kErrFileOpen = 0x59504;
 constexpr std::uint32_t kErrFileWrite = 0x59506;
+// What a file written behind collects before its write-back starts.
+constexpr std::uint64_t kWriteBehindBytes = 4u << 20;
 }  // namespace
 
 File_Disk::File_Disk(smart_ptr<I_Location> location) { put_Location(std::move(location)); }
@@ -77,6 +79,7 @@ void File_Disk::DoCreate() {
     }
     mFd = fd;
     mUnsynced = true;
+    mBehindFrom = 0;
 }
 
 void File_Disk::DoOpen() {
@@ -158,6 +161,15 @@ std::uint32_t File_Disk::DoWrite(char const* buffer, std::uint64_t pos, std::uin
         }
         if (r == 0) Fail(kErrFileWrite, "write", EIO);
         done += static_cast<std::uint32_t>(r);
+    }
+    if (mWriteBehind) {
+        std::uint64_t end = pos + n;
+        if (pos < mBehindFrom) mBehindFrom = pos;
+        // Only a hint: a range it could not start is written by the sync.
+        if (end - mBehindFrom >= kWriteBehindBytes) {
+            gpFileSystemOps->startWriteBack(mFd, mBehindFrom, end - mBehindFrom);
+            mBehindFrom = end;
+        }
     }
     return done;
 }

@@ -29,6 +29,10 @@ public:
     // path.
     void put_ExclusiveUse(bool exclusive) { mExclusiveUse = exclusive; }
     bool get_ExclusiveUse() const { return mExclusiveUse; }
+    // For a file written from start to end (a dump): each few megabytes
+    // written are handed to the system's write-back at once, so the sync at
+    // the end waits for the last of them only, not for the whole file.
+    void put_WriteBehind(bool on) { mWriteBehind = on; }
 
 protected:
     void DoCreate() override;
@@ -53,6 +57,9 @@ private:
     // Set by every change of the medium, cleared by a sync that succeeded.
     bool mUnsynced = false;
     bool mExclusiveUse = false;
+    bool mWriteBehind = false;
+    // Where the bytes not yet handed to the write-back start.
+    std::uint64_t mBehindFrom = 0;
 };
 
 // A disk file over the location (not yet created or opened).

@@ -34,10 +34,14 @@ int PosixStat(char const* path, std::uint64_t* length, bool* isFolder) {
     return 0;
 }
 int PosixUnlink(char const* path) { return ::unlink(path); }
+int PosixStartWriteBack(int fd, std::uint64_t pos, std::uint64_t n) {
+    return ::sync_file_range(fd, static_cast<off_t>(pos), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+}
 
 constexpr FileSystemOps kPosixOps = {PosixOpen,      PosixClose,     PosixPread,
                                      PosixPwrite,    PosixFtruncate, PosixFdatasync,
-                                     PosixFsize,     PosixStat,      PosixUnlink};
+                                     PosixFsize,     PosixStat,      PosixUnlink,
+                                     PosixStartWriteBack};
 
 }  // namespace
 

@@ -21,6 +21,9 @@ struct FileSystemOps {
     // Length and kind of a path; -1 when it does not exist.
     int (*stat)(char const* path, std::uint64_t* length, bool* isFolder);
     int (*unlink)(char const* path);
+    // Asks the system to start writing the range back now, without waiting
+    // for it and without making it durable (a later fdatasync does that).
+    int (*startWriteBack)(int fd, std::uint64_t pos, std::uint64_t n);
 };
 
 // The plain POSIX table.

@@ -149,6 +149,52 @@ TEST(FileDisk, EveryOsCallGoesThroughTheReplaceableSeam) {
     EXPECT_EQ(CountingOps::sSyncs, 1);
 }
 
+// A file written behind hands each written stretch to the write-back once,
+// in order and without a gap, and still syncs at its flush.
+TEST(FileDisk, AFileWrittenBehindStartsTheWriteBackOfEachStretchOnce) {
+    test::TempFolder tmp;
+    static std::vector<std::pair<std::uint64_t, std::uint64_t>> sRanges;
+    static int sSyncs = 0;
+    static FileSystemOps const ops = [] {
+        FileSystemOps o = GetPosixFileSystemOps();
+        o.startWriteBack = [](int fd, std::uint64_t pos, std::uint64_t n) {
+            sRanges.emplace_back(pos, n);
+            return GetPosixFileSystemOps().startWriteBack(fd, pos, n);
+        };
+        o.fdatasync = [](int fd) {
+            ++sSyncs;
+            return GetPosixFileSystemOps().fdatasync(fd);
+        };
+        return o;
+    }();
+    FileSystemOps const* saved = gpFileSystemOps;
+    gpFileSystemOps = &ops;
+    std::string piece(300000, 'x');
+    std::uint64_t const pieces = 50;
+    {
+        smart_ptr<I_File> f = DiskFile(tmp, "behind.bin");
+        static_cast<File_Disk*>(f.get())->put_WriteBehind(true);
+        f->Create();
+        for (std::uint64_t i = 0; i < pieces; ++i) {
+            piece[0] = static_cast<char>('a' + i % 26);
+            f->Write(piece.data(), i * piece.size(), static_cast<std::uint32_t>(piece.size()));
+        }
+        f->Flush();
+        std::string back(piece.size(), '\0');
+        f->Read(back.data(), (pieces - 1) * piece.size(), static_cast<std::uint32_t>(back.size()));
+        EXPECT_EQ(back, piece);
+    }
+    gpFileSystemOps = saved;
+    ASSERT_GE(sRanges.size(), 2u);
+    std::uint64_t next = 0;
+    for (auto const& [pos, n] : sRanges) {
+        EXPECT_EQ(pos, next);
+        next = pos + n;
+    }
+    EXPECT_LE(next, pieces * piece.size());
+    EXPECT_EQ(sSyncs, 1);
+}
+
 class CountingAspect : public I_Aspect {
     ORX_IMPLEMENT_REFCOUNT
 public:
