@@ -207,24 +207,28 @@ void Dumpable_XML_Field::DumpStructure(Dumper_XML_Writer& out, I_FieldEx& field)
     DumpCustomProperties(out, &field);
 }
 
-void Dumpable_XML_Field::DumpData(Dumper_XML_Writer& out, I_FieldEx& field, std::u16string const* escapedName) {
+Dumpable_XML_Field::DataForm Dumpable_XML_Field::PrepareData(I_FieldEx& field) {
+    Dumper_XML_Writer start(false, kOsDefault);
+    start.Write(u"<f n=\"");
+    start.WriteEscaped(field.get_Name());
+    return DataForm{&field, field.get_Type(), HasDefault(field), start.get_Text()};
+}
+
+void Dumpable_XML_Field::DumpData(Dumper_XML_Writer& out, DataForm const& form) {
+    I_FieldEx& field = *form.field;
     if (field.get_IsNull()) {
         // Blanking gives a field with a default its default: the NULL says
         // so itself.
-        if (!HasDefault(field)) return;
+        if (!form.hasDefault) return;
         out.WriteIndent();
-        out.Write(u"<f n=\"");
-        out.WriteEscaped(field.get_Name());
+        out.Write(std::u16string_view(form.start));
         out.Write(u"\" null=\"1\" />");
         out.WriteNewLine();
-        out.Flush();
         return;
     }
-    std::uint32_t type = field.get_Type();
+    std::uint32_t const type = form.type;
     out.WriteIndent();
-    out.Write(u"<f n=\"");
-    if (escapedName) out.Write(std::u16string_view(*escapedName));
-    else out.WriteEscaped(field.get_Name());
+    out.Write(std::u16string_view(form.start));
     bool written = false;
     if (IsImageType(type)) {
         smart_ptr<I_Value> v = field.get_Value();
@@ -305,7 +309,6 @@ void Dumpable_XML_Field::DumpData(Dumper_XML_Writer& out, I_FieldEx& field, std:
     }
     out.Write(written ? u"</f>" : u"\" />");
     out.WriteNewLine();
-    out.Flush();
 }
 
 // ---- loading values ------------------------------------------------------------------

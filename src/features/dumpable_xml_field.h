@@ -42,10 +42,17 @@ public:
     using Dumpable_XML::DumpData;
     // The description of the field.
     static void DumpStructure(Dumper_XML_Writer& out, I_FieldEx& field);
+    // What the records of a dump need of a field, asked once for them all.
+    struct DataForm {
+        I_FieldEx* field;
+        std::uint32_t type;
+        bool hasDefault;
+        std::u16string start;  // "<f n=\"" and the name escaped
+    };
+    static DataForm PrepareData(I_FieldEx& field);
     // The field's value in the current record: nothing for NULL (an empty
     // element with null="1" where blanking would give a default instead).
-    // `escapedName`: the field's name escaped already, when the caller has it.
-    static void DumpData(Dumper_XML_Writer& out, I_FieldEx& field, std::u16string const* escapedName = nullptr);
+    static void DumpData(Dumper_XML_Writer& out, DataForm const& form);
     // Whether a dump can carry the field's values.
     static bool CanDump(I_FieldEx const& field);
 

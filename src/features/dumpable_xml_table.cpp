@@ -155,8 +155,17 @@ void Dumpable_XML_Table::DumpStructure(Dumper_XML_Writer& out, I_TableEx& table)
             Dumpable_XML_KeyValue::DumpStructure(out, *kv, false);
 }
 
+std::vector<Dumpable_XML_Field::DataForm> Dumpable_XML_Table::RecordFields(I_TableEx& table) {
+    std::vector<Dumpable_XML_Field::DataForm> fields;
+    for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
+        I_FieldEx* f = table.get_FieldEx(i);
+        if (f && !f->get_IsMethod() && !f->get_IsTemporary()) fields.push_back(Dumpable_XML_Field::PrepareData(*f));
+    }
+    return fields;
+}
+
 void Dumpable_XML_Table::Element_Record(Dumper_XML_Writer& out, I_TableEx& table,
-                                        std::vector<std::u16string> const& names) {
+                                        std::vector<Dumpable_XML_Field::DataForm> const& fields) {
     StContainerTag tag(out, "Record");
     I_Dumper::StNewLevel level(out);
     out.WriteIndent();
@@ -166,10 +175,9 @@ void Dumpable_XML_Table::Element_Record(Dumper_XML_Writer& out, I_TableEx& table
     out.Write(id);
     out.Write(u"</f>");
     out.WriteNewLine();
-    out.Flush();
-    for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
-        I_FieldEx* f = table.get_FieldEx(i);
-        if (f && !f->get_IsMethod() && !f->get_IsTemporary()) Dumpable_XML_Field::DumpData(out, *f, &names[i]);
+    for (Dumpable_XML_Field::DataForm const& f : fields) {
+        Dumpable_XML_Field::DumpData(out, f);
+        out.Flush();
     }
 }
 
@@ -179,19 +187,14 @@ void Dumpable_XML_Table::DumpData(Dumper_XML_Writer& out, I_TableEx& table) {
     out.PrintElementUnsigned("RecordCount", table.get_RecordCount());
     // A failure while the records are read reaches the caller: a dump that
     // left records out is no dump.
-    // Each field's name escaped once for all the records.
-    std::vector<std::u16string> names(std::size_t{table.get_FieldCount()} + 1);
-    for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
-        Dumper_XML_Writer name(false, kOsDefault);
-        name.WriteEscaped(table.get_FieldEx(i)->get_Name());
-        names[i] = name.get_Text();
-    }
     {
         StForceRead force(table);
         StSerialInRuns turns(kRecordsInTurn);
+        std::vector<Dumpable_XML_Field::DataForm> fields;
         for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
-            turns.Step();
-            Element_Record(out, table, names);
+            // Between runs other threads may have changed the table.
+            if (turns.Step()) fields = RecordFields(table);
+            Element_Record(out, table, fields);
         }
     }
     for (std::uint32_t i = 1; i <= table.get_KeyValueCount(); ++i)

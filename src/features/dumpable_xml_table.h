@@ -69,7 +69,10 @@ public:
     static void CheckDumpable(I_TableEx& table);
 
 private:
-    static void Element_Record(Dumper_XML_Writer& out, I_TableEx& table, std::vector<std::u16string> const& names);
+    // The fields a record's element holds, looked up once a run of records.
+    static std::vector<Dumpable_XML_Field::DataForm> RecordFields(I_TableEx& table);
+    static void Element_Record(Dumper_XML_Writer& out, I_TableEx& table,
+                               std::vector<Dumpable_XML_Field::DataForm> const& fields);
     void LoadValueToField(std::string const& text);
     bool LocaleInfoEnd(Loader_XML& loader, std::string_view name, std::string const& text);
 

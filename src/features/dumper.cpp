@@ -1,6 +1,8 @@
 // The text under every dump.
 #include "features/dumper.h"
 
+#include <cstring>
+
 #include "features/i_dumpable.h"
 #include "storage/volume/i_file_iterator.h"
 
@@ -49,7 +51,11 @@ void Dumper::WriteNewLine(int count) {
 }
 
 void Dumper::Write(char const* ascii) {
-    for (; *ascii; ++ascii) mText += static_cast<char16_t>(static_cast<unsigned char>(*ascii));
+    std::size_t const n = std::strlen(ascii);
+    std::size_t const at = mText.size();
+    mText.resize(at + n);
+    char16_t* out = mText.data() + at;
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(static_cast<unsigned char>(ascii[i]));
 }
 
 void Dumper::Flush(bool) {}

@@ -11,7 +11,7 @@ namespace orx {
 namespace {
 
 // What collects before it is written out.
-constexpr std::size_t kFlushSize = 32 * 1024;
+constexpr std::size_t kFlushSize = 128 * 1024;
 
 bool SameName(String const& a, char const* b) { return a.caseCompare(String(b)) == 0; }
 
@@ -41,6 +41,8 @@ Dumper_XML::~Dumper_XML() {
 
 void Dumper_XML::Prepare() {
     smart_ptr<I_File> file = CreateFile(mLocation);
+    // Written from start to end and synced when closed.
+    if (auto* disk = dynamic_cast<File_Disk*>(file.get())) disk->put_WriteBehind(true);
     file->Create();
     mIterator = MakeNewFileIterator(file, 1);
     WriteUnicodeSignature(mEncoding, mIterator);
@@ -48,9 +50,9 @@ void Dumper_XML::Prepare() {
 
 void Dumper_XML::Flush(bool force) {
     if (!mIterator || mText.empty() || (!force && mText.size() < kFlushSize)) return;
-    std::string bytes = mEncoder->Encode(mText);
+    mEncoder->EncodeTo(mText, mBytes);
     mText.clear();
-    mIterator->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    mIterator->Write(mBytes.data(), static_cast<std::uint32_t>(mBytes.size()));
 }
 
 void Dumper_XML::Close() {

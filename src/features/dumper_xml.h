@@ -41,6 +41,7 @@ private:
     EDumpData mData;
     String mEncoding;
     std::unique_ptr<TextEncoder> mEncoder;
+    std::string mBytes;  // the encoded text of a flush
 };
 
 }  // namespace orx

@@ -16,13 +16,14 @@ public:
         if (mHeld) DatabaseSerial::Any().unlock();
     }
     // Called once a step: lets go and takes the serialisation again at the
-    // first step of each run.
-    void Step() {
-        if (mSteps++ % mRun != 0) return;
+    // first step of each run; true then.
+    bool Step() {
+        if (mSteps++ % mRun != 0) return false;
         if (mHeld) DatabaseSerial::Any().unlock();
         mHeld = false;
         DatabaseSerial::Any().lock();
         mHeld = true;
+        return true;
     }
 
 private:

@@ -38,29 +38,44 @@ std::string TextEncoder::Convert(std::u16string_view text) const {
 }
 
 std::string TextEncoder::Encode(std::u16string_view text) const {
-    if (text.empty()) return std::string();
+    std::string bytes;
+    EncodeTo(text, bytes);
+    return bytes;
+}
+
+void TextEncoder::EncodeTo(std::u16string_view text, std::string& bytes) const {
+    bytes.clear();
+    if (text.empty()) return;
     switch (mForm) {
         case kUtf16LittleEndian: {
-            std::string bytes(text.size() * 2, '\0');
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-                bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+            bytes.resize(text.size() * 2);
+            char* out = bytes.data();
+            for (char16_t c : text) {
+                *out++ = static_cast<char>(c & 0xFF);
+                *out++ = static_cast<char>(c >> 8);
             }
-            return bytes;
+            return;
         }
         case kUtf8: {
             // Plain ASCII, the most of most dumps, is its own UTF-8.
-            std::string bytes(text.size(), '\0');
-            std::size_t i = 0;
-            for (; i < text.size() && text[i] < 0x80; ++i) bytes[i] = static_cast<char>(text[i]);
-            if (i == text.size()) return bytes;
+            bytes.resize(text.size());
+            char* out = bytes.data();
+            char16_t const* in = text.data();
+            std::size_t const n = text.size();
+            char16_t high = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                high |= in[i];
+                out[i] = static_cast<char>(in[i]);
+            }
+            if (high < 0x80) return;
             StFromUTF16 utf8(text.data(), static_cast<int>(text.size()));
-            return std::string(utf8.c_str(), static_cast<std::size_t>(utf8.length()));
+            bytes.assign(utf8.c_str(), static_cast<std::size_t>(utf8.length()));
+            return;
         }
         case kNamed: break;
     }
-    std::string bytes = Convert(text);
-    return bytes.size() >= mMarkLength ? bytes.substr(mMarkLength) : bytes;
+    bytes = Convert(text);
+    if (bytes.size() >= mMarkLength) bytes.erase(0, mMarkLength);
 }
 
 }  // namespace orx

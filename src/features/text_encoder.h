@@ -24,6 +24,9 @@ public:
     ~TextEncoder();
 
     std::string Encode(std::u16string_view text) const;
+    // The same into `bytes` (replacing what it held), whose room a writer
+    // of many pieces keeps from one to the next.
+    void EncodeTo(std::u16string_view text, std::string& bytes) const;
 
 private:
     std::string Convert(std::u16string_view text) const;

@@ -20,8 +20,6 @@ char16_t const* NamedEntity(char16_t c) {
     }
 }
 
-bool IsEscapedControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 struct Named {
     char16_t const* text;
     int length;
@@ -79,8 +77,10 @@ bool Encode(char16_t const* begin, char16_t const* end, Append append) {
     bool changed = false;
     char16_t const* run = begin;
     for (char16_t const* p = begin; p < end; ++p) {
-        char16_t const* entity = NamedEntity(*p);
-        if (entity == nullptr && !IsEscapedControl(*p)) continue;
+        // Most units stand for themselves: the test for them comes first.
+        char16_t const c = *p;
+        if (c >= 0xA0 || (c >= 0x20 && c < 0x7F && c != u'"' && c != u'&' && c != u'<' && c != u'>')) continue;
+        char16_t const* entity = NamedEntity(c);
         changed = true;
         if (p > run) append(run, static_cast<std::size_t>(p - run));
         if (entity) {
