@@ -5,6 +5,11 @@
 // element's end tag and is dropped after it. It is the dumper (I_Dumper)
 // of a load: the document is given to LoadDump.
 //
+// Expat runs on a thread of its own, up to a megabyte of the file ahead of
+// the handlers, which run on the caller's thread in the order of the
+// document. It only tokenises: the file is read and every call on a
+// database made on the caller's thread.
+//
 // The file is outside input. A document type declaration (and so any
 // entity of its own) is refused, nesting is limited, and the text collected
 // for one element is bounded; each ends the load with xXMLParserError
@@ -12,7 +17,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -121,24 +125,22 @@ private:
         smart_ptr<Dumpable_XML> handler;
         int depth;
     };
-    static void StartCallback(void* self, char const* name, char const** attributes);
-    static void EndCallback(void* self, char const* name);
-    static void TextCallback(void* self, char const* text, int length);
-    static void DoctypeCallback(void* self, char const*, char const*, char const*, int);
+    struct Parse;
     void OnStart(char const* name, char const** attributes);
-    void OnEnd(char const* name);
-    void Stop(std::exception_ptr failure);
+    void OnEnd(char const* name, std::string const& text);
     void Load(smart_ptr<Dumpable_XML> document);
 
     smart_ptr<I_Location> mLocation;
     std::string mExpatEncoding;  // empty: Expat decides
     std::uint64_t mStart = 0;    // past the signature
-    XML_ParserStruct* mParser = nullptr;  // while Load runs
-    smart_ptr<I_FileIterator> mIterator;   // while Load runs
+    smart_ptr<I_FileIterator> mIterator;  // while Load runs
+    // Where the element being handled stands, for a failure's text; only
+    // while Load runs.
+    bool mLoading = false;
+    unsigned long mLine = 0;
+    unsigned long mColumn = 0;
     std::vector<Entry> mStack;
     int mDepth = 0;
-    std::string mText;
-    std::exception_ptr mFailure;
 };
 
 }  // namespace orx

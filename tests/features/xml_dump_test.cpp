@@ -770,6 +770,57 @@ std::string DescribeLanguage(std::string const& what, I_Localizable const* o) {
     return line;
 }
 
+// A dump many chunks long, whose parse runs ahead of the adding of its
+// records: a fault far into it ends the load with the line it stands on,
+// the records before it added and none after it.
+TEST_F(XmlDump, AFaultFarIntoALongDumpNamesItsLineAndKeepsTheRecordsBeforeIt) {
+    constexpr int kRecords = 20000, kFaultAt = 15000;
+    std::string deep;
+    for (int i = 0; i < 70; ++i) deep += "<x>";
+    struct Case {
+        char const* what;
+        std::string fault;
+        char const* message;
+    };
+    Case const cases[] = {
+        {"a tag closed by another", "<Record><f n=\"a\">1</g></Record>", "mismatched tag"},
+        {"nesting past the limit", "<Record>" + deep, "nested deeper than 64"},
+        {"a document cut inside a record", "<Record><f n=\"a\">1", "no element found"},
+    };
+    for (Case const& c : cases) {
+        // The records stand on lines 4 on, one a line.
+        std::string text =
+            "<BaseObject>\n<BaseObjectDesc Name=\"T\"><FieldDesc Name=\"a\"><Type>Long</Type><Nullable>1</Nullable>"
+            "</FieldDesc></BaseObjectDesc>\n<BaseObjectData Name=\"T\">\n";
+        for (int r = 0; r < kRecords; ++r) {
+            if (r == kFaultAt) {
+                text += c.fault;
+                if (c.fault.back() == '1') break;
+            } else {
+                text += "<Record><f n=\"a\">" + std::to_string(r) + "</f></Record>";
+            }
+            text += "\n";
+        }
+        if (text.back() == '\n') text += "</BaseObjectData></BaseObject>";
+        std::filesystem::path file = folder.path() / "long.xml";
+        WriteFile(file, text);
+        smart_ptr<zsql::I_SqlDatabase> d = Open(folder.path() / ("long" + std::to_string(&c - cases) + ".zdb"), true);
+        smart_ptr<I_TableEx> t = d->get_BaseDatabase()->CreateTable(String("T"));
+        std::string message;
+        try {
+            d->get_BaseDatabase()->LoadDumpTable(t, At(file), kDumpKindXml, "");
+        } catch (xException const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x87000u) << c.what;
+            message = e.get_ErrorString().toUtf8();
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+        std::string line = "line: " + std::to_string(4 + kFaultAt) + ",";
+        EXPECT_NE(message.find(line), std::string::npos) << c.what << ": " << message;
+        EXPECT_EQ(t->get_RecordCount(), static_cast<std::uint32_t>(kFaultAt)) << c.what;
+        d->get_BaseDatabase()->Close();
+    }
+}
+
 // The language settings of a database and of its text fields: the locale,
 // every collation attribute and both encodings load back equal, read
 // through the settings and through what they do (comparisons, the texts
