@@ -48,10 +48,11 @@ bool IsBlobType(std::uint32_t t) { return t == kTypeBLOB || t == kTypePicture ||
 bool IsFloatType(std::uint32_t t) { return t == kTypeFloat || t == kTypeDouble || t == kTypeDouble2; }
 bool IsIntegerType(std::uint32_t t) { return t >= kTypeByte && t <= kTypeULLong; }
 
-// A plain decimal integer between blanks into the number; false for any
-// other text (the value's own text reader takes it then).
+// A plain decimal number between blanks into the number (an integer, or a
+// floating-point number in the range of doubles); false for any other text
+// (the caller's other reader takes it then).
 template <class Number>
-bool ParseInteger(std::string const& text, Number& number) {
+bool ParseNumber(std::string const& text, Number& number) {
     std::size_t b = 0, e = text.size();
     while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
@@ -113,6 +114,23 @@ String UnitsFromHex(std::string const& text) {
 }
 
 void WriteAscii(Dumper_XML_Writer& out, std::string const& text) { out.Write(text.c_str()); }
+
+// Plain ASCII but for entities, none of which stands for U+0000.
+bool IsAsciiWithEntities(std::string const& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\0') return false;
+    return text.find("&#") == std::string::npos || (text.find("&#0") == std::string::npos &&
+                                                     text.find("&#x0") == std::string::npos &&
+                                                     text.find("&#X0") == std::string::npos);
+}
+
+// The text of ASCII `text` with its entities decoded, into `out` (room for
+// text.size() units); answers its length.
+std::size_t DecodeAscii(std::string const& text, char16_t* out) {
+    char16_t wide[256];
+    for (std::size_t i = 0; i < text.size(); ++i) wide[i] = static_cast<char16_t>(text[i]);
+    return RemoveXmlEncoding_(wide, wide + text.size(), out);
+}
 
 bool IsPlainAscii(std::string const& text) {
     for (char c : text)
@@ -331,6 +349,12 @@ void Dumpable_XML_Field::LoadValue(I_FieldEx& field, std::string const& text, bo
             // Plain ASCII without an entity is its own text.
             for (std::size_t i = 0; i < text.size(); ++i) units[i] = static_cast<char16_t>(text[i]);
             v->put_String(units, units + text.size());
+        } else if (char16_t decoded[256]; text.size() <= std::size(decoded) && IsAsciiWithEntities(text)) {
+            // ASCII with entities (a text the dump escaped), decoded here
+            // without the conversions of a String; the decoding never
+            // lengthens a text.
+            std::size_t n = DecodeAscii(text, decoded);
+            v->put_String(decoded, decoded + n);
         } else {
             String raw = String::fromUtf8(text);
             String plain;
@@ -356,10 +380,14 @@ void Dumpable_XML_Field::LoadValue(I_FieldEx& field, std::string const& text, bo
         if (!taken || v->get_IsNull())
             throw xXMLParserError(0x87000, (String("a damaged value of the field ") << field.get_Name()).toUtf8().c_str());
     } else if (IsFloatType(type)) {
-        v->put_Double(std::strtod(Trimmed(text).c_str(), nullptr));
-    } else if (long long i = 0; IsIntegerType(type) && type != kTypeULLong && ParseInteger(text, i)) {
+        // The number text the dump writes, read without a copy; any other
+        // form as the C library reads it.
+        double d = 0;
+        if (!ParseNumber(text, d)) d = std::strtod(Trimmed(text).c_str(), nullptr);
+        v->put_Double(d);
+    } else if (long long i = 0; IsIntegerType(type) && type != kTypeULLong && ParseNumber(text, i)) {
         v->put_LLong(i);
-    } else if (unsigned long long u = 0; type == kTypeULLong && ParseInteger(text, u)) {
+    } else if (unsigned long long u = 0; type == kTypeULLong && ParseNumber(text, u)) {
         v->put_ULLong(u);
     } else {
         v->put_String(String::fromUtf8(Trimmed(text)));

@@ -2,6 +2,7 @@
 #include "features/dumpable_xml_table.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
@@ -38,7 +39,11 @@ I_FldObjectPtr* ObjectPtr(I_FieldEx* field) {
 }
 
 std::uint32_t RecordNumber(std::string const& text) {
-    unsigned long long n = String::fromUtf8(text).parseULLong();
+    // The digits alone, as the dump writes them, read without a String.
+    unsigned long long n = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size())
+        n = String::fromUtf8(text).parseULLong();
     return n > 0xFFFFFFFFull ? 0 : static_cast<std::uint32_t>(n);
 }
 
@@ -242,15 +247,23 @@ bool Dumpable_XML_Table::LocaleInfoEnd(Loader_XML& loader, std::string_view name
 void Dumpable_XML_Table::OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& a) {
     if (mLocale.OnStart(name)) return;
     if (name == "f") {
-        char const* n = a.Find("n");
+        // One walk over the attributes: every value of a record comes here.
+        char const* n = nullptr;
+        char const* enc = nullptr;
+        bool null = false;
+        a.ForEach([&](char const* key, char const* value) {
+            if (key[0] == 'n' && key[1] == '\0') n = value;
+            else if (std::strcmp(key, "enc") == 0) enc = value;
+            else if (std::strcmp(key, "null") == 0) null = true;
+        });
         if (!n) a.Get("n", name);
         mFieldKey = n;
-        char const* enc = a.Find("enc");
         mHex = enc && std::string_view(enc) == "hex";
-        mNull = a.Find("null") != nullptr;
+        mNull = null;
     } else if (name == "Record") {
         mTable->SetBlank(kValueAccessNew);
         mInRecord = true;
+        mPlace = 0;
         mOldId = 0;
         mDeferred.clear();
     } else if (name == "FieldDesc") {
@@ -302,9 +315,18 @@ void Dumpable_XML_Table::LoadValueToField(std::string const& text) {
         return;
     }
     // Fields are looked up once a name: a table loads many records.
-    auto known = mFields.find(mFieldKey);
-    if (known == mFields.end()) known = mFields.emplace(mFieldKey, mTable->get_Field(String::fromUtf8(mFieldKey))).first;
-    I_FieldEx* field = known->second;
+    std::size_t const place = mPlace++;
+    I_FieldEx* field = nullptr;
+    if (place < mByPlace.size() && mByPlace[place].first == mFieldKey) {
+        field = mByPlace[place].second;
+    } else {
+        auto known = mFields.find(mFieldKey);
+        if (known == mFields.end())
+            known = mFields.emplace(mFieldKey, mTable->get_Field(String::fromUtf8(mFieldKey))).first;
+        field = known->second;
+        if (place >= mByPlace.size()) mByPlace.resize(place + 1);
+        mByPlace[place] = {mFieldKey, field};
+    }
     if (!field) return;
     if (mNull) {
         field->put_IsNull(true, kValueAccessNew);

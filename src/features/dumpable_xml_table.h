@@ -85,6 +85,10 @@ private:
     std::unordered_map<std::uint32_t, std::uint32_t>* mIds = nullptr;  // the table's in mContext.newIds
     std::string mFieldKey;  // the "n" of the value being read
     std::unordered_map<std::string, I_FieldEx*> mFields;
+    // The fields of the last records by their place in a record: records
+    // name their fields in one order, so most look-ups end here.
+    std::vector<std::pair<std::string, I_FieldEx*>> mByPlace;
+    std::size_t mPlace = 0;
     bool mHex = false;
     bool mNull = false;
     struct Deferred {

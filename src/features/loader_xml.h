@@ -48,6 +48,12 @@ public:
     String GetOr(char const* name, String const& otherwise = String()) const;
     // The first attribute of the tag (UTF-8); false when it has none.
     bool First(char const*& name, char const*& value) const;
+    // Each attribute in the order of the tag: f(name, value).
+    template <class F>
+    void ForEach(F f) const {
+        if (mPairs)
+            for (char const** p = mPairs; p[0]; p += 2) f(p[0], p[1]);
+    }
 
 private:
     char const** mPairs;

@@ -108,7 +108,11 @@ bool AddXmlEncoding_(char16_t const* begin, char16_t const* end, std::u16string&
     return Encode(begin, end, [&](char16_t const* p, std::size_t n) { out.append(p, n); });
 }
 
-void RemoveXmlEncoding_(char16_t const* begin, char16_t const* end, String& out) {
+namespace {
+
+// The decoding, appended through append(pointer, count).
+template <class Append>
+void Decode(char16_t const* begin, char16_t const* end, Append append) {
     if (begin == nullptr) return;
     char16_t const* run = begin;
     char16_t const* p = begin;
@@ -144,12 +148,26 @@ void RemoveXmlEncoding_(char16_t const* begin, char16_t const* end, String& out)
             ++p;
             continue;
         }
-        if (p > run) out.append(run, static_cast<int>(p - run));
-        out.append(decoded, units);
+        if (p > run) append(run, static_cast<std::size_t>(p - run));
+        append(decoded, static_cast<std::size_t>(units));
         p += consumed;
         run = p;
     }
-    if (end > run) out.append(run, static_cast<int>(end - run));
+    if (end > run) append(run, static_cast<std::size_t>(end - run));
+}
+
+}  // namespace
+
+void RemoveXmlEncoding_(char16_t const* begin, char16_t const* end, String& out) {
+    Decode(begin, end, [&](char16_t const* p, std::size_t n) { out.append(p, static_cast<int>(n)); });
+}
+
+std::size_t RemoveXmlEncoding_(char16_t const* begin, char16_t const* end, char16_t* out) {
+    char16_t* at = out;
+    Decode(begin, end, [&](char16_t const* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) *at++ = p[i];
+    });
+    return static_cast<std::size_t>(at - out);
 }
 
 }  // namespace orx

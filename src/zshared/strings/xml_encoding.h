@@ -3,6 +3,7 @@
 // "&amp;", "<" and ">" "&lt;" and "&gt;"; the apostrophe stays as it is.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace orx {
@@ -20,5 +21,8 @@ bool AddXmlEncoding_(char16_t const* begin, char16_t const* end, std::u16string&
 // names no character, is copied as it stands. The result is never longer
 // than the input.
 void RemoveXmlEncoding_(char16_t const* begin, char16_t const* end, String& out);
+// The same into `out`, which has room for end - begin units; answers the
+// units written.
+std::size_t RemoveXmlEncoding_(char16_t const* begin, char16_t const* end, char16_t* out);
 
 }  // namespace orx
