@@ -92,6 +92,15 @@ bool AssignsExactly(I_Value& target, I_Value const& key) {
         return true;
     }
     if (integerTarget && before.kind == ExactNumber::kReal) return false;
+    // A real past the target's range would not convert (2^63 into a signed
+    // 64-bit integer); an integer past it converts by wrapping, which the
+    // comparison below tells.
+    if (integerTarget && key.get_Category() == vcRealType) {
+        double const d = key.get_Double();
+        bool const inRange = category == vcIntegerType ? d >= -9223372036854775808.0 && d < 9223372036854775808.0
+                                                       : d >= 0 && d < 18446744073709551616.0;
+        if (!inRange) return false;
+    }
     target.Assign(key);
     ExactNumber after{};
     return ExactNumber::Of(target, after) && CompareExact(before, after) == 0;

@@ -149,7 +149,8 @@ TEST_F(QueryJoin, AnswersAsSqlite) {
 }
 
 // An integer column meets a real one only at its own value, not at the
-// value the other type rounds it to (3.5 is no 3, 2^53 + 1 no 2^53), by
+// value the other type rounds it to (3.5 is no 3, 2^53 + 1 no 2^53, the
+// real 2^63 no 2^63 - 1), by
 // every join type, with and without an index on either side; the NULL side
 // of an outer join sorts first, by a unique key column too.
 TEST_F(QueryJoin, IntegersMeetRealsAtTheirOwnValueOnly) {
@@ -163,14 +164,14 @@ TEST_F(QueryJoin, IntegersMeetRealsAtTheirOwnValueOnly) {
                     {{"id", kTypeLong, 0, true, "INTEGER", true, true, true},
                      {"x", kTypeDouble, 0, false, "REAL"},
                      {"xi", kTypeDouble, 0, true, "REAL"}}, {}};
-    long long const keys[] = {3, big, 5, -7, 0};
-    for (long long id = 1; id <= 6; ++id) {
-        Cell const k = id == 6 ? Cell::Null() : Cell::Int(keys[id - 1]);
+    long long const keys[] = {3, big, 5, -7, 0, 9223372036854775807LL};
+    for (long long id = 1; id <= 7; ++id) {
+        Cell const k = id == 7 ? Cell::Null() : Cell::Int(keys[id - 1]);
         ints.rows.push_back(Row{Cell::Int(id), k, k});
     }
-    double const values[] = {3.0, static_cast<double>(1LL << 53), 3.5, 5.0000001, -7.0, 3.0, 1e30};
-    for (long long id = 1; id <= 8; ++id) {
-        Cell const x = id == 8 ? Cell::Null() : Cell::Real(values[id - 1]);
+    double const values[] = {3.0, static_cast<double>(1LL << 53), 3.5, 5.0000001, -7.0, 3.0, 1e30, 9223372036854775808.0};
+    for (long long id = 1; id <= 9; ++id) {
+        Cell const x = id == 9 ? Cell::Null() : Cell::Real(values[id - 1]);
         reals.rows.push_back(Row{Cell::Int(id), x, x});
     }
     Load(ints);
