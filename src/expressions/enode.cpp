@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "expressions/expression_depth.h"
+#include "expressions/node_bytes.h"
 #include "kernel/errors/error_codes.h"
 #include "kernel/errors/exceptions.h"
 #include "schema/i_type.h"
@@ -175,6 +176,11 @@ std::uint32_t ENode::GetBytes(RecID id) {
 std::uint32_t ENode::DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const {
     flags = 1;
     ENode* self = const_cast<ENode*>(this);
+    // A choice among BLOBs gives bytes: a text column would read them as UTF-8.
+    if (IsBlobOperand(*this)) {
+        maxLength = kLongestBytesColumn;
+        return kTypeVarBinary;
+    }
     switch (get_ResultType()) {
         case kNull:
         case kInt: return 10;

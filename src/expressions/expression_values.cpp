@@ -3,11 +3,13 @@
 #include "kernel/objects/assign_to_value.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "expressions/constants/enode_const.h"
 #include "expressions/enode_array.h"
+#include "expressions/node_bytes.h"
 #include "values/value_numeric.h"
 #include "zshared/values/i_value_array.h"
 #include "zshared/values/i_value_variant.h"
@@ -32,6 +34,16 @@ bool PutText(I_Value& value, I_ENode& node, RecID id) {
 // The node's bytes for the record (a binary result's str_val writes bytes
 // into its buffer); none for a length of 0.
 void PutBytes(I_Value& value, I_ENode& node, RecID id, bool grow) {
+    // A choice among BLOBs reads the chosen operand's bytes: its text is
+    // where a BLOB's bytes are stored, or bytes read as UTF-8.
+    if (IsBlobOperand(node)) {
+        std::string bytes;
+        if (ReadNodeBytes(node, id, bytes))
+            value.put_String(bytes.data(), bytes.data() + bytes.size());
+        else
+            value.put_IsNull(true);
+        return;
+    }
     std::uint32_t length = node.max_length(id);
     if (length == 0 || length >= 0x7FFFFFF0u) return;
     std::vector<char16_t> buffer(std::size_t(length) + 1);

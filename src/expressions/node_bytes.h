@@ -10,6 +10,10 @@
 
 namespace orx {
 
+// The most bytes a column of an expression's bytes holds (a VarBinary's
+// longest); longer bytes are refused, never cut.
+inline constexpr std::uint32_t kLongestBytesColumn = 2044;
+
 // A BLOB or picture column, or a choice among operands (COALESCE, CASE…)
 // that gives one: compared and assigned by its bytes.
 bool IsBlobOperand(I_ENode const& node);

@@ -196,7 +196,8 @@ I_FieldEx* Table_Indirect::AppendField(smart_ptr<I_ENode> node, String const& al
     props->Add(new Prop_Simple(String("METHOD_TREE"), smart_ptr<I_Unknown>(static_cast<I_Unknown*>(node.get()))));
     switch (type) {
         case kTypeString:
-        case kTypeVarChar: props->Add(new Prop_MaxLen(maxLength)); break;
+        case kTypeVarChar:
+        case kTypeVarBinary: props->Add(new Prop_MaxLen(maxLength)); break;
         case kTypeRecID:
         case kTypeObjectPtr: type = kTypeULong; break;
         case kTypeOID: type = kTypeLLong; break;

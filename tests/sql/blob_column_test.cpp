@@ -2,7 +2,8 @@
 // literals and bound bytes go in as bytes (an empty value stays apart from
 // NULL), and expressions read the bytes: the column itself through the
 // cursor, HEX, LENGTH, comparisons, IN, CAST to a text, a scalar subquery,
-// UNION ALL, COALESCE, IFNULL, NULLIF and CASE over them, MIN and MAX. Values around the segment size (1024 bytes) and past it;
+// UNION ALL, COALESCE, IFNULL, NULLIF and CASE over them (as a select-list
+// column too), MIN and MAX. Values around the segment size (1024 bytes) and past it;
 // both databases are closed and opened again between rounds.
 #include <sqlite3.h>
 
@@ -122,6 +123,36 @@ TEST_F(BlobColumns, ReadAndWriteTheirBytesAsSqlite) {
         {"SELECT HEX(s.x) FROM (SELECT MIN(b) AS x FROM t WHERE id > 3) AS s", nullptr},
     };
     ExpectTextsAnswerAsSqlite(queries);
+}
+
+// A select-list choice among BLOBs is a column of the chosen bytes, as the
+// bare column is: bytes that are no UTF-8 (a lone 0xFF, 0x80, a cut 0xC3)
+// and bytes past the segment size come out and go into a BLOB column whole.
+TEST_F(BlobColumns, AChoiceAmongThemGivesTheChosenBytes) {
+    for (char const* table : {"CREATE TABLE t (id INTEGER, b BLOB, c BLOB)", "CREATE TABLE dup (id INTEGER, b BLOB)"}) {
+        ASSERT_EQ(ExecOurs(table), 0u);
+        ASSERT_EQ(ExecSqlite(table), SQLITE_OK);
+    }
+    std::string const longBytes = "x'" + Hex(Bytes(2100, 255)) + "'";
+    for (std::string const& change :
+         {std::string("INSERT INTO t VALUES (1, x'00FF80', NULL), (2, NULL, x'C3'), (3, NULL, NULL), (4, x'', x'FE')"),
+          "INSERT INTO t VALUES (5, NULL, " + longBytes + ")",
+          std::string("INSERT INTO dup SELECT id, COALESCE(b, c) FROM t"),
+          std::string("INSERT INTO dup SELECT id + 10, CASE WHEN id > 2 THEN c ELSE b END FROM t"),
+          std::string("INSERT INTO dup SELECT id + 20, IFNULL(c, x'80') FROM t")}) {
+        SCOPED_TRACE(change);
+        ASSERT_EQ(DiffersAsChange(change), "");
+        ASSERT_FALSE(lastChangeRefused);
+    }
+    ExpectTextsAnswerAsSqlite({
+        {"SELECT id, COALESCE(b, c) FROM t", nullptr},
+        {"SELECT id, IFNULL(b, x'00') FROM t", nullptr},
+        {"SELECT id, CASE WHEN id > 1 THEN c ELSE b END, CASE id WHEN 1 THEN b END FROM t", nullptr},
+        {"SELECT id, NULLIF(b, x'00FF80'), IF(id > 2, c, b) FROM t", "SELECT id, NULLIF(b, x'00FF80'), IIF(id > 2, c, b) FROM t"},
+        {"SELECT id, COALESCE(c, b) FROM t ORDER BY id DESC", nullptr, Compare::kOrdered},
+        {"SELECT DISTINCT COALESCE(b, c) FROM t", nullptr},
+        {"SELECT id, b FROM dup", nullptr},
+    });
 }
 
 // A picture column keeps the same bytes.
