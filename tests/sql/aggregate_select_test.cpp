@@ -364,5 +364,26 @@ TEST_F(AggregateSelect, RefusedFormsGiveTheirCodes) {
     for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
 }
 
+// A field reached through a pointer is one record's value, not the
+// group's: it is shown only when GROUP BY holds the same chain.
+TEST_F(AggregateSelect, PointedFieldsAreGroupedOnlyByTheSameChain) {
+    LoadJoinTables();
+    struct Case {
+        char const* text;
+        std::uint32_t code;
+    } const refused[] = {
+        {"SELECT b.op->k, COUNT(*) FROM b GROUP BY b.id", 0x42508},
+        {"SELECT op->k + 1, COUNT(*) FROM b GROUP BY w", 0x42508},
+        {"SELECT op->s, COUNT(*) FROM b GROUP BY op->k", 0x42508},
+        {"SELECT w, COUNT(*) FROM b GROUP BY w HAVING op->k > 1", 0x42508},
+    };
+    for (auto const& c : refused) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
+    ExpectTextsAnswerAsSqlite({
+        {"SELECT op->k, COUNT(*) FROM b GROUP BY op->k", "SELECT a.k, COUNT(*) FROM b LEFT JOIN a ON b.op = a.rowid GROUP BY a.k"},
+        {"SELECT b.op->k + 1, SUM(w) FROM b GROUP BY b.op->k HAVING b.op->k > 10",
+         "SELECT a.k + 1, SUM(w) FROM b LEFT JOIN a ON b.op = a.rowid GROUP BY a.k HAVING a.k > 10"},
+    });
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

@@ -7,6 +7,7 @@
 
 #include "database/clone_columns.h"
 #include "expressions/enode_field.h"
+#include "expressions/enode_pointed_field.h"
 #include "expressions/node_bytes.h"
 #include "expressions/field_cell_run.h"
 #include "fields/i_field_ex.h"
@@ -37,6 +38,20 @@ AggrTableBuilder::AggrTableBuilder(I_TableEx& target, std::vector<smart_ptr<I_EN
 
 bool AggrTableBuilder::SameValue(I_ENode* a, I_ENode* b) {
     if (a == b) return true;
+    // Pointed fields: the same target field reached by the same links.
+    auto* pa = dynamic_cast<ENode_Pointed_Field*>(a);
+    auto* pb = dynamic_cast<ENode_Pointed_Field*>(b);
+    if (pa || pb) {
+        if (!pa || !pb || !SameValue(pa->get_FieldNode().get(), pb->get_FieldNode().get())) return false;
+        if (pa->get_JoinColumnIndex() != pb->get_JoinColumnIndex()) return false;
+        PointedSteps const* sa = pa->get_Steps().get();
+        PointedSteps const* sb = pb->get_Steps().get();
+        std::uint32_t const n = sa ? sa->get_Count() : 0;
+        if (n != (sb ? sb->get_Count() : 0)) return false;
+        for (std::uint32_t i = 1; i <= n; ++i)
+            if (sa->get_ItemAt(i)->get_Link() != sb->get_ItemAt(i)->get_Link()) return false;
+        return true;
+    }
     auto* fa = dynamic_cast<ENode_Field*>(a);
     auto* fb = dynamic_cast<ENode_Field*>(b);
     return fa && fb && fa->get_Field() && fa->get_Field() == fb->get_Field() &&

@@ -8,6 +8,7 @@
 #include "expressions/enode_field.h"
 #include "expressions/enode_field_desc.h"
 #include "expressions/enode_func.h"
+#include "expressions/enode_pointed_field.h"
 #include "expressions/func_factory.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
@@ -452,6 +453,12 @@ void Node_TableExpr::CheckCoveredByGroupBy(I_ENode& value) const {
         if (SameGroupValue(g.get(), &value)) return;
     // What an aggregate reads is the group's, not one record's.
     if (AsAggregate(&value)) return;
+    // A field reached through pointers reads the record the pointers reach
+    // from one record of the group: grouped only when the same chain is.
+    if (auto* pointed = dynamic_cast<ENode_Pointed_Field*>(&value)) {
+        I_FieldEx* target = pointed->GetSingleField();
+        throw xSyntaxOrAccessSQLError(0x42508, target ? target->get_Name() : String());
+    }
     if (!dynamic_cast<ENode_Field*>(&value) && value.get_ChildCount() > 0) {
         for (std::uint32_t i = 1; i <= value.get_ChildCount(); ++i)
             if (smart_ptr<I_ENode> child = value.get_Child(i)) CheckCoveredByGroupBy(*child);
