@@ -229,6 +229,36 @@ TEST_F(TableDefinition, ColumnSettingsAndConstraintsReachTheFields) {
     EXPECT_EQ(Show(rows[0]), "(1, 'a', 7, 2.5, 14)");
 }
 
+// UNIQUE or INDEXED written twice on a column is the one constraint; a
+// second one of another name is refused as an index on an indexed column.
+TEST_F(TableDefinition, AKeyOptionWrittenTwiceIsOne) {
+    ASSERT_EQ(TextFails("CREATE TABLE r (a INT INDEXED INDEXED, b INT UNIQUE NOT NULL UNIQUE, "
+                        "c INT CONSTRAINT ci INDEXED INDEXED, d INT CONSTRAINT du UNIQUE CONSTRAINT du UNIQUE)"),
+              0u);
+    for (int round = 0; round < 2; ++round) {
+        auto* c = static_cast<I_Constrainable*>(Table("r")->QueryInterface(I_Constrainable::kIID));
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->get_ConstraintCount(), 4u);
+        EXPECT_TRUE(Field("r", "a")->get_Indexed());
+        EXPECT_TRUE(Field("r", "b")->get_Unique());
+        EXPECT_TRUE(Field("r", "c")->get_Indexed());
+        EXPECT_TRUE(Field("r", "d")->get_Unique());
+        Reopen();
+    }
+    struct Refused {
+        char const* text;
+        std::uint32_t code;
+    } const cases[] = {
+        {"CREATE TABLE t (a INT CONSTRAINT i1 INDEXED CONSTRAINT i2 INDEXED)", 0x23510},
+        {"CREATE TABLE t (a INT UNIQUE CONSTRAINT u2 UNIQUE)", 0x2350E},
+    };
+    std::string const before = Schema();
+    for (Refused const& c : cases) {
+        EXPECT_EQ(TextFails(c.text), c.code) << c.text;
+        EXPECT_EQ(Schema(), before) << c.text;
+    }
+}
+
 // A CHECK refuses a row only when its condition is false: a NULL in a
 // nullable column makes it unknown and the row is taken, as in SQLite; the
 // same changes on both sides, every table equal after each and after a
@@ -343,6 +373,9 @@ TEST_F(TableDefinition, ARefusedDefinitionLeavesNothingBehind) {
         // made as its element type.
         {"CREATE TABLE t (a INT MULTISET)", 0xA000},
         {"CREATE TABLE t (a INT, b DOUBLE MULTISET)", 0xA000},
+        {"CREATE TABLE t (a VARCHAR(5) MULTISET)", 0xA000},
+        {"CREATE TABLE t (a CHAR(3) MULTISET, b INT)", 0xA000},
+        {"CREATE TABLE t (a DECIMAL(9, 2) MULTISET)", 0xA000},
         // A BLOB field keeps no default: one is refused, not dropped (DEFAULT NULL is none).
         {"CREATE TABLE t (a INT, b BLOB DEFAULT x'00')", 0xA000},
         {"CREATE TABLE t (a INT, b BLOB DEFAULT x'')", 0xA000},

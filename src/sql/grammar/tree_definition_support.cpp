@@ -26,6 +26,18 @@ IndexColumnsRef OneColumn(Node_FieldDef const& field) {
     return list;
 }
 
+void AddColumnKeyConstraint(ConstraintArray& constraints, ConstraintRef made, Node_FieldDef const& field) {
+    for (std::uint32_t i = 1; i <= constraints.get_Count(); ++i) {
+        auto* earlier = dynamic_cast<Node_Tbl_Constraint_Keyed*>(constraints.get_ItemAt(i).get());
+        if (!earlier || earlier->get_Kind() != made->get_Kind() || earlier->get_Level() != made->get_Level() ||
+            earlier->get_ColumnCount() != 1 || earlier->get_Column(1).caseCompare(field.mName) != 0)
+            continue;
+        if (made->get_Name().isEmpty() || made->get_Name().caseCompare(earlier->get_Name()) == 0) return;
+        throw xConstraintError(made->get_Kind() == kConstraint_Unique ? 0x2350E : 0x23510, field.mName);
+    }
+    constraints.AddItem(made);
+}
+
 ConstraintRef ColumnReference(String const& name, Node_FieldDef const& field, FldReferencesRef target) {
     TblReferencesRef spec = make_node_tbl_references_specification();
     ColumnNamesRef columns = make_columnname_list();

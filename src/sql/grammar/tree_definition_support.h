@@ -36,6 +36,11 @@ ConstraintArrayRef NewConstraintArray();
 // The column's own name with length 0, as a column option's constraint
 // lists it.
 IndexColumnsRef OneColumn(Node_FieldDef const& field);
+// A column's UNIQUE or INDEXED: appended unless the column's options made
+// that kind of constraint on it already, where a repeat without a name (or
+// with the same) is the same option; one named otherwise is refused as a
+// second index on an indexed field is (0x2350E unique, 0x23510 index).
+void AddColumnKeyConstraint(ConstraintArray& constraints, ConstraintRef made, Node_FieldDef const& field);
 // A column's REFERENCES: a foreign key from that column to the clause's
 // table and columns.
 ConstraintRef ColumnReference(String const& name, Node_FieldDef const& field, FldReferencesRef target);

@@ -5,7 +5,7 @@
 //     the type-value node's type is the field type code, its text
 //     "TypeValue": it is read by its place, never matched as a token;
 //   ARRAY_TYPE(element type, UINT ...)   T ARRAY [n], T [n] [m]
-//   element type, "multiset"             T MULTISET (no root)
+//   element type, "multiset"             T MULTISET, T (n) MULTISET (no root)
 //   ROW_TYPE(name, type, name, type ...)
 //   UDF_TYPE_NAME([schema,] name)
 // Numbers stay digit texts; the tree builder converts and judges them. A
@@ -16,6 +16,18 @@ data_type
     : ( options { generateAmbigWarnings = false; } :
         { IsCollectionSecond(LA(2)) }? collection_type
       | simple_type
+        // An element type written with its parameters (VARCHAR (5),
+        // DECIMAL (9, 2)) is more than one token: its MULTISET is taken
+        // here, so the caller sees the flat list of a one-token element and
+        // refuses it alike. Any other next token is left to the caller (an
+        // optional subrule would refuse one outside the type's followers).
+        // No syntactic predicate parses a type, so the action always runs.
+        {
+            if (LA(1) == LITERAL_multiset) {
+                astFactory->addASTChild(currentAST, astFactory->create(LT(1)));
+                match(LITERAL_multiset);
+            }
+        }
       )
     ;
 

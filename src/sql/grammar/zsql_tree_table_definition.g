@@ -63,7 +63,8 @@ column_constraint_definition [FieldDefRef field, ConstraintArrayRef constraints]
     : #(COLUMN_CONSTRAINT_LIST ( column_constraint[field, constraints] )+ { RefuseLeftover(_t); })
     ;
 
-// NULL after NOT NULL changes nothing; a later DEFAULT or METHOD replaces
+// NULL after NOT NULL changes nothing; UNIQUE or INDEXED written again is
+// one constraint; a later DEFAULT or METHOD replaces
 // an earlier one; a name given to a setting is dropped.
 column_constraint [FieldDefRef field, ConstraintArrayRef constraints]
 { String name; ENodeRef value; FldReferencesRef target; ConstraintRef check; }
@@ -79,11 +80,11 @@ column_constraint [FieldDefRef field, ConstraintArrayRef constraints]
         | "compressed" { field->mCompressed = true; }
         | ( "autoincrement" | "auto_increment" | "identity" ) { field->mAutoincrement = true; }
         | "unique"
-          { constraints->AddItem(make_tbl_constraint_unique(name, kIndexTypeNone, OneColumn(*field), kConstraintLevel_Field)); }
+          { AddColumnKeyConstraint(*constraints, make_tbl_constraint_unique(name, kIndexTypeNone, OneColumn(*field), kConstraintLevel_Field), *field); }
         | "primary"
           { constraints->AddItem(make_tbl_constraint_primary(name, kIndexTypeNone, OneColumn(*field), kConstraintLevel_Table)); }
         | "indexed"
-          { constraints->AddItem(make_tbl_constraint_index(name, kIndexTypeNone, OneColumn(*field), kConstraintLevel_Field)); }
+          { AddColumnKeyConstraint(*constraints, make_tbl_constraint_index(name, kIndexTypeNone, OneColumn(*field), kConstraintLevel_Field), *field); }
         | target=references_specification
           { constraints->AddItem(ColumnReference(name, *field, target)); }
         | check=check_constraint_definition[name] { constraints->AddItem(check); }
