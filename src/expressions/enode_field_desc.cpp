@@ -219,7 +219,7 @@ ENode_Field_Desc::Candidates ENode_Field_Desc::Collect(Environment* env) {
             table = FindTableEx(entries, mTableName, c.mTableIndex);
         } else if (Correlated(env, c)) {
             return c;
-        } else if (I_DatabaseEx* db = env ? env->get_Database() : nullptr) {
+        } else if (I_DatabaseEx* db = env && env->get_NamesStoredTables() ? env->get_Database() : nullptr) {
             std::vector<smart_ptr<I_TableEx>> all;
             for (std::uint32_t i = 1; i <= db->get_TableCount(); ++i) all.push_back(db->get_TableEx(i));
             table = FindTableEx(all, mTableName);

@@ -63,6 +63,11 @@ public:
     std::uint8_t get_SecondFlag() const { return mSecondFlag; }
     void put_SecondFlag(std::uint8_t flag) { mSecondFlag = flag; }
 
+    // Whether a qualified name, with no table in scope and no enclosing
+    // query's, names a stored table (read at its current record): the
+    // kernel's expression texts may; SQL statements name theirs in FROM.
+    virtual bool get_NamesStoredTables() const { return true; }
+
     Environment* get_Parent() const { return mParent; }
     void put_Parent(Environment* parent) { mParent = parent; }
 

@@ -63,6 +63,10 @@ public:
     // An environment without a statement node: internal error 0x99000.
     void ParsedInvariant() const;
 
+    // A statement reads the tables it names in FROM (or the enclosing
+    // query's): a stored table's current record is no row of it.
+    bool get_NamesStoredTables() const override { return false; }
+
     ECursorLocation mCursorLocation = kServerSide;
     ELockType mLockType = kNoLocks;
     ECursorDirection mCursorDirection = kForwardOnly;

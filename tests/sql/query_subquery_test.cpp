@@ -324,5 +324,16 @@ TEST_F(QuerySubquery, RefusedFormsGiveTheirCodes) {
     for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
 }
 
+// A query without FROM reads no stored table by its name, whose current
+// record is no row of the query: the name is unknown, as in SQLite (an
+// enclosing query's table it reads at that query's row, AnswersAsSqlite).
+TEST_F(QuerySubquery, AQueryWithoutFromNamesNoStoredTable) {
+    for (char const* text : {"SELECT a.k", "SELECT (SELECT a.id + 1)", "SELECT b.id, (SELECT a.id + 1) FROM b",
+                             "SELECT b.id FROM b WHERE b.w > (SELECT a.v)", "SELECT b.id FROM b WHERE EXISTS (SELECT a.s)"}) {
+        EXPECT_EQ(TextFails(text), 0x51500u) << text;
+        EXPECT_EQ(ExecSqlite(text), SQLITE_ERROR) << text;
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
