@@ -82,6 +82,10 @@ std::uint32_t CompareExact(ExactNumber a, ExactNumber b) {
 }
 
 bool AssignsExactly(I_Value& target, I_Value const& key) {
+    if (target.get_Type() == key.get_Type()) {
+        target.Assign(key);
+        return true;
+    }
     ExactNumber before{};
     std::uint32_t const category = target.get_Category();
     bool const integerTarget = category == vcIntegerType || category == vcUIntegerType;
