@@ -44,6 +44,17 @@ class EncodedTextIndex : public DatabaseTest, public ::testing::WithParamInterfa
 protected:
     static I_FieldEx* Field(I_TableEx* t) { return t->get_Field(String("s")); }
 
+    // The table "T" of one text field "s" of the case's type and storage
+    // encoding, with the flags given; the field is missing when it cannot be made.
+    static smart_ptr<I_TableEx> MakeTable(I_Database& db, EncodingCase const& c, std::uint16_t flags) {
+        smart_ptr<I_TableEx> t = db.CreateTable(String("T"));
+        smart_ptr<PropertyContainer> props = new PropertyContainer;
+        props->Add(new Prop_Simple(String("MaxLen"), kMaxLength));
+        if (I_FieldEx* f = AddField(t.get(), "s", c.type, flags, props))
+            static_cast<I_Localizable*>(f->QueryInterface(IID_I_Localizable))->put_StorageEncoding(c.encoding);
+        return t;
+    }
+
     static void Write(I_FieldEx* f, std::u16string const& text, EValueAccess access) {
         f->get_Value(access)->put_String(String(std::u16string_view(text)));
         f->put_IsNull(false, access);
@@ -96,12 +107,8 @@ TEST_P(EncodedTextIndex, IndexSearchesFindWhatAScanOfTheStoredTextsFinds) {
     {
         smart_ptr<I_Database> db = NewDatabase();
         db->Create();
-        smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
-        smart_ptr<PropertyContainer> props = new PropertyContainer;
-        props->Add(new Prop_Simple(String("MaxLen"), kMaxLength));
-        I_FieldEx* f = AddField(t.get(), "s", c.type, kFieldIndexed | kFieldNullable, props);
-        ASSERT_NE(f, nullptr);
-        static_cast<I_Localizable*>(f->QueryInterface(IID_I_Localizable))->put_StorageEncoding(c.encoding);
+        smart_ptr<I_TableEx> t = MakeTable(*db, c, kFieldIndexed | kFieldNullable);
+        ASSERT_NE(Field(t.get()), nullptr);
         for (std::u16string const& text : kTexts) {
             t->SetBlank(kValueAccessNew);
             Write(Field(t.get()), text, kValueAccessNew);
@@ -141,12 +148,8 @@ TEST_P(EncodedTextIndex, AUniqueFieldRefusesATextStoredAsOneItHolds) {
     EncodingCase const& c = GetParam();
     smart_ptr<I_Database> db = NewDatabase();
     db->Create();
-    smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
-    smart_ptr<PropertyContainer> props = new PropertyContainer;
-    props->Add(new Prop_Simple(String("MaxLen"), kMaxLength));
-    I_FieldEx* f = AddField(t.get(), "s", c.type, kFieldIndexed | kFieldUnique | kFieldNullable, props);
-    ASSERT_NE(f, nullptr);
-    static_cast<I_Localizable*>(f->QueryInterface(IID_I_Localizable))->put_StorageEncoding(c.encoding);
+    smart_ptr<I_TableEx> t = MakeTable(*db, c, kFieldIndexed | kFieldUnique | kFieldNullable);
+    ASSERT_NE(Field(t.get()), nullptr);
     std::map<std::u16string, RecID> held;
     std::map<std::u16string, std::uint32_t> refusal;
     for (std::u16string const& text : kTexts) {
