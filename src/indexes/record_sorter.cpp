@@ -27,9 +27,7 @@ void Sorter_OnTable::Sort() {
     mMapSet = new MapSet(mSet->get_Count());
     mMapSet->LoadSet(*mSet);
     SortItem const& first = *mOrder->get_ItemAt(1);
-    I_FieldEx* field = first.mField;
-    I_FieldEx* owner = field ? field->get_Brother() : nullptr;
-    smart_ptr<I_SM> map = Get_SM(owner ? owner : field, true);
+    smart_ptr<I_SM> map = Get_SM(first.mField, true);
     if (!map) return;
     mMapSet->LoadSM(*map);
     SortByFirstKey(first);

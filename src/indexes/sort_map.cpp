@@ -38,6 +38,14 @@ RecID PhysicalCountOf(I_FieldEx const* field) {
     return table ? table->get_PhysicalRecordCount() : 0;
 }
 
+// The field whose storage (and index) the field reads. A map is held by that
+// index and outlives any field that only shares the storage (a result
+// table's column), so it is made over, and reads through, the owner.
+I_FieldEx* StorageOwner(I_FieldEx* field) {
+    I_FieldEx* owner = field->get_Brother();
+    return owner ? owner : field;
+}
+
 // Forgets the map when it is the one the index holds.
 void Unregister(I_FieldEx* field, I_SM* map) {
     if (smart_ptr<I_Index> index = IndexOf(field))
@@ -348,6 +356,7 @@ void RankBooleans(I_FieldEx& field, I_SM& map) {
 
 smart_ptr<I_SM> Get_SM(I_FieldEx* field, bool inBuild) {
     if (!field) return nullptr;
+    field = StorageOwner(field);
     smart_ptr<I_Index> index = IndexOf(field);
     smart_ptr<I_SM> map = index ? index->get_Index2() : nullptr;
     if (!map) map = MakeNew_SM(field);
@@ -368,7 +377,8 @@ smart_ptr<I_SM> Get_SM(I_FieldEx* field, bool inBuild) {
 
 smart_ptr<I_SM> Build_SM(I_FieldEx* field) {
     if (!field) return nullptr;
-    if (I_FieldEx* owner = field->get_Brother()) owner->put_ForceIndexed(true);
+    field = StorageOwner(field);
+    field->put_ForceIndexed(true);
     smart_ptr<I_SM> map(MakeNew_SM(field));
     if (!map->get_HaveOwnStorage()) return map;
     smart_ptr<I_Index> index = IndexOf(field);

@@ -168,6 +168,8 @@ I_SM* MakeNew_SM_OnFile(I_FieldEx* field, std::uint32_t itemSize);
 
 // The valid map of the field, reused while the table's physical record
 // count stays the same; otherwise built anew when inBuild is set, else null.
+// A field that shares another's storage (get_Brother) gets the owner's map:
+// the map lives beside the owner's index and reads through the owner.
 smart_ptr<I_SM> Get_SM(I_FieldEx* field, bool inBuild);
 // A freshly built map, or null when the field has no index even after one
 // was forced.

@@ -1,0 +1,70 @@
+// ORDER BY whose first key ties (a constant, or a column of repeated
+// values) and whose later key is a table column, followed by data changes
+// and by more sorts: a sort over a query's result table maps the later key
+// by the table's own field, so what the sort leaves beside the table's
+// index must outlive the result table. Each step is checked against
+// SQLite, for columns of each kind of sort map (an integer key read from
+// its cells, nullable integers, reals, texts, booleans).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sql/sql_differential.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class OrderByTies : public SqlDifferential {
+protected:
+    void Both(std::string const& text) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+};
+
+struct Column {
+    char const* type;
+    char const* values[6];  // the rows' values of c, as SQL literals
+};
+
+TEST_F(OrderByTies, ALaterKeyOfATableColumnOutlivesTheSortsResult) {
+    Column const columns[] = {
+        {"INTEGER NOT NULL", {"37", "8", "8", "-4", "0", "12"}},
+        {"INTEGER", {"37", "NULL", "8", "-4", "NULL", "12"}},
+        {"DOUBLE", {"3.5", "NULL", "-1.25", "3.5", "0", "12"}},
+        {"VARCHAR(12)", {"'q'", "''", "NULL", "'b'", "'q'", "'abc'"}},
+        {"BOOLEAN", {"TRUE", "FALSE", "NULL", "TRUE", "FALSE", "TRUE"}},
+    };
+    // The first key ties: a constant, or a column of two values.
+    char const* const firsts[] = {"12", "t.g", "'k'"};
+    char const* const changes[] = {
+        "DELETE FROM t WHERE t.id > 2",
+        "UPDATE t SET id = id + 10 WHERE id % 2 = 0",
+        "INSERT INTO t (id, g, c) SELECT id + 100, g, c FROM t",
+        "DELETE FROM t WHERE t.id > 0",
+    };
+    for (Column const& column : columns) {
+        for (char const* first : firsts) {
+            SCOPED_TRACE(std::string(column.type) + ", first key " + first);
+            Both("CREATE TABLE t (id INTEGER PRIMARY KEY, g INTEGER, c " + std::string(column.type) + ")");
+            for (int r = 0; r < 6; ++r)
+                Both("INSERT INTO t (id, g, c) VALUES (" + std::to_string(r + 1) + ", " + std::to_string(r % 2) +
+                     ", " + column.values[r] + ")");
+            std::string const sorted = "SELECT t.id, " + std::string(first) + ", t.c FROM t ORDER BY 2, 3, 1";
+            std::string const backwards =
+                "SELECT t.id, " + std::string(first) + ", t.c FROM t ORDER BY 2 DESC, 3 DESC, 1 DESC";
+            for (char const* change : changes) {
+                SCOPED_TRACE(change);
+                EXPECT_EQ(DiffersAsText(sorted, nullptr, Compare::kOrdered), "");
+                Both(change);
+                EXPECT_EQ(DiffersAsText("SELECT * FROM t", nullptr, Compare::kMultiset), "");
+                EXPECT_EQ(DiffersAsText(backwards, nullptr, Compare::kOrdered), "");
+                EXPECT_EQ(DiffersAsText("SELECT t.c, t.id FROM t ORDER BY t.c, t.id", nullptr, Compare::kOrdered), "");
+            }
+            Both("DROP TABLE t");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
