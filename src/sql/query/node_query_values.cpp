@@ -5,6 +5,7 @@
 #include "database/i_database_ex.h"
 #include "sql/cursor.h"
 #include "sql/cursor_on_values.h"
+#include "sql/i_sql_database.h"
 #include "sql/query/material_table.h"
 #include "tables/table_indirect.h"
 #include "sql/query/copy_node.h"
@@ -39,7 +40,7 @@ Node_QueryValues::Node_QueryValues(Node_QueryValues const& other)
 
 Node_QueryValues::~Node_QueryValues() {
     try {
-        DropResultTable(mResult);
+        DropResultTable(mResult, mReaders);
     } catch (xException const&) {
     }
 }
@@ -88,7 +89,8 @@ void Node_QueryValues::DoExecuteSql(SqlEnvironment& env, Node_Explain*) {
     if (!db) throw xSyntaxOrAccessSQLError(0x42000);
     // The rows become a result table, which ORDER BY, LIMIT, DISTINCT and
     // the set operations read as any other.
-    DropResultTable(mResult);
+    DropResultTable(mResult, mReaders);
+    mReaders = env.get_SqlDatabase();
     mResult = CreateResultTable(*db, *values);
     CopyTableData(*values, *mResult);
     smart_ptr<Table_Indirect> result(new Table_Indirect(mResult, String(), 0, 4));

@@ -10,6 +10,8 @@
 
 namespace orx::zsql {
 
+class I_SqlDatabase;
+
 class Node_QueryValues : public Node_QueryExpr {
 public:
     explicit Node_QueryValues(smart_ptr<TableOnENodes::Rows> rows);
@@ -28,6 +30,7 @@ private:
     smart_ptr<TableOnENodes::Rows> mRows;  // as written
     smart_ptr<TableOnENodes::Rows> mPrepared;
     smart_ptr<I_TableEx> mResult;  // the internal table of the last run
+    I_SqlDatabase* mReaders = nullptr;  // whose cursor may read it when the node goes
 };
 
 }  // namespace orx::zsql

@@ -6,6 +6,7 @@
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/i_node_explain.h"
 #include "sql/query/copy_node.h"
+#include "sql/i_sql_database.h"
 #include "sql/query/material_table.h"
 #include "sql/sql_environment.h"
 
@@ -48,7 +49,7 @@ void Node_QueryWith::DropResult() {
     if (mQueryEnv) mQueryEnv->mCursor = nullptr;
     delete mQueryEnv;
     mQueryEnv = nullptr;
-    DropResultTable(mTable);
+    DropResultTable(mTable, mReaders);
     mFilled = false;
 }
 
@@ -153,6 +154,7 @@ smart_ptr<I_TableEx> const& Node_QueryWith::Prepare() {
     CopyTableData(*rows, *table);
     own->mCursor = nullptr;
     mTable = table;
+    mReaders = env.get_SqlDatabase();
     mFilled = true;
     mFilledRun = mRun;
     return mTable;

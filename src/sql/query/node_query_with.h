@@ -25,6 +25,7 @@
 
 namespace orx::zsql {
 
+class I_SqlDatabase;
 class SqlEnvironment;
 
 class Node_QueryWith : public SqlNode {
@@ -72,6 +73,7 @@ private:
     SqlEnvironment* mStatementEnv = nullptr;  // where the body is prepared
     SqlEnvironment* mQueryEnv = nullptr;  // owned: the named query's own environment
     smart_ptr<I_TableEx> mTable;          // the material result
+    I_SqlDatabase* mReaders = nullptr;    // whose cursor may read it when the node goes
     std::uint64_t mRun = 0;               // runs of the statement since preparation
     std::uint64_t mFilledRun = 0;         // the run the material result holds
     bool mFilled = false;

@@ -15,6 +15,7 @@
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/i_node_explain.h"
 #include "sql/cursor.h"
+#include "sql/i_sql_database.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
 #include "sql/query/number_rows.h"
@@ -159,7 +160,7 @@ Node_RelationalAlgebra::~Node_RelationalAlgebra() {
     DropEnvironment(mLeftEnv);
     DropEnvironment(mRightEnv);
     try {
-        DropResultTable(mResult);
+        DropResultTable(mResult, mReaders);
     } catch (xException const&) {
     }
 }
@@ -205,7 +206,8 @@ void Node_RelationalAlgebra::DoExecuteSql(SqlEnvironment& env, Node_Explain* exp
     I_DatabaseEx* db = env.get_Database();
     if (!db) throw xSyntaxOrAccessSQLError(0x42000);
     // The columns may differ from the last run's (a schema change).
-    DropResultTable(mResult);
+    DropResultTable(mResult, mReaders);
+    mReaders = env.get_SqlDatabase();
     mResult = mKind == kUnion ? CreateResultTable(*db, UnionColumns(*left, *right)) : CreateResultTable(*db, *left);
     if (NumberRows::Fits(*left) && NumberRows::Fits(*right)) {
         // Rows of numbers: compared by their cells' words, not by text keys.

@@ -23,6 +23,8 @@
 
 namespace orx::zsql {
 
+class I_SqlDatabase;
+
 class Node_RelationalAlgebra : public Node_QueryExpr {
 public:
     enum EKind : std::uint8_t { kUnion = 1, kExcept = 2, kIntersect = 3 };
@@ -51,6 +53,7 @@ private:
     SqlEnvironment* mLeftEnv = nullptr;   // owned
     SqlEnvironment* mRightEnv = nullptr;  // owned
     smart_ptr<I_TableEx> mResult;         // the internal table of the last run
+    I_SqlDatabase* mReaders = nullptr;    // whose cursor may read it when the node goes
 };
 
 }  // namespace orx::zsql

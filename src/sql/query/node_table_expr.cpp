@@ -17,6 +17,7 @@
 #include "sql/aggregates/aggr_table_builder.h"
 #include "sql/aggregates/enode_func_agr.h"
 #include "sql/cursor.h"
+#include "sql/i_sql_database.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
 #include "sql/query/node_table_join.h"
@@ -147,10 +148,9 @@ Node_TableExpr::Node_TableExpr(Node_TableExpr const& other)
 
 Node_TableExpr::~Node_TableExpr() {
     LetKeptResultGo();
-    // A cursor the caller still holds keeps the grouped table; the database
-    // drops its internal tables when it closes.
+    // A cursor the caller still holds takes the grouped table along.
     try {
-        DropResultTable(mGrouped);
+        DropResultTable(mGrouped, mGroupedReaders);
     } catch (xException const&) {
     }
 }
@@ -421,8 +421,9 @@ void Node_TableExpr::PrepareGrouping(SqlEnvironment& env) {
             columnOf.push_back(found);
         }
     }
-    DropResultTable(mGrouped);
+    DropResultTable(mGrouped, mGroupedReaders);
     mGrouped = CreateResultTable(*db, columns);
+    mGroupedReaders = env.get_SqlDatabase();
     mCountsOnly = AggrTableBuilder(*mGrouped, mGroupedColumns, mGroupValues, false).get_CountsOnly();
     if (!having) return;
     std::vector<String> names;

@@ -39,6 +39,7 @@ class Table_Indirect;
 
 namespace orx::zsql {
 
+class I_SqlDatabase;
 class Node_Table_Join;
 
 class Node_TableExpr : public SqlNode {
@@ -138,6 +139,9 @@ private:
     bool mCountsOnly = false;  // the columns read COUNT(*) only, without GROUP BY
     bool mRollup = false;
     smart_ptr<I_TableEx> mGrouped;
+    // Whose cursors read the grouped table: one still reading it when the
+    // node goes takes it along.
+    I_SqlDatabase* mGroupedReaders = nullptr;
     // The result of the last run over one table and its columns' names,
     // kept for the next run (see put_MayKeepResult).
     bool mMayKeepResult = false;

@@ -1,0 +1,131 @@
+// The internal tables a query fills (its groups, a set operation's rows,
+// VALUES, a WITH query's copy) belong to its run: while the host holds the
+// cursor they hold its rows, and they go with the cursor. A host that runs
+// the same query again and again keeps the database's table count and its
+// memory flat, and SHOW TABLES never lists what a finished query left.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "database/i_database.h"
+#include "sql/i_cursor.h"
+#include "sql/i_sql_statement.h"
+#include "sql/query_result.h"
+#include "sql/sql_differential.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+// Each kind of query that fills a table of its own, as a text both engines read alike.
+struct Kind {
+    char const* name;
+    char const* text;
+};
+constexpr Kind kKinds[] = {
+    {"COUNT", "SELECT COUNT(*) FROM p"},
+    {"GROUP BY", "SELECT p.g, COUNT(*), SUM(p.id) FROM p GROUP BY p.g"},
+    {"GROUP BY with ORDER BY", "SELECT p.g, COUNT(*) FROM p GROUP BY p.g ORDER BY 2, 1"},
+    {"UNION", "SELECT p.id FROM p UNION SELECT p.g FROM p"},
+    {"UNION ALL of counts", "SELECT COUNT(*) FROM p UNION ALL SELECT COUNT(p.g) FROM p"},
+    {"INTERSECT", "SELECT p.id FROM p INTERSECT SELECT p.g FROM p"},
+    {"EXCEPT", "SELECT p.id FROM p EXCEPT SELECT p.g FROM p"},
+    {"VALUES", "VALUES (1, 'a'), (2, 'b')"},
+    {"WITH", "WITH w AS (SELECT p.id FROM p WHERE p.id > 3) SELECT w.id FROM w"},
+};
+
+// The process's resident memory in KiB.
+long ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * 4;
+}
+
+// Runs of each query in the long test: ZK_QUERY_RUNS sets them (10^5 and more
+// on a long run); the default keeps the suite quick.
+int Runs() {
+    if (char const* n = std::getenv("ZK_QUERY_RUNS")) return std::max(1, std::atoi(n));
+#ifdef ZK_SANITIZED
+    return 1000;
+#else
+    return 10000;
+#endif
+}
+
+class QueryResultTables : public SqlDifferential {
+protected:
+    void SetUp() override {
+        SqlDifferential::SetUp();
+        TableSpec p;
+        p.name = "p";
+        p.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"g", kTypeLong, 0, false, "INTEGER"}};
+        for (long long i = 1; i <= 20; ++i) p.rows.push_back({Cell::Int(i), i % 4 ? Cell::Int(i % 3) : Cell::Null()});
+        Load(p);
+    }
+    std::uint32_t Tables() const { return db->get_BaseDatabase()->get_TableCount(); }
+    static Rows Read(I_Cursor& cursor) {
+        Rows rows;
+        for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord()) rows.push_back(CursorRow(cursor));
+        return rows;
+    }
+};
+
+TEST_F(QueryResultTables, GoWithTheCursorThatReadsThem) {
+    std::uint32_t const before = Tables();
+    std::size_t const listed = RunOursListing("SHOW TABLES").size();
+    for (Kind const& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        Rows const expected = RunSqlite(kind.text);
+        {
+            // Two cursors of the same text at once, each over its own rows,
+            // read after the statements that made them are gone.
+            smart_ptr<I_Cursor> first = db->SqlSelect(String::fromUtf8(kind.text));
+            smart_ptr<I_Cursor> second = db->SqlSelect(String::fromUtf8(kind.text));
+            ASSERT_TRUE(first && second);
+            EXPECT_GT(Tables(), before);
+            EXPECT_EQ(DiffRows(Read(*first), expected, Compare::kMultiset), "");
+            first = nullptr;
+            EXPECT_EQ(DiffRows(Read(*second), expected, Compare::kMultiset), "");
+        }
+        EXPECT_EQ(Tables(), before) << "once the cursors are released";
+        // Through the other host calls that answer a cursor.
+        EXPECT_EQ(DiffRows(RunOursText(kind.text), expected, Compare::kMultiset), "");
+        {
+            smart_ptr<QueryResult> result = db->SqlQueryEx(String::fromUtf8(kind.text), 0);
+            ASSERT_TRUE(result);
+        }
+        EXPECT_EQ(Tables(), before) << "after a prepared statement and SqlQueryEx";
+        EXPECT_EQ(RunOursListing("SHOW TABLES").size(), listed);
+    }
+    // The tables read back after a reopen are the loaded ones alone.
+    Reopen();
+    EXPECT_EQ(Tables(), before);
+}
+
+TEST_F(QueryResultTables, ManyRunsHoldTheTableCountAndMemoryFlat) {
+    int const runs = Runs();
+    for (char const* text : {kKinds[0].text, kKinds[1].text, kKinds[3].text}) {
+        SCOPED_TRACE(text);
+        String const query = String::fromUtf8(text);
+        // A few runs first, so that the caches and pools have their size.
+        for (int i = 0; i < 50; ++i) db->SqlSelect(query);
+        std::uint32_t const tables = Tables();
+        long const resident = ResidentKiB();
+        for (int i = 0; i < runs; ++i) {
+            smart_ptr<I_Cursor> cursor = db->SqlSelect(query);
+            if (i % 1000 == 0) {
+                ASSERT_TRUE(cursor && cursor->FirstRecord());
+                ASSERT_EQ(Tables(), tables + 1) << "run " << i;
+            }
+        }
+        EXPECT_EQ(Tables(), tables);
+        // A table left behind a run held some KiB: a generous bound.
+        EXPECT_LT(ResidentKiB() - resident, 16 * 1024) << runs << " runs";
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
