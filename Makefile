@@ -26,13 +26,13 @@ PACKAGES := cmake ninja-build g++ libicu-dev libexpat1-dev zlib1g-dev \
 # checkout and the build folder is not hashed, so a fresh clone anywhere
 # reuses the objects of a developer's trees on the same machine. The cache
 # holds compiler output only; every test still runs.
-CCACHE := $(shell command -v ccache 2>/dev/null)
-ifneq ($(CCACHE),)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
-LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
-endif
+# Looked up by the shell of each configure step, after `deps` has run: on a
+# fresh machine deps installs ccache, so the first build already fills the
+# cache.
+LAUNCHER = $$(c=$$(command -v ccache) && echo "-DCMAKE_C_COMPILER_LAUNCHER=$$c -DCMAKE_CXX_COMPILER_LAUNCHER=$$c")
 
 # Tests that exercise threads; they also run under ThreadSanitizer.
 TSAN_TESTS ?= StoredTextScan|DeferredFieldFilesThreads|SequenceThreads|SequenceFunctionThreads|SparseBitSetThreads|Task|Log|ClientContext|Tls|Statistics|ArrayRefCount|Blowfish|RecordSorter|ThreadedSort|IndexBuild|TableThreads|DatabaseThreadedOpen|DatabaseThreads|DatabaseClients|DiagnoseOnTasks|DiagnoseThreads.Ends|UUID|Prepared.Threads|StatementRunThreads|NotificationCenterThreads|EventRunner|ExplainHeaderTest|ParseThreads|XmlDump.AFaultFarIntoALongDump|XmlDump.ATableDumpIsTheDocument
@@ -59,6 +59,9 @@ build: deps $(BUILD)/build.ninja
 	@# A tree that `make install` configured alone gets its tests back.
 	@if grep -q '^ZK_BUILD_TESTS:BOOL=OFF' $(BUILD)/CMakeCache.txt; then \
 	  cmake -S . -B $(BUILD) -DZK_BUILD_TESTS=ON -DZK_BUILD_BENCHMARKS=ON; fi
+	@# A tree configured before ccache was installed compiles through it now.
+	@if command -v ccache >/dev/null && ! grep -q '^CMAKE_CXX_COMPILER_LAUNCHER:' $(BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD) $(LAUNCHER); fi
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build

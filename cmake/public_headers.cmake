@@ -21,6 +21,13 @@ set(ZK_PUBLIC_HEADER_ROOTS
     links/i_link2.h                # binary links: linking and unlinking
     schema/i_key_value_ex.h        # key-value stores
     sql/create_sql_database.h      # CreateSqlDatabase: a database that runs SQL text, its cursors
+    sql/i_sql_statement.h          # prepared statements: CreateStatement, the typed binds (Bind_int32…)
+    sql/query_result.h             # what SqlQuery and SqlQueryEx answer: the count, the cursor, the warnings
+    sql/sqlite/i_sqlite.h          # SQLite files: CreateSqliteDatabase, their statements and cursors
+    sql/sqlite/sqlite_conversion.h # ConvertSQLiteToZDB
+    features/transfer.h            # delimited text: Export, Import, ImportAnalyse
+    database/dump_result.h         # what the SQL database's LoadDump answers
+    zshared/system/notifications.h # GetLocalNotificationQueue: what SUBSCRIBE and NOTIFY deliver
     sql/events/effective_start_time.h # GetEffectiveStartTime: when an event of "sysevent" is due next
     zshared/streams/disk_location.h# where files lie
     zshared/errors/exception.h     # xException

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs a build tree into a fresh prefix and builds host programs against
-# the installed files alone: every example through the CMake package (with
-# every installed header compiled on its own), and the main example through
-# pkg-config. Each program must run from there and print what its source
-# shows, finding zresources/ beside the installed library.
+# the installed files alone: every example and the program of every call
+# (tests/install/host_calls.cpp, plain and under -fsanitize=undefined)
+# through the CMake package (with every installed header compiled on its
+# own), and the main example through pkg-config. Each program must run from
+# there and print what its source shows, finding zresources/ beside the
+# installed library. The host header list must be what those programs include.
 #
 #   check_install.sh <build tree> <source tree> [cmake] [c++ compiler]
 set -euo pipefail
@@ -25,11 +27,19 @@ unset ZKERNEL_COMPONENTS CPATH CPLUS_INCLUDE_PATH LIBRARY_PATH LD_LIBRARY_PATH P
 so=$(find "$prefix" -name libzkernel.so) || true
 [ -n "$so" ] || fail "no libzkernel.so under $prefix"
 lib=$(dirname "$so")
-[ -L "$lib/libzkernel.so" ] && [ -L "$lib/libzkernel.so.0" ] || fail "libzkernel.so and .so.0 are not version links"
+# The package's version (major.minor.patch) names the library file; the
+# soname is libzkernel.so.<major>, or libzkernel.so.0.<minor> while the major is 0.
+version=$(sed -n 's/^set(PACKAGE_VERSION "\([0-9.]*\)")$/\1/p' "$lib/cmake/zkernel/zkernelConfigVersion.cmake")
+[[ $version =~ ^([0-9]+)\.([0-9]+)\.[0-9]+$ ]] || fail "the package version '$version' is not major.minor.patch"
+major=${BASH_REMATCH[1]} minor=${BASH_REMATCH[2]}
+soname=libzkernel.so.$major
+[ "$major" -eq 0 ] && soname=libzkernel.so.0.$minor
+[ "$(readlink "$lib/libzkernel.so")" = "$soname" ] && [ "$(readlink "$lib/$soname")" = "libzkernel.so.$version" ] ||
+  fail "libzkernel.so -> $soname -> libzkernel.so.$version are not the version links"
 real=$(readlink -f "$so")
 [ -f "$real" ] && [ ! -L "$real" ] || fail "the version links lead to no library"
 dynamic=$(readelf -d "$real")
-grep -q 'SONAME.*\[libzkernel\.so\.0\]' <<<"$dynamic" || fail "the library's soname is not libzkernel.so.0"
+grep -qF "SONAME" <<<"$dynamic" && grep -qF "[$soname]" <<<"$dynamic" || fail "the library's soname is not $soname"
 [ -f "$lib/zresources/en/kernel_errors.xml" ] && [ -f "$lib/zresources/en/sql_errors.xml" ] ||
   fail "zresources/ is not beside the library"
 include=$prefix/include/zkernel
@@ -61,18 +71,44 @@ run() {  # runs a host program in a folder of its own; it must print what its so
      -P "$source/tools/run_example.cmake") || fail "$name did not print what $src shows"
 }
 
+# ---- the host header list is what the host programs include ----
+# The examples and the program of every call include host headers only (the
+# list's roots, not what a root happens to include), and every root is
+# included by one of them: the list holds what a host needs and no more.
+host_program=$source/tests/install/host_calls.cpp
+roots=$(sed -n '/^set(ZK_PUBLIC_HEADER_ROOTS/,/^)/s/^ *\([a-z_0-9/]*\.h\).*/\1/p' "$source/cmake/public_headers.cmake" | sort -u)
+[ -n "$roots" ] || fail "no header roots read from cmake/public_headers.cmake"
+included=$(for f in "$source"/examples/*.cpp "$source"/examples/*.h "$host_program"; do
+             sed -n 's/^#include "\([^"]*\)".*/\1/p' "$f"; done | sort -u |
+           while read -r h; do [ -f "$source/examples/$h" ] || echo "$h"; done)
+extra=$(comm -13 <(echo "$roots") <(echo "$included"))
+[ -z "$extra" ] || fail "host programs include headers that are no root of cmake/public_headers.cmake: $extra"
+unused=$(comm -23 <(echo "$roots") <(echo "$included"))
+[ -z "$unused" ] || fail "roots of cmake/public_headers.cmake that no host program includes: $unused"
+
 # ---- through the CMake package ----
 generator=()
 command -v ninja > /dev/null && generator=(-G Ninja)
 examples=$(ls "$source"/examples/*.cpp | tr '\n' ';')
 "$cmake" -S "$source/tests/install/installed" -B "$work/cmake_host" "${generator[@]}" \
-  -DCMAKE_PREFIX_PATH="$prefix" -DZK_PREFIX="$prefix" -DZK_EXAMPLES="$examples" \
-  -DCMAKE_CXX_COMPILER="$cxx" > "$work/configure.log" || { cat "$work/configure.log" >&2; fail "host configure failed"; }
+  -DCMAKE_PREFIX_PATH="$prefix" -DZK_PREFIX="$prefix" -DZK_VERSION="$major.$minor" -DZK_EXAMPLES="$examples" \
+  -DZK_HOST_PROGRAM="$host_program" -DCMAKE_CXX_COMPILER="$cxx" > "$work/configure.log" ||
+  { cat "$work/configure.log" >&2; fail "host configure failed"; }
+# A host that asks for an earlier minor version was written against other
+# headers: the package refuses it.
+if [ "$minor" -gt 0 ]; then
+  ! "$cmake" -S "$source/tests/install/installed" -B "$work/cmake_old_host" "${generator[@]}" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DZK_PREFIX="$prefix" -DZK_VERSION="$major.$((minor - 1))" \
+    -DCMAKE_CXX_COMPILER="$cxx" > "$work/configure_old.log" 2>&1 ||
+    fail "find_package(zkernel $major.$((minor - 1))) accepts the package of $version"
+fi
 "$cmake" --build "$work/cmake_host" -j 4 > "$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "host build failed"; }
 for src in "$source"/examples/*.cpp; do
   name=$(basename "$src" .cpp)
   run "$name" "$work/cmake_host/$name" "$src"
 done
+run host_calls "$work/cmake_host/host_calls" "$host_program"
+UBSAN_OPTIONS=print_stacktrace=1 run host_calls_ubsan "$work/cmake_host/host_calls_ubsan" "$host_program"
 
 # ---- through pkg-config ----
 export PKG_CONFIG_PATH=$lib/pkgconfig

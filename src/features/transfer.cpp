@@ -1,5 +1,6 @@
 // Export and import entry points and their tasks.
 #include "features/transfer.h"
+#include "features/transfer_tasks.h"
 
 #include <string>
 

@@ -3,8 +3,13 @@
 // on it and its kernel database face. I_SqlDatabaseEx (455) adds what the
 // SQL layer's own objects need: the plan pool and the cursors' ids.
 //
-// Bindings are the values of the placeholders ("?" numbered from 1 in each
-// statement, ":n" by number); null or empty binds nothing.
+// Bindings (BindValues) are the values of the placeholders: item 1 of the
+// array goes to the first "?", item n to the n-th and to ":n"; null or
+// empty binds nothing. The typed binds of a prepared statement
+// (I_SqlStatement::Bind_int32 and the rest) count from 0: index 0 is the
+// first "?". A text of several statements numbers its "?" afresh in each:
+// in "INSERT INTO t VALUES (?, ?); INSERT INTO u VALUES (?)" the third "?"
+// is the first of its statement and takes item 1 (index 0) again.
 #pragma once
 
 #include <cstdint>

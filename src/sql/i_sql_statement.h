@@ -31,9 +31,10 @@ public:
     // xFeatureError 0xA000 "inBindings == null".
     virtual void Bind(smart_ptr<BindValues> row) = 0;
     virtual void Bind(smart_ptr<BindRows> rows) = 0;
-    // Typed binds into the current row at a 0-based index; a new slot takes
-    // a value of the bind's type, an existing one keeps its value object and
-    // type and converts the value into it.
+    // Typed binds into the current row at a 0-based index: index 0 is the
+    // first "?" of each statement of the text (item 1 of its BindValues);
+    // a new slot takes a value of the bind's type, an existing one keeps its
+    // value object and type and converts the value into it.
     virtual void Bind_null(std::uint32_t index) = 0;
     virtual void Bind_bool(std::uint32_t index, bool value) = 0;
     virtual void Bind_uint8(std::uint32_t index, std::uint8_t value) = 0;

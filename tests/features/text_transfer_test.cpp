@@ -17,6 +17,7 @@
 #include "features/i_exporter.h"
 #include "features/i_importer.h"
 #include "features/transfer.h"
+#include "features/transfer_tasks.h"
 #include "fields/i_field_ex.h"
 #include "kernel/logs/logs.h"
 #include "kernel/process/startup.h"

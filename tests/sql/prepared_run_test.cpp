@@ -124,6 +124,28 @@ TEST_F(PreparedRuns, AParameterTakesTheTypeOfEachBinding) {
     }
 }
 
+// A prepared text of several statements numbers its "?" afresh in each, as
+// SQLite numbers those of each statement it prepares: the typed binds'
+// index 0 is the first "?" of every statement (":2" the second).
+TEST_F(PreparedRuns, EachStatementOfATextNumbersItsPlaceholdersFromTheFirst) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE t (a INTEGER, b INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TABLE u (c INTEGER, d INTEGER, e INTEGER)"), 0u);
+    smart_ptr<I_SqlStatement> s =
+        db->CreateStatement(String("INSERT INTO t VALUES (?, ?); INSERT INTO u VALUES (?, 0, :2)"));
+    s->Bind_int32(0, 10);
+    s->Bind_int32(1, 20);
+    EXPECT_EQ(s->SqlExecute(), 2u);
+    s->Bind_int32(0, 11);
+    EXPECT_EQ(s->SqlExecute(), 2u);
+    EXPECT_EQ(DiffRows(RunOursText("SELECT a, b FROM t ORDER BY a"),
+                       {{Cell::Int(10), Cell::Int(20)}, {Cell::Int(11), Cell::Int(20)}}, Compare::kOrdered),
+              "");
+    EXPECT_EQ(DiffRows(RunOursText("SELECT c, d, e FROM u ORDER BY c"),
+                       {{Cell::Int(10), Cell::Int(0), Cell::Int(20)}, {Cell::Int(11), Cell::Int(0), Cell::Int(20)}},
+                       Compare::kOrdered),
+              "");
+}
+
 // A statement whose query holds a subquery leaves its table free once the
 // cursor of its run is gone: DROP TABLE is taken while the statement
 // lives, and refused only while a cursor of it is open.

@@ -1,4 +1,4 @@
-// The engine's version as a short 8-bit text ("0.1"): what VERSION() shows.
+// The engine's version as a short 8-bit text ("0.2.0"): what VERSION() shows.
 #pragma once
 
 namespace orx {
