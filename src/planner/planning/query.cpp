@@ -1,5 +1,6 @@
 #include "planner/planning/query.h"
 
+#include "fields/i_field_ex.h"
 #include "planner/planning/planer.h"
 #include "tables/table_hooks.h"
 
@@ -8,11 +9,14 @@ namespace orx {
 void Query::Assign(smart_ptr<I_ENode> condition) {
     mCondition = std::move(condition);
     mPlan = nullptr;
+    mFields = nullptr;
 }
 
 void Query::BuildPlan() {
     Planer planer(mTable, mCondition);
     mPlan = planer.Build();
+    mFields = smart_ptr<I_ENode::FieldList>(new I_ENode::FieldList(4, kOwnItems));
+    if (mCondition) mCondition->AddParticipatedFields(mFields);
 }
 
 smart_ptr<BitSet> Query::Execute(Node_Explain* explain) {
@@ -27,6 +31,8 @@ smart_ptr<BitSet> Query::Execute(Node_Explain* explain) {
         mCondition->DefineUsedField();
         BuildPlan();
     }
+    for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i)
+        if (I_FieldEx* field = mFields->get_ItemAt(i).get()) field->CheckUsable();
     smart_ptr<BitSet> result = mPlan ? mPlan->Execute(entry) : nullptr;
     FinishExplainStep(entry, "resolve WHERE statement", result);
     return result;

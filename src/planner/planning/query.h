@@ -1,7 +1,9 @@
 // Query: the search of one table by one condition. The first Execute plans
 // the condition and keeps the plan; later runs reuse it until Assign gives
 // a new condition. The answer is the set of matching record ids; null means
-// none (also without a condition).
+// none (also without a condition). A condition kept past a field it reads
+// (the field dropped) answers that field's coded error at every run, also
+// where no record would have read it.
 //
 // One thread at a time: running a plan changes it.
 #pragma once
@@ -36,6 +38,8 @@ private:
     smart_ptr<I_ENode> mCondition;
     bool mFlag;
     smart_ptr<Plan> mPlan;
+    // The fields the condition reads, found when it is planned.
+    smart_ptr<I_ENode::FieldList> mFields;
 };
 
 }  // namespace orx

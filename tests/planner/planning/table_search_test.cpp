@@ -40,6 +40,8 @@
 #include "planner/plan/pnode_scan.h"
 #include "planner/planning/query.h"
 #include "zshared/strings/i_localizable.h"
+#include "kernel/objects/compile_expression.h"
+#include "schema/i_goods.h"
 
 namespace orx {
 namespace {
@@ -1153,6 +1155,42 @@ TEST_F(TableSearch, AConditionOverAFieldThatWentAnswersWhatWent) {
                 db = NewDatabase();
                 db->Open();
             }
+        }
+}
+
+// The same for a condition compiled from its text, over a table with and
+// without records: a plan kept from a run before the drop, and a query
+// made after it, answer the field's error at every run, although no record
+// is there to read it.
+TEST_F(TableSearch, ACompiledConditionOverADroppedFieldAnswersTheFieldsError) {
+    char const* const texts[] = {"x < 5", "x = 1 OR i = 2", "x IS NULL", "NOT x IN (1, 2)", "i + x > 2"};
+    for (int records : {0, 4})
+        for (char const* text : texts) {
+            SCOPED_TRACE(std::string(text) + ", records " + std::to_string(records));
+            smart_ptr<I_TableEx> table(NewTable("u"));
+            table->CreateField(String("i"), kTypeLong, kFieldNullable, nullptr);
+            table->CreateField(String("x"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr);
+            for (int r = 0; r < records; ++r)
+                AddRecord(table.get(), [&] {
+                    SetNumber(table.get(), "i", r);
+                    SetNumber(table.get(), "x", r);
+                });
+            smart_ptr<ArrayOfPtrs<I_Goods*>> goods;
+            E condition = CompileExpression(table.get(), String(text), goods);
+            ASSERT_TRUE(condition);
+            smart_ptr<Query> before(new Query(table, condition, false));
+            EXPECT_EQ(test::ThrownBy([&] { before->Execute(nullptr); }).code, 0u);
+            table->DropField(table->get_Field(String("x")));
+            for (int run = 1; run <= 2; ++run) {
+                SCOPED_TRACE(run);
+                smart_ptr<Query> after(new Query(table, condition, false));
+                EXPECT_EQ(test::ThrownBy([&] { after->Execute(nullptr); }).code, 0x8050Bu);
+                EXPECT_EQ(test::ThrownBy([&] { before->Execute(nullptr); }).code, 0x8050Bu);
+            }
+            before = nullptr;
+            condition = nullptr;
+            goods = nullptr;
+            db->DropTable(table);
         }
 }
 
