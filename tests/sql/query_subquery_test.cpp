@@ -324,6 +324,57 @@ TEST_F(QuerySubquery, RefusedFormsGiveTheirCodes) {
     for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
 }
 
+// IN and NOT IN over an uncorrelated subquery, which looks the tested
+// value up among the subquery's values rather than comparing it with each
+// row: tested values and subquery columns of every scalar kind (integers
+// of each width, reals, texts of each form, dates), integers against reals,
+// expressions on the tested side, subqueries holding NULLs, duplicates,
+// one row or none; many seeds, then again after a reopen.
+TEST_F(QuerySubquery, InOverAnUncorrelatedSubqueryAnswersAsSqliteWhateverTheTypes) {
+    Load(ScalarTable(31, 160));
+    char const* const numbers[] = {"bt", "sh", "us", "md", "ln", "lx", "ul", "ll", "fl", "db", "dx", "id"};
+    char const* const texts[] = {"st", "vc", "vx", "tx"};
+    char const* const numberTests[] = {"s.%s", "s.%s", "s.%s + 0.5", "s.%s * 2", "-s.%s", "s.%s + 0"};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SeededPicks pick(seed);
+        std::vector<std::string> queries;
+        for (int q = 0; q < 12; ++q) {
+            std::string tested, column;
+            if (pick.Chance(35)) {
+                tested = std::string("s.") + texts[pick.Pick(4)];
+                column = std::string("y.") + texts[pick.Pick(4)];
+            } else if (pick.Chance(10)) {
+                tested = "s.dt";
+                column = "y.dt";
+            } else {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, numberTests[pick.Pick(6)], numbers[pick.Pick(12)]);
+                tested = buf;
+                column = std::string("y.") + numbers[pick.Pick(12)];
+            }
+            std::string where;
+            switch (pick.Pick(5)) {
+                case 0: where = ""; break;
+                case 1: where = " WHERE y.id < 0"; break;
+                case 2: where = " WHERE y.id = " + std::to_string(1 + pick.Pick(160)); break;
+                case 3: where = " WHERE " + column + " IS NOT NULL AND y.id > " + std::to_string(pick.Pick(160)); break;
+                default: where = " WHERE y.id > " + std::to_string(pick.Pick(160)); break;
+            }
+            bool const negated = pick.Chance(50);
+            queries.push_back("SELECT s.id FROM s WHERE " + tested + (negated ? " NOT IN " : " IN ") + "(SELECT " +
+                             column + " FROM s AS y" + where + ")");
+        }
+        for (int round = 0; round < 2; ++round) {
+            for (auto const& text : queries) {
+                std::string const diff = DiffersAsText(text, nullptr, Compare::kMultiset);
+                EXPECT_TRUE(diff.empty()) << "seed " << seed << ": " << text << "\n" << diff;
+            }
+            if (seed % 10 == 0 && round == 0) Reopen();
+            else break;
+        }
+    }
+}
+
 // A query without FROM reads no stored table by its name, whose current
 // record is no row of the query: the name is unknown, as in SQLite (an
 // enclosing query's table it reads at that query's row, AnswersAsSqlite).

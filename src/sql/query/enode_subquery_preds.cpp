@@ -103,9 +103,10 @@ void ENode_Pred_RowOverQuery::Set_JoinMixedFields_Values(MemPtr<unsigned int>* r
     ENode_Pred::Set_JoinMixedFields_Values(row);
 }
 
-void ENode_Pred_RowOverQuery::Fill(RecID id) {
-    if (get_ResultKnown()) return;
+bool ENode_Pred_RowOverQuery::Fill(RecID id) {
+    if (get_ResultKnown()) return false;
     mRows = ReadRows(RunSubquery(id).get(), get_ChildCount());
+    return true;
 }
 
 ENode_Pred_RowOverQuery::Row ENode_Pred_RowOverQuery::Tested(RecID id) {
@@ -275,10 +276,32 @@ ETruthValue ENode_Pred_Subquery_Cmp::Quantified(Row const& tested) {
     return mQuantifier == kAny ? kTruthFalse : kTruthTrue;
 }
 
+bool ENode_Pred_Subquery_Cmp::IsSetLookup() const {
+    if (get_IsCorrelated() || get_ChildCount() != 1) return false;
+    return (mOp == kPredEqual && mQuantifier == kAny) || (mOp == kPredNotEqual && mQuantifier == kAll);
+}
+
+ETruthValue ENode_Pred_Subquery_Cmp::LookedUp(RecID id) {
+    using Answer = SubqueryValueSet::Answer;
+    switch (mSet->Find(get_Child(1).get(), id, get_Collator())) {
+        case Answer::kFound: return mQuantifier == kAny ? kTruthTrue : kTruthFalse;
+        case Answer::kMissing: return mQuantifier == kAny ? kTruthFalse : kTruthTrue;
+        case Answer::kUnknown: return kTruthUnknown;
+        case Answer::kNotServed: break;
+    }
+    return Quantified(Tested(id));
+}
+
 int ENode_Pred_Subquery_Cmp::long_val(RecID id) {
-    Fill(id);
+    if (Fill(id) && IsSetLookup()) {
+        mColumn.clear();
+        mColumn.reserve(mRows.size());
+        for (auto const& row : mRows) mColumn.push_back(row.front());
+        if (!mSet) mSet = std::make_unique<SubqueryValueSet>();
+        mSet->Reset(&mColumn);
+    }
     // The tested row, read once for this record.
-    ETruthValue const result = Quantified(Tested(id));
+    ETruthValue const result = IsSetLookup() && mSet ? LookedUp(id) : Quantified(Tested(id));
     if (result == kTruthUnknown) {
         mIsNull = true;
         return 0;

@@ -30,10 +30,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "planner/predicates/enode_pred.h"
 #include "sql/query/subquery.h"
+#include "sql/query/subquery_value_set.h"
 
 namespace orx::zsql {
 
@@ -99,8 +101,9 @@ public:
 
 protected:
     using Row = std::vector<smart_ptr<I_ENode>>;
-    // The query's rows for the record (again when correlated).
-    void Fill(RecID id);
+    // The query's rows for the record (again when correlated); true when
+    // they were read anew.
+    bool Fill(RecID id);
     // The tested row read for the record.
     Row Tested(RecID id);
 
@@ -153,10 +156,17 @@ private:
     ETruthValue CompareRow(Row const& tested, Row const& row);
     // Against the rows of the subquery, by the quantifier.
     ETruthValue Quantified(Row const& tested);
+    // IN and NOT IN (= ANY, <> ALL) of one value over an uncorrelated
+    // subquery look the value up in the rows kept as a set.
+    bool IsSetLookup() const;
+    ETruthValue LookedUp(RecID id);
 
     std::uint32_t mOp;
     EQuantifier mQuantifier;
     bool mNot;
+    // Built again each time the rows are read; not copied.
+    std::unique_ptr<SubqueryValueSet> mSet;
+    std::vector<smart_ptr<I_ENode>> mColumn;
 };
 
 }  // namespace orx::zsql

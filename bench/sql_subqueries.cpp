@@ -1,0 +1,167 @@
+// IN and NOT IN over an uncorrelated subquery through SQL text, beside
+// SQLite on the same data, at three sizes ten times apart so that the
+// growth shows: t(id, a) of n records (a unindexed, a = i * 7 % n) and
+// p(x) of n / 10 records (x unindexed, the even numbers below n / 5, and
+// one NULL for the NOT IN form, which then answers no row):
+// - SELECT COUNT(*) FROM t WHERE a IN (SELECT x FROM p)
+// - SELECT COUNT(*) FROM t WHERE a NOT IN (SELECT x FROM p WHERE x IS NOT NULL)
+// Both engines prepare once and read the whole result; SQLite keeps the
+// subquery as an ephemeral index, which is the plan to meet.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "bench_database.h"
+#include "bench_ratio_reporter.h"
+#include "bench_sql_walk.h"
+#include "bench_sqlite.h"
+#include "database/i_database.h"
+#include "sql/grammar/sql_grammar.h"
+#include "sql/i_cursor.h"
+#include "sql/i_sql_database.h"
+#include "sql/i_sql_statement.h"
+#include "sql/sql_database.h"
+
+namespace orx::bench {
+
+#ifdef ZK_SANITIZED
+constexpr int kSizes[] = {1'000, 10'000};
+#else
+constexpr int kSizes[] = {10'000, 100'000, 1'000'000};
+#endif
+constexpr std::uint32_t kCacheBytes = 256u << 20;
+
+long long A(int i, int n) { return static_cast<long long>(i) * 7 % n; }
+
+struct Ours {
+    smart_ptr<zsql::I_SqlDatabase> db;
+
+    explicit Ours(int n) {
+        zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
+        db = zsql::CreateSqlDatabase(kStorage_RAM, false);
+        smart_ptr<I_Database> base = db->get_BaseDatabase();
+        std::string const path = TempDir() + "/sql_subqueries_" + std::to_string(n);
+        RemoveDatabaseFiles(path);
+        base->put_Location(CreateDiskLocation(String::fromUtf8(path)));
+        base->Create();
+        smart_ptr<I_TableEx> t = base->CreateTable(String("t"));
+        I_FieldEx* id = t->CreateField(String("id"), kTypeLong, 0, nullptr).get();
+        I_FieldEx* a = t->CreateField(String("a"), kTypeLong, 0, nullptr).get();
+        for (int i = 0; i < n; ++i) {
+            id->get_Value(kValueAccessNew)->put_Long(i + 1);
+            a->get_Value(kValueAccessNew)->put_LLong(A(i, n));
+            t->AddRecord();
+        }
+        smart_ptr<I_TableEx> p = base->CreateTable(String("p"));
+        I_FieldEx* x = p->CreateField(String("x"), kTypeLong, 0, nullptr).get();
+        for (int i = 0; i < n / 10; ++i) {
+            x->get_Value(kValueAccessNew)->put_Long(2 * i);
+            p->AddRecord();
+        }
+        x->get_Value(kValueAccessNew)->put_IsNull(true);
+        p->AddRecord();
+    }
+    ~Ours() {
+        smart_ptr<I_Database> base = db->get_BaseDatabase();
+        db = nullptr;
+        base->ThrowOut();
+    }
+};
+
+struct Peer : SqlitePeer {
+    explicit Peer(int n) {
+        Exec("CREATE TABLE t(id INTEGER, a INTEGER)");
+        Exec("CREATE TABLE p(x INTEGER)");
+        Exec("BEGIN");
+        sqlite3_stmt* ins = Prepare("INSERT INTO t VALUES(?, ?)");
+        for (int i = 0; i < n; ++i) {
+            sqlite3_bind_int(ins, 1, i + 1);
+            sqlite3_bind_int64(ins, 2, A(i, n));
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        ins = Prepare("INSERT INTO p VALUES(?)");
+        for (int i = 0; i < n / 10; ++i) {
+            sqlite3_bind_int(ins, 1, 2 * i);
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_bind_null(ins, 1);
+        sqlite3_step(ins);
+        sqlite3_finalize(ins);
+        Exec("COMMIT");
+    }
+};
+
+char const* const kIn = "SELECT COUNT(*) FROM t WHERE a IN (SELECT x FROM p)";
+char const* const kNotIn = "SELECT COUNT(*) FROM t WHERE a NOT IN (SELECT x FROM p WHERE x IS NOT NULL)";
+
+// One fixture of each size for the whole run, gone before the kernel stops.
+std::unique_ptr<Ours> gOurs[3];
+std::unique_ptr<Peer> gPeers[3];
+
+int SizeIndex(benchmark::State const& state) {
+    for (int i = 0; i < static_cast<int>(std::size(kSizes)); ++i)
+        if (kSizes[i] == state.range(0)) return i;
+    return 0;
+}
+
+template <char const* const* Text>
+void Ours_Query(benchmark::State& state) {
+    int const i = SizeIndex(state);
+    if (!gOurs[i]) gOurs[i] = std::make_unique<Ours>(kSizes[i]);
+    smart_ptr<zsql::I_SqlStatement> st = gOurs[i]->db->CreateStatement(String(*Text));
+    for (auto _ : state) {
+        smart_ptr<zsql::I_Cursor> cursor = st->SqlSelect();
+        benchmark::DoNotOptimize(cursor ? Walk(*cursor) : -1);
+    }
+    gOurs[i]->db->RemoveStatement(*st);
+}
+
+template <char const* const* Text>
+void Sqlite_Query(benchmark::State& state) {
+    int const i = SizeIndex(state);
+    if (!gPeers[i]) gPeers[i] = std::make_unique<Peer>(kSizes[i]);
+    sqlite3_stmt* st = gPeers[i]->Prepare(*Text);
+    for (auto _ : state) benchmark::DoNotOptimize(Walk(st));
+    sqlite3_finalize(st);
+}
+
+void BM_In_Ours(benchmark::State& s) { Ours_Query<&kIn>(s); }
+void BM_In_Sqlite(benchmark::State& s) { Sqlite_Query<&kIn>(s); }
+void BM_NotIn_Ours(benchmark::State& s) { Ours_Query<&kNotIn>(s); }
+void BM_NotIn_Sqlite(benchmark::State& s) { Sqlite_Query<&kNotIn>(s); }
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int n : kSizes) b->Arg(n);
+    b->ArgName("n")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_In_Ours)->Apply(Sizes);
+BENCHMARK(BM_In_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_NotIn_Ours)->Apply(Sizes);
+BENCHMARK(BM_NotIn_Sqlite)->Apply(Sizes);
+
+}  // namespace orx::bench
+
+int main(int argc, char** argv) {
+    orx::bench::ScopedKernel kernel(orx::bench::kCacheBytes);
+    benchmark::Initialize(&argc, argv);
+    orx::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (int n : orx::bench::kSizes) {
+        std::string const arg = "/n:" + std::to_string(n);
+        std::string const k[] = {"BM_In_Ours" + arg, "BM_In_Sqlite" + arg, "BM_NotIn_Ours" + arg,
+                                 "BM_NotIn_Sqlite" + arg};
+        std::string const title = "\nIN over a subquery, t of " + std::to_string(n) + " records, p of " +
+                                  std::to_string(n / 10) + " (median ms): ours, SQLite, ours / SQLite";
+        reporter.PrintRatios(title.c_str(), {{"a IN (SELECT x FROM p) (goal 1.0)", k[0].c_str(), k[1].c_str()},
+                                             {"a NOT IN (SELECT x FROM p ...) (goal 1.0)", k[2].c_str(), k[3].c_str()}});
+    }
+    for (auto& ours : orx::bench::gOurs) ours = nullptr;
+    for (auto& peer : orx::bench::gPeers) peer = nullptr;
+    benchmark::Shutdown();
+    return 0;
+}

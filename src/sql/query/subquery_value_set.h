@@ -1,0 +1,66 @@
+// SubqueryValueSet: the one column of an uncorrelated subquery's rows, kept
+// sorted in the reading its comparison with a tested value takes, so that
+// x IN (subquery) and x NOT IN (subquery) (= ANY, <> ALL) look x up in
+// logarithmic time rather than comparing it with every row.
+//
+// The answer is the one the pair-by-pair loop gives: the keys are read
+// from the cells by the same reading (exact numbers, integers, reals,
+// texts by the collator, date-times, bytes) that CompareInSharedType
+// chooses for the tested value beside a cell, and a cell the reading
+// cannot order (NULL, a NaN) only makes a missing value unknown. A tested
+// value whose reading orders nothing is compared with no cell: unknown
+// over any row. Columns whose cells are not all of one result type are
+// not served; the caller compares row by row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "planner/predicates/enode_pred_cmp_op.h"
+#include "zshared/values/i_value.h"
+#include "zshared/strings/string.h"
+
+namespace orx {
+class I_Collator;
+class I_ENode;
+}  // namespace orx
+
+namespace orx::zsql {
+
+class SubqueryValueSet {
+public:
+    enum class Answer : std::uint8_t {
+        kFound,      // a cell equals the tested value
+        kMissing,    // no cell equals it, and every cell was compared
+        kUnknown,    // no cell equals it, but a cell (or the value) is NULL or unordered
+        kNotServed,  // compare row by row
+    };
+
+    // The cells of the column, a NULL as none; kept by reference until
+    // the next Reset.
+    void Reset(std::vector<smart_ptr<I_ENode>> const* cells);
+    // The tested value is `tested` read for the record.
+    Answer Find(I_ENode* tested, RecID id, I_Collator* collator);
+
+private:
+    void Build(std::uint32_t reading, I_Collator* collator);
+    Answer Look(I_ENode* tested, RecID id, I_Collator* collator);
+
+    std::vector<smart_ptr<I_ENode>> const* mCells = nullptr;
+    I_ENode* mSample = nullptr;  // a non-NULL cell
+    bool mOneType = false;
+    bool mHasNull = false;
+    SharedTypeReading mReading;
+    // The reading the keys were built for (0: none yet), and its collator.
+    std::uint32_t mBuilt = 0;
+    I_Collator* mBuiltCollator = nullptr;
+    bool mUnordered = false;  // a cell the reading does not order (NaN, no value)
+    std::vector<ExactNumber> mExact;
+    std::vector<long long> mIntegers;
+    std::vector<double> mReals;
+    std::vector<String> mTexts;
+    std::vector<std::string> mBytes;
+};
+
+}  // namespace orx::zsql
