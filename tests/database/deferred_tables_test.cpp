@@ -230,7 +230,8 @@ TEST_P(DeferredTables, EachFirstUseAnswersAsAWholeRead) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, DeferredTables, ::testing::Values(1u, 2u, 3u, 17u, 99u));
+INSTANTIATE_TEST_SUITE_P(Seeds, DeferredTables, ::testing::Values(1u, 2u, 3u, 17u, 99u),
+    ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace orx::test

@@ -119,6 +119,16 @@ TEST_P(DbTriggerChecks, RefusedWithTheirTexts) {
     EXPECT_EQ(db->get_TriggerCount(), c.code ? 2u : 3u);
 }
 
+std::string DbTriggerName(::testing::TestParamInfo<DbTriggerCase> const& i) {
+    char const* const times[] = {"NoTime", "Before", "After", "InsteadOf"};
+    std::string events;
+    for (auto [bit, word] : {std::pair{kTriggerInsert, "Insert"}, {kTriggerDB_StartUp, "StartUp"},
+                             {kTriggerDB_Shutdown, "Shutdown"}, {kTriggerDB_Logon, "Logon"},
+                             {kTriggerDB_Logoff, "Logoff"}, {kTriggerDDL_Grant, "Grant"}})
+        if (i.param.events & bit) events += word;
+    return std::string(times[i.param.time]) + events;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DbTriggerChecks,
     ::testing::Values(DbTriggerCase{kTriggerAfter, kTriggerDB_StartUp, 0x91506, "DB_StartUp"},
@@ -130,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DbTriggerCase{kTriggerAfter, kTriggerInsert, 0x91505, "Insert "},
                       DbTriggerCase{kTriggerBefore, kTriggerDDL_Grant, 0x91505, "DDL_Grant "},
                       DbTriggerCase{kTriggerTimeNone, kTriggerDB_Logon, 0x91504, "Unknown"},
-                      DbTriggerCase{kTriggerInsteadOf, kTriggerDB_Logon, 0x91504, "InsteadOf"}));
+                      DbTriggerCase{kTriggerInsteadOf, kTriggerDB_Logon, 0x91504, "InsteadOf"}),
+    DbTriggerName);
 
 TEST_F(ViewsAndTriggers, TriggersAreFoundAndRefusedByName) {
     smart_ptr<I_Trigger> a = DbTrigger("Alpha", kTriggerAfter, kTriggerDB_Logon);

@@ -130,8 +130,10 @@ TEST_P(CalculatedFieldsIndexed, SearchesFindTheComputedValuesAndTheFieldComesBac
     EXPECT_EQ(Field(t, "total")->get_Indexed(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Plain, CalculatedFieldsIndexed, ::testing::Values(false));
-INSTANTIATE_TEST_SUITE_P(Indexed, CalculatedFieldsIndexed, ::testing::Values(true));
+INSTANTIATE_TEST_SUITE_P(Plain, CalculatedFieldsIndexed, ::testing::Values(false),
+                         [](auto const&) { return std::string("NotIndexed"); });
+INSTANTIATE_TEST_SUITE_P(Indexed, CalculatedFieldsIndexed, ::testing::Values(true),
+                         [](auto const&) { return std::string("Indexed"); });
 
 TEST_F(CalculatedFields, ATextThatDoesNotCompileIsRefusedNamingThePlace) {
     struct Case {

@@ -207,7 +207,8 @@ TEST_P(CheckConstraintsAgainstSqlite, EveryChangeIsTakenOrRefusedAsSqliteDoes) {
     EXPECT_EQ(Add(bad, code), theirs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, CheckConstraintsAgainstSqlite, ::testing::Range(1u, 25u));
+INSTANTIATE_TEST_SUITE_P(Seeds, CheckConstraintsAgainstSqlite, ::testing::Range(1u, 25u),
+    ::testing::PrintToStringParamName());
 
 TEST_F(CheckConstraints, ARefusalNamesTheTableAndTheConstraint) {
     ASSERT_TRUE(AddCheck("positive", "a > 0"));

@@ -237,7 +237,8 @@ TEST_P(PropertiesRoundTrip, WrittenSettingsReadBackIntoAFreshField) {
     EXPECT_EQ(fresh->get_Storage(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(MethodTextLengths, PropertiesRoundTrip, ::testing::Values(503, 504));
+INSTANTIATE_TEST_SUITE_P(MethodTextLengths, PropertiesRoundTrip, ::testing::Values(503, 504),
+    ::testing::PrintToStringParamName());
 
 TEST_F(FieldTest, TemporaryTablesCountChangesInsteadOfWriting) {
     smart_ptr<TestSchema> schema(new TestSchema);

@@ -15,6 +15,7 @@
 #include "storage/fields/fld_storage_varchar.h"
 #include "storage/varchar/varchar_file.h"
 #include "support/error_of.h"
+#include "support/param_name.h"
 
 namespace orx::test {
 namespace {
@@ -91,7 +92,8 @@ TEST_P(StringFieldEncodings, StoresReadsUpdatesAndSurvivesReopen) {
 
 INSTANTIATE_TEST_SUITE_P(Encodings, StringFieldEncodings,
                          testing::Values(EncodingCase{nullptr, 22}, EncodingCase{"ISO-8859-1", 11},
-                                         EncodingCase{"windows-1252", 11}, EncodingCase{"UTF-16LE", 22}));
+                                         EncodingCase{"windows-1252", 11}, EncodingCase{"UTF-16LE", 22}),
+    [](auto const& i) { return i.param.encoding ? orx::test::ParamName(i.param.encoding) : std::string("NoEncoding"); });
 
 // Record 0 is no record: reading it gives an empty text of 0 bytes, as an
 // item past the end of the file does; writing it is refused as a record

@@ -55,7 +55,8 @@ TEST_P(IndexFactoryKinds, MadeIndexAnswersAsItsKind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IndexFactoryKinds,
-                         ::testing::Values(KindCase{kIndexKindUnique, true}, KindCase{kIndexKindNotUnique, false}));
+                         ::testing::Values(KindCase{kIndexKindUnique, true}, KindCase{kIndexKindNotUnique, false}),
+    [](auto const& i) { return std::string(i.param.unique ? "Unique" : "NotUnique"); });
 
 TEST(IndexFactory, StorageHookReachesTheFactory) {
     ASSERT_EQ(get_IndexMaker(), &CreateIndex);

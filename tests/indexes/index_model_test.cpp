@@ -70,8 +70,15 @@ TEST_P(IndexModelSwitches, RandomOperationsMatchTheModel) {
     }
 }
 
+std::string SwitchesName(::testing::TestParamInfo<std::tuple<bool, bool, bool>> const& i) {
+    auto [opt1, opt2, unique] = i.param;
+    return std::string(opt1 ? "CurrentPage" : "NoCurrentPage") + (opt2 ? "KeyPoints" : "NoKeyPoints") +
+           (unique ? "Unique" : "NotUnique");
+}
+
 INSTANTIATE_TEST_SUITE_P(Switches, IndexModelSwitches,
-                         ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Bool()));
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Bool()),
+    SwitchesName);
 
 // An add searched first, as a unique check searches it, with other changes
 // and searches between the two: the same answers as plain adds.
@@ -158,7 +165,10 @@ TEST_P(IndexCompact, ThinnedIndexTakesFewerPagesAndAnswersAsBefore) {
     ASSERT_NO_FATAL_FAILURE(h.Verify());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, IndexCompact, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(Kinds, IndexCompact, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+    [](auto const& i) {
+        return std::string(std::get<0>(i.param) ? "Swapped" : "NativeOrder") + (std::get<1>(i.param) ? "Unique" : "NotUnique");
+    });
 
 }  // namespace
 }  // namespace orx

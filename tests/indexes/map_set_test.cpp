@@ -169,7 +169,8 @@ TEST_P(LoadMapSet, UniqueLoadRefusesRepeatedKeysBeforeAnyChange) {
     EXPECT_EQ(count, 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(ByteOrders, LoadMapSet, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(ByteOrders, LoadMapSet, ::testing::Bool(),
+    [](auto const& i) { return std::string(i.param ? "Swapped" : "NativeOrder"); });
 
 }  // namespace
 }  // namespace orx

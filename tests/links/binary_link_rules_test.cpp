@@ -51,6 +51,12 @@ Pairs const kAll{{1, 1}, {1, 2}, {2, 3}};
 Pairs const kWithoutLeft1{{2, 3}};
 Pairs const kWithoutRight1{{1, 2}, {2, 3}};
 
+std::string RuleName(::testing::TestParamInfo<RuleCase> const& i) {
+    char const* const owners[] = {"NoOwner", "LeftOwner", "RightOwner"};
+    return std::string(owners[i.param.owner]) + "Rule" + std::to_string(i.param.rule) +
+           (i.param.deleteLeft ? "DeletesLeft" : "DeletesRight");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     OwnersAndRules, DeletionRules,
     ::testing::Values(
@@ -72,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{kLeftOwner, 3, true, "0x81521 lk", "1,2,3", "1,2,3", kAll},
         RuleCase{kLeftOwner, 3, false, "0", "1,2,3", "2,3", kWithoutRight1},
         RuleCase{kRightOwner, 3, true, "0", "2,3", "1,2,3", kWithoutLeft1},
-        RuleCase{kRightOwner, 3, false, "0x81521 lk", "1,2,3", "1,2,3", kAll}));
+        RuleCase{kRightOwner, 3, false, "0x81521 lk", "1,2,3", "1,2,3", kAll}),
+    RuleName);
 
 TEST_F(BinaryLinkTest, RulesOutsideOneToFourAndCascadeBetweenManySidesAreRefused) {
     MakeTables(3);
@@ -114,6 +121,12 @@ TEST_P(BulkDeletion, EveryRecordOfATableGoes) {
     EXPECT_TRUE(Sound(link.get()));
 }
 
+std::string BulkName(::testing::TestParamInfo<BulkCase> const& i) {
+    char const* const owners[] = {"NoOwner", "LeftOwner", "RightOwner"};
+    return std::string(owners[i.param.owner]) + "Rule" + std::to_string(i.param.rule) +
+           (i.param.emptyLeft ? "EmptiesLeft" : "EmptiesRight");
+}
+
 INSTANTIATE_TEST_SUITE_P(OwnersAndRules, BulkDeletion,
                          ::testing::Values(BulkCase{kNoOwner, 1, true, "0", "1,2,3"},
                                            BulkCase{kLeftOwner, 2, true, "0", "3"},
@@ -127,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(OwnersAndRules, BulkDeletion,
                                            BulkCase{kNoOwner, 2, true, "0x81506", "1,2,3"},
                                            BulkCase{kLeftOwner, 3, true, "0x81521 lk", "1,2,3"},
                                            BulkCase{kRightOwner, 3, true, "0", "1,2,3"},
-                                           BulkCase{kNoOwner, 3, false, "0x81521 lk", "1,2,3"}));
+                                           BulkCase{kNoOwner, 3, false, "0x81521 lk", "1,2,3"}),
+    BulkName);
 
 // A table linked to itself: a record that goes leaves no pair behind, as a
 // parent or as a child.

@@ -513,7 +513,8 @@ TEST_P(LinkOnValuesNAgainstSqlite, SameRowsAndJoinAfterEveryBatchAndReopen) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, LinkOnValuesNAgainstSqlite, ::testing::Range(1u, 25u));
+INSTANTIATE_TEST_SUITE_P(Seeds, LinkOnValuesNAgainstSqlite, ::testing::Range(1u, 25u),
+    ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace orx::test

@@ -61,6 +61,13 @@ TEST_P(TreeAnswers, AsRecordSets) {
 
 constexpr std::uint32_t kAll = kUnlimitedLevel;
 
+std::string SearchName(::testing::TestParamInfo<HierarchyCase> const& i) {
+    char const* const searches[] = {"Descendants", "Ancestors", "Brothers"};
+    HierarchyCase const& c = i.param;
+    return std::string(searches[c.search]) + "Of" + std::to_string(c.start) + (c.onLevel ? "OnLevel" : "ToLevel") +
+           (c.level == kAll ? std::string("All") : std::to_string(c.level)) + (c.withStart ? "WithStart" : "");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tree, TreeAnswers,
     ::testing::Values(HierarchyCase{kDescendants, 1, 2, true, false, "4,5,6"},
@@ -81,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HierarchyCase{kBrothers, 4, 2, true, false, "6"},
                       HierarchyCase{kBrothers, 4, 2, false, false, "5,6"},
                       HierarchyCase{kBrothers, 1, 1, true, false, "null"},
-                      HierarchyCase{kBrothers, 1, 1, true, true, "1"}));
+                      HierarchyCase{kBrothers, 1, 1, true, true, "1"}),
+    SearchName);
 
 TEST_F(Hierarchy, JoinArraysCarryTheLevels) {
     smart_ptr<I_Link> tree = MakeTree();

@@ -1,5 +1,6 @@
 // Record locks: the word transitions, sets locked all or nothing, commands
 // over several tables, and the lock file's life.
+#include "support/param_name.h"
 #include "tables/lock_manager.h"
 #include "tables/table_fixture.h"
 #include "zshared/containers/array_set.h"
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"unlock other's exclusive", 0, Exclusive(6), 5, false, Exclusive(6)},
         WordCase{"unlock shared of 3", 0, Shared(3), 9, true, Shared(2)},
         WordCase{"unlock shared of 1", 0, Shared(1), 0, true, 0},
-        WordCase{"unlock free", 0, 0, 5, false, 0}));
+        WordCase{"unlock free", 0, 0, 5, false, 0}),
+    [](auto const& i) { return orx::test::ParamName(i.param.what); });
 
 class Locks : public TableTest {
 protected:

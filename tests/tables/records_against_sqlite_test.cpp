@@ -69,7 +69,8 @@ TEST_P(RecordsAgainstSqlite, SameRowsAndSameRefusals) {
     Compare("after reopening");
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RecordsAgainstSqlite, ::testing::Values(1u, 7u, 2026u));
+INSTANTIATE_TEST_SUITE_P(Seeds, RecordsAgainstSqlite, ::testing::Values(1u, 7u, 2026u),
+    ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace orx::test

@@ -87,7 +87,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadOnlyDatabase,
                                            ReadOnlyCase{false, true, false, false, 0},
                                            ReadOnlyCase{true, false, false, false, 0},
                                            ReadOnlyCase{true, true, true, false, 0},
-                                           ReadOnlyCase{true, true, false, true, 0}));
+                                           ReadOnlyCase{true, true, false, true, 0}),
+    [](auto const& i) {
+        ReadOnlyCase const& c = i.param;
+        return std::string(c.readOnly ? "ReadOnly" : "Writable") + (c.open ? "Open" : "Closed") +
+               (c.temporary ? "TemporaryTable" : "") + (c.ram ? "MemoryTable" : "");
+    });
 
 TEST_F(TableTest, InternalFieldsCannotBeDropped) {
     smart_ptr<Table> t = MakeTable("T");

@@ -6,7 +6,9 @@
 #include "fields/explain_spy.h"
 #include "fields/numeric_fields.h"
 #include "kernel/errors/exceptions.h"
+#include "support/param_name.h"
 #include "tables/table_fixture.h"
+#include "zshared/strings/type_names.h"
 #include "zshared/values/field_types.h"
 #include "zshared/system/property_container.h"
 
@@ -47,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{2, 1, true, true, 2, false, true}, KindCase{3, 1, true, true, 0, true, false},
                       KindCase{0, 2, true, true, 2, false, false}, KindCase{3, 3, true, true, 0, true, false},
                       KindCase{3, 4, true, true, 0, true, false}, KindCase{3, 5, false, true, 0, true, false},
-                      KindCase{0, 6, false, false, 0, false, false}, KindCase{0, 0, false, false, 0, false, false}));
+                      KindCase{0, 6, false, false, 0, false, false}, KindCase{0, 0, false, false, 0, false, false}),
+    [](auto const& i) { return "Kind" + std::to_string(i.param.kind) + "Structure" + std::to_string(i.param.structure); });
 
 TEST_F(TableTest, AnswersIdentityFlagsAndInterfaces) {
     smart_ptr<Table> t = MakeTable("People", 5);
@@ -138,7 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{"Tab", false, false, true, 0x51503, "Tab", false},
                       RenameCase{"1x", false, false, true, 0x51503, "Tab", false},
                       RenameCase{"Other", true, false, true, 0, "Other", false},
-                      RenameCase{"1x", true, false, true, 0x70502, "Tab", false}));
+                      RenameCase{"1x", true, false, true, 0x70502, "Tab", false}),
+    [](auto const& i) {
+        RenameCase const& c = i.param;
+        std::string to = std::strlen(c.name) > 20 ? std::to_string(std::strlen(c.name)) + "Letters" : orx::test::ParamName(c.name);
+        return "To" + to + (c.temporary ? "Temporary" : "") + (c.caseSensitive ? "CaseSensitive" : "") +
+               (c.schemaReadOnly ? "SchemaReadOnly" : "");
+    });
 
 TEST_F(TableTest, RenameWhileTheDatabaseReadsItsSchemaWritesNothing) {
     smart_ptr<Table> t = MakeTable("Tab", 2);
@@ -331,7 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{kTypeDouble, "-2.25"}, TypeCase{kTypeDate, "2024-02-29"},
                       TypeCase{kTypeTime, "13:45:30"}, TypeCase{kTypeDateTime, "2024-02-29 13:45:30"},
                       TypeCase{kTypeString, "hello"}, TypeCase{kTypeVarChar, "a longer text"},
-                      TypeCase{kTypeObjectPtr, "17"}));
+                      TypeCase{kTypeObjectPtr, "17"}),
+    [](auto const& i) { return TypeCode2String(i.param.type).toUtf8(); });
 
 }  // namespace
 }  // namespace orx::test

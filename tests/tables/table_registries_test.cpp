@@ -3,6 +3,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/i_trigger.h"
 #include "support/open_storage.h"
+#include "support/param_name.h"
 #include "tables/table_fixture.h"
 #include "tables/table_hooks.h"
 
@@ -81,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StoreCase{"tmp on persistent", kTable_Usual, 4, kStorage_Disk, 0xA000, 0, false},
                       StoreCase{"temporary", kTable_Temporary, 4, kStorage_Disk, 0, -1, false},
                       StoreCase{"persistent on tmp", kTable_Temporary, 0, kStorage_Disk, 0xA000, 0, false},
-                      StoreCase{"system", kTable_System, 0, kStorage_Disk, 0xA000, 0, false}));
+                      StoreCase{"system", kTable_System, 0, kStorage_Disk, 0xA000, 0, false}),
+    [](auto const& i) { return orx::test::ParamName(i.param.what); });
 
 TEST_F(KeyValues, NamesIdsLookupsAndDrops) {
     smart_ptr<Table> t = MakeTable("T");
@@ -210,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TriggerCase{kTriggerUpdate, static_cast<ETriggerActionTime>(4), true, 0, ""},
                       TriggerCase{kTriggerUpdate | kTriggerDB_Logon, kTriggerAfter, true, 0x91505, "DB_Logon "},
                       TriggerCase{kTriggerDDL_Drop | kTriggerDDL_Grant, kTriggerBefore, true, 0x91505,
-                                  "DDL_Drop "}));
+                                  "DDL_Drop "}),
+    [](auto const& i) { return orx::test::ParamName(i.param.text, i.index); });
 
 TEST_F(TableTest, TriggersFillTheSlotsTheyCover) {
     smart_ptr<Table> t = MakeTable("T");

@@ -82,7 +82,8 @@ TEST_P(TaskBlockPoolSizes, BlocksFreedOnOtherThreadsAreNeverSharedByLiveOnes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TaskBlockPool, TaskBlockPoolSizes,
-                         ::testing::Values(1, 16, 64, 65, 200, 448, 512, 513, 4096));
+                         ::testing::Values(1, 16, 64, 65, 200, 448, 512, 513, 4096),
+    ::testing::PrintToStringParamName());
 
 TEST(TaskBlockPool, BlocksFreedByAThreadThatEndedComeBack) {
 #if defined(__SANITIZE_ADDRESS__)

@@ -70,7 +70,12 @@ INSTANTIATE_TEST_SUITE_P(TaskSemaphore, TaskSemaphoreTraffic,
                                            Traffic{true, 8, 1, 5000, false},
                                            Traffic{true, 8, 1, 2000, true},
                                            Traffic{false, 4, 4, 5000, true},
-                                           Traffic{true, 3, 5, 5000, false}));
+                                           Traffic{true, 3, 5, 5000, false}),
+    [](auto const& i) {
+        Traffic const& c = i.param;
+        return std::to_string(c.takers) + "Takers" + std::to_string(c.givers) + "Givers" +
+               (c.keepALooker ? "ALooker" : "") + (c.pauses ? "Pauses" : "");
+    });
 
 TEST(TaskSemaphore, StartsWithItsInitialCount) {
     TaskSemaphore sem(3);

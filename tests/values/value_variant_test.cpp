@@ -9,6 +9,7 @@
 #include "support/error_of.h"
 #include "values/value_compound.h"
 #include "zshared/errors/exception.h"
+#include "zshared/strings/type_names.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/value_factory.h"
 #include "zshared/values/value_string.h"
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(EveryStorableType, VariantRoundTrip,
                                            HeldCase{kTypeString, "text"}, HeldCase{kTypeVarChar, "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"},
                                            HeldCase{kTypeText, "a longer text"}, HeldCase{kTypeFixedBinary, "abc"},
                                            HeldCase{kTypeVarBinary, "ABCDEF"}, HeldCase{kTypePicture, "0102"},
-                                           HeldCase{kTypeObjectPtr, "77"}));
+                                           HeldCase{kTypeObjectPtr, "77"}),
+    [](auto const& i) { return TypeCode2String(i.param.type).toUtf8(); });
 
 TEST(Variant, NullIsTheEmptyImageAndBack) {
     smart_ptr<Value_Variant> v = new Value_Variant();

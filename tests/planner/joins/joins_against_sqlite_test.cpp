@@ -301,7 +301,8 @@ TEST_P(JoinsAgainstSqlite, GiveTheRowsOfSqlite) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, JoinsAgainstSqlite, ::testing::Range(1, 49));
+INSTANTIATE_TEST_SUITE_P(Seeds, JoinsAgainstSqlite, ::testing::Range(1, 49),
+    ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace orx::test

@@ -125,7 +125,8 @@ TEST_P(RecursiveJoinTables, FindWhatAWalkFinds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RecursiveJoinTables, ::testing::Range(1, 19));
+INSTANTIATE_TEST_SUITE_P(Seeds, RecursiveJoinTables, ::testing::Range(1, 19),
+    ::testing::PrintToStringParamName());
 
 TEST_F(RecursiveJoinTables, AnAbsentSetGivesNoRowsButTheFields) {
     auto* two = dynamic_cast<Link2Ex_Imp*>(link.get());

@@ -710,8 +710,9 @@ TEST_P(TableSearchAgainstSqlite, AgreesOnOrsOverOneAndSeveralFields) {
     Rounds([this] { return RandomOr(1); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, TableSearchAgainstSqlite, ::testing::Range(1u, 31u));
-INSTANTIATE_TEST_SUITE_P(CollatedSeeds, TableSearchAgainstSqlite, ::testing::Range(101u, 116u));
+INSTANTIATE_TEST_SUITE_P(Seeds, TableSearchAgainstSqlite, ::testing::Range(1u, 31u), ::testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(CollatedSeeds, TableSearchAgainstSqlite, ::testing::Range(101u, 116u),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace orx

@@ -878,7 +878,8 @@ TEST_P(TextRuleEverywhere, AComparisonOrdersByTheFieldsRuleWhereverItSits) {
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(CollatedAndNot, TextRuleEverywhere, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(CollatedAndNot, TextRuleEverywhere, ::testing::Bool(),
+    [](auto const& i) { return std::string(i.param ? "Collated" : "CodeUnits"); });
 
 // Texts in a database without a locale: the fields have no collation and
 // compare by UTF-16 units, in their storage, their indexes and every

@@ -754,7 +754,8 @@ TEST_P(RandomConditions, AgreeWithSqliteRowByRowAndAfterOptimisation) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomConditions, ::testing::Range(1u, 21u));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomConditions, ::testing::Range(1u, 21u),
+    ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace orx

@@ -288,7 +288,8 @@ TEST_P(DbStorageJournal, PagesAddedSinceTheLastCommitKeepOnlyTheLength) {
 
 // Mode 1 keeps all in one file; mode 4 gives data, BLOBs and indexes files
 // of their own.
-INSTANTIATE_TEST_SUITE_P(Modes, DbStorageJournal, ::testing::Values(std::uint16_t{1}, std::uint16_t{4}));
+INSTANTIATE_TEST_SUITE_P(Modes, DbStorageJournal, ::testing::Values(std::uint16_t{1}, std::uint16_t{4}),
+    ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace orx

@@ -75,7 +75,8 @@ TEST_P(DamagedHeader, GivesCodedErrors) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, DamagedHeader, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(Orders, DamagedHeader, ::testing::Values(false, true),
+    [](auto const& i) { return std::string(i.param ? "BigEndian" : "LittleEndian"); });
 
 TEST(DamagedVolume, SegmentSizeNotAWholePageOpensReadOnly) {
     // A new volume laid out by hand with 5000-byte segments.
@@ -307,7 +308,8 @@ TEST_P(RandomMutation, NeverCrashesOrHangs) {
     EXPECT_GT(opened, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, RandomMutation, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(Orders, RandomMutation, ::testing::Values(false, true),
+    [](auto const& i) { return std::string(i.param ? "BigEndian" : "LittleEndian"); });
 
 // A VarChar file with its reference file and a segment file in one cached
 // volume, as a VarChar and a BLOB field keep them.

@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, CellMatch,
                                            MatchCase{2, 0}, MatchCase{2, 0x8001}, MatchCase{2, 0xFFFF},
                                            MatchCase{4, 0}, MatchCase{4, 0x80000000u}, MatchCase{4, 0xFFFFFFFEu},
                                            MatchCase{4, 12345}, MatchCase{8, 0},
-                                           MatchCase{8, 0x8000000000000001ull}, MatchCase{8, ~std::uint64_t(0)}));
+                                           MatchCase{8, 0x8000000000000001ull}, MatchCase{8, ~std::uint64_t(0)}),
+    [](auto const& i) { return "Width" + std::to_string(i.param.width) + "Key" + std::to_string(i.param.key); });
 
 struct RangeCase {
     unsigned width;
@@ -129,7 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{4, 0, 499, false, false}, RangeCase{4, 500, 0xFFFFFFFFu, false, false},
                       RangeCase{4, 7, 7, false, true}, RangeCase{8, kAll - 5, 5, true, false},
                       RangeCase{8, 0, kAll >> 1, false, false}, RangeCase{8, std::uint64_t(1) << 63, kAll, true, true},
-                      RangeCase{8, 12345, 12345, false, true}));
+                      RangeCase{8, 12345, 12345, false, true}),
+    [](auto const& i) {
+        RangeCase const& c = i.param;
+        return "Width" + std::to_string(c.width) + (c.isSigned ? "Signed" : "Unsigned") + (c.outside ? "Outside" : "Inside") +
+               std::to_string(c.low) + "To" + std::to_string(c.high);
+    });
 
 TEST(CellMatch, AnEmptyRangePassesNothingAndItsOutsideEverything) {
     std::vector<char> cells(64 * 4);
