@@ -302,6 +302,7 @@ public:
     bool ChangeNameHashOf(I_Link* link, String const& newName) override;
     std::int32_t GetNextLinkID(bool temporary) override;
     String get_DatabaseName() const override { return get_Name(); }
+    GoneMark get_WhyObjectsGo() const override;
     bool get_UsedBefore() const override { return mUsedBefore; }
 
     // ---- indexes ----
@@ -740,6 +741,8 @@ private:
     // The open under way is a rollback's: no triggers, no report of a
     // recovery.
     bool mCancelling = false;
+    // A ROLLBACK reads the files anew: the objects let go meanwhile say so.
+    bool mReloading = false;
     std::uint32_t mReloadCount = 0;
     mutable DTFormat mDTFormat = GetCurrentDateTimeFormat();
     // The SQL functions defined in the database (CREATE FUNCTION).

@@ -53,8 +53,7 @@ void Database_imp::RemoveKeyValue(I_KeyValue* store) {
 }
 
 void Database_imp::ForgetKeyValues() {
-    GoneMark closed;
-    closed.Set(xOSFileError(0x59505, get_Name()));
+    GoneMark const closed = get_WhyObjectsGo();
     for (std::uint32_t i = 1; i <= mKeyValues.Count(); ++i)
         if (smart_ptr<I_KeyValue> store = mKeyValues.At(i)) store->OnLeaveOwner(closed);
     mKeyValues.Clear();

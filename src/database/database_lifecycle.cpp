@@ -622,8 +622,7 @@ void Database_imp::ThrowOut() {
 }
 
 void Database_imp::LetLinksGo(bool staticToo) {
-    GoneMark closed;
-    closed.Set(xOSFileError(0x59505, get_Name()));
+    GoneMark const closed = get_WhyObjectsGo();
     for (std::size_t i = mLinks.size(); i-- > 0;)
         if (staticToo || !mLinks[i]->get_IsStatic()) {
             smart_ptr<I_Link> link = mLinks[i];

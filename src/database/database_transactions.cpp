@@ -135,7 +135,22 @@ void Database_imp::RefuseInTransaction(char const* what) const {
     if (mInTransaction) throw xFeatureError(0xA000, String(what) << " inside a transaction");
 }
 
+GoneMark Database_imp::get_WhyObjectsGo() const {
+    if (!mReloading) return I_DatabaseEx::get_WhyObjectsGo();
+    GoneMark rolledBack;
+    rolledBack.Set(xFeatureError(0xA000, String("an object of the database '")
+                                             << get_Name()
+                                             << "' held across a ROLLBACK that read the database anew: ask the "
+                                                "database for it again"));
+    return rolledBack;
+}
+
 void Database_imp::ReloadFromJournal_() {
+    struct StReloading {
+        bool& on;
+        explicit StReloading(bool& flag) : on(flag) { on = true; }
+        ~StReloading() { on = false; }
+    } reloading(mReloading);
     // Whoever kept objects of this database learns that they go.
     ++mReloadCount;
     BeforeReload();

@@ -2,6 +2,7 @@
 #include "database/i_database_ex.h"
 
 #include "indexes/i_index.h"
+#include "kernel/errors/exceptions.h"
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
 #include "tables/i_table_ex.h"
@@ -10,6 +11,12 @@
 namespace orx {
 
 smart_ptr<I_Index> I_DatabaseEx::get_Index(String const&) const { return nullptr; }
+
+GoneMark I_DatabaseEx::get_WhyObjectsGo() const {
+    GoneMark closed;
+    closed.Set(xOSFileError(0x59505, get_DatabaseName()));
+    return closed;
+}
 
 DTFormat& I_DatabaseEx::get_DTFormat() const {
     static DTFormat sDefault = GetCurrentDateTimeFormat();

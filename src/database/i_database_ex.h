@@ -9,6 +9,7 @@
 #include "expressions/i_func_map.h"
 #include "expressions/i_node.h"
 #include "kernel/objects/database_serial.h"
+#include "kernel/objects/gone_mark.h"
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
 #include "schema/i_sequence.h"
@@ -145,6 +146,10 @@ public:
 
     // The database's name, for the messages that name it.
     virtual String get_DatabaseName() const { return String(); }
+    // Why the objects the database lets go of went, which their later calls
+    // answer: the database closed (0x59505 naming it), or a ROLLBACK read
+    // it anew.
+    virtual GoneMark get_WhyObjectsGo() const;
     virtual smart_ptr<I_TableEx> GetTableByID(std::int32_t /*id*/) const { return nullptr; }
     // The link registry: lookups by name use the database's case rule.
     virtual void AddLink(smart_ptr<I_Link> /*link*/) {}

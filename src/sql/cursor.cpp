@@ -5,6 +5,7 @@
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/objects/database_serial.h"
 #include "kernel/logs/logs.h"
 #include "planner/plan/i_node_explain.h"
 #include "storage/tables/i_table_storage.h"
@@ -12,6 +13,7 @@
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
 #include "tables/lock_manager.h"
+#include "tables/table.h"
 #include "tables/table_indirect.h"
 #include "zshared/containers/bit_set.h"
 
@@ -105,6 +107,7 @@ void* Cursor::QueryInterface(unsigned int iid) const {
 // ---- life ------------------------------------------------------------------------------
 
 void Cursor::Init() {
+    StDatabaseSerial serial;
     if (mInitialised) return;
     Node_Explain* child = nullptr;
     if (mExplain) {
@@ -191,12 +194,25 @@ void Cursor::OnDestroy() {
 }
 
 void Cursor::OnDatabaseDestroy() {
+    StDatabaseSerial serial;
+    smart_ptr<I_DatabaseEx> base = mDatabase ? mDatabase->get_BaseDatabaseEx() : nullptr;
+    GoneMark closed;
+    closed.Set(xOSFileError(0x59505, base ? base->get_DatabaseName() : String()));
+    LetGo(closed);
+}
+
+void Cursor::LetGo(GoneMark const& why) {
+    StDatabaseSerial serial;
+    mGone.Set(why);
     ReleaseLocks();
     mLockManager = nullptr;
     mStatement = nullptr;
     DropOwnTables();
     mIndirect = nullptr;
-    if (mTable) mTable->OnDatabaseDestroy();
+    if (auto* table = dynamic_cast<Table*>(mTable.get()))
+        table->OnDatabaseDestroy(why);
+    else if (mTable)
+        mTable->OnDatabaseDestroy();
     mTable = nullptr;
     mOwnedTables = nullptr;
     mOwnedCursors = nullptr;
@@ -226,6 +242,7 @@ void Cursor::DropOwnTables() {
 // ---- the cursor's own ----------------------------------------------------------------------
 
 bool Cursor::get_IsReadOnlyEx(ActionType action) {
+    StDatabaseSerial serial;
     if ((mAnswered & action) == 0) {
         bool readOnly = mLockType == kReadOnly || (mIndirect && mIndirect->get_IsJoin() && action != kUpdate);
         if (!readOnly) mReadOnly = static_cast<std::uint16_t>(mReadOnly & ~action);
@@ -240,9 +257,13 @@ void Cursor::RefuseReadOnly(ActionType action, char const* message) {
     throw xCursorError(0x56500, Decimal(mCursorID));
 }
 
-std::uint32_t Cursor::get_OriginalTablesCount() const { return mIndirect ? mIndirect->get_OriginalTablesCount() : 1; }
+std::uint32_t Cursor::get_OriginalTablesCount() const {
+    StDatabaseSerial serial;
+    mGone.Check(); return mIndirect ? mIndirect->get_OriginalTablesCount() : 1; }
 
 String Cursor::get_OriginalTableName(std::uint32_t index) const {
+    StDatabaseSerial serial;
+    mGone.Check();
     if (mIndirect) {
         if (index >= 1 && index <= mIndirect->get_OriginalTablesCount()) return mIndirect->get_OriginalTableName(index);
     } else if (index == 1) {
@@ -252,6 +273,7 @@ String Cursor::get_OriginalTableName(std::uint32_t index) const {
 }
 
 void Cursor::put_Table(smart_ptr<I_TableEx> table) {
+    StDatabaseSerial serial;
     I_TableEx* face = table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kIID)) : nullptr;
     LetResultGo();
     mTable = smart_ptr<I_TableEx>(face);
@@ -293,15 +315,21 @@ bool Cursor::IsOwnerOfTable(I_TableEx* table) const {
 }
 
 void Cursor::DropRecord() {
+    StDatabaseSerial serial;
+    mGone.Check();
     if (mIndirect) mIndirect->DropRecord(mCursorID);
 }
 
 smart_ptr<ArraySet> Cursor::ToArraySet() const {
+    StDatabaseSerial serial;
+    mGone.Check();
     if (mOwnedCursors && mOwnedCursors->get_Count() > 0) return nullptr;
     return mIndirect ? mIndirect->ToArraySet() : nullptr;
 }
 
 std::uint32_t Cursor::Prepare(String const& text) {
+    StDatabaseSerial serial;
+    mGone.Check();
     mError = 0;
     mStatement = nullptr;
     put_Table(nullptr);
@@ -313,6 +341,8 @@ std::uint32_t Cursor::Prepare(String const& text) {
 }
 
 std::uint32_t Cursor::Execute() {
+    StDatabaseSerial serial;
+    mGone.Check();
     if (mError != 0) return mError;
     try {
         MakeCursorTable();
@@ -326,18 +356,22 @@ std::uint32_t Cursor::Execute() {
 // ---- ODBC navigation --------------------------------------------------------------------
 
 bool Cursor::FirstRecord_ODBC() {
+    StDatabaseSerial serial;
     if (!FirstRecord()) return false;
     mODBCPosition = 1;
     return true;
 }
 
 bool Cursor::LastRecord_ODBC() {
+    StDatabaseSerial serial;
     if (!LastRecord()) return false;
     mODBCPosition = static_cast<std::uint32_t>(get_RecordCount());
     return true;
 }
 
 bool Cursor::NextRecord_ODBC() {
+    StDatabaseSerial serial;
+    mGone.Check();
     if (!mTable) return false;
     if (mODBCPosition == 0) return FirstRecord_ODBC();
     std::uint32_t n = static_cast<std::uint32_t>(get_RecordCount());
@@ -348,6 +382,8 @@ bool Cursor::NextRecord_ODBC() {
 }
 
 bool Cursor::PrevRecord_ODBC() {
+    StDatabaseSerial serial;
+    mGone.Check();
     if (!mTable || mODBCPosition == 0) return false;
     std::uint32_t n = static_cast<std::uint32_t>(get_RecordCount());
     if (mODBCPosition > n) return LastRecord_ODBC();
@@ -356,16 +392,21 @@ bool Cursor::PrevRecord_ODBC() {
 }
 
 bool Cursor::get_EOF() const {
+    StDatabaseSerial serial;
     RecID n = get_RecordCount();
     return n == 0 || n < mODBCPosition;
 }
 
 std::uint32_t Cursor::get_Position() const {
+    StDatabaseSerial serial;
+    mGone.Check();
     if (mIndirect) return static_cast<std::uint32_t>(mIndirect->get_Position());
     return static_cast<std::uint32_t>(get_RecID());
 }
 
 bool Cursor::put_Position(std::uint32_t position) {
+    StDatabaseSerial serial;
+    mGone.Check();
     bool ok = mIndirect ? mIndirect->put_Position(position) : put_RecID(position);
     mODBCPosition = ok ? position : 0;
     return ok;
@@ -374,6 +415,8 @@ bool Cursor::put_Position(std::uint32_t position) {
 // ---- changes -------------------------------------------------------------------------
 
 RecID Cursor::AddRecord() {
+    StDatabaseSerial serial;
+    mGone.Check();
     RefuseReadOnly(kAdd, "Trying to add record.");
     if (!mTable) return 0;
     RecID id = mTable->AddRecord();
@@ -385,21 +428,29 @@ RecID Cursor::AddRecord() {
 }
 
 void Cursor::UpdateRecord(RecID id) {
+    StDatabaseSerial serial;
+    mGone.Check();
     RefuseReadOnly(kUpdate, "Trying to update record.");
     if (mTable) mTable->UpdateRecord(id);
 }
 
 void Cursor::DeleteRecord(RecID id) {
+    StDatabaseSerial serial;
+    mGone.Check();
     RefuseReadOnly(kDelete, "Trying to delete record.");
     if (mTable) mTable->DeleteRecord(id);
 }
 
 void Cursor::DeleteAllRecords(smart_ptr<Set> set) {
+    StDatabaseSerial serial;
+    mGone.Check();
     RefuseReadOnly(kDeleteAll, "Trying to delete all records.");
     if (mTable) mTable->DeleteAllRecords(std::move(set));
 }
 
 void Cursor::UpdateAllRecords(smart_ptr<Set> set) {
+    StDatabaseSerial serial;
+    mGone.Check();
     RefuseReadOnly(kUpdateAll, "Trying to update all records.");
     if (mTable) mTable->UpdateAllRecords(std::move(set));
 }
@@ -413,60 +464,176 @@ smart_ptr<I_KeyValue> Cursor::CreateKeyValue(String const&, std::uint64_t) {
 void Cursor::DropKeyValue(I_KeyValue*) { throw xFeatureError(0x0A000, "KeyValue_ForTable for cursor"); }
 
 // ---- forwarded ---------------------------------------------------------------------------
+// Each call takes its turn (see the header); one that reaches the table,
+// its records or its definition answers why the cursor went, once it went.
 
-smart_ptr<I_TableStorage> Cursor::get_Storage() const { return mTable ? mTable->get_Storage() : nullptr; }
-std::uint32_t Cursor::get_ID() const { return mTable ? mTable->get_ID() : 0; }
-String Cursor::get_Name() const { return mTable ? mTable->get_Name() : String(); }
+smart_ptr<I_TableStorage> Cursor::get_Storage() const {
+    StDatabaseSerial serial;
+    return mTable ? mTable->get_Storage() : nullptr;
+}
+std::uint32_t Cursor::get_ID() const {
+    StDatabaseSerial serial;
+    return mTable ? mTable->get_ID() : 0;
+}
+String Cursor::get_Name() const {
+    StDatabaseSerial serial;
+    return mTable ? mTable->get_Name() : String();
+}
 void Cursor::put_Name(String const& name) {
+    StDatabaseSerial serial;
+    mGone.Check();
     if (mTable) mTable->put_Name(name);
 }
-I_DatabaseEx* Cursor::get_DatabaseEx() const { return mDatabase ? mDatabase->get_BaseDatabaseEx().get() : nullptr; }
-bool Cursor::get_ForceRead() const { return mTable && mTable->get_ForceRead(); }
+I_DatabaseEx* Cursor::get_DatabaseEx() const {
+    StDatabaseSerial serial;
+    return mDatabase ? mDatabase->get_BaseDatabaseEx().get() : nullptr;
+}
+bool Cursor::get_ForceRead() const {
+    StDatabaseSerial serial;
+    return mTable && mTable->get_ForceRead();
+}
 void Cursor::put_ForceRead(bool on) {
+    StDatabaseSerial serial;
     if (mTable) mTable->put_ForceRead(on);
 }
-std::uint64_t Cursor::get_OID() const { return mTable ? mTable->get_OID() : 0; }
+std::uint64_t Cursor::get_OID() const {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable ? mTable->get_OID() : 0;
+}
 void Cursor::put_OID(std::uint64_t oid) {
+    StDatabaseSerial serial;
+    mGone.Check();
     if (mTable) mTable->put_OID(oid);
 }
-RecID Cursor::get_RecordCount() const { return mTable ? mTable->get_RecordCount() : 0; }
-RecID Cursor::get_PhysicalRecordCount() const { return mTable ? mTable->get_PhysicalRecordCount() : 0; }
-bool Cursor::get_RecordExists(RecID id) const { return mTable && mTable->get_RecordExists(id); }
-std::uint16_t Cursor::get_FieldCount() const { return mTable ? mTable->get_FieldCount() : 0; }
-I_FieldEx* Cursor::get_FieldEx(std::uint16_t position) const { return mTable ? mTable->get_FieldEx(position) : nullptr; }
-I_FieldEx* Cursor::get_Field(String const& name) const { return mTable ? mTable->get_Field(name) : nullptr; }
-I_FieldEx* Cursor::GetFieldByIDEx(std::uint16_t id) const { return mTable ? mTable->GetFieldByIDEx(id) : nullptr; }
-I_Record* Cursor::get_Record() const { return mTable ? mTable->get_Record() : nullptr; }
-RecID Cursor::get_RecID() const { return mTable ? mTable->get_RecID() : 0; }
-bool Cursor::put_RecID(RecID id) { return mTable && mTable->put_RecID(id); }
-bool Cursor::FirstRecord() { return mTable && mTable->FirstRecord(); }
-bool Cursor::LastRecord() { return mTable && mTable->LastRecord(); }
-bool Cursor::NextRecord() { return mTable && mTable->NextRecord(); }
-bool Cursor::PrevRecord() { return mTable && mTable->PrevRecord(); }
+RecID Cursor::get_RecordCount() const {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable ? mTable->get_RecordCount() : 0;
+}
+RecID Cursor::get_PhysicalRecordCount() const {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable ? mTable->get_PhysicalRecordCount() : 0;
+}
+bool Cursor::get_RecordExists(RecID id) const {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable && mTable->get_RecordExists(id);
+}
+std::uint16_t Cursor::get_FieldCount() const {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable ? mTable->get_FieldCount() : 0;
+}
+I_FieldEx* Cursor::get_FieldEx(std::uint16_t position) const {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable ? mTable->get_FieldEx(position) : nullptr;
+}
+I_FieldEx* Cursor::get_Field(String const& name) const {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable ? mTable->get_Field(name) : nullptr;
+}
+I_FieldEx* Cursor::GetFieldByIDEx(std::uint16_t id) const {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable ? mTable->GetFieldByIDEx(id) : nullptr;
+}
+I_Record* Cursor::get_Record() const {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable ? mTable->get_Record() : nullptr;
+}
+RecID Cursor::get_RecID() const {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable ? mTable->get_RecID() : 0;
+}
+bool Cursor::put_RecID(RecID id) {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable && mTable->put_RecID(id);
+}
+bool Cursor::FirstRecord() {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable && mTable->FirstRecord();
+}
+bool Cursor::LastRecord() {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable && mTable->LastRecord();
+}
+bool Cursor::NextRecord() {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable && mTable->NextRecord();
+}
+bool Cursor::PrevRecord() {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable && mTable->PrevRecord();
+}
 void Cursor::SetBlank(std::uint32_t access) {
+    StDatabaseSerial serial;
+    mGone.Check();
     if (mTable) mTable->SetBlank(access);
 }
-smart_ptr<BitSet> Cursor::SelectAllRecords() const { return mTable ? mTable->SelectAllRecords() : nullptr; }
-smart_ptr<BitSet> Cursor::SelectNoneRecords() const { return mTable ? mTable->SelectNoneRecords() : nullptr; }
+smart_ptr<BitSet> Cursor::SelectAllRecords() const {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable ? mTable->SelectAllRecords() : nullptr;
+}
+smart_ptr<BitSet> Cursor::SelectNoneRecords() const {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable ? mTable->SelectNoneRecords() : nullptr;
+}
 smart_ptr<BitSet> Cursor::InvertSelection(smart_ptr<BitSet> set) const {
+    StDatabaseSerial serial;
+    mGone.Check();
     return mTable ? mTable->InvertSelection(std::move(set)) : nullptr;
 }
 void Cursor::Flush() {
+    StDatabaseSerial serial;
+    mGone.Check();
     if (mTable) mTable->Flush();
 }
 smart_ptr<ArraySet> Cursor::Sort(smart_ptr<Set> set, smart_ptr<SortOrder> order) {
+    StDatabaseSerial serial;
+    mGone.Check();
     return mTable ? mTable->Sort(std::move(set), std::move(order)) : nullptr;
 }
-std::uint16_t Cursor::get_LinkCount() const { return mTable ? mTable->get_LinkCount() : 0; }
-smart_ptr<I_Link> Cursor::get_Link(std::uint16_t position) const { return mTable ? mTable->get_Link(position) : nullptr; }
-smart_ptr<I_Link> Cursor::get_Link(String const& name) const { return mTable ? mTable->get_Link(name) : nullptr; }
+std::uint16_t Cursor::get_LinkCount() const {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable ? mTable->get_LinkCount() : 0;
+}
+smart_ptr<I_Link> Cursor::get_Link(std::uint16_t position) const {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable ? mTable->get_Link(position) : nullptr;
+}
+smart_ptr<I_Link> Cursor::get_Link(String const& name) const {
+    StDatabaseSerial serial;
+    mGone.Check();
+    return mTable ? mTable->get_Link(name) : nullptr;
+}
 void Cursor::AddLink(smart_ptr<I_Link> link) {
+    StDatabaseSerial serial;
+    mGone.Check();
     if (mTable) mTable->AddLink(std::move(link));
 }
 void Cursor::RemoveLink(I_Link* link) {
+    StDatabaseSerial serial;
+    mGone.Check();
     if (mTable) mTable->RemoveLink(link);
 }
 void Cursor::RemoveAllLinks() {
+    StDatabaseSerial serial;
+    mGone.Check();
     if (mTable) mTable->RemoveAllLinks();
 }
 

@@ -7,11 +7,15 @@
 // and inner cursors that must live as long as it does.
 //
 // It registers itself with its SQL database, which gives it its id and
-// tells it when the database goes (OnDatabaseDestroy): from then on it
-// answers as a cursor without a table. Client side with read-write is
-// downgraded to read-only. A record added through a locking cursor is
-// locked by it and released with the cursor's other locks. Used by one
-// thread at a time.
+// tells it when the database goes (OnDatabaseDestroy): from then on every
+// call that would reach its table, its records or its database answers
+// the coded error of why (the database is closed). Client side with
+// read-write is downgraded to read-only. A record added through a locking
+// cursor is locked by it and released with the cursor's other locks.
+//
+// Every call takes its turn under the serialisation, as every call on a
+// table does: another thread's Close lets go of the cursor's table, and
+// its last release deletes it in turn.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +23,8 @@
 
 #include "sql/i_cursor.h"
 #include "sql/i_sql_node.h"
+#include "kernel/objects/database_serial.h"
+#include "kernel/objects/gone_mark.h"
 #include "sql/sql_enums.h"
 #include "zshared/system/foreign_plugin.h"
 #include "zshared/containers/noncopyable.h"
@@ -35,7 +41,7 @@ namespace orx::zsql {
 class I_SqlDatabaseEx;
 
 class Cursor : public I_Cursor, public ForeignPlugin_imp, noncopyable {
-    ORX_IMPLEMENT_REFCOUNT
+    ORX_IMPLEMENT_REFCOUNT_IN_TURN
 public:
     // The kinds of change asked of get_IsReadOnlyEx (bit values).
     enum ActionType : std::uint16_t {
@@ -166,6 +172,11 @@ public:
     smart_ptr<I_KeyValue> CreateKeyValue(String const& name, std::uint64_t flags) override;
     void DropKeyValue(I_KeyValue*) override;
     void OnDatabaseDestroy() override;
+    // The database lets the cursor go for the reason given (its close, or a
+    // ROLLBACK that read the database anew): what it held goes, and every
+    // later call answers why.
+    void LetGo(GoneMark const& why);
+    void CheckUsable() const override { mGone.Check(); }
 
 private:
     void Register();
@@ -198,6 +209,8 @@ private:
     std::uint16_t mAnswered = 0;
     Node_Explain* mExplain = nullptr;
     bool mInitialised;
+    // Set when the database let the cursor go: why every later call fails.
+    GoneMark mGone;
 };
 
 // Drops a result table no cursor took (a statement that failed half-way);

@@ -222,7 +222,9 @@ void SqlDatabase::Close() {
     // another thread waits for it before it is deleted.
     StDatabaseSerial serial(get_Mutex());
     mPlanPool.InvalidateAllPlans();
-    LetCursorsGo();
+    GoneMark closed;
+    closed.Set(xOSFileError(0x59505, get_DatabaseName()));
+    LetCursorsGo(closed);
     while (true) {
         smart_ptr<I_SqlStatement> taken;
         SqlStatement* statement = nullptr;
@@ -241,7 +243,9 @@ void SqlDatabase::Close() {
 
 void SqlDatabase::BeforeReload() {
     mPlanPool.InvalidateAllPlans();
-    LetCursorsGo();
+    GoneMark rolledBack;
+    rolledBack.Set(xCursorError(0x56504, String("its rows went with the ROLLBACK, which read the database anew")));
+    LetCursorsGo(rolledBack);
     std::vector<smart_ptr<I_SqlStatement>> taken;
     std::vector<SqlStatement*> statements;
     {
@@ -255,7 +259,7 @@ void SqlDatabase::BeforeReload() {
     for (SqlStatement* statement : statements) statement->ForgetPlan();
 }
 
-void SqlDatabase::LetCursorsGo() {
+void SqlDatabase::LetCursorsGo(GoneMark const& why) {
     // Each object is told outside the lock: it may reach back to the database.
     while (true) {
         smart_ptr<I_Cursor> cursor;
@@ -266,7 +270,10 @@ void SqlDatabase::LetCursorsGo() {
             mCursors.pop_back();
         }
         // One being deleted on another thread is left to its destructor.
-        if (cursor) cursor->OnDatabaseDestroy();
+        if (auto* ours = dynamic_cast<Cursor*>(cursor.get()))
+            ours->LetGo(why);
+        else if (cursor)
+            cursor->OnDatabaseDestroy();
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include "database/database_imp.h"
 #include "kernel/objects/database_serial.h"
+#include "kernel/objects/gone_mark.h"
 #include "kernel/process/startup.h"
 #include "sql/create_sql_database.h"
 #include "sql/events/event_runner.h"
@@ -96,7 +97,9 @@ protected:
     void BeforeReload() override;
 
 private:
-    void LetCursorsGo();
+    // Every cursor of the database lets go of what it holds; each later
+    // call on one answers `why`.
+    void LetCursorsGo(GoneMark const& why);
     smart_ptr<DumpResult> LoadDump_imp(bool withResult, std::uint16_t flags, smart_ptr<I_Location> dump,
                                        smart_ptr<I_Location> databaseLocation, std::uint8_t kind,
                                        char const* encoding);

@@ -190,7 +190,16 @@ void Table::LetPartsGo_() {
 }
 
 void Table::OnDatabaseDestroy() {
-    mGone.Set(xOSFileError(0x59505, mDatabase ? mDatabase->get_DatabaseName() : String()));
+    GoneMark why;
+    if (mDatabase)
+        why = mDatabase->get_WhyObjectsGo();
+    else
+        why.Set(xOSFileError(0x59505, String()));
+    OnDatabaseDestroy(why);
+}
+
+void Table::OnDatabaseDestroy(GoneMark const& why) {
+    mGone.Set(why);
     LetPartsGo_();
     // The links go with the database; a link keeps no reference on a table.
     mLinkNames.DisposeItems();

@@ -129,6 +129,8 @@ public:
     String DescribeSelf() const { return String("table '") << mName << "'"; }
     Table_Statistics const& get_Statistics() const;
     void OnDatabaseDestroy() override;
+    // The same for the reason given: every later call answers it.
+    virtual void OnDatabaseDestroy(GoneMark const& why);
     void OnDropTable() override;
     void CheckUsable() const override { mGone.Check(); }
 

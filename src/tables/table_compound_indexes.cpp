@@ -283,7 +283,10 @@ void Table::CloseAllCompoundIndexes() {
     // The next open makes both objects anew from the schema: a host that
     // holds the old ones finds them closed.
     GoneMark closed;
-    closed.Set(xOSFileError(0x59505, mDatabase ? mDatabase->get_DatabaseName() : String()));
+    if (mDatabase)
+        closed = mDatabase->get_WhyObjectsGo();
+    else
+        closed.Set(xOSFileError(0x59505, String()));
     for (CompoundEntry& e : mCompound) {
         if (e.index->get_IsOpen()) e.index->Close();
         // The constraint leaves the list only: the schema keeps both.

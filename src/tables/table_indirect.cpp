@@ -92,7 +92,7 @@ void Table_Indirect::DropOriginalTable() {
     mLocker.put_Table(nullptr);
 }
 
-void Table_Indirect::OnDatabaseDestroy() {
+void Table_Indirect::OnDatabaseDestroy(GoneMark const& why) {
     mCellRuns.clear();
     mWalkHeld.reset();
     mWhere = nullptr;
@@ -101,7 +101,7 @@ void Table_Indirect::OnDatabaseDestroy() {
     if (mOriginal && mDatabase && !mResting) mOriginal->put_InUse(false);
     mResting = false;
     mDatabase = nullptr;
-    Table::OnDatabaseDestroy();
+    Table::OnDatabaseDestroy(why);
 }
 
 // ---- kept by a statement ----------------------------------------------------------------

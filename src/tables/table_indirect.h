@@ -49,7 +49,8 @@ public:
     // Drops a temporary original from its database; the result no longer
     // uses it.
     void DropOriginalTable();
-    void OnDatabaseDestroy() override;
+    using Table::OnDatabaseDestroy;
+    void OnDatabaseDestroy(GoneMark const& why) override;
 
     // ---- a result its statement keeps for the next run ----
     // A kept result rests once the cursor over it goes and nothing else

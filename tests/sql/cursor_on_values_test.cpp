@@ -146,8 +146,9 @@ TEST_F(CursorOnValuesTest, ACursorOutlivingItsDatabaseHasNoTable) {
     smart_ptr<I_TableEx> table = c->get_Table();
     db->get_BaseDatabase()->Close();
     EXPECT_FALSE(c->get_Table());
-    EXPECT_EQ(c->get_RecordCount(), 0u);
-    EXPECT_FALSE(c->FirstRecord_ODBC());
+    // Its rows went with the database: the cursor says so.
+    EXPECT_EQ(orx::test::ErrorOf([&] { c->get_RecordCount(); }), 0x59505u);
+    EXPECT_EQ(orx::test::ErrorOf([&] { c->FirstRecord_ODBC(); }), 0x59505u);
     // The table it had let go of the database and still reads its rows.
     EXPECT_EQ(table->get_DatabaseEx(), nullptr);
     ASSERT_TRUE(table->LastRecord());

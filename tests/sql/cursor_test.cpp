@@ -3,6 +3,8 @@
 // refusals and fixed answers, and its life beside its database's.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "database/i_database.h"
 #include "fields/i_field_ex.h"
 #include "expressions/parameter_def.h"
@@ -240,14 +242,28 @@ TEST_F(CursorTest, OriginalTablesRefusalsAndFixedAnswers) {
     EXPECT_EQ(db->get_CursorCount(), 2u);
 }
 
-TEST_F(CursorTest, ACursorOutlivingItsDatabaseAnswersAsOneWithoutATable) {
+// A cursor kept past its database's Close refuses every call that would
+// reach its records or its definition, saying the database is closed.
+TEST_F(CursorTest, ACursorOutlivingItsDatabaseRefusesWithTheDatabaseClosed) {
     smart_ptr<Cursor> c = Over(kServerSide, kReadOnly);
     std::uint16_t id = c->get_CursorID();
     db->get_BaseDatabase()->Close();
-    EXPECT_EQ(c->get_RecordCount(), 0u);
+    std::vector<std::pair<char const*, std::function<void()>>> const calls = {
+        {"get_RecordCount", [&] { c->get_RecordCount(); }},
+        {"get_FieldCount", [&] { c->get_FieldCount(); }},
+        {"get_Field", [&] { c->get_Field(String("a")); }},
+        {"get_FieldEx", [&] { c->get_FieldEx(1); }},
+        {"FirstRecord", [&] { c->FirstRecord(); }},
+        {"FirstRecord_ODBC", [&] { c->FirstRecord_ODBC(); }},
+        {"NextRecord", [&] { c->NextRecord(); }},
+        {"put_Position", [&] { c->put_Position(1); }},
+        {"get_EOF", [&] { c->get_EOF(); }},
+        {"SelectAllRecords", [&] { c->SelectAllRecords(); }},
+        {"AddRecord", [&] { c->AddRecord(); }},
+    };
+    for (auto const& [what, call] : calls) EXPECT_EQ(ErrorOf(call), 0x59505u) << what;
     EXPECT_EQ(c->get_DatabaseEx(), nullptr);
     EXPECT_FALSE(c->get_Table());
-    EXPECT_FALSE(c->FirstRecord_ODBC());
     EXPECT_EQ(c->get_CursorID(), id);
     EXPECT_EQ(db->get_CursorCount(), 0u);
     c = nullptr;  // goes quietly

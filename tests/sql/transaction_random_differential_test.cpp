@@ -190,8 +190,9 @@ TEST_F(TransactionDifferential, StatementsOutOfTurnAreRefusedAsSqliteRefusesThem
 }
 
 // What saw the rolled-back changes: a cursor held across the ROLLBACK
-// answers nothing and fails nothing, a prepared statement prepares again
-// and reads the database as it is after it, a plan of the pool too.
+// refuses with a coded error that says its rows went, a prepared statement
+// prepares again and reads the database as it is after it, a plan of the
+// pool too.
 TEST_F(TransactionDifferential, CursorsAndStatementsHeldAcrossARollbackFollowIt) {
     MakeTable();
     TableSpec spec = tables.begin()->second;
@@ -205,7 +206,7 @@ TEST_F(TransactionDifferential, CursorsAndStatementsHeldAcrossARollbackFollowIt)
     EXPECT_EQ(held->get_RecordCount(), 4u);
     EXPECT_EQ(statement->SqlSelect()->get_RecordCount(), 4u);
     Both("ROLLBACK", "ROLLBACK");
-    EXPECT_FALSE(held->FirstRecord());
+    EXPECT_EQ(ErrorOf([&] { held->FirstRecord(); }), 0x56504u);
     held = nullptr;
     EXPECT_EQ(statement->SqlSelect()->get_RecordCount(), 3u);
     db->RemoveStatement(*statement);

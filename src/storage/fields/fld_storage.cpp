@@ -243,7 +243,10 @@ void FldStorage::Close() {
         I_DatabaseEx* db = Database_();
         if (db) db->OnDropIndex(mIndex.get());
         GoneMark closed;
-        closed.Set(xOSFileError(0x59505, db ? db->get_DatabaseName() : String()));
+        if (db)
+            closed = db->get_WhyObjectsGo();
+        else
+            closed.Set(xOSFileError(0x59505, String()));
         mIndex->OnLeaveOwner(closed);
         mIndex = nullptr;
     }
