@@ -454,9 +454,13 @@ public:
     void ReadProperties() override;
     void ReadElements() override;
     void LinkStoredBaseTypes();
-    // Registers the stored SQL functions' names and prepares every stored
-    // procedure through the SQL layer's hook (nothing without it).
+    // Prepares the stored procedures read (PrepareStoredProcedures).
     void FinishReadFromSchema() override;
+    // Registers the stored SQL functions' names and prepares every stored
+    // procedure through the SQL layer's hook (nothing without it): after
+    // the schema is read, and after a dump made procedures without running
+    // their CREATE statements.
+    void PrepareStoredProcedures();
     smart_ptr<I_SchemaStorable> CreateElementInstance(SysItemKind kind, std::uint32_t id) override;
     void ForgetFailedChild(I_SchemaStorable* child) override;
 

@@ -79,7 +79,9 @@ void Database_imp::ReadProperties() {
     Localizable_Imp::ReadProperties(smart_ptr<I_Schema>(schema));
 }
 
-void Database_imp::FinishReadFromSchema() {
+void Database_imp::FinishReadFromSchema() { PrepareStoredProcedures(); }
+
+void Database_imp::PrepareStoredProcedures() {
     UDF_PrepareFn prepare = pUDF_Prepare;
     UDF_DeclareFn declare = pUDF_Declare;
     if (!prepare || !declare) return;

@@ -353,6 +353,8 @@ void Dumpable_XML_Database::OnEnd(Loader_XML& loader, std::string_view name, std
         EnsureOpen();
         mProperties.ApplyTo(mDatabaseEx.get());
         mContext.FinishTargets();
+        // Calls of the stored functions find them from now on, as after an open.
+        if (imp) imp->PrepareStoredProcedures();
     } else if (name == "DatabaseData") {
         EnsureOpen();
         mContext.FinishTargets();

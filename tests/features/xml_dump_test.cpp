@@ -1549,6 +1549,74 @@ TEST_F(XmlDump, TriggersLoadBackWithEverySettingAndStayQuietDuringTheLoad) {
     again->get_BaseDatabase()->Close();
 }
 
+// The stored functions and procedures of a dump run in the database that
+// loaded it at once, not only after a reopen: a function called by a query
+// and by another function, one of text, a procedure called; from either
+// dump, and again after a reopen.
+TEST_F(XmlDump, StoredRoutinesRunStraightAfterTheLoad) {
+    std::filesystem::path const source = folder.path() / "routines.zdb";
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(source, true);
+        for (char const* text : {
+                 "CREATE TABLE T (n LONG)",
+                 "INSERT INTO T VALUES (2), (3)",
+                 "CREATE FUNCTION squared(x INTEGER) RETURNS INTEGER BEGIN RETURN x * x; END",
+                 "CREATE FUNCTION fourth(x INTEGER) RETURNS INTEGER BEGIN RETURN squared(squared(x)); END",
+                 "CREATE FUNCTION named(x INTEGER) RETURNS VARCHAR(20) BEGIN RETURN CONCAT('n', x); END",
+                 "CREATE PROCEDURE add_up(a INTEGER, b INTEGER, OUT c INTEGER) BEGIN SET c = a + b; END",
+             })
+            ASSERT_EQ(ErrorOf([&] { d->SqlExecute(String::fromUtf8(text)); }), 0u) << text;
+        d->get_BaseDatabase()->Close();
+    }
+    auto answers = [](zsql::I_SqlDatabase& d) {
+        std::vector<std::string> got;
+        for (char const* text : {"SELECT squared(n), fourth(n), named(n) FROM T ORDER BY n", "CALL add_up(4, 5, @c)",
+                                 "SELECT @c"}) {
+            try {
+                smart_ptr<zsql::I_Cursor> cursor = d.SqlSelect(String(text));
+                for (bool more = cursor && cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+                    std::string row;
+                    for (std::uint16_t j = 1; j <= cursor->get_FieldCount(); ++j)
+                        row += ValueText(*cursor->get_FieldEx(j)) + "|";
+                    got.push_back(row);
+                }
+            } catch (xException const& e) {
+                got.push_back(std::string(text) + ": error " + std::to_string(e.get_ErrorCode()));
+            }
+        }
+        return got;
+    };
+    std::vector<std::string> expected;
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(source, false);
+        expected = answers(*d);
+        for (std::uint8_t kind : {kDumpKindXml, kDumpKindSql})
+            d->get_BaseDatabase()->Dump(At(folder.path() / ("routines" + std::to_string(kind))), kind,
+                                        kDumpStructureAndRecords, true, kOsDefault, "UTF-8");
+        d->get_BaseDatabase()->Close();
+    }
+    ASSERT_EQ(expected.size(), 3u);
+    for (std::uint8_t kind : {kDumpKindXml, kDumpKindSql}) {
+        SCOPED_TRACE(kind == kDumpKindXml ? "XML" : "SQL");
+        std::filesystem::path const at = folder.path() / ("routines-target" + std::to_string(kind));
+        std::filesystem::create_directories(at);
+        {
+            smart_ptr<zsql::I_SqlDatabase> d = zsql::CreateSqlDatabase(kStorage_Default, false);
+            if (kind == kDumpKindSql)
+                EXPECT_EQ(d->LoadDump(1, At(folder.path() / ("routines" + std::to_string(kind))), At(at / "db.zdb"),
+                                      kind, "")->get_FailedCount(), 0u);
+            else
+                d->get_BaseDatabase()->LoadDump(At(folder.path() / ("routines" + std::to_string(kind))),
+                                                At(at / "db.zdb"), kind, "");
+            EXPECT_EQ(answers(*d), expected) << "straight after the load";
+            d->get_BaseDatabase()->Close();
+        }
+        smart_ptr<zsql::I_SqlDatabase> d = Open(at / "db.zdb", false);
+        EXPECT_EQ(answers(*d), expected) << "after a reopen";
+        d->get_BaseDatabase()->Close();
+    }
+}
+
 }  // namespace
 }  // namespace orx::test
 
