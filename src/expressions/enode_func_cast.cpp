@@ -3,7 +3,9 @@
 
 #include "database/i_database_ex.h"
 #include "expressions/enode_func_date_time.h"
+#include "expressions/enode.h"
 #include "expressions/environment.h"
+#include "expressions/value_fit.h"
 #include "kernel/locale/date_time_convert.h"
 #include "kernel/errors/error_codes.h"
 #include "kernel/errors/exceptions.h"
@@ -77,8 +79,9 @@ std::uint32_t ENode_Func_Cast::setup_length_type() {
 
 std::uint32_t ENode_Func_Cast::get_TextBound() {
     if (ReadsTextAsDateTime() || TargetIsReal()) return kNoTextBound;
-    // "-9223372036854775808".
-    if (TargetIsInteger()) return 20;
+    // "-9223372036854775808", "18446744073709551615".
+    IntegerRange range{};
+    if (TargetIsInteger() || TargetRange(range)) return 20;
     return get_ChildCount() > 0 ? Arg(1)->get_TextBound() : kNoTextBound;
 }
 
@@ -126,8 +129,43 @@ bool ENode_Func_Cast::TargetIsReal() const {
     return (mResultType == kDouble || mResultType == kMoney) && Arg(1)->get_ResultType() != mResultType;
 }
 
+bool ENode_Func_Cast::TargetRange(IntegerRange& range) const {
+    return mResultType == kInt && mTypeDef && IntegerTypeRange(mTypeDef->mDataType, range);
+}
+
+long long ENode_Func_Cast::IntegerInRange(RecID id, IntegerRange const& range) {
+    I_ENode& arg = *Arg(1);
+    SqlNumber number;
+    switch (arg.get_ResultType()) {
+        case kDouble:
+        case kMoney: number = SqlNumber::Real(arg.double_val(id)); break;
+        case kInt:
+        case kPointer:
+        case kEnum:
+        case kString: {
+            long long const v = arg.llong_val(id);
+            number = v < 0 && ReadsAsUnsigned64(arg) ? SqlNumber::Unsigned(static_cast<unsigned long long>(v))
+                                                     : SqlNumber::Signed(v);
+            break;
+        }
+        default: {
+            long long const v = arg.llong_val(id);
+            mIsNull = arg.is_null();
+            return v;
+        }
+    }
+    mIsNull = arg.is_null();
+    if (mIsNull) return 0;
+    long long bits = 0;
+    if (!FitInteger(number, range, RealToInteger::kTruncate, bits))
+        RefuseOutOfIntegerRange(String("CAST"), orx::NumberText(number), mTypeDef->mDataType);
+    return bits;
+}
+
 int ENode_Func_Cast::long_val(RecID id) {
     if (ReadsTextAsDateTime()) return static_cast<int>(TextAsDateTime(id));
+    IntegerRange range{};
+    if (TargetRange(range)) return static_cast<int>(IntegerInRange(id, range));
     if (TargetIsInteger() || TargetIsReal()) return static_cast<int>(llong_val(id));
     int v = Arg(1)->long_val(id);
     mIsNull = Arg(1)->is_null();
@@ -137,12 +175,19 @@ int ENode_Func_Cast::long_val(RecID id) {
 long long ENode_Func_Cast::llong_val(RecID id) {
     if (ReadsTextAsDateTime()) return TextAsDateTime(id);
     if (TargetIsReal()) return value_detail::FromFloating<long long>(double_val(id));
+    IntegerRange range{};
+    if (TargetRange(range)) return IntegerInRange(id, range);
     long long v = Arg(1)->llong_val(id);
     mIsNull = Arg(1)->is_null();
     return v;
 }
 
 double ENode_Func_Cast::double_val(RecID id) {
+    IntegerRange range{};
+    if (TargetRange(range)) {
+        long long const bits = IntegerInRange(id, range);
+        return range.min < 0 ? static_cast<double>(bits) : static_cast<double>(static_cast<unsigned long long>(bits));
+    }
     if (TargetIsInteger()) return static_cast<double>(llong_val(id));
     double v = Arg(1)->double_val(id);
     mIsNull = Arg(1)->is_null();
@@ -152,7 +197,12 @@ double ENode_Func_Cast::double_val(RecID id) {
 std::unique_ptr<String> ENode_Func_Cast::NumberText(RecID id) {
     char16_t text[kMaxNumberText];
     char16_t* end;
-    if (TargetIsInteger()) {
+    IntegerRange range{};
+    if (TargetRange(range)) {
+        long long const bits = IntegerInRange(id, range);
+        if (mIsNull) return nullptr;
+        end = range.min < 0 ? u_lltou(bits, text) : u_ulltous(static_cast<unsigned long long>(bits), text);
+    } else if (TargetIsInteger()) {
         long long v = llong_val(id);
         if (mIsNull) return nullptr;
         end = u_lltou(v, text);
@@ -164,9 +214,14 @@ std::unique_ptr<String> ENode_Func_Cast::NumberText(RecID id) {
     return std::make_unique<String>(text, static_cast<int>(end - text));
 }
 
+bool ENode_Func_Cast::ReadsNumberText() const {
+    IntegerRange range{};
+    return TargetRange(range) || TargetIsInteger() || TargetIsReal();
+}
+
 char16_t* ENode_Func_Cast::str_val(RecID id, char16_t* buffer, int length) {
     if (ReadsTextAsDateTime()) return ENode_DateTime_To_Str(id, buffer, length, *this, &mFormat);
-    if (TargetIsInteger() || TargetIsReal()) {
+    if (ReadsNumberText()) {
         std::unique_ptr<String> text = NumberText(id);
         if (!text) return CopyTextToBuffer(nullptr, 0, buffer, length), nullptr;
         return CopyTextToBuffer(text->c_str(), static_cast<std::uint32_t>(text->length()), buffer, length);
@@ -178,7 +233,7 @@ char16_t* ENode_Func_Cast::str_val(RecID id, char16_t* buffer, int length) {
 
 std::unique_ptr<String> ENode_Func_Cast::str_val(RecID id, int limit) {
     if (ReadsTextAsDateTime()) return ENode_DateTime_To_Str(id, limit, *this, &mFormat);
-    if (TargetIsInteger() || TargetIsReal()) {
+    if (ReadsNumberText()) {
         std::unique_ptr<String> text = NumberText(id);
         if (text && limit >= 0 && text->length() > limit) text->truncate(limit);
         return text;

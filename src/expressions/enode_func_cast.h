@@ -1,7 +1,10 @@
 // ENode_Func_Cast: CAST (expression AS type). Two arguments: the expression
 // and its target, a type definition. The node reports the target's result
 // type and hands each typed read to the same accessor of the expression,
-// whose accessors convert (a text read as a number gives its number). A
+// whose accessors convert (a text read as a number gives its number). An
+// integer target (BOOLEAN aside) refuses a value outside its type's range
+// with zsql::xDataSQLError 0x22003 "numeric value out of range"; a real
+// is truncated toward zero first. A
 // text cast to a date, a time or a date-time is read as such by the
 // database's date-time format. Preparation refuses targets that cannot be
 // cast to (xFeatureError 0xA000 "Cast to " and the type's name).
@@ -9,6 +12,7 @@
 
 #include "expressions/enode_func.h"
 #include "expressions/enode_type_def.h"
+#include "expressions/value_fit.h"
 #include "zshared/values/dt_format.h"
 
 namespace orx {
@@ -44,6 +48,13 @@ private:
     bool ReadsTextAsDateTime() const;
     bool TargetIsInteger() const;
     bool TargetIsReal() const;
+    // The range of an integer target (BOOLEAN has none).
+    bool TargetRange(IntegerRange& range) const;
+    // The expression as an integer of the range (a real truncated toward
+    // zero); outside it, xDataSQLError 0x22003.
+    long long IntegerInRange(RecID id, IntegerRange const& range);
+    // Whether the text is the text of the number the target makes.
+    bool ReadsNumberText() const;
     std::unique_ptr<String> NumberText(RecID id);
 
     smart_ptr<ENode_TypeDef> mTypeDef;

@@ -2,7 +2,8 @@
 // operator holds two or more operands and combines its first operand with
 // each later one in turn (minus: the first less every later one). Each of
 // the three numeric getters works on the operands' getter of its own kind:
-// 32-bit and 64-bit integers wrap (two's complement), doubles follow IEEE.
+// 32-bit integers wrap (two's complement), a 64-bit result past 64 bits is
+// refused (operators/enode_func_arithmetic.h), doubles follow IEEE.
 // A NULL operand makes the value NULL; operands after it are not read.
 //
 // Its text is the decimal text of llong_val when the result type is INT,

@@ -5,6 +5,7 @@
 #include "expressions/environment.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/sql_environment.h"
+#include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
 #include "zshared/values/value_category.h"
 
@@ -47,6 +48,9 @@ void ENode_Const_Bind::PrepareBindingValue() {
         case vcUIntegerType:
             mNodeType = kNodeInt;
             put_ResultType(kInt);
+            // An unsigned 64-bit value past the signed range reads as its
+            // bits: the node says they are unsigned.
+            put_ResultValueType(value->get_Type() == kTypeULLong ? kTypeULLong : 0);
             break;
         case vcRealType:
         case vcMoneyType:

@@ -1,5 +1,5 @@
 // The arithmetic operators: each getter's arithmetic, NULLs and division by
-// zero, wrapping at both integer widths, the result types, the texts within
+// zero, wrapping at 32 bits and the refusal past 64, the result types, the texts within
 // the caller's room, mod by name, and the optimisation (flattening and
 // folding) keeping every value.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "functions/function_fixture.h"
 #include "functions/operators/enode_func_arithmetic.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 namespace {
@@ -86,17 +87,9 @@ TEST(ArithmeticOperators, ComputeEachGetterInItsOwnWidth) {
         // Wrapping: each width on its own.
         {"INT32_MAX + 1", Op(kOperPlus, {Int(kMax32), Int(1)}), I_ENode::kInt,
          {false, kMin32, 2147483648LL, 2147483648.0}, "2147483648"},
-        {"INT64_MAX + 1", Op(kOperPlus, {Int(kMax64), Int(1)}), I_ENode::kInt,
-         {false, 0, kMin64, 9223372036854775808.0}, "-9223372036854775808"},
-        {"INT64_MIN - 1", Op(kOperMinus, {Int(kMin64), Int(1)}), I_ENode::kInt,
-         {false, -1, kMax64, -9223372036854775808.0}, "9223372036854775807"},
-        {"INT64_MAX * 2", Op(kOperMultiply, {Int(kMax64), Int(2)}), I_ENode::kInt,
-         {false, -2, -2, 18446744073709551614.0}, "-2"},
         {"INT32_MIN * -1", Op(kOperMultiply, {Int(kMin32), Int(-1)}), I_ENode::kInt,
          {false, kMin32, 2147483648LL, 2147483648.0}, "2147483648"},
         // The one quotient two's complement cannot hold.
-        {"INT64_MIN / -1", Op(kOperDivide, {Int(kMin64), Int(-1)}), I_ENode::kDouble,
-         {false, 0, kMin64, 9223372036854775808.0}, "9223372036854775808"},
         {"INT32_MIN / -1", Op(kOperDivide, {Int(kMin32), Int(-1)}), I_ENode::kDouble,
          {false, kMin32, 2147483648LL, 2147483648.0}, "2147483648"},
         {"INT64_MIN % -1", Op(kOperModulo, {Int(kMin64), Int(-1)}), I_ENode::kInt, {false, 0, 0, -0.0}, "0"},
@@ -134,6 +127,73 @@ TEST(ArithmeticOperators, ComputeEachGetterInItsOwnWidth) {
             EXPECT_EQ(BufferForm(*c.node, 31), kNull);
         }
     }
+}
+
+// A 64-bit result past 64 bits is refused by the 64-bit getter, naming the
+// operation, where the 32-bit getter wraps and the double getter computes
+// in doubles; an operand that reads as unsigned 64-bit keeps the wrapping
+// bits, which its consumers read unsigned.
+TEST(ArithmeticOperators, RefuseA64BitResultPastItsRange) {
+    struct UnsignedProbe : Probe {
+        explicit UnsignedProbe(long long bits) : Probe(I_ENode::kInt, bits) {
+            dbl = static_cast<double>(static_cast<unsigned long long>(bits));
+            put_ResultValueType(kTypeULLong);
+        }
+    };
+    auto Unsigned = [](unsigned long long v) {
+        return smart_ptr<I_ENode>(new UnsignedProbe(static_cast<long long>(v)));
+    };
+    struct Case {
+        char const* name;
+        smart_ptr<I_ENode> node;
+        int asLong;
+        double asDouble;
+        char const* refusal;  // the 64-bit getter's message; null: it wraps to `wrapped`
+        long long wrapped = 0;
+    };
+    Case const cases[] = {
+        {"INT64_MAX + 1", Op(kOperPlus, {Int(kMax64), Int(1)}), 0, 9223372036854775808.0,
+         "9223372036854775807 + 1"},
+        {"1 + INT64_MAX", Op(kOperPlus, {Int(1), Int(kMax64)}), 0, 9223372036854775808.0,
+         "1 + 9223372036854775807"},
+        {"INT64_MIN - 1", Op(kOperMinus, {Int(kMin64), Int(1)}), -1, -9223372036854775808.0,
+         "-9223372036854775808 - 1"},
+        {"0 - INT64_MIN", Op(kOperMinus, {Int(0), Int(kMin64)}), 0, 9223372036854775808.0,
+         "0 - -9223372036854775808"},
+        {"INT64_MAX * 2", Op(kOperMultiply, {Int(kMax64), Int(2)}), -2, 18446744073709551614.0,
+         "9223372036854775807 * 2"},
+        {"INT64_MIN * -1", Op(kOperMultiply, {Int(kMin64), Int(-1)}), 0, 9223372036854775808.0,
+         "-9223372036854775808 * -1"},
+        {"1 + 2 + INT64_MAX", Op(kOperPlus, {Int(1), Int(2), Int(kMax64)}), 2, 9223372036854775810.0,
+         "3 + 9223372036854775807"},
+        {"UINT64_MAX + 1", Op(kOperPlus, {Unsigned(~0ULL), Int(1)}), 0, 18446744073709551616.0, nullptr, 0},
+        {"2^63 * 2", Op(kOperMultiply, {Unsigned(1ULL << 63), Int(2)}), 0, 18446744073709551616.0, nullptr, 0},
+        // A real result read as an integer reads its operands as integers.
+        {"1e308 * 10", Op(kOperMultiply, {Dbl(1e308), Int(10)}), -10, HUGE_VAL, nullptr, -10},
+        // So does a quotient, whose one integer past 64 bits wraps.
+        {"INT64_MIN / -1", Op(kOperDivide, {Int(kMin64), Int(-1)}), 0, 9223372036854775808.0, nullptr, kMin64},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.node->long_val(0), c.asLong);
+        EXPECT_EQ(c.node->double_val(0), c.asDouble);
+        if (!c.refusal) {
+            EXPECT_EQ(c.node->llong_val(0), c.wrapped);
+            continue;
+        }
+        try {
+            c.node->llong_val(0);
+            ADD_FAILURE() << "no refusal";
+        } catch (xException const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x22003u);
+            EXPECT_EQ(String(e.get_Arg(0)).toUtf8(), c.refusal);
+        }
+    }
+    // Values at the edge stay values.
+    EXPECT_EQ(Op(kOperPlus, {Int(kMax64 - 1), Int(1)})->llong_val(0), kMax64);
+    EXPECT_EQ(Op(kOperMinus, {Int(kMin64 + 1), Int(1)})->llong_val(0), kMin64);
+    EXPECT_EQ(Op(kOperMultiply, {Int(kMin64 / 2), Int(2)})->llong_val(0), kMin64);
+    EXPECT_EQ(Op(kOperModulo, {Int(kMin64), Int(-1)})->llong_val(0), 0);
 }
 
 TEST(ArithmeticOperators, EachGetterDividesInItsOwnType) {

@@ -9,6 +9,7 @@
 #include "functions/function_test.h"
 #include "functions/numeric/bit_functions.h"
 #include "functions/numeric/math_functions.h"
+#include "support/error_of.h"
 #include "zshared/codecs/random.h"
 
 namespace orx {
@@ -39,7 +40,7 @@ TEST_F(MathFunctions, TableOfCases) {
         {"abs", {I(0)}, "0"},
         {"abs", {D(-2.5)}, "2.5"},
         {"abs", {D(-0.0)}, "0"},
-        {"abs", {I(LLONG_MIN)}, "-9223372036854775808"},  // no positive twin: kept
+        {"abs", {I(LLONG_MIN + 1)}, "9223372036854775807"},
         {"abs", {Null()}, "<null>"},
         {"sign", {I(-7)}, "-1"},
         {"sign", {I(0)}, "0"},
@@ -195,7 +196,11 @@ TEST_F(MathFunctions, UnaryMinus) {
     ENode_Func_Neg negZero(D(-0.0));
     EXPECT_FALSE(std::signbit(negZero.double_val(0)));
     EXPECT_EQ(ENode_Func_Neg(D(2.5)).double_val(0), -2.5);
-    EXPECT_EQ(ENode_Func_Neg(I(LLONG_MIN)).llong_val(0), LLONG_MIN);
+    // The smallest 64-bit integer has no positive twin: its minus and its
+    // ABS are refused; the smallest 32-bit one is kept by the 32-bit getter.
+    EXPECT_EQ(orx::test::ErrorOf([] { ENode_Func_Neg(I(LLONG_MIN)).llong_val(0); }), 0x22003u);
+    EXPECT_EQ(orx::test::ErrorOf([this] { Call("abs", {I(LLONG_MIN)})->llong_val(0); }), 0x22003u);
+    EXPECT_EQ(ENode_Func_Neg(I(LLONG_MIN + 1)).llong_val(0), LLONG_MAX);
     EXPECT_EQ(ENode_Func_Neg(I(INT_MIN)).long_val(0), INT_MIN);
     EXPECT_EQ(ENode_Func_Neg(I(7)).get_ResultType(), I_ENode::kInt);
     EXPECT_STREQ(ENode_Func_Neg(I(7)).get_NodeName(), "UNARY MINUS");

@@ -12,6 +12,7 @@
 
 #include "expressions/node_builders.h"
 #include "functions/function_fixture.h"
+#include "support/error_of.h"
 
 namespace orx {
 namespace {
@@ -120,12 +121,15 @@ TEST(OperatorDifferential, NamedDifferences) {
     };
     constexpr long long kMax = std::numeric_limits<long long>::max();
     constexpr long long kMin = std::numeric_limits<long long>::min();
-    // Past 64 bits the engine wraps; SQLite answers a real.
-    EXPECT_EQ(Operator(kENode_Plus, Int(kMax), Int(1))->llong_val(0), kMin);
+    // An integer result past 64 bits is refused here (numeric value out of
+    // range, as standard SQL has it); SQLite answers a real.
+    EXPECT_EQ(orx::test::ErrorOf([&] { Operator(kENode_Plus, Int(kMax), Int(1))->llong_val(0); }), 0x22003u);
     EXPECT_EQ(sqliteReal("SELECT 9223372036854775807 + 1").first, SQLITE_FLOAT);
-    // The smallest integer divided by -1 wraps here; SQLite again answers a real.
+    // The smallest integer divided by -1 read as an integer wraps here ("/"
+    // gives a real, whose value is SQLite's); SQLite answers a real.
     smart_ptr<I_ENode> quotient = Operator(kENode_Div, Int(kMin), Int(-1));
     EXPECT_EQ(quotient->llong_val(0), kMin);
+    EXPECT_EQ(quotient->double_val(0), sqliteReal("SELECT (-9223372036854775807 - 1) / -1").second);
     EXPECT_EQ(sqliteReal("SELECT (-9223372036854775807 - 1) / -1").first, SQLITE_FLOAT);
     // The double remainder is fmod here; SQLite takes the integer parts.
     EXPECT_EQ(Operator(kENode_Mod, Dbl(7.5), Dbl(2))->double_val(0), 1.5);

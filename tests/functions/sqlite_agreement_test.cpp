@@ -16,6 +16,7 @@
 
 #include "functions/function_fixture.h"
 #include "functions/function_test.h"
+#include "support/error_of.h"
 
 namespace orx {
 namespace {
@@ -179,8 +180,8 @@ TEST_F(SqliteAgreement, NamedDifferences) {
     // SIGN reads its argument as an integer.
     EXPECT_EQ(Ours("sign", {D(0.5)}).number, 0.0);
     EXPECT_EQ(Ask("sign(0.5)").number, 1.0);
-    // The smallest integer has no absolute value: kept here, an error there.
-    EXPECT_EQ(Ours("abs", {I(LLONG_MIN)}).text, "-9223372036854775808");
+    // The smallest integer has no absolute value: an error here as there.
+    EXPECT_EQ(orx::test::ErrorOf([&] { Ours("abs", {I(LLONG_MIN)}); }), 0x22003u);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(peer, "SELECT abs(-9223372036854775807 - 1)", -1, &st, nullptr);
     EXPECT_EQ(sqlite3_step(st), SQLITE_ERROR);

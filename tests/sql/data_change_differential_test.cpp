@@ -11,6 +11,8 @@
 // closed and opened again between rounds. A table of pairs under a
 // compound UNIQUE key takes updates of many rows at once.
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -75,6 +77,19 @@ std::vector<TableSpec> Schema(unsigned seed, int parents) {
     return tables;
 }
 
+// One statement of a script: our text and SQLite's (empty: the same).
+// SQLite may first run `setup`, which changes no compared table (a MERGE's
+// matches, kept in a TEMP table before either side changes anything), and
+// a query whose count, when not 0, means the statement must be refused (a
+// target row two source rows match, a link that holds records under
+// TRUNCATE): SQLite then runs a statement that fails.
+struct Step {
+    std::string ours;
+    std::string sqlite{};
+    std::string setup{};
+    std::string refusedWhen{};
+};
+
 class DataChangeDifferential : public SqlDifferential {
 protected:
     // The reopens check what the files hold, not what the medium keeps:
@@ -94,6 +109,21 @@ protected:
         for (TableSpec const& t : Schema(seed, parents)) Load(t);
         ASSERT_EQ(ExecOurs("ALTER TABLE q ADD CONSTRAINT qab UNIQUE (a, b)"), 0u);
         ASSERT_EQ(ExecSqlite("CREATE UNIQUE INDEX qab ON q (a, b)"), SQLITE_OK);
+    }
+
+    // The step on both sides (SQLite's setup first, and its refusal where
+    // the step's query counts a row), then every loaded table compared.
+    void RunStep(Step const& step) {
+        SCOPED_TRACE(step.ours.substr(0, 300));
+        if (!step.setup.empty()) {
+            ASSERT_EQ(ExecSqlite(step.setup), SQLITE_OK) << step.setup;
+        }
+        std::string sqlite = step.sqlite.empty() ? step.ours : step.sqlite;
+        if (!step.refusedWhen.empty() && RunSqlite(step.refusedWhen).at(0).at(0).i != 0)
+            sqlite = "SELECT RAISE(ABORT, 'refused')";
+        SCOPED_TRACE(sqlite.substr(0, 300));
+        EXPECT_EQ(DiffersAsChange(step.ours, sqlite.c_str()), "");
+        EXPECT_EQ(TablesDiffer(), "");
     }
 };
 
@@ -862,19 +892,6 @@ TableSpec Sources(unsigned seed) {
     return src;
 }
 
-// One statement of a script: our text and SQLite's (empty: the same).
-// SQLite may first run `setup`, which changes no compared table (a MERGE's
-// matches, kept in a TEMP table before either side changes anything), and
-// a query whose count, when not 0, means the statement must be refused (a
-// target row two source rows match, a link that holds records under
-// TRUNCATE): SQLite then runs a statement that fails.
-struct Step {
-    std::string ours;
-    std::string sqlite{};
-    std::string setup{};
-    std::string refusedWhen{};
-};
-
 class Script {
 public:
     explicit Script(unsigned seed) : mRng(seed) {}
@@ -1305,16 +1322,7 @@ TEST_F(DataChangeDifferential, RandomScriptsAnswerAsSqlite) {
         for (int round = 0; round < kRounds && !HasFailure(); ++round) {
             for (int i = 0; i < kStatements && !HasFailure(); ++i) {
                 Step const step = script.Next();
-                SCOPED_TRACE(step.ours);
-                if (!step.setup.empty()) {
-                    ASSERT_EQ(ExecSqlite(step.setup), SQLITE_OK) << step.setup;
-                }
-                std::string sqlite = step.sqlite.empty() ? step.ours : step.sqlite;
-                if (!step.refusedWhen.empty() && RunSqlite(step.refusedWhen).at(0).at(0).i != 0)
-                    sqlite = "SELECT RAISE(ABORT, 'refused')";
-                SCOPED_TRACE(sqlite);
-                EXPECT_EQ(DiffersAsChange(step.ours, sqlite.c_str()), "");
-                EXPECT_EQ(TablesDiffer(), "");
+                RunStep(step);
                 for (std::string const& key : {std::string("all"), std::string(form(step.ours))})
                     (lastChangeRefused ? walked[key].second : walked[key].first) += 1;
             }
@@ -1331,6 +1339,405 @@ TEST_F(DataChangeDifferential, RandomScriptsAnswerAsSqlite) {
         EXPECT_GT(walked[f].first, kSeeds / 10) << f;
         EXPECT_GT(walked[f].second, kSeeds / 10) << f;
     }
+}
+
+// ---- values at and past the ends of their columns
+
+// r(id unique, ti TINYINT, sm SMALLINT, us SMALLINT UNSIGNED, it INTEGER,
+// ui INTEGER UNSIGNED, bi BIGINT, vc VARCHAR(6), bv VARCHAR (2044)),
+// ids 1 to 12. SQLite keeps whatever it is given, where standard SQL, and
+// this system, refuse a number past its column's type ("numeric value out
+// of range"), a text longer than its column unless what passes is spaces
+// ("string data, right truncation", the spaces cut) and a text that is no
+// number in a number column ("invalid character value for cast"): a
+// statement that hands such a value to a row is refused here, and SQLite
+// is made to refuse it too, so both tables stay as they were. Where a
+// value is taken, SQLite is given what this system stores: a real rounded
+// half away from zero into an integer column, a text read as a number, a
+// text cut by its passing spaces.
+struct EdgeColumn {
+    char const* name;
+    std::uint32_t type;
+    long long min;  // integer columns
+    unsigned long long max;
+    std::uint32_t length;  // text columns
+};
+constexpr EdgeColumn kEdgeColumns[] = {
+    {"ti", kTypeByte, 0, 255, 0},
+    {"sm", kTypeShort, -32768, 32767, 0},
+    {"us", kTypeUShort, 0, 65535, 0},
+    {"it", kTypeLong, -2147483648LL, 2147483647ULL, 0},
+    {"ui", kTypeULong, 0, 4294967295ULL, 0},
+    {"bi", kTypeLLong, std::numeric_limits<long long>::min(), 9223372036854775807ULL, 0},
+    {"vc", kTypeVarChar, 0, 0, 6},
+    {"bv", kTypeVarChar, 0, 0, 2044},
+};
+
+constexpr std::uint32_t kOutOfRange = 0x22003;
+constexpr std::uint32_t kTruncation = 0x22001;
+constexpr std::uint32_t kNoNumber = 0x22018;
+
+TableSpec EdgeTable(unsigned seed) {
+    std::mt19937 rng(seed * 104729u);
+    auto pick = [&](long long n) { return static_cast<long long>(rng() % static_cast<unsigned long long>(n)); };
+    TableSpec r;
+    r.name = "r";
+    r.columns = {{"id", kTypeLong, 0, false, "INTEGER"}};
+    r.columns[0].unique = true;
+    for (EdgeColumn const& c : kEdgeColumns)
+        r.columns.push_back({c.name, c.type, c.length, false, c.length ? "TEXT" : "INTEGER"});
+    for (int i = 1; i <= 12; ++i) {
+        Row row{Cell::Int(i)};
+        for (EdgeColumn const& c : kEdgeColumns) {
+            if (pick(6) == 0) {
+                row.push_back(Cell::Null());
+            } else if (c.length) {
+                int const n = static_cast<int>(pick(4) == 0 ? c.length : 1 + pick(std::min<long long>(c.length, 5)));
+                row.push_back(Cell::Text(std::string(static_cast<std::size_t>(n), static_cast<char>('a' + pick(26)))));
+            } else {
+                // An end of the range, or a small number.
+                long long const v = pick(4) == 0 ? c.min : pick(4) == 0 ? static_cast<long long>(c.max) : pick(200) - 40;
+                row.push_back(Cell::Int(v < c.min ? c.min : v));
+            }
+        }
+        r.rows.push_back(row);
+    }
+    return r;
+}
+
+// A value a statement hands to a column: our text of it, SQLite's text of
+// what this system stores (NULL when it is refused) and the refusal.
+struct EdgeValue {
+    std::string ours;
+    std::string sqlite;
+    std::uint32_t refusal = 0;
+};
+
+// One statement over r, as Step, with the code it must be refused with
+// when it is refused.
+struct EdgeStep {
+    Step step;
+    std::uint32_t code = 0;
+};
+
+class EdgeScript {
+public:
+    explicit EdgeScript(unsigned seed) : mRng(seed) {}
+
+    EdgeStep Next() {
+        switch (Pick(6)) {
+            case 0:
+            case 1: return InsertRows();
+            case 2: return UpdateToValues();
+            case 3: return UpdateFromExpression();
+            case 4: return InsertSelect();
+            default: return Upsert();
+        }
+    }
+
+private:
+    long long Pick(long long n) { return static_cast<long long>(mRng() % static_cast<unsigned long long>(n)); }
+    EdgeColumn const& AnyColumn() { return kEdgeColumns[Pick(std::size(kEdgeColumns))]; }
+    EdgeColumn const& IntegerColumn() { return kEdgeColumns[Pick(6)]; }
+    std::string FreshId() { return std::to_string(1000 + 100 * ++mFresh); }
+
+    static std::string Num(long long v) { return std::to_string(v); }
+    static std::string Num(unsigned long long v) { return std::to_string(v); }
+    // A literal of v that both dialects read as the integer v.
+    static std::string Literal(long long v) {
+        return v == std::numeric_limits<long long>::min() ? "(-9223372036854775807 - 1)" : Num(v);
+    }
+
+    // A number in the range, mostly small.
+    long long Within(EdgeColumn const& c) {
+        long long const span = c.max > 100000 ? 100000 : static_cast<long long>(c.max) - c.min + 1;
+        long long const low = c.min < -50000 ? -50000 : c.min;
+        return low + Pick(span);
+    }
+
+    EdgeValue IntegerValue(EdgeColumn const& c) {
+        bool const wide = c.type == kTypeLLong;
+        long long const max = static_cast<long long>(c.max);
+        auto taken = [](std::string ours, long long stored) { return EdgeValue{std::move(ours), Literal(stored)}; };
+        auto refused = [](std::string ours, std::uint32_t code) { return EdgeValue{std::move(ours), "NULL", code}; };
+        switch (Pick(14)) {
+            case 0: return taken(Literal(c.min), c.min);
+            case 1: return taken(Num(c.max), max);
+            case 2:
+                // Past 64 bits a literal is a real, the nearest of which is the end itself: a text says it.
+                return refused(wide ? "'-9223372036854775809'" : Num(c.min - 1), kOutOfRange);
+            case 3: return refused(wide ? "9223372036854775808" : Num(c.max + 1), kOutOfRange);
+            case 4: {
+                long long const v = Within(c);
+                return taken(Num(v), v);
+            }
+            case 5:
+                // Just under half past an end rounds back to it.
+                if (wide) return taken("0.4", 0);
+                return taken(Num(c.max) + ".4", max);
+            case 6: return refused(wide ? "1e19" : Num(c.max) + ".5", kOutOfRange);
+            case 7:
+                if (wide) return taken("-0.4", 0);
+                return c.min == 0 ? taken("-0.4", 0) : taken(Num(c.min) + ".4", c.min);
+            case 8: return refused(wide ? "-1e19" : c.min == 0 ? "-0.5" : Num(c.min) + ".5", kOutOfRange);
+            case 9: {
+                // Half away from zero.
+                long long const v = Within(c);
+                if (v >= 0 && v < max) return taken(Num(v) + ".5", v + 1);
+                if (v < 0 && v > c.min) return taken(Num(v) + ".5", v - 1);
+                return taken(Num(v), v);
+            }
+            case 10: {
+                long long const v = Pick(2) ? Within(c) : Pick(2) ? c.min : max;
+                return taken(Pick(2) ? "'" + Num(v) + "'" : "' " + Num(v) + " '", v);
+            }
+            case 11: return refused(wide ? "'9223372036854775808'" : "'" + Num(c.max + 1) + "'", kOutOfRange);
+            case 12: return refused(Pick(2) ? "'x" + Num(Pick(9)) + "'" : "''", kNoNumber);
+            default: return {"NULL", "NULL"};
+        }
+    }
+
+    std::string Letters(std::size_t n) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) text += static_cast<char>('a' + Pick(26));
+        return text;
+    }
+
+    EdgeValue TextValue(EdgeColumn const& c) {
+        std::size_t const n = c.length;
+        auto taken = [](std::string const& ours, std::string const& stored) {
+            return EdgeValue{"'" + ours + "'", "'" + stored + "'"};
+        };
+        switch (Pick(10)) {
+            case 0: return taken("", "");
+            case 1: {
+                std::string const t = Letters(static_cast<std::size_t>(1 + Pick(static_cast<long long>(n))));
+                return taken(t, t);
+            }
+            case 2: {
+                std::string const t = Letters(n);
+                return taken(t, t);
+            }
+            case 3: return {"'" + Letters(n + 1) + "'", "NULL", kTruncation};
+            case 4: {
+                // What passes the length is spaces: cut.
+                std::string const t = Letters(n);
+                return taken(t + std::string(static_cast<std::size_t>(1 + Pick(3)), ' '), t);
+            }
+            case 5: {
+                // Spaces within the length stay.
+                std::string const t = Letters(n - 2) + "  ";
+                return taken(t, t);
+            }
+            case 6: {
+                std::string const t = Letters(n - 1);
+                return taken(t + "  ", t + " ");
+            }
+            case 7: return {"'" + Letters(n) + " x'", "NULL", kTruncation};
+            case 8:
+                // A number's text is a text.
+                if (n == 6) return Pick(2) ? EdgeValue{"123456", "'123456'"} : EdgeValue{"1234567", "NULL", kTruncation};
+                return taken("", "");
+            default: return {"NULL", "NULL"};
+        }
+    }
+
+    EdgeValue ValueFor(EdgeColumn const& c) { return c.length ? TextValue(c) : IntegerValue(c); }
+
+    std::string Where() {
+        switch (Pick(5)) {
+            case 0: return "id = " + Num(1 + Pick(12));
+            case 1: return "id < " + Num(1 + Pick(14));
+            case 2: return "id BETWEEN " + Num(Pick(8)) + " AND " + Num(4 + Pick(10));
+            case 3: return "sm > " + Num(Pick(100) - 20);
+            default: return "it IS NOT NULL";
+        }
+    }
+
+    // Distinct columns, one to three.
+    std::vector<EdgeColumn const*> Columns() {
+        std::vector<EdgeColumn const*> columns;
+        for (long long k = 1 + Pick(3); k > 0; --k) {
+            EdgeColumn const* c = &AnyColumn();
+            if (std::find(columns.begin(), columns.end(), c) == columns.end()) columns.push_back(c);
+        }
+        return columns;
+    }
+
+    // The refusal of the first refused value, in the order the statement hands them.
+    static void Note(std::uint32_t& code, EdgeValue const& v) {
+        if (!code) code = v.refusal;
+    }
+
+    // Fresh rows, one to three: any refused value refuses the statement.
+    EdgeStep InsertRows() {
+        std::vector<EdgeColumn const*> const columns = Columns();
+        std::string names = "id";
+        for (EdgeColumn const* c : columns) names += std::string(", ") + c->name;
+        std::string ours, sqlite;
+        std::uint32_t code = 0;
+        for (long long k = 1 + Pick(3); k > 0; --k) {
+            std::string const id = FreshId();
+            std::string a = "(" + id, b = "(" + id;
+            for (EdgeColumn const* c : columns) {
+                EdgeValue const v = ValueFor(*c);
+                Note(code, v);
+                a += ", " + v.ours;
+                b += ", " + v.sqlite;
+            }
+            ours += (ours.empty() ? "" : ", ") + a + ")";
+            sqlite += (sqlite.empty() ? "" : ", ") + b + ")";
+        }
+        std::string const head = "INSERT INTO r (" + names + ") VALUES ";
+        return {{head + ours, code ? "SELECT RAISE(ABORT, 'refused')" : head + sqlite}, code};
+    }
+
+    // Constants into the rows a condition finds: refused when it finds any.
+    EdgeStep UpdateToValues() {
+        std::string ours, sqlite;
+        std::uint32_t code = 0;
+        for (EdgeColumn const* c : Columns()) {
+            EdgeValue const v = ValueFor(*c);
+            Note(code, v);
+            ours += (ours.empty() ? "" : ", ") + std::string(c->name) + " = " + v.ours;
+            sqlite += (sqlite.empty() ? "" : ", ") + std::string(c->name) + " = " + v.sqlite;
+        }
+        std::string const where = Where();
+        EdgeStep e{{"UPDATE r SET " + ours + " WHERE " + where, "UPDATE r SET " + sqlite + " WHERE " + where}, code};
+        if (code) e.step.refusedWhen = "SELECT COUNT(*) FROM r WHERE " + where;
+        return e;
+    }
+
+    // An expression of the row for a column: ours, SQLite's, and SQLite's
+    // test of a value it makes that this system refuses.
+    struct Expression {
+        std::string ours, sqlite, refusedIf;
+        std::uint32_t code;
+    };
+
+    Expression ExpressionFor(EdgeColumn const& c) {
+        std::string const name = c.name;
+        if (c.length) {
+            // Texts of the other text column, or longer by a letter; SQLite
+            // cuts the passing spaces as this system does.
+            std::string const other = name == "vc" ? "bv" : "vc";
+            std::string const from = Pick(2) ? other : name + " || '" + Letters(static_cast<std::size_t>(1 + Pick(2))) + "'";
+            std::string const length = std::to_string(c.length);
+            return {from, "substr(" + from + ", 1, " + length + ")", "length(rtrim(" + from + ")) > " + length,
+                    kTruncation};
+        }
+        // SQLite's test reads the operand, not the result: its integers
+        // past 64 bits turn into reals that lose the last units.
+        long long const max = static_cast<long long>(c.max);
+        long long const k = Pick(3) ? Pick(5) + 1 : Pick(70000);
+        std::string from, refusedIf;
+        switch (Pick(5)) {
+            case 0:
+                from = name + " + " + Num(k);
+                refusedIf = name + " > " + Literal(max - k);
+                break;
+            case 1:
+                from = name + " - " + Num(k);
+                refusedIf = name + " < " + Literal(c.min + k);
+                break;
+            case 2: {
+                long long const m = Pick(4) + 2;
+                from = name + " * " + Num(m);
+                // The quotients truncate toward zero: the last operands that fit.
+                refusedIf = name + " > " + Literal(max / m) + " OR " + name + " < " + Literal(c.min / m);
+                break;
+            }
+            case 3: {
+                std::string const other = IntegerColumn().name;
+                from = other;
+                refusedIf = other + " NOT BETWEEN " + Literal(c.min) + " AND " + Num(c.max);
+                break;
+            }
+            default:
+                from = "-" + name;
+                refusedIf = name + " < " + Literal(-max) +
+                            (c.min == std::numeric_limits<long long>::min() ? "" : " OR " + name + " > " + Literal(-c.min));
+                break;
+        }
+        return {from, from, "(" + refusedIf + ")", kOutOfRange};
+    }
+
+    // A column set from an expression of each row the condition finds.
+    EdgeStep UpdateFromExpression() {
+        EdgeColumn const& c = AnyColumn();
+        Expression const x = ExpressionFor(c);
+        std::string const where = Where();
+        EdgeStep e{{"UPDATE r SET " + std::string(c.name) + " = " + x.ours + " WHERE " + where,
+                    "UPDATE r SET " + std::string(c.name) + " = " + x.sqlite + " WHERE " + where},
+                   x.code};
+        e.step.refusedWhen = "SELECT COUNT(*) FROM r WHERE (" + where + ") AND " + x.refusedIf;
+        return e;
+    }
+
+    // Rows of r copied under fresh ids, one column from an expression.
+    EdgeStep InsertSelect() {
+        EdgeColumn const& c = AnyColumn();
+        Expression const x = ExpressionFor(c);
+        std::string const where = Where();
+        std::string const head = "INSERT INTO r (id, " + std::string(c.name) + ") SELECT id + " + FreshId() + ", ";
+        EdgeStep e{{head + x.ours + " FROM r WHERE " + where, head + x.sqlite + " FROM r WHERE " + where}, x.code};
+        e.step.refusedWhen = "SELECT COUNT(*) FROM r WHERE (" + where + ") AND " + x.refusedIf;
+        return e;
+    }
+
+    // A row whose id may clash: its own value is always handed to the
+    // column, the assignment's only on a clash.
+    EdgeStep Upsert() {
+        EdgeColumn const& c = AnyColumn();
+        std::string const id = Pick(2) ? Num(1 + Pick(12)) : FreshId();
+        EdgeValue const row = ValueFor(c), set = ValueFor(c);
+        std::string const name = c.name;
+        std::string const head = "INSERT INTO r (id, " + name + ") VALUES (" + id + ", ";
+        EdgeStep e{{head + row.ours + ") ON DUPLICATE KEY UPDATE " + name + " = " + set.ours,
+                    head + row.sqlite + ") ON CONFLICT (id) DO UPDATE SET " + name + " = " + set.sqlite},
+                   row.refusal ? row.refusal : set.refusal};
+        if (row.refusal)
+            e.step.sqlite = "SELECT RAISE(ABORT, 'refused')";
+        else if (set.refusal)
+            e.step.refusedWhen = "SELECT COUNT(*) FROM r WHERE id = " + id;
+        return e;
+    }
+
+    std::mt19937 mRng;
+    int mFresh = 0;
+};
+
+TEST_F(DataChangeDifferential, RandomValuesAtTheEndsOfTheirColumns) {
+    int constexpr kSeeds = 80;
+    int constexpr kRounds = 3;
+    int constexpr kStatements = 10;
+    std::map<std::uint32_t, int> refused;
+    int taken = 0;
+    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        DropLoaded();
+        Load(EdgeTable(seed));
+        EdgeScript script(seed);
+        for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+            for (int i = 0; i < kStatements && !HasFailure(); ++i) {
+                EdgeStep const e = script.Next();
+                RunStep(e.step);
+                // Refused for its value, with the class of the value's fault.
+                if (lastChangeRefused) {
+                    EXPECT_EQ(lastChangeCode, e.code) << e.step.ours.substr(0, 300);
+                    ++refused[lastChangeCode];
+                } else {
+                    ++taken;
+                }
+            }
+            Reopen();
+            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+        }
+        if (HasFailure()) break;
+    }
+    // Values were taken, and refused for each fault.
+    EXPECT_GT(taken, kSeeds * 5);
+    for (std::uint32_t code : {kOutOfRange, kTruncation, kNoNumber}) EXPECT_GT(refused[code], kSeeds / 4) << code;
 }
 
 }  // namespace

@@ -1037,10 +1037,12 @@ std::uint32_t SqlDifferential::TextFails(std::string const& text) {
 std::string SqlDifferential::DiffersAsChange(std::string const& ours, char const* sqlite) {
     std::uint32_t ourCount = 0;
     std::string ourError;
+    lastChangeCode = 0;
     try {
         ourCount = db->SqlExecute(String::fromUtf8(ours));
     } catch (xException const& e) {
         ourError = FailureText(e);
+        lastChangeCode = e.get_ErrorCode();
     }
     std::string const theirs = sqlite ? sqlite : ours;
     // Several statements (one change written as its equivalents) run as

@@ -277,8 +277,10 @@ protected:
     // text the same when null): both take it with one affected count, or
     // both refuse it. Empty when they agree, else what differs.
     std::string DiffersAsChange(std::string const& ours, char const* sqlite = nullptr);
-    // Whether the last change DiffersAsChange ran was refused (by SQLite).
+    // Whether the last change DiffersAsChange ran was refused (by SQLite),
+    // and the code of our error for it (0 when ours took it).
     bool lastChangeRefused = false;
+    std::uint32_t lastChangeCode = 0;
     // Our link's pairs, walked through the host API from the records of the
     // table `from` (column l) to the link's other table (column r), against
     // SQLite's junction table of the link's name (l, r), as multisets:

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "expressions/enode.h"
 #include "expressions/func_factory.h"
+#include "expressions/value_fit.h"
 #include "functions/log10.h"
 #include "functions/operator_makers.h"
 #include "values/value_numeric.h"
@@ -29,6 +31,15 @@ T Negate(T x) {
     return static_cast<T>(U(0) - static_cast<U>(x));
 }
 
+// The 64-bit negation of the smallest integer is past 64 bits: refused
+// (0x22003, naming the operation), unless the operand reads as unsigned
+// 64-bit, whose bits wrap as before.
+long long Negate64(I_ENode& operand, long long x, char const* operation) {
+    if (x == std::numeric_limits<long long>::min() && !ReadsAsUnsigned64(operand))
+        RefuseOutOfRange(String(operation) << "(" << x << ")");
+    return Negate(x);
+}
+
 }  // namespace
 
 // ---- ABS and the unary minus --------------------------------------------------------
@@ -50,7 +61,7 @@ long long ENode_Func_Abs::llong_val(RecID id) {
     long long x = Arg(1)->llong_val(id);
     mIsNull = Arg(1)->is_null();
     if (mIsNull) return 0;
-    return x > 0 ? x : Negate(x);
+    return x > 0 ? x : Negate64(*Arg(1), x, "ABS");
 }
 
 double ENode_Func_Abs::double_val(RecID id) {
@@ -73,7 +84,7 @@ int ENode_Func_Neg::long_val(RecID id) {
 long long ENode_Func_Neg::llong_val(RecID id) {
     long long x = Arg(1)->llong_val(id);
     mIsNull = Arg(1)->is_null();
-    return mIsNull ? 0 : Negate(x);
+    return mIsNull ? 0 : Negate64(*Arg(1), x, "-");
 }
 
 double ENode_Func_Neg::double_val(RecID id) {

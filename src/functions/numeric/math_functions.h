@@ -4,7 +4,9 @@
 //
 // A NULL argument gives NULL (and later arguments are not read); a value
 // outside a function's domain (the root of a negative number, the logarithm
-// of 0, the arc sine of 2) gives NULL too. Nothing here throws.
+// of 0, the arc sine of 2) gives NULL too. The one refusal: ABS and the
+// unary minus of the smallest 64-bit integer, whose result is past 64 bits
+// (zsql::xDataSQLError 0x22003).
 // Threading: see expressions/i_enode.h.
 #pragma once
 
@@ -17,13 +19,15 @@ namespace orx {
 class ENode_Func_Abs : public Cloneable<ENode_Func_Abs, ENode_Func_Num> {
 public:
     ENode_Func_Abs();
-    // The smallest integer of the width has no positive twin: it is kept.
+    // The smallest 32-bit integer has no positive twin: it is kept; the
+    // smallest 64-bit one is refused.
     int long_val(RecID id) override;
     long long llong_val(RecID id) override;
     double double_val(RecID id) override;
 };
 
-// The unary minus; a zero double gives +0.
+// The unary minus; a zero double gives +0; the minus of the smallest
+// 64-bit integer is refused, of the smallest 32-bit one kept.
 class ENode_Func_Neg : public Cloneable<ENode_Func_Neg, ENode_Func_Num> {
 public:
     explicit ENode_Func_Neg(smart_ptr<I_ENode> operand);

@@ -5,7 +5,9 @@
 #include <limits>
 #include <type_traits>
 
+#include "expressions/enode.h"
 #include "expressions/func_factory.h"
+#include "expressions/value_fit.h"
 #include "functions/operator_makers.h"
 
 namespace orx {
@@ -13,8 +15,11 @@ namespace {
 
 char const kOperArgs[] = "arg1, arg2 [, ... ,argN]";
 
-// The getter of one kind, and the arithmetic of that kind: integers go
-// through their unsigned form, which wraps instead of overflowing.
+// The getter of one kind, and the arithmetic of that kind: 32-bit integers
+// go through their unsigned form, which wraps instead of overflowing; a
+// 64-bit INT result past 64 bits is refused (0x22003, naming the
+// operation), unless an operand reads as unsigned 64-bit, whose values are
+// the bits its consumers read unsigned: those wrap as the unsigned form does.
 template <class T>
 T Read(I_ENode& node, RecID id) {
     if constexpr (std::is_same_v<T, int>) return node.long_val(id);
@@ -22,47 +27,76 @@ T Read(I_ENode& node, RecID id) {
     else return node.double_val(id);
 }
 
+bool ReadsUnsigned(ENode_Func& node) {
+    for (std::uint32_t i = 1; i <= node.get_ChildCount(); ++i)
+        if (ReadsAsUnsigned64(*node.Arg(i))) return true;
+    return false;
+}
+
+enum class Operation : char { kPlus = '+', kMinus = '-', kTimes = '*' };
+
 template <class T>
-T Add(T a, T b) {
-    if constexpr (std::is_integral_v<T>) {
-        using U = std::make_unsigned_t<T>;
-        return static_cast<T>(static_cast<U>(a) + static_cast<U>(b));
+T Wrapped(T a, T b, Operation op) {
+    using U = std::make_unsigned_t<T>;
+    switch (op) {
+        case Operation::kPlus: return static_cast<T>(static_cast<U>(a) + static_cast<U>(b));
+        case Operation::kMinus: return static_cast<T>(static_cast<U>(a) - static_cast<U>(b));
+        default: return static_cast<T>(static_cast<U>(a) * static_cast<U>(b));
+    }
+}
+
+// Only an integer result is refused: the integer getter of a real (or a
+// date, a text) result is a reading of operands read as integers, which
+// wraps as before.
+long long Overflowed(ENode_Func& node, long long a, Operation op, long long b) {
+    if (node.get_ResultType() != I_ENode::kInt || ReadsUnsigned(node)) return Wrapped(a, b, op);
+    char const symbol[] = {static_cast<char>(op), 0};
+    RefuseOutOfRange(String() << a << " " << symbol << " " << b);
+}
+
+template <class T>
+T Arithmetic(ENode_Func& node, T a, T b, Operation op) {
+    if constexpr (std::is_same_v<T, long long>) {
+        long long r;
+        bool const past = op == Operation::kPlus    ? __builtin_add_overflow(a, b, &r)
+                          : op == Operation::kMinus ? __builtin_sub_overflow(a, b, &r)
+                                             : __builtin_mul_overflow(a, b, &r);
+        return past ? Overflowed(node, a, op, b) : r;
+    } else if constexpr (std::is_integral_v<T>) {
+        return Wrapped(a, b, op);
     } else {
-        return a + b;
+        return op == Operation::kPlus ? a + b : op == Operation::kMinus ? a - b : a * b;
     }
 }
 
 template <class T>
-T Subtract(T a, T b) {
-    if constexpr (std::is_integral_v<T>) {
-        using U = std::make_unsigned_t<T>;
-        return static_cast<T>(static_cast<U>(a) - static_cast<U>(b));
-    } else {
-        return a - b;
-    }
+T Add(ENode_Func& node, T a, T b) {
+    return Arithmetic(node, a, b, Operation::kPlus);
 }
 
 template <class T>
-T Multiply(T a, T b) {
-    if constexpr (std::is_integral_v<T>) {
-        using U = std::make_unsigned_t<T>;
-        return static_cast<T>(static_cast<U>(a) * static_cast<U>(b));
-    } else {
-        return a * b;
-    }
+T Subtract(ENode_Func& node, T a, T b) {
+    return Arithmetic(node, a, b, Operation::kMinus);
 }
 
-// b is not 0.
 template <class T>
-T Divide(T a, T b) {
+T Multiply(ENode_Func& node, T a, T b) {
+    return Arithmetic(node, a, b, Operation::kTimes);
+}
+
+// b is not 0. The one quotient two's complement cannot hold, the smallest
+// integer divided by -1, wraps to that smallest integer: "/" gives a real,
+// so its integer getter is a reading, not an integer result.
+template <class T>
+T Divide(ENode_Func&, T a, T b) {
     if constexpr (std::is_integral_v<T>) {
-        if (b == -1) return Subtract<T>(0, a);  // the smallest integer stays itself
+        if (b == -1) return Wrapped<T>(0, a, Operation::kMinus);  // the smallest integer stays itself
     }
     return a / b;
 }
 
 template <class T>
-T Remainder(T a, T b) {
+T Remainder(ENode_Func&, T a, T b) {
     if constexpr (std::is_integral_v<T>) {
         if (b == -1) return 0;
         return a % b;
@@ -80,7 +114,7 @@ T Sum(ENode_Func& node, bool& isNull, RecID id) {
         T v = Read<T>(operand, id);
         isNull = operand.is_null();
         if (isNull) return 0;
-        sum = Add(sum, v);
+        sum = Add(node, sum, v);
     }
     isNull = false;
     return sum;
@@ -88,7 +122,7 @@ T Sum(ENode_Func& node, bool& isNull, RecID id) {
 
 // The first operand combined with each later one by `op`; a dividing
 // operator finds a zero divisor before the divisor's null flag.
-template <class T, T (*Op)(T, T), bool kDivides>
+template <class T, T (*Op)(ENode_Func&, T, T), bool kDivides>
 T Fold(ENode_Func& node, bool& isNull, RecID id) {
     std::uint32_t count = node.get_ChildCount();
     if (count == 0) {
@@ -108,7 +142,7 @@ T Fold(ENode_Func& node, bool& isNull, RecID id) {
         }
         isNull = operand.is_null();
         if (isNull) return 0;
-        acc = Op(acc, v);
+        acc = Op(node, acc, v);
     }
     return acc;
 }

@@ -8,6 +8,13 @@
 // the smallest integer of the getter's width divided by -1, wraps to that
 // smallest integer, and its remainder is 0.
 //
+// The 64-bit getter of an INT result (+ - * %) refuses a result past 64
+// bits with zsql::xDataSQLError 0x22003 naming the operation, rather than
+// wrap; where an operand reads as unsigned 64-bit its values are bits its
+// consumers read unsigned, and the result wraps as before, as does the
+// integer reading of a result of another type (a quotient among them). The
+// 32-bit getter wraps (two's complement).
+//
 // Result types: + - * % by the function-node rule; / is MONEY when an
 // operand is MONEY and DOUBLE otherwise.
 #pragma once

@@ -9,7 +9,11 @@ namespace orx {
 
 inline constexpr std::uint32_t kErrWarning = 0x01501;
 inline constexpr std::uint32_t kErrFeatureNotSupported = 0x0A000;
+// The data exceptions of a value that does not fit where it goes.
+inline constexpr std::uint32_t kErrStringRightTruncation = 0x22001;
+inline constexpr std::uint32_t kErrNumericValueOutOfRange = 0x22003;
 inline constexpr std::uint32_t kErrInvalidDateTimeFormat = 0x22007;
+inline constexpr std::uint32_t kErrInvalidCharacterValueForCast = 0x22018;
 inline constexpr std::uint32_t kErrInvalidParameterValue = 0x22023;
 inline constexpr std::uint32_t kErrDatabaseReadOnly = 0x51503;
 inline constexpr std::uint32_t kErrNoFreeCachePage = 0x53503;

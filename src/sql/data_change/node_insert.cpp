@@ -8,9 +8,9 @@
 #include "expressions/enode_data_provider.h"
 #include "fields/i_field_ex.h"
 #include "indexes/alg_build_index.h"
-#include "kernel/objects/assign_to_value.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/data_change/blob_assignment.h"
+#include "sql/data_change/column_assignment.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/instead_of_target.h"
 #include "sql/data_change/statement_change.h"
@@ -255,8 +255,8 @@ void Node_Insert_Action::AddRow(FieldPlainList const* fields, InsertRow const* r
         // No field takes bytes unless a target is BLOB-like (found at preparation).
         if (mAnyBlob && TakesBytes(*field))
             WriteBytes(*field, *BytesOf(value));
-        else
-            AssignToValue(field->get_Value(kValueAccessNew).get(), value, 0, false);
+        else if (smart_ptr<I_Value> target = field->get_Value(kValueAccessNew))
+            AssignToColumn(*target, *value, *field);
         if (value->is_null() && !field->get_Nullable()) RefuseNull(table, *field);
     }
     CheckRequired(fields, row);
@@ -332,8 +332,8 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
                 }
                 if (c.bytes)
                     WriteBytes(*c.field, *BytesOf(*v));
-                else
-                    c.field->get_Value(kValueAccessNew)->Assign(*v);
+                else if (smart_ptr<I_Value> target = c.field->get_Value(kValueAccessNew))
+                    AssignToColumn(*target, *v, *c.field);
             }
             AddOrUpsert();
             ++count;

@@ -7,10 +7,11 @@
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_array.h"
-#include "kernel/objects/assign_to_value.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/objects/assign_to_value.h"
 #include "planner/planning/query.h"
 #include "sql/data_change/blob_assignment.h"
+#include "sql/data_change/column_assignment.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/instead_of_target.h"
 #include "sql/data_change/statement_change.h"
@@ -61,7 +62,7 @@ smart_ptr<I_Value> NewValueOf(I_FieldEx& field, I_ENode* value, bool& null) {
         null = !d;
         return v;
     }
-    AssignToValue(v.get(), value, 0, false);
+    AssignToColumn(*v, *value, field);
     null = value->is_null();
     if (null) v->put_IsNull(true);
     return v;
@@ -82,7 +83,11 @@ smart_ptr<I_Value> ArrayWithItem(I_FieldEx& field, I_ENode& index, I_ENode* valu
     if (!array) throw xFeatureError(0xA000, String("UPDATE of an item of ") << field.get_Name());
     smart_ptr<I_Value> item = array->get_ItemValue(static_cast<std::uint32_t>(k));
     if (!item) throw xValueError(0x62510, String(std::to_string(k).c_str()), String(std::to_string(count).c_str()));
-    AssignToValue(item.get(), value, 0, true);
+    // A text item grows to take the text; a number must fit the item's type.
+    if (item->get_Category() == vcStringType)
+        AssignToValue(item.get(), value, 0, true);
+    else
+        AssignToColumn(*item, *value, field);
     array->put_ItemValue(static_cast<std::uint32_t>(k), *item);
     whole->put_IsNull(false);
     return whole;
@@ -210,12 +215,14 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         // Each value once; the table checks every record before it writes.
         for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i)
             if (I_FieldEx* f = table.get_FieldEx(i)) f->put_IsDirty(false);
+        // No record changed, no value is refused.
+        bool const any = records->get_Count() != 0;
         for (std::uint32_t k = 1; k <= n; ++k) {
             I_FieldEx* field = mFields->get_ItemAt(k)->get_Field();
             if (!field) continue;
             bool null = false;
-            smart_ptr<I_Value> v = NewValueOf(*field, mValues->get_ItemAt(k).get(), null);
-            if (null && !field->get_Nullable() && records->get_Count() != 0) RefuseNull(table, *field);
+            smart_ptr<I_Value> v = any ? NewValueOf(*field, mValues->get_ItemAt(k).get(), null) : nullptr;
+            if (null && !field->get_Nullable()) RefuseNull(table, *field);
             if (v) field->put_Value(*v);
             field->put_IsDirty(true);
         }

@@ -1,0 +1,410 @@
+// What a statement may hand to a column: every integer type takes its whole
+// range and refuses one past either end, a real is rounded half away from
+// zero, a text is read as a number or refused, a text longer than its
+// CHAR or VARCHAR is refused unless what passes is spaces; the same by
+// INSERT ... VALUES, INSERT ... SELECT, UPDATE, the upsert, MERGE and bound
+// values. A refused statement leaves every row as it was, also after a
+// reopen. The host API's field writes keep cutting a long text.
+//
+// Where SQLite keeps what standard SQL refuses (SQLite has no column
+// widths and stores what it is given), this system refuses: the
+// differential's random scripts expect the refusal
+// (data_change_differential_test.cpp); here the engine is checked alone.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/i_database.h"
+#include "fields/i_field_ex.h"
+#include "sql/i_sql_statement.h"
+#include "tables/i_table_ex.h"
+#include "sql/sql_differential.h"
+#include "support/error_of.h"
+
+namespace orx::zsql::test {
+namespace {
+
+constexpr std::uint32_t kOutOfRange = 0x22003;
+constexpr std::uint32_t kTruncation = 0x22001;
+constexpr std::uint32_t kNoNumber = 0x22018;
+
+class ColumnAssignment : public SqlDifferential {
+protected:
+    void SetUp() override {
+        SqlDifferential::SetUp();
+        for (char const* text : {
+                 "CREATE TABLE n (id INTEGER UNIQUE, ti TINYINT, sm SMALLINT, us SMALLINT UNSIGNED, me MEDIUMINT, "
+                 "um MEDIUMINT UNSIGNED, it INTEGER, ui INTEGER UNSIGNED, bi BIGINT, ub BIGINT UNSIGNED, "
+                 "r DOUBLE, f FLOAT, mo MONEY, v VARCHAR(10), c CHAR(5), bv VARCHAR, tx TEXT)",
+                 "INSERT INTO n (id, it, v) VALUES (1, 10, 'one'), (2, 20, 'two')",
+                 // The sources of the queries and of MERGE: s.id 1 matches n's first row.
+                 "CREATE TABLE s (id INTEGER, b BIGINT, d DOUBLE, t TEXT)",
+                 "INSERT INTO s (id, b, d, t) VALUES (1, 0, 0, '')",
+             })
+            ASSERT_EQ(ExecOurs(text), 0u) << text;
+    }
+
+    // Both tables, as text.
+    std::string State() {
+        std::string state;
+        for (char const* query : {"SELECT * FROM n ORDER BY id", "SELECT * FROM s ORDER BY id"}) {
+            for (Row const& row : RunOursText(query)) state += Show(row) + "\n";
+            state += "|\n";
+        }
+        return state;
+    }
+
+    // The one value of a query.
+    std::string One(std::string const& query) {
+        Rows rows = RunOursText(query);
+        if (rows.size() != 1 || rows[0].size() != 1) return "(not one value)";
+        return Show(rows[0][0]);
+    }
+
+    // The message of the error the statement gives, empty for none.
+    std::string MessageOf(std::string const& text) {
+        try {
+            db->SqlExecute(String::fromUtf8(text), smart_ptr<BindValues>());
+        } catch (xException const& e) {
+            return e.get_ErrorString().toUtf8();
+        }
+        return {};
+    }
+
+    // `literal` handed to `column` three ways: in VALUES (a new row `id`),
+    // from the column `source` of s through a query (row id + 1) and through
+    // a subquery of UPDATE (row 2). Each is refused with `code`, or (0)
+    // each of the three rows then holds the text `stored`.
+    void ExpectEachWay(std::string const& column, std::string const& literal, char const* source, int id,
+                       char const* stored, std::uint32_t code) {
+        ASSERT_EQ(ExecOurs("UPDATE s SET " + std::string(source) + " = " + literal), 0u);
+        std::string const forms[] = {
+            "INSERT INTO n (id, " + column + ") VALUES (" + std::to_string(id) + ", " + literal + ")",
+            "INSERT INTO n (id, " + column + ") SELECT " + std::to_string(id + 1) + ", " + source + " FROM s",
+            "UPDATE n SET " + column + " = (SELECT " + source + " FROM s) WHERE id = 2",
+        };
+        for (std::string const& form : forms) EXPECT_EQ(ExecOurs(form), code) << form;
+        if (code) return;
+        for (int k : {id, id + 1, 2})
+            EXPECT_EQ(One("SELECT " + column + " || '' FROM n WHERE id = " + std::to_string(k)),
+                      "'" + std::string(stored) + "'")
+                << k;
+    }
+
+    // Each statement of every form that hands `value` to `column`: INSERT
+    // VALUES, INSERT SELECT (a constant and a column of s), UPDATE of
+    // every row and of one, the upsert's clash and MERGE's two actions.
+    std::vector<std::string> EveryForm(std::string const& column, std::string const& value) {
+        return {
+            "INSERT INTO n (id, " + column + ") VALUES (90, " + value + ")",
+            "INSERT INTO n (id, " + column + ") VALUES (91, NULL), (92, " + value + ")",
+            "INSERT INTO n (id, " + column + ") SELECT 93, " + value + " FROM s",
+            "UPDATE n SET " + column + " = " + value,
+            "UPDATE n SET " + column + " = " + value + " WHERE id = 2",
+            "INSERT INTO n (id) VALUES (1) ON DUPLICATE KEY UPDATE " + column + " = " + value,
+            "MERGE INTO n USING s ON n.id = s.id WHEN MATCHED THEN UPDATE SET " + column + " = " + value,
+            "MERGE INTO n USING s ON n.id = s.id + 50 WHEN NOT MATCHED THEN INSERT (id, " + column + ") VALUES (94, " +
+                value + ")",
+        };
+    }
+};
+
+// Every integer type at both ends of its range and one past each: TINYINT
+// is unsigned (0 to 255), MEDIUMINT holds 32 bits as INTEGER does.
+TEST_F(ColumnAssignment, EachIntegerTypeTakesItsRangeAndRefusesOnePastIt) {
+    struct Case {
+        char const* column;
+        char const* min;
+        char const* max;
+        char const* below;
+        char const* above;
+    };
+    // A literal past 64 bits is a real, which has no integer one past
+    // the 64-bit ends: the texts say those numbers exactly.
+    Case const cases[] = {
+        {"ti", "0", "255", "-1", "256"},
+        {"sm", "-32768", "32767", "-32769", "32768"},
+        {"us", "0", "65535", "-1", "65536"},
+        {"me", "-2147483648", "2147483647", "-2147483649", "2147483648"},
+        {"um", "0", "4294967295", "-1", "4294967296"},
+        {"it", "-2147483648", "2147483647", "-2147483649", "2147483648"},
+        {"ui", "0", "4294967295", "-1", "4294967296"},
+        {"bi", "-9223372036854775807 - 1", "9223372036854775807", "'-9223372036854775809'", "9223372036854775808"},
+        {"ub", "0", "'18446744073709551615'", "-1", "'18446744073709551616'"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.column);
+        std::string const column = c.column;
+        ASSERT_EQ(ExecOurs("INSERT INTO n (id, " + column + ") VALUES (10, " + c.min + "), (11, " + c.max + ")"), 0u);
+        std::string const held = One("SELECT COUNT(*) FROM n WHERE id IN (10, 11) AND " + column + " IS NOT NULL");
+        EXPECT_EQ(held, "2");
+        std::string const before = State();
+        for (char const* past : {c.below, c.above})
+            for (std::string const& text : EveryForm(column, past)) EXPECT_EQ(ExecOurs(text), kOutOfRange) << text;
+        EXPECT_EQ(State(), before);
+        ASSERT_EQ(ExecOurs("DELETE FROM n WHERE id >= 10"), 0u);
+    }
+    // What the ends read back as, after a reopen.
+    ASSERT_EQ(ExecOurs("INSERT INTO n (id, ti, sm, us, it, ui, bi, ub) VALUES (10, 255, -32768, 65535, "
+                       "-2147483648, 4294967295, -9223372036854775807 - 1, '18446744073709551615')"),
+              0u);
+    Reopen();
+    EXPECT_EQ(Show(RunOursText("SELECT ti, sm, us, it, ui, bi, ub || '' FROM n WHERE id = 10").at(0)),
+              "(255, -32768, 65535, -2147483648, 4294967295, -9223372036854775808, '18446744073709551615')");
+}
+
+// The message names the column and the value, and says what fits.
+TEST_F(ColumnAssignment, TheRefusalNamesTheColumnAndTheValue) {
+    EXPECT_EQ(MessageOf("INSERT INTO n (id, it) VALUES (3, 99999999999)"),
+              "Numeric value out of range: n.it: 99999999999 (LONG holds -2147483648 to 2147483647)");
+    EXPECT_EQ(MessageOf("UPDATE n SET ti = '300'"),
+              "Numeric value out of range: n.ti: '300' (BYTE holds 0 to 255)");
+    EXPECT_EQ(MessageOf("INSERT INTO n (id, it) VALUES (3, 'five')"),
+              "Invalid character value for cast: n.it: 'five' is no number for LONG");
+    EXPECT_EQ(MessageOf("INSERT INTO n (id, v) VALUES (3, 'Name longer than ten')"),
+              "String data, right truncation: n.v: 'Name longer than ten' has 20 characters, 10 fit");
+    EXPECT_EQ(MessageOf("SELECT 9223372036854775807 + 1"), "Numeric value out of range: 9223372036854775807 + 1");
+}
+
+// A real into an integer column is rounded half away from zero (as
+// PostgreSQL assigns 19.99 as 20), and refused when the rounded value is
+// past the type; the same from a DOUBLE column through a query.
+TEST_F(ColumnAssignment, ARealIsRoundedHalfAwayFromZero) {
+    struct Case {
+        char const* column;
+        char const* real;
+        char const* stored;  // null: refused
+    };
+    Case const cases[] = {
+        {"it", "19.99", "20"},     {"it", "19.5", "20"},      {"it", "-19.5", "-20"},  {"it", "2.4999", "2"},
+        {"it", "-2.5", "-3"},      {"it", "0.5", "1"},        {"it", "-0.4", "0"},     {"it", "1e9", "1000000000"},
+        {"it", "2147483647.4", "2147483647"}, {"it", "2147483647.5", nullptr},  {"it", "-2147483648.5", nullptr},
+        {"ti", "254.5", "255"},    {"ti", "255.5", nullptr},  {"ti", "-0.4", "0"},     {"ti", "-0.5", nullptr},
+        {"ub", "-0.4", "0"},       {"ub", "1e19", "10000000000000000000"},             {"ub", "1e20", nullptr},
+        {"bi", "-9.2233720368547758e18", "-9223372036854775808"}, {"bi", "9.2233720368547758e18", nullptr},
+        {"bi", "1e30", nullptr},
+    };
+    int id = 100;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " = " + c.real);
+        ExpectEachWay(c.column, c.real, "d", id, c.stored, c.stored ? 0 : kOutOfRange);
+        id += 2;
+    }
+}
+
+// A text into a number column is read as a number (white space around
+// it, a sign, a fraction, an exponent) and rounded as a real is; a text
+// that is none is refused, also by a column that has no integer type.
+TEST_F(ColumnAssignment, ATextIsReadAsANumberOrRefused) {
+    struct Case {
+        char const* column;
+        char const* text;
+        char const* stored;  // the column's text; null: refused with `code`
+        std::uint32_t code = 0;
+    };
+    Case const cases[] = {
+        {"it", " 12 ", "12"},      {"it", "+7", "7"},         {"it", "-0", "0"},       {"it", "12.5", "13"},
+        {"it", "1e3", "1000"},     {"it", ".5", "1"},         {"it", "5.", "5"},       {"it", "\t-3\n", "-3"},
+        {"ub", "18446744073709551615", "18446744073709551615"},
+        {"r", "1.5e2", "150"},     {"r", " -0.25 ", "-0.25"}, {"mo", "12.5", "12.5"},   {"f", "3", "3"},
+        {"it", "five", nullptr, kNoNumber},   {"it", "", nullptr, kNoNumber},     {"it", " ", nullptr, kNoNumber},
+        {"it", "1e", nullptr, kNoNumber},     {"it", "12abc", nullptr, kNoNumber}, {"it", "0x10", nullptr, kNoNumber},
+        {"it", "inf", nullptr, kNoNumber},    {"it", "1 2", nullptr, kNoNumber},   {"it", "--1", nullptr, kNoNumber},
+        {"r", "nan", nullptr, kNoNumber},     {"r", "x", nullptr, kNoNumber},      {"mo", "abc", nullptr, kNoNumber},
+        {"f", "nineteen", nullptr, kNoNumber},
+        {"it", "99999999999", nullptr, kOutOfRange}, {"ti", "-1", nullptr, kOutOfRange},
+        {"bi", "99999999999999999999", nullptr, kOutOfRange}, {"f", "1e300", nullptr, kOutOfRange},
+    };
+    int id = 200;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " = '" + c.text + "'");
+        ExpectEachWay(c.column, std::string("'") + c.text + "'", "t", id, c.stored, c.stored ? 0 : c.code);
+        id += 2;
+    }
+}
+
+// A text longer than its CHAR, VARCHAR or bare VARCHAR (2044) is refused
+// by every form, unless what passes the length is spaces: those are cut.
+// A TEXT column has no length to pass.
+TEST_F(ColumnAssignment, ATextLongerThanItsColumnIsRefusedUnlessSpacesPass) {
+    struct Case {
+        char const* column;
+        std::string text;
+        std::string stored;  // empty with `refused`
+        bool refused = false;
+    };
+    std::string const bare(2044, 'b');
+    Case const cases[] = {
+        {"v", "0123456789", "0123456789"},
+        {"v", "", ""},
+        {"v", "0123456789   ", "0123456789"},
+        {"v", "01234567 9 ", "01234567 9"},
+        {"v", "Name longer than ten", "", true},
+        {"v", "0123456789 x", "", true},
+        {"v", "0123456789\t", "", true},
+        {"c", "abcde", "abcde"},
+        {"c", "abcde ", "abcde"},
+        {"c", "abcdef", "", true},
+        {"bv", bare, bare},
+        {"bv", bare + "  ", bare},
+        {"bv", std::string(3000, 'b'), "", true},
+        {"tx", std::string(3000, 't'), std::string(3000, 't')},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " = " + std::to_string(c.text.size()) + " characters");
+        std::string const before = State();
+        for (std::string const& form : EveryForm(c.column, "'" + c.text + "'"))
+            EXPECT_EQ(ExecOurs(form), c.refused ? kTruncation : 0u) << form.substr(0, 120);
+        // And from a column of s through a query.
+        ASSERT_EQ(ExecOurs("UPDATE s SET t = '" + c.text + "'"), 0u);
+        EXPECT_EQ(ExecOurs(std::string("INSERT INTO n (id, ") + c.column + ") SELECT 95, t FROM s"),
+                  c.refused ? kTruncation : 0u);
+        if (c.refused) {
+            ASSERT_EQ(ExecOurs("UPDATE s SET t = ''"), 0u);
+            EXPECT_EQ(State(), before);
+            continue;
+        }
+        for (int k : {1, 2, 90, 92, 93, 94, 95})
+            EXPECT_EQ(One(std::string("SELECT ") + c.column + " FROM n WHERE id = " + std::to_string(k)),
+                      "'" + c.stored + "'")
+                << k;
+        ASSERT_EQ(ExecOurs("DELETE FROM n WHERE id > 2"), 0u);
+        ASSERT_EQ(ExecOurs("UPDATE s SET t = ''"), 0u);
+    }
+    // A number's text is a text too.
+    EXPECT_EQ(ExecOurs("INSERT INTO n (id, c) VALUES (3, 123456)"), kTruncation);
+    EXPECT_EQ(ExecOurs("INSERT INTO n (id, c) VALUES (3, 12345)"), 0u);
+}
+
+// A statement refused at its third row adds none of its rows; what the
+// rows before a refused UPDATE's record got is undone.
+TEST_F(ColumnAssignment, ARefusedStatementLeavesEveryRowAsItWas) {
+    ASSERT_EQ(ExecOurs("INSERT INTO s (id, b, t) VALUES (2, 5, 'ok'), (3, 70000, 'ok'), (4, 6, 'far too long a text')"),
+              0u);
+    std::string const before = State();
+    for (char const* text : {
+             "INSERT INTO n (id, sm) VALUES (5, 1), (6, 2), (7, 40000), (8, 3)",
+             "INSERT INTO n (id, sm) SELECT id + 10, b FROM s",
+             "INSERT INTO n (id, v) SELECT id + 10, t FROM s",
+             "UPDATE n SET sm = it * 10000",
+             "UPDATE n SET v = v || ' and more'",
+             "UPDATE n SET ti = 2, it = 1, sm = id * 20000",
+         })
+        EXPECT_NE(ExecOurs(text), 0u) << text;
+    EXPECT_EQ(State(), before);
+    Reopen();
+    EXPECT_EQ(State(), before) << "after reopening";
+}
+
+// Bound values go through the same check as literals.
+TEST_F(ColumnAssignment, BoundValuesAreCheckedAsLiterals) {
+    struct Case {
+        char const* column;
+        void (*bind)(I_SqlStatement&);
+        std::uint32_t code;
+        char const* stored;  // with code 0
+    };
+    Case const cases[] = {
+        {"it", [](I_SqlStatement& s) { s.Bind_int64(0, 5000000000LL); }, kOutOfRange, nullptr},
+        {"it", [](I_SqlStatement& s) { s.Bind_int64(0, -2147483648LL); }, 0, "-2147483648"},
+        {"ui", [](I_SqlStatement& s) { s.Bind_int32(0, -1); }, kOutOfRange, nullptr},
+        {"ub", [](I_SqlStatement& s) { s.Bind_uint64(0, ~0ULL); }, 0, "18446744073709551615"},
+        {"bi", [](I_SqlStatement& s) { s.Bind_uint64(0, ~0ULL); }, kOutOfRange, nullptr},
+        {"ti", [](I_SqlStatement& s) { s.Bind_int16(0, 256); }, kOutOfRange, nullptr},
+        {"it", [](I_SqlStatement& s) { s.Bind_double(0, 19.99); }, 0, "20"},
+        {"it", [](I_SqlStatement& s) { s.Bind_double(0, 3e9); }, kOutOfRange, nullptr},
+        {"it", [](I_SqlStatement& s) { s.Bind_string(0, String("nineteen")); }, kNoNumber, nullptr},
+        {"it", [](I_SqlStatement& s) { s.Bind_string(0, String(" 19 ")); }, 0, "19"},
+        {"v", [](I_SqlStatement& s) { s.Bind_string(0, String("0123456789")); }, 0, "0123456789"},
+        {"v", [](I_SqlStatement& s) { s.Bind_string(0, String("0123456789X")); }, kTruncation, nullptr},
+        {"v", [](I_SqlStatement& s) { s.Bind_string(0, String(std::string(10 << 20, 'm').c_str())); }, kTruncation,
+         nullptr},
+    };
+    ASSERT_EQ(ExecOurs("INSERT INTO n (id) VALUES (50)"), 0u);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.column);
+        for (std::string const& text : {std::string("INSERT INTO n (id, ") + c.column + ") VALUES (51, ?)",
+                                        std::string("UPDATE n SET ") + c.column + " = ? WHERE id = 50"}) {
+            smart_ptr<I_SqlStatement> st = db->CreateStatement(String::fromUtf8(text));
+            c.bind(*st);
+            std::uint32_t const code = orx::test::ErrorOf([&] { st->SqlExecute(); });
+            db->RemoveStatement(*st);
+            EXPECT_EQ(code, c.code) << text;
+        }
+        for (char const* id : {"50", "51"}) {
+            std::string const shown = One(std::string("SELECT ") + c.column + " || '' FROM n WHERE id = " + id);
+            if (c.stored)
+                EXPECT_EQ(shown, "'" + std::string(c.stored) + "'") << id;
+            else if (std::string(id) == "50")
+                EXPECT_EQ(shown, "NULL");
+            else
+                EXPECT_EQ(shown, "(not one value)");
+        }
+        ASSERT_EQ(ExecOurs("DELETE FROM n WHERE id = 51"), 0u);
+        ASSERT_EQ(ExecOurs(std::string("UPDATE n SET ") + c.column + " = NULL WHERE id = 50"), 0u);
+    }
+}
+
+// An UPDATE that meets no record refuses no value: nothing is stored.
+TEST_F(ColumnAssignment, AnUpdateOfNoRecordRefusesNothing) {
+    EXPECT_EQ(ExecOurs("UPDATE n SET it = 99999999999 WHERE id = 77"), 0u);
+    EXPECT_EQ(ExecOurs("UPDATE n SET v = 'Name longer than ten' WHERE id = 77"), 0u);
+    EXPECT_EQ(ExecOurs("UPDATE n SET it = 'five' WHERE id = 77"), 0u);
+}
+
+// Integer arithmetic past 64 bits is refused, not wrapped; so is CAST to
+// an integer type of a value outside it (a real truncated first, as CAST
+// truncates); the values at the ends stay values.
+TEST_F(ColumnAssignment, ArithmeticAndCastRefuseWhatPassesTheirType) {
+    char const* const refused[] = {
+        "SELECT 9223372036854775807 + 1",
+        "SELECT -9223372036854775807 - 2",
+        "SELECT 4611686018427387904 * 2",
+        "SELECT -(-9223372036854775807 - 1)",
+        "SELECT ABS(-9223372036854775807 - 1)",
+        "SELECT bi + 1 FROM n WHERE id = 1",
+        "SELECT CAST(99999999999 AS INTEGER)",
+        "SELECT CAST(40000 AS SMALLINT)",
+        "SELECT CAST(-1 AS SMALLINT UNSIGNED)",
+        "SELECT CAST(256 AS TINYINT)",
+        "SELECT CAST(1e30 AS BIGINT)",
+        "SELECT CAST('70000' AS SMALLINT)",
+        "SELECT CAST(32768.5 AS SMALLINT)",
+    };
+    ASSERT_EQ(ExecOurs("UPDATE n SET bi = 9223372036854775807 WHERE id = 1"), 0u);
+    for (char const* text : refused) EXPECT_EQ(TextFails(text), kOutOfRange) << text;
+    struct Kept {
+        char const* expression;
+        char const* shown;
+    } const kept[] = {
+        {"9223372036854775806 + 1", "9223372036854775807"},
+        {"-9223372036854775807 - 1", "-9223372036854775808"},
+        {"2147483647 + 1", "2147483648"},
+        {"CAST(32767.9 AS SMALLINT)", "32767"},
+        {"CAST(-32768 AS SMALLINT)", "-32768"},
+        {"CAST(4.5 AS INTEGER)", "4"},
+        {"CAST(255 AS TINYINT)", "255"},
+    };
+    for (Kept const& k : kept) EXPECT_EQ(One(std::string("SELECT ") + k.expression), k.shown) << k.expression;
+}
+
+// The host API's field writes keep what they do: a long text is cut to the
+// field's length, a number wraps into the field's width.
+TEST_F(ColumnAssignment, HostFieldWritesKeepTheirConversions) {
+    smart_ptr<I_TableEx> table = db->get_BaseDatabase()->get_Table(String("n"));
+    ASSERT_TRUE(table);
+    I_FieldEx* v = table->get_Field(String("v"));
+    I_FieldEx* sm = table->get_Field(String("sm"));
+    ASSERT_TRUE(v && sm);
+    table->SetBlank(kValueAccessNew);
+    table->get_Field(String("id"))->get_Value(kValueAccessNew)->put_LLong(60);
+    v->get_Value(kValueAccessNew)->put_String(String("Name longer than ten"));
+    v->put_IsNull(false, kValueAccessNew);
+    sm->get_Value(kValueAccessNew)->put_LLong(40000);
+    sm->put_IsNull(false, kValueAccessNew);
+    table->AddRecord();
+    EXPECT_EQ(Show(RunOursText("SELECT v, sm FROM n WHERE id = 60").at(0)), "('Name longe', -25536)");
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
