@@ -1,12 +1,15 @@
-// IN and NOT IN over an uncorrelated subquery through SQL text, beside
-// SQLite on the same data, at three sizes ten times apart so that the
-// growth shows: t(id, a) of n records (a unindexed, a = i * 7 % n) and
-// p(x) of n / 10 records (x unindexed, the even numbers below n / 5, and
-// one NULL for the NOT IN form, which then answers no row):
+// Queries over keys no index serves, through SQL text, beside SQLite on the
+// same data, at three sizes ten times apart so that the growth shows:
+// t(id, a, dk) of n records (a = i * 7 % n, dk = i % (n / 100) + 1, both
+// unindexed), p(x) of n / 10 records (x unindexed, the even numbers below
+// n / 5, and one NULL for the NOT IN form, which then answers no row), and
+// the dimension d(id unique indexed, g = id % 100) of n / 100 records:
 // - SELECT COUNT(*) FROM t WHERE a IN (SELECT x FROM p)
 // - SELECT COUNT(*) FROM t WHERE a NOT IN (SELECT x FROM p WHERE x IS NOT NULL)
+// - the join of the dimension, filtered to a tenth, to t on its unindexed
+//   key dk, with COUNT and SUM; and the same written as IN.
 // Both engines prepare once and read the whole result; SQLite keeps the
-// subquery as an ephemeral index, which is the plan to meet.
+// subquery or the unindexed side as an ephemeral index, the plan to meet.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -48,10 +51,20 @@ struct Ours {
         smart_ptr<I_TableEx> t = base->CreateTable(String("t"));
         I_FieldEx* id = t->CreateField(String("id"), kTypeLong, 0, nullptr).get();
         I_FieldEx* a = t->CreateField(String("a"), kTypeLong, 0, nullptr).get();
+        I_FieldEx* dk = t->CreateField(String("dk"), kTypeLong, 0, nullptr).get();
         for (int i = 0; i < n; ++i) {
             id->get_Value(kValueAccessNew)->put_Long(i + 1);
             a->get_Value(kValueAccessNew)->put_LLong(A(i, n));
+            dk->get_Value(kValueAccessNew)->put_Long(i % (n / 100) + 1);
             t->AddRecord();
+        }
+        smart_ptr<I_TableEx> d = base->CreateTable(String("d"));
+        I_FieldEx* did = d->CreateField(String("id"), kTypeLong, kFieldIndexed | kFieldUnique, nullptr).get();
+        I_FieldEx* g = d->CreateField(String("g"), kTypeLong, 0, nullptr).get();
+        for (int i = 1; i <= n / 100; ++i) {
+            did->get_Value(kValueAccessNew)->put_Long(i);
+            g->get_Value(kValueAccessNew)->put_Long(i % 100);
+            d->AddRecord();
         }
         smart_ptr<I_TableEx> p = base->CreateTable(String("p"));
         I_FieldEx* x = p->CreateField(String("x"), kTypeLong, 0, nullptr).get();
@@ -71,13 +84,23 @@ struct Ours {
 
 struct Peer : SqlitePeer {
     explicit Peer(int n) {
-        Exec("CREATE TABLE t(id INTEGER, a INTEGER)");
+        Exec("CREATE TABLE t(id INTEGER, a INTEGER, dk INTEGER)");
         Exec("CREATE TABLE p(x INTEGER)");
+        Exec("CREATE TABLE d(id INTEGER PRIMARY KEY, g INTEGER)");
         Exec("BEGIN");
-        sqlite3_stmt* ins = Prepare("INSERT INTO t VALUES(?, ?)");
+        sqlite3_stmt* ins = Prepare("INSERT INTO t VALUES(?, ?, ?)");
         for (int i = 0; i < n; ++i) {
             sqlite3_bind_int(ins, 1, i + 1);
             sqlite3_bind_int64(ins, 2, A(i, n));
+            sqlite3_bind_int(ins, 3, i % (n / 100) + 1);
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        ins = Prepare("INSERT INTO d VALUES(?, ?)");
+        for (int i = 1; i <= n / 100; ++i) {
+            sqlite3_bind_int(ins, 1, i);
+            sqlite3_bind_int(ins, 2, i % 100);
             sqlite3_step(ins);
             sqlite3_reset(ins);
         }
@@ -97,6 +120,8 @@ struct Peer : SqlitePeer {
 
 char const* const kIn = "SELECT COUNT(*) FROM t WHERE a IN (SELECT x FROM p)";
 char const* const kNotIn = "SELECT COUNT(*) FROM t WHERE a NOT IN (SELECT x FROM p WHERE x IS NOT NULL)";
+char const* const kJoin = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.dk = d.id WHERE d.g < 10";
+char const* const kJoinAsIn = "SELECT COUNT(*), SUM(t.a) FROM t WHERE t.dk IN (SELECT d.id FROM d WHERE d.g < 10)";
 
 // One fixture of each size for the whole run, gone before the kernel stops.
 std::unique_ptr<Ours> gOurs[3];
@@ -133,6 +158,10 @@ void BM_In_Ours(benchmark::State& s) { Ours_Query<&kIn>(s); }
 void BM_In_Sqlite(benchmark::State& s) { Sqlite_Query<&kIn>(s); }
 void BM_NotIn_Ours(benchmark::State& s) { Ours_Query<&kNotIn>(s); }
 void BM_NotIn_Sqlite(benchmark::State& s) { Sqlite_Query<&kNotIn>(s); }
+void BM_Join_Ours(benchmark::State& s) { Ours_Query<&kJoin>(s); }
+void BM_Join_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoin>(s); }
+void BM_JoinAsIn_Ours(benchmark::State& s) { Ours_Query<&kJoinAsIn>(s); }
+void BM_JoinAsIn_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinAsIn>(s); }
 
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int n : kSizes) b->Arg(n);
@@ -143,6 +172,10 @@ BENCHMARK(BM_In_Ours)->Apply(Sizes);
 BENCHMARK(BM_In_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_NotIn_Ours)->Apply(Sizes);
 BENCHMARK(BM_NotIn_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_Join_Ours)->Apply(Sizes);
+BENCHMARK(BM_Join_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_JoinAsIn_Ours)->Apply(Sizes);
+BENCHMARK(BM_JoinAsIn_Sqlite)->Apply(Sizes);
 
 }  // namespace orx::bench
 
@@ -153,12 +186,17 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (int n : orx::bench::kSizes) {
         std::string const arg = "/n:" + std::to_string(n);
-        std::string const k[] = {"BM_In_Ours" + arg, "BM_In_Sqlite" + arg, "BM_NotIn_Ours" + arg,
-                                 "BM_NotIn_Sqlite" + arg};
-        std::string const title = "\nIN over a subquery, t of " + std::to_string(n) + " records, p of " +
-                                  std::to_string(n / 10) + " (median ms): ours, SQLite, ours / SQLite";
-        reporter.PrintRatios(title.c_str(), {{"a IN (SELECT x FROM p) (goal 1.0)", k[0].c_str(), k[1].c_str()},
-                                             {"a NOT IN (SELECT x FROM p ...) (goal 1.0)", k[2].c_str(), k[3].c_str()}});
+        std::string const k[] = {"BM_In_Ours" + arg,   "BM_In_Sqlite" + arg,   "BM_NotIn_Ours" + arg,
+                                 "BM_NotIn_Sqlite" + arg, "BM_Join_Ours" + arg, "BM_Join_Sqlite" + arg,
+                                 "BM_JoinAsIn_Ours" + arg, "BM_JoinAsIn_Sqlite" + arg};
+        std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
+                                  std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
+                                  " (median ms): ours, SQLite, ours / SQLite";
+        reporter.PrintRatios(title.c_str(),
+                             {{"a IN (SELECT x FROM p) (goal 1.0)", k[0].c_str(), k[1].c_str()},
+                              {"a NOT IN (SELECT x FROM p ...) (goal 1.0)", k[2].c_str(), k[3].c_str()},
+                              {"d JOIN t ON t.dk = d.id, a tenth of d (goal 1.0)", k[4].c_str(), k[5].c_str()},
+                              {"the same join as IN (goal 1.0)", k[6].c_str(), k[7].c_str()}});
     }
     for (auto& ours : orx::bench::gOurs) ours = nullptr;
     for (auto& peer : orx::bench::gPeers) peer = nullptr;

@@ -108,7 +108,28 @@ void Join_Builder_2::DoInnerJoin_IndexSearch(Node_Explain* explain) {
     step.Finish(Explain("(Nested Loops)"), mResult->get_RecordCount());
 }
 
+JoinKeyProbe* Join_Builder_2::Probe() {
+    if (!mProbeTried) {
+        mProbeTried = true;
+        // One driving record scans the column once either way.
+        if (mLeftSelection && mRightSelection && mLeftSelection->get_Count() > 1)
+            mProbe = JoinKeyProbe::Make(mLink.get(), mLeft->mTable.get(), mRight->mTable.get(), *mRightSelection);
+    }
+    return mProbe.get();
+}
+
 bool Join_Builder_2::AddLinkedPairs(RecID left, Set* matched) {
+    if (JoinKeyProbe* probe = Probe()) {
+        RecID const* first = nullptr;
+        RecID const* last = nullptr;
+        if (!probe->Find(left, first, last)) return false;
+        // The probe holds the right selection's records only.
+        for (; first != last; ++first) {
+            Add(left, *first);
+            if (matched) matched->Include(*first);
+        }
+        return true;
+    }
     smart_ptr<ArraySet> linked = FindLinked(left);
     if (!linked) return false;
     bool added = false;

@@ -12,10 +12,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "indexes/i_index_iterator.h"
 #include "planner/plan/i_node_explain.h"
 #include "planner/joins/join_description.h"
+#include "planner/joins/join_key_probe.h"
 #include "storage/tables/table_storage_join.h"
 
 namespace orx {
@@ -56,6 +58,9 @@ private:
     // selection, noting r in `matched` when given; true when it added any.
     bool AddLinkedPairs(RecID left, Set* matched = nullptr);
     smart_ptr<ArraySet> FindLinked(RecID left) const;
+    // The probe of the right selection's keys, made at the first search
+    // where it serves (JoinKeyProbe), else null.
+    JoinKeyProbe* Probe();
     String Explain(char const* algorithm) const;
 
     void DoCrossJoin(Node_Explain* explain);
@@ -154,6 +159,8 @@ private:
     // The left records a left outer merge has written: the rest, whose key
     // no index holds (NULL), are added without partner afterwards.
     smart_ptr<Set> mMetLeft;
+    std::unique_ptr<JoinKeyProbe> mProbe;
+    bool mProbeTried = false;
 };
 
 }  // namespace orx

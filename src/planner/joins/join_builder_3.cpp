@@ -48,7 +48,27 @@ smart_ptr<ArraySet> Join_Builder_3::Linked(RecID left) const {
     return linked && !linked->get_IsEmpty() ? linked : nullptr;
 }
 
+JoinKeyProbe* Join_Builder_3::Probe(Set const& right) {
+    if (mProbed != &right) {
+        mProbed = &right;
+        mProbe = mInput->get_RecordCount() > 1 && mPair->mLink
+                     ? JoinKeyProbe::Make(mPair->mLink.get(), mLeftRef->get_Table(), mRightRef->get_Table(), right)
+                     : nullptr;
+    }
+    return mProbe.get();
+}
+
 bool Join_Builder_3::WriteLinked(RecID left, Set const& right, Set* matched) {
+    if (JoinKeyProbe* probe = Probe(right)) {
+        RecID const* first = nullptr;
+        RecID const* last = nullptr;
+        if (!probe->Find(left, first, last)) return false;
+        for (; first != last; ++first) {
+            WriteWith(*first);
+            if (matched) matched->Include(*first);
+        }
+        return true;
+    }
     smart_ptr<ArraySet> linked = Linked(left);
     if (!linked) return false;
     bool written = false;

@@ -7,10 +7,12 @@
 // joined tables and appends the step's right table to it.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "planner/plan/i_node_explain.h"
 #include "planner/joins/join_description.h"
+#include "planner/joins/join_key_probe.h"
 #include "storage/tables/table_storage_join.h"
 
 namespace orx {
@@ -44,6 +46,9 @@ private:
     // Writes the row with each record linked to `left` that is in `right`,
     // noting it in `matched` when given; true when it wrote any.
     bool WriteLinked(RecID left, Set const& right, Set* matched = nullptr);
+    // The probe of the right selection's keys (JoinKeyProbe), made at the
+    // first search where it serves, else null.
+    JoinKeyProbe* Probe(Set const& right);
     void WriteWith(RecID right) {
         mRow.back() = right;
         mOutput->Write(mRow.data());
@@ -59,6 +64,8 @@ private:
     smart_ptr<TableOrAlias> mRightRef;
     std::uint32_t mLeftColumn = 0;
     std::vector<RecID> mRow;
+    std::unique_ptr<JoinKeyProbe> mProbe;
+    Set const* mProbed = nullptr;  // the selection the probe holds
 };
 
 }  // namespace orx

@@ -1,0 +1,58 @@
+// JoinKeyProbe: the partners of a join over a link on values whose searched
+// field has no index, found by one lookup a driving record rather than by a
+// scan of that field's column for each. The searched side's key values are
+// read once, in the form numbers compare in (ExactNumber: equal values of
+// any two number types have one form), and kept sorted with their record
+// ids; a driving record's key is converted into the searched field's type
+// as the link's own search converts it (a key the field cannot hold
+// exactly meets nothing), then looked up.
+//
+// Only what answers exactly as the link's search is served: one pair of
+// number fields between two tables (not a table with itself). Make answers
+// null for anything else, and the caller searches through the link.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "values/exact_number.h"
+#include "zshared/containers/set.h"
+#include "zshared/values/i_value.h"
+
+namespace orx {
+
+class I_FieldEx;
+class I_Link;
+class I_TableEx;
+
+class JoinKeyProbe {
+public:
+    // A probe of the records of `searched` (a selection of `to`) for the
+    // link's search from the table `from`, or null where none serves.
+    static std::unique_ptr<JoinKeyProbe> Make(I_Link* link, I_TableEx const* from, I_TableEx const* to,
+                                              Set const& searched);
+
+    // The records of the searched selection linked to the driving record,
+    // in ascending order; false when none is.
+    bool Find(RecID driving, RecID const*& first, RecID const*& last);
+
+private:
+    JoinKeyProbe(I_FieldEx* from, I_FieldEx* to);
+    struct Entry {
+        ExactNumber key;
+        RecID id;
+    };
+    static bool Less(Entry const& a, Entry const& b);
+
+    I_FieldEx* mFrom;
+    I_FieldEx* mTo;
+    I_TableEx const* mFromTable = nullptr;
+    smart_ptr<I_Value> mFromValue;  // the driving record's key
+    smart_ptr<I_Value> mToValue;    // converted into the searched type
+    std::vector<Entry> mEntries;    // by key, then by record id
+    std::vector<RecID> mFound;      // the last Find's records
+};
+
+}  // namespace orx
