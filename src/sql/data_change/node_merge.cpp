@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
+#include "planner/joins/join_key_probe.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/node_update.h"
 #include "sql/query/copy_node.h"
@@ -224,6 +226,24 @@ void Node_Merge::PreprocessMatch(SqlEnvironment& env, std::uint32_t sourceAt, st
     if (!mOn) throw xZSQL_Semantic(0x55000);
     if (mOn->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42510);
     mOn = PreparedNode(mOn, env);
+    MatchThroughEqualities(env, sourceAt, targetAt);
+}
+
+void Node_Merge::MatchThroughEqualities(SqlEnvironment& env, std::uint32_t sourceAt, std::uint32_t targetAt) {
+    mMatchSpec = nullptr;
+    Conditions conjuncts, equalities;
+    SplitConjuncts(mOn, conjuncts);
+    for (auto const& c : conjuncts) {
+        ENode_Field* a = nullptr;
+        ENode_Field* b = nullptr;
+        if (!IsFieldEquality(c.get(), &a, &b)) continue;
+        std::uint32_t const x = a->get_JoinColumnIndex(), y = b->get_JoinColumnIndex();
+        if ((x == sourceAt && y == targetAt) || (x == targetAt && y == sourceAt)) equalities.push_back(c);
+    }
+    if (equalities.empty()) return;
+    mMatchSpec = smart_ptr<Node_JoinSpec>(new Node_JoinSpec(kJoin_Inner, Node_JoinSpec::kDerived));
+    mMatchSpec->ResolveDerived(env, sourceAt, targetAt, equalities);
+    if (!mMatchSpec->get_Link()) mMatchSpec = nullptr;
 }
 
 std::uint32_t Node_Merge::Run() {
@@ -234,6 +254,10 @@ std::uint32_t Node_Merge::Run() {
     // Every match before the first change.
     std::map<RecID, RecID> matched;  // target -> source
     std::vector<RecID> lonelySources;
+    // An unindexed number key of the target is read once, not for each source record.
+    std::unique_ptr<JoinKeyProbe> probe;
+    if (mMatchSpec && sources->get_Count() > 1)
+        probe = JoinKeyProbe::Make(mMatchSpec->get_Link(), &source, &target, *targets);
     sources->ForEach([&](RecID s) {
         bool any = false;
         auto meet = [&](RecID t) {
@@ -245,6 +269,23 @@ std::uint32_t Node_Merge::Run() {
             if (smart_ptr<ArraySet> linked = mLink->FindLinked(s, &source, &target, mDirection))
                 for (RecID t : *linked)
                     if (targets->Contains(t)) meet(t);
+        } else if (mMatchSpec) {
+            // The candidates through the equalities, the condition over each.
+            source.put_RecID(s);
+            auto test = [&](RecID t) {
+                target.put_RecID(t);
+                if (mOn->long_val(0) != 0 && !mOn->is_null()) meet(t);
+            };
+            RecID const* first = nullptr;
+            RecID const* last = nullptr;
+            if (probe) {
+                if (probe->Find(s, first, last))
+                    for (; first != last; ++first) test(*first);
+            } else if (smart_ptr<ArraySet> linked = mMatchSpec->get_Link()->FindLinked(
+                           s, &source, &target, mMatchSpec->get_Recursion())) {
+                for (RecID t : *linked)
+                    if (targets->Contains(t)) test(t);
+            }
         } else {
             source.put_RecID(s);
             targets->ForEach([&](RecID t) {

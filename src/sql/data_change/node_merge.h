@@ -120,6 +120,8 @@ public:
 
 private:
     void PreprocessMatch(SqlEnvironment& env, std::uint32_t sourceAt, std::uint32_t targetAt);
+    // Makes mMatchSpec from the condition's equalities, where it has any.
+    void MatchThroughEqualities(SqlEnvironment& env, std::uint32_t sourceAt, std::uint32_t targetAt);
     // The INSERT actions (inserts) or the others, into their slots.
     void PreprocessActions(SqlEnvironment& env, bool inserts);
     std::uint32_t Run();
@@ -133,6 +135,10 @@ private:
     smart_ptr<I_ENode> mOn;
     smart_ptr<I_Link> mLink;
     ERecursionDirection mDirection = kFromParentToChild;
+    // ON a condition or USING: the link over its equalities of a source and
+    // a target field, through which the candidates of a source record are
+    // found (the whole condition then decides); null when it has none.
+    smart_ptr<Node_JoinSpec> mMatchSpec;
     I_TableEx* mTarget = nullptr;  // not owned
     I_TableEx* mSource = nullptr;  // the source item's table
     Node_Merge_Action* mSlots[4] = {};

@@ -7,7 +7,9 @@
 // - SELECT COUNT(*) FROM t WHERE a IN (SELECT x FROM p)
 // - SELECT COUNT(*) FROM t WHERE a NOT IN (SELECT x FROM p WHERE x IS NOT NULL)
 // - the join of the dimension, filtered to a tenth, to t on its unindexed
-//   key dk, with COUNT and SUM; and the same written as IN.
+//   key dk, with COUNT and SUM; and the same written as IN;
+// - MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE, m and s of
+//   n / 10 records each with unindexed keys (SQLite: its UPDATE ... FROM).
 // Both engines prepare once and read the whole result; SQLite keeps the
 // subquery or the unindexed side as an ephemeral index, the plan to meet.
 #include <benchmark/benchmark.h>
@@ -36,6 +38,8 @@ constexpr int kSizes[] = {10'000, 100'000, 1'000'000};
 constexpr std::uint32_t kCacheBytes = 256u << 20;
 
 long long A(int i, int n) { return static_cast<long long>(i) * 7 % n; }
+// The keys of m and s: half of s's meet one of m's.
+long long MergeKey(int i, int n, bool source) { return source ? 2LL * i : static_cast<long long>(i) * 3 % (n / 10) * 2 + 1 - (i % 2); }
 
 struct Ours {
     smart_ptr<zsql::I_SqlDatabase> db;
@@ -74,6 +78,16 @@ struct Ours {
         }
         x->get_Value(kValueAccessNew)->put_IsNull(true);
         p->AddRecord();
+        for (char const* name : {"m", "s"}) {
+            smart_ptr<I_TableEx> table = base->CreateTable(String(name));
+            I_FieldEx* k = table->CreateField(String("k"), kTypeLong, 0, nullptr).get();
+            I_FieldEx* v = table->CreateField(String("v"), kTypeLong, 0, nullptr).get();
+            for (int i = 0; i < n / 10; ++i) {
+                k->get_Value(kValueAccessNew)->put_LLong(MergeKey(i, n, name[0] == 's'));
+                v->get_Value(kValueAccessNew)->put_Long(i);
+                table->AddRecord();
+            }
+        }
     }
     ~Ours() {
         smart_ptr<I_Database> base = db->get_BaseDatabase();
@@ -114,6 +128,17 @@ struct Peer : SqlitePeer {
         sqlite3_bind_null(ins, 1);
         sqlite3_step(ins);
         sqlite3_finalize(ins);
+        for (char const* name : {"m", "s"}) {
+            Exec(std::string("CREATE TABLE ") + name + "(k INTEGER, v INTEGER)");
+            ins = Prepare(std::string("INSERT INTO ") + name + " VALUES(?, ?)");
+            for (int i = 0; i < n / 10; ++i) {
+                sqlite3_bind_int64(ins, 1, MergeKey(i, n, name[0] == 's'));
+                sqlite3_bind_int(ins, 2, i);
+                sqlite3_step(ins);
+                sqlite3_reset(ins);
+            }
+            sqlite3_finalize(ins);
+        }
         Exec("COMMIT");
     }
 };
@@ -121,6 +146,8 @@ struct Peer : SqlitePeer {
 char const* const kIn = "SELECT COUNT(*) FROM t WHERE a IN (SELECT x FROM p)";
 char const* const kNotIn = "SELECT COUNT(*) FROM t WHERE a NOT IN (SELECT x FROM p WHERE x IS NOT NULL)";
 char const* const kJoin = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.dk = d.id WHERE d.g < 10";
+char const* const kMerge = "MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE SET v = s.v";
+char const* const kMergePeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k";
 char const* const kJoinAsIn = "SELECT COUNT(*), SUM(t.a) FROM t WHERE t.dk IN (SELECT d.id FROM d WHERE d.g < 10)";
 
 // One fixture of each size for the whole run, gone before the kernel stops.
@@ -163,6 +190,24 @@ void BM_Join_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoin>(s); }
 void BM_JoinAsIn_Ours(benchmark::State& s) { Ours_Query<&kJoinAsIn>(s); }
 void BM_JoinAsIn_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinAsIn>(s); }
 
+void BM_Merge_Ours(benchmark::State& state) {
+    int const i = SizeIndex(state);
+    if (!gOurs[i]) gOurs[i] = std::make_unique<Ours>(kSizes[i]);
+    smart_ptr<zsql::I_SqlStatement> st = gOurs[i]->db->CreateStatement(String(kMerge));
+    for (auto _ : state) benchmark::DoNotOptimize(st->SqlExecute());
+    gOurs[i]->db->RemoveStatement(*st);
+}
+void BM_Merge_Sqlite(benchmark::State& state) {
+    int const i = SizeIndex(state);
+    if (!gPeers[i]) gPeers[i] = std::make_unique<Peer>(kSizes[i]);
+    sqlite3_stmt* st = gPeers[i]->Prepare(kMergePeer);
+    for (auto _ : state) {
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int n : kSizes) b->Arg(n);
     b->ArgName("n")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -176,6 +221,8 @@ BENCHMARK(BM_Join_Ours)->Apply(Sizes);
 BENCHMARK(BM_Join_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_Merge_Ours)->Apply(Sizes);
+BENCHMARK(BM_Merge_Sqlite)->Apply(Sizes);
 
 }  // namespace orx::bench
 
@@ -188,7 +235,8 @@ int main(int argc, char** argv) {
         std::string const arg = "/n:" + std::to_string(n);
         std::string const k[] = {"BM_In_Ours" + arg,   "BM_In_Sqlite" + arg,   "BM_NotIn_Ours" + arg,
                                  "BM_NotIn_Sqlite" + arg, "BM_Join_Ours" + arg, "BM_Join_Sqlite" + arg,
-                                 "BM_JoinAsIn_Ours" + arg, "BM_JoinAsIn_Sqlite" + arg};
+                                 "BM_JoinAsIn_Ours" + arg, "BM_JoinAsIn_Sqlite" + arg, "BM_Merge_Ours" + arg,
+                                 "BM_Merge_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -196,7 +244,9 @@ int main(int argc, char** argv) {
                              {{"a IN (SELECT x FROM p) (goal 1.0)", k[0].c_str(), k[1].c_str()},
                               {"a NOT IN (SELECT x FROM p ...) (goal 1.0)", k[2].c_str(), k[3].c_str()},
                               {"d JOIN t ON t.dk = d.id, a tenth of d (goal 1.0)", k[4].c_str(), k[5].c_str()},
-                              {"the same join as IN (goal 1.0)", k[6].c_str(), k[7].c_str()}});
+                              {"the same join as IN (goal 1.0)", k[6].c_str(), k[7].c_str()},
+                              {"MERGE ... ON m.k = s.k (goal: grows as SQLite's)", k[8].c_str(),
+                               k[9].c_str()}});
     }
     for (auto& ours : orx::bench::gOurs) ours = nullptr;
     for (auto& peer : orx::bench::gPeers) peer = nullptr;
