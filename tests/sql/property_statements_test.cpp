@@ -1157,8 +1157,9 @@ TEST_F(PropertyStatements, ConnectionFactsComeFromTheServerAndOtherNamesAreVaria
         std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
         EXPECT_EQ(row[7].text.substr(0, 19), expected);
-        // The record is asked once for the whole row.
-        EXPECT_EQ(client.mCalls, (std::vector<std::string>{"get_ConnectionInfo", "get_ConnectionInfo"}));
+        // The record is asked once for the whole row, in each of the three runs.
+        EXPECT_EQ(client.mCalls,
+                  (std::vector<std::string>{"get_ConnectionInfo", "get_ConnectionInfo", "get_ConnectionInfo"}));
         for (char const* name : ssl)
             EXPECT_EQ(GetOne(std::string("GET PROPERTY ") + name + " OF CONNECTION").kind, Cell::kNull) << name;
         client.mConnection.ssl = true;

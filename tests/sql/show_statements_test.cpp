@@ -902,7 +902,8 @@ TEST_F(ShowStatements, LogsAndConnectionsOfTheHostServer) {
         Rows rows = RunOursText(c.text);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(Show(rows[0]), c.row);
-        EXPECT_EQ(client.mCalls, (std::vector<std::string>{c.call, c.call}));
+        // Once a run: two of the prepared statement, one through SqlSelect.
+        EXPECT_EQ(client.mCalls, (std::vector<std::string>{c.call, c.call, c.call}));
     }
     EXPECT_EQ(columns, (std::vector<std::string>{"fld_log", "fld_log_offset", "fld_chunk_size", "fld_log_size"}));
     // A log the server does not keep: its error.

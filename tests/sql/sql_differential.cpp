@@ -972,6 +972,13 @@ Rows SqlDifferential::RunOursText(std::string const& text, std::vector<Binding> 
     }
     db->RemoveStatement(*statement);
     EXPECT_EQ(DiffRows(runs[0], runs[1], Compare::kOrdered), "") << "a second run of " << text;
+    // Once more without a statement to keep: the cursor outlives the nodes
+    // that made it, and must still read every table its rows come from.
+    smart_ptr<BindValues> values(new BindValues(static_cast<std::uint32_t>(bindings.size() + 1), kOwnItems));
+    for (Binding const& b : bindings) values->AddItem(OurBinding(b));
+    smart_ptr<I_Cursor> cursor = db->SqlSelect(String::fromUtf8(text), kServerSide, kNoLocks, kForwardOnly, values);
+    Rows const unkept = cursor ? ReadCursor(*cursor) : Rows{};
+    EXPECT_EQ(DiffRows(runs[0], unkept, Compare::kOrdered), "") << "a run through SqlSelect of " << text;
     return runs[0];
 }
 

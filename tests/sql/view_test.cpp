@@ -97,6 +97,46 @@ TEST_F(Views, ViewsMadeBySqlAnswerAsSqlite) {
     EXPECT_EQ(TextFails("SELECT * FROM va"), 0x70503u);
 }
 
+// A view or a named query as an operand of every join kind, and in
+// subqueries nested in subqueries. Each text also runs through SqlSelect,
+// whose cursor outlives the statement: it must keep the copies of the rows
+// it reads through its join.
+TEST_F(Views, ViewsAndNamedQueriesJoinEveryWayAndNest) {
+    Both("CREATE VIEW va AS SELECT id, k, v FROM a WHERE v > 1");
+    Both("CREATE VIEW vq AS SELECT a44.id, a44.ak FROM b AS a44 WHERE a44.w IS NOT NULL");
+    Both("CREATE VIEW vj AS SELECT a.id, b.w FROM a LEFT JOIN b ON a.id = b.ak");
+    std::vector<TextCase> const cases = {
+        {"SELECT va.id, b.id FROM va JOIN b ON va.id = b.ak", nullptr},
+        {"SELECT va.id, b.id FROM va INNER JOIN b ON va.id = b.ak", nullptr},
+        {"SELECT va.id, b.id FROM va LEFT JOIN b ON va.id = b.ak", nullptr},
+        {"SELECT va.id, b.id FROM b RIGHT JOIN va ON va.id = b.ak", nullptr},
+        {"SELECT va.id, b.id FROM va FULL JOIN b ON va.id = b.ak", nullptr},
+        {"SELECT va.id, c.id FROM va CROSS JOIN c", nullptr},
+        {"SELECT va.id, b.id FROM va, b WHERE va.id = b.ak", nullptr},
+        {"SELECT x.id, y.id FROM va AS x JOIN va AS y ON x.k = y.k", nullptr},
+        {"SELECT va.id, vq.id FROM va JOIN vq ON va.id = vq.ak", nullptr},
+        {"SELECT a.id, va.id, c.id FROM a JOIN va ON a.id = va.id LEFT JOIN c ON c.bk = a.id", nullptr},
+        {"SELECT vj.id, vj.w, c.z FROM vj LEFT JOIN c ON c.bk = vj.id", nullptr},
+        {"SELECT COUNT(*), SUM(b.w) FROM va JOIN b ON va.id = b.ak", nullptr},
+        {"SELECT va.id FROM va JOIN b ON va.id = b.ak ORDER BY va.id, b.id", nullptr, Compare::kOrdered},
+        {"SELECT d.id FROM (SELECT va.id FROM va JOIN b ON va.id = b.ak) AS d", nullptr},
+        {"WITH w AS (SELECT id, k FROM a WHERE k > 10) SELECT w.id, b.id FROM w JOIN b ON w.id = b.ak", nullptr},
+        {"WITH w AS (SELECT id, k FROM a) SELECT w.id, b.id FROM b LEFT JOIN w ON w.id = b.ak", nullptr},
+        {"WITH w AS (SELECT ak, w FROM b) SELECT a.id, (SELECT MAX(w.w) FROM w WHERE w.ak = a.id) FROM a", nullptr},
+        {"SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM b WHERE EXISTS (SELECT 1 FROM vq WHERE vq.ak = b.ak))",
+         nullptr},
+        {"SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM b WHERE EXISTS (SELECT 1 FROM vq WHERE vq.ak = a.id))",
+         nullptr},
+        {"SELECT a.id FROM a WHERE NOT EXISTS (SELECT 1 FROM c WHERE NOT EXISTS "
+         "(SELECT 1 FROM vq WHERE vq.id = c.id AND vq.ak = a.id))",
+         nullptr},
+        {"SELECT a.id FROM a WHERE a.id IN (SELECT vq.ak FROM vq WHERE EXISTS (SELECT 1 FROM va WHERE va.id = vq.ak))",
+         nullptr},
+        {"SELECT a.id, (SELECT COUNT(*) FROM vq WHERE vq.ak = a.id) FROM a", nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
 struct RefusalCase {
     char const* statement;
     std::uint32_t code;

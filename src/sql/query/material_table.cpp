@@ -11,6 +11,8 @@
 #include "sql/i_sql_database.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/i_table_storage.h"
+#include "storage/tables/i_table_storage_join.h"
+#include "storage/tables/table_or_alias.h"
 #include "tables/table_indirect.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value_binary.h"
@@ -205,20 +207,44 @@ void CopyResultRows(SqlEnvironment& env, I_TableEx& target) {
     env.mCursor = nullptr;
 }
 
+namespace {
+
+// Whether the rows select from the table: as their original, or as one of
+// the tables joined into it.
+bool RowsRead(Table_Indirect const& rows, I_TableEx const* table) {
+    I_TableEx* original = rows.get_Original();
+    if (!original) return false;
+    if (original == table) return true;
+    smart_ptr<I_TableStorage> storage = original->get_Storage();
+    auto* join = storage ? static_cast<I_TableStorage_Join*>(storage->QueryInterface(I_TableStorage_Join::kIID))
+                         : nullptr;
+    if (!join) return false;
+    for (std::uint32_t c = 1; c <= join->get_OriginalTablesCount(); ++c) {
+        TableOrAlias* joined = join->get_OriginalTable(c);
+        if (joined && joined->get_Table() == table) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void DropResultTable(smart_ptr<I_TableEx>& table, I_SqlDatabase* readers) {
     if (!table) return;
-    smart_ptr<I_TableEx> gone = std::move(table);
+    // smart_ptr's move copies: the caller's pointer is cleared by hand.
+    smart_ptr<I_TableEx> gone = table;
+    table = nullptr;
     I_DatabaseEx* db = gone->get_DatabaseEx();
     auto* face = db ? static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)) : nullptr;
     if (!face || !face->get_IsOpen()) return;
-    if (readers && gone->get_InUse()) {
-        // The rows of a cursor the caller holds: the cursor drops the table
-        // when it goes, rather than the database when it closes (a copy on
-        // disk would hold its room on the temporary volume till then).
+    if (readers) {
+        // The rows of a cursor the caller holds (directly, or through the
+        // join they select from): the cursor drops the table when it goes,
+        // rather than the database when it closes (a copy on disk would
+        // hold its room on the temporary volume till then).
         for (std::uint32_t i = 1; i <= readers->get_CursorCount(); ++i) {
             smart_ptr<I_Cursor> cursor = readers->get_Cursor(i);
             auto* rows = cursor ? dynamic_cast<Table_Indirect*>(cursor->get_Table().get()) : nullptr;
-            if (rows && rows->get_Original() == gone.get()) {
+            if (rows && RowsRead(*rows, gone.get())) {
                 cursor->put_OwnsTable(std::move(gone));
                 return;
             }

@@ -14,19 +14,36 @@ namespace orx::zsql {
 
 Node_QueryWith::Node_QueryWith(smart_ptr<ColumnName_List> columns, String name, smart_ptr<Node_QueryExpr> query,
                                smart_ptr<SqlNode> body)
-    : mColumns(std::move(columns)), mQuery(std::move(query)), mName(std::move(name)), mBody(std::move(body)) {}
+    : mColumns(std::move(columns)),
+      mQuery(std::move(query)),
+      mName(std::move(name)),
+      mBody(std::move(body)),
+      mLink(std::make_shared<WithReaderLink>()) {
+    mLink->with = this;
+}
 
 Node_QueryWith::Node_QueryWith(Node_QueryWith const& other)
     : SqlNode(other),
       mColumns(CopyNode(other.mColumns.get())),
       mQuery(CopyNode(other.mQuery.get())),
       mName(other.mName),
-      mBody(CopyNode(other.mBody.get())) {}
+      mBody(CopyNode(other.mBody.get())),
+      mLink(std::make_shared<WithReaderLink>()) {
+    mLink->with = this;
+}
+
+WithReaderLink::~WithReaderLink() { DropResultTable(orphan); }
 
 Node_QueryWith::~Node_QueryWith() {
     // The body's results read the material result: they go first.
     mBody = nullptr;
     mQuery = nullptr;
+    mLink->with = nullptr;
+    // Items still alive read the rows as the last run left them.
+    if (mLink.use_count() > 1) {
+        mLink->orphan = mTable;
+        mTable = nullptr;
+    }
     try {
         DropResult();
     } catch (...) {  // NOLINT(bugprone-empty-catch): a destructor must not throw; the database drops it on close

@@ -13,9 +13,15 @@
 //
 // A named query that reads its own name is refused ("Recursive With"), at
 // preparation, before it can run.
+//
+// An item may outlive the statement (a subquery of the select list stays
+// with the cursor's column): it holds the query through a link the query
+// clears as it goes, and then holds the material result, which goes with
+// the last such item.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "expressions/name_lists.h"
 #include "sql/query/node_query_expr.h"
@@ -26,7 +32,15 @@
 namespace orx::zsql {
 
 class I_SqlDatabase;
+class Node_QueryWith;
 class SqlEnvironment;
+
+// What an item that reads a named query holds.
+struct WithReaderLink {
+    ~WithReaderLink();
+    Node_QueryWith* with = nullptr;  // null once the query has gone
+    smart_ptr<I_TableEx> orphan;     // then: the material result, dropped with the link
+};
 
 class Node_QueryWith : public SqlNode {
 public:
@@ -58,6 +72,8 @@ public:
     // that records one holds the chain to search; null when none matches.
     // Names compare as the database's identifiers do.
     static Node_QueryWith* Find(SqlEnvironment& env, String const& name);
+    // What a reading item keeps instead of the query itself.
+    std::shared_ptr<WithReaderLink> const& get_Link() const { return mLink; }
 
 private:
     void Fill(Node_Explain* explain);
@@ -78,6 +94,7 @@ private:
     std::uint64_t mFilledRun = 0;         // the run the material result holds
     bool mFilled = false;
     bool mFreshFromPreparation = false;   // filled by the preparation, for the first run
+    std::shared_ptr<WithReaderLink> mLink;
 };
 
 }  // namespace orx::zsql

@@ -25,7 +25,11 @@ Node_Table_NonJoin::Node_Table_NonJoin(smart_ptr<Node_QueryExpr> query, String a
     : mAlias(std::move(alias)), mQuery(std::move(query)) {}
 
 Node_Table_NonJoin::Node_Table_NonJoin(Node_Table_NonJoin const& other)
-    : Node_TableRef(other), mName(other.mName), mAlias(other.mAlias), mJoinColumnIndex(other.mJoinColumnIndex) {
+    : Node_TableRef(other),
+      mName(other.mName),
+      mAlias(other.mAlias),
+      mJoinColumnIndex(other.mJoinColumnIndex),
+      mWith(other.mWith) {
     // A view's query is compiled again by the copy's own preparation.
     if (!other.mView) mQuery = CopyNode(other.mQuery.get());
 }
@@ -77,7 +81,7 @@ void Node_Table_NonJoin::PreprocessSql_Table(SqlEnvironment& env) {
     // A named query of the statement hides a table or view of its name.
     if (Node_QueryWith* with = Node_QueryWith::Find(env, mName)) {
         mTable = with->Prepare();
-        mWith = with;
+        mWith = with->get_Link();
         Register(env);
         return;
     }
@@ -143,7 +147,8 @@ void Node_Table_NonJoin::Materialise(Node_Explain* explain) {
 
 void Node_Table_NonJoin::ExecuteSql(SqlEnvironment&, Node_Explain* explain) {
     if (mWith) {
-        mWith->Refresh(explain);
+        // Once the statement has gone, nothing runs it again.
+        if (mWith->with) mWith->with->Refresh(explain);
         return;
     }
     // The rows copied at preparation serve the first run; later runs copy afresh.

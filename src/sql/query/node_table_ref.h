@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sql/sql_node.h"
@@ -29,6 +30,7 @@ namespace orx::zsql {
 
 class Node_QueryExpr;
 class Node_QueryWith;
+struct WithReaderLink;
 
 class Node_TableRef : public SqlNode {
 public:
@@ -81,7 +83,7 @@ private:
     smart_ptr<Node_QueryExpr> mQuery;
     std::uint32_t mJoinColumnIndex = 0;
     I_View* mView = nullptr;  // the database keeps it alive
-    Node_QueryWith* mWith = nullptr;  // the named query read; the statement keeps it alive
+    std::shared_ptr<WithReaderLink> mWith;  // the named query read
     SqlEnvironment* mQueryEnv = nullptr;  // owned: the derived query's own environment
     std::vector<String> mViewColumns;
     bool mFreshFromPreparation = false;  // the material rows were copied by the preparation

@@ -137,7 +137,9 @@ TEST_F(ForReport, EachFormatGivesItsColumnAndRunsAgainWithANewReport) {
         std::string const text = std::string("SELECT a, b FROM t ORDER BY a ") + c.clause;
         SCOPED_TRACE(text);
         log.calls.clear();
-        Rows const rows = RunOursText(text);  // prepared once, run twice
+        // Prepared once and run twice, then run once more through SqlSelect,
+        // which prepares it again.
+        Rows const rows = RunOursText(text);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0][0].kind == Cell::kNull, c.null);
         std::string const report = c.null ? "empty" : "r";
@@ -147,6 +149,8 @@ TEST_F(ForReport, EachFormatGivesItsColumnAndRunsAgainWithANewReport) {
         if (!c.null) run.push_back("FreeReportData");
         std::vector<std::string> calls = {"get_Project p"};
         calls.insert(calls.end(), run.begin(), run.end());
+        calls.insert(calls.end(), run.begin(), run.end());
+        calls.push_back("get_Project p");
         calls.insert(calls.end(), run.begin(), run.end());
         EXPECT_EQ(log.calls, calls);
         RunOursListing(text);
