@@ -3,7 +3,8 @@
 // Errors of resolution:
 //   no field, link, parameter or variable of an unqualified name   xDBError 0x51500 (name)
 //   qualified: no such table or field and no parameter of "t.f"      xDBError 0x51500 ("t.f")
-//   an unqualified name in two tables in scope                       xFieldError 0x80501 (name)
+//   an unqualified name in two tables in scope (unless a USING or
+//   NATURAL join made it one column of them)                          xFieldError 0x80501 (name)
 //   a name that is a field of one table and a link of another        xMethodError 0x90510 (name, table)
 //   OLD or NEW outside a trigger body                                xFeatureError 0xA000
 //   OLD or NEW in a statement trigger, OLD on insert, NEW on delete  xTriggerError 0x91507
@@ -14,9 +15,12 @@
 // A failure leaves the reference unresolved.
 #include "expressions/enode_field_desc.h"
 
+#include <algorithm>
+
 #include "database/i_database_ex.h"
 #include "database/i_view.h"
 #include "expressions/dump_helpers.h"
+#include "expressions/enode_func_conditional.h"
 #include "expressions/environment.h"
 #include "expressions/expression_depth.h"
 #include "expressions/node_builders.h"
@@ -125,24 +129,44 @@ void ENode_Field_Desc::put_TableName(String const& name) {
 
 // ---- collecting the candidates ------------------------------------------------------------
 
-I_FieldEx* ENode_Field_Desc::SearchField(Environment* env, std::uint32_t& tableIndex) {
+I_FieldEx* ENode_Field_Desc::SearchField(Environment* env, std::uint32_t& tableIndex, std::vector<Placed>* either) {
     if (mTriggerReferencing == kTriggerRefNew || mTriggerReferencing == kTriggerRefOld) {
         tableIndex = 0;
         return SearchTriggerField(env);
     }
     StQuietSearch quiet;
-    I_FieldEx* found = nullptr;
+    std::vector<Placed> found;
     smart_ptr<Environment::TableList> const& tables = env ? env->get_Tables() : nullptr;
     for (std::uint32_t i = 1, n = tables ? tables->get_Count() : 0; i <= n; ++i) {
         TableOrAlias const* entry = tables->get_ItemAt(i).get();
         I_TableEx* table = entry ? entry->get_Table() : nullptr;
-        I_FieldEx* field = table ? table->get_Field(mFieldName) : nullptr;
-        if (!field) continue;
-        if (found) throw xFieldError(0x80501, mFieldName);
-        found = field;
-        tableIndex = i;
+        if (I_FieldEx* field = table ? table->get_Field(mFieldName) : nullptr) found.push_back({field, i});
     }
-    return found;
+    if (found.empty()) return nullptr;
+    // Each later table must share the column with one before it; the
+    // reading of each join says which side's value the name reads.
+    bool const caseSensitive = CaseSensitive(env);
+    std::vector<Placed> reads{found.front()};
+    for (std::size_t k = 1; k < found.size(); ++k) {
+        TableOrAlias const* entry = tables->get_ItemAt(found[k].tableIndex).get();
+        TableOrAlias::SharedColumn const* shared = nullptr;
+        for (TableOrAlias::SharedColumn const& column : entry->get_SharedColumns()) {
+            bool const sameName = caseSensitive ? column.name == mFieldName : column.name.caseCompare(mFieldName) == 0;
+            bool const earlier = std::any_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k),
+                                             [&](Placed const& p) { return p.tableIndex == column.with; });
+            if (sameName && earlier) shared = &column;
+        }
+        if (!shared) throw xFieldError(0x80501, mFieldName);
+        switch (shared->reading) {
+            case TableOrAlias::ESharedReading::kEarlier: break;
+            case TableOrAlias::ESharedReading::kThis: reads = {found[k]}; break;
+            case TableOrAlias::ESharedReading::kEither: reads.push_back(found[k]); break;
+        }
+    }
+    if (either) either->assign(reads.begin() + 1, reads.end());
+    else if (reads.size() > 1) throw xFieldError(0x80501, mFieldName);
+    tableIndex = reads.front().tableIndex;
+    return reads.front().field;
 }
 
 I_FieldEx* ENode_Field_Desc::SearchTriggerField(Environment* env) {
@@ -201,7 +225,7 @@ bool ENode_Field_Desc::Correlated(Environment* env, Candidates& c) const {
 ENode_Field_Desc::Candidates ENode_Field_Desc::Collect(Environment* env) {
     Candidates c;
     if (mTableName.isEmpty()) {
-        c.mField = SearchField(env, c.mTableIndex);
+        c.mField = SearchField(env, c.mTableIndex, &c.mEither);
         c.mLink = SearchLink(env);
         // An ObjectPtr field is its own link: one object is no ambiguity.
         if (c.mField && c.mLink && static_cast<I_Unknown*>(c.mLink.get()) != c.mField &&
@@ -248,6 +272,22 @@ ENode_Field_Desc::Candidates ENode_Field_Desc::Collect(Environment* env) {
 smart_ptr<I_ENode> ENode_Field_Desc::Preprocess(Environment* env) {
     Candidates c = Collect(env);
     if (c.mParameter) return c.mParameter;
+    if (c.mField && !c.mEither.empty() && !get_IsPointedFldName()) {
+        // The column a full join shares: the value of the first side with a
+        // row. Each side is named by its table, so that the tree prepared
+        // again reads the same sides.
+        std::vector<Placed> placed{{c.mField, c.mTableIndex}};
+        placed.insert(placed.end(), c.mEither.begin(), c.mEither.end());
+        smart_ptr<ArgumentList> sides(new ArgumentList(static_cast<std::uint32_t>(placed.size()), kOwnItems));
+        for (Placed const& p : placed) {
+            smart_ptr<ENode_Field_Desc> side(new ENode_Field_Desc(*this));
+            side->put_TableName(env->get_Tables()->get_ItemAt(p.tableIndex)->get_VisibleName());
+            sides->AddItem(side->FromField(p.field, p.tableIndex));
+        }
+        smart_ptr<I_ENode> coalesce(new ENode_Func_Coalesce(sides));
+        if (smart_ptr<I_ENode> replacement = coalesce->Preprocess(env)) coalesce = replacement;
+        return coalesce;
+    }
     if (c.mField) return FromField(c.mField, c.mTableIndex);
     return FromLink(c.mLink, c.mTableIndex);
 }

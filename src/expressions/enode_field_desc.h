@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "expressions/enode_field.h"
 #include "expressions/enode_pointed_field.h"
@@ -72,16 +73,27 @@ public:
     smart_ptr<I_ENode> PreprocessPointedFld(smart_ptr<PointedSteps> steps, I_FieldEx* field);
 
 private:
+    // A field of the table at a position of the table list.
+    struct Placed {
+        I_FieldEx* field;
+        std::uint32_t tableIndex;
+    };
     struct Candidates {
         I_FieldEx* mField = nullptr;
         smart_ptr<I_Link> mLink;
         std::uint32_t mTableIndex = 0;
         smart_ptr<I_ENode> mParameter;
+        // A column a full join shares: after mField, the fields read when
+        // the earlier ones have no row.
+        std::vector<Placed> mEither;
     };
 
     Candidates Collect(Environment* env);
     bool Correlated(Environment* env, Candidates& c) const;
-    I_FieldEx* SearchField(Environment* env, std::uint32_t& tableIndex);
+    // The field of an unqualified name among the tables in scope; a name
+    // of several is refused unless a USING or NATURAL join made them one
+    // column (`either` then receives the full join's other sides).
+    I_FieldEx* SearchField(Environment* env, std::uint32_t& tableIndex, std::vector<Placed>* either = nullptr);
     I_FieldEx* SearchTriggerField(Environment* env);
     smart_ptr<I_Link> SearchLink(Environment* env) const;
     smart_ptr<I_ENode> FromField(I_FieldEx* field, std::uint32_t tableIndex);

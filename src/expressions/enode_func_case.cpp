@@ -5,6 +5,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "expressions/common_result_type.h"
 #include "expressions/constants/enode_text.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/enode_field.h"
@@ -91,6 +92,31 @@ void ENode_Func_CaseBase::ForEachPart(F f) const {
 }
 
 void ENode_Func_CaseBase::VisitParts(std::function<void(I_ENode*)> const& f) const { ForEachPart(f); }
+
+void ENode_Func_CaseBase::ReplaceParts(std::function<smart_ptr<I_ENode>(smart_ptr<I_ENode> const&)> const& f) {
+    for (ArgumentList* list : {mWhen.get(), mThen.get()})
+        for (std::uint32_t i = 1; i <= list->get_Count(); ++i)
+            if (smart_ptr<I_ENode>& part = list->get_ItemAt(i)) part = f(part);
+    if (mElse) mElse = f(mElse);
+}
+
+void ForEachOperand(I_ENode* node, std::function<void(I_ENode*)> const& f) {
+    if (!node) return;
+    if (auto* choice = dynamic_cast<ENode_Func_CaseBase*>(node)) choice->VisitParts(f);
+    for (std::uint32_t i = 1, n = node->get_ChildCount(); i <= n; ++i)
+        if (smart_ptr<I_ENode> child = node->get_Child(i)) f(child.get());
+}
+
+void ReplaceOperands(I_ENode* node, std::function<smart_ptr<I_ENode>(smart_ptr<I_ENode> const&)> const& f) {
+    if (!node) return;
+    if (auto* choice = dynamic_cast<ENode_Func_CaseBase*>(node)) choice->ReplaceParts(f);
+    for (std::uint32_t i = 1, n = node->get_ChildCount(); i <= n; ++i) {
+        smart_ptr<I_ENode> child = node->get_Child(i);
+        if (!child) continue;
+        smart_ptr<I_ENode> replaced = f(child);
+        if (replaced.get() != child.get()) node->ReplaceChild(i, replaced);
+    }
+}
 
 void ENode_Func_CaseBase::GrowDepth(I_ENode* part) {
     if (part) mDepth = std::max(mDepth, CheckExpressionDepth(part->get_Depth() + 1, get_NodeName()));
@@ -235,15 +261,14 @@ void ENode_Func_CaseBase::PrepareParts(Environment* env, bool checkWhen, std::ui
         std::uint32_t w = Prepare(mWhen->get_ItemAt(i), env)->get_ResultType();
         if (checkWhen && w != kNull && w != caseType) ThrowBadArgument(*this, position.c_str());
         std::uint32_t t = Prepare(mThen->get_ItemAt(i), env)->get_ResultType();
-        // A NULL result takes the type of the others: the first result that
-        // is not NULL gives the node's.
-        if (i == 1 || mResultType == kNull) mResultType = t;
-        else if (t != kNull && t != mResultType) ThrowBadArgument(*this, position.c_str());
+        // A NULL result takes the type of the others; numbers of both kinds
+        // are read as doubles.
+        if (i == 1) mResultType = t;
+        else if (!CommonResultType(mResultType, t, mResultType)) ThrowBadArgument(*this, position.c_str());
     }
     if (mElse) {
         std::uint32_t e = Prepare(mElse, env)->get_ResultType();
-        if (mResultType == kNull) mResultType = e;
-        else if (e != kNull && e != mResultType) ThrowBadArgument(*this, "Else");
+        if (!CommonResultType(mResultType, e, mResultType)) ThrowBadArgument(*this, "Else");
     }
     mDepth = 1;
     ForEachPart([&](I_ENode* p) { GrowDepth(p); });
@@ -342,6 +367,12 @@ ENode_Func_SimpleCase::ENode_Func_SimpleCase(ENode_Func_SimpleCase const& other)
     : ENode_Func_CaseBase(other), mCaseValue(CopyChild(other.mCaseValue.get())) {}
 
 ENode_Func_SimpleCase::~ENode_Func_SimpleCase() { ReleaseChildDeferred(mCaseValue); }
+
+void ENode_Func_SimpleCase::ReplaceParts(std::function<smart_ptr<I_ENode>(smart_ptr<I_ENode> const&)> const& f) {
+    if (mCaseValue) mCaseValue = f(mCaseValue);
+    ENode_Func_CaseBase::ReplaceParts(f);
+    mWhenForms.clear();
+}
 
 void ENode_Func_SimpleCase::put_CaseValue(smart_ptr<I_ENode> value) {
     GrowDepth(value.get());

@@ -11,10 +11,10 @@
 // fills a new node with put_CaseValue, AddWhen / AddThen pairs in clause
 // order and put_Else, then prepares it once.
 //
-// Typing: the first result (THEN, then ELSE) whose type is not NULL gives
-// the node's type; every other result must have it or be of type NULL, and
-// a simple CASE's WHEN values the case value's (0x9050B with the position,
-// or "Else").
+// Typing: the results (THEN, then ELSE) take their common type (NULL takes
+// the others', an integer beside a double gives a double); a result of no
+// common type is refused, and a simple CASE's WHEN values must have the
+// case value's type (0x9050B with the position, or "Else").
 #pragma once
 
 #include <functional>
@@ -75,6 +75,8 @@ public:
     // Every part that is set (case value, each WHEN and THEN, ELSE), for
     // walks over the tree: the parts are not the node's children.
     void VisitParts(std::function<void(I_ENode*)> const& f) const;
+    // Puts in each part's place what f gives for it (the part to keep it).
+    virtual void ReplaceParts(std::function<smart_ptr<I_ENode>(smart_ptr<I_ENode> const&)> const& f);
 
 protected:
     ENode_Func_CaseBase();
@@ -110,6 +112,7 @@ public:
 
     void put_CaseValue(smart_ptr<I_ENode> value);
     smart_ptr<I_ENode> const& get_CaseValue() const { return mCaseValue; }
+    void ReplaceParts(std::function<smart_ptr<I_ENode>(smart_ptr<I_ENode> const&)> const& f) override;
 
 protected:
     I_ENode* CaseValue() const override { return mCaseValue.get(); }
@@ -144,5 +147,12 @@ public:
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     I_ENode* FindBranch(RecID id) override;
 };
+
+// Each operand of the node: its children, and the parts of a CASE, which
+// are not its children. Walks that must reach every operand of a tree (the
+// aggregates of a select-list value, the fields it reads) go through these.
+void ForEachOperand(I_ENode* node, std::function<void(I_ENode*)> const& f);
+// Puts in each operand's place what f gives for it (the operand to keep it).
+void ReplaceOperands(I_ENode* node, std::function<smart_ptr<I_ENode>(smart_ptr<I_ENode> const&)> const& f);
 
 }  // namespace orx

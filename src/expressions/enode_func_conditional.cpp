@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "expressions/common_result_type.h"
 #include "expressions/expression_depth.h"
 #include "expressions/node_bytes.h"
 #include "kernel/errors/exceptions.h"
@@ -165,8 +166,23 @@ smart_ptr<I_ENode> ENode_Func_NullIf::Preprocess(Environment* env) {
     CheckArgCount(get_ChildCount());
     mResultType = PrepareArgument(*this, 1, env)->get_ResultType();
     std::uint32_t second = PrepareArgument(*this, 2, env)->get_ResultType();
-    if (second != kNull && second != mResultType) ThrowBadArgument(*this, 2);
+    // A first argument of type NULL leaves no type for the second.
+    if ((mResultType == kNull && second != kNull) || !CommonResultType(mResultType, second, mCompareType))
+        ThrowBadArgument(*this, 2);
     return nullptr;
+}
+
+bool ENode_Func_NullIf::Suppresses(RecID id) {
+    if (mCompareType == kDouble) {
+        double const a = Arg(1)->double_val(id);
+        bool const aNull = Arg(1)->is_null();
+        double const b = Arg(2)->double_val(id);
+        return aNull || Arg(2)->is_null() || a == b;
+    }
+    long long const a = Arg(1)->llong_val(id);
+    bool const aNull = Arg(1)->is_null();
+    long long const b = Arg(2)->llong_val(id);
+    return aNull || Arg(2)->is_null() || a == b;
 }
 
 // NULL when the second's bytes are the first's, as SQLite compares BLOBs.
@@ -181,27 +197,29 @@ bool ENode_Func_NullIf::AnyAnswer(std::function<bool(I_ENode&)> const& test) { r
 
 int ENode_Func_NullIf::long_val(RecID id) {
     int a = Arg(1)->long_val(id);
-    int b = Arg(2)->long_val(id);
-    mIsNull = Arg(1)->is_null() || Arg(2)->is_null() || a == b;
+    mIsNull = Arg(1)->is_null() || Suppresses(id);
     return mIsNull ? 0 : a;
 }
 
 long long ENode_Func_NullIf::llong_val(RecID id) {
     long long a = Arg(1)->llong_val(id);
-    long long b = Arg(2)->llong_val(id);
-    mIsNull = Arg(1)->is_null() || Arg(2)->is_null() || a == b;
+    mIsNull = Arg(1)->is_null() || Suppresses(id);
     return mIsNull ? 0 : a;
 }
 
 double ENode_Func_NullIf::double_val(RecID id) {
     double a = Arg(1)->double_val(id);
-    double b = Arg(2)->double_val(id);
-    mIsNull = Arg(1)->is_null() || Arg(2)->is_null() || a == b;
+    mIsNull = Arg(1)->is_null() || Suppresses(id);
     return mIsNull ? 0.0 : a;
 }
 
 char16_t* ENode_Func_NullIf::str_val(RecID id, char16_t* buffer, int length) {
     char16_t* end = Arg(1)->str_val(id, buffer, length);
+    if (ComparesAsNumbers()) {
+        // The numbers compare, not their texts (1 and 1.0 are equal).
+        mIsNull = Arg(1)->is_null() || Suppresses(id);
+        return mIsNull ? nullptr : end;
+    }
     std::vector<char16_t> other(static_cast<std::size_t>(length > 0 ? length : 1), 0);
     Arg(2)->str_val(id, other.data(), length);
     bool equal = buffer != nullptr && length > 0 && CompareUnits(buffer, other.data()) == 0;
@@ -211,10 +229,14 @@ char16_t* ENode_Func_NullIf::str_val(RecID id, char16_t* buffer, int length) {
 
 std::unique_ptr<String> ENode_Func_NullIf::str_val(RecID id, int limit) {
     std::unique_ptr<String> a = Arg(1)->str_val(id, limit);
-    std::unique_ptr<String> b = Arg(2)->str_val(id, limit);
-    String const& left = a ? *a : String::sEmpty;
-    String const& right = b ? *b : String::sEmpty;
-    mIsNull = Arg(1)->is_null() || Arg(2)->is_null() || left.compare(right) == 0;
+    if (ComparesAsNumbers()) {
+        mIsNull = Arg(1)->is_null() || Suppresses(id);
+    } else {
+        std::unique_ptr<String> b = Arg(2)->str_val(id, limit);
+        String const& left = a ? *a : String::sEmpty;
+        String const& right = b ? *b : String::sEmpty;
+        mIsNull = Arg(1)->is_null() || Arg(2)->is_null() || left.compare(right) == 0;
+    }
     if (mIsNull) return nullptr;
     return a ? std::move(a) : std::make_unique<String>();
 }
@@ -232,9 +254,11 @@ smart_ptr<I_ENode> ENode_Func_Coalesce::Preprocess(Environment* env) {
     StExpressionWalk walk(get_NodeName());
     CheckArgCount(get_ChildCount());
     mResultType = PrepareArgument(*this, 1, env)->get_ResultType();
+    std::uint32_t const first = mResultType;
     for (std::uint32_t i = 2; i <= get_ChildCount(); ++i) {
         std::uint32_t t = PrepareArgument(*this, i, env)->get_ResultType();
-        if (t != kNull && t != mResultType) ThrowBadArgument(*this, i);
+        // A first argument of type NULL leaves no type for the others.
+        if ((first == kNull && t != kNull) || !CommonResultType(mResultType, t, mResultType)) ThrowBadArgument(*this, i);
     }
     return nullptr;
 }

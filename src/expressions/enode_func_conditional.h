@@ -5,8 +5,12 @@
 // node's null flag from the argument it answers.
 //
 // Typing: IF and IFNULL follow the function-node rule over all their
-// arguments; NULLIF and COALESCE take the type of their first argument and
-// refuse a later one of another type that is not NULL (0x9050B).
+// arguments. COALESCE takes the common type of its arguments (an integer
+// beside a double gives a double; a later NULL takes the others' type)
+// and refuses one of no common type (0x9050B). NULLIF takes its first
+// argument's type and compares the two in their common type, refusing a
+// second argument of none. After a first argument of type NULL every
+// other must be of type NULL.
 #pragma once
 
 #include "expressions/bytes_choice.h"
@@ -71,6 +75,14 @@ public:
     std::unique_ptr<String> str_val(RecID id, int limit) override;
     std::uint32_t define_length(RecID id) override { return MaxArgLength(id); }
     std::uint32_t setup_length_type() override { return mLengthType = ArgsLengthType(); }
+
+private:
+    // Whether the result is NULL for the record: an argument NULL, or the
+    // two equal, read as numbers in the type they compare in.
+    bool Suppresses(RecID id);
+    bool ComparesAsNumbers() const { return mCompareType == kInt || mCompareType == kDouble; }
+
+    std::uint32_t mCompareType = kNull;
 };
 
 class ENode_Func_Coalesce : public ENode_Func, public BytesChoice {

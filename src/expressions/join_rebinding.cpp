@@ -1,9 +1,11 @@
 // Re-binding field nodes to the fields of a join result.
 #include "expressions/join_rebinding.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "expressions/enode_func_case.h"
 #include "expressions/i_pred_after_join.h"
 #include "tables/i_table_ex.h"
 
@@ -51,8 +53,10 @@ void PrepareENode_AfterJoin(I_TableEx* joinTable, smart_ptr<I_ENode> node, smart
             predicate->PrepareLeftExpressionAfterJoin(joinTable);
             predicate->PrepareBeforeExecute();
         }
-        // Children in order: pushed last to first.
-        for (std::uint32_t i = n->get_ChildCount(); i >= 1; --i) pending.push_back(n->get_Child(i));
+        // Operands in order (a CASE's parts too): pushed last to first.
+        std::size_t const at = pending.size();
+        ForEachOperand(n.get(), [&](I_ENode* operand) { pending.push_back(smart_ptr<I_ENode>(operand)); });
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(at), pending.end());
     }
 }
 

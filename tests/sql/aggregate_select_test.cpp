@@ -345,6 +345,62 @@ TEST_F(AggregateSelect, InsertOfGroupsAddsTheGroupsOrNothing) {
     EXPECT_EQ(DiffersAsText("SELECT k, total FROM dst", nullptr, Compare::kMultiset), "");
 }
 
+// An aggregate under a unary minus, ABS or CAST, or in any part of a CASE,
+// is computed for each group as it is at the top of a select-list value or
+// of HAVING, over one table and over a join.
+TEST_F(AggregateSelect, AggregatesUnderOperatorsAndInCaseAreComputed) {
+    TextCase const cases[] = {
+        {"SELECT - COUNT(*) FROM g", nullptr, Compare::kOrdered},
+        {"SELECT - SUM(x), - MAX(y), -MIN(x) FROM g", nullptr, Compare::kOrdered},
+        {"SELECT ABS(- SUM(x)), ABS(MIN(y)), -(- COUNT(*)) FROM g", nullptr, Compare::kOrdered},
+        {"SELECT CAST(COUNT(*) AS INTEGER), CAST(- MAX(x) AS DOUBLE), CAST(AVG(x) AS INTEGER) FROM g", nullptr,
+         Compare::kOrdered},
+        {"SELECT - COUNT(*), - SUM(x) FROM g WHERE id > 100", nullptr, Compare::kOrdered},
+        {"SELECT k, - COUNT(*), ABS(- SUM(x)) FROM g GROUP BY k", nullptr, Compare::kMultiset},
+        {"SELECT k, - COUNT(*) AS n FROM g GROUP BY k ORDER BY n, k", nullptr, Compare::kOrdered},
+        {"SELECT CASE WHEN COUNT(*) > 1 THEN 1 END FROM g", nullptr, Compare::kOrdered},
+        {"SELECT CASE WHEN COUNT(*) > 100 THEN 1 END FROM g", nullptr, Compare::kOrdered},
+        {"SELECT CASE WHEN COUNT(*) > 1 THEN 1 END FROM g WHERE id > 100", nullptr, Compare::kOrdered},
+        {"SELECT k, CASE WHEN COUNT(*) > 1 THEN 'many' ELSE 'one' END FROM g GROUP BY k", nullptr,
+         Compare::kMultiset},
+        {"SELECT k, CASE COUNT(x) WHEN 0 THEN 'none' WHEN 1 THEN 'one' ELSE 'more' END FROM g GROUP BY k", nullptr,
+         Compare::kMultiset},
+        {"SELECT k, CASE WHEN k IS NULL THEN - COUNT(*) ELSE SUM(x) END FROM g GROUP BY k", nullptr,
+         Compare::kMultiset},
+        {"SELECT k, CASE WHEN MAX(s) > 'b' THEN MIN(s) ELSE MAX(s) END FROM g GROUP BY k", nullptr,
+         Compare::kMultiset},
+        {"SELECT k, CASE WHEN SUM(x) IS NULL THEN 0 ELSE - SUM(x) END + COUNT(*) FROM g GROUP BY k", nullptr,
+         Compare::kMultiset},
+        {"SELECT k FROM g GROUP BY k HAVING CASE WHEN COUNT(*) > 1 THEN 1 ELSE 0 END = 1", nullptr,
+         Compare::kMultiset},
+        {"SELECT k FROM g GROUP BY k HAVING - COUNT(*) < -1", nullptr, Compare::kMultiset},
+        {"SELECT a.k, - COUNT(*), CASE WHEN MAX(b.x) > 4 THEN 'hi' END FROM g AS a JOIN g AS b ON a.id = b.id "
+         "GROUP BY a.k",
+         nullptr, Compare::kMultiset},
+    };
+    for (TextCase const& c : cases) EXPECT_EQ(DiffersAsText(c.ours, c.sqlite, c.mode), "") << c.ours;
+}
+
+// A GROUP BY item that is a column number or a select-list alias names a
+// column of the result: it is no repeat of a field named beside it.
+// Naming one field twice stays refused (this system's rule, where SQLite
+// groups once).
+TEST_F(AggregateSelect, GroupByNumbersAndAliasesBesideTheirFields) {
+    TextCase const cases[] = {
+        {"SELECT k FROM g GROUP BY k, 1", nullptr, Compare::kMultiset},
+        {"SELECT k FROM g GROUP BY 1, k", nullptr, Compare::kMultiset},
+        {"SELECT k AS kk FROM g GROUP BY k, kk", nullptr, Compare::kMultiset},
+        {"SELECT k AS kk, COUNT(*) FROM g GROUP BY kk, k", nullptr, Compare::kMultiset},
+        {"SELECT k, s, COUNT(*) FROM g GROUP BY 1, k, 2, s", nullptr, Compare::kMultiset},
+        {"SELECT k, COUNT(*) FROM g GROUP BY 1, 1", nullptr, Compare::kMultiset},
+        {"SELECT k + 1 AS kp, COUNT(*) FROM g GROUP BY kp, k", nullptr, Compare::kMultiset},
+        {"SELECT g.k AS kk, SUM(x) FROM g GROUP BY g.k, kk, 1 ORDER BY 1", nullptr, Compare::kOrdered},
+    };
+    for (TextCase const& c : cases) EXPECT_EQ(DiffersAsText(c.ours, c.sqlite, c.mode), "") << c.ours;
+    EXPECT_EQ(TextFails("SELECT k FROM g GROUP BY k, k"), 0x57502u);
+    EXPECT_EQ(TextFails("SELECT k FROM g GROUP BY k, g.k"), 0x57502u);
+}
+
 TEST_F(AggregateSelect, RefusedFormsGiveTheirCodes) {
     struct Case {
         char const* text;

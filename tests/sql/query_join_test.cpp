@@ -268,6 +268,38 @@ TEST_F(QueryJoin, ParenthesisedJoinsAnswerAsSqlite) {
     ExpectTextsAnswerAsSqlite(cases);
 }
 
+// A column of a USING or NATURAL join is one column of the joined tables:
+// named unqualified it reads the side that has a row (the left one of an
+// inner or left join, the right one of a right join, the first with a row
+// of a full join), in the select list, WHERE, aggregates, GROUP BY and
+// ORDER BY, over every join kind and chains of joins. SELECT * still shows
+// each table's copy (this system's reading of USING as ON l.c = r.c).
+TEST_F(QueryJoin, UsingAndNaturalColumnsAreNamedUnqualified) {
+    std::vector<TextCase> const cases = {
+        {"SELECT id FROM a JOIN c USING (id)", nullptr},
+        {"SELECT id, a.k, c.z FROM a INNER JOIN c USING (id) WHERE id > 1", nullptr},
+        {"SELECT id, c.z FROM a LEFT JOIN c USING (id)", nullptr},
+        {"SELECT id, a.k FROM c RIGHT JOIN a USING (id)", nullptr},
+        {"SELECT id, a.k, b.w FROM a FULL JOIN b USING (id)", nullptr},
+        {"SELECT id FROM b FULL JOIN a USING (id) WHERE id IS NOT NULL", nullptr},
+        {"SELECT id + 1, COUNT(id) FROM a LEFT JOIN b USING (id) GROUP BY id", nullptr},
+        {"SELECT COUNT(id), SUM(id), MAX(id) FROM a JOIN c USING (id)", nullptr},
+        {"SELECT a.s FROM a JOIN c USING (id) ORDER BY id DESC", nullptr, Compare::kOrdered},
+        {"SELECT id, x.v, y.v FROM a AS x JOIN a AS y USING (id, k)", nullptr},
+        {"SELECT k FROM a AS x JOIN a AS y USING (k) WHERE k > 10", nullptr},
+        {"SELECT id FROM a JOIN b USING (id) JOIN c USING (id)", nullptr},
+        {"SELECT id FROM a LEFT JOIN b USING (id) LEFT JOIN c USING (id)", nullptr},
+        {"SELECT id, c.z FROM a NATURAL JOIN c", nullptr},
+        {"SELECT id FROM c NATURAL LEFT JOIN a WHERE id < 5", nullptr},
+        {"SELECT id FROM a NATURAL LEFT JOIN e", nullptr},
+        {"SELECT id, COUNT(*) FROM a NATURAL FULL JOIN c GROUP BY id", nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+    // A name the join does not share stays one of two.
+    EXPECT_EQ(TextFails("SELECT v FROM a AS x JOIN a AS y USING (id)"), 0x80501u);
+    EXPECT_EQ(TextFails("SELECT id FROM a JOIN b USING (id) JOIN c ON c.bk = b.id"), 0x80501u);
+}
+
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;

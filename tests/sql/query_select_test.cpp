@@ -137,6 +137,50 @@ TEST_F(QuerySelect, ColumnsAreNamedByAliasFieldOrPosition) {
     }
 }
 
+// Two result columns may share a name, given or taken from a field, as the
+// standard and SQLite let them: both are shown, under that name.
+TEST_F(QuerySelect, TwoColumnsOfOneNameAreBothShown) {
+    std::vector<TextCase> const cases = {
+        {"SELECT a AS c, b AS c FROM t", nullptr},
+        {"SELECT a + 1 AS c, c AS c FROM t", nullptr},
+        {"SELECT a AS x, b AS X, c AS x FROM t", nullptr},
+        {"SELECT 1 AS c, 'two' AS c", nullptr},
+        {"SELECT DISTINCT a AS c, a + 1 AS c FROM t", nullptr},
+        {"SELECT a AS c, b AS c FROM t ORDER BY 2, 1", nullptr, Compare::kOrdered},
+        {"SELECT a AS c, b AS c FROM t WHERE a > 1 ORDER BY 1, 2 LIMIT 2", nullptr, Compare::kOrdered},
+        {"SELECT a AS n, COUNT(*) AS n FROM t GROUP BY a", nullptr},
+        {"SELECT a AS c, id AS c FROM t UNION SELECT id, a FROM t", nullptr},
+        {"SELECT d.x FROM (SELECT a AS x, b AS y FROM t) AS d WHERE d.x IS NOT NULL", nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+    RunOursText("SELECT a AS c, b AS c, id FROM t");
+    EXPECT_EQ(columns, (std::vector<std::string>{"c", "c", "id"}));
+}
+
+// NULLIF, COALESCE and CASE over an integer and a double read both as
+// doubles (a NULL takes the other's type); NULLIF compares in that type.
+// A text beside a number has no common type here, and NULLIF with a NULL
+// second argument is NULL (this system's rules, where SQLite mixes the
+// types and answers the first argument): the cases keep clear of both.
+TEST_F(QuerySelect, ChoicesAmongNumbersTakeTheirCommonType) {
+    std::vector<TextCase> const cases = {
+        {"SELECT NULLIF(1, 2.5), NULLIF(2.5, 1), NULLIF(1, 1.0), NULLIF(1.0, 1)", nullptr},
+        {"SELECT id, NULLIF(a, 2.0), NULLIF(c, 2), NULLIF(a, id - 1) FROM t", nullptr},
+        {"SELECT id, NULLIF(a, c), NULLIF(c, a) FROM t WHERE a IS NOT NULL AND c IS NOT NULL", nullptr},
+        {"SELECT id FROM t WHERE NULLIF(a, 2) IS NULL", nullptr},
+        {"SELECT id, COALESCE(a, 2.5), COALESCE(c, a), COALESCE(c, a, 0), COALESCE(a, c, -1.5) FROM t", nullptr},
+        {"SELECT COALESCE(a, 0.5) + 1, COALESCE(c, 7) * 2 FROM t", nullptr},
+        {"SELECT id, CASE WHEN a > 1 THEN a ELSE c END, CASE WHEN a IS NULL THEN 0.5 ELSE a END FROM t", nullptr},
+        {"SELECT id, CASE a WHEN 1 THEN 1.5 WHEN 2 THEN 2 ELSE NULL END FROM t", nullptr},
+        {"SELECT SUM(COALESCE(c, a)), MAX(CASE WHEN a > 1 THEN c ELSE a END) FROM t", nullptr},
+        {"SELECT id FROM t WHERE COALESCE(c, a) > 1 ORDER BY id", nullptr, Compare::kOrdered},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+    EXPECT_EQ(TextFails("SELECT NULLIF(a, 'x') FROM t"), 0x9050Bu);
+    EXPECT_EQ(TextFails("SELECT COALESCE(a, b) FROM t"), 0x9050Bu);
+    EXPECT_EQ(TextFails("SELECT CASE WHEN a > 1 THEN a ELSE b END FROM t"), 0x9050Bu);
+}
+
 TEST_F(QuerySelect, TheRefusedFormsGiveTheirCodes) {
     struct {
         QuerySpec query;

@@ -133,7 +133,10 @@ void CheckStoredProcedureNameIsUnique(I_DatabaseEx* db, String const& name) {
 }
 
 void CheckFieldNameIsUnique(I_TableEx* table, String const& name) {
-    if (!table) return;
+    // A query's result (a table over another's records, over rows of
+    // values, over a join) may name two columns alike (SELECT a AS c, b AS
+    // c), as the standard and SQLite let it.
+    if (!table || !table->get_IsUsualTable()) return;
     if (table->get_Field(name)) throw xFieldError(0x80501, name);
 }
 

@@ -17,7 +17,8 @@ class I_DatabaseEx;
 bool isWellFormedName(String const& name, bool allowHash);
 // An identifier of an enumeration: 1 to 128 units without : , " \ or '.
 bool isWellFormedName_Ident(String const& name);
-// xFieldError 0x80501 with the name when the table has a field of that name.
+// xFieldError 0x80501 with the name when the table has a field of that name;
+// a query's result table (any table that is not a usual one) takes names twice.
 void CheckFieldNameIsUnique(I_TableEx* table, String const& name);
 // xTableError 0x70506 with the name when a table or a link has it.
 void CheckTableNameIsUnique(I_DatabaseEx* db, String const& name);

@@ -7,6 +7,8 @@
 
 #include "database/clone_columns.h"
 #include "expressions/enode_field.h"
+#include "expressions/enode_func_case.h"
+#include "expressions/enode_func_conditional.h"
 #include "expressions/enode_pointed_field.h"
 #include "expressions/node_bytes.h"
 #include "expressions/field_cell_run.h"
@@ -54,25 +56,35 @@ bool AggrTableBuilder::SameValue(I_ENode* a, I_ENode* b) {
     }
     auto* fa = dynamic_cast<ENode_Field*>(a);
     auto* fb = dynamic_cast<ENode_Field*>(b);
-    return fa && fb && fa->get_Field() && fa->get_Field() == fb->get_Field() &&
-           fa->get_JoinColumnIndex() == fb->get_JoinColumnIndex();
+    if (fa || fb)
+        return fa && fb && fa->get_Field() && fa->get_Field() == fb->get_Field() &&
+               fa->get_JoinColumnIndex() == fb->get_JoinColumnIndex();
+    // The column a full join shares (COALESCE of its sides), named twice.
+    auto* ca = dynamic_cast<ENode_Func_Coalesce*>(a);
+    auto* cb = dynamic_cast<ENode_Func_Coalesce*>(b);
+    if (!ca || !cb || ca->get_ChildCount() != cb->get_ChildCount()) return false;
+    for (std::uint32_t i = 1; i <= ca->get_ChildCount(); ++i)
+        if (!SameValue(ca->get_Child(i).get(), cb->get_Child(i).get())) return false;
+    return true;
 }
 
 bool AggrTableBuilder::ReadsKey(I_ENode* node, I_ENode* key) {
     if (!node || AsAggregate(node)) return false;
     if (SameValue(node, key)) return true;
-    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i)
-        if (ReadsKey(node->get_Child(i).get(), key)) return true;
-    return false;
+    bool reads = false;
+    ForEachOperand(node, [&](I_ENode* operand) { reads = reads || ReadsKey(operand, key); });
+    return reads;
 }
 
 bool AggrTableBuilder::ReadsFieldOutsideAggregates(I_ENode* node) {
     if (!node || AsAggregate(node)) return false;
     if (dynamic_cast<ENode_Field*>(node)) return true;
-    if (node->get_ChildCount() == 0) return node->is_fieldDependent();
-    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i)
-        if (ReadsFieldOutsideAggregates(node->get_Child(i).get())) return true;
-    return false;
+    bool any = false, reads = false;
+    ForEachOperand(node, [&](I_ENode* operand) {
+        any = true;
+        reads = reads || ReadsFieldOutsideAggregates(operand);
+    });
+    return any ? reads : node->is_fieldDependent();
 }
 
 void AggrTableBuilder::CollectAggregates(I_ENode* node, std::vector<ENode_Func_Agr*>& out) {
@@ -81,7 +93,7 @@ void AggrTableBuilder::CollectAggregates(I_ENode* node, std::vector<ENode_Func_A
         if (std::find(out.begin(), out.end(), agr) == out.end()) out.push_back(agr);
         return;
     }
-    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i) CollectAggregates(node->get_Child(i).get(), out);
+    ForEachOperand(node, [&](I_ENode* operand) { CollectAggregates(operand, out); });
 }
 
 namespace {

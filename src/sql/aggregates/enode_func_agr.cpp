@@ -229,7 +229,13 @@ std::unique_ptr<String> ENode_Func_Agr::str_val(RecID, int limit) {
 }
 
 std::uint32_t ENode_Func_Agr::define_length(RecID) {
-    CheckComputed(mResult.get());
+    // Before any group is computed (an expression over the aggregate asks
+    // while it is prepared): room for a number's text, or for a value of
+    // the argument, which MIN, MAX and the like answer.
+    if (!mResult) {
+        std::uint32_t const argument = get_ChildCount() > 0 ? Arg(1)->max_length(0) : 0;
+        return std::max<std::uint32_t>(argument, kUncomputedLength);
+    }
     return mIsNull ? 0 : mResult->get_Length();
 }
 

@@ -102,7 +102,10 @@ public:
     double double_val(RecID id) override;
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
     std::unique_ptr<String> str_val(RecID id, int limit) override;
+    // The length of the group's value; before a group is computed, a bound
+    // of at least kUncomputedLength.
     std::uint32_t define_length(RecID id) override;
+    static constexpr std::uint32_t kUncomputedLength = 40;
     std::uint32_t GetLengthType() override { return 2; }
     std::uint32_t max_length(RecID id) override { return define_length(id); }
     smart_ptr<I_Value> toValue() override;

@@ -381,6 +381,7 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_
     // joined one that has the column (as SQLite reads it).
     I_TableEx* table = TableOf(env, mRight);
     Conditions equalities;
+    std::vector<std::uint32_t> lefts;
     for (String const& name : columns) {
         if (!table || !table->get_Field(name)) throw xFieldError(0x8050B, name);
         std::uint32_t left = 0;
@@ -393,8 +394,18 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_
         }
         if (left == 0) throw xFieldError(0x8050B, name);
         equalities.push_back(ColumnEquality(env, left, mRight, name));
+        lefts.push_back(left);
     }
     ResolveOnCondition(env, earlier, first, AndOf(equalities));
+    // Unqualified, each column is one column of the two tables: the side
+    // that always has a row gives its value.
+    using Reading = TableOrAlias::ESharedReading;
+    Reading const reading = mType == kJoin_RightOuter  ? Reading::kThis
+                            : mType == kJoin_FullOuter ? Reading::kEither
+                                                       : Reading::kEarlier;
+    smart_ptr<Environment::TableList> const& tables = env.get_Tables();
+    TableOrAlias* entry = tables && mRight <= tables->get_Count() ? tables->get_ItemAt(mRight).get() : nullptr;
+    for (std::size_t i = 0; entry && i < columns.size(); ++i) entry->AddSharedColumn({columns[i], lefts[i], reading});
 }
 
 void Node_JoinSpec::ResolveLinkName(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier) {

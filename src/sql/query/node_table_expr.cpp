@@ -8,6 +8,7 @@
 #include "expressions/enode_field.h"
 #include "expressions/enode_field_desc.h"
 #include "expressions/enode_func.h"
+#include "expressions/enode_func_case.h"
 #include "expressions/enode_pointed_field.h"
 #include "expressions/func_factory.h"
 #include "fields/i_field_ex.h"
@@ -87,11 +88,9 @@ smart_ptr<I_ENode> ReplaceAggregates(smart_ptr<I_ENode> node, std::vector<I_ENod
     if (!node) return node;
     for (std::size_t i = 0; i < aggregates.size(); ++i)
         if (aggregates[i] == node.get()) return smart_ptr<I_ENode>(new ENode_Field_Desc(columns[i]));
-    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i) {
-        smart_ptr<I_ENode> child = node->get_Child(i);
-        smart_ptr<I_ENode> replaced = ReplaceAggregates(child, aggregates, columns);
-        if (replaced.get() != child.get()) node->ReplaceChild(i, replaced);
-    }
+    ReplaceOperands(node.get(), [&](smart_ptr<I_ENode> const& operand) {
+        return ReplaceAggregates(operand, aggregates, columns);
+    });
     return node;
 }
 
@@ -102,7 +101,7 @@ void CollectWrittenFields(I_ENode* node, std::vector<I_ENode*>& out) {
         if (!desc->get_FieldName().isEmpty()) out.push_back(node);
         return;
     }
-    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i) CollectWrittenFields(node->get_Child(i).get(), out);
+    ForEachOperand(node, [&](I_ENode* operand) { CollectWrittenFields(operand, out); });
 }
 
 void CollectWrittenAggregates(I_ENode* node, std::vector<I_ENode*>& out) {
@@ -111,7 +110,7 @@ void CollectWrittenAggregates(I_ENode* node, std::vector<I_ENode*>& out) {
         out.push_back(node);
         return;
     }
-    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i) CollectWrittenAggregates(node->get_Child(i).get(), out);
+    ForEachOperand(node, [&](I_ENode* operand) { CollectWrittenAggregates(operand, out); });
 }
 
 // The references held on the object.
@@ -274,6 +273,7 @@ void Node_TableExpr::PreprocessSql_GroupBy(SqlEnvironment& env) {
     bool const caseSensitive = db && db->get_IdentsCaseSensitive();
     ExprArray none(1, kOwnItems);
     ExprArray& items = mPristine->mGroupBy ? *mPristine->mGroupBy : none;
+    std::vector<I_ENode*> namedFields;
     for (std::uint32_t i = 1; i <= items.get_Count(); ++i) {
         smart_ptr<I_ENode> value;
         auto* desc = dynamic_cast<ENode_Field_Desc*>(items.get_ItemAt(i).get());
@@ -308,13 +308,14 @@ void Node_TableExpr::PreprocessSql_GroupBy(SqlEnvironment& env) {
         if (auto* func = dynamic_cast<ENode_Func*>(value.get()); func && func->get_Family() == kFamilyLink)
             throw xFeatureError(0xA000, "GROUP BY link_name");
         if (desc && desc->get_RollupIndex() != 0) mRollup = true;
-        for (auto const& earlier : mGroupValues)
-            if (SameGroupValue(earlier.get(), value.get())) {
-                String text;
-                if (desc) text = desc->get_FieldName().isEmpty() ? String() << static_cast<unsigned int>(column)
-                                                                 : desc->get_FieldName();
-                throw xInterruptError(0x57502, text);
-            }
+        // A field named twice is refused; a column number or a select-list
+        // alias names a column of the result, which may repeat a field.
+        if (column == 0 && dynamic_cast<ENode_Field*>(value.get())) {
+            for (I_ENode* earlier : namedFields)
+                if (SameGroupValue(earlier, value.get()))
+                    throw xInterruptError(0x57502, desc ? desc->get_FieldName() : String());
+            namedFields.push_back(value.get());
+        }
         mGroupValues.push_back(value);
     }
     bool const havingAggregates = mPristine->mHaving && mPristine->mHaving->get_IsAggregative();
@@ -460,10 +461,13 @@ void Node_TableExpr::CheckCoveredByGroupBy(I_ENode& value) const {
         I_FieldEx* target = pointed->GetSingleField();
         throw xSyntaxOrAccessSQLError(0x42508, target ? target->get_Name() : String());
     }
-    if (!dynamic_cast<ENode_Field*>(&value) && value.get_ChildCount() > 0) {
-        for (std::uint32_t i = 1; i <= value.get_ChildCount(); ++i)
-            if (smart_ptr<I_ENode> child = value.get_Child(i)) CheckCoveredByGroupBy(*child);
-        return;
+    if (!dynamic_cast<ENode_Field*>(&value)) {
+        bool any = false;
+        ForEachOperand(&value, [&](I_ENode* operand) {
+            any = true;
+            CheckCoveredByGroupBy(*operand);
+        });
+        if (any) return;
     }
     smart_ptr<I_ENode::FieldList> fields(new I_ENode::FieldList(10, kOwnItems));
     value.AddParticipatedFields(fields);

@@ -4,7 +4,14 @@
 // table, tells two columns apart, so one table under two aliases is two
 // columns. The outer joins read the narrowing condition and the no-restore
 // flag to add back, once, the records a filter took out of the table.
+//
+// A reference joined USING (or NATURAL) columns records each as shared with
+// the earlier reference it was joined to: an unqualified name of such a
+// column is one column of the query, not two.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "database/i_view.h"
 #include "expressions/i_enode.h"
@@ -40,12 +47,25 @@ public:
     I_View* get_View() const { return mView.get(); }
     void put_View(smart_ptr<I_View> view) { mView = std::move(view); }
 
+    // Which side's value the shared column reads: the earlier reference's
+    // (inner and left joins), this one's (right joins), or the first of the
+    // two that has a row (full joins).
+    enum class ESharedReading : std::uint8_t { kEarlier, kThis, kEither };
+    struct SharedColumn {
+        String name;
+        std::uint32_t with;  // the earlier reference's position in the query's table list
+        ESharedReading reading;
+    };
+    void AddSharedColumn(SharedColumn column) { mShared.push_back(std::move(column)); }
+    std::vector<SharedColumn> const& get_SharedColumns() const { return mShared; }
+
 private:
     smart_ptr<I_TableEx> mTable;
     String mAlias;
     smart_ptr<I_ENode> mCondition;
     bool mNoRestore = false;
     smart_ptr<I_View> mView;
+    std::vector<SharedColumn> mShared;
 };
 
 }  // namespace orx
