@@ -1,10 +1,14 @@
 // The loops are cloned for processors with and without popcnt; the loader
-// binds the best clone once (GNU indirect functions).
+// binds the best clone once (GNU indirect functions). Not under
+// ThreadSanitizer: the clones' resolvers run while the loader relocates
+// the library, before the sanitizer's runtime is set up, and instrumented
+// they fault there (a host linked against that tree's library would die
+// before main).
 #include "zshared/containers/bit_words.h"
 
 #include <bit>
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define ZK_POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #else
 #define ZK_POPCNT_CLONES
