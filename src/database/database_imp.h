@@ -212,6 +212,18 @@ public:
     void CloseNonStatic();
     void ThrowOut() override;
     bool CheckRollback() override;
+    // Whether a write, a change of length or a sync of one of the
+    // database's files (its volumes, the temporary one too, and its
+    // journal) failed since they were opened: memory may then hold what the
+    // files do not, and the journal what neither does.
+    bool get_WriteFailed() const;
+    // After such a failure: the database read back from its files through
+    // the journal, as the open after a crash reads it (the last commit, in
+    // memory and on disk; a transaction under way ends). Nothing when no
+    // change failed or the database keeps no journal. When the restore
+    // fails as well the database ends closed, its journal kept for the next
+    // open. For the outermost call of a thread only (failed_writes.h).
+    void RestoreAfterFailedWrite();
     bool get_IsRestored() const override { return mIsRestored; }
     // A report of every problem found with a stream; without one the first
     // problem ends the check. On a thread of its own when the host has a
@@ -567,11 +579,18 @@ private:
     void CloseJournal();
     // Close without its triggers: the schema, the storage, the journal.
     void CloseFiles_();
+    // The close after a failed write (failed_writes.cpp): nothing more
+    // reaches the files, whose last commit the journal keeps for the next
+    // open; the objects go as far as they can close without the files.
+    void AbandonFiles_();
+    // What a closed storage leaves known of the schema's objects goes.
+    void ForgetObjectsOfClosedStorage_();
     // Why no transaction can start now; empty when one can.
     String WhyNoTransaction_() const;
     void EndTransaction_();
-    // The rollback: the storage closed without a commit, then opened again.
-    void ReloadFromJournal_();
+    // The rollback: the storage closed without a commit (abandoned after a
+    // failed write), then opened again.
+    void ReloadFromJournal_(bool abandonFiles = false);
     // Runs `close` of the storage; when it fails, the journal is detached
     // all the same (a journal kept after a failed open is still attached).
     void CloseStorageBeforeJournal(std::function<void()> const& close);

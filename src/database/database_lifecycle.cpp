@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "database/database_imp.h"
+#include "database/failed_writes.h"
 #include "kernel/process/notification_center.h"
 #include "database/files_kept_aside.h"
 #include "database/schema_file_owners.h"
@@ -524,15 +525,18 @@ void Database_imp::Flush() {
     // Inside a transaction only its commit commits.
     if (mInTransaction) return;
     if (!mStorage->get_IsOpen() || mStorage->get_IsReadOnly() || mKeepRecoveryState) return;
-    StoreSequenceValues();
-    if (mStorageType != kStorage_RAM && mSchema) mSchema->Flush();
-    // A commit writes every pair the indexes took, also those held back.
-    ApplyAllPendingIndexAdds();
-    if (mJournalOwner)
-        CommitDbStorage(*mStorage, mJournal.get(), *mJournalOwner);
-    else
-        mStorage->Flush();
-    Count(22);
+    // A commit over a failed write would keep what memory made of it.
+    RunRestoringAfterFailedWrites([this] {
+        StoreSequenceValues();
+        if (mStorageType != kStorage_RAM && mSchema) mSchema->Flush();
+        // A commit writes every pair the indexes took, also those held back.
+        ApplyAllPendingIndexAdds();
+        if (mJournalOwner)
+            CommitDbStorage(*mStorage, mJournal.get(), *mJournalOwner);
+        else
+            mStorage->Flush();
+        Count(22);
+    });
 }
 
 void Database_imp::Close() {
@@ -543,6 +547,10 @@ void Database_imp::Close() {
         EndTransaction_();
         mKeepRecoveryState = true;
     }
+    // After a failed write memory may hold what the files do not: nothing
+    // is committed, and the next open puts back the last commit.
+    bool const writeFailed = mJournal && get_WriteFailed();
+    if (writeFailed) mKeepRecoveryState = true;
     // The shut-down and log-off triggers run first; a failing one does not
     // keep the database open: its error comes once the close is done.
     std::exception_ptr failure;
@@ -559,6 +567,9 @@ void Database_imp::Close() {
     DatabaseManager::get_DatabaseManager().Unregister(static_cast<I_Database*>(this));
     CloseFiles_();
     if (failure) std::rethrow_exception(failure);
+    if (writeFailed)
+        throw xOSFileError(0x59506, get_Location() ? get_Location()->get_String() : get_Name(),
+                           String("a write or sync of its files failed: closed at the last commit"));
 }
 
 void Database_imp::CloseFiles_() {
@@ -576,22 +587,25 @@ void Database_imp::CloseFiles_() {
         if (!mKeepRecoveryState) CloseJournal();
         if (mLockManager) mLockManager->ForgetAll();
         CloseStorageBeforeJournal([this] { mStorage->Close(); });
-        // Stores are never static: temporary and memory stores end here,
-        // the others are read again at the next open, as views and
-        // triggers are.
-        ForgetKeyValues();
-        ForgetTriggers();
-        ForgetViews();
-        mLinkNames.DisposeItems();
-        mTableNames.DisposeItems();
-        // Every index closed with its table; none stays known.
-        mIndexNames.DisposeItems();
-    mDeferredIndexNames.DisposeItems();
-        mIndexes.clear();
-        mIsStatic = true;
+        ForgetObjectsOfClosedStorage_();
     }
     CloseJournal();
     mJournalOwner = nullptr;
+}
+
+void Database_imp::ForgetObjectsOfClosedStorage_() {
+    // Stores are never static: temporary and memory stores end here, the
+    // others are read again at the next open, as views and triggers are.
+    ForgetKeyValues();
+    ForgetTriggers();
+    ForgetViews();
+    mLinkNames.DisposeItems();
+    mTableNames.DisposeItems();
+    // Every index closed with its table; none stays known.
+    mIndexNames.DisposeItems();
+    mDeferredIndexNames.DisposeItems();
+    mIndexes.clear();
+    mIsStatic = true;
 }
 
 void Database_imp::CloseNonStatic() {

@@ -10,6 +10,7 @@
 // when asked) --Commit--> none (flushed) | --Cancel--> none (reloaded) |
 // --Close--> none (closed without a commit: the next open rolls back).
 #include "database/database_imp.h"
+#include "database/failed_writes.h"
 #include "kernel/errors/error_codes.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/logs.h"
@@ -52,7 +53,7 @@ smart_ptr<I_Unknown> Database_imp::StartTransaction() {
     if (String why = WhyNoTransaction_(); !why.isEmpty())
         throw xFeatureError(0xA000, String("BEGIN TRANSACTION refused: ") << why);
     // The state a rollback returns to is the last commit: this one.
-    Flush();
+    RunRestoringAfterFailedWrites([this] { Flush(); });
     mInTransaction = true;
     mTransactionReadOnly = mNextTransactionReadOnly;
     mNextTransactionReadOnly = false;
@@ -72,7 +73,7 @@ void Database_imp::Commit() {
     if (!mInTransaction) {
         // Outside a transaction every change is the database's own: a
         // commit makes them durable.
-        Flush();
+        RunRestoringAfterFailedWrites([this] { Flush(); });
         return;
     }
     bool refused = mJournal && mJournal->get_ChangesRefused();
@@ -84,7 +85,7 @@ void Database_imp::Commit() {
         return;
     }
     EndTransaction_();
-    Flush();
+    RunRestoringAfterFailedWrites([this] { Flush(); });
 }
 
 void Database_imp::Cancel() {
@@ -145,7 +146,7 @@ GoneMark Database_imp::get_WhyObjectsGo() const {
     return rolledBack;
 }
 
-void Database_imp::ReloadFromJournal_() {
+void Database_imp::ReloadFromJournal_(bool abandonFiles) {
     struct StReloading {
         bool& on;
         explicit StReloading(bool& flag) : on(flag) { on = true; }
@@ -161,7 +162,10 @@ void Database_imp::ReloadFromJournal_() {
     // still write goes through it, so the open finds every page's old bytes.
     mKeepRecoveryState = true;
     try {
-        CloseFiles_();
+        if (abandonFiles)
+            AbandonFiles_();
+        else
+            CloseFiles_();
     } catch (...) {
         mKeepRecoveryState = false;
         throw;

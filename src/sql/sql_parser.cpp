@@ -9,6 +9,7 @@
 #include <antlr/ANTLRException.hpp>
 #include <atomic>
 
+#include "database/failed_writes.h"
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "kernel/process/client_context.h"
@@ -215,21 +216,25 @@ void SqlParser::SqlQuery_(QueryResult& result, I_SqlDatabaseEx* db, String const
                           ELockType lock, ECursorDirection direction, smart_ptr<BindValues> bindings) {
     if (text.isEmpty() || !db) return;
     StDatabaseSerial serial(SerialOf(db));
-    StDatabaseChanger changer(db);
-    StSqlPoolWorker worker(db, text, bindings);
-    EnvironmentList& envs = worker.GetArrayOfSqlEnvironments();
-    try {
-        if (!worker.GetIsPoolInvolved()) ParseCommand(db, text, bindings, envs, worker.GetTreeCopyRequired());
-        if (gTunesMode.get_value() != 0) DumpExplainHeader(WithoutPasswords(text), worker.GetIsPoolInvolved());
-        RunEnvironments(result, envs, location, lock, direction);
-    } catch (xException const& e) {
-        if (envs.get_Count() > 0) SetErrorInfo(*envs.get_ItemAt(1), e);
-        worker.OnError();
-        throw;
-    } catch (...) {
-        worker.OnError();
-        throw;
-    }
+    // A failed write leaves the databases at their last commit once the
+    // statements and their trees are gone.
+    RunRestoringAfterFailedWrites([&] {
+        StDatabaseChanger changer(db);
+        StSqlPoolWorker worker(db, text, bindings);
+        EnvironmentList& envs = worker.GetArrayOfSqlEnvironments();
+        try {
+            if (!worker.GetIsPoolInvolved()) ParseCommand(db, text, bindings, envs, worker.GetTreeCopyRequired());
+            if (gTunesMode.get_value() != 0) DumpExplainHeader(WithoutPasswords(text), worker.GetIsPoolInvolved());
+            RunEnvironments(result, envs, location, lock, direction);
+        } catch (xException const& e) {
+            if (envs.get_Count() > 0) SetErrorInfo(*envs.get_ItemAt(1), e);
+            worker.OnError();
+            throw;
+        } catch (...) {
+            worker.OnError();
+            throw;
+        }
+    });
 }
 
 std::uint32_t SqlParser::SqlExecute(I_SqlDatabaseEx* db, String const& text, smart_ptr<BindValues> bindings) {
@@ -263,7 +268,8 @@ smart_ptr<QueryResult> SqlParser::SqlQueryEx(I_SqlDatabaseEx* db, String const& 
     StDatabaseSerial serial(SerialOf(db));
     InitQueryOptions(result->get_Warnings(), result->get_Tunes(), result->get_Outputs());
     try {
-        SqlQuery_(*result, db, text, location, lock, direction, std::move(bindings));
+        RunRestoringAfterFailedWrites(
+            [&] { SqlQuery_(*result, db, text, location, lock, direction, std::move(bindings)); });
     } catch (...) {
         InitQueryOptions(nullptr, nullptr, nullptr);
         throw;

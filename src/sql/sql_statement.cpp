@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "database/database_imp.h"
+#include "database/failed_writes.h"
 #include "kernel/objects/database_serial.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/logs.h"
@@ -315,23 +316,26 @@ void SqlStatement::SqlQuery_(QueryResult& result, ECursorLocation location, ELoc
     std::uint32_t const reloads = base ? base->get_ReloadCount() : 0;
     std::uint32_t const n = plan->get_Count();
     try {
-        for (std::uint32_t k = 1; k <= n; ++k) {
-            // The statements after a rollback were prepared against objects
-            // it took away.
-            if (k > 1 && base && base->get_ReloadCount() != reloads)
-                throw xFeatureError(0xA000, String("statements after ROLLBACK in one prepared statement"));
-            SqlEnvironment& env = *plan->get_ItemAt(k);
-            env.mAffectedCount = 0;
-            env.mCursorLocation = location;
-            env.mLockType = lock;
-            env.mCursorDirection = direction;
-            auto const started = std::chrono::steady_clock::now();
-            ProceedCommand(env);
-            if (env.mActiveDbChanged) Env_PushNewActiveDbToRestEnvs(*plan, k);
-            total += env.mAffectedCount;
-            result.SetFlags(env.mQueryFlags);
-            Env_CollectQueryStatistic(&env, started);
-        }
+        // A failed write leaves the databases at their last commit.
+        RunRestoringAfterFailedWrites([&] {
+            for (std::uint32_t k = 1; k <= n; ++k) {
+                // The statements after a rollback were prepared against objects
+                // it took away.
+                if (k > 1 && base && base->get_ReloadCount() != reloads)
+                    throw xFeatureError(0xA000, String("statements after ROLLBACK in one prepared statement"));
+                SqlEnvironment& env = *plan->get_ItemAt(k);
+                env.mAffectedCount = 0;
+                env.mCursorLocation = location;
+                env.mLockType = lock;
+                env.mCursorDirection = direction;
+                auto const started = std::chrono::steady_clock::now();
+                ProceedCommand(env);
+                if (env.mActiveDbChanged) Env_PushNewActiveDbToRestEnvs(*plan, k);
+                total += env.mAffectedCount;
+                result.SetFlags(env.mQueryFlags);
+                Env_CollectQueryStatistic(&env, started);
+            }
+        });
     } catch (xException const& e) {
         if (n > 0) SetErrorInfo(*plan->get_ItemAt(1), e);
         throw;

@@ -14,6 +14,7 @@
 #include "storage/volume/volume.h"
 #include "tables/i_table_ex.h"
 #include "zshared/streams/db_file_names.h"
+#include "zshared/streams/file.h"
 #include "zshared/streams/file_system_ops.h"
 #include "zshared/streams/mac_file_types.h"
 
@@ -427,20 +428,36 @@ void DbStorage::Close(bool closeStatic) {
     ThrowOutTemporaryFile();
 }
 
-void DbStorage::CloseStoragesOfDatabase(bool closeStatic) {
+void DbStorage::CloseStoragesOfDatabase(bool closeStatic, bool quietly) {
     if (!mDatabase) return;
+    auto step = [quietly](auto const& close) {
+        try {
+            close();
+        } catch (...) {
+            if (!quietly) throw;
+        }
+    };
     for (std::uint32_t i = 1, n = mDatabase->get_KeyValueCount(); i <= n; ++i)
-        if (smart_ptr<I_KeyValue> kv = mDatabase->get_KeyValue(i)) kv->Close();
+        if (smart_ptr<I_KeyValue> kv = mDatabase->get_KeyValue(i)) step([&] { kv->Close(); });
     for (std::uint32_t i = 1, n = mDatabase->get_LinkCount(); i <= n; ++i) {
         smart_ptr<I_Link> link = mDatabase->get_Link(i);
-        if (link && (closeStatic || !link->get_IsStatic())) link->Close();
+        if (link && (closeStatic || !link->get_IsStatic())) step([&] { link->Close(); });
     }
     for (std::uint32_t i = 1, n = mDatabase->get_ListedTableCount(); i <= n; ++i) {
         smart_ptr<I_TableEx> table = mDatabase->get_TableExIfRead(i);
         if (!table || (!closeStatic && table->get_IsStatic())) continue;
-        if (smart_ptr<I_TableStorage> storage = table->get_Storage()) storage->Close();
+        if (smart_ptr<I_TableStorage> storage = table->get_Storage()) step([&] { storage->Close(); });
     }
-    mDatabase->DestroyApplicationDomain();
+    step([&] { mDatabase->DestroyApplicationDomain(); });
+}
+
+void DbStorage::Abandon() {
+    if (!get_IsOpen()) return;
+    ForEachOwnVolume(true, [](std::uint32_t, I_Volume& v) {
+        if (auto* onFile = dynamic_cast<VolumeOnFile*>(&v)) onFile->Abandon();
+    });
+    if (mStorageType != kStorage_RAM) CloseStoragesOfDatabase(true, true);
+    ThrowOutTemporaryFile();
 }
 
 void DbStorage::ThrowOut() {
@@ -457,6 +474,16 @@ void DbStorage::ThrowOut() {
 
 void DbStorage::DoAfterRollback() {
     ForEachOwnVolume(false, [](std::uint32_t, I_Volume& v) { v.DoAfterRollback(); });
+}
+
+bool DbStorage::get_ChangeFailed() const {
+    bool failed = false;
+    ForEachOwnVolume(true, [&](std::uint32_t, I_Volume& v) {
+        auto* onFile = dynamic_cast<VolumeOnFile*>(&v);
+        auto* file = onFile ? dynamic_cast<File*>(&onFile->get_OSFile()) : nullptr;
+        if (file && file->get_ChangeFailed()) failed = true;
+    });
+    return failed;
 }
 
 void DbStorage::SetReadingSchemaNoExceptionMode(bool on) {

@@ -69,6 +69,15 @@ public:
 
     void FlushVolumes();
     void DoAfterRollback();
+    // Closes after a failed write, when memory may hold what the files do
+    // not: the volumes close first, writing nothing more (their files stay
+    // as the journal knows them), then the storages of the database's
+    // objects close as far as they can without them; their failures are
+    // dropped. The next Open reads the files again.
+    void Abandon();
+    // Whether a write, a change of length or a sync of the file of one of
+    // the volumes (the temporary one too) failed since it was opened.
+    bool get_ChangeFailed() const;
     // While set, Open keeps a volume whose map or files table fails its
     // checks open on its OS file, so that the journal can put it back
     // (DoAfterRollback checks it again); ThrowHeldOpenFailures raises what
@@ -91,7 +100,9 @@ public:
 
 private:
     void Close(bool closeStatic);
-    void CloseStoragesOfDatabase(bool closeStatic);
+    // Closes the storages of the stores, links and tables; `quietly` goes
+    // on past a failure of one of them (after Abandon).
+    void CloseStoragesOfDatabase(bool closeStatic, bool quietly = false);
     void FlushStoragesOfDatabase();
     void RequireLocation() const;
     void RequireClosedDescription() const;

@@ -19,6 +19,8 @@
 #include "sql/sql_database.h"
 #include "schema/key_value_on_index_imp.h"
 #include "storage/files/segment_file.h"
+#include "support/line_diff.h"
+#include "support/sql_on_disk.h"
 #include "support/temp_folder.h"
 #include "tables/i_table_ex.h"
 #include "zshared/errors/exception.h"
@@ -63,14 +65,8 @@ protected:
     std::string Path(std::string const& name) const { return (folder.path() / name / "db.zdb").string(); }
 
     void Open(std::string const& name, bool create) {
-        db = CreateSqlDatabase(kStorage_Default, false);
-        db->get_BaseDatabase()->put_Location(CreateDiskLocation(String::fromUtf8(Path(name))));
-        if (create) {
-            std::filesystem::create_directories(folder.path() / name);
-            db->get_BaseDatabase()->Create();
-        } else {
-            db->get_BaseDatabase()->Open();
-        }
+        if (create) std::filesystem::create_directories(folder.path() / name);
+        db = orx::test::SqlDatabaseOnDisk(Path(name), create);
     }
     void Close() {
         db->get_BaseDatabase()->Close();
@@ -144,21 +140,8 @@ protected:
         return std::to_string(kept) + " pairs\n" + out;
     }
 
-    // The first lines where two states differ; empty when they agree.
     static std::string Diff(std::string const& want, std::string const& got) {
-        std::string out;
-        std::size_t i = 0, j = 0;
-        for (int shown = 0; (i < want.size() || j < got.size()) && shown < 4;) {
-            std::size_t const ei = std::min(want.find('\n', i), want.size()), ej = std::min(got.find('\n', j), got.size());
-            std::string const a = want.substr(i, ei - i), b = got.substr(j, ej - j);
-            if (a != b) {
-                out += "want: " + a.substr(0, 80) + "\ngot:  " + b.substr(0, 80) + "\n";
-                ++shown;
-            }
-            i = std::min(ei + 1, want.size());
-            j = std::min(ej + 1, got.size());
-        }
-        return out;
+        return orx::test::FirstDifferentLines(want, got);
     }
 
     // A database whose store holds every pair, the value of `damaged` (if

@@ -125,6 +125,7 @@ bool CountCall(FaultState& s, bool sync) {
     if (sync) ++s.syncs;
     if (s.failing) return false;
     if (s.plan.failAt == 0 || s.calls < s.plan.failAt) return true;
+    if (s.plan.action == EFaultAction::kFailOnce) return s.calls != s.plan.failAt;
     if (s.plan.action == EFaultAction::kExit) {
         if (s.plan.powerLoss) PowerCutLocked(s, s.plan.seed);
         ::_exit(s.plan.exitCode);

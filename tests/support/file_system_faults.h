@@ -13,6 +13,7 @@ namespace orx {
 enum class EFaultAction : std::uint8_t {
     kExit,   // _exit at the failing call, before it reaches the disk
     kError,  // the failing call and every later changing call answer EIO
+    kFailOnce,  // the failing call alone answers EIO; later calls reach the disk
 };
 
 struct FaultPlan {

@@ -102,6 +102,8 @@ void DatabaseSerial::unlock() {
 
 bool DatabaseSerial::HeldByThisThread() { return OwnedHere(); }
 
+bool DatabaseSerial::HeldOnceByThisThread() { return LentHere() == nullptr && OwnedHere() && gHolder.depth == 1; }
+
 bool DatabaseSerial::LentToThisThread() { return LentHere() != nullptr; }
 
 DatabaseSerial& DatabaseSerial::Any() {

@@ -30,6 +30,10 @@ public:
     // Whether the calling thread holds the serialisation itself (a lent
     // one does not count): a worker it waited for would wait for it.
     static bool HeldByThisThread();
+    // Whether the calling thread holds it itself and once only: the call
+    // that took it is the outermost kernel call on the thread, and nothing
+    // of a database is in use beneath the host.
+    static bool HeldOnceByThisThread();
     // Whether the calling thread works under a serialisation lent to it.
     static bool LentToThisThread();
     // The process's serialisation, for objects that reach no database.

@@ -500,6 +500,11 @@ std::unique_ptr<RBJ_Page> RollbackJournal::GetPage() {
     return page;
 }
 
+bool RollbackJournal::get_ChangeFailed() const {
+    auto* file = dynamic_cast<File const*>(mFile.get());
+    return file && file->get_ChangeFailed();
+}
+
 bool RollbackJournal::Diagnose() {
     if (mState != ERBJState::kOpened || !get_IsValid()) return true;
     bool ok = true;

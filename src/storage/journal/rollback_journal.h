@@ -119,6 +119,9 @@ public:
     void Close();
     void ThrowOut();
     bool Diagnose();
+    // Whether a write or a sync of the journal's file failed since it was
+    // created or opened.
+    bool get_ChangeFailed() const;
 
     // The seam of the page cache and the volumes: saves the on-disk bytes of
     // the page at `position` of an embedded file (first dirty mark), or of a

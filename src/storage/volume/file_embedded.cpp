@@ -193,7 +193,17 @@ void File_Embedded_OnFile::DoCreate() {
     if (!mVolume) ThrowFeature("Create() for not-inited embedded-file");
     ForgetTree();
     mRecord = FileRecord();
-    mVolume->CreateFile(*this);
+    try {
+        mVolume->CreateFile(*this);
+    } catch (...) {
+        // A create that failed part way (a write refused) made no file: a
+        // record or a reference left behind would name one that is not
+        // there, and the throw-out at close would fail on it.
+        ForgetTree();
+        mFileRef = kUnknownFileRef;
+        mRecord = FileRecord();
+        throw;
+    }
     mIsOpenEmb = true;
     mNeedSwap = mVolume->get_NeedSwap();
 }

@@ -281,6 +281,13 @@ void VolumeOnFile::Close() {
     mFile->Close();
 }
 
+void VolumeOnFile::Abandon() {
+    std::vector<I_File_Embedded*> open = mOpenFiles.Items();
+    for (std::size_t i = 1; i < open.size(); ++i) static_cast<File_Embedded_OnFile*>(open[i])->FreeCachedPages(false);
+    mHeldOpenFailure = nullptr;
+    if (mFile->get_IsOpen()) mFile->Close();
+}
+
 void VolumeOnFile::Flush() {
     if (!mFile->get_IsOpen() || mHeldOpenFailure) return;
     mSegmentMap->OnVolumeFlush();

@@ -50,6 +50,11 @@ public:
     I_RollbackJournal* Get_RB_Journal() const override { return mJournal; }
     void Set_RB_Journal(I_RollbackJournal* journal) override { mJournal = journal; }
     void DoAfterRollback() override;
+    // After a failed write, when memory may hold what the files do not:
+    // the cached pages of the open files go unwritten and the OS file
+    // closes, writing nothing, so that the file stays as the journal knows
+    // it. Whatever its files still try later finds the volume closed.
+    void Abandon();
     void put_HoldOpenFailure(bool hold) { mHoldOpenFailure = hold; }
     bool get_HasHeldOpenFailure() const { return static_cast<bool>(mHeldOpenFailure); }
     // Closes the OS file and raises the held failure; nothing when none.

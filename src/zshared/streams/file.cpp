@@ -1,6 +1,7 @@
 #include "zshared/streams/file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "zshared/errors/error_raiser.h"
@@ -11,9 +12,24 @@ namespace {
 constexpr std::uint32_t kErrFileClosed = 0x59505;
 constexpr std::uint32_t kErrFileWrite = 0x59506;
 constexpr std::uint32_t kErrAspect = 0x98501;
+
+std::atomic<std::uint64_t> gChangeFailures{0};
 }  // namespace
 
 File::~File() = default;
+
+template <class Change>
+auto File::Changing(Change change) -> decltype(change()) {
+    try {
+        return change();
+    } catch (...) {
+        mChangeFailed = true;
+        gChangeFailures.fetch_add(1, std::memory_order_relaxed);
+        throw;
+    }
+}
+
+std::uint64_t File::get_ChangeFailuresInProcess() { return gChangeFailures.load(std::memory_order_relaxed); }
 
 void* File::QueryInterface(unsigned int iid) const {
     File* self = const_cast<File*>(this);
@@ -41,7 +57,7 @@ void File::put_Length(std::uint64_t length, bool apply) {
     CheckWritable("put_Length");
     if (apply) {
         BeforeChange();
-        DoPutLength(length);
+        Changing([&] { DoPutLength(length); });
         mLengthPending = false;
     } else if (length != mLength) {
         mLengthPending = true;
@@ -56,6 +72,7 @@ void File::EnsureLength(std::uint64_t length, bool apply) {
 void File::Create() {
     BeforeChange();
     DoCreate();
+    mChangeFailed = false;
     mIsOpen = true;
     mLengthPending = false;
     mLength = DoGetLengthOfOpened();
@@ -64,6 +81,7 @@ void File::Create() {
 void File::Open() {
     if (mIsOpen) return;
     DoOpen();
+    mChangeFailed = false;
     mIsOpen = true;
     mLengthPending = false;
     mLength = DoGetLengthOfOpened();
@@ -75,7 +93,7 @@ void File::Close() {
     SendMessageToAspects(kAspectMessageFileClosing, nullptr);
     if (mLengthPending && !mIsReadOnly) {
         BeforeChange();
-        DoPutLength(mLength);
+        Changing([&] { DoPutLength(mLength); });
     }
     mLengthPending = false;
     mIsOpen = false;
@@ -86,10 +104,10 @@ void File::Flush() {
     if (!mIsOpen) return;
     if (mLengthPending && !mIsReadOnly) {
         BeforeChange();
-        DoPutLength(mLength);
+        Changing([&] { DoPutLength(mLength); });
         mLengthPending = false;
     }
-    DoFlush();
+    Changing([&] { DoFlush(); });
 }
 
 void File::ThrowOut() {
@@ -120,7 +138,7 @@ std::uint32_t File::Write(char const* buffer, std::uint64_t pos, std::uint32_t n
     CheckWritable("Write");
     if (n == 0) return 0;
     BeforeChange();
-    std::uint32_t done = DoWrite(buffer, pos, n);
+    std::uint32_t done = Changing([&] { return DoWrite(buffer, pos, n); });
     if (pos + done > mLength) mLength = pos + done;
     return done;
 }

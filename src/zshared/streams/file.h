@@ -54,6 +54,13 @@ public:
     // counted: whoever sets it clears it before it goes.
     void put_ChangeWatch(I_FileChangeWatch* watch) { mWatch = watch; }
     I_FileChangeWatch* get_ChangeWatch() const { return mWatch; }
+    // Whether a write, a change of length or a sync of the medium failed
+    // since the file was last created or opened: what the medium holds may
+    // then differ from what its user believes it wrote.
+    bool get_ChangeFailed() const { return mChangeFailed; }
+    // How many changes of a medium failed in the process so far, of any
+    // file: a caller that saw the same count before saw every failure.
+    static std::uint64_t get_ChangeFailuresInProcess();
 
     // I_AspectHost
     void AddAspect(smart_ptr<I_Aspect> aspect) override;
@@ -98,6 +105,11 @@ private:
     bool mLengthPending = false;
     bool mIsOpen = false;
     bool mIsReadOnly = false;
+    bool mChangeFailed = false;
+
+    // Runs a change of the medium, noting when it fails.
+    template <class Change>
+    auto Changing(Change change) -> decltype(change());
 };
 
 }  // namespace orx

@@ -1,5 +1,6 @@
 // The fault-injecting OS table: counting, failing the n-th changing call by
-// exit or by error, and what a simulated power cut leaves behind.
+// exit, by error from then on or by one error, and what a simulated power
+// cut leaves behind.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -54,20 +55,36 @@ TEST(FaultInjection, CountsWritesTruncatesAndSyncsOnly) {
     EXPECT_EQ(GetFaultBytesWritten(".journal"), 0u);
 }
 
-TEST(FaultInjection, ErrorActionFailsTheNthCallAndEveryLaterOne) {
-    test::TempFolder tmp;
-    FaultPlan plan;
-    plan.failAt = 2;
-    plan.action = EFaultAction::kError;
-    FaultScope scope(plan);
-    auto f = DiskFile(tmp.str() + "/a.bin");
-    f->Create();
-    f->Write("abc", 0, 3);
-    EXPECT_THROW(f->Write("def", 3, 3), xOSFileError);
-    EXPECT_THROW(f->Flush(), xOSFileError);
-    f->Close();
-    RemoveFaultInjection();
-    EXPECT_EQ(ReadAll(tmp.str() + "/a.bin"), "abc");
+// The error action fails the n-th call and every later one; the fail-once
+// action the n-th alone, and later calls reach the file.
+TEST(FaultInjection, ErrorActionsFailTheNthCallAndThenEveryOrNoLaterOne) {
+    struct Case {
+        EFaultAction action;
+        bool laterFail;
+        char const* left;
+    };
+    for (Case c : {Case{EFaultAction::kError, true, "abc"}, Case{EFaultAction::kFailOnce, false, "abcghi"}}) {
+        test::TempFolder tmp;
+        FaultPlan plan;
+        plan.failAt = 2;
+        plan.action = c.action;
+        FaultScope scope(plan);
+        auto f = DiskFile(tmp.str() + "/a.bin");
+        f->Create();
+        f->Write("abc", 0, 3);
+        EXPECT_THROW(f->Write("def", 3, 3), xOSFileError);
+        if (c.laterFail) {
+            EXPECT_THROW(f->Write("ghi", 3, 3), xOSFileError);
+            EXPECT_THROW(f->Flush(), xOSFileError);
+        } else {
+            f->Write("ghi", 3, 3);
+            f->Flush();
+        }
+        f->Close();
+        EXPECT_EQ(GetFaultCallCount(), 4u);
+        RemoveFaultInjection();
+        EXPECT_EQ(ReadAll(tmp.str() + "/a.bin"), c.left);
+    }
 }
 
 TEST(FaultInjection, ExitActionEndsTheProcessBeforeTheCallReachesTheFile) {
