@@ -85,9 +85,16 @@ void Table::ReadProperties() {
     I_Schema* schema = get_Schema();
     if (!schema) return;
     mID = static_cast<std::int32_t>(schema->GetPropertyAsLong(mSchemaObjectID, kProp_TableID));
+    auto kind = static_cast<std::uint32_t>(schema->GetPropertyAsLong(mSchemaObjectID, kProp_TableKind));
+    // The kind says on which volumes the table's files lie: a table the
+    // host declared with the other kind would look for them elsewhere, and
+    // its drop would leave them behind.
+    if (mIsStatic && (kind == kTable_System) != get_IsSystem())
+        throw xTableError(0x70509, mName,
+                          String(kind == kTable_System ? "a system table in the file, declared as a user table"
+                                                       : "a user table in the file, declared as a system table"));
     if (!mIsStatic) {
         mName = schema->GetProperty(mSchemaObjectID, kProp_TableName);
-        auto kind = static_cast<std::uint32_t>(schema->GetPropertyAsLong(mSchemaObjectID, kProp_TableKind));
         auto structure = static_cast<std::uint32_t>(schema->GetPropertyAsLong(mSchemaObjectID, kProp_TableStructure));
         // Only user and system tables are stored, always with structure 1.
         if (kind != kTable_System) kind = kTable_Usual;

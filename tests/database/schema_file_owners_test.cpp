@@ -7,6 +7,7 @@
 
 #include "database/database_fixture.h"
 #include "database/schema_file_owners.h"
+#include "support/error_of.h"
 #include "storage/i_database_storage.h"
 #include "storage/tables/i_table_storage.h"
 #include "storage/tables/table_storage.h"
@@ -72,6 +73,66 @@ TEST_F(SchemaFileOwners, FilesOfNoSchemaObjectAreFoundAndOwnedOnesAreNot) {
     Imp(db).put_DefersTableReads(false);
     db->Open();
     EXPECT_EQ(Found(db), strays);
+    db->Close();
+}
+
+// A table a host makes with the system kind keeps its files on the
+// description and index volumes: dropped, also after a reopen before its
+// first use, it leaves none of them; a temporary field on it keeps its
+// files (its index too) on the temporary volume, which no item names.
+TEST_F(SchemaFileOwners, ASystemKindTableAndItsTemporaryFieldLeaveNoFiles) {
+    for (bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "after a reopen" : "in the session");
+        smart_ptr<I_Database> db = NewDatabase();
+        db->Create();
+        smart_ptr<I_TableEx> t = db->CreateTable(String("s"), kTableKindSystem);
+        AddField(t.get(), "a", kTypeLong, kFieldIndexed);
+        AddField(t.get(), "tmp", kTypeULLong, kFieldUnique | kFieldTemporary);
+        t->SetBlank(kValueAccessNew);
+        Put(t.get(), "a", "1");
+        t->AddRecord();
+        db->Flush();
+        EXPECT_TRUE(FindUnownedFiles(Imp(db)).empty());
+        EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_Low));
+        if (reopen) {
+            t = nullptr;
+            db->Close();
+            db->Open();
+            t = db->get_Table(String("s"));
+            ASSERT_TRUE(t);
+        }
+        db->DropTable(t);
+        t = nullptr;
+        db->Flush();
+        EXPECT_TRUE(FindUnownedFiles(Imp(db)).empty());
+        EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_Low));
+        db->Close();
+        db->Open();
+        EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_Low));
+        db->ThrowOut();
+    }
+}
+
+// A table declared with the other kind than the file's (a user table over
+// a system table of its name) would look for its files on other volumes:
+// the open refuses it, as it refuses a declared field the file lacks.
+TEST_F(SchemaFileOwners, AnOpenRefusesATableDeclaredWithAnotherKindThanTheFiles) {
+    smart_ptr<I_Database> db = NewDatabase();
+    db->Create();
+    db->CreateTable(String("a"), kTableKindSystem);
+    db->Close();
+    db = NewDatabase();
+    db->CreateTable(String("a"), kTableKindUser);
+    EXPECT_EQ(ErrorOf([&] { db->Open(); }), 0x70509u);
+    db = NewDatabase();
+    db->Open();
+    smart_ptr<I_TableEx> a = db->get_Table(String("a"));
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->get_IsSystem());
+    db->DropTable(a);
+    a = nullptr;
+    EXPECT_TRUE(FindUnownedFiles(Imp(db)).empty());
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_Low));
     db->Close();
 }
 

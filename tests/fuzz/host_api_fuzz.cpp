@@ -287,10 +287,14 @@ void Step(World& w, Input& in) {
         case 6: {
             String name = NameOf(in);
             std::uint32_t kind = in.Byte() % 5;
+            if (gTrace) std::fprintf(stderr, "  CreateTable %s of kind %u\n", name.toUtf8().c_str(), unsigned(kind));
             Try([&] { Hold(w.tables, db->CreateTable(name, kind)); });
             return;
         }
-        case 7: Try([&] { db->DropTable(t); }); return;
+        case 7:
+            if (gTrace && t) std::fprintf(stderr, "  DropTable %s\n", t->get_Name().toUtf8().c_str());
+            Try([&] { db->DropTable(t); });
+            return;
         case 8: Try([&] { Hold(w.tables, db->get_Table(NameOf(in))); }); return;
         case 9: Try([&] { Hold(w.tables, db->get_TableEx(in.Byte() % 6)); }); return;
         case 10:

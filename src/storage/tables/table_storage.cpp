@@ -126,8 +126,11 @@ smart_ptr<I_Volume> TableStorage_Imp::ChooseVolume(EmbededType kind, bool b1, bo
     bool indexKind = kind == kEmbeded_Index || kind == kEmbeded_SortMap || kind == kEmbeded_CompoundIndex;
     bool temporaryTable = mTable && static_cast<std::int32_t>(mTable->get_ID()) < 0;
     if (kind == kEmbeded_Lock) return storage->get_Volume(kSlotTemporary, false);
-    if (get_IsSystem()) return indexKind ? storage->get_Volume(kSlotIndexes, b1) : storage->get_Volume(kSlotDescription, false);
+    // A temporary field's files go with the session whatever its table:
+    // no item of the schema names them, so on a kept volume (a system
+    // table's) they would stay behind as files no table owns.
     if (temporaryTable || b2) return storage->get_Volume(kSlotTemporary, false);
+    if (get_IsSystem()) return indexKind ? storage->get_Volume(kSlotIndexes, b1) : storage->get_Volume(kSlotDescription, false);
     if (indexKind) return storage->get_Volume(kSlotIndexes, b1);
     if (kind == kEmbeded_Blob) return storage->get_Volume(kSlotBlobs, false);
     return storage->get_Volume(kSlotData, false);
