@@ -22,10 +22,14 @@ names=$(perl -0777 -ne '
     else { print "$ARGV $suite.$test\n"; }
   }
   print "$ARGV -\n" unless $n;' $files)
+# The tests CMakeLists.txt registers itself (a host program run as a test)
+# need no source from here, but count as selected.
+registered=$(grep -oE 'add_test\(NAME [A-Za-z0-9_./]+' ../CMakeLists.txt | awk '{ print $2 }')
 IFS='|' read -ra alternatives <<< "$filter"
 for alt in "${alternatives[@]}"; do
   awk -v re="$alt" '$2 != "-" && $2 ~ re { found = 1 } END { exit !found }' <<< "$names" ||
-    { echo "test_sources: '$alt' selects no test under tests/" >&2; exit 1; }
+    awk -v re="$alt" '$0 ~ re { found = 1 } END { exit !found }' <<< "$registered" ||
+    { echo "test_sources: '$alt' selects no test under tests/ or of CMakeLists.txt" >&2; exit 1; }
 done
 awk -v re="$filter" '
   { dir = $1; sub(/\/.*/, "", dir) }
