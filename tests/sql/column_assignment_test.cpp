@@ -345,6 +345,30 @@ TEST_F(ColumnAssignment, BoundValuesAreCheckedAsLiterals) {
     }
 }
 
+// Arithmetic over a BIGINT UNSIGNED column works on its bits past the
+// signed range, and what it gives back is stored unsigned; a negative
+// number of a signed expression is refused.
+TEST_F(ColumnAssignment, AnUnsignedBigintKeepsItsValuesPastTheSignedRange) {
+    ASSERT_EQ(ExecOurs("UPDATE n SET ub = '9223372036854775807' WHERE id = 1"), 0u);
+    ASSERT_EQ(ExecOurs("UPDATE n SET ub = '18446744073709551614' WHERE id = 2"), 0u);
+    struct Step {
+        char const* text;
+        std::uint32_t code;
+        char const* first;
+        char const* second;
+    } const steps[] = {
+        {"UPDATE n SET ub = ub + 1", 0, "9223372036854775808", "18446744073709551615"},
+        {"UPDATE n SET ub = ub - 1 WHERE id = 1", 0, "9223372036854775807", "18446744073709551615"},
+        {"UPDATE n SET ub = it - 100", kOutOfRange, "9223372036854775807", "18446744073709551615"},
+        {"UPDATE n SET ub = -1 WHERE id = 1", kOutOfRange, "9223372036854775807", "18446744073709551615"},
+    };
+    for (Step const& step : steps) {
+        EXPECT_EQ(ExecOurs(step.text), step.code) << step.text;
+        EXPECT_EQ(One("SELECT ub || '' FROM n WHERE id = 1"), std::string("'") + step.first + "'") << step.text;
+        EXPECT_EQ(One("SELECT ub || '' FROM n WHERE id = 2"), std::string("'") + step.second + "'") << step.text;
+    }
+}
+
 // An UPDATE that meets no record refuses no value: nothing is stored.
 TEST_F(ColumnAssignment, AnUpdateOfNoRecordRefusesNothing) {
     EXPECT_EQ(ExecOurs("UPDATE n SET it = 99999999999 WHERE id = 77"), 0u);

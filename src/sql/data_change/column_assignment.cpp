@@ -100,6 +100,17 @@ void PutNull(I_Value& target) {
 
 // ---- from a node, evaluated once
 
+// Whether a negative integer of the node is the bits of an unsigned 64-bit
+// value: the node reads one, or computes from one (arithmetic over it wraps
+// in its bits). Asked only of a negative value.
+bool UnsignedBits(I_ENode const& node) {
+    if (ReadsAsUnsigned64(node)) return true;
+    if (!node.is_function()) return false;
+    for (std::uint32_t i = 1; i <= node.get_ChildCount(); ++i)
+        if (smart_ptr<I_ENode> child = node.get_Child(i); child && UnsignedBits(*child)) return true;
+    return false;
+}
+
 void AssignInteger(I_Value& target, I_ENode& node, IntegerRange const& range, I_FieldEx const& column) {
     SqlNumber number;
     switch (node.get_ResultType()) {
@@ -116,8 +127,8 @@ void AssignInteger(I_Value& target, I_ENode& node, IntegerRange const& range, I_
         case I_ENode::kPointer:
         case I_ENode::kEnum: {
             long long const v = node.llong_val(0);
-            number = v < 0 && ReadsAsUnsigned64(node) ? SqlNumber::Unsigned(static_cast<unsigned long long>(v))
-                                                      : SqlNumber::Signed(v);
+            number = v < 0 && UnsignedBits(node) ? SqlNumber::Unsigned(static_cast<unsigned long long>(v))
+                                                 : SqlNumber::Signed(v);
             break;
         }
         default: AssignToValue(&target, &node, 0, false); return;
