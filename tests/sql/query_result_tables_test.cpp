@@ -122,8 +122,14 @@ TEST_F(QueryResultTables, ManyRunsHoldTheTableCountAndMemoryFlat) {
             }
         }
         EXPECT_EQ(Tables(), tables);
-        // A table left behind a run held some KiB: a generous bound.
+#ifndef ZK_SANITIZED
+        // A table left behind a run held some KiB: a generous bound. Under a
+        // sanitizer, whose quarantine keeps freed memory resident, the count
+        // of tables alone tells (and the leak checker sees what stays).
         EXPECT_LT(ResidentKiB() - resident, 16 * 1024) << runs << " runs";
+#else
+        (void)resident;
+#endif
     }
 }
 
