@@ -22,7 +22,7 @@ bool IsNaN(ExactNumber const& n) { return n.kind == ExactNumber::kReal && n.get_
 }  // namespace
 
 JoinKeyProbe::JoinKeyProbe(I_FieldEx* from, I_FieldEx* to)
-    : mFrom(from), mTo(to), mFromValue(from->get_Value()->Clone(false)), mToValue(to->get_Value()->Clone(false)) {}
+    : mFrom(from), mFromValue(from->get_Value()->Clone(false)), mToValue(to->get_Value()->Clone(false)) {}
 
 bool JoinKeyProbe::Less(Entry const& a, Entry const& b) {
     if (a.key.kind != b.key.kind) return a.key.kind < b.key.kind;

@@ -47,7 +47,6 @@ private:
     static bool Less(Entry const& a, Entry const& b);
 
     I_FieldEx* mFrom;
-    I_FieldEx* mTo;
     I_TableEx const* mFromTable = nullptr;
     smart_ptr<I_Value> mFromValue;  // the driving record's key
     smart_ptr<I_Value> mToValue;    // converted into the searched type
