@@ -90,11 +90,12 @@ test-tsan: build-tsan
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 	@# Where the full tree ran its tests after the last change to a test
 	@# source, the filter must select there no test this tree lacks
-	@# (parameter suffixes aside: sanitizer trees run fewer seeds of some).
+	@# (parameter suffixes aside: sanitizer trees run fewer seeds of some, and
+	@# the filter is matched without them, as the tree's source list is).
 	@if [ -f $(BUILD)/Testing/Temporary/LastTest.log ] && \
 	    [ -z "$$(find tests -name '*.cpp' -newer $(BUILD)/Testing/Temporary/LastTest.log | head -1)" ]; then \
-	  list() { (cd $$1 && ctest -N -R '$(TSAN_TESTS)' | sed -n 's/^ *Test *#[0-9]*: //p' | \
-	            sed -E 's#^([^/ ]+/[^/ ]+)/.*#\1#' | sort -u); }; \
+	  list() { (cd $$1 && ctest -N | sed -n 's/^ *Test *#[0-9]*: //p' | \
+	            sed -E 's#^([^/ ]+/[^/ ]+)/.*#\1#' | grep -E '$(TSAN_TESTS)' | sort -u); }; \
 	  missing=$$(comm -23 <(list $(BUILD)) <(list $(BUILD_TSAN))); \
 	  if [ -n "$$missing" ]; then echo "test-tsan: TSAN_TESTS selects tests this tree did not build:"; \
 	    echo "$$missing" | head -20; exit 1; fi; \
