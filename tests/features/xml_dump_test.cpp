@@ -44,6 +44,7 @@
 #include "indexes/index_style.h"
 #include "kernel/objects/i_trigger.h"
 #include "schema/custom_properties.h"
+#include "schema/i_constraint.h"
 #include "schema/i_key_value.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_key_value_iterator.h"
@@ -57,6 +58,7 @@
 #include "support/error_of.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
+#include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "values/array_forms.h"
 #include "zshared/containers/array_set.h"
@@ -628,6 +630,51 @@ TEST_F(XmlDump, WhatTheDumpCannotCarryIsRefusedBeforeAFileIsMade) {
         EXPECT_EQ(ErrorOf(c.run), c.code) << c.what;
         EXPECT_FALSE(std::filesystem::exists(file)) << c.what;
     }
+    d->get_BaseDatabase()->Close();
+}
+
+// The XML dump's table description holds a field's flags, CHECK
+// constraints and compound indexes, and no other constraint: a PRIMARY KEY
+// comes back as a unique NOT NULL column (its constraint named U_, not
+// PK_), a named UNIQUE constraint under the column's own name, and a key
+// still refuses a repeated value. The README says so; an SQL dump keeps both.
+TEST_F(XmlDump, APrimaryKeyComesBackAsAUniqueNotNullColumn) {
+    std::filesystem::path dump = folder.path() / "keys.xml";
+    auto constraints = [](I_TableEx& t) {
+        std::vector<std::pair<std::string, int>> out;
+        auto* c = static_cast<I_Constrainable*>(t.QueryInterface(I_Constrainable::kIID));
+        for (std::uint16_t i = 1, n = c ? c->get_ConstraintCount() : 0; i <= n; ++i)
+            if (smart_ptr<I_Constraint> k = c->get_Constraint(i))
+                out.emplace_back(k->get_Name().toUtf8(), static_cast<int>(k->get_Kind()));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(folder.path() / "keys.zdb", true);
+        d->SqlExecute(String("CREATE TABLE p (id INTEGER PRIMARY KEY, code INTEGER, CONSTRAINT c_code UNIQUE (code))"));
+        d->SqlExecute(String("INSERT INTO p VALUES (1, 10); INSERT INTO p VALUES (2, 20)"));
+        EXPECT_EQ(constraints(*d->get_BaseDatabase()->get_Table(String("p"))),
+                  (std::vector<std::pair<std::string, int>>{{"PK_p_id", kConstraint_PrimaryKey},
+                                                            {"c_code", kConstraint_Unique}}));
+        d->get_BaseDatabase()->Dump(At(dump), kDumpKindXml, kDumpStructureAndRecords, true, kOsDefault, "");
+        d->get_BaseDatabase()->Close();
+    }
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = zsql::CreateSqlDatabase(kStorage_Default, false);
+        d->get_BaseDatabase()->LoadDump(At(dump), At(folder.path() / "loaded.zdb"), kDumpKindXml, "");
+        d->get_BaseDatabase()->Close();
+    }
+    smart_ptr<zsql::I_SqlDatabase> d = Open(folder.path() / "loaded.zdb", false);
+    smart_ptr<I_TableEx> p = d->get_BaseDatabase()->get_Table(String("p"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(constraints(*p), (std::vector<std::pair<std::string, int>>{{"U_p_code", kConstraint_Unique},
+                                                                        {"U_p_id", kConstraint_Unique}}));
+    I_FieldEx* id = p->get_Field(String("id"));
+    EXPECT_TRUE(id->get_Unique());
+    EXPECT_FALSE(id->get_Nullable());
+    EXPECT_EQ(p->get_RecordCount(), 2u);
+    EXPECT_EQ(ErrorOf([&] { d->SqlExecute(String("INSERT INTO p VALUES (1, 30)")); }), 0x23503u);
+    EXPECT_EQ(ErrorOf([&] { d->SqlExecute(String("INSERT INTO p VALUES (3, 10)")); }), 0x23503u);
     d->get_BaseDatabase()->Close();
 }
 
