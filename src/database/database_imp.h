@@ -602,6 +602,8 @@ private:
         bool indexesRemade = false;
     };
     RecoveryAtOpen RecoverVolumesAtOpen();
+    // Every indexed field of every table opens its files and has its index.
+    void BuildEveryIndexNow_();
     void FinishRecoveryAtOpen(RecoveryAtOpen const& recovery);
     // The ID counters from the objects read: one more than the largest in use.
     std::int32_t get_MaxTableID() const;

@@ -25,7 +25,9 @@
 // indexes of a shared volume rebuilt → diagnose after a restore → commit,
 // which clears the mark → open.
 #include "database/database_imp.h"
+#include "fields/i_field_ex.h"
 #include "kernel/logs/logs.h"
+#include "storage/fields/i_fld_storage.h"
 #include "storage/journal/rollback_journal_ops.h"
 
 namespace orx {
@@ -61,6 +63,10 @@ void Database_imp::FinishRecoveryAtOpen(RecoveryAtOpen const& recovery) {
     // volume made anew were built as their fields and tables opened. An
     // index whose key is not supplied yet is built when the key comes.
     if (!recovery.indexesRemade) Reindex_plain_imp(false);
+    // After a damaged journal the files may hold part of a flush: every
+    // index is built now, so that one they cannot give (a unique index over
+    // a key held twice) is told at the open, not at a reader's first search.
+    if (mJournalDamaged) BuildEveryIndexNow_();
     if (mIsRestored) {
         // The check also opens every field whose files wait to open: one
         // left waiting over its rebuilt index would find the index out of
@@ -86,6 +92,22 @@ void Database_imp::FinishRecoveryAtOpen(RecoveryAtOpen const& recovery) {
     // R1: the commit clears the index mark once the rebuilt indexes are
     // durable.
     Flush();
+}
+
+void Database_imp::BuildEveryIndexNow_() {
+    for (auto const& table : mTables) {
+        for (std::uint16_t i = 1, n = table ? table->get_FieldCount() : 0; i <= n; ++i) {
+            I_FieldEx* field = table->get_FieldEx(i);
+            smart_ptr<I_FldStorage> storage = field && field->get_Indexed() ? field->get_Storage() : nullptr;
+            if (!storage) continue;
+            try {
+                storage->get_IndexFile(true);
+            } catch (xException const&) {
+                // An index whose key is not supplied yet, or files that do not
+                // read: its first use meets the same, and the diagnose tells it.
+            }
+        }
+    }
 }
 
 }  // namespace orx

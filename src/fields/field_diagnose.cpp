@@ -52,7 +52,11 @@ bool Field_Imp::DiagnoseCommon(smart_ptr<I_OStream> const& stream, EVerboseLevel
 bool Field_Imp::DiagnoseIndex_(smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node, bool full) {
     if (!get_Indexed() || !mpStorage) return true;
     smart_ptr<I_Index> index = mpStorage->get_IndexFile(true);
-    if (!index) return true;
+    if (!index) {
+        if (!mpStorage->get_KeysRepeat()) return true;
+        ReportLine_(stream, level, String("(!) The unique index cannot be built: the field holds a key twice.\n"));
+        return false;
+    }
     Node_Explain* child = StartExplainChild(node, "Field.Index", mName);
     bool ok = index->Diagnose(stream, level);
     std::uint32_t indexed = 0, records = 0;

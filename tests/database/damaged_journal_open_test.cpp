@@ -18,6 +18,7 @@
 #include "kernel/logs/logs.h"
 #include "support/child_process.h"
 #include "support/crash_points.h"
+#include "support/error_of.h"
 #include "support/file_system_faults.h"
 #include "zshared/streams/string_stream.h"
 
@@ -36,7 +37,10 @@ protected:
 
     // Two flushes: the records, then every record changed; the calls at the
     // end of each go to "ends".
-    void Workload(FaultPlan const& plan) {
+    // With `unique`, a unique field u whose keys the second flush moves by
+    // half the table (record r takes r + kRecords / 2, the records from
+    // the last down, so that no key is held twice on the way).
+    void Workload(FaultPlan const& plan, bool unique = false) {
         InstallFaultInjection(plan);
         std::ofstream ends(File("ends"));
         smart_ptr<I_Database> db = NewDatabase();
@@ -44,18 +48,22 @@ protected:
         smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
         AddField(t.get(), "n", kTypeLong, kFieldIndexed);
         AddField(t.get(), "s", kTypeVarChar, kFieldIndexed);
+        if (unique) AddField(t.get(), "u", kTypeLLong, kFieldUnique);
         for (int r = 1; r <= kRecords; ++r) {
             t->SetBlank(kValueAccessNew);
             Put(t.get(), "n", std::to_string(r));
             Put(t.get(), "s", Value(1, r));
+            if (unique) Put(t.get(), "u", std::to_string(r));
             t->AddRecord();
         }
         db->Flush();
         ends << GetFaultCallCount() << std::endl;
-        for (int r = 1; r <= kRecords; ++r) {
+        for (int i = 1; i <= kRecords; ++i) {
+            int const r = unique ? kRecords + 1 - i : i;
             t->put_RecID(r);
             Put(t.get(), "n", std::to_string(kRecords + r));
             Put(t.get(), "s", Value(2, r));
+            if (unique) Put(t.get(), "u", std::to_string(r + kRecords / 2));
             t->UpdateRecord(r);
         }
         db->Flush();
@@ -187,6 +195,92 @@ TEST_F(DamagedJournalOpen, NothingIsRestoredAndTheOpenAndTheDiagnoseSaySo) {
         EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
         db->Close();
     }
+}
+
+// A damaged journal over files that hold part of a flush: the open
+// restores nothing and rebuilds the indexes, and a unique field of the files
+// may hold a key twice (here a cell of the data volume made to repeat one).
+// The open says so (the damaged journal, and the index it could not build:
+// "Unique index holds a duplicate key"), the diagnose fails, and every read
+// answers: none refuses later with the duplicate key.
+TEST_F(DamagedJournalOpen, RepeatedKeysBehindADamagedJournalAreToldAtTheOpen) {
+    ASSERT_EQ(RunInChild([&] { Workload(CountOnlyFaults(), true); }), 0);
+    std::uint64_t first = 0, second = 0;
+    std::ifstream(File("ends")) >> first >> second;
+    for (auto const& e : fs::directory_iterator(folder.path())) fs::remove_all(e);
+    // Killed before the commit's empty header: every page of the flush is
+    // written and synced, the journal covering it is pending.
+    ASSERT_EQ(RunInChild([&] { Workload(CrashAtCall(second - 1, false, 1), true); }), FaultPlan{}.exitCode);
+    {
+        std::fstream f(File("db.journal"), std::ios::in | std::ios::out | std::ios::binary);
+        char sign = 0;
+        f.read(&sign, 1);
+        f.seekp(0);
+        sign = static_cast<char>(sign ^ 0x5A);
+        f.write(&sign, 1);
+    }
+    // Record 2's key made record 1's: the cells of u after the flush.
+    auto cells = [](std::initializer_list<long long> values) {
+        std::string bytes;
+        for (long long v : values)
+            for (int i = 0; i < 8; ++i) bytes += static_cast<char>((static_cast<unsigned long long>(v) >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    std::string data = ReadAll(File("db.dat"));
+    long long const shift = kRecords / 2;
+    std::string const run = cells({1 + shift, 2 + shift, 3 + shift});
+    std::size_t const at = data.find(run);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(data.find(run, at + 1), std::string::npos);
+    data.replace(at + 8, 8, cells({1 + shift}));
+    std::ofstream(File("db.dat"), std::ios::binary | std::ios::trunc) << data;
+
+    LogArrayPtr warnings(new LogArray(0, kNotOwnItems));
+    gWarnings = warnings;
+    smart_ptr<I_Database> db = NewDatabase();
+    std::uint32_t const code = ErrorOf([&] { db->Open(); });
+    gWarnings = nullptr;
+    ASSERT_EQ(code, 0u);
+    std::string told;
+    for (std::uint32_t i = 1; i <= warnings->get_Count(); ++i) told += warnings->get_ItemAt(i).toUtf8() + "\n";
+    EXPECT_NE(told.find("Rollback journal is damaged (restore is unavailable)."), std::string::npos) << told;
+    EXPECT_NE(told.find("Unique index holds a duplicate key"), std::string::npos) << told;
+    // Every session: the searches read the values and answer every record
+    // that holds the key; a new record with a held key is still refused; the
+    // diagnose names the field.
+    for (int session = 1; session <= 2; ++session) {
+        SCOPED_TRACE(session);
+        smart_ptr<I_TableEx> t = db->get_Table(String("T"));
+        ASSERT_TRUE(t);
+        I_FieldEx* u = t->get_Field(String("u"));
+        auto records = [&](long long k) {
+            smart_ptr<I_Value> v = u->get_Value()->Clone(false);
+            v->put_String(String::fromUtf8(std::to_string(k)));
+            smart_ptr<BitSet> found;
+            EXPECT_EQ(ErrorOf([&] { found = u->FindValue(smart_ptr<I_Value const>(v), nullptr); }), 0u) << k;
+            std::vector<RecID> ids;
+            if (found) found->ForEach([&](RecID r) { ids.push_back(r); });
+            return ids;
+        };
+        EXPECT_EQ(records(1 + shift), (std::vector<RecID>{1, 2}));
+        EXPECT_EQ(records(7 + shift), (std::vector<RecID>{7}));
+        EXPECT_EQ(records(5000), (std::vector<RecID>{}));
+        t->SetBlank(kValueAccessNew);
+        Put(t.get(), "n", "0");
+        Put(t.get(), "s", "new");
+        Put(t.get(), "u", std::to_string(7 + shift));
+        EXPECT_NE(ErrorOf([&] { t->AddRecord(); }), 0u);
+        EXPECT_EQ(t->get_RecordCount(), static_cast<std::uint32_t>(kRecords));
+        smart_ptr<String_Stream> report(new String_Stream);
+        EXPECT_FALSE(db->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_Low));
+        EXPECT_NE(report->get_String().toUtf8().find("The unique index cannot be built: the field holds a key twice."),
+                  std::string::npos);
+        t = nullptr;
+        db->Close();
+        db = NewDatabase();
+        db->Open();
+    }
+    db->Close();
 }
 
 }  // namespace

@@ -66,6 +66,9 @@ std::uint16_t FldStorage::get_Index() const {
 
 namespace {
 
+// A unique index over stored values that hold a key twice.
+constexpr std::uint32_t kErrDuplicateKey = 0x83504;
+
 I_LogicalFile* IndexLogicalFile(I_Index* index) {
     return index ? static_cast<I_LogicalFile*>(index->QueryInterface(I_LogicalFile::kIID)) : nullptr;
 }
@@ -394,6 +397,20 @@ void FldStorage::BuildIndex_() {
     }
 }
 
+void FldStorage::BuildIndexNotingRepeats_() {
+    mKeysRepeat = false;
+    try {
+        BuildIndex_();
+    } catch (xException const& e) {
+        if (e.get_ErrorCode() != kErrDuplicateKey || !(mFlags & kFieldUnique)) throw;
+        mKeysRepeat = true;
+        String where;
+        if (I_TableEx* table = mField ? mField->get_TableEx() : nullptr) where << table->get_Name() << ".";
+        if (mField) where << mField->get_Name();
+        LogWarning("Unique index holds a duplicate key: the field works without its index", where, true);
+    }
+}
+
 void FldStorage::ChangeIndexType() {
     OpenFilesNow();
     std::uint32_t id = mIndex ? mIndex->get_ID() : 0;
@@ -474,11 +491,11 @@ void FldStorage::DropNullable() {
 
 smart_ptr<I_Index> FldStorage::get_IndexFile(bool build) {
     OpenFilesNow();
-    if (!mIndex && build && (mFlags & kFieldIndexed) && mField && mField->get_TableEx() &&
+    if (!mIndex && build && !mKeysRepeat && (mFlags & kFieldIndexed) && mField && mField->get_TableEx() &&
         mField->get_TableEx()->get_IndexChanges())
     {
         MakeNewIndexFile(false, 0);
-        BuildIndex_();
+        BuildIndexNotingRepeats_();
     }
     return mIndex;
 }
@@ -564,7 +581,7 @@ void FldStorage::Reindex() {
             ThrowOutIndexFile();
             MakeNewIndexFile(false, static_cast<int>(id));
         }
-        BuildIndex_();
+        BuildIndexNotingRepeats_();
     } catch (...) {
         {
             StDiagnoseMTLock lock;

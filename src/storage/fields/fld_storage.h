@@ -135,6 +135,11 @@ public:
     void DropDeferral();
     // Whether the files still wait for their first use.
     bool get_FilesDeferred() const { return mFilesState.load(std::memory_order_acquire) != EFilesState::kReady; }
+    // Whether the last build of the unique index found a key held twice in
+    // the stored values (files that hold part of a flush): the field works
+    // without its index (searches and key checks read the values) and no
+    // build is tried again until the next Reindex.
+    bool get_KeysRepeat() const { return mKeysRepeat; }
 
 protected:
     smart_ptr<I_File> MakeEmbeddedFile_(EmbededType kind, bool b1);
@@ -148,6 +153,11 @@ protected:
     // index behind (a half-filled one would answer searches wrongly); the
     // flags stay, so the next use builds it again.
     void BuildIndex_();
+    // BuildIndex_ over stored values that may hold a key twice: a unique
+    // index that meets one leaves the field without it (get_KeysRepeat),
+    // with a warning whatever the warnings mode, rather than an error at
+    // every later use of the field.
+    void BuildIndexNotingRepeats_();
     // The index of a field just made on a table with records, into the file
     // just made: every record holds the same new value, read once.
     void BuildIndexOfNewField_();
@@ -172,6 +182,7 @@ protected:
     smart_ptr<I_Index> mIndex;
     smart_ptr<I_Method> mMethod;
     std::uint16_t mFlags;
+    bool mKeysRepeat = false;
     mutable std::atomic<EFilesState> mFilesState{EFilesState::kReady};
     // Where a deferred field's index is known by name, and that name.
     I_DatabaseEx* mDeferredIn = nullptr;
