@@ -50,14 +50,14 @@ bool IsStatementResult(I_TableEx* table) {
 }  // namespace
 
 Cursor::Cursor(I_SqlDatabaseEx* db, ECursorLocation location, ELockType lock, ECursorDirection direction,
-               String query)
+               StatementText query)
     : mDatabase(db), mQuery(std::move(query)), mLocation(location), mLockType(lock), mDirection(direction),
       mInitialised(true) {
     Register();
 }
 
 Cursor::Cursor(I_SqlDatabaseEx* db, smart_ptr<I_TableEx> table, ECursorLocation location, ELockType lock,
-               ECursorDirection direction, String query, Node_Explain* explain)
+               ECursorDirection direction, StatementText query, Node_Explain* explain)
     : mDatabase(db), mQuery(std::move(query)), mLocation(location), mLockType(lock), mDirection(direction),
       mTable(std::move(table)), mExplain(explain), mInitialised(false) {
     mIndirect = dynamic_cast<Table_Indirect*>(mTable.get());

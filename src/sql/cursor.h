@@ -26,6 +26,7 @@
 #include "kernel/objects/database_serial.h"
 #include "kernel/objects/gone_mark.h"
 #include "sql/sql_enums.h"
+#include "sql/statement_text.h"
 #include "zshared/system/foreign_plugin.h"
 #include "zshared/containers/noncopyable.h"
 
@@ -54,10 +55,11 @@ public:
     };
 
     // Without a table yet; initialised.
-    Cursor(I_SqlDatabaseEx* db, ECursorLocation location, ELockType lock, ECursorDirection direction, String query);
+    Cursor(I_SqlDatabaseEx* db, ECursorLocation location, ELockType lock, ECursorDirection direction,
+           StatementText query);
     // Over the table; Init takes the locks and stands on the first record.
     Cursor(I_SqlDatabaseEx* db, smart_ptr<I_TableEx> table, ECursorLocation location, ELockType lock,
-           ECursorDirection direction, String query, Node_Explain* explain = nullptr);
+           ECursorDirection direction, StatementText query, Node_Explain* explain = nullptr);
     ~Cursor() override;
 
     void* QueryInterface(unsigned int iid) const override;
@@ -190,7 +192,7 @@ private:
 
     I_SqlDatabaseEx* mDatabase;
     std::uint16_t mCursorID = 0;
-    String mQuery;
+    StatementText mQuery;
     std::uint32_t mError = 0;
     ECursorLocation mLocation;
     ELockType mLockType;

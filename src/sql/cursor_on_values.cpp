@@ -2,16 +2,16 @@
 
 namespace orx::zsql {
 
-CursorOnValues::CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ExpressionRows> rows, String query,
+CursorOnValues::CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ExpressionRows> rows, StatementText query,
                                smart_ptr<ColumnNames> names)
     : CursorOnValues(db, std::move(rows), nullptr, std::move(query), std::move(names)) {}
 
-CursorOnValues::CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ValueRows> rows, String query,
+CursorOnValues::CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ValueRows> rows, StatementText query,
                                smart_ptr<ColumnNames> names)
     : CursorOnValues(db, nullptr, std::move(rows), std::move(query), std::move(names)) {}
 
 CursorOnValues::CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ExpressionRows> expressions, smart_ptr<ValueRows> values,
-                               String query, smart_ptr<ColumnNames> names)
+                               StatementText query, smart_ptr<ColumnNames> names)
     : Cursor(db, kClientSide, kNoLocks, kScrollable, std::move(query)), mExpressionRows(std::move(expressions)),
       mValueRows(std::move(values)), mColumnNames(std::move(names)) {
     MakeCursorTable();

@@ -20,8 +20,8 @@ public:
     using ValueRows = TableOnValues::Rows;
     using ColumnNames = TableOnValues_imp::ColumnNames;
 
-    CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ExpressionRows> rows, String query, smart_ptr<ColumnNames> names);
-    CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ValueRows> rows, String query, smart_ptr<ColumnNames> names);
+    CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ExpressionRows> rows, StatementText query, smart_ptr<ColumnNames> names);
+    CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ValueRows> rows, StatementText query, smart_ptr<ColumnNames> names);
     ~CursorOnValues() override;
 
     // Made at construction: nothing is left to do.
@@ -32,7 +32,7 @@ public:
 
 private:
     CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ExpressionRows> expressions, smart_ptr<ValueRows> values,
-                   String query, smart_ptr<ColumnNames> names);
+                   StatementText query, smart_ptr<ColumnNames> names);
 
     smart_ptr<ExpressionRows> mExpressionRows;
     smart_ptr<ValueRows> mValueRows;

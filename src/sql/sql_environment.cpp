@@ -32,7 +32,7 @@ I_DatabaseEx* KernelFace(I_SqlDatabaseEx* db) {
 
 }  // namespace
 
-SqlEnvironment::SqlEnvironment(I_SqlDatabaseEx* db, String text, smart_ptr<BindValues> bindings)
+SqlEnvironment::SqlEnvironment(I_SqlDatabaseEx* db, StatementText text, smart_ptr<BindValues> bindings)
     : Environment(KernelFace(db), std::move(bindings)), mText(std::move(text)), mSqlDatabase(db) {}
 
 SqlEnvironment::SqlEnvironment(SqlEnvironment const& other)

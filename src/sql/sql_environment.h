@@ -16,6 +16,7 @@
 #include "sql/i_cursor.h"
 #include "sql/i_sql_node.h"
 #include "sql/sql_enums.h"
+#include "sql/statement_text.h"
 #include "values/array_forms.h"
 #include "zshared/strings/string.h"
 
@@ -50,7 +51,7 @@ using ConditionDefList = ArrayOfPtrs<ConditionDef*>;
 class SqlEnvironment : public Environment {
 public:
     // The base environment gets db's kernel database face; bindings may be null.
-    SqlEnvironment(I_SqlDatabaseEx* db, String text, smart_ptr<BindValues> bindings);
+    SqlEnvironment(I_SqlDatabaseEx* db, StatementText text, smart_ptr<BindValues> bindings);
     // Copies the settings, text, shared parts and counts; not the nodes, the
     // cursor or the per-run flags.
     SqlEnvironment(SqlEnvironment const& other);
@@ -70,7 +71,7 @@ public:
     ECursorLocation mCursorLocation = kServerSide;
     ELockType mLockType = kNoLocks;
     ECursorDirection mCursorDirection = kForwardOnly;
-    String mText;
+    StatementText mText;  // shared with copies
     smart_ptr<I_SqlNode> mPristine;  // an unprepared copy of mNode, kept by a plan
     smart_ptr<I_SqlNode> mNode;
     smart_ptr<I_Unknown> mXNode;  // shared with copies

@@ -46,7 +46,9 @@ char const* const kWords[] = {
 
 ZK_FUZZ_TARGET(statement_tree_fuzz) {
     StartKernel();
-    if (size == 0 || size > 1 << 14) return 0;
+    // Room for the corpus's wide texts (thousands of UNION branches, JOINs,
+    // statements of a block); the fuzzer's own inputs stay within -max_len.
+    if (size == 0 || size > 1 << 18) return 0;
     std::string const text = TextOrSplice(data, size, (data[0] & 1) != 0, kWords, std::size(kWords));
     ExactCopy copy(text);
     zsql::ZLexerToAntlr lexer(copy.begin(), copy.end());

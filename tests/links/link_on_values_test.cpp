@@ -3,11 +3,10 @@
 // the refusal), linking and unlinking pairs, the counts and searches, the
 // pointer checks of the pointer table, a table linked to itself, and the
 // link read back at open.
-#include <pthread.h>
-
 #include <functional>
 
 #include "links/link_fixture.h"
+#include "support/thread_stack.h"
 
 namespace orx::test {
 namespace {
@@ -228,17 +227,7 @@ void RunOnSmallStack(std::function<void()> call) {
 #else
     std::size_t const stack = 512u << 10;
 #endif
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, stack);
-    pthread_t thread;
-    auto run = [](void* p) -> void* {
-        (*static_cast<std::function<void()>*>(p))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, run, &call), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
+    RunOnStackOf(stack, call);
 }
 
 TEST_F(LinkTest, ALongCascadeChainNeedsNoDeepStack) {

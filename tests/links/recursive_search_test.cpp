@@ -6,6 +6,7 @@
 
 #include "links/binary_link_fixture.h"
 #include "links/recursive_search.h"
+#include "support/thread_stack.h"
 
 namespace orx::test {
 namespace {
@@ -180,17 +181,7 @@ TEST_F(Hierarchy, ABigTreeNeedsNoDeepStack) {
         smart_ptr<ArraySet> up = link.FindAncestors(half, kAll, false, false);
         ancestors = up ? up->get_Count() : 0;
     };
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 256 * 1024);
-    pthread_t thread;
-    auto run = [](void* f) -> void* {
-        (*static_cast<decltype(walk)*>(f))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, &walk), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
+    RunOnStackOf(256 * 1024, walk);
     EXPECT_EQ(descendants, kNodes - 1);
     EXPECT_EQ(ancestors, half - 1);
 }

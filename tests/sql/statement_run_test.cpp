@@ -60,7 +60,7 @@ std::vector<std::string> Texts(I_SqlDatabaseEx* db, std::u16string const& text) 
     EnvironmentList envs(10, kOwnItems);
     parser->ParseCommand(db, String(text.data(), static_cast<int>(text.size())), nullptr, envs, false);
     std::vector<std::string> out;
-    for (std::uint32_t i = 1; i <= envs.get_Count(); ++i) out.push_back(envs.get_ItemAt(i)->mText.toUtf8());
+    for (std::uint32_t i = 1; i <= envs.get_Count(); ++i) out.push_back(envs.get_ItemAt(i)->mText.get().toUtf8());
     return out;
 }
 

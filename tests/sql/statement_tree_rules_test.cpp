@@ -556,7 +556,7 @@ TEST_F(StatementTexts, EachNodeGetsItsOwnText) {
         String text(c.text.data(), static_cast<int>(c.text.size()));
         parser.ParseCommand(nullptr, text, nullptr, envs, false);
         std::vector<std::string> got;
-        for (std::uint32_t i = 1; i <= envs.get_Count(); ++i) got.push_back(envs.get_ItemAt(i)->mText.toUtf8());
+        for (std::uint32_t i = 1; i <= envs.get_Count(); ++i) got.push_back(envs.get_ItemAt(i)->mText.get().toUtf8());
         EXPECT_EQ(got, c.texts) << text.toUtf8();
     }
 }

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <antlr/ANTLRException.hpp>
+#include <cstdio>
 #include <string>
 
 #include "expressions/expression_depth.h"
 #include "kernel/objects/compile_expression.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/sql_node.h"
+#include "support/thread_stack.h"
 #include "tree_walk_support.h"
 #include "zshared/errors/exception.h"
 
@@ -95,6 +98,9 @@ TEST(WideTexts, ScriptsOfWideListsParseAndFree) {
         {"a VALUES list of 100,000 rows", Joined("INSERT INTO t VALUES ", "(1, 'x')", ",", 100000, ""), true},
         {"an IN list of 300,000", Joined("SELECT * FROM t WHERE a IN (", "1", ",", 300000, ")"), true},
         {"a select list of 300,000 items cut short", Joined("SELECT ", "1", ",", 300000, ", FROM"), false},
+        {"a UNION ALL of 40,000 branches", Joined("", "SELECT a FROM t", " UNION ALL ", 40000, ""), true},
+        {"40,000 JOINs", Joined("SELECT 1 FROM t", " JOIN t u ON t.a = u.a", "", 40000, ""), true},
+        {"a block of 100,000 statements", Joined("BEGIN ", "SET @x = 1;", " ", 100000, " END"), true},
     };
     for (Case const& c : kCases) {
         ZLexerToAntlr lexer(c.text.data(), c.text.data() + c.text.size());
@@ -106,6 +112,49 @@ TEST(WideTexts, ScriptsOfWideListsParseAndFree) {
         } catch (antlr::ANTLRException const&) {
         }
         EXPECT_EQ(parsed, c.parses) << c.shape;
+    }
+}
+
+// Chains the parser builds in a loop, each operator the root over what came
+// before: the tree builder walks them in a loop too, on a host thread of
+// 1 MB of stack, and what would nest past its depth is refused.
+TEST(WideTexts, ChainsBuildAndFreeOnAHostStack) {
+    struct Case {
+        char const* shape;
+        std::string text;
+        char const* answer;  // "built", or what the walk was refused with
+    } const kCases[] = {
+        {"a UNION ALL of 40,000 branches", Joined("", "SELECT a FROM t", " UNION ALL ", 40000, ""), "built"},
+        {"a UNION of 40,000 branches", Joined("", "SELECT a FROM t", " UNION ", 40000, ""), "built"},
+        {"40,000 JOINs", Joined("SELECT 1 FROM t", " JOIN t u ON t.a = u.a", "", 40000, ""), "built"},
+        {"40,000 cross JOINs", Joined("SELECT 1 FROM t", " CROSS JOIN t", "", 40000, ""), "built"},
+        {"a block of 100,000 statements", Joined("BEGIN ", "SET @x = 1;", " ", 100000, " END"), "built"},
+        {"an EXCEPT chain of 4,000", Joined("", "SELECT 1", " EXCEPT ", 4000, ""), "nested too deeply"},
+        {"an INTERSECT chain of 4,000", Joined("", "SELECT 1", " INTERSECT ", 4000, ""), "nested too deeply"},
+        {"a PIVOT chain of 4,000", Joined("SELECT * FROM t", " PIVOT (SUM(v) FOR c IN (x)) AS p", "", 4000, ""),
+         "error 0xA000"},
+    };
+    for (Case const& c : kCases) {
+        std::string answer;
+        orx::test::RunOnStackOf(std::size_t{1} << 20, [&] {
+            ZLexerToAntlr lexer(c.text.data(), c.text.data() + c.text.size());
+            SqlGrammar grammar;
+            grammar.put_DoAllCommands(true);
+            try {
+                grammar.Parse(lexer, c.text.c_str());
+                smart_ptr<SqlNodeList> nodes = grammar.BuildStatements(nullptr);
+                answer = nodes && nodes->get_Count() == 1 ? "built" : "no node";
+            } catch (antlr::ANTLRException const& e) {
+                answer = e.toString();
+            } catch (xException const& e) {
+                answer = "error 0x" + [&] {
+                    char hex[16];
+                    std::snprintf(hex, sizeof hex, "%X", e.get_ErrorCode());
+                    return std::string(hex);
+                }();
+            }
+        });
+        EXPECT_NE(answer.find(c.answer), std::string::npos) << c.shape << ": " << answer.substr(0, 200);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "sql/grammar/tree_query_support.h"
 
+#include <antlr/RecognitionException.hpp>
 #include <charconv>
 
 #include "kernel/errors/exceptions.h"
@@ -83,6 +84,35 @@ bool IsParenthesisedJoin(antlr::RefAST const& item) {
     if (!query || query->getType() != tok::QUERY_EXPRESSION || query->getNextSibling()) return false;
     antlr::RefAST const body = query->getFirstChild();
     return body && body->getType() == tok::LITERAL_join && !body->getNextSibling();
+}
+
+// ---- chains of set operations
+
+SetOperationChain::SetOperationChain(std::vector<Node_RelationalAlgebra::EKind> kinds, std::uint32_t& nesting)
+    : mKinds(std::move(kinds)), mNesting(nesting) {
+    for (std::size_t k = 0; k < mKinds.size(); ++k)
+        if (k == 0 || mKinds[k] != Node_RelationalAlgebra::kUnion || mKinds[k - 1] != Node_RelationalAlgebra::kUnion)
+            ++mNodes;
+    mNesting += mNodes;
+    if (mNesting > kMaxSetOperationNesting) {
+        mNesting -= mNodes;
+        mNodes = 0;
+        throw antlr::RecognitionException("statement nested too deeply");
+    }
+}
+
+void SetOperationChain::Add(bool all, QueryExprRef operand) {
+    Node_RelationalAlgebra::EKind const kind = mKinds.at(mNext++);
+    if (kind == Node_RelationalAlgebra::kUnion && mUnion && mResult.get() == mUnion) {
+        mUnion->AppendUnionOperand(std::move(operand), all);
+        return;
+    }
+    switch (kind) {
+        case Node_RelationalAlgebra::kUnion: mResult = make_query_union(mResult, operand, all); break;
+        case Node_RelationalAlgebra::kExcept: mResult = make_query_except(mResult, operand, all); break;
+        case Node_RelationalAlgebra::kIntersect: mResult = make_query_intersect(mResult, operand, all); break;
+    }
+    mUnion = kind == Node_RelationalAlgebra::kUnion ? dynamic_cast<Node_RelationalAlgebra*>(mResult.get()) : nullptr;
 }
 
 }  // namespace orx::zsql

@@ -7,12 +7,14 @@
 #include <antlr/AST.hpp>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sql/i_sql_grammar.h"
 #include "sql/grammar/tree_parser_types.h"
 #include "sql/nodes/join_factories.h"
 #include "sql/nodes/query_factories.h"
 #include "sql/nodes/subquery_factories.h"
+#include "sql/query/node_set_operation.h"
 #include "sql/sql_node.h"
 
 namespace orx::zsql {
@@ -73,5 +75,39 @@ bool IsParenthesisedJoin(antlr::RefAST const& item);
 
 // NULLS FIRST, NULLS LAST or neither written.
 EOrderNulls NullsOrder(bool first, bool last);
+
+// The set operations that may nest on the way to one query node: deeper is
+// "statement nested too deeply", as the parser's nesting is.
+inline constexpr std::uint32_t kMaxSetOperationNesting = 200;
+
+// A chain of set operations built from its first operand on, a step at a
+// time, as the chain nests to the left: consecutive UNION [ALL] steps make
+// one node over all their operands; a step of another kind, or a UNION
+// after one, takes the node so far as its left operand. The nodes the chain
+// will make count in `nesting` (the tree builder's count of set operations
+// nested on the way to this chain) from before its operands are built
+// until it is done: a count past kMaxSetOperationNesting is refused with a
+// recognition error, "statement nested too deeply".
+class SetOperationChain {
+public:
+    // The kinds of the chain's steps, in order.
+    SetOperationChain(std::vector<Node_RelationalAlgebra::EKind> kinds, std::uint32_t& nesting);
+    ~SetOperationChain() { mNesting -= mNodes; }
+    SetOperationChain(SetOperationChain const&) = delete;
+    SetOperationChain& operator=(SetOperationChain const&) = delete;
+
+    void Start(QueryExprRef first) { mResult = std::move(first); }
+    // The next step, over its right operand.
+    void Add(bool all, QueryExprRef operand);
+    QueryExprRef const& get_Result() const { return mResult; }
+
+private:
+    std::vector<Node_RelationalAlgebra::EKind> mKinds;
+    std::size_t mNext = 0;
+    QueryExprRef mResult;
+    Node_RelationalAlgebra* mUnion = nullptr;  // the node of this chain a UNION extends
+    std::uint32_t& mNesting;
+    std::uint32_t mNodes = 0;
+};
 
 }  // namespace orx::zsql

@@ -14,6 +14,7 @@
 header "pre_include_hpp" {
 #include <cstdint>
 #include <string>
+#include <vector>
 }
 
 header "post_include_hpp" {
@@ -99,8 +100,53 @@ public:
         AppendErrorText(*ErrorSink, ex.toString());
     }
 
+    // Chains as the parser builds them: each set operator, JOIN or PIVOT is
+    // the root over the chain before it (its first child), then the rest of
+    // its step. A chain is walked down its first children in a loop and
+    // built from its first operand up, each step in turn: a recursion per
+    // operator overflowed the stack at a few thousand of them.
+    QueryExprRef SetOperations(antlr::RefAST root) {
+        std::vector<antlr::RefAST> chain;
+        for (antlr::RefAST n = root; n && IsSetOperation(n->getType()); n = n->getFirstChild()) chain.push_back(n);
+        std::vector<Node_RelationalAlgebra::EKind> kinds;
+        for (auto step = chain.rbegin(); step != chain.rend(); ++step) kinds.push_back(SetOperationKind((*step)->getType()));
+        SetOperationChain built(std::move(kinds), mSetOperationNesting);
+        built.Start(q_expr(chain.back()->getFirstChild()));
+        for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+            antlr::RefAST const left = (*step)->getFirstChild();
+            antlr::RefAST right = left ? left->getNextSibling() : antlr::nullAST;
+            bool const all = right && right->getType() == LITERAL_all;
+            if (all) right = right->getNextSibling();
+            built.Add(all, q_expr(right));
+        }
+        return built.get_Result();
+    }
+    TableRefRef TableReferenceChain(antlr::RefAST root) {
+        std::vector<antlr::RefAST> chain;
+        for (antlr::RefAST n = root; n && (n->getType() == LITERAL_join || n->getType() == LITERAL_pivot);
+             n = n->getFirstChild())
+            chain.push_back(n);
+        TableRefRef r = table_reference(chain.back()->getFirstChild());
+        for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+            antlr::RefAST const left = (*step)->getFirstChild();
+            antlr::RefAST const rest = left ? left->getNextSibling() : antlr::nullAST;
+            r = (*step)->getType() == LITERAL_join ? join_step(rest, r) : pivot_step(rest, r);
+        }
+        return r;
+    }
+
 private:
     orx::I_DatabaseEx* mBaseDatabase = nullptr;
+    // The set operations nested on the way to the node being built.
+    std::uint32_t mSetOperationNesting = 0;
+
+    static bool IsSetOperation(int type) {
+        return type == LITERAL_union || type == LITERAL_except || type == LITERAL_intersect;
+    }
+    static Node_RelationalAlgebra::EKind SetOperationKind(int type) {
+        if (type == LITERAL_union) return Node_RelationalAlgebra::kUnion;
+        return type == LITERAL_except ? Node_RelationalAlgebra::kExcept : Node_RelationalAlgebra::kIntersect;
+    }
 
     // The walk's own marker for "no node here", which the rules copy at
     // every step. It hides the runtime's marker, one static node whose

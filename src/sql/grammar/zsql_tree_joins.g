@@ -1,23 +1,27 @@
 // Tree rules: joins of a FROM clause. A join's tree holds its left side
 // (a table or the join so far), its right table, then its specification,
 // NATURAL and its type, each optional; each JOIN extends the join so far
-// by one table.
+// by one table. The chain of joins is walked in a loop from its first
+// table (TableReferenceChain), each step by join_step.
 
 join_table_reference returns [TableRefRef r]
+    : { r = TableReferenceChain(_t); } "join"
+    ;
+
+// One JOIN over the table reference before it, from the node after that.
+join_step [TableRefRef left] returns [TableRefRef r]
 {
-    TableRefRef left;
     TableItemRef right;
     TableRefRef nested;
     JoinSpecRef spec;
     bool natural = false;
     EJoinType type = kJoin_Inner;
 }
-    : #("join" left=table_reference
-        ( { IsParenthesisedJoin(_t) }? nested=parenthesised_join | right=non_join_table )
-        ( spec=join_specification )?
-        ( "natural" { natural = true; } )?
-        ( type=join_type )?
-        { RefuseLeftover(_t); } )
+    : ( { IsParenthesisedJoin(_t) }? nested=parenthesised_join | right=non_join_table )
+      ( spec=join_specification )?
+      ( "natural" { natural = true; } )?
+      ( type=join_type )?
+      { RefuseLeftover(_t); }
       {
           r = nested ? make_table_join_nested(left, nested, spec, type, natural)
                      : make_table_join(left, right, spec, type, natural);

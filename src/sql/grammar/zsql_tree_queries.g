@@ -5,11 +5,10 @@
 
 // The body of a query: chosen by its root node.
 q_expr returns [QueryExprRef r]
-{ QueryExprRef a; QueryExprRef b; bool all = false; RowListRef rows; TableRefRef item; std::string name; SqlNodeRef call; }
+{ RowListRef rows; TableRefRef item; std::string name; SqlNodeRef call; }
     : r=select_stmt
-    | #("union" a=q_expr ( "all" { all = true; } )? b=q_expr) { r = make_query_union(a, b, all); }
-    | #("except" a=q_expr ( "all" { all = true; } )? b=q_expr) { r = make_query_except(a, b, all); }
-    | #("intersect" a=q_expr ( "all" { all = true; } )? b=q_expr) { r = make_query_intersect(a, b, all); }
+    // A chain of set operations, walked in a loop (SetOperations).
+    | { r = SetOperations(_t); } ( "union" | "except" | "intersect" )
     | rows=table_value_constructor { r = make_query_values(rows); }
     | #("table" name=identifier_text) { r = make_query_table(String::fromUtf8(name)); }
     | #("link" name=identifier_text) { r = make_query_link(String::fromUtf8(name)); }
@@ -137,12 +136,18 @@ select_expr_ref returns [FieldDescRef r]
 // (zsql_tree_joins.g), or a PIVOT (rewritten by the query specification
 // that holds it, see RewritePivot).
 table_reference returns [TableRefRef r]
-{ TableRefRef left; ENodeRef aggregate; std::string column; ColumnNamesRef values; std::string alias; }
     : { IsParenthesisedJoin(_t) }? r=parenthesised_join
     | r=non_join_table
     | r=join_table_reference
-    | #("pivot" left=table_reference aggregate=set_function_specification column=identifier_text values=column_name_list
-        alias=identifier_text)
+    // A chain of PIVOTs and JOINs, walked in a loop (TableReferenceChain).
+    | { r = TableReferenceChain(_t); } "pivot"
+    ;
+
+// One PIVOT over the table reference before it, from the node after that.
+pivot_step [TableRefRef left] returns [TableRefRef r]
+{ ENodeRef aggregate; std::string column; ColumnNamesRef values; std::string alias; }
+    : aggregate=set_function_specification column=identifier_text values=column_name_list alias=identifier_text
+      { RefuseLeftover(_t); }
       { r = make_table_pivot(left, aggregate, String::fromUtf8(column), values, String::fromUtf8(alias)); }
     ;
 

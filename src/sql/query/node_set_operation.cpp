@@ -105,22 +105,25 @@ void AddRow(I_TableEx& table, std::vector<smart_ptr<I_Value>> const& cells) {
     table.AddRecord();
 }
 
-// The columns of a UNION's result: the left operand's names and types,
-// widened where the right operand's column holds numbers the left's type
+// The columns of a UNION's result: the first operand's names and types,
+// widened where a later operand's column holds numbers the type so far
 // cannot (a real beside an integer, a wider integer) or longer texts.
-std::vector<ResultColumn> UnionColumns(I_Cursor& left, I_Cursor& right) {
+std::vector<ResultColumn> UnionColumns(std::vector<I_Cursor*> const& cursors) {
     std::vector<ResultColumn> columns;
-    for (std::uint16_t i = 1; i <= left.get_FieldCount(); ++i) {
-        I_FieldEx* l = left.get_FieldEx(i);
-        I_FieldEx* r = right.get_FieldEx(i);
+    I_Cursor& first = *cursors.front();
+    for (std::uint16_t i = 1; i <= first.get_FieldCount(); ++i) {
+        I_FieldEx* l = first.get_FieldEx(i);
         if (!l) continue;
         ResultColumn column = ColumnOf(*l);
-        std::uint32_t const other = r ? r->get_Type() : column.type;
-        if (other != column.type && NumberRows::IsNumberType(column.type) && NumberRows::IsNumberType(other))
-            column.type = NumberRows::WiderType(column.type, other);
-        bool const texts = (column.type == kTypeString || column.type == kTypeVarChar) &&
-                           (other == kTypeString || other == kTypeVarChar);
-        if (texts) column.maxLength = std::max(column.maxLength, r->get_MaxLength());
+        for (std::size_t k = 1; k < cursors.size(); ++k) {
+            I_FieldEx* r = cursors[k]->get_FieldEx(i);
+            std::uint32_t const other = r ? r->get_Type() : column.type;
+            if (other != column.type && NumberRows::IsNumberType(column.type) && NumberRows::IsNumberType(other))
+                column.type = NumberRows::WiderType(column.type, other);
+            bool const texts = (column.type == kTypeString || column.type == kTypeVarChar) &&
+                               (other == kTypeString || other == kTypeVarChar);
+            if (texts) column.maxLength = std::max(column.maxLength, r->get_MaxLength());
+        }
         columns.push_back(column);
     }
     return columns;
@@ -147,145 +150,181 @@ void DropEnvironment(SqlEnvironment*& env) {
 
 Node_RelationalAlgebra::Node_RelationalAlgebra(EKind kind, smart_ptr<Node_QueryExpr> left,
                                                smart_ptr<Node_QueryExpr> right, bool all)
-    : mKind(kind), mLeft(std::move(left)), mRight(std::move(right)), mAll(all) {}
+    : mKind(kind) {
+    mOperands.push_back({std::move(left), false});
+    mOperands.push_back({std::move(right), all});
+}
 
 Node_RelationalAlgebra::Node_RelationalAlgebra(Node_RelationalAlgebra const& other)
-    : Node_QueryExpr(other),
-      mKind(other.mKind),
-      mLeft(CopyNode(other.mLeft.get())),
-      mRight(CopyNode(other.mRight.get())),
-      mAll(other.mAll) {}
+    : Node_QueryExpr(other), mKind(other.mKind) {
+    mOperands.reserve(other.mOperands.size());
+    for (Operand const& o : other.mOperands) mOperands.push_back({CopyNode(o.query.get()), o.all});
+}
 
 Node_RelationalAlgebra::~Node_RelationalAlgebra() {
-    DropEnvironment(mLeftEnv);
-    DropEnvironment(mRightEnv);
+    DropEnvironments();
     try {
         DropResultTable(mResult, mReaders);
     } catch (xException const&) {
     }
 }
 
+void Node_RelationalAlgebra::AppendUnionOperand(smart_ptr<Node_QueryExpr> operand, bool all) {
+    if (mKind != kUnion) throw xInternalError(0x99000, "Node_RelationalAlgebra::AppendUnionOperand");
+    mOperands.push_back({std::move(operand), all});
+}
+
+void Node_RelationalAlgebra::DropEnvironments() {
+    for (Operand& o : mOperands) DropEnvironment(o.env);
+}
+
 smart_ptr<I_Node> Node_RelationalAlgebra::Clone() { return smart_ptr<I_Node>(new Node_RelationalAlgebra(*this)); }
 
 void Node_RelationalAlgebra::CleanUpSql() {
-    if (mLeft) mLeft->CleanUpSql();
-    if (mRight) mRight->CleanUpSql();
+    for (Operand& o : mOperands)
+        if (o.query) o.query->CleanUpSql();
 }
 
+// A chain of n operands shows as the n - 1 nodes of two it stands for.
 void Node_RelationalAlgebra::DoDump(I_OStream& stream) {
     static char const* const labels[] = {"", "QueryUnion", "QueryExcept", "QueryIntersect"};
-    print(stream, labels[mKind]);
-    stream.IndentRight();
-    if (mAll) print(stream, 1, "mAll");
-    print(stream, smart_ptr<I_Node>(mLeft.get()));
-    print(stream, smart_ptr<I_Node>(mRight.get()));
-    stream.IndentLeft();
+    std::size_t const last = mOperands.size() - 1;
+    for (std::size_t k = last; k >= 1; --k) {
+        if (k < last) {
+            print(stream, "Query");
+            stream.IndentRight();
+        }
+        print(stream, labels[mKind]);
+        stream.IndentRight();
+        if (mOperands[k].all) print(stream, 1, "mAll");
+    }
+    print(stream, smart_ptr<I_Node>(mOperands.front().query.get()));
+    for (std::size_t k = 1; k <= last; ++k) {
+        print(stream, smart_ptr<I_Node>(mOperands[k].query.get()));
+        stream.IndentLeft();
+        if (k < last) stream.IndentLeft();
+    }
 }
 
 void Node_RelationalAlgebra::DoPreprocessSql(SqlEnvironment& env) {
-    if (!mLeft || !mRight) throw xSyntaxOrAccessSQLError(0x42000);
-    DropEnvironment(mLeftEnv);
-    DropEnvironment(mRightEnv);
-    mLeftEnv = OperandEnvironment(env);
-    mRightEnv = OperandEnvironment(env);
-    mLeft->PreprocessSql(*mLeftEnv);
-    mRight->PreprocessSql(*mRightEnv);
+    DropEnvironments();
+    for (Operand& o : mOperands)
+        if (!o.query) throw xSyntaxOrAccessSQLError(0x42000);
+    for (Operand& o : mOperands) {
+        o.env = OperandEnvironment(env);
+        o.query->PreprocessSql(*o.env);
+    }
 }
 
 void Node_RelationalAlgebra::DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
     if (step) step->put_StartTime(GetMiliseconds());
-    mLeftEnv->mCursor = nullptr;
-    mRightEnv->mCursor = nullptr;
-    mLeft->ExecuteSql(*mLeftEnv, explain);
-    mRight->ExecuteSql(*mRightEnv, explain);
-    I_Cursor* left = mLeftEnv->mCursor.get();
-    I_Cursor* right = mRightEnv->mCursor.get();
-    if (!left || !right) throw xCardinalitySQLError(0x21506);
-    if (left->get_FieldCount() != right->get_FieldCount()) throw xCardinalitySQLError(0x21503);
+    for (Operand& o : mOperands) o.env->mCursor = nullptr;
+    std::vector<I_Cursor*> cursors;
+    cursors.reserve(mOperands.size());
+    for (Operand& o : mOperands) {
+        o.query->ExecuteSql(*o.env, explain);
+        cursors.push_back(o.env->mCursor.get());
+    }
+    for (I_Cursor* cursor : cursors)
+        if (!cursor) throw xCardinalitySQLError(0x21506);
+    for (I_Cursor* cursor : cursors)
+        if (cursor->get_FieldCount() != cursors.front()->get_FieldCount()) throw xCardinalitySQLError(0x21503);
     I_DatabaseEx* db = env.get_Database();
     if (!db) throw xSyntaxOrAccessSQLError(0x42000);
     // The columns may differ from the last run's (a schema change).
     DropResultTable(mResult, mReaders);
     mReaders = env.get_SqlDatabase();
-    mResult = mKind == kUnion ? CreateResultTable(*db, UnionColumns(*left, *right)) : CreateResultTable(*db, *left);
-    if (NumberRows::Fits(*left) && NumberRows::Fits(*right)) {
+    if (mKind == kUnion)
+        FillUnion(cursors, *db);
+    else
+        FillDifference(*cursors[0], *cursors[1], *db);
+    for (Operand& o : mOperands) o.env->mCursor = nullptr;
+    ShowResult(env, explain, step);
+}
+
+void Node_RelationalAlgebra::FillUnion(std::vector<I_Cursor*> const& cursors, I_DatabaseEx& db) {
+    mResult = CreateResultTable(db, UnionColumns(cursors));
+    // The rows up to the last UNION without ALL are kept each once, the
+    // rows after it all: ((Q1 UNION Q2) UNION ALL Q3) is the distinct rows
+    // of Q1 and Q2, then every row of Q3.
+    std::size_t distinctOperands = 0;  // the operands up to the last UNION without ALL
+    for (std::size_t k = 1; k < mOperands.size(); ++k)
+        if (!mOperands[k].all) distinctOperands = k + 1;
+    bool const numbers =
+        std::all_of(cursors.begin(), cursors.end(), [](I_Cursor* cursor) { return NumberRows::Fits(*cursor); });
+    if (numbers) {
         // Rows of numbers: compared by their cells' words, not by text keys.
-        NumberRows rows(left->get_FieldCount());
-        rows.Read(*left);
-        std::size_t const lefts = rows.get_Count();
-        rows.Read(*right);
-        mLeftEnv->mCursor = nullptr;
-        mRightEnv->mCursor = nullptr;
-        std::size_t const all = rows.get_Count();
-        if (mKind == kUnion && mAll) {
-            for (std::size_t i = 0; i < all; ++i) rows.AddRowTo(*mResult, i);
-        } else if (mKind == kUnion) {
-            for (std::size_t i : rows.FirstOfEach()) rows.AddRowTo(*mResult, i);
-        } else {
-            // As below: counts of the right rows by their group, the left
-            // rows kept by them.
-            std::vector<std::size_t> const group = rows.Groups();
-            std::vector<long long> inRight(all, 0);
-            std::vector<bool> seen(all, false);
-            for (std::size_t i = lefts; i < all; ++i) ++inRight[group[i]];
-            bool const except = mKind == kExcept;
-            for (std::size_t i = 0; i < lefts; ++i) {
-                long long& matches = inRight[group[i]];
-                bool keep;
-                if (mAll) {
-                    keep = except ? matches == 0 : matches > 0;
-                    if (matches > 0) --matches;
-                } else {
-                    keep = (except ? matches == 0 : matches > 0) && !seen[group[i]];
-                    if (keep) seen[group[i]] = true;
-                }
-                if (keep) rows.AddRowTo(*mResult, i);
-            }
+        NumberRows rows(cursors.front()->get_FieldCount());
+        std::size_t distinctRows = 0;
+        for (std::size_t k = 0; k < cursors.size(); ++k) {
+            rows.Read(*cursors[k]);
+            mOperands[k].env->mCursor = nullptr;
+            if (k + 1 == distinctOperands) distinctRows = rows.get_Count();
         }
-        ShowResult(env, explain, step);
+        for (std::size_t i : rows.FirstOfEach(distinctRows)) rows.AddRowTo(*mResult, i);
+        for (std::size_t i = distinctRows; i < rows.get_Count(); ++i) rows.AddRowTo(*mResult, i);
         return;
     }
-    Rows l = ReadRows(*left);
-    Rows r = ReadRows(*right);
-    mLeftEnv->mCursor = nullptr;
-    mRightEnv->mCursor = nullptr;
-    I_TableEx& out = *mResult;
-    std::unordered_map<std::string, long long> counts;
-    switch (mKind) {
-        case kUnion:
-            if (mAll) {
-                for (auto const& row : l.cells) AddRow(out, row);
-                for (auto const& row : r.cells) AddRow(out, row);
-                break;
-            }
-            for (Rows const* side : {&l, &r})
-                for (std::size_t i = 0; i < side->keys.size(); ++i)
-                    if (counts[side->keys[i]]++ == 0) AddRow(out, side->cells[i]);
-            break;
-        case kExcept:
-        case kIntersect: {
-            for (auto const& key : r.keys) ++counts[key];
-            bool const except = mKind == kExcept;
-            std::unordered_map<std::string, bool> seen;
-            for (std::size_t i = 0; i < l.keys.size(); ++i) {
-                auto it = counts.find(l.keys[i]);
-                long long const inRight = it == counts.end() ? 0 : it->second;
-                bool keep;
-                if (mAll) {
-                    // Each left row spends one of its matches on the right.
-                    keep = except ? inRight == 0 : inRight > 0;
-                    if (inRight > 0) --it->second;
-                } else {
-                    keep = (except ? inRight == 0 : inRight > 0) && !seen[l.keys[i]];
-                    if (keep) seen[l.keys[i]] = true;
-                }
-                if (keep) AddRow(out, l.cells[i]);
-            }
-            break;
-        }
+    std::unordered_map<std::string, bool> seen;
+    for (std::size_t k = 0; k < cursors.size(); ++k) {
+        Rows side = ReadRows(*cursors[k]);
+        mOperands[k].env->mCursor = nullptr;
+        for (std::size_t i = 0; i < side.keys.size(); ++i)
+            if (k >= distinctOperands || seen.emplace(std::move(side.keys[i]), true).second)
+                AddRow(*mResult, side.cells[i]);
     }
-    ShowResult(env, explain, step);
+}
+
+void Node_RelationalAlgebra::FillDifference(I_Cursor& left, I_Cursor& right, I_DatabaseEx& db) {
+    mResult = CreateResultTable(db, left);
+    bool const all = mOperands[1].all;
+    bool const except = mKind == kExcept;
+    if (NumberRows::Fits(left) && NumberRows::Fits(right)) {
+        // Rows of numbers: compared by their cells' words, not by text keys.
+        NumberRows rows(left.get_FieldCount());
+        rows.Read(left);
+        std::size_t const lefts = rows.get_Count();
+        rows.Read(right);
+        // Counts of the right rows by their group, the left rows kept by them.
+        std::vector<std::size_t> const group = rows.Groups();
+        std::size_t const count = rows.get_Count();
+        std::vector<long long> inRight(count, 0);
+        std::vector<bool> seen(count, false);
+        for (std::size_t i = lefts; i < count; ++i) ++inRight[group[i]];
+        for (std::size_t i = 0; i < lefts; ++i) {
+            long long& matches = inRight[group[i]];
+            bool keep;
+            if (all) {
+                keep = except ? matches == 0 : matches > 0;
+                if (matches > 0) --matches;
+            } else {
+                keep = (except ? matches == 0 : matches > 0) && !seen[group[i]];
+                if (keep) seen[group[i]] = true;
+            }
+            if (keep) rows.AddRowTo(*mResult, i);
+        }
+        return;
+    }
+    Rows l = ReadRows(left);
+    Rows r = ReadRows(right);
+    std::unordered_map<std::string, long long> counts;
+    for (auto const& key : r.keys) ++counts[key];
+    std::unordered_map<std::string, bool> seen;
+    for (std::size_t i = 0; i < l.keys.size(); ++i) {
+        auto it = counts.find(l.keys[i]);
+        long long const inRight = it == counts.end() ? 0 : it->second;
+        bool keep;
+        if (all) {
+            // Each left row spends one of its matches on the right.
+            keep = except ? inRight == 0 : inRight > 0;
+            if (inRight > 0) --it->second;
+        } else {
+            keep = (except ? inRight == 0 : inRight > 0) && !seen[l.keys[i]];
+            if (keep) seen[l.keys[i]] = true;
+        }
+        if (keep) AddRow(*mResult, l.cells[i]);
+    }
 }
 
 void Node_RelationalAlgebra::ShowResult(SqlEnvironment& env, Node_Explain* explain, Node_Explain* step) {

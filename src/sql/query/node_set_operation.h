@@ -1,14 +1,18 @@
 // The set operations of queries: Q1 UNION [ALL] Q2, Q1 EXCEPT [ALL] Q2 and
 // Q1 INTERSECT [ALL] Q2, one node each kind over its two operands (any
-// query expressions, so chains are trees of these nodes).
+// query expressions). A chain of UNIONs, with or without ALL, is one node
+// over all its operands, read as the chain nests to the left: a chain of
+// thousands of operands runs, is copied and freed in a loop, not by
+// recursion, and in time and memory that follow its rows.
 //
-// Each run runs both operands into cursors and fills an internal temporary
-// table of the left operand's columns with the rows the operation keeps;
+// Each run runs the operands into cursors and fills an internal temporary
+// table of the first operand's columns with the rows the operation keeps;
 // its ORDER BY, LIMIT and OFFSET then apply to that table (an operand's own
 // apply to that operand first). Rows are compared cell by cell, a NULL
 // equal to a NULL and numbers by value (1 = 1.0), as DISTINCT does:
 // - UNION ALL: the left rows, then the right rows;
-// - UNION: each row once, in the order first met;
+// - UNION: each row once, in the order first met; in a chain, the rows up
+//   to its last UNION without ALL each once, then the rows after it all;
 // - INTERSECT / EXCEPT: each left row once that the right has / has not;
 // - INTERSECT ALL / EXCEPT ALL: a left row as many times as the smaller
 //   count / as the left count exceeds the right one.
@@ -17,9 +21,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sql/query/node_query_expr.h"
 #include "tables/i_table_ex.h"
+
+namespace orx {
+class I_DatabaseEx;
+}
 
 namespace orx::zsql {
 
@@ -35,8 +44,14 @@ public:
 
     smart_ptr<I_Node> Clone() override;
     void CleanUpSql() override;
-    std::uint32_t get_ColumnCount() const override { return mLeft ? mLeft->get_ColumnCount() : 0; }
-    Node_SelectList* get_SelectList() const override { return mLeft ? mLeft->get_SelectList() : nullptr; }
+    std::uint32_t get_ColumnCount() const override { return First() ? First()->get_ColumnCount() : 0; }
+    Node_SelectList* get_SelectList() const override { return First() ? First()->get_SelectList() : nullptr; }
+
+    EKind get_Kind() const { return mKind; }
+    std::size_t get_OperandCount() const { return mOperands.size(); }
+    // A UNION only: `operand` joins the operands so far, with or without
+    // ALL, as (this) UNION [ALL] operand would.
+    void AppendUnionOperand(smart_ptr<Node_QueryExpr> operand, bool all);
 
 protected:
     void DoDump(I_OStream& stream) override;
@@ -44,14 +59,23 @@ protected:
     void DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
 
 private:
+    // An operand, the ALL of the step that joins it to the operands before
+    // it (none for the first), and its own environment (owned).
+    struct Operand {
+        smart_ptr<Node_QueryExpr> query;
+        bool all = false;
+        SqlEnvironment* env = nullptr;
+    };
+    Node_QueryExpr* First() const { return mOperands.empty() ? nullptr : mOperands.front().query.get(); }
+    void DropEnvironments();
+    // The UNION of every operand's rows into mResult; the cursors read.
+    void FillUnion(std::vector<I_Cursor*> const& cursors, I_DatabaseEx& db);
+    // EXCEPT or INTERSECT of the two operands' rows into mResult.
+    void FillDifference(I_Cursor& left, I_Cursor& right, I_DatabaseEx& db);
     // The cursor over the result table the run filled.
     void ShowResult(SqlEnvironment& env, Node_Explain* explain, Node_Explain* step);
     EKind mKind;
-    smart_ptr<Node_QueryExpr> mLeft;
-    smart_ptr<Node_QueryExpr> mRight;
-    bool mAll;
-    SqlEnvironment* mLeftEnv = nullptr;   // owned
-    SqlEnvironment* mRightEnv = nullptr;  // owned
+    std::vector<Operand> mOperands;  // two at least
     smart_ptr<I_TableEx> mResult;         // the internal table of the last run
     I_SqlDatabase* mReaders = nullptr;    // whose cursor may read it when the node goes
 };

@@ -80,6 +80,8 @@ void Node_Table_Pivot::PreprocessSql(SqlEnvironment&) { RefuseNesting(); }
 smart_ptr<Node_TableRef> make_table_pivot(smart_ptr<Node_TableRef> source, smart_ptr<ENode> aggregate,
                                           String const& column, smart_ptr<ColumnName_List> values,
                                           String const& alias) {
+    // A PIVOT over a PIVOT would never run; refused before a chain of them nests.
+    if (dynamic_cast<Node_Table_Pivot*>(source.get())) RefuseNesting();
     return smart_ptr<Node_TableRef>(new Node_Table_Pivot(std::move(source), std::move(aggregate), column,
                                                          std::move(values), alias));
 }

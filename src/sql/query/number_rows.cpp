@@ -138,10 +138,12 @@ std::vector<std::size_t> NumberRows::Groups() const {
     return group;
 }
 
-std::vector<std::size_t> NumberRows::FirstOfEach() const {
+std::vector<std::size_t> NumberRows::FirstOfEach(std::size_t count) const {
+    // A row's group is the first row equal to it: within the first `count`
+    // when the row is.
     std::vector<std::size_t> const group = Groups();
     std::vector<std::size_t> kept;
-    for (std::size_t row = 0; row < group.size(); ++row)
+    for (std::size_t row = 0; row < group.size() && row < count; ++row)
         if (group[row] == row) kept.push_back(row);
     return kept;
 }

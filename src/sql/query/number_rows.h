@@ -51,8 +51,8 @@ public:
     std::size_t get_Count() const { return mColumns ? mWords.size() / (2u * mColumns) : 0; }
     // Adds a record to the table holding the row's values.
     void AddRowTo(I_TableEx& table, std::size_t row) const;
-    // The rows equal to no earlier row, in order.
-    std::vector<std::size_t> FirstOfEach() const;
+    // The rows among the first `count` equal to no earlier row, in order.
+    std::vector<std::size_t> FirstOfEach(std::size_t count) const;
     // For each row, the first row equal to it (itself when none before).
     std::vector<std::size_t> Groups() const;
 
