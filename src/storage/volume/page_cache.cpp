@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "kernel/errors/exceptions.h"
 #include "kernel/encryption/i_encryptor.h"
 #include "kernel/logs/statistics.h"
@@ -49,7 +51,7 @@ alignas(64) thread_local char tScratch[kPageSize];
 
 }  // namespace
 
-void Cache::FreeData::operator()(char* p) const noexcept { std::free(p); }
+void Cache::FreeData::operator()(char* p) const noexcept { munmap(p, bytes); }
 
 Cache::Cache(unsigned int bytes, unsigned int pageSize, CacheType kind)
     : mKind(kind),
@@ -61,12 +63,15 @@ Cache::Cache(unsigned int bytes, unsigned int pageSize, CacheType kind)
       mLockedSet(mPageCount) {
     mTotalSize = std::uint64_t(mPageCount) * mPageSize;
     std::size_t dataBytes = std::size_t(mPageCount) * kPageSize;
-    char* data = static_cast<char*>(std::aligned_alloc(kPageSize, dataBytes));
-    if (!data) throw std::bad_alloc();
-    std::memset(data, 0, dataBytes);
-    mData.reset(data);
+    // Anonymous mapped memory: page aligned, zero, and taken from the system
+    // only as pages are first used, so a large cache costs nothing until it
+    // fills. Free pages are taken lowest first, so the used part stays dense.
+    void* data = mmap(nullptr, dataBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) throw std::bad_alloc();
+    mData = std::unique_ptr<char, FreeData>(static_cast<char*>(data), FreeData{dataBytes});
+    // A page's iterator list takes its memory when a first iterator stands
+    // on the page, not here.
     mHeaders.reset(new PageHeader[mPageCount]);
-    for (unsigned int i = 0; i < mPageCount; ++i) mHeaders[i].mIterators.reserve(2);
     mFreeSet.IncludeAll();
     // The newest quarter of a cache is far from the end the pages are freed
     // from (a quarter at most at a time); a small cache keeps its order exact.

@@ -1,5 +1,7 @@
 // Cache: a fixed pool of 4096-byte pages shared by the files of the storage
-// engine, with an LRU list and free, dirty and locked page sets. The cache
+// engine, with an LRU list and free, dirty and locked page sets. The pool's
+// memory is reserved at once but taken from the system page by page as the
+// cache first uses it. The cache
 // also applies the page-level parts of the format: encryption, byte order,
 // and handing each page's on-disk bytes to the rollback journal the first
 // time it becomes dirty.
@@ -194,6 +196,9 @@ private:
     std::uint64_t mTotalSize;
     unsigned int mPageSize;
     struct FreeData {
+        FreeData() noexcept : bytes(0) {}
+        explicit FreeData(std::size_t length) noexcept : bytes(length) {}
+        std::size_t bytes;
         void operator()(char* p) const noexcept;
     };
     std::unique_ptr<char, FreeData> mData;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/statistics.h"
 #include "storage/volume/caches.h"
@@ -69,6 +71,34 @@ TEST(PageCache, MissThenHitAndPagesPastTheEnd) {
     EXPECT_EQ(cache.get_FreePageCount(), 254u);
     EXPECT_EQ(a->get_RegisteredPageCount(), 3u);
     EXPECT_EQ(a->get_DirtyPageCount(), 1u);
+}
+
+// Pages of the cache's memory the system holds resident.
+std::size_t ResidentPages(Cache const& cache) {
+    std::size_t const bytes = std::size_t(cache.get_PageCount()) * kPageSize;
+    std::vector<unsigned char> map((bytes + kPageSize - 1) / kPageSize);
+    if (mincore(cache.PtrOf_(cache.HeaderOf_(1)), bytes, map.data()) != 0) return std::size_t(-1);
+    return static_cast<std::size_t>(std::count_if(map.begin(), map.end(), [](unsigned char m) { return m & 1; }));
+}
+
+// A large cache costs the pages it uses, not its size: its memory is taken
+// as pages are first used (huge system pages may round that up a little).
+TEST(PageCache, TakesMemoryAsPagesAreUsed) {
+    Cache cache(256u << 20, 4096, Cache::kMain);
+    ASSERT_EQ(cache.get_PageCount(), 65537u);
+    EXPECT_EQ(ResidentPages(cache), 0u);
+    auto f = MakeTestFile(8 * 4096);
+    File_Aspect_Cached* a = Attach(f, cache);
+    for (std::uint64_t i = 0; i < 8; ++i) {
+        PageHeader* page = cache.GetPage_(a, i * 4096, true);
+        EXPECT_EQ(cache.PtrOf_(page)[100], PatternByte(i * 4096 + 100));
+    }
+    std::size_t const used = ResidentPages(cache);
+    EXPECT_GE(used, 8u);
+    EXPECT_LT(used, 1024u);
+    // A page made past the end of the file reads as zeros.
+    PageHeader* fresh = cache.GetPage_(a, 100 * 4096, false);
+    EXPECT_TRUE(std::all_of(cache.PtrOf_(fresh), cache.PtrOf_(fresh) + kPageSize, [](char c) { return c == 0; }));
 }
 
 // A full cache of 257 pages over pages 0..256 of a file; page 0 is at the tail.
