@@ -173,6 +173,10 @@ std::uint32_t ENode::GetBytes(RecID id) {
     return length + 2;
 }
 
+std::uint32_t TextColumnType(std::uint32_t maxLength) {
+    return maxLength > kLongestBoundedText ? kTypeText : kTypeString;
+}
+
 std::uint32_t ENode::DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const {
     flags = 1;
     ENode* self = const_cast<ENode*>(this);
@@ -186,9 +190,9 @@ std::uint32_t ENode::DefineFieldParameters(std::uint16_t& flags, std::uint32_t& 
         case kInt: return 10;
         case kDouble: return 13;
         case kString:
-            if (self->GetLengthType() == 2) return 24;
+            if (self->GetLengthType() == 2) return kTypeText;
             maxLength = self->max_length(0);
-            return 19;
+            return TextColumnType(maxLength);
         case kDateTime: return 18;
         case kDate: return 16;
         case kTime: return 17;

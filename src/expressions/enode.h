@@ -36,6 +36,14 @@ std::uint32_t CmpType(std::uint32_t left, std::uint32_t right);
 // a node whose value type says so.
 bool ReadsAsUnsigned64(I_ENode const& node);
 
+// Texts longer than this are kept in Text columns. A column for a text of no
+// useful bound (a function over a text without a limit) holds what each
+// value needs, never cells as wide as the bound says.
+inline constexpr std::uint32_t kLongestBoundedText = 4096;
+// The column type of a text result of `maxLength` units: String, or Text
+// past kLongestBoundedText.
+std::uint32_t TextColumnType(std::uint32_t maxLength);
+
 class ENode : public I_ENode, public Node {
 public:
     // Volatility codes.

@@ -3,7 +3,7 @@
 // side numbers the duplicates with a window function instead), over the
 // join tables with their NULLs and duplicates: chains, ORDER BY and LIMIT
 // over the whole, operands with their own, set operations as subqueries;
-// then the degrees that differ.
+// texts of different widths on the two sides; then the degrees that differ.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -167,6 +167,45 @@ TEST_F(QuerySetOperation, UnsignedTopValuesAnswerAsSqlite) {
         {"SELECT u.b, u.s FROM u UNION SELECT 255, 'top'", nullptr},
         {"SELECT u.ul, u.s FROM u UNION SELECT u.b, u.s FROM u", nullptr},
         {"SELECT u.ull, u.s FROM u INTERSECT SELECT u.ull, u.s FROM u WHERE u.id < 3", nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
+// Each branch keeps its whole texts whatever the other's width: columns
+// of one, five and twenty characters, a text without a limit, constants
+// and functions whose results are wider than their arguments (UPPER gives
+// a text without a limit, || the sum of both), the empty text and NULL;
+// every set operation, the narrow branch on either side.
+TEST_F(QuerySetOperation, EachBranchKeepsItsWholeTexts) {
+    for (char const* statement :
+         {"CREATE TABLE w (id INTEGER, c1 VARCHAR(1), c5 VARCHAR(5), c20 VARCHAR(20), tx TEXT)",
+          "INSERT INTO w (id, c1, c5, c20, tx) VALUES (1, 'a', 'hello', 'twenty characters ok', 'a text "
+          "without any limit at all'), (2, '', '', '', ''), (3, NULL, NULL, NULL, NULL), (4, 'b', 'b', "
+          "' Padded  ', 'b'), (5, 'h', 'hello', 'hello', 'hello')"}) {
+        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
+        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
+    }
+    char const* const narrow[] = {"'b'", "w.c1", "''", "SUBSTR(w.c5, 1, 1)"};
+    char const* const wide[] = {"w.c5", "w.c20", "w.tx", "UPPER(w.c5)", "UPPER(w.c20)", "w.c1 || w.c20",
+                                "TRIM(w.c20)", "LOWER(w.tx)", "w.c5 || 'ELLO'"};
+    char const* const operations[] = {" UNION ", " UNION ALL ", " EXCEPT ", " INTERSECT "};
+    for (char const* operation : operations)
+        for (char const* n : narrow)
+            for (char const* w : wide)
+                for (bool narrowFirst : {true, false}) {
+                    std::string const left = std::string("SELECT ") + (narrowFirst ? n : w) + " FROM w";
+                    std::string const right = std::string("SELECT ") + (narrowFirst ? w : n) + " FROM w";
+                    std::string const text = left + operation + right;
+                    EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "") << text;
+                }
+    // Two columns, and a chain whose first operation is narrower still.
+    std::vector<TextCase> const cases = {
+        {"SELECT w.c1, w.id FROM w UNION SELECT w.c20, w.id FROM w", nullptr},
+        {"SELECT 'x', w.c1 FROM w UNION ALL SELECT UPPER(w.tx), w.c5 || w.c5 FROM w", nullptr},
+        {"SELECT w.c1 FROM w UNION SELECT w.c5 FROM w UNION ALL SELECT UPPER(w.c20) FROM w", nullptr},
+        {"SELECT w.c1 FROM w UNION SELECT UPPER(w.c20) FROM w EXCEPT SELECT w.c5 FROM w", nullptr},
+        {"SELECT u.t FROM (SELECT w.c1 AS t FROM w UNION SELECT UPPER(w.c20) FROM w) AS u WHERE u.t > 'H'", nullptr},
+        {"SELECT w.c1 FROM w UNION SELECT UPPER(w.c20) FROM w ORDER BY 1", nullptr, Compare::kOrdered},
     };
     ExpectTextsAnswerAsSqlite(cases);
 }

@@ -12,6 +12,7 @@
 #include "grammar_rule_support.h"
 #include "kernel/errors/exceptions.h"
 #include "sql_differential.h"
+#include "support/address_space_cap.h"
 
 namespace orx::zsql {
 namespace {
@@ -309,6 +310,44 @@ TEST_F(Views, ViewsOverViewsHaveADepthLimit) {
     EXPECT_EQ(ErrorOf(db, "SELECT * FROM d199"), std::to_string(0x54001) + " [view 'd99'] [100]");
     EXPECT_EQ(ErrorOf(db, "SELECT * FROM d100"), std::to_string(0x54001) + " [view 'd0'] [100]");
     EXPECT_EQ(OursRows("SELECT COUNT(*) FROM d99"), OursRows("SELECT COUNT(*) FROM a"));
+}
+
+// A view's column of a text without a limit (UPPER of a column) under
+// functions that keep a bound of their own (TRIM, LOWER, ||): through every
+// set operation, ORDER BY with LIMIT, a derived table over the view and a
+// view over the view. The columns made for them hold each value as long as
+// it is; the address space is capped meanwhile, so that columns sized by
+// the bound fail at once instead of filling the machine.
+TEST_F(Views, FunctionsOverAViewsTextWithoutALimitKeepToTheirValues) {
+    Both("CREATE TABLE vt (id INTEGER, c VARCHAR(20))");
+    Both("INSERT INTO vt (id, c) VALUES (1, 'ab'), (2, ' Cd '), (3, NULL), (4, ''), (5, 'hello world')");
+    Both("CREATE VIEW vu (c0) AS SELECT UPPER(vt.c) FROM vt");
+    Both("CREATE VIEW vw (id, c1) AS SELECT vt.id, TRIM(UPPER(vt.c)) || '.' FROM vt");
+    Both("CREATE VIEW vv AS SELECT LOWER(TRIM(vu.c0)) AS c2 FROM vu");
+    std::vector<std::string> texts;
+    for (char const* operation : {" UNION ", " UNION ALL ", " EXCEPT ", " INTERSECT "}) {
+        for (char const* value : {"TRIM(vu.c0)", "LOWER(TRIM(vu.c0))", "vu.c0 || 'x'", "RTRIM(vu.c0)"}) {
+            texts.push_back(std::string("SELECT ") + value + " FROM vu" + operation + "SELECT vt.c FROM vt");
+            texts.push_back(std::string("SELECT UPPER(vt.c) FROM vt") + operation + "SELECT " + value + " FROM vu");
+        }
+    }
+    std::vector<TextCase> cases;
+    for (std::string const& text : texts) cases.push_back({text.c_str(), nullptr});
+    std::vector<TextCase> const more = {
+        {"SELECT LOWER(TRIM(vu.c0)) AS x FROM vu ORDER BY 1 LIMIT 2", nullptr, Compare::kOrdered},
+        {"SELECT LOWER(TRIM(vu.c0)) AS x FROM vu ORDER BY x DESC LIMIT 3 OFFSET 1", nullptr, Compare::kOrdered},
+        {"SELECT TRIM(vu.c0) || '!' FROM vu ORDER BY 1", nullptr, Compare::kOrdered},
+        {"SELECT LOWER(TRIM(d.c0)) AS x FROM (SELECT vu.c0 FROM vu) d ORDER BY 1 LIMIT 3", nullptr, Compare::kOrdered},
+        {"SELECT TRIM(d.c0) FROM (SELECT vu.c0 FROM vu) d UNION SELECT vt.c FROM vt", nullptr},
+        {"SELECT d.x FROM (SELECT TRIM(vu.c0) || 'z' AS x FROM vu) d ORDER BY 1", nullptr, Compare::kOrdered},
+        {"SELECT vw.id, vw.c1 FROM vw ORDER BY vw.c1, vw.id", nullptr, Compare::kOrdered},
+        {"SELECT LOWER(vw.c1) FROM vw UNION SELECT vv.c2 FROM vv", nullptr},
+        {"SELECT vv.c2 FROM vv ORDER BY 1 LIMIT 4", nullptr, Compare::kOrdered},
+        {"SELECT vt.id, TRIM(vw.c1) FROM vt JOIN vw ON vw.id = vt.id ORDER BY 1", nullptr, Compare::kOrdered},
+    };
+    cases.insert(cases.end(), more.begin(), more.end());
+    orx::test::AddressSpaceCap cap;
+    ExpectTextsAnswerAsSqlite(cases);
 }
 
 // A view whose table went answers with both names.

@@ -126,9 +126,9 @@ constexpr std::uint64_t kCaseMappingGrowth = 3;
 
 std::uint32_t ENode_Func_CaseMap::DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const {
     std::uint32_t const type = ENode_Func_StringBuilt::DefineFieldParameters(flags, maxLength);
-    if (type == kTypeString && get_ChildCount() > 0)
-        maxLength = SaturatedLength(kCaseMappingGrowth * Arg(1)->max_length(0));
-    return type;
+    if (type != kTypeString || get_ChildCount() == 0) return type;
+    maxLength = SaturatedLength(kCaseMappingGrowth * Arg(1)->max_length(0));
+    return TextColumnType(maxLength);
 }
 
 std::uint32_t ENode_Func_CaseMap::get_TextBound() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "database/i_database.h"
+#include "expressions/enode.h"
 #include "fields/i_field_ex.h"
 #include "fields/enum_fields.h"
 #include "fields/i_fld_blob.h"
@@ -101,7 +102,9 @@ void AddResultColumns(I_TableEx& table, std::vector<ResultColumn> const& columns
     std::uint16_t position = 0;
     for (ResultColumn const& column : columns) {
         ++position;
-        std::uint32_t const type = MaterialType(column.type);
+        std::uint32_t type = MaterialType(column.type);
+        bool const text = type == kTypeString || type == kTypeVarChar;
+        if (text && (column.maxLength == 0 || column.maxLength > kLongestBoundedText)) type = kTypeText;
         smart_ptr<PropertyContainer> props(new PropertyContainer);
         if (type == kTypeString || type == kTypeVarChar) props->Add(new Prop_MaxLen(column.maxLength));
         if (column.enumType && (type == kTypeEnum8 || type == kTypeEnum16))

@@ -36,6 +36,7 @@ struct ResultColumn {
 // A result column of the field's name, type, maximum length and type object.
 ResultColumn ColumnOf(I_FieldEx& field);
 
+
 // A source whose storage holds more bytes than this is copied into disk
 // files (on the database's temporary volume), any other in memory.
 inline constexpr std::uint64_t kLargestMaterialInMemory = 10485760;
@@ -46,7 +47,9 @@ EStorageType MaterialStorageFor(I_TableEx& source);
 smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, I_TableEx& source);
 // An empty table of the columns in db (names made unique as above), in memory.
 smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, std::vector<ResultColumn> const& columns);
-// Adds those columns to a table (CREATE TABLE AS): every one nullable.
+// Adds those columns to a table (CREATE TABLE AS): every one nullable,
+// texts of no useful bound (none, or past kLongestBoundedText) as Text
+// columns.
 void AddResultColumns(I_TableEx& table, I_TableEx& source);
 void AddResultColumns(I_TableEx& table, std::vector<ResultColumn> const& columns);
 // The target's records replaced by a copy of the source's rows, in order.

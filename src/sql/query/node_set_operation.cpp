@@ -115,14 +115,19 @@ std::vector<ResultColumn> UnionColumns(std::vector<I_Cursor*> const& cursors) {
         I_FieldEx* l = first.get_FieldEx(i);
         if (!l) continue;
         ResultColumn column = ColumnOf(*l);
+        auto const text = [](std::uint32_t type) {
+            return type == kTypeString || type == kTypeVarChar || type == kTypeText;
+        };
         for (std::size_t k = 1; k < cursors.size(); ++k) {
             I_FieldEx* r = cursors[k]->get_FieldEx(i);
             std::uint32_t const other = r ? r->get_Type() : column.type;
             if (other != column.type && NumberRows::IsNumberType(column.type) && NumberRows::IsNumberType(other))
                 column.type = NumberRows::WiderType(column.type, other);
-            bool const texts = (column.type == kTypeString || column.type == kTypeVarChar) &&
-                               (other == kTypeString || other == kTypeVarChar);
-            if (texts) column.maxLength = std::max(column.maxLength, r->get_MaxLength());
+            if (r && text(column.type) && text(other)) {
+                // A text without a limit on any side leaves none.
+                if (other == kTypeText) column.type = kTypeText;
+                column.maxLength = column.type == kTypeText ? 0 : std::max(column.maxLength, r->get_MaxLength());
+            }
         }
         columns.push_back(column);
     }

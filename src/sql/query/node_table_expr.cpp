@@ -36,9 +36,6 @@ namespace {
 
 using ExprArray = ArrayOfSmartPtrs<smart_ptr<I_ENode>>;
 
-// Grouped texts longer than this are kept in Text columns.
-constexpr std::uint32_t kLongestBoundedText = 4096;
-
 smart_ptr<ExprArray> CopyExprList(ExprArray* source) {
     if (!source) return nullptr;
     smart_ptr<ExprArray> copy(new ExprArray(10, kOwnItems));
@@ -341,11 +338,6 @@ void Node_TableExpr::PrepareGrouping(SqlEnvironment& env) {
         std::uint32_t length = 0;
         std::uint32_t type = value->DefineFieldParameters(flags, length);
         if (type == 0) throw xFeatureError(0xA000, "Select-list value of no column type");
-        // A text of no useful bound is kept as a text without a limit.
-        if ((type == kTypeString || type == kTypeVarChar) && (length == 0 || length > kLongestBoundedText)) {
-            type = kTypeText;
-            length = 0;
-        }
         // An enumeration column needs its type: a field's is the field's own.
         smart_ptr<I_Type> custom = value->get_CustomType();
         if (auto* field = dynamic_cast<ENode_Field*>(value.get()); !custom && field && field->get_Field())
