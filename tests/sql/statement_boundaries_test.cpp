@@ -2,7 +2,8 @@
 // other, with ";" between and with a comment and a line break between: the
 // first must end where it ends (its optional clauses at its end take nothing
 // of the second), both keep the tree each has alone, and the bounds of each
-// are where its text lies.
+// are where its text lies, also where the lexer hides parentheses at the
+// statement's edges.
 #include <gtest/gtest.h>
 
 #include <antlr/ANTLRException.hpp>
@@ -110,6 +111,48 @@ TEST(StatementBoundaries, EachPairEndsWhereItsFirstStatementEnds) {
             EXPECT_EQ(separated.bounds[1].end, la + lb + 4);
             EXPECT_EQ(ParseScript(a + " -- x\n" + b).tree, both) << a << " -- | " << b;
         }
+}
+
+// The lexer hands a pair of parentheses that only wraps another on as that
+// one ("((a))" as "(a)"): a statement that begins or ends with such pairs
+// still spans them, alone, before another statement and before ";".
+TEST(StatementBoundaries, AStatementSpansTheParenthesesTheLexerHides) {
+    char const* const statements[] = {
+        "SELECT a FROM t WHERE ((a < 2))",
+        "SELECT a FROM t WHERE (((a < 2)))",
+        "SELECT a FROM t WHERE a < ((2))",
+        "SELECT a FROM t WHERE ((a < 2)) AND ((b))",
+        "DELETE FROM t WHERE ((a = 1) OR (b = 2))",
+        "UPDATE t SET a = ((1))",
+        "CREATE VIEW v AS SELECT a FROM t WHERE ((a < 2))",
+        "((SELECT a FROM t))",
+        "(((SELECT a FROM t)))",
+    };
+    for (std::string const a : statements) {
+        auto const la = static_cast<std::uint32_t>(a.size());
+        Parsed alone = ParseScript(a);
+        ASSERT_EQ(alone.tree.rfind("(SQL_STATEMENT", 0), 0u) << a << ": " << alone.tree;
+        ASSERT_EQ(alone.bounds.size(), 1u) << a;
+        EXPECT_EQ(alone.bounds[0].start, 1u) << a;
+        EXPECT_EQ(alone.bounds[0].end, la + 1) << a;
+        EXPECT_EQ(alone.bounds[0].endByte, la + 1) << a;
+        Parsed spaced = ParseScript("  " + a + "  ");
+        ASSERT_EQ(spaced.bounds.size(), 1u) << a;
+        EXPECT_EQ(spaced.bounds[0].start, 3u) << a;
+        EXPECT_EQ(spaced.bounds[0].end, la + 3) << a;
+        for (std::string const& b : {std::string("SELECT 1"), a}) {
+            auto const lb = static_cast<std::uint32_t>(b.size());
+            Parsed glued = ParseScript(a + " " + b);
+            ASSERT_EQ(glued.bounds.size(), 2u) << a << " | " << b;
+            EXPECT_EQ(glued.bounds[1].start, la + 2) << a << " | " << b;
+            EXPECT_EQ(glued.bounds[1].end, la + lb + 2) << a << " | " << b;
+            Parsed separated = ParseScript(a + "; " + b);
+            ASSERT_EQ(separated.bounds.size(), 2u) << a << " ; " << b;
+            EXPECT_EQ(separated.bounds[0].end, la + 2) << a << " ; " << b;
+            EXPECT_EQ(separated.bounds[1].start, la + 3) << a << " ; " << b;
+            EXPECT_EQ(separated.bounds[1].end, la + lb + 3) << a << " ; " << b;
+        }
+    }
 }
 
 }  // namespace

@@ -19,7 +19,28 @@ void ZLexerToAntlr::reset(char const* begin, char const* end) {
 }
 
 antlr::RefToken ZLexerToAntlr::nextToken() {
-    while (mNext <= mSignificant.size() && mSignificant[mNext - 1]->skip) ++mNext;
+    // Only parentheses are hidden: a ")" hidden follows a ")", a "(" hidden
+    // precedes a "(", so a run of them is closers, then openers.
+    std::uint32_t closersEnd = 0, closersEndByte = 0, openersStart = 0, openersStartByte = 0;
+    for (; mNext <= mSignificant.size() && mSignificant[mNext - 1]->skip; ++mNext) {
+        Token const& hidden = *mSignificant[mNext - 1];
+        if (hidden.type == tok::RIGHT_PAREN && openersStart == 0) {
+            closersEnd = hidden.afterLast;
+            closersEndByte = hidden.get_AfterLastByte();
+        } else if (hidden.type == tok::LEFT_PAREN && openersStart == 0) {
+            openersStart = hidden.position;
+            openersStartByte = hidden.bytePosition;
+        }
+    }
+    antlr::RefToken next = NextSignificant();
+    if (auto* z = dynamic_cast<ZToken*>(next.get())) {
+        z->setHiddenClosersEnd(closersEnd, closersEndByte);
+        z->setHiddenOpenersStart(openersStart, openersStartByte);
+    }
+    return next;
+}
+
+antlr::RefToken ZLexerToAntlr::NextSignificant() {
     if (mNext > mSignificant.size()) {
         ZToken* eof = new ZToken(tok::EOF_, "EOF");
         std::uint32_t unitEnd = get_CurrentPosition();

@@ -41,12 +41,34 @@ public:
     bool isDelimited() const noexcept { return mDelimited; }
     void setDelimited(bool d) noexcept { mDelimited = d; }
 
+    // The parentheses the lexer hid right before this token (pairs that
+    // only wrap another reach the parser as that one): the ")" that close
+    // pairs of the tokens before, then the "(" that open pairs around this
+    // one. Just after the last such ")" and at the first such "(", in units
+    // and in bytes from 1; 0 when there is none.
+    std::uint32_t getHiddenClosersEnd() const noexcept { return mClosersEnd; }
+    std::uint32_t getHiddenClosersEndByte() const noexcept { return mClosersEndByte; }
+    std::uint32_t getHiddenOpenersStart() const noexcept { return mOpenersStart; }
+    std::uint32_t getHiddenOpenersStartByte() const noexcept { return mOpenersStartByte; }
+    void setHiddenClosersEnd(std::uint32_t units, std::uint32_t bytes) noexcept {
+        mClosersEnd = units;
+        mClosersEndByte = bytes;
+    }
+    void setHiddenOpenersStart(std::uint32_t units, std::uint32_t bytes) noexcept {
+        mOpenersStart = units;
+        mOpenersStartByte = bytes;
+    }
+
 private:
     std::uint32_t mPosition = 0;
     std::uint32_t mAfterLast = 0;
     std::uint32_t mBytePosition = 0;
     std::uint32_t mAfterLastByte = 0;
     bool mDelimited = false;
+    std::uint32_t mClosersEnd = 0;
+    std::uint32_t mClosersEndByte = 0;
+    std::uint32_t mOpenersStart = 0;
+    std::uint32_t mOpenersStartByte = 0;
 };
 
 // The positions of a token the parser holds (any runtime token: one that is
@@ -83,6 +105,9 @@ public:
     std::uint32_t get_NextIndex() const noexcept { return mNext; }
 
 private:
+    // The token at mNext (EOF past the last), taken.
+    antlr::RefToken NextSignificant();
+
     std::uint32_t mNext = 1;
 };
 

@@ -321,6 +321,26 @@ public:
         ZToken const* z = AsZToken(t);
         return z ? z->getAfterLastByte() : 0;
     }
+    // The text of a run of tokens from its first one: the "(" the lexer hid
+    // right before that token (pairs that only wrap the token's own pair)
+    // belong to it, as their ")" follow its pair.
+    static std::uint32_t ByteAtWithHidden(antlr::RefToken const& t) {
+        ZToken const* z = AsZToken(t);
+        if (!z) return 0;
+        return z->getHiddenOpenersStartByte() ? z->getHiddenOpenersStartByte() : z->getBytePosition();
+    }
+    // ... and up to just after the last token consumed with the ")" the
+    // lexer hid right after it (those before the next token).
+    std::uint32_t ByteAfterConsumed() {
+        ZToken const* next = AsZToken(LT(1));
+        if (next && next->getHiddenClosersEndByte()) return next->getHiddenClosersEndByte();
+        return ByteAfter(mLastConsumed);
+    }
+    std::uint32_t UnitAfterConsumed() {
+        ZToken const* next = AsZToken(LT(1));
+        if (next && next->getHiddenClosersEnd()) return next->getHiddenClosersEnd();
+        return Z(mLastConsumed).getAfterLastChar();
+    }
     // The statement's text from byte position `from` up to before `to`, as
     // written; empty when the positions do not lie in the text.
     std::string TextBetween(std::uint32_t from, std::uint32_t to) const {
@@ -399,21 +419,25 @@ private:
         if (!z) throw antlr::RecognitionException("token without a position");
         return *z;
     }
+    // A statement starts at its first token, or at the "(" the lexer hid
+    // before it (the pairs that wrap that token's pair, whose ")" the
+    // statement holds).
     void RecordStart(antlr::RefToken const& first) {
         ZToken const& z = Z(first);
-        AppendStart(z.getPosition());
         Bounds b;
-        b.start = z.getPosition();
-        b.startByte = z.getBytePosition();
+        b.start = z.getHiddenOpenersStart() ? z.getHiddenOpenersStart() : z.getPosition();
+        b.startByte = z.getHiddenOpenersStart() ? z.getHiddenOpenersStartByte() : z.getBytePosition();
+        AppendStart(b.start);
         mStatements.push_back(b);
     }
-    // Just after the last token consumed.
+    // Just after the last token consumed, and after the ")" the lexer hid
+    // right after it: they close pairs the statement opened.
     void RecordEnd() {
-        ZToken const& z = Z(mLastConsumed);
-        AppendStart(z.getAfterLastChar());
+        std::uint32_t const end = UnitAfterConsumed();
+        AppendStart(end);
         if (!mStatements.empty()) {
-            mStatements.back().end = z.getAfterLastChar();
-            mStatements.back().endByte = z.getAfterLastByte();
+            mStatements.back().end = end;
+            mStatements.back().endByte = ByteAfterConsumed();
         }
     }
     // A lone ";": its own place and the one after it.

@@ -57,6 +57,6 @@ time_keyword : identifier ;
 
 zext_zsrv_event_def_do_part
     { std::uint32_t from = 0; std::uint32_t to = 0; }
-    : "do"! { from = ByteAt(LT(1)); } sql_statement { to = ByteAfter(mLastConsumed); }
+    : "do"! { from = ByteAtWithHidden(LT(1)); } sql_statement { to = ByteAfterConsumed(); }
       { if (inputState->guessing == 0) ## = #(#[EXPR_RANGE, TextBetween(from, to)], ##); }
     ;
