@@ -209,7 +209,7 @@ void ENode_Field::LoadValueFromField(RecID id) {
         mLoading = false;
         throw;
     }
-    mIsNull = mValue->get_IsNull();
+    mIsNull = mValue->get_IsNull() || (id == 0 && mOwnValue && mNoRecord);
     mLoading = false;
 }
 
@@ -260,6 +260,7 @@ smart_ptr<I_Value> ENode_Field::toValue() {
 }
 
 void ENode_Field::put_CurrentRecID(RecID id) {
+    mNoRecord = false;
     LoadValueFromField(id != 0 ? id : mCurrentRecID);
     mOwnValue = true;
 }
@@ -359,6 +360,7 @@ void ENode_Field::Set_JoinMixedFields_Values(MemPtr<unsigned int>* row) {
     if (mValue) mValue->put_IsNull(true);
     mIsNull = true;
     mOwnValue = true;
+    mNoRecord = true;
 }
 
 // ---- assignment in trigger bodies ------------------------------------------------------------

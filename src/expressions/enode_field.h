@@ -81,7 +81,10 @@ public:
     std::uint32_t get_JoinColumnIndex() const override { return mJoinColumnIndex; }
     smart_ptr<I_TableEx> get_BaseTable() const override;
     void UsePrevValues(bool use) override { mUsePrevValues = use; }
-    void SetOwnValueMode(bool own) override { mOwnValue = own; }
+    void SetOwnValueMode(bool own) override {
+        mOwnValue = own;
+        mNoRecord = false;
+    }
     void Set_JoinMixedFields_Values(MemPtr<unsigned int>* row) override;
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
     std::unique_ptr<String> str_val(RecID id, int limit) override;
@@ -178,6 +181,10 @@ protected:
     bool mUsePrevValues = false;
     ETriggerReferencing mTriggerReferencing = kTriggerRefNone;
     bool mOwnValue = false;
+    // The own value stands for no record: the NULL side of an outer join's
+    // row. A field that cannot hold NULL has a value that cannot either, so
+    // the node says it.
+    bool mNoRecord = false;
     bool mLoading = false;
     smart_ptr<ENode_Field_Desc> mDescription;
     std::uint32_t mRollupIndex = 0;

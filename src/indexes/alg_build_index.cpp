@@ -338,28 +338,35 @@ public:
         if (mColumns == 0) throw xFeatureError(0xA000, "A join table without columns cannot be indexed");
         mIds.Allocate(mColumns);
         if (mColumn > mColumns) throw xFeatureError(0xA000, "The join column of the field is not in the join");
-        if (mColumn == 0) FindExpression_();
+        // A calculated field of one column's table is still evaluated over
+        // the row where that column has no record.
+        if (mColumn == 0 || field->get_IsMethod()) FindExpression_(mColumn == 0);
     }
 
     void Read(RecID row, I_Value* value) {
         mJoin->GoTo(row);
         mJoin->Read(mIds.get());
-        if (mColumn != 0) {
-            mField->ReadRecordValue(mIds[mColumn - 1], value);
-        } else {
+        RecID const record = mColumn != 0 ? mIds[mColumn - 1] : 0;
+        if (record != 0) {
+            mField->ReadRecordValue(record, value);
+        } else if (mNode) {
+            // Over the whole row; on the missing side of an outer join the
+            // expression's fields read NULL.
             mNode->Set_JoinMixedFields_Values(&mIds);
             mMethod->Evaluate(0, value);
+        } else {
+            value->put_IsNull(true);  // the missing side of an outer join
         }
     }
 
 private:
-    void FindExpression_() {
+    void FindExpression_(bool required) {
         mMethod = mField->get_Method();
         auto* sql = mMethod ? static_cast<I_Method_SQL*>(mMethod->QueryInterface(I_Method_SQL::kIID)) : nullptr;
         mNode = sql ? sql->get_ExpressionNode() : nullptr;
         // Without its expression a calculated join field cannot tell which
         // table's record each of its fields should read.
-        if (!mNode) throw xFeatureError(0xA000, "A calculated join field without an SQL expression cannot be indexed");
+        if (!mNode && required) throw xFeatureError(0xA000, "A calculated join field without an SQL expression cannot be indexed");
     }
 
     I_FieldEx* mField;

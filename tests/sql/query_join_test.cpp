@@ -300,6 +300,58 @@ TEST_F(QueryJoin, UsingAndNaturalColumnsAreNamedUnqualified) {
     EXPECT_EQ(TextFails("SELECT id FROM a JOIN b USING (id) JOIN c ON c.bk = b.id"), 0x80501u);
 }
 
+// A column of the side an outer join extends with NULL is NULL inside
+// every expression over it as it is alone: columns that cannot hold NULL
+// (a primary key, NOT NULL integers, reals, texts and booleans) and one
+// that can, in arithmetic, functions, COALESCE, CASE, comparisons, in the
+// select list, WHERE, ORDER BY and aggregates, for LEFT, RIGHT and FULL
+// joins, with either side extended (and the inner join beside them).
+TEST_F(QueryJoin, ANullExtendedColumnIsNullInsideExpressions) {
+    for (char const* statement :
+         {"CREATE TABLE jl (id INTEGER PRIMARY KEY, n INTEGER NOT NULL, d DOUBLE NOT NULL, s VARCHAR(8) NOT NULL, "
+          "b BOOLEAN NOT NULL, m INTEGER)",
+          "CREATE TABLE jr (id INTEGER PRIMARY KEY, n INTEGER NOT NULL, d DOUBLE NOT NULL, s VARCHAR(8) NOT NULL, "
+          "b BOOLEAN NOT NULL, m INTEGER)",
+          "INSERT INTO jl (id, n, d, s, b, m) VALUES (1, 10, 1.5, 'ab', TRUE, 4), (2, -3, -2.25, '', FALSE, NULL), "
+          "(31, 0, 0.0, 'zz', TRUE, 0)",
+          "INSERT INTO jr (id, n, d, s, b, m) VALUES (1, 7, 3.5, 'x', FALSE, 1), (5, 2, -1.0, 'yy', TRUE, NULL), "
+          "(6, 0, 0.5, '', TRUE, 9)"}) {
+        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
+        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
+    }
+    // Each over the side named X.
+    char const* const values[] = {
+        "X.id * 2", "ABS(X.n)", "COALESCE(X.id + 1, 99)", "X.n - 1", "- X.n", "X.d * 2", "ABS(X.d)",
+        "COALESCE(X.d, -9.5)", "UPPER(X.s)", "X.s || 'q'", "LENGTH(X.s)", "COALESCE(X.s, 'none')",
+        "CASE WHEN X.n > 1 THEN 'big' ELSE 'small' END", "CASE X.b WHEN TRUE THEN 1 ELSE 0 END", "X.m + X.n",
+        "COALESCE(X.m, X.n, -1)", "X.n > 0", "X.id IS NULL", "NULLIF(X.n, 0)", "X.n * X.d"};
+    std::vector<std::string> texts;
+    // The inner join too: a CASE under an aggregate reads the join's rows.
+    for (char const* join : {" JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN "})
+        for (char const* side : {"jl", "jr"})
+            for (std::string value : values) {
+                for (std::size_t at = value.find('X'); at != std::string::npos; at = value.find('X'))
+                    value.replace(at, 1, side);
+                std::string const from = std::string(" FROM jl") + join + "jr ON jr.id = jl.id";
+                texts.push_back("SELECT jl.id, jr.id, " + value + from);
+                texts.push_back("SELECT jl.id, jr.id" + from + " WHERE (" + value + ") IS NULL");
+                texts.push_back("SELECT jl.id, jr.id, " + value + from + " ORDER BY 3, 1, 2");
+                // A condition is no argument of a function here.
+                if (value.find(" > 0") == std::string::npos && value.find(" IS NULL") == std::string::npos)
+                    texts.push_back("SELECT COUNT(" + value + "), MIN(" + value + "), MAX(" + value + ")" + from);
+            }
+    for (std::string const& text : texts) {
+        Compare const mode = text.find(" ORDER BY ") != std::string::npos ? Compare::kOrdered : Compare::kMultiset;
+        EXPECT_EQ(DiffersAsText(text, nullptr, mode), "") << text;
+    }
+    // SUM over integers and reals of the NULL side (nothing but NULLs where no row matched).
+    ExpectTextsAnswerAsSqlite({
+        {"SELECT SUM(jr.n * 2), SUM(jr.d + 1) FROM jl LEFT JOIN jr ON jr.id = jl.id", nullptr},
+        {"SELECT jl.id, SUM(jr.n + 1) FROM jl LEFT JOIN jr ON jr.id = jl.id GROUP BY jl.id", nullptr},
+        {"SELECT SUM(jl.n * 2) FROM jl RIGHT JOIN jr ON jr.id = jl.id WHERE jr.id > 1", nullptr},
+    });
+}
+
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;
