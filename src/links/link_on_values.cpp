@@ -104,7 +104,7 @@ bool Link_On_Values::KeyChanges(RecID id) const {
     if (id == 0) id = mKeyTable->get_RecID();
     if (!HoldsRecord(mKey, id)) return true;
     I_Value* held = HolderOf(mKey);
-    if (mKey->ReadValue(id, held) == 0) return true;
+    mKey->ReadValue(id, held);
     if (held->get_IsNull() || mKey->get_IsNull()) return held->get_IsNull() != mKey->get_IsNull();
     return held->Compare(*mKey->get_Value()) != 0;
 }
@@ -112,14 +112,18 @@ bool Link_On_Values::KeyChanges(RecID id) const {
 smart_ptr<BitSet> Link_On_Values::get_MatchedRecords(RecID id, I_FieldEx* from, I_FieldEx* to) const {
     if (!HoldsRecord(from, id)) return nullptr;
     I_Value* holder = HolderOf(from);
-    if (from->ReadValue(id, holder) == 0 || holder->get_IsNull() || !HeldExactly(*holder, to)) return nullptr;
+    // The count of bytes read is no test: the empty text has none.
+    from->ReadValue(id, holder);
+    if (holder->get_IsNull() || !HeldExactly(*holder, to)) return nullptr;
     return to->FindValue(smart_ptr<I_Value const>(holder), nullptr, kSearchUseIndex);
 }
 
 smart_ptr<ArraySet> Link_On_Values::get_MatchedRecordsAsArraySet(RecID id, I_FieldEx* from, I_FieldEx* to) const {
     if (!HoldsRecord(from, id)) return nullptr;
     I_Value* holder = HolderOf(from);
-    if (from->ReadValue(id, holder) == 0 || holder->get_IsNull() || !HeldExactly(*holder, to)) return nullptr;
+    // The count of bytes read is no test: the empty text has none.
+    from->ReadValue(id, holder);
+    if (holder->get_IsNull() || !HeldExactly(*holder, to)) return nullptr;
     return to->FindValueAsArraySet(smart_ptr<I_Value const>(holder), nullptr, 0xFFFFFFFF, kSearchUseIndex);
 }
 

@@ -352,6 +352,60 @@ TEST_F(QueryJoin, ANullExtendedColumnIsNullInsideExpressions) {
     });
 }
 
+// The empty text is a key as any other text (and no NULL): joins on text
+// equality meet it in VARCHAR, CHAR and TEXT columns, indexed or not, for
+// every join kind and a FROM list; a foreign key on it restricts and
+// cascades as on any key.
+TEST_F(QueryJoin, TheEmptyTextIsAKeyAsAnyOther) {
+    char const* const values = " (id, s) VALUES (1, ''), (2, 'a'), (3, NULL), (4, ''), (5, ' '), (6, 'ab')";
+    char const* const forms[] = {
+        "SELECT x.id, y.id FROM X x JOIN Y y ON y.s = x.s",
+        "SELECT x.id, y.id FROM X x, Y y WHERE y.s = x.s",
+        "SELECT x.id, y.id FROM X x LEFT JOIN Y y ON y.s = x.s",
+        "SELECT x.id, y.id FROM X x RIGHT JOIN Y y ON y.s = x.s",
+        "SELECT x.id, y.id FROM X x FULL JOIN Y y ON x.s = y.s",
+        "SELECT x.id, y.id FROM X x JOIN Y y ON y.s = x.s AND y.id > 1",
+        "SELECT x.id, COUNT(y.id) FROM X x LEFT JOIN Y y ON y.s = x.s GROUP BY x.id",
+    };
+    auto both = [this](std::string const& statement) {
+        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
+        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
+    };
+    for (char const* type : {"VARCHAR(6)", "CHAR(6)", "TEXT"})
+        for (bool indexed : {false, true}) {
+            SCOPED_TRACE(std::string(type) + (indexed ? ", indexed" : ""));
+            for (char const* table : {"tx", "ty"}) {
+                both(std::string("CREATE TABLE ") + table + " (id INTEGER, s " + type + ")");
+                both(std::string("INSERT INTO ") + table + values);
+            }
+            if (indexed) both("CREATE INDEX ity ON ty (s)");
+            for (std::string form : forms) {
+                form.replace(form.find(" X "), 3, " tx ");
+                form.replace(form.find(" Y "), 3, " ty ");
+                EXPECT_EQ(DiffersAsText(form, nullptr, Compare::kMultiset), "") << form;
+            }
+            both("DROP TABLE tx");
+            both("DROP TABLE ty");
+        }
+    // A parent whose key is the empty text.
+    for (char const* rule : {"RESTRICT", "CASCADE", "SET NULL"}) {
+        SCOPED_TRACE(rule);
+        both("CREATE TABLE kp (id INTEGER, k VARCHAR(5) UNIQUE, v INTEGER)");
+        both(std::string("CREATE TABLE kc (id INTEGER, pk VARCHAR(5) REFERENCES kp (k) ON UPDATE ") + rule +
+             " ON DELETE " + rule + ")");
+        both("INSERT INTO kp (id, k, v) VALUES (1, '', 10), (2, 'a', 20)");
+        both("INSERT INTO kc (id, pk) VALUES (1, ''), (2, 'a'), (3, '')");
+        for (char const* change : {"UPDATE kp SET v = 11 WHERE id = 1", "UPDATE kp SET k = 'b' WHERE id = 1",
+                                   "DELETE FROM kp WHERE k = ''", "DELETE FROM kp WHERE id = 1"}) {
+            EXPECT_EQ(DiffersAsChange(change), "") << change;
+            EXPECT_EQ(DiffersAsText("SELECT * FROM kc", nullptr, Compare::kMultiset), "") << change;
+            EXPECT_EQ(DiffersAsText("SELECT * FROM kp", nullptr, Compare::kMultiset), "") << change;
+        }
+        both("DROP TABLE kc");
+        both("DROP TABLE kp");
+    }
+}
+
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;
