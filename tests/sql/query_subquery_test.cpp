@@ -116,6 +116,45 @@ TEST_F(QuerySubquery, AnswersAsSqlite) {
 
 // A prepared statement run again sees the data as it is then: the
 // uncorrelated subquery runs again (its result is not kept across runs).
+// A query that aggregates keeps the correlated subqueries of its WHERE,
+// GROUP BY and HAVING correlated: scalar subqueries that aggregate
+// themselves (COUNT, MAX, SUM), EXISTS and IN, under COUNT, SUM, MAX and
+// AVG of the whole selection and of groups, over one table and a join.
+TEST_F(QuerySubquery, CorrelatedSubqueriesUnderAnAggregateAnswerAsSqlite) {
+    char const* const conditions[] = {
+        "(SELECT COUNT(*) FROM a y WHERE a.id <= y.id) >= 2",
+        "(SELECT COUNT(*) FROM a y WHERE a.id <= y.id) >= 1",
+        "(SELECT MAX(y.id) FROM a y WHERE y.id < a.id) IS NOT NULL",
+        "(SELECT SUM(b.w) FROM b WHERE b.ak = a.id) > 10",
+        "(SELECT COUNT(b.id) FROM b WHERE b.ak = a.id) = 0",
+        "EXISTS (SELECT 1 FROM b WHERE b.ak = a.id AND b.w > a.k)",
+        "a.id IN (SELECT b.ak FROM b WHERE b.w <> a.k)",
+        "(SELECT COUNT(*) FROM b WHERE b.ak = a.id) = (SELECT COUNT(*) FROM c WHERE c.id <= a.id)",
+    };
+    char const* const selects[] = {
+        "SELECT COUNT(*) FROM a WHERE ",
+        "SELECT SUM(a.id), MAX(a.k) FROM a WHERE ",
+        "SELECT AVG(a.v), COUNT(a.s) FROM a WHERE ",
+        "SELECT a.s, COUNT(*), MIN(a.id) FROM a WHERE ",
+        "SELECT COUNT(*), MAX(b.w) FROM a JOIN b ON b.ak = a.id WHERE ",
+    };
+    std::vector<std::string> texts;
+    for (char const* select : selects)
+        for (char const* condition : conditions) {
+            std::string text = std::string(select) + condition;
+            if (std::string(select).find("a.s,") != std::string::npos) text += " GROUP BY a.s";
+            texts.push_back(text);
+        }
+    texts.push_back("SELECT a.s, COUNT(*) FROM a GROUP BY a.s HAVING COUNT(*) >= (SELECT COUNT(*) FROM a y WHERE y.s = a.s)");
+    texts.push_back("SELECT a.s, (SELECT COUNT(*) FROM b WHERE b.ak IN (SELECT y.id FROM a y WHERE y.s = a.s)) FROM a "
+                    "GROUP BY a.s");
+    texts.push_back("SELECT a.s FROM a WHERE (SELECT COUNT(*) FROM a y WHERE y.s = a.s) > 1 GROUP BY a.s "
+                    "HAVING MAX(a.id) > (SELECT MIN(c.id) FROM c)");
+    std::vector<TextCase> cases;
+    for (std::string const& text : texts) cases.push_back({text.c_str(), nullptr});
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
 TEST_F(QuerySubquery, ASecondRunSeesChangedData) {
     ExpectASecondRunSeesARowOfE({
         {"SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM e)", 0, 5},

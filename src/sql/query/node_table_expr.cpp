@@ -124,6 +124,19 @@ smart_ptr<I_ENode> Prepared(smart_ptr<I_ENode> node, SqlEnvironment& env) {
     return replacement ? replacement : node;
 }
 
+// A fresh copy of the node, prepared. The copy is made within a registry
+// scope of its own and prepared after it: a subquery's preparation copies
+// its own pristine trees, which an open scope would answer with copies
+// made before (its working WHERE would be its pristine one).
+smart_ptr<I_ENode> PreparedCopy(I_ENode* node, SqlEnvironment& env) {
+    smart_ptr<I_ENode> copy;
+    {
+        StNodeRegistry scope;
+        copy = CopyChild(node);
+    }
+    return Prepared(copy, env);
+}
+
 }  // namespace
 
 Node_TableExpr::Node_TableExpr(smart_ptr<TableRefList> from, bool fromDistinct, smart_ptr<I_ENode> where,
@@ -257,10 +270,7 @@ void Node_TableExpr::PreprocessSql_Where(SqlEnvironment& env) {
     mWhere = where ? mRowFilter : nullptr;
     if (mJoin) PlaceWhereOverJoin(env);
     mHavingAlone = nullptr;
-    if (havingOverGroups) {
-        StNodeRegistry scope;
-        mHavingAlone = Prepared(CopyChild(mPristine->mHaving.get()), env);
-    }
+    if (havingOverGroups) mHavingAlone = PreparedCopy(mPristine->mHaving.get(), env);
 }
 
 void Node_TableExpr::PreprocessSql_GroupBy(SqlEnvironment& env) {
@@ -296,8 +306,7 @@ void Node_TableExpr::PreprocessSql_GroupBy(SqlEnvironment& env) {
             if (!expr) throw xSyntaxOrAccessSQLError(0x42508);
             value = expr->get_Value();
         } else {
-            StNodeRegistry scope;
-            value = Prepared(CopyChild(items.get_ItemAt(i).get()), env);
+            value = PreparedCopy(items.get_ItemAt(i).get(), env);
         }
         if (value->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42508);
         // A link names no value of a record to group by: refused rather than
@@ -325,10 +334,7 @@ void Node_TableExpr::PreprocessSql_GroupBy(SqlEnvironment& env) {
 void Node_TableExpr::PrepareGrouping(SqlEnvironment& env) {
     I_DatabaseEx* db = env.get_Database();
     // The rows are filtered by WHERE alone.
-    {
-        StNodeRegistry scope;
-        mRowFilter = Prepared(CopyChild(mPristine->mWhere.get()), env);
-    }
+    mRowFilter = PreparedCopy(mPristine->mWhere.get(), env);
     mWhere = mRowFilter;
     // The grouped table's columns: the select list's, named as the cursor
     // shows them, typed as the values.
@@ -377,11 +383,7 @@ void Node_TableExpr::PrepareGrouping(SqlEnvironment& env) {
         }
         CollectWrittenAggregates(having.get(), written);
         for (I_ENode* aggregate : written) {
-            smart_ptr<I_ENode> prepared;
-            {
-                StNodeRegistry scope;
-                prepared = Prepared(CopyChild(aggregate), env);
-            }
+            smart_ptr<I_ENode> prepared = PreparedCopy(aggregate, env);
             std::size_t found = mGroupedColumns.size();
             for (std::size_t i = 0; i < mGroupedColumns.size() && found == mGroupedColumns.size(); ++i)
                 if (AsAggregate(mGroupedColumns[i].get()) && SameTree(mGroupedColumns[i].get(), prepared.get()))
@@ -397,8 +399,7 @@ void Node_TableExpr::PrepareGrouping(SqlEnvironment& env) {
         for (I_ENode* reference : references) {
             smart_ptr<I_ENode> prepared;
             try {
-                StNodeRegistry scope;
-                prepared = Prepared(CopyChild(reference), env);
+                prepared = PreparedCopy(reference, env);
             } catch (xException const&) {
                 continue;
             }
