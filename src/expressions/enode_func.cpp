@@ -341,7 +341,8 @@ I_FieldEx* ENode_Func::DefineUsedField() {
 }
 
 I_Collator* ENode_Func::DefineUsedCollator() {
-    if (mCollator || mCollatorKnown) return mCollator;
+    if (mCollatorKnown) return mArgumentsCollator;
+    if (mCollator) return mCollator;
     std::uint32_t i = 0;
     for (; i < mCount; ++i) {
         if (!mArgs[i]) continue;
@@ -351,11 +352,14 @@ I_Collator* ENode_Func::DefineUsedCollator() {
         }
     }
     if (!mCollator) return nullptr;
+    // An argument that reads no field of a rule (a CASE of constants) has
+    // none to oppose: the fields' rule holds. Two rules that differ leave
+    // none.
     for (++i; i < mCount; ++i) {
         I_ENode* a = mArgs[i].get();
         if (!a || a->is_const()) continue;
         I_Collator* c = a->DefineUsedCollator();
-        if (c == nullptr || !mCollator->get_IsEqual(c)) {
+        if (c != nullptr && !mCollator->get_IsEqual(c)) {
             mCollator = nullptr;
             return nullptr;
         }
@@ -382,6 +386,7 @@ smart_ptr<I_ENode> ENode_Func::Preprocess(Environment* env) {
     mUsedFieldKnown = true;
     mCollatorKnown = false;
     DefineUsedCollator();
+    mArgumentsCollator = mCollator;
     mCollatorKnown = true;
     if (!mCollator && env) mCollator = env->get_Collator();
     mLengthType = 0;

@@ -182,6 +182,10 @@ private:
     // that a parent asking again does not walk the subtree again.
     bool mUsedFieldKnown = false;
     bool mCollatorKnown = false;
+    // The rule of the texts the arguments' fields give, once settled: the
+    // node's value carries it, not the environment's collator the node
+    // itself falls back to.
+    I_Collator* mArgumentsCollator = nullptr;
 };
 
 }  // namespace orx

@@ -10,6 +10,7 @@
 #include "expressions/dump_helpers.h"
 #include "expressions/enode_field.h"
 #include "expressions/node_bytes.h"
+#include "zshared/strings/i_collator.h"
 #include "fields/i_field_ex.h"
 #include "storage/tables/i_table_storage_join.h"
 #include "zshared/containers/array_set.h"
@@ -116,6 +117,23 @@ void ReplaceOperands(I_ENode* node, std::function<smart_ptr<I_ENode>(smart_ptr<I
         smart_ptr<I_ENode> replaced = f(child);
         if (replaced.get() != child.get()) node->ReplaceChild(i, replaced);
     }
+}
+
+I_Collator* ENode_Func_CaseBase::DefineUsedCollator() {
+    I_Collator* found = nullptr;
+    bool differ = false;
+    auto take = [&](I_ENode* result) {
+        if (!result || result->is_const()) return;
+        I_Collator* c = result->DefineUsedCollator();
+        if (!c) return;
+        if (!found)
+            found = c;
+        else if (!found->get_IsEqual(c))
+            differ = true;
+    };
+    for (std::uint32_t i = 1; i <= mThen->get_Count(); ++i) take(mThen->get_ItemAt(i).get());
+    take(mElse.get());
+    return differ ? nullptr : found;
 }
 
 void ENode_Func_CaseBase::GrowDepth(I_ENode* part) {

@@ -77,6 +77,9 @@ public:
     void VisitParts(std::function<void(I_ENode*)> const& f) const;
     // Puts in each part's place what f gives for it (the part to keep it).
     virtual void ReplaceParts(std::function<smart_ptr<I_ENode>(smart_ptr<I_ENode> const&)> const& f);
+    // The value is one of the results: the rule of their fields (none for
+    // results of constants, none where two differ).
+    I_Collator* DefineUsedCollator() override;
 
 protected:
     ENode_Func_CaseBase();

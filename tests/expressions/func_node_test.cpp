@@ -135,7 +135,15 @@ TEST(FuncNode, KeepsACollatorOnlyWhileVariableArgumentsAgree) {
         smart_ptr<SumFunc> f(new SumFunc);
         f->AddChild(Node(new JoinLeaf(1, false, 3, &en)));
         f->AddChild(Node(new JoinLeaf(1, false, 3, nullptr)));
-        EXPECT_EQ(f->DefineUsedCollator(), nullptr);  // a variable argument without one
+        // A variable argument without one (a CASE of constants) has none to
+        // oppose: the field's rule holds.
+        EXPECT_EQ(f->DefineUsedCollator(), &en);
+    }
+    {
+        smart_ptr<SumFunc> f(new SumFunc);
+        f->AddChild(Node(new JoinLeaf(1, false, 3, nullptr)));
+        f->AddChild(Node(new JoinLeaf(1, false, 3, &en)));
+        EXPECT_EQ(f->DefineUsedCollator(), &en);
     }
     {
         smart_ptr<SumFunc> f(new SumFunc);
@@ -157,6 +165,8 @@ TEST(FuncNode, KeepsACollatorOnlyWhileVariableArgumentsAgree) {
         env.put_Collator(&de);
         f->Preprocess(&env);
         EXPECT_EQ(f->get_Collator(), &de);
+        // ... to compare with; its value carries no field's rule.
+        EXPECT_EQ(f->DefineUsedCollator(), nullptr);
     }
 }
 

@@ -254,6 +254,45 @@ TEST_F(QuerySelect, TextsAnswerAsSqlite) {
 
 // A nullable Boolean column sorts NULL apart from false, indexed or not:
 // NULLs first ascending and last descending, as every other column.
+// A text field without a collation compares by its code units with
+// whatever stands on the other side: a CASE whose results are texts (on
+// either side, in =, <>, <, >, BETWEEN and IN), a function over such a
+// CASE, a CASE that gives the field itself; as it does with the text
+// alone (SQLite's BINARY order: "a b" and "b" sort after "Hello").
+TEST_F(QuerySelect, ATextFieldComparesByItsOwnRuleWithACaseOfTexts) {
+    for (char const* statement :
+         {"CREATE TABLE tc (id INTEGER, s VARCHAR(10), x VARCHAR(10))",
+          "INSERT INTO tc (id, s, x) VALUES (1, 'a b', 'Hello'), (2, 'b', 'B'), (3, 'Z', 'z'), (4, 'hello', 'HELLO'), "
+          "(5, NULL, 'a'), (6, 'Hello', NULL), (7, '', 'b'), (8, 'HELLO', '')"}) {
+        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
+        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
+    }
+    char const* const others[] = {
+        "CASE WHEN id > 0 THEN 'Hello' ELSE 'x' END",
+        "CASE id WHEN 1 THEN 'Hello' WHEN 2 THEN 'b' ELSE 'Z' END",
+        "CASE WHEN id > 3 THEN 'a' END",
+        "LOWER(CASE WHEN id > 0 THEN 'B' END)",
+        "CASE WHEN id > 2 THEN tc.x ELSE 'Hello' END",
+        "CASE WHEN id > 2 THEN tc.s ELSE 'Hello' END",
+        "UPPER(CASE WHEN id < 5 THEN 'hello' ELSE 'b' END) || ''",
+    };
+    std::vector<std::string> texts;
+    for (char const* other : others) {
+        for (char const* op : {" = ", " <> ", " < ", " <= ", " > ", " >= "}) {
+            texts.push_back(std::string("SELECT id FROM tc WHERE tc.s") + op + other);
+            texts.push_back(std::string("SELECT id FROM tc WHERE ") + other + op + "tc.s");
+            texts.push_back(std::string("SELECT id FROM tc WHERE UPPER(tc.s)") + op + other);
+        }
+        texts.push_back(std::string("SELECT id FROM tc WHERE tc.s BETWEEN ") + other + " AND 'z'");
+        texts.push_back(std::string("SELECT id FROM tc WHERE tc.s BETWEEN 'A' AND ") + other);
+        texts.push_back(std::string("SELECT id FROM tc WHERE tc.s IN (") + other + ", 'Z')");
+        texts.push_back(std::string("SELECT id, CASE WHEN tc.s < ") + other + " THEN 1 ELSE 0 END FROM tc");
+    }
+    std::vector<TextCase> cases;
+    for (std::string const& text : texts) cases.push_back({text.c_str(), nullptr});
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
 TEST_F(QuerySelect, BooleansSortNullApartFromFalse) {
     TableSpec b;
     b.name = "b";
