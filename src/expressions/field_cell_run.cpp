@@ -146,9 +146,7 @@ StFieldRuns::StFieldRuns(I_ENode* root) {
             if (f->BeginCellRun()) mFields.push_back(f);
             continue;
         }
-        if (auto* choice = dynamic_cast<ENode_Func_CaseBase*>(n)) choice->VisitParts([&](I_ENode* p) { todo.push_back(p); });
-        for (std::uint32_t i = 1, c = n->get_ChildCount(); i <= c; ++i)
-            if (smart_ptr<I_ENode> child = n->get_Child(i)) todo.push_back(child.get());
+        ForEachOperand(n, [&todo](I_ENode* p) { todo.push_back(p); });
     }
 }
 

@@ -406,6 +406,45 @@ TEST_F(QueryJoin, TheEmptyTextIsAKeyAsAnyOther) {
     }
 }
 
+// A condition over two tables whose one side is a CASE over the other
+// table's columns is a condition over both: it waits for the join's rows
+// (read on one table alone it took the other table's columns at that
+// table's record numbers, wrong rows or a VarChar read past its records).
+// The tables differ in size, texts and reals, NULL on either side; WHERE
+// and ON, every join kind, the CASE on either side of the comparison.
+TEST_F(QueryJoin, ACaseOverOneTableComparedWithAnotherWaitsForTheJoin) {
+    std::string big = "INSERT INTO j0 (id, a) VALUES ";
+    std::string small = "INSERT INTO j1 (id, c) VALUES ";
+    char const* const reals[] = {"NULL", "1.0", "8.75", "9.5", "0.5"};
+    char const* const texts[] = {"NULL", "'A'", "'C'", "''", "'Bz'", "'a longer text than the others'"};
+    for (int i = 1; i <= 300; ++i) big += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + reals[(i * 7) % 5] + ")";
+    for (int i = 1; i <= 120; ++i) small += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + texts[(i * 5) % 6] + ")";
+    for (std::string const& statement : {std::string("CREATE TABLE j0 (id INTEGER, a DOUBLE)"),
+                                          std::string("CREATE TABLE j1 (id INTEGER, c VARCHAR(40))"), big, small}) {
+        ASSERT_EQ(ExecOurs(statement), 0u) << statement.substr(0, 60);
+        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement.substr(0, 60);
+    }
+    char const* const conditions[] = {
+        "CASE WHEN j1.c < 'B' THEN 1.00 ELSE 8.75 END >= j0.a",
+        "j0.a <= CASE WHEN j1.c < 'B' THEN 1.00 ELSE 8.75 END",
+        "CASE j1.c WHEN 'A' THEN 9.5 WHEN '' THEN 0.5 END = j0.a",
+        "CASE WHEN j0.a > 1 THEN 'C' ELSE 'A' END = j1.c",
+        "CASE WHEN j1.id < 60 THEN j0.a ELSE 1.0 END > 0.75",
+    };
+    std::vector<std::string> texts2;
+    for (char const* condition : conditions) {
+        for (char const* join : {" JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN "})
+            texts2.push_back(std::string("SELECT j0.id, j1.id FROM j0") + join + "j1 ON j1.id = j0.id WHERE " +
+                             condition);
+        texts2.push_back(std::string("SELECT j0.id, j1.id FROM j1 JOIN j0 ON j1.id = j0.id + 1 WHERE ") + condition);
+        texts2.push_back(std::string("SELECT COUNT(*) FROM j1 JOIN j0 ON j1.id < j0.id WHERE ") + condition);
+        texts2.push_back(std::string("SELECT j1.c, COUNT(*) FROM j0 JOIN j1 ON j1.id = j0.id WHERE ") + condition +
+                         " GROUP BY j1.c");
+        texts2.push_back(std::string("SELECT j0.id, j1.id FROM j0 JOIN j1 ON j1.id = j0.id AND ") + condition);
+    }
+    for (std::string const& text : texts2) EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "") << text;
+}
+
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;

@@ -160,6 +160,10 @@ TEST_F(QuerySubquery, ASecondRunSeesChangedData) {
         {"SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM e)", 0, 5},
         {"SELECT a.id FROM a WHERE a.id IN (SELECT e.x FROM e)", 0, 1},
         {"SELECT a.id FROM a WHERE (SELECT e.x FROM e) IS NULL", 5, 0},
+        // Inside a CASE, whose parts are none of its children.
+        {"SELECT a.id FROM a WHERE CASE WHEN EXISTS (SELECT 1 FROM e) THEN 1 ELSE 0 END = 1", 0, 5},
+        {"SELECT a.id FROM a WHERE CASE WHEN a.id > 0 THEN (SELECT COUNT(*) FROM e) END = 0", 5, 0},
+        {"SELECT a.id FROM a JOIN b ON b.ak = a.id WHERE CASE WHEN b.ak IN (SELECT e.x FROM e) THEN 1 END = 1", 0, 2},
     });
 }
 

@@ -6,6 +6,7 @@
 #include "expressions/dump_helpers.h"
 #include "expressions/enode_field.h"
 #include "expressions/enode_field_desc.h"
+#include "expressions/enode_func_case.h"
 #include "expressions/enode_pointed_field.h"
 #include "fields/blob_bytes.h"
 #include "fields/i_field_ex.h"
@@ -162,7 +163,8 @@ std::vector<std::uint32_t> TablesRead(I_ENode* condition) {
         }
         if (index != 0 && std::find(found.begin(), found.end(), index) == found.end()) found.push_back(index);
         if (leaf) continue;
-        for (std::uint32_t i = 1; i <= n->get_ChildCount(); ++i) pending.push_back(n->get_Child(i).get());
+        // A CASE's parts too: "CASE WHEN t1.c < 'B' THEN 1 END >= t0.a" reads t1.
+        ForEachOperand(n, [&pending](I_ENode* operand) { pending.push_back(operand); });
         // The operands IN and the IS tests hold outside their arguments: the
         // tested value of "x.k IN (1, 3)" is a read of x, not of no table.
         if (auto* in = dynamic_cast<ENode_Pred_In*>(n)) pending.push_back(in->get_Tested().get());

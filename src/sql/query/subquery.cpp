@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "expressions/dump_helpers.h"
+#include "expressions/enode_func_case.h"
 #include "expressions/node_builders.h"
 #include "expressions/parameter_def.h"
 #include "kernel/errors/exceptions.h"
@@ -158,7 +159,7 @@ void ForEachNode(I_ENode* tree, Visit visit) {
         pending.pop_back();
         if (!n) continue;
         if (!visit(n)) return;
-        for (std::uint32_t i = 1; i <= n->get_ChildCount(); ++i) pending.push_back(n->get_Child(i).get());
+        ForEachOperand(n, [&pending](I_ENode* operand) { pending.push_back(operand); });
     }
 }
 
