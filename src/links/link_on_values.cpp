@@ -95,8 +95,8 @@ bool Link_On_Values::HoldsRecord(I_FieldEx const* field, RecID id) const {
 
 bool Link_On_Values::HeldExactly(I_Value const& key, I_FieldEx* to) const {
     I_Value* scratch = HolderOf(to);
-    // Two fields of one type, the common link, hold the same numbers.
-    return !scratch || scratch->get_Type() == key.get_Type() || AssignsExactly(*scratch, key);
+    // A text longer than the other field's texts is none of them.
+    return !scratch || AssignsExactly(*scratch, key);
 }
 
 bool Link_On_Values::KeyChanges(RecID id) const {

@@ -6,6 +6,7 @@
 
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
+#include "zshared/values/value_category.h"
 
 namespace orx {
 
@@ -82,6 +83,11 @@ std::uint32_t CompareExact(ExactNumber a, ExactNumber b) {
 }
 
 bool AssignsExactly(I_Value& target, I_Value const& key) {
+    // A text longer than the target holds would be cut: the cut text is
+    // another value.
+    if (key.get_Category() == vcStringType && target.get_Category() == vcStringType && !key.get_IsNull() &&
+        key.get_Length() > target.get_MaxChars())
+        return false;
     if (target.get_Type() == key.get_Type()) {
         target.Assign(key);
         return true;

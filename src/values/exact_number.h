@@ -40,8 +40,9 @@ std::uint32_t CompareExact(ExactNumber a, ExactNumber b);
 // Puts `key` into `target`, a value of another type (as a search by value
 // does), and answers whether the target holds the same number: false for
 // a real no integer holds put into an integer type, a real's rounding of
-// an integer (2^53 + 1), an integer past a narrower integer's range. Reals
-// into reals, and values that are no numbers, are taken as they convert.
+// an integer (2^53 + 1), an integer past a narrower integer's range, a text
+// longer than the target's texts (it would be cut). Reals into reals, and
+// other values that are no numbers, are taken as they convert.
 bool AssignsExactly(I_Value& target, I_Value const& key);
 
 }  // namespace orx

@@ -406,6 +406,48 @@ TEST_F(QueryJoin, TheEmptyTextIsAKeyAsAnyOther) {
     }
 }
 
+// Texts of a wide column meet a narrow column's texts only where they are
+// equal whole: "Zebra" is not "Zeb", which a value of the narrow column
+// would cut it to. Joins on one and on two text equalities (the latter a
+// search of several pairs), every join kind, either side driving, the
+// narrow column indexed or not.
+TEST_F(QueryJoin, AWideTextMeetsANarrowColumnOnlyWhole) {
+    auto both = [this](std::string const& statement) {
+        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
+        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
+    };
+    char const* const forms[] = {
+        "SELECT w.id, n.id FROM w JOIN n ON n.s = w.s",
+        "SELECT w.id, n.id FROM n JOIN w ON w.s = n.s",
+        "SELECT w.id, n.id FROM w LEFT JOIN n ON n.s = w.s",
+        "SELECT w.id, n.id FROM w RIGHT JOIN n ON n.s = w.s",
+        "SELECT w.id, n.id FROM w FULL JOIN n ON n.s = w.s",
+        "SELECT w.id, n.id FROM w, n WHERE n.s = w.s",
+        "SELECT w.id, n.id FROM w JOIN n ON n.s = w.s AND n.k = w.k",
+        "SELECT w.id, n.id FROM n JOIN w ON w.k = n.k AND w.s = n.s",
+        "SELECT w.id, n.id FROM w LEFT JOIN n ON n.s = w.s AND n.k = w.k",
+    };
+    char const* const indexes[] = {nullptr, "CREATE INDEX iwk ON w (k)", "CREATE INDEX ins ON n (s)"};
+    for (int form = 0; form < 6; ++form) {
+        char const* const index = indexes[form % 3];
+        bool const notNull = form >= 3;
+        SCOPED_TRACE(std::string(index ? index : "no index") + (notNull ? ", NOT NULL" : ""));
+        std::string const text = notNull ? " NOT NULL" : "";
+        both("CREATE TABLE w (id INTEGER PRIMARY KEY, s VARCHAR(8)" + text + ", k VARCHAR(5))");
+        both("CREATE TABLE n (id INTEGER PRIMARY KEY, s VARCHAR(3)" + text + ", k VARCHAR(5))");
+        both("INSERT INTO w (id, s, k) VALUES (1, 'Zebra', 'ab'), (2, 'Zeb', 'ab'), (3, 'Z', 'a'), (4, 'Zebr', 'b'), "
+             "(5, '', 'a')");
+        if (!notNull) both("INSERT INTO w (id, s, k) VALUES (6, NULL, 'ab')");
+        // More rows than w, so that w drives the search of n as often.
+        both("INSERT INTO n (id, s, k) VALUES (12, 'Zeb', 'ab'), (13, 'Z', 'a'), (14, 'Zeb', 'b'), (15, '', 'a'), "
+             "(16, 'Zeb', ''), (17, 'Ze', 'ab'), (18, 'a', 'b'), (19, 'Zeb', 'ab')");
+        if (index) both(index);
+        for (char const* form : forms) EXPECT_EQ(DiffersAsText(form, nullptr, Compare::kMultiset), "") << form;
+        both("DROP TABLE w");
+        both("DROP TABLE n");
+    }
+}
+
 // A condition over two tables whose one side is a CASE over the other
 // table's columns is a condition over both: it waits for the join's rows
 // (read on one table alone it took the other table's columns at that
