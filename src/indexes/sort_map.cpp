@@ -358,6 +358,11 @@ smart_ptr<I_SM> Get_SM(I_FieldEx* field, bool inBuild) {
     if (!field) return nullptr;
     field = StorageOwner(field);
     smart_ptr<I_Index> index = IndexOf(field);
+    // A map of its own storage is kept current by the index that holds it;
+    // one of a field without an index (the ranks of a Boolean) would keep
+    // the positions of the records it was made for: it is made anew.
+    if (!index && ChooseSortMapKind(CollectSortMapFacts(*field)).kind != ESortMapKind::kOnFieldFile)
+        return inBuild ? Build_SM(field) : nullptr;
     smart_ptr<I_SM> map = index ? index->get_Index2() : nullptr;
     if (!map) map = MakeNew_SM(field);
     if (map->get_Exists()) {
@@ -383,8 +388,10 @@ smart_ptr<I_SM> Build_SM(I_FieldEx* field) {
     if (!map->get_HaveOwnStorage()) return map;
     smart_ptr<I_Index> index = IndexOf(field);
     // A Boolean field keeps its bits with no index file: its three ranks
-    // come from the values, NULL below false below true.
+    // come from the values, NULL below false below true, in memory for the
+    // one sort (no index would keep a kept map current).
     if (!index && field->get_Type() != kTypeBoolean) return nullptr;
+    if (!index) map = MakeNew_SM_OnArray(field, 1);
     map->Create();
     if (index)
         LoadIndexToSM(*index, *map, field);

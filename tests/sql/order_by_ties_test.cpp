@@ -66,5 +66,30 @@ TEST_F(OrderByTies, ALaterKeyOfATableColumnOutlivesTheSortsResult) {
     }
 }
 
+// A Boolean column has no index to rank it by: its ranks come from its
+// values, and a sort after a change of them (an update, a record deleted
+// and another added in its place, a reopen) orders by the values of now.
+TEST_F(OrderByTies, ABooleanKeySortsByTheValuesOfNow) {
+    for (char const* statement :
+         {"CREATE TABLE tb (id INTEGER PRIMARY KEY, b BOOLEAN, s VARCHAR(5))",
+          "INSERT INTO tb (id, b, s) VALUES (1, TRUE, 'a'), (2, FALSE, NULL), (3, NULL, 'b'), (4, TRUE, ''), "
+          "(5, FALSE, 'c')"})
+        Both(statement);
+    char const* const sorts[] = {"SELECT tb.id, tb.b FROM tb ORDER BY 2, 1",
+                                 "SELECT tb.id, tb.b, tb.s FROM tb ORDER BY 2 DESC, 3, 1",
+                                 "SELECT tb.b, COUNT(*) FROM tb GROUP BY tb.b ORDER BY 1"};
+    char const* const changes[] = {
+        "UPDATE tb SET b = CASE b WHEN TRUE THEN FALSE WHEN FALSE THEN TRUE END WHERE id < 4", "DELETE FROM tb WHERE id = 2",
+        "INSERT INTO tb (id, b, s) VALUES (6, NULL, 'x')", "UPDATE tb SET b = NULL WHERE id = 4",
+        "UPDATE tb SET b = TRUE WHERE b IS NULL"};
+    for (char const* change : changes) {
+        SCOPED_TRACE(change);
+        for (char const* sort : sorts) EXPECT_EQ(DiffersAsText(sort, nullptr, Compare::kOrdered), "") << sort;
+        Both(change);
+        for (char const* sort : sorts) EXPECT_EQ(DiffersAsText(sort, nullptr, Compare::kOrdered), "") << sort;
+        Reopen();
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
