@@ -37,7 +37,14 @@ LAUNCHER = $$(c=$$(command -v ccache) && echo "-DCMAKE_C_COMPILER_LAUNCHER=$$c -
 # Tests that exercise threads; they also run under ThreadSanitizer.
 TSAN_TESTS ?= StoredTextScan|DeferredFieldFilesThreads|SequenceThreads|SequenceFunctionThreads|SparseBitSetThreads|Task|Log|ClientContext|Tls|Statistics|ArrayRefCount|Blowfish|RecordSorter|ThreadedSort|IndexBuild|TableThreads|DatabaseThreadedOpen|DatabaseThreads|DatabaseClients|DiagnoseOnTasks|DiagnoseThreads.Ends|UUID|Prepared.Threads|StatementRunThreads|NotificationCenterThreads|EventRunner|ExplainHeaderTest|ParseThreads|XmlDump.AFaultFarIntoALongDump|XmlDump.ATableDumpIsTheDocument|TransactionThreads|Install.HostLinked
 
-.PHONY: all deps build test build-asan test-asan build-tsan test-tsan fuzz-build fuzz fuzz-brief bench run install install-configure clean
+# The random SQL differentials against SQLite over many seeds: each runs
+# DIFFERENTIAL_SEEDS seeds from DIFFERENTIAL_FIRST_SEED on (the suite runs
+# a few of each).
+DIFFERENTIAL_SEEDS ?= 3000
+DIFFERENTIAL_FIRST_SEED ?= 1
+DIFFERENTIAL_TESTS ?= QueryRandomDifferential.Random*:QueryScriptRandomDifferential.*
+
+.PHONY: all deps build test build-asan test-asan build-tsan test-tsan fuzz-build fuzz fuzz-brief bench run install install-configure clean differential
 
 all: build
 
@@ -66,6 +73,10 @@ build: deps $(BUILD)/build.ninja
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+differential: build
+	cd $(BUILD) && ZK_DIFFERENTIAL_SEEDS=$(DIFFERENTIAL_SEEDS) ZK_DIFFERENTIAL_FIRST_SEED=$(DIFFERENTIAL_FIRST_SEED) \
+	  ./test_sql --gtest_filter='$(DIFFERENTIAL_TESTS)'
 
 # The sanitizer trees build what they run: no benchmarks; the ThreadSanitizer
 # tree only the sources of the tests TSAN_TESTS selects.

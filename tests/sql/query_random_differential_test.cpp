@@ -264,9 +264,10 @@ protected:
 };
 
 TEST_F(QueryRandomDifferential, RandomSelectsAnswerAsSqlite) {
-    int const seeds = 400;
+    int const seeds = DifferentialSeeds(400);
+    int const first = static_cast<int>(DifferentialFirstSeed());
     int failures = 0;
-    for (int seed = 1; seed <= seeds && failures < 10; ++seed) {
+    for (int seed = first; seed < first + seeds && failures < 10; ++seed) {
         if (seed % 100 == 0) Reopen();
         Generator g(static_cast<unsigned>(seed));
         QuerySpec const q = g.Query();
@@ -280,9 +281,10 @@ TEST_F(QueryRandomDifferential, RandomSelectsAnswerAsSqlite) {
 // Grouped and whole-table aggregation against SQLite, the databases closed
 // and opened again between rounds.
 TEST_F(QueryRandomDifferential, RandomGroupedSelectsAnswerAsSqlite) {
-    int const seeds = 500;
+    int const seeds = DifferentialSeeds(500);
+    int const first = static_cast<int>(DifferentialFirstSeed());
     int failures = 0;
-    for (int seed = 1; seed <= seeds && failures < 10; ++seed) {
+    for (int seed = first; seed < first + seeds && failures < 10; ++seed) {
         if (seed % 100 == 0) Reopen();
         Generator g(static_cast<unsigned>(seed) * 7919u);
         QuerySpec const q = g.GroupedQuery();
@@ -298,9 +300,10 @@ TEST_F(QueryRandomDifferential, RandomGroupedSelectsAnswerAsSqlite) {
 // of grouped and whole-table queries: every value of the group in the
 // call's order, the databases closed and opened again between rounds.
 TEST_F(QueryRandomDifferential, RandomOrderedGroupConcatsAnswerAsSqlite) {
-    int const seeds = 300;
+    int const seeds = DifferentialSeeds(300);
+    int const first = static_cast<int>(DifferentialFirstSeed());
     int failures = 0;
-    for (int seed = 1; seed <= seeds && failures < 10; ++seed) {
+    for (int seed = first; seed < first + seeds && failures < 10; ++seed) {
         if (seed % 100 == 0) Reopen();
         Generator g(static_cast<unsigned>(seed) * 104729u);
         QuerySpec q = g.GroupedQuery();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <set>
@@ -548,6 +549,26 @@ void SqlDifferential::DropBoth(std::string const& name) {
     smart_ptr<I_Database> base = db->get_BaseDatabase();
     base->DropTable(base->get_Table(String::fromUtf8(name)));
     ASSERT_EQ(ExecSqlite("DROP TABLE " + name), SQLITE_OK) << name;
+}
+
+namespace {
+
+long long EnvironmentNumber(char const* name, long long fallback) {
+    char const* text = std::getenv(name);
+    if (!text || !*text) return fallback;
+    char* end = nullptr;
+    long long const n = std::strtoll(text, &end, 10);
+    return end && *end == '\0' && n > 0 ? n : fallback;
+}
+
+}  // namespace
+
+int DifferentialSeeds(int fallback) {
+    return static_cast<int>(std::min<long long>(EnvironmentNumber("ZK_DIFFERENTIAL_SEEDS", fallback), 1000000));
+}
+
+unsigned DifferentialFirstSeed() {
+    return static_cast<unsigned>(std::min<long long>(EnvironmentNumber("ZK_DIFFERENTIAL_FIRST_SEED", 1), 0x7FFFFFFF));
 }
 
 std::uint32_t SqlDifferential::ExecOurs(std::string const& text) {

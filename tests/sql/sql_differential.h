@@ -132,6 +132,12 @@ struct TableSpec {
 // form changes (around 512 characters, 1024 bytes).
 TableSpec ScalarTable(unsigned seed, int rows);
 
+// How many seeds a random differential runs: ZK_DIFFERENTIAL_SEEDS when it
+// is set (`make differential` runs thousands), else `fallback`, which keeps
+// the suite fast; and the first seed, ZK_DIFFERENTIAL_FIRST_SEED or 1.
+int DifferentialSeeds(int fallback);
+unsigned DifferentialFirstSeed();
+
 // The draws of a seeded random test: a number below n, a chance in percent.
 struct SeededPicks {
     explicit SeededPicks(unsigned seed) : rng(seed) {}

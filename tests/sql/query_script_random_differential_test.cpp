@@ -1,0 +1,337 @@
+// Seeded random scripts against SQLite: each seed makes two tables of its
+// own (an integer key, integers with ties, reals, texts of one to twenty
+// characters, a text without a limit, a text key with the empty text,
+// booleans; NULLs where a column takes them; some columns indexed) and two
+// views over them (one of texts without a limit, one whose condition ends
+// in parentheses and no ";"), then runs rounds of queries and data changes
+// on both engines, closing and opening both databases between the writes
+// and the reads that check them. The queries are what users write:
+//
+// - ORDER BY whose first keys tie (a constant, a column of few values)
+//   and whose last key is a table column, followed by data changes;
+// - outer joins (LEFT, RIGHT, FULL) with expressions over the side that a
+//   row misses, in the select list, WHERE and aggregates;
+// - joins on text equality, the empty text among the keys (inner, a FROM
+//   list, outer);
+// - UNION, UNION ALL, EXCEPT and INTERSECT of texts of different widths;
+// - views in joins, in derived tables and in nested EXISTS subqueries;
+// - correlated subqueries under aggregates, with and without GROUP BY;
+// - CASE over texts, compared with a text column and as a result.
+//
+// The generator keeps to what both dialects mean alike: no `/` of
+// integers (a real here), no condition as a function's argument, no
+// comparison with a bare NULL, outer joins on column equalities, texts
+// that fit their columns, ASCII letters (code units order as SQLite's
+// BINARY). ZK_DIFFERENTIAL_SEEDS sets how many seeds run (`make
+// differential` runs thousands); the default keeps the suite fast.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sql/sql_differential.h"
+
+namespace orx::zsql::test {
+namespace {
+
+struct TextColumn {
+    std::string name;
+    int width;  // 0: a text without a limit
+};
+
+// One seed's schema and what the queries may name.
+struct Schema {
+    int sWidth[2];     // the width of each table's s column
+    bool indexed[4];   // n, s, k, d
+    bool sNotNull;
+};
+
+class ScriptGenerator {
+public:
+    explicit ScriptGenerator(unsigned seed) : mPick(seed) {
+        for (int t = 0; t < 2; ++t) mSchema.sWidth[t] = One<int>({1, 3, 8, 20});
+        for (bool& b : mSchema.indexed) b = mPick.Chance(40);
+        mSchema.sNotNull = mPick.Chance(25);
+    }
+
+    Schema const& get_Schema() const { return mSchema; }
+    SeededPicks& Picks() { return mPick; }
+
+    template <class T>
+    T One(std::initializer_list<T> items) {
+        return *(items.begin() + mPick.Pick(static_cast<int>(items.size())));
+    }
+    std::string OneOf(std::vector<std::string> const& items) {
+        return items[static_cast<std::size_t>(mPick.Pick(static_cast<int>(items.size())))];
+    }
+
+    std::vector<std::string> Setup() const {
+        std::vector<std::string> out;
+        for (int t = 0; t < 2; ++t) {
+            std::string const name = Table(t);
+            out.push_back("CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, n INTEGER NOT NULL, m INTEGER, " +
+                          "d DOUBLE, s VARCHAR(" + std::to_string(mSchema.sWidth[t]) + ")" +
+                          (mSchema.sNotNull ? " NOT NULL" : "") + ", t TEXT, k VARCHAR(5), b BOOLEAN)");
+            char const* const columns[] = {"n", "s", "k", "d"};
+            for (int c = 0; c < 4; ++c)
+                if (mSchema.indexed[c] && (t == 0 || c % 2 == 1))
+                    out.push_back("CREATE INDEX i_" + name + "_" + columns[c] + " ON " + name + " (" + columns[c] + ")");
+        }
+        // A view of texts without a limit, one whose condition ends in
+        // parentheses that only wrap others.
+        out.push_back("CREATE VIEW vu (id, c0, k) AS SELECT tl.id, UPPER(tl.s), tl.k FROM tl");
+        out.push_back("CREATE VIEW vr AS SELECT tr.id, tr.k, TRIM(tr.t) AS tt, tr.n FROM tr WHERE ((tr.n > -4))");
+        return out;
+    }
+
+    std::string Text(int width) {
+        static char const* const words[] = {"", "a", "b", "ab", "ba", "abc", "B", "Hello", "hello", " a", "zz",
+                                            "a b", "Zebra", "kilo"};
+        std::string w = words[mPick.Pick(static_cast<int>(std::size(words)))];
+        if (width > 0 && static_cast<int>(w.size()) > width) w.resize(static_cast<std::size_t>(width));
+        return "'" + w + "'";
+    }
+    std::string Row(int table, int id) {
+        auto maybeNull = [&](std::string v) { return mPick.Chance(20) ? std::string("NULL") : v; };
+        std::string const n = std::to_string(mPick.Pick(7) - 3);
+        std::string const m = maybeNull(std::to_string(mPick.Pick(7) - 3));
+        std::string const d = maybeNull(One<std::string>({"-2.5", "0", "0.5", "1.25", "3.75"}));
+        std::string const s = mSchema.sNotNull ? Text(mSchema.sWidth[table]) : maybeNull(Text(mSchema.sWidth[table]));
+        std::string const t = maybeNull(mPick.Chance(30) ? "'a text longer than any of the narrow columns holds'"
+                                                         : Text(0));
+        std::string const k = maybeNull(One<std::string>({"''", "'a'", "'b'", "'ab'", "''"}));
+        std::string const b = maybeNull(mPick.Chance(50) ? "TRUE" : "FALSE");
+        return "INSERT INTO " + Table(table) + " (id, n, m, d, s, t, k, b) VALUES (" + std::to_string(id) + ", " + n +
+               ", " + m + ", " + d + ", " + s + ", " + t + ", " + k + ", " + b + ")";
+    }
+
+    // A data change of one table: both engines take it or both refuse it.
+    std::string Change(int& nextId) {
+        int const table = mPick.Pick(2);
+        std::string const name = Table(table);
+        switch (mPick.Pick(6)) {
+            case 0:
+            case 1: return Row(table, nextId++);
+            case 2: return "UPDATE " + name + " SET n = n + 1 WHERE id % 3 = " + std::to_string(mPick.Pick(3));
+            case 3: return "UPDATE " + name + " SET k = " + One<std::string>({"''", "'a'", "NULL"}) + ", s = " +
+                           Text(mSchema.sWidth[table]) + " WHERE n = " + std::to_string(mPick.Pick(7) - 3);
+            case 4: return "DELETE FROM " + name + " WHERE id = " + std::to_string(1 + mPick.Pick(nextId));
+            default: return "DELETE FROM " + name + " WHERE n > " + std::to_string(1 + mPick.Pick(3)) + " AND id % 2 = 0";
+        }
+    }
+
+    // ---- the query families; each answers (text, whether its rows are ordered)
+
+    struct Query {
+        std::string text;
+        bool ordered = false;
+    };
+
+    Query TiedOrder() {
+        std::string const t = Table(mPick.Pick(2));
+        std::string const first = One<std::string>({"12", "'k'", "1.5", t + ".b", t + ".n"});
+        std::string const last = One<std::string>({t + ".s", t + ".d", t + ".k", t + ".m", t + ".t", t + ".id"});
+        bool const desc = mPick.Chance(40);
+        std::string text = "SELECT " + t + ".id, " + first + ", " + last + " FROM " + t + " ORDER BY 2" +
+                           (desc ? " DESC" : "") + ", 3" + (mPick.Chance(40) ? " DESC" : "") + ", 1";
+        if (mPick.Chance(30)) text += " LIMIT " + std::to_string(1 + mPick.Pick(6));
+        return {text, true};
+    }
+
+    std::string ValueOver(std::string const& t) {
+        switch (mPick.Pick(14)) {
+            case 0: return t + ".id * 2";
+            case 1: return "ABS(" + t + ".n)";
+            case 2: return "COALESCE(" + t + ".id + 1, 99)";
+            case 3: return "- " + t + ".n";
+            case 4: return t + ".d * 2";
+            case 5: return "UPPER(" + t + ".s)";
+            case 6: return t + ".k || 'q'";
+            case 7: return "LENGTH(" + t + ".t)";
+            case 8: return "COALESCE(" + t + ".s, 'none')";
+            case 9: return "CASE WHEN " + t + ".n > 0 THEN 'big' ELSE 'small' END";
+            case 10: return "CASE " + t + ".k WHEN '' THEN 'empty' WHEN 'a' THEN 'A' ELSE " + t + ".k END";
+            case 11: return t + ".m + " + t + ".n";
+            case 12: return "NULLIF(" + t + ".n, 0)";
+            default: return "TRIM(" + t + ".t)";
+        }
+    }
+
+    Query OuterJoin() {
+        std::string const join = One<std::string>({" LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN ", " JOIN "});
+        std::string const key = One<std::string>({"id", "n", "k", "m"});
+        std::string const from = " FROM tl" + join + "tr ON tr." + key + " = tl." + key;
+        std::string const side = mPick.Chance(50) ? "tr" : "tl";
+        std::string const value = ValueOver(side);
+        switch (mPick.Pick(4)) {
+            case 0: return {"SELECT tl.id, tr.id, " + value + from};
+            case 1: return {"SELECT tl.id, tr.id" + from + " WHERE (" + value + ") IS NULL"};
+            case 2: return {"SELECT COUNT(" + value + "), MIN(" + value + "), MAX(" + value + ")" + from};
+            default:
+                return {"SELECT tl.id, tr.id, " + value + from + " ORDER BY 3, 1, 2", true};
+        }
+    }
+
+    Query TextKeyJoin() {
+        switch (mPick.Pick(5)) {
+            case 0: return {"SELECT tl.id, tr.id FROM tl JOIN tr ON tr.k = tl.k"};
+            case 1: return {"SELECT tl.id, tr.id FROM tl, tr WHERE tr.k = tl.k"};
+            case 2: return {"SELECT tl.id, tr.id FROM tl LEFT JOIN tr ON tr.k = tl.k"};
+            case 3: return {"SELECT tl.k, COUNT(tr.id) FROM tl LEFT JOIN tr ON tr.k = tl.k GROUP BY tl.k"};
+            default: return {"SELECT tl.id, tr.id FROM tl JOIN tr ON tr.s = tl.s AND tr.k = tl.k"};
+        }
+    }
+
+    std::string TextOf(std::string const& t) {
+        return OneOf({t + ".s", t + ".t", "UPPER(" + t + ".t)", t + ".k || " + t + ".s", "'x'", "''", "TRIM(" + t + ".t)",
+                      "LOWER(" + t + ".s)", t + ".k"});
+    }
+
+    Query SetOperation() {
+        std::string const op = One<std::string>({" UNION ", " UNION ALL ", " EXCEPT ", " INTERSECT "});
+        std::string left = "SELECT " + TextOf("tl") + " FROM tl";
+        std::string right = "SELECT " + TextOf("tr") + " FROM tr";
+        if (mPick.Chance(25)) right = "SELECT LOWER(vu.c0) FROM vu";
+        if (mPick.Chance(20)) left = "SELECT TRIM(vu.c0) FROM vu";
+        if (mPick.Chance(50)) std::swap(left, right);
+        std::string text = left + op + right;
+        if (mPick.Chance(30)) return {text + " ORDER BY 1", true};
+        return {text};
+    }
+
+    Query ViewQuery() {
+        switch (mPick.Pick(6)) {
+            case 0: return {"SELECT tl.id, vr.tt FROM tl JOIN vr ON vr.id = tl.id"};
+            case 1: return {"SELECT tl.id, vr.id FROM tl LEFT JOIN vr ON vr.k = tl.k"};
+            case 2:
+                return {"SELECT tl.id FROM tl WHERE EXISTS (SELECT 1 FROM vr WHERE vr.k = tl.k AND EXISTS "
+                        "(SELECT 1 FROM tr WHERE tr.id = vr.id AND tr.n >= tl.n))"};
+            case 3: return {"SELECT d.c0, COUNT(*) FROM (SELECT vu.c0 FROM vu WHERE vu.id > 1) d GROUP BY d.c0"};
+            case 4: return {"SELECT vu.id, TRIM(vu.c0) FROM vu WHERE vu.id IN (SELECT vr.id FROM vr) ORDER BY 1", true};
+            default: return {"SELECT vr.k, COUNT(*) FROM vr JOIN tl ON tl.id = vr.id GROUP BY vr.k"};
+        }
+    }
+
+    Query CorrelatedUnderAggregate() {
+        std::string const inner = OneOf({"(SELECT COUNT(*) FROM tr WHERE tr.n <= tl.n)",
+                                         "(SELECT MAX(tr.id) FROM tr WHERE tr.k = tl.k)",
+                                         "(SELECT SUM(tr.m) FROM tr WHERE tr.id < tl.id)"});
+        std::string const condition = OneOf({inner + " >= " + std::to_string(mPick.Pick(4)), inner + " IS NOT NULL",
+                                             "EXISTS (SELECT 1 FROM tr WHERE tr.k = tl.k AND tr.id <> tl.id)",
+                                             "tl.n IN (SELECT tr.n FROM tr WHERE tr.id > tl.id)"});
+        std::string const aggregates = OneOf({"COUNT(*)", "SUM(tl.n), COUNT(tl.s)", "MAX(tl.d), MIN(tl.id)"});
+        if (mPick.Chance(40)) return {"SELECT tl.b, " + aggregates + " FROM tl WHERE " + condition + " GROUP BY tl.b"};
+        return {"SELECT " + aggregates + " FROM tl WHERE " + condition};
+    }
+
+    Query CaseOverTexts() {
+        std::string const word = Text(0);
+        std::string const choice = OneOf({"CASE WHEN tl.n > 0 THEN " + word + " ELSE 'b' END",
+                                          "CASE tl.k WHEN '' THEN 'Hello' WHEN 'a' THEN " + word + " END",
+                                          "CASE WHEN tl.id > 2 THEN tl.t ELSE " + word + " END"});
+        std::string const op = One<std::string>({" = ", " <> ", " < ", " >= "});
+        switch (mPick.Pick(3)) {
+            case 0: return {"SELECT tl.id FROM tl WHERE tl.s" + op + choice};
+            case 1: return {"SELECT tl.id FROM tl WHERE " + choice + op + "tl.s"};
+            default: return {"SELECT tl.id, " + choice + ", CASE WHEN tl.s < " + word + " THEN 1 ELSE 0 END FROM tl"};
+        }
+    }
+
+    Query AnyQuery() {
+        switch (mPick.Pick(7)) {
+            case 0: return TiedOrder();
+            case 1: return OuterJoin();
+            case 2: return TextKeyJoin();
+            case 3: return SetOperation();
+            case 4: return ViewQuery();
+            case 5: return CorrelatedUnderAggregate();
+            default: return CaseOverTexts();
+        }
+    }
+
+    static std::string Table(int t) { return t == 0 ? "tl" : "tr"; }
+
+private:
+    SeededPicks mPick;
+    Schema mSchema{};
+};
+
+class QueryScriptRandomDifferential : public SqlDifferential {
+protected:
+    std::vector<std::string> mScript;
+
+    // Runs the statement on both sides, which must agree on taking it.
+    std::string Both(std::string const& statement) {
+        mScript.push_back(statement);
+        return DiffersAsChange(statement);
+    }
+    // The seed's script so far, to replay a difference by hand.
+    std::string Script() const {
+        std::string out;
+        for (std::string const& line : mScript) out += "\n    " + line;
+        return out;
+    }
+
+    // One seed: its tables and views, then rounds of sorts, changes, a
+    // reopen and queries. The first difference, or empty.
+    std::string RunSeed(unsigned seed) {
+        ScriptGenerator g(seed);
+        mScript.clear();
+        for (std::string const& statement : g.Setup()) {
+            mScript.push_back(statement);
+            std::uint32_t const ours = ExecOurs(statement);
+            int const theirs = ExecSqlite(statement);
+            if (ours != 0 || theirs != SQLITE_OK)
+                return "setup: " + statement + ": ours " + std::to_string(ours) + ", SQLite " + std::to_string(theirs);
+        }
+        int nextId = 1;
+        int const rows = 4 + g.Picks().Pick(10);
+        for (int r = 0; r < rows; ++r)
+            if (std::string diff = Both(g.Row(r % 2, nextId++)); !diff.empty()) return "fill: " + diff;
+        for (int round = 0; round < 3; ++round) {
+            // A sort with ties, then data changes straight after it.
+            ScriptGenerator::Query sort = g.TiedOrder();
+            if (std::string diff = Check(sort); !diff.empty()) return diff;
+            int const changes = 1 + g.Picks().Pick(3);
+            for (int c = 0; c < changes; ++c)
+                if (std::string diff = Both(g.Change(nextId)); !diff.empty()) return diff;
+            if (g.Picks().Chance(60)) {
+                mScript.push_back("-- the databases closed and opened again");
+                Reopen();
+            }
+            int const queries = 4 + g.Picks().Pick(4);
+            for (int q = 0; q < queries; ++q)
+                if (std::string diff = Check(g.AnyQuery()); !diff.empty()) return diff;
+        }
+        return {};
+    }
+
+    std::string Check(ScriptGenerator::Query const& q) {
+        mScript.push_back(q.text);
+        std::string const diff = DiffersAsText(q.text, nullptr, q.ordered ? Compare::kOrdered : Compare::kMultiset);
+        return diff.empty() ? diff : q.text + "\n  " + diff;
+    }
+
+    void DropSeedObjects() {
+        for (char const* statement : {"DROP VIEW vr", "DROP VIEW vu", "DROP TABLE tl", "DROP TABLE tr"}) {
+            ExecOurs(statement);
+            ExecSqlite(statement);
+        }
+    }
+};
+
+TEST_F(QueryScriptRandomDifferential, RandomScriptsAnswerAsSqlite) {
+    int const seeds = DifferentialSeeds(40);
+    unsigned const first = DifferentialFirstSeed();
+    int failures = 0;
+    for (int i = 0; i < seeds && failures < 5; ++i) {
+        unsigned const seed = first + static_cast<unsigned>(i);
+        std::string const diff = RunSeed(seed);
+        if (!diff.empty()) ++failures;
+        EXPECT_EQ(diff, "") << "seed " << seed << ", the script:" << Script();
+        DropSeedObjects();
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
