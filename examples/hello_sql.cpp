@@ -1,29 +1,25 @@
-// A host program that speaks SQL alone: makes a database file, creates two
-// tables (a book's author refers to a person, and deleting a person
-// deletes the person's books), fills and changes them, closes the
-// database, opens it again and prints what a query reads back.
+// A host program that speaks SQL alone: makes a database file with two
+// tables (a book's author refers to a person, and deleting a person deletes
+// the person's books), fills them through prepared statements with typed
+// binds inside a transaction, changes them, closes the database, opens it
+// again and reads the rows back, each column by its name and type.
 #include <cstdio>
 #include <string>
 
 #include "fields/i_field_ex.h"
 #include "kernel/process/startup.h"
 #include "sql/create_sql_database.h"
+#include "sql/i_sql_statement.h"
 #include "zshared/errors/exception.h"
 #include "zshared/streams/disk_location.h"
 
 using namespace orx;
 
-// Each row of the cursor, its columns as texts (NULL as "NULL").
-void PrintRows(zsql::I_Cursor& rows) {
-    for (bool more = rows.FirstRecord(); more; more = rows.NextRecord()) {
-        std::string line = " ";
-        for (std::uint16_t i = 1; i <= rows.get_FieldCount(); ++i) {
-            smart_ptr<I_Value> v = rows.get_FieldEx(i)->get_Value();
-            line += " " + (v->get_IsNull() ? std::string("NULL") : v->get_String().toUtf8());
-        }
-        std::printf("%s\n", line.c_str());
-    }
-}
+struct Person {
+    int id;
+    char const* name;
+    double height;
+};
 
 int main(int argc, char** argv) {
     std::string path = argc > 1 ? argv[1] : "hello_sql.zdb";
@@ -36,33 +32,67 @@ int main(int argc, char** argv) {
         base->Create();
 
         db->SqlExecute(String("CREATE TABLE people (id INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL, "
-                              "age INTEGER CHECK (age >= 0))"));
+                              "height DOUBLE CHECK (height > 0))"));
         db->SqlExecute(String("CREATE TABLE books (id INTEGER PRIMARY KEY, title VARCHAR(80) NOT NULL, "
                               "author INTEGER REFERENCES people (id) ON DELETE CASCADE)"));
-        db->SqlExecute(String("INSERT INTO people (id, name, age) VALUES (1, 'Ada', 36)"));
-        db->SqlExecute(String("INSERT INTO people (id, name, age) VALUES (2, 'Brian', 51)"));
-        db->SqlExecute(String("INSERT INTO people (id, name, age) VALUES (3, 'Grace', 85)"));
-        db->SqlExecute(String("INSERT INTO people (id, name, age) VALUES (4, 'Nobody', 1)"));
-        db->SqlExecute(String("INSERT INTO books (id, title, author) VALUES (1, 'Notes on the Engine', 1)"));
-        db->SqlExecute(String("INSERT INTO books (id, title, author) VALUES (2, 'Compilers', 3)"));
-        db->SqlExecute(String("INSERT INTO books (id, title, author) VALUES (3, 'Draft', 4)"));
-        // Brian has a birthday; Nobody goes, and the draft with him.
-        db->SqlExecute(String("UPDATE people SET age = 52 WHERE name = 'Brian'"));
-        std::uint32_t gone = db->SqlExecute(String("DELETE FROM people WHERE id = 4"));
+
+        // A prepared statement runs once per set of binds; Bind_* count the
+        // "?" of the text from 0.
+        smart_ptr<zsql::I_SqlStatement> addPerson =
+            db->CreateStatement(String("INSERT INTO people (id, name, height) VALUES (?, ?, ?)"));
+        smart_ptr<zsql::I_SqlStatement> addBook =
+            db->CreateStatement(String("INSERT INTO books (id, title, author) VALUES (?, ?, ?)"));
+        Person const people[] = {{1, "Ada", 1.65}, {2, "Brian", 1.8}, {3, "Grace", 1.6}, {4, "Nobody", 1.0}};
+        char const* titles[] = {"Notes on the Engine", "Compilers", "Draft"};
+        int authors[] = {1, 3, 4};
+        db->SqlExecute(String("BEGIN TRANSACTION"));
+        for (Person const& p : people) {
+            addPerson->Bind_int32(0, p.id);
+            addPerson->Bind_string(1, String(p.name));
+            addPerson->Bind_double(2, p.height);
+            addPerson->SqlExecute();
+        }
+        for (int i = 0; i < 3; ++i) {
+            addBook->Bind_int32(0, i + 1);
+            addBook->Bind_string(1, String(titles[i]));
+            addBook->Bind_int32(2, authors[i]);
+            addBook->SqlExecute();
+        }
+        db->SqlExecute(String("COMMIT"));
+
+        // ROLLBACK undoes what the transaction changed.
+        db->SqlExecute(String("BEGIN TRANSACTION"));
+        std::uint32_t gone = db->SqlExecute(String("DELETE FROM books"));
+        db->SqlExecute(String("ROLLBACK"));
+        std::printf("deleted %u books, rolled back\n", gone);
+        // Nobody goes, and the draft with him.
+        gone = db->SqlExecute(String("DELETE FROM people WHERE id = 4"));
         std::printf("deleted %u person\n", gone);
         // A change a constraint refuses changes nothing.
         try {
-            db->SqlExecute(String("INSERT INTO people (id, name, age) VALUES (5, 'Minus', -1)"));
+            db->SqlExecute(String("UPDATE people SET height = -1 WHERE id = 2"));
         } catch (xException const& e) {
             std::printf("refused: error 0x%X\n", e.get_ErrorCode());
         }
         base->Close();
 
         base->Open();
-        std::printf("people:\n");
-        PrintRows(*db->SqlSelect(String("SELECT id, name, age FROM people ORDER BY name")));
-        std::printf("books:\n");
-        PrintRows(*db->SqlSelect(String("SELECT title, author FROM books ORDER BY title")));
+        smart_ptr<zsql::I_SqlStatement> tall =
+            db->CreateStatement(String("SELECT name, height FROM people WHERE height > ? ORDER BY name"));
+        tall->Bind_double(0, 1.62);
+        smart_ptr<zsql::I_Cursor> rows = tall->SqlSelect();
+        for (bool more = rows->FirstRecord(); more; more = rows->NextRecord()) {
+            std::string name = rows->get_Field(String("name"))->get_Value()->get_String().toUtf8();
+            double height = rows->get_Field(String("height"))->get_Value()->get_Double();
+            std::printf("  %s is %.2f m tall\n", name.c_str(), height);
+        }
+        rows = db->SqlSelect(String("SELECT b.title, p.name FROM books b JOIN people p ON b.author = p.id "
+                                    "ORDER BY b.title"));
+        for (bool more = rows->FirstRecord(); more; more = rows->NextRecord())
+            std::printf("  \"%s\" by %s\n", rows->get_FieldEx(1)->get_Value()->get_String().toUtf8().c_str(),
+                        rows->get_FieldEx(2)->get_Value()->get_String().toUtf8().c_str());
+        rows = nullptr;
+        tall = addPerson = addBook = nullptr;
         base->Close();
     } catch (xException const& e) {
         std::printf("failed: %s\n", e.what());
@@ -73,12 +103,10 @@ int main(int argc, char** argv) {
     return 0;
 }
 // Prints:
+// deleted 3 books, rolled back
 // deleted 1 person
 // refused: error 0x23504
-// people:
-//   1 Ada 36
-//   2 Brian 52
-//   3 Grace 85
-// books:
-//   Compilers 3
-//   Notes on the Engine 1
+//   Ada is 1.65 m tall
+//   Brian is 1.80 m tall
+//   "Compilers" by Grace
+//   "Notes on the Engine" by Ada

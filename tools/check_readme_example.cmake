@@ -1,12 +1,16 @@
-# Fails unless every code block the README marks with
-# "<!-- example: <file> -->" (the marker line, then a ```cpp fence) stands
-# word for word in examples/<file>, as the whole file or a run of its lines,
-# and unless every example program is shown by at least one such block.
+# Fails unless every code block the README and the other pages given mark
+# with "<!-- example: <file> -->" (the marker line, then a ```cpp fence)
+# stands word for word in examples/<file>, as the whole file or a run of its
+# lines, and unless every example program is shown by at least one such block.
 #
-#   cmake -DREADME=<README.md> -DEXAMPLES=<examples folder> -P check_readme_example.cmake
+#   cmake "-DREADME=<README.md>;<page.md>..." -DEXAMPLES=<examples folder> -P check_readme_example.cmake
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(EXAMPLES ${EXAMPLES} ABSOLUTE)
-file(READ ${README} readme)
+set(readme "")
+foreach(page ${README})
+  file(READ ${page} text)
+  string(APPEND readme "${text}\n")
+endforeach()
 file(GLOB programs RELATIVE ${EXAMPLES} ${EXAMPLES}/*.cpp)
 set(shown "")
 set(rest "${readme}")
@@ -23,18 +27,18 @@ while(TRUE)
   string(FIND "${rest}" "```" end)
   string(SUBSTRING "${rest}" 0 ${end} block)
   if(NOT EXISTS ${EXAMPLES}/${name})
-    message(FATAL_ERROR "README shows examples/${name}, which does not exist")
+    message(FATAL_ERROR "${README} show examples/${name}, which does not exist")
   endif()
   file(READ ${EXAMPLES}/${name} program)
   # A run of whole lines: the block starts a line of the program.
   string(FIND "\n${program}" "\n${block}" found)
   if(found EQUAL -1)
-    message(FATAL_ERROR "README's block of examples/${name} is not in the program as it stands:\n${block}")
+    message(FATAL_ERROR "A block of examples/${name} in ${README} is not in the program as it stands:\n${block}")
   endif()
   list(APPEND shown ${name})
 endwhile()
 foreach(program ${programs})
   if(NOT program IN_LIST shown)
-    message(FATAL_ERROR "README shows nothing of examples/${program}")
+    message(FATAL_ERROR "${README} show nothing of examples/${program}")
   endif()
 endforeach()
