@@ -1,4 +1,5 @@
-# Fails when docs/architecture.md names a file that does not exist. A
+# Fails when docs/architecture.md or a page of docs/architecture/ names a
+# file that does not exist. A
 # backticked path with a folder and an extension is looked up under src/
 # (under the repository root when it starts with src/, tools/, tests/,
 # docs/, bench/, examples/ or cmake/), and for files the build writes
@@ -7,7 +8,13 @@
 #   cmake -DROOT=<repository> -DGENERATED=<build>/generated -P check_architecture_paths.cmake
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(ROOT ${ROOT} ABSOLUTE)
-file(READ ${ROOT}/docs/architecture.md map)
+# The map and the pages of its rooms.
+file(GLOB pages ${ROOT}/docs/architecture/*.md)
+set(map "")
+foreach(page ${ROOT}/docs/architecture.md ${pages})
+  file(READ ${page} text)
+  string(APPEND map "${text}")
+endforeach()
 string(REGEX MATCHALL "`[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)+\\.[A-Za-z0-9]+`" quoted "${map}")
 list(REMOVE_DUPLICATES quoted)
 set(missing "")
@@ -33,5 +40,5 @@ if(count EQUAL 0)
   message(FATAL_ERROR "docs/architecture.md names no file: the path pattern no longer matches the map")
 endif()
 if(missing)
-  message(FATAL_ERROR "docs/architecture.md names files that do not exist:${missing}")
+  message(FATAL_ERROR "docs/architecture.md and its pages name files that do not exist:${missing}")
 endif()
