@@ -28,6 +28,7 @@
 #include "sql_differential.h"
 #include "support/file_bytes.h"
 #include "tables/i_constrainable.h"
+#include "zshared/streams/string_stream.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -209,6 +210,57 @@ struct StatementCase {
 // Several actions: every one is prepared against the table as it was, and
 // a failure while one runs puts back the ones before it, so that the
 // statement changes the table whole or not at all.
+// A one-column primary key or unique constraint and its column's index are
+// one thing: dropping either takes both, and the column reads not indexed;
+// a plain index takes only the index.
+TEST_F(AlterTable, AOneColumnKeyAndItsIndexGoTogether) {
+    struct Case {
+        char const* made;     // after kSetUp
+        char const* action;
+        std::uint32_t code;
+        char const* before;   // t's shape before the action
+        char const* after;    // and after it, and after a reopen
+    } const cases[] = {
+        {"ALTER TABLE t ADD PRIMARY KEY (id)", "ALTER TABLE t DROP PRIMARY KEY", 0,
+         "t(id:8 nn u, a:20, b:8 d=7, ) k0:PK_t_id", "t(id:8 nn, a:20, b:8 d=7, )"},
+        {"ALTER TABLE t ADD CONSTRAINT ua UNIQUE (a)", "DROP INDEX ua ON t", 0,
+         "t(id:8, a:20 u, b:8 d=7, ) k1:ua", "t(id:8, a:20, b:8 d=7, )"},
+        {"ALTER TABLE t ADD CONSTRAINT ua UNIQUE (a)", "ALTER TABLE t DROP INDEX ua", 0,
+         "t(id:8, a:20 u, b:8 d=7, ) k1:ua", "t(id:8, a:20, b:8 d=7, )"},
+        {"ALTER TABLE t ADD CONSTRAINT ua UNIQUE (a)", "ALTER TABLE t DROP CONSTRAINT ua", 0,
+         "t(id:8, a:20 u, b:8 d=7, ) k1:ua", "t(id:8, a:20, b:8 d=7, )"},
+        {"CREATE UNIQUE INDEX ub ON t (b)", "DROP INDEX ub ON t", 0,
+         "t(id:8, a:20, b:8 u d=7, ) k1:ub", "t(id:8, a:20, b:8 d=7, )"},
+        {"CREATE INDEX ib ON t (b)", "DROP INDEX ib ON t", 0,
+         "t(id:8, a:20, b:8 i d=7, ) k4:ib", "t(id:8, a:20, b:8 d=7, )"},
+        {"CREATE UNIQUE INDEX ub ON t (b)", "DROP INDEX ub ON u", 0x83507,
+         "t(id:8, a:20, b:8 u d=7, ) k1:ub", "t(id:8, a:20, b:8 u d=7, ) k1:ub"},
+        {"CREATE UNIQUE INDEX ub ON t (b)", "DROP INDEX UB ON t", 0,
+         "t(id:8, a:20, b:8 u d=7, ) k1:ub", "t(id:8, a:20, b:8 d=7, )"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.made) + "; " + c.action);
+        DropLoaded();
+        for (char const* name : {"t", "t2", "u"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
+        Script(kSetUp);
+        ASSERT_EQ(Run(c.made), 0u);
+        EXPECT_EQ(Shape("t"), c.before);
+        EXPECT_EQ(Run(c.action), c.code);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(Shape("t"), c.after) << "round " << round;
+            EXPECT_EQ(Rows("SELECT * FROM t ORDER BY id"), "(1, 'x', 10)(2, NULL, 20)(3, 'zz', NULL)");
+            smart_ptr<String_Stream> report(new String_Stream);
+            EXPECT_TRUE(Base()->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_High))
+                << "round " << round << ": " << report->get_String().toUtf8();
+            Reopen();
+        }
+        // The column takes repeats again once its key is gone.
+        if (c.code == 0) {
+            EXPECT_EQ(Run("INSERT INTO t (id, a, b) VALUES (1, 'x', 10)"), 0u);
+        }
+    }
+}
+
 TEST_F(AlterTable, AStatementOfSeveralActionsChangesTheTableWholeOrNotAtAll) {
     StatementCase const cases[] = {
         {"ALTER TABLE t ADD c INTEGER DEFAULT 1, ALTER b SET DEFAULT 3, DROP a", 0, "t(id:8, b:8 d=3, c:8 d=1, )"},

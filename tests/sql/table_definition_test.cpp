@@ -229,6 +229,30 @@ TEST_F(TableDefinition, ColumnSettingsAndConstraintsReachTheFields) {
     EXPECT_EQ(Show(rows[0]), "(1, 'a', 7, 2.5, 14)");
 }
 
+// A method is computed without a statement, so it has no query to run: a
+// subquery in its text is refused when the field is made, and nothing of
+// the field stays. The field's error carries the refusal's text.
+TEST_F(TableDefinition, AMethodTextRefusesSubqueries) {
+    auto Refused = [&](std::string const& text) {
+        std::string const failure = FailureOf(text);
+        EXPECT_EQ(failure.substr(0, failure.find(' ')), std::to_string(0x80514)) << failure;
+        EXPECT_NE(failure.find("Using subqueries in methods"), std::string::npos) << failure;
+    };
+    ASSERT_EQ(TextFails("CREATE TABLE q (id INTEGER, n INT)"), 0u);
+    ASSERT_EQ(TextFails("INSERT INTO q VALUES (1, 2)"), 0u);
+    for (char const* method : {"(SELECT 1)", "n + (SELECT MAX(n) FROM q)", "ARRAY(SELECT n FROM q)"}) {
+        SCOPED_TRACE(method);
+        std::string const text = std::string("ALTER TABLE q ADD m INT METHOD ('") + method + "')";
+        Refused(text);
+        EXPECT_EQ(Table("q")->get_FieldCount(), 2u);
+        std::string const create = std::string("CREATE TABLE q2 (n INT, m INT METHOD ('") + method + "'))";
+        Refused(create);
+        EXPECT_FALSE(Table("q2"));
+    }
+    Reopen();
+    EXPECT_EQ(Table("q")->get_FieldCount(), 2u);
+}
+
 // UNIQUE or INDEXED written twice on a column is the one constraint; a
 // second one of another name is refused as an index on an indexed column.
 TEST_F(TableDefinition, AKeyOptionWrittenTwiceIsOne) {

@@ -450,6 +450,32 @@ TEST_F(TriggerStatements, DatabaseTriggersFireAtOpenAfterAReopen) {
     EXPECT_EQ(Answer("SELECT count(*) FROM audit"), "(2); ");
 }
 
+// A close runs the shut-down trigger first, then the log-off one; what they
+// write lasts, as a statement's change does; each slot takes one trigger,
+// and neither event takes an AFTER trigger.
+TEST_F(TriggerStatements, ShutDownAndLogOffTriggersRunAtCloseInThatOrder) {
+    MakeTables();
+    Ours("CREATE TRIGGER off BEFORE LOGOFF ON DATABASE BEGIN "
+         "INSERT INTO audit VALUES ('off', (SELECT COUNT(*) FROM audit), 0, 0); END");
+    Ours("CREATE TRIGGER down BEFORE SHUTDOWN ON DATABASE BEGIN "
+         "INSERT INTO audit VALUES ('down', (SELECT COUNT(*) FROM audit), 0, 0); END");
+    for (char const* refused : {"CREATE TRIGGER down2 BEFORE SHUTDOWN ON DATABASE BEGIN END",
+                                "CREATE TRIGGER off2 BEFORE LOGOFF ON DATABASE BEGIN END"})
+        EXPECT_EQ(ExecOurs(refused), 0x91506u) << refused;
+    for (char const* refused : {"CREATE TRIGGER a1 AFTER SHUTDOWN ON DATABASE BEGIN END",
+                                "CREATE TRIGGER a2 AFTER LOGOFF ON DATABASE BEGIN END"})
+        EXPECT_EQ(ExecOurs(refused), 0x91505u) << refused;
+    EXPECT_EQ(Answer("SELECT count(*) FROM audit"), "(0); ");
+    Reopen();
+    EXPECT_EQ(Answer("SELECT tag, id FROM audit"), "('down', 0); ('off', 1); ");
+    Ours("DROP TRIGGER down");
+    Reopen();
+    EXPECT_EQ(Answer("SELECT tag, id FROM audit"), "('down', 0); ('off', 1); ('off', 2); ");
+    Ours("DROP TRIGGER off");
+    Reopen();
+    EXPECT_EQ(Answer("SELECT count(*) FROM audit"), "(3); ");
+}
+
 // A start-up trigger that fails does not fail the open: the database is
 // open (an Open that throws leaves it closed), the trigger's changes are
 // undone with its statement, and the log-on trigger after it still runs.
