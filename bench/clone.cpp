@@ -13,7 +13,7 @@
 
 #include "bench_database.h"
 #include "bench_sqlite.h"
-#include "database/database_clone.h"
+#include "database/cloning/database_clone.h"
 #include "zshared/values/field_types.h"
 #include "zshared/system/property_container.h"
 

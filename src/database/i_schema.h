@@ -19,7 +19,7 @@ namespace orx {
 class I_SchemaStorable;
 
 // The kind of a schema item: the position of its entry in the item-kind
-// catalogue (database/sys_item_catalogue.h), which turns it into the code
+// catalogue (database/schema/sys_item_catalogue.h), which turns it into the code
 // stored in the files. Only the kinds the code names are listed.
 enum SysItemKind : int {
     // Object kinds.

@@ -3,7 +3,7 @@
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
-#include "database/link_foreign_key.h"
+#include "database/registries/link_foreign_key.h"
 #include "features/dumpable_xml_custom_properties.h"
 #include "features/dumpable_xml_key_value.h"
 #include "features/dumpable_xml_table.h"

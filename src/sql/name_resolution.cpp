@@ -1,7 +1,7 @@
 // Name resolution of the SQL statements.
 #include "sql/name_resolution.h"
 
-#include "database/database_file_info.h"
+#include "database/lifecycle/database_file_info.h"
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "database/i_view.h"

@@ -9,7 +9,7 @@
 #include <antlr/ANTLRException.hpp>
 #include <atomic>
 
-#include "database/failed_writes.h"
+#include "database/lifecycle/failed_writes.h"
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "kernel/process/client_context.h"

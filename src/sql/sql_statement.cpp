@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "database/database_imp.h"
-#include "database/failed_writes.h"
+#include "database/lifecycle/failed_writes.h"
 #include "kernel/objects/database_serial.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/logs.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "database/database_file_info.h"
+#include "database/lifecycle/database_file_info.h"
 #include "database/database_imp.h"
 #include "database/i_schema_storable.h"
 #include "kernel/process/fake_client_handler.h"

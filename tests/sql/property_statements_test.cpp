@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "database/database_file_info.h"
+#include "database/lifecycle/database_file_info.h"
 #include "database/database_imp.h"
 #include "database/dump_kinds.h"
 #include "database/dump_result.h"

@@ -1,7 +1,7 @@
 // Record and database functions.
 #include "functions/records/record_functions.h"
 
-#include "database/database_file_info.h"
+#include "database/lifecycle/database_file_info.h"
 #include "expressions/environment.h"
 #include "expressions/func_factory.h"
 #include "kernel/process/client_context.h"

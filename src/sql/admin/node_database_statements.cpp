@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "database/create_database.h"
-#include "database/database_backuper.h"
-#include "database/database_file_info.h"
+#include "database/cloning/database_backuper.h"
+#include "database/lifecycle/database_file_info.h"
 #include "database/database_imp.h"
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"

@@ -5,7 +5,7 @@
 
 #include "database/database_imp.h"
 #include "database/i_database.h"
-#include "database/table_diagnose.h"
+#include "database/diagnose/table_diagnose.h"
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"

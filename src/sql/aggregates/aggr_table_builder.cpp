@@ -5,7 +5,7 @@
 #include <memory>
 #include <numeric>
 
-#include "database/clone_columns.h"
+#include "database/cloning/clone_columns.h"
 #include "expressions/enode_field.h"
 #include "expressions/enode_func_case.h"
 #include "expressions/enode_func_conditional.h"

@@ -1,6 +1,6 @@
 #include "sql/properties/database_properties.h"
 
-#include "database/database_file_info.h"
+#include "database/lifecycle/database_file_info.h"
 #include "database/database_imp.h"
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "database/database_file_info.h"
+#include "database/lifecycle/database_file_info.h"
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "database/database_file_info.h"
+#include "database/lifecycle/database_file_info.h"
 #include "database/database_imp.h"
 #include "database/i_database.h"
 #include "expressions/dump_helpers.h"

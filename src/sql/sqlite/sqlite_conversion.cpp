@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "database/database_imp.h"
-#include "database/files_kept_aside.h"
+#include "database/lifecycle/files_kept_aside.h"
 #include "database/i_database.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/sql_database.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "database/database_backuper.h"
+#include "database/cloning/database_backuper.h"
 #include "kernel/process/client_context.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/sqlite/sqlite_cursor.h"

@@ -1,6 +1,6 @@
 // The transaction statements: SET TRANSACTION, BEGIN TRANSACTION, COMMIT
 // and ROLLBACK. Each acts on the database of its environment, whose
-// transaction they start, end or set (database/database_transactions.cpp):
+// transaction they start, end or set (database/lifecycle/database_transactions.cpp):
 // BEGIN commits what came before and holds every commit back, COMMIT
 // makes the transaction's changes durable, ROLLBACK puts the database
 // back as it was at BEGIN; SET TRANSACTION READ ONLY makes the database

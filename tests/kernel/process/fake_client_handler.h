@@ -18,7 +18,7 @@
 #include "sql/create_sql_database.h"
 #include "sql/i_sql_database.h"
 #include "zshared/streams/disk_location.h"
-#include "database/database_file_info.h"
+#include "database/lifecycle/database_file_info.h"
 #include "zshared/system/notifications.h"
 #include "zshared/strings/string.h"
 

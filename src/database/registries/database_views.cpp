@@ -1,0 +1,121 @@
+// Database_imp: the registry of views: a list with a name map that follows
+// the identifier case setting, IDs from 1 up, also for temporary views.
+// A view is kept by its name and text; compiling its query comes with the
+// SQL engine, and until then a view given a compiled query or column names
+// is refused.
+#include <algorithm>
+#include <vector>
+
+#include "database/database_imp.h"
+#include "kernel/process/notification_center.h"
+#include "database/registries/view.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
+
+namespace orx {
+
+namespace {
+
+I_SchemaStorable* StorableOf(I_Unknown* object) {
+    return object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
+}
+
+}  // namespace
+
+std::uint32_t Database_imp::get_ViewCount() const {
+    std::lock_guard lock(mMutex);
+    return mViews.Count();
+}
+
+smart_ptr<I_View> Database_imp::get_View(std::uint32_t position) const {
+    std::lock_guard lock(mMutex);
+    return mViews.At(position);
+}
+
+smart_ptr<I_View> Database_imp::get_View(String const& name) const {
+    std::lock_guard lock(mMutex);
+    return mViews.Named(name);
+}
+
+smart_ptr<I_View> Database_imp::GetViewByID(std::int32_t id) const {
+    std::lock_guard lock(mMutex);
+    return mViews.ByID(id);
+}
+
+void Database_imp::AddView(smart_ptr<I_View> view) {
+    std::lock_guard lock(mMutex);
+    mViews.Add(view);
+}
+
+bool Database_imp::ChangeNameHashOf(I_View* view, String const& newName) {
+    std::lock_guard lock(mMutex);
+    if (!view) return false;
+    return mViews.Names().Change(view->get_Name(), newName, view);
+}
+
+smart_ptr<I_View> Database_imp::CreateView(String const& name, String const& text, ColumnName_List const* columns,
+                                           I_Node* query, bool temporary) {
+    std::lock_guard lock(mMutex);
+    if (!isWellFormedName(name, false)) throw xViewError(0x88503, name);
+    if (!temporary && IsReadOnlyOpen()) throw xDBError(0x51503);
+    CheckViewNameIsUnique(this, name);
+    if (columns || query) throw xFeatureError(0xA000, String("View query without the SQL engine"));
+    smart_ptr<View> view(new View(this, mNextViewID++, name, text, temporary));
+    if (get_IsOpen()) {
+        AddView(smart_ptr<I_View>(view.get()));
+        // A temporary view leaves no item: it would come back nameless.
+        if (!temporary && mSchema) {
+            view->put_ParentObject(this);
+            view->put_Schema(mSchema.get());
+            try {
+                view->WriteToSchema(false, false);
+            } catch (...) {
+                mViews.Remove(view.get());
+                throw;
+            }
+        } else if (mSchema) {
+            mSchema->IncreaseObjectsChangesCounter();
+        }
+    }
+    Count(9);
+    NotifySchemaChange(1, 3, name);
+    return smart_ptr<I_View>(view.get());
+}
+
+void Database_imp::DropView(smart_ptr<I_View> view) {
+    std::lock_guard lock(mMutex);
+    if (!view) return;
+    if (!view->get_IsTemporary() && IsReadOnlyOpen()) throw xDBError(0x51503);
+    // The view's triggers go with it.
+    std::vector<smart_ptr<I_Trigger>> triggers;
+    for (std::uint16_t event : {kTriggerInsert, kTriggerUpdate, kTriggerDelete})
+        if (I_Trigger* t = view->get_Trigger(event))
+            if (std::none_of(triggers.begin(), triggers.end(), [&](auto const& x) { return x.get() == t; }))
+                triggers.emplace_back(t);
+    for (auto const& t : triggers) DropTrigger(t);
+    I_SchemaStorable* storable = StorableOf(view.get());
+    if (mSchema) {
+        if (storable && storable->get_SchemaObjectID() != 0)
+            mSchema->DropElement(*storable);
+        else
+            mSchema->IncreaseObjectsChangesCounter();
+    }
+    String const name = view->get_Name();
+    mViews.Remove(view.get());
+    Count(19);
+    NotifySchemaChange(2, 3, name);
+}
+
+void Database_imp::ForgetViews() { mViews.Clear(); }
+
+smart_ptr<I_SchemaStorable> Database_imp::CreateViewInstance_FromSchema(std::uint32_t id) {
+    if (!mSchema) return nullptr;
+    smart_ptr<View> view(new View(this, mSchema->GetProperty(id, kProp_ViewName)));
+    view->put_Schema(mSchema.get());
+    AddView(smart_ptr<I_View>(view.get()));
+    return smart_ptr<I_SchemaStorable>(static_cast<I_SchemaStorable*>(view.get()));
+}
+
+void Database_imp::RemoveView(I_View* view) { mViews.Remove(view); }
+
+}  // namespace orx

@@ -1,0 +1,363 @@
+#include "database/schema/sys_item.h"
+
+#include <algorithm>
+
+#include "database/i_database_ex.h"
+#include "database/schema/sys_item_fields.h"
+#include "fields/field_imp.h"
+#include "fields/i_field_ex.h"
+#include "fields/string_field.h"
+#include "storage/tables/i_table_storage.h"
+#include "tables/i_table_ex.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/values/field_types.h"
+#include "zshared/strings/number_text.h"
+
+namespace orx {
+
+namespace {
+
+// The item of the database itself: the first record ever made.
+constexpr RecID kRootItem = 1;
+
+}  // namespace
+
+smart_ptr<SysItem> SysItem::CreateInstance(I_DatabaseEx* database) {
+    smart_ptr<SysItemDescription> description = SysItemDescription::CreateInstance(database);
+    smart_ptr<I_TableEx> table = database->CreateTableInstance(String("sysItem"), kSysTableKind, kStorage_Default, 1);
+    if (!table) throw xInternalError(0x99000, "The database made no system table");
+    return smart_ptr<SysItem>(new SysItem(database, description, table));
+}
+
+SysItem::SysItem(I_DatabaseEx* database, smart_ptr<SysItemDescription> description, smart_ptr<I_TableEx> table)
+    : mDatabase(database), mDescription(std::move(description)), mTable(std::move(table)) {
+    mItemDescrPtr = MakeSysField(*mTable, "ItemDescrPtr", kTypeObjectPtr, kFieldIndexed);
+    mValue = MakeSysVarCharField(*mTable, "Value", kFieldNullable);
+    mTextValue = MakeSysTextField(*mTable, "TextValue", kFieldNullable);
+    mParentPtr = MakeSysField(*mTable, "ParentPtr", kTypeObjectPtr, kFieldIndexed);
+    mKey = mParentPtr->get_Value()->Clone(false);
+    mScratch = mItemDescrPtr->get_Value()->Clone(false);
+    mValueScratch = mValue->get_Value()->Clone(false);
+    mTextScratch = mTextValue->get_Value()->Clone(false);
+}
+
+std::uint64_t SysItem::get_Size() const {
+    smart_ptr<I_TableStorage> s = mTable->get_Storage();
+    return (s ? s->get_Size() : 0) + mDescription->get_Size();
+}
+
+void SysItem::Create() {
+    ForgetChildren();
+    mDescription->Create();
+    mTable->get_Storage()->Create();
+}
+
+void SysItem::Open() {
+    ForgetChildren();
+    mDescription->Open();
+    mTable->get_Storage()->Open();
+    if (!mDatabase->get_IsReadOnly() && mDatabase->get_IsRestored()) ReindexSysTable(*mTable);
+}
+
+void SysItem::Close() {
+    ForgetChildren();
+    mDescription->Close();
+    if (smart_ptr<I_TableStorage> s = mTable->get_Storage(); s && s->get_IsOpen()) s->Close();
+}
+
+void SysItem::Flush() {
+    mDescription->Flush();
+    if (smart_ptr<I_TableStorage> s = mTable->get_Storage(); s && s->get_IsOpen()) s->Flush();
+}
+
+bool SysItem::get_IsReadOnly() const { return mDatabase->get_IsReadOnly(); }
+
+RecID SysItem::DescriptionOf(SysItemKind kind) const {
+    RecID d = mDescription->DescriptionOf(kind);
+    if (d == 0)
+        throw xDBError(0x51509, String() << SysItemCode(kind));
+    return d;
+}
+
+// ---- the children of an item --------------------------------------------------
+
+void SysItem::ForgetChildren() {
+    mRootChildren = Children();
+    mLastChildren = Children();
+    // A change in the middle of a whole read leaves the tree for the searches.
+    if (mTreeState != ETree::kNone) {
+        ForgetTree();
+        if (mWholeReads > 0) mTreeState = ETree::kOff;
+    }
+}
+
+void SysItem::ForgetTree() {
+    mTreeStart = std::vector<std::uint32_t>();
+    mTreeItems = Items();
+    mTreeState = ETree::kNone;
+    ForgetValues();
+}
+
+void SysItem::ForgetValues() {
+    mValueUnits = std::u16string();
+    mValueStart = std::vector<std::uint32_t>();
+    mLongTexts = nullptr;
+    mValuesLoaded = false;
+}
+
+bool SysItem::LoadValues(std::vector<std::uint32_t> const& ids) {
+    ForgetValues();
+    auto* texts = dynamic_cast<ZString*>(mValue);
+    if (!texts || ids.empty()) return false;
+    BitSet records(ids.back());
+    for (std::uint32_t id : ids) records.Include(id);
+    // Texts are made only of the properties asked for, numbers never.
+    std::u16string units(1, u'\0');
+    std::vector<std::uint32_t> start(std::size_t(ids.back()) + 1, 0);
+    bool tooLong = false;
+    smart_ptr<BitSet> longTexts;
+    try {
+        bool read = texts->ReadStoredTexts(records, [&](RecID id, std::u16string_view text) {
+            if (text.empty() || tooLong) return;
+            if (units.size() + text.size() >= 0xFFFFFFFFu) {
+                tooLong = true;
+                return;
+            }
+            start[id] = static_cast<std::uint32_t>(units.size());
+            units.append(text);
+            units.push_back(u'\0');
+        });
+        if (!read || tooLong) return false;
+        longTexts = mTextValue->FindNotNulls(nullptr);
+    } catch (...) {
+        // Damage is left to the reads one by one, which report it where
+        // the item that needs it is read.
+        return false;
+    }
+    mValueUnits = std::move(units);
+    mValueStart = std::move(start);
+    mLongTexts = longTexts ? longTexts : smart_ptr<BitSet>(new BitSet(0));
+    mValuesLoaded = true;
+    return true;
+}
+
+bool SysItem::LoadTree() {
+    ForgetTree();
+    mTreeState = ETree::kOff;
+    auto* parents = dynamic_cast<Field_Imp*>(mParentPtr);
+    auto* kinds = dynamic_cast<Field_Imp*>(mItemDescrPtr);
+    if (!parents || !kinds) return false;
+    std::vector<std::uint32_t> ids;
+    if (smart_ptr<BitSet> all = mTable->SelectAllRecords()) {
+        ids.reserve(all->get_Count());
+        all->ForEach([&](RecID id) { ids.push_back(id); });
+    }
+    std::vector<std::uint32_t> up(ids.size()), kind(ids.size());
+    if (!ids.empty() && (!parents->ReadCellImages32(ids.data(), up.data(), 1, ids.size(), 0, 0) ||
+                         !kinds->ReadCellImages32(ids.data(), kind.data(), 1, ids.size(), 0, 0)))
+        return false;
+    // Parents are items: one past the last record is damage, left to the
+    // searches (which find such children only when asked for that parent).
+    RecID last = ids.empty() ? 0 : ids.back();
+    for (std::uint32_t p : up)
+        if (p > last) return false;
+    std::vector<std::uint32_t> start(std::size_t(last) + 2, 0);
+    for (std::uint32_t p : up) ++start[p + 1];
+    for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
+    Items items(ids.size());
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    // The records come in ascending order, so each item's children do too.
+    for (std::size_t i = 0; i < ids.size(); ++i) items[next[up[i]]++] = {ids[i], kind[i]};
+    mTreeStart = std::move(start);
+    mTreeItems = std::move(items);
+    mTreeState = ETree::kLoaded;
+    LoadValues(ids);
+    return true;
+}
+
+SysItem::ItemSpan SysItem::ChildrenOf(RecID parent) {
+    if (mWholeReads > 0 && mTreeState != ETree::kOff && (mTreeState == ETree::kLoaded || LoadTree())) {
+        if (std::size_t(parent) + 1 >= mTreeStart.size()) return {};
+        return ItemSpan(mTreeItems.data() + mTreeStart[parent], mTreeStart[parent + 1] - mTreeStart[parent]);
+    }
+    Children& slot = parent == kRootItem ? mRootChildren : mLastChildren;
+    if (slot.parent == parent) return slot.items;
+    slot.parent = parent;
+    slot.items.clear();
+    mKey->put_ULong(parent);
+    smart_ptr<ArraySet> found =
+        mParentPtr->FindValueAsArraySet(smart_ptr<I_Value const>(mKey.get()), nullptr, 0xFFFFFFFF);
+    if (!found) return slot.items;
+    found->Sort(true);
+    slot.items.reserve(found->get_Count());
+    for (RecID i = 1, n = found->get_Count(); i <= n; ++i) {
+        RecID item = found->get_ItemAt(i);
+        mItemDescrPtr->ReadValue(item, mScratch.get());
+        slot.items.emplace_back(item, mScratch->get_ULong());
+    }
+    return slot.items;
+}
+
+void SysItem::NoteAdded(RecID parent, RecID item, RecID description) {
+    for (Children* slot : {&mRootChildren, &mLastChildren}) {
+        if (slot->parent != parent) continue;
+        auto at = std::lower_bound(slot->items.begin(), slot->items.end(), std::make_pair(item, RecID(0)));
+        slot->items.emplace(at, item, description);
+    }
+    if (mTreeState == ETree::kLoaded) {
+        ForgetTree();
+        mTreeState = ETree::kOff;
+    }
+}
+
+smart_ptr<ArraySet> SysItem::FindSubItems(RecID parent, SysItemKind kind) {
+    RecID description = DescriptionOf(kind);
+    ItemSpan children = ChildrenOf(parent);
+    smart_ptr<ArraySet> set;
+    for (auto const& [item, d] : children) {
+        if (d != description) continue;
+        if (!set) set = new ArraySet(8);
+        set->Append(item);
+    }
+    return set;
+}
+
+RecID SysItem::FindProperty(RecID parent, SysItemKind kind) {
+    RecID description = DescriptionOf(kind);
+    for (auto const& [item, d] : ChildrenOf(parent))
+        if (d == description) return item;
+    return 0;
+}
+
+// ---- items ----------------------------------------------------------------------
+
+RecID SysItem::CreateElement(RecID parent, SysItemKind kind) {
+    RecID description = DescriptionOf(kind);
+    mTable->SetBlank(kValueAccessNew);
+    mItemDescrPtr->get_Value(kValueAccessNew)->put_ULong(description);
+    mParentPtr->get_Value(kValueAccessNew)->put_ULong(parent);
+    mValue->put_IsNull(true, kValueAccessNew);
+    mTextValue->put_IsNull(true, kValueAccessNew);
+    for (I_FieldEx* f : {mItemDescrPtr, mParentPtr, mValue, mTextValue}) f->put_IsDirty(true);
+    RecID id = mTable->AddRecord();
+    NoteAdded(parent, id, description);
+    return id;
+}
+
+bool SysItem::DeleteElement(RecID id) {
+    if (id == 0 || !mTable->get_RecordExists(id)) return false;
+    // The subtree by a work list: its depth follows the data.
+    std::vector<RecID> items{id};
+    for (std::size_t next = 0; next < items.size(); ++next) {
+        mKey->put_ULong(items[next]);
+        smart_ptr<ArraySet> below =
+            mParentPtr->FindValueAsArraySet(smart_ptr<I_Value const>(mKey.get()), nullptr, 0xFFFFFFFF);
+        if (!below) continue;
+        for (RecID i = 1, n = below->get_Count(); i <= n; ++i) {
+            RecID child = below->get_ItemAt(i);
+            // A record pointing at itself or back up must not loop.
+            if (child != id && std::find(items.begin(), items.end(), child) == items.end()) items.push_back(child);
+        }
+    }
+    ForgetChildren();
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (mTable->get_RecordExists(*it)) mTable->DeleteRecord(*it);
+    return true;
+}
+
+// ---- properties -----------------------------------------------------------------
+
+RecID SysItem::WriteProperty(RecID parent, SysItemKind kind, String const* text, bool toText, bool append) {
+    if (parent == 0) return 0;
+    ForgetValues();
+    I_FieldEx* target = toText ? mTextValue : mValue;
+    I_FieldEx* other = toText ? mValue : mTextValue;
+    RecID id = append ? 0 : FindProperty(parent, kind);
+    if (id != 0) {
+        mTable->put_RecID(id);
+        if (text) {
+            target->get_Value(kValueAccessUpdate)->put_String(*text);
+            target->put_IsNull(false, kValueAccessUpdate);
+        } else {
+            target->put_IsNull(true, kValueAccessUpdate);
+        }
+        other->put_IsNull(true, kValueAccessUpdate);
+        target->put_IsDirty(true);
+        other->put_IsDirty(true);
+        mTable->UpdateRecord(id);
+        return id;
+    }
+    RecID description = DescriptionOf(kind);
+    mTable->SetBlank(kValueAccessNew);
+    mItemDescrPtr->get_Value(kValueAccessNew)->put_ULong(description);
+    mParentPtr->get_Value(kValueAccessNew)->put_ULong(parent);
+    other->put_IsNull(true, kValueAccessNew);
+    if (text) {
+        target->get_Value(kValueAccessNew)->put_String(*text);
+        target->put_IsNull(false, kValueAccessNew);
+    } else {
+        target->put_IsNull(true, kValueAccessNew);
+    }
+    for (I_FieldEx* f : {mItemDescrPtr, mParentPtr, mValue, mTextValue}) f->put_IsDirty(true);
+    id = mTable->AddRecord();
+    NoteAdded(parent, id, description);
+    return id;
+}
+
+RecID SysItem::SetProperty(RecID parent, SysItemKind kind, String const* text, bool append) {
+    return WriteProperty(parent, kind, text, false, append);
+}
+
+RecID SysItem::SetPropertyText(RecID parent, SysItemKind kind, String const* text, bool append) {
+    return WriteProperty(parent, kind, text, true, append);
+}
+
+String SysItem::ReadText(I_FieldEx* field, RecID id) {
+    if (mValuesLoaded) {
+        if (field == mValue && id < mValueStart.size()) {
+            char16_t const* text = mValueUnits.data() + mValueStart[id];
+            return *text ? String(text) : String();
+        }
+        // Most items have no long text: those need no read.
+        if (field == mTextValue && !mLongTexts->Contains(id)) return String();
+    }
+    if (id == 0 || !mTable->get_RecordExists(id)) return String();
+    I_Value* v = field == mValue ? mValueScratch.get() : mTextScratch.get();
+    field->ReadValue(id, v);
+    return v->get_IsNull() ? String() : v->get_String();
+}
+
+String SysItem::GetProperty(RecID id) { return ReadText(mValue, id); }
+
+String SysItem::GetPropertyText(RecID id) { return ReadText(mTextValue, id); }
+
+String SysItem::GetProperty(RecID parent, SysItemKind kind, bool* found) {
+    RecID id = FindProperty(parent, kind);
+    if (found) *found = id != 0;
+    return id ? ReadText(mValue, id) : String();
+}
+
+long long SysItem::GetPropertyAsLong(RecID parent, SysItemKind kind, bool* found) {
+    RecID id = FindProperty(parent, kind);
+    if (found) *found = id != 0;
+    if (id == 0) return 0;
+    // Parsed where it is kept: no copy of the text for a number.
+    if (mValuesLoaded && id < mValueStart.size()) return u_utoll(mValueUnits.data() + mValueStart[id]);
+    return ReadText(mValue, id).parseLLong();
+}
+
+String SysItem::GetPropertyText(RecID parent, SysItemKind kind, bool* found) {
+    RecID id = FindProperty(parent, kind);
+    if (found) *found = id != 0;
+    return id ? ReadText(mTextValue, id) : String();
+}
+
+bool SysItem::DeleteProperty(RecID parent, SysItemKind kind) {
+    RecID id = FindProperty(parent, kind);
+    if (id == 0) return false;
+    ForgetChildren();
+    mTable->DeleteRecord(id);
+    return true;
+}
+
+}  // namespace orx

@@ -1,0 +1,143 @@
+// SysItem: the system table "sysItem", which holds the schema's items: one
+// record per schema object ("ItemDescrPtr" to its kind's description,
+// "ParentPtr" to its parent's item) and one record per property of an
+// object (its value as text in "Value", a long text in "TextValue").
+// Deleting an item deletes every item below it.
+//
+// Reads of an object's properties go by parent first: the children of the
+// last objects asked for are kept (item, kind) in ascending order until the
+// table changes under them, so reading a schema costs one index search per
+// object rather than one per property. While the whole schema is read
+// (StWholeRead), the children of every item come from one pass over the
+// table's two pointer columns instead, and the "Value" texts from one pass
+// over that column, until the first change.
+//
+// No lock of its own: the database serialises its use.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/i_schema.h"
+#include "database/schema/sys_item_description.h"
+#include "tables/i_table_ex.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/strings/string.h"
+
+namespace orx {
+
+class SysItem : public I_Unknown {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    static smart_ptr<SysItem> CreateInstance(I_DatabaseEx* database);
+
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+
+    std::uint64_t get_Size() const;
+    void Create();
+    void Open();
+    void Close();
+    void Flush();
+    bool get_IsReadOnly() const;
+
+    // The new item's RecID. A kind that the file does not describe is
+    // refused: an item without description could never be read back.
+    RecID CreateElement(RecID parent, SysItemKind kind);
+    // Deletes the item and everything below it; false when there is none.
+    bool DeleteElement(RecID id);
+    // The items of the kind directly below the parent, ascending; null when
+    // there are none.
+    smart_ptr<ArraySet> FindSubItems(RecID parent, SysItemKind kind);
+    // The lowest RecID of those, 0 when there is none.
+    RecID FindProperty(RecID parent, SysItemKind kind);
+    // Writes the text (null: a NULL value) into "Value" and clears
+    // "TextValue", or the other way round for SetPropertyText; updates the
+    // existing record unless `append`. Parent 0 writes nothing.
+    RecID SetProperty(RecID parent, SysItemKind kind, String const* text, bool append);
+    RecID SetPropertyText(RecID parent, SysItemKind kind, String const* text, bool append);
+    String GetProperty(RecID id);
+    String GetPropertyText(RecID id);
+    String GetProperty(RecID parent, SysItemKind kind, bool* found);
+    String GetPropertyText(RecID parent, SysItemKind kind, bool* found);
+    // The "Value" text read as a number (0 when absent or not a number).
+    long long GetPropertyAsLong(RecID parent, SysItemKind kind, bool* found);
+    bool DeleteProperty(RecID parent, SysItemKind kind);
+
+    SysItemDescription& get_Description() const { return *mDescription; }
+    I_TableEx* get_Table() const { return mTable.get(); }
+
+    // Held while a whole schema is read; nests.
+    class StWholeRead {
+    public:
+        explicit StWholeRead(SysItem& item) : mItem(item) { ++mItem.mWholeReads; }
+        ~StWholeRead() {
+            if (--mItem.mWholeReads == 0) mItem.ForgetTree();
+        }
+        StWholeRead(StWholeRead const&) = delete;
+        StWholeRead& operator=(StWholeRead const&) = delete;
+
+    private:
+        SysItem& mItem;
+    };
+
+private:
+    using Items = std::vector<std::pair<RecID, RecID>>;  // (item, description), ascending
+    using ItemSpan = std::span<std::pair<RecID, RecID> const>;
+    struct Children {
+        RecID parent = 0;  // 0: empty slot
+        Items items;
+    };
+
+    SysItem(I_DatabaseEx* database, smart_ptr<SysItemDescription> description, smart_ptr<I_TableEx> table);
+    RecID DescriptionOf(SysItemKind kind) const;
+    RecID WriteProperty(RecID parent, SysItemKind kind, String const* text, bool toText, bool append);
+    String ReadText(I_FieldEx* field, RecID id);
+    ItemSpan ChildrenOf(RecID parent);
+    // The children of every item, from the pointer columns read whole; false
+    // when they cannot be read so, or point past the last record (the
+    // searches then go by the index).
+    bool LoadTree();
+    void ForgetTree();
+    // The "Value" texts of the records in `ids` (ascending), by RecID; false
+    // when the column cannot be read so (they are then read one by one).
+    bool LoadValues(std::vector<std::uint32_t> const& ids);
+    void ForgetValues();
+    void NoteAdded(RecID parent, RecID item, RecID description);
+    void ForgetChildren();
+
+    I_DatabaseEx* mDatabase;  // the owner, not held
+    smart_ptr<SysItemDescription> mDescription;
+    smart_ptr<I_TableEx> mTable;
+    I_FieldEx* mItemDescrPtr = nullptr;
+    I_FieldEx* mValue = nullptr;
+    I_FieldEx* mTextValue = nullptr;
+    I_FieldEx* mParentPtr = nullptr;
+    smart_ptr<I_Value> mKey;      // searches pass their RecID through it
+    smart_ptr<I_Value> mScratch;  // one cell of "ItemDescrPtr"
+    smart_ptr<I_Value> mValueScratch;
+    smart_ptr<I_Value> mTextScratch;
+    // The database's own item, asked for kind after kind while the schema
+    // is read, and the last other object.
+    Children mRootChildren;
+    Children mLastChildren;
+    int mWholeReads = 0;
+    // kOff: the searches go by the index for the rest of the whole read
+    // (the tree could not be read, or the table changed under it).
+    enum class ETree : std::uint8_t { kNone, kLoaded, kOff } mTreeState = ETree::kNone;
+    std::vector<std::uint32_t> mTreeStart;  // by parent: its first child in mTreeItems
+    Items mTreeItems;                       // by parent, then ascending
+    // While the tree is loaded and nothing was written since: by RecID,
+    // where the record's "Value" text starts in mValueUnits, every text
+    // followed by a zero unit; a NULL or missing record's is the empty text
+    // at 0, as its read gives.
+    std::u16string mValueUnits;
+    std::vector<std::uint32_t> mValueStart;
+    smart_ptr<BitSet> mLongTexts;  // the records whose "TextValue" is not NULL
+    bool mValuesLoaded = false;
+};
+
+}  // namespace orx

@@ -1,0 +1,121 @@
+#include "database/schema/sys_item_description.h"
+
+#include "database/i_database_ex.h"
+#include "database/schema/sys_item_fields.h"
+#include "fields/i_field_ex.h"
+#include "storage/tables/i_table_storage.h"
+#include "tables/i_table_ex.h"
+#include "zshared/values/field_types.h"
+
+namespace orx {
+
+smart_ptr<SysItemDescription> SysItemDescription::CreateInstance(I_DatabaseEx* database) {
+    smart_ptr<I_TableEx> table =
+        database->CreateTableInstance(String("sysItemDescription"), kSysTableKind, kStorage_Default, 1);
+    if (!table) throw xInternalError(0x99000, "The database made no system table");
+    return smart_ptr<SysItemDescription>(new SysItemDescription(database, table));
+}
+
+SysItemDescription::SysItemDescription(I_DatabaseEx* database, smart_ptr<I_TableEx> table)
+    : mDatabase(database), mTable(std::move(table)) {
+    mKind = MakeSysField(*mTable, "Kind", kTypeLong, kFieldIndexed | kFieldUnique);
+    mColumnName = MakeSysVarCharField(*mTable, "ColumnName", kFieldIndexed);
+    mColumnType = MakeSysField(*mTable, "ColumnType", kTypeByte, 0);
+    mParentPtr = MakeSysField(*mTable, "ParentPtr", kTypeObjectPtr, kFieldIndexed);
+    mKindKey = mKind->get_Value()->Clone(false);
+}
+
+std::uint64_t SysItemDescription::get_Size() const {
+    smart_ptr<I_TableStorage> s = mTable->get_Storage();
+    return s ? s->get_Size() : 0;
+}
+
+void SysItemDescription::Create() {
+    mTable->get_Storage()->Create();
+    AddAllSystemItems();
+}
+
+void SysItemDescription::AddAllSystemItems() {
+    for (std::uint32_t i = 0; i < kSysItemCount; ++i) {
+        SysItemValue const& v = sSysItemValues[i];
+        CreateDescription(v.code, v.owner, v.name, v.valueType);
+    }
+    LoadKindTable();
+    Flush();
+}
+
+void SysItemDescription::Open() {
+    mTable->get_Storage()->Open();
+    LoadKindTable();
+    if (mDatabase->get_IsReadOnly()) return;
+    AddNewItems();
+    if (mDatabase->get_IsRestored()) ReindexSysTable(*mTable);
+}
+
+void SysItemDescription::Close() {
+    mByKind.fill(0);
+    if (smart_ptr<I_TableStorage> s = mTable->get_Storage(); s && s->get_IsOpen()) s->Close();
+}
+
+void SysItemDescription::Flush() {
+    if (smart_ptr<I_TableStorage> s = mTable->get_Storage(); s && s->get_IsOpen()) s->Flush();
+}
+
+void SysItemDescription::CreateDescription(std::int32_t code, std::uint32_t owner, char const* name,
+                                           std::uint8_t type) {
+    mTable->SetBlank(kValueAccessNew);
+    mKind->get_Value(kValueAccessNew)->put_Long(code);
+    mParentPtr->get_Value(kValueAccessNew)->put_ULong(owner);
+    mColumnName->get_Value(kValueAccessNew)->put_String(String(name));
+    mColumnType->get_Value(kValueAccessNew)->put_Byte(type);
+    for (I_FieldEx* f : {mKind, mParentPtr, mColumnName, mColumnType}) f->put_IsDirty(true);
+    mTable->AddRecord();
+}
+
+RecID SysItemDescription::FindDescription(std::int32_t code) const {
+    mKindKey->put_Long(code);
+    return mKind->FindSingleValue(smart_ptr<I_Value const>(mKindKey.get()), nullptr);
+}
+
+RecID SysItemDescription::DescriptionOf(SysItemKind kind) const {
+    auto i = static_cast<std::uint32_t>(kind);
+    return i < kSysItemCount ? mByKind[i] : 0;
+}
+
+void SysItemDescription::LoadKindTable() {
+    for (std::uint32_t i = 0; i < kSysItemCount; ++i) mByKind[i] = FindDescription(sSysItemValues[i].code);
+}
+
+void SysItemDescription::AddNewItems() {
+    bool checked = false;
+    for (std::uint32_t i = 0; i < kSysItemCount; ++i) {
+        SysItemValue const& v = sSysItemValues[i];
+        if (FindDescription(v.code) != 0) continue;
+        // Descriptions are added only to a table that is sound: a damaged
+        // one keeps its old catalogue.
+        if (!checked) {
+            if (!DiagnoseSysTable(*mTable)) {
+                LoadKindTable();
+                return;
+            }
+            checked = true;
+        }
+        CreateDescription(v.code, v.owner, v.name, v.valueType);
+    }
+    smart_ptr<I_Value> parent = mParentPtr->get_Value()->Clone(false);
+    for (std::uint32_t i = kSysObjectKindCount; i < kSysItemCount; ++i) {
+        SysItemValue const& v = sSysItemValues[i];
+        RecID owner = v.owner ? FindDescription(sSysItemValues[v.owner - 1].code) : 0;
+        RecID self = FindDescription(v.code);
+        if (self == 0) continue;
+        mParentPtr->ReadValue(self, parent.get());
+        if (parent->get_ULong() == owner) continue;
+        mTable->put_RecID(self);
+        mParentPtr->get_Value(kValueAccessUpdate)->put_ULong(owner);
+        mParentPtr->put_IsDirty(true);
+        mTable->UpdateRecord(self);
+    }
+    LoadKindTable();
+}
+
+}  // namespace orx

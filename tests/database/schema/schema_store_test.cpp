@@ -1,0 +1,199 @@
+// The schema store: property writes and reads by a table of cases (update
+// in place, create mode, NULL texts, the switch between "Value" and
+// "TextValue", negative numbers), dropping an item with everything below
+// it, the stored schema-changes counter, and a read-only store.
+#include "database/database_fixture.h"
+#include "database/schema/schema_on_sys_tables.h"
+
+namespace orx::test {
+namespace {
+
+class SchemaStore : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        db = NewDatabase();
+        db->Create();
+        schema = dynamic_cast<Schema_OnSysTables*>(Imp(db).get_Schema());
+        ASSERT_NE(schema, nullptr);
+        items = Imp(db).get_SysTable(2).get();
+    }
+    void TearDown() override {
+        db = nullptr;
+        DatabaseTest::TearDown();
+    }
+
+    // A fresh object item under the database's item.
+    std::uint32_t NewObject() { return schema->get_SysItem().CreateElement(1, kSysItem_Table); }
+    std::uint64_t Counter() { return schema->GetProperty(1, kProp_DbSchemaChangesCounter).parseULLong(); }
+
+    smart_ptr<I_Database> db;
+    Schema_OnSysTables* schema = nullptr;
+    I_TableEx* items = nullptr;
+};
+
+struct PropertyCase {
+    char const* what;
+    std::function<void(Schema_OnSysTables&, std::uint32_t)> write;
+    char const* value;      // GetProperty
+    char const* text;       // GetPropertyText
+    bool found;
+    RecID records;          // property records below the object
+};
+
+TEST_F(SchemaStore, PropertyWritesAndReads) {
+    auto const kind = kProp_TableName;
+    std::vector<PropertyCase> cases{
+        {"set twice updates in place",
+         [&](Schema_OnSysTables& s, std::uint32_t id) {
+             s.SetProperty(id, kind, String("a"), true);
+             s.SetProperty(id, kind, String("b"), true);
+         },
+         "b", "", true, 1},
+        {"create mode appends; the lower record wins",
+         [&](Schema_OnSysTables& s, std::uint32_t id) {
+             s.SetProperty(id, kind, String("first"), true);
+             s.put_CreateMode(true);
+             s.SetProperty(id, kind, String("second"), true);
+             s.put_CreateMode(false);
+         },
+         "first", "", true, 2},
+        {"a NULL text is found and empty",
+         [&](Schema_OnSysTables& s, std::uint32_t id) {
+             s.SetProperty(id, kind, String("x"), true);
+             s.SetPropertyNull(id, kind, true);
+         },
+         "", "", true, 1},
+        {"text after value clears the value",
+         [&](Schema_OnSysTables& s, std::uint32_t id) {
+             s.SetProperty(id, kind, String("short"), true);
+             s.SetPropertyText(id, kind, String("long"), true);
+         },
+         "", "long", true, 1},
+        {"value after text clears the text",
+         [&](Schema_OnSysTables& s, std::uint32_t id) {
+             s.SetPropertyText(id, kind, String("long"), true);
+             s.SetProperty(id, kind, String("short"), true);
+         },
+         "short", "", true, 1},
+        {"a negative number as decimal text",
+         [&](Schema_OnSysTables& s, std::uint32_t id) { s.SetProperty(id, kind, -1234567LL, true); }, "-1234567",
+         "", true, 1},
+        {"nothing written is not found", [](Schema_OnSysTables&, std::uint32_t) {}, "", "", false, 0},
+    };
+    for (auto const& c : cases) {
+        std::uint32_t id = NewObject();
+        c.write(*schema, id);
+        bool found = false;
+        EXPECT_EQ(schema->GetProperty(id, kind, &found).toUtf8(), c.value) << c.what;
+        EXPECT_EQ(found, c.found) << c.what;
+        EXPECT_EQ(schema->GetPropertyText(id, kind).toUtf8(), c.text) << c.what;
+        smart_ptr<ArraySet> below = schema->FindSubItems(id, kind);
+        EXPECT_EQ(below ? below->get_Count() : 0u, c.records) << c.what;
+    }
+    std::uint32_t id = NewObject();
+    schema->SetProperty(id, kind, -42LL, true);
+    EXPECT_EQ(schema->GetPropertyAsLong(id, kind), -42);
+    EXPECT_EQ(schema->GetPropertyAsLong(id, kProp_TableID), 0);  // absent reads as 0
+    EXPECT_TRUE(schema->GetProperty(0, kind).isEmpty());         // an object without item
+}
+
+// While a whole schema is read the texts come from one pass over the item
+// table: they read as they do one by one, and a write in the middle of the
+// read (an update in place, a new record) is what the next read gives.
+TEST_F(SchemaStore, AWholeReadGivesWhatReadsOneByOneGive) {
+    std::uint32_t a = NewObject(), b = NewObject();
+    schema->SetProperty(a, kProp_TableName, String("alpha"), true);
+    schema->SetProperty(a, kProp_TableID, -42LL, true);
+    schema->SetPropertyNull(a, kProp_TableKind, true);
+    schema->SetPropertyText(b, kProp_TableName, String(std::u16string(600, u'y')), true);
+    schema->SetProperty(b, kProp_TableID, String(""), true);
+    schema->SetProperty(b, kProp_TableStructure, String("12x"), true);
+    auto readAll = [&] {
+        std::vector<std::string> out;
+        for (std::uint32_t id : {a, b})
+            for (SysItemKind kind : {kProp_TableName, kProp_TableID, kProp_TableKind, kProp_TableStructure}) {
+                bool found = false, foundAsLong = false;
+                std::string value = schema->GetProperty(id, kind, &found).toUtf8();
+                long long number = schema->GetPropertyAsLong(id, kind, &foundAsLong);
+                out.push_back(value + "|" + schema->GetPropertyText(id, kind).toUtf8() + "|" + std::to_string(number) +
+                              (found ? "+" : "-") + (foundAsLong ? "+" : "-"));
+            }
+        return out;
+    };
+    std::vector<std::string> const oneByOne = readAll();
+    SysItem::StWholeRead whole(schema->get_SysItem());
+    EXPECT_EQ(readAll(), oneByOne);
+    schema->SetProperty(a, kProp_TableName, String("beta"), true);
+    EXPECT_EQ(schema->GetProperty(a, kProp_TableName), String("beta"));
+    schema->SetProperty(b, kProp_TableKind, 7LL, true);
+    EXPECT_EQ(schema->GetPropertyAsLong(b, kProp_TableKind), 7);
+    schema->SetPropertyText(a, kProp_TableID, String("long"), true);
+    EXPECT_EQ(schema->GetPropertyText(a, kProp_TableID), String("long"));
+}
+
+TEST_F(SchemaStore, LongTextsRoundTripThroughTheTextValue) {
+    std::uint32_t id = NewObject();
+    std::u16string longText(5000, u'x');
+    longText[4999] = u'\u00e9';
+    schema->SetPropertyText(id, kProp_TableName, String(longText), true);
+    db->Close();
+    db->Open();
+    schema = dynamic_cast<Schema_OnSysTables*>(Imp(db).get_Schema());
+    EXPECT_EQ(schema->GetPropertyText(id, kProp_TableName), String(longText));
+}
+
+TEST_F(SchemaStore, DroppingATableItemDropsItsFieldsAndProperties) {
+    smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
+    AddField(t.get(), "a", kTypeLong);
+    AddField(t.get(), "b", kTypeVarChar);
+    RecID before = items->get_RecordCount();
+    auto* storable = static_cast<I_SchemaStorable*>(t->QueryInterface(I_SchemaStorable::kIID));
+    std::uint32_t id = storable->get_SchemaObjectID();
+    smart_ptr<ArraySet> fields = schema->FindSubItems(id, kSysItem_Field);
+    ASSERT_TRUE(fields);
+    ASSERT_EQ(fields->get_Count(), 2u);
+    db->DropTable(t);
+    EXPECT_FALSE(items->get_RecordExists(id));
+    for (RecID i = 1; i <= fields->get_Count(); ++i) EXPECT_FALSE(items->get_RecordExists(fields->get_ItemAt(i)));
+    EXPECT_LT(items->get_RecordCount(), before - 2);
+    for (RecID r = 1; r <= items->get_PhysicalRecordCount(); ++r) {
+        if (!items->get_RecordExists(r)) continue;
+        smart_ptr<I_Value> v = items->get_Field(String("ParentPtr"))->get_Value()->Clone(false);
+        items->get_Field(String("ParentPtr"))->ReadValue(r, v.get());
+        EXPECT_NE(v->get_ULong(), id) << "an orphan of the dropped table at " << r;
+    }
+}
+
+TEST_F(SchemaStore, CountedChangesRaiseTheStoredCounter) {
+    std::uint64_t start = Counter();
+    EXPECT_GE(start, 1u);  // the database's own item was counted
+    std::uint32_t id = NewObject();
+    schema->SetProperty(id, kProp_TableName, String("x"), true);
+    EXPECT_EQ(Counter(), start + 1);
+    schema->SetProperty(id, kProp_TableName, String("y"), false);  // not counted
+    EXPECT_EQ(Counter(), start + 1);
+    schema->DropProperty(id, kProp_TableName);
+    EXPECT_EQ(Counter(), start + 2);
+    schema->DropProperty(id, kProp_TableName);  // counted even when nothing was there
+    EXPECT_EQ(Counter(), start + 3);
+    db->Close();
+    db->Open();
+    schema = dynamic_cast<Schema_OnSysTables*>(Imp(db).get_Schema());
+    EXPECT_EQ(Counter(), start + 3);
+}
+
+TEST_F(SchemaStore, ReadOnlyStoreSkipsWritesSilently) {
+    std::uint32_t id = NewObject();
+    schema->SetProperty(id, kProp_TableName, String("kept"), true);
+    std::uint64_t counter = Counter();
+    db->put_IsReadOnly(true);
+    schema->SetProperty(id, kProp_TableName, String("changed"), true);
+    schema->DropProperty(id, kProp_TableName);
+    EXPECT_EQ(schema->GetProperty(id, kProp_TableName), String("kept"));
+    EXPECT_EQ(Counter(), counter);
+    EXPECT_THROW(db->CreateTable(String("T")), xDBError);
+}
+
+}  // namespace
+}  // namespace orx::test
