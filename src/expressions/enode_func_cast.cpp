@@ -95,29 +95,15 @@ long long ENode_Func_Cast::TextAsDateTime(RecID id) {
     mIsNull = Arg(1)->is_null() || !text;
     if (mIsNull) return 0;
     std::u16string_view view(text->c_str(), static_cast<std::size_t>(text->length()));
-    bool ok;
-    long long result = 0;
-    char const* kind;
-    if (mResultType == kDate) {
-        std::uint32_t d = 0;
-        ok = ConvertTextToDate(view, mFormat, d, true);
-        result = static_cast<std::int32_t>(d);
-        kind = "DATE";
-    } else if (mResultType == kTime) {
-        std::uint32_t t = 0;
-        ok = ConvertTextToTime(view, mFormat, t, true);
-        result = t;
-        kind = "TIME";
-    } else {
-        std::int64_t dt = 0;
-        ok = ConvertTextToDateTime(view, mFormat, dt, true);
-        result = dt;
-        kind = "DATETIME";
+    // The empty text is no value; any other that is no date, a data exception.
+    if (view.empty()) {
+        mIsNull = true;
+        return 0;
     }
-    // A text that is no date is a data exception; the empty text, no value.
-    if (!ok && !view.empty()) ThrowInvalidDateTimeText(*text, kind);
-    if (!ok) mIsNull = true;
-    return ok ? result : 0;
+    EDateTimeKind const kind = mResultType == kDate   ? EDateTimeKind::kDate
+                               : mResultType == kTime ? EDateTimeKind::kTime
+                                                      : EDateTimeKind::kDateTime;
+    return ReadDateTimeText(view, kind, mFormat);
 }
 
 // Reads convert into the target type first: an integer target reads the

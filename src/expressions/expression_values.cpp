@@ -9,7 +9,9 @@
 
 #include "expressions/constants/enode_const.h"
 #include "expressions/enode_array.h"
+#include "expressions/enode_func_date_time.h"
 #include "expressions/node_bytes.h"
+#include "kernel/locale/date_time_convert.h"
 #include "values/value_numeric.h"
 #include "zshared/values/i_value_array.h"
 #include "zshared/values/i_value_variant.h"
@@ -22,6 +24,14 @@ namespace {
 
 std::uint32_t Low32(long long v) { return static_cast<std::uint32_t>(static_cast<unsigned long long>(v)); }
 std::int32_t High32(long long v) { return static_cast<std::int32_t>(v >> 32); }
+
+// The node's text read into a date, time or date-time value (AssignDateTimeText).
+// A NULL leaves the value as it is (the caller marks it).
+void PutDateTimeText(I_Value& value, I_ENode& node, RecID id, DTFormat const* format, String const& column) {
+    std::unique_ptr<String> text = node.str_val(id, -1);
+    if (!text || node.is_null()) return;
+    AssignDateTimeText(value, *text, format ? *format : CurrentDateTimeFormat(), column);
+}
 
 // The node's whole text put into the value; false when the node has none.
 bool PutText(I_Value& value, I_ENode& node, RecID id) {
@@ -162,6 +172,24 @@ smart_ptr<I_Value> MakeOfResultType(I_ENode& node, RecID id) {
 
 }  // namespace
 
+bool AssignDateTimeText(I_Value& value, String const& text, DTFormat const& format, String const& column) {
+    EDateTimeKind kind;
+    switch (value.get_Category()) {
+        case vcDateType: kind = EDateTimeKind::kDate; break;
+        case vcTimeType: kind = EDateTimeKind::kTime; break;
+        case vcDateTimeType: kind = EDateTimeKind::kDateTime; break;
+        default: return false;
+    }
+    std::int64_t const encoded = ReadDateTimeText(
+        std::u16string_view(text.c_str(), static_cast<std::size_t>(text.length())), kind, format, column);
+    switch (kind) {
+        case EDateTimeKind::kDate: value.put_Long(static_cast<int>(encoded)); break;
+        case EDateTimeKind::kTime: value.put_ULong(static_cast<std::uint32_t>(encoded)); break;
+        default: value.put_LLong(encoded); break;
+    }
+    return true;
+}
+
 smart_ptr<I_Value> GetValue(I_ENode* node, RecID id) {
     if (!node) return nullptr;
     std::uint32_t type = node->get_ResultValueType();
@@ -179,7 +207,8 @@ smart_ptr<I_Value> GetValue(I_ENode* node, RecID id) {
     return MakeOfResultType(*node, id);
 }
 
-void AssignToValue(I_Value* value, I_ENode* node, RecID id, bool resize) {
+void AssignToValue(I_Value* value, I_ENode* node, RecID id, bool resize, DTFormat const* format,
+                   String const& column) {
     if (!value) return;
     if (!node) {
         value->put_IsNull(true);
@@ -235,7 +264,7 @@ void AssignToValue(I_Value* value, I_ENode* node, RecID id, bool resize) {
             if (result == I_ENode::kDateTime)
                 value->put_Long(High32(node->llong_val(id)));
             else if (result == I_ENode::kString)
-                PutText(*value, *node, id);  // parsed in the value's own date format
+                PutDateTimeText(*value, *node, id, format, column);
             else if (result == I_ENode::kTime)
                 value->put_Long(0);
             else
@@ -245,7 +274,7 @@ void AssignToValue(I_Value* value, I_ENode* node, RecID id, bool resize) {
             if (result == I_ENode::kDateTime)
                 value->put_ULong(Low32(node->llong_val(id)));
             else if (result == I_ENode::kString)
-                PutText(*value, *node, id);
+                PutDateTimeText(*value, *node, id, format, column);
             else if (result == I_ENode::kDate)
                 value->put_ULong(0);
             else
@@ -257,7 +286,7 @@ void AssignToValue(I_Value* value, I_ENode* node, RecID id, bool resize) {
             else if (result == I_ENode::kDate)
                 value->put_LLong(static_cast<long long>(static_cast<unsigned long long>(node->long_val(id)) << 32));
             else if (result == I_ENode::kString)
-                PutText(*value, *node, id);
+                PutDateTimeText(*value, *node, id, format, column);
             else
                 value->put_LLong(node->llong_val(id));
             break;

@@ -104,13 +104,15 @@ TEST(Cast, HandsEachReadToTheExpression) {
 }
 
 TEST(Cast, ReadsATextAsADateByTheFormat) {
-    Environment env;  // the process's format without a database: ISO texts need a format
+    Environment env;  // the process's format without a database
     // A text that is no date is a data exception; the empty text is no value.
     smart_ptr<ENode_Func_Cast> cast = Cast(Node(new ENode_Str("x")), 16);
     cast->Preprocess(&env);
     auto refused = ThrownBy([&] { cast->llong_val(0); });
     EXPECT_EQ(refused.code, 0x22007u);
-    EXPECT_EQ(refused.args[0], "DATE 'x'");
+    // The message names the text and the forms the format reads.
+    EXPECT_EQ(refused.args[0].rfind("DATE 'x': expected ", 0), 0u) << refused.args[0];
+    EXPECT_NE(refused.args[0].find("YYYY-MM-DD"), std::string::npos) << refused.args[0];
     smart_ptr<ENode_Func_Cast> empty = Cast(Node(new ENode_Str("")), 16);
     empty->Preprocess(&env);
     EXPECT_EQ(empty->llong_val(0), 0);

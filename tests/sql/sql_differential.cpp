@@ -17,6 +17,7 @@
 #include "fields/i_fld_blob.h"
 #include "kernel/objects/compile_expression.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/locale/setting_words.h"
 #include "kernel/process/startup.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/i_sql_statement.h"
@@ -181,6 +182,113 @@ TableSpec ScalarTable(unsigned seed, int rows) {
     return t;
 }
 
+// ---- date texts
+
+std::vector<DateFormatSetting> const& DateFormatSettings() {
+    static std::vector<DateFormatSetting> const kSettings = {
+        {"MDY", '/'}, {"DMY", '.'}, {"YMD", '-'}, {"MDY", '-'}, {"DMY", '/'}, {"YMD", '/'},
+    };
+    return kSettings;
+}
+
+char const* DateKindName(DateKind kind) {
+    switch (kind) {
+        case DateKind::kDate: return "DATE";
+        case DateKind::kTime: return "TIME";
+        default: return "DATETIME";
+    }
+}
+
+namespace {
+
+std::string Digits(int v, int width) {
+    std::string s = std::to_string(v);
+    return s.size() < static_cast<std::size_t>(width) ? std::string(width - s.size(), '0') + s : s;
+}
+
+// The date in the setting's order; padded: two-digit day and month;
+// shortYear: the year's last two digits.
+std::string SettingDate(DateFormatSetting const& setting, int y, int m, int d, bool padded, bool shortYear) {
+    std::string const year = shortYear ? Digits(y % 100, 2) : Digits(y, 4);
+    std::string const month = padded ? Digits(m, 2) : std::to_string(m);
+    std::string const day = padded ? Digits(d, 2) : std::to_string(d);
+    std::string const sep(1, setting.separator);
+    switch (setting.name[0]) {
+        case 'M': return month + sep + day + sep + year;
+        case 'D': return day + sep + month + sep + year;
+        default: return year + sep + month + sep + day;
+    }
+}
+
+std::string IsoDate(int y, int m, int d) { return Digits(y, 4) + "-" + Digits(m, 2) + "-" + Digits(d, 2); }
+
+std::string ShownTime(int h, int mi, int s, int ms) {
+    return Digits(h, 2) + ":" + Digits(mi, 2) + ":" + Digits(s, 2) + "." + Digits(ms, 3);
+}
+
+// hh:mm, hh:mm:ss or hh:mm:ss.fff, by what the value needs and `full`.
+std::string TimeText(int h, int mi, int s, int ms, int form) {
+    std::string t = Digits(h, 2) + ":" + Digits(mi, 2);
+    if (form == 0 && s == 0 && ms == 0) return t;
+    t += ":" + Digits(s, 2);
+    if (ms != 0 || form == 2) t += "." + Digits(ms, 3);
+    return t;
+}
+
+}  // namespace
+
+std::vector<DateText> DateTextForms(DateFormatSetting const& setting, DateKind kind, int y, int m, int d, int h,
+                                    int mi, int s, int ms) {
+    std::string const date = IsoDate(y, m, d), time = ShownTime(h, mi, s, ms);
+    std::vector<DateText> forms;
+    auto dates = [&] {
+        std::vector<std::string> texts = {SettingDate(setting, y, m, d, true, false),
+                                          SettingDate(setting, y, m, d, false, false), date};
+        // Two-digit years: those the century rule places where y is.
+        if ((y >= 1921 && y <= 1999) || (y >= 2000 && y <= 2020))
+            texts.push_back(SettingDate(setting, y, m, d, true, true));
+        return texts;
+    };
+    switch (kind) {
+        case DateKind::kDate:
+            for (std::string const& t : dates()) forms.push_back({t, date});
+            break;
+        case DateKind::kTime:
+            for (int form = 0; form < 3; ++form) forms.push_back({TimeText(h, mi, s, ms, form), time});
+            break;
+        default:
+            for (std::string const& t : dates()) {
+                for (int form = 0; form < 3; ++form)
+                    forms.push_back({t + " " + TimeText(h, mi, s, ms, form), date + " " + time});
+                if (h == 0 && mi == 0 && s == 0 && ms == 0) forms.push_back({t, date + " " + time});
+            }
+            forms.push_back({date + "T" + TimeText(h, mi, s, ms, 1), date + " " + time});
+            break;
+    }
+    return forms;
+}
+
+DateText PickDateText(SeededPicks& picks, DateFormatSetting const& setting, DateKind kind, int invalidIn) {
+    if (invalidIn > 0 && picks.Pick(invalidIn) == 0) {
+        int const y = 1990 + picks.Pick(40);
+        std::vector<std::string> texts = {
+            "soon", "", "tomorrow 10:00", "2026-13-01", IsoDate(y, 2, y % 4 == 0 ? 30 : 29), IsoDate(y, 4, 31),
+            SettingDate(setting, y, 0, 10, true, false), SettingDate(setting, y, 6, 32, true, false),
+            SettingDate(setting, y, 2, 30, true, false), "25:00", "10:60", "12:30:61"};
+        if (kind == DateKind::kTime) texts.insert(texts.end(), {"24:00", "7 pm", "1230"});
+        return {texts[static_cast<std::size_t>(picks.Pick(static_cast<int>(texts.size())))], ""};
+    }
+    // Dates from 1921 on, so that two-digit years come back in their century.
+    int const y = 1921 + picks.Pick(110), m = 1 + picks.Pick(12);
+    int const d = picks.Chance(20) ? static_cast<int>(y % 4 == 0 && m == 2 ? 29 : m == 2 ? 28 : m == 4 || m == 6 || m == 9 || m == 11 ? 30 : 31)
+                                   : 1 + picks.Pick(28);
+    bool const midnight = picks.Chance(25);
+    int const h = midnight ? 0 : picks.Pick(24), mi = midnight ? 0 : picks.Pick(60), s = midnight ? 0 : picks.Pick(60);
+    int const ms = midnight || picks.Chance(60) ? 0 : picks.Pick(1000);
+    std::vector<DateText> forms = DateTextForms(setting, kind, y, m, d, h, mi, s, ms);
+    return forms[static_cast<std::size_t>(picks.Pick(static_cast<int>(forms.size())))];
+}
+
 // ---- query texts
 
 namespace {
@@ -240,9 +348,7 @@ void SqlDifferential::SetUp() {
     smart_ptr<I_Database> base = db->get_BaseDatabase();
     base->put_Location(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(folder->str() + "/ours.zdb")).get()));
     base->Create();
-    auto& imp = *dynamic_cast<Database_imp*>(base.get());
-    imp.put_DateFormat(kYMD);
-    imp.put_DateSep(u'-');
+    PutDateFormat();
     peerPath = folder->str() + "/peer.sqlite";
     sqlite3_open(peerPath.c_str(), &peer);
     sqlite3_exec(peer, "PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
@@ -774,12 +880,21 @@ void SqlDifferential::Reopen() {
     smart_ptr<I_Database> base = db->get_BaseDatabase();
     base->Close();
     base->Open();
-    auto& imp = *dynamic_cast<Database_imp*>(base.get());
-    imp.put_DateFormat(kYMD);
-    imp.put_DateSep(u'-');
+    PutDateFormat();
     sqlite3_close(peer);
     sqlite3_open(peerPath.c_str(), &peer);
     sqlite3_exec(peer, "PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+}
+
+void SqlDifferential::UseDateFormat(DateFormatSetting const& setting) {
+    dateFormat = setting;
+    PutDateFormat();
+}
+
+void SqlDifferential::PutDateFormat() {
+    auto& imp = *dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
+    imp.put_DateFormat(*String2DateFormat(String(dateFormat.name)));
+    imp.put_DateSep(static_cast<char16_t>(dateFormat.separator));
 }
 
 void SqlDifferential::ConvertPeerIntoOurs(ConvertProgress const& progress) {
@@ -789,9 +904,7 @@ void SqlDifferential::ConvertPeerIntoOurs(ConvertProgress const& progress) {
     peer = nullptr;
     auto reopen = [&] {
         base->Open();
-        auto& imp = *dynamic_cast<Database_imp*>(base.get());
-        imp.put_DateFormat(kYMD);
-        imp.put_DateSep(u'-');
+        PutDateFormat();
         sqlite3_open(peerPath.c_str(), &peer);
     };
     try {

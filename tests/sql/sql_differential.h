@@ -147,6 +147,42 @@ struct SeededPicks {
     std::mt19937 rng;
 };
 
+// ---- date texts
+//
+// A date, time or date-time written as a user writes it: in the database's
+// date format (its order and separator, one- or two-digit parts, two-digit
+// years) or in ISO 8601, with or without seconds and milliseconds, and
+// texts that are none (a day past its month, month 13, a word, a time of
+// 24 hours). `ours` is the text our statement gives; `sqlite` the text
+// SQLite is given for the same value: the value's own text as ours writes
+// it ("YYYY-MM-DD", "hh:mm:ss.fff", "YYYY-MM-DD hh:mm:ss.fff"), which
+// compares and orders as ours does. A text that is no date has no
+// `sqlite`: SQLite keeps any text in any column, the standard refuses it
+// and so does this engine (0x22007), so such a statement runs on ours only.
+
+struct DateFormatSetting {
+    char const* name;  // "MDY", "DMY", "YMD"
+    char separator;
+};
+// The settings a new database can be given, the ISO one among them.
+std::vector<DateFormatSetting> const& DateFormatSettings();
+
+enum class DateKind { kDate, kTime, kDateTime };
+char const* DateKindName(DateKind kind);  // "DATE", "TIME", "DATETIME"
+
+struct DateText {
+    std::string ours;
+    std::string sqlite;  // empty: no date
+    bool valid() const { return !sqlite.empty(); }
+};
+
+// A text of the kind in the setting (invalid in about one of `invalidIn`;
+// 0: always valid).
+DateText PickDateText(SeededPicks& picks, DateFormatSetting const& setting, DateKind kind, int invalidIn = 0);
+// Every form of one value: the setting's own forms and the ISO ones.
+std::vector<DateText> DateTextForms(DateFormatSetting const& setting, DateKind kind, int year, int month, int day,
+                                    int hour, int minute, int second, int millisecond);
+
 // ---- queries
 
 struct SelectItem {
@@ -230,6 +266,10 @@ protected:
     void ExpectASecondRunSeesARowOfE(std::vector<RerunCase> const& cases);
     // Closes and opens both databases.
     void Reopen();
+    // Sets our database's date format; Reopen and the conversion set it
+    // again (the setting lasts as long as the database object). The
+    // fixture starts with YMD and "-".
+    void UseDateFormat(DateFormatSetting const& setting);
     // Closes both, converts the SQLite file into ours (the conversion opens
     // and closes ours itself) and opens both again, also when it fails.
     void ConvertPeerIntoOurs(ConvertProgress const& progress = {});
@@ -314,6 +354,10 @@ protected:
     std::vector<std::uint32_t> columnTypes;  // of the last listing
     std::vector<bool> columnNullable;
     SqlGrammarMaker oldGrammar = nullptr;
+    DateFormatSetting dateFormat{"YMD", '-'};
+
+private:
+    void PutDateFormat();
 };
 
 }  // namespace orx::zsql::test

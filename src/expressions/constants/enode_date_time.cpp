@@ -115,7 +115,7 @@ ENode_Date::ENode_Date(String const& text, I_DatabaseEx* database)
 ENode_Date::ENode_Date(char const* text, I_DatabaseEx* database) : ENode_Date(String(text ? text : ""), database) {}
 
 void ENode_Date::Convert(DTFormat const& format) {
-    if (!ConvertTextToDate(View(mText), format, mEncoded, true) && !mText.isEmpty()) ThrowInvalidDateTimeText(mText, "DATE");
+    if (!ConvertTextToDate(View(mText), format, mEncoded, true) && !mText.isEmpty()) ThrowInvalidDateTimeText(mText, EDateTimeKind::kDate, format);
 }
 
 void ENode_Date::TakeEncoded(I_ENode& other) {
@@ -155,7 +155,7 @@ ENode_Time::ENode_Time(String const& text, I_DatabaseEx* database)
 ENode_Time::ENode_Time(char const* text, I_DatabaseEx* database) : ENode_Time(String(text ? text : ""), database) {}
 
 void ENode_Time::Convert(DTFormat const& format) {
-    if (!ConvertTextToTime(View(mText), format, mEncoded, true) && !mText.isEmpty()) ThrowInvalidDateTimeText(mText, "TIME");
+    if (!ConvertTextToTime(View(mText), format, mEncoded, true) && !mText.isEmpty()) ThrowInvalidDateTimeText(mText, EDateTimeKind::kTime, format);
 }
 
 void ENode_Time::TakeEncoded(I_ENode& other) {
@@ -196,7 +196,7 @@ ENode_DateTime::ENode_DateTime(char const* text, I_DatabaseEx* database)
     : ENode_DateTime(String(text ? text : ""), database) {}
 
 void ENode_DateTime::Convert(DTFormat const& format) {
-    if (!ConvertTextToDateTime(View(mText), format, mEncoded, true) && !mText.isEmpty()) ThrowInvalidDateTimeText(mText, "DATETIME");
+    if (!ConvertTextToDateTime(View(mText), format, mEncoded, true) && !mText.isEmpty()) ThrowInvalidDateTimeText(mText, EDateTimeKind::kDateTime, format);
 }
 
 void ENode_DateTime::TakeEncoded(I_ENode& other) {

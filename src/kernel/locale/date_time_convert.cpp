@@ -40,6 +40,23 @@ struct Cursor {
     }
 };
 
+// The form every format reads besides its own: ISO 8601, the text a date
+// value writes. Its year has four digits, so no two-digit year of another
+// format is taken for one.
+DTFormat const& IsoFormat() {
+    static DTFormat const kIso = [] {
+        DTFormat f;
+        f.mDateSep = u'-';
+        f.mTimeSep = u':';
+        f.mDateFormat = kYMD;
+        f.mCenturyBound = 0;
+        return f;
+    }();
+    return kIso;
+}
+
+bool IsIso(DTFormat const& format) { return &format == &IsoFormat(); }
+
 bool ReadDate(Cursor& c, DTFormat const& format, std::uint32_t& encoded, bool zeroDate) {
     c.SkipBlanks();
     bool negative = format.mDateFormat == kYMD && c.Take(u'-');
@@ -63,6 +80,7 @@ bool ReadDate(Cursor& c, DTFormat const& format, std::uint32_t& encoded, bool ze
     if ((format.mDateFormat == kYMD && (digits[1] > 2 || digits[2] > 2)) ||
         (format.mDateFormat != kYMD && (digits[0] > 2 || digits[1] > 2)))
         return false;
+    if (IsIso(format) && yearDigits != 4) return false;
     if (negative) year = -year;
     else if (yearDigits <= 2) year = format.ExpandYear(static_cast<std::int32_t>(year));
     if (year < kMinEncodedYear || year > kMaxEncodedYear) return false;
@@ -122,7 +140,11 @@ unsigned DaysInMonth(std::int32_t year, unsigned month) {
     return kDays[month - 1];
 }
 
-bool ConvertTextToDate(std::u16string_view text, DTFormat const& format, std::uint32_t& encoded, bool zeroDate) {
+namespace {
+
+bool TextToDateTime(std::u16string_view text, DTFormat const& format, std::int64_t& encoded, bool zeroDate);
+
+bool TextToDate(std::u16string_view text, DTFormat const& format, std::uint32_t& encoded, bool zeroDate) {
     encoded = 0;
     Cursor c{text};
     std::uint32_t date = 0;
@@ -137,7 +159,7 @@ bool ConvertTextToDate(std::u16string_view text, DTFormat const& format, std::ui
     return true;
 }
 
-bool ConvertTextToTime(std::u16string_view text, DTFormat const& format, std::uint32_t& encoded, bool zeroDate) {
+bool TextToTime(std::u16string_view text, DTFormat const& format, std::uint32_t& encoded, bool zeroDate) {
     encoded = 0;
     Cursor c{text};
     std::uint32_t time = 0;
@@ -147,12 +169,12 @@ bool ConvertTextToTime(std::u16string_view text, DTFormat const& format, std::ui
     }
     // A date-time: the time after the date.
     std::int64_t dateTime = 0;
-    if (!ConvertTextToDateTime(text, format, dateTime, zeroDate)) return false;
+    if (!TextToDateTime(text, format, dateTime, zeroDate)) return false;
     encoded = DateTimeEncoded::FromValue(dateTime).time.encoded;
     return true;
 }
 
-bool ConvertTextToDateTime(std::u16string_view text, DTFormat const& format, std::int64_t& encoded, bool zeroDate) {
+bool TextToDateTime(std::u16string_view text, DTFormat const& format, std::int64_t& encoded, bool zeroDate) {
     encoded = 0;
     Cursor c{text};
     std::uint32_t date = 0, time = 0;
@@ -165,8 +187,89 @@ bool ConvertTextToDateTime(std::u16string_view text, DTFormat const& format, std
     return true;
 }
 
-void ThrowInvalidDateTimeText(String const& text, char const* kind) {
-    throw zsql::xDataSQLError(kErrInvalidDateTimeFormat, (String(kind) << " '" << text << "'").toUtf8().c_str());
+// "MM/DD/YYYY", "hh:mm[:ss[.fff]]" ...: the form of a kind in a format.
+std::string FormOf(DTFormat const& format, EDateTimeKind kind) {
+    auto ascii = [](char16_t c, char fallback) { return c > 0x20 && c < 0x7F ? static_cast<char>(c) : fallback; };
+    char const d = ascii(format.mDateSep, '-'), t = ascii(format.mTimeSep, ':');
+    std::string date;
+    switch (format.mDateFormat) {
+        case kMDY: date = std::string("MM") + d + "DD" + d + "YYYY"; break;
+        case kDMY: date = std::string("DD") + d + "MM" + d + "YYYY"; break;
+        default: date = std::string("YYYY") + d + "MM" + d + "DD"; break;
+    }
+    std::string const time = std::string("hh") + t + "mm[" + t + "ss[.fff]]";
+    switch (kind) {
+        case EDateTimeKind::kDate: return date;
+        case EDateTimeKind::kTime: return time;
+        default: return date + "[ " + time + "]";
+    }
+}
+
+char const* KindWord(EDateTimeKind kind) {
+    switch (kind) {
+        case EDateTimeKind::kDate: return "DATE";
+        case EDateTimeKind::kTime: return "TIME";
+        default: return "DATETIME";
+    }
+}
+
+}  // namespace
+
+// A text of the format, else one of ISO 8601, which every format reads.
+bool ConvertTextToDate(std::u16string_view text, DTFormat const& format, std::uint32_t& encoded, bool zeroDate) {
+    return TextToDate(text, format, encoded, zeroDate) || TextToDate(text, IsoFormat(), encoded, zeroDate);
+}
+
+bool ConvertTextToTime(std::u16string_view text, DTFormat const& format, std::uint32_t& encoded, bool zeroDate) {
+    return TextToTime(text, format, encoded, zeroDate) || TextToTime(text, IsoFormat(), encoded, zeroDate);
+}
+
+bool ConvertTextToDateTime(std::u16string_view text, DTFormat const& format, std::int64_t& encoded, bool zeroDate) {
+    return TextToDateTime(text, format, encoded, zeroDate) || TextToDateTime(text, IsoFormat(), encoded, zeroDate);
+}
+
+String DateTimeFormText(DTFormat const& format, EDateTimeKind kind) {
+    std::string const own = FormOf(format, kind), iso = FormOf(IsoFormat(), kind);
+    return String::fromUtf8(own == iso ? own : own + " or " + iso);
+}
+
+void ThrowInvalidDateTimeText(String const& text, EDateTimeKind kind, DTFormat const& format, String const& column) {
+    String message(KindWord(kind));
+    message << " '" << text << "'";
+    if (!column.isEmpty()) message << " for column '" << column << "'";
+    message << ": expected " << DateTimeFormText(format, kind);
+    throw zsql::xDataSQLError(kErrInvalidDateTimeFormat, message);
+}
+
+std::int64_t ReadDateTimeText(std::u16string_view text, EDateTimeKind kind, DTFormat const& format,
+                              String const& column) {
+    bool read = false;
+    std::int64_t result = 0;
+    switch (kind) {
+        case EDateTimeKind::kDate: {
+            std::uint32_t d = 0;
+            read = ConvertTextToDate(text, format, d, true);
+            result = static_cast<std::int32_t>(d);
+            break;
+        }
+        case EDateTimeKind::kTime: {
+            std::uint32_t t = 0;
+            read = ConvertTextToTime(text, format, t, true);
+            result = t;
+            break;
+        }
+        default: read = ConvertTextToDateTime(text, format, result, true); break;
+    }
+    if (!read) ThrowInvalidDateTimeText(String(text.data(), static_cast<int>(text.size())), kind, format, column);
+    return result;
+}
+
+std::int64_t ReadComparedDateTime(std::u16string_view text, DTFormat const& format) {
+    std::int64_t dateTime = 0;
+    if (ConvertTextToDateTime(text, format, dateTime, true)) return dateTime;
+    std::uint32_t time = 0;
+    if (ConvertTextToTime(text, format, time, true)) return time;
+    ThrowInvalidDateTimeText(String(text.data(), static_cast<int>(text.size())), EDateTimeKind::kDateTime, format);
 }
 
 String FormatEncodedDate(std::uint32_t encoded, DTFormat const& format) {

@@ -14,8 +14,11 @@
 #include "expressions/i_enode.h"
 #include "zshared/values/i_value.h"
 #include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
+
+struct DTFormat;
 
 // A new value of the node's result for the record: by the node's result
 // value type when that is an integer (2 to 11) or binary code, else by its
@@ -26,7 +29,18 @@ smart_ptr<I_Value> GetValue(I_ENode* node, RecID id);
 // resize lets a string or binary value grow to the node's maximum length
 // (and an array value take the node's item count); without it the value
 // keeps its allocation and cuts the data. No node marks the value null.
-void AssignToValue(I_Value* value, I_ENode* node, RecID id, bool resize);
+//
+// A text into a date, time or date-time value is read by `format` (the
+// current database's when null) or as ISO 8601; a text that is neither is
+// refused with 0x22007, naming `column` when given (the column a statement
+// hands the value to).
+void AssignToValue(I_Value* value, I_ENode* node, RecID id, bool resize, DTFormat const* format = nullptr,
+                   String const& column = String());
+
+// A text read as a date, time or date-time (by the value's category) into
+// the value, as above; false, and the value untouched, when the value is
+// of no such category.
+bool AssignDateTimeText(I_Value& value, String const& text, DTFormat const& format, String const& column = String());
 
 // Sorts [first, last] (both included) ascending by Compare; not stable.
 void QuickSort(I_Value** first, I_Value** last);

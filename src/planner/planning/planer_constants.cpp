@@ -1,9 +1,12 @@
 #include "planner/planning/planer_constants.h"
 
+#include "fields/fld_date_time_imp.h"
 #include "fields/i_fld_string.h"
+#include "kernel/locale/date_time_convert.h"
 #include "zshared/strings/i_localizable.h"
 #include "values/exact_number.h"
 #include "zshared/values/convert_value.h"
+#include "zshared/values/value_category.h"
 
 namespace orx {
 
@@ -14,11 +17,34 @@ smart_ptr<I_Value> ConstantValue(I_ENode& e) {
     return v;
 }
 
+namespace {
+
+// A text against a date, time or date-time field stands for the date-time
+// a comparison reads it as (refused when it is none, as the comparison
+// refuses it); it survives when the field's kind holds that date-time.
+bool TextSurvivesDateTimeField(FldDateTime_Imp const& f, I_Value& inField, I_Value const& v) {
+    String const text = v.get_String(-1);
+    std::int64_t const compared =
+        ReadComparedDateTime(std::u16string_view(text.c_str(), static_cast<std::size_t>(text.length())),
+                             f.get_DTFormat());
+    if (!f.ReadText(text, inField)) return false;
+    switch (inField.get_Category()) {
+        case vcDateType:
+            return static_cast<std::int64_t>(static_cast<std::uint64_t>(inField.get_ULong()) << 32) == compared;
+        case vcTimeType: return static_cast<std::int64_t>(inField.get_ULong()) == compared;
+        default: return inField.get_LLong() == compared;
+    }
+}
+
+}  // namespace
+
 bool SurvivesFieldType(I_FieldEx& f, I_Value const& v) {
     smart_ptr<I_Value> own = f.get_Value();
     if (!own) return false;
     if (own->get_Type() == v.get_Type()) return true;
     smart_ptr<I_Value> inField = own->Clone(false);
+    if (auto const* dated = dynamic_cast<FldDateTime_Imp const*>(&f); dated && v.get_Category() == vcStringType)
+        return TextSurvivesDateTimeField(*dated, *inField, v);
     if (!ConvertValue(v, *inField) || inField->get_IsNull()) return false;
     // Numbers by exact value: a conversion that saturates (the real 2^63
     // into a signed 64-bit field) or rounds (2^53 + 1 into a double) is

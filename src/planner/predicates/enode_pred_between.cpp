@@ -19,6 +19,15 @@ bool ENode_Pred_Between::is_const() const {
     return true;
 }
 
+smart_ptr<I_ENode> ENode_Pred_Between::Preprocess(Environment* env) {
+    if (smart_ptr<I_ENode> replacement = ENode_Pred_CmpOp::Preprocess(env)) return replacement;
+    if (get_ChildCount() < 3) return nullptr;
+    for (std::uint32_t i = 2; i <= 3; ++i)
+        if (smart_ptr<I_ENode> read = DateTimeLiteralBeside(*Arg(i), *Arg(1), env)) ReplaceChild(i, read);
+    if (smart_ptr<I_ENode> read = DateTimeLiteralBeside(*Arg(1), *Arg(2), env)) ReplaceChild(1, read);
+    return nullptr;
+}
+
 int ENode_Pred_Between::long_val(RecID id) {
     // Each half true, false or unknown; a false half decides the whole.
     auto half = [&](I_ENode* bound, bool low) -> ETruthValue {

@@ -20,6 +20,8 @@ public:
     ENode_Pred_Between(ENode_Pred_Between const& other) = default;
 
     bool is_const() const override;
+    // Text literals beside a date, time or date-time are read as one.
+    smart_ptr<I_ENode> Preprocess(Environment* env) override;
     int long_val(RecID id) override;
     smart_ptr<I_ENode> OptimiseSelf() override;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_Between(*this)); }

@@ -1,7 +1,12 @@
 #include "planner/predicates/enode_pred_cmp_op.h"
 
+#include <typeinfo>
 
+
+#include "expressions/constants/enode_date_time.h"
 #include "expressions/constants/enode_enum.h"
+#include "expressions/constants/enode_text.h"
+#include "expressions/environment.h"
 #include "expressions/enode_func_date_time.h"
 #include "expressions/node_builders.h"
 #include "fields/i_field_ex.h"
@@ -22,11 +27,9 @@ long long datetime_val(I_ENode* node, RecID id) {
     std::uint32_t type = node->get_ResultType();
     if (type == I_ENode::kString) {
         std::unique_ptr<String> text = node->str_val(id, -1);
-        if (!text) return 0;
-        std::int64_t encoded = 0;
-        ConvertTextToDateTime(std::u16string_view(text->c_str(), static_cast<std::size_t>(text->length())),
-                              CurrentDateTimeFormat(), encoded);
-        return encoded;
+        if (!text || node->is_null()) return 0;
+        return ReadComparedDateTime(std::u16string_view(text->c_str(), static_cast<std::size_t>(text->length())),
+                                    CurrentDateTimeFormat());
     }
     long long v = node->llong_val(id);
     switch (type) {
@@ -35,6 +38,23 @@ long long datetime_val(I_ENode* node, RecID id) {
         case I_ENode::kDate:
             return static_cast<long long>(static_cast<unsigned long long>(static_cast<std::uint32_t>(v)) << 32);
         default: return 0;
+    }
+}
+
+smart_ptr<I_ENode> DateTimeLiteralBeside(I_ENode& operand, I_ENode const& other, Environment* env) {
+    // A literal, not a holder a variable or parameter fills anew: the
+    // empty text is left to the rows.
+    auto* literal = dynamic_cast<ENode_Str*>(&operand);
+    if (!literal || typeid(*literal) != typeid(ENode_Str) || operand.get_ResultType() != I_ENode::kString)
+        return nullptr;
+    std::unique_ptr<String> text = operand.str_val(0, -1);
+    if (!text || text->isEmpty()) return nullptr;
+    I_DatabaseEx* database = env ? env->get_Database() : nullptr;
+    switch (other.get_ResultType()) {
+        case I_ENode::kDate: return smart_ptr<I_ENode>(new ENode_Date(*text, database));
+        case I_ENode::kTime: return smart_ptr<I_ENode>(new ENode_Time(*text, database));
+        case I_ENode::kDateTime: return smart_ptr<I_ENode>(new ENode_DateTime(*text, database));
+        default: return nullptr;
     }
 }
 

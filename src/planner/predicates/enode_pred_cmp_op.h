@@ -24,8 +24,16 @@ class I_Type_Enumerated;
 
 // The 64-bit date-time of an operand: DATETIME whole, a DATE in the high
 // half, a TIME in the low half, a text read by the current database's
-// date-time format (0 when it holds none); other kinds give 0.
+// date-time format or as ISO 8601 (refused, 0x22007, when it is neither);
+// other kinds give 0.
 long long datetime_val(I_ENode* node, RecID id);
+
+// A text literal compared with a date, time or date-time operand is read
+// once, at preparation, as a value of that operand's kind (by the
+// database's format or ISO 8601): a text that is none is refused whatever
+// the rows hold, and the planner and every row compare values of one
+// kind. The replacement for `operand`, or null when it is no such literal.
+smart_ptr<I_ENode> DateTimeLiteralBeside(I_ENode& operand, I_ENode const& other, Environment* env);
 
 // Whether two operands of comparison type 1 or 2 (numbers) compare by exact
 // value rather than as 64-bit integers or as doubles: an integer that may

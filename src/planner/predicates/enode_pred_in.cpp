@@ -79,6 +79,8 @@ smart_ptr<I_ENode> ENode_Pred_In::Preprocess(Environment* env) {
     ENode_Pred_CmpOp::Preprocess(env);
     if (mTested)
         if (smart_ptr<I_ENode> r = mTested->Preprocess(env)) mTested = r;
+    for (std::uint32_t i = 1; mTested && i <= get_ChildCount(); ++i)
+        if (smart_ptr<I_ENode> read = DateTimeLiteralBeside(*Arg(i), *mTested, env)) ReplaceChild(i, read);
     DefineUsedField();
     if (!mCollator) DefineUsedCollator();
     if (!mCollator && env) mCollator = env->get_Collator();

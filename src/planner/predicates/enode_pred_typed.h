@@ -58,6 +58,9 @@ public:
     smart_ptr<I_ENode> Preprocess(Environment* env) override {
         if (smart_ptr<I_ENode> replacement = ENode_Pred_CmpOp::Preprocess(env)) return replacement;
         if (this->get_ChildCount() < 2) return nullptr;
+        for (std::uint32_t i = 1; i <= 2; ++i)
+            if (smart_ptr<I_ENode> read = DateTimeLiteralBeside(*this->Arg(i), *this->Arg(3 - i), env))
+                this->ReplaceChild(i, read);
         // An operand that gives a BLOB once prepared (COALESCE(b, x'00'))
         // compares by its bytes.
         if (IsBlobOperand(*this->Arg(1)) || IsBlobOperand(*this->Arg(2)))

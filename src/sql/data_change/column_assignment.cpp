@@ -7,7 +7,9 @@
 #include <memory>
 #include <string_view>
 
+#include "database/i_database_ex.h"
 #include "expressions/enode.h"
+#include "expressions/enode_func_date_time.h"
 #include "expressions/value_fit.h"
 #include "kernel/objects/assign_to_value.h"
 #include "tables/i_table_ex.h"
@@ -32,7 +34,7 @@ std::u16string_view View(String const& text) {
 }
 
 // What the column's value takes, by its type.
-enum class Fit { kInteger, kReal, kText, kAsConverted };
+enum class Fit { kInteger, kReal, kText, kDateTime, kAsConverted };
 
 Fit FitOf(I_Value const& target, IntegerRange& range) {
     std::uint32_t const type = target.get_Type();
@@ -41,7 +43,13 @@ Fit FitOf(I_Value const& target, IntegerRange& range) {
         return Fit::kInteger;
     if (category == vcRealType || category == vcMoneyType) return Fit::kReal;
     if (category == vcStringType && (type == kTypeString || type == kTypeVarChar)) return Fit::kText;
+    if (category == vcDateType || category == vcTimeType || category == vcDateTimeType) return Fit::kDateTime;
     return Fit::kAsConverted;
+}
+
+DTFormat const& FormatOf(I_FieldEx const& column) {
+    I_TableEx* table = column.get_TableEx();
+    return DateTimeFormatOf(table ? table->get_DatabaseEx() : nullptr);
 }
 
 SqlNumber TextNumber(std::u16string_view text, I_Value const& target, I_FieldEx const& column) {
@@ -174,6 +182,7 @@ void AssignToColumn(I_Value& target, I_ENode& node, I_FieldEx const& column) {
         case Fit::kInteger: return AssignInteger(target, node, range, column);
         case Fit::kReal: return AssignReal(target, node, column);
         case Fit::kText: return AssignText(target, node, column);
+        case Fit::kDateTime: return AssignToValue(&target, &node, 0, false, &FormatOf(column), ColumnName(column));
         case Fit::kAsConverted: return AssignToValue(&target, &node, 0, false);
     }
 }
@@ -205,6 +214,13 @@ void AssignToColumn(I_Value& target, I_Value const& source, I_FieldEx const& col
             // A text that fits is copied as it is.
             if (from == vcStringType && source.get_Length() <= target.get_MaxChars()) break;
             return PutText(target, View(source.get_String()), column);
+        case Fit::kDateTime:
+            if (from == vcStringType && AssignDateTimeText(target, source.get_String(-1), FormatOf(column),
+                                                           ColumnName(column))) {
+                target.put_IsNull(false);
+                return;
+            }
+            break;
         case Fit::kAsConverted: break;
     }
     target.Assign(source);

@@ -9,11 +9,15 @@
 //   column no finite real beyond its range;
 // - a CHAR or VARCHAR column takes a text of at most its length, a longer
 //   one cut to it only when what is cut is spaces;
+// - a DATE, TIME or DATETIME column takes a text read by the date-time
+//   format of the column's database, or as ISO 8601 (the form date values
+//   write, so a database reads back its own output);
 // - every other column takes the value as the value converts it.
 // What does not fit is refused with the data exception of its kind
 // (0x22003 numeric value out of range, 0x22001 string data right
-// truncation, 0x22018 invalid character value for cast) naming the column
-// and the value, and the statement's change scope undoes the rows it made
+// truncation, 0x22018 invalid character value for cast, 0x22007 invalid
+// date-time format, with the forms expected) naming the column and the
+// value, and the statement's change scope undoes the rows it made
 // before. The host API's field writes do not come here: they keep the
 // values' own conversions (which wrap and cut).
 #pragma once

@@ -11,6 +11,7 @@
 #include "schema/i_sequence.h"
 #include "schema/i_type.h"
 #include "schema/sequence.h"
+#include "sql/data_change/column_assignment.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
 #include "zshared/values/field_types.h"
@@ -192,7 +193,7 @@ void Node_FieldDef::SetDefaultValue(I_FieldEx& field) {
     smart_ptr<I_Value> current = field.get_Value();
     if (!current) return;
     smart_ptr<I_Value> value = current->Clone();
-    AssignToValue(value.get(), mDefault.get(), 0, true);
+    AssignToColumn(*value, *mDefault, field);
     // The value is NULL when the default is, and only then: an empty text
     // is a value of its own.
     value->put_IsNull(mDefault->is_null());

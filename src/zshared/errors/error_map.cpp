@@ -275,6 +275,7 @@ ErrorEntry gErrorMap[] = {
     {0x21507, nullptr},
     {0x22001, nullptr},
     {0x22003, nullptr},
+    {0x22007, nullptr},
     {0x22018, nullptr},
     {0x22023, nullptr},
     {0x22501, nullptr},

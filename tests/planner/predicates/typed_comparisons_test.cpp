@@ -20,6 +20,7 @@
 #include "planner/predicates/enode_pred_cmp_array.h"
 #include "planner/predicates/enode_pred_cmp_enum.h"
 #include "planner/predicates/enode_pred_cmp_str.h"
+#include "support/error_of.h"
 #include "support/fake_enum_type.h"
 #include "zshared/values/date_time_encoded.h"
 #include "zshared/containers/range.h"
@@ -328,7 +329,10 @@ TEST(DateTimeReading, ATextIsReadByTheCurrentDateTimeFormat) {
     std::string const dateTime = date + " 15" + sep + "09" + sep + "26";
     auto text = [](std::string const& t) { return Node(new ENode_Str(String::fromUtf8(t.c_str()))); };
     EXPECT_EQ(datetime_val(text(dateTime).get(), 0), DateTimeEncoded::Make(2021, 3, 14, 15, 9, 26).get_Value());
-    EXPECT_EQ(datetime_val(text("no date").get(), 0), 0);
+    // A text that is no date or time is refused, not read as the zero date.
+    EXPECT_EQ(test::ErrorOf([&] { datetime_val(text("no date").get(), 0); }), 0x22007u);
+    // ISO 8601 reads whatever the format.
+    EXPECT_EQ(datetime_val(text("2021-03-14 15:09:26").get(), 0), DateTimeEncoded::Make(2021, 3, 14, 15, 9, 26).get_Value());
     EXPECT_EQ(datetime_val(Node(new Probe(I_ENode::kString, 0, true)).get(), 0), 0);
 
     // A DATE field against a text compares as date-times.
