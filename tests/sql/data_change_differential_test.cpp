@@ -23,7 +23,6 @@
 #include "fields/i_field_ex.h"
 #include "sql/sql_differential.h"
 #include "sql/i_sql_statement.h"
-#include "support/file_system_faults.h"
 #include "zshared/errors/exception.h"
 #include "zshared/values/field_types.h"
 
@@ -90,21 +89,8 @@ struct Step {
     std::string refusedWhen{};
 };
 
-class DataChangeDifferential : public SqlDifferential {
+class DataChangeDifferential : public SqlDifferentialWithoutSyncs {
 protected:
-    // The reopens check what the files hold, not what the medium keeps:
-    // syncs are counted, not waited for.
-    void SetUp() override {
-        FaultPlan plan;
-        plan.fakeSync = true;
-        InstallFaultInjection(plan);
-        SqlDifferential::SetUp();
-    }
-    void TearDown() override {
-        SqlDifferential::TearDown();
-        RemoveFaultInjection();
-    }
-
     void LoadSchema(unsigned seed, int parents) {
         for (TableSpec const& t : Schema(seed, parents)) Load(t);
         ASSERT_EQ(ExecOurs("ALTER TABLE q ADD CONSTRAINT qab UNIQUE (a, b)"), 0u);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "sql/sql_differential.h"
-#include "support/file_system_faults.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -22,20 +21,7 @@ namespace {
 
 constexpr std::uint32_t kInvalidDateTime = 0x22007;
 
-class DateTextRandomDifferential : public SqlDifferential {
-protected:
-    // The reopens check what the files hold: syncs are counted, not waited for.
-    void SetUp() override {
-        FaultPlan plan;
-        plan.fakeSync = true;
-        InstallFaultInjection(plan);
-        SqlDifferential::SetUp();
-    }
-    void TearDown() override {
-        SqlDifferential::TearDown();
-        RemoveFaultInjection();
-    }
-};
+class DateTextRandomDifferential : public SqlDifferentialWithoutSyncs {};
 
 struct DateColumn {
     char const* name;

@@ -14,7 +14,6 @@
 
 #include "sql/i_sql_statement.h"
 #include "sql/sql_differential.h"
-#include "support/file_system_faults.h"
 #include "support/error_of.h"
 #include "zshared/errors/exception.h"
 
@@ -77,20 +76,11 @@ std::vector<ReadCase> CasesOf(DateFormatSetting const& setting) {
     return cases;
 }
 
-class DateTextReading : public SqlDifferential {
+class DateTextReading : public SqlDifferentialWithoutSyncs {
 protected:
-    // The reopen checks what the files hold: syncs are counted, not waited for.
     void SetUp() override {
-        FaultPlan plan;
-        plan.fakeSync = true;
-        InstallFaultInjection(plan);
-        SqlDifferential::SetUp();
+        SqlDifferentialWithoutSyncs::SetUp();
         ASSERT_EQ(ExecOurs("CREATE TABLE d (id INTEGER, day DATE, t TIME, dt DATETIME, s VARCHAR(40))"), 0u);
-    }
-
-    void TearDown() override {
-        SqlDifferential::TearDown();
-        RemoveFaultInjection();
     }
 
     std::uint32_t Bound(std::string const& text, std::string const& value) {

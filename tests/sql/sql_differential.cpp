@@ -25,6 +25,7 @@
 #include "sql/sql_environment.h"
 #include "schema/i_constraint.h"
 #include "sql/sql_parser.h"
+#include "support/file_system_faults.h"
 #include "tables/i_table_ex.h"
 #include "zshared/streams/disk_location.h"
 #include "zshared/values/field_types.h"
@@ -352,6 +353,18 @@ void SqlDifferential::SetUp() {
     peerPath = folder->str() + "/peer.sqlite";
     sqlite3_open(peerPath.c_str(), &peer);
     sqlite3_exec(peer, "PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+}
+
+void SqlDifferentialWithoutSyncs::SetUp() {
+    FaultPlan plan;
+    plan.fakeSync = true;
+    InstallFaultInjection(plan);
+    SqlDifferential::SetUp();
+}
+
+void SqlDifferentialWithoutSyncs::TearDown() {
+    SqlDifferential::TearDown();
+    RemoveFaultInjection();
 }
 
 void SqlDifferential::TearDown() {

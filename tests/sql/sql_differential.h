@@ -360,4 +360,12 @@ private:
     void PutDateFormat();
 };
 
+// The fixture for tests whose reopens check what the files hold, not what
+// the medium keeps: syncs are counted, not waited for.
+class SqlDifferentialWithoutSyncs : public SqlDifferential {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 }  // namespace orx::zsql::test
