@@ -479,7 +479,11 @@ void Table_Indirect::ReduceSelection(std::uint32_t limit, std::uint32_t offset) 
         }
         ReinstallJoinStorage();
     }
-    FirstRecord();
+    // On the first record without reading it: its fields are read when the
+    // rows are walked, and reading a calculated one here would evaluate it
+    // once more (a sequence's next value drawn for nothing).
+    FieldArray const none;
+    FirstRecord_ex(&none);
 }
 
 }  // namespace orx

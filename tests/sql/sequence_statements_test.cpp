@@ -176,6 +176,45 @@ TEST_F(SequenceStatements, EachRecordTakesOneValueWithoutGaps) {
     EXPECT_EQ(Sequence("s")->get_CurrentValue(), 23);
 }
 
+// A query draws one value for each row it shows and none else: not for a
+// row a LIMIT or OFFSET leaves out, nor again when ORDER BY or DISTINCT
+// reads the row, nor for a run a scalar subquery makes to learn its type.
+TEST_F(SequenceStatements, AQueryDrawsOneValueForEachRowItShows) {
+    ASSERT_EQ(Code("CREATE TABLE t (id LONG)"), 0u);
+    for (int id : {3, 1, 2}) ASSERT_EQ(Code("INSERT INTO t (id) VALUES (" + std::to_string(id) + ")"), 0u);
+    struct Case {
+        char const* query;  // over sequence s
+        char const* shown;  // the rows, in order
+        long long drawn;    // where s stands after the query (0: where it stood)
+    } const cases[] = {
+        {"SELECT nextval('s') FROM t LIMIT 1", "(1) ", 1},
+        {"SELECT nextval('s') FROM t LIMIT 2 OFFSET 1", "(1) (2) ", 2},
+        {"SELECT nextval('s') FROM t LIMIT 0", "", 0},
+        {"SELECT nextval('s') AS n FROM t ORDER BY n DESC", "(3) (2) (1) ", 3},
+        {"SELECT nextval('s') AS n FROM t ORDER BY n DESC LIMIT 2", "(3) (2) ", 3},
+        {"SELECT id, nextval('s') AS n FROM t ORDER BY n", "(3, 1) (1, 2) (2, 3) ", 3},
+        {"SELECT nextval('s') AS n FROM t ORDER BY id DESC LIMIT 1", "(1) ", 3},
+        {"SELECT DISTINCT nextval('s') AS n FROM t ORDER BY n", "(1) (2) (3) ", 3},
+        {"SELECT (SELECT nextval('s'))", "(1) ", 1},
+        {"SELECT (SELECT nextval('s')) FROM t", "(1) (1) (1) ", 1},
+        {"SELECT id FROM t WHERE id > (SELECT nextval('s')) ORDER BY id", "(2) (3) ", 1},
+        {"SELECT nextval('s') FROM t WHERE id > 1 LIMIT 1", "(1) ", 1},
+    };
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.query);
+        std::string const name = "q" + std::to_string(++n);
+        ASSERT_EQ(Code("CREATE SEQUENCE " + name), 0u);
+        long long const fresh = Sequence(name.c_str())->get_CurrentValue();
+        std::string query = c.query;
+        for (std::size_t at; (at = query.find("'s'")) != std::string::npos;) query.replace(at, 3, "'" + name + "'");
+        std::string shown;
+        for (Row const& row : RunOursListing(query)) shown += Show(row) + " ";
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(Sequence(name.c_str())->get_CurrentValue(), c.drawn == 0 ? fresh : c.drawn);
+    }
+}
+
 TEST_F(SequenceStatements, ThreadsDrawEveryValueOnce) {
     ASSERT_EQ(Code("CREATE SEQUENCE s"), 0u);
     ASSERT_EQ(Code("CREATE SEQUENCE r INCREMENT BY 3 MINVALUE 1 MAXVALUE 3000 CYCLE"), 0u);

@@ -43,10 +43,17 @@ smart_ptr<I_ENode> BytesConstant(std::string const* bytes) {
 smart_ptr<I_ENode> ENode_QExpr::Preprocess(Environment* env) {
     PrepareSubquery(env);
     if (get_ColumnCount() != 1) throw xCardinalitySQLError(0x21503);
-    // One run tells the column's type (the values come at each run).
     mEmpty = nullptr;
     mValue = nullptr;
     mBytes = false;
+    // A column that draws from a sequence tells its type without a run: a
+    // run would take a value that no execution shows.
+    if (I_ENode* column = get_SequenceDrawingColumn()) {
+        mEmpty = EmptyValueOf(*column);
+        if (mEmpty) mValue = make_enode_const(smart_ptr<I_Value const>(mEmpty.get()));
+        return nullptr;
+    }
+    // One run tells the column's type (the values come at each run).
     if (smart_ptr<I_Cursor> cursor = RunSubquery(0)) {
         if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(0x21503);
         mBytes = IsBlobOrPicture(*cursor->get_FieldEx(1));

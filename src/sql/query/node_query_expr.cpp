@@ -1,5 +1,7 @@
 #include "sql/query/node_query_expr.h"
 
+#include <vector>
+
 #include "database/i_database_ex.h"
 #include "sql/query/material_table.h"
 
@@ -50,9 +52,12 @@ void Node_QueryExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (mSortOrder)
         for (std::uint32_t i = 1; i <= mSortOrder->get_Count(); ++i) mSortOrder->get_ItemAt(i)->mField = nullptr;
     if (smart_ptr<Table_Indirect> result = ResultTableOf(env)) {
-        DoDistinct(*result, explain);
-        DoOrderByLimit(*result, explain);
-        if (get_DrawsFromSequence()) CopiedResult(env, *result);
+        if (get_DrawsFromSequence()) {
+            DrawOnce(env, result, explain);
+        } else {
+            DoDistinct(*result, explain);
+            DoOrderByLimit(*result, explain, PrepareOrderBy(*result));
+        }
     }
     if (auto* cursor = dynamic_cast<Cursor*>(env.mCursor.get())) cursor->Init();
     AfterResult(env);
@@ -87,29 +92,53 @@ smart_ptr<Table_Indirect> Node_QueryExpr::CopiedResult(SqlEnvironment& env, I_Ta
 
 void Node_QueryExpr::DoDistinct(Table_Indirect&, Node_Explain*) {}
 
-void Node_QueryExpr::DoOrderByLimit(Table_Indirect& result, Node_Explain* explain) {
-    std::uint32_t hidden = 0;
-    if (mSortOrder) {
-        hidden = PostPrepare_SortOrder(result, *mSortOrder);
-        if (!result.get_SortedByOrderBy()) {
-            Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
-            if (step) step->put_StartTime(GetMiliseconds());
-            // With a limit only the first offset + limit rows need their order.
-            std::uint64_t const keep = mHasLimit ? std::uint64_t{mOffset} + mLimit : ~std::uint64_t{0};
-            if (mHasLimit)
-                result.SortTop(nullptr, mSortOrder, keep);
-            else
-                result.Sort(nullptr, mSortOrder);
-            EndStep(step, "ORDER BY", result);
-        }
+std::uint32_t Node_QueryExpr::PrepareOrderBy(Table_Indirect& result) {
+    return mSortOrder ? PostPrepare_SortOrder(result, *mSortOrder) : 0;
+}
+
+void Node_QueryExpr::DrawOnce(SqlEnvironment& env, smart_ptr<Table_Indirect>& result, Node_Explain* explain) {
+    // A LIMIT alone applies first: the rows it leaves out draw nothing.
+    bool const limitOnly = mHasLimit && !mSortOrder && !get_WantsDistinct();
+    if (limitOnly) Limit(*result, explain);
+    std::uint32_t const hidden = PrepareOrderBy(*result);
+    // The keys' places in the result, to find them again in the copy.
+    std::vector<std::uint16_t> places;
+    for (std::uint32_t i = 1; mSortOrder && i <= mSortOrder->get_Count(); ++i) {
+        std::uint16_t place = 0;
+        for (std::uint16_t f = 1; f <= result->get_FieldCount() && !place; ++f)
+            if (result->get_FieldEx(f) == mSortOrder->get_ItemAt(i)->mField) place = f;
+        places.push_back(place);
     }
-    if (mHasLimit) {
+    smart_ptr<Table_Indirect> copy = CopiedResult(env, *result);
+    if (!copy || limitOnly) return;
+    for (std::uint32_t i = 1; mSortOrder && i <= mSortOrder->get_Count(); ++i)
+        mSortOrder->get_ItemAt(i)->mField = copy->get_FieldEx(places[i - 1]);
+    result = copy;
+    DoDistinct(*result, explain);
+    DoOrderByLimit(*result, explain, hidden);
+}
+
+void Node_QueryExpr::DoOrderByLimit(Table_Indirect& result, Node_Explain* explain, std::uint32_t hidden) {
+    if (mSortOrder && !result.get_SortedByOrderBy()) {
         Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
         if (step) step->put_StartTime(GetMiliseconds());
-        result.ReduceSelection(mLimit, mOffset);
-        EndStep(step, "LIMIT", result);
+        // With a limit only the first offset + limit rows need their order.
+        std::uint64_t const keep = mHasLimit ? std::uint64_t{mOffset} + mLimit : ~std::uint64_t{0};
+        if (mHasLimit)
+            result.SortTop(nullptr, mSortOrder, keep);
+        else
+            result.Sort(nullptr, mSortOrder);
+        EndStep(step, "ORDER BY", result);
     }
+    if (mHasLimit) Limit(result, explain);
     if (hidden != 0) result.Remove_N_Last_Fields(static_cast<std::uint16_t>(hidden));
+}
+
+void Node_QueryExpr::Limit(Table_Indirect& result, Node_Explain* explain) {
+    Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
+    if (step) step->put_StartTime(GetMiliseconds());
+    result.ReduceSelection(mLimit, mOffset);
+    EndStep(step, "LIMIT", result);
 }
 
 void Node_QueryExpr::EndStep(Node_Explain* step, char const* action, I_TableEx& result) {

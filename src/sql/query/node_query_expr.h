@@ -72,7 +72,15 @@ protected:
     I_Cursor* mCursor = nullptr;  // the environment owns it
 
 private:
-    void DoOrderByLimit(Table_Indirect& result, Node_Explain* explain);
+    // ORDER BY's keys found in the result, those that are no result column
+    // appended to it: how many were appended (taken off again after the sort).
+    std::uint32_t PrepareOrderBy(Table_Indirect& result);
+    void DoOrderByLimit(Table_Indirect& result, Node_Explain* explain, std::uint32_t hidden);
+    void Limit(Table_Indirect& result, Node_Explain* explain);
+    // A result whose columns draw from a sequence: its rows are copied, each
+    // evaluated once and in the result's order, before DISTINCT, ORDER BY
+    // and LIMIT read them (which would draw again); `result` becomes the copy.
+    void DrawOnce(SqlEnvironment& env, smart_ptr<Table_Indirect>& result, Node_Explain* explain);
     // A result over rows of values becomes a result table when DISTINCT,
     // ORDER BY or LIMIT must apply to it; null when none does.
     smart_ptr<Table_Indirect> ResultTableOf(SqlEnvironment& env);

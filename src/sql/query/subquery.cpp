@@ -8,11 +8,16 @@
 #include "expressions/parameter_def.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/query/copy_node.h"
+#include "sql/nodes/select_list_elem.h"
 #include "sql/query/correlated_probe.h"
+#include "sql/query/node_select_list.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
 #include "tables/i_table_ex.h"
 #include "fields/i_field_ex.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::zsql {
 
@@ -144,6 +149,27 @@ std::size_t ZSQL_NodePredicateImp::ProbeRecords(RecID outer, RecID* found, std::
 }
 
 I_ENode* ZSQL_NodePredicateImp::get_ProbeShown() const { return mProbe ? mProbe->get_Shown() : nullptr; }
+
+I_ENode* ZSQL_NodePredicateImp::get_SequenceDrawingColumn() const {
+    Node_SelectList* list = mQuery && mQuery->get_DrawsFromSequence() ? mQuery->get_SelectList() : nullptr;
+    SelectList* elements = list ? list->get_Elements() : nullptr;
+    auto* expr = elements && elements->get_Count() >= 1
+                     ? dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(1).get())
+                     : nullptr;
+    return expr ? expr->get_Value().get() : nullptr;
+}
+
+smart_ptr<I_Value> EmptyValueOf(I_ENode const& column) {
+    std::uint16_t flags = 0;
+    std::uint32_t length = 0;
+    std::uint32_t const type = column.DefineFieldParameters(flags, length);
+    smart_ptr<I_Value> v = type == kTypeString || type == kTypeVarChar
+                               ? internal::CreateValue_String(internal::kValueNullable, length > 0 ? length : 1,
+                                                              nullptr, false)
+                               : internal::CreateValue(type, internal::kValueNullable);
+    if (v) v->put_IsNull(true);
+    return v;
+}
 
 void ZSQL_NodePredicateImp::DumpSubquery(I_OStream& stream) const {
     print(stream, smart_ptr<I_Node>(mQuery.get()));

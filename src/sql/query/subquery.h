@@ -63,6 +63,10 @@ public:
     // when it has no probe or shows other than one value).
     std::size_t ProbeRecords(RecID outer, RecID* found, std::size_t most, bool& answered);
     I_ENode* get_ProbeShown() const;
+    // The subquery's first column when its select list draws from a
+    // sequence (null otherwise): such a subquery is not run to learn its
+    // column's type, as that run would take a value no execution shows.
+    I_ENode* get_SequenceDrawingColumn() const;
     // Drops the last result (a new execution of the statement).
     void ForgetSubquery() { mKnown = false; }
     // Whether the last result still answers for this enclosing record: an
@@ -85,6 +89,9 @@ private:
     bool mKnown = false;
     std::unique_ptr<CorrelatedProbe> mProbe;  // the correlated form's, when it has one
 };
+
+// An empty (NULL) value of the type a column's expression gives.
+smart_ptr<I_Value> EmptyValueOf(I_ENode const& column);
 
 // Forgets the results of every subquery in the tree: the statement runs
 // again, and an uncorrelated subquery must see the data as it is now.
