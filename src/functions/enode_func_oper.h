@@ -10,6 +10,15 @@
 // else the text of double_val; it is at most 30 characters long and, like
 // every text getter, never written past the caller's room.
 //
+// Dates: a sum or a difference of one DATE or DATETIME and whole numbers
+// (DATE '2026-03-31' + 1, d - 7, 30 + d) shifts the date by that many days
+// of the calendar, as DATEADD by days does (2026-03-31 + 1 is 2026-04-01,
+// the time of a date-time kept); a date outside the encoded years, and
+// the zero date (no date), give NULL. Any other arithmetic that takes a
+// DATE, TIME or DATETIME operand (a date and a real or a text, two dates,
+// a date subtracted, a product, a time plus a number) has no meaning and
+// is refused with 0x22501 when it is prepared or evaluated.
+//
 // Its optimisation flattens nested sums and products (ENode_Func's pull-up;
 // minus, divide and modulo stay nested), optimises its non-constant
 // operands, then folds:
@@ -49,12 +58,22 @@ public:
         return get_OperType() == kOperPlus || get_OperType() == kOperMultiply;
     }
 
+    // Refuses a date operand in a form that has no meaning (above).
+    smart_ptr<I_ENode> Preprocess(Environment* env) override;
+
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
     std::unique_ptr<String> str_val(RecID id, int limit) override;
     std::uint32_t setup_length_type() override { return mLengthType = 1; }
     std::uint32_t define_length(RecID) override { return kMaxOperText; }
 
     smart_ptr<I_ENode> OptimiseSelf() override;
+
+    // The position of the date the operator shifts by days, 0 when no
+    // operand is of a date kind; refuses a date kind in any other form.
+    std::uint32_t ShiftedDateOperand() const;
+    // The date (DATE encoded) or date-time the operand at `dated` shifted
+    // by the other operands in days; the null flag set as the value's.
+    long long ShiftedDate(RecID id, std::uint32_t dated);
 
 private:
     // The value's text into text (kMaxNumberText units); answers its end.

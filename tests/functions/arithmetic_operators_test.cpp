@@ -1,14 +1,17 @@
 // The arithmetic operators: each getter's arithmetic, NULLs and division by
-// zero, wrapping at 32 bits and the refusal past 64, the result types, the texts within
-// the caller's room, mod by name, and the optimisation (flattening and
-// folding) keeping every value.
+// zero, wrapping at 32 bits and the refusal past 64, the result types, the
+// texts within the caller's room, mod by name, the optimisation (flattening
+// and folding) keeping every value, and dates shifted by whole days (any
+// other arithmetic over a date refused).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "expressions/constants/enode_date_time.h"
 #include "functions/function_fixture.h"
 #include "functions/operators/enode_func_arithmetic.h"
+#include "zshared/values/date_time_encoded.h"
 #include "zshared/values/field_types.h"
 
 namespace orx {
@@ -364,6 +367,96 @@ TEST(ArithmeticOperators, FlattenSumsAndProductsOnly) {
         Optimised(Op(kOperMinus, {Int(100), Op(kOperMultiply, {Op(kOperMultiply, {column, Int(2)}), Int(3)})}));
     EXPECT_EQ(mixed->get_Child(2)->get_ChildCount(), 2u);
     EXPECT_EQ(mixed->llong_val(0), 40);
+}
+
+}  // namespace
+}  // namespace orx
+
+namespace orx {
+namespace {
+
+using namespace test;
+
+smart_ptr<I_ENode> Date(char const* iso) { return smart_ptr<I_ENode>(new ENode_Date(String(iso), nullptr)); }
+smart_ptr<I_ENode> DateTime(char const* iso) { return smart_ptr<I_ENode>(new ENode_DateTime(String(iso), nullptr)); }
+smart_ptr<I_ENode> Time(char const* iso) { return smart_ptr<I_ENode>(new ENode_Time(String(iso), nullptr)); }
+
+// Prepared as a statement prepares it: its operands' texts read, the form checked.
+smart_ptr<I_ENode> Prepared(smart_ptr<I_ENode> node) {
+    node->Preprocess(nullptr);
+    return node;
+}
+
+long long DateOf(int y, unsigned m, unsigned d) { return static_cast<std::int32_t>(DateEncoded::Make(y, m, d).encoded); }
+
+// A date plus or minus whole numbers moves by days of the calendar, as
+// DATEADD by days does, across months, years and leap days; a date-time
+// keeps its time; NULL stays NULL; the zero date and a result past the
+// encoded years are no date.
+TEST(ArithmeticOperators, ShiftADateByWholeDays) {
+    struct Case {
+        smart_ptr<I_ENode> node;
+        long long expected;
+        bool null;
+    } const cases[] = {
+        {Op(kOperPlus, {Date("2026-03-31"), Int(1)}), DateOf(2026, 4, 1), false},
+        {Op(kOperPlus, {Date("2026-12-31"), Int(1)}), DateOf(2027, 1, 1), false},
+        {Op(kOperMinus, {Date("2026-03-01"), Int(1)}), DateOf(2026, 2, 28), false},
+        {Op(kOperMinus, {Date("2024-03-01"), Int(1)}), DateOf(2024, 2, 29), false},
+        {Op(kOperPlus, {Date("2026-01-15"), Int(400)}), DateOf(2027, 2, 19), false},
+        {Op(kOperPlus, {Int(1), Date("2026-03-31")}), DateOf(2026, 4, 1), false},
+        {Op(kOperPlus, {Date("2026-03-31"), Int(1), Int(-3)}), DateOf(2026, 3, 29), false},
+        {Op(kOperMinus, {Date("2026-03-31"), Int(-1), Int(2)}), DateOf(2026, 3, 30), false},
+        {Op(kOperMinus, {Date("0001-01-01"), Int(1)}), DateOf(0, 12, 31), false},
+        {Op(kOperPlus, {Date("2026-03-31"), Int(-738000)}), DateOf(5, 9, 2), false},
+        {Op(kOperPlus, {DateTime("2026-12-31 23:30:00.250"), Int(1)}),
+         DateTimeEncoded{TimeEncoded::Make(23, 30, 0, 250), DateEncoded::Make(2027, 1, 1)}.get_Value(), false},
+        {Op(kOperMinus, {DateTime("2024-03-01 10:00"), Int(1)}),
+         DateTimeEncoded{TimeEncoded::Make(10, 0, 0), DateEncoded::Make(2024, 2, 29)}.get_Value(), false},
+        {Op(kOperPlus, {Date("2026-03-31"), Null()}), 0, true},
+        {Op(kOperPlus, {Date("0000-00-00"), Int(1)}), 0, true},
+        {Op(kOperPlus, {Date("2026-03-31"), Int(kMax64)}), 0, true},
+        {Op(kOperMinus, {Date("2026-03-31"), Int(kMin64)}), 0, true},
+        {Op(kOperPlus, {Date("2026-03-31"), Int(2000000000)}), 0, true},
+    };
+    for (Case const& c : cases) {
+        smart_ptr<I_ENode> node = Prepared(c.node);
+        SCOPED_TRACE(c.expected);
+        long long const v = node->llong_val(0);
+        EXPECT_EQ(node->is_null(), c.null);
+        if (!c.null) {
+            EXPECT_EQ(v, c.expected);
+            EXPECT_EQ(static_cast<long long>(node->long_val(0)), static_cast<long long>(static_cast<int>(c.expected)));
+        }
+    }
+}
+
+// Arithmetic over a date in any other form has no meaning: refused when
+// it is prepared, naming the operand types.
+TEST(ArithmeticOperators, RefuseADateInAnyOtherForm) {
+    struct Case {
+        smart_ptr<I_ENode> node;
+        char const* named;
+    } const cases[] = {
+        {Op(kOperMultiply, {Date("2026-03-31"), Int(2)}), "DATE * INT"},
+        {Op(kOperDivide, {Date("2026-03-31"), Int(2)}), "DATE / INT"},
+        {Op(kOperModulo, {Date("2026-03-31"), Int(2)}), "DATE % INT"},
+        {Op(kOperPlus, {Date("2026-03-31"), Date("2026-03-31")}), "DATE + DATE"},
+        {Op(kOperMinus, {Date("2026-03-31"), Date("2026-03-30")}), "DATE - DATE"},
+        {Op(kOperMinus, {Int(1), Date("2026-03-31")}), "INT - DATE"},
+        {Op(kOperPlus, {Date("2026-03-31"), Dbl(1.5)}), "DATE + DOUBLE"},
+        {Op(kOperPlus, {Date("2026-03-31"), Str("1")}), "DATE + STRING"},
+        {Op(kOperPlus, {Time("10:00"), Int(1)}), "TIME + INT"},
+        {Op(kOperPlus, {DateTime("2026-03-31 10:00"), Time("10:00")}), "DATETIME + TIME"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.named);
+        Thrown const refused = ThrownBy([&] { c.node->Preprocess(nullptr); });
+        EXPECT_EQ(refused.code, 0x22501u);
+        EXPECT_EQ(refused.args[0].rfind(c.named, 0), 0u) << refused.args[0];
+    }
+    // Numbers and texts alone keep their arithmetic.
+    EXPECT_EQ(Prepared(Op(kOperPlus, {Str("2026"), Int(1)}))->llong_val(0), 2027);
 }
 
 }  // namespace

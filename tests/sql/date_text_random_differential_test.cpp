@@ -2,7 +2,8 @@
 // each seed gives the database one of the date format settings, and the
 // statements write texts in that setting's forms and in ISO 8601 through
 // VALUES, UPDATE SET, INSERT ... SELECT and UPDATE from a text column,
-// and compare columns with such texts in WHERE. SQLite, which has no date
+// compare columns with such texts in WHERE, and move dates by whole days
+// (beside SQLite's date modifiers). SQLite, which has no date
 // type, is given each value's own text ("YYYY-MM-DD", "hh:mm:ss.fff"),
 // which orders as the values do. A text that is no date of its kind
 // (a day past its month, month 13, a word) SQLite would keep; the
@@ -55,7 +56,23 @@ public:
         DateText const v = mPicks.Pick(4) == 0 ? PickDateText(mPicks, mSetting, c.kind, 4) : Valid(c.kind);
         std::string const id = std::to_string(++mNextId);
         std::string const col = c.name;
-        switch (mPicks.Pick(6)) {
+        switch (mPicks.Pick(7)) {
+            case 6: {
+                // A date or date-time plus or minus whole days, as SQLite's
+                // date functions count them.
+                if (c.kind == DateKind::kTime) return Next();
+                int const days = mPicks.Pick(2001) - 1000;
+                std::string const n = std::to_string(days < 0 ? -days : days);
+                char const* const op = days < 0 ? " - " : " + ";
+                std::string const modifier = std::string("'") + (days < 0 ? "-" : "+") + n + " days'";
+                std::string const where = " WHERE id = " + Existing();
+                Statement st;
+                st.ours = "UPDATE dd SET " + col + " = " + col + op + n + where;
+                st.sqlite = c.kind == DateKind::kDate
+                                ? "UPDATE dd SET day = date(day, " + modifier + ")" + where
+                                : "UPDATE dd SET dt = strftime('%Y-%m-%d %H:%M:%f', dt, " + modifier + ")" + where;
+                return st;
+            }
             case 0:
                 return Change("INSERT INTO dd (id, " + col + ") VALUES (" + id + ", ", v, ")");
             case 1:

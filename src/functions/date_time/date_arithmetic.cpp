@@ -12,10 +12,6 @@
 namespace orx {
 namespace {
 
-// The ends of the day numbers of the encoded dates.
-long long const kFirstDayNumber = DayNumberOf(DateParts{kMinEncodedYear, 1, 1});
-long long const kLastDayNumber = DayNumberOf(DateParts{kMaxEncodedYear, 12, 31});
-
 // An integer, or the NULL constant (which gives NULL).
 bool IsIntegerArgument(I_ENode* arg) { return arg->get_ResultType() == I_ENode::kInt || arg->get_FuncType() == 5; }
 
@@ -225,7 +221,7 @@ long long ENode_Func_Period_Add::llong_val(RecID id) {
             mIsNull = true;
             return 0;
         }
-        if (total < kFirstDayNumber * 86400 || total >= (kLastDayNumber + 1) * 86400) {
+        if (total < FirstEncodedDayNumber() * 86400 || total >= (LastEncodedDayNumber() + 1) * 86400) {
             mIsNull = true;
             return 0;
         }

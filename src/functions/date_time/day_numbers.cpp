@@ -20,6 +20,16 @@ long long DayNumberOf(DateParts const& date) {
            static_cast<long long>(date.day) - 1 + kCivilOffset;
 }
 
+long long FirstEncodedDayNumber() {
+    static long long const kFirst = DayNumberOf(DateParts{kMinEncodedYear, 1, 1});
+    return kFirst;
+}
+
+long long LastEncodedDayNumber() {
+    static long long const kLast = DayNumberOf(DateParts{kMaxEncodedYear, 12, 31});
+    return kLast;
+}
+
 DateParts DateOfDayNumber(long long dayNumber) {
     // The inverse of DaysFromCivil: eras of 400 years from 0000-03-01.
     long long z = dayNumber - kCivilOffset;

@@ -11,6 +11,9 @@ namespace orx {
 // following months (and a day of 0 into the month before).
 long long DayNumberOf(DateParts const& date);
 DateParts DateOfDayNumber(long long dayNumber);
+// The first and the last day number an encoded date holds.
+long long FirstEncodedDayNumber();
+long long LastEncodedDayNumber();
 // 1 Sunday to 7 Saturday.
 int WeekDayOfDayNumber(long long dayNumber);
 

@@ -165,12 +165,23 @@ T Fold(ENode_Func& node, bool& isNull, RecID id) {
     double Class::double_val(RecID id) { return Body<double>(*this, mIsNull, id); }
 
 namespace {
+// A date shifted by days, in the getter's kind.
+template <class T>
+bool ShiftsADate(ENode_Func& n, RecID id, T& value) {
+    auto& op = static_cast<ENode_Func_Oper&>(n);
+    std::uint32_t const dated = op.ShiftedDateOperand();
+    if (dated == 0) return false;
+    value = static_cast<T>(op.ShiftedDate(id, dated));
+    return true;
+}
 template <class T>
 T PlusBody(ENode_Func& n, bool& isNull, RecID id) {
+    if (T shifted; ShiftsADate(n, id, shifted)) return shifted;
     return Sum<T>(n, isNull, id);
 }
 template <class T>
 T MinusBody(ENode_Func& n, bool& isNull, RecID id) {
+    if (T shifted; ShiftsADate(n, id, shifted)) return shifted;
     return Fold<T, Subtract<T>, false>(n, isNull, id);
 }
 template <class T>
