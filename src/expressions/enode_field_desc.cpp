@@ -16,6 +16,7 @@
 #include "expressions/enode_field_desc.h"
 
 #include <algorithm>
+#include <string>
 
 #include "database/i_database_ex.h"
 #include "database/i_view.h"
@@ -322,7 +323,7 @@ smart_ptr<I_Link> FindLinkOfField(I_FieldEx* field) {
 smart_ptr<PointedSteps> ENode_Field_Desc::BuildChain(smart_ptr<I_Link> first) {
     std::uint32_t names = mChain ? mChain->get_Count() : 0;
     // Chains are bounded like every tree: one step per level.
-    if (names + 1 > kMaxExpressionDepth) throw xMethodError(kErrExpressionTooDeep, "->");
+    if (names + 1 > kMaxExpressionDepth) throw xMethodError(kErrExpressionTooDeep, "->", std::to_string(kMaxExpressionDepth).c_str());
     smart_ptr<PointedSteps> steps(new PointedSteps(10, kOwnItems));
     I_TableEx* current = first ? first->get_Table(1) : nullptr;
     steps->AddItem(smart_ptr<PointedOperation>(new PointedOperation(first)));

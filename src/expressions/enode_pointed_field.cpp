@@ -69,7 +69,9 @@ RecID ENode_Pointed_Field::FollowChain(RecID id) {
             mIsNull = true;
             return 0;
         }
-        if (linked->get_Count() >= 2) throw xFieldError(0x90509, "->");
+        if (linked->get_Count() >= 2)
+            throw xFieldError(0x90509, "->", String("a record is linked to more than one record through '")
+                                                 << link->get_LinkName() << "'");
         record = linked->get_ItemAt(1);
         mIsNull = false;
     }

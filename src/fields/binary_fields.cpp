@@ -10,6 +10,7 @@
 #include "storage/fields/fld_storage_varchar.h"
 #include "storage/files/logical_file.h"
 #include "storage/varchar/varchar_file.h"
+#include "zshared/strings/type_names.h"
 #include "storage/volume/file_aspect_byte_swapped.h"
 #include "tables/i_table_ex.h"
 #include "zshared/system/property_container.h"
@@ -44,7 +45,7 @@ void ZFixedBinary::MakeValue(std::uint32_t, std::uint16_t flags, I_PropertyConta
     mMaxLength = static_cast<std::uint32_t>(n);
     mpValue = internal::CreateValue_Raw(kTypeFixedBinary, (flags & kFieldNullable) ? internal::kValueNullable : 0,
                                         mMaxLength);
-    if (!mpValue) throw xFieldError(0x8050A, mName);
+    if (!mpValue) throw xFieldError(0x8050A, mName, TypeCode2String(get_Type(), "en_US"));
     mpPrevValue = mpValue->Clone(false);
 }
 
@@ -145,7 +146,7 @@ void ZVarBinary::MakeValue(std::uint32_t, std::uint16_t flags, I_PropertyContain
     mMaxLength = static_cast<std::uint32_t>(std::min<long long>(MaxLenOf(props, 40), kMaxVarBinaryLength));
     mpValue = internal::CreateValue_Raw(kTypeFixedBinary, (flags & kFieldNullable) ? internal::kValueNullable : 0,
                                         mMaxLength);
-    if (!mpValue) throw xFieldError(0x8050A, mName);
+    if (!mpValue) throw xFieldError(0x8050A, mName, TypeCode2String(get_Type(), "en_US"));
     mpPrevValue = mpValue->Clone(false);
 }
 

@@ -81,7 +81,8 @@ void Field_Imp::RefuseStoredNulls_() const {
     String where;
     if (I_TableEx* t = get_TableEx()) where << t->get_Name() << ".";
     where << mName;
-    throw xConstraintError(0x23504, where, String("record ") << static_cast<unsigned>(nulls->FindFirst()));
+    throw xConstraintError(0x23504, where, String("record ") << static_cast<unsigned>(nulls->FindFirst()),
+                           String("NOT NULL"));
 }
 
 void Field_Imp::put_StorageIndexed(bool indexed) {

@@ -530,7 +530,7 @@ smart_ptr<BitSet> Binary_Link_Imp::SideRuleTargets(RecID id, bool leftSide) cons
         case kOnDelete_SetDefault: return nullptr;
         case kOnDelete_Cascade: {
             if (get_RelationType() == 2) throw xLinkError(0x81521, mName);
-            if (!mOwner) throw xLinkError(0x81506);
+            if (!mOwner) throw xLinkError(0x81506, "no table", mName);
             if (mOwner != self) return nullptr;
             smart_ptr<BitSet> found = side.FindAsBitSet(id, SizeOf(other));
             return found && !found->get_IsEmpty() ? found : nullptr;

@@ -137,7 +137,7 @@ smart_ptr<I_Link> CreateLinkOnValues_N(I_DatabaseEx* database, std::int32_t id, 
                                        EOnDeletion onDelete, EOnUpdate onUpdate, bool flag, bool temporary) {
     if (keys.empty() || keys.size() != ptrs.size()) throw xConstraintError(0x23507, " Key and Ptr (Keys and Ptrs)");
     for (std::size_t i = 0; i < keys.size(); ++i)
-        if (!keys[i] || !ptrs[i]) throw xFieldError(0x8050B);
+        if (!keys[i] || !ptrs[i]) throw xFieldError(0x8050B, keys[i] ? "pointer" : "key");
     I_TableEx* keyTable = keys.front()->get_TableEx();
     I_TableEx* ptrTable = ptrs.front()->get_TableEx();
     for (std::size_t i = 0; i < keys.size(); ++i)
@@ -166,7 +166,7 @@ smart_ptr<I_Link> CreateLinkOnValues(I_DatabaseEx* database, std::int32_t id, St
         CheckLinkNameIsUnique(database, name);
         if (!temporary) CheckTablesForLink(key, ptr, name);
     }
-    if (!key || !ptr) throw xFieldError(0x8050B);
+    if (!key || !ptr) throw xFieldError(0x8050B, key ? "pointer" : "key");
     return smart_ptr<I_Link>(
         static_cast<I_Link*>(new SerialisedLink<Link_On_Values>(database, id, name, key, ptr, onDelete, onUpdate, flag,
                                                                 temporary)));
@@ -203,7 +203,7 @@ void CheckFieldPairForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete,
 }
 
 void CheckFieldsForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate, bool temporary) {
-    if (!key || !ptr) throw xFieldError(0x8050B);
+    if (!key || !ptr) throw xFieldError(0x8050B, key ? "pointer" : "key");
     if (temporary) return;
     CheckFieldPairForLink(key, ptr, onDelete, onUpdate);
     I_TableEx* ptrTable = ptr->get_TableEx();

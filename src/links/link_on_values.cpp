@@ -319,7 +319,9 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
             value = def ? AsPointerValue(*def) : NullPointer();
             break;
         }
-        default: throw xConstraintError(0x23506);
+        default:
+            throw xConstraintError(0x23506, String("the update rule of link '")
+                                                << mName << "' does not allow changing linked records");
     }
     return matched;
 }

@@ -378,7 +378,9 @@ smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const*
             break;
         }
         case kOnUpdate_SetDefault: values = DefaultPointers(); break;
-        default: throw xConstraintError(0x23506);
+        default:
+            throw xConstraintError(0x23506, String("the update rule of link '")
+                                                << mName << "' does not allow changing linked records");
     }
     return matched;
 }

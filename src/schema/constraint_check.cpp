@@ -52,7 +52,7 @@ String Constraint_Check_T<Base>::TableName() const {
 template <class Base>
 void Constraint_Check_T<Base>::Test(RecID id) const {
     this->mGone.Check();
-    if (!Holds(id)) throw xConstraintError(0x23504, TableName(), this->mName);
+    if (!Holds(id)) throw xConstraintError(0x23504, TableName(), this->mName, String("CHECK"));
 }
 
 template <class Base>

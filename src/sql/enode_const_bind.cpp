@@ -34,7 +34,7 @@ smart_ptr<I_ENode> ENode_Const_Bind::Preprocess(Environment* env) {
 void ENode_Const_Bind::PreprocessSql(SqlEnvironment& env) { Preprocess(&env); }
 
 void ENode_Const_Bind::PrepareBindingValue() {
-    if (!mBindings || mBindings->get_Count() == 0) throw xDynamicSQLError(0x7004);
+    if (!mBindings || mBindings->get_Count() == 0) throw xDynamicSQLError(0x7004, "no values are bound");
     if (mNumber == 0 || mNumber > mBindings->get_Count()) throw xDynamicSQLError(0x7001);
     smart_ptr<I_Value> const& value = mBindings->get_ItemAt(mNumber);
     if (!value) throw xDynamicSQLError(0x7001);

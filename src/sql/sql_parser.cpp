@@ -62,7 +62,8 @@ void SetSqlGrammarMaker(SqlGrammarMaker maker) { gGrammarMaker = maker; }
 SqlGrammarMaker GetSqlGrammarMaker() { return gGrammarMaker; }
 
 void CheckCursorMode(ECursorLocation location, ELockType lock) {
-    if (location == kClientSide && lock == kReadWrite) throw xCursorError(0x56504);
+    if (location == kClientSide && lock == kReadWrite)
+        throw xCursorError(0x56504, "a client-side cursor takes no write locks");
 }
 
 // ---- the parser object -------------------------------------------------------

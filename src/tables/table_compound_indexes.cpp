@@ -64,7 +64,7 @@ smart_ptr<I_Index> Table::CreateCompoundIndex(String const& name, smart_ptr<Arra
                                               bool unique) {
     StDatabaseSerial serial(mSerial);
     CheckCanDefine_();
-    if (!mStorage || !mStorage->get_IsOpen()) throw xOSFileError(0x59505);
+    if (!mStorage || !mStorage->get_IsOpen()) throw xOSFileError(0x59505, mDatabase ? mDatabase->get_DatabaseName() : get_Name());
     CheckCompoundIndexName(name);
     return MakeCompoundIndex(name, std::move(fields), unique, get_IsTemporary(), 0);
 }
@@ -85,7 +85,7 @@ smart_ptr<I_Index> Table::CreateCompoundIndexInstance_FromSchema(std::uint32_t i
     if (CompoundFileNumberInUse(number)) throw xIndexError(0x83500, "two compound indexes name one file");
     // The number stays taken even when the index does not open.
     mReservedCompoundNumbers.push_back(number);
-    if (!mStorage || !mStorage->get_IsOpen()) throw xOSFileError(0x59505);
+    if (!mStorage || !mStorage->get_IsOpen()) throw xOSFileError(0x59505, mDatabase ? mDatabase->get_DatabaseName() : get_Name());
     smart_ptr<I_Index> index = MakeCompoundIndex(name, FieldsFromList(*this, items), unique, false, number);
     mReservedCompoundNumbers.pop_back();
     mCompound.back().worker->put_SchemaObjectID(id);
@@ -118,7 +118,7 @@ smart_ptr<I_Index> Table::MakeCompoundIndex(String const& name, smart_ptr<ArrayO
     if (number == 0) throw xIndexError(0x83500, "no compound index file number is left");
     smart_ptr<I_File> file =
         mStorage->MakeNewFile(kEmbeded_CompoundIndex, number, mStorage->get_StorageType(), true, temporary);
-    if (!file) throw xOSFileError(0x59505);
+    if (!file) throw xOSFileError(0x59505, mDatabase ? mDatabase->get_DatabaseName() : get_Name());
     // Its keys are the table's values: the file is kept under the table's
     // pair, or under the key of a field of it that has one.
     std::vector<I_FieldEx*> parts;

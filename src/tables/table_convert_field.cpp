@@ -81,7 +81,8 @@ void Table::OnModifyStructure(I_FieldEx* old, bool temporary) {
         if (c->get_Kind() == kConstraint_ForeignKey) {
             // A foreign key stays, on a link of values the new field can serve.
             smart_ptr<I_Link> link = c->get_Link();
-            if (!link || c->get_IsTemporary() != temporary) throw xConstraintError(0x23001);
+            if (!link || c->get_IsTemporary() != temporary)
+                throw xConstraintError(0x23001, String("foreign key '") << c->get_Name() << "' cannot follow the converted field");
             ++i;
             continue;
         }

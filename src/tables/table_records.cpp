@@ -107,7 +107,7 @@ RecID Table::AddRecord() {
 RecID Table::AddRecord_WithOut_OnEachStatement_Triggers_ex() {
     StDatabaseSerial serial(mSerial);
     mGone.Check();
-    if (!mStorage || !mRecord) throw xOSFileError(0x59505);
+    if (!mStorage || !mRecord) throw xOSFileError(0x59505, mDatabase ? mDatabase->get_DatabaseName() : get_Name());
     if (mStorage->get_IsReadOnly()) throw xDBError(0x51503);
     FireTrigger(kTriggerInsert, kTriggerBefore, true, 0);
     RecID r = AddRecord_WithOut_Triggers_ex();

@@ -177,7 +177,7 @@ void Database_imp::CheckUpgradeIsPossible(std::uint16_t v) {
             if (v == 0x200 && type == kTypeVarChar && f->get_MaxLength() > 2044)
                 throw xFieldError(0x80511, f->get_Name());
             if (IsBlobFamily(f) && v <= 0x240 && !get_IsEncrypted() && (RequiresKey(f) || RequiresKey(t.get())))
-                throw xEncryptionError(0x61000);
+                throw xEncryptionError(0x61000, get_Name());
         }
 }
 
@@ -234,7 +234,7 @@ bool Database_imp::ConvertFormat_24_25(bool readSchema) {
                 if (get_IsEncrypted())
                     ConvertBlobFiles_24_25(f);
                 else if (RequiresKey(f) || RequiresKey(t.get()))
-                    throw xEncryptionError(0x61000);
+                    throw xEncryptionError(0x61000, get_Name());
             }
         }
     return true;

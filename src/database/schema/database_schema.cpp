@@ -270,7 +270,7 @@ smart_ptr<I_Link> Database_imp::CreateLinkInstance_FromSchema(std::uint32_t id, 
     auto type = static_cast<std::uint32_t>(schema->GetPropertyAsLong(id, kProp_LinkType));
     auto leftID = static_cast<std::int32_t>(schema->GetPropertyAsLong(id, kProp_LinkLeftTable));
     smart_ptr<I_TableEx> left = leftID ? GetTableByID(leftID) : nullptr;
-    if (!left) throw xTableError(0x70503);
+    if (!left) throw xTableError(0x70503, String("table ") << leftID << " of link '" << name << "'");
     if (type == kLink_ObjectPtr) {
         // The link of an ObjectPtr field: the field, read with its table.
         auto fieldID = static_cast<std::uint16_t>(schema->GetPropertyAsLong(id, kProp_LinkLeftField));
@@ -286,7 +286,7 @@ smart_ptr<I_Link> Database_imp::CreateLinkInstance_FromSchema(std::uint32_t id, 
     }
     auto rightID = static_cast<std::int32_t>(schema->GetPropertyAsLong(id, kProp_LinkRightTable));
     smart_ptr<I_TableEx> right = rightID ? GetTableByID(rightID) : nullptr;
-    if (!right) throw xTableError(0x70503);
+    if (!right) throw xTableError(0x70503, String("table ") << rightID << " of link '" << name << "'");
     long long onDelete = schema->GetPropertyAsLong(id, kProp_LinkDeletionControl);
     if (type == kLink_Binary || type == kLink_Binary2) {
         // The link reads its owner, name and files with its item.

@@ -24,7 +24,7 @@ smart_ptr<I_DatabaseEx> DatabaseOf(Environment* env) {
 // The open database of that name as I_DatabaseEx; xDBError 0x51504 when
 // there is none (no argument for a NULL name).
 smart_ptr<I_DatabaseEx> NamedDatabase(std::unique_ptr<String> const& name) {
-    if (!name) throw xDBError(0x51504);
+    if (!name) throw xDBError(0x51504, "NULL");
     smart_ptr<I_Database> found = get_Database(*name);
     smart_ptr<I_DatabaseEx> ex = ExOf(found.get());
     if (!ex) throw xDBError(0x51504, *name);
@@ -76,7 +76,7 @@ void ENode_Func_LastRecID_Of_Table::FindTable(String const& name, bool known) {
     mTable = known && mDatabase ? mDatabase->get_Table(name) : nullptr;
     if (!mTable) {
         if (known) throw xTableError(0x70503, name);
-        throw xTableError(0x70503);
+        throw xTableError(0x70503, "NULL");
     }
     mTableName = name;
 }

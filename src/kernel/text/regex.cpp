@@ -63,7 +63,7 @@ void RegEx::CheckBound(UErrorCode status) const {
     std::int32_t length = 0;
     UChar const* pattern = uregex_pattern(mRegex, &length, &patternStatus);
     String text = U_SUCCESS(patternStatus) && pattern ? String(pattern, length) : String();
-    throw xMethodError(kErrRegexStepLimit, "regular expression", text.toUtf8().c_str());
+    throw xMethodError(kErrRegexStepLimit, String("regular expression '") << text << "'", String("the steps of one match"));
 }
 
 bool RegEx::Is_Match(String const& text) {

@@ -11,6 +11,7 @@
 #include "expressions/node_builders.h"
 #include "fields/i_field_ex.h"
 #include "kernel/locale/date_time_convert.h"
+#include "kernel/errors/error_codes.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/predicates/enode_pred_cmp_array.h"
 #include "planner/predicates/enode_pred_cmp_bytes.h"
@@ -388,7 +389,8 @@ long long ENode_Pred_CmpOp_Desc::llong_val(RecID id) { return long_val(id); }
 double ENode_Pred_CmpOp_Desc::double_val(RecID id) { return long_val(id); }
 
 smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Preprocess(Environment* env) {
-    if (is_CompareToNull()) throw xWarning(0x1501);
+    if (is_CompareToNull())
+        throw xWarning(kErrWarning, "a comparison with NULL is never true: use IS NULL or IS NOT NULL");
     for (std::uint32_t i = 1; i <= 2 && i <= get_ChildCount(); ++i)
         if (smart_ptr<I_ENode> r = Arg(i)->Preprocess(env)) ReplaceChild(i, r);
     return ComparisonInPlaceOf(get_Child(1), get_Child(2), mKind, false);

@@ -59,7 +59,8 @@ int ENode_Pred_Like::long_val(RecID id) {
 }
 
 smart_ptr<I_ENode> ENode_Pred_Like::Preprocess(Environment* env) {
-    if (get_ChildCount() >= 1 && dynamic_cast<ENode_Value*>(Arg(1))) throw xFieldError(0x80502);
+    if (get_ChildCount() >= 1 && dynamic_cast<ENode_Value*>(Arg(1)))
+        throw xFieldError(0x80502, "a value in place of the field LIKE tests");
     return ENode_Pred_Primary::Preprocess(env);
 }
 

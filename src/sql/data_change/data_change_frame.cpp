@@ -58,7 +58,8 @@ smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>> CopyExprs(ArrayOfSmartPtrs<smart
 }
 
 void RefuseNull(I_TableEx const& table, I_FieldEx const& field) {
-    throw xConstraintError(0x23504, String(table.get_Name()) << "." << field.get_Name(), String("NOT NULL"));
+    throw xConstraintError(0x23504, String(table.get_Name()) << "." << field.get_Name(), String("NOT NULL"),
+                           String("NOT NULL"));
 }
 
 void RefuseArrayElementTargets(ArrayOfSmartPtrs<smart_ptr<ENode_Field>> const* fields, char const* change) {

@@ -155,7 +155,8 @@ void AlterProbe::ConvertColumn(SqlEnvironment& env, String const& name, Node_Fie
 
 void AlterProbe::Refuse(xException const& e, String const& constraint, String const& column) const {
     std::uint32_t const code = e.get_ErrorCode();
-    if (code == 0x23504) throw xConstraintError(code, mTableName, constraint);
+    if (code == 0x23504)
+        throw xConstraintError(code, mTableName, constraint, e.get_Arg(2) ? String(e.get_Arg(2)) : String("CHECK"));
     if (code == 0x23503 || code == 0x23508)
         throw xConstraintError(code, String(mTableName) << "." << column, constraint);
     throw;

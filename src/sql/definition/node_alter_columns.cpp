@@ -248,7 +248,7 @@ void Node_Alter_DropDefault::PreprocessSql(SqlEnvironment&) {
     I_FieldEx* column = Resolve();
     Field_Imp* imp = ImpOf(column);
     if (!column->get_DefaultValue() && (!imp || imp->get_DefaultExpression().isEmpty()))
-        throw xConstraintError(0x23506);
+        throw xConstraintError(0x23506, String("column '") << column->get_Name() << "' has no default to drop");
 }
 
 void Node_Alter_DropDefault::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
@@ -312,7 +312,10 @@ void Node_Alter_DropColumn::PreprocessSql(SqlEnvironment&) {
         if (mIfExists) return;
         throw xFieldError(0x8050B, get_Column());
     }
-    if (mBehavior == kDropRestrict && IsDependedOn(*mTable, mColumn.get())) throw xConstraintError(0x23001);
+    if (mBehavior == kDropRestrict && IsDependedOn(*mTable, mColumn.get()))
+        throw xConstraintError(0x23001, String("another object depends on column '") << mTable->get_Name() << "."
+                                                                                        << mColumn->get_Name()
+                                                                                        << "' (DROP COLUMN ... RESTRICT)");
     NoteConstraintsOn(mColumn.get());
 }
 

@@ -45,7 +45,9 @@ void Node_DropTable::Collect(I_TableEx& table) {
         smart_ptr<I_Link> link = table.get_Link(i);
         I_TableEx* owner = link ? link->get_Owner() : nullptr;
         if (!owner || owner->get_ID() != table.get_ID()) continue;
-        if (mBehavior == kDropRestrict) throw xConstraintError(0x23001);
+        if (mBehavior == kDropRestrict)
+            throw xConstraintError(0x23001, String("table '") << table.get_Name() << "' owns link '" << link->get_LinkName()
+                                                              << "' (DROP ... RESTRICT)");
         if (link->get_Kind() != kLink_OnValues) continue;
         I_TableEx* other = link->get_Table(2);
         I_Constrainable* constraints = ConstraintsOf(other);

@@ -243,7 +243,8 @@ void DatabasePropertyScope::RefuseChangeWhileOpen(bool changes) const {
 
 void DatabasePropertyScope::CheckValue(int code, PropertyValue const& value) const {
     auto range = [&](long long low, long long high) {
-        if (value.number < low || value.number > high) throw xDataSQLError(0x22023);
+        if (value.number < low || value.number > high)
+            throw xDataSQLError(0x22023, String() << value.number << " is outside " << low << " to " << high);
     };
     switch (code) {
         case kQueryPoolMaxSize: range(1, kLargestQueryPool); break;
@@ -256,11 +257,13 @@ void DatabasePropertyScope::CheckValue(int code, PropertyValue const& value) con
             if (code == kSegmentSize) RefuseChangeWhileOpen(value.number != mDatabase->get_SegmentSize());
             break;
         case kDateTimeFormat:
-            if (!String2DateFormat(value.text)) throw xDataSQLError(0x22023);
+            if (!String2DateFormat(value.text))
+                throw xDataSQLError(0x22023, String("DateTimeFormat '") << value.text << "': MDY, DMY or YMD");
             break;
         case kMode: {
             long long const mode = value.text.parseLLong();
-            if (mode < 1 || mode > 8) throw xDataSQLError(0x22023);
+            if (mode < 1 || mode > 8)
+                throw xDataSQLError(0x22023, String("DatabaseMode '") << value.text << "': 1 to 8");
             RefuseChangeWhileOpen(mode != mDatabase->get_Mode());
             break;
         }
@@ -269,7 +272,7 @@ void DatabasePropertyScope::CheckValue(int code, PropertyValue const& value) con
         case kDateSeparator:
         case kTimeSeparator:
         case kKeyDelimiter:
-            if (value.text.isEmpty()) throw xDataSQLError(0x22023);
+            if (value.text.isEmpty()) throw xDataSQLError(0x22023, "an empty separator or delimiter");
             break;
         case kACL:
             if (!HostClient() || !HostClient()->get_Server()) throw xConnectionError(0x82519, String("ADMIN"));
@@ -339,7 +342,8 @@ PropertyValue DatabasePropertyScope::Read(int code, SqlEnvironment& env) {
         case kSegmentSize: return PropertyValue::Integer(db.get_SegmentSize());
         case kDateTimeFormat: {
             char const* text = DateFormat2String(db.get_DateFormat());
-            if (!text) throw xDataSQLError(0x22023);
+            if (!text)
+                throw xDataSQLError(0x22023, String("DateTimeFormat ") << static_cast<int>(db.get_DateFormat()));
             return PropertyValue::Text(String(text));
         }
         case kDateSeparator: return PropertyValue::Text(OneCharacter(db.get_DateSep()));

@@ -75,7 +75,8 @@ void GlobalPropertyScope::DumpShow(I_OStream& stream) const { print(stream, "Sho
 int GlobalPropertyScope::SetCode(String const& name) const {
     int const code = FindPropertyCode(name, kNames);
     // The logs folder is the host server's to choose.
-    if (code < 0 || (code == kLogFilesLocation && HostClient())) throw xDataSQLError(0x22023);
+    if (code < 0 || (code == kLogFilesLocation && HostClient()))
+        throw xDataSQLError(0x22023, String("property '") << name << "' cannot be set");
     return code;
 }
 

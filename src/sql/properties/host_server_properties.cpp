@@ -112,7 +112,7 @@ ServerName const* FindServerName(String const& name) {
 ServerName const& NameOfCode(int code) {
     for (ServerName const& n : kServerNames)
         if (n.code == code) return n;
-    throw xDataSQLError(0x22023);
+    throw xDataSQLError(0x22023, String("server property ") << code);
 }
 
 // The operating system and word size of this build, and the kernel's kind.
@@ -199,7 +199,8 @@ void ServerPropertyScope::DumpShow(I_OStream& stream) const { print(stream, "Sho
 int ServerPropertyScope::SetCode(String const& name) const {
     ServerName const* found = FindServerName(name);
     if (found && found->kind == EServerName::kKernel) RefuseAssignment();
-    if (!found || found->kind != EServerName::kSettable) throw xDataSQLError(0x22023);
+    if (!found || found->kind != EServerName::kSettable)
+        throw xDataSQLError(0x22023, String("server property '") << name << "' cannot be set");
     return found->code;
 }
 
@@ -216,7 +217,7 @@ void ServerPropertyScope::Apply(int code, PropertyValue const& value, SqlEnviron
 
 int ServerPropertyScope::GetCode(String const& name) const {
     ServerName const* found = FindServerName(name);
-    if (!found) throw xDataSQLError(0x22023);
+    if (!found) throw xDataSQLError(0x22023, String("no server property '") << name << "'");
     return found->code;
 }
 

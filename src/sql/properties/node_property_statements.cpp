@@ -116,14 +116,15 @@ void Node_SetProperty::PreprocessSql(SqlEnvironment& env) {
         // A NULL for a built-in property is refused here when it is written
         // as NULL, and when the statement runs when a variable holds it.
         I_ENode* value = mValues->get_ItemAt(i).get();
-        if (item.builtIn && value && value->is_const() && value->is_null()) throw xDataSQLError(0x22023);
+        if (item.builtIn && value && value->is_const() && value->is_null())
+            throw xDataSQLError(0x22023, "NULL for a built-in property");
         mItems.push_back(item);
     }
 }
 
 PropertyValue Node_SetProperty::Evaluate(std::uint32_t position, Item const& item) {
     I_ENode* node = mValues->get_ItemAt(position).get();
-    if (!node) throw xDataSQLError(0x22023);
+    if (!node) throw xDataSQLError(0x22023, "no value");
     PropertyValue value;
     switch (item.form) {
         case EValueForm::kInteger:
@@ -141,7 +142,8 @@ PropertyValue Node_SetProperty::Evaluate(std::uint32_t position, Item const& ite
             break;
         }
     }
-    if (value.kind == PropertyValue::Kind::kNone && item.builtIn) throw xDataSQLError(0x22023);
+    if (value.kind == PropertyValue::Kind::kNone && item.builtIn)
+        throw xDataSQLError(0x22023, "NULL for a built-in property");
     return value;
 }
 

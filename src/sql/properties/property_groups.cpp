@@ -70,7 +70,8 @@ PropertyValue ReadLocalizable(I_Localizable const& object, int code) {
 }
 
 void CheckLocalizable(int code, PropertyValue const& value) {
-    if (code >= 7 && !String2ColAttribValue(value.text)) throw xDataSQLError(0x22023);
+    if (code >= 7 && !String2ColAttribValue(value.text))
+        throw xDataSQLError(0x22023, String("collation attribute '") << value.text << "'");
 }
 
 void ApplyLocalizable(I_Localizable& object, int code, PropertyValue const& value) {
@@ -86,7 +87,7 @@ void ApplyLocalizable(I_Localizable& object, int code, PropertyValue const& valu
         return;
     }
     std::optional<UColAttributeValue> parsed = String2ColAttribValue(value.text);
-    if (!parsed) throw xDataSQLError(0x22023);
+    if (!parsed) throw xDataSQLError(0x22023, String("collation attribute '") << value.text << "'");
     object.put_CollationAttribute(attribute, *parsed);
 }
 

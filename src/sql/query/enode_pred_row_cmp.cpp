@@ -50,7 +50,8 @@ smart_ptr<I_ENode> ENode_Pred_Row_Cmp::Preprocess(Environment* env) {
         I_ENode* const r = Arg(degree + k);
         if (!l || !r) throw xCardinalitySQLError(0x21000);
         if (CmpType(l, r) == 0 && l->get_ResultType() != 0 && r->get_ResultType() != 0)
-            throw xDataSQLError(0x22501);
+            throw xDataSQLError(0x22501, String(ResultTypeText(l->get_ResultType()))
+                                             << " and " << ResultTypeText(r->get_ResultType()) << " in a row comparison");
         I_Collator* collator = l->DefineUsedCollator();
         if (!collator) collator = r->DefineUsedCollator();
         if (!collator && env) collator = env->get_Collator();
