@@ -246,10 +246,10 @@ TEST_F(RecordFunctions, LastRecIdsAndTheirErrors) {
     EXPECT_EQ(Eval("last_recid", {S(name.c_str())}), "1");
     EXPECT_EQ(Eval("last_recid_of_table", {S(name.c_str()), S("t")}), "3");
     EXPECT_EQ(Eval("last_recid", {S("nodb")}), "error 0x51504 nodb");
-    EXPECT_EQ(Eval("last_recid", {Null()}), "error 0x51504");
+    EXPECT_EQ(Eval("last_recid", {Null()}), "error 0x51504 NULL");
     EXPECT_EQ(Eval("last_recid_of_table", {S("nodb"), S("t")}), "error 0x51504 nodb");
     EXPECT_EQ(Eval("last_recid_of_table", {S("notable")}), "error 0x70503 notable");
-    EXPECT_EQ(Eval("last_recid_of_table", {Null()}), "error 0x70503");
+    EXPECT_EQ(Eval("last_recid_of_table", {Null()}), "error 0x70503 NULL");
     EXPECT_TRUE(Call("last_recid")->is_volatile());
     EXPECT_EQ(Call("last_recid")->get_Family(), 10u);
 

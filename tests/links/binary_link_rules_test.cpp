@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{kRightOwner, 4, true, "0", "2,3", "1,2,3", kWithoutLeft1},
         RuleCase{kNoOwner, 4, false, "0", "1,2,3", "2,3", kWithoutRight1},
         // cascade: the owner's records take the other side's with them
-        RuleCase{kNoOwner, 2, true, "0x81506", "1,2,3", "1,2,3", kAll},
-        RuleCase{kNoOwner, 2, false, "0x81506", "1,2,3", "1,2,3", kAll},
+        RuleCase{kNoOwner, 2, true, "0x81506 no table lk", "1,2,3", "1,2,3", kAll},
+        RuleCase{kNoOwner, 2, false, "0x81506 no table lk", "1,2,3", "1,2,3", kAll},
         RuleCase{kLeftOwner, 2, true, "0", "2,3", "3", kWithoutLeft1},
         RuleCase{kLeftOwner, 2, false, "0", "1,2,3", "2,3", kWithoutRight1},
         RuleCase{kRightOwner, 2, true, "0", "2,3", "1,2,3", kWithoutLeft1},
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(OwnersAndRules, BulkDeletion,
                                            BulkCase{kRightOwner, 2, false, "0", "2,3"},
                                            // ... but a right record, deleted one by one, refuses
                                            // a cascade without an owner
-                                           BulkCase{kNoOwner, 2, true, "0x81506", "1,2,3"},
+                                           BulkCase{kNoOwner, 2, true, "0x81506 no table lk", "1,2,3"},
                                            BulkCase{kLeftOwner, 3, true, "0x81521 lk", "1,2,3"},
                                            BulkCase{kRightOwner, 3, true, "0", "1,2,3"},
                                            BulkCase{kNoOwner, 3, false, "0x81521 lk", "1,2,3"}),

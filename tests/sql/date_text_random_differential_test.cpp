@@ -45,6 +45,10 @@ TableSpec DateTable() {
 struct Statement {
     std::string ours, sqlite;  // sqlite empty: ours must refuse it (a text that is no date)
     std::string s;             // the text written into column s, when the statement writes one
+    // A refused UPDATE's WHERE: a value is read as it is handed to a row,
+    // so an UPDATE that meets no row refuses nothing (empty: refused
+    // whatever it meets, as a comparison's text read at preparation).
+    std::string where{};
 };
 
 class Script {
@@ -75,8 +79,12 @@ public:
             }
             case 0:
                 return Change("INSERT INTO dd (id, " + col + ") VALUES (" + id + ", ", v, ")");
-            case 1:
-                return Change("UPDATE dd SET " + col + " = ", v, " WHERE id = " + Existing());
+            case 1: {
+                std::string const where = " WHERE id = " + Existing();
+                Statement st = Change("UPDATE dd SET " + col + " = ", v, where);
+                st.where = where;
+                return st;
+            }
             case 2: {
                 // A text column written now, read into the date column below.
                 Statement st{"INSERT INTO dd (id, s) VALUES (" + id + ", '" + v.ours + "')", "", v.ours};
@@ -176,8 +184,9 @@ TEST_F(DateTextRandomDifferential, TextsOfEverySettingAndIsoAnswerAsSqlite) {
                 Statement const st = script.Next();
                 SCOPED_TRACE(st.ours);
                 if (st.sqlite.empty()) {
-                    EXPECT_EQ(ExecOurs(st.ours), kInvalidDateTime);
-                    ++refused;
+                    bool const meets = st.where.empty() || Show(RunOursText("SELECT COUNT(*) FROM dd" + st.where).at(0)) != "(0)";
+                    EXPECT_EQ(ExecOurs(st.ours), meets ? kInvalidDateTime : 0u);
+                    refused += meets;
                 } else {
                     EXPECT_EQ(DiffersAsChange(st.ours, st.sqlite.c_str()), "") << st.sqlite;
                     ++taken;

@@ -158,7 +158,7 @@ protected:
                 EXPECT_EQ(TextFails("SELECT CAST(" + text + " AS " + kind + ")"), kInvalidDateTime);
                 std::string const message =
                     MessageOf("INSERT INTO d (id, " + col + ") VALUES (" + row(1) + ", " + text + ")");
-                EXPECT_NE(message.find(kind + " " + text + " for column '" + col + "': expected "), std::string::npos)
+                EXPECT_NE(message.find(kind + " " + text + " for column 'd." + col + "': expected "), std::string::npos)
                     << message;
             }
             return;

@@ -143,7 +143,8 @@ TEST_F(TreeConditionRules, PredicatesAnswerAsTheConditionsTheyStandFor) {
         {Spine(Cmp("'>'", Num(1), Num(2))), "false"},
         {Spine(Cmp("'>='", Num(1), Num(2))), "false"},
         // A comparison with the NULL literal is refused as such (a warning code).
-        {Spine(Cmp("'='", "\"null\"", Num(1))), "error 0x1501"},
+        {Spine(Cmp("'='", "\"null\"", Num(1))),
+         "error 0x1501 a comparison with NULL is never true: use IS NULL or IS NOT NULL"},
         {Spine(Cmp("'='", Str("ab"), Str("ab"))), "true"},
         {Spine("(PRED_NULL " + Row("\"null\"") + ")"), "true"},
         // Distinctness compares NULL as a value, rows as one value.
