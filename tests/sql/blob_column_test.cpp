@@ -4,9 +4,14 @@
 // cursor, HEX, LENGTH, comparisons, IN, CAST to a text, a scalar subquery,
 // UNION ALL, COALESCE, IFNULL, NULLIF and CASE over them (as a select-list
 // column too), MIN and MAX. Values around the segment size (1024 bytes) and past it;
-// both databases are closed and opened again between rounds.
+// both databases are closed and opened again between rounds. Seeded random
+// scripts write values of 0 to 200,000 bytes by literal and by binding,
+// change them, refuse multi-row changes part-way and reopen, and every
+// value reads back whole.
 #include <sqlite3.h>
 
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,7 +23,7 @@ namespace {
 
 class BlobColumns : public SqlDifferential {
 protected:
-    // The same INSERT on both sides, each ? bound to the bytes (null: NULL).
+    // The same one-row change on both sides, each ? bound to the bytes (null: NULL).
     void InsertBound(std::string const& text, std::vector<std::string const*> const& values) {
         smart_ptr<I_SqlStatement> ours = db->CreateStatement(String::fromUtf8(text));
         sqlite3_stmt* theirs = nullptr;
@@ -167,6 +172,88 @@ TEST_F(BlobColumns, PicturesTakeAndGiveTheirBytes) {
     ExpectTextsAnswerAsSqlite({{"SELECT id, b, LENGTH(b) FROM p", nullptr},
                                {"SELECT id, HEX(b) FROM p WHERE b IS NOT NULL", nullptr},
                                {"SELECT id FROM p WHERE b = x'0102'", nullptr}});
+}
+
+// The sizes the random scripts write: empty, around the segment size and
+// its multiples, around 64 KiB, up to 200,000 bytes.
+std::size_t PickSize(SeededPicks& picks) {
+    static std::size_t const edges[] = {0, 1, 2, 1023, 1024, 1025, 2047, 2048, 2049, 65535, 65536, 65537, 200000};
+    if (picks.Chance(60)) return edges[picks.Pick(std::size(edges))];
+    return static_cast<std::size_t>(picks.Pick(picks.Chance(80) ? 5000 : 200001));
+}
+
+// Random scripts of BLOB changes, the same on both sides: values by x'...'
+// literal and by binding, UPDATEs of one row and of many, multi-row UPDATEs
+// and DELETEs that a CHECK or a reference refuses part-way (both sides keep
+// every value whole), reopens between the writes and the reads that check
+// them; HEX, LENGTH and the bytes themselves compared after each step.
+TEST_F(BlobColumns, RandomBytesStayWholeThroughChangesRefusalsAndReopens) {
+    int const seeds = std::getenv("ZK_LONG_RANDOM") ? 40 : 4;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SeededPicks picks(static_cast<unsigned>(seed));
+        for (char const* text : {"DROP TABLE IF EXISTS rc", "DROP TABLE IF EXISTS r",
+                                 "CREATE TABLE r (id INTEGER PRIMARY KEY, n INTEGER NOT NULL CHECK (n < 1000), b BLOB)",
+                                 "CREATE TABLE rc (id INTEGER PRIMARY KEY, rid INTEGER REFERENCES r(id) ON DELETE RESTRICT)"}) {
+            ASSERT_EQ(ExecOurs(text), 0u) << text;
+            ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+        }
+        int next = 1;
+        // Ids 1 to `next` - 1 exist (none is deleted but by a refused DELETE).
+        auto literal = [&](std::size_t n) {
+            return n == 0 && picks.Chance(30) ? std::string("NULL") : "x'" + Hex(Bytes(n, picks.Pick(256))) + "'";
+        };
+        for (int step = 0; step < 24; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            int const some = next > 1 ? 1 + picks.Pick(next - 1) : 0;
+            std::string change;
+            bool refused = false;
+            switch (picks.Pick(next > 3 ? 7 : 2)) {
+                case 0:
+                    change = "INSERT INTO r VALUES (" + std::to_string(next++) + ", " + std::to_string(picks.Pick(900)) +
+                             ", " + literal(PickSize(picks)) + ")";
+                    break;
+                case 1: {
+                    std::string const bytes = Bytes(PickSize(picks), picks.Pick(256));
+                    InsertBound("INSERT INTO r VALUES (" + std::to_string(next++) + ", 1, ?)", {&bytes});
+                    break;
+                }
+                case 2: change = "UPDATE r SET b = " + literal(PickSize(picks)) + " WHERE id = " + std::to_string(some); break;
+                case 3: {
+                    std::string const bytes = Bytes(PickSize(picks), picks.Pick(256));
+                    InsertBound("UPDATE r SET b = ? WHERE id = " + std::to_string(some), {&bytes});
+                    break;
+                }
+                case 4:
+                    // Every row's bytes change before the row `some` breaks the CHECK.
+                    change = "UPDATE r SET b = " + literal(PickSize(picks)) + ", n = CASE WHEN id = " +
+                             std::to_string(some) + " THEN 5000 ELSE n END";
+                    refused = true;
+                    break;
+                case 5:
+                    change = "UPDATE r SET b = CASE WHEN id % 2 = 0 THEN NULL ELSE b END, n = n + 1 WHERE id >= " +
+                             std::to_string(some);
+                    break;
+                default:
+                    // A row some other row refers to is deleted last.
+                    ASSERT_EQ(DiffersAsChange("DELETE FROM rc"), "");
+                    ASSERT_EQ(DiffersAsChange("INSERT INTO rc VALUES (1, " + std::to_string(some) + ")"), "");
+                    change = "DELETE FROM r";
+                    refused = true;
+                    break;
+            }
+            if (!change.empty()) {
+                ASSERT_EQ(DiffersAsChange(change), "") << change.substr(0, 120);
+                EXPECT_EQ(lastChangeRefused, refused) << change.substr(0, 120);
+            }
+            if (picks.Chance(25)) Reopen();
+            ASSERT_EQ(DiffersAsText("SELECT id, n, LENGTH(b) FROM r", nullptr, Compare::kMultiset), "");
+            ASSERT_EQ(DiffersAsText("SELECT id, HEX(b) FROM r WHERE b IS NOT NULL", nullptr, Compare::kMultiset), "");
+        }
+        ASSERT_EQ(DiffersAsText("SELECT id, b FROM r", nullptr, Compare::kMultiset), "");
+        Reopen();
+        ASSERT_EQ(DiffEveryTable(), "") << "after reopening";
+    }
 }
 
 }  // namespace
