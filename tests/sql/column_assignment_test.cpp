@@ -61,16 +61,6 @@ protected:
         return Show(rows[0][0]);
     }
 
-    // The message of the error the statement gives, empty for none.
-    std::string MessageOf(std::string const& text) {
-        try {
-            db->SqlExecute(String::fromUtf8(text), smart_ptr<BindValues>());
-        } catch (xException const& e) {
-            return e.get_ErrorString().toUtf8();
-        }
-        return {};
-    }
-
     // `literal` handed to `column` three ways: in VALUES (a new row `id`),
     // from the column `source` of s through a query (row id + 1) and through
     // a subquery of UPDATE (row 2). Each is refused with `code`, or (0)

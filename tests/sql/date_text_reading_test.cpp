@@ -91,16 +91,6 @@ protected:
         return code;
     }
 
-    // The message of the error a text gives, or empty.
-    std::string MessageOf(std::string const& text) {
-        try {
-            db->SqlExecute(String::fromUtf8(text), smart_ptr<BindValues>());
-        } catch (xException const& e) {
-            return e.get_ErrorString().toUtf8();
-        }
-        return {};
-    }
-
     std::string One(std::string const& query) {
         Rows rows = RunOursText(query);
         if (rows.size() != 1 || rows[0].size() != 1) return "<" + std::to_string(rows.size()) + " rows>";

@@ -1186,6 +1186,15 @@ std::uint32_t SqlDifferential::TextFails(std::string const& text) {
     return 0;
 }
 
+std::string SqlDifferential::MessageOf(std::string const& text) {
+    try {
+        db->SqlExecute(String::fromUtf8(text), smart_ptr<BindValues>());
+    } catch (xException const& e) {
+        return e.get_ErrorString().toUtf8();
+    }
+    return {};
+}
+
 // ---- data changes
 
 std::string SqlDifferential::DiffersAsChange(std::string const& ours, char const* sqlite) {

@@ -318,6 +318,8 @@ protected:
     std::uint32_t OursFails(QuerySpec const& query);
     // The code of the error our engine gives for the text, 0 for none.
     std::uint32_t TextFails(std::string const& text);
+    // The message of the error our engine gives for the text, empty for none.
+    std::string MessageOf(std::string const& text);
 
     // A data change run on both sides (ours through SqlExecute, SQLite's
     // text the same when null): both take it with one affected count, or
