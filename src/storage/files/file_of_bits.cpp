@@ -28,11 +28,13 @@ std::uint64_t FileOfBits::LengthFor_(std::uint32_t count) const {
 
 void FileOfBits::put_Length(std::uint64_t length, bool apply) {
     ForgetByte_();
+    mFullBytes = 0;
     LogicalFile_Imp::put_Length(length, apply);
 }
 
 void FileOfBits::Close() {
     ForgetByte_();
+    mFullBytes = 0;
     LogicalFile_Imp::Close();
 }
 
@@ -61,6 +63,7 @@ void FileOfBits::Set(std::uint32_t item, bool value) {
         mCurrentByte |= sMasks[mCurrentBit];
     } else {
         mCurrentByte &= static_cast<std::uint8_t>(~sMasks[mCurrentBit]);
+        mFullBytes = std::min(mFullBytes, byte);
     }
     Write_uchar(std::uint64_t(mHeaderSize) + byte, mCurrentByte);
 }
@@ -127,26 +130,30 @@ std::uint32_t FileOfBits::Prev() {
 }
 
 std::uint32_t FileOfBits::GetFree() {
-    LocByte(0);
-    mCurrentBit = 0;
-    if (!CurrentBitSet_()) return 1;
+    if (std::uint32_t item = FindClearFrom_(mFullBytes)) return item;
+    return mFullBytes ? FindClearFrom_(0) : 0;
+}
+
+std::uint32_t FileOfBits::FindClearFrom_(std::uint32_t from) {
     std::uint64_t bytes = BitBytes_();
-    for (;;) {
-        if (mCurrentBit < 7) {
-            ++mCurrentBit;
-        } else {
-            if (std::uint64_t(mCurrentIndex) + 1 >= bytes) return 0;
-            LocByte(mCurrentIndex + 1);
-            mCurrentBit = 0;
-            while (mCurrentByte == 0xFF) {
-                if (std::uint64_t(mCurrentIndex) + 1 >= bytes) {
-                    mCurrentBit = 7;
-                    return 0;
-                }
-                LocByte(mCurrentIndex + 1);
-            }
+    if (from >= bytes) from = 0;
+    if (bytes == 0) {
+        LocByte(0);
+        mCurrentBit = 0;
+        return CurrentBitSet_() ? 0 : 1;
+    }
+    for (std::uint32_t index = from;; ++index) {
+        if (index >= bytes) {
+            mFullBytes = static_cast<std::uint32_t>(bytes);
+            mCurrentBit = 7;
+            return 0;
         }
-        if (!CurrentBitSet_()) return CurrentItem_();
+        LocByte(index);
+        if (mCurrentByte == 0xFF) continue;
+        mFullBytes = index;
+        for (mCurrentBit = 0; CurrentBitSet_(); ++mCurrentBit) {
+        }
+        return CurrentItem_();
     }
 }
 

@@ -2,7 +2,10 @@
 // the delete map of tables, values of boolean fields. Item i (from 1) is bit
 // (i - 1) mod 8, least significant first, of the byte at header + (i - 1) / 8.
 // The file keeps a copy of the byte it looked at last; every change of the
-// length forgets it, so a stale copy is never written back.
+// length forgets it, so a stale copy is never written back. It also keeps
+// where the search for a clear bit starts: every byte before it is full, so
+// filling the holes of a table one by one costs each hole, not a scan from
+// the start each time.
 #pragma once
 
 #include "storage/files/logical_file.h"
@@ -40,12 +43,17 @@ private:
     bool CurrentBitSet_() const { return (mCurrentByte & sMasks[mCurrentBit]) != 0; }
     std::uint32_t CurrentItem_() const { return mCurrentIndex * 8 + mCurrentBit + 1; }
     void ForgetByte_() { mCurrentIndex = kNoByte; mCurrentByte = 0; }
+    // Scans for the first clear bit from byte `from` on; 0 when none.
+    std::uint32_t FindClearFrom_(std::uint32_t from);
     std::uint64_t LengthFor_(std::uint32_t count) const;
 
     std::uint16_t mHeaderSize;
     std::uint8_t mCurrentByte = 0;
     std::uint32_t mCurrentIndex = kNoByte;
     std::uint8_t mCurrentBit = 0;
+    // Bytes at the start known to have every bit set (a hint: a search that
+    // finds nothing past it looks again from the start).
+    std::uint32_t mFullBytes = 0;
 };
 
 }  // namespace orx

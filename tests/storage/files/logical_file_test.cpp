@@ -184,6 +184,52 @@ TEST(FileOfBits, WalksAgreeWithASetModel) {
     }
 }
 
+// Holes taken one by one, lowest first, between changes that open new ones
+// below, above and at the end, against a set model.
+TEST(FileOfBits, FreeItemsFollowHolesOpenedAndFilled) {
+    std::mt19937 rng(91);
+    BitFile b(3);
+    b.bits->SetItemsCount(2000, true);
+    std::set<std::uint32_t> holes;
+    for (int step = 0; step < 3000; ++step) {
+        if (rng() % 3 == 0) {
+            std::uint32_t item = 1 + rng() % 2000;
+            b.bits->Set(item, false);
+            holes.insert(item);
+            continue;
+        }
+        std::uint32_t got = b.bits->GetFree();
+        ASSERT_EQ(got, holes.empty() ? 0u : *holes.begin()) << "step " << step;
+        if (got == 0) continue;
+        b.bits->Set(got, true);
+        holes.erase(got);
+    }
+    for (std::uint32_t hole : holes) b.bits->Set(hole, true);
+    EXPECT_EQ(b.bits->GetFree(), 0u);
+    b.bits->SetItemsCount(1990, false);
+    b.bits->Set(1990, true);
+    b.bits->Set(5, false);
+    EXPECT_EQ(b.bits->GetFree(), 5u);
+}
+
+// Filling the holes at the end of a long map (64 pages of bits) reads each
+// byte about once, not the whole map again for every hole: the pages asked
+// of the cache stay about one a hole.
+TEST(FileOfBits, FillingHolesDoesNotScanFromTheStartEachTime) {
+    BitFile b(0);
+    constexpr std::uint32_t kItems = 64 * 4096 * 8, kHoles = 2000;
+    b.bits->SetItemsCount(kItems, true);
+    for (std::uint32_t item = kItems - kHoles + 1; item <= kItems; ++item) b.bits->Set(item, false);
+    std::uint64_t const before = b.cache.get_Counters().requests;
+    for (std::uint32_t i = 0; i < kHoles; ++i) {
+        std::uint32_t item = b.bits->GetFree();
+        ASSERT_EQ(item, kItems - kHoles + 1 + i);
+        b.bits->Set(item, true);
+    }
+    EXPECT_LT(b.cache.get_Counters().requests - before, 4u * kHoles);
+    EXPECT_EQ(b.bits->GetFree(), 0u);
+}
+
 // After the length changes, the remembered byte must not be written back.
 TEST(FileOfBits, ALengthChangeForgetsTheRememberedByte) {
     BitFile b(2, std::string("hh\xFF", 3));
