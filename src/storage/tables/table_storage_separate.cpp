@@ -80,7 +80,7 @@ TableStorage_Separate::~TableStorage_Separate() {
 }
 
 void TableStorage_Separate::MakeNewDeleteMap() const {
-    mScanValid = false;
+    ForgetScan_();
     if (mDeleteMap) return;
     smart_ptr<I_File> file =
         const_cast<TableStorage_Separate*>(this)->MakeNewFile(kEmbeded_Values, 0, mStorageType, false, false);
@@ -90,13 +90,13 @@ void TableStorage_Separate::MakeNewDeleteMap() const {
 }
 
 void TableStorage_Separate::DropDeleteMap() const {
-    mScanValid = false;
+    ForgetScan_();
     mHeader.Attach(nullptr);
     mDeleteMap = nullptr;
 }
 
 void TableStorage_Separate::OnCreate() {
-    mScanValid = false;
+    ForgetScan_();
     MakeNewDeleteMap();
     if (!mDeleteMap) return;
     mDeleteMap->Create();
@@ -195,7 +195,7 @@ RecID TableStorage_Separate::get_PhysicalRecordCount() const {
 }
 
 void TableStorage_Separate::put_RecordCount(RecID count) {
-    mScanValid = false;
+    ForgetScan_();
     RecID last = 0;
     {
         StTableHeaderLocker header(mHeader, kZAccessWrite);
@@ -259,7 +259,7 @@ void TableStorage_Separate::HoldCounts(bool hold) {
 }
 
 void TableStorage_Separate::OnAddRecord(RecID id) {
-    mScanValid = false;
+    ForgetScan_();
     {
         StTableHeaderLocker header(mHeader, kZAccessWrite);
         ++mHeader.RecordCount;
@@ -274,7 +274,7 @@ void TableStorage_Separate::OnAddRecord(RecID id) {
 void TableStorage_Separate::ReviveRecord(RecID id) {
     if (id == 0 || get_RecordExists(id)) return;
     if (!mDeleteMap) I_TableStorage::ReviveRecord(id);
-    mScanValid = false;
+    ForgetScan_();
     RecID physical = 0;
     {
         StTableHeaderLocker header(mHeader, kZAccessWrite);
@@ -298,7 +298,7 @@ void TableStorage_Separate::AddRecords(RecID count) {
         I_TableStorage::AddRecords(count);
         return;
     }
-    mScanValid = false;
+    ForgetScan_();
     RecID first;
     {
         StTableHeaderLocker header(mHeader, kZAccessWrite);
@@ -323,14 +323,25 @@ RecID TableStorage_Separate::OnDeleteRecord(RecID id) {
         DeleteLastPhysicalRecord(id);
         result = oldCount == 1 ? 0 : mHeader.PhysicalRecordCount;
     } else {
-        result = NextSet(id);
+        result = NextAfterDeleted_(id);
     }
     mCursor = result;
     return result;
 }
 
+RecID TableStorage_Separate::NextAfterDeleted_(RecID id) {
+    // The slot just below a known run joins it; a deletion elsewhere (the
+    // record after the run among them) makes a run of its own.
+    if (!mGapValid || id + 1 != mGapStart) {
+        mGapNext = NextSet(id);
+        mGapValid = true;
+    }
+    mGapStart = id;
+    return mGapNext;
+}
+
 void TableStorage_Separate::DeleteLastPhysicalRecord(RecID id) {
-    mScanValid = false;
+    ForgetScan_();
     StTableHeaderLocker header(mHeader, kZAccessWrite);
     RecID previous = PrevSet(id);
     ForEachFieldStorage(EFieldWalk::kSetRecordCount, previous);

@@ -121,6 +121,16 @@ private:
     mutable std::uint64_t mScanIndex = 0;
     mutable std::uint32_t mScanLength = 0;
     mutable unsigned char mScan[64] = {};
+    // A run of deleted slots [mGapStart, mGapNext) and the record after it
+    // (0: none), as the last deletion found them: records deleted downwards
+    // each find the record after the run at once, not by a scan over the
+    // slots deleted before them. Dropped with the scan, save by a deletion.
+    mutable bool mGapValid = false;
+    RecID mGapStart = 0;
+    RecID mGapNext = 0;
+    void ForgetScan_() const { mScanValid = mGapValid = false; }
+    // The record after the deleted slot `id` (its bit clear already).
+    RecID NextAfterDeleted_(RecID id);
 };
 
 }  // namespace orx

@@ -357,6 +357,38 @@ TEST_P(TableStorageOrder, RandomChangesAgreeWithAModel) {
     check(-1);
 }
 
+// Records deleted downwards, as a bulk deletion goes, each stand on the
+// record after the run deleted so far; a deletion of that record, an add
+// into the run and a deletion elsewhere in between keep the answers right.
+TEST(TableStorageSeparate, DownwardDeletionsStandOnTheRecordAfterTheRun) {
+    World w;
+    w.AddRecords(3000);
+    std::set<RecID> model;
+    for (RecID r = 1; r <= 3000; ++r) model.insert(r);
+    auto remove = [&](RecID r, int step) {
+        model.erase(r);
+        auto after = model.upper_bound(r);
+        RecID expected = model.empty() ? 0 : after != model.end() ? *after : *model.rbegin();
+        ASSERT_EQ(w.ts->OnDeleteRecord(r), expected) << "record " << r << " step " << step;
+    };
+    int step = 0;
+    for (RecID r = 2000; r > 1000; --r, ++step) {
+        remove(r, step);
+        if (r == 1800) remove(2001, step);  // the record after the run
+        if (r == 1600) remove(2900, step);  // a deletion elsewhere
+        if (r == 1400) {
+            RecID hole = w.ts->AllocateFreeRecord();  // the lowest hole: into the run
+            ASSERT_EQ(hole, 1400u);
+            w.ts->OnAddRecord(hole);
+            model.insert(hole);
+            remove(1400, step);
+        }
+    }
+    std::vector<RecID> walk;
+    for (RecID r = w.ts->First(); r != 0; r = w.ts->Next()) walk.push_back(r);
+    EXPECT_EQ(walk, std::vector<RecID>(model.begin(), model.end()));
+}
+
 TEST(TableStorageSeparate, DamagedMapHeadersAreRefused) {
     struct Case { std::uint32_t count, physical; };
     for (Case c : {Case{5, 3}, Case{2, 100}, Case{0, 4}, Case{3, 0}}) {
