@@ -189,6 +189,7 @@ public:
     bool get_TransactionReadOnly() const;
     // Whether changes are refused now (a read-only transaction runs).
     bool get_ChangesRefused() const;
+    void CheckChangeAllowed() const override;
     // Operations that commit on their own are refused (0xA000) inside a
     // transaction.
     void RefuseInTransaction(char const* what) const;
@@ -591,6 +592,10 @@ private:
     // The rollback: the storage closed without a commit (abandoned after a
     // failed write), then opened again.
     void ReloadFromJournal_(bool abandonFiles = false);
+    // The rollback: in place from the change log, or by ReloadFromJournal_.
+    void UndoTransaction_();
+    // Whether the running transaction changed the schema.
+    bool TransactionChangedSchema_() const;
     // Runs `close` of the storage; when it fails, the journal is detached
     // all the same (a journal kept after a failed open is still attached).
     void CloseStorageBeforeJournal(std::function<void()> const& close);
@@ -763,6 +768,10 @@ private:
     bool mInTransaction = false;
     bool mTransactionReadOnly = false;
     bool mNextTransactionReadOnly = false;
+    // A change was refused inside the read-only transaction.
+    mutable bool mRefusedInTransaction = false;
+    // The schema's change count when the transaction started.
+    std::uint64_t mSchemaChangesAtStart = 0;
     // The open under way is a rollback's: no triggers, no report of a
     // recovery.
     bool mCancelling = false;

@@ -175,6 +175,9 @@ public:
     // The log of record changes that lets a statement or a transaction be
     // undone (tables/change_log.h); null for a database that keeps none.
     virtual ChangeLog* get_ChangeLog() { return nullptr; }
+    // Throws xDBError 0x51503 while a read-only transaction runs: every
+    // change of what its journal keeps is refused before it starts.
+    virtual void CheckChangeAllowed() const {}
     virtual RecID get_LastInserted_RecID() const { return 0; }
 
     // The registries of types, sequences, stored procedures and index

@@ -7,6 +7,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/name_checks.h"
 #include "kernel/objects/type_checks.h"
+#include "tables/change_log.h"
 
 namespace orx {
 
@@ -94,10 +95,24 @@ LLong_Value& Sequence::SelectClientValue() {
     return *mCurrentClientValue;
 }
 
+void Sequence::NoteBeforeStep() {
+    ChangeLog* log = LoggingChangeLogOf(mDatabase);
+    if (!log || log->get_ScopeSerial() == mUndoScope) return;
+    mUndoScope = log->get_ScopeSerial();
+    smart_ptr<Sequence> self(this);
+    log->NoteUndoStep([self, value = mNextValue] {
+        std::lock_guard lock(self->Mutex());
+        self->mNextValue = value;
+        self->mValueUnstored = true;
+        self->mUndoScope = 0;
+    });
+}
+
 long long Sequence::get_NextValue() {
     std::lock_guard lock(Mutex());
     long long v = mNextValue;
     if (v > mMaxValue || v < mMinValue) throw xSequenceError(0x52504, mName);
+    NoteBeforeStep();
     long long w = 0;
     bool overflow = __builtin_add_overflow(v, mIncrementValue, &w);
     long long next = w;

@@ -4,7 +4,10 @@
 // again from its start value, any other fails from then on (0x52504). The
 // next value is written to the schema at every call (not counted as a schema
 // change), so a persistent sequence goes on where it stopped after a reopen;
-// a temporary one lives in memory only. Per client connection (the client
+// a temporary one lives in memory only. A number handed out inside a
+// statement that fails, or inside a transaction that rolls back, is handed
+// out again: the value goes back with the change log's undo. Per client
+// connection (the client
 // key of the calling thread) it remembers what that client's last call left
 // behind, for get_CurrentValue.
 //
@@ -97,6 +100,8 @@ private:
     // The calling client's value, made on its first call.
     LLong_Value& SelectClientValue();
     void WriteNextValue();
+    // Tells the open change-log scope how to put back the next value.
+    void NoteBeforeStep();
 
     I_DatabaseEx* mDatabase;  // the owner, not held
     bool mIsAutoDropped;
@@ -110,6 +115,9 @@ private:
     long long mStartValue;
     long long mNextValue;
     bool mValueUnstored = false;  // get_NextValue moved mNextValue since the last write
+    // The change-log scope that holds how to put back the value it moved
+    // from (a failed statement, a rollback): told once a scope.
+    std::uint64_t mUndoScope = 0;
     std::map<std::uintptr_t, smart_ptr<LLong_Value>> mClientValues;
     std::uintptr_t mCachedClientKey = 0;
     smart_ptr<LLong_Value> mCurrentClientValue;

@@ -5,6 +5,7 @@
 
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
+#include "storage/tables/i_table_storage.h"
 #include "tables/table.h"
 #include "zshared/containers/bit_set.h"
 #include "zshared/containers/set.h"
@@ -69,6 +70,7 @@ void TableChangeImages::PartialDone(Image& image) {
 
 void TableChangeImages::Clear() {
     table = nullptr;
+    ignored = false;
     slots = 0;
     stored.clear();
     storedFound = false;
@@ -125,11 +127,38 @@ ChangeLog::ChangeLog() = default;
 ChangeLog::~ChangeLog() = default;
 
 std::uint32_t ChangeLog::Open() {
+    if (mScopes.empty()) mTransaction = false;
     mScopes.push_back(std::move(mSpareScope));
     mSpareScope.clear();
     mSteps.emplace_back();
+    mSerials.push_back(++mLastSerial);
     return get_Depth();
 }
+
+bool ChangeLog::OpenTransaction() {
+    if (!mScopes.empty()) return false;
+    Open();
+    mTransaction = true;
+    return true;
+}
+
+bool ChangeLog::TouchedSystemTables() const {
+    if (!get_InTransaction()) return false;
+    for (TableChangeImages const& t : mScopes.front())
+        if (!t.ignored && t.table && t.table->get_IsSystem()) return true;
+    return false;
+}
+
+namespace {
+
+// What a rollback can put back: a table on the journalled volumes.
+bool KeptByTransaction(I_TableEx const& table) {
+    if (table.get_IsTemporary()) return false;
+    smart_ptr<I_TableStorage> storage = table.get_Storage();
+    return !storage || storage->get_StorageType() != kStorage_RAM;
+}
+
+}  // namespace
 
 void ChangeLog::Recycle(Scope& scope) {
     constexpr std::size_t kSpares = 8;
@@ -155,6 +184,7 @@ TableChangeImages& ChangeLog::Of(Scope& scope, I_TableEx& table) {
     scope.back().table = smart_ptr<I_TableEx>(&table);
     TableChangeImages& t = scope.back();
     t.slots = table.get_FieldCount();
+    if (mTransaction && &scope == &mScopes.front()) t.ignored = !KeptByTransaction(table);
     return t;
 }
 
@@ -168,7 +198,7 @@ void TableChangeImages::FindStored() {
 }
 
 void ChangeLog::NoteOne(TableChangeImages& t, RecID id, BitSet const* fields) {
-    if (id == 0 || !t.table->get_RecordExists(id)) return;
+    if (t.ignored || id == 0 || !t.table->get_RecordExists(id)) return;
     if (t.Touched(id)) {
         // An image that misses a field this change writes takes it now.
         if (TableChangeImages::Image* image = t.PartialImage(id))
@@ -190,6 +220,7 @@ void ChangeLog::NoteBefore(I_TableEx& table, RecID id, BitSet const* fields) {
 void ChangeLog::Reserve(I_TableEx& table, std::size_t records) {
     if (mScopes.empty()) return;
     TableChangeImages& t = Of(mScopes.back(), table);
+    if (t.ignored) return;
     // Grown once, not by doubling: a large set's values would be copied
     // at each growth and their new room first touched again.
     t.images.reserve(t.images.size() + records);
@@ -199,6 +230,7 @@ void ChangeLog::Reserve(I_TableEx& table, std::size_t records) {
 void ChangeLog::NoteBefore(I_TableEx& table, Set const& records, BitSet const* fields) {
     if (mScopes.empty()) return;
     TableChangeImages& t = Of(mScopes.back(), table);
+    if (t.ignored) return;
     if (auto const* bits = dynamic_cast<BitSet const*>(&records)) {
         Reserve(table, bits->get_Count());
         bits->ForEach([&](RecID r) { NoteOne(t, r, fields); });
@@ -212,14 +244,16 @@ void ChangeLog::NoteBefore(I_TableEx& table, Set const& records, BitSet const* f
 void ChangeLog::NoteAdded(I_TableEx& table, RecID id) {
     if (mScopes.empty() || id == 0) return;
     TableChangeImages& t = Of(mScopes.back(), table);
-    if (t.Touched(id)) return;
+    if (t.ignored || t.Touched(id)) return;
     t.MarkTouched(id);
     t.added.push_back(id);
 }
 
 void ChangeLog::FoldInto(Scope& inner, Scope& outer) {
     for (TableChangeImages& from : inner) {
+        if (from.ignored) continue;
         TableChangeImages& to = Of(outer, *from.table);
+        if (to.ignored) continue;
         for (RecID id : from.added)
             if (!to.Touched(id)) {
                 to.MarkTouched(id);
@@ -258,6 +292,7 @@ void ChangeLog::Keep(std::uint32_t depth) {
     auto foldSteps = [&] {
         std::vector<UndoStep> inner = std::move(mSteps.back());
         mSteps.pop_back();
+        mSerials.pop_back();
         if (mSteps.empty()) return;
         for (UndoStep& step : inner) mSteps.back().push_back(std::move(step));
     };
@@ -273,6 +308,7 @@ void ChangeLog::Keep(std::uint32_t depth) {
     if (!mScopes.empty()) FoldInto(last, mScopes.back());
     foldSteps();
     Recycle(last);
+    if (mScopes.empty()) mTransaction = false;
 }
 
 void ChangeLog::Undo(std::uint32_t depth) {
@@ -281,15 +317,18 @@ void ChangeLog::Undo(std::uint32_t depth) {
     // What the undo itself changes is no change to log.
     bool const undoing = mUndoing;
     mUndoing = true;
+    if (mUndoHook && !undoing) mUndoHook(true);
     while (get_Depth() >= depth) {
         Scope scope = std::move(mScopes.back());
         mScopes.pop_back();
         std::vector<UndoStep> steps = std::move(mSteps.back());
         mSteps.pop_back();
+        mSerials.pop_back();
         // The tables in the reverse order they were first touched: a
         // cascade's children before the record that reached them.
         for (auto t = scope.rbegin(); t != scope.rend(); ++t) {
             try {
+                if (t->ignored) continue;
                 if (auto* table = dynamic_cast<Table*>(t->table.get())) table->UndoRecordChanges(*t);
             } catch (...) {
                 if (!failure) failure = std::current_exception();
@@ -305,12 +344,16 @@ void ChangeLog::Undo(std::uint32_t depth) {
         Recycle(scope);
     }
     mUndoing = undoing;
+    if (mScopes.empty()) mTransaction = false;
+    if (mUndoHook && !undoing) mUndoHook(false);
     if (failure) std::rethrow_exception(failure);
 }
 
 void ChangeLog::Forget() {
     mScopes.clear();
     mSteps.clear();
+    mSerials.clear();
+    mTransaction = false;
     // The spares hold no table; their room goes with the database.
     mSpareImages.clear();
     mSpareScope.clear();

@@ -30,7 +30,18 @@
 // an undo runs a scope's steps last to first after its records are back,
 // so each step meets the state its change left.
 //
-// Not logged: schema changes.
+// A transaction is the outermost scope (OpenTransaction): every statement
+// inside it is a scope within it, and what a host changes by the table
+// operations between statements is logged in it directly. It keeps only
+// what its rollback can put back: a table that lives only in memory or on
+// the temporary volume (a query's result, a temporary table) is not logged
+// there. Undo(1) is the transaction's rollback, in place: its cost follows
+// what the transaction changed, not the database.
+//
+// Not logged: schema changes. A transaction tells whether one of its
+// changes reached the schema's system tables (TouchedSystemTables), where
+// putting the records back would leave the objects made from them as they
+// are.
 //
 // Nothing is logged while no scope is open. One thread at a time: the
 // database's serialisation covers it.
@@ -67,6 +78,8 @@ struct TableChangeImages {
     };
 
     smart_ptr<I_TableEx> table;
+    // A table the transaction's scope does not keep: nothing is noted.
+    bool ignored = false;
     std::uint16_t slots = 0;             // the table's field count when first touched
     // The positions of the fields that keep a value (not calculated),
     // found with the first image.
@@ -114,6 +127,15 @@ public:
     // Opens a scope inside the open ones; answers its depth, 1 for the
     // outermost.
     std::uint32_t Open();
+    // Opens the outermost scope as a transaction's (see above); false, with
+    // nothing opened, when a scope is open already.
+    bool OpenTransaction();
+    bool get_InTransaction() const { return mTransaction && !mScopes.empty(); }
+    // Whether the transaction's scope holds a change of a system table.
+    bool TouchedSystemTables() const;
+    // Runs around every undo (true before, false after), so that the
+    // database lets the undo write what a read-only transaction refuses.
+    void put_UndoHook(std::function<void(bool undoing)> hook) { mUndoHook = std::move(hook); }
     // Closes the scope of the depth and every deeper one keeping their
     // changes, which now belong to the enclosing scope; closing the
     // outermost forgets them. A depth not open is ignored.
@@ -144,6 +166,9 @@ public:
     // Whether a change should tell its undo step now: a scope is open and
     // no undo is putting things back.
     bool get_IsLogging() const { return !mScopes.empty() && !mUndoing; }
+    // A number the innermost open scope alone has (0 when none is open):
+    // an object that changes often tells its step once a scope.
+    std::uint64_t get_ScopeSerial() const { return mSerials.empty() ? 0 : mSerials.back(); }
 
 private:
     using Scope = std::vector<TableChangeImages>;
@@ -158,7 +183,12 @@ private:
     Scope mSpareScope;
     // The undo steps of each open scope, in the order told.
     std::vector<std::vector<UndoStep>> mSteps;
+    std::vector<std::uint64_t> mSerials;
+    std::uint64_t mLastSerial = 0;
     bool mUndoing = false;
+    // The outermost scope is a transaction's.
+    bool mTransaction = false;
+    std::function<void(bool)> mUndoHook;
 };
 
 // The log of the table's database when a scope is open in it, else null.

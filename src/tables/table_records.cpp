@@ -31,6 +31,10 @@ void Table::CheckRecordChangeHead() const {
         throw xOSFileError(0x59505, mDatabase ? mDatabase->get_DatabaseName() : String());
     CheckEncryptionKey_();
     if (mStorage->get_IsReadOnly()) throw xDBError(0x51503);
+    // A read-only transaction refuses before anything changes: a change
+    // refused by the journal half-way would leave its first steps behind.
+    if (mDatabase && !get_IsTemporary() && mStorage->get_StorageType() != kStorage_RAM)
+        mDatabase->CheckChangeAllowed();
 }
 
 bool Table::HasTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow) const {

@@ -189,31 +189,51 @@ TEST_F(TransactionDifferential, StatementsOutOfTurnAreRefusedAsSqliteRefusesThem
     EXPECT_EQ(DiffEveryTable(), "");
 }
 
-// What saw the rolled-back changes: a cursor held across the ROLLBACK
-// refuses with a coded error that says its rows went, a prepared statement
-// prepares again and reads the database as it is after it, a plan of the
-// pool too.
-TEST_F(TransactionDifferential, CursorsAndStatementsHeldAcrossARollbackFollowIt) {
+// The rows of a cursor, walked from its first record.
+Rows WalkedRows(I_Cursor& cursor) {
+    Rows rows;
+    for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord()) rows.push_back(CursorRow(cursor));
+    return rows;
+}
+
+// What saw the rolled-back changes keeps working and reads the database as
+// the rollback left it: a cursor made before the transaction, one made
+// inside it (a record the rollback took away says so when the walk reaches
+// it, as one another statement deleted would), a prepared statement, a
+// plan of the pool, and the statements after a ROLLBACK in one prepared
+// text.
+TEST_F(TransactionDifferential, CursorsAndStatementsHeldAcrossARollbackReadWhatItLeft) {
     MakeTable();
     TableSpec spec = tables.begin()->second;
     for (int i = 0; i < 3; ++i) InsertBoth(spec, NewRow());
     std::string const all = "SELECT * FROM " + spec.name;
     smart_ptr<I_SqlStatement> statement = db->CreateStatement(String::fromUtf8(all));
     EXPECT_EQ(statement->SqlSelect()->get_RecordCount(), 3u);
+    smart_ptr<I_Cursor> before = db->SqlSelect(String::fromUtf8(all));
     Both("BEGIN TRANSACTION", "BEGIN");
+    UpdateBoth(spec, "id", nextId - 2, "s", Cell::Text("changed inside"));
     InsertBoth(spec, NewRow());
     smart_ptr<I_Cursor> held = db->SqlSelect(String::fromUtf8(all));
     EXPECT_EQ(held->get_RecordCount(), 4u);
     EXPECT_EQ(statement->SqlSelect()->get_RecordCount(), 4u);
     Both("ROLLBACK", "ROLLBACK");
-    EXPECT_EQ(ErrorOf([&] { held->FirstRecord(); }), 0x56504u);
+    Rows const now = RunSqlite(all);
+    EXPECT_EQ(DiffRows(WalkedRows(*before), now, Compare::kMultiset), "");
+    Rows heldRows;
+    ASSERT_TRUE(held->FirstRecord());
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) ASSERT_TRUE(held->NextRecord());
+        heldRows.push_back(CursorRow(*held));
+    }
+    EXPECT_EQ(DiffRows(heldRows, now, Compare::kMultiset), "");
+    EXPECT_EQ(ErrorOf([&] { held->put_Position(4); }), 0x70504u) << "the record the rollback took away";
     held = nullptr;
+    before = nullptr;
     EXPECT_EQ(statement->SqlSelect()->get_RecordCount(), 3u);
     db->RemoveStatement(*statement);
     EXPECT_EQ(DiffEveryTable(), "");
 
-    // A prepared ROLLBACK runs; what a prepared text holds after its
-    // ROLLBACK was prepared against what went, and is refused.
+    // A prepared ROLLBACK runs, and so do the statements after one.
     smart_ptr<I_SqlStatement> rollback = db->CreateStatement(String("ROLLBACK"));
     Both("BEGIN TRANSACTION", "BEGIN");
     InsertBoth(spec, NewRow());
@@ -223,10 +243,37 @@ TEST_F(TransactionDifferential, CursorsAndStatementsHeldAcrossARollbackFollowIt)
     smart_ptr<I_SqlStatement> script = db->CreateStatement(String::fromUtf8("ROLLBACK; " + all));
     Both("BEGIN TRANSACTION", "BEGIN");
     InsertBoth(spec, NewRow());
-    EXPECT_EQ(ErrorOf([&] { script->SqlExecute(); }), 0xA000u);
+    EXPECT_EQ(ErrorOf([&] { script->SqlSelect(); }), 0u);
     ASSERT_EQ(ExecSqlite("ROLLBACK"), SQLITE_OK);
     EXPECT_EQ(DiffEveryTable(), "");
     db->RemoveStatement(*rollback);
+    db->RemoveStatement(*script);
+}
+
+// A transaction that changed the schema reads the database anew at its
+// ROLLBACK: what a host held of it says so with a coded error, a table the
+// transaction made is not found, and statements prepared against what went
+// are refused.
+TEST_F(TransactionDifferential, ARollbackOfASchemaChangeLetsGoWhatWasHeld) {
+    MakeTable();
+    TableSpec spec = tables.begin()->second;
+    for (int i = 0; i < 3; ++i) InsertBoth(spec, NewRow());
+    std::string const all = "SELECT * FROM " + spec.name;
+    Both("BEGIN TRANSACTION", "BEGIN");
+    Both("CREATE TABLE made_inside (x INTEGER)", "CREATE TABLE made_inside (x INTEGER)");
+    smart_ptr<I_TableEx> made = db->get_BaseDatabase()->get_Table(String("made_inside"));
+    ASSERT_TRUE(made);
+    smart_ptr<I_Cursor> held = db->SqlSelect(String::fromUtf8(all));
+    Both("ROLLBACK", "ROLLBACK");
+    EXPECT_EQ(ErrorOf([&] { held->FirstRecord(); }), 0x56504u);
+    EXPECT_EQ(ErrorOf([&] { made->get_RecordCount(); }), 0xA000u);
+    EXPECT_FALSE(db->get_BaseDatabase()->get_Table(String("made_inside")));
+    EXPECT_EQ(DiffEveryTable(), "");
+    smart_ptr<I_SqlStatement> script = db->CreateStatement(String::fromUtf8("CREATE TABLE u2 (x INTEGER); ROLLBACK; " + all));
+    Both("BEGIN TRANSACTION", "BEGIN");
+    EXPECT_EQ(ErrorOf([&] { script->SqlExecute(); }), 0xA000u);
+    ASSERT_EQ(ExecSqlite("ROLLBACK"), SQLITE_OK);
+    EXPECT_EQ(DiffEveryTable(), "");
     db->RemoveStatement(*script);
 }
 
@@ -251,6 +298,26 @@ TEST_F(TransactionDifferential, SetTransactionReadOnlyRefusesTheChangesInside) {
     Both("COMMIT", "COMMIT");
     Reopen();
     EXPECT_EQ(DiffEveryTable(), "");
+}
+
+// A change refused inside a read-only transaction leaves nothing behind,
+// the pairs of a foreign key's link included: the join over the key and
+// the diagnose answer as before it, inside the transaction and after.
+TEST_F(TransactionDifferential, ARefusedChangeOfAReadOnlyTransactionLeavesTheLinksAsTheyWere) {
+    for (char const* text : {"CREATE TABLE P (id INTEGER PRIMARY KEY)", "CREATE TABLE C (p INTEGER REFERENCES P (id))",
+                             "INSERT INTO P VALUES (1)", "INSERT INTO C VALUES (1)"})
+        Both(text, text);
+    std::string const join = "SELECT COUNT(*) FROM P JOIN C ON C.p = P.id";
+    for (char const* refused : {"DELETE FROM C", "DELETE FROM P", "UPDATE C SET p = NULL", "INSERT INTO C VALUES (1)"}) {
+        ASSERT_EQ(ExecOurs("SET TRANSACTION READ ONLY"), 0u);
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        EXPECT_EQ(ExecOurs(refused), 0x51503u) << refused;
+        EXPECT_EQ(DiffersAsText(join, nullptr, Compare::kOrdered), "") << refused;
+        EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low)) << refused;
+        EXPECT_EQ(ExecOurs("COMMIT"), 0u);
+        EXPECT_EQ(DiffersAsText(join, nullptr, Compare::kOrdered), "") << refused;
+        EXPECT_EQ(DiffEveryTable(), "") << refused;
+    }
 }
 
 // Without a database the statements that act on one refuse; SET

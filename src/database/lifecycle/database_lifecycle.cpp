@@ -68,6 +68,10 @@ Database_imp::Database_imp(EStorageType storage, bool ownCaches)
     mStorage = new DbStorage(this, mStorageType);
     mLockManager = std::make_unique<LockManager>(&mMutex);
     mChangeLog = std::make_unique<ChangeLog>();
+    // An undo puts back what a read-only transaction refused half-way.
+    mChangeLog->put_UndoHook([this](bool undoing) {
+        if (mJournal) mJournal->put_RefusalHeldOff(undoing);
+    });
 }
 
 Database_imp::~Database_imp() {

@@ -1,14 +1,23 @@
 // Database_imp: the database's transaction. One at a time: its start
-// commits what came before and then holds every flush back; its commit is
-// the flush; its rollback closes the storage without a commit and opens it
-// again, so that the recovering open puts back from the rollback journal
-// every page changed since the start (data, schema, links, BLOBs; indexes
-// that the journal does not keep are rebuilt), and every object read from
-// the schema is read anew.
+// commits what came before, holds every flush back and opens the
+// transaction's scope of the change log (tables/change_log.h), which keeps
+// what each change found; its commit forgets that and flushes; its rollback
+// puts back, in place, every record, index entry, link pair, BLOB, key-value
+// pair and sequence value the transaction changed, at a cost that follows
+// the change: the storage stays open, and so do the objects a host holds.
+// The rollback journal still holds every page as the start left it, so a
+// crash at any point, the rollback's own included, recovers to the start.
+//
+// A transaction whose changes reached the schema (tables, fields, indexes
+// made, changed or dropped) is rolled back as before: the storage is closed
+// without a commit and opened again, so that the recovering open puts back
+// every page from the journal and every object read from the schema is
+// read anew; the objects a host held say so when used.
 //
 // States: none --StartTransaction--> open (flushes held back; read only
-// when asked) --Commit--> none (flushed) | --Cancel--> none (reloaded) |
-// --Close--> none (closed without a commit: the next open rolls back).
+// when asked) --Commit--> none (flushed) | --Cancel--> none (undone in
+// place, or reloaded) | --Close--> none (closed without a commit: the next
+// open rolls back).
 #include "database/database_imp.h"
 #include "database/lifecycle/failed_writes.h"
 #include "kernel/errors/error_codes.h"
@@ -16,6 +25,7 @@
 #include "kernel/logs/logs.h"
 #include "links/i_link.h"
 #include "storage/tables/i_table_storage.h"
+#include "tables/change_log.h"
 #include "tables/i_table_ex.h"
 #include "zshared/system/database_manager.h"
 
@@ -52,12 +62,18 @@ smart_ptr<I_Unknown> Database_imp::StartTransaction() {
     if (mInTransaction) throw xFeatureError(0xA000, String("BEGIN TRANSACTION inside a transaction"));
     if (String why = WhyNoTransaction_(); !why.isEmpty())
         throw xFeatureError(0xA000, String("BEGIN TRANSACTION refused: ") << why);
+    // The transaction's scope is the outermost: a statement that changes
+    // data (a trigger's body) cannot start one.
+    if (mChangeLog && mChangeLog->get_Depth() != 0)
+        throw xFeatureError(0xA000, String("BEGIN TRANSACTION inside a statement that changes data"));
     // The state a rollback returns to is the last commit: this one.
     RunRestoringAfterFailedWrites([this] { Flush(); });
     mInTransaction = true;
     mTransactionReadOnly = mNextTransactionReadOnly;
     mNextTransactionReadOnly = false;
     if (mJournal) mJournal->put_RefuseChanges(mTransactionReadOnly);
+    mSchemaChangesAtStart = mSchema ? mSchema->get_ObjectsChangesCounter() : 0;
+    if (mChangeLog) mChangeLog->OpenTransaction();
     // No transaction object: the database is the transaction's owner.
     return nullptr;
 }
@@ -65,7 +81,31 @@ smart_ptr<I_Unknown> Database_imp::StartTransaction() {
 void Database_imp::EndTransaction_() {
     mInTransaction = false;
     mTransactionReadOnly = false;
+    mRefusedInTransaction = false;
     if (mJournal) mJournal->put_RefuseChanges(false);
+}
+
+bool Database_imp::TransactionChangedSchema_() const {
+    if (mSchema && mSchema->get_ObjectsChangesCounter() != mSchemaChangesAtStart) return true;
+    return mChangeLog && mChangeLog->TouchedSystemTables();
+}
+
+void Database_imp::UndoTransaction_() {
+    // In place only what the change log holds whole: a change of the
+    // schema, or a rollback called from inside a statement, reads the
+    // files again.
+    bool const inPlace = mChangeLog && mChangeLog->get_InTransaction() && mChangeLog->get_Depth() == 1 &&
+                         !TransactionChangedSchema_();
+    if (!inPlace) {
+        ReloadFromJournal_();
+        return;
+    }
+    try {
+        mChangeLog->Undo(1);
+    } catch (...) {
+        // What could not be put back in place, the journal puts back.
+        ReloadFromJournal_();
+    }
 }
 
 void Database_imp::Commit() {
@@ -76,15 +116,19 @@ void Database_imp::Commit() {
         RunRestoringAfterFailedWrites([this] { Flush(); });
         return;
     }
-    bool refused = mJournal && mJournal->get_ChangesRefused();
-    if (refused) {
-        // A read-only transaction that refused a change may hold part of it
-        // in memory: nothing reached the files, so the files are read again.
+    if (mTransactionReadOnly) {
+        // A read-only transaction changed nothing, but a change it refused
+        // half-way may have left part of itself in memory: that goes.
+        bool const refused = mJournal && mJournal->get_ChangesRefused();
         EndTransaction_();
-        ReloadFromJournal_();
+        if (refused)
+            UndoTransaction_();
+        else if (mChangeLog)
+            mChangeLog->Keep(1);
         return;
     }
     EndTransaction_();
+    if (mChangeLog) mChangeLog->Keep(1);
     RunRestoringAfterFailedWrites([this] { Flush(); });
 }
 
@@ -92,7 +136,7 @@ void Database_imp::Cancel() {
     std::lock_guard lock(mMutex);
     if (!mInTransaction) throw xFeatureError(0xA000, String("ROLLBACK without a transaction"));
     EndTransaction_();
-    ReloadFromJournal_();
+    UndoTransaction_();
 }
 
 bool Database_imp::get_InTransaction() const {
@@ -120,7 +164,7 @@ void Database_imp::put_TransactionReadOnly(bool readOnly) {
     if (readOnly == mTransactionReadOnly) return;
     // A mode set after a change would cover only part of the transaction;
     // after a refused one, part of it may be held in memory.
-    if (mJournal && (mJournal->get_HoldsChanges() || mJournal->get_ChangesRefused()))
+    if (mRefusedInTransaction || (mJournal && (mJournal->get_HoldsChanges() || mJournal->get_ChangesRefused())))
         throw xFeatureError(0xA000, String("SET TRANSACTION after a change inside the transaction"));
     mTransactionReadOnly = readOnly;
     if (mJournal) mJournal->put_RefuseChanges(readOnly);
@@ -129,6 +173,13 @@ void Database_imp::put_TransactionReadOnly(bool readOnly) {
 bool Database_imp::get_ChangesRefused() const {
     std::lock_guard lock(mMutex);
     return mInTransaction && mTransactionReadOnly;
+}
+
+void Database_imp::CheckChangeAllowed() const {
+    std::lock_guard lock(mMutex);
+    if (!mInTransaction || !mTransactionReadOnly) return;
+    mRefusedInTransaction = true;
+    throw xDBError(kErrDatabaseReadOnly, String("read-only transaction"));
 }
 
 void Database_imp::RefuseInTransaction(char const* what) const {

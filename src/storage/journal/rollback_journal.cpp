@@ -131,7 +131,7 @@ void RollbackJournal::put_RefuseChanges(bool on) {
 }
 
 void RollbackJournal::AddPage(RBJ_Page* page) {
-    if (mRefuseChanges) {
+    if (mRefuseChanges && !mRefusalHeldOff) {
         mChangesRefused = true;
         throw xDBError(kErrDatabaseReadOnly, String("read-only transaction"));
     }

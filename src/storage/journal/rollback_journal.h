@@ -139,6 +139,9 @@ public:
     // 0x51503) before it is made: a read-only transaction. Switching it off
     // forgets the refusals.
     void put_RefuseChanges(bool on);
+    // While on, the refusal is held off (what a refused change left in
+    // memory is being put back); it counts again after.
+    void put_RefusalHeldOff(bool on) { mRefusalHeldOff = on; }
     // A change was refused since the switch went on.
     bool get_ChangesRefused() const { return mChangesRefused; }
     // Something was saved since the last commit: a page or a length.
@@ -206,6 +209,7 @@ private:
     bool mEndOfPages = false;
     bool mBroken = false;
     bool mRefuseChanges = false;
+    bool mRefusalHeldOff = false;
     bool mCutAtCommit = false;
     bool mChangesRefused = false;
     bool mHoldsChanges = false;
