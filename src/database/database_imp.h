@@ -168,23 +168,28 @@ public:
     void OnClientDestroy(std::uint64_t clientKey, std::uint32_t clientNumber);
     // ---- the transaction (database_transactions.cpp) ----
     // One at a time, the database's. StartTransaction commits what came
-    // before and then holds every flush back; Commit ends it with a flush
-    // (outside a transaction it only flushes); Cancel ends it by closing
-    // the storage without a commit and opening it again, so that the
-    // journal puts back every page changed since the start and every object
-    // read from the schema is read anew (hosts look theirs up again). A
-    // start is refused (xFeatureError 0xA000, saying why) where nothing
-    // could be put back: no journal, or objects that live only in memory
-    // and that a reopen would lose; so is a start inside a transaction and
-    // a Cancel outside one. A Close inside a transaction rolls it back.
+    // before, then holds every flush back and opens the transaction's scope
+    // of the change log; Commit ends it with a flush (outside a transaction
+    // it only flushes); Cancel ends it by undoing that scope in place, or,
+    // when the transaction changed the schema, by closing the storage
+    // without a commit and opening it again, so that the journal puts back
+    // every page changed since the start and every object read from the
+    // schema is read anew (hosts look theirs up again). A start is refused
+    // (xFeatureError 0xA000, saying why) where nothing could be put back: no
+    // journal, or objects that live only in memory and that a reopen would
+    // lose; so is a start inside a transaction or inside a statement that
+    // changes data, and a Cancel outside one. A Close inside a transaction
+    // rolls it back.
     smart_ptr<I_Unknown> StartTransaction();
     void Commit();
     void Cancel();
     bool get_InTransaction() const;
     std::uint32_t get_TransactionCount() const;
-    // Read only: every change of a journalled page is refused (xDBError
-    // 0x51503) until the transaction ends; outside a transaction the mode
-    // is the next one's. Refused once the transaction changed something.
+    // Read only: every change is refused (xDBError 0x51503) until the
+    // transaction ends, a record change before it starts (CheckChangeAllowed)
+    // and any other at the first journalled page it would change; outside
+    // a transaction the mode is the next one's. Refused once the
+    // transaction changed or refused something.
     void put_TransactionReadOnly(bool readOnly);
     bool get_TransactionReadOnly() const;
     // Whether changes are refused now (a read-only transaction runs).
@@ -596,6 +601,12 @@ private:
     void UndoTransaction_();
     // Whether the running transaction changed the schema.
     bool TransactionChangedSchema_() const;
+    // The tables the running transaction made learn they are gone.
+    void MarkTablesMadeInTransaction_();
+    // Nothing changed since the last rollback in place.
+    bool UnchangedSinceRollback_() const;
+    // The running transaction changed something (or tried to).
+    bool TransactionChangedSomething_() const;
     // Runs `close` of the storage; when it fails, the journal is detached
     // all the same (a journal kept after a failed open is still attached).
     void CloseStorageBeforeJournal(std::function<void()> const& close);
@@ -772,6 +783,12 @@ private:
     mutable bool mRefusedInTransaction = false;
     // The schema's change count when the transaction started.
     std::uint64_t mSchemaChangesAtStart = 0;
+    // Whether the journal held saved pages when the transaction started;
+    // the page changes counted when the last rollback in place ended
+    // (noted: no commit since).
+    bool mJournalHeldAtStart = false;
+    std::uint64_t mPageChangesAtRollback = 0;
+    bool mNotedRollback = false;
     // The open under way is a rollback's: no triggers, no report of a
     // recovery.
     bool mCancelling = false;

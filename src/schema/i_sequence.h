@@ -42,6 +42,8 @@ public:
     // by the commit that makes the rest of its work durable, and a number
     // costs no schema change of its own.
     virtual void StoreNextValue() {}
+    // Whether the next value moved since it was last written.
+    virtual bool get_ValueUnstored() const { return false; }
     // Forgets what the sequence keeps for that client.
     virtual void OnClientDestroy(std::uintptr_t clientKey) = 0;
 };

@@ -100,12 +100,18 @@ void Sequence::NoteBeforeStep() {
     if (!log || log->get_ScopeSerial() == mUndoScope) return;
     mUndoScope = log->get_ScopeSerial();
     smart_ptr<Sequence> self(this);
-    log->NoteUndoStep([self, value = mNextValue] {
+    log->NoteUndoStep([self, value = mNextValue, unstored = mValueUnstored] {
         std::lock_guard lock(self->Mutex());
         self->mNextValue = value;
-        self->mValueUnstored = true;
+        // The value put back is the one stored, unless it was not yet.
+        self->mValueUnstored = unstored;
         self->mUndoScope = 0;
     });
+}
+
+bool Sequence::get_ValueUnstored() const {
+    std::lock_guard lock(Mutex());
+    return mValueUnstored;
 }
 
 long long Sequence::get_NextValue() {

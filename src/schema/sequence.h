@@ -78,6 +78,7 @@ public:
     void put_BoundaryParams(long long minimum, long long maximum, long long increment, long long start) override;
     long long get_NextValue() override;
     void StoreNextValue() override;
+    bool get_ValueUnstored() const override;
     void OnClientDestroy(std::uintptr_t clientKey) override;
 
     // Goods side.

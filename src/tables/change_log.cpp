@@ -127,7 +127,7 @@ ChangeLog::ChangeLog() = default;
 ChangeLog::~ChangeLog() = default;
 
 std::uint32_t ChangeLog::Open() {
-    if (mScopes.empty()) mTransaction = false;
+    if (mScopes.empty()) mTransaction = mOverflowed = false;
     mScopes.push_back(std::move(mSpareScope));
     mSpareScope.clear();
     mSteps.emplace_back();
@@ -142,11 +142,47 @@ bool ChangeLog::OpenTransaction() {
     return true;
 }
 
+void ChangeLog::CheckTransactionRoom() {
+    if (!mTransaction || mOverflowed || mScopes.empty()) return;
+    std::size_t kept = mSteps.front().size();
+    for (TableChangeImages const& t : mScopes.front()) kept += t.values.size() + t.added.size();
+    if (kept <= mRoom) return;
+    mOverflowed = true;
+    for (TableChangeImages& t : mScopes.front()) {
+        smart_ptr<I_TableEx> table = std::move(t.table);
+        t.Clear();
+        t.table = std::move(table);
+        t.ignored = true;
+    }
+    mSteps.front().clear();
+}
+
 bool ChangeLog::TouchedSystemTables() const {
     if (!get_InTransaction()) return false;
+    // What went past the room is not known.
+    if (mOverflowed) return true;
     for (TableChangeImages const& t : mScopes.front())
         if (!t.ignored && t.table && t.table->get_IsSystem()) return true;
     return false;
+}
+
+bool ChangeLog::get_HoldsChanges() const {
+    if (get_TransactionOverflowed()) return true;
+    for (Scope const& scope : mScopes)
+        for (TableChangeImages const& t : scope)
+            if (!t.ignored && (!t.added.empty() || !t.images.empty())) return true;
+    for (auto const& steps : mSteps)
+        if (!steps.empty()) return true;
+    return false;
+}
+
+std::vector<RecID> ChangeLog::AddedInTransaction(I_TableEx const& table) const {
+    std::vector<RecID> added;
+    if (!get_InTransaction()) return added;
+    for (TableChangeImages const& t : mScopes.front())
+        if (t.table.get() == &table) added = t.added;
+    std::sort(added.begin(), added.end());
+    return added;
 }
 
 namespace {
@@ -184,7 +220,7 @@ TableChangeImages& ChangeLog::Of(Scope& scope, I_TableEx& table) {
     scope.back().table = smart_ptr<I_TableEx>(&table);
     TableChangeImages& t = scope.back();
     t.slots = table.get_FieldCount();
-    if (mTransaction && &scope == &mScopes.front()) t.ignored = !KeptByTransaction(table);
+    if (mTransaction && &scope == &mScopes.front()) t.ignored = mOverflowed || !KeptByTransaction(table);
     return t;
 }
 
@@ -215,6 +251,7 @@ void ChangeLog::NoteOne(TableChangeImages& t, RecID id, BitSet const* fields) {
 void ChangeLog::NoteBefore(I_TableEx& table, RecID id, BitSet const* fields) {
     if (mScopes.empty() || id == 0) return;
     NoteOne(Of(mScopes.back(), table), id, fields);
+    if (mScopes.size() == 1) CheckTransactionRoom();
 }
 
 void ChangeLog::Reserve(I_TableEx& table, std::size_t records) {
@@ -234,11 +271,10 @@ void ChangeLog::NoteBefore(I_TableEx& table, Set const& records, BitSet const* f
     if (auto const* bits = dynamic_cast<BitSet const*>(&records)) {
         Reserve(table, bits->get_Count());
         bits->ForEach([&](RecID r) { NoteOne(t, r, fields); });
-        return;
+    } else if (smart_ptr<SetIterator> it = records.MakeNewIterator()) {
+        for (RecID r = it->First(); r != 0; r = it->Next()) NoteOne(t, r, fields);
     }
-    smart_ptr<SetIterator> it = records.MakeNewIterator();
-    if (!it) return;
-    for (RecID r = it->First(); r != 0; r = it->Next()) NoteOne(t, r, fields);
+    if (mScopes.size() == 1) CheckTransactionRoom();
 }
 
 void ChangeLog::NoteAdded(I_TableEx& table, RecID id) {
@@ -247,6 +283,8 @@ void ChangeLog::NoteAdded(I_TableEx& table, RecID id) {
     if (t.ignored || t.Touched(id)) return;
     t.MarkTouched(id);
     t.added.push_back(id);
+    // A host's adds between statements: checked now and then.
+    if (mScopes.size() == 1 && (t.added.size() & 0x3FF) == 0) CheckTransactionRoom();
 }
 
 void ChangeLog::FoldInto(Scope& inner, Scope& outer) {
@@ -284,7 +322,11 @@ void ChangeLog::FoldInto(Scope& inner, Scope& outer) {
 }
 
 void ChangeLog::NoteUndoStep(UndoStep step) {
-    if (get_IsLogging() && step) mSteps.back().push_back(std::move(step));
+    if (!get_IsLogging() || !step) return;
+    // Past its room the transaction's scope keeps no step.
+    if (mSteps.size() == 1 && mOverflowed) return;
+    mSteps.back().push_back(std::move(step));
+    if (mSteps.size() == 1 && (mSteps.back().size() & 0x3FF) == 0) CheckTransactionRoom();
 }
 
 void ChangeLog::Keep(std::uint32_t depth) {
@@ -293,7 +335,7 @@ void ChangeLog::Keep(std::uint32_t depth) {
         std::vector<UndoStep> inner = std::move(mSteps.back());
         mSteps.pop_back();
         mSerials.pop_back();
-        if (mSteps.empty()) return;
+        if (mSteps.empty() || (mSteps.size() == 1 && mOverflowed)) return;
         for (UndoStep& step : inner) mSteps.back().push_back(std::move(step));
     };
     while (get_Depth() > depth) {
@@ -308,7 +350,8 @@ void ChangeLog::Keep(std::uint32_t depth) {
     if (!mScopes.empty()) FoldInto(last, mScopes.back());
     foldSteps();
     Recycle(last);
-    if (mScopes.empty()) mTransaction = false;
+    if (mScopes.size() == 1) CheckTransactionRoom();
+    if (mScopes.empty()) mTransaction = mOverflowed = false;
 }
 
 void ChangeLog::Undo(std::uint32_t depth) {
@@ -344,7 +387,7 @@ void ChangeLog::Undo(std::uint32_t depth) {
         Recycle(scope);
     }
     mUndoing = undoing;
-    if (mScopes.empty()) mTransaction = false;
+    if (mScopes.empty()) mTransaction = mOverflowed = false;
     if (mUndoHook && !undoing) mUndoHook(false);
     if (failure) std::rethrow_exception(failure);
 }
@@ -353,7 +396,7 @@ void ChangeLog::Forget() {
     mScopes.clear();
     mSteps.clear();
     mSerials.clear();
-    mTransaction = false;
+    mTransaction = mOverflowed = false;
     // The spares hold no table; their room goes with the database.
     mSpareImages.clear();
     mSpareScope.clear();

@@ -36,7 +36,11 @@
 // what its rollback can put back: a table that lives only in memory or on
 // the temporary volume (a query's result, a temporary table) is not logged
 // there. Undo(1) is the transaction's rollback, in place: its cost follows
-// what the transaction changed, not the database.
+// what the transaction changed, not the database. Past a size (values and
+// steps kept, kTransactionRoom) the transaction's scope lets go of what it
+// keeps and keeps nothing more (get_TransactionOverflowed): such a
+// transaction is rolled back through the rollback journal, which holds
+// every page it changed anyway; its statements' own scopes go on as before.
 //
 // Not logged: schema changes. A transaction tells whether one of its
 // changes reached the schema's system tables (TouchedSystemTables), where
@@ -131,8 +135,19 @@ public:
     // nothing opened, when a scope is open already.
     bool OpenTransaction();
     bool get_InTransaction() const { return mTransaction && !mScopes.empty(); }
+    // The transaction's scope kept more than its room and let it go.
+    bool get_TransactionOverflowed() const { return get_InTransaction() && mOverflowed; }
+    // The values, added records and steps a transaction's scope keeps at
+    // most (a test makes it small).
+    static constexpr std::size_t kTransactionRoom = std::size_t{1} << 22;
+    void put_TransactionRoom(std::size_t room) { mRoom = room; }
     // Whether the transaction's scope holds a change of a system table.
     bool TouchedSystemTables() const;
+    // Whether an open scope holds a change (a record's state or an undo step).
+    bool get_HoldsChanges() const;
+    // The records of the table the transaction's scope holds as added, in
+    // RecID order.
+    std::vector<RecID> AddedInTransaction(I_TableEx const& table) const;
     // Runs around every undo (true before, false after), so that the
     // database lets the undo write what a read-only transaction refuses.
     void put_UndoHook(std::function<void(bool undoing)> hook) { mUndoHook = std::move(hook); }
@@ -178,6 +193,9 @@ private:
     // A closed scope's images emptied into the spares, so that the next
     // statements (one a row, often) allocate nothing for their log.
     void Recycle(Scope& scope);
+    // After what the transaction's scope took: lets it all go once it is
+    // past its room.
+    void CheckTransactionRoom();
     std::vector<Scope> mScopes;
     std::vector<TableChangeImages> mSpareImages;
     Scope mSpareScope;
@@ -186,8 +204,10 @@ private:
     std::vector<std::uint64_t> mSerials;
     std::uint64_t mLastSerial = 0;
     bool mUndoing = false;
-    // The outermost scope is a transaction's.
+    // The outermost scope is a transaction's; it went past its room.
     bool mTransaction = false;
+    bool mOverflowed = false;
+    std::size_t mRoom = kTransactionRoom;
     std::function<void(bool)> mUndoHook;
 };
 

@@ -483,12 +483,6 @@ Cell OurCell(I_FieldEx& field) {
     return ValueCell(*v);
 }
 
-Rows ReadCursor(I_Cursor& cursor) {
-    Rows rows;
-    for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord()) rows.push_back(CursorRow(cursor));
-    return rows;
-}
-
 smart_ptr<I_Value> OurBinding(Cell const& c) {
     smart_ptr<I_Value> v;
     switch (c.kind) {
@@ -504,6 +498,12 @@ smart_ptr<I_Value> OurBinding(Cell const& c) {
 }
 
 }  // namespace
+
+Rows ReadCursor(I_Cursor& cursor) {
+    Rows rows;
+    for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord()) rows.push_back(CursorRow(cursor));
+    return rows;
+}
 
 Row CursorRow(I_Cursor& cursor) {
     Row row;
@@ -781,22 +781,37 @@ void SqlDifferential::LoadLink(LinkSpec const& link) {
 }
 
 std::string SqlDifferential::DiffLinkPairs(std::string const& link, std::string const& from) {
+    std::string problem;
+    Rows const pairs = OurLinkPairs(link, from, &problem);
+    if (!problem.empty()) return problem;
+    return DiffRows(pairs, RunSqlite("SELECT l, r FROM " + link), Compare::kMultiset);
+}
+
+Rows SqlDifferential::OurLinkPairs(std::string const& link, std::string const& from, std::string* problem) {
     smart_ptr<I_Link> ours = db->get_BaseDatabase()->get_Link(String::fromUtf8(link));
-    if (!ours) return "no link " + link;
+    if (!ours) {
+        *problem = "no link " + link;
+        return {};
+    }
     I_TableEx* first = ours->get_Table(1);
     I_TableEx* second = ours->get_Table(2);
-    if (!first || !second) return "the link " + link + " has lost a table";
+    if (!first || !second) {
+        *problem = "the link " + link + " has lost a table";
+        return {};
+    }
     bool const fromFirst = first->get_Name().toUtf8() == from;
     I_TableEx* a = fromFirst ? first : second;
     I_TableEx* b = fromFirst ? second : first;
     ERecursionDirection const direction = fromFirst ? kFromParentToChild : kFromChildToParent;
     Rows pairs;
-    for (RecID r = 1; r <= a->get_RecordCount(); ++r) {
+    // Every record, also past the count where deletions left gaps.
+    for (RecID r = 1; r <= a->get_PhysicalRecordCount(); ++r) {
+        if (!a->get_RecordExists(r)) continue;
         smart_ptr<ArraySet> linked = ours->FindLinked(r, a, b, direction);
         for (RecID k = 1; linked && k <= linked->get_Count(); ++k)
             pairs.push_back({Cell::Int(r), Cell::Int(linked->get_ItemAt(k))});
     }
-    return DiffRows(pairs, RunSqlite("SELECT l, r FROM " + link), Compare::kMultiset);
+    return pairs;
 }
 
 void SqlDifferential::ExpectTextsAnswerAsSqlite(std::vector<TextCase> const& cases) {

@@ -73,6 +73,8 @@ enum class Compare { kOrdered, kMultiset, kCount };
 std::string DiffRows(Rows const& ours, Rows const& theirs, Compare mode);
 // The cells of the row our cursor stands on.
 Row CursorRow(I_Cursor& cursor);
+// Every row of the cursor, walked from its first record.
+Rows ReadCursor(I_Cursor& cursor);
 
 // ---- the fixture
 
@@ -334,6 +336,9 @@ protected:
     // SQLite's junction table of the link's name (l, r), as multisets:
     // empty, or what differs.
     std::string DiffLinkPairs(std::string const& link, std::string const& from);
+    // Our link's pairs as DiffLinkPairs walks them; `problem` tells a link
+    // or a table that is not there.
+    Rows OurLinkPairs(std::string const& link, std::string const& from, std::string* problem);
     // Every loaded table holds the same rows on both sides (as multisets):
     // empty, or the first table that differs and how.
     std::string TablesDiffer();

@@ -189,13 +189,6 @@ TEST_F(TransactionDifferential, StatementsOutOfTurnAreRefusedAsSqliteRefusesThem
     EXPECT_EQ(DiffEveryTable(), "");
 }
 
-// The rows of a cursor, walked from its first record.
-Rows WalkedRows(I_Cursor& cursor) {
-    Rows rows;
-    for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord()) rows.push_back(CursorRow(cursor));
-    return rows;
-}
-
 // What saw the rolled-back changes keeps working and reads the database as
 // the rollback left it: a cursor made before the transaction, one made
 // inside it (a record the rollback took away says so when the walk reaches
@@ -218,11 +211,13 @@ TEST_F(TransactionDifferential, CursorsAndStatementsHeldAcrossARollbackReadWhatI
     EXPECT_EQ(statement->SqlSelect()->get_RecordCount(), 4u);
     Both("ROLLBACK", "ROLLBACK");
     Rows const now = RunSqlite(all);
-    EXPECT_EQ(DiffRows(WalkedRows(*before), now, Compare::kMultiset), "");
+    EXPECT_EQ(DiffRows(ReadCursor(*before), now, Compare::kMultiset), "");
     Rows heldRows;
     ASSERT_TRUE(held->FirstRecord());
     for (int i = 0; i < 3; ++i) {
-        if (i > 0) ASSERT_TRUE(held->NextRecord());
+        if (i > 0) {
+            ASSERT_TRUE(held->NextRecord());
+        }
         heldRows.push_back(CursorRow(*held));
     }
     EXPECT_EQ(DiffRows(heldRows, now, Compare::kMultiset), "");
@@ -264,9 +259,12 @@ TEST_F(TransactionDifferential, ARollbackOfASchemaChangeLetsGoWhatWasHeld) {
     smart_ptr<I_TableEx> made = db->get_BaseDatabase()->get_Table(String("made_inside"));
     ASSERT_TRUE(made);
     smart_ptr<I_Cursor> held = db->SqlSelect(String::fromUtf8(all));
+    smart_ptr<I_TableEx> kept = db->get_BaseDatabase()->get_Table(String::fromUtf8(spec.name));
     Both("ROLLBACK", "ROLLBACK");
     EXPECT_EQ(ErrorOf([&] { held->FirstRecord(); }), 0x56504u);
-    EXPECT_EQ(ErrorOf([&] { made->get_RecordCount(); }), 0xA000u);
+    EXPECT_EQ(ErrorOf([&] { kept->get_RecordCount(); }), 0xA000u) << "read anew, not closed";
+    EXPECT_EQ(db->get_BaseDatabase()->get_Table(String::fromUtf8(spec.name))->get_RecordCount(), 3u);
+    EXPECT_EQ(ErrorOf([&] { made->get_RecordCount(); }), 0x70503u) << "the table the transaction made is gone";
     EXPECT_FALSE(db->get_BaseDatabase()->get_Table(String("made_inside")));
     EXPECT_EQ(DiffEveryTable(), "");
     smart_ptr<I_SqlStatement> script = db->CreateStatement(String::fromUtf8("CREATE TABLE u2 (x INTEGER); ROLLBACK; " + all));

@@ -2,7 +2,7 @@
 // transactions, or closes the database: every call on a cursor takes its
 // turn, so a walk reads whole records or is told, by a coded error, that
 // what it walked went; nothing reads freed memory (run under ThreadSanitizer
-// and AddressSanitizer).
+// and AddressSanitizer). A rollback undoes in place and keeps the cursors.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -102,9 +102,10 @@ TEST_F(TransactionThreads, CursorsWalkedWhileAnotherThreadCommitsAndRollsBack) {
     });
     writer.join();
     for (auto& w : walkers) w.join();
-    // A cursor a ROLLBACK let go says so, and a record a later change took
-    // away from a kept cursor says it is gone; nothing else is refused.
-    for (std::uint32_t code : refusals) EXPECT_TRUE(code == 0x56504u || code == 0x70504u) << std::hex << code;
+    // The rollbacks undo in place: the cursors live through them, and only a
+    // record a rollback or a later change took away from a kept cursor
+    // says it is gone.
+    for (std::uint32_t code : refusals) EXPECT_EQ(code, 0x70504u) << std::hex << code;
     EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
 }
 

@@ -18,6 +18,8 @@
 // when asked) --Commit--> none (flushed) | --Cancel--> none (undone in
 // place, or reloaded) | --Close--> none (closed without a commit: the next
 // open rolls back).
+#include <algorithm>
+
 #include "database/database_imp.h"
 #include "database/lifecycle/failed_writes.h"
 #include "kernel/errors/error_codes.h"
@@ -25,6 +27,7 @@
 #include "kernel/logs/logs.h"
 #include "links/i_link.h"
 #include "storage/tables/i_table_storage.h"
+#include "storage/volume/page_cache.h"
 #include "tables/change_log.h"
 #include "tables/i_table_ex.h"
 #include "zshared/system/database_manager.h"
@@ -66,9 +69,16 @@ smart_ptr<I_Unknown> Database_imp::StartTransaction() {
     // data (a trigger's body) cannot start one.
     if (mChangeLog && mChangeLog->get_Depth() != 0)
         throw xFeatureError(0xA000, String("BEGIN TRANSACTION inside a statement that changes data"));
-    // The state a rollback returns to is the last commit: this one.
-    RunRestoringAfterFailedWrites([this] { Flush(); });
+    // The state a rollback returns to is the last commit: this one. After
+    // a rollback in place that nothing changed since, the last commit is
+    // that state already (its pages in the cache hold it again, the journal
+    // still holds them as committed): the flush and its syncs are saved.
+    RunRestoringAfterFailedWrites([this] {
+        if (!UnchangedSinceRollback_()) Flush();
+    });
+    mNotedRollback = false;
     mInTransaction = true;
+    mJournalHeldAtStart = mJournal && mJournal->get_HoldsChanges();
     mTransactionReadOnly = mNextTransactionReadOnly;
     mNextTransactionReadOnly = false;
     if (mJournal) mJournal->put_RefuseChanges(mTransactionReadOnly);
@@ -85,18 +95,53 @@ void Database_imp::EndTransaction_() {
     if (mJournal) mJournal->put_RefuseChanges(false);
 }
 
+bool Database_imp::UnchangedSinceRollback_() const {
+    if (!mNotedRollback || PageChangesSoFar() != mPageChangesAtRollback) return false;
+    if (mSchema && mSchema->get_ObjectsChangesCounter() != mSchemaChangesAtStart) return false;
+    for (auto const& s : mSequences.Items())
+        if (s && s->get_ValueUnstored()) return false;
+    return true;
+}
+
+bool Database_imp::TransactionChangedSomething_() const {
+    // A journal that held pages at the start (a rollback in place left them
+    // changed) tells nothing; the change log tells what it keeps.
+    if (mJournal && mJournal->get_HoldsChanges() && !mJournalHeldAtStart) return true;
+    if (mChangeLog && mChangeLog->get_HoldsChanges()) return true;
+    return mSchema && mSchema->get_ObjectsChangesCounter() != mSchemaChangesAtStart;
+}
+
 bool Database_imp::TransactionChangedSchema_() const {
     if (mSchema && mSchema->get_ObjectsChangesCounter() != mSchemaChangesAtStart) return true;
     return mChangeLog && mChangeLog->TouchedSystemTables();
 }
 
+void Database_imp::MarkTablesMadeInTransaction_() {
+    if (!mChangeLog) return;
+    // A table made inside has its item added to the schema's item table.
+    for (auto const& sys : mSysTables) {
+        if (sys->get_Name() != String("sysItem")) continue;
+        std::vector<RecID> const added = mChangeLog->AddedInTransaction(*sys);
+        if (added.empty()) return;
+        for (auto const& t : mTables) {
+            auto* storable = static_cast<I_SchemaStorable*>(t->QueryInterface(I_SchemaStorable::kIID));
+            if (storable && std::binary_search(added.begin(), added.end(), RecID(storable->get_SchemaObjectID())))
+                t->OnDropTable();
+        }
+        return;
+    }
+}
+
 void Database_imp::UndoTransaction_() {
     // In place only what the change log holds whole: a change of the
-    // schema, or a rollback called from inside a statement, reads the
-    // files again.
+    // schema, one past the log's room, or a rollback called from inside a
+    // statement reads the files again.
     bool const inPlace = mChangeLog && mChangeLog->get_InTransaction() && mChangeLog->get_Depth() == 1 &&
-                         !TransactionChangedSchema_();
+                         !mChangeLog->get_TransactionOverflowed() && !TransactionChangedSchema_();
     if (!inPlace) {
+        // Its handles say the table is not found, not only that it was
+        // read anew.
+        MarkTablesMadeInTransaction_();
         ReloadFromJournal_();
         return;
     }
@@ -105,7 +150,10 @@ void Database_imp::UndoTransaction_() {
     } catch (...) {
         // What could not be put back in place, the journal puts back.
         ReloadFromJournal_();
+        return;
     }
+    mNotedRollback = true;
+    mPageChangesAtRollback = PageChangesSoFar();
 }
 
 void Database_imp::Commit() {
@@ -118,8 +166,10 @@ void Database_imp::Commit() {
     }
     if (mTransactionReadOnly) {
         // A read-only transaction changed nothing, but a change it refused
-        // half-way may have left part of itself in memory: that goes.
-        bool const refused = mJournal && mJournal->get_ChangesRefused();
+        // half-way may have left part of itself in memory (also on a page
+        // an earlier rollback left changed, which the journal does not
+        // see): that goes.
+        bool const refused = (mJournal && mJournal->get_ChangesRefused()) || TransactionChangedSomething_();
         EndTransaction_();
         if (refused)
             UndoTransaction_();
@@ -164,7 +214,7 @@ void Database_imp::put_TransactionReadOnly(bool readOnly) {
     if (readOnly == mTransactionReadOnly) return;
     // A mode set after a change would cover only part of the transaction;
     // after a refused one, part of it may be held in memory.
-    if (mRefusedInTransaction || (mJournal && (mJournal->get_HoldsChanges() || mJournal->get_ChangesRefused())))
+    if (mRefusedInTransaction || (mJournal && mJournal->get_ChangesRefused()) || TransactionChangedSomething_())
         throw xFeatureError(0xA000, String("SET TRANSACTION after a change inside the transaction"));
     mTransactionReadOnly = readOnly;
     if (mJournal) mJournal->put_RefuseChanges(readOnly);
@@ -203,6 +253,9 @@ void Database_imp::ReloadFromJournal_(bool abandonFiles) {
         explicit StReloading(bool& flag) : on(flag) { on = true; }
         ~StReloading() { on = false; }
     } reloading(mReloading);
+    // The indexes the reopen builds again are the rollback's own work: the
+    // statement's warnings do not list them.
+    StQueryWarningsHeldOff quiet;
     // Whoever kept objects of this database learns that they go.
     ++mReloadCount;
     BeforeReload();

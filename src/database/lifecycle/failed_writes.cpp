@@ -63,6 +63,7 @@ void Database_imp::RestoreAfterFailedWrite() {
 
 void Database_imp::AbandonFiles_() {
     if (mChangeLog) mChangeLog->Forget();
+    mNotedRollback = false;
     if (mStorage->get_IsOpen()) {
         mStorage->Abandon();
         ForgetSchemaObjects();

@@ -242,6 +242,17 @@ void InitQueryOptions(LogArrayPtr warnings, LogArrayPtr tunes, LogArrayPtr outpu
     SetArrayBit(gTunesMode, static_cast<bool>(tunes));
 }
 
+StQueryWarningsHeldOff::StQueryWarningsHeldOff() {
+    std::lock_guard<std::recursive_mutex> lock(GetWarningLogLock());
+    mHeld = std::move(gWarnings);
+    gWarnings = nullptr;
+}
+
+StQueryWarningsHeldOff::~StQueryWarningsHeldOff() {
+    std::lock_guard<std::recursive_mutex> lock(GetWarningLogLock());
+    gWarnings = std::move(mHeld);
+}
+
 bool GetLogToFile(GTLS_Var<unsigned short> const& mode) { return (mode.get_value() & kLogModeToFile) != 0; }
 
 void SetLogToFile(GTLS_Var<unsigned short>& mode, bool on) {

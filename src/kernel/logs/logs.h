@@ -72,6 +72,20 @@ I_OStream* GetReportsLog();
 // of gWarningsMode and gTunesMode to match.
 void InitQueryOptions(LogArrayPtr warnings, LogArrayPtr tunes, LogArrayPtr outputs);
 
+// For its scope the per-query warnings array takes nothing: what runs is
+// the system's own work, not something the statement's user asked for
+// (the Warnings log file still gets it).
+class StQueryWarningsHeldOff {
+public:
+    StQueryWarningsHeldOff();
+    ~StQueryWarningsHeldOff();
+    StQueryWarningsHeldOff(StQueryWarningsHeldOff const&) = delete;
+    StQueryWarningsHeldOff& operator=(StQueryWarningsHeldOff const&) = delete;
+
+private:
+    LogArrayPtr mHeld;
+};
+
 // The on/off settings behind the properties WarningMode, TuneMode and
 // ReportLogMode: bit 0 of the mode, on a kernel thread in its own copy.
 bool GetLogToFile(GTLS_Var<unsigned short> const& mode);

@@ -370,7 +370,14 @@ void Cache::SwapBytesToNative_(PageHeader* page) {
 
 // ---- dirty pages and the journal --------------------------------------------------------
 
+namespace {
+std::atomic<std::uint64_t> gPageChanges{0};
+}  // namespace
+
+std::uint64_t PageChangesSoFar() { return gPageChanges.load(std::memory_order_relaxed); }
+
 void Cache::SetPageDirty(unsigned int index) {
+    gPageChanges.fetch_add(1, std::memory_order_relaxed);
     PageHeader* page = HeaderOf_(index);
     {
         StSetLock lock(mDirtyMutex);

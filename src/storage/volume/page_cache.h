@@ -29,6 +29,11 @@ class I_File;
 
 inline constexpr std::uint32_t kPageSize = 4096;
 
+// Every mark of a page as changed, in every cache of the process, counted
+// from the start (also a mark of a page that was dirty already): a count
+// that did not move tells that no page changed meanwhile.
+std::uint64_t PageChangesSoFar();
+
 // One page of a cache. A free page has no aspect and is not in the LRU list.
 struct PageHeader {
     File_Aspect_Cached* mAspect = nullptr;

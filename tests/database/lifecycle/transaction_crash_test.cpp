@@ -1,10 +1,12 @@
 // Crash safety of transactions: a child process commits a first state, then
-// runs a transaction that commits, one that rolls back and one it never
-// ends, and the fault-injecting OS table ends it at a chosen write,
-// truncate or sync: inside a transaction, during its COMMIT, during its
-// ROLLBACK. The parent reopens: the database holds the state of the last
-// COMMIT that finished (during a COMMIT, the one before or that one), its
-// index answers as a scan does, and the diagnose passes.
+// runs a transaction that commits, one that changes the schema and rolls
+// back (the files read anew), one larger than the page cache that rolls
+// back in place, and one it never ends; the fault-injecting OS table ends
+// it at a chosen write, truncate or sync, as a kill or as a power cut:
+// inside a transaction, during its COMMIT, during its ROLLBACK. The parent
+// reopens: the database holds the state of the last COMMIT that finished
+// (during a COMMIT, the one before or that one), its index answers as a
+// scan does, and the diagnose passes.
 #include <fstream>
 
 #include "database/database_fixture.h"
@@ -22,17 +24,37 @@ constexpr int kPointsPerPhase = 9;
 #endif
 
 // The phases of the workload, each ended by a recorded call count.
-enum Phase { kFirstCommit, kInFirst, kFirstCommitting, kInSecond, kRollingBack, kInThird, kPhases };
+enum Phase {
+    kFirstCommit,
+    kInFirst,
+    kFirstCommitting,
+    kInSecond,
+    kRollingBack,
+    kInLarge,
+    kRollingBackInPlace,
+    kInThird,
+    kPhases
+};
+
+// Records of the transaction rolled back in place: with their texts, more
+// than the 8 MiB cache holds, so its pages go to disk before and during
+// its rollback.
+#ifdef ZK_SANITIZED
+constexpr int kLargeChange = 12000;
+#else
+constexpr int kLargeChange = 20000;
+#endif
 
 class TransactionCrash : public DatabaseTest {
 protected:
     std::string Counts() const { return (folder.path() / "counts").string(); }
 
-    static void Add(I_TableEx* t, int n) {
+    static void Add(I_TableEx* t, int n, std::string const& text = {}) {
         t->SetBlank(kValueAccessNew);
         t->get_Field(String("n"))->get_Value(kValueAccessNew)->put_String(String::fromUtf8(std::to_string(n)));
         t->get_Field(String("n"))->put_IsNull(false, kValueAccessNew);
-        t->get_Field(String("s"))->get_Value(kValueAccessNew)->put_String(String::fromUtf8("v" + std::to_string(n)));
+        std::string const s = text.empty() ? "v" + std::to_string(n) : text;
+        t->get_Field(String("s"))->get_Value(kValueAccessNew)->put_String(String::fromUtf8(s));
         t->get_Field(String("s"))->put_IsNull(false, kValueAccessNew);
         t->AddRecord();
     }
@@ -75,6 +97,21 @@ protected:
         mark();  // kRollingBack
         imp.StartTransaction();
         t = db->get_Table(String("T"));
+        for (int r = 1; r <= kLargeChange; ++r) Add(t.get(), 1000 + r, std::string(200, static_cast<char>('a' + r % 26)));
+        for (int r = 3; r <= 48; r += 5) {
+            t->put_RecID(r);
+            Put(t.get(), "s", "undone");
+            t->UpdateRecord(r);
+        }
+        t->DeleteRecord(5);
+        mark();  // kInLarge
+        std::uint32_t const reloads = imp.get_ReloadCount();
+        imp.Cancel();
+        // This one is undone in place: a run that read the files anew fails.
+        if (imp.get_ReloadCount() != reloads) ::_exit(3);
+        mark();  // kRollingBackInPlace
+        imp.StartTransaction();
+        t = db->get_Table(String("T"));
         for (int r = 301; r <= 320; ++r) Add(t.get(), r);
         t->DeleteRecord(3);
         db->Flush();
@@ -113,44 +150,69 @@ protected:
         }
         return std::string(1, state);
     }
+
+    // The calls that end each phase, from a run that only counts.
+    std::vector<std::uint64_t> PhaseEnds() {
+        EXPECT_EQ(RunChild(CountOnlyFaults(), true), 0);
+        std::vector<std::uint64_t> ends;
+        std::ifstream in(Counts());
+        for (std::uint64_t n; in >> n;) ends.push_back(n);
+        return ends;
+    }
+
+    // Ends runs at points spread over each phase from `first` to `last`
+    // (a kill, or a power cut), reopens and checks what each left; answers
+    // the runs made.
+    int Sweep(int first, int last, bool powerLoss) {
+        std::vector<std::uint64_t> const ends = PhaseEnds();
+        EXPECT_EQ(ends.size(), static_cast<std::size_t>(kPhases));
+        if (ends.size() != static_cast<std::size_t>(kPhases)) return 0;
+        // What each phase may leave: inside the first transaction A, during
+        // its commit A or B, after it B.
+        auto allowed = [](int phase) -> std::string {
+            switch (phase) {
+                case kInFirst: return "A";
+                case kFirstCommitting: return "AB";
+                default: return "B";
+            }
+        };
+        int runs = 0;
+        for (int phase = first; phase <= last; ++phase) {
+            std::uint64_t const from = ends[phase - 1] + 1, to = ends[phase];
+            if (from > to) {
+                // The BEGIN after a rollback in place has nothing to commit,
+                // and the last transaction's changes stay in the cache.
+                EXPECT_EQ(phase, kInThird) << "phase " << phase << " makes no call";
+                continue;
+            }
+            for (int i = 0; i < kPointsPerPhase; ++i) {
+                std::uint64_t at = from + (to - from) * static_cast<std::uint64_t>(i) / (kPointsPerPhase - 1);
+                for (auto const& e : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(e);
+                int code = RunChild(CrashAtCall(at, powerLoss, at), false);
+                EXPECT_TRUE(IsCrashExit(code, at, ends.back())) << "call " << at << " exit " << code;
+                smart_ptr<I_Database> db = NewDatabase();
+                EXPECT_NO_THROW(db->Open()) << "phase " << phase << ", call " << at;
+                if (!db->get_IsOpen()) continue;
+                std::string state = StateOf(*db);
+                EXPECT_NE(allowed(phase).find(state), std::string::npos)
+                    << "phase " << phase << ", call " << at << ": " << state;
+                EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_Low)) << "phase " << phase << ", call " << at;
+                db->Close();
+                ++runs;
+            }
+        }
+        return runs;
+    }
 };
 
 TEST_F(TransactionCrash, AKilledProcessReopensToTheLastCommit) {
-    ASSERT_EQ(RunChild(CountOnlyFaults(), true), 0);
-    std::vector<std::uint64_t> ends;
-    {
-        std::ifstream in(Counts());
-        for (std::uint64_t n; in >> n;) ends.push_back(n);
-    }
-    ASSERT_EQ(ends.size(), static_cast<std::size_t>(kPhases));
-    // What each phase may leave: inside the first transaction A, during its
-    // commit A or B, after it B.
-    auto allowed = [](int phase) -> std::string {
-        switch (phase) {
-            case kInFirst: return "A";
-            case kFirstCommitting: return "AB";
-            default: return "B";
-        }
-    };
-    int runs = 0;
-    for (int phase = kInFirst; phase < kPhases; ++phase) {
-        std::uint64_t from = ends[phase - 1] + 1, to = ends[phase];
-        for (int i = 0; i < kPointsPerPhase; ++i) {
-            std::uint64_t at = from + (to - from) * static_cast<std::uint64_t>(i) / (kPointsPerPhase - 1);
-            for (auto const& e : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(e);
-            int code = RunChild(CrashAtCall(at, false, 1), false);
-            ASSERT_TRUE(IsCrashExit(code, at, ends.back())) << "call " << at << " exit " << code;
-            smart_ptr<I_Database> db = NewDatabase();
-            ASSERT_NO_THROW(db->Open()) << "phase " << phase << ", call " << at;
-            std::string state = StateOf(*db);
-            EXPECT_NE(allowed(phase).find(state), std::string::npos)
-                << "phase " << phase << ", call " << at << ": " << state;
-            EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_Low)) << "phase " << phase << ", call " << at;
-            db->Close();
-            ++runs;
-        }
-    }
-    EXPECT_GE(runs, 5 * kPointsPerPhase);
+    EXPECT_GE(Sweep(kInFirst, kPhases - 1, false), (kPhases - 2) * kPointsPerPhase);
+}
+
+// A power cut inside the transactions that roll back (the one read anew
+// and the one undone in place): the reopen finds the commit before them.
+TEST_F(TransactionCrash, APowerCutInsideARollbackReopensToTheLastCommit) {
+    EXPECT_GE(Sweep(kInSecond, kRollingBackInPlace, true), 4 * kPointsPerPhase);
 }
 
 }  // namespace

@@ -1,0 +1,287 @@
+// ROLLBACK after each kind of change, one case a row of the table below:
+// records added, changed and deleted (texts around the length where their
+// storage form changes, BLOBs of one segment and of several), cascades
+// through a foreign key, pairs of a binary link, key-value pairs, sequence
+// numbers, TRUNCATE, bulk copies, a statement refused half-way. After the
+// ROLLBACK the database answers as it did before BEGIN: every table's rows,
+// the join over the foreign key, the link's pairs, the store's pairs, the
+// sequence's next number; the undo was in place (the files were not read
+// anew), a table handle and a cursor taken before BEGIN still answer, and
+// the diagnose passes. The same changes committed instead last across a
+// reopen.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "database/database_imp.h"
+#include "database/i_database.h"
+#include "database/i_database_ex.h"
+#include "schema/i_sequence.h"
+#include "kernel/logs/logs.h"
+#include "sql/i_cursor.h"
+#include "sql/query_result.h"
+#include "sql/sql_differential.h"
+#include "support/error_of.h"
+#include "tables/change_log.h"
+#include "tables/i_table_ex.h"
+
+namespace orx::zsql::test {
+namespace {
+
+// A hexadecimal BLOB literal of n bytes.
+std::string Blob(std::size_t n, int seed) {
+    static char const digits[] = "0123456789ABCDEF";
+    std::string hex = "X'";
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned const byte = static_cast<unsigned>((i * 31 + static_cast<std::size_t>(seed) * 7) & 0xFF);
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex + "'";
+}
+
+std::string Repeat(char c, std::size_t n) { return "'" + std::string(n, c) + "'"; }
+
+class TransactionRollback : public SqlDifferential {
+protected:
+    void SetUp() override {
+        SqlDifferential::SetUp();
+        for (std::string const& text : std::vector<std::string>{
+                 "CREATE TABLE p (id INTEGER PRIMARY KEY, name VARCHAR(600), note TEXT, b BLOB)",
+                 "CREATE TABLE c (id INTEGER, p INTEGER REFERENCES p (id) ON DELETE CASCADE, v INTEGER)",
+                 "CREATE INDEX c_v ON c (v)",
+                 "CREATE BINARY LINK l ON TABLES (p, c) AS MANY TO MANY ON DELETE SET NULL",
+                 "CREATE TABLE x (id INTEGER, s VARCHAR(20))",
+                 "CREATE KEYVALUE kv",
+                 "CREATE SEQUENCE sq",
+             })
+            ASSERT_EQ(ExecOurs(text), 0u) << text;
+        for (int i = 1; i <= 12; ++i) {
+            std::string const row = "INSERT INTO p VALUES (" + std::to_string(i) + ", " +
+                                    Repeat(static_cast<char>('a' + i), 505 + static_cast<std::size_t>(i)) + ", " +
+                                    Repeat('n', static_cast<std::size_t>(i) * 40) + ", " +
+                                    Blob(static_cast<std::size_t>(i) * 300, i) + ")";
+            ASSERT_EQ(ExecOurs(row), 0u) << i;
+            for (int k = 0; k < 2; ++k)
+                ASSERT_EQ(ExecOurs("INSERT INTO c VALUES (" + std::to_string(i * 10 + k) + ", " + std::to_string(i) +
+                                   ", " + std::to_string(k) + ")"),
+                          0u);
+        }
+        for (int i = 1; i <= 6; ++i)
+            ASSERT_EQ(ExecOurs("LINK RECORD (" + std::to_string(i) + ") OF p WITH RECORD (" + std::to_string(i + 1) +
+                               ") OF c USING l"),
+                      0u);
+        for (int i = 1; i <= 30; ++i)
+            ASSERT_EQ(ExecOurs("INSERT INTO x VALUES (" + std::to_string(i) + ", 'x" + std::to_string(i) + "')"), 0u);
+        ASSERT_EQ(ExecOurs("KEYVALUE kv INSERT ('a' : 1, 'b' : 'two', 'c' : NULL)"), 0u);
+        for (int i = 0; i < 3; ++i) RunOursListing("SELECT nextval('sq')");
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    }
+
+    Database_imp& Base() { return *dynamic_cast<Database_imp*>(db->get_BaseDatabase().get()); }
+
+    // Everything the cases change, as one text; a long text or BLOB shows
+    // as its length and a hash of its bytes.
+    std::string State() {
+        std::string out;
+        auto add = [&](std::string const& what, Rows const& rows) {
+            out += what + ":\n";
+            for (Row const& r : rows) {
+                out += " ";
+                for (Cell const& c : r) {
+                    if (c.kind == Cell::kText && c.text.size() > 24)
+                        out += " [" + std::to_string(c.text.size()) + " " +
+                               std::to_string(std::hash<std::string>{}(c.text) % 100000) + "]";
+                    else
+                        out += " " + Show(c);
+                }
+                out += "\n";
+            }
+        };
+        add("p", RunOursText("SELECT id, name, note, b FROM p ORDER BY id"));
+        add("c", RunOursText("SELECT id, p, v FROM c ORDER BY id"));
+        add("x", RunOursText("SELECT id, s FROM x ORDER BY id"));
+        add("join", RunOursText("SELECT p.id, c.id FROM p JOIN c ON c.p = p.id ORDER BY 1, 2"));
+        add("by index", RunOursText("SELECT id FROM c WHERE v = 1 ORDER BY id"));
+        std::string problem;
+        add("link", OurLinkPairs("l", "p", &problem));
+        out += problem;
+        add("kv", RunOursText("KEYVALUE kv GET (ALL)"));
+        smart_ptr<I_Sequence> sq = Base().get_Sequence(String("sq"));
+        out += "sq: " + (sq ? std::to_string(sq->get_CurrentValue_Simple()) : std::string("none")) + "\n";
+        return out;
+    }
+
+    struct Case {
+        char const* what;
+        std::vector<std::string> statements;
+        // The code each statement answers (0 when all succeed).
+        std::uint32_t refused = 0;
+    };
+
+    void RunCase(Case const& c) {
+        for (std::string const& text : c.statements) {
+            std::uint32_t const code = ExecOurs(text);
+            if (c.refused == 0 || code == 0)
+                EXPECT_EQ(code, 0u) << std::hex << code << " " << text.substr(0, 80);
+            else
+                EXPECT_EQ(code, c.refused) << std::hex << code << " " << text.substr(0, 80);
+        }
+    }
+
+    // In an order in which each case still finds what it changes after the
+    // ones before it were committed.
+    std::vector<Case> Cases() {
+        return {
+            {"records added", {"INSERT INTO p VALUES (100, 'new', 'n', X'01')", "INSERT INTO c VALUES (1000, 100, 1)"}},
+            {"texts changed across their forms",
+             {"UPDATE p SET name = " + Repeat('z', 513) + " WHERE id <= 4",
+              "UPDATE p SET name = 'short', note = " + Repeat('q', 6000) + " WHERE id = 5"}},
+            {"BLOBs written anew, grown and emptied",
+             {"UPDATE p SET b = " + Blob(5000, 9) + " WHERE id = 2", "UPDATE p SET b = X'' WHERE id = 3",
+              "UPDATE p SET b = NULL WHERE id = 4"}},
+            {"link pairs linked and unlinked",
+             {"LINK RECORD (9) OF p WITH RECORD (1) OF c USING l", "UNLINK RECORD (1) OF p FROM RECORD (2) OF c USING l"}},
+            {"key-value pairs", {"KEYVALUE kv INSERT ('new' : 5)", "KEYVALUE kv UPDATE ('a' : 9)", "KEYVALUE kv DELETE ('b')"}},
+            {"sequence numbers", {"SELECT nextval('sq')", "SELECT nextval('sq')"}},
+            {"a bulk copy", {"INSERT INTO c SELECT id + 5000, p, v FROM c"}},
+            {"a statement refused half-way keeps its neighbours until the rollback",
+             {"UPDATE c SET v = 7 WHERE id = 10", "INSERT INTO p VALUES (1, 'twice', NULL, NULL)",
+              "UPDATE c SET v = 8 WHERE id = 11"},
+             0x23508},
+            {"records deleted", {"DELETE FROM c WHERE id < 40", "DELETE FROM c WHERE v = 1"}},
+            {"a cascade through the foreign key and the link", {"DELETE FROM p WHERE id = 6"}},
+            {"a table truncated", {"TRUNCATE TABLE x"}},
+            {"every record of a table deleted", {"DELETE FROM p"}},
+        };
+    }
+};
+
+TEST_F(TransactionRollback, EachKindOfChangeRolledBackLeavesTheStateBeforeBegin) {
+    for (Case const& c : Cases()) {
+        SCOPED_TRACE(c.what);
+        std::string const before = State();
+        smart_ptr<I_TableEx> held = db->get_BaseDatabase()->get_Table(String("p"));
+        RecID const heldCount = held->get_RecordCount();
+        smart_ptr<I_Cursor> cursor = db->SqlSelect(String("SELECT id, name FROM p"));
+        Rows const cursorRows = ReadCursor(*cursor);
+        std::uint32_t const reloads = Base().get_ReloadCount();
+
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        RunCase(c);
+        EXPECT_NE(State(), before) << "the case changes something";
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+
+        EXPECT_EQ(State(), before);
+        EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+        EXPECT_EQ(held->get_RecordCount(), heldCount) << "a table handle kept across";
+        EXPECT_EQ(DiffRows(ReadCursor(*cursor), cursorRows, Compare::kOrdered), "") << "a cursor kept across";
+        EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
+        cursor = nullptr;
+        held = nullptr;
+        Reopen();
+        EXPECT_EQ(State(), before) << "after a reopen";
+    }
+}
+
+TEST_F(TransactionRollback, EachKindOfChangeCommittedLastsAcrossAReopen) {
+    for (Case const& c : Cases()) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        RunCase(c);
+        std::string const inside = State();
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        EXPECT_EQ(State(), inside);
+        Reopen();
+        EXPECT_EQ(State(), inside) << "after a reopen";
+        EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
+    }
+}
+
+// Many transactions in turn over the same records, each rolled back or
+// committed, with a reopen now and then: what a rollback undid never comes
+// back, what a commit kept never goes.
+TEST_F(TransactionRollback, RollbacksAndCommitsInTurnKeepOnlyTheCommits) {
+    std::string model = State();
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        std::string const id = std::to_string(200 + round);
+        EXPECT_EQ(ExecOurs("INSERT INTO p VALUES (" + id + ", 'r', NULL, " + Blob(700, round) + ")"), 0u);
+        EXPECT_EQ(ExecOurs("UPDATE c SET v = " + id + " WHERE id = " + std::to_string(10 + round % 3)), 0u);
+        EXPECT_EQ(ExecOurs("KEYVALUE kv UPSERT ('k" + id + "' : " + id + ")"), 0u);
+        RunOursListing("SELECT nextval('sq')");
+        bool const keep = round % 3 == 0;
+        ASSERT_EQ(ExecOurs(keep ? "COMMIT" : "ROLLBACK"), 0u);
+        if (keep) model = State();
+        EXPECT_EQ(State(), model);
+        if (round % 5 == 4) {
+            Reopen();
+            EXPECT_EQ(State(), model) << "after a reopen";
+        }
+    }
+    EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
+}
+
+// A handle of a table the transaction made says, after the ROLLBACK, that
+// the table is gone; one of a table that stays answers as before it.
+TEST_F(TransactionRollback, AHandleOfATableTheTransactionMadeIsRefusedAfterTheRollback) {
+    smart_ptr<I_TableEx> kept = db->get_BaseDatabase()->get_Table(String("c"));
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TABLE made (x INTEGER)"), 0u);
+    smart_ptr<I_TableEx> made = db->get_BaseDatabase()->get_Table(String("made"));
+    ASSERT_TRUE(made);
+    ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+    EXPECT_EQ(orx::test::ErrorOf([&] { made->get_RecordCount(); }), 0x70503u) << "table not found";
+    EXPECT_FALSE(db->get_BaseDatabase()->get_Table(String("made")));
+    kept = db->get_BaseDatabase()->get_Table(String("c"));
+    EXPECT_EQ(kept->get_RecordCount(), 24u);
+}
+
+// A transaction that changes more than its change log keeps room for
+// rolls back through the journal: the state before BEGIN comes back all
+// the same, and a statement inside it is still all or nothing.
+TEST_F(TransactionRollback, ATransactionPastTheLogsRoomRollsBackThroughTheJournal) {
+    ChangeLog* log = Base().get_ChangeLog();
+    ASSERT_TRUE(log);
+    log->put_TransactionRoom(200);
+    std::string const before = State();
+    std::uint32_t const reloads = Base().get_ReloadCount();
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("INSERT INTO c SELECT id + 5000, p, v FROM c"), 0u);
+    ASSERT_EQ(ExecOurs("UPDATE p SET note = 'all' WHERE id > 0"), 0u);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(ExecOurs("INSERT INTO c SELECT id + 1000000, p, v FROM c WHERE id < 1000000"), 0u);
+    EXPECT_TRUE(log->get_TransactionOverflowed());
+    // Refused half-way, the statement still leaves nothing.
+    std::string const inside = State();
+    EXPECT_EQ(ExecOurs("INSERT INTO p SELECT id, name, note, b FROM p"), 0x23508u);
+    EXPECT_EQ(State(), inside);
+    ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+    EXPECT_EQ(Base().get_ReloadCount(), reloads + 1) << "read anew";
+    log = Base().get_ChangeLog();
+    log->put_TransactionRoom(ChangeLog::kTransactionRoom);
+    EXPECT_EQ(State(), before);
+    EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
+}
+
+// A ROLLBACK's statement warnings list nothing of the rollback's own work
+// (the indexes a rollback read anew builds again), whether it undid in
+// place or read the database anew.
+TEST_F(TransactionRollback, ARollbackWarnsOfNothingItDidItself) {
+    for (char const* change : {"UPDATE c SET v = 3 WHERE id < 50", "CREATE TABLE made (x INTEGER)"}) {
+        SCOPED_TRACE(change);
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs(change), 0u);
+        smart_ptr<QueryResult> result = db->SqlQueryEx(String("ROLLBACK"), 7);
+        ASSERT_TRUE(result);
+        std::string warnings;
+        if (LogArrayPtr const& w = result->get_Warnings())
+            for (std::uint32_t i = 1; i <= w->get_Count(); ++i) warnings += w->get_ItemAt(i).toUtf8() + "\n";
+        EXPECT_EQ(warnings, "");
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
