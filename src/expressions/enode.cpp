@@ -186,8 +186,9 @@ std::uint32_t ENode::DefineFieldParameters(std::uint16_t& flags, std::uint32_t& 
         return kTypeVarBinary;
     }
     switch (get_ResultType()) {
-        case kNull:
-        case kInt: return 10;
+        case kNull: return 10;
+        // An integer over an unsigned 64-bit value keeps its column unsigned.
+        case kInt: return ReadsAsUnsigned64(*this) ? 11 : 10;
         case kDouble: return 13;
         case kString:
             if (self->GetLengthType() == 2) return kTypeText;

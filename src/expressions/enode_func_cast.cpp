@@ -2,6 +2,7 @@
 #include "expressions/enode_func_cast.h"
 
 #include "database/i_database_ex.h"
+#include "expressions/constants/enode_wide_integer.h"
 #include "expressions/enode_func_date_time.h"
 #include "expressions/enode.h"
 #include "expressions/environment.h"
@@ -124,11 +125,26 @@ long long ENode_Func_Cast::IntegerInRange(RecID id, IntegerRange const& range) {
     SqlNumber number;
     switch (arg.get_ResultType()) {
         case kDouble:
-        case kMoney: number = SqlNumber::Real(arg.double_val(id)); break;
+        case kMoney:
+            if (!WideIntegerLiteral(arg, number)) number = SqlNumber::Real(arg.double_val(id));
+            break;
+        case kString: {
+            // The integer the text begins with ('12abc' is 12), refused past
+            // the type rather than held at its end; a text that begins with
+            // no number keeps the text's own reading ('true' is 1).
+            std::unique_ptr<String> text = arg.str_val(id, -1);
+            mIsNull = arg.is_null() || !text;
+            if (mIsNull) return 0;
+            std::u16string_view const view(text->c_str(), static_cast<std::size_t>(text->length()));
+            if (!ReadLeadingInteger(view, number)) number = SqlNumber::Signed(arg.llong_val(id));
+            long long bits = 0;
+            if (!FitInteger(number, range, RealToInteger::kTruncate, bits))
+                RefuseOutOfIntegerRange(String("CAST"), QuotedText(view), mTypeDef->mDataType);
+            return bits;
+        }
         case kInt:
         case kPointer:
-        case kEnum:
-        case kString: {
+        case kEnum: {
             long long const v = arg.llong_val(id);
             number = v < 0 && ReadsAsUnsigned64(arg) ? SqlNumber::Unsigned(static_cast<unsigned long long>(v))
                                                      : SqlNumber::Signed(v);

@@ -148,6 +148,16 @@ bool ReadNumberText(std::u16string_view text, SqlNumber& number) {
     return true;
 }
 
+bool ReadLeadingInteger(std::u16string_view text, SqlNumber& number) {
+    std::size_t begin = 0;
+    while (begin < text.size() && IsSpace(text[begin])) ++begin;
+    std::size_t end = begin;
+    if (end < text.size() && (text[end] == u'+' || text[end] == u'-')) ++end;
+    std::size_t const digits = end;
+    while (end < text.size() && IsDigit(text[end])) ++end;
+    return end > digits && ReadNumberText(text.substr(begin, end - begin), number);
+}
+
 String NumberText(SqlNumber const& number) {
     char16_t text[kMaxNumberText];
     char16_t* end = text;

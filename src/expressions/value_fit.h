@@ -57,6 +57,11 @@ bool FitInteger(SqlNumber const& number, IntegerRange const& range, RealToIntege
 // for a text that is no number (the empty text, "five", "1e", "inf").
 bool ReadNumberText(std::u16string_view text, SqlNumber& number);
 
+// The integer a text begins with: white space, an optional sign and
+// digits, whatever follows them; exact as above (past 64 bits a real past
+// every integer type). False when no digit follows the sign.
+bool ReadLeadingInteger(std::u16string_view text, SqlNumber& number);
+
 // The number's text, as the messages show it.
 String NumberText(SqlNumber const& number);
 // A text as the messages show it: quoted, its first 40 units and "..."

@@ -1,12 +1,14 @@
 // The arithmetic operator base.
 #include "functions/enode_func_oper.h"
 
+#include "expressions/enode.h"
 #include "expressions/enode_func_date_time.h"
 #include "expressions/enode_func_rewrites.h"
 #include "functions/date_time/day_numbers.h"
 #include "kernel/errors/exceptions.h"
 #include "zshared/strings/number_text.h"
 #include "zshared/values/date_time_encoded.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 
@@ -38,6 +40,13 @@ smart_ptr<I_ENode> ENode_Func_Oper::Preprocess(Environment* env) {
     smart_ptr<I_ENode> replacement = ENode_Func::Preprocess(env);
     ShiftedDateOperand();
     return replacement;
+}
+
+std::uint32_t ENode_Func_Oper::get_ResultValueType() const {
+    if (get_ResultType() == kInt)
+        for (std::uint32_t i = 1; i <= get_ChildCount(); ++i)
+            if (ReadsAsUnsigned64(*Arg(i))) return kTypeULLong;
+    return ENode_Func::get_ResultValueType();
 }
 
 std::uint32_t ENode_Func_Oper::ShiftedDateOperand() const {
@@ -96,7 +105,9 @@ char16_t* ENode_Func_Oper::ValueText(RecID id, char16_t* text) {
     }
     if (get_ResultType() == kInt) {
         long long v = llong_val(id);
-        return mIsNull ? text : u_lltou(v, text);
+        if (mIsNull) return text;
+        return get_ResultValueType() == kTypeULLong ? u_ulltous(static_cast<unsigned long long>(v), text)
+                                                    : u_lltou(v, text);
     }
     double v = double_val(id);
     return mIsNull ? text : u_ftos(v, text);

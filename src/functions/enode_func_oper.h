@@ -61,6 +61,11 @@ public:
     // Refuses a date operand in a form that has no meaning (above).
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
 
+    // An integer result over an unsigned 64-bit operand holds the bits its
+    // consumers read unsigned: a query's column of it is unsigned, as the
+    // operand is, so INSERT ... SELECT stores what UPDATE stores.
+    std::uint32_t get_ResultValueType() const override;
+
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
     std::unique_ptr<String> str_val(RecID id, int limit) override;
     std::uint32_t setup_length_type() override { return mLengthType = 1; }

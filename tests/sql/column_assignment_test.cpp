@@ -357,6 +357,12 @@ TEST_F(ColumnAssignment, AnUnsignedBigintKeepsItsValuesPastTheSignedRange) {
         EXPECT_EQ(One("SELECT ub || '' FROM n WHERE id = 1"), std::string("'") + step.first + "'") << step.text;
         EXPECT_EQ(One("SELECT ub || '' FROM n WHERE id = 2"), std::string("'") + step.second + "'") << step.text;
     }
+    // A query's column of such arithmetic is unsigned too: INSERT ... SELECT
+    // stores what UPDATE stores, and the query shows it.
+    ASSERT_EQ(ExecOurs("INSERT INTO n (id, ub) SELECT id + 10, ub - 1 FROM n"), 0u);
+    EXPECT_EQ(One("SELECT ub || '' FROM n WHERE id = 11"), "'9223372036854775806'");
+    EXPECT_EQ(One("SELECT ub || '' FROM n WHERE id = 12"), "'18446744073709551614'");
+    EXPECT_EQ(One("SELECT (ub + 0) || '' FROM n WHERE id = 2"), "'18446744073709551615'");
 }
 
 // An UPDATE that meets no record refuses no value: nothing is stored.
@@ -384,6 +390,12 @@ TEST_F(ColumnAssignment, ArithmeticAndCastRefuseWhatPassesTheirType) {
         "SELECT CAST(1e30 AS BIGINT)",
         "SELECT CAST('70000' AS SMALLINT)",
         "SELECT CAST(32768.5 AS SMALLINT)",
+        // A text is read as the integer it begins with, and refused past
+        // the type (SQLite holds it at the type's end).
+        "SELECT CAST('99999999999999999999' AS BIGINT)",
+        "SELECT CAST('-9223372036854775809' AS BIGINT)",
+        "SELECT CAST('18446744073709551616' AS BIGINT UNSIGNED)",
+        "SELECT CAST(' 70000abc' AS SMALLINT)",
     };
     ASSERT_EQ(ExecOurs("UPDATE n SET bi = 9223372036854775807 WHERE id = 1"), 0u);
     for (char const* text : refused) EXPECT_EQ(TextFails(text), kOutOfRange) << text;
@@ -398,6 +410,11 @@ TEST_F(ColumnAssignment, ArithmeticAndCastRefuseWhatPassesTheirType) {
         {"CAST(-32768 AS SMALLINT)", "-32768"},
         {"CAST(4.5 AS INTEGER)", "4"},
         {"CAST(255 AS TINYINT)", "255"},
+        {"CAST('12abc' AS INTEGER)", "12"},
+        {"CAST('abc' AS INTEGER)", "0"},
+        {"CAST('1e3' AS INTEGER)", "1"},
+        {"CAST(' -9223372036854775808 ' AS BIGINT)", "-9223372036854775808"},
+        {"CAST('18446744073709551615' AS BIGINT UNSIGNED) || ''", "'18446744073709551615'"},
     };
     for (Kept const& k : kept) EXPECT_EQ(One(std::string("SELECT ") + k.expression), k.shown) << k.expression;
 }
@@ -418,6 +435,131 @@ TEST_F(ColumnAssignment, HostFieldWritesKeepTheirConversions) {
     sm->put_IsNull(false, kValueAccessNew);
     table->AddRecord();
     EXPECT_EQ(Show(RunOursText("SELECT v, sm FROM n WHERE id = 60").at(0)), "('Name longe', -25536)");
+}
+
+// An integer literal past the signed range is a real as SQLite reads it,
+// but a column or CAST of an integer type takes the integer written (the
+// nearest real of 10000000000000000001 is 1e19; 2^64 - 1 and 2^64 share
+// one), and refuses one past 64 bits instead of holding it at the top.
+TEST_F(ColumnAssignment, IntegerLiteralsPastTheSignedRangeAreTakenAsWritten) {
+    struct Case {
+        std::string literal;
+        std::uint32_t code;    // into BIGINT UNSIGNED
+        char const* stored;    // with code 0
+        char const* selected;  // the same through a query's column, a real there
+    } const cases[] = {
+        {"9223372036854775808", 0, "9223372036854775808", "9223372036854775808"},
+        {"10000000000000000001", 0, "10000000000000000001", "10000000000000000000"},
+        {"18446744073709551615", 0, "18446744073709551615", "18446744073709551615"},
+        {"18446744073709551616", kOutOfRange, nullptr, nullptr},
+        {"99999999999999999999", kOutOfRange, nullptr, nullptr},
+        {"100000000000000000000000000000", kOutOfRange, nullptr, nullptr},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.literal);
+        std::string const before = State();
+        for (std::string const& text : EveryForm("ub", c.literal)) {
+            EXPECT_EQ(ExecOurs(text), c.code) << text;
+            if (c.code) continue;
+            bool const selected = text.find("SELECT 93") != std::string::npos;
+            std::string const shown = selected ? c.selected : c.stored;
+            EXPECT_NE(One("SELECT COUNT(*) FROM n WHERE ub IS NOT NULL"), "0") << text;
+            EXPECT_EQ(One("SELECT COUNT(*) FROM n WHERE ub IS NOT NULL AND ub || '' <> '" + shown + "'"), "0") << text;
+            ASSERT_EQ(ExecOurs("DELETE FROM n WHERE id > 2"), 0u);
+            ASSERT_EQ(ExecOurs("UPDATE n SET ub = NULL"), 0u);
+        }
+        EXPECT_EQ(State(), before);
+        EXPECT_EQ(TextFails("SELECT CAST(" + c.literal + " AS BIGINT UNSIGNED)"), c.code);
+        // A signed column refuses each: all are past its top.
+        EXPECT_EQ(ExecOurs("INSERT INTO n (id, bi) VALUES (60, " + c.literal + ")"), kOutOfRange);
+    }
+}
+
+// A column's DEFAULT is checked against the column when it is declared,
+// as the value would be when a row takes it: CREATE TABLE, ALTER TABLE ...
+// ADD and ALTER ... SET DEFAULT refuse what does not fit and change nothing.
+TEST_F(ColumnAssignment, ADefaultThatDoesNotFitItsColumnIsRefusedWhereItIsDeclared) {
+    struct Case {
+        char const* type;
+        char const* value;
+        std::uint32_t code;
+        char const* stored;  // with code 0: what a new row takes
+    } const cases[] = {
+        {"SMALLINT", "32767", 0, "32767"},
+        {"SMALLINT", "32768", kOutOfRange, nullptr},
+        {"TINYINT", "-1", kOutOfRange, nullptr},
+        {"INTEGER", "99999999999", kOutOfRange, nullptr},
+        {"INTEGER UNSIGNED", "-1", kOutOfRange, nullptr},
+        {"BIGINT UNSIGNED", "18446744073709551615", 0, "18446744073709551615"},
+        {"BIGINT UNSIGNED", "18446744073709551616", kOutOfRange, nullptr},
+        {"INTEGER", "19.5", 0, "20"},
+        {"INTEGER", "'five'", kNoNumber, nullptr},
+        {"DOUBLE", "'2.5'", 0, "2.5"},
+        {"DOUBLE", "'lots'", kNoNumber, nullptr},
+        {"VARCHAR(3)", "'abc'", 0, "abc"},
+        {"VARCHAR(3)", "'abc   '", 0, "abc"},
+        {"VARCHAR(3)", "'abcd'", kTruncation, nullptr},
+        {"CHAR(2)", "'abc'", kTruncation, nullptr},
+        {"VARCHAR(4)", "12345", kTruncation, nullptr},
+        {"TEXT", "'a text of more than twenty units'", 0, "a text of more than twenty units"},
+        {"DATE", "'2026-02-28'", 0, "2026-02-28"},
+        {"DATE", "'2026-02-30'", 0x22007, nullptr},
+        {"DATETIME", "'soon'", 0x22007, nullptr},
+    };
+    int k = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " DEFAULT " + c.value);
+        std::string const table = "df" + std::to_string(++k);
+        std::string const column = std::string(c.type) + " DEFAULT " + c.value;
+        EXPECT_EQ(ExecOurs("CREATE TABLE " + table + " (id INTEGER, c " + column + ")"), c.code);
+        std::string const before = State();
+        EXPECT_EQ(ExecOurs("ALTER TABLE n ADD dc " + column), c.code);
+        if (c.code) {
+            EXPECT_NE(TextFails("SELECT * FROM " + table), 0u) << "the table was not made";
+            EXPECT_EQ(State(), before) << "no column was added";
+            ASSERT_EQ(ExecOurs("ALTER TABLE n ADD dc " + std::string(c.type)), 0u);
+            EXPECT_EQ(ExecOurs("ALTER TABLE n ALTER dc SET DEFAULT " + std::string(c.value)), c.code);
+            ASSERT_EQ(ExecOurs("INSERT INTO n (id) VALUES (70)"), 0u);
+            EXPECT_EQ(One("SELECT dc FROM n WHERE id = 70"), "NULL") << "the refused default is not the column's";
+        } else {
+            ASSERT_EQ(ExecOurs("INSERT INTO " + table + " (id) VALUES (1)"), 0u);
+            EXPECT_EQ(One("SELECT c || '' FROM " + table), "'" + std::string(c.stored) + "'");
+            EXPECT_EQ(One("SELECT dc || '' FROM n WHERE id = 1"), "'" + std::string(c.stored) + "'");
+        }
+        ASSERT_EQ(ExecOurs("DELETE FROM n WHERE id = 70"), 0u);
+        ASSERT_EQ(ExecOurs("ALTER TABLE n DROP dc"), 0u);
+    }
+}
+
+// A VARCHAR holds at most 2044 characters: a longer one is refused where
+// it is declared, not taken as VARCHAR(2044) (whose values would then be
+// refused or cut); CHAR and TEXT take any length.
+TEST_F(ColumnAssignment, AVarcharPastItsLargestLengthIsRefusedWhereItIsDeclared) {
+    struct Case {
+        std::string text;
+        std::uint32_t code;
+    } const cases[] = {
+        {"CREATE TABLE w1 (v VARCHAR(2044))", 0},
+        {"CREATE TABLE w2 (v VARCHAR(2045))", 0xA000},
+        {"CREATE TABLE w3 (id INTEGER, v VARCHAR(100000))", 0xA000},
+        {"CREATE TABLE w4 (v CHAR(3000))", 0},
+        {"ALTER TABLE n ADD w VARCHAR(3000)", 0xA000},
+        {"ALTER TABLE n MODIFY v VARCHAR(5000)", 0xA000},
+        {"ALTER TABLE n MODIFY v VARCHAR(2044)", 0},
+    };
+    for (Case const& c : cases) {
+        std::string const before = State();
+        EXPECT_EQ(ExecOurs(c.text), c.code) << c.text;
+        if (c.code) {
+            EXPECT_EQ(State(), before) << c.text;
+        }
+    }
+    EXPECT_NE(MessageOf("CREATE TABLE w5 (v VARCHAR(3000))")
+                  .find("VARCHAR(3000) for column 'v': a VARCHAR holds at most 2044"),
+              std::string::npos);
+    std::string const long4 = "'" + std::string(3000, 'x') + "'";
+    EXPECT_EQ(ExecOurs("INSERT INTO w4 VALUES (" + long4 + ")"), 0u);
+    EXPECT_EQ(One("SELECT LENGTH(v) FROM w4"), "3000");
 }
 
 }  // namespace

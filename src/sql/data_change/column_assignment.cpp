@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "database/i_database_ex.h"
+#include "expressions/constants/enode_wide_integer.h"
 #include "expressions/enode.h"
 #include "expressions/enode_func_date_time.h"
 #include "expressions/value_fit.h"
@@ -124,7 +125,7 @@ void AssignInteger(I_Value& target, I_ENode& node, IntegerRange const& range, I_
     switch (node.get_ResultType()) {
         case I_ENode::kDouble:
         case I_ENode::kMoney:
-            number = SqlNumber::Real(node.double_val(0));
+            if (!WideIntegerLiteral(node, number)) number = SqlNumber::Real(node.double_val(0));
             break;
         case I_ENode::kString: {
             std::unique_ptr<String> text = node.str_val(0, -1);

@@ -4,6 +4,7 @@
 #include "expressions/constants/enode_text.h"
 #include "expressions/dump_helpers.h"
 #include "fields/field_imp.h"
+#include "fields/varchar_field.h"
 #include "kernel/objects/assign_to_value.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/locale/locale_icu.h"
@@ -131,6 +132,13 @@ smart_ptr<PropertyContainer> Node_FieldDef::GetProperties(SqlEnvironment& env) {
                 break;
             case kTypeString:
             case kTypeVarChar:
+                // The field would take a longer VARCHAR as its largest length,
+                // and the values the column was declared to hold would be cut.
+                if (mTypeCode == kTypeVarChar && mType->mLength > ZVarChar::kMaxVarCharLength)
+                    throw xFeatureError(0xA000, String("VARCHAR(") << mType->mLength << ") for column '" << mName
+                                                                   << "': a VARCHAR holds at most "
+                                                                   << ZVarChar::kMaxVarCharLength
+                                                                   << " characters (TEXT holds any length)");
                 if (mType->mLength != 0) props->Add(new Prop_MaxLen(mType->mLength));
                 if (mWords) props->Add(new Prop_Simple(String("byWords"), 1LL));
                 break;
@@ -215,7 +223,13 @@ void Node_FieldDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     smart_ptr<I_FieldEx> field =
         mTable->CreateField(String(mName), mTypeCode, flags, smart_ptr<I_PropertyContainer>(props.get()));
     if (field) {
-        SetDefaultValue(*field);
+        // A DEFAULT its column refuses leaves no column behind.
+        try {
+            SetDefaultValue(*field);
+        } catch (...) {
+            mTable->DropField(field.get());
+            throw;
+        }
         // A BLOB-like field keeps NULL whatever its flags: NOT NULL is a
         // check of its own on it, so that it holds.
         if (mNotNull && field->get_Nullable()) {

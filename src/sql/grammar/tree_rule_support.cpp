@@ -126,9 +126,10 @@ ENodeRef UnsignedInteger(std::string const& digits) {
     std::optional<unsigned long long> const v = DecimalDigits(digits);
     if (v && *v <= static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
         return make_enode_int(static_cast<long long>(*v));
-    // Past the signed range a real, as SQLite reads it: an unsigned constant
-    // would wrap where it meets signed operands.
-    return make_enode_double(std::strtod(digits.c_str(), nullptr));
+    // Past the signed range a real, as SQLite reads it (an unsigned constant
+    // would wrap where it meets signed operands), that an integer column
+    // takes as the integer written.
+    return make_enode_wide_integer(digits);
 }
 
 ENodeRef NegatedInteger(std::string const& digits) {

@@ -6,6 +6,7 @@
 #include "expressions/constants/enode_date_time.h"
 #include "expressions/constants/enode_markers.h"
 #include "expressions/constants/enode_numbers.h"
+#include "expressions/constants/enode_wide_integer.h"
 #include "expressions/constants/enode_text.h"
 #include "expressions/enode_field.h"
 #include "expressions/enode_func_case.h"
@@ -45,6 +46,7 @@ smart_ptr<ENode> make_enode_null() { return Own(new ENode_Null()); }
 smart_ptr<ENode> make_enode_int(long long value) { return Own(new ENode_Int(value)); }
 smart_ptr<ENode> make_enode_bool(bool value) { return Own(new ENode_Bool(value)); }
 smart_ptr<ENode> make_enode_double(double value) { return Own(new ENode_Double(value)); }
+smart_ptr<ENode> make_enode_wide_integer(std::string const& digits) { return Own(new ENode_WideInteger(digits)); }
 smart_ptr<ENode> make_enode_str(char const* utf8) { return Own(new ENode_Str(utf8)); }
 smart_ptr<ENode> make_enode_str(String const& text) { return Own(new ENode_Str(text)); }
 smart_ptr<ENode> make_enode_str_utf8(char const* bytes) { return Own(new ENode_Str_UTF8(bytes)); }

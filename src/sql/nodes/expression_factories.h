@@ -45,6 +45,8 @@ smart_ptr<ENode> make_enode_null();
 smart_ptr<ENode> make_enode_int(long long value);
 smart_ptr<ENode> make_enode_bool(bool value);
 smart_ptr<ENode> make_enode_double(double value);
+// An integer literal past the signed 64-bit range, by its digits.
+smart_ptr<ENode> make_enode_wide_integer(std::string const& digits);
 smart_ptr<ENode> make_enode_str(char const* utf8);
 smart_ptr<ENode> make_enode_str(String const& text);
 // The bytes as they are (a key of a key-value statement written as a string).
