@@ -35,19 +35,22 @@ void MapSet::LoadSet(Set const& set) {
     for (RecID id = it->First(); id != 0; id = it->Next()) mItems.push_back(Item{0, id});
 }
 
-void MapSet::CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map, std::uint32_t) {
+void MapSet::CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map, std::uint32_t, bool nullsHigh) {
     end = std::min<std::uint32_t>(end, get_Count());
     if (first >= end) return;
+    auto* cells = dynamic_cast<SM_OnFieldFile*>(&map);
     // Many positions from a field's own cells come in one bulk read.
     constexpr std::uint32_t kBulkFrom = 64;
     static_assert(sizeof(Item) == 2 * sizeof(std::uint32_t));
-    if (auto* cells = dynamic_cast<SM_OnFieldFile*>(&map); cells && end - first >= kBulkFrom &&
-        cells->GetMany(&mItems[first].rec, &mItems[first].key, 2, end - first))
-        return;
-    for (std::uint32_t i = first; i < end; ++i) mItems[i].key = map.Get(mItems[i].rec);
+    if (!(cells && end - first >= kBulkFrom && cells->GetMany(&mItems[first].rec, &mItems[first].key, 2, end - first)))
+        for (std::uint32_t i = first; i < end; ++i) mItems[i].key = map.Get(mItems[i].rec);
+    // Ranks run from 1; a field's own cells hold no NULL.
+    if (nullsHigh && !cells)
+        for (std::uint32_t i = first; i < end; ++i)
+            if (mItems[i].key == 0) mItems[i].key = kNullHigh;
 }
 
-bool MapSet::SortSorted(I_SM& map, bool descending, std::uint32_t column) {
+bool MapSet::SortSorted(I_SM& map, bool descending, std::uint32_t column, bool nullsHigh) {
     std::uint32_t count = get_Count();
     std::uint32_t next = 1;
     std::uint32_t last = 0;
@@ -57,7 +60,7 @@ bool MapSet::SortSorted(I_SM& map, bool descending, std::uint32_t column) {
         if (j - i == 1) {
             mItems[i].key = last = next;
         } else {
-            CopyToMap(i, j, map, column);
+            CopyToMap(i, j, map, column, nullsHigh);
             Item* b = mItems.data() + i;
             Item* e = mItems.data() + j;
             if (descending)

@@ -65,12 +65,19 @@ public:
     void LoadSet(Set const& set);
     // Keys of [first, end) := the map's positions of their records. The
     // column names a table of a join row (from 1); the plain set has none.
-    virtual void CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map, std::uint32_t column = 0);
-    void LoadSM(I_SM& map, std::uint32_t column = 0) { CopyToMap(0, get_Count(), map, column); }
+    // With nullsHigh a NULL takes kNullHigh, after every value, instead of
+    // 0 (a map of ranks gives NULL 0; a map of a field's own cells holds no
+    // NULL, so only a join row's missing record is one there).
+    virtual void CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map, std::uint32_t column = 0,
+                           bool nullsHigh = false);
+    void LoadSM(I_SM& map, std::uint32_t column = 0, bool nullsHigh = false) {
+        CopyToMap(0, get_Count(), map, column, nullsHigh);
+    }
+    static constexpr std::uint32_t kNullHigh = 0xFFFFFFFFu;
     // Sorts each run of equal keys by a further map, then numbers the keys
     // densely from 1 so that each run holds the records equal in all maps so
     // far. Answers whether some run still holds two or more records.
-    bool SortSorted(I_SM& map, bool descending, std::uint32_t column = 0);
+    bool SortSorted(I_SM& map, bool descending, std::uint32_t column = 0, bool nullsHigh = false);
     // Bit p set where a run of equal keys starts (p from 1).
     smart_ptr<BitSet> BuildGroupBitSet() const;
     // The record ids in item order.

@@ -29,7 +29,7 @@ void Sorter_OnTable::Sort() {
     SortItem const& first = *mOrder->get_ItemAt(1);
     smart_ptr<I_SM> map = Get_SM(first.mField, true);
     if (!map) return;
-    mMapSet->LoadSM(*map);
+    mMapSet->LoadSM(*map, 0, first.mNullsOpposite);
     SortByFirstKey(first);
 }
 
@@ -55,7 +55,7 @@ void Sorter_OnTable::SortRest() {
 bool Sorter_OnTable::SortNextField(SortItem const& item) {
     smart_ptr<I_SM> map = Get_SM(item.mField, true);
     if (!map) return false;
-    mHasRepetitions = mMapSet->SortSorted(*map, item.mOrder != kOrderAscending);
+    mHasRepetitions = mMapSet->SortSorted(*map, item.mOrder != kOrderAscending, 0, item.mNullsOpposite);
     return true;
 }
 
@@ -78,8 +78,10 @@ MapSet_OnJoin::MapSet_OnJoin(std::uint32_t count, I_TableEx* joinTable) : MapSet
     if (mJoin) mRow.resize(mJoin->get_ColumnCount());
 }
 
-void MapSet_OnJoin::CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map, std::uint32_t column) {
-    if (column == 0) return MapSet::CopyToMap(first, end, map, 0);
+void MapSet_OnJoin::CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map, std::uint32_t column,
+                              bool nullsHigh) {
+    if (column == 0) return MapSet::CopyToMap(first, end, map, 0, nullsHigh);
+    bool const ranks = dynamic_cast<SM_OnFieldFile*>(&map) == nullptr;
     if (!mJoin || column > mRow.size())
         throw xFeatureError(0xA000, "The join column of a sort key is not in the join");
     for (std::uint32_t i = first; i < end && i < mItems.size(); ++i) {
@@ -88,7 +90,9 @@ void MapSet_OnJoin::CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map,
         // No record (the NULL side of an outer join) sorts as NULL does:
         // a map on a field's own cells has no record 0 to read.
         RecID const rec = mRow[column - 1];
-        mItems[i].key = rec == 0 ? 0 : map.Get(rec);
+        std::uint32_t key = rec == 0 ? 0 : map.Get(rec);
+        if (nullsHigh && key == 0 && (rec == 0 || ranks)) key = kNullHigh;
+        mItems[i].key = key;
     }
 }
 
@@ -132,7 +136,7 @@ void Sorter_OnJoin::Sort() {
     mMapSet = new MapSet_OnJoin(mSet->get_Count(), mTable.get());
     mMapSet->LoadSet(*mSet);
     if (!map) return;
-    mMapSet->LoadSM(*map, column);
+    mMapSet->LoadSM(*map, column, first.mNullsOpposite);
     SortByFirstKey(first);
 }
 
@@ -140,7 +144,7 @@ bool Sorter_OnJoin::SortNextField(SortItem const& item) {
     std::uint32_t column = 0;
     smart_ptr<I_SM> map = MapAndColumn(item, column);
     if (!map) return false;
-    mHasRepetitions = mMapSet->SortSorted(*map, item.mOrder != kOrderAscending, column);
+    mHasRepetitions = mMapSet->SortSorted(*map, item.mOrder != kOrderAscending, column, item.mNullsOpposite);
     return true;
 }
 

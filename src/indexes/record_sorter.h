@@ -59,7 +59,8 @@ protected:
 class MapSet_OnJoin : public MapSet {
 public:
     MapSet_OnJoin(std::uint32_t count, I_TableEx* joinTable);
-    void CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map, std::uint32_t column = 0) override;
+    void CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map, std::uint32_t column = 0,
+                   bool nullsHigh = false) override;
 
 private:
     smart_ptr<I_TableStorage_Join> mJoin;

@@ -348,7 +348,8 @@ void RankBooleans(I_FieldEx& field, I_SM& map) {
     RecID const count = PhysicalCountOf(&field);
     for (RecID id = 1; id <= count; ++id) {
         field.ReadValue(id, value.get());
-        map.Set(id, value->get_IsNull() ? 1 : value->get_Boolean() ? 3 : 2);
+        // NULL is 0, as a record no index holds.
+        map.Set(id, value->get_IsNull() ? 0 : value->get_Boolean() ? 2 : 1);
     }
 }
 

@@ -357,7 +357,7 @@ void Table_Indirect::AddOrderByFields(SortOrder& order) {
             f = column ? get_FieldEx(column) : nullptr;
             if (!f) throw xFieldError(0x8050b, String() << static_cast<unsigned int>(column));
         }
-        order.AddKey(f, item->mOrder, static_cast<std::uint16_t>(f->get_JoinColumnIndex()));
+        order.AddKey(f, item->mOrder, static_cast<std::uint16_t>(f->get_JoinColumnIndex()), item->mNullsOpposite);
     }
 }
 

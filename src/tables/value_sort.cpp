@@ -39,7 +39,8 @@ KeyForm FormOf(I_FieldEx const& field) {
 
 // One key of one record, in a form that orders with plain comparisons:
 // rank 0 sorts before every value, 2 after (NULL comes first ascending,
-// last descending), 1 is a value whose word orders in the key's direction.
+// last descending, unless the key puts it at the other end), 1 is a value
+// whose word orders in the key's direction.
 struct KeyWord {
     std::uint8_t rank;
     std::uint64_t word;
@@ -72,11 +73,13 @@ struct KeyReader {
     I_FieldEx* field;
     KeyForm form;
     bool descending;
+    bool nullsLast;
     smart_ptr<I_Value> scratch;
 
+    KeyWord Null() const { return {static_cast<std::uint8_t>(nullsLast ? 2 : 0), 0}; }
     KeyWord Read(RecID id) const {
         field->ReadValue(id, scratch.get());
-        if (scratch->get_IsNull()) return {static_cast<std::uint8_t>(descending ? 2 : 0), 0};
+        if (scratch->get_IsNull()) return Null();
         std::uint64_t w = OrderedWord(*scratch, form);
         return {1, descending ? ~w : w};
     }
@@ -101,7 +104,7 @@ bool RowsFromCells(Set const& records, KeyReader const& reader, std::size_t n, s
     if (!field->ReadCells64(ids.data(), cells.data(), ids.size())) return false;
     smart_ptr<BitSet> nulls = field->get_Nullable() ? field->FindNulls(nullptr, kSearchScan) : nullptr;
     if (nulls && nulls->get_IsEmpty()) nulls = nullptr;
-    KeyWord const null{static_cast<std::uint8_t>(reader.descending ? 2 : 0), 0};
+    KeyWord const null = reader.Null();
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (nulls && nulls->Contains(ids[i])) {
             rows.push_back(RowOf(null, ids[i]));
@@ -174,17 +177,19 @@ smart_ptr<ArraySet> SortByImages(Set const& records, SortItem const& item, std::
     std::uint64_t total = std::uint64_t(pairs.size()) + (nulls ? nulls->get_Count() : 0);
     smart_ptr<ArraySet> sorted(new ArraySet(static_cast<RecID>(std::min(total, keep))));
     std::uint64_t left = keep;
-    // NULL comes first ascending and last descending, by ascending id.
+    // NULL comes first ascending and last descending (or at the other end
+    // when the key says so), by ascending id.
+    bool const nullsFirst = descending == item.mNullsOpposite;
     auto appendNulls = [&] {
         if (nulls) nulls->ForEach([&](RecID id) {
                 if (left) --left, sorted->Append(id);
             });
     };
-    if (!descending) appendNulls();
+    if (nullsFirst) appendNulls();
     std::size_t const take = static_cast<std::size_t>(std::min<std::uint64_t>(pairs.size(), left));
     AppendInOrder(*sorted, take, [&](std::size_t i) { return pairs[i].rec; });
     left -= take;
-    if (descending) appendNulls();
+    if (!nullsFirst) appendNulls();
     return sorted;
 }
 
@@ -207,7 +212,8 @@ smart_ptr<ArraySet> SortByValues(Set const& records, SortOrder const& order, std
     readers.reserve(keys);
     for (std::uint32_t k = 1; k <= keys; ++k) {
         SortItem const* item = order.get_ItemAt(k);
-        readers.push_back({item->mField, FormOf(*item->mField), item->mOrder != kOrderAscending,
+        bool const descending = item->mOrder != kOrderAscending;
+        readers.push_back({item->mField, FormOf(*item->mField), descending, descending != item->mNullsOpposite,
                            item->mField->get_Value()->Clone(false)});
     }
     smart_ptr<SetIterator> it = records.MakeNewIterator();

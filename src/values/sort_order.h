@@ -22,23 +22,29 @@ struct SortItem {
     // For a join result: the 1-based position in the join of the key's table.
     std::uint16_t mJoinColumn = 0;
     EOrder mOrder = kOrderAscending;
+    // NULLs go to the other end than the direction puts them (first
+    // ascending, last descending): ASC NULLS LAST, DESC NULLS FIRST.
+    bool mNullsOpposite = false;
 };
 
 class SortOrder : public ArrayOfPtrs<SortItem*> {
 public:
     SortOrder() : ArrayOfPtrs<SortItem*>(4, kOwnItems) {}
 
-    void AddKey(I_FieldEx* field, EOrder order = kOrderAscending, std::uint16_t joinColumn = 0) {
+    void AddKey(I_FieldEx* field, EOrder order = kOrderAscending, std::uint16_t joinColumn = 0,
+                bool nullsOpposite = false) {
         auto* item = new SortItem;
         item->mField = item->mField2 = field;
         item->mJoinColumn = joinColumn;
         item->mOrder = order;
+        item->mNullsOpposite = nullsOpposite;
         AddItem(item);
     }
-    void AddKeyByNumber(std::uint16_t fieldNumber, EOrder order = kOrderAscending) {
+    void AddKeyByNumber(std::uint16_t fieldNumber, EOrder order = kOrderAscending, bool nullsOpposite = false) {
         auto* item = new SortItem;
         item->mFieldNumber = fieldNumber;
         item->mOrder = order;
+        item->mNullsOpposite = nullsOpposite;
         AddItem(item);
     }
 };

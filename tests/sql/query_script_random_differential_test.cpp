@@ -8,7 +8,8 @@
 // and the reads that check them. The queries are what users write:
 //
 // - ORDER BY whose first keys tie (a constant, a column of few values)
-//   and whose last key is a table column, followed by data changes;
+//   and whose last key is a table column, NULLS FIRST or LAST on some
+//   keys, followed by data changes;
 // - outer joins (LEFT, RIGHT, FULL) with expressions over the side that a
 //   row misses, in the select list, WHERE and aggregates;
 // - joins on text equality, the empty text among the keys (inner, a FROM
@@ -133,9 +134,14 @@ public:
         std::string const last = One<std::string>({t + ".s", t + ".d", t + ".k", t + ".m", t + ".t", t + ".id"});
         bool const desc = mPick.Chance(40);
         std::string text = "SELECT " + t + ".id, " + first + ", " + last + " FROM " + t + " ORDER BY 2" +
-                           (desc ? " DESC" : "") + ", 3" + (mPick.Chance(40) ? " DESC" : "") + ", 1";
+                           (desc ? " DESC" : "") + ", 3" + (mPick.Chance(40) ? " DESC" : "") + NullsPlace() + ", 1";
         if (mPick.Chance(30)) text += " LIMIT " + std::to_string(1 + mPick.Pick(6));
         return {text, true};
+    }
+
+    // Where the NULLs of a key go, often as the direction puts them.
+    std::string NullsPlace() {
+        return mPick.Chance(60) ? std::string() : One<std::string>({" NULLS FIRST", " NULLS LAST"});
     }
 
     std::string ValueOver(std::string const& t) {
@@ -168,7 +174,8 @@ public:
             case 1: return {"SELECT tl.id, tr.id" + from + " WHERE (" + value + ") IS NULL"};
             case 2: return {"SELECT COUNT(" + value + "), MIN(" + value + "), MAX(" + value + ")" + from};
             default:
-                return {"SELECT tl.id, tr.id, " + value + from + " ORDER BY 3, 1, 2", true};
+                return {"SELECT tl.id, tr.id, " + value + from + " ORDER BY 3" + (mPick.Chance(40) ? " DESC" : "") +
+                            NullsPlace() + ", 1" + NullsPlace() + ", 2" + NullsPlace(), true};
         }
     }
 

@@ -335,8 +335,6 @@ TEST_F(QuerySelect, RefusedTextsGiveTheirCodes) {
         {"SELECT id, XMLELEMENT(name e, XMLELEMENT(NAME f, (a + 1))), XMLELEMENT(NAME g) FROM t ORDER BY id", 0xA000},
         {"SELECT id, XMLFOREST(a AS x, b) FROM t ORDER BY id", 0xA000},
         {"SELECT GROUP_CONCAT(DISTINCT b ORDER BY a) FROM t", 0xA000},
-        {"SELECT a FROM t ORDER BY a NULLS LAST", 0xA000},
-        {"SELECT a FROM t ORDER BY a DESC NULLS FIRST", 0xA000},
         {"SELECT a FROM nosuch", 0x70503},
         {"SELECT nosuch FROM t", 0x51500},
         {"SELECT a FROM t ORDER BY 7", 0x8050B},
@@ -349,9 +347,6 @@ TEST_F(QuerySelect, RefusedTextsGiveTheirCodes) {
         {"SELECT a FROM t WHERE NULL < a OR a = 1", 0x1501},
     };
     for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
-    // The NULLS place the sorter gives anyway is accepted.
-    EXPECT_EQ(DiffersAsText("SELECT id FROM t ORDER BY a NULLS FIRST, id", nullptr, Compare::kOrdered), "");
-    EXPECT_EQ(DiffersAsText("SELECT id FROM t ORDER BY a DESC NULLS LAST, id", nullptr, Compare::kOrdered), "");
 }
 
 // SELECT ... INTO takes the first row of the ordered and limited result;

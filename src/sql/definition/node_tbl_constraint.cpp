@@ -2,6 +2,7 @@
 
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
+#include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
@@ -18,6 +19,13 @@ namespace {
 
 smart_ptr<I_PropertyContainer const> Sealed(smart_ptr<PropertyContainer> const& props) {
     return smart_ptr<I_PropertyContainer const>(props.get());
+}
+
+// An index a sort made for itself, not one of the schema's: a user's index
+// takes its place.
+bool IndexedBySortOnly(I_FieldEx const& field) {
+    auto const* own = dynamic_cast<Field_Imp const*>(&field);
+    return own && own->get_ForceIndexed();
 }
 
 }  // namespace
@@ -114,6 +122,9 @@ void Node_Tbl_Constraint_Unique::Prepare(SqlEnvironment&, bool forAlter) {
             if (!field) throw xFieldError(0x8050B, get_Column(1));
             if (get_Kind() == kConstraint_Unique && field->get_Unique())
                 throw xConstraintError(0x2350E, get_Column(1));
+            // The sort's index goes, with its mark and its name; the user's
+            // is built anew.
+            if (IndexedBySortOnly(*field)) field->put_Indexed(false);
             if (get_Kind() == kConstraint_Index && field->get_Indexed())
                 throw xConstraintError(0x23510, get_Column(1));
         }

@@ -36,10 +36,12 @@ void Node_Select_OrderBy_Elem::Dump(I_OStream& stream) {
 void Node_Select_OrderBy_Elem::PreprocessSql(SqlEnvironment&) {
     if (!mItem) throw xFeatureError(0xA000, "ORDER BY expression");
     if (mItem->get_IsPointedFldName()) throw xFeatureError(0xA000, "Order by pointed field");
+}
+
+bool Node_Select_OrderBy_Elem::get_NullsOpposite() const {
     // The sorter puts NULLs first ascending and last descending.
     bool const ascending = mOrder == kOrderAscending;
-    if ((mNulls == kNullsFirst && !ascending) || (mNulls == kNullsLast && ascending))
-        throw xFeatureError(0xA000, mNulls == kNullsFirst ? "NULLS FIRST with DESC" : "NULLS LAST with ASC");
+    return (mNulls == kNullsFirst && !ascending) || (mNulls == kNullsLast && ascending);
 }
 
 String Node_Select_OrderBy_Elem::get_ColumnName(std::uint32_t& number) const {
@@ -62,12 +64,12 @@ smart_ptr<SortOrder> CheckSemanticOrderBy_BuildSortOrder(SqlEnvironment& env, No
         String const name = item->get_ColumnName(number);
         if (name.isEmpty()) {
             if (number == 0 || number > 0xFFFF) throw xFieldError(0x8050b, String() << number);
-            order->AddKeyByNumber(static_cast<std::uint16_t>(number), item->get_Order());
+            order->AddKeyByNumber(static_cast<std::uint16_t>(number), item->get_Order(), item->get_NullsOpposite());
             continue;
         }
         if (selectList) number = selectList->FindColumnByNameOrAlias(item->get_TableAliasName(), name, caseSensitive);
         if (number != 0) {
-            order->AddKeyByNumber(static_cast<std::uint16_t>(number), item->get_Order());
+            order->AddKeyByNumber(static_cast<std::uint16_t>(number), item->get_Order(), item->get_NullsOpposite());
             continue;
         }
         // A field of the query's tables that is not selected: a hidden column.
@@ -89,7 +91,7 @@ smart_ptr<SortOrder> CheckSemanticOrderBy_BuildSortOrder(SqlEnvironment& env, No
             text << name;
             throw xFieldError(0x8050b, text);
         }
-        order->AddKey(field, item->get_Order(), static_cast<std::uint16_t>(joinColumn));
+        order->AddKey(field, item->get_Order(), static_cast<std::uint16_t>(joinColumn), item->get_NullsOpposite());
         // Column 0 and a source field mark the hidden column.
         order->get_ItemAt(order->get_Count())->mField = nullptr;
     }

@@ -7,9 +7,10 @@
 // (items that are not result columns become hidden columns appended at the
 // end, which the caller removes after the sort).
 //
-// NULLs sort first ascending and last descending, as the record sorter
-// places them; a written NULLS FIRST or NULLS LAST that asks for the other
-// place is refused (0xA000) rather than ignored.
+// NULLs sort first ascending and last descending unless the item says
+// otherwise: ASC NULLS LAST and DESC NULLS FIRST put them at the other end
+// (the sort key carries it), ASC NULLS FIRST and DESC NULLS LAST are the
+// default order.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +40,7 @@ public:
 
     smart_ptr<I_Node> Clone() override;
     void Dump(I_OStream& stream) override;
-    // Refuses a pointed field (a->b) and a NULLS place the sorter does not give.
+    // Refuses a pointed field (a->b).
     void PreprocessSql(SqlEnvironment& env) override;
 
     // The item's field name; for a column number (empty name) the number
@@ -49,6 +50,9 @@ public:
     ENode_Field_Desc* get_Item() const { return mItem.get(); }
     EOrder get_Order() const { return mOrder; }
     EOrderNulls get_Nulls() const { return mNulls; }
+    // Whether NULLs go to the other end than the direction puts them
+    // (ASC NULLS LAST, DESC NULLS FIRST).
+    bool get_NullsOpposite() const;
 
 private:
     smart_ptr<ENode_Field_Desc> mItem;
