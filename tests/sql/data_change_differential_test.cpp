@@ -182,8 +182,8 @@ TEST_F(DataChangeDifferential, CasesAnswerAsSqlite) {
         {"UPDATE q SET a = 0 WHERE id = 3", nullptr},
         {"UPDATE q SET a = 1 WHERE id = 10", nullptr},
         // A compound key written on many rows: refused only where two rows
-        // take one key, a row meets a key another holds, or as SQLite
-        // meets it row by row (a + 1 meets the next row's key).
+        // take one key or a row meets a key another holds. (Keys that SQLite
+        // meets row by row but that end apart are the end-state test's.)
         {"UPDATE q SET a = 8 WHERE id IN (1, 4)", nullptr},
         {"UPDATE q SET a = 9 WHERE id IN (1, 2)", nullptr},
         {"UPDATE q SET a = 2 WHERE id IN (3, 6)", nullptr},
@@ -191,9 +191,7 @@ TEST_F(DataChangeDifferential, CasesAnswerAsSqlite) {
         {"UPDATE q SET a = 7, b = 9 WHERE id = 7", nullptr},
         {"UPDATE q SET b = NULL", nullptr},
         {"UPDATE q SET a = 5", nullptr},
-        {"UPDATE q SET a = a + 1", nullptr},
         {"UPDATE q SET a = a - 1", nullptr},
-        {"UPDATE q SET b = id, a = 0", nullptr},
         {"DELETE FROM c3 WHERE x IS NULL", nullptr},
         {"DELETE FROM p WHERE id = 50", nullptr},
         {"DELETE FROM p WHERE v > 100", nullptr},
@@ -208,6 +206,122 @@ TEST_F(DataChangeDifferential, CasesAnswerAsSqlite) {
     }
     Reopen();
     EXPECT_EQ(TablesDiffer(), "");
+}
+
+// An UPDATE's unique keys are judged by where the statement ends, not row
+// by row: final keys all apart are taken whatever order the rows are
+// written in; a statement that ends with a repeat (or meets a key of a row
+// it does not update) is refused and leaves the table as it was. SQLite
+// judges each row as it writes it and refuses some whose final keys are
+// apart (`sqliteRowByRow` false); its end state is had here by dropping the
+// key, updating and making the key again, all or nothing. Keys that trade
+// places among themselves (a cycle: SET a = 3 - a over 1 and 2) are still
+// refused here, as by SQLite.
+TEST_F(DataChangeDifferential, AnUpdatesUniqueKeysAreJudgedWhereItEnds) {
+    struct Table {
+        char const* ours;
+        char const* sqlite;
+        char const* key;     // the unique key: its name and columns
+        char const* columns;
+        char const* rows;
+    } const tables[] = {
+        {"CREATE TABLE ua (id INTEGER PRIMARY KEY, a INTEGER, b INTEGER)",
+         "CREATE TABLE ua (id INTEGER PRIMARY KEY, a INTEGER, b INTEGER)", "ua_a", "ua (a)",
+         "INSERT INTO ua (id, a, b) VALUES (1, 7, NULL), (2, 1, 5), (3, 2, NULL), (4, NULL, 4), (5, 10, 2)"},
+        // The primary key itself (SQLite's table keeps it as a unique
+        // index, which can go and come back).
+        {"CREATE TABLE uk (id INTEGER PRIMARY KEY, n INTEGER)", "CREATE TABLE uk (id INTEGER NOT NULL, n INTEGER)",
+         "uk_id", "uk (id)", "INSERT INTO uk (id, n) VALUES (1, 7), (2, 8), (3, 9), (5, 1)"},
+        {"CREATE TABLE uc (id INTEGER PRIMARY KEY, a INTEGER NOT NULL, b INTEGER NOT NULL)",
+         "CREATE TABLE uc (id INTEGER PRIMARY KEY, a INTEGER NOT NULL, b INTEGER NOT NULL)", "uc_ab", "uc (a, b)",
+         "INSERT INTO uc (id, a, b) VALUES (1, 1, 1), (2, 2, 1), (3, 3, 1), (4, 1, 2), (5, 2, 2)"},
+    };
+    for (Table const& t : tables) {
+        ASSERT_EQ(ExecOurs(t.ours), 0u) << t.ours;
+        ASSERT_EQ(ExecSqlite(t.sqlite), SQLITE_OK) << t.sqlite;
+        std::string const key = std::string(t.key) + " ON " + t.columns;
+        if (std::string(t.key) != "uk_id") {
+            ASSERT_EQ(ExecOurs("CREATE UNIQUE INDEX " + key), 0u) << key;
+        }
+        ASSERT_EQ(ExecSqlite("CREATE UNIQUE INDEX " + key), SQLITE_OK) << key;
+    }
+    // Each case starts from the same rows.
+    auto fill = [&] {
+        for (Table const& t : tables) {
+            std::string const name = std::string(t.key).substr(0, 2);
+            ASSERT_EQ(ExecOurs("DELETE FROM " + name), 0u);
+            ASSERT_EQ(ExecSqlite("DELETE FROM " + name), SQLITE_OK);
+            ASSERT_EQ(ExecOurs(t.rows), 0u);
+            ASSERT_EQ(ExecSqlite(t.rows), SQLITE_OK);
+        }
+    };
+    struct Case {
+        char const* update;
+        char const* key;     // the key SQLite drops and makes again
+        bool apart;          // the final keys are apart: SQLite's end state takes it
+        bool sqliteTakes;    // SQLite row by row takes it
+        bool oursTakes;
+    } const cases[] = {
+        // Each row's key meets one that a later row gives up.
+        {"UPDATE ua SET a = COALESCE(id, b)", "ua_a ON ua (a)", true, false, true},
+        {"UPDATE ua SET a = a + 1", "ua_a ON ua (a)", true, false, true},
+        {"UPDATE ua SET a = a - 1", "ua_a ON ua (a)", true, true, true},
+        {"UPDATE ua SET a = a + 1 WHERE id > 1", "ua_a ON ua (a)", true, false, true},
+        {"UPDATE ua SET a = a * 2 + 1 WHERE a IS NOT NULL", "ua_a ON ua (a)", true, true, true},
+        // Ends with a repeat, or meets a row it leaves as it is.
+        {"UPDATE ua SET a = a % 2", "ua_a ON ua (a)", false, false, false},
+        {"UPDATE ua SET a = a + 1 WHERE id < 3", "ua_a ON ua (a)", false, false, false},
+        {"UPDATE ua SET a = b WHERE b IS NOT NULL OR a = 1", "ua_a ON ua (a)", false, false, false},
+        // Two keys that trade places: a cycle, which no order of the rows
+        // writes one by one; refused here, as by SQLite.
+        {"UPDATE ua SET a = 3 - a WHERE a IN (1, 2)", "ua_a ON ua (a)", true, false, false},
+        {"UPDATE uk SET id = id + 1", "uk_id ON uk (id)", true, false, true},
+        {"UPDATE uk SET id = id + 1 WHERE id < 5", "uk_id ON uk (id)", true, false, true},
+        {"UPDATE uk SET id = id + 2", "uk_id ON uk (id)", true, false, true},
+        {"UPDATE uk SET id = 10 - id", "uk_id ON uk (id)", true, true, true},
+        {"UPDATE uk SET id = id % 3", "uk_id ON uk (id)", false, false, false},
+        {"UPDATE uc SET a = a + 1", "uc_ab ON uc (a, b)", true, false, true},
+        {"UPDATE uc SET a = a + 1 WHERE b = 1", "uc_ab ON uc (a, b)", true, false, true},
+        {"UPDATE uc SET b = 3 - b WHERE a = 1", "uc_ab ON uc (a, b)", true, false, false},
+        {"UPDATE uc SET b = 1", "uc_ab ON uc (a, b)", false, false, false},
+        {"UPDATE uc SET b = id, a = 0", "uc_ab ON uc (a, b)", true, true, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.update);
+        fill();
+        // SQLite row by row, undone.
+        ASSERT_EQ(ExecSqlite("SAVEPOINT rowByRow"), SQLITE_OK);
+        EXPECT_EQ(ExecSqlite(c.update) == SQLITE_OK, c.sqliteTakes);
+        ExecSqlite("ROLLBACK TO rowByRow");
+        ExecSqlite("RELEASE rowByRow");
+        // SQLite by the end state, kept where ours takes it.
+        std::string const key(c.key);
+        ASSERT_EQ(ExecSqlite("SAVEPOINT endState"), SQLITE_OK);
+        ASSERT_EQ(ExecSqlite("DROP INDEX " + key.substr(0, key.find(' '))), SQLITE_OK);
+        ASSERT_EQ(ExecSqlite(c.update), SQLITE_OK);
+        std::uint32_t const theirCount = static_cast<std::uint32_t>(sqlite3_changes(peer));
+        bool const apart = ExecSqlite("CREATE UNIQUE INDEX " + key) == SQLITE_OK;
+        EXPECT_EQ(apart, c.apart);
+        // Undone with the key's drop.
+        if (!apart || !c.oursTakes) ExecSqlite("ROLLBACK TO endState");
+        ExecSqlite("RELEASE endState");
+        std::uint32_t ourCount = 0;
+        std::uint32_t code = 0;
+        try {
+            ourCount = db->SqlExecute(String::fromUtf8(c.update));
+        } catch (xException const& e) {
+            code = e.get_ErrorCode();
+        }
+        if (c.oursTakes) {
+            EXPECT_EQ(code, 0u) << std::hex << code;
+            EXPECT_EQ(ourCount, theirCount);
+        } else {
+            EXPECT_TRUE(code == 0x23503 || code == 0x23508) << std::hex << code;
+        }
+        EXPECT_EQ(DiffEveryTable(), "");
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+    }
 }
 
 // A key of two columns given its own values again changes no child and
@@ -889,7 +1003,7 @@ public:
             case 2: return {InsertSelect()};
             case 3: return {Pick(4) ? "INSERT INTO c2 DEFAULT VALUES" : "INSERT INTO c1 DEFAULT VALUES"};
             case 4: return {UpdateParent()};
-            case 5: return {Pick(2) ? UpdateParent() : UpdatePairs()};
+            case 5: return Pick(2) ? Step{UpdateParent()} : UpdatePairs();
             case 6: return {UpdateChild()};
             case 7:
             case 8: return {Delete()};
@@ -998,8 +1112,12 @@ private:
 
     // Many rows of q at once under UNIQUE (a, b). Its rows are added at
     // the end and never deleted but all at once, so both engines visit
-    // them in one order.
-    std::string UpdatePairs() {
+    // them in one order. The key is judged where the statement ends: SQLite
+    // drops it, updates and makes it again (all or nothing), between
+    // changes of no row, so that only the update's rows are counted. A
+    // swap within a row is of one row only (swaps across rows can trade
+    // keys in a cycle, which no order writes one by one: refused here).
+    Step UpdatePairs() {
         auto small = [&] { return std::to_string(Pick(6)); };
         std::string set;
         switch (Pick(6)) {
@@ -1011,17 +1129,20 @@ private:
             default: set = "b = b + " + std::to_string(Pick(3)); break;
         }
         std::string where;
-        switch (Pick(5)) {
+        switch (set == "a = b, b = a" ? 5 : Pick(5)) {
             case 0: break;
             case 1: where = " WHERE id < " + Key(); break;
             case 2: where = " WHERE id > " + Key(); break;
             case 3: where = " WHERE id IN (" + Key() + ", " + Key() + ")"; break;
+            case 5: where = " WHERE id = " + Key(); break;
             default: {
                 int const from = 1 + Pick(20);
                 where = " WHERE id BETWEEN " + std::to_string(from) + " AND " + std::to_string(from + Pick(5));
             }
         }
-        return "UPDATE q SET " + set + where;
+        std::string const update = "UPDATE q SET " + set + where;
+        return {update, "DROP INDEX qab; " + update + "; DELETE FROM q WHERE 0; CREATE UNIQUE INDEX qab ON q (a, b)",
+                "DELETE FROM q WHERE 0"};
     }
 
     std::string UpdateChild() {

@@ -38,6 +38,10 @@ smart_ptr<BitSet> SelectRecords(I_TableEx& table, I_ENode* where, Node_Explain* 
 
 namespace {
 
+// A unique key and a primary key that another record holds.
+constexpr std::uint32_t kUniqueRefused = 0x23503;
+constexpr std::uint32_t kPrimaryKeyRefused = 0x23508;
+
 // The value a field takes from the expression, computed for the current
 // record: DEFAULT is the field's default (NULL without one).
 // `null` tells whether the value is NULL (a field that takes no NULL
@@ -239,12 +243,35 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         for (auto const& entry : mByKey) entry.second->Load();
     }
     std::uint32_t count = 0;
-    records->ForEach([&](RecID r) {
+    // The statement's keys are judged by where it ends: a record whose new
+    // key is still another's, held by a record the statement has not
+    // updated yet, waits for a later pass. A pass that updates none of the
+    // waiting records leaves a repeat, and the statement is refused whole.
+    // A row trigger has seen the record when the key refuses it: such a
+    // table is updated row by row.
+    std::vector<RecID> waiting;
+    auto update = [&](RecID r, bool mayWait) {
         if (!table.put_RecID(r)) return;
         for (auto const& entry : mByKey) values->get_ItemAt(entry.first) = entry.second->ValueForCurrentRecord();
-        UpdateCurrentRecordAlgorithm(table, *mFields, *values);
+        try {
+            UpdateCurrentRecordAlgorithm(table, *mFields, *values);
+        } catch (xConstraintError const& e) {
+            if (!mayWait || (e.get_ErrorCode() != kUniqueRefused && e.get_ErrorCode() != kPrimaryKeyRefused)) throw;
+            waiting.push_back(r);
+            return;
+        }
         ++count;
-    });
+    };
+    records->ForEach([&](RecID r) { update(r, !rowTriggers); });
+    // Each pass walks the waiting records the other way: a chain of keys
+    // that each move onto the next (SET a = a + 1) goes in one pass back.
+    while (!waiting.empty()) {
+        std::vector<RecID> pass;
+        pass.swap(waiting);
+        std::uint32_t const before = count;
+        for (auto r = pass.rbegin(); r != pass.rend(); ++r) update(*r, true);
+        if (count == before) update(waiting.front(), false);
+    }
     FireStatementTrigger(table, kTriggerUpdate, kTriggerAfter);
     return count;
 }
