@@ -204,6 +204,31 @@ TEST(StatementTreeRules, SchemaAndDomainStatementsBuildNothing) {
 
 // The server statements: their nodes' dumps (the path of a registration
 // is not written; DROP LOG ALL writes no name).
+// The object after OF picks the property scope: a database with or without
+// its name, a connection with or without its number (GET reads the
+// connection either way), an index style apart from an index, a constraint
+// by its table and then its name; the names stay as written, repeats kept.
+TEST(StatementTreeRules, PropertyStatementsBuildTheirScopes) {
+    ExpectBuilds({
+        {"get property a, B, a", "Select Query Get_Property Global Property_List a B a"},
+        {"show properties", "Select Query Show_Property_Global"},
+        {"get property a of database", "Select Query Get_Property Database Property_List a"},
+        {"get property a of database db1", "Select Query Get_Property Database db1 Property_List a"},
+        {"show properties of database", "Select Query Show_Property_Database"},
+        {"show properties of database db1", "Select Query Show_Property_Database db1"},
+        {"show properties of connection", "Select Query Show_Property_Connection"},
+        {"show properties of connection 7", "Select Query Show_Property_Connection"},
+        {"get property a of connection", "Select Query Get_Property Connection Property_List a"},
+        {"get property a of connection 7", "Select Query Get_Property Connection Property_List a"},
+        {"get property a of index i", "Select Query Get_Property Index i Property_List a"},
+        {"get property a of index style i", "Select Query Get_Property IndexStyle i Property_List a"},
+        {"get property a of constraint t.c", "Select Query Get_Property Constraint t c Property_List a"},
+        {"show properties of constraint t.c", "Select Query Show_Property_Constraint t c"},
+        {"get property a of constraint t", "recognition: line 1:31: expecting DOT, found ''"},
+        {"set property a, b of table t to 1, 'x'", "Set_Property Table t Property_List a b = ENode_Int( 1 ) ENode_Str( 'x' )"},
+    });
+}
+
 TEST(StatementTreeRules, ServerStatementsBuildTheirNodes) {
     ExpectBuilds({
         {"register database Sales '/data/Sales'", "Register Database Sales"},
