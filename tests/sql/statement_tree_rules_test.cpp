@@ -229,6 +229,33 @@ TEST(StatementTreeRules, PropertyStatementsBuildTheirScopes) {
     });
 }
 
+// Each ALTER TABLE action with its flags (DROP COLUMN's behaviour, 0 for
+// CASCADE or none, 1 for RESTRICT; IF EXISTS), several actions in tree
+// order, a column's own constraints carried in its ADD action; CREATE and
+// DROP INDEX run as the ALTER TABLE of one action.
+TEST(StatementTreeRules, AlterTableActionsBuildTheirNodes) {
+    ExpectBuilds({
+        {"alter table t drop column c", "Alter_Table t DropColumn c Cascade or Restrict = 0 If exists = 0"},
+        {"alter table t drop column c cascade", "Alter_Table t DropColumn c Cascade or Restrict = 0 If exists = 0"},
+        {"alter table t drop column c restrict", "Alter_Table t DropColumn c Cascade or Restrict = 1 If exists = 0"},
+        {"alter table t drop column if exists c", "Alter_Table t DropColumn c Cascade or Restrict = 0 If exists = 1"},
+        {"alter table t drop constraint k", "Alter_Table t Drop Constraint k 0"},
+        {"alter table t drop constraint if exists k", "Alter_Table t Drop Constraint k 1"},
+        {"alter table t add a int, drop b, rename as u", "Alter_Table t AddColumn column_definition a ENode_TypeDef PRDEFINED_TYPE DataType = 8 DropColumn b Cascade or Restrict = 0 If exists = 0 Rename u"},
+        {"alter table t add a int unique", "Alter_Table t AddColumn column_definition a ENode_TypeDef PRDEFINED_TYPE DataType = 8 Table_Constraint Unique_Constraint 0 IndexColumn_List and LengthList a 0"},
+        {"alter table t add (a int unique, b int references p (id))", "Alter_Table t AddColumn column_definition a ENode_TypeDef PRDEFINED_TYPE DataType = 8 column_definition b ENode_TypeDef PRDEFINED_TYPE DataType = 8 Table_Constraint Unique_Constraint 0 IndexColumn_List and LengthList a 0 Table_Constraint TableReference_Constraint Foreign_Key FieldName_List b References p FieldName_List id Match = 1 OnUpdate = 3 OnDelete = 3"},
+        {"alter table t modify a bigint", "Alter_Table t Alter_Change_Or_Modify a column_definition a ENode_TypeDef PRDEFINED_TYPE DataType = 10"},
+        {"alter table t change a b bigint", "Alter_Table t Alter_Change_Or_Modify a column_definition b ENode_TypeDef PRDEFINED_TYPE DataType = 10"},
+        {"alter table t drop primary key", "Alter_Table t drop primary key"},
+        {"alter table t drop index i", "Alter_Table t Drop Index i"},
+        {"alter table t alter c drop default", "Alter_Table t DropDefault c"},
+        {"alter table t alter c set default 1", "Alter_Table t SetDefault c ENode_Int( 1 )"},
+        {"alter table t alter c rename as d", "Alter_Table t ColumnRename c d"},
+        {"create unique index i on t (c)", "Alter_Table t AddConstraints Table_Constraint i Unique_Constraint 0 IndexColumn_List and LengthList c 0"},
+        {"drop index i on t", "Alter_Table t Drop Index i"},
+    });
+}
+
 TEST(StatementTreeRules, ServerStatementsBuildTheirNodes) {
     ExpectBuilds({
         {"register database Sales '/data/Sales'", "Register Database Sales"},

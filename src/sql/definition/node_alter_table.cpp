@@ -45,7 +45,7 @@ Node_AlterTable::Node_AlterTable(Node_AlterTable const& other)
 smart_ptr<I_Node> Node_AlterTable::Clone() { return smart_ptr<I_Node>(new Node_AlterTable(*this)); }
 
 void Node_AlterTable::Dump(I_OStream& stream) {
-    print(stream, "ALTER TABLE");
+    print(stream, "Alter_Table");
     stream.IndentRight();
     print(stream, mTableName);
     for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i)
@@ -156,7 +156,7 @@ Node_Alter_AddConstraints::Node_Alter_AddConstraints(Node_Alter_AddConstraints c
 smart_ptr<I_Node> Node_Alter_AddConstraints::Clone() { return smart_ptr<I_Node>(new Node_Alter_AddConstraints(*this)); }
 
 void Node_Alter_AddConstraints::Dump(I_OStream& stream) {
-    print(stream, "ADD CONSTRAINTS");
+    print(stream, "AddConstraints");
     stream.IndentRight();
     for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
         print(stream, smart_ptr<I_Node>(mConstraints->get_ItemAt(i).get()));
@@ -211,7 +211,7 @@ void Node_Alter_AddConstraints::Undo(SqlEnvironment&) {
 smart_ptr<I_Node> Node_Alter_DropIndex::Clone() { return smart_ptr<I_Node>(new Node_Alter_DropIndex(*this)); }
 
 void Node_Alter_DropIndex::Dump(I_OStream& stream) {
-    print(stream, "DROP INDEX");
+    print(stream, "Drop Index");
     stream.IndentRight();
     print(stream, mName);
     stream.IndentLeft();
