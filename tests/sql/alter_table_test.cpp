@@ -459,6 +459,56 @@ TEST_F(AlterTable, AColumnModifiedIntoAPointerIsALinkAndOneModifiedBackIsNone) {
     EXPECT_EQ(Rows("SELECT id, up, was FROM c ORDER BY id"), "(2, 1, 2)");
 }
 
+// CHANGE and MODIFY of one column: a constraint declared again without a
+// name keeps the old one's name; a pointer column kept to the same table
+// keeps its pointers with the process's zeroing setting on, and the
+// setting is on after the statement, also after a failed one; a serial type
+// makes the integer column ADD COLUMN makes, with its sequence's default;
+// the statement counts every record it converted.
+TEST_F(AlterTable, ChangeAndModifyKeepNamesPointersAndCountTheRecords) {
+    Script(kSetUp);
+    Script("ALTER TABLE t ADD CONSTRAINT u1 UNIQUE (b);"
+           "INSERT INTO t (id, a, b) VALUES (4, 'q', 40), (5, 'r', 50), (6, 's', 60), (7, 't', 70)");
+    EXPECT_EQ(db->SqlExecute(String("ALTER TABLE t MODIFY b BIGINT UNIQUE")), 7u);
+    EXPECT_EQ(Shape("t"), "t(id:8, a:20, b:10 u, ) k1:u1");
+    EXPECT_EQ(db->SqlExecute(String("ALTER TABLE t CHANGE b c BIGINT UNIQUE")), 7u);
+    EXPECT_EQ(Shape("t"), "t(id:8, a:20, c:10 u, ) k1:u1");
+    Reopen();
+    EXPECT_EQ(Shape("t"), "t(id:8, a:20, c:10 u, ) k1:u1");
+
+    // A serial column, as ADD COLUMN would make it: new rows draw the sequence.
+    ASSERT_EQ(Run("ALTER TABLE u MODIFY k SERIAL32"), 0u);
+    ASSERT_EQ(Run("ALTER TABLE u ADD s SERIAL32"), 0u);
+    I_FieldEx* k = Table("u")->get_Field(String("k"));
+    I_FieldEx* added = Table("u")->get_Field(String("s"));
+    ASSERT_TRUE(k && added);
+    EXPECT_EQ(k->get_Type(), added->get_Type());
+    auto* kImp = dynamic_cast<Field_Imp*>(k);
+    auto* addedImp = dynamic_cast<Field_Imp*>(added);
+    ASSERT_TRUE(kImp && addedImp);
+    EXPECT_FALSE(kImp->get_DefaultExpression().isEmpty());
+    EXPECT_FALSE(addedImp->get_DefaultExpression().isEmpty());
+    ASSERT_EQ(Run("INSERT INTO u (k, s) VALUES (DEFAULT, DEFAULT), (DEFAULT, DEFAULT)"), 0u);
+    EXPECT_EQ(Rows("SELECT k, s FROM u ORDER BY k"), "(1, 1)(2, 2)");
+
+    Script("CREATE TABLE p (n INTEGER);"
+           "CREATE TABLE c (id INTEGER, up OBJECTPTR REFERENCES p ON DELETE SET NULL);"
+           "INSERT INTO p (n) VALUES (1), (2);"
+           "INSERT INTO c (id, up) VALUES (1, 2), (2, 1)");
+    bool const saved = gOnChangeTypeZeroedObjectPtr.load();
+    gOnChangeTypeZeroedObjectPtr = true;
+    EXPECT_EQ(Run("ALTER TABLE c MODIFY up OBJECTPTR REFERENCES p ON DELETE CASCADE"), 0u);
+    EXPECT_TRUE(gOnChangeTypeZeroedObjectPtr.load());
+    EXPECT_EQ(Rows("SELECT id, up FROM c ORDER BY id"), "(1, 2)(2, 1)");
+    EXPECT_NE(Run("ALTER TABLE c MODIFY up OBJECTPTR REFERENCES nosuch"), 0u);
+    EXPECT_TRUE(gOnChangeTypeZeroedObjectPtr.load());
+    EXPECT_EQ(Rows("SELECT id, up FROM c ORDER BY id"), "(1, 2)(2, 1)");
+    // Into another type the setting zeroes the column.
+    EXPECT_EQ(Run("ALTER TABLE c MODIFY up INTEGER"), 0u);
+    EXPECT_EQ(Rows("SELECT id, up FROM c ORDER BY id"), "(1, NULL)(2, NULL)");
+    gOnChangeTypeZeroedObjectPtr = saved;
+}
+
 // A foreign key named by the system keeps that name across a reopen: the
 // link that stores it is named as the constraint shows, before and after.
 TEST_F(AlterTable, AMadeUpForeignKeyNameIsTheStoredOne) {
