@@ -118,6 +118,9 @@ long long Sequence::get_NextValue() {
     std::lock_guard lock(Mutex());
     long long v = mNextValue;
     if (v > mMaxValue || v < mMinValue) throw xSequenceError(0x52504, mName);
+    // A stored sequence whose step cannot be stored would hand the same
+    // values out again after a reopen.
+    CheckStoredNotReadOnly();
     NoteBeforeStep();
     long long w = 0;
     bool overflow = __builtin_add_overflow(v, mIncrementValue, &w);

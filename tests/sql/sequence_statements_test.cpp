@@ -137,6 +137,27 @@ TEST_F(SequenceStatements, EveryStartIncrementBoundAndCycleCase) {
 // more: a SELECT over a table (run as text again and again, and prepared
 // once and run twice), INSERT ... VALUES, INSERT ... SELECT and UPDATE SET;
 // the values follow each other without a gap.
+// A read-only database takes a temporary sequence, which lives in memory
+// alone, and refuses a stored one, DROP of a stored one, and drawing from a
+// stored one (its step could not be stored, so a reopen would hand the same
+// values out again); the temporary one draws.
+TEST_F(SequenceStatements, AReadOnlyDatabaseTakesOnlyTemporarySequences) {
+    ASSERT_EQ(Code("CREATE SEQUENCE kept"), 0u);
+    ASSERT_EQ(Code("SET PROPERTY ReadOnly OF DATABASE TO 1"), 0u);
+    EXPECT_EQ(Code("CREATE TEMPORARY SEQUENCE mine"), 0u);
+    EXPECT_TRUE(Sequence("mine"));
+    EXPECT_EQ(Next("mine", 2), (std::vector<long long>{1, 2}));
+    EXPECT_EQ(Code("CREATE SEQUENCE more"), 0x51503u);
+    EXPECT_FALSE(Sequence("more"));
+    EXPECT_EQ(Code("DROP SEQUENCE kept"), 0x51503u);
+    EXPECT_TRUE(Sequence("kept"));
+    EXPECT_EQ(Next("kept", 1), (std::vector<long long>{-0x51503}));
+    ASSERT_EQ(Code("SET PROPERTY ReadOnly OF DATABASE TO 0"), 0u);
+    EXPECT_EQ(Next("kept", 1), (std::vector<long long>{1}));
+    Reopen();
+    EXPECT_EQ(Next("kept", 1), (std::vector<long long>{2}));
+}
+
 TEST_F(SequenceStatements, EachRecordTakesOneValueWithoutGaps) {
     ASSERT_EQ(Code("CREATE SEQUENCE s"), 0u);
     ASSERT_EQ(Code("CREATE TABLE t (id LONG, v LLONG)"), 0u);
