@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "database/i_database.h"
+#include "kernel/process/notification_center.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_connection.h"
 #include "sql/query_result.h"
@@ -15,6 +16,7 @@
 #include "sql/sql_test_support.h"
 #include "support/error_of.h"
 #include "zshared/streams/i_location.h"
+#include "zshared/system/notifications.h"
 
 namespace orx::zsql::test {
 namespace {
@@ -120,6 +122,35 @@ TEST_F(Connection, TheNetworkOperationsAnswerFixedValues) {
     EXPECT_NE(c->QueryInterface(I_SqlConnection::kIID), nullptr);
     EXPECT_EQ(c->get_SqliteDatabaseCount(), 0u);
     EXPECT_TRUE(c->get_SqliteDatabaseName(1).isEmpty());
+    // The setters of a network connection change nothing here.
+    c->put_HighestProtocolServerSupport(7);
+    c->put_ResponseTimeout(30);
+    c->put_StateVariable(5);
+    c->UseSSL(true);
+    c->UseNotifications(true);
+    c->ForceUseNotificationPort(9000);
+    c->HandleError();
+    c->VerifyResponse();
+    EXPECT_EQ(c->get_HighestProtocolServerSupport(), 0u);
+    EXPECT_EQ(c->get_HighestCommonProtocol(), 0u);
+    EXPECT_EQ(c->get_ResponseTimeout(), 0u);
+    EXPECT_EQ(c->get_StateVariable(), 1u);
+    EXPECT_EQ(c->get_ID(), 0u);
+    EXPECT_EQ(c->get_RemoteID(), 0u);
+    EXPECT_TRUE(c->get_ErrorDescription().isEmpty());
+    EXPECT_TRUE(c->get_FinalMessage().isEmpty());
+    EXPECT_EQ(c->get_Compressor(), nullptr);
+}
+
+// The connection's notification faces are the process's own centre and
+// local queue, the same on every call.
+TEST_F(Connection, TheNotificationFacesAreTheProcesssCentreAndQueue) {
+    smart_ptr<I_NotificationCenter> centre = orx::GetNotificationCenter();
+    ASSERT_TRUE(centre);
+    EXPECT_EQ(c->GetNotificationCenter(), static_cast<I_Unknown*>(centre.get()));
+    EXPECT_EQ(c->GetNotificationCenter(), GetLocalConnection()->GetNotificationCenter());
+    EXPECT_EQ(c->GetNotificationQueue(), static_cast<I_Unknown*>(&GetLocalNotificationQueue()));
+    EXPECT_EQ(c->GetNotificationQueue(), GetLocalConnection()->GetNotificationQueue());
 }
 
 TEST_F(Connection, TheSqliteLibraryAnswersItsVersionAndCounters) {
