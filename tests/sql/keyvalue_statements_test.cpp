@@ -166,6 +166,25 @@ TEST_F(KeyValueStatements, DefinitionsCreateAndDropWhatTheySay) {
     EXPECT_FALSE(Store("tmp"));
 }
 
+// A link store is a binary link's: a link on values is refused, naming its
+// kind, and leaves no store; FOR TABLES makes the database's store.
+TEST_F(KeyValueStatements, ALinkStoreTakesABinaryLinkOnly) {
+    ASSERT_EQ(Failure("CREATE TABLE p (k INTEGER UNIQUE)"), "");
+    ASSERT_EQ(Failure("CREATE TABLE q (pk INTEGER CONSTRAINT lv REFERENCES p (k))"), "");
+    std::string const refused = Failure("CREATE KEYVALUE kv FOR LINK lv");
+    EXPECT_EQ(refused, std::to_string(0xA000) + " Feature not supported: KeyValue for OnValues link type");
+    EXPECT_FALSE(Store("kv", nullptr, "lv"));
+    EXPECT_FALSE(Store("kv"));
+    EXPECT_EQ(Failure("CREATE KEYVALUE kb FOR LINK l"), "");
+    EXPECT_TRUE(Store("kb", nullptr, "l"));
+    EXPECT_EQ(Failure("CREATE KEYVALUE kd FOR TABLES"), "");
+    EXPECT_TRUE(Store("kd"));
+    Reopen();
+    EXPECT_TRUE(Store("kb", nullptr, "l"));
+    EXPECT_TRUE(Store("kd"));
+    EXPECT_FALSE(Store("kv"));
+}
+
 TEST_F(KeyValueStatements, OrReplaceEmptiesTheStoreAndIfNotExistsKeepsIt) {
     ASSERT_EQ(Failure("CREATE KEYVALUE a"), "");
     ASSERT_EQ(Failure("KEYVALUE a INSERT ('k' : 1)"), "");
