@@ -185,6 +185,44 @@ TEST_F(KeyValueStatements, ALinkStoreTakesABinaryLinkOnly) {
     EXPECT_FALSE(Store("kv"));
 }
 
+// A bound NULL key is no key: a table's or a link's store and a structured
+// database store refuse it naming the key "null" (its parts cannot be
+// told), a plain store refuses it itself; no pair is written.
+TEST_F(KeyValueStatements, ABoundNullKeyIsRefusedByEveryStore) {
+    ASSERT_EQ(Failure("CREATE KEYVALUE kv"), "");
+    ASSERT_EQ(Failure("CREATE KEYVALUE s WITH KEY (ULONG, VARCHAR)"), "");
+    ASSERT_EQ(Failure("CREATE KEYVALUE kt FOR TABLE t"), "");
+    ASSERT_EQ(Failure("CREATE KEYVALUE kl FOR LINK l"), "");
+    struct Case {
+        char const* text;
+        char const* store;
+        char const* table;
+        char const* link;
+        char const* failure;
+    } const cases[] = {
+        {"KEYVALUE kt OF TABLE t INSERT (? : 1) FOR 1", "kt", "t", nullptr,
+         "Key-value store 'kt', key 'null': Key must not be NULL."},
+        {"KEYVALUE kl OF LINK l INSERT (? : 1) FOR (1, 1)", "kl", nullptr, "l",
+         "Key-value store 'kl', key 'null': Key must not be NULL."},
+        {"KEYVALUE s INSERT (? : 1)", "s", nullptr, nullptr, "Key-value store 's', key 'null': Key must not be NULL."},
+        {"KEYVALUE kv INSERT (? : 1)", "kv", nullptr, nullptr, "Key-value store 'kv', key '': Key must not be NULL."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        smart_ptr<I_SqlStatement> st = db->CreateStatement(String(c.text));
+        st->Bind_null(0);
+        std::string failure;
+        try {
+            st->SqlExecute();
+        } catch (xException const& e) {
+            failure = std::to_string(e.get_ErrorCode()) + " " + e.get_ErrorString().toUtf8();
+        }
+        db->RemoveStatement(*st);
+        EXPECT_EQ(failure, std::to_string(0x69507) + " " + c.failure);
+        EXPECT_EQ(Store(c.store, c.table, c.link)->get_PairCount(), 0u);
+    }
+}
+
 TEST_F(KeyValueStatements, OrReplaceEmptiesTheStoreAndIfNotExistsKeepsIt) {
     ASSERT_EQ(Failure("CREATE KEYVALUE a"), "");
     ASSERT_EQ(Failure("KEYVALUE a INSERT ('k' : 1)"), "");
