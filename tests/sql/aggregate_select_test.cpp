@@ -67,6 +67,7 @@ TEST_F(AggregateSelect, AnswersAsSqlite) {
         // alone counts the table's records (one of them deleted).
         {"SELECT COUNT(*) FROM g", nullptr, Compare::kOrdered},
         {"SELECT COUNT(*) * 2, 7 FROM g WHERE id > 5", nullptr, Compare::kOrdered},
+        {"SELECT 'k', COUNT(*), MAX(x) - 1, NULL FROM g WHERE id > 100", nullptr, Compare::kOrdered},
         {"SELECT COUNT(*), COUNT(x), COUNT(n), SUM(x), AVG(x), MIN(x), MAX(x) FROM g", nullptr, Compare::kOrdered},
         {"SELECT COUNT(*), COUNT(x), SUM(x), AVG(y), MIN(s), MAX(s), SUM(n), AVG(n) FROM g WHERE id > 100",
          nullptr, Compare::kOrdered},
@@ -252,9 +253,12 @@ TEST_F(AggregateSelect, StatisticsAndBitsGiveTheirValues) {
          "STDDEV(a), STDDEV_POP(a), STDDEV(DISTINCT a)",
          {Cell::Real(1.0), Cell::Real(0.816496580927726), Cell::Real(1.0)}},
         {{{I(1), I(0)}, {I(1), I(0)}, {I(2), I(0)}, {I(3), I(0)}}, "STDDEV(DISTINCT a)", {Cell::Real(1.0)}},
-        // One value has no sample deviation and no correlation; none has nothing.
+        // One value deviates by nothing, in both forms (this system's STDDEV
+        // answers 0.0 for one value, where a sample deviation of the standard
+        // would be NULL); it has no correlation; none has nothing.
         {{{I(6), I(0)}}, "STDDEV(a), STDDEV_POP(a), COVAR(a, b), CORR(a, b)",
-         {N, Cell::Real(0.0), Cell::Real(0.0), N}},
+         {Cell::Real(0.0), Cell::Real(0.0), Cell::Real(0.0), N}},
+        {{{I(6), I(0)}, {N, I(1)}}, "STDDEV(a), STDDEV(DISTINCT a), STDDEV(a) * 2", {Cell::Real(0.0), Cell::Real(0.0), Cell::Real(0.0)}},
         {{{N, I(1)}}, "STDDEV(a), STDDEV_POP(a), COVAR(a, b), CORR(a, b)", {N, N, N, N}},
         {{}, "STDDEV(a), COVAR(a, b), BIT_OR(a), FIRST(a)", {N, N, I(0), N}},
         {{{I(1), I(2)}, {I(2), I(4)}, {I(3), I(6)}}, "COVAR(a, b), CORR(a, b)", {Cell::Real(4.0 / 3), Cell::Real(1.0)}},
@@ -411,6 +415,13 @@ TEST_F(AggregateSelect, RefusedFormsGiveTheirCodes) {
         {"SELECT AVG(s) FROM g GROUP BY k", 0x42511},
         {"SELECT k, x FROM g GROUP BY k", 0x42508},
         {"SELECT k, SUM(x) FROM g GROUP BY k HAVING x > 1", 0x42508},
+        // Without GROUP BY the whole selection is one group: a column read
+        // outside an aggregate is refused, as the standard refuses it
+        // (SQLite answers the column of some row of the group).
+        {"SELECT k, COUNT(*) FROM g", 0x42508},
+        {"SELECT COUNT(*), x + 1 FROM g WHERE id > 100", 0x42508},
+        {"SELECT SUM(x), g.s FROM g", 0x42508},
+        {"SELECT *, COUNT(*) FROM g", 0x42508},
         {"SELECT COUNT(*) FROM g WHERE COUNT(*) > 1", 0x42510},
         {"SELECT k, COUNT(*) FROM g GROUP BY k ORDER BY x", 0x8050B},
         {"SELECT GROUP_CONCAT(DISTINCT s ORDER BY id) FROM g", 0xA000},

@@ -622,6 +622,11 @@ TEST_F(DataChangeDifferential, MergeAnswersAsItsEquivalentStatements) {
         {"MERGE INTO k USING kin ON nolink WHEN MATCHED THEN DELETE", 0x81502},
         // an inserted row has no target record to read
         {"MERGE INTO k USING kin WHEN NOT MATCHED THEN INSERT (id, hits, name) VALUES (kid, hits, label)", 0x51500},
+        // an ON that compares no source value with a target value joins nothing
+        {"MERGE INTO k USING src ON src.n > 0 WHEN MATCHED THEN UPDATE SET hits = 1", 0x55000},
+        {"MERGE INTO k USING src ON 1 = 1 WHEN MATCHED THEN DELETE", 0x55000},
+        {"MERGE INTO k USING src ON k.id = 3 AND src.sid > 1 WHEN NOT MATCHED THEN INSERT (id) VALUES (sid)", 0x55000},
+        {"MERGE INTO k USING src ON k.id = k.hits OR src.sid = k.id WHEN MATCHED THEN DELETE", 0x55000},
     };
     std::string const before = TablesDiffer();
     for (RefusalCase const& c : refused) EXPECT_EQ(TextFails(c.text), c.code) << c.text;

@@ -137,6 +137,7 @@ void CheckFieldNameIsUnique(I_TableEx* table, String const& name) {
     // values, over a join) may name two columns alike (SELECT a AS c, b AS
     // c), as the standard and SQLite let it.
     if (!table || !table->get_IsUsualTable()) return;
+    Quiet silent(gWarningsMode, 0);
     if (table->get_Field(name)) throw xFieldError(0x80501, name);
 }
 

@@ -54,11 +54,13 @@ void ENode_Func_StdDev_Base::CalculateValue() {
         mean += delta / static_cast<double>(n);
         m2 += delta * (x - mean);
     });
-    std::uint64_t const divisor = mPopulation ? n : n - 1;
-    if (n == 0 || divisor == 0) {
+    if (n == 0) {
         SetNullResult();
         return;
     }
+    // One value deviates by nothing: the sample form answers 0.0 for it,
+    // as the population form does, and only a group with no value is NULL.
+    std::uint64_t const divisor = mPopulation || n == 1 ? n : n - 1;
     double const variance = m2 > 0 ? m2 / static_cast<double>(divisor) : 0.0;
     SetResult(DoubleValue(std::sqrt(variance)));
 }

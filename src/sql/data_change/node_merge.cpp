@@ -226,7 +226,40 @@ void Node_Merge::PreprocessMatch(SqlEnvironment& env, std::uint32_t sourceAt, st
     if (!mOn) throw xZSQL_Semantic(0x55000);
     if (mOn->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42510);
     mOn = PreparedNode(mOn, env);
+    // A condition that compares no source value with a target value pairs
+    // every source record with every target record, or none: no join.
+    if (!ComparesTheTables(sourceAt, targetAt)) throw xZSQL_Semantic(0x55000);
     MatchThroughEqualities(env, sourceAt, targetAt);
+}
+
+namespace {
+
+// Whether the expression reads a column of the FROM item at `at`.
+bool ReadsItem(I_ENode* node, std::uint32_t at) {
+    if (!node) return false;
+    if (auto* field = dynamic_cast<ENode_Field*>(node)) return field->get_JoinColumnIndex() == at;
+    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i)
+        if (ReadsItem(node->get_Child(i).get(), at)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool Node_Merge::ComparesTheTables(std::uint32_t sourceAt, std::uint32_t targetAt) const {
+    Conditions conjuncts;
+    SplitConjuncts(mOn, conjuncts);
+    for (auto const& c : conjuncts) {
+        auto* pred = dynamic_cast<ENode_Pred*>(c.get());
+        if (!pred || pred->get_PredType() < kPredLess || pred->get_PredType() > kPredEqual ||
+            pred->get_ChildCount() != 2)
+            continue;
+        I_ENode* left = pred->get_Child(1).get();
+        I_ENode* right = pred->get_Child(2).get();
+        if ((ReadsItem(left, sourceAt) && ReadsItem(right, targetAt)) ||
+            (ReadsItem(left, targetAt) && ReadsItem(right, sourceAt)))
+            return true;
+    }
+    return false;
 }
 
 void Node_Merge::MatchThroughEqualities(SqlEnvironment& env, std::uint32_t sourceAt, std::uint32_t targetAt) {

@@ -122,6 +122,7 @@ private:
     void PreprocessMatch(SqlEnvironment& env, std::uint32_t sourceAt, std::uint32_t targetAt);
     // Makes mMatchSpec from the condition's equalities, where it has any.
     void MatchThroughEqualities(SqlEnvironment& env, std::uint32_t sourceAt, std::uint32_t targetAt);
+    bool ComparesTheTables(std::uint32_t sourceAt, std::uint32_t targetAt) const;
     // The INSERT actions (inserts) or the others, into their slots.
     void PreprocessActions(SqlEnvironment& env, bool inserts);
     std::uint32_t Run();

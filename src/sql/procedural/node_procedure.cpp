@@ -9,6 +9,7 @@
 #include "expressions/func_factory.h"
 #include "expressions/make_enode_const.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
 #include "kernel/process/process_settings.h"
 #include "planner/plan/i_node_explain.h"
 #include "schema/i_consumer.h"
@@ -17,6 +18,7 @@
 #include "sql/procedural/copy_enode.h"
 #include "sql/procedural/statement_text.h"
 #include "sql/query/copy_node.h"
+#include "zshared/containers/st_value_changer.h"
 
 namespace orx::zsql {
 
@@ -129,7 +131,13 @@ void Node_Procedure_Def::PreprocessSql(SqlEnvironment& env) {
 void Node_Procedure_Def::CreateProcedure_(SqlEnvironment& env, bool isFunction, ENode_TypeDef const* returnType) {
     I_DatabaseEx* db = env.get_Database();
     if (!db) throw xStoredProcedureError(0x92501, mName);
-    if (smart_ptr<I_StoredProcedure> existing = db->get_StoredProcedure(mName)) {
+    smart_ptr<I_StoredProcedure> existing;
+    {
+        // A new name is no miss worth a warning.
+        StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+        existing = db->get_StoredProcedure(mName);
+    }
+    if (existing) {
         if (!mOrReplace) throw xStoredProcedureError(0x92502, mName);
         db->DropStoredProcedure(existing);
     }

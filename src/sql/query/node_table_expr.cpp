@@ -448,6 +448,9 @@ void Node_TableExpr::CheckCoveredByGroupBy(I_ENode& value) const {
         if (SameGroupValue(g.get(), &value)) return;
     // What an aggregate reads is the group's, not one record's.
     if (AsAggregate(&value)) return;
+    // A trigger's NEW or OLD row is one row for the whole statement.
+    if (auto* field = dynamic_cast<ENode_Field*>(&value); field && field->get_TriggerReferencing() != kTriggerRefNone)
+        return;
     // A field reached through pointers reads the record the pointers reach
     // from one record of the group: grouped only when the same chain is.
     if (auto* pointed = dynamic_cast<ENode_Pointed_Field*>(&value)) {
@@ -473,7 +476,9 @@ void Node_TableExpr::CheckCoveredByGroupBy(I_ENode& value) const {
 }
 
 void Node_TableExpr::CheckSelectListForAggregationSemantic() {
-    if (mGroupValues.empty() || !mSelectList) return;
+    // Aggregates without GROUP BY make the whole selection one group: a
+    // column read outside an aggregate names no one value of it.
+    if (!mSelectList || (mGroupValues.empty() && !mAggregating)) return;
     SelectList* elements = mSelectList->get_Elements();
     for (std::uint32_t k = 1; elements && k <= elements->get_Count(); ++k) {
         auto* expr = dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(k).get());
