@@ -471,7 +471,11 @@ TEST_F(KeyValueStatements, GetSelectsLimitsAndOrdersAsWritten) {
         {"KEYVALUE s GET (' 2 . b ', '2', 'x.y')", {pair(" 2 . b ", 3)}},
         {"KEYVALUE s GET RLIKE ('^2\\.')", {pair("2.a", 2), pair("2.b", 3)}},
     };
-    for (Case const& c : cases) EXPECT_EQ(DiffRows(RunOursText(c.text), c.rows, Compare::kOrdered), "") << c.text;
+    for (Case const& c : cases) {
+        EXPECT_EQ(DiffRows(RunOursText(c.text), c.rows, Compare::kOrdered), "") << c.text;
+        // Its two columns, rows or none.
+        EXPECT_EQ(columns, (std::vector<std::string>{"fld_key", "fld_value"})) << c.text;
+    }
     // A NULL key, mask or pattern selects nothing.
     EXPECT_TRUE(RunOursText("KEYVALUE kv GET RLIKE (?)", {Cell::Null()}).empty());
     EXPECT_TRUE(RunOursText("KEYVALUE s GET LIKE (?)", {Cell::Null()}).empty());

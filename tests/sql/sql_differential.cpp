@@ -1212,7 +1212,14 @@ std::string SqlDifferential::MessageOf(std::string const& text) {
 
 // ---- data changes
 
-std::string SqlDifferential::DiffersAsChange(std::string const& ours, char const* sqlite) {
+std::string SqlDifferential::DiffersAsChange(std::string const& ours, char const* sqlite, char const* countQuery) {
+    std::optional<std::uint32_t> expected;
+    if (countQuery) {
+        Rows const counted = RunSqlite(countQuery);
+        if (counted.size() != 1 || counted[0].size() != 1 || counted[0][0].kind != Cell::kInt)
+            return std::string(countQuery) + ": no count";
+        expected = static_cast<std::uint32_t>(counted[0][0].i);
+    }
     std::uint32_t ourCount = 0;
     std::string ourError;
     lastChangeCode = 0;
@@ -1252,6 +1259,11 @@ std::string SqlDifferential::DiffersAsChange(std::string const& ours, char const
     if (taken != ourError.empty())
         return taken ? ours + ": " + ourError + ", SQLite took it" : ours + ": ours took it, SQLite refused: " + theirError;
     if (!taken) return {};
+    if (expected) {
+        if (ourCount != *expected)
+            return ours + ": affected " + std::to_string(ourCount) + ", expected " + std::to_string(*expected);
+        return {};
+    }
     if (ourCount != theirCount)
         return ours + ": affected " + std::to_string(ourCount) + ", SQLite " + std::to_string(theirCount);
     return {};

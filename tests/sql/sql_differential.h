@@ -325,8 +325,11 @@ protected:
 
     // A data change run on both sides (ours through SqlExecute, SQLite's
     // text the same when null): both take it with one affected count, or
-    // both refuse it. Empty when they agree, else what differs.
-    std::string DiffersAsChange(std::string const& ours, char const* sqlite = nullptr);
+    // both refuse it. Empty when they agree, else what differs. Where the
+    // dialects count apart, `ourCount` is a query SQLite answers before the
+    // change with the count ours must give (a change of a view through its
+    // INSTEAD OF trigger counts the view's rows it reached, SQLite's none).
+    std::string DiffersAsChange(std::string const& ours, char const* sqlite = nullptr, char const* ourCount = nullptr);
     // Whether the last change DiffersAsChange ran was refused (by SQLite),
     // and the code of our error for it (0 when ours took it).
     bool lastChangeRefused = false;

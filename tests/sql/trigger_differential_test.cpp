@@ -22,8 +22,7 @@ protected:
     }
 
     // t(id, a, s) with a few rows; audit(tag, id, a, b, s) and guard(x) whose
-    // CHECK refuses 100 and more, so a body that writes it fails (bodies
-    // write no NULL there: our CHECK refuses NULL, SQLite's passes it).
+    // CHECK refuses 100 and more, so a body that writes it fails.
     void MakeTables() {
         Both("CREATE TABLE t (id INTEGER, a INTEGER, s VARCHAR(20))");
         Both("CREATE TABLE audit (tag VARCHAR(10), id INTEGER, a INTEGER, b INTEGER, s VARCHAR(20))");
@@ -34,10 +33,20 @@ protected:
     }
 };
 
+// A change, and where it changes a view through an INSTEAD OF trigger the
+// query whose count of the view's rows it reaches ours answers as its
+// affected count (SQLite counts none of them).
+struct Change {
+    Change(char const* t) : text(t) {}
+    Change(char const* t, char const* rows) : text(t), viewRows(rows) {}
+    char const* text;
+    char const* viewRows = nullptr;
+};
+
 struct TriggerCase {
     char const* name;
     std::vector<char const*> triggers;  // the same text on both sides
-    std::vector<char const*> changes;   // each taken or refused alike
+    std::vector<Change> changes;        // each taken or refused alike
 };
 
 std::vector<TriggerCase> const kCases = {
@@ -91,27 +100,31 @@ std::vector<TriggerCase> const kCases = {
      {"CREATE VIEW v AS SELECT id, a, s FROM t WHERE a IS NULL OR a < 1000",
       "CREATE TRIGGER vi INSTEAD OF INSERT ON v FOR EACH ROW BEGIN INSERT INTO t VALUES (NEW.id, NEW.a * 2, NEW.s); "
       "INSERT INTO audit VALUES ('vi', NEW.id, NEW.a, NULL, NEW.s); END"},
-     {"INSERT INTO v VALUES (7, 70, 'x')", "INSERT INTO v (s, id) VALUES ('y', 8), ('z', 9)",
-      "INSERT INTO v SELECT id + 10, a, s FROM t WHERE id < 3", "INSERT INTO v VALUES (10, 600, 'w')"}},
+     {{"INSERT INTO v VALUES (7, 70, 'x')", "SELECT 1"}, {"INSERT INTO v (s, id) VALUES ('y', 8), ('z', 9)", "SELECT 2"},
+      {"INSERT INTO v SELECT id + 10, a, s FROM t WHERE id < 3", "SELECT COUNT(*) FROM t WHERE id < 3"},
+      {"INSERT INTO v VALUES (10, 600, 'w')", "SELECT 1"}}},
     {"INSTEAD OF UPDATE on a view sees old and new",
      {"CREATE VIEW v AS SELECT id, a, s FROM t WHERE id > 1",
       "CREATE TRIGGER vu INSTEAD OF UPDATE ON v FOR EACH ROW BEGIN UPDATE t SET a = NEW.a + 1 WHERE id = OLD.id; "
       "INSERT INTO audit VALUES ('vu', OLD.id, OLD.a, NEW.a, NEW.s); END"},
-     {"UPDATE v SET a = a * 3 WHERE id < 5", "UPDATE v SET s = 'q'", "UPDATE v SET a = 0 WHERE id = 99"}},
+     {{"UPDATE v SET a = a * 3 WHERE id < 5", "SELECT COUNT(*) FROM v WHERE id < 5"},
+      {"UPDATE v SET s = 'q'", "SELECT COUNT(*) FROM v"},
+      {"UPDATE v SET a = 0 WHERE id = 99", "SELECT COUNT(*) FROM v WHERE id = 99"}}},
     {"INSTEAD OF DELETE on a view sees the old row",
      {"CREATE VIEW v AS SELECT id, a + 1 AS b, s FROM t",
       "CREATE TRIGGER vd INSTEAD OF DELETE ON v FOR EACH ROW WHEN OLD.b > 21 BEGIN DELETE FROM t WHERE id = OLD.id; "
       "INSERT INTO audit VALUES ('vd', OLD.id, OLD.b, NULL, OLD.s); END"},
-     {"DELETE FROM v WHERE id = 1", "DELETE FROM v WHERE b > 40", "DELETE FROM v"}},
+     {{"DELETE FROM v WHERE id = 1", "SELECT COUNT(*) FROM v WHERE id = 1"},
+      {"DELETE FROM v WHERE b > 40", "SELECT COUNT(*) FROM v WHERE b > 40"}, {"DELETE FROM v", "SELECT COUNT(*) FROM v"}}},
     {"a view takes only the changes it has a trigger for",
      {"CREATE VIEW v AS SELECT id, a FROM t",
       "CREATE TRIGGER vd INSTEAD OF DELETE ON v FOR EACH ROW BEGIN DELETE FROM t WHERE id = OLD.id; END"},
-     {"INSERT INTO v VALUES (7, 7)", "UPDATE v SET a = 1", "DELETE FROM v WHERE id = 2"}},
+     {"INSERT INTO v VALUES (7, 7)", "UPDATE v SET a = 1", {"DELETE FROM v WHERE id = 2", "SELECT COUNT(*) FROM v WHERE id = 2"}}},
     {"a failing INSTEAD OF body undoes the statement",
      {"CREATE VIEW v AS SELECT id, a FROM t",
       "CREATE TRIGGER vi INSTEAD OF INSERT ON v FOR EACH ROW BEGIN INSERT INTO t VALUES (NEW.id, NEW.a, NULL); "
       "INSERT INTO guard VALUES (coalesce(NEW.a, 0)); END"},
-     {"INSERT INTO v VALUES (7, 1), (8, 200)", "INSERT INTO v VALUES (9, 2)"}},
+     {{"INSERT INTO v VALUES (7, 1), (8, 200)", "SELECT 2"}, {"INSERT INTO v VALUES (9, 2)", "SELECT 1"}}},
     // Bodies that read and write the triggering table itself: the row the
     // statement is storing stays as it was given.
     {"a body reads its own table",
@@ -133,17 +146,17 @@ TEST_F(TriggerDifferential, CasesAnswerAsSqlite) {
         }
         MakeTables();
         for (char const* text : c.triggers) Both(text);
-        for (char const* change : c.changes) {
-            SCOPED_TRACE(change);
-            EXPECT_EQ(DiffersAsChange(change), "");
+        for (Change const& change : c.changes) {
+            SCOPED_TRACE(change.text);
+            EXPECT_EQ(DiffersAsChange(change.text, nullptr, change.viewRows), "");
             EXPECT_EQ(DiffEveryTable(), "");
         }
         // The triggers are read back from the file and fire again.
         Reopen();
         EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
-        for (char const* change : c.changes) {
-            SCOPED_TRACE(std::string("after reopening: ") + change);
-            EXPECT_EQ(DiffersAsChange(change), "");
+        for (Change const& change : c.changes) {
+            SCOPED_TRACE(std::string("after reopening: ") + change.text);
+            EXPECT_EQ(DiffersAsChange(change.text, nullptr, change.viewRows), "");
             EXPECT_EQ(DiffEveryTable(), "");
         }
     }

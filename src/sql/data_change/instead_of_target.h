@@ -6,8 +6,8 @@
 // would make it and OLD the row as the view showed it. The view's tables
 // change only as the body changes them; the stored trigger is never
 // touched (its time stays INSTEAD OF), and the material table goes with
-// the statement. Such a change changed no record of its own: its
-// affected count is 0, as SQLite's is.
+// the statement. Its affected count is the number of the view's rows the
+// change reached (SQLite counts none).
 #pragma once
 
 #include <cstdint>

@@ -36,7 +36,7 @@ void RunRemoval(SqlEnvironment& env, I_TableEx& table, InsteadOfTarget* view, No
         count = remove();
         scope.Keep();
     }
-    env.mAffectedCount = view ? 0 : count;
+    env.mAffectedCount = count;
     step.End(action, env.mAffectedCount);
 }
 

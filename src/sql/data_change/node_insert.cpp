@@ -496,7 +496,6 @@ void Node_Insert::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         InsteadOfTarget::StRun run(mInsteadOf.get(), env);
         StStatementChange change(mTable, nullptr);
         mAction->ExecuteSql(env, explain);
-        if (mInsteadOf) env.mAffectedCount = before;
     } catch (...) {
         env.mAffectedCount = before;
         throw;

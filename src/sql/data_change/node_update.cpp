@@ -287,7 +287,7 @@ void Node_Update::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         count = ExecuteTable(explain);
         scope.Keep();
     }
-    env.mAffectedCount = mInsteadOf ? 0 : count;
+    env.mAffectedCount = count;
     step.End("Update", env.mAffectedCount);
 }
 

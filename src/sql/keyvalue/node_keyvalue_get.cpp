@@ -104,6 +104,9 @@ public:
         mTable->AddRecord();
     }
 
+    // No row went into memory: rows in memory would type no column.
+    bool get_IsEmptyInMemory() const { return !mTable && mRows->get_Count() == 0; }
+
     // The run's cursor; a table goes to it.
     smart_ptr<I_Cursor> MakeCursor(SqlEnvironment& env, smart_ptr<CursorOnValues::ColumnNames> names) {
         if (!mTable) return smart_ptr<I_Cursor>(new CursorOnValues(env.get_SqlDatabase(), mRows, env.mText, names));
@@ -200,6 +203,9 @@ void Node_KeyValue_Default_Get::DoExecuteSql(SqlEnvironment& env, Node_Explain*)
         MaskedPairs(*store, *rows);
     else
         ListedPairs(env, *store, *rows);
+    // A result without rows still shows its two columns, typed as a large
+    // result's are.
+    if (rows->get_IsEmptyInMemory()) rows = std::make_unique<Rows>(StatementDatabase(env));
     env.mCursor = rows->MakeCursor(env, KeyValueColumns());
     mCursor = env.mCursor.get();
 }
