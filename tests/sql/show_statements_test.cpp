@@ -707,6 +707,26 @@ TEST_F(ShowStatements, ErrorsTypesAndProcedures) {
             EXPECT_FALSE(IsNull(row, "fld_ErrorText"));
         }
     EXPECT_TRUE(sawUnknownDb);
+    // Each code names the exception class a host catches it as.
+    struct Named {
+        long long code;
+        char const* name;
+    } const named[] = {
+        {0x0A000, "xFeatureError"},        {0x51504, "xDBError"},
+        {0x70503, "xTableError"},          {0x83507, "xIndexStyleError"},
+        {0x99513, "xLinkError"},           {0x21502, "zsql::xCardinalitySQLError"},
+        {0x42508, "zsql::xSyntaxOrAccessSQLError"}, {0x71000, "zsql::xZSQLException"},
+    };
+    for (Named const& n : named) {
+        bool seen = false;
+        for (Row const& row : errors)
+            if (Int(row, "fld_ErrorCode") == n.code) {
+                seen = true;
+                EXPECT_EQ(Text(row, "fld_ErrorName"), n.name) << std::hex << n.code;
+            }
+        EXPECT_TRUE(seen) << std::hex << n.code;
+    }
+    for (Row const& row : errors) EXPECT_NE(Text(row, "fld_ErrorName"), "xException") << Int(row, "fld_ErrorCode");
 
     Rows types = RunOursListing("SHOW TYPES");
     ASSERT_EQ(types.size(), Base().get_TypeCount());

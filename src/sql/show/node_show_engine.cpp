@@ -13,6 +13,7 @@
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
+#include "kernel/errors/error_class_names.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/field_statistics.h"
 #include "kernel/logs/log_modes.h"
@@ -111,8 +112,7 @@ void Node_Show_ZErrors::CreateResult(SqlEnvironment&, Node_Explain*) {
             char digits[16];
             std::snprintf(digits, sizeof digits, "%X", static_cast<unsigned>(entry.mCode));
             hex->put_String(digits);
-            // The maps keep no symbolic names.
-            name->put_String(String());
+            name->put_String(String(ErrorClassName(entry.mCode, map == orx::zsql::gErrorMap)));
             ErrorTextList const* texts = entry.mTexts.get();
             char16_t const* message = nullptr;
             if (texts && texts->get_Count() > 0)

@@ -41,8 +41,9 @@ private:
 
 // SHOW ZERRORS: every error code of the kernel's and of the SQL layer's
 // maps (the first entry of each, no error, left out) with its code in
-// hexadecimal and its message in the caller's language, NULL when the
-// language has none. The maps keep no symbolic names: "fld_ErrorName" is empty.
+// hexadecimal, the name of the exception class that reports it
+// ("fld_ErrorName") and its message in the caller's language, NULL when the
+// language has none.
 class Node_Show_ZErrors : public Node_Show {
 public:
     Node_Show_ZErrors() = default;

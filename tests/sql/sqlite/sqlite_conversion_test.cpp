@@ -244,7 +244,8 @@ TEST_F(SqliteConversion, KeysIndexesChecksLinksViewsAndTheLog) {
          "CREATE UNIQUE INDEX by_ab ON orders(b, a);"
          "CREATE VIEW big AS SELECT * FROM orders WHERE price > 10;"
          "INSERT INTO customers VALUES(1, 'ann'), (2, 'bob');"
-         "INSERT INTO orders VALUES(1, 1, 5.5, 1, 1), (2, 2, 20, 1, 2), (3, NULL, 1, 2, 1);"
+         // A NULL price passes its CHECK, as in SQLite, and is carried over.
+         "INSERT INTO orders VALUES(1, 1, 5.5, 1, 1), (2, 2, 20, 1, 2), (3, NULL, 1, 2, 1), (4, NULL, NULL, 3, 3);"
          "INSERT INTO pairs VALUES(1, 'a'), (2, 'a');");
     std::vector<std::pair<int, int>> calls;
     ConvertPeerIntoOurs([&](std::int32_t i, std::int32_t n) { calls.emplace_back(i, n); });
