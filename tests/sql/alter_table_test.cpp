@@ -102,7 +102,8 @@ protected:
 char const* const kSetUp =
     "CREATE TABLE t (id INTEGER, a VARCHAR(20), b INTEGER DEFAULT 7);"
     "INSERT INTO t (id, a, b) VALUES (1, 'x', 10), (2, NULL, 20), (3, 'zz', NULL);"
-    "CREATE TABLE u (k INTEGER)";
+    "CREATE TABLE u (k INTEGER);"
+    "CREATE VIEW uv AS SELECT k FROM u";
 
 struct ActionCase {
     char const* statement;
@@ -160,6 +161,9 @@ TEST_F(AlterTable, EachActionAsATableOfCases) {
         {"ALTER TABLE t RENAME AS t2", 0, "SELECT COUNT(*) FROM t2", "(3)", ""},
         {"ALTER TABLE t RENAME u", 0x70506, "", "", ""},
         {"ALTER TABLE t RENAME t", 0x70506, "", "", ""},
+        // a view's name: the table would answer to no statement
+        {"ALTER TABLE t RENAME AS uv", 0x51508, "", "", ""},
+        {"ALTER TABLE t RENAME AS UV", 0x51508, "", "", ""},
         // CHANGE and MODIFY
         {"ALTER TABLE t MODIFY b BIGINT", 0, "SELECT b FROM t ORDER BY id", "(10)(20)(NULL)", "t(id:8, a:20, b:10, )"},
         {"ALTER TABLE t MODIFY COLUMN a VARCHAR(40)", 0, "SELECT a FROM t ORDER BY id", "('x')(NULL)('zz')", ""},
@@ -177,6 +181,7 @@ TEST_F(AlterTable, EachActionAsATableOfCases) {
     for (ActionCase const& c : cases) {
         SCOPED_TRACE(c.statement);
         DropLoaded();
+        Run("DROP VIEW IF EXISTS uv");
         for (char const* name : {"t", "t2", "u"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
         Script(kSetUp);
         std::string const before = AllShapes();
@@ -280,6 +285,7 @@ TEST_F(AlterTable, AStatementOfSeveralActionsChangesTheTableWholeOrNotAtAll) {
     };
     for (StatementCase const& c : cases) {
         SCOPED_TRACE(c.statement);
+        Run("DROP VIEW IF EXISTS uv");
         for (char const* name : {"t", "t2", "u"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
         Script(kSetUp);
         std::string const before = AllShapes();

@@ -347,6 +347,12 @@ void Node_Alter_Rename::Dump(I_OStream& stream) {
 void Node_Alter_Rename::PreprocessSql(SqlEnvironment& env) {
     if (mNewName.isEmpty()) throw xTableError(0x70502, mNewName);
     CheckTableNameIsUnique(env.get_Database(), mNewName);
+    // A statement names a table or a view, never a name both hold: the
+    // table would be out of every statement's reach, as CREATE TABLE says.
+    if (I_DatabaseEx* db = env.get_Database()) {
+        StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+        if (db->get_View(mNewName)) throw xDBError(0x51508, mNewName);
+    }
 }
 
 void Node_Alter_Rename::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
