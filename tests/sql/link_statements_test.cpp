@@ -306,9 +306,17 @@ TEST_F(LinkStatements, LinkAndUnlinkRecords) {
         {"LINK RECORDS (SELECT id, id FROM a) OF a WITH RECORDS (1) OF b", 0x21503, 0, {{1, 1}, {2, 2}}},
         {"LINK RECORDS (SELECT id FROM a WHERE id > 10) OF a WITH RECORDS (1) OF b", 0x21501, 0, {{1, 1}, {2, 2}}},
         {"UNLINK RECORDS (1) OF a FROM RECORDS (SELECT id FROM b WHERE id > 10) OF b", 0x21501, 0, {{1, 1}, {2, 2}}},
-        {"UNLINK RECORD (LAST) OF a FROM RECORDS OF b", 0x55000, 0, {{1, 1}, {2, 2}}},
         // LAST is a record this session added: none since the reopen.
         {"LINK RECORDS (3, LAST) OF a WITH RECORDS (3, 4) OF b", 0x70504, 0, {{1, 1}, {2, 2}}},
+        {"UNLINK RECORD (LAST) OF a FROM RECORDS OF b", 0x70504, 0, {{1, 1}, {2, 2}}},
+        // In UNLINK, LAST is the record added last as in LINK (a holds 10
+        // records now, b 9).
+        {"INSERT INTO a VALUES (10); LINK RECORD (LAST) OF a WITH EACH RECORDS (1, 2) OF b; "
+         "UNLINK RECORD (LAST) OF a FROM RECORD (1) OF b",
+         0, 4, {{1, 1}, {2, 2}, {10, 2}}},
+        {"INSERT INTO b VALUES (10); LINK RECORDS (1, 2) OF a WITH EACH RECORD (LAST) OF b; "
+         "UNLINK RECORDS (1) OF a FROM RECORD (LAST) OF b",
+         0, 4, {{1, 1}, {2, 2}, {2, 10}}},
         {"LINK RECORD (1) OF a WITH RECORD (1) OF nosuch", 0x70503, 0, {{1, 1}, {2, 2}}},
         {"LINK RECORD (1) OF a WITH RECORD (1) OF b USING nosuch", 0x81502, 0, {{1, 1}, {2, 2}}},
         {"LINK RECORD (1) OF a WITH RECORD (1) OF c USING ab", 0x81505, 0, {{1, 1}, {2, 2}}},

@@ -98,7 +98,7 @@ zext_unlink_records returns [SqlNodeRef r]
       )
       {
           r = make_unlink_records(list1, String::fromUtf8(table1), list2, String::fromUtf8(table2), each,
-                                  String::fromUtf8(link), exists);
+                                  String::fromUtf8(link), exists, get_BaseDatabase());
       }
     ;
 

@@ -52,7 +52,10 @@ smart_ptr<Node_LinkRecords> make_link_records(smart_ptr<Node_Link_ListOfRecords>
 
 smart_ptr<Node_LinkRecords> make_unlink_records(smart_ptr<Node_Link_ListOfRecords> first, String const& firstTable,
                                                 smart_ptr<Node_Link_ListOfRecords> second, String const& secondTable,
-                                                bool each, String const& linkName, bool ifExists) {
+                                                bool each, String const& linkName, bool ifExists,
+                                                I_DatabaseEx* database) {
+    if (first) ReplaceLast(*first, firstTable, firstTable, database);
+    if (second) ReplaceLast(*second, secondTable, secondTable, database);
     return new Node_LinkRecords(linkName, firstTable, std::move(first), secondTable, std::move(second), each, false,
                                 ifExists);
 }

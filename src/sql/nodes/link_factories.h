@@ -43,10 +43,11 @@ smart_ptr<Node_LinkRecords> make_link_records(smart_ptr<Node_Link_ListOfRecords>
                                               smart_ptr<Node_Link_ListOfRecords> second, String const& secondTable,
                                               bool each, String const& linkName, bool ifNotExists,
                                               I_DatabaseEx* database);
-// LAST stays a null item, which the list refuses when it is prepared.
+// LAST is the last record of the list's table there too.
 smart_ptr<Node_LinkRecords> make_unlink_records(smart_ptr<Node_Link_ListOfRecords> first, String const& firstTable,
                                                 smart_ptr<Node_Link_ListOfRecords> second, String const& secondTable,
-                                                bool each, String const& linkName, bool ifExists);
+                                                bool each, String const& linkName, bool ifExists,
+                                                I_DatabaseEx* database);
 
 // COPY LINKS: one source into one target, two sources into one target, one
 // source into two targets.
