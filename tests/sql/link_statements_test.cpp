@@ -474,6 +474,17 @@ TEST_F(LinkStatements, CopyLinksFillsOtherLinks) {
     // And joined again over it.
     Exec("COPY LINKS FROM ac AND bc TO mm");
     EXPECT_EQ(PairsOf("mm"), pairs);
+    // A split whose middle table refuses its second new record (a unique
+    // column the blank records fill alike) takes back the first one and
+    // its pairs: the statement is all or nothing.
+    Exec("CREATE TABLE m2 (x INTEGER UNIQUE DEFAULT 1)");
+    Exec("CREATE BINARY LINK am ON TABLES (a, m2) AS ONE TO MANY");
+    Exec("CREATE BINARY LINK bm ON TABLES (b, m2) AS ONE TO MANY");
+    EXPECT_EQ(ExecOurs("COPY LINKS FROM l1 TO am AND bm"), 0x23503u);
+    EXPECT_EQ(PairsOf("am"), Pairs{});
+    EXPECT_EQ(PairsOf("bm"), Pairs{});
+    EXPECT_EQ(ExecOurs("SELECT * FROM m2"), 0u);
+    EXPECT_EQ(Base()->get_Table(String("m2"))->get_RecordCount(), 0u);
     Reopen();
     EXPECT_EQ(PairsOf("l2"), pairs);
     EXPECT_EQ(PairsOf("mm"), pairs);

@@ -6,6 +6,8 @@
 #include "links/link_conversion.h"
 #include "sql/definition/node_create_link.h"
 #include "sql/sql_environment.h"
+#include "tables/change_log.h"
+#include "tables/i_table_ex.h"
 
 namespace orx::zsql {
 
@@ -18,6 +20,17 @@ smart_ptr<I_Link> Named(SqlEnvironment& env, String const& name) {
 }
 
 bool IsBinary(std::uint32_t kind) { return kind == kLink_Binary || kind == kLink_Binary2; }
+
+// A copy is all or nothing: one that fails part way (a record of the
+// middle table refused, a pair a target refuses) takes back every pair and
+// record it made before.
+template <class F>
+void Whole(I_Link& link, F&& copy) {
+    I_TableEx* table = link.get_Table(1);
+    StChangeScope scope(table ? table->get_DatabaseEx() : nullptr);
+    copy();
+    scope.Keep();
+}
 
 }  // namespace
 
@@ -42,14 +55,16 @@ void Node_Convert_Link::PreprocessSql(SqlEnvironment& env) {
 void Node_Convert_Link::ExecuteSql(SqlEnvironment&, Node_Explain*) {
     if (!mSource || !mTarget) throw xLinkError(0x81502, mSourceName);
     std::uint32_t const target = mTarget->get_Kind(), source = mSource->get_Kind();
-    if (target == kLink_OnValues && source == kLink_OnValues)
-        Convert_RDBData_To_RDB(mSource, mTarget);
-    else if (target == kLink_OnValues && (IsBinary(source) || source == kLink_ObjectPtr))
-        Convert_LinkOnRecIDsData_To_RDB(mSource, mTarget);
-    else if (IsBinary(target))
-        Convert_LinkData_To_BinaryLink(mSource, mTarget);
-    else if (target == kLink_ObjectPtr)
-        Convert_LinkData_To_ObjectPtr(mSource, mTarget);
+    Whole(*mTarget, [&] {
+        if (target == kLink_OnValues && source == kLink_OnValues)
+            Convert_RDBData_To_RDB(mSource, mTarget);
+        else if (target == kLink_OnValues && (IsBinary(source) || source == kLink_ObjectPtr))
+            Convert_LinkOnRecIDsData_To_RDB(mSource, mTarget);
+        else if (IsBinary(target))
+            Convert_LinkData_To_BinaryLink(mSource, mTarget);
+        else if (target == kLink_ObjectPtr)
+            Convert_LinkData_To_ObjectPtr(mSource, mTarget);
+    });
 }
 
 // ---- three links
@@ -72,7 +87,7 @@ void Node_Concat_Links::Check() { ConvertLinks_To_MM_Checks(mLinks[0], mLinks[1]
 
 void Node_Concat_Links::ExecuteSql(SqlEnvironment&, Node_Explain*) {
     if (!mLinks[2]) throw xLinkError(0x81502, mNames[2]);
-    Convert_LinksData_To_MM(mLinks[0], mLinks[1], mLinks[2]);
+    Whole(*mLinks[2], [&] { Convert_LinksData_To_MM(mLinks[0], mLinks[1], mLinks[2]); });
 }
 
 smart_ptr<I_Node> Node_Split_Link::Clone() { return smart_ptr<I_Node>(new Node_Split_Link(*this)); }
@@ -81,7 +96,7 @@ void Node_Split_Link::Check() { ConvertLink_Split_Checks(mLinks[0], mLinks[1], m
 
 void Node_Split_Link::ExecuteSql(SqlEnvironment&, Node_Explain*) {
     if (!mLinks[2]) throw xLinkError(0x81502, mNames[2]);
-    Convert_LinksData_Split_From_SingleLink(mLinks[0], mLinks[1], mLinks[2]);
+    Whole(*mLinks[1], [&] { Convert_LinksData_Split_From_SingleLink(mLinks[0], mLinks[1], mLinks[2]); });
 }
 
 }  // namespace orx::zsql
