@@ -137,6 +137,23 @@ TEST_F(DataChangeDifferential, TruncateEmptiesATableNoLinkHolds) {
     EXPECT_EQ(TablesDiffer(), "");
 }
 
+// A NULL the statement gives is stored as NULL where the column has a
+// default, from a query as from VALUES; a column the statement leaves out
+// takes its default (the standard's rule and SQLite's).
+TEST_F(DataChangeDifferential, AGivenNullIsStoredWhereTheColumnHasADefault) {
+    for (char const* text : {"CREATE TABLE dn (id INTEGER, b INTEGER DEFAULT 5, s VARCHAR(5) DEFAULT 'd')"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    for (char const* change : {"INSERT INTO dn SELECT 1, NULL, NULL", "INSERT INTO dn VALUES (2, NULL, NULL)",
+                               "INSERT INTO dn (id) SELECT 3", "INSERT INTO dn (id, s) SELECT 4, NULL",
+                               "INSERT INTO dn (b, id) VALUES (NULL, 5)"})
+        EXPECT_EQ(DiffersAsChange(change), "");
+    EXPECT_EQ(DiffersAsText("SELECT id, b, s FROM dn", nullptr, Compare::kMultiset), "");
+    Reopen();
+    EXPECT_EQ(DiffersAsText("SELECT id, b, s FROM dn", nullptr, Compare::kMultiset), "");
+}
+
 TEST_F(DataChangeDifferential, CasesAnswerAsSqlite) {
     LoadSchema(1, 12);
     ChangeCase const cases[] = {
