@@ -261,6 +261,12 @@ TEST_F(AggregateSelect, StatisticsAndBitsGiveTheirValues) {
         {{{I(6), I(0)}, {N, I(1)}}, "STDDEV(a), STDDEV(DISTINCT a), STDDEV(a) * 2", {Cell::Real(0.0), Cell::Real(0.0), Cell::Real(0.0)}},
         {{{N, I(1)}}, "STDDEV(a), STDDEV_POP(a), COVAR(a, b), CORR(a, b)", {N, N, N, N}},
         {{}, "STDDEV(a), COVAR(a, b), BIT_OR(a), FIRST(a)", {N, N, I(0), N}},
+        // Over no rows a constant argument is no value either.
+        {{}, "FIRST(7), LAST(7), GROUP_CONCAT('x'), STDDEV(7)", {N, N, N, N}},
+        {{{I(1), I(0)}, {I(2), I(0)}}, "FIRST(7), LAST('q')", {I(7), Cell::Text("q")}},
+        // Expressions are computed as plain columns are.
+        {{{I(1), I(2)}, {I(2), I(4)}, {I(3), I(6)}}, "COVAR(a + 1, b), CORR(a * 2, b - 1), COVAR(a, b * 2)",
+         {Cell::Real(4.0 / 3), Cell::Real(1.0), Cell::Real(8.0 / 3)}},
         {{{I(1), I(2)}, {I(2), I(4)}, {I(3), I(6)}}, "COVAR(a, b), CORR(a, b)", {Cell::Real(4.0 / 3), Cell::Real(1.0)}},
         {{{I(1), I(6)}, {I(2), I(4)}, {I(3), I(2)}}, "COVAR(a, b), CORR(a, b)",
          {Cell::Real(-4.0 / 3), Cell::Real(-1.0)}},
