@@ -102,8 +102,7 @@ protected:
 char const* const kSetUp =
     "CREATE TABLE t (id INTEGER, a VARCHAR(20), b INTEGER DEFAULT 7);"
     "INSERT INTO t (id, a, b) VALUES (1, 'x', 10), (2, NULL, 20), (3, 'zz', NULL);"
-    "CREATE TABLE u (k INTEGER);"
-    "CREATE VIEW uv AS SELECT k FROM u";
+    "CREATE TABLE u (k INTEGER)";
 
 struct ActionCase {
     char const* statement;
@@ -184,6 +183,8 @@ TEST_F(AlterTable, EachActionAsATableOfCases) {
         Run("DROP VIEW IF EXISTS uv");
         for (char const* name : {"t", "t2", "u"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
         Script(kSetUp);
+        // A view's name, which a table never takes.
+        Script("CREATE VIEW uv AS SELECT k FROM u");
         std::string const before = AllShapes();
         std::string const rowsBefore = Rows("SELECT * FROM t ORDER BY id");
         EXPECT_EQ(Run(c.statement), c.code);
@@ -285,7 +286,6 @@ TEST_F(AlterTable, AStatementOfSeveralActionsChangesTheTableWholeOrNotAtAll) {
     };
     for (StatementCase const& c : cases) {
         SCOPED_TRACE(c.statement);
-        Run("DROP VIEW IF EXISTS uv");
         for (char const* name : {"t", "t2", "u"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
         Script(kSetUp);
         std::string const before = AllShapes();
