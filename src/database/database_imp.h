@@ -355,8 +355,8 @@ public:
     smart_ptr<I_View> get_View(std::uint32_t position) const override;
     smart_ptr<I_View> get_View(String const& name) const override;
     smart_ptr<I_View> GetViewByID(std::int32_t id) const override;
-    smart_ptr<I_View> CreateView(String const& name, String const& text, ColumnName_List const* columns,
-                                 I_Node* query, bool temporary) override;
+    smart_ptr<I_View> CreateView(String const& name, String const& text, I_Node* columns, I_Node* query,
+                                 bool temporary) override;
     void DropView(smart_ptr<I_View> view) override;
     // Registers a view made elsewhere (the schema reader); once only.
     void AddView(smart_ptr<I_View> view);

@@ -26,7 +26,6 @@
 #include "zshared/strings/string.h"
 
 namespace orx {
-class ColumnName_List;
 class I_Node;
 }  // namespace orx
 
@@ -154,11 +153,11 @@ public:
     virtual smart_ptr<I_View> get_View(std::uint32_t position) const = 0;
     virtual smart_ptr<I_View> get_View(String const& name) const = 0;
     virtual smart_ptr<I_View> GetViewByID(std::int32_t id) const = 0;
-    // A view of its name and text; a compiled query or column names need
-    // the SQL engine (refused with 0xA000 until then). On a closed database
-    // the view is made but not registered.
-    virtual smart_ptr<I_View> CreateView(String const& name, String const& text, ColumnName_List const* columns,
-                                         I_Node* query, bool temporary) = 0;
+    // A view of its name and text, with the column names (a list of names)
+    // and the compiled query the SQL engine hands over, either may be null.
+    // On a closed database the view is made but not registered.
+    virtual smart_ptr<I_View> CreateView(String const& name, String const& text, I_Node* columns, I_Node* query,
+                                         bool temporary) = 0;
     // Drops the view with its triggers.
     virtual void DropView(smart_ptr<I_View> view) = 0;
 

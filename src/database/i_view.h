@@ -1,7 +1,8 @@
 // I_View: a named, stored query of a database. The database keeps a view's
-// name and SQL text in its schema; compiling the text into a query, column
-// names and a material table of its rows come with the SQL engine. A view
-// takes only INSTEAD OF triggers, one per record event.
+// name and SQL text in its schema; the SQL engine compiles the text into the
+// query the view keeps (with its column names, when the definition lists
+// them), prepares copies of it and may keep the view's rows in a material
+// table. A view takes only INSTEAD OF triggers, one per record event.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 namespace orx {
 
 class I_TableEx;
+class View_Statistics;
 
 class I_View : public I_Unknown {
 public:
@@ -36,11 +38,24 @@ public:
     virtual void RegisterTrigger(I_Trigger* trigger) = 0;
     virtual void UnRegisterTrigger(I_Trigger* trigger) = 0;
 
-    // The parsed query the view keeps. An empty one clears it, so the view
+    // The parsed query the view keeps; each read counts one use. Storing
+    // one drops the material table; an empty one also forgets the prepared
+    // query and resets whatever was compiled from this view, so the view
     // parses its text again (an object it reads changed or went).
-    virtual void put_Query(smart_ptr<I_Node> /*query*/) {}
-    // The table that holds the view's rows while they are materialised.
-    virtual I_TableEx* get_MaterialView() const { return nullptr; }
+    virtual smart_ptr<I_Node> get_Query() = 0;
+    virtual void put_Query(smart_ptr<I_Node> query) = 0;
+    // The last copy of the query prepared for a run.
+    virtual smart_ptr<I_Node> get_PreprocessedQuery() const = 0;
+    virtual void put_PreprocessedQuery(smart_ptr<I_Node> query) = 0;
+    // The column names the definition lists (a list of names), or null.
+    virtual smart_ptr<I_Node> get_ColumnNameList() const = 0;
+    virtual void put_ColumnNameList(smart_ptr<I_Node> columns) = 0;
+    // Counter 0: the reads of the query.
+    virtual View_Statistics const& get_Statistics() const = 0;
+    // The table that holds the view's rows, or null. A new one drops the
+    // old one from its database.
+    virtual I_TableEx* get_MaterialView() const = 0;
+    virtual void put_MaterialView(smart_ptr<I_TableEx> table) = 0;
 };
 
 }  // namespace orx

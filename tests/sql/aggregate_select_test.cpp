@@ -134,6 +134,56 @@ TEST_F(AggregateSelect, AnswersAsSqlite) {
     for (TextCase const& c : cases) EXPECT_EQ(DiffersAsText(c.ours, c.sqlite, c.mode), "") << c.ours;
 }
 
+// MIN and MAX of an indexed column over the whole table take the extreme
+// from the index: the same answer as the scan, with NULLs, a deleted
+// record, a record added after the index, and after a reopen; a WHERE or a
+// GROUP BY still scans its records.
+TEST_F(AggregateSelect, MinAndMaxOfIndexedColumnsAnswerAsTheirScan) {
+    char const* const whole = "SELECT MIN(x), MAX(x), MIN(y), MAX(y), MIN(s), MAX(s), MIN(n), MAX(n), MIN(k), MAX(k) FROM g";
+    TextCase const cases[] = {
+        {whole, nullptr, Compare::kOrdered},
+        {"SELECT MAX(x) * 2, MIN(DISTINCT s), COUNT(*) FROM g", nullptr, Compare::kOrdered},
+        {"SELECT MIN(x), MAX(s) FROM g WHERE id > 2", nullptr, Compare::kOrdered},
+        {"SELECT k, MIN(x), MAX(y) FROM g GROUP BY k", nullptr, Compare::kMultiset},
+        {"SELECT MIN(x), MAX(x) FROM g WHERE id > 100", nullptr, Compare::kOrdered},
+    };
+    auto check = [&] {
+        for (TextCase const& c : cases) EXPECT_EQ(DiffersAsText(c.ours, c.sqlite, c.mode), "") << c.ours;
+    };
+    smart_ptr<I_TableEx> t = db->get_BaseDatabase()->get_Table(String("g"));
+    for (char const* name : {"x", "y", "s", "n", "k"}) {
+        t->get_Field(String(name))->put_Indexed(true);
+        ASSERT_EQ(ExecSqlite((std::string("CREATE INDEX g_") + name + " ON g (" + name + ")").c_str()), SQLITE_OK);
+    }
+    check();
+    for (char const* change : {"INSERT INTO g (id, k, x, y, s) VALUES (10, 4, -50, 99.5, 'zz')",
+                               "DELETE FROM g WHERE id = 10", "UPDATE g SET x = NULL, s = NULL WHERE x < 0"}) {
+        SCOPED_TRACE(change);
+        ASSERT_EQ(ExecOurs(change), 0u);
+        ASSERT_EQ(ExecSqlite(change), SQLITE_OK);
+        check();
+    }
+    Reopen();
+    check();
+    ASSERT_EQ(ExecOurs("DELETE FROM g"), 0u);
+    ASSERT_EQ(ExecSqlite("DELETE FROM g"), SQLITE_OK);
+    check();
+}
+
+// Of texts that compare equal, MIN and MAX give the one a scan meets first,
+// with an index as without one.
+TEST_F(AggregateSelect, MinAndMaxOfEqualTextsAreTheFirstMetWithAnIndexToo) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE eq (id INTEGER, s VARCHAR(10))"), 0u);
+    ASSERT_EQ(ExecOurs("INSERT INTO eq VALUES (1, 'b'), (2, 'B'), (3, NULL), (4, 'a'), (5, 'A'), (6, 'c'), (7, 'C')"), 0u);
+    auto answer = [&] {
+        Rows const rows = RunOursText("SELECT MIN(s), MAX(s) FROM eq");
+        return rows.size() == 1 ? Show(rows[0]) : std::string("no row");
+    };
+    std::string const scanned = answer();
+    db->get_BaseDatabase()->get_Table(String("eq"))->get_Field(String("s"))->put_Indexed(true);
+    EXPECT_EQ(answer(), scanned);
+}
+
 TEST_F(AggregateSelect, RollupAnswersAsTheUnionOfItsLevels) {
     TextCase const cases[] = {
         {"SELECT k, s, COUNT(*), SUM(x), AVG(y), MIN(x), MAX(s) FROM g GROUP BY k, s WITH ROLLUP",

@@ -164,12 +164,15 @@ TEST_F(NameResolution, AViewIsMadeReadyByTheInstalledPreparer) {
     SetViewPreparer(nullptr);
     EXPECT_NE(view, nullptr);
     EXPECT_EQ(gPrepared, 1);
-    // A view beside a table of its name, if the database lets one be made, is refused.
-    smart_ptr<I_View> clash =
-        db->get_BaseDatabase()->CreateView(String("T"), String("CREATE VIEW T AS SELECT 1"), nullptr, nullptr, false);
-    if (db->get_BaseDatabase()->get_View(String("T"))) {
-        EXPECT_EQ(ErrorOf([&] { GetTableOrView(*env, String("T"), &table, &view); }), 0x51508u);
-    }
+    // A view never takes a table's name: every read of the name would be refused.
+    EXPECT_EQ(ErrorOf([&] {
+                  db->get_BaseDatabase()->CreateView(String("T"), String("CREATE VIEW T AS SELECT 1"), nullptr, nullptr,
+                                                     false);
+              }),
+              0x88502u);
+    EXPECT_FALSE(db->get_BaseDatabase()->get_View(String("T")));
+    GetTableOrView(*env, String("T"), &table, &view);
+    EXPECT_NE(table, nullptr);
 }
 
 TEST_F(NameResolution, DatabaseFilesAreSearchedInLowerCaseWithTheExtension) {

@@ -9,6 +9,10 @@
 
 #include "database/i_database.h"
 #include "database/i_view.h"
+#include "expressions/name_lists.h"
+#include "kernel/process/fake_client_handler.h"
+#include "kernel/process/process_settings.h"
+#include "sql/query_result.h"
 #include "grammar_rule_support.h"
 #include "kernel/errors/exceptions.h"
 #include "sql_differential.h"
@@ -362,6 +366,99 @@ TEST_F(Views, AViewOverADroppedTableNamesBoth) {
         ASSERT_EQ(e.get_ArgCount(), 2);
         EXPECT_EQ(String(e.get_Arg(0)).toUtf8(), "vc");
         EXPECT_EQ(String(e.get_Arg(1)).toUtf8(), "c");
+    }
+}
+
+// DROP VIEW RESTRICT refuses a view that another view or a procedure
+// reads, also after a reopen, before any statement read the views again;
+// without RESTRICT the view goes and a view that read it names both.
+TEST_F(Views, DropViewRestrictKeepsAViewThatIsRead) {
+    ASSERT_EQ(ExecOurs("CREATE VIEW va AS SELECT id, v FROM a"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE VIEW vb AS SELECT id FROM va WHERE v > 1"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE VIEW vs AS SELECT 1 AS n"), 0u);
+    std::string const rows = OursRows("SELECT id FROM vb ORDER BY id");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(ExecOurs("DROP VIEW va RESTRICT"), 0x23001u);
+        EXPECT_EQ(ExecOurs("DROP VIEW vs, va RESTRICT"), 0x23001u);
+        EXPECT_FALSE(db->get_BaseDatabase()->get_View(String("vs")));
+        ASSERT_EQ(ExecOurs("CREATE VIEW vs AS SELECT 1 AS n"), 0u);
+        EXPECT_EQ(OursRows("SELECT id FROM vb ORDER BY id"), rows);
+        Reopen();
+    }
+    // A view made again from another text reads what the new text reads.
+    ASSERT_EQ(ExecOurs("ALTER VIEW vb AS SELECT id FROM a"), 0u);
+    EXPECT_EQ(ExecOurs("CREATE PROCEDURE pv() BEGIN SELECT id FROM va; END"), 0u);
+    EXPECT_EQ(ExecOurs("DROP VIEW va RESTRICT"), 0x23001u);
+    ASSERT_EQ(ExecOurs("DROP PROCEDURE pv"), 0u);
+    EXPECT_EQ(ExecOurs("DROP VIEW va RESTRICT"), 0u);
+    EXPECT_EQ(ExecOurs("DROP VIEW vb RESTRICT"), 0u);
+
+    ASSERT_EQ(ExecOurs("CREATE VIEW va AS SELECT id FROM a"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE VIEW vb AS SELECT id FROM va"), 0u);
+    ASSERT_EQ(ExecOurs("DROP VIEW va"), 0u);
+    EXPECT_EQ(ErrorOf(db, "SELECT * FROM vb"), std::to_string(0x88508) + " [vb] [va]");
+}
+
+// The view keeps the query as parsed and the column names of its
+// definition; a reopened view parses its text at its first use. Each use
+// prepares a copy, so the kept query answers the same every time.
+TEST_F(Views, AViewKeepsItsParsedQueryAndColumnNames) {
+    ASSERT_EQ(ExecOurs("CREATE VIEW vc (x, y) AS SELECT id, k FROM a WHERE id < 4"), 0u);
+    auto view = [&] { return db->get_BaseDatabase()->get_View(String("vc")); };
+    auto names = [](smart_ptr<I_Node> const& list) {
+        std::string s;
+        auto* columns = dynamic_cast<ColumnName_List*>(list.get());
+        for (std::uint32_t i = 1; columns && i <= columns->get_Count(); ++i) s += columns->get_Name(i)->toUtf8() + " ";
+        return s;
+    };
+    EXPECT_EQ(names(view()->get_ColumnNameList()), "x y ");
+    std::int64_t const reads = view()->get_Statistics().Get(0);
+    std::string const rows = OursRows("SELECT x, y FROM vc ORDER BY x");
+    EXPECT_EQ(OursRows("SELECT x, y FROM vc ORDER BY x"), rows);
+    EXPECT_GE(view()->get_Statistics().Get(0), reads + 2);
+    Reopen();
+    EXPECT_FALSE(view()->get_ColumnNameList());
+    EXPECT_EQ(OursRows("SELECT x, y FROM vc ORDER BY x"), rows);
+    EXPECT_EQ(names(view()->get_ColumnNameList()), "x y ");
+    EXPECT_EQ(OursRows("SELECT COUNT(*) FROM vc"), "(3)");
+}
+
+// Under a host server CREATE VIEW and CREATE TRIGGER compile as the
+// client's own LazySQLCompilation says: on, a view over a missing table is
+// made and refused at its first read, a view of a table's name is refused
+// by the creation itself, and a trigger whose body cannot compile is made.
+TEST_F(Views, LazyCompilationIsTheClientsOwnUnderAHostServer) {
+    orx::test::FakeClientHandler client;
+    orx::test::ClientScope scope(&client);
+    bool const processWide = gLazySQLCompilation.load();
+    gLazySQLCompilation = false;
+    ASSERT_EQ(ExecOurs("SET PROPERTY LazySQLCompilation TO 1"), 0u);
+    EXPECT_EQ(ExecOurs("CREATE VIEW lz AS SELECT id FROM lz_none"), 0u);
+    EXPECT_EQ(ExecOurs("SELECT * FROM lz"), 0x88508u);
+    EXPECT_EQ(ExecOurs("CREATE VIEW a AS SELECT 1"), 0x88502u);
+    EXPECT_EQ(ExecOurs("CREATE TRIGGER lz_t AFTER INSERT ON c FOR EACH ROW BEGIN INSERT INTO lz_none VALUES (1); END"), 0u);
+    ASSERT_EQ(ExecOurs("DROP TRIGGER lz_t"), 0u);
+    ASSERT_EQ(ExecOurs("SET PROPERTY LazySQLCompilation TO 0"), 0u);
+    // The process-wide flag, on, does not make this client lazy.
+    gLazySQLCompilation = true;
+    EXPECT_EQ(ExecOurs("CREATE VIEW lz2 AS SELECT id FROM lz_none"), 0x70503u);
+    EXPECT_EQ(ExecOurs("CREATE VIEW a AS SELECT 1"), 0x51508u);
+    EXPECT_NE(ExecOurs("CREATE TRIGGER lz_t AFTER INSERT ON c FOR EACH ROW BEGIN INSERT INTO lz_none VALUES (1); END"), 0u);
+    gLazySQLCompilation = processWide;
+}
+
+// CREATE and DROP PROCEDURE look their name up quietly: a name still free
+// is no warning of the statement.
+TEST_F(Views, RoutineStatementsWarnOfNoFreeName) {
+    for (char const* text : {"CREATE PROCEDURE wp() BEGIN SELECT 1; END", "CREATE OR REPLACE PROCEDURE wp() BEGIN SELECT 2; END",
+                             "DROP PROCEDURE wp", "DROP PROCEDURE IF EXISTS wp",
+                             "CREATE FUNCTION wf() RETURNS INTEGER BEGIN RETURN 1; END", "DROP FUNCTION wf"}) {
+        SCOPED_TRACE(text);
+        smart_ptr<QueryResult> result = db->SqlQueryEx(String(text), 7);
+        ASSERT_TRUE(result);
+        for (std::uint32_t i = 1; result->get_Warnings() && i <= result->get_Warnings()->get_Count(); ++i)
+            ADD_FAILURE() << result->get_Warnings()->get_ItemAt(i).toUtf8();
     }
 }
 

@@ -1,8 +1,7 @@
 // Database_imp: the registry of views: a list with a name map that follows
 // the identifier case setting, IDs from 1 up, also for temporary views.
-// A view is kept by its name and text; compiling its query comes with the
-// SQL engine, and until then a view given a compiled query or column names
-// is refused.
+// A view is stored as its name and text; the compiled query and column
+// names the SQL engine hands over live with the object.
 #include <algorithm>
 #include <vector>
 
@@ -10,7 +9,9 @@
 #include "kernel/process/notification_center.h"
 #include "database/registries/view.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
+#include "zshared/containers/st_value_changer.h"
 
 namespace orx {
 
@@ -53,14 +54,22 @@ bool Database_imp::ChangeNameHashOf(I_View* view, String const& newName) {
     return mViews.Names().Change(view->get_Name(), newName, view);
 }
 
-smart_ptr<I_View> Database_imp::CreateView(String const& name, String const& text, ColumnName_List const* columns,
-                                           I_Node* query, bool temporary) {
+smart_ptr<I_View> Database_imp::CreateView(String const& name, String const& text, I_Node* columns, I_Node* query,
+                                           bool temporary) {
     std::lock_guard lock(mMutex);
     if (!isWellFormedName(name, false)) throw xViewError(0x88503, name);
     if (!temporary && IsReadOnlyOpen()) throw xDBError(0x51503);
     CheckViewNameIsUnique(this, name);
-    if (columns || query) throw xFeatureError(0xA000, String("View query without the SQL engine"));
-    smart_ptr<View> view(new View(this, mNextViewID++, name, text, temporary));
+    // Every read of a name both a table and a view have is refused: a view
+    // must not take a table's name.
+    bool table = false;
+    {
+        StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+        table = static_cast<bool>(get_Table(name));
+    }
+    if (table) throw xViewError(0x88502, name);
+    smart_ptr<View> view(new View(this, mNextViewID++, name, text, smart_ptr<I_Node>(columns), smart_ptr<I_Node>(query),
+                                  temporary));
     if (get_IsOpen()) {
         AddView(smart_ptr<I_View>(view.get()));
         // A temporary view leaves no item: it would come back nameless.
@@ -101,6 +110,10 @@ void Database_imp::DropView(smart_ptr<I_View> view) {
             mSchema->IncreaseObjectsChangesCounter();
     }
     String const name = view->get_Name();
+    // What was compiled from the view reads it no more: it parses its text
+    // again at its next use, and says then what it misses.
+    if (auto* goods = static_cast<I_Goods*>(view->QueryInterface(I_Goods::kIID))) goods->NotifyAllConsumers();
+    view->put_MaterialView(nullptr);
     mViews.Remove(view.get());
     Count(19);
     NotifySchemaChange(2, 3, name);

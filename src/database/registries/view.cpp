@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "database/i_schema.h"
 #include "kernel/errors/exceptions.h"
@@ -26,19 +27,59 @@ constexpr std::uint16_t kSlotEvents[3] = {kTriggerInsert, kTriggerUpdate, kTrigg
 View::View(I_DatabaseEx* database, String name)
     : I_SchemaStorable_Impl(kSysItem_View), mDatabase(database), mName(std::move(name)) {}
 
-View::View(I_DatabaseEx* database, std::int32_t id, String name, String const& text, bool temporary)
+View::View(I_DatabaseEx* database, std::int32_t id, String name, String const& text, smart_ptr<I_Node> columns,
+           smart_ptr<I_Node> query, bool temporary)
     : I_SchemaStorable_Impl(kSysItem_View),
       mDatabase(database),
       mID(id),
       mName(std::move(name)),
       mText(FixText(text)),
-      mTemporary(temporary) {}
+      mTemporary(temporary),
+      mQuery(std::move(query)),
+      mColumnNameList(std::move(columns)) {}
+
+View::~View() {
+    try {
+        put_MaterialView(nullptr);
+    } catch (...) {
+        // A view that goes cannot refuse to: its table is left to its database.
+    }
+    // While the object is whole: no goods may keep a pointer to it.
+    UnregisterFromAllGoods();
+}
 
 void* View::QueryInterface(unsigned int iid) const {
     auto* self = const_cast<View*>(this);
-    if (iid == I_View::kIID) return static_cast<I_View*>(self);
-    if (iid == I_SchemaStorable::kIID) return static_cast<I_SchemaStorable*>(self);
-    return nullptr;
+    switch (iid) {
+        case I_View::kIID: return static_cast<I_View*>(self);
+        case I_Goods::kIID: return static_cast<I_Goods*>(self);
+        case I_Consumer::kIID: return static_cast<I_Consumer*>(self);
+        case I_SchemaStorable::kIID: return static_cast<I_SchemaStorable*>(self);
+        case IID_I_ForeignPlugin: return static_cast<I_ForeignPlugin*>(self);
+        default: return nullptr;
+    }
+}
+
+smart_ptr<I_Node> View::get_Query() {
+    mStatistics.Increment(0);
+    return mQuery;
+}
+
+void View::put_Query(smart_ptr<I_Node> query) {
+    put_MaterialView(nullptr);
+    mQuery = std::move(query);
+    if (mQuery) return;
+    mPreprocessedQuery = nullptr;
+    NotifyAllConsumers();
+}
+
+void View::put_MaterialView(smart_ptr<I_TableEx> table) {
+    smart_ptr<I_TableEx> old = mMaterialView;
+    mMaterialView = table;
+    if (!old || old == table) return;
+    I_DatabaseEx* db = old->get_DatabaseEx();
+    auto* face = db ? static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)) : nullptr;
+    if (face && face->get_IsOpen()) face->DropTable(old);
 }
 
 String View::FixText(String const& text) {
@@ -70,6 +111,9 @@ void View::WriteText(I_Schema& schema) const {
 void View::put_Text(String const& text) {
     bool write = SchemaWriteTest();
     mText = FixText(text);
+    mQuery = nullptr;
+    mColumnNameList = nullptr;
+    put_MaterialView(nullptr);
     if (write) WriteText(*get_Schema());
 }
 
@@ -84,6 +128,7 @@ void View::put_Name(String const& name) {
     String const oldName = mName;
     mName = name;
     TellNameChanged(mDatabase, nullptr, this, nullptr, oldName, name);
+    NotifyAllGoods();
 }
 
 std::uint32_t View::get_TriggerCount() const {
@@ -121,12 +166,14 @@ void View::RegisterTrigger(I_Trigger* trigger) {
     if (!trigger) return;
     for (std::size_t i = 0; i < 3; ++i)
         if (trigger->get_TriggerEvents() & kSlotEvents[i]) mTriggers[i] = trigger;
+    AddGoods(static_cast<I_Goods*>(trigger->QueryInterface(I_Goods::kIID)));
 }
 
 void View::UnRegisterTrigger(I_Trigger* trigger) {
     if (!trigger) return;
     for (std::size_t i = 0; i < 3; ++i)
         if (trigger->get_TriggerEvents() & kSlotEvents[i]) mTriggers[i] = nullptr;
+    RemoveGoods(static_cast<I_Goods*>(trigger->QueryInterface(I_Goods::kIID)));
 }
 
 void View::WriteProperties() {

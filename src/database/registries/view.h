@@ -1,27 +1,43 @@
 // View: the database's view object: its ID, name and text, its place in the
-// schema (an item of kind View with "ID", "Name" and "ViewText"), and the
-// slots of its INSTEAD OF triggers, which it holds without references (the
-// database's trigger list keeps them).
+// schema (an item of kind View with "ID", "Name" and "ViewText"), the query
+// the SQL engine compiled from the text and its column names (neither is
+// stored: a reopened view parses its text again), the material table of its
+// rows, and the slots of its INSTEAD OF triggers, which it holds without
+// references (the database's trigger list keeps them). As a goods it tells
+// what was compiled from it when it changes; as a consumer it hears of the
+// objects its query reads and of its triggers.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "database/i_view.h"
+#include "kernel/logs/statistics.h"
+#include "kernel/objects/consumer_imp.h"
+#include "kernel/objects/goods_imp.h"
 #include "kernel/objects/schema_storable_impl.h"
+#include "tables/i_table_ex.h"
 #include "zshared/containers/noncopyable.h"
+#include "zshared/system/foreign_plugin.h"
 
 namespace orx {
 
 class I_DatabaseEx;
 
-class View final : public I_View, public I_SchemaStorable_Impl, noncopyable {
+class View final : public I_View,
+                   public Goods_Imp,
+                   public Consumer_Imp,
+                   public I_SchemaStorable_Impl,
+                   public ForeignPlugin_imp,
+                   noncopyable {
     ORX_IMPLEMENT_REFCOUNT
 public:
     // A view to be read from the schema.
     View(I_DatabaseEx* database, String name);
     // A new view; its text is normalised to a CREATE statement.
-    View(I_DatabaseEx* database, std::int32_t id, String name, String const& text, bool temporary);
+    View(I_DatabaseEx* database, std::int32_t id, String name, String const& text, smart_ptr<I_Node> columns,
+         smart_ptr<I_Node> query, bool temporary);
+    ~View() override;
 
     void* QueryInterface(unsigned int iid) const override;
 
@@ -31,6 +47,20 @@ public:
     String get_Text() const override { return mText; }
     void put_Text(String const& text) override;
     bool get_IsTemporary() const override { return mTemporary; }
+
+    smart_ptr<I_Node> get_Query() override;
+    void put_Query(smart_ptr<I_Node> query) override;
+    smart_ptr<I_Node> get_PreprocessedQuery() const override { return mPreprocessedQuery; }
+    void put_PreprocessedQuery(smart_ptr<I_Node> query) override { mPreprocessedQuery = std::move(query); }
+    smart_ptr<I_Node> get_ColumnNameList() const override { return mColumnNameList; }
+    void put_ColumnNameList(smart_ptr<I_Node> columns) override { mColumnNameList = std::move(columns); }
+    View_Statistics const& get_Statistics() const override { return mStatistics; }
+    I_TableEx* get_MaterialView() const override { return mMaterialView.get(); }
+    void put_MaterialView(smart_ptr<I_TableEx> table) override;
+
+    // Both sides of the dependency notices.
+    EObjectKind get_ObjectKind() const override { return kObjectKind_View; }
+    String DescribeSelf() const override { return String("view '") << mName << "'"; }
 
     std::uint32_t get_TriggerCount() const override;
     I_Trigger* get_Trigger(std::uint16_t event) const override;
@@ -56,6 +86,11 @@ private:
     String mName;
     String mText;
     bool mTemporary = false;
+    smart_ptr<I_Node> mQuery;
+    smart_ptr<I_Node> mPreprocessedQuery;
+    smart_ptr<I_Node> mColumnNameList;
+    smart_ptr<I_TableEx> mMaterialView;
+    View_Statistics mStatistics;
     // Insert, update, delete.
     std::array<I_Trigger*, 3> mTriggers{};
 };

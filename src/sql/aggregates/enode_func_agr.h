@@ -128,7 +128,7 @@ public:
     OrderByList* get_OrderBy() const { return mOrderBy.get(); }
     // Whether the first argument is a number that the walks may take from
     // numbers read ahead (not over a join storage); as integers or reals.
-    bool get_NumbersMayBeReadAhead(bool& integer) const;
+    virtual bool get_NumbersMayBeReadAhead(bool& integer) const;
     // The first argument's numbers at the selection's positions; null:
     // read at each walk. Given after SetSelection.
     void put_Numbers(std::shared_ptr<ArgumentNumbers const> numbers) { mNumbers = std::move(numbers); }

@@ -1,9 +1,13 @@
 // MIN and MAX: the least and the greatest non-NULL value of the group by
 // the values' own comparison; of equal values the one met first. NULL for
-// a group without a value. The result keeps the argument's kind.
+// a group without a value. The result keeps the argument's kind. Over a
+// whole table, an indexed field's index gives the extreme without a scan:
+// MIN at its first pair with a value, MAX at the first record of its last
+// key with a value (the record a scan would keep among equal values).
 #pragma once
 
 #include "expressions/bytes_choice.h"
+#include "indexes/i_index.h"
 #include "sql/aggregates/enode_func_agr.h"
 
 namespace orx::zsql {
@@ -17,8 +21,16 @@ public:
     ENode_Func_MinMax(ENode_Func_MinMax const& other) = default;
     std::uint32_t DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const override;
     void CalculateValue() override;
+    // Not when the index gives the value.
+    bool get_NumbersMayBeReadAhead(bool& integer) const override;
 
 private:
+    // The index of the argument field when the selection holds every record
+    // of the field's table in one group; null otherwise.
+    smart_ptr<I_Index> WholeTableIndex() const;
+    // The extreme through the index; false when none serves.
+    bool CalculateByIndex();
+
     bool mMax;
 };
 

@@ -13,6 +13,9 @@
 #include "sql/procedural/statement_text.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/view_expansion.h"
+#include "sql/query/view_query.h"
+#include "schema/i_consumer.h"
+#include "schema/i_goods.h"
 #include "sql/sql_environment.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/st_value_changer.h"
@@ -62,7 +65,7 @@ Node_ViewDef::Node_ViewDef(Node_ViewDef const& other)
       mOrReplace(other.mOrReplace),
       mIfNotExists(other.mIfNotExists),
       mTemporary(other.mTemporary),
-      mText(other.mText),
+        mText(other.mText),
       mPrepared(other.mPrepared) {}
 
 Node_ViewDef::~Node_ViewDef() = default;
@@ -87,7 +90,7 @@ void Node_ViewDef::Dump(I_OStream& stream) {
 }
 
 void Node_ViewDef::PreprocessSql(SqlEnvironment& env) {
-    if (gLazySQLCompilation) return;
+    if (GetLazySQLCompilationSetting()) return;
     PreprocessSqlEx(env);
     mPrepared = true;
 }
@@ -100,6 +103,7 @@ void Node_ViewDef::PreprocessSqlEx(SqlEnvironment& env) {
         if (db->get_Table(mName)) throw xDBError(0x51508, mName);
     }
     if (!mQuery) return;
+    if (!mStoredQuery) mStoredQuery = CopyNode(mQuery.get());
     auto own = std::make_unique<SqlEnvironment>(env.get_SqlDatabase(), env.mText, env.get_Values());
     own->put_Params(env.get_Params());
     own->put_QualifiedParams(env.get_QualifiedParams());
@@ -110,6 +114,7 @@ void Node_ViewDef::PreprocessSqlEx(SqlEnvironment& env) {
     // will reach is checked now.
     StViewExpansion defining(env.get_Database(), mName);
     query->PreprocessSql(*own);
+    mUsed = own->get_Goods() ? own->get_Goods() : smart_ptr<Environment::GoodsList>(new Environment::GoodsList(1, kNotOwnItems));
     query->ExecuteSql(*own, nullptr);
     smart_ptr<I_TableEx> rows = own->mCursor ? own->mCursor->get_Table() : nullptr;
     own->mCursor = nullptr;
@@ -141,15 +146,18 @@ void Node_ViewDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         // ALTER changes the text of the view in place: it stays the view it
         // was, temporary or not, with its triggers and properties.
         if (old && mAlter) {
-            old->put_Text(mText);
+            // What was compiled from the old query goes first.
             old->put_Query(nullptr);
+            old->put_Text(mText);
+            Keep(*old);
             SchemaChanged(env);
             return;
         }
         if (old) db->DropView(old);
     }
     try {
-        db->CreateView(mName, mText, nullptr, nullptr, mTemporary);
+        smart_ptr<I_View> made = db->CreateView(mName, mText, nullptr, nullptr, mTemporary);
+        if (made) Keep(*made);
     } catch (...) {
         // The old view comes back as it was.
         if (old) {
@@ -161,6 +169,23 @@ void Node_ViewDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         throw;
     }
     SchemaChanged(env);
+}
+
+// The parsed query and the column names go to the view, and, when the
+// statement was prepared, the view consumes what the query read in place of
+// what it read before (its triggers stay).
+void Node_ViewDef::Keep(I_View& view) {
+    if (mStoredQuery) view.put_Query(smart_ptr<I_Node>(CopyNode(mStoredQuery.get()).get()));
+    view.put_ColumnNameList(mColumns ? smart_ptr<I_Node>(CopyNode(mColumns.get()).get()) : nullptr);
+    if (!mUsed) return;
+    auto* consumer = static_cast<I_Consumer*>(view.QueryInterface(I_Consumer::kIID));
+    if (!consumer) return;
+    for (EObjectKind kind : {kObjectKind_Table, kObjectKind_View, kObjectKind_StoredProcedure, kObjectKind_Sequence,
+                             kObjectKind_Type, kObjectKind_Field})
+        consumer->RemoveAllGoods(kind);
+    for (std::uint32_t i = 1; mUsed && i <= mUsed->get_Count(); ++i)
+        if (I_Goods* goods = mUsed->get_ItemAt(i); goods && goods != view.QueryInterface(I_Goods::kIID))
+            consumer->AddGoods(goods);
 }
 
 // ---- DROP VIEW
@@ -181,11 +206,54 @@ void Node_ViewDrop::Dump(I_OStream& stream) {
 
 void Node_ViewDrop::PreprocessSql(SqlEnvironment&) {}
 
+namespace {
+
+// A view that has not been prepared since the database opened (or since
+// what it read changed) does not know what it reads yet: preparing it
+// tells. One that fails to prepare reads nothing that could go.
+void LearnWhatViewsRead(SqlEnvironment& env, I_Database& db) {
+    for (std::uint32_t i = 1; i <= db.get_ViewCount(); ++i) {
+        smart_ptr<I_View> view = db.get_View(i);
+        auto* consumer = view ? static_cast<I_Consumer*>(view->QueryInterface(I_Consumer::kIID)) : nullptr;
+        if (!consumer || consumer->get_GoodsCount() > 0) continue;
+        try {
+            StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+            ViewQuery compiled = CompileViewQuery(env, *view);
+            SqlEnvironment own(env.get_SqlDatabase(), String(), env.get_Values());
+            own.put_Parent(&env);
+            StViewExpansion expanding(env.get_Database(), view->get_Name());
+            compiled.query->PreprocessSql(own);
+            SetViewDependency(own, *view);
+            own.mCursor = nullptr;
+        } catch (xException const&) {
+        }
+    }
+}
+
+// Whether a view, trigger or procedure reads the view.
+bool IsRead(I_View& view) {
+    auto* goods = static_cast<I_Goods*>(view.QueryInterface(I_Goods::kIID));
+    for (std::uint32_t i = 1; goods && i <= goods->get_ConsumerCount(); ++i) {
+        I_Consumer* consumer = goods->get_Consumer(i);
+        EObjectKind const kind = consumer ? consumer->get_ObjectKind() : kObjectKind_Table;
+        if (kind == kObjectKind_View || kind == kObjectKind_Trigger || kind == kObjectKind_StoredProcedure) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void Node_ViewDrop::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     I_Database* db = KernelFace(env);
+    bool learnt = false;
     for (std::uint32_t i = 1; mNames && i <= mNames->get_Count(); ++i) {
         String const& name = *mNames->get_Name(i);
         if (smart_ptr<I_View> view = QuietView(*db, name)) {
+            if (mBehavior == kDropRestrict) {
+                if (!learnt) LearnWhatViewsRead(env, *db);
+                learnt = true;
+                if (IsRead(*view)) throw xConstraintError(0x23001);
+            }
             db->DropView(view);
             SchemaChanged(env);
         } else if (!mIfExists) {

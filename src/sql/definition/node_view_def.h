@@ -1,13 +1,16 @@
 // CREATE [OR REPLACE] [TEMPORARY] VIEW name [IF NOT EXISTS] [(columns)] AS
 // query, ALTER VIEW name [(columns)] AS query (Node_ViewDef), and DROP
-// VIEW [IF EXISTS] names (Node_ViewDrop). A view is kept as its name and
-// its statement's text; its query is compiled from the text each time a
-// statement uses it. Preparation checks the definition by preparing and
-// running the query once (unless lazy SQL compilation is on), so that OR
-// REPLACE and ALTER never drop a view for a definition that fails.
+// VIEW [IF EXISTS] names [CASCADE | RESTRICT] (Node_ViewDrop). A view is
+// stored as its name and its statement's text, and keeps the query as
+// parsed with its column names; each statement that uses it prepares a copy.
+// Preparation checks the definition by preparing and running the query once
+// (unless lazy SQL compilation is on), so that OR REPLACE and ALTER never
+// drop a view for a definition that fails; the view then consumes what the
+// query read.
 #pragma once
 
 #include "database/i_view.h"
+#include "expressions/environment.h"
 #include "expressions/name_lists.h"
 #include "sql/definition/definition_enums.h"
 #include "sql/query/node_query_expr.h"
@@ -48,6 +51,8 @@ public:
     Node_QueryExpr* get_Query() const { return mQuery.get(); }
 
 private:
+    void Keep(I_View& view);
+
     String mName;
     smart_ptr<ColumnName_List> mColumns;
     smart_ptr<Node_QueryExpr> mQuery;
@@ -57,6 +62,11 @@ private:
     bool mTemporary = false;
     String mText;
     bool mPrepared = false;
+    // The query as parsed, copied before its first preparation: what the
+    // view keeps.
+    smart_ptr<Node_QueryExpr> mStoredQuery;
+    // The schema objects the preparation read.
+    smart_ptr<Environment::GoodsList> mUsed;
 };
 
 class Node_ViewDrop : public SqlNode {
@@ -69,7 +79,8 @@ public:
     void Dump(I_OStream& stream) override;
     void PreprocessSql(SqlEnvironment& env) override;
     // Each name in order; xViewError 0x88501 for a missing one without IF
-    // EXISTS (the views before it are dropped).
+    // EXISTS, xConstraintError 0x23001 with RESTRICT for one that another
+    // view, trigger or procedure reads (the views before it are dropped).
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     ViewName_List* get_Names() const { return mNames.get(); }
     EDropBehavior get_Behavior() const { return mBehavior; }

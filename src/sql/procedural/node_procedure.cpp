@@ -129,6 +129,8 @@ void Node_Procedure_Def::PreprocessSql(SqlEnvironment& env) {
 }
 
 void Node_Procedure_Def::CreateProcedure_(SqlEnvironment& env, bool isFunction, ENode_TypeDef const* returnType) {
+    // Looking a name up that is free is no news to the statement's caller.
+    StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
     I_DatabaseEx* db = env.get_Database();
     if (!db) throw xStoredProcedureError(0x92501, mName);
     smart_ptr<I_StoredProcedure> existing;
@@ -250,6 +252,7 @@ void Node_ProcedureDropDef::DumpParts(I_OStream& stream, char const* title) {
 void Node_ProcedureDropDef::Dump(I_OStream& stream) { DumpParts(stream, "ProcedureDrop"); }
 
 void Node_ProcedureDropDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
     I_DatabaseEx* db = env.get_Database();
     smart_ptr<I_StoredProcedure> procedure = db ? db->get_StoredProcedure(mName) : nullptr;
     if (!procedure) {

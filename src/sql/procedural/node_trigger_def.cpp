@@ -184,7 +184,7 @@ void Node_Trigger_Def::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     MarkSchemaChanged(env);
     // A body that cannot compile would fail every time it fires: the
     // statement fails and leaves no trigger behind but the one it replaced.
-    if (made && !gLazySQLCompilation.load()) {
+    if (made && !GetLazySQLCompilationSetting()) {
         try {
             made->Prepare();
         } catch (...) {

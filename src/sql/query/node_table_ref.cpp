@@ -119,6 +119,7 @@ void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
         char16_t const* missing = e.get_Arg(0);
         throw xViewError(0x88508, mName, missing ? String(missing) : String());
     }
+    if (mView) SetViewDependency(*own, *mView);
     mQuery->ExecuteSql(*own, nullptr);
     smart_ptr<I_TableEx> rows = own->mCursor ? own->mCursor->get_Table() : nullptr;
     if (!rows) throw xFeatureError(0xA000, "Derived table without a result");

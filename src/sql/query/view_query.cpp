@@ -1,6 +1,9 @@
 #include "sql/query/view_query.h"
 
+#include "expressions/name_lists.h"
 #include "kernel/errors/exceptions.h"
+#include "schema/i_consumer.h"
+#include "sql/query/copy_node.h"
 #include "sql/i_sql_database.h"
 #include "sql/query/node_select.h"
 #include "sql/sql_environment.h"
@@ -71,16 +74,50 @@ bool SplitViewText(String const& text, String& query, std::vector<String>& colum
     return false;
 }
 
+namespace {
+
+std::vector<String> NamesOf(I_Node* list) {
+    std::vector<String> names;
+    if (auto* columns = dynamic_cast<ColumnName_List*>(list))
+        for (std::uint32_t i = 1; i <= columns->get_Count(); ++i)
+            if (String const* name = columns->get_Name(i)) names.push_back(*name);
+    return names;
+}
+
+}  // namespace
+
 ViewQuery CompileViewQuery(SqlEnvironment& env, I_View& view) {
     ViewQuery result;
-    String text;
-    if (!SplitViewText(view.get_Text(), text, result.columns)) throw xFeatureError(0xA000, String("View text without a query: ") << view.get_Name());
-    SqlParser parser;
-    smart_ptr<I_SqlNode> node = parser.ParseSingleCommand(env.get_SqlDatabase(), text);
-    auto* select = dynamic_cast<Node_Select*>(node.get());
-    if (!select || !select->get_Query()) throw xFeatureError(0xA000, String("View text without a query: ") << view.get_Name());
-    result.query = select->get_Query();
+    smart_ptr<I_Node> stored = view.get_Query();
+    auto* query = dynamic_cast<Node_QueryExpr*>(stored.get());
+    if (!query) {
+        // Read from the schema, or its text changed: the text gives the
+        // query, which the view keeps until something it reads changes.
+        String text;
+        std::vector<String> columns;
+        if (!SplitViewText(view.get_Text(), text, columns)) throw xFeatureError(0xA000, String("View text without a query: ") << view.get_Name());
+        SqlParser parser;
+        smart_ptr<I_SqlNode> node = parser.ParseSingleCommand(env.get_SqlDatabase(), text);
+        auto* select = dynamic_cast<Node_Select*>(node.get());
+        if (!select || !select->get_Query()) throw xFeatureError(0xA000, String("View text without a query: ") << view.get_Name());
+        smart_ptr<ColumnName_List> list;
+        if (!columns.empty()) {
+            list = new ColumnName_List();
+            for (String const& name : columns) list->Add(name);
+        }
+        stored = smart_ptr<I_Node>(select->get_Query());
+        view.put_Query(stored);
+        view.put_ColumnNameList(smart_ptr<I_Node>(list.get()));
+        query = select->get_Query();
+    }
+    // Each use prepares a copy of its own: the kept query stays as parsed.
+    result.query = CopyNode(query);
+    result.columns = NamesOf(view.get_ColumnNameList().get());
     return result;
+}
+
+void SetViewDependency(SqlEnvironment& env, I_View& view) {
+    if (auto* consumer = static_cast<I_Consumer*>(view.QueryInterface(I_Consumer::kIID))) SetDependency(env, *consumer);
 }
 
 }  // namespace orx::zsql

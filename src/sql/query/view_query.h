@@ -1,8 +1,10 @@
-// The query of a view, compiled from the view's stored text
-// ("CREATE [OR REPLACE] VIEW name [(columns)] AS query"): the query node
-// of the text after AS, and the column names written before it (empty when
-// none are). A text whose query does not compile is refused with the
-// parser's coded error, one without AS or whose statement is no query with 0xA000.
+// The query of a view: a fresh copy of the query the view keeps, and the
+// column names of its definition (empty when it lists none). A view that
+// keeps no query (read from the schema, or reset by a change of what it
+// reads) compiles its stored text ("CREATE [OR REPLACE] VIEW name
+// [(columns)] AS query") first and keeps the result. A text whose query
+// does not compile is refused with the parser's coded error, one without AS
+// or whose statement is no query with 0xA000.
 #pragma once
 
 #include <string>
@@ -21,6 +23,11 @@ struct ViewQuery {
 };
 
 ViewQuery CompileViewQuery(SqlEnvironment& env, I_View& view);
+
+// Makes the view a consumer of every schema object the environment's
+// preparation used: a change of one resets the view's query, and a drop
+// with RESTRICT sees the view among what reads it.
+void SetViewDependency(SqlEnvironment& env, I_View& view);
 
 // The parts of a stored view text, found outside quotes and parentheses:
 // the query text after the AS that follows the view's name and columns,

@@ -13,6 +13,8 @@
 #include "kernel/process/client_context.h"
 #include "database/database_fixture.h"
 #include "database/recording_trigger.h"
+#include "expressions/name_lists.h"
+#include "schema/schema_doubles.h"
 #include "support/error_of.h"
 
 namespace orx::test {
@@ -217,13 +219,73 @@ TEST_F(ViewsAndTriggers, ViewsKeepTheirTextAndTheirTriggers) {
     EXPECT_GT(db->CreateView(String("Later"), String("VIEW Later AS SELECT 4"), nullptr, nullptr, false)->get_ID(),
               tmp->get_ID());
 
-    // What needs the SQL engine is refused until it is there.
-    int dummy = 0;
-    EXPECT_EQ(ErrorOf([&] {
-                  db->CreateView(String("Q"), String("x"), reinterpret_cast<ColumnName_List const*>(&dummy),
-                                 nullptr, false);
-              }),
-              0xA000u);
+}
+
+// What the view keeps beside its stored text: the query and column names
+// handed to it, the count of the query's reads, and a material table that
+// goes from the database when the view forgets it.
+TEST_F(ViewsAndTriggers, AViewKeepsItsQueryColumnsAndMaterialTable) {
+    smart_ptr<I_Node> query(new ColumnName_List());
+    smart_ptr<I_Node> columns(new ColumnName_List());
+    smart_ptr<I_View> v = db->CreateView(String("V"), String("VIEW V (a) AS SELECT 1"), columns.get(), query.get(), false);
+    EXPECT_EQ(v->get_ColumnNameList(), columns);
+    EXPECT_EQ(v->get_Statistics().Get(0), 0);
+    EXPECT_EQ(v->get_Query(), query);
+    EXPECT_EQ(v->get_Query(), query);
+    EXPECT_EQ(v->get_Statistics().Get(0), 2);
+    EXPECT_FALSE(v->get_PreprocessedQuery());
+    v->put_PreprocessedQuery(query);
+
+    // A consumer compiled from the view hears of an emptied query.
+    smart_ptr<ConsumerDouble> reader(new ConsumerDouble(kObjectKind_View, "reader"));
+    reader->AddGoods(static_cast<I_Goods*>(v->QueryInterface(I_Goods::kIID)));
+    smart_ptr<I_TableEx> rows = db->CreateTable(String("rows_of_v"));
+    v->put_MaterialView(rows);
+    EXPECT_EQ(v->get_MaterialView(), rows.get());
+    v->put_Query(nullptr);
+    EXPECT_FALSE(v->get_Query());
+    EXPECT_FALSE(v->get_PreprocessedQuery());
+    EXPECT_FALSE(v->get_MaterialView());
+    EXPECT_FALSE(db->get_Table(String("rows_of_v")));
+    EXPECT_EQ(reader->mResets, 1);
+
+    // A new text forgets the query and the column names.
+    v->put_Query(query);
+    v->put_Text(String("VIEW V AS SELECT 2"));
+    EXPECT_FALSE(v->get_Query());
+    EXPECT_FALSE(v->get_ColumnNameList());
+    EXPECT_EQ(v->get_Text().toUtf8(), "CREATE VIEW V AS SELECT 2");
+}
+
+// Texts of up to 503 characters stay in the schema item's property, longer
+// ones go to the text storage: both come back as written; "REPLACE" counts
+// only before "VIEW"; a rename to the view's own name writes nothing.
+TEST_F(ViewsAndTriggers, ViewTextsComeBackAfterAReopen) {
+    auto textOf = [](std::size_t length) {
+        std::string t = "CREATE VIEW w" + std::to_string(length) + " AS SELECT 'REPLACE";
+        t += std::string(length - t.size() - 1, 'x') + "'";
+        return t;
+    };
+    for (std::size_t length : {503u, 504u, 5000u}) {
+        std::string const text = textOf(length);
+        ASSERT_EQ(text.size(), length);
+        db->CreateView(String::fromUtf8("w" + std::to_string(length)), String::fromUtf8(text), nullptr, nullptr, false);
+    }
+    smart_ptr<I_View> mixed = db->CreateView(String("Mixed"), String("create or replace view Mixed AS SELECT 1"),
+                                             nullptr, nullptr, false);
+    std::int32_t const id = mixed->get_ID();
+    mixed->put_Name(String("MIXED"));
+    EXPECT_EQ(mixed->get_Name().toUtf8(), "Mixed");
+    Reopen();
+    for (std::size_t length : {503u, 504u, 5000u}) {
+        smart_ptr<I_View> w = db->get_View(String::fromUtf8("w" + std::to_string(length)));
+        ASSERT_TRUE(w) << length;
+        EXPECT_EQ(w->get_Text().toUtf8(), textOf(length));
+        EXPECT_FALSE(w->get_Query());
+    }
+    ASSERT_TRUE(db->get_View(String("Mixed")));
+    EXPECT_EQ(db->get_View(String("Mixed"))->get_ID(), id);
+    EXPECT_EQ(db->get_View(String("Mixed"))->get_Text().toUtf8(), "CREATE OR REPLACE view Mixed AS SELECT 1");
 }
 
 TEST_F(ViewsAndTriggers, ReadOnlyDatabaseTakesOnlyTemporaryViews) {
