@@ -148,7 +148,11 @@ void GetTableOrView(SqlEnvironment& env, String const& name, I_TableEx** table, 
         if (warnings != 0) LogWarning("Table ( or view) is not found: ", name, true);
         return;
     }
-    env.AddGoods(static_cast<I_Goods*>(used->QueryInterface(I_Goods::kIID)));
+    // What a subquery or a view's query reads, the statement around it
+    // reads too.
+    I_Goods* goods = static_cast<I_Goods*>(used->QueryInterface(I_Goods::kIID));
+    int depth = 0;
+    for (Environment* e = &env; e && depth < 1000; e = e->get_Parent(), ++depth) e->AddGoods(goods);
 }
 
 }  // namespace orx::zsql

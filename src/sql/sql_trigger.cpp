@@ -73,7 +73,10 @@ struct SqlTrigger::Compiled {
 SqlTrigger::SqlTrigger(I_DatabaseEx* database, std::int32_t id, String name)
     : I_SchemaStorable_Impl(kSysItem_Trigger), mDatabase(database), mID(id), mName(std::move(name)) {}
 
-SqlTrigger::~SqlTrigger() = default;
+SqlTrigger::~SqlTrigger() {
+    // While the object is whole: no goods may keep a pointer to it.
+    UnregisterFromAllGoods();
+}
 
 std::uint64_t SqlTrigger::SchemaStamp() const {
     auto* db = dynamic_cast<Database_imp*>(mDatabase);
@@ -130,6 +133,7 @@ SqlTrigger::Compiled& SqlTrigger::CompiledAt(std::size_t level) {
     if (made->body) made->body->PreprocessSql(*made->env);
     if (made->when)
         if (smart_ptr<I_ENode> replaced = made->when->Preprocess(made->env.get())) made->when = replaced;
+    SetDependency(*made->env, *this);
     // The compilation itself may have counted a change (a view made ready).
     made->stamp = SchemaStamp();
     slot = std::move(made);
@@ -168,6 +172,7 @@ void SqlTrigger::ExecuteOver(I_TableEx& material, std::uint64_t number, RecID id
 void* SqlTrigger::QueryInterface(unsigned int iid) const {
     if (iid == I_SchemaStorable::kIID) return static_cast<I_SchemaStorable*>(const_cast<SqlTrigger*>(this));
     if (iid == I_Trigger::kIID) return static_cast<I_Trigger*>(const_cast<SqlTrigger*>(this));
+    if (iid == I_Consumer::kIID) return static_cast<I_Consumer*>(const_cast<SqlTrigger*>(this));
     return nullptr;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "database/i_database_ex.h"
+#include "kernel/objects/consumer_imp.h"
 #include "kernel/objects/i_trigger.h"
 #include "kernel/objects/schema_storable_impl.h"
 
@@ -24,13 +25,17 @@ namespace orx::zsql {
 
 class Node_Table_NonJoin;
 
-class SqlTrigger : public I_Trigger, public I_SchemaStorable_Impl {
+// A consumer of what its body and WHEN read: a change of one marks the
+// compiled body stale, and a drop with RESTRICT sees the trigger.
+class SqlTrigger : public I_Trigger, public Consumer_Imp, public I_SchemaStorable_Impl {
     ORX_IMPLEMENT_REFCOUNT
 public:
     SqlTrigger(I_DatabaseEx* database, std::int32_t id, String name);
     ~SqlTrigger() override;
 
     void* QueryInterface(unsigned int iid) const override;
+    EObjectKind get_ObjectKind() const override { return kObjectKind_Trigger; }
+    String DescribeSelf() const override { return String("trigger '") << mName << "'"; }
 
     String get_Name() const override { return mName; }
     std::int32_t get_ID() const override { return mID; }

@@ -112,6 +112,39 @@ TEST_F(QueryRowComparison, AnswersAsSqlite) {
     ExpectTextsAnswerAsSqlite(cases);
 }
 
+// A row IS NULL when every value is NULL and IS NOT NULL when none is (the
+// standard's rule; SQLite takes no row there, so its side spells it out);
+// a row BETWEEN two rows lies between them in the order of row comparisons.
+TEST_F(QueryRowComparison, RowsInIsNullAndBetweenAnswerAsTheirMeaning) {
+    std::vector<TextCase> const cases = {
+        {"SELECT r.id FROM r WHERE (r.x, r.y) IS NULL", "SELECT r.id FROM r WHERE r.x IS NULL AND r.y IS NULL"},
+        {"SELECT r.id FROM r WHERE (r.x, r.y) IS NOT NULL",
+         "SELECT r.id FROM r WHERE r.x IS NOT NULL AND r.y IS NOT NULL"},
+        {"SELECT r.id FROM r WHERE NOT ((r.x, r.y) IS NULL)",
+         "SELECT r.id FROM r WHERE NOT (r.x IS NULL AND r.y IS NULL)"},
+        {"SELECT r.id FROM r WHERE (r.x, r.y, r.s) IS NOT NULL OR r.id = 9",
+         "SELECT r.id FROM r WHERE (r.x IS NOT NULL AND r.y IS NOT NULL AND r.s IS NOT NULL) OR r.id = 9"},
+        {"SELECT r.id, ((r.x, r.d) IS NULL) FROM r", "SELECT r.id, (r.x IS NULL AND r.d IS NULL) FROM r"},
+        {"SELECT r.id FROM r WHERE (r.x, r.y) BETWEEN (1, 2) AND (2, 1)",
+         "SELECT r.id FROM r WHERE (r.x, r.y) >= (1, 2) AND (r.x, r.y) <= (2, 1)"},
+        {"SELECT r.id FROM r WHERE (r.x, r.y) NOT BETWEEN (1, 2) AND (2, 1)",
+         "SELECT r.id FROM r WHERE NOT ((r.x, r.y) >= (1, 2) AND (r.x, r.y) <= (2, 1))"},
+        {"SELECT r.id FROM r WHERE (r.x, r.y) BETWEEN (1, NULL) AND (2, 2)",
+         "SELECT r.id FROM r WHERE (r.x, r.y) >= (1, NULL) AND (r.x, r.y) <= (2, 2)"},
+        {"SELECT r.id FROM r WHERE (r.x + 1, r.y) BETWEEN (r.y, 1) AND (3, r.x)",
+         "SELECT r.id FROM r WHERE (r.x + 1, r.y) >= (r.y, 1) AND (r.x + 1, r.y) <= (3, r.x)"},
+        {"SELECT r.id, ((r.x, r.y, r.s) BETWEEN (1, 1, 'a') AND (2, 1, 'z')) FROM r",
+         "SELECT r.id, ((r.x, r.y, r.s) >= (1, 1, 'a') AND (r.x, r.y, r.s) <= (2, 1, 'z')) FROM r"},
+        {"SELECT r.id, q.id2 FROM r JOIN q ON q.id = r.id WHERE (r.x, q.y) BETWEEN (q.x, 1) AND (2, r.y)",
+         "SELECT r.id, q.id2 FROM r JOIN q ON q.id = r.id WHERE (r.x, q.y) >= (q.x, 1) AND (r.x, q.y) <= (2, r.y)"},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+    for (char const* refused : {"SELECT r.id FROM r WHERE (r.x, r.y) BETWEEN (1) AND (2, 3)",
+                                "SELECT r.id FROM r WHERE (r.x, r.y) BETWEEN (1, 2, 3) AND (1, 2, 3)",
+                                "SELECT r.id FROM r WHERE r.x BETWEEN (1, 2) AND (2, 3)"})
+        EXPECT_EQ(TextFails(refused), 0x21503u) << refused;
+}
+
 // Random rows of one to three values (columns, constants, NULL) compared by
 // a random operator, over a random table with NULLs and repeated values.
 TEST_F(QueryRowComparison, RandomRowsAnswerAsSqlite) {

@@ -241,7 +241,6 @@ TEST_F(TreeConditionRules, FormsWithoutANodeAndMalformedTreesAreRefused) {
     } const cases[] = {
         {Spine(Cmp("'*='", Num(1) + " " + Num(2), Num(1) + " " + Num(2))),
          "error 0xA000 Row values in outer-join comparisons"},
-        {Spine("(PRED_NULL " + Row(Num(1) + " " + Num(2)) + ")"), "error 0xA000 Row values in IS NULL"},
         {Spine("(PRED_IN " + Row(Num(1) + " " + Num(2)) + " (IN_PREDICATE_VALUE " + Num(1) + "))"),
          "error 0xA000 Row values in IN"},
         {Spine("(PRED_LIKE " + Row(Str("a") + " " + Str("b")) + " " + Str("a%") + ")"),

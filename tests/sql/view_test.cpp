@@ -369,8 +369,8 @@ TEST_F(Views, AViewOverADroppedTableNamesBoth) {
     }
 }
 
-// DROP VIEW RESTRICT refuses a view that another view or a procedure
-// reads, also after a reopen, before any statement read the views again;
+// DROP VIEW RESTRICT refuses a view that another view, a procedure or a
+// trigger reads, also after a reopen, before any statement read the views again;
 // without RESTRICT the view goes and a view that read it names both.
 TEST_F(Views, DropViewRestrictKeepsAViewThatIsRead) {
     ASSERT_EQ(ExecOurs("CREATE VIEW va AS SELECT id, v FROM a"), 0u);
@@ -388,11 +388,23 @@ TEST_F(Views, DropViewRestrictKeepsAViewThatIsRead) {
     }
     // A view made again from another text reads what the new text reads.
     ASSERT_EQ(ExecOurs("ALTER VIEW vb AS SELECT id FROM a"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE VIEW vq AS SELECT id FROM a WHERE id IN (SELECT id FROM va)"), 0u);
+    EXPECT_EQ(ExecOurs("DROP VIEW va RESTRICT"), 0x23001u);
+    ASSERT_EQ(ExecOurs("DROP VIEW vq"), 0u);
     EXPECT_EQ(ExecOurs("CREATE PROCEDURE pv() BEGIN SELECT id FROM va; END"), 0u);
     EXPECT_EQ(ExecOurs("DROP VIEW va RESTRICT"), 0x23001u);
     ASSERT_EQ(ExecOurs("DROP PROCEDURE pv"), 0u);
+    // A trigger whose body reads the view keeps it, also after a reopen;
+    // the view's own INSTEAD OF trigger goes with it.
+    ASSERT_EQ(ExecOurs("CREATE TRIGGER tv AFTER INSERT ON c FOR EACH ROW BEGIN DELETE FROM b WHERE b.ak IN (SELECT id FROM va); END"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TRIGGER vi INSTEAD OF INSERT ON vb FOR EACH ROW BEGIN END"), 0u);
+    EXPECT_EQ(ExecOurs("DROP VIEW va RESTRICT"), 0x23001u);
+    Reopen();
+    EXPECT_EQ(ExecOurs("DROP VIEW va RESTRICT"), 0x23001u);
+    ASSERT_EQ(ExecOurs("DROP TRIGGER tv"), 0u);
     EXPECT_EQ(ExecOurs("DROP VIEW va RESTRICT"), 0u);
     EXPECT_EQ(ExecOurs("DROP VIEW vb RESTRICT"), 0u);
+    EXPECT_FALSE(db->get_BaseDatabase()->get_Trigger(String("vi")));
 
     ASSERT_EQ(ExecOurs("CREATE VIEW va AS SELECT id FROM a"), 0u);
     ASSERT_EQ(ExecOurs("CREATE VIEW vb AS SELECT id FROM va"), 0u);

@@ -208,9 +208,9 @@ void Node_ViewDrop::PreprocessSql(SqlEnvironment&) {}
 
 namespace {
 
-// A view that has not been prepared since the database opened (or since
-// what it read changed) does not know what it reads yet: preparing it
-// tells. One that fails to prepare reads nothing that could go.
+// A view or trigger that has not been prepared since the database opened
+// (or since what it read changed) does not know what it reads yet:
+// preparing it tells. One that fails to prepare reads nothing that could go.
 void LearnWhatViewsRead(SqlEnvironment& env, I_Database& db) {
     for (std::uint32_t i = 1; i <= db.get_ViewCount(); ++i) {
         smart_ptr<I_View> view = db.get_View(i);
@@ -228,14 +228,29 @@ void LearnWhatViewsRead(SqlEnvironment& env, I_Database& db) {
         } catch (xException const&) {
         }
     }
+    for (std::uint32_t i = 1; i <= db.get_TriggerCount(); ++i) {
+        smart_ptr<I_Trigger> trigger = db.get_Trigger(i);
+        auto* consumer = trigger ? static_cast<I_Consumer*>(trigger->QueryInterface(I_Consumer::kIID)) : nullptr;
+        if (!consumer || consumer->get_GoodsCount() > 0) continue;
+        try {
+            StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+            trigger->Prepare();
+        } catch (xException const&) {
+        }
+    }
 }
 
-// Whether a view, trigger or procedure reads the view.
+// Whether a view, trigger or procedure reads the view (its own triggers go
+// with it).
 bool IsRead(I_View& view) {
     auto* goods = static_cast<I_Goods*>(view.QueryInterface(I_Goods::kIID));
     for (std::uint32_t i = 1; goods && i <= goods->get_ConsumerCount(); ++i) {
         I_Consumer* consumer = goods->get_Consumer(i);
         EObjectKind const kind = consumer ? consumer->get_ObjectKind() : kObjectKind_Table;
+        if (kind == kObjectKind_Trigger)
+            if (auto* trigger = static_cast<I_Trigger*>(consumer->QueryInterface(I_Trigger::kIID));
+                trigger && trigger->get_TriggeringView() == &view)
+                continue;
         if (kind == kObjectKind_View || kind == kObjectKind_Trigger || kind == kObjectKind_StoredProcedure) return true;
     }
     return false;

@@ -1,6 +1,7 @@
 #include "sql/nodes/predicate_factories.h"
 
 #include "kernel/errors/exceptions.h"
+#include "planner/predicates/enode_pred_and.h"
 #include "planner/predicates/enode_pred_not.h"
 #include "planner/predicates/enode_pred_regex.h"
 #include "planner/predicates/enode_pred_test.h"
@@ -22,6 +23,20 @@ smart_ptr<I_ENode> First(smart_ptr<ENodeList> const& row) { return row->get_Item
 smart_ptr<I_ENode> Single(smart_ptr<ENodeList> const& row, char const* form) {
     if (Degree(row) != 1) RefuseRow(form);
     return First(row);
+}
+
+// A row of fresh copies of the elements: one row serves two conditions.
+smart_ptr<ENodeList> CopyRow(smart_ptr<ENodeList> const& row) {
+    smart_ptr<ENodeList> copy(new ENodeList(Degree(row), kOwnItems));
+    for (std::uint32_t i = 1; i <= Degree(row); ++i) copy->AddItem(row->get_ItemAt(i)->CloneORX());
+    return copy;
+}
+
+smart_ptr<I_ENode> BothOf(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b) {
+    smart_ptr<ArgumentList> both(new ArgumentList(2, kOwnItems));
+    both->AddItem(std::move(a));
+    both->AddItem(std::move(b));
+    return make_enode_pred_and(both);
 }
 
 }  // namespace
@@ -53,15 +68,24 @@ smart_ptr<I_ENode> make_enode_pred_distinct(smart_ptr<ENodeList> left, smart_ptr
     return make_enode_pred_row_cmp(std::move(left), std::move(right), negated ? kRowNotDistinct : kRowDistinct);
 }
 
+// A row IS NULL when each of its values is, and IS NOT NULL when none is:
+// (1, NULL) is neither.
 smart_ptr<I_ENode> make_enode_pred_isnull(smart_ptr<ENodeList> row, bool negated) {
-    return orx::make_enode_pred_isnull(Single(row, "IS NULL"), negated);
+    if (Degree(row) <= 1) return orx::make_enode_pred_isnull(Single(row, "IS NULL"), negated);
+    smart_ptr<ArgumentList> each(new ArgumentList(Degree(row), kOwnItems));
+    for (std::uint32_t i = 1; i <= Degree(row); ++i) each->AddItem(orx::make_enode_pred_isnull(row->get_ItemAt(i), negated));
+    return make_enode_pred_and(each);
 }
 
 smart_ptr<I_ENode> make_enode_pred_between(smart_ptr<ENodeList> row, smart_ptr<ENodeList> low,
                                            smart_ptr<ENodeList> high, bool negated) {
-    // The low bound decides; a longer tested row gives its first value.
-    if (Degree(low) != 1) RefuseRow("BETWEEN");
-    return orx::make_enode_pred_between(Single(row, "BETWEEN"), First(low), Single(high, "BETWEEN"), negated);
+    if (Degree(row) == 1 && Degree(low) == 1 && Degree(high) == 1)
+        return orx::make_enode_pred_between(First(row), First(low), First(high), negated);
+    // Rows: low <= row <= high in the order of row comparisons.
+    if (Degree(row) == 0 || Degree(low) != Degree(row) || Degree(high) != Degree(row)) throw xCardinalitySQLError(0x21503);
+    smart_ptr<I_ENode> within = BothOf(make_enode_pred_row_cmp(CopyRow(row), std::move(low), kPredGreaterEqual),
+                                       make_enode_pred_row_cmp(std::move(row), std::move(high), kPredLessEqual));
+    return negated ? smart_ptr<I_ENode>(new ENode_Pred_Not(std::move(within))) : within;
 }
 
 smart_ptr<I_ENode> make_enode_pred_in(smart_ptr<ENodeList> row, smart_ptr<ENodeList> values, bool negated) {
