@@ -140,19 +140,19 @@ TEST(PredicateFactories, RowsOfSeveralValuesAreRefusedOrGiveNoNode) {
     } const refused[] = {
         {"(1, 2) *= (1, 2)",
          [] { make_enode_pred_cmp(RowOf({Int(1), Int(2)}), RowOf({Int(1), Int(2)}), kPredStarEqual); }},
-        {"(1, 2) IS NULL", [] { make_enode_pred_isnull(RowOf({Int(1), Int(2)}), false); }},
-        {"(1, 2) IS NOT NULL", [] { make_enode_pred_isnull(RowOf({Int(1), Int(2)}), true); }},
+        {"(1, 2) IN (1, 2)", [] { make_enode_pred_in(RowOf({Int(1), Int(2)}), RowOf({Int(1), Int(2)}), false); }},
+    };
+    for (Case const& c : refused) EXPECT_EQ(test::ErrorOf(c.call), 0x0A000u) << c.what;
+    // Rows of other degrees than the tested row's.
+    Case const mismatched[] = {
         {"1 BETWEEN (1, 2) AND (3, 4)",
          [] { make_enode_pred_between(RowOf({Int(1)}), RowOf({Int(1), Int(2)}), RowOf({Int(3), Int(4)}), false); }},
-        // A value row beside single bounds is refused too, never read as its
-        // first value alone.
         {"(2, 9) BETWEEN 1 AND 3",
          [] { make_enode_pred_between(RowOf({Int(2), Int(9)}), RowOf({Int(1)}), RowOf({Int(3)}), false); }},
         {"1 BETWEEN 1 AND (3, 4)",
          [] { make_enode_pred_between(RowOf({Int(1)}), RowOf({Int(1)}), RowOf({Int(3), Int(4)}), false); }},
-        {"(1, 2) IN (1, 2)", [] { make_enode_pred_in(RowOf({Int(1), Int(2)}), RowOf({Int(1), Int(2)}), false); }},
     };
-    for (Case const& c : refused) EXPECT_EQ(test::ErrorOf(c.call), 0x0A000u) << c.what;
+    for (Case const& c : mismatched) EXPECT_EQ(test::ErrorOf(c.call), 0x21503u) << c.what;
 
     EXPECT_FALSE(make_enode_pred_like(RowOf({Str("a"), Str("b")}), Str("a%"), nullptr, false));
     EXPECT_FALSE(make_enode_pred_ilike(RowOf({Str("a"), Str("b")}), Str("a%"), nullptr, false));

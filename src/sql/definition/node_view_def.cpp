@@ -240,9 +240,9 @@ void LearnWhatViewsRead(SqlEnvironment& env, I_Database& db) {
     }
 }
 
-// Whether a view, trigger or procedure reads the view (its own triggers go
-// with it).
-bool IsRead(I_View& view) {
+// The view, trigger or procedure that reads the view, or null (its own
+// triggers go with it).
+I_Consumer* ReaderOf(I_View& view) {
     auto* goods = static_cast<I_Goods*>(view.QueryInterface(I_Goods::kIID));
     for (std::uint32_t i = 1; goods && i <= goods->get_ConsumerCount(); ++i) {
         I_Consumer* consumer = goods->get_Consumer(i);
@@ -251,9 +251,9 @@ bool IsRead(I_View& view) {
             if (auto* trigger = static_cast<I_Trigger*>(consumer->QueryInterface(I_Trigger::kIID));
                 trigger && trigger->get_TriggeringView() == &view)
                 continue;
-        if (kind == kObjectKind_View || kind == kObjectKind_Trigger || kind == kObjectKind_StoredProcedure) return true;
+        if (kind == kObjectKind_View || kind == kObjectKind_Trigger || kind == kObjectKind_StoredProcedure) return consumer;
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace
@@ -267,7 +267,8 @@ void Node_ViewDrop::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
             if (mBehavior == kDropRestrict) {
                 if (!learnt) LearnWhatViewsRead(env, *db);
                 learnt = true;
-                if (IsRead(*view)) throw xConstraintError(0x23001);
+                if (I_Consumer* reader = ReaderOf(*view))
+                    throw xConstraintError(0x23001, String("view '") << name << "' is read by " << reader->DescribeSelf());
             }
             db->DropView(view);
             SchemaChanged(env);
