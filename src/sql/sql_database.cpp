@@ -9,6 +9,7 @@
 #include "sql/events/event_table.h"
 #include "sql/i_cursor.h"
 #include "sql/local_connection.h"
+#include "sql/out_of_memory.h"
 #include "sql/query_result.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
@@ -84,12 +85,14 @@ smart_ptr<I> TakeIfAlive(I* face, Object const* object) {
 // ---- statements ----------------------------------------------------------------
 
 smart_ptr<I_SqlStatement> SqlDatabase::CreateStatement(String const& text) {
-    auto* made = new SqlStatement(this, text);
-    smart_ptr<I_SqlStatement> statement(made);
-    std::lock_guard<std::mutex> lock(mObjectsMutex);
-    mStatements.push_back(made);
-    mHasStatements = true;
-    return statement;
+    return RunCodingOutOfMemory("CreateStatement", [&] {
+        auto* made = new SqlStatement(this, text);
+        smart_ptr<I_SqlStatement> statement(made);
+        std::lock_guard<std::mutex> lock(mObjectsMutex);
+        mStatements.push_back(made);
+        mHasStatements = true;
+        return statement;
+    });
 }
 
 void SqlDatabase::RemoveStatement(I_SqlStatement& statement) {
@@ -117,13 +120,17 @@ std::uint32_t SqlDatabase::get_StatementCount() const {
 smart_ptr<I_Cursor> SqlDatabase::SqlSelect(String const& text, ECursorLocation location, ELockType lock,
                                            ECursorDirection direction, smart_ptr<BindValues> bindings) {
     CheckCursorMode(location, lock);
-    SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
-    return parser->SqlSelect(this, text, location, lock, direction, std::move(bindings));
+    return RunCodingOutOfMemory("SqlSelect", [&] {
+        SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+        return parser->SqlSelect(this, text, location, lock, direction, std::move(bindings));
+    });
 }
 
 std::uint32_t SqlDatabase::SqlExecute(String const& text, smart_ptr<BindValues> bindings) {
-    SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
-    return parser->SqlExecute(this, text, std::move(bindings));
+    return RunCodingOutOfMemory("SqlExecute", [&] {
+        SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+        return parser->SqlExecute(this, text, std::move(bindings));
+    });
 }
 
 std::uint32_t SqlDatabase::SqlExecute(String const& text, smart_ptr<BindColumns> columns) {
@@ -136,28 +143,35 @@ std::uint32_t SqlDatabase::SqlExecute(String const& text, smart_ptr<BindColumns>
         if (n < rows) throw xCardinalitySQLError(0x21501);
         if (n > rows) throw xCardinalitySQLError(0x21502);
     }
-    std::uint32_t total = 0;
-    for (std::uint32_t r = 1; r <= rows; ++r) {
-        smart_ptr<BindValues> row(new BindValues(10, kOwnItems));
-        for (std::uint32_t p = 1; p <= columns->get_Count(); ++p) row->AddItem(columns->get_ItemAt(p)->get_ItemAt(r));
-        total += SqlExecute(text, row);
-    }
-    return total;
+    return RunCodingOutOfMemory("SqlExecute", [&] {
+        std::uint32_t total = 0;
+        for (std::uint32_t r = 1; r <= rows; ++r) {
+            smart_ptr<BindValues> row(new BindValues(10, kOwnItems));
+            for (std::uint32_t p = 1; p <= columns->get_Count(); ++p)
+                row->AddItem(columns->get_ItemAt(p)->get_ItemAt(r));
+            total += SqlExecute(text, row);
+        }
+        return total;
+    });
 }
 
 smart_ptr<QueryResult> SqlDatabase::SqlQuery(String const& text, ECursorLocation location, ELockType lock,
                                              ECursorDirection direction, smart_ptr<BindValues> bindings) {
     CheckCursorMode(location, lock);
-    SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
-    return parser->SqlQuery(this, text, location, lock, direction, std::move(bindings));
+    return RunCodingOutOfMemory("SqlQuery", [&] {
+        SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+        return parser->SqlQuery(this, text, location, lock, direction, std::move(bindings));
+    });
 }
 
 smart_ptr<QueryResult> SqlDatabase::SqlQueryEx(String const& text, std::uint16_t flags, ECursorLocation location,
                                                ELockType lock, ECursorDirection direction,
                                                smart_ptr<BindValues> bindings) {
     CheckCursorMode(location, lock);
-    SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
-    return parser->SqlQueryEx(this, text, flags, location, lock, direction, std::move(bindings));
+    return RunCodingOutOfMemory("SqlQueryEx", [&] {
+        SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+        return parser->SqlQueryEx(this, text, flags, location, lock, direction, std::move(bindings));
+    });
 }
 
 // ---- cursors -----------------------------------------------------------------------

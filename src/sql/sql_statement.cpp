@@ -13,6 +13,7 @@
 #include "sql/secret_texts.h"
 #include "sql/i_sql_database.h"
 #include "sql/local_connection.h"
+#include "sql/out_of_memory.h"
 #include "sql/query_result.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
@@ -351,88 +352,96 @@ void SqlStatement::SqlQuery_(QueryResult& result, ECursorLocation location, ELoc
 }
 
 smart_ptr<I_Cursor> SqlStatement::SqlSelect(ECursorLocation location, ELockType lock, ECursorDirection direction) {
-    CheckValid();
-    CheckSingleRow("Using multi-row binding in SqlSelect()");
-    QueryResult result;
-    StDatabaseSerial serial(SerialOf(mDatabase));
-    MakePlanReady(mRows && mRows->get_Count() ? mRows->get_ItemAt(1) : nullptr);
-    SqlQuery_(result, location, lock, direction);
-    return result.get_AsCursor();
+    return RunCodingOutOfMemory("SqlSelect", [&]() -> smart_ptr<I_Cursor> {
+        CheckValid();
+        CheckSingleRow("Using multi-row binding in SqlSelect()");
+        QueryResult result;
+        StDatabaseSerial serial(SerialOf(mDatabase));
+        MakePlanReady(mRows && mRows->get_Count() ? mRows->get_ItemAt(1) : nullptr);
+        SqlQuery_(result, location, lock, direction);
+        return result.get_AsCursor();
+    });
 }
 
 smart_ptr<QueryResult> SqlStatement::SqlQuery(ECursorLocation location, ELockType lock, ECursorDirection direction) {
-    CheckValid();
-    CheckSingleRow("Using multi-row binding in SqlQuery()");
-    smart_ptr<QueryResult> result(new QueryResult);
-    StDatabaseSerial serial(SerialOf(mDatabase));
-    MakePlanReady(mRows && mRows->get_Count() ? mRows->get_ItemAt(1) : nullptr);
-    SqlQuery_(*result, location, lock, direction);
-    return result;
+    return RunCodingOutOfMemory("SqlQuery", [&]() -> smart_ptr<QueryResult> {
+        CheckValid();
+        CheckSingleRow("Using multi-row binding in SqlQuery()");
+        smart_ptr<QueryResult> result(new QueryResult);
+        StDatabaseSerial serial(SerialOf(mDatabase));
+        MakePlanReady(mRows && mRows->get_Count() ? mRows->get_ItemAt(1) : nullptr);
+        SqlQuery_(*result, location, lock, direction);
+        return result;
+    });
 }
 
 smart_ptr<QueryResult> SqlStatement::SqlQueryEx(std::uint16_t flags, ECursorLocation location, ELockType lock,
                                                 ECursorDirection direction) {
-    CheckValid();
-    CheckSingleRow("Using multi-row binding in SqlQueryEx()");
-    smart_ptr<QueryResult> result(new QueryResult(flags));
-    StDatabaseSerial serial(SerialOf(mDatabase));
-    MakePlanReady(mRows && mRows->get_Count() ? mRows->get_ItemAt(1) : nullptr);
-    InitQueryOptions(result->get_Warnings(), result->get_Tunes(), result->get_Outputs());
-    try {
-        SqlQuery_(*result, location, lock, direction);
-    } catch (...) {
+    return RunCodingOutOfMemory("SqlQueryEx", [&]() -> smart_ptr<QueryResult> {
+        CheckValid();
+        CheckSingleRow("Using multi-row binding in SqlQueryEx()");
+        smart_ptr<QueryResult> result(new QueryResult(flags));
+        StDatabaseSerial serial(SerialOf(mDatabase));
+        MakePlanReady(mRows && mRows->get_Count() ? mRows->get_ItemAt(1) : nullptr);
+        InitQueryOptions(result->get_Warnings(), result->get_Tunes(), result->get_Outputs());
+        try {
+            SqlQuery_(*result, location, lock, direction);
+        } catch (...) {
+            InitQueryOptions(nullptr, nullptr, nullptr);
+            throw;
+        }
         InitQueryOptions(nullptr, nullptr, nullptr);
-        throw;
-    }
-    InitQueryOptions(nullptr, nullptr, nullptr);
-    return result;
+        return result;
+    });
 }
 
 std::uint32_t SqlStatement::SqlExecute() {
-    CheckValid();
-    if (mRows && mRows->get_Count() == 0) return 0;
-    std::uint32_t const n = mRows ? mRows->get_Count() : 1;
-    StDatabaseSerial serial(SerialOf(mDatabase));
-    std::uint32_t total = 0;
-    for (std::uint32_t i = 1; i <= n; ++i) {
-        smart_ptr<BindValues> used;
-        if (n == 1) {
-            used = mRows ? mRows->get_ItemAt(1) : nullptr;
-        } else {
-            smart_ptr<BindValues> row = mRows->get_ItemAt(i);
-            std::uint32_t count = row ? row->get_Count() : 0;
-            if (!mWorkRow) {
-                mWorkRow = new BindValues(kRoom, kOwnItems);
-                for (std::uint32_t j = 1; j <= count; ++j) {
-                    smart_ptr<I_Value> const& v = row->get_ItemAt(j);
-                    mWorkRow->AddItem(v ? v->Clone(true) : nullptr);
-                }
+    return RunCodingOutOfMemory("SqlExecute", [&]() -> std::uint32_t {
+        CheckValid();
+        if (mRows && mRows->get_Count() == 0) return 0;
+        std::uint32_t const n = mRows ? mRows->get_Count() : 1;
+        StDatabaseSerial serial(SerialOf(mDatabase));
+        std::uint32_t total = 0;
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            smart_ptr<BindValues> used;
+            if (n == 1) {
+                used = mRows ? mRows->get_ItemAt(1) : nullptr;
             } else {
-                if (count < mWorkRow->get_Count()) throw xCardinalitySQLError(0x21501);
-                if (count > mWorkRow->get_Count()) throw xCardinalitySQLError(0x21502);
-                for (std::uint32_t j = 1; j <= count; ++j) {
-                    smart_ptr<I_Value>& slot = mWorkRow->get_ItemAt(j);
-                    smart_ptr<I_Value> const& v = row->get_ItemAt(j);
-                    if (v) Retype(slot, v->get_Type());
-                    if (!v) {
-                        slot = nullptr;
-                    } else if (!slot) {
-                        slot = v->Clone(true);
-                    } else {
-                        slot->put_IsNull(false);
-                        slot->put_Allocated(v->get_Allocated());
-                        slot->Assign(*v);
+                smart_ptr<BindValues> row = mRows->get_ItemAt(i);
+                std::uint32_t count = row ? row->get_Count() : 0;
+                if (!mWorkRow) {
+                    mWorkRow = new BindValues(kRoom, kOwnItems);
+                    for (std::uint32_t j = 1; j <= count; ++j) {
+                        smart_ptr<I_Value> const& v = row->get_ItemAt(j);
+                        mWorkRow->AddItem(v ? v->Clone(true) : nullptr);
+                    }
+                } else {
+                    if (count < mWorkRow->get_Count()) throw xCardinalitySQLError(0x21501);
+                    if (count > mWorkRow->get_Count()) throw xCardinalitySQLError(0x21502);
+                    for (std::uint32_t j = 1; j <= count; ++j) {
+                        smart_ptr<I_Value>& slot = mWorkRow->get_ItemAt(j);
+                        smart_ptr<I_Value> const& v = row->get_ItemAt(j);
+                        if (v) Retype(slot, v->get_Type());
+                        if (!v) {
+                            slot = nullptr;
+                        } else if (!slot) {
+                            slot = v->Clone(true);
+                        } else {
+                            slot->put_IsNull(false);
+                            slot->put_Allocated(v->get_Allocated());
+                            slot->Assign(*v);
+                        }
                     }
                 }
+                used = mWorkRow;
             }
-            used = mWorkRow;
+            MakePlanReady(used);
+            QueryResult result;
+            SqlQuery_(result, kServerSide, kReadOnly, kScrollable);
+            total += result.get_AsULong();
         }
-        MakePlanReady(used);
-        QueryResult result;
-        SqlQuery_(result, kServerSide, kReadOnly, kScrollable);
-        total += result.get_AsULong();
-    }
-    return total;
+        return total;
+    });
 }
 
 }  // namespace orx::zsql

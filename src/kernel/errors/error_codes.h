@@ -16,6 +16,8 @@ inline constexpr std::uint32_t kErrInvalidDateTimeFormat = 0x22007;
 inline constexpr std::uint32_t kErrInvalidCharacterValueForCast = 0x22018;
 inline constexpr std::uint32_t kErrInvalidParameterValue = 0x22023;
 inline constexpr std::uint32_t kErrDatabaseReadOnly = 0x51503;
+// An allocation failed inside a host's call (std::bad_alloc, coded).
+inline constexpr std::uint32_t kErrOutOfMemory = 0x53200;
 inline constexpr std::uint32_t kErrNoFreeCachePage = 0x53503;
 // A function's text result would pass the bound of function texts.
 inline constexpr std::uint32_t kErrTextTooLong = 0x53504;

@@ -77,6 +77,7 @@ ErrorEntry gErrorMap[] = {
     {0x52508, nullptr},
     {0x52509, nullptr},
     {0x53000, nullptr},
+    {0x53200, nullptr},
     {0x53503, nullptr},
     {0x53504, nullptr},
     {0x54000, nullptr},

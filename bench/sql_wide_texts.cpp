@@ -1,0 +1,224 @@
+// Wide statements through SQL text, each at three sizes ten times apart, so
+// that the growth shows, beside SQLite on the same work where it takes it:
+// - a script of n "SELECT 1;" statements (SqlExecute; SQLite's sqlite3_exec;
+//   ours keeps each SELECT's cursor until the script ends, and a script of
+//   more than 65,535 of them runs out of cursor numbers, 0x56503);
+// - a block of n "SET @x = 1;" statements (ours; SQLite has no block, its
+//   figure is its script of n statements);
+// - a UNION ALL of n branches, every row read (SQLite takes 500 terms at
+//   most: its figure is VALUES of the same n rows);
+// - a select list of n items (SQLite takes 2,000 columns at most: its
+//   figure is at the smallest size).
+// Besides the time, each of ours counts the peak of the bytes allocated
+// while it runs (this binary counts what operator new hands out), so that
+// memory, as time, shows it grows with the text and not with its square.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "bench_database.h"
+#include "bench_ratio_reporter.h"
+#include "bench_sql_walk.h"
+#include "bench_sqlite.h"
+#include "database/i_database.h"
+#include "sql/grammar/sql_grammar.h"
+#include "sql/i_cursor.h"
+#include "sql/i_sql_database.h"
+#include "sql/sql_database.h"
+#include "zshared/errors/exception.h"
+
+namespace {
+
+// The bytes operator new has handed out and not taken back, and their peak
+// since the last reset.
+std::atomic<long long> gLive{0};
+std::atomic<long long> gPeak{0};
+
+void* Counted(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    long long const live = gLive.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
+                           static_cast<long long>(malloc_usable_size(p));
+    long long peak = gPeak.load();
+    while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
+    }
+    return p;
+}
+
+void Uncounted(void* p) {
+    if (!p) return;
+    gLive.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+    std::free(p);
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return Counted(n); }
+void* operator new[](std::size_t n) { return Counted(n); }
+void operator delete(void* p) noexcept { Uncounted(p); }
+void operator delete[](void* p) noexcept { Uncounted(p); }
+void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
+
+namespace orx::bench {
+
+constexpr std::uint32_t kCacheBytes = 64u << 20;
+
+template <class Item>
+std::string Joined(int n, char const* sep, Item item) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        if (i) s += sep;
+        s += item(i);
+    }
+    return s;
+}
+
+std::string Script(int n) { return Joined(n, " ", [](int) { return std::string("SELECT 1;"); }); }
+std::string Block(int n) {
+    return "BEGIN " + Joined(n, " ", [](int) { return std::string("SET @x = 1;"); }) + " END";
+}
+std::string UnionAll(int n) {
+    return Joined(n, " UNION ALL ", [](int i) { return "SELECT " + std::to_string(i); });
+}
+std::string ValuesRows(int n) {
+    return "VALUES " + Joined(n, ",", [](int i) { return "(" + std::to_string(i) + ")"; });
+}
+std::string SelectList(int n) {
+    return "SELECT " + Joined(n, ",", [](int i) { return std::to_string(i % 10); });
+}
+
+struct Ours {
+    smart_ptr<zsql::I_SqlDatabase> db;
+    Ours() {
+        zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
+        db = zsql::CreateSqlDatabase(kStorage_RAM, false);
+        smart_ptr<I_Database> base = db->get_BaseDatabase();
+        std::string path = TempDir() + "/sql_wide_texts_memory";
+        RemoveDatabaseFiles(path);
+        base->put_Location(CreateDiskLocation(String::fromUtf8(path)));
+        base->Create();
+    }
+    ~Ours() {
+        smart_ptr<I_Database> base = db->get_BaseDatabase();
+        db = nullptr;
+        base->ThrowOut();
+    }
+};
+
+std::unique_ptr<Ours> gOurs;
+Ours& TheOurs() {
+    if (!gOurs) gOurs = std::make_unique<Ours>();
+    return *gOurs;
+}
+
+// The run of the text, its peak of allocated bytes above what lived before
+// it as the counter "peak_MB".
+template <class Run>
+void Measured(benchmark::State& state, Run run) {
+    long long peak = 0;
+    for (auto _ : state) {
+        gPeak = gLive.load();
+        long long const before = gLive.load();
+        try {
+            run();
+        } catch (xException const& e) {
+            state.SkipWithError(e.get_ErrorString().toUtf8().c_str());
+            break;
+        }
+        peak = std::max(peak, gPeak.load() - before);
+    }
+    state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
+}
+
+void Ours_Execute(benchmark::State& state, std::string (*make)(int)) {
+    Ours& ours = TheOurs();
+    String const text = String::fromUtf8(make(static_cast<int>(state.range(0))));
+    Measured(state, [&] { benchmark::DoNotOptimize(ours.db->SqlExecute(text)); });
+}
+
+void Ours_Select(benchmark::State& state, std::string (*make)(int)) {
+    Ours& ours = TheOurs();
+    String const text = String::fromUtf8(make(static_cast<int>(state.range(0))));
+    Measured(state, [&] {
+        smart_ptr<zsql::I_Cursor> cursor = ours.db->SqlSelect(text);
+        benchmark::DoNotOptimize(cursor ? Walk(*cursor) : -1);
+    });
+}
+
+void Sqlite_Exec(benchmark::State& state, std::string (*make)(int)) {
+    SqlitePeer peer;
+    std::string const text = make(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        if (peer.Exec(text) != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(peer.db));
+}
+
+void Sqlite_Select(benchmark::State& state, std::string (*make)(int)) {
+    SqlitePeer peer;
+    std::string const text = make(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        sqlite3_stmt* st = peer.Prepare(text);
+        if (!st) {
+            state.SkipWithError(sqlite3_errmsg(peer.db));
+            break;
+        }
+        benchmark::DoNotOptimize(Walk(st));
+        sqlite3_finalize(st);
+    }
+}
+
+void BM_Script_Ours(benchmark::State& s) { Ours_Execute(s, Script); }
+void BM_Script_Sqlite(benchmark::State& s) { Sqlite_Exec(s, Script); }
+void BM_Block_Ours(benchmark::State& s) { Ours_Execute(s, Block); }
+void BM_UnionAll_Ours(benchmark::State& s) { Ours_Select(s, UnionAll); }
+void BM_Values_Sqlite(benchmark::State& s) { Sqlite_Select(s, ValuesRows); }
+void BM_SelectList_Ours(benchmark::State& s) { Ours_Select(s, SelectList); }
+void BM_SelectList_Sqlite(benchmark::State& s) { Sqlite_Select(s, SelectList); }
+
+#define ZK_WIDE_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
+
+ZK_WIDE_BENCH(BM_Script_Ours)->Arg(600)->Arg(6000)->Arg(60000);
+ZK_WIDE_BENCH(BM_Script_Sqlite)->Arg(600)->Arg(6000)->Arg(60000);
+ZK_WIDE_BENCH(BM_Block_Ours)->Arg(600)->Arg(6000)->Arg(60000);
+ZK_WIDE_BENCH(BM_UnionAll_Ours)->Arg(200)->Arg(2000)->Arg(20000);
+ZK_WIDE_BENCH(BM_Values_Sqlite)->Arg(200)->Arg(2000)->Arg(20000);
+ZK_WIDE_BENCH(BM_SelectList_Ours)->Arg(600)->Arg(6000)->Arg(60000);
+ZK_WIDE_BENCH(BM_SelectList_Sqlite)->Arg(600);
+
+}  // namespace orx::bench
+
+int main(int argc, char** argv) {
+    orx::bench::ScopedKernel kernel(orx::bench::kCacheBytes);
+    benchmark::Initialize(&argc, argv);
+    orx::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios("\nWide statements (median ms): ours, SQLite, ours / SQLite",
+                         {{"script of 600 / SQLite's", "BM_Script_Ours/600", "BM_Script_Sqlite/600"},
+                          {"script of 6,000 / SQLite's", "BM_Script_Ours/6000", "BM_Script_Sqlite/6000"},
+                          {"script of 60,000 / SQLite's", "BM_Script_Ours/60000", "BM_Script_Sqlite/60000"},
+                          {"block of 600 / SQLite's script", "BM_Block_Ours/600", "BM_Script_Sqlite/600"},
+                          {"block of 6,000 / SQLite's script", "BM_Block_Ours/6000", "BM_Script_Sqlite/6000"},
+                          {"block of 60,000 / SQLite's script", "BM_Block_Ours/60000", "BM_Script_Sqlite/60000"},
+                          {"UNION ALL of 200 / SQLite's VALUES", "BM_UnionAll_Ours/200", "BM_Values_Sqlite/200"},
+                          {"UNION ALL of 2,000 / SQLite's VALUES", "BM_UnionAll_Ours/2000", "BM_Values_Sqlite/2000"},
+                          {"UNION ALL of 20,000 / SQLite's VALUES", "BM_UnionAll_Ours/20000", "BM_Values_Sqlite/20000"},
+                          {"select list of 600 / SQLite's", "BM_SelectList_Ours/600", "BM_SelectList_Sqlite/600"}});
+    reporter.PrintRatios("\nGrowth ten times the text (median ms): the larger, the smaller, ratio (10 is linear)",
+                         {{"script 6,000 / 600", "BM_Script_Ours/6000", "BM_Script_Ours/600"},
+                          {"script 60,000 / 6,000", "BM_Script_Ours/60000", "BM_Script_Ours/6000"},
+                          {"block 6,000 / 600", "BM_Block_Ours/6000", "BM_Block_Ours/600"},
+                          {"block 60,000 / 6,000", "BM_Block_Ours/60000", "BM_Block_Ours/6000"},
+                          {"UNION ALL 2,000 / 200", "BM_UnionAll_Ours/2000", "BM_UnionAll_Ours/200"},
+                          {"UNION ALL 20,000 / 2,000", "BM_UnionAll_Ours/20000", "BM_UnionAll_Ours/2000"},
+                          {"select list 6,000 / 600", "BM_SelectList_Ours/6000", "BM_SelectList_Ours/600"},
+                          {"select list 60,000 / 6,000", "BM_SelectList_Ours/60000", "BM_SelectList_Ours/6000"}});
+    orx::bench::gOurs = nullptr;
+    benchmark::Shutdown();
+    return 0;
+}

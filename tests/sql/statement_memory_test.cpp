@@ -1,0 +1,147 @@
+// What a statement's text costs in memory, measured by running it under a
+// cap on the process's address space in a child process: wide texts run in
+// a few megabytes more than the text itself (their memory once grew with
+// the square of their length), and a host's SQL call that runs out of
+// memory answers the coded error 0x53200 and leaves the data as it was.
+// The sanitizer trees reserve address space of their own, so the cap is
+// left to the release tree there.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "kernel/errors/error_codes.h"
+#include "sql/i_cursor.h"
+#include "sql/i_sql_statement.h"
+#include "sql/query_result.h"
+#include "sql/sql_differential.h"
+#include "support/child_process.h"
+#include "zshared/errors/exception.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+// Exit codes of the child.
+constexpr int kAsExpected = 10, kWrongCode = 11, kNoError = 12, kDataChanged = 13, kOtherFailure = 14;
+
+std::size_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The soft limit only, so that the child can lift it again to check.
+class AddressSpaceCap {
+public:
+    explicit AddressSpaceCap(std::size_t extra) {
+        ::getrlimit(RLIMIT_AS, &mOld);
+        rlimit capped = mOld;
+        capped.rlim_cur = AddressSpaceInUse() + extra;
+        ::setrlimit(RLIMIT_AS, &capped);
+    }
+    ~AddressSpaceCap() { ::setrlimit(RLIMIT_AS, &mOld); }
+
+private:
+    rlimit mOld{};
+};
+
+template <class Item>
+std::string Chain(int n, std::string const& sep, Item item) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        if (i) s += sep;
+        s += item(i);
+    }
+    return s;
+}
+
+class StatementMemory : public SqlDifferential {
+protected:
+    void SetUp() override {
+#ifdef ZK_SANITIZED
+        GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#endif
+        SqlDifferential::SetUp();
+        TableSpec t;
+        t.name = "t";
+        t.columns = {{"id", kTypeLong, 0, false, "INTEGER"}};
+        t.rows = {{Cell::Int(1)}};
+        Load(t);
+    }
+
+    // The call, under a cap of `extra` bytes more than the child has in
+    // use, in a child: the exit code tells how it ended (the code of its
+    // error is `expected`, 0 for none), and the table must hold what it
+    // held.
+    int UnderACap(std::size_t extra, std::uint32_t expected, std::function<void()> const& call) {
+        return orx::test::RunInChild([&] {
+            std::uint32_t code = 0;
+            bool other = false;
+            {
+                AddressSpaceCap cap(extra);
+                try {
+                    call();
+                } catch (xException const& e) {
+                    code = e.get_ErrorCode();
+                } catch (...) {
+                    other = true;
+                }
+            }
+            if (other) ::_exit(kOtherFailure);
+            if (!TablesDiffer().empty()) ::_exit(kDataChanged);
+            if (code != expected) ::_exit(code ? kWrongCode : kNoError);
+            ::_exit(kAsExpected);
+        });
+    }
+};
+
+TEST_F(StatementMemory, AHostCallOutOfMemoryAnswersTheCodedErrorAndChangesNothing) {
+    // Two million items: far more than the cap, in any reading of the text.
+    String const wide = String::fromUtf8("SELECT " + Chain(2000000, ",", [](int) { return std::string("1"); }));
+    String const script = String::fromUtf8("INSERT INTO t VALUES (2); " + wide.toUtf8());
+    std::size_t const cap = std::size_t{64} << 20;
+    struct Case {
+        char const* call;
+        std::function<void()> run;
+    } const cases[] = {
+        {"SqlExecute", [&] { db->SqlExecute(script); }},
+        {"SqlSelect", [&] { db->SqlSelect(wide); }},
+        {"SqlQuery", [&] { db->SqlQuery(wide); }},
+        {"SqlQueryEx", [&] { db->SqlQueryEx(wide, 0); }},
+        {"CreateStatement", [&] { db->CreateStatement(script)->SqlExecute(); }},
+    };
+    for (Case const& c : cases) EXPECT_EQ(UnderACap(cap, kErrOutOfMemory, c.run), kAsExpected) << c.call;
+}
+
+TEST_F(StatementMemory, WideTextsRunInMemoryThatFollowsTheirLength) {
+    // Each ran in hundreds of megabytes while each statement of a block and
+    // each set operand kept its own copy of the whole text.
+    std::size_t const cap = std::size_t{48} << 20;
+    String const block = String::fromUtf8(
+        "BEGIN " + Chain(4000, " ", [](int) { return std::string("SET @x = 1;"); }) + " END");
+    String const unionAll =
+        String::fromUtf8(Chain(4000, " UNION ALL ", [](int i) { return "SELECT " + std::to_string(i); }));
+    struct Case {
+        char const* shape;
+        std::function<void()> run;
+    } const cases[] = {
+        {"a block of 4,000 SETs", [&] { db->SqlExecute(block); }},
+        {"a UNION ALL of 4,000 branches",
+         [&] {
+             smart_ptr<I_Cursor> cursor = db->SqlSelect(unionAll);
+             std::uint32_t rows = 0;
+             for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) ++rows;
+             if (rows != 4000) ::_exit(kOtherFailure);
+         }},
+    };
+    for (Case const& c : cases) EXPECT_EQ(UnderACap(cap, 0, c.run), kAsExpected) << c.shape;
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
