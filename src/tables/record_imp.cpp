@@ -4,6 +4,7 @@
 
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
+#include "kernel/errors/error_codes.h"
 #include "kernel/errors/exceptions.h"
 #include "schema/i_method_sql.h"
 #include "storage/tables/i_table_storage_join.h"
@@ -55,6 +56,13 @@ I_FieldEx* Record_Imp::get_FieldEx(String const& name) const {
 
 void Record_Imp::AddField(I_FieldEx* field) {
     if (!field) return;
+    // Positions are 16-bit and walks over them count up to the last one
+    // inclusive: one position stays free so that no walk wraps round.
+    if (mFields.size() >= kMaxRecordFields) {
+        String limit;
+        limit << static_cast<std::uint32_t>(kMaxRecordFields);
+        throw xTableError(kErrTooManyFields, mTable ? mTable->get_Name() : String(), limit);
+    }
     mFields.emplace_back(field);
     if (mNamesFiled) mNames.Add(field->get_Name(), field);
 }

@@ -22,6 +22,10 @@ class I_TableStorage_Join;
 class Record_Imp : public I_Record, noncopyable {
     ORX_IMPLEMENT_REFCOUNT
 public:
+    // The most fields a record holds, internal ones included; one more is
+    // refused with kErrTooManyFields.
+    static constexpr std::size_t kMaxRecordFields = 65534;
+
     explicit Record_Imp(I_TableEx* table);
     ~Record_Imp() override;
 

@@ -12,6 +12,7 @@
 
 #include "sql/i_cursor.h"
 #include "sql/sql_differential.h"
+#include "support/text_chain.h"
 #include "support/thread_stack.h"
 #include "zshared/errors/exception.h"
 #include "zshared/values/field_types.h"
@@ -22,16 +23,7 @@ namespace {
 // A host thread's stack: what the text must fit in.
 constexpr std::size_t kHostStack = std::size_t{1} << 20;
 
-// n items joined by sep, each made by item(i).
-template <class Item>
-std::string Chain(int n, std::string const& sep, Item item) {
-    std::string s;
-    for (int i = 0; i < n; ++i) {
-        if (i) s += sep;
-        s += item(i);
-    }
-    return s;
-}
+using orx::test::Chain;
 
 class LongChains : public SqlDifferential {
 protected:
@@ -189,6 +181,35 @@ TEST_F(LongChains, IntersectInAChainBindsTighter) {
         {"SELECT t.s FROM t INTERSECT SELECT t.s FROM t WHERE t.id > 5 INTERSECT SELECT '' UNION SELECT 'q'", nullptr},
     };
     ExpectTextsAnswerAsSqlite(cases);
+}
+
+// A row's fields are counted in 16 bits: a select list of 65,535 items hung
+// as its row was read (the walk over its fields wrapped round) and a longer
+// one lost its fields to the wrapped count. Past the most a record holds it
+// is refused.
+TEST_F(LongChains, ASelectListPastTheFieldLimitIsRefused) {
+    auto list = [](int n, char const* from) {
+        return "SELECT " + Chain(n, ",", [](int i) { return std::to_string(i % 10); }) + from;
+    };
+    struct Case {
+        int items;
+        char const* from;
+        std::uint32_t error;
+    } const cases[] = {
+        {60000, "", 0},
+        {65535, "", 0x54011},
+        {65536, "", 0x54011},
+        {70000, "", 0x54011},
+        {60000, " FROM t WHERE t.id = 1", 0},
+        {65535, " FROM t WHERE t.id = 1", 0x54011},
+    };
+    for (Case const& c : cases) {
+        Answer const a = OnHostStack(list(c.items, c.from));
+        EXPECT_EQ(a.error, c.error) << c.items << c.from << ": " << a.message;
+        if (!c.error) {
+            EXPECT_EQ(a.rows, 1u) << c.items << c.from;
+        }
+    }
 }
 
 TEST_F(LongChains, BlocksAndScriptsOfThousandsOfStatementsRun) {

@@ -20,6 +20,7 @@
 #include "sql/query_result.h"
 #include "sql/sql_differential.h"
 #include "support/child_process.h"
+#include "support/text_chain.h"
 #include "zshared/errors/exception.h"
 #include "zshared/values/field_types.h"
 
@@ -51,15 +52,7 @@ private:
     rlimit mOld{};
 };
 
-template <class Item>
-std::string Chain(int n, std::string const& sep, Item item) {
-    std::string s;
-    for (int i = 0; i < n; ++i) {
-        if (i) s += sep;
-        s += item(i);
-    }
-    return s;
-}
+using orx::test::Chain;
 
 class StatementMemory : public SqlDifferential {
 protected:

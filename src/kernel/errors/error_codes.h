@@ -25,6 +25,8 @@ inline constexpr std::uint32_t kErrExternalComponent = 0x54000;
 // A match of a regular expression ran into its bound of steps (too complex
 // a search, as a too deep expression is too complex a statement).
 inline constexpr std::uint32_t kErrRegexStepLimit = 0x54001;
+// A table or result would have more fields than a record holds.
+inline constexpr std::uint32_t kErrTooManyFields = 0x54011;
 inline constexpr std::uint32_t kErrFileError = 0x59501;
 inline constexpr std::uint32_t kErrFileNotFound = 0x59502;
 inline constexpr std::uint32_t kErrFileOpen = 0x59504;

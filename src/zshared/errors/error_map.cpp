@@ -82,6 +82,7 @@ ErrorEntry gErrorMap[] = {
     {0x53504, nullptr},
     {0x54000, nullptr},
     {0x54001, nullptr},
+    {0x54011, nullptr},
     {0x54501, nullptr},
     {0x54502, nullptr},
     {0x57502, nullptr},
