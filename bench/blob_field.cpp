@@ -18,7 +18,7 @@
 
 #include "bench_database.h"
 #include "bench_files.h"
-#include "fields/blob_field.h"
+#include "fields/blob/blob_field.h"
 #include "storage/fields/i_fld_storage.h"
 #include "zshared/values/field_types.h"
 #include "zshared/system/property_container.h"

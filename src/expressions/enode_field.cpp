@@ -9,7 +9,7 @@
 #include "expressions/environment.h"
 #include "expressions/field_cell_run.h"
 #include "fields/i_fld_array.h"
-#include "fields/blob_bytes.h"
+#include "fields/blob/blob_bytes.h"
 #include "kernel/text/collator_units.h"
 #include "kernel/errors/error_codes.h"
 #include "kernel/errors/exceptions.h"

@@ -13,7 +13,7 @@
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_approximate.h"
 #include "fields/i_fld_array.h"
-#include "fields/string_field.h"
+#include "fields/text/string_field.h"
 #include "fields/i_fld_blob.h"
 #include "fields/i_fld_object_ptr.h"
 #include "fields/i_fld_string.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fields/string_predicates.h"
+#include "fields/text/string_predicates.h"
 #include "indexes/index_hash.h"
 #include "indexes/index_not_unique_iterator.h"
 #include "indexes/index_string_page.h"

@@ -4,9 +4,9 @@
 // schema element go. A copy that fails puts the old field back whole.
 #include "database/i_database_ex.h"
 #include "database/i_schema.h"
-#include "fields/array_variant_fields.h"
+#include "fields/array/array_variant_fields.h"
 #include "fields/convert_data.h"
-#include "fields/enum_fields.h"
+#include "fields/numeric/enum_fields.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
 #include "kernel/errors/exceptions.h"

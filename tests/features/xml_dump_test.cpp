@@ -39,7 +39,7 @@
 #include "links/i_link_on_values.h"
 #include "fields/i_fld_array.h"
 #include "fields/i_fld_string.h"
-#include "fields/string_field.h"
+#include "fields/text/string_field.h"
 #include "indexes/i_index.h"
 #include "indexes/index_style.h"
 #include "kernel/objects/i_trigger.h"

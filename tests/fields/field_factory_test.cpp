@@ -4,7 +4,7 @@
 
 #include "expressions/enode.h"
 #include "fields/field_fixture.h"
-#include "fields/numeric_fields.h"
+#include "fields/numeric/numeric_fields.h"
 #include "fields/pseudo_fields.h"
 #include "kernel/errors/exceptions.h"
 #include "schema/i_method.h"

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "fields/field_fixture.h"
-#include "fields/numeric_fields.h"
+#include "fields/numeric/numeric_fields.h"
 #include "indexes/i_index.h"
 #include "indexes/index_stub.h"
 

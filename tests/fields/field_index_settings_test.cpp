@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "fields/field_index_model.h"
-#include "fields/numeric_fields.h"
+#include "fields/numeric/numeric_fields.h"
 #include "indexes/index_factory.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/index_usability.h"

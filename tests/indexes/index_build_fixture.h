@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fields/field_fixture.h"
-#include "fields/numeric_fields.h"
+#include "fields/numeric/numeric_fields.h"
 #include "indexes/alg_build_index.h"
 #include "indexes/index_factory.h"
 #include "indexes/index_string.h"

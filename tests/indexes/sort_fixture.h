@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fields/field_fixture.h"
-#include "fields/numeric_fields.h"
+#include "fields/numeric/numeric_fields.h"
 #include "indexes/index_imp.h"
 #include "indexes/index_not_unique.h"
 #include "indexes/map_set.h"

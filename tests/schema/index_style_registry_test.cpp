@@ -3,7 +3,7 @@
 // detaches only the fields using the style.
 #include <gtest/gtest.h>
 
-#include "fields/string_field.h"
+#include "fields/text/string_field.h"
 #include "indexes/index_style.h"
 #include "schema/expect_error.h"
 #include "schema/schema_fixture.h"

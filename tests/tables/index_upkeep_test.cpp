@@ -4,7 +4,7 @@
 // damaged index is set aside and rebuilt; a failed update leaves the indexes
 // agreeing with what is stored.
 #include "fields/i_field_ex.h"
-#include "fields/numeric_fields.h"
+#include "fields/numeric/numeric_fields.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"

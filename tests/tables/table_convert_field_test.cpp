@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "fields/blob_field.h"
-#include "fields/enum_fields.h"
+#include "fields/blob/blob_field.h"
+#include "fields/numeric/enum_fields.h"
 #include "kernel/process/process_settings.h"
 #include "tables/constraint_fixture.h"
 #include "tables/table_fixture.h"

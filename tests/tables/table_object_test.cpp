@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "fields/explain_spy.h"
-#include "fields/numeric_fields.h"
+#include "fields/numeric/numeric_fields.h"
 #include "kernel/errors/exceptions.h"
 #include "support/param_name.h"
 #include "tables/table_fixture.h"

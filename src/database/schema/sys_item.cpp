@@ -6,7 +6,7 @@
 #include "database/schema/sys_item_fields.h"
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
-#include "fields/string_field.h"
+#include "fields/text/string_field.h"
 #include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/bit_set.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "expressions/node_bytes.h"
-#include "fields/blob_bytes.h"
+#include "fields/blob/blob_bytes.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value_binary.h"
 #include "zshared/values/value_factory.h"

@@ -4,7 +4,7 @@
 #include "expressions/dump_helpers.h"
 #include "expressions/make_enode_const.h"
 #include "expressions/node_bytes.h"
-#include "fields/blob_bytes.h"
+#include "fields/blob/blob_bytes.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/assign_to_value.h"

@@ -6,7 +6,7 @@
 #include "database/i_database.h"
 #include "expressions/enode.h"
 #include "fields/i_field_ex.h"
-#include "fields/enum_fields.h"
+#include "fields/numeric/enum_fields.h"
 #include "fields/i_fld_blob.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_database.h"

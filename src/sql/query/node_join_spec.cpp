@@ -8,7 +8,7 @@
 #include "expressions/enode_field_desc.h"
 #include "expressions/enode_func_case.h"
 #include "expressions/enode_pointed_field.h"
-#include "fields/blob_bytes.h"
+#include "fields/blob/blob_bytes.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/name_checks.h"

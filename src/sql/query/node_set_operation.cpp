@@ -10,7 +10,7 @@
 
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
-#include "fields/blob_bytes.h"
+#include "fields/blob/blob_bytes.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/i_node_explain.h"

@@ -7,7 +7,7 @@
 
 #include "fields/field_fixture.h"
 #include "fields/i_fld_blob.h"
-#include "fields/numeric_fields.h"
+#include "fields/numeric/numeric_fields.h"
 #include "storage/fields/fld_storage_binary_ex.h"
 #include "storage/fields/fld_storage_blob.h"
 #include "storage/fields/fld_storage_varchar.h"
