@@ -15,7 +15,7 @@
 
 #include "bench_ratio_reporter.h"
 #include "sql/grammar/token_types.h"
-#include "sql/grammar/zlexer_with_allocator.h"
+#include "sql/grammar/lexer/zlexer_with_allocator.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "bench_ratio_reporter.h"
 #include "sql/grammar/sql_grammar.h"
-#include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/grammar/lexer/zlexer_to_antlr.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Generates, from the one vocabulary source (src/sql/grammar/sql_vocabulary.txt),
+// Generates, from the one vocabulary source (src/sql/grammar/lexer/sql_vocabulary.txt),
 // everything that must agree on token numbers:
 //   ZSQLTokenTypes.txt      the vocabulary the parser grammar imports (runantlr's
 //                           importVocab format: NAME=n, NAME("paraphrase")=n,
@@ -150,7 +150,7 @@ std::string Vocabulary(std::vector<Token> const& tokens, char const* name, bool 
 
 std::string Header(std::vector<Token> const& tokens) {
     std::ostringstream o;
-    o << "// Generated from src/sql/grammar/sql_vocabulary.txt: do not edit.\n"
+    o << "// Generated from src/sql/grammar/lexer/sql_vocabulary.txt: do not edit.\n"
          "// The token types of the SQL dialect, as the lexer, the parser and the\n"
          "// tree builder number them.\n"
          "#pragma once\n\n#include <cstdint>\n\nnamespace orx::zsql {\n\nnamespace tok {\n"
@@ -170,7 +170,7 @@ std::string Header(std::vector<Token> const& tokens) {
 
 std::string Names(std::vector<Token> const& tokens) {
     std::ostringstream o;
-    o << "// Generated from src/sql/grammar/sql_vocabulary.txt: do not edit.\n"
+    o << "// Generated from src/sql/grammar/lexer/sql_vocabulary.txt: do not edit.\n"
          "#include \"sql/grammar/token_types.h\"\n\nnamespace orx::zsql {\n\n";
     for (int tree = 0; tree < 2; ++tree) {
         o << "char const* const " << (tree ? "kTreeTokenNames" : "kParserTokenNames") << "[] = {\n";
@@ -190,8 +190,8 @@ std::string Keywords(std::vector<Token> const& tokens) {
         return std::strcmp(a->keyword.c_str(), b->keyword.c_str()) < 0;
     });
     std::ostringstream o;
-    o << "// Generated from src/sql/grammar/sql_vocabulary.txt: do not edit.\n"
-         "#include \"sql/grammar/keyword_table.h\"\n\nnamespace orx::zsql {\n\n"
+    o << "// Generated from src/sql/grammar/lexer/sql_vocabulary.txt: do not edit.\n"
+         "#include \"sql/grammar/lexer/keyword_table.h\"\n\nnamespace orx::zsql {\n\n"
          "ScanKeyword const ScanKeywords_ZDB[] = {\n";
     for (Token const* t : kw)
         o << "    {" << CString(t->keyword) << ", " << t->keyword.size() << ", " << t->number << ", 0},\n";

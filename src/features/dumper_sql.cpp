@@ -36,7 +36,7 @@
 #include "schema/i_stored_procedure.h"
 #include "schema/key_texts.h"
 #include "sql/feature_hooks.h"
-#include "sql/grammar/keyword_table.h"
+#include "sql/grammar/lexer/keyword_table.h"
 #include "sql/i_sql_database.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/i_trigger.h"

@@ -11,7 +11,7 @@
 #include "kernel/process/process_settings.h"
 #include "sql/feature_hooks.h"
 #include "sql/grammar/token_types.h"
-#include "sql/grammar/zlexer.h"
+#include "sql/grammar/lexer/zlexer.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "sql/i_sql_grammar.h"
-#include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/grammar/lexer/zlexer_to_antlr.h"
 #include "sql/sql_environment.h"
 #include "zshared/containers/noncopyable.h"
 

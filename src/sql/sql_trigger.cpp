@@ -14,7 +14,7 @@
 #include "sql/data_change/statement_change.h"
 #include "sql/definition/column_rename_in_text.h"
 #include "sql/grammar/token_types.h"
-#include "sql/grammar/zlexer.h"
+#include "sql/grammar/lexer/zlexer.h"
 #include "sql/procedural/node_trigger_def.h"
 #include "sql/query/node_table_ref.h"
 #include "storage/tables/table_or_alias.h"

@@ -12,8 +12,8 @@
 #include "ZSQL_TreeParser.hpp"
 #include "expressions/environment.h"
 #include "fuzz/support/fuzz_target.h"
-#include "sql/grammar/syntax_node.h"
-#include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/grammar/parser/syntax_node.h"
+#include "sql/grammar/lexer/zlexer_to_antlr.h"
 #include "zshared/errors/exception.h"
 
 namespace orx::fuzz {

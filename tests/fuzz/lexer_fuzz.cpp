@@ -16,7 +16,7 @@
 
 #include "fuzz/support/fuzz_target.h"
 #include "sql/grammar/token_types.h"
-#include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/grammar/lexer/zlexer_to_antlr.h"
 
 namespace orx::fuzz {
 namespace {

@@ -23,7 +23,7 @@
 #include "kernel/process/process_settings.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/grammar/token_types.h"
-#include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/grammar/lexer/zlexer_to_antlr.h"
 #include "sql/i_sql_database.h"
 #include "sql/i_sql_grammar.h"
 #include "sql/sql_database.h"

@@ -18,7 +18,7 @@
 #include "fuzz/support/fuzz_target.h"
 #include "fuzz/support/fuzz_text.h"
 #include "sql/grammar/sql_grammar.h"
-#include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/grammar/lexer/zlexer_to_antlr.h"
 #include "sql/sql_node.h"
 #include "zshared/errors/exception.h"
 

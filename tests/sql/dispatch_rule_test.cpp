@@ -7,9 +7,9 @@
 #include <string>
 
 #include "grammar_rule_support.h"
-#include "sql/grammar/token_sets.h"
+#include "sql/grammar/lexer/token_sets.h"
 #include "sql/grammar/token_types.h"
-#include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/grammar/lexer/zlexer_to_antlr.h"
 
 namespace orx::zsql {
 namespace {

@@ -17,7 +17,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/locale/date_time_convert.h"
 #include "sql/grammar/token_types.h"
-#include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/grammar/lexer/zlexer_to_antlr.h"
 #include "sql/sql_environment.h"
 #include "sql/sql_node.h"
 #include "tables/i_table_ex.h"

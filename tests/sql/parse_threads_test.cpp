@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "expressions/iso_database_test.h"
-#include "sql/grammar/ast_dump.h"
+#include "sql/grammar/parser/ast_dump.h"
 #include "sql/grammar/sql_grammar.h"
-#include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/grammar/lexer/zlexer_to_antlr.h"
 #include "tree_walk_support.h"
 
 namespace orx::zsql {

@@ -9,7 +9,7 @@
 #include "sql/clone_tree.h"
 #include "sql/enode_const_bind.h"
 #include "sql/grammar/token_types.h"
-#include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/grammar/lexer/zlexer_to_antlr.h"
 #include "sql/i_sql_connection.h"
 #include "sql/local_connection.h"
 #include "sql/sql_database.h"

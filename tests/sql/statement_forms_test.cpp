@@ -9,9 +9,9 @@
 
 #include "grammar_rule_support.h"
 #include "kernel/errors/exceptions.h"
-#include "sql/grammar/ast_dump.h"
+#include "sql/grammar/parser/ast_dump.h"
 #include "sql/grammar/sql_grammar.h"
-#include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/grammar/lexer/zlexer_to_antlr.h"
 #include "sql/sql_parser.h"
 
 namespace orx::zsql::test {

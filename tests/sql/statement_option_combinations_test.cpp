@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "grammar_rule_support.h"
-#include "sql/grammar/ast_dump.h"
+#include "sql/grammar/parser/ast_dump.h"
 #include "sql/grammar/sql_grammar.h"
-#include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/grammar/lexer/zlexer_to_antlr.h"
 
 namespace orx::zsql::test {
 namespace {

@@ -14,9 +14,9 @@
 #include "expressions/environment.h"
 #include "kernel/objects/compile_expression.h"
 #include "kernel/errors/exceptions.h"
-#include "sql/grammar/syntax_node.h"
+#include "sql/grammar/parser/syntax_node.h"
 #include "sql/grammar/token_types.h"
-#include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/grammar/lexer/zlexer_to_antlr.h"
 #include "zshared/streams/string_stream.h"
 
 namespace orx::zsql::test {

@@ -6,7 +6,7 @@
 #include <antlr/AST.hpp>
 #include <string>
 
-#include "sql/grammar/tree_parser_types.h"
+#include "sql/grammar/tree_builders/tree_parser_types.h"
 
 namespace orx {
 class I_DatabaseEx;

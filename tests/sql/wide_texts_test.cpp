@@ -13,7 +13,7 @@
 #include "expressions/expression_depth.h"
 #include "kernel/objects/compile_expression.h"
 #include "sql/grammar/sql_grammar.h"
-#include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/grammar/lexer/zlexer_to_antlr.h"
 #include "sql/sql_node.h"
 #include "support/thread_stack.h"
 #include "tree_walk_support.h"

@@ -10,7 +10,7 @@
 #include "schema/i_check_text.h"
 #include "schema/i_constraint.h"
 #include "sql/grammar/token_types.h"
-#include "sql/grammar/zlexer.h"
+#include "sql/grammar/lexer/zlexer.h"
 #include "sql/sql_trigger.h"
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"

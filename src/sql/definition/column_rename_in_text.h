@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sql/grammar/zlexer.h"
+#include "sql/grammar/lexer/zlexer.h"
 #include "zshared/strings/string.h"
 
 namespace orx {

@@ -8,7 +8,7 @@
 #include "kernel/errors/exceptions.h"
 
 #include <antlr/RecognitionException.hpp>
-#include "sql/grammar/syntax_node.h"
+#include "sql/grammar/parser/syntax_node.h"
 
 namespace orx::zsql {
 

@@ -7,7 +7,7 @@
 #include "kernel/errors/exceptions.h"
 #include "planner/predicates/enode_pred.h"
 #include "sql/aggregates/enode_func_agr.h"
-#include "sql/grammar/tree_rule_support.h"
+#include "sql/grammar/tree_builders/tree_rule_support.h"
 #include "sql/nodes/enode_agr.h"
 #include "sql/nodes/expression_factories.h"
 #include "sql/nodes/predicate_factories.h"

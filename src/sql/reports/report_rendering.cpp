@@ -11,7 +11,7 @@
 #include "sql/admin/node_server_admin.h"
 #include "sql/cursor.h"
 #include "sql/grammar/token_types.h"
-#include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/grammar/lexer/zlexer_to_antlr.h"
 #include "sql/reports/project_manager.h"
 #include "sql/sql_environment.h"
 #include "zshared/strings/base64.h"

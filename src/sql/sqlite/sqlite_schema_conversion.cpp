@@ -14,7 +14,7 @@
 #include "kernel/objects/i_trigger.h"
 #include "links/link_factory.h"
 #include "schema/i_constraint.h"
-#include "sql/grammar/zlexer_with_allocator.h"
+#include "sql/grammar/lexer/zlexer_with_allocator.h"
 #include "sql/sqlite/sqlite_conversion_steps.h"
 #include "values/array_forms.h"
 #include "zshared/system/property_container.h"

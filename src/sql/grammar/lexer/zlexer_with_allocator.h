@@ -1,0 +1,63 @@
+// ZLexerWithAllocator: tokenises a whole text at once. Its tokens come from
+// a memory pool and live until the next Reset; it keeps them in lists (all,
+// significant, keywords, parentheses), matches parentheses and hides the
+// redundant ones, so "((a))" reaches the parser as "(a)".
+//
+// Matching and hiding take time linear in the number of parentheses, however
+// deep they nest. A reset keeps the pool's newest chunk and the lists' room,
+// so tokenising short texts again allocates nothing.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "sql/grammar/lexer/mem_pool.h"
+#include "sql/grammar/lexer/zlexer.h"
+
+namespace orx::zsql {
+
+class ZLexerWithAllocator : public ZLexer {
+public:
+    using TokenList = std::vector<Token*>;
+
+    ZLexerWithAllocator() = default;
+
+    // Tokenises the whole text given by put_SqlString into the lists, up to
+    // and including the EOF token.
+    void GetAllTokens();
+    // Diagnostic: the text, then every token and the keyword tokens.
+    void PrintAllTokens(std::ostream& out);
+    using ZLexer::GetAllTokens;
+
+    // Empties the lists and the pool (keeping one chunk).
+    void Reset() noexcept;
+
+    // The token's value: a string literal unescaped, a delimited token
+    // without its delimiters, any other token its text.
+    char const* GetNormalTokenStr(Token& token, std::size_t& length);
+    // The value of a string literal: the text between the quotes, with its
+    // escapes resolved when it has any (the copy is made once, in the pool).
+    char const* GetUnescapedLiteral(Token& token, std::size_t& length);
+
+    TokenList const& get_AllTokens() const noexcept { return mAll; }
+    TokenList const& get_SignificantTokens() const noexcept { return mSignificant; }
+    TokenList const& get_KeywordTokens() const noexcept { return mKeywordTokens; }
+    TokenList const& get_Parentheses() const noexcept { return mParens; }
+    std::uint32_t get_Depth() const noexcept { return mDepth; }
+
+protected:
+    MemPool mPool;
+    TokenList mAll;
+    TokenList mSignificant;
+    TokenList mKeywordTokens;
+    TokenList mParens;
+    std::uint32_t mDepth = 0;
+
+private:
+    void OnClose(Token* close);
+    void HideRedundantPairs(std::size_t fromList, std::size_t toList) noexcept;
+
+    std::vector<std::uint32_t> mOpenStack;  // list indexes (from 0) of the open "("
+};
+
+}  // namespace orx::zsql
