@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "indexes/index_compound.h"
+#include "indexes/kinds/index_compound.h"
 #include "indexes/index_factory.h"
 #include "storage/volume/file_aspect_cached.h"
 #include "zshared/streams/file_ram.h"

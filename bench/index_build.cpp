@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench_database.h"
-#include "indexes/alg_build_index.h"
+#include "indexes/building/alg_build_index.h"
 #include "indexes/index_factory.h"
 #include "indexes/index_style.h"
 #include "storage/fields/i_fld_storage.h"

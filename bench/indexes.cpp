@@ -16,8 +16,8 @@
 #include <random>
 #include <vector>
 
-#include "indexes/index_not_unique.h"
-#include "indexes/map_set.h"
+#include "indexes/kinds/index_not_unique.h"
+#include "indexes/building/map_set.h"
 #include "tasks/task_manager.h"
 #include "tasks/task_qsort_mt.h"
 #include "storage/volume/file_aspect_cached.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "indexes/index_string.h"
+#include "indexes/kinds/index_string.h"
 #include "kernel/locale/standalone_localizable.h"
 #include "storage/volume/file_aspect_cached.h"
 #include "zshared/streams/file_ram.h"

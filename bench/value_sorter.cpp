@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "indexes/value_sorter.h"
+#include "indexes/building/value_sorter.h"
 #include "tasks/task_manager.h"
 #include "values/value_numeric.h"
 

@@ -6,7 +6,7 @@
 
 #include "database/i_diagnose_reporter.h"
 #include "values/value_compound.h"
-#include "indexes/sort_map.h"
+#include "indexes/sorting/sort_map.h"
 #include "kernel/errors/exceptions.h"
 #include "storage/volume/i_file_embedded.h"
 #include "storage/volume/i_page_cache_file.h"

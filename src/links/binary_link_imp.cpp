@@ -8,7 +8,7 @@
 #include "database/i_database_ex.h"
 #include "database/i_schema.h"
 #include "indexes/index_factory.h"
-#include "indexes/index_iterator_ulong.h"
+#include "indexes/iterators/index_iterator_ulong.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/errors/internal_error.h"
 #include "links/cascade_deletion.h"

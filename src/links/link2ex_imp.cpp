@@ -1,7 +1,7 @@
 #include "links/link2ex_imp.h"
 
 #include "indexes/i_index.h"
-#include "indexes/index_iterator_recid.h"
+#include "indexes/iterators/index_iterator_recid.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/errors/internal_error.h"
 #include "links/link_conversion.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "indexes/index_compound.h"
+#include "indexes/kinds/index_compound.h"
 #include "kernel/errors/exceptions.h"
 #include "schema/key_texts.h"
 #include "zshared/values/field_types.h"

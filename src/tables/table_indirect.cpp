@@ -6,7 +6,7 @@
 #include "database/i_database_ex.h"
 #include "fields/field_factory.h"
 #include "fields/i_field_ex.h"
-#include "indexes/record_sorter.h"
+#include "indexes/sorting/record_sorter.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/record_range.h"
 #include "storage/fields/i_fld_storage.h"

@@ -1,6 +1,6 @@
 #include "tables/table_join.h"
 
-#include "indexes/record_sorter.h"
+#include "indexes/sorting/record_sorter.h"
 #include "kernel/errors/exceptions.h"
 #include "storage/tables/table_or_alias.h"
 #include "values/sort_order.h"

@@ -10,8 +10,8 @@
 
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
-#include "indexes/alg_build_index.h"
-#include "indexes/map_set.h"
+#include "indexes/building/alg_build_index.h"
+#include "indexes/building/map_set.h"
 #include "tasks/parallel_parts.h"
 #include "tasks/task_qsort_mt.h"
 #include "zshared/containers/set_algebra.h"

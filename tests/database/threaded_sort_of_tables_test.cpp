@@ -14,7 +14,7 @@
 
 #include "database/database_fixture.h"
 #include "fields/field_scan_split.h"
-#include "indexes/map_set.h"
+#include "indexes/building/map_set.h"
 #include "tasks/task_manager.h"
 #include "tasks/task_qsort_mt.h"
 #include "values/sort_order.h"

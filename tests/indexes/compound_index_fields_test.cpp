@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fields/field_fixture.h"
-#include "indexes/index_compound.h"
+#include "indexes/kinds/index_compound.h"
 #include "indexes/index_factory.h"
 #include "kernel/errors/exceptions.h"
 #include "storage/volume/cache_fixture.h"

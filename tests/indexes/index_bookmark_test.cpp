@@ -10,8 +10,8 @@
 #include "fields/predicates.h"
 #include "indexes/index_harness.h"
 #include "indexes/index_imp.h"
-#include "indexes/index_not_unique.h"
-#include "indexes/index_unique.h"
+#include "indexes/kinds/index_not_unique.h"
+#include "indexes/kinds/index_unique.h"
 
 namespace orx {
 namespace {

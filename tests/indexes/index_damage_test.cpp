@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "fields/field_imp.h"
-#include "indexes/index_hash.h"
-#include "indexes/index_not_unique.h"
-#include "indexes/index_not_unique_with_order.h"
-#include "indexes/index_unique.h"
+#include "indexes/kinds/index_hash.h"
+#include "indexes/kinds/index_not_unique.h"
+#include "indexes/kinds/index_not_unique_with_order.h"
+#include "indexes/kinds/index_unique.h"
 #include "storage/volume/page_cache.h"
 #include "storage/volume/volume.h"
 #include "zshared/errors/exception.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "indexes/index_harness.h"
-#include "indexes/index_not_unique.h"
-#include "indexes/index_unique.h"
+#include "indexes/kinds/index_not_unique.h"
+#include "indexes/kinds/index_unique.h"
 #include "values/value_raw.h"
 
 namespace orx {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "indexes/index_harness.h"
-#include "indexes/index_not_unique.h"
-#include "indexes/index_unique.h"
+#include "indexes/kinds/index_not_unique.h"
+#include "indexes/kinds/index_unique.h"
 #include "zshared/strings/type_names.h"
 
 namespace orx {

@@ -12,8 +12,8 @@
 #include "fields/field_fixture.h"
 #include "fields/numeric/numeric_fields.h"
 #include "indexes/index_imp.h"
-#include "indexes/index_not_unique.h"
-#include "indexes/map_set.h"
+#include "indexes/kinds/index_not_unique.h"
+#include "indexes/building/map_set.h"
 #include "storage/volume/cache_fixture.h"
 
 namespace orx::test {

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "indexes/i_index.h"
-#include "indexes/record_sorter.h"
+#include "indexes/sorting/record_sorter.h"
 #include "storage/fields/i_fld_storage.h"
 #include "kernel/objects/i_trigger.h"
 #include "tables/compound_index_check.h"

@@ -7,7 +7,7 @@
 #include "database/diagnose/table_diagnose.h"
 #include "fields/explain_steps.h"
 #include "fields/i_field_ex.h"
-#include "indexes/pending_key_adds.h"
+#include "indexes/building/pending_key_adds.h"
 #include "kernel/process/client_context.h"
 #include "kernel/errors/exceptions.h"
 #include "links/i_link.h"

@@ -11,7 +11,7 @@
 #include "database/schema/schema_file_owners.h"
 #include "database/schema_object_hooks.h"
 #include "database/schema/schema_on_sys_tables.h"
-#include "indexes/pending_key_adds.h"
+#include "indexes/building/pending_key_adds.h"
 #include "kernel/process/client_context.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/gone_mark.h"

@@ -10,7 +10,7 @@
 #include "database/database_imp.h"
 #include "database/i_view.h"
 #include "fields/i_field_ex.h"
-#include "indexes/pending_key_adds.h"
+#include "indexes/building/pending_key_adds.h"
 #include "kernel/process/client_context.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/logs.h"

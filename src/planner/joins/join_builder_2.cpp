@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "indexes/i_index.h"
-#include "indexes/index_string.h"
+#include "indexes/kinds/index_string.h"
 #include "kernel/objects/index_usability.h"
 #include "links/link2ex_imp.h"
 #include "planner/joins/join_explain_step.h"

@@ -7,7 +7,7 @@
 #include "expressions/dump_helpers.h"
 #include "expressions/enode_data_provider.h"
 #include "fields/i_field_ex.h"
-#include "indexes/alg_build_index.h"
+#include "indexes/building/alg_build_index.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/data_change/blob_assignment.h"
 #include "sql/data_change/column_assignment.h"

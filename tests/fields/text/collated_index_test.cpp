@@ -14,7 +14,7 @@
 #include <set>
 
 #include "fields/text/string_fixture.h"
-#include "indexes/index_string.h"
+#include "indexes/kinds/index_string.h"
 #include "kernel/errors/exceptions.h"
 #include "storage/fields/fld_storage.h"
 #include "storage/files/i_logical_file.h"

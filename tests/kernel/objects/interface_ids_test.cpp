@@ -27,7 +27,7 @@
 #include "fields/i_fld_string.h"
 #include "indexes/i_index.h"
 #include "indexes/i_index_iterator.h"
-#include "indexes/value_sorter_str.h"
+#include "indexes/building/value_sorter_str.h"
 #include "kernel/encryption/i_encryptable.h"
 #include "links/i_link.h"
 #include "links/i_link2.h"

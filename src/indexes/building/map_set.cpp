@@ -1,0 +1,211 @@
+#include "indexes/building/map_set.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "indexes/i_sort_map.h"
+#include "indexes/sorting/sort_map.h"
+#include "tasks/parallel_parts.h"
+#include "tasks/task_qsort_mt.h"
+#include "zshared/values/field_types.h"
+
+namespace orx {
+
+namespace {
+
+struct ByKeyThenRec {
+    bool operator()(MapSet::Item const& a, MapSet::Item const& b) const {
+        return a.key != b.key ? a.key < b.key : a.rec < b.rec;
+    }
+};
+
+struct ByKeyDescThenRec {
+    bool operator()(MapSet::Item const& a, MapSet::Item const& b) const {
+        return a.key != b.key ? a.key > b.key : a.rec < b.rec;
+    }
+};
+
+}  // namespace
+
+void MapSet::LoadSet(Set const& set) {
+    mItems.reserve(mItems.size() + set.get_Count());
+    smart_ptr<SetIterator> it = set.MakeNewIterator();
+    for (RecID id = it->First(); id != 0; id = it->Next()) mItems.push_back(Item{0, id});
+}
+
+void MapSet::CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map, std::uint32_t, bool nullsHigh) {
+    end = std::min<std::uint32_t>(end, get_Count());
+    if (first >= end) return;
+    auto* cells = dynamic_cast<SM_OnFieldFile*>(&map);
+    // Many positions from a field's own cells come in one bulk read.
+    constexpr std::uint32_t kBulkFrom = 64;
+    static_assert(sizeof(Item) == 2 * sizeof(std::uint32_t));
+    if (!(cells && end - first >= kBulkFrom && cells->GetMany(&mItems[first].rec, &mItems[first].key, 2, end - first)))
+        for (std::uint32_t i = first; i < end; ++i) mItems[i].key = map.Get(mItems[i].rec);
+    // Ranks run from 1; a field's own cells hold no NULL.
+    if (nullsHigh && !cells)
+        for (std::uint32_t i = first; i < end; ++i)
+            if (mItems[i].key == 0) mItems[i].key = kNullHigh;
+}
+
+bool MapSet::SortSorted(I_SM& map, bool descending, std::uint32_t column, bool nullsHigh) {
+    std::uint32_t count = get_Count();
+    std::uint32_t next = 1;
+    std::uint32_t last = 0;
+    for (std::uint32_t i = 0; i < count;) {
+        std::uint32_t j = i + 1;
+        while (j < count && mItems[j].key == mItems[i].key) ++j;
+        if (j - i == 1) {
+            mItems[i].key = last = next;
+        } else {
+            CopyToMap(i, j, map, column, nullsHigh);
+            Item* b = mItems.data() + i;
+            Item* e = mItems.data() + j;
+            if (descending)
+                qsort_threaded_mt(b, e, ByKeyDescThenRec());
+            else
+                qsort_threaded_mt(b, e, ByKeyThenRec());
+            std::uint32_t ordinal = next;
+            std::uint32_t previous = b->key;
+            for (Item* p = b; p != e; ++p) {
+                if (p->key != previous) ++ordinal;
+                previous = p->key;
+                p->key = ordinal;
+            }
+            last = ordinal;
+        }
+        next = last + 1;
+        i = j;
+    }
+    return last != count;
+}
+
+namespace {
+
+// From this many items a radix sort beats a comparison sort.
+constexpr std::size_t kRadixFrom = 4096;
+
+bool RecordsAscending(std::vector<MapSet::Item> const& items) {
+    for (std::size_t i = 1; i < items.size(); ++i)
+        if (items[i].rec <= items[i - 1].rec) return false;
+    return true;
+}
+
+}  // namespace
+
+std::atomic<std::size_t> gRadixSort_ItemsPerTask{1u << 16};
+
+void MapSet::RadixSortByKey(std::vector<Item>& items, bool descending) {
+    if (items.size() < 2) return;
+    constexpr int kBits = 11;
+    constexpr std::uint32_t kBuckets = 1u << kBits;
+    std::uint32_t const flip = descending ? ~std::uint32_t(0) : 0;
+    std::size_t const n = items.size();
+    // Each pass counts and scatters contiguous slices on the workers; a
+    // slice's items land after those of every earlier slice in a bucket, so
+    // the sort stays stable and gives the same order on any thread count.
+    std::size_t const parts = ParallelPartsFor(n, gRadixSort_ItemsPerTask.load());
+    std::size_t const slice = (n + parts - 1) / parts;
+    // The second buffer is left unfilled: each pass writes all of it, and
+    // its pages are first touched by the parts that scatter into them.
+    std::unique_ptr<Item[]> spare(new Item[n]);
+    Item* from = items.data();
+    Item* to = spare.get();
+    std::vector<std::size_t> count(parts * kBuckets);
+    auto digit = [flip](Item const& p, int shift) { return ((p.key ^ flip) >> shift) & (kBuckets - 1); };
+    for (int shift = 0; shift < 32; shift += kBits) {
+        std::fill(count.begin(), count.end(), 0);
+        RunParallelParts(parts, [&](std::size_t part) {
+            std::size_t* c = &count[part * kBuckets];
+            for (std::size_t i = part * slice, e = std::min(n, i + slice); i < e; ++i) ++c[digit(from[i], shift)];
+        });
+        // A digit that every key shares leaves the order as it is.
+        std::size_t first = digit(from[0], shift), same = 0;
+        for (std::size_t part = 0; part < parts; ++part) same += count[part * kBuckets + first];
+        if (same == n) continue;
+        std::size_t sum = 0;
+        for (std::uint32_t b = 0; b < kBuckets; ++b)
+            for (std::size_t part = 0; part < parts; ++part) sum += std::exchange(count[part * kBuckets + b], sum);
+        RunParallelParts(parts, [&](std::size_t part) {
+            std::size_t* c = &count[part * kBuckets];
+            for (std::size_t i = part * slice, e = std::min(n, i + slice); i < e; ++i)
+                to[c[digit(from[i], shift)]++] = from[i];
+        });
+        std::swap(from, to);
+    }
+    if (from == items.data()) return;
+    RunParallelParts(parts, [&](std::size_t part) {
+        std::size_t i = part * slice, e = std::min(n, i + slice);
+        if (i < e) std::memcpy(items.data() + i, from + i, (e - i) * sizeof(Item));
+    });
+}
+
+// Items in ascending record order, as a set loads them, need a stable sort
+// by key alone: the radix sort, which the comparison sorts cannot match.
+void MapSet::qsort_std() {
+    if (mItems.size() >= kRadixFrom && RecordsAscending(mItems)) return RadixSortByKey(mItems, false);
+    qsort_threaded_mt(mItems.data(), mItems.data() + mItems.size(), ByKeyThenRec());
+}
+
+void MapSet::qsort_desc() {
+    if (mItems.size() >= kRadixFrom && RecordsAscending(mItems)) return RadixSortByKey(mItems, true);
+    qsort_threaded_mt(mItems.data(), mItems.data() + mItems.size(), ByKeyDescThenRec());
+}
+
+smart_ptr<BitSet> MapSet::BuildGroupBitSet() const {
+    smart_ptr<BitSet> groups(new BitSet(get_Count()));
+    for (std::uint32_t i = 0; i < mItems.size(); ++i)
+        if (i == 0 || mItems[i].key != mItems[i - 1].key) groups->Include(i + 1);
+    return groups;
+}
+
+smart_ptr<ArraySet> MapSet::BuildSelection() const {
+    std::vector<RecID> ids;
+    ids.reserve(mItems.size());
+    for (Item const& item : mItems) ids.push_back(item.rec);
+    return smart_ptr<ArraySet>(new ArraySet(ids.data(), static_cast<RecID>(ids.size())));
+}
+
+bool MapSet::get_IsSorted() const {
+    return std::is_sorted(mItems.begin(), mItems.end(), ByKeyThenRec());
+}
+
+bool MapSet::CheckRepetitionsAfterFirstSort() const {
+    for (std::size_t i = 1; i < mItems.size(); ++i)
+        if (mItems[i].key == mItems[i - 1].key) return true;
+    return false;
+}
+
+std::vector<std::uint32_t> MapSet::BuildGroupMap() const {
+    std::vector<std::uint32_t> starts;
+    for (std::uint32_t i = 0; i < mItems.size(); ++i)
+        if (i == 0 || mItems[i].key != mItems[i - 1].key) starts.push_back(i);
+    return starts;
+}
+
+bool MapSet::HasImage(std::uint32_t type) {
+    // Dates, times and record pointers are 32-bit integers that sort as
+    // their values.
+    return (type >= kTypeByte && type <= kTypeULong) || type == kTypeDate || type == kTypeTime ||
+           type == kTypeObjectPtr;
+}
+
+bool MapSet::IsSignedType(std::uint32_t type) {
+    return type == kTypeShort || type == kTypeMedium || type == kTypeLong || type == kTypeDate;
+}
+
+std::uint32_t MapSet::ImageOf(I_Value const& value) {
+    if (IsSignedType(value.get_Type())) return SignedImage(value.get_Long());
+    return value.get_ULong();
+}
+
+void MapSet::PutImage(I_Value& value, std::uint32_t image) {
+    if (IsSignedType(value.get_Type()))
+        value.put_Long(static_cast<std::int32_t>(image - kSignedBias));
+    else
+        value.put_ULong(image);
+}
+
+}  // namespace orx

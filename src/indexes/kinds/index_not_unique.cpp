@@ -1,0 +1,214 @@
+#include "indexes/kinds/index_not_unique.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "indexes/kinds/index_not_unique_iterator.h"
+#include "indexes/page_bytes.h"
+#include "indexes/serialised_index.h"
+#include "kernel/errors/exceptions.h"
+
+namespace orx {
+
+using namespace index_bytes;
+
+// ---- the index --------------------------------------------------------------------------
+
+Index_NotUnique::Index_NotUnique(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id,
+                                 String name, std::uint32_t keySize)
+    : Index_Imp(std::move(baseValue), file, id, std::move(name), keySize) {
+    AttachByteSwappedAspect(file);
+}
+
+smart_ptr<Index_Page_imp> Index_NotUnique::MakeNewDataPage() {
+    auto* page = new Index_NotUnique_Page(this);
+    mTypedPage = page;
+    return page;
+}
+
+Index_Imp::PageSwapFn Index_NotUnique::get_PageSwapFn() const { return &Index_NotUnique_Page::SwapPage; }
+
+smart_ptr<I_IndexIterator> Index_NotUnique::MakeNewIndexIterator() {
+    EnsureHeader();
+    return new Index_NotUnique_Iterator(this);
+}
+
+void Index_NotUnique::OptimizeRangeUsingCurrentPage(TIndexContext& ctx) {
+    std::uint32_t c = mDataPage->get_LogicalIndex();
+    if (ctx.FirstPage >= ctx.LastPage || c < ctx.FirstPage || c > ctx.LastPage) return;
+    switch (ctx.CompareResult) {
+        case -4:
+        case -1: ctx.LastPage = std::max(c - 1, ctx.FirstPage); break;
+        case -2: ctx.LastPage = c; break;
+        case 1:
+        case 4: ctx.FirstPage = std::min(ctx.LastPage, c + 1); break;
+        case 2: ctx.FirstPage = c; break;
+        default: break;
+    }
+}
+
+void Index_NotUnique::BinSearchPages(TIndexContext& ctx, bool withKeyPoints) {
+    std::uint32_t first = ctx.FirstPage, last = ctx.LastPage;
+    if (first > last) return;
+    Index_Page_Inventory* inv = get_Inventory();
+    if (first == last && ctx.CompareResult == TIndexContext::kNotCompared) {
+        if (!mDataPage->GoToLogicalPage(first, withKeyPoints)) ThrowDamagedPage();
+        mDataPage->Compare(ctx);
+    }
+    while (first < last) {
+        std::uint32_t mid = (first + last) / 2;
+        std::uint32_t probe = mid + 1;
+        if (!mDataPage->GoToLogicalPage(probe, withKeyPoints)) ThrowDamagedPage();
+        mDataPage->Compare(ctx);
+        if (ctx.CompareResult == 0) {
+            ctx.FirstPage = ctx.LastPage = probe;
+            return;
+        }
+        if (ctx.PairRecID == 0 && inv->get_IsPageBig(probe)) {
+            // A value search skips a whole group in one step.
+            if (ctx.CompareResult < 0) {
+                std::uint32_t groupFirst = inv->FindFirstBigPage(probe);
+                last = groupFirst > first ? groupFirst - 1 : first;
+            } else {
+                std::uint32_t after = inv->FindLastBigPage(probe) + 1;
+                first = std::min(after, last);
+            }
+        } else if (ctx.CompareResult < 0) {
+            last = mid;
+        } else {
+            first = probe;
+        }
+        ctx.FirstPage = first;
+        ctx.LastPage = last;
+    }
+    ctx.FirstPage = ctx.LastPage = first;
+    if (ctx.ForInsert) PossibleMakeNewPageOnAdd(ctx);
+    if (!mDataPage->GoToLogicalPage(ctx.FirstPage, withKeyPoints)) ThrowDamagedPage();
+}
+
+bool Index_NotUnique::AddPairUnlessPairHeld(I_Value const* value, RecID recID) {
+    TIndexContext ctx;
+    ctx.RefuseHeldPair = true;
+    return AddPairInOneSearch(ctx, value, recID);
+}
+
+void Index_NotUnique::PossibleMakeNewPageOnAdd(TIndexContext& ctx) {
+    std::uint32_t found = ctx.FirstPage;
+    Index_NotUnique_Page* page = mTypedPage;
+    if (ctx.PageIndex != found || mDataPage->get_LogicalIndex() != found) {
+        if (!mDataPage->GoToLogicalPage(found, true)) ThrowDamagedPage();
+        // Only a page of one key or of a big group can send the pair to a
+        // new page: elsewhere the comparison (two stored keys read) would
+        // decide nothing, and the page search finds the place without it.
+        page->Check();
+        if (page->VC() == 1 || page->IsBig())
+            mDataPage->Compare(ctx);
+        else
+            ctx.CompareResult = TIndexContext::kNotCompared;
+    }
+    int result = ctx.CompareResult;
+    if ((result == 1 || result == -1) && page->VC() == 1 && !page->IsBig()) {
+        page->SearchPlaceOfValueInArray(ctx);
+        if (page->get_EmptySpace() < page->CalcRequiredSpace(ctx)) result = result == 1 ? 4 : -4;
+    }
+    if (result == -4) {
+        MakeNewEmptyLogicalPage(ctx, found);
+    } else if (result == 4) {
+        ctx.FirstPage = ctx.LastPage = found + 1;
+        MakeNewEmptyLogicalPage(ctx, found + 1);
+    }
+}
+
+void Index_NotUnique::AppendKeyRun(char const* key, std::uint32_t kb, RecID const* recs, std::uint32_t k,
+                                   AppendCursor& at) {
+    constexpr std::uint32_t P = kIndexPageSize;
+    Index_NotUnique_Page* page = mTypedPage;
+    if (kb + 12 > P) ThrowDamagedPage();
+    // The most record ids a page holding only this key takes.
+    std::uint32_t alone = std::min(get_MaxPairsOnPage(), (P - 8 - kb) / 4);
+    if (k > alone) {
+        for (std::uint32_t done = 0; done < k;) {
+            AppendEmptyPageAtEnd();
+            std::uint32_t L = page->get_LogicalIndex();
+            if (done == 0)
+                get_Inventory()->put_PageIsFirstBig(L);
+            else
+                get_Inventory()->put_PageIsBig(L);
+            std::uint32_t m = std::min(alone, k - done);
+            char* e = page->Key(0);
+            std::memcpy(e, key, kb);
+            Store32(e + kb, m);
+            for (std::uint32_t t = 0; t < m; ++t) Store32(page->SlotAt(0, t), recs[done + t]);
+            page->SetVC(1);
+            page->SetRC(m);
+            page->OnEntriesChanged();
+            done += m;
+        }
+        at.onPage = false;
+        return;
+    }
+    if (!at.onPage || 4 + at.used + 4 * page->RC() + kb + 4 + 4 * k > P) {
+        AppendEmptyPageAtEnd();
+        at.onPage = true;
+        at.entries = page->Key(0);
+        at.used = 0;
+    }
+    std::uint32_t vc = page->VC(), rc = page->RC();
+    char* e = at.entries + at.used;
+    std::memcpy(e, key, kb);
+    Store32(e + kb, k);
+    for (std::uint32_t t = 0; t < k; ++t) Store32(page->SlotAt(rc, t), recs[t]);
+    page->SetVC(vc + 1);
+    page->SetRC(rc + k);
+    page->OnEntriesChanged();
+    at.used += kb + 4;
+}
+
+void Index_NotUnique::BulkAppend(MapSet const& set) {
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    std::vector<char> bytes(mKeySize + kMaxVarIntBytes);
+    std::vector<RecID> recs;
+    bool swap = get_NeedByteSwap();
+    AppendCursor at;
+    std::uint32_t n = set.get_Count();
+    for (std::uint32_t i = 0; i < n;) {
+        recs.clear();
+        std::uint32_t j = i;
+        for (; j < n && set.get_Item(j).key == set.get_Item(i).key; ++j) recs.push_back(set.get_Item(j).rec);
+        MapSet::PutImage(*key, set.get_Item(i).key);
+        key->CopyToIndex(bytes.data(), swap);
+        AppendKeyRun(bytes.data(), mKeySize, recs.data(), static_cast<std::uint32_t>(recs.size()), at);
+        i = j;
+    }
+}
+
+bool Index_NotUnique::PositionAt(I_IndexIterator& iterator, I_Value const& value, bool included) {
+    auto& it = static_cast<Index_NotUnique_Iterator&>(iterator);
+    Index_NotUnique_Page* page = mTypedPage;
+    bool found = page->LocateValue(value);
+    if (page->get_IsUndefined()) return false;
+    std::uint32_t L = page->get_LogicalIndex();
+    if (page->IsBig()) {
+        int c = CompareToKey(value, page->Key(0));
+        std::uint32_t first = get_Inventory()->FindFirstBigPage(L);
+        if (first == 0) first = L;
+        if (c > 0) {
+            std::uint32_t after = get_Inventory()->FindLastBigPage(first) + 1;
+            return it.AttachToPage(after, true);
+        }
+        if (!it.AttachToPage(first, true)) return false;
+        return c < 0 || included || it.NextDistinctValue() != 0;
+    }
+    if (page->Place() >= page->VC()) return it.AttachToPage(L + 1, true);
+    it.StorePosition(page->Place());
+    if (found && !included) return it.NextDistinctValue() != 0;
+    return true;
+}
+
+smart_ptr<I_Index> CreateIndex_NotUnique(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id,
+                                         String name) {
+    return new SerialisedIndex<Index_NotUnique>(std::move(baseValue), file, id, std::move(name));
+}
+
+}  // namespace orx
