@@ -9,7 +9,7 @@
 #include "schema/i_key_value.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_key_value_iterator.h"
-#include "schema/key_texts.h"
+#include "schema/constraints/key_texts.h"
 #include "zshared/strings/hex_string.h"
 #include "zshared/values/value_variant.h"
 

@@ -16,7 +16,7 @@
 #include "fields/i_fld_object_ptr.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
-#include "schema/i_check_text.h"
+#include "schema/constraints/i_check_text.h"
 #include "schema/i_constraint.h"
 #include "schema/i_key_value.h"
 #include "schema/i_key_value_ex.h"

@@ -5,7 +5,7 @@
 // holds no code when the text does not compile).
 #pragma once
 
-#include "schema/i_method.h"
+#include "schema/routines/i_method.h"
 #include "zshared/system/i_property_container.h"
 #include "zshared/containers/smart_ptr.h"
 

@@ -18,7 +18,7 @@
 #include "storage/files/i_logical_file.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/name_checks.h"
-#include "schema/i_method.h"
+#include "schema/routines/i_method.h"
 #include "schema/name_change_hooks.h"
 #include "tables/i_record.h"
 #include "tables/i_table_ex.h"

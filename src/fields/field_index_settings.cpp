@@ -11,7 +11,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/logs/logs.h"
-#include "schema/i_method.h"
+#include "schema/routines/i_method.h"
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "zshared/system/property_container.h"

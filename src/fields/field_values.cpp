@@ -13,7 +13,7 @@
 #include "kernel/objects/set_dependency.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/logs.h"
-#include "schema/i_method.h"
+#include "schema/routines/i_method.h"
 #include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
 #include "zshared/strings/hex_string.h"

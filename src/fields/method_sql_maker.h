@@ -6,7 +6,7 @@
 #pragma once
 
 #include "expressions/i_enode.h"
-#include "schema/i_method.h"
+#include "schema/routines/i_method.h"
 #include "zshared/containers/smart_ptr.h"
 #include "zshared/strings/string.h"
 

@@ -5,9 +5,9 @@
 #include "database/schema_object_hooks.h"
 #include "schema/custom_properties.h"
 #include "schema/sequence.h"
-#include "schema/stored_procedure.h"
+#include "schema/routines/stored_procedure.h"
 #include "schema/stored_property.h"
-#include "schema/type_imp.h"
+#include "schema/types/type_imp.h"
 
 namespace orx {
 

@@ -6,7 +6,7 @@
 #include "fields/i_field_ex.h"
 #include "kernel/errors/error_codes.h"
 #include "kernel/errors/exceptions.h"
-#include "schema/i_method_sql.h"
+#include "schema/routines/i_method_sql.h"
 #include "storage/tables/i_table_storage_join.h"
 #include "storage/volume/i_file_iterator.h"
 #include "tables/i_table_ex.h"

@@ -14,7 +14,7 @@
 #include "links/i_link.h"
 #include "fields/i_fld_object_ptr.h"
 #include "schema/i_constraint.h"
-#include "schema/i_method.h"
+#include "schema/routines/i_method.h"
 #include "tables/table.h"
 #include "zshared/values/field_types.h"
 #include "zshared/system/property_container.h"

@@ -8,7 +8,7 @@
 #include "kernel/logs/log_modes.h"
 #include "kernel/logs/logs.h"
 #include "kernel/objects/name_checks.h"
-#include "schema/i_method.h"
+#include "schema/routines/i_method.h"
 #include "storage/fields/i_fld_storage.h"
 #include "tables/schema_storable_index.h"
 #include "tables/table.h"

@@ -1,8 +1,8 @@
 // Table: record locks, kept in a lock file made on first use.
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
-#include "schema/i_method.h"
-#include "schema/i_method_sql.h"
+#include "schema/routines/i_method.h"
+#include "schema/routines/i_method_sql.h"
 #include "storage/files/lock_file.h"
 #include "tables/table.h"
 

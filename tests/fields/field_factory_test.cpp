@@ -7,8 +7,8 @@
 #include "fields/numeric/numeric_fields.h"
 #include "fields/pseudo_fields.h"
 #include "kernel/errors/exceptions.h"
-#include "schema/i_method.h"
-#include "schema/i_method_sql.h"
+#include "schema/routines/i_method.h"
+#include "schema/routines/i_method_sql.h"
 #include "support/error_of.h"
 #include "zshared/system/property_container.h"
 

@@ -5,7 +5,7 @@
 
 #include "schema/expect_error.h"
 #include "schema/schema_fixture.h"
-#include "schema/type_enum.h"
+#include "schema/types/type_enum.h"
 
 namespace orx::test {
 namespace {

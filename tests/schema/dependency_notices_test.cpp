@@ -8,8 +8,8 @@
 #include "schema/expect_error.h"
 #include "schema/schema_doubles.h"
 #include "schema/sequence.h"
-#include "schema/stored_procedure.h"
-#include "schema/type_enum.h"
+#include "schema/routines/stored_procedure.h"
+#include "schema/types/type_enum.h"
 
 namespace orx::test {
 namespace {

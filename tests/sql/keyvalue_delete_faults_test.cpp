@@ -17,7 +17,7 @@
 #include "schema/i_key_value_iterator.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_database.h"
-#include "schema/key_value_on_index_imp.h"
+#include "schema/key_values/key_value_on_index_imp.h"
 #include "storage/files/segment_file.h"
 #include "support/line_diff.h"
 #include "support/sql_on_disk.h"

@@ -13,7 +13,7 @@
 #include "kernel/errors/exceptions.h"
 #include "links/i_link.h"
 #include "schema/i_key_value_ex.h"
-#include "schema/key_texts.h"
+#include "schema/constraints/key_texts.h"
 #include "sql/i_sql_statement.h"
 #include "sql_differential.h"
 #include "tables/i_table_ex.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kernel/errors/exceptions.h"
-#include "schema/constraint_imp.h"
+#include "schema/constraints/constraint_imp.h"
 #include "tables/table_fixture.h"
 #include "zshared/system/property_container.h"
 

@@ -7,7 +7,7 @@
 #include "fields/i_fld_object_ptr.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
-#include "schema/i_check_text.h"
+#include "schema/constraints/i_check_text.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_type.h"
 #include "storage/tables/i_table_storage.h"

@@ -9,7 +9,7 @@
 #include "fields/blob/blob_column.h"
 #include "fields/explain_steps.h"
 #include "kernel/errors/exceptions.h"
-#include "schema/i_method.h"
+#include "schema/routines/i_method.h"
 #include "storage/fields/compressed_record.h"
 #include "storage/fields/fld_storage_blob.h"
 #include "storage/varchar/varchar_file.h"

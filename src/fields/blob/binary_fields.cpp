@@ -6,7 +6,7 @@
 #include "database/i_schema.h"
 #include "fields/explain_steps.h"
 #include "kernel/errors/exceptions.h"
-#include "schema/i_method.h"
+#include "schema/routines/i_method.h"
 #include "storage/fields/fld_storage_varchar.h"
 #include "storage/files/logical_file.h"
 #include "storage/varchar/varchar_file.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "schema/i_method.h"
+#include "schema/routines/i_method.h"
 #include "storage/files/file_of_bits.h"
 #include "storage/fields/fld_storage.h"
 #include "storage/files/i_numerically_named_file.h"

@@ -12,7 +12,7 @@
 #include "indexes/building/map_set.h"
 #include "indexes/building/value_sorter.h"
 #include "kernel/errors/exceptions.h"
-#include "schema/i_method_sql.h"
+#include "schema/routines/i_method_sql.h"
 #include "storage/fields/i_fld_storage.h"
 #include "storage/files/file_spans.h"
 #include "storage/files/i_logical_file.h"

@@ -2,7 +2,7 @@
 
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
-#include "schema/i_method.h"
+#include "schema/routines/i_method.h"
 #include "schema/i_sequence.h"
 #include "schema/i_stored_procedure.h"
 #include "kernel/objects/i_trigger.h"

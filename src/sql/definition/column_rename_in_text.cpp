@@ -7,7 +7,7 @@
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "schema/name_change_hooks.h"
-#include "schema/i_check_text.h"
+#include "schema/constraints/i_check_text.h"
 #include "schema/i_constraint.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/lexer/zlexer.h"

@@ -12,7 +12,7 @@
 #include "kernel/objects/name_checks.h"
 #include "kernel/process/process_settings.h"
 #include "database/i_database_ex.h"
-#include "schema/i_check_text.h"
+#include "schema/constraints/i_check_text.h"
 #include "schema/i_constraint.h"
 #include "sql/definition/alter_probe.h"
 #include "sql/definition/column_rename_in_text.h"

@@ -8,7 +8,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
 #include "links/i_link.h"
-#include "schema/key_texts.h"
+#include "schema/constraints/key_texts.h"
 #include "sql/sql_environment.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/st_value_changer.h"

@@ -6,7 +6,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
-#include "schema/key_texts.h"
+#include "schema/constraints/key_texts.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/sql_environment.h"
 #include "zshared/containers/st_value_changer.h"

@@ -8,7 +8,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/record_range.h"
 #include "schema/i_key_value_iterator.h"
-#include "schema/key_texts.h"
+#include "schema/constraints/key_texts.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/cursor.h"
 #include "sql/sql_environment.h"

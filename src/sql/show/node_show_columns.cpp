@@ -11,7 +11,7 @@
 #include "fields/i_fld_string.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
-#include "schema/i_method.h"
+#include "schema/routines/i_method.h"
 #include "sql/cursor.h"
 #include "sql/name_resolution.h"
 #include "sql/query/view_expansion.h"

@@ -32,7 +32,7 @@
 #include "links/i_link_on_values.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_sequence.h"
-#include "schema/key_texts.h"
+#include "schema/constraints/key_texts.h"
 #include "sql/name_resolution.h"
 #include "zshared/containers/st_value_changer.h"
 #include "zshared/values/field_types.h"

@@ -7,7 +7,7 @@
 #include "fields/i_fld_string.h"
 #include "indexes/i_index.h"
 #include "kernel/logs/log_modes.h"
-#include "schema/i_check_text.h"
+#include "schema/constraints/i_check_text.h"
 #include "schema/i_constraint.h"
 #include "sql/name_resolution.h"
 #include "storage/fields/i_fld_storage.h"

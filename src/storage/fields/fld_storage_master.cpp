@@ -5,7 +5,7 @@
 
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
-#include "schema/i_method.h"
+#include "schema/routines/i_method.h"
 #include "tables/i_table_ex.h"
 #include "zshared/values/field_types.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "indexes/i_index.h"
-#include "schema/i_method.h"
+#include "schema/routines/i_method.h"
 #include "zshared/streams/i_storage.h"
 #include "zshared/containers/smart_ptr.h"
 

@@ -9,7 +9,7 @@
 #include "database/database_fixture.h"
 #include "kernel/process/client_context.h"
 #include "kernel/logs/logs.h"
-#include "schema/key_value_on_index_imp.h"
+#include "schema/key_values/key_value_on_index_imp.h"
 #include "storage/i_database_storage.h"
 #include "storage/volume/i_volume.h"
 #include "support/error_of.h"

@@ -17,7 +17,7 @@
 #include "expressions/i_join_mixed_fields_node.h"
 #include "indexes/index_build_fixture.h"
 #include "kernel/errors/exceptions.h"
-#include "schema/i_method_sql.h"
+#include "schema/routines/i_method_sql.h"
 #include "storage/tables/i_table_storage_join.h"
 #include "storage/fields/index_maker.h"
 #include "support/open_storage.h"
