@@ -17,7 +17,7 @@
 #include "bench_database.h"
 #include "bench_sqlite.h"
 #include "storage/tables/table_storage_indirect.h"
-#include "tables/table_indirect.h"
+#include "tables/derived/table_indirect.h"
 #include "values/sort_order.h"
 #include "zshared/values/field_types.h"
 #include "zshared/containers/range.h"

@@ -39,7 +39,7 @@
 #include "storage/db_storage.h"
 #include "storage/journal/rollback_journal.h"
 #include "storage/journal/volume_journal_owner.h"
-#include "tables/lock_manager.h"
+#include "tables/locks/lock_manager.h"
 #include "values/hash_map.h"
 #include "zshared/values/dt_format.h"
 #include "zshared/containers/noncopyable.h"

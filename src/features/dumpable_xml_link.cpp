@@ -18,7 +18,7 @@
 #include "schema/i_constraint.h"
 #include "schema/i_key_value.h"
 #include "schema/i_key_value_ex.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "values/array_forms.h"
 #include "zshared/containers/array_set.h"

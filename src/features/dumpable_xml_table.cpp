@@ -21,7 +21,7 @@
 #include "schema/i_key_value.h"
 #include "schema/i_key_value_ex.h"
 #include "storage/tables/i_table_storage.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "values/array_forms.h"
 #include "zshared/values/field_types.h"

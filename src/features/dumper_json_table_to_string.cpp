@@ -10,7 +10,7 @@
 #include "fields/i_fld_blob.h"
 #include "kernel/errors/exceptions.h"
 #include "tables/i_table_ex.h"
-#include "tables/table_indirect.h"
+#include "tables/derived/table_indirect.h"
 #include "zshared/strings/base64.h"
 #include "zshared/strings/json.h"
 #include "zshared/values/field_types.h"

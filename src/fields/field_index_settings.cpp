@@ -12,7 +12,7 @@
 #include "kernel/logs/log_modes.h"
 #include "kernel/logs/logs.h"
 #include "schema/routines/i_method.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "zshared/system/property_container.h"
 #include "zshared/values/value_string.h"

@@ -1,6 +1,6 @@
 #include "fields/find_constraint.h"
 
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

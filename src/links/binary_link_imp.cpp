@@ -14,7 +14,7 @@
 #include "links/cascade_deletion.h"
 #include "links/i_link2_with_order.h"
 #include "links/link_conversion.h"
-#include "tables/deletion_plan.h"
+#include "tables/changes/deletion_plan.h"
 #include "storage/i_database_storage.h"
 #include "storage/tables/i_table_storage.h"
 #include "storage/files/logical_file.h"

@@ -12,7 +12,7 @@
 
 #include "database/i_database_ex.h"
 #include "links/binary_link_imp.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 
 namespace orx {
 

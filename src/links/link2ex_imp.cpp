@@ -8,7 +8,7 @@
 #include "links/recursive_search.h"
 #include "storage/fields/i_fld_storage.h"
 #include "tables/i_table_ex.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 
 namespace orx {
 

@@ -8,11 +8,11 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/errors/internal_error.h"
 #include "links/cascade_deletion.h"
-#include "tables/deletion_plan.h"
+#include "tables/changes/deletion_plan.h"
 #include "storage/fields/i_fld_storage.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 #include "values/exact_number.h"
 
 namespace orx {

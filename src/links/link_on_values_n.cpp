@@ -7,10 +7,10 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/errors/internal_error.h"
 #include "links/cascade_deletion.h"
-#include "tables/deletion_plan.h"
-#include "tables/i_constrainable.h"
+#include "tables/changes/deletion_plan.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
-#include "tables/scan_query.h"
+#include "tables/derived/scan_query.h"
 #include "tables/table_hooks.h"
 
 namespace orx {

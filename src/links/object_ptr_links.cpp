@@ -13,10 +13,10 @@
 #include "links/object_ptr_field.h"
 #include "storage/fields/i_fld_storage.h"
 #include "storage/tables/i_table_storage.h"
-#include "tables/deletion_plan.h"
+#include "tables/changes/deletion_plan.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/range.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 
 namespace orx {
 

@@ -12,9 +12,9 @@
 #include "sql/i_sql_database.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
-#include "tables/lock_manager.h"
+#include "tables/locks/lock_manager.h"
 #include "tables/table.h"
-#include "tables/table_indirect.h"
+#include "tables/derived/table_indirect.h"
 #include "zshared/containers/bit_set.h"
 
 namespace orx::zsql {

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "sql/cursor.h"
-#include "tables/table_on_enodes.h"
-#include "tables/table_on_values.h"
+#include "tables/derived/table_on_enodes.h"
+#include "tables/derived/table_on_values.h"
 
 namespace orx::zsql {
 

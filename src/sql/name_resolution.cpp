@@ -17,7 +17,7 @@
 #include "zshared/system/i_index_style.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/sql_environment.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "zshared/streams/i_location.h"
 #include "zshared/strings/i_string.h"

@@ -1,5 +1,5 @@
 // Table: construction, identity, flags, renaming and destruction.
-#include "tables/schema_storable_index.h"
+#include "tables/index_upkeep/schema_storable_index.h"
 #include "tables/table.h"
 
 #include "database/i_database_ex.h"

@@ -10,7 +10,7 @@
 #include "kernel/objects/name_checks.h"
 #include "schema/routines/i_method.h"
 #include "storage/fields/i_fld_storage.h"
-#include "tables/schema_storable_index.h"
+#include "tables/index_upkeep/schema_storable_index.h"
 #include "tables/table.h"
 #include "zshared/containers/st_value_changer.h"
 #include "zshared/values/field_types.h"

@@ -13,10 +13,10 @@
 #include "kernel/errors/exceptions.h"
 #include "schema/i_key_value_ex.h"
 #include "kernel/objects/i_trigger.h"
-#include "tables/deletion_plan.h"
+#include "tables/changes/deletion_plan.h"
 #include "tables/record_values.h"
-#include "tables/schema_storable_index.h"
-#include "tables/change_log.h"
+#include "tables/index_upkeep/schema_storable_index.h"
+#include "tables/changes/change_log.h"
 #include "tables/table.h"
 #include "tables/table_hooks.h"
 

@@ -15,7 +15,7 @@
 #include "kernel/logs/logs.h"
 #include "indexes/i_index.h"
 #include "schema/i_key_value.h"
-#include "tables/schema_storable_index.h"
+#include "tables/index_upkeep/schema_storable_index.h"
 #include "tables/table.h"
 #include "tables/table_hooks.h"
 #include "zshared/containers/st_value_changer.h"

@@ -15,7 +15,7 @@
 #include "storage/fields/i_fld_storage.h"
 #include "links/link_fixture.h"
 #include "tables/table.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "values/array_forms.h"
 #include "zshared/containers/range.h"
 #include "zshared/values/value_factory.h"

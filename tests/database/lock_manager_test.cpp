@@ -3,8 +3,8 @@
 // refusing a command that meets another owner's lock and leaving none of
 // its locks behind; the locks go with the open database.
 #include "database/database_fixture.h"
-#include "tables/lock_manager.h"
-#include "tables/record_locker.h"
+#include "tables/locks/lock_manager.h"
+#include "tables/locks/record_locker.h"
 #include "zshared/containers/array_set.h"
 
 namespace orx::test {

@@ -15,7 +15,7 @@
 #include "support/sqlite_peer.h"
 #include "support/test_expression_parser.h"
 #include "schema/i_consumer.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/containers/bit_set.h"
 #include "zshared/streams/disk_location.h"
 #include "zshared/values/field_types.h"

@@ -21,7 +21,7 @@
 #include "planner/predicates/enode_pred.h"
 #include "schema/i_goods.h"
 #include "support/sqlite_peer.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::test {

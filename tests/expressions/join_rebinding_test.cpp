@@ -13,7 +13,7 @@
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
 #include "storage/tables/table_storage_join.h"
-#include "tables/table_join.h"
+#include "tables/derived/table_join.h"
 
 namespace orx::test {
 namespace {

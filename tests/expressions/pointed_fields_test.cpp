@@ -8,7 +8,7 @@
 #include "expressions/node_builders.h"
 #include "expressions/table_fixture.h"
 #include "links/i_link2.h"
-#include "tables/lock_manager.h"
+#include "tables/locks/lock_manager.h"
 #include "zshared/containers/bit_set.h"
 
 namespace orx::test {

@@ -58,7 +58,7 @@
 #include "support/error_of.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "values/array_forms.h"
 #include "zshared/containers/array_set.h"

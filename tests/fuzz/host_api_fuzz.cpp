@@ -32,7 +32,7 @@
 #include "schema/i_constraint.h"
 #include "schema/i_key_value.h"
 #include "storage/fields/i_fld_storage.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "values/array_forms.h"
 #include "zshared/streams/disk_location.h"

@@ -13,7 +13,7 @@
 #include "fields/i_fld_object_ptr.h"
 #include "links/i_link2.h"
 #include "support/error_of.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/system/property_container.h"
 
 namespace orx::test {

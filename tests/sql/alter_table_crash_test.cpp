@@ -22,7 +22,7 @@
 #include "support/child_process.h"
 #include "support/file_system_faults.h"
 #include "support/state_files.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/streams/string_stream.h"
 
 namespace orx::test {

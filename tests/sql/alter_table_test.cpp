@@ -27,7 +27,7 @@
 #include "sql/create_sql_database.h"
 #include "sql_differential.h"
 #include "support/file_bytes.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/streams/string_stream.h"
 #include "zshared/values/field_types.h"
 

@@ -18,8 +18,8 @@
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
 #include "storage/tables/table_storage_join.h"
-#include "tables/table_indirect.h"
-#include "tables/table_join.h"
+#include "tables/derived/table_indirect.h"
+#include "tables/derived/table_join.h"
 #include "database/i_database_ex.h"
 
 namespace orx::zsql::test {

@@ -17,7 +17,7 @@
 #include "storage/i_database_storage.h"
 #include "storage/tables/i_table_storage.h"
 #include "storage/volume/i_volume.h"
-#include "tables/table_indirect.h"
+#include "tables/derived/table_indirect.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {

@@ -30,7 +30,7 @@
 #include "sql/i_cursor.h"
 #include "sql/i_sql_statement.h"
 #include "sql_differential.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/system/kernel_mode.h"
 #include "zshared/values/field_types.h"
 

@@ -21,7 +21,7 @@
 #include "schema/i_constraint.h"
 #include "sql/create_sql_database.h"
 #include "sql_differential.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/strings/i_localizable.h"
 #include "zshared/streams/disk_location.h"
 #include "zshared/streams/string_stream.h"

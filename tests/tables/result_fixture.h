@@ -10,8 +10,8 @@
 #include "database/database_fixture.h"
 #include "database/i_database_ex.h"
 #include "tables/field_node.h"
-#include "tables/table_indirect.h"
-#include "tables/table_join.h"
+#include "tables/derived/table_indirect.h"
+#include "tables/derived/table_join.h"
 #include "support/error_of.h"
 
 namespace orx::test {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "kernel/process/client_context.h"
-#include "tables/lock_manager.h"
+#include "tables/locks/lock_manager.h"
 #include "tables/table_fixture.h"
 #include "zshared/values/field_types.h"
 

@@ -10,7 +10,7 @@
 #include "schema/i_key_value_ex.h"
 #include "schema/i_constraint.h"
 #include "kernel/objects/i_trigger.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/system/property_container.h"
 
 namespace orx {

@@ -11,7 +11,7 @@
 #include "schema/i_key_value_ex.h"
 #include "schema/i_type.h"
 #include "storage/tables/i_table_storage.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/system/property_container.h"
 
 namespace orx {

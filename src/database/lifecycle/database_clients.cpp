@@ -5,7 +5,7 @@
 #include "database/database_imp.h"
 #include "kernel/process/client_context.h"
 #include "kernel/objects/name_checks.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

@@ -23,7 +23,7 @@
 #include "storage/volume/caches.h"
 #include "tables/i_table_ex.h"
 #include "tasks/threaded_db_operation.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 #include "values/uuid.h"
 #include "zshared/system/database_manager.h"
 #include "zshared/system/kernel_mode.h"

@@ -7,7 +7,7 @@
 #include "database/database_imp.h"
 #include "kernel/errors/exceptions.h"
 #include "storage/journal/rollback_journal_ops.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 #include "zshared/streams/file.h"
 #include "zshared/system/database_manager.h"
 

@@ -3,7 +3,7 @@
 
 #include "links/i_link.h"
 #include "schema/i_constraint.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

@@ -17,7 +17,7 @@
 #include "links/link_factory.h"
 #include "fields/constraint_maker.h"
 #include "fields/i_field_ex.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "zshared/system/property_container.h"
 #include "zshared/containers/st_value_changer.h"

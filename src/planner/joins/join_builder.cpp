@@ -10,7 +10,7 @@
 #include "planner/joins/join_builder_2.h"
 #include "planner/joins/join_builder_3.h"
 #include "tables/i_record.h"
-#include "tables/table_join.h"
+#include "tables/derived/table_join.h"
 
 namespace orx {
 

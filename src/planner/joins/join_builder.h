@@ -11,7 +11,7 @@
 #include "planner/joins/join_description.h"
 #include "planner/joins/join_planer.h"
 #include "storage/tables/table_storage_join.h"
-#include "tables/table_join.h"
+#include "tables/derived/table_join.h"
 #include "values/array_forms.h"
 
 namespace orx {

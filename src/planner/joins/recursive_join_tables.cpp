@@ -8,7 +8,7 @@
 #include "planner/joins/join_explain_step.h"
 #include "storage/tables/table_storage_join.h"
 #include "tables/i_record.h"
-#include "tables/table_join.h"
+#include "tables/derived/table_join.h"
 
 namespace orx {
 

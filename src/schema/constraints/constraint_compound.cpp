@@ -6,7 +6,7 @@
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
-#include "tables/compound_index_fill.h"
+#include "tables/index_upkeep/compound_index_fill.h"
 #include "tables/i_table_ex.h"
 #include "zshared/values/value_category.h"
 

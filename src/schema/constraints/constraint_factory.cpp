@@ -10,7 +10,7 @@
 #include "schema/constraints/constraint_foreign_key.h"
 #include "schema/constraints/constraint_index.h"
 #include "schema/constraints/constraint_key.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "values/array_forms.h"
 

@@ -7,9 +7,9 @@
 #include "links/i_link_on_values.h"
 #include "schema/constraints/constraint_key.h"
 #include "storage/fields/i_fld_storage.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
-#include "tables/unique_constraint_name.h"
+#include "tables/constraints/unique_constraint_name.h"
 
 namespace orx {
 

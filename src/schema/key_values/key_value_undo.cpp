@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "schema/key_values/key_value_on_index_imp.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 
 namespace orx {
 

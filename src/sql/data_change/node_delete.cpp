@@ -7,7 +7,7 @@
 #include "sql/data_change/statement_change.h"
 #include "sql/data_change/node_update.h"
 #include "sql/query/copy_node.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 
 namespace orx::zsql {
 

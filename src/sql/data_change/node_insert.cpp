@@ -18,7 +18,7 @@
 #include "sql/i_cursor.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql {

@@ -16,7 +16,7 @@
 #include "sql/query/node_table_ref.h"
 #include "storage/tables/i_table_storage.h"
 #include "storage/tables/table_or_alias.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 #include "zshared/containers/array_set.h"
 
 namespace orx::zsql {

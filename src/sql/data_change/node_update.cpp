@@ -19,7 +19,7 @@
 #include "sql/data_change/node_insert.h"
 #include "sql/query/copy_node.h"
 #include "storage/tables/i_table_storage.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value_array.h"
 

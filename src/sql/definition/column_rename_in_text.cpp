@@ -12,7 +12,7 @@
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/lexer/zlexer.h"
 #include "sql/sql_trigger.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
 
 namespace orx::zsql {

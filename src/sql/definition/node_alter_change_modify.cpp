@@ -20,7 +20,7 @@
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
 #include "sql/sql_environment.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/table.h"
 #include "zshared/containers/st_value_changer.h"
 #include "zshared/strings/type_names.h"

@@ -13,7 +13,7 @@
 #include "sql/definition/alter_probe.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/containers/st_value_changer.h"
 
 namespace orx::zsql {

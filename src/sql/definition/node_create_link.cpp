@@ -9,7 +9,7 @@
 #include "links/binary_link_imp.h"
 #include "schema/i_constraint.h"
 #include "sql/sql_environment.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/containers/st_value_changer.h"
 #include "zshared/system/property_container.h"
 

@@ -8,7 +8,7 @@
 #include "kernel/logs/log_modes.h"
 #include "links/i_link.h"
 #include "sql/sql_environment.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/st_value_changer.h"
 

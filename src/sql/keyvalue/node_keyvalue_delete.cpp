@@ -9,7 +9,7 @@
 #include "sql/keyvalue/keyvalue_put_back.h"
 #include "sql/keyvalue/node_keyvalue_get.h"
 #include "sql/sql_environment.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 
 namespace orx::zsql {
 

@@ -12,7 +12,7 @@
 #include "kernel/errors/exceptions.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
-#include "tables/table_indirect.h"
+#include "tables/derived/table_indirect.h"
 #include "zshared/containers/node_registry.h"
 
 namespace orx::zsql {

@@ -14,8 +14,8 @@
 #include "sql/nodes/expression_factories.h"
 #include "sql/properties/property_groups.h"
 #include "sql/sql_environment.h"
-#include "tables/table_on_enodes.h"
-#include "tables/table_on_values.h"
+#include "tables/derived/table_on_enodes.h"
+#include "tables/derived/table_on_values.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/value_factory.h"
 

@@ -14,7 +14,7 @@
 #include "storage/tables/i_table_storage.h"
 #include "storage/tables/i_table_storage_join.h"
 #include "storage/tables/table_or_alias.h"
-#include "tables/table_indirect.h"
+#include "tables/derived/table_indirect.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value_binary.h"
 #include "zshared/system/property_container.h"

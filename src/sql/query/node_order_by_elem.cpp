@@ -8,7 +8,7 @@
 #include "sql/query/copy_node.h"
 #include "sql/query/node_select_list.h"
 #include "sql/sql_environment.h"
-#include "tables/table_indirect.h"
+#include "tables/derived/table_indirect.h"
 #include "zshared/containers/node_registry.h"
 
 namespace orx::zsql {

@@ -10,7 +10,7 @@
 #include "sql/query/copy_node.h"
 #include "planner/plan/i_node_explain.h"
 #include "sql/sql_environment.h"
-#include "tables/table_indirect.h"
+#include "tables/derived/table_indirect.h"
 
 namespace orx::zsql {
 

@@ -10,7 +10,7 @@
 #include "sql/cursor.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
-#include "tables/table_indirect.h"
+#include "tables/derived/table_indirect.h"
 #include "zshared/containers/bit_set.h"
 
 namespace orx::zsql {

@@ -10,7 +10,7 @@
 #include "sql/query/copy_node.h"
 #include "sql/query/subquery.h"
 #include "sql/sql_environment.h"
-#include "tables/table_indirect.h"
+#include "tables/derived/table_indirect.h"
 
 namespace orx::zsql {
 

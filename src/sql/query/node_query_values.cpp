@@ -7,7 +7,7 @@
 #include "sql/cursor_on_values.h"
 #include "sql/i_sql_database.h"
 #include "sql/query/material_table.h"
-#include "tables/table_indirect.h"
+#include "tables/derived/table_indirect.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
 #include "zshared/containers/node_registry.h"

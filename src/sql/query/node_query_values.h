@@ -6,7 +6,7 @@
 #pragma once
 
 #include "sql/query/node_query_expr.h"
-#include "tables/table_on_enodes.h"
+#include "tables/derived/table_on_enodes.h"
 
 namespace orx::zsql {
 

@@ -20,7 +20,7 @@
 #include "sql/query/material_table.h"
 #include "sql/query/number_rows.h"
 #include "sql/sql_environment.h"
-#include "tables/table_indirect.h"
+#include "tables/derived/table_indirect.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/value_factory.h"
 

@@ -25,7 +25,7 @@
 #include "sql/query/subquery.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
-#include "tables/table_indirect.h"
+#include "tables/derived/table_indirect.h"
 #include "zshared/containers/array_set.h"
 #include "zshared/values/field_types.h"
 #include "zshared/containers/node_registry.h"

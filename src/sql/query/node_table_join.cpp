@@ -11,7 +11,7 @@
 #include "sql/query/subquery.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
-#include "tables/scan_query.h"
+#include "tables/derived/scan_query.h"
 #include "zshared/containers/bit_set.h"
 
 namespace orx::zsql {

@@ -15,7 +15,7 @@
 #include "sql/query/node_table_join.h"
 #include "sql/query/subquery.h"
 #include "sql/sql_environment.h"
-#include "tables/table_indirect.h"
+#include "tables/derived/table_indirect.h"
 
 namespace orx::zsql {
 

@@ -20,7 +20,7 @@
 #include "sql/aggr_func_info.h"
 #include "storage/fields/i_fld_storage.h"
 #include "storage/tables/i_table_storage.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/system/i_index_style.h"
 #include "zshared/system/i_property_container.h"
 #include "fields/i_field_ex.h"

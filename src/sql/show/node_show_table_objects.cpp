@@ -11,8 +11,8 @@
 #include "schema/i_constraint.h"
 #include "sql/name_resolution.h"
 #include "storage/fields/i_fld_storage.h"
-#include "tables/compound_index_items.h"
-#include "tables/i_constrainable.h"
+#include "tables/index_upkeep/compound_index_items.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/containers/st_value_changer.h"
 #include "zshared/values/field_types.h"
 

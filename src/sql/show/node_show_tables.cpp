@@ -11,7 +11,7 @@
 #include "sql/name_resolution.h"
 #include "sql/query/view_query.h"
 #include "storage/tables/i_table_storage.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/strings/i_localizable.h"
 #include "zshared/values/field_types.h"
 

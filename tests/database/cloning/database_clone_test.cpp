@@ -32,7 +32,7 @@
 #include "schema/i_key_value_iterator.h"
 #include "schema/i_type.h"
 #include "support/error_of.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/codecs/encryption_key.h"
 #include "zshared/strings/i_localizable.h"
 #include "zshared/system/property_container.h"

@@ -20,7 +20,7 @@
 #include "schema/i_key_value_ex.h"
 #include "schema/i_key_value_iterator.h"
 #include "storage/fields/i_fld_storage.h"
-#include "tables/table_indirect.h"
+#include "tables/derived/table_indirect.h"
 #include "values/sort_order.h"
 #include "zshared/system/kernel_mode.h"
 #include "zshared/system/property_container.h"

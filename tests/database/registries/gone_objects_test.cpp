@@ -15,7 +15,7 @@
 #include "schema/i_key_value_iterator.h"
 #include "storage/fields/i_fld_storage.h"
 #include "links/link_fixture.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "values/array_forms.h"
 #include "zshared/containers/range.h"
 #include "zshared/streams/string_stream.h"

@@ -8,7 +8,7 @@
 #include "support/error_of.h"
 #include "tables/compound_index_check.h"
 #include "indexes/i_index.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/system/property_container.h"
 
 namespace orx::test {

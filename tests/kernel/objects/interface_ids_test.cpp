@@ -53,7 +53,7 @@
 #include "storage/volume/i_segment_map.h"
 #include "storage/volume/i_volume.h"
 #include "storage/volume/i_volume_header.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_record.h"
 #include "tables/i_table_ex.h"
 #include "kernel/objects/i_trigger.h"

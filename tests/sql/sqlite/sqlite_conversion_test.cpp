@@ -28,7 +28,7 @@
 #include "sql/sqlite/sqlite_conversion.h"
 #include "support/child_process.h"
 #include "support/error_of.h"
-#include "tables/i_constrainable.h"
+#include "tables/constraints/i_constrainable.h"
 #include "zshared/streams/disk_location.h"
 #include "zshared/system/database_manager.h"
 #include "zshared/values/field_types.h"

@@ -1,0 +1,464 @@
+#include "tables/changes/change_log.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "database/i_database_ex.h"
+#include "fields/i_field_ex.h"
+#include "storage/tables/i_table_storage.h"
+#include "tables/table.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/containers/set.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
+
+namespace orx {
+
+// ---- the images of one table
+
+bool TableChangeImages::Touched(RecID id) const {
+    if (id < touchedBase) return false;
+    std::size_t const word = (id - touchedBase) / 64;
+    return word < touched.size() && (touched[word] >> (id % 64) & 1u) != 0;
+}
+
+void TableChangeImages::MarkTouched(RecID id) {
+    RecID const base = id / 64 * 64;
+    if (touched.empty()) {
+        touchedBase = base;
+    } else if (base < touchedBase) {
+        // Room below the first word for the lower RecID, and as much again
+        // (not below RecID 1): a walk downwards grows the words at the front
+        // as often as one upwards at the back.
+        std::size_t const needed = (touchedBase - base) / 64;
+        std::size_t const room = std::min<std::size_t>(std::max(needed, touched.size()), touchedBase / 64);
+        touched.insert(touched.begin(), room, 0);
+        touchedBase -= static_cast<RecID>(room * 64);
+    }
+    std::size_t const word = (id - touchedBase) / 64;
+    if (word >= touched.size()) touched.resize(std::max<std::size_t>(word + 1, touched.size() * 2), 0);
+    touched[word] |= std::uint64_t{1} << (id % 64);
+}
+
+TableChangeImages::Image& TableChangeImages::AddImage(RecID id, bool partial) {
+    images.push_back({id, values.size(), partial});
+    values.resize(values.size() + slots);
+    if (partial) {
+        ++mPartials;
+        if (mIndexed) mPartialAt.emplace(id, images.size() - 1);
+    }
+    return images.back();
+}
+
+TableChangeImages::Image* TableChangeImages::PartialImage(RecID id) {
+    if (mPartials == 0) return nullptr;
+    if (!mIndexed) {
+        for (std::size_t k = 0; k < images.size(); ++k)
+            if (images[k].partial) mPartialAt.emplace(images[k].id, k);
+        mIndexed = true;
+    }
+    auto at = mPartialAt.find(id);
+    if (at == mPartialAt.end() || !images[at->second].partial) return nullptr;
+    return &images[at->second];
+}
+
+void TableChangeImages::PartialDone(Image& image) {
+    if (!image.partial) return;
+    image.partial = false;
+    --mPartials;
+}
+
+void TableChangeImages::Clear() {
+    table = nullptr;
+    ignored = false;
+    slots = 0;
+    stored.clear();
+    storedFound = false;
+    touchedBase = 0;
+    touched.clear();
+    added.clear();
+    images.clear();
+    values.clear();
+    mPartials = 0;
+    mIndexed = false;
+    mPartialAt.clear();
+}
+
+bool TableChangeImages::get_IsSmall() const {
+    // A large statement's room goes back to the system.
+    constexpr std::size_t kKept = 1024;
+    return touched.capacity() <= kKept && added.capacity() <= kKept && images.capacity() <= kKept &&
+           values.capacity() <= kKept && mPartialAt.bucket_count() <= kKept;
+}
+
+namespace {
+
+bool Keeps(BitSet const* fields, std::uint16_t position) { return !fields || fields->Contains(position); }
+
+// Reads into the image the stored values of the fields named that it has
+// not kept yet; answers whether it then keeps every stored field.
+bool FillImage(TableChangeImages& t, TableChangeImages::Image const& image, BitSet const* fields) {
+    I_TableEx& table = *t.table;
+    bool complete = true;
+    for (std::uint16_t i : t.stored) {
+        smart_ptr<I_Value>& kept = t.values[image.first + i - 1];
+        if (kept) continue;
+        if (!Keeps(fields, i)) {
+            complete = false;
+            continue;
+        }
+        I_FieldEx* field = table.get_FieldEx(i);
+        smart_ptr<I_Value> buffer = field ? field->get_Value() : nullptr;
+        if (!buffer) continue;
+        // A BLOB's value is its chain's number, and that chain is freed
+        // once the record is stored anew: the image keeps the bytes.
+        kept = buffer->get_Type() == kTypeBLOB ? internal::CreateValue_Raw(kTypeVarBinary, internal::kValueNullable, 0)
+                                               : buffer->Clone(false);
+        field->ReadValue(image.id, kept.get());
+    }
+    return complete;
+}
+
+}  // namespace
+
+// ---- the log
+
+ChangeLog::ChangeLog() = default;
+ChangeLog::~ChangeLog() = default;
+
+std::uint32_t ChangeLog::Open() {
+    if (mScopes.empty()) mTransaction = mOverflowed = false;
+    mScopes.push_back(std::move(mSpareScope));
+    mSpareScope.clear();
+    mSteps.emplace_back();
+    mSerials.push_back(++mLastSerial);
+    return get_Depth();
+}
+
+bool ChangeLog::OpenTransaction() {
+    if (!mScopes.empty()) return false;
+    Open();
+    mTransaction = true;
+    return true;
+}
+
+void ChangeLog::CheckTransactionRoom() {
+    if (!mTransaction || mOverflowed || mScopes.empty()) return;
+    std::size_t kept = mSteps.front().size();
+    for (TableChangeImages const& t : mScopes.front()) kept += t.values.size() + t.added.size();
+    if (kept <= mRoom) return;
+    mOverflowed = true;
+    for (TableChangeImages& t : mScopes.front()) {
+        smart_ptr<I_TableEx> table = std::move(t.table);
+        t.Clear();
+        t.table = std::move(table);
+        t.ignored = true;
+    }
+    mSteps.front().clear();
+}
+
+bool ChangeLog::TouchedSystemTables() const {
+    if (!get_InTransaction()) return false;
+    // What went past the room is not known.
+    if (mOverflowed) return true;
+    for (TableChangeImages const& t : mScopes.front())
+        if (!t.ignored && t.table && t.table->get_IsSystem()) return true;
+    return false;
+}
+
+bool ChangeLog::get_HoldsChanges() const {
+    if (get_TransactionOverflowed()) return true;
+    for (Scope const& scope : mScopes)
+        for (TableChangeImages const& t : scope)
+            if (!t.ignored && (!t.added.empty() || !t.images.empty())) return true;
+    for (auto const& steps : mSteps)
+        if (!steps.empty()) return true;
+    return false;
+}
+
+std::vector<RecID> ChangeLog::AddedInTransaction(I_TableEx const& table) const {
+    std::vector<RecID> added;
+    if (!get_InTransaction()) return added;
+    for (TableChangeImages const& t : mScopes.front())
+        if (t.table.get() == &table) added = t.added;
+    std::sort(added.begin(), added.end());
+    return added;
+}
+
+namespace {
+
+// What a rollback can put back: a table on the journalled volumes.
+bool KeptByTransaction(I_TableEx const& table) {
+    if (table.get_IsTemporary()) return false;
+    smart_ptr<I_TableStorage> storage = table.get_Storage();
+    return !storage || storage->get_StorageType() != kStorage_RAM;
+}
+
+}  // namespace
+
+void ChangeLog::Recycle(Scope& scope) {
+    constexpr std::size_t kSpares = 8;
+    for (TableChangeImages& t : scope) {
+        if (mSpareImages.size() >= kSpares || !t.get_IsSmall()) continue;
+        t.Clear();
+        mSpareImages.push_back(std::move(t));
+    }
+    scope.clear();
+    if (mSpareScope.capacity() == 0 && scope.capacity() <= kSpares) mSpareScope = std::move(scope);
+}
+
+TableChangeImages& ChangeLog::Of(Scope& scope, I_TableEx& table) {
+    // A statement touches few tables: a walk finds them.
+    for (TableChangeImages& t : scope)
+        if (t.table.get() == &table) return t;
+    if (mSpareImages.empty()) {
+        scope.emplace_back();
+    } else {
+        scope.push_back(std::move(mSpareImages.back()));
+        mSpareImages.pop_back();
+    }
+    scope.back().table = smart_ptr<I_TableEx>(&table);
+    TableChangeImages& t = scope.back();
+    t.slots = table.get_FieldCount();
+    if (mTransaction && &scope == &mScopes.front()) t.ignored = mOverflowed || !KeptByTransaction(table);
+    return t;
+}
+
+void TableChangeImages::FindStored() {
+    // Once a scope, at its first image: an add needs none.
+    if (storedFound) return;
+    storedFound = true;
+    for (std::uint16_t i = 1; i <= slots; ++i)
+        if (I_FieldEx* field = table->get_FieldEx(i); field && !field->get_IsMethod() && field->get_Value())
+            stored.push_back(i);
+}
+
+void ChangeLog::NoteOne(TableChangeImages& t, RecID id, BitSet const* fields) {
+    if (t.ignored || id == 0 || !t.table->get_RecordExists(id)) return;
+    if (t.Touched(id)) {
+        // An image that misses a field this change writes takes it now.
+        if (TableChangeImages::Image* image = t.PartialImage(id))
+            if (FillImage(t, *image, fields)) t.PartialDone(*image);
+        return;
+    }
+    t.MarkTouched(id);
+    t.FindStored();
+    bool const partial = fields && !std::all_of(t.stored.begin(), t.stored.end(),
+                                                [&](std::uint16_t i) { return fields->Contains(i); });
+    FillImage(t, t.AddImage(id, partial), fields);
+}
+
+void ChangeLog::NoteBefore(I_TableEx& table, RecID id, BitSet const* fields) {
+    if (mScopes.empty() || id == 0) return;
+    NoteOne(Of(mScopes.back(), table), id, fields);
+    if (mScopes.size() == 1) CheckTransactionRoom();
+}
+
+void ChangeLog::Reserve(I_TableEx& table, std::size_t records) {
+    if (mScopes.empty()) return;
+    TableChangeImages& t = Of(mScopes.back(), table);
+    if (t.ignored) return;
+    // Grown once, not by doubling: a large set's values would be copied
+    // at each growth and their new room first touched again.
+    t.images.reserve(t.images.size() + records);
+    t.values.reserve(t.values.size() + records * t.slots);
+}
+
+void ChangeLog::NoteBefore(I_TableEx& table, Set const& records, BitSet const* fields) {
+    if (mScopes.empty()) return;
+    TableChangeImages& t = Of(mScopes.back(), table);
+    if (t.ignored) return;
+    if (auto const* bits = dynamic_cast<BitSet const*>(&records)) {
+        Reserve(table, bits->get_Count());
+        bits->ForEach([&](RecID r) { NoteOne(t, r, fields); });
+    } else if (smart_ptr<SetIterator> it = records.MakeNewIterator()) {
+        for (RecID r = it->First(); r != 0; r = it->Next()) NoteOne(t, r, fields);
+    }
+    if (mScopes.size() == 1) CheckTransactionRoom();
+}
+
+void ChangeLog::NoteAdded(I_TableEx& table, RecID id) {
+    if (mScopes.empty() || id == 0) return;
+    TableChangeImages& t = Of(mScopes.back(), table);
+    if (t.ignored || t.Touched(id)) return;
+    t.MarkTouched(id);
+    t.added.push_back(id);
+    // A host's adds between statements: checked now and then.
+    if (mScopes.size() == 1 && (t.added.size() & 0x3FF) == 0) CheckTransactionRoom();
+}
+
+void ChangeLog::FoldInto(Scope& inner, Scope& outer) {
+    for (TableChangeImages& from : inner) {
+        if (from.ignored) continue;
+        TableChangeImages& to = Of(outer, *from.table);
+        if (to.ignored) continue;
+        for (RecID id : from.added)
+            if (!to.Touched(id)) {
+                to.MarkTouched(id);
+                to.added.push_back(id);
+            }
+        std::uint16_t const slots = std::min(from.slots, to.slots);
+        for (TableChangeImages::Image const& image : from.images) {
+            if (!to.Touched(image.id)) {
+                to.MarkTouched(image.id);
+                to.FindStored();
+                TableChangeImages::Image& moved = to.AddImage(image.id, image.partial || to.slots > slots);
+                for (std::uint16_t i = 0; i < slots; ++i)
+                    to.values[moved.first + i] = std::move(from.values[image.first + i]);
+                continue;
+            }
+            // The enclosing scope kept only some fields of the record: the
+            // inner one's values of the others are theirs at its opening,
+            // which no change of the enclosing scope had reached.
+            TableChangeImages::Image* older = to.PartialImage(image.id);
+            if (!older) continue;
+            for (std::uint16_t i = 0; i < slots; ++i) {
+                smart_ptr<I_Value>& kept = to.values[older->first + i];
+                if (!kept) kept = std::move(from.values[image.first + i]);
+            }
+            if (!image.partial && to.slots <= slots) to.PartialDone(*older);
+        }
+    }
+}
+
+void ChangeLog::NoteUndoStep(UndoStep step) {
+    if (!get_IsLogging() || !step) return;
+    // Past its room the transaction's scope keeps no step.
+    if (mSteps.size() == 1 && mOverflowed) return;
+    mSteps.back().push_back(std::move(step));
+    if (mSteps.size() == 1 && (mSteps.back().size() & 0x3FF) == 0) CheckTransactionRoom();
+}
+
+void ChangeLog::Keep(std::uint32_t depth) {
+    if (depth == 0 || depth > get_Depth()) return;
+    auto foldSteps = [&] {
+        std::vector<UndoStep> inner = std::move(mSteps.back());
+        mSteps.pop_back();
+        mSerials.pop_back();
+        if (mSteps.empty() || (mSteps.size() == 1 && mOverflowed)) return;
+        for (UndoStep& step : inner) mSteps.back().push_back(std::move(step));
+    };
+    while (get_Depth() > depth) {
+        Scope inner = std::move(mScopes.back());
+        mScopes.pop_back();
+        FoldInto(inner, mScopes.back());
+        foldSteps();
+        Recycle(inner);
+    }
+    Scope last = std::move(mScopes.back());
+    mScopes.pop_back();
+    if (!mScopes.empty()) FoldInto(last, mScopes.back());
+    foldSteps();
+    Recycle(last);
+    if (mScopes.size() == 1) CheckTransactionRoom();
+    if (mScopes.empty()) mTransaction = mOverflowed = false;
+}
+
+void ChangeLog::Undo(std::uint32_t depth) {
+    if (depth == 0 || depth > get_Depth()) return;
+    std::exception_ptr failure;
+    // What the undo itself changes is no change to log.
+    bool const undoing = mUndoing;
+    mUndoing = true;
+    if (mUndoHook && !undoing) mUndoHook(true);
+    while (get_Depth() >= depth) {
+        Scope scope = std::move(mScopes.back());
+        mScopes.pop_back();
+        std::vector<UndoStep> steps = std::move(mSteps.back());
+        mSteps.pop_back();
+        mSerials.pop_back();
+        // The tables in the reverse order they were first touched: a
+        // cascade's children before the record that reached them.
+        for (auto t = scope.rbegin(); t != scope.rend(); ++t) {
+            try {
+                if (t->ignored) continue;
+                if (auto* table = dynamic_cast<Table*>(t->table.get())) table->UndoRecordChanges(*t);
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+            try {
+                (*step)();
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        Recycle(scope);
+    }
+    mUndoing = undoing;
+    if (mScopes.empty()) mTransaction = mOverflowed = false;
+    if (mUndoHook && !undoing) mUndoHook(false);
+    if (failure) std::rethrow_exception(failure);
+}
+
+void ChangeLog::Forget() {
+    mScopes.clear();
+    mSteps.clear();
+    mSerials.clear();
+    mTransaction = mOverflowed = false;
+    // The spares hold no table; their room goes with the database.
+    mSpareImages.clear();
+    mSpareScope.clear();
+}
+
+ChangeLog* OpenChangeLogOf(I_TableEx const& table) {
+    I_DatabaseEx* db = table.get_DatabaseEx();
+    ChangeLog* log = db ? db->get_ChangeLog() : nullptr;
+    return log && log->get_Depth() != 0 ? log : nullptr;
+}
+
+ChangeLog* LoggingChangeLogOf(I_DatabaseEx* db) {
+    ChangeLog* log = db ? db->get_ChangeLog() : nullptr;
+    return log && log->get_IsLogging() ? log : nullptr;
+}
+
+namespace {
+
+// The field's position in its table, as the one field a rewrite writes.
+BitSet FieldAlone(I_TableEx& table, I_FieldEx& field) {
+    BitSet alone(table.get_FieldCount());
+    for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+        if (table.get_FieldEx(i) == &field) alone.Include(i);
+    return alone;
+}
+
+}  // namespace
+
+void NoteFieldRewrite(I_FieldEx& field, Set const& records) {
+    if (I_TableEx* table = field.get_TableEx())
+        if (ChangeLog* log = OpenChangeLogOf(*table)) {
+            BitSet const alone = FieldAlone(*table, field);
+            log->NoteBefore(*table, records, &alone);
+        }
+}
+
+void NoteFieldRewrite(I_FieldEx& field, RecID id) {
+    if (I_TableEx* table = field.get_TableEx())
+        if (ChangeLog* log = OpenChangeLogOf(*table)) {
+            BitSet const alone = FieldAlone(*table, field);
+            log->NoteBefore(*table, id, &alone);
+        }
+}
+
+// ---- one statement's scope
+
+StChangeScope::StChangeScope(I_DatabaseEx* db) : mLog(db ? db->get_ChangeLog() : nullptr) {
+    if (mLog) mDepth = mLog->Open();
+}
+
+StChangeScope::~StChangeScope() {
+    if (!mLog || mDepth == 0) return;
+    try {
+        mLog->Undo(mDepth);
+    } catch (...) {
+        // The statement's own failure is what the caller sees.
+    }
+}
+
+void StChangeScope::Keep() {
+    if (mLog && mDepth != 0) mLog->Keep(mDepth);
+    mDepth = 0;
+}
+
+}  // namespace orx

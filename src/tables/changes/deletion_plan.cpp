@@ -1,0 +1,112 @@
+#include "tables/changes/deletion_plan.h"
+
+#include "links/i_link.h"
+#include "tables/i_table_ex.h"
+
+namespace orx {
+
+namespace {
+
+// The depth of the deletions running on this thread.
+thread_local unsigned tlsDeletionDepth = 0;
+
+}  // namespace
+
+StDeletion::StDeletion() : mOutermost(tlsDeletionDepth == 0) { ++tlsDeletionDepth; }
+
+StDeletion::~StDeletion() { --tlsDeletionDepth; }
+
+bool DeletionPlan::Marks::Insert(RecID id) {
+    for (std::size_t i = 0; i < mListed; ++i)
+        if (mList[i] == id) return false;
+    if (mMany.empty() && mListed < kListed) {
+        mList[mListed++] = id;
+        return true;
+    }
+    return mMany.insert(id).second;
+}
+
+DeletionPlan::Visit& DeletionPlan::VisitOf(I_TableEx* table) {
+    for (Visit& v : mVisits)
+        if (v.table == table) return v;
+    // Each table a cascade enters must take a change at all, as its own
+    // deletions will ask.
+    table->CheckRecordChangeHead();
+    mVisits.push_back(Visit{table, false, {}});
+    return mVisits.back();
+}
+
+void DeletionPlan::PlanRules(Visit& visit, RecID id) {
+    // From the last link to the first, as the deletion applies them.
+    I_TableEx* table = visit.table;
+    for (std::uint16_t i = table->get_LinkCount(); i > 0; --i)
+        if (smart_ptr<I_Link> link = table->get_Link(i)) link->PlanDeletion(id, table, *this);
+}
+
+void DeletionPlan::Visit_(Visit& visit, RecID id) {
+    if (!visit.ruled.Insert(id)) return;
+    if (!visit.allChecked) visit.table->Check_OnDeleteRecord(id);
+    PlanRules(visit, id);
+}
+
+void DeletionPlan::Reach(I_TableEx* table, Set const& records) {
+    if (!table || records.get_IsEmpty()) return;
+    Pending pending{table, {}};
+    pending.records.reserve(records.get_Count());
+    // A forward walk of a bit set reads only the blocks its members are in
+    // (an index search answers a sparse set of the whole table).
+    if (records.get_Kind() == ESetKind::kBitSet) {
+        auto const& bits = static_cast<BitSet const&>(records);
+        for (RecID r = bits.FindFirst(); r != 0; r = bits.FindNext(r)) pending.records.push_back(r);
+    } else {
+        smart_ptr<SetIterator> it = records.MakeNewIterator();
+        for (RecID r = it->First(); r; r = it->Next()) pending.records.push_back(r);
+    }
+    mPending.push_back(std::move(pending));
+}
+
+void DeletionPlan::Reach(I_TableEx* table, RecID id) {
+    if (!table || id == 0) return;
+    mPending.push_back(Pending{table, {id}});
+}
+
+void DeletionPlan::Drain() {
+    // The list grows while it is walked: entries are taken by position.
+    for (; mNext < mPending.size(); ++mNext) {
+        I_TableEx* table = mPending[mNext].table;
+        std::vector<RecID> records = std::move(mPending[mNext].records);
+        Visit& visit = VisitOf(table);
+        for (RecID r : records)
+            // A cascade passes over a record that is gone.
+            if (table->get_RecordExists(r)) Visit_(visit, r);
+    }
+}
+
+void DeletionPlan::Check(I_TableEx& table, BitSet const& records, bool whole) {
+    DeletionPlan plan;
+    Visit& visit = plan.VisitOf(&table);
+    // Every record's own checks come first, as the deletions make them.
+    records.ForEach([&](RecID r) {
+        if (table.get_RecordExists(r)) table.Check_OnDeleteRecord(r);
+    });
+    if (whole) {
+        visit.allChecked = true;
+        // The records of an emptied table are not ruled one by one: should a
+        // rule reach one of them, its own rules are asked then.
+        for (std::uint16_t i = 1; i <= table.get_LinkCount(); ++i)
+            if (smart_ptr<I_Link> link = table.get_Link(i)) link->PlanDeletionOfAll(&table, plan);
+    } else {
+        // From the highest RecID down, as a deletion of a set runs.
+        for (RecID r = records.FindLast(); r != 0; r = records.FindPrev(r))
+            if (table.get_RecordExists(r) && visit.ruled.Insert(r)) plan.PlanRules(visit, r);
+    }
+    plan.Drain();
+}
+
+void DeletionPlan::Check(I_TableEx& table, RecID id) {
+    DeletionPlan plan;
+    plan.Visit_(plan.VisitOf(&table), id);
+    plan.Drain();
+}
+
+}  // namespace orx

@@ -1,0 +1,410 @@
+// Table: deleting and updating sets of records, truncating, flushing and
+// sorting. Each bulk change picks its way by the table's triggers (and, for
+// an update, by the indexed calculated fields that read a changed field):
+// without row triggers every record is checked before the first change and
+// the change runs over the whole set; with them each record goes through
+// the one-record machinery so that each trigger sees each record.
+#include "database/i_database_ex.h"
+#include "fields/formulas.h"
+#include "fields/i_field_ex.h"
+#include "indexes/building/alg_build_index.h"
+#include "indexes/i_index.h"
+#include "indexes/sorting/record_sorter.h"
+#include "kernel/errors/exceptions.h"
+#include "schema/i_key_value_ex.h"
+#include "kernel/objects/i_trigger.h"
+#include "storage/i_database_storage.h"
+#include "storage/fields/i_fld_storage.h"
+#include "storage/volume/i_volume.h"
+#include "tables/changes/change_log.h"
+#include "tables/changes/deletion_plan.h"
+#include "tables/record_values.h"
+#include "tables/table.h"
+#include "tables/value_sort.h"
+#include "values/sort_order.h"
+
+namespace orx {
+
+namespace {
+
+// A subset this large beside the records left (one in kRebuildShare or
+// more) goes faster with its indexes built again than with each record
+// taken out of each index: a removal searches the index, the one-pass
+// build of small integer keys costs some tens of nanoseconds a record.
+constexpr std::uint64_t kRebuildShare = 16;
+
+// Records from the highest RecID down.
+template <class F>
+void ForEachDescending(BitSet const& records, F&& f) {
+    for (RecID r = records.FindLast(); r != 0; r = records.FindPrev(r)) f(r);
+}
+
+}  // namespace
+
+// ---- deleting -------------------------------------------------------------------------
+
+void Table::DeleteAllRecords(smart_ptr<Set> set) {
+    StDatabaseSerial serial(mSerial);
+    mGone.Check();
+    CheckRecordChangeHead();
+    if (HasTrigger(kTriggerDelete, kTriggerBefore, true) || HasTrigger(kTriggerDelete, kTriggerAfter, true))
+        DeleteAllRecords_With_Any_Triggers(std::move(set));
+    else if (HasTrigger(kTriggerDelete, kTriggerBefore, false) || HasTrigger(kTriggerDelete, kTriggerAfter, false))
+        DeleteAllRecords_With_OnEachStatement_Triggers(std::move(set));
+    else
+        DeleteAllRecords_NoTriggers(std::move(set));
+}
+
+void Table::DeleteAllRecords_With_OnEachStatement_Triggers(smart_ptr<Set> set) {
+    FireTrigger(kTriggerDelete, kTriggerBefore, false, 0);
+    DeleteAllRecords_NoTriggers(std::move(set));
+    FireTrigger(kTriggerDelete, kTriggerAfter, false, 0);
+}
+
+void Table::DeleteAllRecords_With_Any_Triggers(smart_ptr<Set> set) {
+    FireTrigger(kTriggerDelete, kTriggerBefore, false, 0);
+    if (smart_ptr<BitSet> records = AdoptSet(std::move(set))) {
+        // Each record is checked again just before it goes; what the whole
+        // set reaches is checked before the first one goes.
+        StDeletion deletion;
+        if (deletion.get_IsOutermost() && !mLinks.empty()) DeletionPlan::Check(*this, *records, false);
+        ForEachDescending(*records, [&](RecID r) {
+            // The row triggers read the old values of the record that goes.
+            put_RecID(r);
+            mRecord->ReadRecord_Into_PrevValues(nullptr);
+            DeleteRecord_(r);
+        });
+    }
+    put_RecID(0);
+    FireTrigger(kTriggerDelete, kTriggerAfter, false, 0);
+}
+
+void Table::EmptyCompoundIndexes() {
+    for (auto& entry : mCompound) {
+        // Built from the records there are once its key comes.
+        if (entry.awaitingKey) continue;
+        entry.index->Close();
+        entry.index->ThrowOut();
+        entry.index->Create();
+        entry.damaged = false;
+    }
+}
+
+void Table::DeleteAllRecords_NoTriggers(smart_ptr<Set> set) {
+    // Only records that still exist count: a set made earlier may name
+    // deleted ones, and must not pass for the whole table.
+    // A set given empty deletes nothing, also of an empty table; only no
+    // set at all stands for every record.
+    bool const given = set != nullptr;
+    smart_ptr<BitSet> records = AdoptSet(std::move(set));
+    if (!records || (given && records->get_Count() == 0)) return;
+    if (records->get_Count() == get_RecordCount()) {
+        DeleteAllRecordsFast(*records);
+        EmptyCompoundIndexes();
+        return;
+    }
+    StDeletion deletion;
+    CheckDeletion(*records, false, deletion.get_IsOutermost());
+    if (RebuildsIndexesOnDelete(*records))
+        DeleteRecordsThenRebuildIndexes(*records);
+    else
+        ForEachDescending(*records, [&](RecID r) { DoDeleteRecord(r); });
+    put_RecID(0);
+}
+
+bool Table::RebuildsIndexesOnDelete(BitSet const& records) const {
+    // Links and compound indexes keep their upkeep per record.
+    if (!mLinks.empty() || !mCompound.empty() || !mIndexChanges) return false;
+    RecID count = get_RecordCount();
+    RecID going = records.get_Count();
+    if (going >= count || static_cast<std::uint64_t>(going) * kRebuildShare < count - going) return false;
+    bool any = false;
+    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i) {
+        I_FieldEx* f = PublicField(i);
+        if (!f || !f->get_Indexed()) continue;
+        if (f->get_IsMethod() || !HasSmallKeys(f->get_Type())) return false;
+        any = true;
+    }
+    return any;
+}
+
+void Table::DeleteRecordsThenRebuildIndexes(BitSet const& records) {
+    std::vector<smart_ptr<I_FldStorage>> indexed;
+    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i) {
+        I_FieldEx* f = PublicField(i);
+        smart_ptr<I_FldStorage> s = f && f->get_Indexed() ? f->get_Storage() : nullptr;
+        if (!s || !s->get_IndexFile(false)) continue;
+        s->ThrowOutIndexFile();
+        indexed.push_back(s);
+    }
+    if (ChangeLog* log = OpenChangeLogOf(*this)) log->Reserve(*this, records.get_Count());
+    // Should a deletion fail part way, an index left out is built on its
+    // next use from the records that remain.
+    ForEachDescending(records, [&](RecID r) {
+        DoDeleteRecordFast(r);
+        DeleteKeyValuePairsOf(r);
+    });
+    for (auto const& s : indexed) s->get_IndexFile(true);
+}
+
+void Table::Check_OnDeleteAllRecords(BitSet const& records) {
+    records.ForEach([&](RecID r) { Check_OnDeleteRecord(r); });
+}
+
+void Table::DeleteAllRecordsFast(BitSet const& records) {
+    StDeletion deletion;
+    CheckDeletion(records, true, deletion.get_IsOutermost());
+    for (std::uint16_t i = 1; i <= get_LinkCount(); ++i)
+        if (smart_ptr<I_Link> link = get_Link(i)) link->DeleteAllLinkedRecords(this, false, kFromParentToChild);
+    for (auto const& store : mKeyValues)
+        if (auto* pairs = static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID))) pairs->DeleteAll();
+    std::uint16_t count = get_FieldCount();
+    for (std::uint16_t i = 1; i <= count; ++i) {
+        smart_ptr<I_FldStorage> s = PublicField(i) ? PublicField(i)->get_Storage() : nullptr;
+        if (s && s->get_IndexFile(false)) s->ThrowOutIndexFile();
+    }
+    if (ChangeLog* log = OpenChangeLogOf(*this)) log->Reserve(*this, records.get_Count());
+    // Upwards: only the last record is the last physical one, so the
+    // fields' files shrink once, not at every record (downwards each
+    // deletion cut every file by one record, a write of its own).
+    for (RecID r = records.FindFirst(); r != 0; r = records.FindNext(r)) DoDeleteRecordFast(r);
+    // An indexed field gets a fresh, empty index.
+    for (std::uint16_t i = 1; i <= count; ++i) {
+        I_FieldEx* f = PublicField(i);
+        smart_ptr<I_FldStorage> s = f ? f->get_Storage() : nullptr;
+        if (s && f->get_Indexed()) s->get_IndexFile(true);
+    }
+    put_RecID(0);
+}
+
+// ---- updating ---------------------------------------------------------------------------
+
+void Table::UpdateAllRecords(smart_ptr<Set> set) {
+    StDatabaseSerial serial(mSerial);
+    mGone.Check();
+    CheckRecordChangeHead();
+    smart_ptr<BitSet> changed = GetDirtyFields(*this, true);
+    smart_ptr<BitSet> records = AdoptSet(std::move(set));
+    if (!records) records = new BitSet(get_PhysicalRecordCount());
+    CheckConstraints_FieldByField_(changed.get(), *records);
+    // Only the fields set are kept for an undo, unless a row trigger before
+    // the first record may set more.
+    if (ChangeLog* log = changed ? OpenChangeLogOf(*this) : nullptr)
+        log->NoteBefore(*this, *records, HasTrigger(kTriggerUpdate, kTriggerBefore, true) ? nullptr : changed.get());
+    // The update rules of the links are asked for every record before the
+    // first of them changes one.
+    if (changed && !mLinks.empty()) records->ForEach([&](RecID r) { CheckUpdateRules(r); });
+    if (HasDependIndexedMethod(changed.get()) || HasTrigger(kTriggerUpdate, kTriggerBefore, true) ||
+        HasTrigger(kTriggerUpdate, kTriggerAfter, true))
+        UpdateAllRecords_With_Any_Triggers(*records, changed.get());
+    else if (HasTrigger(kTriggerUpdate, kTriggerBefore, false) || HasTrigger(kTriggerUpdate, kTriggerAfter, false))
+        UpdateAllRecords_With_OnEachStatement_Triggers(*records, changed.get());
+    else
+        UpdateAllRecords_NoTriggers(*records, changed.get());
+}
+
+void Table::CheckConstraints_FieldByField_(BitSet const* changed, BitSet const& records) {
+    if (!changed || records.get_IsEmpty()) return;
+    smart_ptr<BitSet> deps = get_DependentConstraints(changed);
+    if (deps) Check_OnUpdateRecords(records, deps.get(), changed);
+}
+
+bool Table::HasDependIndexedMethod(BitSet const* changed) const {
+    if (!changed) return false;
+    bool found = false;
+    for (RecID i = changed->FindFirst(); i != 0 && !found; i = changed->FindNext(i))
+        if (I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i))) found = get_HasDependedMethods(f, true);
+    return found;
+}
+
+void Table::UpdateAllRecords_With_OnEachStatement_Triggers(BitSet const& records, BitSet const* changed) {
+    FireTrigger(kTriggerUpdate, kTriggerBefore, false, 0);
+    UpdateAllRecords_NoTriggers(records, changed);
+    FireTrigger(kTriggerUpdate, kTriggerAfter, false, 0);
+}
+
+void Table::UpdateAllRecords_With_Any_Triggers(BitSet const& records, BitSet const* changed) {
+    FireTrigger(kTriggerUpdate, kTriggerBefore, false, 0);
+    UpdateAllRecords_RowByRow(records, changed);
+    FireTrigger(kTriggerUpdate, kTriggerAfter, false, 0);
+}
+
+void Table::UpdateLinkedRecords_FieldByField_(BitSet const* changed, BitSet const& records) {
+    if (records.get_IsEmpty()) return;
+    smart_ptr<BitSet> deps = get_DependentConstraints(changed);
+    if (!deps) {
+        if (!mLinks.empty()) records.ForEach([&](RecID r) { UpdateLinkedRecords(r); });
+        return;
+    }
+    smart_ptr<BitSet> toRead = get_FieldsInConstraints(deps.get());
+    if (toRead && changed) toRead->Difference(*changed);
+    if (toRead && toRead->get_IsEmpty()) toRead = nullptr;
+    // Only key constraints update the records that refer to them; the link
+    // rules run for every record all the same, as on every other way.
+    ToLeaveForUpdate(*deps, mConstraints);
+    bool keys = !deps->get_IsEmpty();
+    if (!keys && mLinks.empty()) return;
+    records.ForEach([&](RecID r) {
+        if (keys) {
+            if (toRead) ReadValues(r, *toRead, *this);
+            UpdateConstraints(r, *deps, mConstraints);
+        }
+        UpdateLinkedRecords(r);
+    });
+}
+
+void Table::UpdateAllRecords_NoTriggers(BitSet const& records, BitSet const* changed) {
+    if (!changed || records.get_IsEmpty()) return;
+    UpdateLinkedRecords_FieldByField_(changed, records);
+    bool compound = !mCompound.empty();
+    if (compound) {
+        ClearCompoundIndexMarks();
+        changed->ForEach([&](RecID i) { GetDependedCompoundIndexes(PublicField(static_cast<std::uint16_t>(i))); });
+        DeleteRecordsFromDependedCompoundIndexes(&records);
+    }
+    smart_ptr<Set> set(new BitSet(records));
+    try {
+        // Each value goes into every record before the next field is written.
+        changed->ForEach([&](RecID i) {
+            I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i));
+            if (!f) return;
+            smart_ptr<ReplaceFormula> formula(new ReplaceFormula(f->get_Value()->Clone(true)));
+            ApplyFormula task(f, formula.get(), set, String());
+            task.Run();
+            f->put_IsDirty(false);
+        });
+    } catch (...) {
+        // The compound indexes take the records back under what was stored.
+        if (compound) AddRecordsToDependedCompoundIndexes(&records);
+        RebuildDamagedCompoundIndexes();
+        throw;
+    }
+    if (compound) AddRecordsToDependedCompoundIndexes(&records);
+    RebuildDamagedCompoundIndexes();
+}
+
+void Table::Do_NoIndex_UpdateRecord_RowByRow(BitSet const& changed, RecID id) {
+    changed.ForEach([&](RecID i) {
+        if (I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i)); f && !f->get_IsMethod())
+            f->WriteValue(id, f->get_Value().get());
+    });
+}
+
+void Table::UpdateAllRecords_RowByRow(BitSet const& records, BitSet const* changedIn) {
+    smart_ptr<BitSet> changed(changedIn ? new BitSet(*changedIn) : nullptr);
+    auto readPrev = [&](RecID r) {
+        if (!changed) return;
+        changed->ForEach([&](RecID i) {
+            if (I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i)); f && !f->get_IsMethod())
+                f->ReadPrevValue(r);
+        });
+    };
+    RecID first = records.FindFirst();
+    readPrev(first);
+    smart_ptr<BitSet> deps, toRead;
+    for (RecID r = first; r != 0; r = records.FindNext(r)) {
+        ReadOldRowForTriggers(r);
+        if (HasTrigger(kTriggerUpdate, kTriggerBefore, true)) FireTrigger(kTriggerUpdate, kTriggerBefore, true, r);
+        if (r == first) {
+            // The trigger before the first record may have set more fields.
+            changed = GetDirtyFields(*this, true);
+            readPrev(r);
+            deps = get_DependentConstraints(changed.get());
+            // The constraints and compound indexes over a changed field also
+            // read the record's other fields: the buffer holds some other
+            // record's values for them.
+            toRead = get_FieldsInConstraints(deps.get());
+            if (toRead && changed) toRead->Difference(*changed);
+            if (toRead && toRead->get_IsEmpty()) toRead = nullptr;
+        }
+        if (changed) {
+            if (toRead) ReadValues(r, *toRead, *this);
+            if (deps) UpdateConstraints(r, *deps, mConstraints);
+            UpdateLinkedRecords(r);
+            DeleteRecordFromIndex(r, changed.get(), true);
+            try {
+                Do_NoIndex_UpdateRecord_RowByRow(*changed, r);
+            } catch (...) {
+                RestoreIndexesAfterFailedWrite(r, *changed);
+                throw;
+            }
+            ReEvaluateMethods(r, changed.get());
+            AddRecordToIndex(r, changed.get());
+            RebuildDamagedCompoundIndexes();
+        }
+        if (HasTrigger(kTriggerUpdate, kTriggerAfter, true)) FireTrigger(kTriggerUpdate, kTriggerAfter, true, r);
+        if (RecID next = records.FindNext(r)) readPrev(next);
+    }
+    if (changed)
+        changed->ForEach([&](RecID i) {
+            if (I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i))) f->put_IsDirty(false);
+        });
+}
+
+// ---- truncate, flush, sort ----------------------------------------------------------------
+
+void Table::Truncate() {
+    StDatabaseSerial serial(mSerial);
+    mGone.Check();
+    CheckRecordChangeHead();
+    for (auto const& link : mLinks)
+        if (link && link->get_Count() != 0)
+            throw xFeatureError(0xA000, String("Truncate with not-empty links"));
+    for (std::uint16_t event : {kTriggerDelete})
+        for (std::uint32_t time : {kTriggerBefore, kTriggerAfter})
+            for (bool row : {false, true})
+                if (HasTrigger(event, time, row)) throw xFeatureError(0xA000, String("Truncate with OnDelete triggers"));
+    if (ChangeLog* log = OpenChangeLogOf(*this))
+        if (smart_ptr<BitSet> all = SelectAllRecords()) log->NoteBefore(*this, *all);
+    for (auto const& store : mKeyValues) {
+        store->ThrowOut();
+        store->Create();
+    }
+    mStorage->ThrowOut();
+    mStorage->Create();
+    // The compound indexes and the lock words are the table's, not the
+    // storage's: no key and no lock may outlive the records.
+    EmptyCompoundIndexes();
+    if (HasCurrentLockFile()) mLocker.get_LockFile()->put_Length(0, true);
+    mCursorMoved = true;
+    put_RecID(0);
+}
+
+void Table::Flush() {
+    StDatabaseSerial serial(mSerial);
+    mGone.Check();
+    if (mStorage) mStorage->Flush();
+    if (I_DatabaseStorage* storage = mDatabase ? mDatabase->get_Storage() : nullptr)
+        for (std::uint32_t slot = kSlotDescription; slot <= kSlotTemporary; ++slot)
+            if (smart_ptr<I_Volume> volume = storage->get_Volume(slot)) volume->Flush();
+    Count(6);
+}
+
+smart_ptr<ArraySet> Table::Sort(smart_ptr<Set> set, I_FieldEx* field, bool ascending) {
+    mGone.Check();
+    smart_ptr<SortOrder> order(new SortOrder);
+    order->AddKey(field, ascending ? kOrderAscending : kOrderDescending);
+    return Sort(std::move(set), order);
+}
+
+smart_ptr<ArraySet> Table::Sort(smart_ptr<Set> set, smart_ptr<SortOrder> order) {
+    mGone.Check();
+    return SortTop(std::move(set), std::move(order), kSortAll);
+}
+
+smart_ptr<ArraySet> Table::SortTop(smart_ptr<Set> set, smart_ptr<SortOrder> order, std::uint64_t keep) {
+    StDatabaseSerial serial(mSerial);
+    mGone.Check();
+    if (!set) set = smart_ptr<Set>(SelectAllRecords().get());
+    Count(9);
+    // Numeric keys are read into words and ordered in memory, stopping at
+    // the rows kept; the sort maps would order every record of each key
+    // field through its values.
+    if (order && set)
+        if (smart_ptr<ArraySet> sorted = SortByValues(*set, *order, keep)) return sorted;
+    smart_ptr<I_TableSorter> sorter = CreateSorter_OnTable(smart_ptr<I_TableEx>(this), set, std::move(order), false);
+    sorter->Sort();
+    return KeepFirst(sorter->MakeResult(), keep);
+}
+
+}  // namespace orx

@@ -1,0 +1,61 @@
+// Table: putting back the records a change-log scope touched
+// (tables/change_log.h). The records are taken out of the indexes under
+// what they hold now, their storage is put back (a record added goes, a
+// record deleted comes back under its RecID, every kept value is written
+// again), and then they go into the indexes under what they hold again:
+// no unique index ever sees two records with one key on the way. No
+// trigger fires, no constraint or link rule is asked: the state put back
+// is one the table held.
+#include "fields/i_field_ex.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/tables/i_table_storage.h"
+#include "tables/changes/change_log.h"
+#include "tables/record_imp.h"
+#include "tables/table.h"
+
+namespace orx {
+
+void Table::UndoRecordChanges(TableChangeImages const& changes) {
+    StDatabaseSerial serial(mSerial);
+    mGone.Check();
+    if (!mStorage || !mRecord) return;
+    auto takeOut = [&](RecID id) {
+        if (!get_RecordExists(id)) return;
+        put_RecID(id);
+        DeleteRecordFromIndex(id, nullptr, false);
+    };
+    for (RecID id : changes.added) takeOut(id);
+    for (auto const& image : changes.images) takeOut(image.id);
+    mRecord->put_RecID(0);
+    mCursorMoved = true;
+
+    for (RecID id : changes.added) {
+        if (!get_RecordExists(id)) continue;
+        mStorage->OnDeleteRecord(id);
+        DeleteKeyValuePairsOf(id);
+        if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());
+    }
+    std::uint16_t const count = get_FieldCount();
+    for (auto const& image : changes.images) {
+        if (!get_RecordExists(image.id)) {
+            mStorage->ReviveRecord(image.id);
+            if (HasCurrentLockFile()) mLocker.OnAddRecord(image.id);
+        }
+        // A field not kept holds its value still.
+        for (std::uint16_t i = 1; i <= count && i <= changes.slots; ++i) {
+            I_Value const* value = changes.ValueOf(image, i);
+            I_FieldEx* field = PublicField(i);
+            if (value && field && !field->get_IsMethod()) field->WriteValue(image.id, value);
+        }
+    }
+    for (auto const& image : changes.images) {
+        if (!mMethods.empty()) ReEvaluateAllMethods(image.id);
+        put_RecID(image.id);
+        AddRecordToIndex(image.id, nullptr);
+    }
+    RebuildDamagedCompoundIndexes();
+    mRecord->put_RecID(0);
+    mCursorMoved = true;
+}
+
+}  // namespace orx

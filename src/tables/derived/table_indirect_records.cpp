@@ -1,0 +1,548 @@
+// Table_Indirect: walking the result, reading its rows, changing records
+// through it, and its locks.
+#include <algorithm>
+
+#include "fields/i_field_ex.h"
+#include "kernel/encryption/encryptable_imp.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/tables/table_or_alias.h"
+#include "tables/derived/table_indirect.h"
+#include "zshared/containers/set_algebra.h"
+
+namespace orx {
+
+HoldCellRunsFn pHoldCellRuns = nullptr;
+
+// ---- record id and position ---------------------------------------------------------------
+
+RecID Table_Indirect::get_RecID() const {
+    StDatabaseSerial serial(mSerial);
+    if (mIsJoin || !mSelection) return mRecord ? mRecord->get_RecID() : 0;
+    RecID position = mSelection->GetPosition();
+    return position ? mSelection->GetOriginalRecID(position) : 0;
+}
+
+bool Table_Indirect::put_RecID_ex(RecID position, FieldArray const* fields) {
+    StDatabaseSerial serial(mSerial);
+    RecID target = position;
+    if (IsSortedJoin() && position != 0) {
+        target = SortedRow(position);
+        if (target == 0) return false;
+        mSortedPos = position;
+    }
+    return Table::put_RecID_ex(target, fields);
+}
+
+RecID Table_Indirect::get_Position() const {
+    if (!mIsJoin) return mSelection ? mSelection->GetPosition() : 0;
+    if (IsSortedJoin()) return mSortedPos;
+    return mRecord ? mRecord->get_RecID() : 0;
+}
+
+bool Table_Indirect::put_Position(RecID position) {
+    StDatabaseSerial serial(mSerial);
+    if (!mRecord || !mStorage) return false;
+    if (position == 0) {
+        mRecord->put_RecID(0);
+        return false;
+    }
+    RecID previous = mSortedPos;
+    RecID target = position;
+    if (IsSortedJoin()) {
+        if (position > mSortedRows->get_Count()) return false;
+        mSortedPos = position;
+        target = SortedRow(position);
+    }
+    RecID reached = mStorage->GoTo(target);
+    if (reached == 0) {
+        mSortedPos = previous;
+        return false;
+    }
+    CheckRecordExistsEx(reached);
+    mRecord->put_RecID(reached);
+    ReadRecord(nullptr);
+    return true;
+}
+
+// ---- walking ----------------------------------------------------------------------------------
+
+void Table_Indirect::PrepareWalk() {
+    mCellRuns.clear();
+    mWalkHeld.reset();
+    // Over a join or another result the record ids asked for are not the
+    // original's own records.
+    HoldCellRunsFn const hold = pHoldCellRuns;
+    if (!hold || mIsJoin || mOwnTrees.empty() || !mSelection || !mOriginal || mOriginal->get_IsIndirectTable()) return;
+    smart_ptr<ArraySet> rows = mSelection->GetSelectionAsArraySet();
+    // A chunk read costs about as much as reading a few dozen records one
+    // by one: runs are for many records, ascending and not too far apart.
+    constexpr RecID kFewest = 64, kSpread = 32;
+    if (!rows || !rows->get_IsSorted() || rows->get_Count() < kFewest) return;
+    RecID const count = rows->get_Count();
+    if ((rows->get_ItemAt(count) - rows->get_ItemAt(1) + 1) / kSpread > count) return;
+    for (auto const& own : mOwnTrees) {
+        I_FieldEx* const column = own.first;
+        // A column taken away since keeps its tree out of the walk.
+        if (std::none_of(mMethods.begin(), mMethods.end(), [column](smart_ptr<I_FieldEx> const& m) { return m.get() == column; }))
+            continue;
+        mCellRuns.emplace_back(own.second, hold(own.second.get()));
+    }
+}
+
+RecID Table_Indirect::WalkPhysicalCount() {
+    // Without runs the walk is read record by record: the count is too.
+    if (mCellRuns.empty()) return get_PhysicalRecordCount();
+    // Held before the epoch is noted, so a write after the read moves it.
+    if (!mWalkHeld) {
+        mWalkHeld = std::make_unique<cell_copies::StHeld>();
+    } else if (cell_copies::Epoch() == mWalkEpoch) {
+        return mWalkPhysical;
+    }
+    mWalkEpoch = cell_copies::Epoch();
+    mWalkPhysical = get_PhysicalRecordCount();
+    return mWalkPhysical;
+}
+
+bool Table_Indirect::FirstRecord_ex(FieldArray const* fields) {
+    StDatabaseSerial serial(mSerial);
+    PrepareWalk();
+    if (!IsSortedJoin()) return Table::FirstRecord_ex(fields);
+    if (mSortedRows->get_IsEmpty()) {
+        mSortedPos = 0;
+        return false;
+    }
+    mSortedPos = 1;
+    mRecord->put_RecID(SortedRow(1));
+    ReadRecord(fields);
+    return true;
+}
+
+bool Table_Indirect::LastRecord_ex(FieldArray const* fields) {
+    StDatabaseSerial serial(mSerial);
+    if (!IsSortedJoin()) return Table::LastRecord_ex(fields);
+    if (mSortedRows->get_IsEmpty()) {
+        mSortedPos = 0;
+        return false;
+    }
+    mSortedPos = mSortedRows->get_Count();
+    mRecord->put_RecID(SortedRow(mSortedPos));
+    ReadRecord(fields);
+    return true;
+}
+
+bool Table_Indirect::NextRecord_ex(FieldArray const* fields) {
+    StDatabaseSerial serial(mSerial);
+    if (IsSortedJoin()) {
+        if (mSortedPos + 1 > mSortedRows->get_Count()) return false;
+        ++mSortedPos;
+        mRecord->put_RecID(SortedRow(mSortedPos));
+        ReadRecord(fields);
+        return true;
+    }
+    if (mIsJoin) return Table::NextRecord_ex(fields);
+    RecID current = mRecord ? mRecord->get_RecID() : 0;
+    if (current == 0 || current > WalkPhysicalCount() || !mStorage) return false;
+    RecID r = mStorage->Next();
+    if (r == 0) return false;
+    mRecord->put_RecID(r);
+    ReadRecord(fields);
+    return true;
+}
+
+bool Table_Indirect::PrevRecord_ex(FieldArray const* fields) {
+    StDatabaseSerial serial(mSerial);
+    if (IsSortedJoin()) {
+        if (mSortedPos <= 1) {
+            mSortedPos = 1;
+            return false;
+        }
+        --mSortedPos;
+        mRecord->put_RecID(SortedRow(mSortedPos));
+        ReadRecord(fields);
+        return true;
+    }
+    if (mIsJoin) return Table::PrevRecord_ex(fields);
+    RecID current = mRecord ? mRecord->get_RecID() : 0;
+    if (current == 0 || !mStorage) return false;
+    RecID r = mStorage->Prev();
+    if (r == 0) return false;
+    mRecord->put_RecID(r);
+    ReadRecord(fields);
+    return true;
+}
+
+void Table_Indirect::ReadRecord(FieldArray const* fields) {
+    if (mOriginalKey) mOriginalKey->CheckEncryptionKey_();
+    CheckRecordExistsEx(get_RecID());
+    Table::ReadRecord(fields);
+}
+
+void Table_Indirect::CheckRecordExistsEx(RecID id) const {
+    if (mOriginal)
+        mOriginal->CheckRecordExistsEx(id);
+    else
+        throw xTableError(0x70504, String() << id, mName);
+}
+
+// ---- the rows of a join result -------------------------------------------------------------
+
+RecID Table_Indirect::CurrentJoinRow() const {
+    if (IsSortedJoin()) return SortedRow(mSortedPos);
+    return mRecord ? mRecord->get_RecID() : 0;
+}
+
+RecID Table_Indirect::JoinRowColumn(RecID row, std::uint32_t table) const {
+    if (!mJoin || row == 0 || table == 0 || table > mJoin->get_ColumnCount() || row > mJoin->get_RecordCount())
+        return 0;
+    return mJoin->GetRowColumn(row - 1, table - 1);
+}
+
+std::uint32_t Table_Indirect::get_OriginalTablesCount() const {
+    return mIsJoin && mJoin ? mJoin->get_OriginalTablesCount() : 1;
+}
+
+String Table_Indirect::get_OriginalTableName(std::uint32_t table) const {
+    if (!mIsJoin) return get_Name();
+    TableOrAlias* original = mJoin ? mJoin->get_OriginalTable(table) : nullptr;
+    return original ? original->get_VisibleName() : String();
+}
+
+RecID Table_Indirect::get_OriginalTableRecID(std::uint32_t table) const {
+    if (!mIsJoin) return get_RecID();
+    return JoinRowColumn(CurrentJoinRow(), table);
+}
+
+RecID Table_Indirect::get_OriginalNextTableRecID(std::uint32_t table) const {
+    if (!mIsJoin) return 0;
+    RecID next = IsSortedJoin() ? SortedRow(mSortedPos + 1) : CurrentJoinRow() + 1;
+    return next ? JoinRowColumn(next, table) : 0;
+}
+
+RecID Table_Indirect::get_OriginalPrevTableRecID(std::uint32_t table) const {
+    if (!mIsJoin) return 0;
+    RecID previous = IsSortedJoin() ? (mSortedPos > 1 ? SortedRow(mSortedPos - 1) : 0)
+                                    : (CurrentJoinRow() > 1 ? CurrentJoinRow() - 1 : 0);
+    return previous ? JoinRowColumn(previous, table) : 0;
+}
+
+// ---- moving values between the result and the original ------------------------------------------
+
+void Table_Indirect::CheckWritable() const {
+    if (!mStorage || mStorage->get_IsReadOnly()) throw xDBError(0x51503);
+}
+
+void Table_Indirect::SetBlank(std::uint32_t access) {
+    if (mRecord) mRecord->SetBlank(access);
+}
+
+void Table_Indirect::CopyValuesPrepareForInserts() {
+    mCopyPairs.clear();
+    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i) {
+        I_FieldEx* column = get_FieldEx(i);
+        I_FieldEx* target = column && !column->get_IsMethod() ? OriginalColumn(column) : nullptr;
+        if (!target || target == column) continue;
+        mCopyPairs.emplace_back(column->get_Value(), target->get_Value(kValueAccessNew));
+    }
+}
+
+void Table_Indirect::CopyValuesForInsert() {
+    if (mCopyPairs.empty()) CopyValuesPrepareForInserts();
+    for (auto const& [from, to] : mCopyPairs)
+        if (from && to) to->Assign(*from);
+}
+
+void Table_Indirect::CopyValues(bool onlyDirty, RecID id) {
+    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i) {
+        I_FieldEx* column = get_FieldEx(i);
+        if (!column || column->get_IsMethod() || (onlyDirty && !column->get_IsDirty())) continue;
+        I_FieldEx* target = OriginalColumn(column);
+        if (!target || target == column) continue;
+        if (onlyDirty) {
+            target->ReadValue(id);
+            target->put_IsDirty(false);
+        }
+        target->put_Value(*column->get_Value());
+        if (!onlyDirty) target->put_IsDirty(true);
+    }
+}
+
+void Table_Indirect::CopyValues_Join(bool onlyDirty, RecID row) {
+    std::vector<RecID>* dirty = mJoin ? mJoin->GetDirtyTablesRecID() : nullptr;
+    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i) {
+        I_FieldEx* column = get_FieldEx(i);
+        if (!column || column->get_IsMethod() || (onlyDirty && !column->get_IsDirty())) continue;
+        std::uint32_t t = column->get_JoinColumnIndex();
+        RecID id = JoinRowColumn(row, t);
+        I_FieldEx* target = column->get_Brother();
+        // A missing side of an outer row has no record to change.
+        if (id == 0 || !target || target == column || !dirty || t > dirty->size()) continue;
+        (*dirty)[t - 1] = id;
+        if (onlyDirty) {
+            target->ReadValue(id);
+            target->put_IsDirty(false);
+        }
+        target->put_Value(*column->get_Value());
+        if (!onlyDirty) target->put_IsDirty(true);
+    }
+}
+
+void Table_Indirect::AssignRecID(RecID id) {
+    for (I_FieldEx* f : mRecIDColumns) f->get_Value(kValueAccessNew)->put_ULong(id);
+}
+
+void Table_Indirect::ClearIndirectDirtyFlags() {
+    for (I_FieldEx* f : mCopiedColumns) f->put_IsDirty(false);
+}
+
+void Table_Indirect::ClearOriginalDirtyFlags() {
+    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i) {
+        I_FieldEx* column = get_FieldEx(i);
+        if (!column || column->get_IsMethod()) continue;
+        if (I_FieldEx* target = OriginalColumn(column); target && target != column) target->put_IsDirty(false);
+    }
+}
+
+void Table_Indirect::ClearAllDirtyFlags() {
+    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i)
+        if (I_FieldEx* f = get_FieldEx(i)) f->put_IsDirty(false);
+}
+
+void Table_Indirect::ReEvaluateIndirectMethods(RecID id) {
+    for (auto const& m : mMethods) m->ReadValue(id);
+}
+
+void Table_Indirect::ReEvaluateIndirectMethods_Join(RecID row) {
+    if (mMethods.empty() || !mJoin || !mRecord) return;
+    mJoin->GoTo(row);
+    mCursorMoved = true;
+    FieldArray methods(mMethods.begin(), mMethods.end());
+    mRecord->ReadRecord(&methods);
+}
+
+void Table_Indirect::ClearJoinDirtyIds() {
+    // The next update of a row names its own records.
+    if (std::vector<RecID>* dirty = mJoin ? mJoin->GetDirtyTablesRecID() : nullptr)
+        std::fill(dirty->begin(), dirty->end(), 0);
+}
+
+RecID Table_Indirect::ResolvePosition(RecID position) {
+    RecID id = 0;
+    if (position == 0)
+        id = mRecord ? mRecord->get_RecID() : 0;
+    else if (mSelection)
+        id = mSelection->GoTo(position);
+    if (id == 0) throw xTableError(0x70504, String("0"), get_Name());
+    return id;
+}
+
+// ---- changes ------------------------------------------------------------------------------------
+
+RecID Table_Indirect::AddRecord() {
+    StDatabaseSerial serial(mSerial);
+    if (mIsJoin || !mOriginal) return 0;
+    CheckWritable();
+    mOriginal->SetBlank(kValueAccessNew);
+    CopyValuesForInsert();
+    RecID id = 0;
+    try {
+        id = mOriginal->AddRecord();
+    } catch (xException const&) {
+        ClearOriginalDirtyFlags();
+        throw;
+    }
+    mStorage->OnAddRecord(id);
+    mRecord->put_RecID(id);
+    AssignRecID(id);
+    ClearIndirectDirtyFlags();
+    ReEvaluateIndirectMethods(id);
+    return id;
+}
+
+void Table_Indirect::UpdateRecord(RecID position) {
+    StDatabaseSerial serial(mSerial);
+    CheckWritable();
+    if (!mOriginal) return;
+    if (!mIsJoin) {
+        RecID id = ResolvePosition(position);
+        CopyValues(true, id);
+        mOriginal->UpdateRecord(id);
+        ReEvaluateIndirectMethods(id);
+    } else {
+        RecID row = position ? position : CurrentJoinRow();
+        CopyValues_Join(true, row);
+        mOriginal->UpdateRecord(row);
+        ClearJoinDirtyIds();
+        ReEvaluateIndirectMethods_Join(row);
+    }
+    ClearAllDirtyFlags();
+}
+
+void Table_Indirect::DeleteRecord(RecID position) {
+    StDatabaseSerial serial(mSerial);
+    CheckWritable();
+    RecID id = mIsJoin ? (mRecord ? mRecord->get_RecID() : 0) : ResolvePosition(position);
+    if (id == 0) throw xTableError(0x70504, String("0"), get_Name());
+    if (mOriginal) mOriginal->DeleteRecord(id);
+    DropRecord(0);
+}
+
+void Table_Indirect::DropRecord(std::uint16_t lockOwner) {
+    StDatabaseSerial serial(mSerial);
+    if (!mStorage || !mRecord) return;
+    RecID id = get_RecID();
+    if (IsSortedJoin()) {
+        // The sorted order becomes the join storage's own.
+        RecID place = mSortedRows->FindIndex(id);
+        mJoin->ReduceSelection(mSortedRows);
+        mSortedRows = nullptr;
+        mSortedPos = 0;
+        ReinstallJoinStorage();
+        Table::put_RecID_ex(place, nullptr);
+        id = place;
+    }
+    if (lockOwner != 0 && mOriginal) mOriginal->UnlockRecord(id, lockOwner);
+    RecID next = 0;
+    if (mIsJoin) {
+        next = mStorage->OnDeleteRecord(id);
+    } else {
+        RecID position = mSelection->OnDeleteRecord(mSelection->GetPosition());
+        next = position ? mSelection->GetOriginalRecID(position) : 0;
+    }
+    mCursorMoved = true;
+    mRecord->put_RecID(next);
+    if (next) ReadRecord(nullptr);
+}
+
+smart_ptr<BitSet> Table_Indirect::SelectionBits() const {
+    return mStorage ? mStorage->SelectAllRecords() : nullptr;
+}
+
+void Table_Indirect::UpdateAllRecords() {
+    StDatabaseSerial serial(mSerial);
+    CheckWritable();
+    if (!mOriginal) return;
+    if (mIsJoin) {
+        RecID count = get_RecordCount();
+        for (RecID row = 1; row <= count; ++row) {
+            CopyValues_Join(true, row);
+            mOriginal->UpdateRecord(row);
+            ClearJoinDirtyIds();
+        }
+        ClearAllDirtyFlags();
+        return;
+    }
+    smart_ptr<BitSet> selection = SelectionBits();
+    if (!selection || selection->get_IsEmpty()) {
+        ClearAllDirtyFlags();
+        return;
+    }
+    // The original changes its records its own way: its checks, triggers,
+    // indexes and link rules all apply.
+    CopyValues(false, 0);
+    try {
+        mOriginal->UpdateAllRecords(smart_ptr<Set>(selection.get()));
+    } catch (...) {
+        ClearOriginalDirtyFlags();
+        throw;
+    }
+    ClearAllDirtyFlags();
+}
+
+void Table_Indirect::UpdateAllRecords(smart_ptr<Set> positions) {
+    if (!positions) {
+        UpdateAllRecords();
+        return;
+    }
+    StDatabaseSerial serial(mSerial);
+    CheckWritable();
+    if (!mOriginal) return;
+    smart_ptr<ArraySet> ordered = orx::ToArraySet(*positions);
+    ordered->Sort(true);
+    for (RecID position : *ordered) {
+        RecID target = mIsJoin ? position : (mSelection ? mSelection->GoTo(position) : 0);
+        if (target == 0) continue;
+        if (mIsJoin) {
+            CopyValues_Join(true, target);
+            mOriginal->UpdateRecord(target);
+            ClearJoinDirtyIds();
+        } else {
+            CopyValues(true, target);
+            mOriginal->UpdateRecord(target);
+        }
+    }
+    ClearAllDirtyFlags();
+}
+
+void Table_Indirect::DeleteAllRecords() {
+    StDatabaseSerial serial(mSerial);
+    CheckWritable();
+    smart_ptr<BitSet> selection = SelectionBits();
+    if (!selection || selection->get_IsEmpty() || !mOriginal) return;
+    mOriginal->DeleteAllRecords(smart_ptr<Set>(selection.get()));
+    if (mSelection) mSelection->SetSelection(smart_ptr<ArraySet>(new ArraySet));
+    mRecord->put_RecID(0);
+}
+
+void Table_Indirect::DeleteAllRecords(smart_ptr<Set> records) {
+    if (!records) {
+        DeleteAllRecords();
+        return;
+    }
+    StDatabaseSerial serial(mSerial);
+    CheckWritable();
+    if (records->get_IsEmpty() || !mOriginal) return;
+    // Only records of the result go.
+    smart_ptr<BitSet> bits = AdoptSet(records);
+    if (!bits || bits->get_IsEmpty()) return;
+    mOriginal->DeleteAllRecords(smart_ptr<Set>(bits.get()));
+    if (mSelection) {
+        smart_ptr<ArraySet> kept = ToArraySet();
+        if (kept) kept->Difference(*bits);
+        mSelection->SetSelection(kept ? kept : smart_ptr<ArraySet>(new ArraySet));
+    }
+    RecID position = mSelection ? mSelection->GetPosition() : 0;
+    RecID id = position ? mSelection->GetOriginalRecID(position) : 0;
+    mRecord->put_RecID(id);
+    if (id) ReadRecord(nullptr);
+}
+
+void Table_Indirect::Truncate() { throw xFeatureError(0xA000, String("Truncate for indirect table")); }
+
+// ---- locks ----------------------------------------------------------------------------------------
+
+std::uint8_t Table_Indirect::get_LockType(RecID id) { return mOriginal ? mOriginal->get_LockType(id) : 0; }
+
+bool Table_Indirect::CanModifyRecord(RecID id) { return mOriginal && mOriginal->CanModifyRecord(id); }
+
+LockResult Table_Indirect::LockRecord(RecID id, std::uint8_t kind, std::uint16_t owner) {
+    return mOriginal ? mOriginal->LockRecord(id, kind, owner) : nullptr;
+}
+
+bool Table_Indirect::UnlockRecord(RecID id, std::uint16_t owner) {
+    return mOriginal && mOriginal->UnlockRecord(id, owner);
+}
+
+smart_ptr<Set> Table_Indirect::get_Locked_Set(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner) {
+    if (!mOriginal) return nullptr;
+    if (!set && !mIsJoin) set = smart_ptr<Set>(SelectionBits().get());
+    return mOriginal->get_Locked_Set(set, kind, owner);
+}
+
+LockResult Table_Indirect::LockSet(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner, bool) {
+    // No set means the result's rows, not every record of the original.
+    if (!set && !mIsJoin) set = smart_ptr<Set>(SelectionBits().get());
+    // The calculated columns lock what they reach in other tables first.
+    if (LockResult failure = Lock_PointedSet(set, kind, owner)) return failure;
+    LockResult failure = mOriginal ? mOriginal->LockSet(set, kind, owner, false) : MakeLockFailure(this, 0);
+    // A refusal of the original's records gives back what the columns took.
+    if (failure) Unlock_PointedSet(set, owner);
+    return failure;
+}
+
+bool Table_Indirect::UnlockSet(smart_ptr<Set> set, std::uint16_t owner, bool) {
+    if (!set && !mIsJoin) set = smart_ptr<Set>(SelectionBits().get());
+    if (!Unlock_PointedSet(set, owner) || !mOriginal) return false;
+    return mOriginal->UnlockSet(set, owner, false);
+}
+
+}  // namespace orx

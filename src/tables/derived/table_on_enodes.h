@@ -1,0 +1,33 @@
+// TableOnENodes: an in-memory table over rows of expressions, evaluated for
+// record 0 each time a row is loaded, so a row read again shows what its
+// expressions give then. The first row's result types give the columns; a
+// string column widens when a later result is longer. Column i shows
+// expression i of the current row; a row shorter than the first shows NULL
+// past its end. The table holds the rows for its life.
+#pragma once
+
+#include "expressions/i_enode.h"
+#include "tables/derived/table_on_values_imp.h"
+
+namespace orx {
+
+class TableOnENodes : public TableOnValues_imp {
+public:
+    using Row = ArrayOfSmartPtrs<smart_ptr<I_ENode>>;
+    using Rows = ArrayOfSmartPtrs<smart_ptr<Row>>;
+
+    // The columns are made here (xFeatureError 0xA000 "Not enum8 or
+    // enum16" for an enumeration of another size); no row is evaluated
+    // until the first move.
+    TableOnENodes(I_DatabaseEx* db, smart_ptr<Rows> rows, String name, smart_ptr<ColumnNames> names);
+    ~TableOnENodes() override;
+
+protected:
+    void MakeFields() override;
+    void LoadRecord() override;
+
+private:
+    smart_ptr<Rows> mRows;
+};
+
+}  // namespace orx

@@ -1,0 +1,285 @@
+// Table: the indexes of its fields and its compound indexes follow every
+// record change: the record leaves them under its old key before its values
+// change and enters them under its new key after. Errors of one record's
+// upkeep are eaten and logged, so a damaged index never stops a change; a
+// damaged index is set aside and rebuilt from the stored records.
+#include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
+#include "storage/fields/i_fld_storage.h"
+#include "tables/index_upkeep/compound_index_fill.h"
+#include "tables/table.h"
+#include "zshared/values/i_value_compound.h"
+
+namespace orx {
+
+namespace {
+
+constexpr std::uint32_t kIndexCorrupted = 0x83500;
+
+bool WarningsOn() { return gWarningsMode.get_value() != 0; }
+
+// "." name ". RecID: " id, and ". Msg: " with the exception's message.
+void Table_LogWarngMsg(char const* context, String const& name, RecID id, xException const* e) {
+    String text(".");
+    text << name << ". RecID: " << static_cast<unsigned int>(id);
+    if (e) text << ". Msg: " << e->get_ErrorString();
+    LogWarning(context, text);
+}
+
+// With the index changes off only unique indexes follow the records.
+bool KeepsIndex(I_FieldEx const& field, bool indexChanges) {
+    return indexChanges ? field.get_Indexed() : field.get_Unique();
+}
+
+void ThrowOutFieldIndex(I_FieldEx& field) {
+    if (smart_ptr<I_FldStorage> storage = field.get_Storage()) storage->ThrowOutIndexFile();
+}
+
+// Runs one record's change of one index and eats what it throws. A damaged
+// index is always logged (under `corrupted`) and handed to onDamaged; other
+// errors are logged under the warnings mode only. The index's name is taken
+// only for a log line, not on every change.
+template <class Named, class Op, class OnDamaged>
+void EatIndexErrors(bool adding, Named const& named, RecID id, char const* corrupted, Op&& op,
+                    OnDamaged&& onDamaged) {
+    try {
+        op();
+    } catch (xException const& e) {
+        if (e.get_ErrorCode() == kIndexCorrupted) {
+            onDamaged();
+            Table_LogWarngMsg(corrupted, named.get_Name(), id, &e);
+        } else if (WarningsOn()) {
+            Table_LogWarngMsg(adding ? "Eat throw from AddRecordToIndex()" : "Eat throw from DeleteRecordFromIndex()",
+                              named.get_Name(), id, &e);
+        }
+    } catch (...) {
+        if (WarningsOn())
+            Table_LogWarngMsg(
+                adding ? "Eat unknown throw from AddRecordToIndex()" : "Eat unknown throw from DeleteRecordFromIndex()",
+                named.get_Name(), id, nullptr);
+    }
+}
+
+char const* const kFieldIndexDamaged = "Catched ERR_INDEX_CORRUPTED. Throwing the index file for future rebuild.";
+char const* const kCompoundIndexDamaged = "Catched ERR_INDEX_CORRUPTED.";
+
+void AddRecordToIndex_OneField(I_FieldEx* field, RecID id, bool indexChanges) {
+    if (!field || !KeepsIndex(*field, indexChanges)) return;
+    // A damaged index must not answer searches: it goes, and the next use
+    // builds it from the stored values.
+    EatIndexErrors(true, *field, id, kFieldIndexDamaged, [&] { field->AddToIndex(id); },
+                   [&] { ThrowOutFieldIndex(*field); });
+}
+
+void DeleteRecordFromIndex_OneField(I_FieldEx* field, RecID id, bool useOldValues, bool indexChanges) {
+    if (!field || !KeepsIndex(*field, indexChanges)) return;
+    EatIndexErrors(false, *field, id, kFieldIndexDamaged,
+                   [&] { field->DeleteFromIndex(id, useOldValues); }, [&] { ThrowOutFieldIndex(*field); });
+}
+
+// The key of a compound index from the buffer's values (or the record's
+// values before the change), into the index's own working value.
+I_Value* FillCompoundKey(I_Index& index, smart_ptr<I_Value>& key, RecID id, bool useOldValues) {
+    if (!key) {
+        I_Value* base = index.get_BaseValue();
+        if (!base) return nullptr;
+        key = base->Clone(false);
+    }
+    auto* parts = static_cast<I_ValueCompound*>(key->QueryInterface(IID_I_ValueCompound));
+    std::uint32_t count = index.get_FieldCount();
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        I_FieldEx* field = index.get_FieldEx(i);
+        if (useOldValues) {
+            parts->get_Part(i)->Assign(*field->LoadOldValue(id));
+            continue;
+        }
+        if (field->get_IsMethod()) field->ReadValue(0);
+        parts->get_Part(i)->Assign(*field->get_Value());
+    }
+    return key.get();
+}
+
+}  // namespace
+
+I_FieldEx* Table::PublicField(std::uint16_t position) const {
+    return mRecord && position ? mRecord->get_FieldEx(static_cast<std::uint16_t>(mInternalFieldCount + position))
+                               : nullptr;
+}
+
+void Table::put_IndexChanges(bool on) {
+    StDatabaseSerial serial(mSerial);
+    mGone.Check();
+    if (mIndexChanges == on) return;
+    mIndexChanges = on;
+    std::uint16_t count = get_FieldCount();
+    for (std::uint16_t i = 1; i <= count; ++i) {
+        I_FieldEx* f = PublicField(i);
+        if (!f || !f->get_Indexed() || f->get_Unique()) continue;
+        if (on)
+            f->Reindex();
+        else
+            ThrowOutFieldIndex(*f);
+    }
+}
+
+// ---- one record ----------------------------------------------------------------
+
+void Table::AddRecordToIndex(RecID id, BitSet const* changed) {
+    if (mCompound.empty())
+        AddRecordToFieldIndexes(id, changed);
+    else
+        AddRecordToAllIndexes(id, changed);
+}
+
+void Table::DeleteRecordFromIndex(RecID id, BitSet const* changed, bool useOldValues) {
+    if (mCompound.empty())
+        DeleteRecordFromFieldIndexes(id, changed, useOldValues);
+    else
+        DeleteRecordFromAllIndexes(id, changed, useOldValues);
+}
+
+void Table::AddRecordToFieldIndexes(RecID id, BitSet const* changed) {
+    if (changed) {
+        changed->ForEach(
+            [&](RecID f) { AddRecordToIndex_OneField(PublicField(static_cast<std::uint16_t>(f)), id, mIndexChanges); });
+        return;
+    }
+    std::uint16_t count = get_FieldCount();
+    for (std::uint16_t i = 1; i <= count; ++i) AddRecordToIndex_OneField(PublicField(i), id, mIndexChanges);
+}
+
+void Table::DeleteRecordFromFieldIndexes(RecID id, BitSet const* changed, bool useOldValues) {
+    if (changed) {
+        changed->ForEach([&](RecID f) {
+            DeleteRecordFromIndex_OneField(PublicField(static_cast<std::uint16_t>(f)), id, useOldValues,
+                                           mIndexChanges);
+        });
+        return;
+    }
+    std::uint16_t count = get_FieldCount();
+    for (std::uint16_t i = 1; i <= count; ++i)
+        DeleteRecordFromIndex_OneField(PublicField(i), id, useOldValues, mIndexChanges);
+}
+
+void Table::AddRecordToAllIndexes(RecID id, BitSet const* changed) {
+    ClearCompoundIndexMarks();
+    if (changed) {
+        changed->ForEach([&](RecID f) {
+            I_FieldEx* field = PublicField(static_cast<std::uint16_t>(f));
+            GetDependedCompoundIndexes(field);
+            AddRecordToIndex_OneField(field, id, mIndexChanges);
+        });
+    } else {
+        mCompoundMarks->IncludeAll();
+        AddRecordToFieldIndexes(id, nullptr);
+    }
+    mCompoundMarks->ForEach([&](RecID i) {
+        if (i <= mCompound.size()) AddRecordToCompoundIndex(mCompound[i - 1], id);
+    });
+}
+
+void Table::DeleteRecordFromAllIndexes(RecID id, BitSet const* changed, bool useOldValues) {
+    ClearCompoundIndexMarks();
+    if (changed) {
+        changed->ForEach([&](RecID f) {
+            I_FieldEx* field = PublicField(static_cast<std::uint16_t>(f));
+            GetDependedCompoundIndexes(field);
+            DeleteRecordFromIndex_OneField(field, id, useOldValues, mIndexChanges);
+        });
+    } else {
+        mCompoundMarks->IncludeAll();
+        DeleteRecordFromFieldIndexes(id, nullptr, useOldValues);
+    }
+    mCompoundMarks->ForEach([&](RecID i) {
+        if (i <= mCompound.size()) DeleteRecordFromCompoundIndex(mCompound[i - 1], id, useOldValues);
+    });
+}
+
+// A damaged compound index is set aside until the end of the change,
+// which rebuilds it.
+void Table::AddRecordToCompoundIndex(CompoundEntry& entry, RecID id) {
+    if (entry.damaged || entry.awaitingKey) return;
+    I_Index& index = *entry.index;
+    EatIndexErrors(
+        true, index, id, kCompoundIndexDamaged,
+        [&] {
+            if (I_Value* key = FillCompoundKey(index, entry.key, id, false)) index.AddPair(key, id);
+        },
+        [&] { entry.damaged = true; });
+}
+
+void Table::DeleteRecordFromCompoundIndex(CompoundEntry& entry, RecID id, bool useOldValues) {
+    if (entry.damaged || entry.awaitingKey) return;
+    I_Index& index = *entry.index;
+    EatIndexErrors(
+        false, index, id, kCompoundIndexDamaged,
+        [&] {
+            if (I_Value* key = FillCompoundKey(index, entry.key, id, useOldValues)) index.DeletePair(key, id);
+        },
+        [&] { entry.damaged = true; });
+}
+
+void Table::RebuildDamagedCompoundIndexes() {
+    for (CompoundEntry& e : mCompound) {
+        if (!e.damaged) continue;
+        try {
+            if (e.index->get_IsOpen()) e.index->Close();
+            e.index->ThrowOut();
+            e.index->Create();
+            FillCompoundIndex(*e.index, *this);
+            e.damaged = false;
+        } catch (xException const& x) {
+            Table_LogWarngMsg("Compound index rebuild failed", e.index->get_Name(), 0, &x);
+        }
+    }
+}
+
+// ---- sets of records -------------------------------------------------------------
+
+void Table::ClearCompoundIndexMarks() {
+    if (mCompoundMarks) mCompoundMarks->Clear();
+}
+
+void Table::AddRecordsToDependedCompoundIndexes(BitSet const* records) {
+    if (!mCompoundMarks || !records) return;
+    mCompoundMarks->ForEach([&](RecID i) {
+        if (i > mCompound.size()) return;
+        CompoundEntry& entry = mCompound[i - 1];
+        if (entry.damaged || entry.awaitingKey) return;
+        I_Index& index = *entry.index;
+        smart_ptr<I_Value> key = index.get_BaseValue()->Clone(false);
+        auto* parts = static_cast<I_ValueCompound*>(key->QueryInterface(IID_I_ValueCompound));
+        std::uint32_t count = index.get_FieldCount();
+        // Each record under its own stored values: the buffer holds only
+        // the values written and some one record's others.
+        records->ForEach([&](RecID r) {
+            EatIndexErrors(
+                true, index, r, kCompoundIndexDamaged,
+                [&] {
+                    for (std::uint32_t f = 1; f <= count; ++f) index.get_FieldEx(f)->ReadValue(r, parts->get_Part(f));
+                    index.AddPair(key.get(), r);
+                },
+                [&] { entry.damaged = true; });
+        });
+    });
+}
+
+void Table::DeleteRecordsFromDependedCompoundIndexes(BitSet const* records) {
+    if (!mCompoundMarks || !records) return;
+    mCompoundMarks->ForEach([&](RecID i) {
+        if (i > mCompound.size() || mCompound[i - 1].awaitingKey) return;
+        I_Index& index = *mCompound[i - 1].index;
+        smart_ptr<I_Value> key = index.get_BaseValue()->Clone(false);
+        auto* parts = static_cast<I_ValueCompound*>(key->QueryInterface(IID_I_ValueCompound));
+        std::uint32_t count = index.get_FieldCount();
+        records->ForEach([&](RecID r) {
+            for (std::uint32_t f = 1; f <= count; ++f) index.get_FieldEx(f)->ReadValue(r, parts->get_Part(f));
+            index.DeletePair(key.get(), r);
+        });
+    });
+}
+
+}  // namespace orx
