@@ -173,7 +173,7 @@ public:
     // The RecID the calling thread's client added last.
     virtual void put_LastInserted_RecID(RecID /*id*/) {}
     // The log of record changes that lets a statement or a transaction be
-    // undone (tables/change_log.h); null for a database that keeps none.
+    // undone (tables/changes/change_log.h); null for a database that keeps none.
     virtual ChangeLog* get_ChangeLog() { return nullptr; }
     // Throws xDBError 0x51503 while a read-only transaction runs: every
     // change of what its journal keeps is refused before it starts.

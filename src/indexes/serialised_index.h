@@ -4,7 +4,7 @@
 // Inner calls nest at the cost of a thread-local count; a diagnose task
 // that checks a field's index under a lent serialisation takes nothing.
 // Every operation but an add or a delete first places the pairs the kind
-// holds back (indexes/pending_key_adds.h).
+// holds back (indexes/building/pending_key_adds.h).
 #pragma once
 
 #include <cstdint>

@@ -220,7 +220,7 @@ private:
     void UnlinkAllOnSide(RecID id, bool leftSide, smart_ptr<BitSet> const& found);
     // Empties both sides and every store.
     void ResetLink();
-    // ---- undo of a statement or transaction (tables/change_log.h) ----
+    // ---- undo of a statement or transaction (tables/changes/change_log.h) ----
     // Each tells the database's log, when it takes undo steps, how to put
     // the link back as it is now: the pair is linked again (in its place
     // of an ordered list), the pair goes, the record's ordered list comes

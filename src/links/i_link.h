@@ -166,7 +166,7 @@ public:
     // in the buffer while storage still holds the old ones.
     virtual void UpdateLinkedRecords(RecID, I_TableEx*, bool /*flag*/, ERecursionDirection) {}
 
-    // ---- the rules asked before anything changes (tables/deletion_plan.h) ----
+    // ---- the rules asked before anything changes (tables/changes/deletion_plan.h) ----
     // What DeleteLinkedRecords (the table passing itself and flag true) or
     // DeleteAllLinkedRecords would do, changing nothing: throws what the
     // rule would throw and hands the plan the records it would delete.

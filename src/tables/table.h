@@ -228,7 +228,7 @@ public:
     // changed fields (all when at least as many changed as there are).
     void ReEvaluateAllMethods(RecID id);
     void ReEvaluateMethods(RecID id, BitSet const* changed);
-    // Puts back the records a change-log scope touched (tables/change_log.h,
+    // Puts back the records a change-log scope touched (tables/changes/change_log.h,
     // table_change_undo.cpp): no trigger, constraint or link rule runs.
     void UndoRecordChanges(TableChangeImages const& changes);
 
@@ -489,7 +489,7 @@ protected:
     void CheckRecordToChange(RecID id) const;
     // The checks of a deletion of the records (all of the table's with
     // `whole`): the outermost deletion of the thread checks everything it
-    // reaches (tables/deletion_plan.h), one nested in it its own records.
+    // reaches (tables/changes/deletion_plan.h), one nested in it its own records.
     void CheckDeletion(BitSet const& records, bool whole, bool outermost);
     // Fires the trigger of the slot, when there is one.
     void FireTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow, RecID id);

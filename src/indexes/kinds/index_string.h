@@ -61,7 +61,7 @@ public:
 
     smart_ptr<I_IndexIterator> MakeNewIndexIterator() override;
     // Adds of whole texts ordered by their units are held back and placed
-    // in key order (indexes/pending_key_adds.h) when nothing stands in the
+    // in key order (indexes/building/pending_key_adds.h) when nothing stands in the
     // way: a unique index must refuse a key at once, a sort map or a walk
     // on the index must see each pair as it comes.
     void AddPair(I_Value const* value, RecID recID) override;

@@ -191,7 +191,7 @@ public:
     std::uint64_t EmbeddedFileName(std::uint32_t number) const;
     // Holds the database's serialisation while it lives.
     std::unique_lock<DatabaseSerial> Serial() const;
-    // ---- undo of a statement or transaction (tables/change_log.h) ----
+    // ---- undo of a statement or transaction (tables/changes/change_log.h) ----
     // Whether the database's log takes undo steps now.
     bool get_LogsChanges() const;
     // The pair of the key as it is now (held in the slot, or not held when

@@ -4,7 +4,7 @@
 // that makes each statement all or nothing.
 //
 // All or nothing: a statement runs its work on the rows inside a scope of
-// its database's change log (tables/change_log.h). A failure part way (a
+// its database's change log (tables/changes/change_log.h). A failure part way (a
 // key refused at the 500th row, a trigger that throws, a cascade meeting a
 // restricting rule) undoes every record the statement added, changed or
 // deleted, in every table its cascades reached, and leaves the affected

@@ -1,5 +1,5 @@
 // Table: putting back the records a change-log scope touched
-// (tables/change_log.h). The records are taken out of the indexes under
+// (tables/changes/change_log.h). The records are taken out of the indexes under
 // what they hold now, their storage is put back (a record added goes, a
 // record deleted comes back under its RecID, every kept value is written
 // again), and then they go into the indexes under what they hold again:
