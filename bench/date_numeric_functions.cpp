@@ -24,11 +24,11 @@
 #include "database/i_database_ex.h"
 #include "expressions/constants/enode_text.h"
 #include "expressions/constants/enode_numbers.h"
-#include "expressions/enode_field.h"
-#include "expressions/enode_field_desc.h"
-#include "expressions/enode_func.h"
+#include "expressions/field_nodes/enode_field.h"
+#include "expressions/field_nodes/enode_field_desc.h"
+#include "expressions/functions/enode_func.h"
 #include "expressions/environment.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "zshared/values/date_time_encoded.h"
 
 namespace {

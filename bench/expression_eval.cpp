@@ -18,8 +18,8 @@
 #include <string>
 
 #include "expressions/constants/enode_numbers.h"
-#include "expressions/enode_func_case.h"
-#include "expressions/enode_func_conditional.h"
+#include "expressions/functions/enode_func_case.h"
+#include "expressions/functions/enode_func_conditional.h"
 #include "expressions/environment.h"
 #include "functions/operators/enode_func_arithmetic.h"
 

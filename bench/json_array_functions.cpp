@@ -20,9 +20,9 @@
 #include "bench_ratio_reporter.h"
 #include "expressions/constants/enode_text.h"
 #include "expressions/enode_array.h"
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 #include "expressions/environment.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 
 namespace {
 

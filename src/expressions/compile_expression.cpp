@@ -5,7 +5,7 @@
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 #include "expressions/environment.h"
 #include "kernel/process/client_context.h"
 #include "schema/i_goods.h"

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "expressions/enode.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 
 namespace orx {
 

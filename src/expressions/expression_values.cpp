@@ -9,7 +9,7 @@
 
 #include "expressions/constants/enode_const.h"
 #include "expressions/enode_array.h"
-#include "expressions/enode_func_date_time.h"
+#include "expressions/functions/enode_func_date_time.h"
 #include "expressions/node_bytes.h"
 #include "kernel/locale/date_time_convert.h"
 #include "values/value_numeric.h"

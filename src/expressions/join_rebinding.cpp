@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "expressions/enode_func_case.h"
+#include "expressions/functions/enode_func_case.h"
 #include "expressions/i_pred_after_join.h"
 #include "tables/i_table_ex.h"
 

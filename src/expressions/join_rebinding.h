@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "expressions/enode_field.h"
+#include "expressions/field_nodes/enode_field.h"
 
 namespace orx {
 

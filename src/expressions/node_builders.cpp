@@ -5,8 +5,8 @@
 #include <atomic>
 
 #include "expressions/enode_array.h"
-#include "expressions/enode_data_provider.h"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_data_provider.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "kernel/errors/error_codes.h"
 #include "kernel/errors/exceptions.h"
 

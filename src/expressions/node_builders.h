@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "expressions/enode.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "values/array_forms.h"
 
 namespace orx {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "expressions/bytes_choice.h"
-#include "expressions/enode_field.h"
+#include "expressions/field_nodes/enode_field.h"
 #include "kernel/objects/assign_to_value.h"
 #include "zshared/values/field_types.h"
 

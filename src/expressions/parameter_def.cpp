@@ -6,7 +6,7 @@
 
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
-#include "expressions/enode_indirect.h"
+#include "expressions/field_nodes/enode_indirect.h"
 #include "expressions/environment.h"
 #include "expressions/make_enode_const.h"
 #include "expressions/name_lists.h"

@@ -6,7 +6,7 @@
 // Threading: see expressions/i_enode.h.
 #pragma once
 
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 
 namespace orx {
 

@@ -2,8 +2,8 @@
 #include "functions/enode_func_oper.h"
 
 #include "expressions/enode.h"
-#include "expressions/enode_func_date_time.h"
-#include "expressions/enode_func_rewrites.h"
+#include "expressions/functions/enode_func_date_time.h"
+#include "expressions/functions/enode_func_rewrites.h"
 #include "functions/date_time/day_numbers.h"
 #include "kernel/errors/exceptions.h"
 #include "zshared/strings/number_text.h"

@@ -27,7 +27,7 @@
 // commute).
 #pragma once
 
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 
 namespace orx {
 

@@ -7,7 +7,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/name_checks.h"
 #include "kernel/objects/type_checks.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 
 namespace orx {
 

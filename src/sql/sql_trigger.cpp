@@ -7,7 +7,7 @@
 #include "database/i_schema.h"
 #include "database/i_view.h"
 #include "expressions/enode.h"
-#include "expressions/enode_field.h"
+#include "expressions/field_nodes/enode_field.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/clone_tree.h"
 #include "sql/i_sql_database.h"

@@ -7,7 +7,7 @@
 #include "database/database_imp.h"
 #include "database/i_database_ex.h"
 #include "expressions/enode.h"
-#include "expressions/enode_indirect.h"
+#include "expressions/field_nodes/enode_indirect.h"
 #include "kernel/process/client_context.h"
 #include "kernel/errors/exceptions.h"
 #include "schema/i_stored_procedure.h"

@@ -4,7 +4,7 @@
 // function through PrepareSP.
 #pragma once
 
-#include "expressions/enode_func_udf.h"
+#include "expressions/functions/enode_func_udf.h"
 
 namespace orx {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "expressions/parameter_def.h"
 #include "features/exporter_factory.h"
 #include "functions/log10.h"

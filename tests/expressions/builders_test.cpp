@@ -3,8 +3,8 @@
 // plugged in is a coded refusal), the checks of the IN builder, the field
 // reference builders, and the upsert's VALUE source.
 #include "expressions/constants/enode_numbers.h"
-#include "expressions/enode_data_provider.h"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_data_provider.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/expression_fixture.h"
 #include "expressions/node_builders.h"
 #include "expressions/table_fixture.h"

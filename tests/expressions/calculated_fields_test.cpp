@@ -3,7 +3,7 @@
 // find the computed values, the field comes back after close and reopen, a
 // new text replaces the old one, and a text that does not compile is
 // refused with a coded error naming the table and the field.
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/expression_fixture.h"
 #include "expressions/table_fixture.h"
 #include "kernel/process/client_context.h"

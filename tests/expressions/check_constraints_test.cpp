@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/expression_fixture.h"
 #include "expressions/table_fixture.h"
 #include "support/sqlite_peer.h"

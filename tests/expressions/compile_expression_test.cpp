@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/expression_fixture.h"
 #include "expressions/table_fixture.h"
 #include "fields/field_imp.h"

@@ -3,7 +3,7 @@
 // table joins twice under two aliases), positions on join rows, reads NULL
 // for a row without a record of its table, and comes back to its base
 // field with CleanUp.
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/expression_fixture.h"
 #include "expressions/i_pred_after_join.h"
 #include "expressions/join_rebinding.h"

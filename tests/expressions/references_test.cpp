@@ -1,7 +1,7 @@
 // Field references resolving against the tables in scope: positions,
 // aliases, the whole database, qualified parameters, variables, trigger
 // rows, chains and array elements, with the table of resolution errors.
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/expression_fixture.h"
 #include "expressions/node_builders.h"
 #include "expressions/parameter_def.h"

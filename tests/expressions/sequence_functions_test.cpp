@@ -14,8 +14,8 @@
 #include "expressions/constants/enode_text.h"
 #include "expressions/environment.h"
 #include "expressions/expression_fixture.h"
-#include "expressions/enode_func.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/enode_func.h"
+#include "expressions/functions/func_factory.h"
 #include "schema/client_key_scope.h"
 #include "zshared/values/date_time_encoded.h"
 

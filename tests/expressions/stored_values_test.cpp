@@ -2,7 +2,7 @@
 // position, NULL past the rows, texts within the caller's room.
 #include <gtest/gtest.h>
 
-#include "expressions/enode_storage.h"
+#include "expressions/field_nodes/enode_storage.h"
 #include "expressions/expression_fixture.h"
 #include "kernel/objects/assign_to_value.h"
 #include "zshared/containers/array_set.h"

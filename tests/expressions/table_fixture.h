@@ -13,7 +13,7 @@
 
 #include "database/database_fixture.h"
 #include "database/i_database_ex.h"
-#include "expressions/enode_field.h"
+#include "expressions/field_nodes/enode_field.h"
 #include "expressions/environment.h"
 #include "fields/i_field_ex.h"
 #include "storage/tables/table_or_alias.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 #include "functions/enode_func_oper.h"
 
 namespace orx::test {

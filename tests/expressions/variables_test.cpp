@@ -7,7 +7,7 @@
 
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
-#include "expressions/enode_indirect.h"
+#include "expressions/field_nodes/enode_indirect.h"
 #include "expressions/environment.h"
 #include "expressions/expression_fixture.h"
 #include "expressions/name_lists.h"

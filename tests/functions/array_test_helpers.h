@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "expressions/enode_array.h"
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 #include "expressions/node_builders.h"
 #include "functions/function_fixture.h"
 

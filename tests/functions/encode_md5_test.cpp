@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 #include "functions/function_fixture.h"
 #include "functions/strings/text_limits.h"
 

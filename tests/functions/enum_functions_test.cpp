@@ -5,7 +5,7 @@
 // types that are no enumerations and calls without a database.
 #include <gtest/gtest.h>
 
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 #include "functions/function_fixture.h"
 #include "functions/function_test.h"
 #include "kernel/process/client_context.h"

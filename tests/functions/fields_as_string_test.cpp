@@ -3,7 +3,7 @@
 // when nothing is chosen, and values longer than their storage.
 #include <gtest/gtest.h>
 
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/table_fixture.h"
 #include "functions/function_fixture.h"
 #include "functions/strings/fields_as_string.h"

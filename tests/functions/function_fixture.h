@@ -16,10 +16,10 @@
 #include "expressions/constants/enode_const.h"
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 #include "expressions/environment.h"
 #include "expressions/expression_fixture.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 
 namespace orx::test {
 

@@ -17,8 +17,8 @@
 #include "expressions/constants/enode_text.h"
 #include "expressions/environment.h"
 #include "expressions/expression_fixture.h"
-#include "expressions/func_factory.h"
-#include "expressions/enode_func.h"
+#include "expressions/functions/func_factory.h"
+#include "expressions/functions/enode_func.h"
 #include "expressions/iso_database_test.h"
 
 namespace orx::test {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <random>
 
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/table_fixture.h"
 #include "fields/i_fld_blob.h"
 #include "functions/function_fixture.h"

@@ -15,10 +15,10 @@
 
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
-#include "expressions/enode_func.h"
-#include "expressions/enode_field_desc.h"
+#include "expressions/functions/enode_func.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/expression_fixture.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "expressions/node_builders.h"
 #include "expressions/table_fixture.h"
 #include "functions/links/linked_aggregates.h"

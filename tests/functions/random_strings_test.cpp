@@ -7,7 +7,7 @@
 #include <limits>
 #include <set>
 
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 #include "functions/function_fixture.h"
 #include "functions/strings/text_limits.h"
 #include "kernel/errors/exceptions.h"

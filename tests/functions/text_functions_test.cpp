@@ -4,7 +4,7 @@
 
 #include <unicode/ucol.h>
 
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "functions/function_test.h"
 #include "functions/icu_entry_points.h"
 #include "functions/lengths/length_functions.h"

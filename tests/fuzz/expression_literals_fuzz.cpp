@@ -12,7 +12,7 @@
 #include "expressions/constants/enode_date_time.h"
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
-#include "expressions/enode_func_cast.h"
+#include "expressions/functions/enode_func_cast.h"
 #include "expressions/environment.h"
 #include "fuzz/support/fuzz_target.h"
 #include "kernel/locale/date_time_convert.h"

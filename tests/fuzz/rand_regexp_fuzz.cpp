@@ -9,9 +9,9 @@
 
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 #include "expressions/environment.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "fuzz/support/fuzz_target.h"
 #include "zshared/errors/exception.h"
 

@@ -12,7 +12,7 @@
 #include "database/database_imp.h"
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_blob.h"
 #include "kernel/objects/compile_expression.h"

@@ -24,7 +24,7 @@
 #include "sql/query_result.h"
 #include "sql/sql_differential.h"
 #include "support/error_of.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 #include "tables/i_table_ex.h"
 
 namespace orx::zsql::test {

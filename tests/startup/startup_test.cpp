@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "features/exporter_factory.h"
 #include "functions/log10.h"
 #include "kernel/process/components_folder.h"

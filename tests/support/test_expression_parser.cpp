@@ -8,9 +8,9 @@
 #include "expressions/constants/enode_const.h"
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
-#include "expressions/enode_func.h"
-#include "expressions/enode_field_desc.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/enode_func.h"
+#include "expressions/field_nodes/enode_field_desc.h"
+#include "expressions/functions/func_factory.h"
 #include "kernel/objects/compile_expression.h"
 #include "zshared/errors/exception.h"
 

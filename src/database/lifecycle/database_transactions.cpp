@@ -28,7 +28,7 @@
 #include "links/i_link.h"
 #include "storage/tables/i_table_storage.h"
 #include "storage/volume/page_cache.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 #include "tables/i_table_ex.h"
 #include "zshared/system/database_manager.h"
 

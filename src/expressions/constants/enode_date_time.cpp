@@ -4,7 +4,7 @@
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/environment.h"
-#include "expressions/enode_func_date_time.h"
+#include "expressions/functions/enode_func_date_time.h"
 #include "kernel/locale/date_time_convert.h"
 #include "zshared/values/date_time_encoded.h"
 #include "zshared/values/field_types.h"

@@ -2,7 +2,7 @@
 // ARRAY_SET, ARRAY_FILL and ARRAY_TO_STRING.
 #include "functions/arrays/array_building.h"
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 
 namespace orx {
 namespace {

@@ -1,5 +1,5 @@
 // The names of the array functions, in the order the registry lists them.
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "functions/arrays/array_building.h"
 #include "functions/arrays/array_search.h"
 #include "functions/json/json_functions.h"

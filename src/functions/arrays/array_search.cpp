@@ -2,8 +2,8 @@
 #include "functions/arrays/array_search.h"
 
 #include "expressions/constants/enode_numbers.h"
-#include "expressions/enode_field.h"
-#include "expressions/func_factory.h"
+#include "expressions/field_nodes/enode_field.h"
+#include "expressions/functions/func_factory.h"
 
 namespace orx {
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "expressions/enode_array.h"
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 
 namespace orx {
 

@@ -3,7 +3,7 @@
 // computes, and refuses (NULL) what the encoded dates cannot hold.
 #include "functions/date_time/date_arithmetic.h"
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "functions/date_time/day_numbers.h"
 #include "kernel/locale/date_time_convert.h"
 #include "kernel/errors/exceptions.h"

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "expressions/enode_func_date_time.h"
+#include "expressions/functions/enode_func_date_time.h"
 
 namespace orx {
 

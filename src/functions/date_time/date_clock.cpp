@@ -1,7 +1,7 @@
 // The clock functions, Unix time and the UTC conversions.
 #include "functions/date_time/date_clock.h"
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "functions/date_time/day_numbers.h"
 #include "functions/icu_entry_points.h"
 #include "kernel/locale/date_time_convert.h"

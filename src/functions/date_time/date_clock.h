@@ -16,7 +16,7 @@
 #include "expressions/cloneable.h"
 #include <string>
 
-#include "expressions/enode_func_date_time.h"
+#include "expressions/functions/enode_func_date_time.h"
 #include "functions/date_time/date_calendar.h"
 
 namespace orx {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "kernel/errors/exceptions.h"
 
 namespace orx {

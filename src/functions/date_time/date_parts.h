@@ -11,7 +11,7 @@
 #pragma once
 
 #include "expressions/cloneable.h"
-#include "expressions/enode_func_date_time.h"
+#include "expressions/functions/enode_func_date_time.h"
 #include "functions/date_time/date_calendar.h"
 
 namespace orx {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "functions/date_time/day_numbers.h"
 #include "kernel/errors/exceptions.h"
 #include "zshared/values/date_time_encoded.h"

@@ -3,7 +3,7 @@
 // of a date and time on the same count.
 #pragma once
 
-#include "expressions/enode_func_date_time.h"
+#include "expressions/functions/enode_func_date_time.h"
 
 namespace orx {
 

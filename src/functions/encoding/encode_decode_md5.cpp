@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "functions/strings/arg_text.h"
 #include "kernel/encryption/create_encryptor.h"
 #include "zshared/codecs/encryption_key.h"

@@ -3,7 +3,7 @@
 
 #include "database/i_database_ex.h"
 #include "expressions/environment.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "kernel/errors/exceptions.h"
 
 namespace orx {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "functions/arrays/enode_func_array.h"
-#include "expressions/enode_func_typed.h"
+#include "expressions/functions/enode_func_typed.h"
 #include "functions/strings/enode_func_string.h"
 #include "functions/json/json_values.h"
 

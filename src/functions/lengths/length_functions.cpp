@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "expressions/node_bytes.h"
 #include "fields/convert_data.h"
 #include "fields/i_field_ex.h"

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "expressions/cloneable.h"
-#include "expressions/enode_func_typed.h"
+#include "expressions/functions/enode_func_typed.h"
 #include "zshared/codecs/murmur_hash.h"
 
 namespace orx {

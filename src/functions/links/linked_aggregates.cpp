@@ -5,8 +5,8 @@
 #include <type_traits>
 
 #include "database/i_database_ex.h"
-#include "expressions/enode_field.h"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/environment.h"
 #include "expressions/node_builders.h"
 #include "fields/i_field_ex.h"

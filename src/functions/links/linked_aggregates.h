@@ -27,7 +27,7 @@
 #pragma once
 
 #include "expressions/cloneable.h"
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 #include "links/i_link.h"
 #include "tables/i_table_ex.h"
 

@@ -3,7 +3,7 @@
 
 #include <bit>
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "functions/operator_makers.h"
 
 namespace orx {

@@ -7,7 +7,7 @@
 // Threading: see expressions/i_enode.h.
 #pragma once
 
-#include "expressions/enode_func_typed.h"
+#include "expressions/functions/enode_func_typed.h"
 
 namespace orx {
 

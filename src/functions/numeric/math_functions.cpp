@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "expressions/enode.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "expressions/value_fit.h"
 #include "functions/log10.h"
 #include "functions/operator_makers.h"

@@ -12,7 +12,7 @@
 
 #include "expressions/cloneable.h"
 #include "functions/enode_func_num.h"
-#include "expressions/enode_func_typed.h"
+#include "expressions/functions/enode_func_typed.h"
 
 namespace orx {
 

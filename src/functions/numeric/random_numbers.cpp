@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "kernel/errors/exceptions.h"
 #include "zshared/codecs/random.h"
 

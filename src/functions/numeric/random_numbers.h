@@ -9,7 +9,7 @@
 #pragma once
 
 #include "expressions/cloneable.h"
-#include "expressions/enode_func_typed.h"
+#include "expressions/functions/enode_func_typed.h"
 
 namespace orx {
 

@@ -1,7 +1,7 @@
 // value_type.
 #include "functions/numeric/value_type.h"
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "fields/convert_data.h"
 
 namespace orx {

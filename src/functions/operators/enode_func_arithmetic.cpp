@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "expressions/enode.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "expressions/value_fit.h"
 #include "functions/operator_makers.h"
 

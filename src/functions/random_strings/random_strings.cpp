@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "kernel/text/regex_parser.h"
 #include "zshared/codecs/random.h"
 

@@ -3,7 +3,7 @@
 
 #include "database/lifecycle/database_file_info.h"
 #include "expressions/environment.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "kernel/process/client_context.h"
 #include "kernel/errors/exceptions.h"
 

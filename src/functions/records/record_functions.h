@@ -14,7 +14,7 @@
 #include "expressions/cloneable.h"
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
-#include "expressions/enode_func_typed.h"
+#include "expressions/functions/enode_func_typed.h"
 
 namespace orx {
 

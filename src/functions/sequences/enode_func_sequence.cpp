@@ -7,7 +7,7 @@
 
 #include "database/i_database_ex.h"
 #include "expressions/environment.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "kernel/locale/date_time_convert.h"
 #include "kernel/errors/exceptions.h"
 #include "schema/i_goods.h"

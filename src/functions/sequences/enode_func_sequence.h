@@ -17,8 +17,8 @@
 #include "expressions/cloneable.h"
 #include <unicode/ucal.h>
 
-#include "expressions/enode_func_date_time.h"
-#include "expressions/enode_func_typed.h"
+#include "expressions/functions/enode_func_date_time.h"
+#include "expressions/functions/enode_func_typed.h"
 #include "functions/strings/enode_func_string.h"
 #include "schema/i_sequence.h"
 

@@ -5,7 +5,7 @@
 
 #include "database/database_imp.h"
 #include "expressions/environment.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "kernel/process/client_context.h"
 #include "storage/database_header.h"
 #include "storage/db_storage.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "kernel/process/client_context.h"
 
 namespace orx {

@@ -7,7 +7,7 @@
 #include "expressions/cloneable.h"
 #include <cstdint>
 
-#include "expressions/enode_func_typed.h"
+#include "expressions/functions/enode_func_typed.h"
 
 namespace orx {
 

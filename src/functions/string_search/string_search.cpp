@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "functions/icu_entry_points.h"
 #include "functions/operator_makers.h"
 #include "kernel/errors/exceptions.h"

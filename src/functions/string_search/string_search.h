@@ -13,7 +13,7 @@
 #include "expressions/cloneable.h"
 #include <unicode/usearch.h>
 
-#include "expressions/enode_func_typed.h"
+#include "expressions/functions/enode_func_typed.h"
 
 namespace orx {
 

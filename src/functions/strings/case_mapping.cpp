@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "functions/operator_makers.h"
 #include "functions/icu_entry_points.h"
 #include "functions/strings/arg_text.h"

@@ -4,7 +4,7 @@
 #include <typeinfo>
 
 #include "expressions/constants/enode_text.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "functions/operator_makers.h"
 
 namespace orx {

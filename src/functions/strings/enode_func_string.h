@@ -19,7 +19,7 @@
 // count from 1. Threading: see expressions/i_enode.h.
 #pragma once
 
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 #include "functions/strings/text_limits.h"
 
 namespace orx {

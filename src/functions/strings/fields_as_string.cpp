@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "expressions/environment.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "fields/i_field_ex.h"
 #include "storage/tables/table_or_alias.h"
 #include "tables/i_table_ex.h"

@@ -6,7 +6,7 @@
 
 #include "database/i_database_ex.h"
 #include "expressions/environment.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "kernel/errors/exceptions.h"
 #include "zshared/strings/i_localizable.h"
 

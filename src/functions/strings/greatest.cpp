@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 
 namespace orx {
 

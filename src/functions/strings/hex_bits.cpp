@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "expressions/enode_field.h"
-#include "expressions/func_factory.h"
+#include "expressions/field_nodes/enode_field.h"
+#include "expressions/functions/func_factory.h"
 #include "expressions/node_bytes.h"
 #include "fields/i_fld_blob.h"
 #include "functions/strings/arg_text.h"

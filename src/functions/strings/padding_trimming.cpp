@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "functions/operator_makers.h"
 #include "functions/strings/arg_text.h"
 #include "functions/strings/unit_set.h"

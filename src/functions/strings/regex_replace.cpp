@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 
 namespace orx {
 

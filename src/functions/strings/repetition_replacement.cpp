@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "functions/strings/arg_text.h"
 
 namespace orx {

@@ -1,7 +1,7 @@
 // HEAD and TAIL.
 #include "functions/strings/spans.h"
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "functions/strings/arg_text.h"
 #include "functions/strings/unit_set.h"
 

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "expressions/enode_pointed_field.h"
+#include "expressions/field_nodes/enode_pointed_field.h"
 #include "fields/i_field_ex.h"
 #include "planner/plan/pnode.h"
 #include "zshared/values/i_value.h"

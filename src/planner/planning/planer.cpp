@@ -1,7 +1,7 @@
 #include "planner/planning/planer.h"
 
-#include "expressions/enode_pointed_field.h"
-#include "expressions/func_factory.h"
+#include "expressions/field_nodes/enode_pointed_field.h"
+#include "expressions/functions/func_factory.h"
 #include "planner/predicates/enode_pred.h"
 #include "planner/predicates/enode_pred_not.h"
 #include "planner/plan/pnode_field.h"

@@ -1,6 +1,6 @@
 #include "planner/planning/planer_constants.h"
 
-#include "fields/fld_date_time_imp.h"
+#include "fields/date_time/fld_date_time_imp.h"
 #include "fields/i_fld_string.h"
 #include "kernel/locale/date_time_convert.h"
 #include "zshared/strings/i_localizable.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "expressions/enode_func_typed.h"
+#include "expressions/functions/enode_func_typed.h"
 
 namespace orx {
 

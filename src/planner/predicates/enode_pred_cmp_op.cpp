@@ -7,7 +7,7 @@
 #include "expressions/constants/enode_enum.h"
 #include "expressions/constants/enode_text.h"
 #include "expressions/environment.h"
-#include "expressions/enode_func_date_time.h"
+#include "expressions/functions/enode_func_date_time.h"
 #include "expressions/node_builders.h"
 #include "fields/i_field_ex.h"
 #include "kernel/locale/date_time_convert.h"

@@ -2,7 +2,7 @@
 
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/dump_helpers.h"
-#include "expressions/enode_field.h"
+#include "expressions/field_nodes/enode_field.h"
 #include "expressions/environment.h"
 #include "expressions/join_rebinding.h"
 #include "expressions/node_builders.h"

@@ -1,7 +1,7 @@
 // The condition that fields equal given values, which the layers beneath
 // the planner (a link on several value pairs) ask for through their hook.
-#include "expressions/enode_field.h"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/make_enode_const.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"

@@ -6,12 +6,12 @@
 #include <numeric>
 
 #include "database/cloning/clone_columns.h"
-#include "expressions/enode_field.h"
-#include "expressions/enode_func_case.h"
-#include "expressions/enode_func_conditional.h"
-#include "expressions/enode_pointed_field.h"
+#include "expressions/field_nodes/enode_field.h"
+#include "expressions/functions/enode_func_case.h"
+#include "expressions/functions/enode_func_conditional.h"
+#include "expressions/field_nodes/enode_pointed_field.h"
 #include "expressions/node_bytes.h"
-#include "expressions/field_cell_run.h"
+#include "expressions/field_nodes/field_cell_run.h"
 #include "fields/i_field_ex.h"
 #include "fields/join_column.h"
 #include "tables/i_table_ex.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "expressions/enode_field.h"
+#include "expressions/field_nodes/enode_field.h"
 #include "expressions/node_bytes.h"
 #include "fields/i_field_ex.h"
 #include "kernel/objects/assign_to_value.h"

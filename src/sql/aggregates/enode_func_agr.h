@@ -36,7 +36,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 #include "sql/aggr_func_info.h"
 #include "sql/nodes/enode_agr.h"
 #include "sql/query/node_order_by_elem.h"

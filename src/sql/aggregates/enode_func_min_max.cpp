@@ -1,11 +1,11 @@
 #include "sql/aggregates/enode_func_min_max.h"
 
-#include "expressions/enode_field.h"
+#include "expressions/field_nodes/enode_field.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index_iterator.h"
 #include "storage/fields/i_fld_storage.h"
 #include "tables/i_table_ex.h"
-#include "tables/table_indirect.h"
+#include "tables/derived/table_indirect.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql {

@@ -10,7 +10,7 @@
 #include "database/i_database_ex.h"
 #include "expressions/constants/enode_wide_integer.h"
 #include "expressions/enode.h"
-#include "expressions/enode_func_date_time.h"
+#include "expressions/functions/enode_func_date_time.h"
 #include "expressions/value_fit.h"
 #include "kernel/objects/assign_to_value.h"
 #include "tables/i_table_ex.h"

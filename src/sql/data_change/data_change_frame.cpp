@@ -5,7 +5,7 @@
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "expressions/enode.h"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/process/client_context.h"

@@ -5,7 +5,7 @@
 
 #include "expressions/constants/enode_markers.h"
 #include "expressions/dump_helpers.h"
-#include "expressions/enode_data_provider.h"
+#include "expressions/field_nodes/enode_data_provider.h"
 #include "fields/i_field_ex.h"
 #include "indexes/building/alg_build_index.h"
 #include "kernel/errors/exceptions.h"

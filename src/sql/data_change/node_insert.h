@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "sql/nodes/expression_factories.h"
 #include "sql/query/node_query_expr.h"
 #include "sql/sql_node.h"

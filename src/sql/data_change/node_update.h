@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "planner/predicates/enode_pred.h"
 #include "sql/nodes/expression_factories.h"
 #include "sql/sql_node.h"

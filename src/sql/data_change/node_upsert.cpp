@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "expressions/dump_helpers.h"
-#include "expressions/enode_data_provider.h"
+#include "expressions/field_nodes/enode_data_provider.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/data_change/data_change_frame.h"

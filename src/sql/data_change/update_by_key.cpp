@@ -2,7 +2,7 @@
 
 #include "database/i_database_ex.h"
 #include "expressions/constants/enode_const.h"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/make_enode_const.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/predicates/enode_pred.h"

@@ -5,7 +5,7 @@
 // finds it (0x8050b when the table has none) and the run works on it.
 #pragma once
 
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "fields/i_field_ex.h"
 #include "sql/definition/definition_enums.h"
 #include "sql/definition/node_alter_table.h"

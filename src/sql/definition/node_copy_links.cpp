@@ -6,7 +6,7 @@
 #include "links/link_conversion.h"
 #include "sql/definition/node_create_link.h"
 #include "sql/sql_environment.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 #include "tables/i_table_ex.h"
 
 namespace orx::zsql {

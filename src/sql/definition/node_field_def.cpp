@@ -4,7 +4,7 @@
 #include "expressions/constants/enode_text.h"
 #include "expressions/dump_helpers.h"
 #include "fields/field_imp.h"
-#include "fields/varchar_field.h"
+#include "fields/text/varchar_field.h"
 #include "kernel/objects/assign_to_value.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/locale/locale_icu.h"

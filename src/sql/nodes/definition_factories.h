@@ -7,7 +7,7 @@
 
 #include "expressions/name_lists.h"
 #include "sql/definition/definition_enums.h"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "sql/definition/node_alter_change_modify.h"
 #include "sql/definition/node_alter_columns.h"
 #include "sql/definition/node_alter_table.h"

@@ -1,6 +1,6 @@
 #include "sql/nodes/link_factories.h"
 
-#include "expressions/func_factory.h"
+#include "expressions/functions/func_factory.h"
 #include "sql/nodes/expression_factories.h"
 
 namespace orx::zsql {

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "expressions/enode.h"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/name_lists.h"
 #include "sql/nodes/expression_factories.h"
 #include "sql/nodes/i_xnode.h"

@@ -5,8 +5,8 @@
 
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
-#include "expressions/enode_func_udf.h"
-#include "expressions/func_factory.h"
+#include "expressions/functions/enode_func_udf.h"
+#include "expressions/functions/func_factory.h"
 #include "expressions/make_enode_const.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"

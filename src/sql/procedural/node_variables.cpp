@@ -2,7 +2,7 @@
 
 #include "expressions/constants/enode_const.h"
 #include "expressions/dump_helpers.h"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/make_enode_const.h"
 #include "expressions/name_lists.h"
 #include "kernel/errors/exceptions.h"

@@ -2,7 +2,7 @@
 
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_approximate.h"
 #include "fields/i_fld_blob.h"

@@ -1,6 +1,6 @@
 #include "sql/properties/property_factories.h"
 
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/properties/constraint_properties.h"
 #include "sql/properties/database_properties.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "expressions/enode_indirect.h"
+#include "expressions/field_nodes/enode_indirect.h"
 #include "planner/planning/planer_constants.h"
 #include "planner/predicates/enode_pred.h"
 #include "sql/nodes/select_list_elem.h"

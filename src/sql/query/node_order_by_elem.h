@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "sql/sql_node.h"
 #include "values/array_forms.h"
 #include "values/sort_order.h"

@@ -2,7 +2,7 @@
 
 #include "expressions/dump_helpers.h"
 #include "expressions/enode.h"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/enode_const_bind.h"

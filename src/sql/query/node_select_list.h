@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "expressions/enode_pointed_field.h"
+#include "expressions/field_nodes/enode_pointed_field.h"
 #include "sql/nodes/select_list_elem.h"
 #include "sql/sql_node.h"
 

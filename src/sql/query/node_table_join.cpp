@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "expressions/dump_helpers.h"
-#include "expressions/enode_field.h"
+#include "expressions/field_nodes/enode_field.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/joins/join.h"
 #include "sql/query/copy_node.h"

@@ -1,8 +1,8 @@
 #include "sql/query/node_table_pivot.h"
 
 #include "expressions/dump_helpers.h"
-#include "expressions/enode_field_desc.h"
-#include "expressions/enode_func_conditional.h"
+#include "expressions/field_nodes/enode_field_desc.h"
+#include "expressions/functions/enode_func_conditional.h"
 #include "expressions/node_builders.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/predicates/enode_pred.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "expressions/dump_helpers.h"
-#include "expressions/enode_func_case.h"
+#include "expressions/functions/enode_func_case.h"
 #include "expressions/node_builders.h"
 #include "expressions/parameter_def.h"
 #include "kernel/errors/exceptions.h"

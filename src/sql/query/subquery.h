@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "expressions/enode_field.h"
+#include "expressions/field_nodes/enode_field.h"
 #include "sql/i_cursor.h"
 #include "sql/query/node_query_expr.h"
 

@@ -16,8 +16,8 @@
 #include <random>
 #include <set>
 
-#include "expressions/enode_field.h"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/environment.h"
 #include "expressions/node_builders.h"
 #include "planner/predicates/enode_pred_and.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "expressions/constants/enode_numbers.h"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/expression_fixture.h"
 #include "expressions/node_builders.h"
 #include "expressions/table_fixture.h"

@@ -12,7 +12,7 @@
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
 #include "expressions/enode_array.h"
-#include "expressions/enode_func_date_time.h"
+#include "expressions/functions/enode_func_date_time.h"
 #include "expressions/expression_fixture.h"
 #include "expressions/node_builders.h"
 #include "kernel/text/collator_icu.h"

@@ -10,7 +10,7 @@
 #include "expressions/constants/enode_markers.h"
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/expression_fixture.h"
 #include "expressions/node_builders.h"
 #include "expressions/table_fixture.h"

@@ -47,9 +47,9 @@ header "post_include_hpp" {
 header "post_include_cpp" {
 #include <cstdlib>
 #include <antlr/RecognitionException.hpp>
-#include "expressions/enode_field.h"
+#include "expressions/field_nodes/enode_field.h"
 #include "expressions/expression_depth.h"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/node_builders.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/predicates/enode_truth_value.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "expressions/constants/enode_markers.h"
-#include "expressions/enode_data_provider.h"
+#include "expressions/field_nodes/enode_data_provider.h"
 #include "sql/nodes/data_change_factories.h"
 
 namespace orx::zsql {

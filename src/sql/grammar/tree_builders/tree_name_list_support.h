@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/name_lists.h"
 #include "sql/grammar/tree_builders/tree_data_change_support.h"
 #include "zshared/strings/string.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "expressions/enode.h"
-#include "expressions/enode_func_case.h"
+#include "expressions/functions/enode_func_case.h"
 #include "expressions/enode_type_def.h"
 #include "planner/predicates/enode_pred.h"
 #include "planner/predicates/enode_truth_value.h"

@@ -1,6 +1,6 @@
 #include "sql/grammar/tree_builders/tree_property_support.h"
 
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/constants/enode_markers.h"
 #include "kernel/errors/exceptions.h"
 

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "expressions/node_builders.h"
-#include "expressions/enode_field_desc.h"
-#include "expressions/enode_func.h"
-#include "expressions/func_factory.h"
+#include "expressions/field_nodes/enode_field_desc.h"
+#include "expressions/functions/enode_func.h"
+#include "expressions/functions/func_factory.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/aggregates/aggregate_factories.h"
 #include "sql/nodes/expression_factories.h"

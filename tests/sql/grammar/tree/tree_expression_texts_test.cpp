@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "expressions/enode_func.h"
+#include "expressions/functions/enode_func.h"
 #include "expressions/iso_database_test.h"
 #include "sql/enode_const_bind.h"
 #include "sql/tree_walk_support.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ZSQL_TreeParser.hpp"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/iso_database_test.h"
 #include "expressions/i_node.h"
 #include "zshared/streams/string_stream.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ZSQL_TreeParser.hpp"
-#include "expressions/enode_field_desc.h"
+#include "expressions/field_nodes/enode_field_desc.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/tree_walk_support.h"
 
