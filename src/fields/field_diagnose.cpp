@@ -44,9 +44,21 @@ bool Field_Imp::DiagnoseWithExplain(I_Location const& location, EVerboseLevel le
 bool Field_Imp::DiagnoseCommon(smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node) {
     // From the normal level on, every value is read (the quick levels check structure and counts).
     bool full = level >= kVerbose_Normal;
+    bool cellsOk = CellsMatchRecordSlots_(stream, level);
+    if (!cellsOk && !stream) return false;
     bool pointersOk = !full || PointersHaveTargets_(stream, level);
     if (!pointersOk && !stream) return false;
-    return DiagnoseIndex_(stream, level, node, full) && pointersOk;
+    return DiagnoseIndex_(stream, level, node, full) && pointersOk && cellsOk;
+}
+
+bool Field_Imp::CellsMatchRecordSlots_(smart_ptr<I_OStream> const& stream, EVerboseLevel level) const {
+    std::uint64_t length = 0, wanted = 0;
+    if (!mpStorage || mpStorage->CellsMatchRecordSlots(&length, &wanted)) return true;
+    String line("(!) The value file holds ");
+    line << static_cast<unsigned long long>(length) << " bytes, the table's record slots take "
+         << static_cast<unsigned long long>(wanted) << ".\n";
+    ReportLine_(stream, level, line);
+    return false;
 }
 
 bool Field_Imp::DiagnoseIndex_(smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node, bool full) {

@@ -380,6 +380,8 @@ protected:
     // Whether the index holds exactly the records whose value is not NULL.
     bool DiagnoseIndex_(smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node, bool full);
     bool IndexHoldsEveryValue_(I_Index& index) const;
+    // Whether the value file holds a cell for each record slot of the table.
+    bool CellsMatchRecordSlots_(smart_ptr<I_OStream> const& stream, EVerboseLevel level) const;
     // The fuller checks: each pair of the index against the value of its
     // record, and each pointer against the records of its target table.
     bool IndexKeysMatchValues_(I_Index& index, smart_ptr<I_OStream> const& stream, EVerboseLevel level) const;

@@ -64,7 +64,15 @@ bool DiagnoseTableIndexes(I_TableEx& table, smart_ptr<I_OStream> const& stream, 
 
 bool DiagnoseTableAfterFields(I_TableEx& table, bool fieldsOk, smart_ptr<I_OStream> const& stream,
                               EVerboseLevel level, DiagnoseReporter* reporter, Node_Explain* node) {
-    bool ok = fieldsOk && DiagnoseTableIndexes(table, stream, level, reporter, node);
+    bool ok = fieldsOk;
+    if (smart_ptr<I_TableStorage> storage = table.get_Storage()) {
+        String const damage = storage->CountsDamage();
+        if (!damage.isEmpty()) {
+            ok = false;
+            if (stream && level >= kVerbose_Low) Write(stream, damage);
+        }
+    }
+    ok = ok && DiagnoseTableIndexes(table, stream, level, reporter, node);
     for (std::uint32_t i = 1, n = table.get_KeyValueCount(); i <= n && (ok || stream); ++i)
         if (!DiagnoseKeyValue(table.get_KeyValue(i), stream, level, node)) ok = false;
     return ok;

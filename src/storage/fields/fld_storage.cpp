@@ -286,6 +286,18 @@ std::uint64_t FldStorage::ValueFileLength(std::uint32_t width, std::uint32_t cou
     return (length + 7) / 8 * 8;
 }
 
+bool FldStorage::CellsMatchRecordSlots(std::uint64_t* length, std::uint64_t* wanted) const {
+    OpenFilesNow();
+    if (!mFile || !mField || !mTableStorage || (mFlags & kFieldMethod)) return true;
+    // An encrypted file's cells are laid out by its cipher's blocks, and
+    // its length follows the way it was encrypted: not compared.
+    auto* enc = static_cast<I_EncryptableEx*>(mField->QueryInterface(I_EncryptableEx::kIID));
+    if (enc && enc->get_IsEncrypted()) return true;
+    *wanted = ValueFileLength(mField->get_Value()->get_StorageSize(), mTableStorage->get_PhysicalRecordCount(), false);
+    *length = mFile->get_Length();
+    return *length == *wanted;
+}
+
 void FldStorage::SetRecordCount(std::uint32_t count) {
     OpenFilesNow();
     if (mFile && mField) {

@@ -116,6 +116,12 @@ public:
     // out of step, e.g. a file cut short, would answer searches wrongly.
     bool IndexCountsMatch(std::uint32_t* indexed = nullptr, std::uint32_t* records = nullptr) const;
 
+    // Whether the value file holds a cell for each record slot of the table,
+    // no more and no fewer: a count of the table's that damage changed
+    // shows here, since the files follow every change of the slots. The
+    // length found and the length wanted come back for the report.
+    virtual bool CellsMatchRecordSlots(std::uint64_t* length, std::uint64_t* wanted) const;
+
     // The length the value file takes for `count` records of `width` bytes;
     // an encrypted file is padded so that whole cipher blocks cover it.
     static std::uint64_t ValueFileLength(std::uint32_t width, std::uint32_t count, bool encrypted);
@@ -192,6 +198,8 @@ protected:
 class FldStorage_Bool : public FldStorage {
 public:
     using FldStorage::FldStorage;
+    // Its bits are not cells of a width.
+    bool CellsMatchRecordSlots(std::uint64_t*, std::uint64_t*) const override { return true; }
     void MakeNewFile() override;
     void MakeNewIndexFile(bool b1, int indexID) override;
     void putFile_24(smart_ptr<I_LogicalFile> file) { mFile = std::move(file); }

@@ -27,6 +27,8 @@ public:
     bool get_Exists() const override;
     void Close() override;
     void SetRecordCount(std::uint32_t count) override;
+    // The cells' VarChar file's diagnosis counts its records against the table's.
+    bool CellsMatchRecordSlots(std::uint64_t*, std::uint64_t*) const override { return true; }
     void MakeNewFile() override;
     void RenameFile() override;
     void put_ConvertedFiles(FldStorage* other) override;

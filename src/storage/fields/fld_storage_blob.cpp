@@ -69,6 +69,14 @@ void BLOBStorage::FreeChainsAfter(std::uint32_t count) {
     }
 }
 
+bool BLOBStorage::CellsMatchRecordSlots(std::uint64_t* length, std::uint64_t* wanted) const {
+    OpenFilesNow();
+    if (!mFile || !mFile2 || !mTableStorage) return true;
+    *wanted = std::uint64_t(mTableStorage->get_PhysicalRecordCount()) * 4;
+    *length = mFile->get_Length();
+    return *length == *wanted;
+}
+
 void BLOBStorage::SetRecordCount(std::uint32_t count) {
     OpenFilesNow();
     if (!mFile || !mFile2) return;

@@ -15,6 +15,8 @@ public:
 
     bool get_Exists() const override;
     void SetRecordCount(std::uint32_t count) override;
+    // One 4-byte cell a record slot.
+    bool CellsMatchRecordSlots(std::uint64_t* length, std::uint64_t* wanted) const override;
     void MakeNewFile() override;
     void RenameFile() override;
     void MakeNewNullFile() override {}

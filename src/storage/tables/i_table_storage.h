@@ -12,6 +12,7 @@
 #include "zshared/containers/bit_set.h"
 #include "zshared/streams/i_file.h"
 #include "zshared/streams/i_storage.h"
+#include "zshared/strings/string.h"
 #include "zshared/values/storage_type.h"
 #include "zshared/values/types.h"
 
@@ -48,6 +49,9 @@ public:
     virtual void put_RecordCount(RecID) {}
     // The highest RecID in use: record slots, deleted ones included.
     virtual RecID get_PhysicalRecordCount() const { return 0; }
+    // What the stored counts and the map of records that exist disagree on,
+    // as a line of a diagnose report; empty when they agree.
+    virtual String CountsDamage() const { return String(); }
     virtual bool get_RecordExists(RecID) const { return false; }
     virtual smart_ptr<BitSet> SelectAllRecords() const { return nullptr; }
     virtual I_TableEx* get_Table() const { return nullptr; }

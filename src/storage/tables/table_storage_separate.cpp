@@ -194,6 +194,27 @@ RecID TableStorage_Separate::get_PhysicalRecordCount() const {
     return mHeader.PhysicalRecordCount;
 }
 
+String TableStorage_Separate::CountsDamage() const {
+    StDiagnoseMTLock lock;
+    if (!mDeleteMap) return String();
+    StTableHeaderLocker header(mHeader, kZAccessRead);
+    RecID const count = mHeader.RecordCount, physical = mHeader.PhysicalRecordCount;
+    String damage;
+    // The open checked the counts against each other and the last slot's
+    // mark (CheckHeader); what it does not read is every mark.
+    if (physical > MapBits()) return damage;
+    smart_ptr<BitSet> bits = mDeleteMap->GetBitSet(0);
+    RecID const marked = bits ? bits->get_Count() : 0;
+    RecID const past = bits ? bits->FindNext(physical) : 0;
+    if (marked != count || past != 0) {
+        damage << "(!) The table counts " << count << " records in " << physical << " slots, its map marks "
+               << marked << " records";
+        if (past != 0) damage << ", one of them in slot " << past;
+        damage << ".\n";
+    }
+    return damage;
+}
+
 void TableStorage_Separate::put_RecordCount(RecID count) {
     ForgetScan_();
     RecID last = 0;

@@ -67,6 +67,7 @@ public:
     RecID get_RecordCount() const override;
     void put_RecordCount(RecID count) override;
     RecID get_PhysicalRecordCount() const override;
+    String CountsDamage() const override;
     bool get_RecordExists(RecID id) const override;
     smart_ptr<BitSet> SelectAllRecords() const override;
     smart_ptr<Lock_File> get_LockFile(bool create) override;
