@@ -306,6 +306,10 @@ void BlobColumnField<Base>::Convert_24_25() {
         ef->ApplyEncryptionAttributes();
         readUnder(cells->get_FileStorage(), nullptr, nullptr);
         ef->put_EncryptionAttributesApplied(true);
+        // Encrypted, the last page was written padded to whole cipher
+        // blocks; in the clear the file holds one cell a record slot.
+        std::uint64_t const wanted = std::uint64_t(PhysicalCount_()) * 4;
+        if (cells->get_Length() > wanted) cells->put_Length(wanted, true);
     }
     if (!segments) return;
     // The segments: read in the clear, written under the field's key.

@@ -2,6 +2,8 @@
 
 #include "fields/i_fld_blob.h"
 #include "fields/i_field_ex.h"
+#include "storage/files/i_encryptable_file.h"
+#include "storage/volume/page_cache.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {
@@ -74,7 +76,14 @@ bool BLOBStorage::CellsMatchRecordSlots(std::uint64_t* length, std::uint64_t* wa
     if (!mFile || !mFile2 || !mTableStorage) return true;
     *wanted = std::uint64_t(mTableStorage->get_PhysicalRecordCount()) * 4;
     *length = mFile->get_Length();
-    return *length == *wanted;
+    if (*length == *wanted) return true;
+    // Cells kept under a cipher (a file of the older layout, read as it is
+    // stored) had their last page written padded to whole cipher blocks.
+    smart_ptr<I_File> file = mFile->get_FileStorage();
+    auto* cipher = file ? static_cast<I_EncryptableFile*>(file->QueryInterface(I_EncryptableFile::kIID)) : nullptr;
+    if (!cipher || !cipher->GetEncryptor(1)) return false;
+    std::uint32_t const tail = static_cast<std::uint32_t>(*wanted % kPageSize);
+    return tail != 0 && *length == *wanted - tail + PaddedEncryptedLength(tail);
 }
 
 void BLOBStorage::SetRecordCount(std::uint32_t count) {

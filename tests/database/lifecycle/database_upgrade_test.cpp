@@ -238,6 +238,7 @@ protected:
         Imp(db).EncryptStructure(Key(kStructureKey));
         db->Flush();
         contents = Contents(*db);
+        ASSERT_TRUE(db->Diagnose(nullptr, kVerbose_None));
         LayOutAsFormat24(Imp(db).get_SysTable(2)->get_Field(String("TextValue")));
         LayOutAsFormat24(t->get_Field(String("note")));
         db->Close();
@@ -309,6 +310,9 @@ TEST_F(EncryptedUpgrade, OldFormatsAreConvertedUnderTheirKeysAndKeepNothingInThe
             ASSERT_EQ(error, 0u);
             EXPECT_EQ(Imp(db).get_UpgradeSteps(), readOnly ? Steps{} : c.steps);
             EXPECT_EQ(Contents(*db), contents);
+            // Read as it is stored or converted, it is sound: the cells of the
+            // older layout were padded under their cipher.
+            EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
             db->Close();
             if (readOnly) {
                 // Read as it is stored.
