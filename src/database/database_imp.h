@@ -177,9 +177,9 @@ public:
     // schema is read anew (hosts look theirs up again). A start is refused
     // (xFeatureError 0xA000, saying why) where nothing could be put back: no
     // journal, or objects that live only in memory and that a reopen would
-    // lose; so is a start inside a transaction or inside a statement that
-    // changes data, and a Cancel outside one. A Close inside a transaction
-    // rolls it back.
+    // lose; so is a start inside a transaction, a Cancel outside one, and a
+    // start, Commit or Cancel inside a statement that changes data (a
+    // trigger's body). A Close inside a transaction rolls it back.
     smart_ptr<I_Unknown> StartTransaction();
     void Commit();
     void Cancel();
@@ -599,6 +599,9 @@ private:
     void ReloadFromJournal_(bool abandonFiles = false);
     // The rollback: in place from the change log, or by ReloadFromJournal_.
     void UndoTransaction_();
+    // COMMIT and ROLLBACK inside a statement that changes data are refused
+    // (xFeatureError 0xA000).
+    void RefuseInsideAStatement_(char const* what) const;
     // Whether the running transaction changed the schema.
     bool TransactionChangedSchema_() const;
     // The tables the running transaction made learn they are gone.

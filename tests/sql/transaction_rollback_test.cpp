@@ -225,6 +225,37 @@ TEST_F(TransactionRollback, RollbacksAndCommitsInTurnKeepOnlyTheCommits) {
     EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
 }
 
+// A trigger's body runs inside the statement that fired it, and so does a
+// procedure it calls: a COMMIT or a ROLLBACK there would keep or undo half
+// of that statement, so both are refused (0xA000), and the statement with
+// them leaves nothing; inside a transaction, the transaction goes on with
+// what came before.
+TEST_F(TransactionRollback, CommitAndRollbackInsideATriggerBodyAreRefused) {
+    ASSERT_EQ(ExecOurs("CREATE PROCEDURE end_c() BEGIN COMMIT; END"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE PROCEDURE end_r() BEGIN ROLLBACK; END"), 0u);
+    for (char const* end : {"COMMIT", "ROLLBACK", "CALL end_c()", "CALL end_r()"}) {
+        SCOPED_TRACE(end);
+        ASSERT_EQ(ExecOurs(std::string("CREATE TRIGGER tr AFTER INSERT ON x FOR EACH ROW BEGIN ") + end + "; END"), 0u);
+        std::string const before = State();
+        for (bool inTransaction : {true, false}) {
+            SCOPED_TRACE(inTransaction ? "in a transaction" : "outside one");
+            if (inTransaction) {
+                ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+                ASSERT_EQ(ExecOurs("UPDATE c SET v = 99 WHERE id = 10"), 0u);
+            }
+            std::string const inside = State();
+            EXPECT_EQ(ExecOurs("INSERT INTO x VALUES (500, 'fired')"), 0xA000u);
+            EXPECT_EQ(State(), inside) << "the statement left nothing";
+            EXPECT_EQ(Base().get_InTransaction(), inTransaction);
+            if (inTransaction) {
+                ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+            }
+            EXPECT_EQ(State(), before);
+        }
+        ASSERT_EQ(ExecOurs("DROP TRIGGER tr"), 0u);
+    }
+}
+
 // A handle of a table the transaction made says, after the ROLLBACK, that
 // the table is gone; one of a table that stays answers as before it.
 TEST_F(TransactionRollback, AHandleOfATableTheTransactionMadeIsRefusedAfterTheRollback) {

@@ -156,8 +156,18 @@ void Database_imp::UndoTransaction_() {
     mPageChangesAtRollback = PageChangesSoFar();
 }
 
+void Database_imp::RefuseInsideAStatement_(char const* what) const {
+    // A statement that changes data (a trigger's body) runs in a scope of
+    // the change log within the transaction's: ending the transaction there
+    // would keep or undo half of the statement.
+    std::uint32_t const outermost = mInTransaction ? 1 : 0;
+    if (mChangeLog && mChangeLog->get_Depth() > outermost)
+        throw xFeatureError(0xA000, String(what) << " inside a statement that changes data");
+}
+
 void Database_imp::Commit() {
     std::lock_guard lock(mMutex);
+    RefuseInsideAStatement_("COMMIT");
     if (!mInTransaction) {
         // Outside a transaction every change is the database's own: a
         // commit makes them durable.
@@ -185,6 +195,7 @@ void Database_imp::Commit() {
 void Database_imp::Cancel() {
     std::lock_guard lock(mMutex);
     if (!mInTransaction) throw xFeatureError(0xA000, String("ROLLBACK without a transaction"));
+    RefuseInsideAStatement_("ROLLBACK");
     EndTransaction_();
     UndoTransaction_();
 }
