@@ -6,6 +6,7 @@
 // tables; then the refused forms.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,50 @@ TEST_F(QueryRowComparison, RowsInIsNullAndBetweenAnswerAsTheirMeaning) {
     for (char const* refused : {"SELECT r.id FROM r WHERE (r.x, r.y) BETWEEN (1) AND (2, 3)",
                                 "SELECT r.id FROM r WHERE (r.x, r.y) BETWEEN (1, 2, 3) AND (1, 2, 3)",
                                 "SELECT r.id FROM r WHERE r.x BETWEEN (1, 2) AND (2, 3)"})
+        EXPECT_EQ(TextFails(refused), 0x21503u) << refused;
+}
+
+// A row IN a list of rows is true when it equals one of them, false when
+// it differs from each, else unknown (a NULL where no row differs), and NOT
+// IN is its negation: the OR of the row equalities. SQLite takes the list
+// of rows as VALUES only, so its side writes it so.
+TEST_F(QueryRowComparison, RowsInAListOfRowsAnswerAsSqlite) {
+    struct Form {
+        char const* ours;
+        char const* sqlite;
+    };
+    Form const lists[] = {
+        {"((1, 2), (2, 1))", "(VALUES (1, 2), (2, 1))"},
+        {"((1, NULL), (2, 2))", "(VALUES (1, NULL), (2, 2))"},
+        {"((NULL, 1), (NULL, NULL))", "(VALUES (NULL, 1), (NULL, NULL))"},
+        {"((2, 1))", "(VALUES (2, 1))"},
+        {"(ROW(1, 1), ROW(r.y, r.x))", "(SELECT 1, 1 UNION ALL SELECT r.y, r.x)"},
+        {"((r.x + 1, 2), (1, r.id - 1))", "(SELECT r.x + 1, 2 UNION ALL SELECT 1, r.id - 1)"},
+    };
+    std::vector<std::string> ours, theirs;
+    for (Form const& list : lists)
+        for (char const* neg : {"", "NOT "})
+            for (char const* shape : {"SELECT r.id FROM r WHERE (r.x, r.y) %sIN %s",
+                                      "SELECT r.id FROM r WHERE NOT ((r.x, r.y) %sIN %s)",
+                                      "SELECT r.id, ((r.x, r.y) %sIN %s) FROM r"}) {
+                char buffer[256];
+                std::snprintf(buffer, sizeof buffer, shape, neg, list.ours);
+                ours.push_back(buffer);
+                std::snprintf(buffer, sizeof buffer, shape, neg, list.sqlite);
+                theirs.push_back(buffer);
+            }
+    std::vector<TextCase> cases;
+    for (std::size_t i = 0; i < ours.size(); ++i) cases.push_back({ours[i].c_str(), theirs[i].c_str()});
+    cases.push_back({"SELECT r.id FROM r WHERE (r.x, r.y, r.s) IN ((1, 1, 'a'), (2, 2, 'b'), (2, NULL, 'a'))",
+                     "SELECT r.id FROM r WHERE (r.x, r.y, r.s) IN (VALUES (1, 1, 'a'), (2, 2, 'b'), (2, NULL, 'a'))"});
+    cases.push_back({"SELECT r.id, q.id2 FROM r JOIN q ON q.id = r.id WHERE (r.x, q.y) NOT IN ((q.x, 1), (2, r.y))",
+                     "SELECT r.id, q.id2 FROM r JOIN q ON q.id = r.id WHERE (r.x, q.y) NOT IN "
+                     "(SELECT q.x, 1 UNION ALL SELECT 2, r.y)"});
+    ExpectTextsAnswerAsSqlite(cases);
+    for (char const* refused : {"SELECT r.id FROM r WHERE (r.x, r.y) IN ((1, 2), (1, 2, 3))",
+                                "SELECT r.id FROM r WHERE (r.x, r.y) IN ((1), (2, 3))",
+                                "SELECT r.id FROM r WHERE (r.x, r.y) IN (1, 2, 3)",
+                                "SELECT r.id FROM r WHERE r.x IN ((1, 2), (2, 3))"})
         EXPECT_EQ(TextFails(refused), 0x21503u) << refused;
 }
 

@@ -89,9 +89,27 @@ smart_ptr<I_ENode> make_enode_pred_between(smart_ptr<ENodeList> row, smart_ptr<E
 }
 
 smart_ptr<I_ENode> make_enode_pred_in(smart_ptr<ENodeList> row, smart_ptr<ENodeList> values, bool negated) {
+    if (Degree(row) > 1) {
+        ArrayOfSmartPtrs<smart_ptr<ENodeList>> one(1, kOwnItems);
+        one.AddItem(std::move(values));
+        return make_enode_pred_in_rows(std::move(row), one, negated);
+    }
     // The single value of a scalar subquery in the list would make it the
     // subquery form; no subquery value reaches here yet.
     return orx::make_enode_pred_in(Single(row, "IN"), std::move(values), negated);
+}
+
+smart_ptr<I_ENode> make_enode_pred_in_rows(smart_ptr<ENodeList> row, ArrayOfSmartPtrs<smart_ptr<ENodeList>> const& rows,
+                                           bool negated) {
+    std::uint32_t const n = rows.get_Count();
+    if (Degree(row) == 0 || n == 0) throw xCardinalitySQLError(0x21503);
+    smart_ptr<ArgumentList> each(new ArgumentList(n, kOwnItems));
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        if (Degree(rows.get_ItemAt(i)) != Degree(row)) throw xCardinalitySQLError(0x21503);
+        each->AddItem(make_enode_pred_row_cmp(i == n ? row : CopyRow(row), rows.get_ItemAt(i), kPredEqual));
+    }
+    smart_ptr<I_ENode> any = n == 1 ? each->get_ItemAt(1) : make_enode_pred_or(each);
+    return negated ? smart_ptr<I_ENode>(new ENode_Pred_Not(std::move(any))) : any;
 }
 
 smart_ptr<I_ENode> make_enode_pred_like(smart_ptr<ENodeList> row, smart_ptr<I_ENode> pattern,

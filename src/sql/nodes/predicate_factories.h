@@ -54,7 +54,14 @@ smart_ptr<I_ENode> make_enode_pred_isnull(smart_ptr<ENodeList> row, bool negated
 smart_ptr<I_ENode> make_enode_pred_between(smart_ptr<ENodeList> row, smart_ptr<ENodeList> low,
                                            smart_ptr<ENodeList> high, bool negated);
 // The list form: the values of IN (...).
+// A row of several values against a flat list takes the list as one row:
+// the lexer leaves out the redundant pair of ((1, 2)).
 smart_ptr<I_ENode> make_enode_pred_in(smart_ptr<ENodeList> row, smart_ptr<ENodeList> values, bool negated);
+// The list of rows, (a, b) IN ((1, 2), (3, 4)): true when the row equals
+// one of them, false when it differs from each, else unknown, as the OR of
+// the row equalities is (NOT IN its negation).
+smart_ptr<I_ENode> make_enode_pred_in_rows(smart_ptr<ENodeList> row, ArrayOfSmartPtrs<smart_ptr<ENodeList>> const& rows,
+                                           bool negated);
 
 // Over a row of exactly one value; any other row gives null (no node).
 smart_ptr<I_ENode> make_enode_pred_like(smart_ptr<ENodeList> row, smart_ptr<I_ENode> pattern,

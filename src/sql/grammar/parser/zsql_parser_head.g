@@ -164,6 +164,7 @@ public:
         kTrialNumericValue,
         kTrialParenElement,
         kTrialInValueList,
+        kTrialInRowList,
         kTrialRowValueElement,
         kTrialParenValueSpecification,
         kTrialEmptyValueSpecification,

@@ -154,6 +154,17 @@ in_predicate_value
                 match(RIGHT_PAREN);
             }) }?
           LEFT_PAREN! expr ( COMMA! expr )* RIGHT_PAREN!
+          // A list of rows, (a, b) IN ((1, 2), (3, 4)): each a ROW_VALUE_EXPR.
+      |   { LA(1) == LEFT_PAREN && (LA(2) == LEFT_PAREN || LA(2) == LITERAL_row) && Trial(kTrialInRowList, [this] {
+                match(LEFT_PAREN);
+                table_row_value_expr();
+                while (LA(1) == COMMA) {
+                    match(COMMA);
+                    table_row_value_expr();
+                }
+                match(RIGHT_PAREN);
+            }) }?
+          LEFT_PAREN! table_row_value_expr ( COMMA! table_row_value_expr )* RIGHT_PAREN!
       |   { LA(1) == LEFT_PAREN && IsQueryStart(LA(2)) }? subquery
       )
       { ## = #(#[IN_PREDICATE_VALUE, "IN_PREDICATE_VALUE"], ##); }

@@ -134,15 +134,19 @@ in_predicate returns [PredRef r]
     bool negated = false;
     ENodeRef e;
     QueryExprRef q;
+    RowListRef rows;
+    ENodeListRef one;
 }
     : #(PRED_IN row_value_expression[row] ( "not" { negated = true; } )?
         #(IN_PREDICATE_VALUE
           ( q=query_expression
+          | ( { rows = NewRowList(); } ( { one = make_enode_list(); } row_value_expression[one] { rows->AddItem(one); } )+ )
           | ( e=expr[SelectListRef(), XNodeRef()] { values->AddItem(smart_ptr<I_ENode>(e)); } )*
           ) ) )
       {
-          r = q ? AsPred(make_enode_pred_in_subq(row, q, negated), "IN")
-                : AsPred(make_enode_pred_in(row, values, negated), "IN");
+          r = q      ? AsPred(make_enode_pred_in_subq(row, q, negated), "IN")
+              : rows ? AsPred(make_enode_pred_in_rows(row, *rows, negated), "IN")
+                     : AsPred(make_enode_pred_in(row, values, negated), "IN");
       }
     ;
 

@@ -242,7 +242,7 @@ TEST_F(TreeConditionRules, FormsWithoutANodeAndMalformedTreesAreRefused) {
         {Spine(Cmp("'*='", Num(1) + " " + Num(2), Num(1) + " " + Num(2))),
          "error 0xA000 Row values in outer-join comparisons"},
         {Spine("(PRED_IN " + Row(Num(1) + " " + Num(2)) + " (IN_PREDICATE_VALUE " + Num(1) + "))"),
-         "error 0xA000 Row values in IN"},
+         "error 0x21503"},
         {Spine("(PRED_LIKE " + Row(Str("a") + " " + Str("b")) + " " + Str("a%") + ")"),
          "error 0xA000 Row values in LIKE"},
         {Spine("(PRED_ILIKE " + Row(Str("a") + " " + Str("b")) + " " + Str("a%") + ")"),
