@@ -134,13 +134,14 @@ TEST(PredicateFactories, RowsOfSeveralValuesAreRefusedOrGiveNoNode) {
     EXPECT_TRUE(rowComparison(make_enode_pred_cmp(RowOf({Int(1)}), RowOf({Int(1), Int(2)}), kPredEqual)));
     EXPECT_TRUE(rowComparison(make_enode_pred_cmp(RowOf({}), RowOf({Int(1)}), kPredEqual)));
     EXPECT_TRUE(rowComparison(make_enode_pred_distinct(RowOf({Int(1)}), RowOf({Int(1)}), false)));
+    // A flat list as long as the row is that one row: ((1, 2)) loses its redundant pair.
+    EXPECT_TRUE(rowComparison(make_enode_pred_in(RowOf({Int(1), Int(2)}), RowOf({Int(1), Int(2)}), false)));
     struct Case {
         char const* what;
         std::function<void()> call;
     } const refused[] = {
         {"(1, 2) *= (1, 2)",
          [] { make_enode_pred_cmp(RowOf({Int(1), Int(2)}), RowOf({Int(1), Int(2)}), kPredStarEqual); }},
-        {"(1, 2) IN (1, 2)", [] { make_enode_pred_in(RowOf({Int(1), Int(2)}), RowOf({Int(1), Int(2)}), false); }},
     };
     for (Case const& c : refused) EXPECT_EQ(test::ErrorOf(c.call), 0x0A000u) << c.what;
     // Rows of other degrees than the tested row's.
@@ -151,6 +152,7 @@ TEST(PredicateFactories, RowsOfSeveralValuesAreRefusedOrGiveNoNode) {
          [] { make_enode_pred_between(RowOf({Int(2), Int(9)}), RowOf({Int(1)}), RowOf({Int(3)}), false); }},
         {"1 BETWEEN 1 AND (3, 4)",
          [] { make_enode_pred_between(RowOf({Int(1)}), RowOf({Int(1)}), RowOf({Int(3), Int(4)}), false); }},
+        {"(1, 2) IN (1, 2, 3)", [] { make_enode_pred_in(RowOf({Int(1), Int(2)}), RowOf({Int(1), Int(2), Int(3)}), false); }},
     };
     for (Case const& c : mismatched) EXPECT_EQ(test::ErrorOf(c.call), 0x21503u) << c.what;
 

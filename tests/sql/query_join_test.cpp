@@ -487,16 +487,62 @@ TEST_F(QueryJoin, ACaseOverOneTableComparedWithAnotherWaitsForTheJoin) {
     for (std::string const& text : texts2) EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "") << text;
 }
 
+// The whole ON of an outer step judges the pairs it makes: a term on the
+// preserved side (of this step or of an earlier one), a term that is no
+// equality, an ON with no equality at all or a constant one; a preserved
+// record no pair keeps comes back without partner. An inner step's rest
+// filters its own rows where a later step preserves its right side. Each
+// with expressions over the NULL columns an outer step adds.
+TEST_F(QueryJoin, OuterStepsJudgeTheirWholeOn) {
+    std::vector<std::string> const texts = {
+        "SELECT a.id, b.id, c.id FROM a JOIN b ON a.id = b.ak LEFT JOIN c ON b.id = c.bk AND a.v > 1",
+        "SELECT a.id, b.id FROM a LEFT JOIN b ON a.id = b.ak AND a.v < b.w",
+        "SELECT a.id, b.id FROM a LEFT JOIN b ON a.v < b.w",
+        "SELECT a.id, b.id FROM a RIGHT JOIN b ON a.v < b.w",
+        "SELECT a.id, b.id FROM a FULL JOIN b ON a.v * 2 < b.w",
+        "SELECT a.id, b.id FROM a LEFT JOIN b ON b.w > a.k",
+        "SELECT a.id, b.id, c.id FROM a JOIN b ON a.v < b.w RIGHT JOIN c ON b.id = c.bk",
+        "SELECT a.id, b.id, c.id FROM a JOIN b ON a.id = b.ak AND a.v < b.w FULL JOIN c ON b.id = c.bk",
+        "SELECT a.id, b.id FROM a LEFT JOIN b ON a.id = b.ak AND b.w < 30",
+        "SELECT a.id, b.id FROM a RIGHT JOIN b ON a.id = b.ak AND a.v > 4",
+        "SELECT a.id, b.id FROM a RIGHT JOIN b ON a.id = b.ak AND b.w > 10 AND a.s = 'x'",
+        "SELECT a.id, b.id FROM a FULL JOIN b ON a.id = b.ak AND a.v + b.w > 20",
+        "SELECT a.id, b.id FROM a FULL JOIN b ON a.id = b.ak OR a.k = b.w",
+        "SELECT a.id, b.id FROM a LEFT JOIN b ON 1 = 1",
+        "SELECT a.id, b.id FROM a LEFT JOIN b ON 1 = 0",
+        "SELECT a.id, b.id FROM a FULL JOIN b ON 1 = 0",
+        "SELECT a.id, b.id FROM a RIGHT JOIN b ON a.v IS NULL",
+        "SELECT a.id, b.id FROM a LEFT JOIN b ON b.w IS NULL",
+        "SELECT a.id, b.id FROM a LEFT JOIN b ON a.v > 4",
+        "SELECT a.id, b.id, c.id FROM a LEFT JOIN b ON a.id = b.ak LEFT JOIN c ON c.bk = b.id AND a.v > c.z",
+        "SELECT a.id, b.id, c.id FROM a LEFT JOIN b ON a.id = b.ak LEFT JOIN c ON c.z < COALESCE(b.w, 4)",
+        "SELECT a.id, b.id, c.id FROM a LEFT JOIN b ON a.id = b.ak RIGHT JOIN c ON c.bk = b.id AND a.v < 9",
+        "SELECT a.id, b.id, c.id FROM a LEFT JOIN b ON a.id = b.ak FULL JOIN c ON c.bk = b.id AND c.z <> a.v",
+        "SELECT a.id, b.id, c.id FROM a LEFT JOIN b ON a.id = b.ak AND b.w > 10 LEFT JOIN c ON c.bk = a.id + b.id",
+        "SELECT a.id, b.id, c.id FROM a JOIN b ON a.id = b.ak LEFT JOIN c ON b.id = c.bk AND a.id = c.id",
+        "SELECT a.id, b.id, c.id FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON a.id = b.ak AND c.z > 3",
+        "SELECT a.id, b.id, b.w + a.v FROM a LEFT JOIN b ON a.id = b.ak AND b.w + a.v > 14 WHERE a.id < 5",
+        "SELECT a.id, COUNT(b.id), SUM(b.w) FROM a LEFT JOIN b ON a.v < b.w GROUP BY a.id",
+        "SELECT a.id, b.id FROM a LEFT JOIN b ON a.id = b.ak AND b.w IN (SELECT c.z * 5 FROM c)",
+        "SELECT a.id, b.id, c.id FROM a LEFT JOIN b ON a.id = b.ak LEFT JOIN c ON c.bk = b.id AND c.z > a.v "
+        "ORDER BY a.id, b.id, c.id",
+    };
+    for (bool reopened : {false, true}) {
+        for (std::string const& text : texts) {
+            Compare const mode = text.find("ORDER BY") != std::string::npos ? Compare::kOrdered : Compare::kMultiset;
+            EXPECT_EQ(DiffersAsText(text, nullptr, mode), "") << text << (reopened ? " (reopened)" : "");
+        }
+        Reopen();
+    }
+}
+
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;
         std::uint32_t code;
     } const cases[] = {
-        // Unless the join could keep its rows, a condition on the preserved side of a later outer step.
-        {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN c ON b.id = c.bk AND a.v > 1", 0x55000},
-        {"SELECT a.id FROM a LEFT JOIN b ON a.id = b.ak AND a.v < b.w", 0x55000},
-        {"SELECT a.id FROM a LEFT JOIN b ON a.v < b.w", 0x55000},
-        {"SELECT a.id FROM a JOIN b ON a.v < b.w RIGHT JOIN c ON b.id = c.bk", 0x55000},
+        // An ON that reads a table joined after it.
+        {"SELECT a.id FROM a LEFT JOIN b ON a.id = b.ak AND c.z > 1 LEFT JOIN c ON c.bk = b.id", 0x55000},
         {"SELECT a.id FROM a CROSS JOIN b ON a.id = b.ak", 0x55502},
         {"SELECT a.id FROM a CROSS JOIN b ON ab", 0x55502},
         {"SELECT a.id FROM a NATURAL JOIN b USING (id)", 0x55000},
@@ -518,9 +564,6 @@ TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
         {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN e ON e.x = c.id) ON c.bk = b.id", 0xA000},
         {"SELECT a.id FROM (a JOIN b ON a.id = b.ak) JOIN (c LEFT JOIN e ON e.x = c.id) ON c.bk = b.id", 0xA000},
         {"SELECT a.id FROM a JOIN (b JOIN c ON b.id = c.bk) USING (id)", 0xA000},
-        // The outer ON reading only the nested side beside its join condition: the nested
-        // join's rows would be filtered by a later outer step, which the join does not take.
-        {"SELECT a.id FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON a.id = b.ak AND c.z > 3", 0x55000},
         {"SELECT a.id FROM a NATURAL JOIN (b JOIN c ON b.id = c.bk)", 0xA000},
     };
     for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;

@@ -50,9 +50,11 @@ void Join_Builder::StoreOriginalTableOrder() {
 }
 
 void Join_Builder::Build_2(smart_ptr<JoinPair> const& pair, Node_Explain* explain) {
+    StepSides const sides = SidesOf(*pair);
     smart_ptr<Join_Builder_2> builder(new Join_Builder_2(pair));
     builder->Build(explain);
     mStorage = builder->get_Storage();
+    if (pair->mCondition || pair->mKeeps != kJoin_Inner) KeepRowsOfCondition(*pair, sides, nullptr);
 }
 
 void Join_Builder::Build_N(Node_Explain* explain) {
@@ -68,9 +70,13 @@ void Join_Builder::BuildUsingPlan(Node_Explain* explain) {
     JoinPairs const& plan = mPlaner->get_Plan();
     Build_2(plan.front(), explain);
     for (std::size_t i = 1; i < plan.size(); ++i) {
+        StepSides const sides = SidesOf(*plan[i]);
+        smart_ptr<TableStorage_Join> input = mStorage;
         smart_ptr<Join_Builder_3> step(new Join_Builder_3(mStorage, plan[i]));
         step->Build(explain);
         mStorage = step->get_Storage();
+        if (plan[i]->mCondition || plan[i]->mKeeps != kJoin_Inner)
+            KeepRowsOfCondition(*plan[i], sides, dynamic_cast<TableStorage_Join_Array*>(input.get()));
     }
 }
 
@@ -118,13 +124,17 @@ void Join_Builder::RestoreOriginalTableOrder() {
     }
 }
 
-void Join_Builder::CreateJoinTable() {
-    if (!mStorage) return;
+smart_ptr<Table_Join> Join_Builder::NewJoinTable() const {
     I_TableEx* first = mPairs->get_ItemAt(1)->mLeft->mTable.get();
     I_DatabaseEx* db = first ? first->get_DatabaseEx() : nullptr;
-    if (!db) return;
+    if (!db) return nullptr;
     std::int32_t id = db->GetNextTableID(true);
-    mJoinTable = smart_ptr<Table_Join>(new Table_Join(db, ChooseUniqueTmpTableName(db, -id), id));
+    return smart_ptr<Table_Join>(new Table_Join(db, ChooseUniqueTmpTableName(db, -id), id));
+}
+
+void Join_Builder::CreateJoinTable() {
+    if (!mStorage) return;
+    mJoinTable = NewJoinTable();
 }
 
 smart_ptr<I_TableEx> Join_Builder::CreateTableFromJoinResult(smart_ptr<JoinFieldArray> fields) {
@@ -137,19 +147,21 @@ void Join_Builder::CloneFields(JoinFieldArray const* fields) {
     if (!mJoinTable) return;
     mJoinTable->put_Storage(smart_ptr<I_TableStorage>(mStorage.get()));
     if (!mTables) return;
+    bool const keepNullability = mPlaner && mPlaner->OnlyInnerJoinsPresent();
     for (std::uint32_t i = 1; i <= mTables->get_Count() && i <= 0xFFFF; ++i)
-        CloneFieldsFromTable(mTables->get_ItemAt(i)->get_Table(), static_cast<std::uint16_t>(i), fields);
+        CloneFieldsFromTable(mJoinTable.get(), mTables->get_ItemAt(i)->get_Table(), static_cast<std::uint16_t>(i),
+                             fields, keepNullability);
 }
 
-void Join_Builder::CloneFieldsFromTable(I_TableEx* source, std::uint16_t column, JoinFieldArray const* fields) const {
+void Join_Builder::CloneFieldsFromTable(Table_Join* into, I_TableEx* source, std::uint16_t column,
+                                        JoinFieldArray const* fields, bool keepNullability) const {
     I_Record* record = source ? source->get_Record() : nullptr;
     if (!record) return;
-    bool keepNullability = mPlaner && mPlaner->OnlyInnerJoinsPresent();
     std::uint16_t count = record->get_FieldCount();
     for (std::uint16_t f = 1; f <= count; ++f) {
         I_FieldEx* field = record->get_FieldEx(f);
         if (!field || (fields && !fields->Include(smart_ptr<I_FieldEx>(field)))) continue;
-        smart_ptr<I_FieldEx> clone = CloneField(field, mJoinTable.get());
+        smart_ptr<I_FieldEx> clone = CloneField(field, into);
         auto* imp = dynamic_cast<Field_Imp*>(clone.get());
         if (!imp) continue;
         imp->put_JoinColumnIndex(column);

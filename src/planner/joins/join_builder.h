@@ -45,8 +45,24 @@ private:
     void Build_N(Node_Explain* explain);
     void BuildUsingPlan(Node_Explain* explain);
     void CreateJoinTable();
+    // A new temporary join table of the first step's database (null without one).
+    smart_ptr<Table_Join> NewJoinTable() const;
     void CloneFields(JoinFieldArray const* fields);
-    void CloneFieldsFromTable(I_TableEx* source, std::uint16_t column, JoinFieldArray const* fields) const;
+    void CloneFieldsFromTable(Table_Join* into, I_TableEx* source, std::uint16_t column, JoinFieldArray const* fields,
+                              bool keepNullability) const;
+
+    // The sides of a step with a condition, as the caller gave them: the
+    // two-table join exchanges a pair's sides as it builds.
+    struct StepSides {
+        smart_ptr<TableOrAlias> left, right;
+        smart_ptr<Set> leftSelection, rightSelection;
+    };
+    static StepSides SidesOf(JoinPair const& pair);
+    // The step's condition over the rows it made (join_step_condition.cpp);
+    // input: the rows before the step, null for the first step.
+    void KeepRowsOfCondition(JoinPair const& pair, StepSides const& sides, TableStorage_Join_Array* input);
+    // The rows so far that the condition keeps (row numbers from 1).
+    smart_ptr<BitSet> RowsPassing(smart_ptr<I_ENode> const& condition);
 
     smart_ptr<JoinPairArray> mPairs;
     smart_ptr<TableOrAliasArray> mTables;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "expressions/i_enode.h"
 #include "links/i_link.h"
 #include "storage/tables/table_or_alias.h"
 #include "zshared/containers/bit_set.h"
@@ -69,6 +70,13 @@ public:
     EJoinType mJoinType;
     bool mPlanned = false;
     ERecursionDirection mRecursion;
+    // The step's ON beyond its link, over the rows the step makes (null:
+    // every pair holds). A row it does not keep goes; a record of a side
+    // the ON preserves (mKeeps: LEFT, RIGHT or FULL; set, an outer ON with
+    // no equality runs as a cross join) that so loses every row comes back
+    // once without partner, so the step answers as its ON would.
+    smart_ptr<I_ENode> mCondition;
+    EJoinType mKeeps = kJoin_Inner;
 };
 
 // The text of a join type in an explain string; empty for a value out of range.

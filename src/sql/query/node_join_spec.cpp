@@ -239,6 +239,7 @@ void Node_JoinSpec::Reset() {
     mLeftFilter = mRightFilter = nullptr;
     mRestoreLeft = mRestoreRight = false;
     mAfterJoin.clear();
+    mStepCondition.clear();
 }
 
 void Node_JoinSpec::Resolve(SqlEnvironment& env, std::uint32_t right, std::vector<std::uint32_t> const& earlier,
@@ -322,7 +323,7 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uin
                 // The link matches a key converted into the other field's
                 // type (2^53 + 1 meets the real 2^53, 0.5 an integer): an
                 // integer against a real is tested again by exact value.
-                if (mType == kJoin_Inner && ComparesExactly(a, b)) mixed.push_back(part);
+                if (ComparesExactly(a, b)) mixed.push_back(part);
                 continue;
             }
         }
@@ -347,34 +348,46 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uin
 
     bool const preservesRight = mType == kJoin_RightOuter || mType == kJoin_FullOuter;
     bool const preservesLeft = mType == kJoin_LeftOuter || mType == kJoin_FullOuter;
+    bool const outer = preservesLeft || preservesRight;
     if (pairs.empty()) {
-        // No equality to link the two sides: an inner join is every pair of
-        // rows the condition keeps.
-        if (mType != kJoin_Inner) RefuseCondition();
+        // No equality to link the two sides: every pair of rows, which the
+        // condition then judges.
         mStepType = kJoin_Cross;
         mLeft = earlier.back();
     } else {
         LinkFromFields(env, pairs);
     }
-    mRightFilter = AndOf(rightParts);
+    // A part on one side narrows that side before the step; a preserved
+    // side's records it took out come back without partner, which the
+    // outer algorithms of the link do, a cross join not.
+    if (!rightParts.empty() && pairs.empty() && preservesRight)
+        mixed.insert(mixed.end(), rightParts.begin(), rightParts.end());
+    else
+        mRightFilter = AndOf(rightParts);
     mRestoreRight = mRightFilter && preservesRight;
     if (!leftParts.empty()) {
         std::vector<std::uint32_t> read = TablesRead(AndOf(leftParts).get());
         // The first step joins two tables: a part on its left one narrows it.
         bool const onFirstTable = first && read.size() == 1 && read.front() == mLeft;
-        if (mType == kJoin_Inner && !onFirstTable) {
-            mixed.insert(mixed.end(), leftParts.begin(), leftParts.end());
-        } else if (onFirstTable) {
+        if (onFirstTable && !(pairs.empty() && preservesLeft)) {
             mLeftFilter = AndOf(leftParts);
             mRestoreLeft = preservesLeft;
         } else {
-            RefuseCondition();
+            mixed.insert(mixed.end(), leftParts.begin(), leftParts.end());
         }
     }
-    if (!mixed.empty()) {
-        if (mType != kJoin_Inner) RefuseCondition();
+    if (mixed.empty()) return;
+    // An inner step's rest filters the join's rows; an outer step's judges
+    // the pairs the step makes, the rows it preserves kept.
+    if (outer)
+        mStepCondition = std::move(mixed);
+    else
         mAfterJoin = std::move(mixed);
-    }
+}
+
+void Node_JoinSpec::MoveAfterJoinIntoStep() {
+    mStepCondition.insert(mStepCondition.end(), mAfterJoin.begin(), mAfterJoin.end());
+    mAfterJoin.clear();
 }
 
 void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier,

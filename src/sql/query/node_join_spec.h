@@ -19,13 +19,15 @@
 // - a part on the left table of the first step narrows it the same way
 //   (it comes back when preserved: LEFT, FULL);
 // - in an INNER step, any other part (reading both sides, or earlier
-//   tables) filters the join's rows, unless a later RIGHT or FULL step
-//   could bring rows without partner back through it;
-// - anything else would change which rows an outer join keeps and is
-//   refused (xZSQL_Semantic 0x55000).
+//   tables) filters the join's rows, or, where a later RIGHT or FULL step
+//   could bring rows without partner back through it, the step's own rows;
+// - in an outer step, any other part judges the pairs the step makes: a
+//   pair it does not keep goes, and a record of a preserved side left with
+//   no pair comes back without partner (the step's condition).
 //
-// An INNER join whose ON has no equality of the two sides is a cross join
-// whose rows the condition filters.
+// A join whose ON has no equality of the two sides is a cross join whose
+// pairs the condition judges. A condition reading a table joined later is
+// refused (xZSQL_Semantic 0x55000).
 #pragma once
 
 #include <cstdint>
@@ -103,6 +105,11 @@ public:
     bool get_RestoresRight() const { return mRestoreRight; }
     // Conditions over the join's rows (inner steps only).
     Conditions const& get_AfterJoin() const { return mAfterJoin; }
+    // Conditions over the rows the step itself makes, the rows an outer
+    // step preserves kept: the rest of an outer ON, or an inner step's rest
+    // where a later step preserves its right side.
+    Conditions const& get_StepCondition() const { return mStepCondition; }
+    void MoveAfterJoinIntoStep();
 
 private:
     void Reset();
@@ -135,6 +142,7 @@ private:
     bool mRestoreLeft = false;
     bool mRestoreRight = false;
     Conditions mAfterJoin;
+    Conditions mStepCondition;
 };
 
 using JoinSpecList = std::vector<smart_ptr<Node_JoinSpec>>;

@@ -107,12 +107,15 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
         mSpecs[k]->Resolve(env, mPositions[k + 1], earlier, k == 0);
     }
     // A row an inner step filters out could come back, without partner,
-    // through a later step that keeps the rows of its right table: refused.
+    // through a later step that keeps the rows of its right table: the
+    // inner step filters its own rows, before that step runs.
     for (std::size_t k = 0; k < mSpecs.size(); ++k) {
         if (mSpecs[k]->get_AfterJoin().empty()) continue;
         for (std::size_t j = k + 1; j < mSpecs.size(); ++j)
-            if (mSpecs[j]->get_Type() == kJoin_RightOuter || mSpecs[j]->get_Type() == kJoin_FullOuter)
-                throw xZSQL_Semantic(0x55000);
+            if (mSpecs[j]->get_Type() == kJoin_RightOuter || mSpecs[j]->get_Type() == kJoin_FullOuter) {
+                mSpecs[k]->MoveAfterJoinIntoStep();
+                break;
+            }
     }
 }
 
@@ -207,6 +210,7 @@ void Node_Table_Join::ForgetSubqueryResults() {
         zsql::ForgetSubqueryResults(s->get_LeftFilter());
         zsql::ForgetSubqueryResults(s->get_RightFilter());
         for (auto const& c : s->get_AfterJoin()) zsql::ForgetSubqueryResults(c.get());
+        for (auto const& c : s->get_StepCondition()) zsql::ForgetSubqueryResults(c.get());
     }
 }
 
@@ -257,10 +261,16 @@ smart_ptr<I_TableEx> Node_Table_Join::Build(SqlEnvironment& env, Conditions cons
     smart_ptr<JoinPairArray> pairs(new JoinPairArray(static_cast<std::uint32_t>(mSpecs.size()), kOwnItems));
     for (auto const& s : mSpecs) {
         std::uint32_t const l = s->get_Left(), r = s->get_Right();
-        pairs->AddItem(smart_ptr<JoinPair>(new JoinPair(new JoinOperand(refs->get_ItemAt(l), sets[l]),
-                                                        new JoinOperand(refs->get_ItemAt(r), sets[r]),
-                                                        smart_ptr<I_Link>(s->get_Link()), s->get_StepType(),
-                                                        s->get_Recursion())));
+        smart_ptr<JoinPair> pair(new JoinPair(new JoinOperand(refs->get_ItemAt(l), sets[l]),
+                                              new JoinOperand(refs->get_ItemAt(r), sets[r]),
+                                              smart_ptr<I_Link>(s->get_Link()), s->get_StepType(), s->get_Recursion()));
+        // An outer step with no equality runs as a cross join, which keeps
+        // no record without partner by itself.
+        if (!s->get_StepCondition().empty() || (s->get_IsOuter() && s->get_StepType() == kJoin_Cross)) {
+            pair->mCondition = AndOf(s->get_StepCondition());
+            pair->mKeeps = s->get_Type();
+        }
+        pairs->AddItem(pair);
     }
     smart_ptr<I_TableEx> join = Join(pairs, false, nullptr, refs, explain);
     if (!join) throw xFeatureError(0xA000, "Join with subquery or mixed join-conditions");
