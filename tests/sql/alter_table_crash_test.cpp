@@ -20,10 +20,10 @@
 #include "sql/i_sql_database.h"
 #include "sql/sql_database.h"
 #include "support/child_process.h"
+#include "support/diagnose_report.h"
 #include "support/file_system_faults.h"
 #include "support/state_files.h"
 #include "tables/constraints/i_constrainable.h"
-#include "zshared/streams/string_stream.h"
 
 namespace orx::test {
 namespace {
@@ -153,10 +153,7 @@ TEST_F(AlterTableCrash, EachReopenHoldsTheTablesBeforeOrAfterAStatement) {
         std::string const state = State(*db);
         EXPECT_TRUE(states.count(state)) << "call " << plan.failAt << ":\n" << state.substr(0, 2000);
         ++checked;
-        smart_ptr<String_Stream> report(new String_Stream);
-        EXPECT_TRUE(db->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_High))
-            << "call " << plan.failAt << "\n"
-            << report->get_String().toUtf8();
+        EXPECT_EQ(orx::test::DiagnoseReport(*db), "") << "call " << plan.failAt;
         db->Close();
         if (HasFailure()) return;
     }

@@ -12,7 +12,7 @@
 
 #include "database/i_database.h"
 #include "sql_differential.h"
-#include "zshared/streams/string_stream.h"
+#include "support/diagnose_report.h"
 
 namespace orx::zsql::test {
 namespace {
@@ -148,9 +148,7 @@ protected:
                 Check("after a reopen");
             }
         }
-        smart_ptr<String_Stream> report(new String_Stream);
-        EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_High))
-            << report->get_String().toUtf8();
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
     }
 };
 

@@ -26,9 +26,9 @@
 #include "schema/i_constraint.h"
 #include "sql/create_sql_database.h"
 #include "sql_differential.h"
+#include "support/diagnose_report.h"
 #include "support/file_bytes.h"
 #include "tables/constraints/i_constrainable.h"
-#include "zshared/streams/string_stream.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -255,9 +255,7 @@ TEST_F(AlterTable, AOneColumnKeyAndItsIndexGoTogether) {
         for (int round = 0; round < 2; ++round) {
             EXPECT_EQ(Shape("t"), c.after) << "round " << round;
             EXPECT_EQ(Rows("SELECT * FROM t ORDER BY id"), "(1, 'x', 10)(2, NULL, 20)(3, 'zz', NULL)");
-            smart_ptr<String_Stream> report(new String_Stream);
-            EXPECT_TRUE(Base()->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_High))
-                << "round " << round << ": " << report->get_String().toUtf8();
+            EXPECT_EQ(orx::test::DiagnoseReport(*Base()), "") << "round " << round;
             Reopen();
         }
         // The column takes repeats again once its key is gone.

@@ -19,9 +19,9 @@
 #include "sql/i_sql_database.h"
 #include "sql/sql_database.h"
 #include "support/child_process.h"
+#include "support/diagnose_report.h"
 #include "support/file_system_faults.h"
 #include "support/state_files.h"
-#include "zshared/streams/string_stream.h"
 
 namespace orx::test {
 namespace {
@@ -154,10 +154,7 @@ TEST_F(DataChangeCrash, EachReopenHoldsTheLastCompletedCommit) {
         if (!pending) {
             EXPECT_EQ(state, ReadAll(File("flushed"))) << "call " << plan.failAt;
         }
-        smart_ptr<String_Stream> report(new String_Stream);
-        EXPECT_TRUE(db->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_High))
-            << "call " << plan.failAt << "\n"
-            << report->get_String().toUtf8();
+        EXPECT_EQ(orx::test::DiagnoseReport(*db), "") << "call " << plan.failAt;
         db->Close();
         if (HasFailure()) return;
     }

@@ -21,10 +21,10 @@
 #include "schema/i_constraint.h"
 #include "sql/create_sql_database.h"
 #include "sql_differential.h"
+#include "support/diagnose_report.h"
 #include "tables/constraints/i_constrainable.h"
 #include "zshared/strings/i_localizable.h"
 #include "zshared/streams/disk_location.h"
-#include "zshared/streams/string_stream.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -55,11 +55,7 @@ protected:
     }
     I_Database* Base() const { return db->get_BaseDatabase().get(); }
     // Empty when the database diagnoses sound; else its report.
-    std::string DiagnoseReport() const {
-        smart_ptr<String_Stream> report(new String_Stream);
-        if (Base()->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_High)) return "";
-        return "diagnose failed: " + report->get_String().toUtf8();
-    }
+    std::string DiagnoseReport() const { return orx::test::DiagnoseReport(*Base()); }
     I_TableEx* Table(char const* name) const { return Base()->get_Table(String(name)).get(); }
     I_FieldEx* Field(char const* table, char const* name) const {
         I_TableEx* t = Table(table);

@@ -14,9 +14,9 @@
 #include "sql/i_sql_statement.h"
 #include "sql/sql_environment.h"
 #include "sql/transactions/node_transactions.h"
+#include "support/diagnose_report.h"
 #include "support/error_of.h"
 #include "sql/sql_differential.h"
-#include "zshared/streams/string_stream.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -149,9 +149,7 @@ TEST_F(TransactionDifferential, RandomScriptsOfTransactionsAnswerAsSqlite) {
             ReadTableNames();
         }
         ASSERT_EQ(DiffEveryTable(), "") << "seed " << seed << " at its end";
-        smart_ptr<String_Stream> report(new String_Stream);
-        EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_Low))
-            << "seed " << seed << "\n" << report->get_String().toUtf8() << script.str();
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "seed " << seed << "\n" << script.str();
     }
 }
 

@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "support/child_process.h"
+#include "support/diagnose_report.h"
 #include "support/file_system_faults.h"
 #include "support/state_files.h"
 #include "tables/record_workload.h"
-#include "zshared/streams/string_stream.h"
 
 namespace orx::test {
 namespace {
@@ -112,10 +112,7 @@ TEST_F(RecordsCrash, EachReopenHoldsTheLastCompletedFlush) {
             EXPECT_EQ(state, ReadAll(File("flushed"))) << "call " << plan.failAt;
         }
         ExpectIndexesAndLinksAgree(*db);
-        smart_ptr<String_Stream> report(new String_Stream);
-        EXPECT_TRUE(db->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_High))
-            << "call " << plan.failAt << "\n"
-            << report->get_String().toUtf8();
+        EXPECT_EQ(orx::test::DiagnoseReport(*db), "") << "call " << plan.failAt;
         db->Close();
         if (HasFailure()) return;
     }

@@ -12,9 +12,9 @@
 #include "database/cloning/database_backuper.h"
 #include "database/database_fixture.h"
 #include "kernel/errors/error_codes.h"
+#include "support/diagnose_report.h"
 #include "support/error_of.h"
 #include "support/file_system_faults.h"
-#include "zshared/streams/string_stream.h"
 
 namespace orx::test {
 namespace {
@@ -402,9 +402,7 @@ TEST_F(DatabaseTransactions, AChangeAfterARollbackKeepsTheIndexOfATableWithoutRe
         Put(e.get(), "id", "342");
         if (withValue) Put(e.get(), "a", "5");
         e->AddRecord();
-        smart_ptr<String_Stream> report(new String_Stream);
-        EXPECT_TRUE(db->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_Low))
-            << withValue << report->get_String().toUtf8();
+        EXPECT_EQ(orx::test::DiagnoseReport(*db, kVerbose_Low), "") << withValue;
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include "support/child_process.h"
 #include "support/crash_points.h"
+#include "support/diagnose_report.h"
 #include "support/file_system_faults.h"
 #include "tables/compound_index_check.h"
 #include "tables/record_workload.h"
@@ -325,9 +326,7 @@ protected:
         }
         ExpectIndexesAgreeWithScans(*db, when);
         ExpectPointersFindTargets(*db, when);
-        smart_ptr<String_Stream> report(new String_Stream);
-        EXPECT_TRUE(db->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_High))
-            << when << "\n" << report->get_String().toUtf8();
+        EXPECT_EQ(orx::test::DiagnoseReport(*db), "") << when;
         db->Close();
         return restored;
     }

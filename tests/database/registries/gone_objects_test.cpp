@@ -15,10 +15,10 @@
 #include "schema/i_key_value_iterator.h"
 #include "storage/fields/i_fld_storage.h"
 #include "links/link_fixture.h"
+#include "support/diagnose_report.h"
 #include "tables/constraints/i_constrainable.h"
 #include "values/array_forms.h"
 #include "zshared/containers/range.h"
-#include "zshared/streams/string_stream.h"
 #include "zshared/values/value_factory.h"
 
 namespace orx::test {
@@ -373,8 +373,7 @@ TEST_P(GoneObjects, EveryCallAnswersWhatWentAndTheDatabaseStaysWhole) {
     db = NewDatabase();
     db->Open();
     {
-        smart_ptr<String_Stream> report(new String_Stream);
-        EXPECT_TRUE(db->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_Low)) << report->get_String().toUtf8();
+        EXPECT_EQ(orx::test::DiagnoseReport(*db, kVerbose_Low), "");
     }
     ASSERT_TRUE(Table("K"));
     EXPECT_EQ(Column(Table("K").get(), "id"), "1:10 2:20 3:30 4:40");
