@@ -1,11 +1,15 @@
-// CREATE TABLE through SQL text beside SQLite: 1,000 tables of 10 columns
-// (integers, a double, texts of two lengths, a date, one NOT NULL, one
-// DEFAULT, one UNIQUE, one CHECK), made in a new database on disk, in one
-// transaction on SQLite's side and flushed once at the end on ours. Each
-// statement is a text of its own (parsed, prepared and run). The ratio
-// ours / SQLite is printed at the end (goal 1.0).
+// CREATE TABLE through SQL text beside SQLite: 100 and 1,000 tables of 10
+// columns (integers, a double, texts of two lengths, a date, one NOT NULL,
+// one DEFAULT, one UNIQUE, one CHECK), made in a new database on disk. Two
+// forms: all in one transaction on SQLite's side and flushed once at the
+// end on ours; and each statement committed on its own (SQLite's
+// autocommit, our Flush after each statement), where every statement is a
+// commit and syncs. Each statement is a text of its own (parsed, prepared
+// and run). The ratios ours / SQLite are printed at the end (goal 1.0).
 #include <benchmark/benchmark.h>
 
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,15 +23,15 @@
 namespace orx::bench {
 
 #ifdef ZK_SANITIZED
-constexpr int kTables = 50;
+constexpr int kSizes[] = {10, 50};
 #else
-constexpr int kTables = 1000;
+constexpr int kSizes[] = {100, 1000};
 #endif
 
 std::vector<std::string> const& Statements() {
     static std::vector<std::string> const texts = [] {
         std::vector<std::string> all;
-        for (int i = 0; i < kTables; ++i) {
+        for (int i = 0; i < kSizes[std::size(kSizes) - 1]; ++i) {
             std::string const n = std::to_string(i);
             all.push_back("CREATE TABLE t" + n +
                           " (id INTEGER PRIMARY KEY, a INTEGER NOT NULL, b BIGINT DEFAULT 7, c SMALLINT, "
@@ -39,7 +43,10 @@ std::vector<std::string> const& Statements() {
     return texts;
 }
 
+// range(0): the tables; range(1): 1 commits each statement.
 void BM_CreateTables_Ours(benchmark::State& state) {
+    int const tables = static_cast<int>(state.range(0));
+    bool const each = state.range(1) != 0;
     zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
     std::string const path = TempDir() + "/sql_create_table";
     for (auto _ : state) {
@@ -50,10 +57,13 @@ void BM_CreateTables_Ours(benchmark::State& state) {
         base->put_Location(CreateDiskLocation(String::fromUtf8(path)));
         base->Create();
         state.ResumeTiming();
-        for (std::string const& text : Statements()) db->SqlExecute(String::fromUtf8(text));
+        for (int i = 0; i < tables; ++i) {
+            db->SqlExecute(String::fromUtf8(Statements()[i]));
+            if (each) base->Flush();
+        }
         base->Flush();
         state.PauseTiming();
-        if (base->get_TableCount() != static_cast<std::uint32_t>(kTables)) state.SkipWithError("tables missing");
+        if (base->get_TableCount() != static_cast<std::uint32_t>(tables)) state.SkipWithError("tables missing");
         base->Close();
         base = nullptr;
         db = nullptr;
@@ -63,21 +73,32 @@ void BM_CreateTables_Ours(benchmark::State& state) {
 }
 
 void BM_CreateTables_Sqlite(benchmark::State& state) {
+    int const tables = static_cast<int>(state.range(0));
+    bool const each = state.range(1) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto peer = std::make_unique<SqlitePeer>("sql_create_table.sqlite");
+        peer->Exec("PRAGMA journal_mode = DELETE");
+        peer->Exec("PRAGMA synchronous = FULL");
         state.ResumeTiming();
-        peer->Exec("BEGIN");
-        for (std::string const& text : Statements()) peer->Exec(text);
-        peer->Exec("COMMIT");
+        if (!each) peer->Exec("BEGIN");
+        for (int i = 0; i < tables; ++i) peer->Exec(Statements()[i]);
+        if (!each) peer->Exec("COMMIT");
         state.PauseTiming();
         peer = nullptr;
         state.ResumeTiming();
     }
 }
 
-BENCHMARK(BM_CreateTables_Ours)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CreateTables_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+void Shapes(benchmark::internal::Benchmark* b) {
+    for (int each : {0, 1})
+        for (int n : kSizes) b->Args({n, each});
+}
+
+BENCHMARK(BM_CreateTables_Ours)->ArgNames({"tables", "each"})->Apply(Shapes)->Unit(benchmark::kMillisecond)
+    ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CreateTables_Sqlite)->ArgNames({"tables", "each"})->Apply(Shapes)->Unit(benchmark::kMillisecond)
+    ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace orx::bench
 
@@ -86,8 +107,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     orx::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios("\nCREATE TABLE of 1,000 tables of 10 columns (median ms): ours, SQLite, ours / SQLite",
-                         {{"1,000 CREATE TABLE texts, on disk (goal 1.0)", "BM_CreateTables_Ours", "BM_CreateTables_Sqlite"}});
+    for (int each : {0, 1})
+        for (int n : orx::bench::kSizes) {
+            std::string const arg = "/tables:" + std::to_string(n) + "/each:" + std::to_string(each);
+            std::string const ours = "BM_CreateTables_Ours" + arg, peer = "BM_CreateTables_Sqlite" + arg;
+            std::string const title = "\n" + std::to_string(n) + " CREATE TABLE texts of 10 columns, on disk, " +
+                                      (each ? "each committed" : "one commit") + " (median ms): ours, SQLite, ours / SQLite";
+            reporter.PrintRatios(title.c_str(), {{"CREATE TABLE (goal 1.0)", ours.c_str(), peer.c_str()}});
+        }
     benchmark::Shutdown();
     return 0;
 }
