@@ -11,11 +11,12 @@
 // query (WITH) over one of the tables, filtered or not, stands in for
 // every FROM item of that table; in some the join so far stands in
 // parentheses before a later JOIN, in others a join of two stands in
-// parentheses after the first table. The generator keeps to the
-// forms whose meaning both engines share and this system runs (a
-// condition on the preserved side of a later outer step is refused here;
-// the refusal is tested on its own). Then subqueries of every kind over
-// the same tables (IN and NOT IN, EXISTS, quantified and scalar ones,
+// parentheses after the first table. An ON may hold more than its
+// equalities: terms on either side (the preserved side of an outer step
+// among them), terms over both sides that are no equality, terms over the
+// NULLs an earlier outer step added; or no equality at all, or a
+// constant. Then subqueries of every kind over the same tables (IN and NOT
+// IN, EXISTS, quantified and scalar ones,
 // correlated or not, over one table or a join, in WHERE under NOT and OR
 // and in the select list), and set operations of two or three queries,
 // ordered and limited or not; and joins over the links of each kind (a
@@ -110,6 +111,11 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
     // Its own generator, so that the joins of a seed stay those of the plain runs.
     JoinGenerator named(seed + 7777u);
     JoinGenerator nested(seed + 9191u);
+    // The rest of an ON beyond its equality: a term on either side (the
+    // preserved one of an outer step too), one over both that is no
+    // equality, one over the NULLs an earlier outer step added; or an ON
+    // with no equality at all, or a constant one.
+    JoinGenerator wholeOn(seed + 4242u);
     std::string withTable;
     if (named.Chance(30)) {
         withTable = names[static_cast<std::size_t>(named.Pick(4))];
@@ -159,6 +165,25 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
         bool const first = i == 1;
         if (g.Chance(25) && (first || (inner && !laterKeepsRight))) on += " AND " + g.OnOne(aliases[0]);
         if (inner && !laterKeepsRight && g.Chance(15)) on += " AND " + earlier + ".v <= " + alias + ".v";
+        if (wholeOn.Chance(30)) {
+            std::string const other = aliases[static_cast<std::size_t>(wholeOn.Pick(i))];
+            switch (wholeOn.Pick(5)) {
+                case 0: on += " AND " + wholeOn.OnOne(other); break;
+                case 1: on += " AND " + other + ".v <= " + alias + ".v"; break;
+                case 2: on += " AND COALESCE(" + other + ".k, 0) < " + alias + ".v + 1"; break;
+                case 3: on += " AND (" + wholeOn.OnOne(alias) + " OR " + wholeOn.OnOne(other) + ")"; break;
+                default: on += " AND " + other + ".id + " + alias + ".id > 3"; break;
+            }
+        } else if (wholeOn.Chance(8)) {
+            // ("{r}.id < 0" stands for a constant false ON, which before a
+            // later RIGHT or FULL step makes SQLite 3.40 lose the rows that
+            // step preserves.)
+            static char const* const alone[] = {"{l}.v < {r}.k", "{l}.k <> {r}.v", "1 = 1", "{r}.id < 0",
+                                                "{r}.s IS NULL", "COALESCE({l}.v, {r}.v) > 2"};
+            on = alone[wholeOn.Pick(6)];
+            for (std::size_t at; (at = on.find("{l}")) != std::string::npos;) on.replace(at, 3, earlier);
+            for (std::size_t at; (at = on.find("{r}")) != std::string::npos;) on.replace(at, 3, alias);
+        }
         from += " ON " + on;
     }
     int const conditions = g.Pick(3);
@@ -167,7 +192,8 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
 }
 
 TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
-    constexpr int kRounds = 8;
+    // More rounds (tables and queries of further seeds) with ZK_DIFFERENTIAL_SEEDS.
+    int const kRounds = DifferentialSeeds(8);
     constexpr int kQueriesPerRound = 50;
     int failures = 0;
     for (int round = 0; round < kRounds; ++round) {

@@ -532,6 +532,12 @@ TEST_F(QueryJoin, OuterStepsJudgeTheirWholeOn) {
             Compare const mode = text.find("ORDER BY") != std::string::npos ? Compare::kOrdered : Compare::kMultiset;
             EXPECT_EQ(DiffersAsText(text, nullptr, mode), "") << text << (reopened ? " (reopened)" : "");
         }
+        // A constant false ON before a FULL step: SQLite 3.40 loses the rows
+        // that step preserves, so its side says false by a column.
+        EXPECT_EQ(DiffersAsText("SELECT a.id, b.id, c.id FROM a LEFT JOIN b ON 1 = 0 FULL JOIN c ON b.id = c.bk",
+                                "SELECT a.id, b.id, c.id FROM a LEFT JOIN b ON b.id < 0 FULL JOIN c ON b.id = c.bk",
+                                Compare::kMultiset),
+                  "");
         Reopen();
     }
 }
