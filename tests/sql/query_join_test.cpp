@@ -542,6 +542,38 @@ TEST_F(QueryJoin, OuterStepsJudgeTheirWholeOn) {
     }
 }
 
+// A join in parentheses on the right of one table, joined to it by USING or
+// NATURAL: the nested join's column is its first table's that has it (the
+// nested steps being INNER or LEFT), as in SQLite; a NATURAL join with no
+// column in common is every pair of rows, an outer one keeping its rows.
+// SELECT * shows every column of each table here (see the dialect
+// differences), so the cases name theirs.
+TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightTakeUsingAndNatural) {
+    std::vector<std::string> const texts = {
+        "SELECT a.id, b.id, c.id FROM a JOIN (b JOIN c ON b.id = c.bk) USING (id)",
+        "SELECT a.id, b.id, c.id FROM a LEFT JOIN (b LEFT JOIN c ON b.id = c.bk) USING (id)",
+        "SELECT a.id, b.id, c.id FROM a RIGHT JOIN (b LEFT JOIN c ON b.id = c.bk) USING (id)",
+        "SELECT a.id, b.id, c.id FROM a FULL JOIN (b JOIN c ON b.id = c.bk) USING (id)",
+        "SELECT a.id, a.v, c.z FROM a LEFT JOIN (c LEFT JOIN e ON e.x = c.z) USING (id)",
+        "SELECT id, a.v, c.z FROM a LEFT JOIN (c LEFT JOIN e USING (id)) USING (id)",
+        "SELECT a.id, c.id, e.id FROM a NATURAL JOIN (c LEFT JOIN e ON e.x = c.z)",
+        "SELECT a.id, c.id, e.id FROM a NATURAL LEFT JOIN (c JOIN e ON e.x = c.z)",
+        "SELECT a.id, b.id, c.id FROM a NATURAL JOIN (b JOIN c ON b.id = c.bk)",
+        "SELECT a.id, e.id FROM a NATURAL LEFT JOIN e",
+        "SELECT a.id, b.id, c.id, e.id FROM a LEFT JOIN (b JOIN (c LEFT JOIN e ON e.x = c.z) ON b.id = c.bk) "
+        "USING (id)",
+        "SELECT a.id, b.id, c.id FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) USING (id) WHERE c.z IS NULL",
+        "SELECT a.id, b.id, c.id, COALESCE(c.z, a.v) FROM a LEFT JOIN (b LEFT JOIN c ON b.id = c.bk AND c.z > 3) "
+        "ON a.id = b.ak AND a.v < 6",
+        "SELECT a.id, b.id, c.id FROM a RIGHT JOIN (b LEFT JOIN c ON b.id = c.bk) ON a.id = b.ak AND c.z IS NULL",
+    };
+    for (bool reopened : {false, true}) {
+        for (std::string const& text : texts)
+            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "") << text << (reopened ? " (reopened)" : "");
+        Reopen();
+    }
+}
+
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;
@@ -569,8 +601,10 @@ TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
         // outer step on either level), or with USING or NATURAL outside.
         {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN e ON e.x = c.id) ON c.bk = b.id", 0xA000},
         {"SELECT a.id FROM (a JOIN b ON a.id = b.ak) JOIN (c LEFT JOIN e ON e.x = c.id) ON c.bk = b.id", 0xA000},
-        {"SELECT a.id FROM a JOIN (b JOIN c ON b.id = c.bk) USING (id)", 0xA000},
-        {"SELECT a.id FROM a NATURAL JOIN (b JOIN c ON b.id = c.bk)", 0xA000},
+        // USING or NATURAL outside a nested join with a RIGHT or FULL step:
+        // its column would be the right side's.
+        {"SELECT a.id FROM a JOIN (b RIGHT JOIN c ON b.id = c.bk) USING (id)", 0xA000},
+        {"SELECT a.id FROM a NATURAL LEFT JOIN (c FULL JOIN e ON e.x = c.z)", 0xA000},
     };
     for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
 }

@@ -65,11 +65,21 @@ smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, s
         // joins it from the other side (LEFT becomes RIGHT), the same rows;
         // SELECT * keeps the order written.
         // ON a link names both tables, whichever side each stands on.
+        // USING and NATURAL name a column of the nested join by the first of
+        // its tables that has it, which a RIGHT or FULL step inside would
+        // not give.
         auto* single = dynamic_cast<Node_Table_NonJoin*>(left.get());
         bool const onLink = spec && spec->get_Form() == Node_JoinSpec::kOnLink;
-        if (!single || natural || !(onCondition || onLink || (!spec && type == kJoin_Cross)))
+        bool const byColumns = natural || (spec && spec->get_Form() == Node_JoinSpec::kUsing);
+        bool firstGivesColumns = true;
+        for (std::uint32_t i = 1; i < count; ++i)
+            firstGivesColumns = firstGivesColumns && inner->get_Spec(i)->get_Type() != kJoin_RightOuter &&
+                                inner->get_Spec(i)->get_Type() != kJoin_FullOuter;
+        if (!single || !(onCondition || onLink || (byColumns && firstGivesColumns) || (!spec && type == kJoin_Cross)))
             throw xFeatureError(0xA000, "Such a parenthesised join on the right of JOIN");
-        if (!spec) spec = smart_ptr<Node_JoinSpec>(new Node_JoinSpec(type, Node_JoinSpec::kNothingWritten));
+        if (!spec)
+            spec = smart_ptr<Node_JoinSpec>(
+                new Node_JoinSpec(type, natural ? Node_JoinSpec::kNatural : Node_JoinSpec::kNothingWritten));
         spec->put_Type(Mirrored(type));
         std::vector<std::uint32_t> order{count};
         std::vector<std::uint32_t> const& nestedOrder = inner->get_WrittenOrder();

@@ -279,9 +279,9 @@ void Node_JoinSpec::Resolve(SqlEnvironment& env, std::uint32_t right, std::vecto
                     }
                 }
             }
-            // No column in common: every row with every row, as the standard has it.
+            // No column in common: every row with every row, as the standard
+            // has it (an outer step keeps its rows without partner).
             if (common.empty()) {
-                if (get_IsOuter()) RefuseCondition();
                 mStepType = kJoin_Cross;
                 mLeft = earlier.back();
                 return;

@@ -104,6 +104,19 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
     for (std::size_t k = 0; k < mSpecs.size(); ++k) {
         if (!mSpecs[k]) throw xZSQL_Semantic(0x55000);
         std::vector<std::uint32_t> earlier(mPositions.begin(), mPositions.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        // USING and NATURAL take a column from the first table written that
+        // has it: a nested join joined from the other side comes first here.
+        Node_JoinSpec::EForm const form = mSpecs[k]->get_Form();
+        if (!mWrittenOrder.empty() && (form == Node_JoinSpec::kUsing || form == Node_JoinSpec::kNatural)) {
+            auto rank = [&](std::uint32_t position) {
+                for (std::size_t i = 0; i < mPositions.size(); ++i)
+                    if (mPositions[i] == position)
+                        return std::find(mWrittenOrder.begin(), mWrittenOrder.end(), i) - mWrittenOrder.begin();
+                return static_cast<std::ptrdiff_t>(mWrittenOrder.size());
+            };
+            std::stable_sort(earlier.begin(), earlier.end(),
+                             [&](std::uint32_t x, std::uint32_t y) { return rank(x) < rank(y); });
+        }
         mSpecs[k]->Resolve(env, mPositions[k + 1], earlier, k == 0);
     }
     // A row an inner step filters out could come back, without partner,
