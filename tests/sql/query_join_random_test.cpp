@@ -235,11 +235,12 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
 
 // A join of two tables in parentheses on the right of the first table,
 // INNER, LEFT, RIGHT, FULL or CROSS on either level, the outer ON an
-// equality of the first table with either nested one, sometimes followed
-// by a LEFT JOIN of a fourth; SELECT * or the ids, WHERE conditions that
-// reach the NULLs either level adds.
+// equality of the first table with either nested one (and sometimes a term
+// on the preserved side or no equality beside it), or USING or NATURAL,
+// sometimes followed by a LEFT JOIN of a fourth; SELECT * or the ids, WHERE
+// conditions that reach the NULLs either level adds.
 TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
-    constexpr int kRounds = 8;
+    int const kRounds = DifferentialSeeds(8);
     constexpr int kQueriesPerRound = 40;
     int failures = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -261,15 +262,38 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             if ((inner == "JOIN" || inner == "LEFT JOIN") && g.Chance(30)) nestedOn += " AND " + g.OnOne("x3");
             std::string from = table() + " AS x1 " + outer + " (" + table() + " AS x2 " + inner + " " + table() +
                                " AS x3 ON " + nestedOn + ")";
-            if (outer != "CROSS JOIN") from += " ON " + g.Column("x1") + " = " + g.Column(g.Chance(50) ? "x2" : "x3");
+            // Its own generator, so that the plain runs' joins stay theirs:
+            // USING or NATURAL outside (the nested steps INNER or LEFT, whose
+            // first table gives the column), or more than an equality in the
+            // outer ON.
+            JoinGenerator more(seed + 3131u);
+            bool const byColumns = outer != "CROSS JOIN" && (inner == "JOIN" || inner == "LEFT JOIN") && more.Chance(30);
             std::vector<std::string> aliases = {"x1", "x2", "x3"};
+            if (byColumns && more.Chance(60)) {
+                static char const* const columns[] = {"k", "v", "k, v", "id"};
+                from += std::string(" USING (") + columns[more.Pick(4)] + ")";
+            } else if (byColumns) {
+                from.replace(from.find(outer), outer.size(), "NATURAL " + outer);
+            } else if (outer != "CROSS JOIN") {
+                from += " ON " + g.Column("x1") + " = " + g.Column(g.Chance(50) ? "x2" : "x3");
+                if (more.Chance(30)) {
+                    std::string const nested = more.Chance(50) ? "x2" : "x3";
+                    switch (more.Pick(3)) {
+                        case 0: from += " AND " + more.OnOne("x1"); break;
+                        case 1: from += " AND x1.v <= " + nested + ".v"; break;
+                        default: from += " AND COALESCE(" + nested + ".k, 0) < x1.v + 1"; break;
+                    }
+                }
+            }
             if (g.Chance(30)) {
                 from += " LEFT JOIN " + table() + " AS x4 ON " + g.Column(aliases[static_cast<std::size_t>(g.Pick(3))]) +
                         " = " + g.Column("x4");
                 aliases.push_back("x4");
             }
             std::string text = "SELECT ";
-            if (g.Chance(25)) {
+            // SELECT * over USING or NATURAL shows the shared columns twice
+            // here, once in SQLite.
+            if (g.Chance(25) && !byColumns) {
                 text += "*";
             } else {
                 for (std::size_t i = 0; i < aliases.size(); ++i) text += (i ? ", " : "") + aliases[i] + ".id";
