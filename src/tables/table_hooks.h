@@ -8,6 +8,7 @@
 
 #include "zshared/containers/smart_ptr.h"
 #include "zshared/strings/string.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 
@@ -49,5 +50,26 @@ public:
 };
 using HoldCellRunsFn = std::unique_ptr<CellRunsScope> (*)(I_ENode* tree);
 extern HoldCellRunsFn pHoldCellRuns;
+
+// A copy of a column's stored values for a walk that reads its records in
+// any order (a sorted result): each stretch of records is read from the
+// storage once, where reading cell by cell would look each one up at a
+// random place. Set by the expressions while the library loads; null
+// before, and such walks read value by value.
+class ColumnCopy {
+public:
+    virtual ~ColumnCopy() = default;
+    // Puts record id's value into `value` as the field's own read does;
+    // false, with `value` as it was, when the copy can no longer answer (a
+    // stored byte written since it was made, a failed read, its budget
+    // spent): the caller reads the field then.
+    virtual bool Read(RecID id, I_Value& value) = 0;
+    // Record id will be read soon: its copy is fetched into the processor's
+    // cache meanwhile. A hint only.
+    virtual void Prefetch(RecID /*id*/) {}
+};
+// Null when the field's values cannot be copied so.
+using MakeColumnCopyFn = std::unique_ptr<ColumnCopy> (*)(I_FieldEx* field);
+extern MakeColumnCopyFn pMakeColumnCopy;
 
 }  // namespace orx

@@ -1,5 +1,7 @@
 // A cursor its host holds while records change under it. The result reads
-// its calculated columns from copies of many records' cells at a time;
+// its calculated columns from copies of many records' cells at a time, and
+// a sorted result its columns from copies of their values (its records in
+// any order);
 // every row it shows must still be what the records hold at that moment,
 // whoever wrote them: an UPDATE statement, the host through the cursor or
 // through the table, the undo of a refused statement. Each row read is
@@ -24,6 +26,8 @@ namespace {
 // Rows enough for several chunks of the copies (1,024 records each).
 constexpr int kRows = 2600;
 constexpr char const* kQuery = "SELECT id, a * 3 + b, UPPER(s) || 'x', a, s FROM h";
+// The walks: in the records' order, and sorted (ties in b, NULLs in a).
+constexpr char const* kOrders[] = {"", " ORDER BY b DESC", " ORDER BY a, s DESC", " ORDER BY id DESC"};
 
 TableSpec Held(std::mt19937& rng) {
     TableSpec h;
@@ -68,9 +72,11 @@ TEST_F(HeldCursorWrites, EveryRowShowsWhatItsRecordHoldsThen) {
         std::mt19937 rng(seed);
         auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
         Load(Held(rng));
+        std::string const query = std::string(kQuery) + kOrders[seed % std::size(kOrders)];
         std::ostringstream done;
+        done << " " << query;
         {
-            smart_ptr<I_Cursor> cursor = db->SqlSelect(String(kQuery), kServerSide, kNoLocks, kScrollable);
+            smart_ptr<I_Cursor> cursor = db->SqlSelect(String::fromUtf8(query), kServerSide, kNoLocks, kScrollable);
             ASSERT_TRUE(cursor);
             int rows = 0;
             for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord(), ++rows) {
@@ -150,6 +156,28 @@ TEST_F(HeldCursorWrites, ARecordDeletedAheadIsReportedWhenReached) {
     ASSERT_EQ(ExecOurs("DELETE FROM h WHERE id = 12"), 0u);
     ASSERT_TRUE(cursor->NextRecord());
     EXPECT_EQ(CursorRow(*cursor)[0].i, 11);
+    std::uint32_t code = 0;
+    try {
+        cursor->NextRecord();
+    } catch (xException const& e) {
+        code = e.get_ErrorCode();
+    }
+    EXPECT_EQ(code, 0x70504u);
+}
+
+// The same in a sorted walk, whose rows are read from copies of whole
+// columns.
+TEST_F(HeldCursorWrites, ARecordDeletedAheadInASortedWalkIsReportedWhenReached) {
+    std::mt19937 rng(7);
+    Load(Held(rng));
+    smart_ptr<I_Cursor> cursor =
+        db->SqlSelect(String::fromUtf8(std::string(kQuery) + " ORDER BY id DESC"), kServerSide, kNoLocks, kScrollable);
+    ASSERT_TRUE(cursor && cursor->FirstRecord());
+    for (int i = 1; i < 10; ++i) ASSERT_TRUE(cursor->NextRecord());
+    ASSERT_EQ(CursorRow(*cursor)[0].i, kRows - 9);
+    ASSERT_EQ(ExecOurs("DELETE FROM h WHERE id = " + std::to_string(kRows - 11)), 0u);
+    ASSERT_TRUE(cursor->NextRecord());
+    EXPECT_EQ(CursorRow(*cursor)[0].i, kRows - 10);
     std::uint32_t code = 0;
     try {
         cursor->NextRecord();

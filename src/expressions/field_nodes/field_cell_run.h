@@ -60,6 +60,9 @@ public:
         return IsNull(id) ? nullptr : mCells.data() + std::size_t(id - mFirst) * mWidth;
     }
     std::uint32_t get_Width() const { return mWidth; }
+    // The run no longer adds the reads it serves to the field's count (a
+    // caller that counts its own).
+    void StopCounting() { mReads = nullptr; }
 
 private:
     static std::unique_ptr<FieldCellRun> MakeFor(I_FieldEx* field);

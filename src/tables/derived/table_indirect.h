@@ -180,6 +180,13 @@ private:
     // The original's physical record count for a step of a walk with runs:
     // read again only once a stored byte was written since the last read.
     RecID WalkPhysicalCount();
+    // Made at each first record over a dense selection in an order of its
+    // own (a sort): the copied columns are read from copies of their
+    // values (ColumnCopy), the rest of the record as usual.
+    void PrepareColumnCopies(ArraySet const& rows);
+    // Reads the current record from the column copies; false when a copy
+    // could not answer (the record is then read as usual).
+    bool ReadFromColumnCopies();
 
     void CopyValuesPrepareForInserts();
     void CopyValuesForInsert();
@@ -222,6 +229,12 @@ private:
     // tree held while its field nodes read in runs.
     std::vector<std::pair<I_FieldEx*, smart_ptr<I_ENode>>> mOwnTrees;
     std::vector<std::pair<smart_ptr<I_ENode>, std::unique_ptr<CellRunsScope>>> mCellRuns;
+    // The column copies, one a field of the record (null: read as usual),
+    // and the fields read as usual beside them.
+    std::vector<std::unique_ptr<ColumnCopy>> mColumnCopies;
+    FieldArray mUncopiedFields;
+    // The selection the copies were made for, in its order.
+    smart_ptr<ArraySet> mCopyRows;
     // WalkPhysicalCount's count and the cell-copy epoch it was read at; the
     // hold makes every write move the epoch while the count is kept.
     std::unique_ptr<cell_copies::StHeld> mWalkHeld;

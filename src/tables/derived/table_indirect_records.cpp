@@ -12,6 +12,7 @@
 namespace orx {
 
 HoldCellRunsFn pHoldCellRuns = nullptr;
+MakeColumnCopyFn pMakeColumnCopy = nullptr;
 
 // ---- record id and position ---------------------------------------------------------------
 
@@ -66,20 +67,34 @@ bool Table_Indirect::put_Position(RecID position) {
 
 // ---- walking ----------------------------------------------------------------------------------
 
+namespace {
+
+// A chunk read costs about as much as reading a few dozen records one by
+// one: runs and copies are for many records not too far apart.
+constexpr RecID kFewestForRuns = 64, kRunSpread = 32;
+
+}  // namespace
+
 void Table_Indirect::PrepareWalk() {
     mCellRuns.clear();
     mWalkHeld.reset();
+    mColumnCopies.clear();
+    mUncopiedFields.clear();
+    mCopyRows = nullptr;
     // Over a join or another result the record ids asked for are not the
     // original's own records.
-    HoldCellRunsFn const hold = pHoldCellRuns;
-    if (!hold || mIsJoin || mOwnTrees.empty() || !mSelection || !mOriginal || mOriginal->get_IsIndirectTable()) return;
+    if (mIsJoin || !mSelection || !mOriginal || mOriginal->get_IsIndirectTable()) return;
     smart_ptr<ArraySet> rows = mSelection->GetSelectionAsArraySet();
-    // A chunk read costs about as much as reading a few dozen records one
-    // by one: runs are for many records, ascending and not too far apart.
-    constexpr RecID kFewest = 64, kSpread = 32;
-    if (!rows || !rows->get_IsSorted() || rows->get_Count() < kFewest) return;
+    if (!rows || rows->get_Count() < kFewestForRuns) return;
+    if (!rows->get_IsSorted()) {
+        mCopyRows = rows;
+        PrepareColumnCopies(*rows);
+        return;
+    }
+    HoldCellRunsFn const hold = pHoldCellRuns;
+    if (!hold || mOwnTrees.empty()) return;
     RecID const count = rows->get_Count();
-    if ((rows->get_ItemAt(count) - rows->get_ItemAt(1) + 1) / kSpread > count) return;
+    if ((rows->get_ItemAt(count) - rows->get_ItemAt(1) + 1) / kRunSpread > count) return;
     for (auto const& own : mOwnTrees) {
         I_FieldEx* const column = own.first;
         // A column taken away since keeps its tree out of the walk.
@@ -89,9 +104,66 @@ void Table_Indirect::PrepareWalk() {
     }
 }
 
+void Table_Indirect::PrepareColumnCopies(ArraySet const& rows) {
+    MakeColumnCopyFn const make = pMakeColumnCopy;
+    FieldArray const* fields = mRecord ? mRecord->get_FieldsEx() : nullptr;
+    if (!make || !fields || fields->empty()) return;
+    RecID lowest = rows.get_ItemAt(1), highest = lowest;
+    for (RecID i = 2; i <= rows.get_Count(); ++i) {
+        RecID const id = rows.get_ItemAt(i);
+        lowest = std::min(lowest, id);
+        highest = std::max(highest, id);
+    }
+    if ((highest - lowest + 1) / kRunSpread > rows.get_Count()) return;
+    bool any = false;
+    for (smart_ptr<I_FieldEx> const& field : *fields) {
+        // Calculated columns evaluate their trees over the record as usual.
+        std::unique_ptr<ColumnCopy> copy = field && !field->get_IsMethod() ? make(field.get()) : nullptr;
+        if (!copy) mUncopiedFields.push_back(field);
+        any = any || copy;
+        mColumnCopies.push_back(std::move(copy));
+    }
+    if (any) return;
+    mCopyRows = nullptr;
+    mColumnCopies.clear();
+    mUncopiedFields.clear();
+}
+
+bool Table_Indirect::ReadFromColumnCopies() {
+    FieldArray const* fields = mRecord->get_FieldsEx();
+    if (!fields || fields->size() != mColumnCopies.size()) {
+        mColumnCopies.clear();
+        return false;
+    }
+    RecID const id = mRecord->get_RecID();
+    // The copies of the rows a few places on are fetched while this one is
+    // read: the walk's records lie at random places of the copies.
+    constexpr RecID kAhead = 12;
+    RecID const position = mSelection ? mSelection->GetPosition() : 0;
+    if (mCopyRows && position != 0 && position + kAhead <= mCopyRows->get_Count()) {
+        RecID const ahead = mCopyRows->get_ItemAt(position + kAhead);
+        for (auto const& copy : mColumnCopies)
+            if (copy) copy->Prefetch(ahead);
+    }
+    for (std::size_t i = 0; i < mColumnCopies.size(); ++i) {
+        ColumnCopy* copy = mColumnCopies[i].get();
+        I_FieldEx& field = *(*fields)[i];
+        // A value put into the field since its last read is read over.
+        if (!copy) continue;
+        if (field.get_ValueMode() != kValueAccessNone) return false;
+        if (!copy->Read(id, *field.get_Value())) {
+            mColumnCopies.clear();
+            return false;
+        }
+        field.put_IsDirty(false);
+    }
+    if (!mUncopiedFields.empty()) Table::ReadRecord(&mUncopiedFields);
+    return true;
+}
+
 RecID Table_Indirect::WalkPhysicalCount() {
     // Without runs the walk is read record by record: the count is too.
-    if (mCellRuns.empty()) return get_PhysicalRecordCount();
+    if (mCellRuns.empty() && mColumnCopies.empty()) return get_PhysicalRecordCount();
     // Held before the epoch is noted, so a write after the read moves it.
     if (!mWalkHeld) {
         mWalkHeld = std::make_unique<cell_copies::StHeld>();
@@ -174,6 +246,11 @@ bool Table_Indirect::PrevRecord_ex(FieldArray const* fields) {
 void Table_Indirect::ReadRecord(FieldArray const* fields) {
     if (mOriginalKey) mOriginalKey->CheckEncryptionKey_();
     CheckRecordExistsEx(get_RecID());
+    if (!fields && !mColumnCopies.empty() && mRecord) {
+        mGone.Check();
+        CheckEncryptionKey_();
+        if (ReadFromColumnCopies()) return;
+    }
     Table::ReadRecord(fields);
 }
 

@@ -1,0 +1,148 @@
+// Copies of a column's values for a walk over records in any order.
+//
+// A sorted result reads each record of its original at a random place in
+// every column: one page-cache lookup, and for texts one page check and a
+// search, per cell. The copy reads its column a chunk of FieldCellRun at a
+// time when a record of that chunk is first asked for, and keeps every
+// chunk it read, so a walk over a dense selection reads each stored page
+// about once. A write of stored bytes after the copy was made ends it (the
+// walk reads value by value from there), as does a failed read or a copy
+// past its budget.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "expressions/field_cell_run.h"
+#include "fields/field_imp.h"
+#include "fields/i_field_ex.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/files/cell_copy_epoch.h"
+#include "tables/table_hooks.h"
+#include "zshared/values/i_value.h"
+
+namespace orx {
+namespace {
+
+class FieldColumnCopy final : public ColumnCopy {
+public:
+    // Past this many bytes of copies a column reads the rest value by value.
+    static constexpr std::size_t kBudget = std::size_t(256) << 20;
+
+    FieldColumnCopy(std::unique_ptr<FieldCellRun> run, std::uint64_t* reads)
+        : mRun(std::move(run)), mReads(reads), mWidth(mRun->get_Width()), mEpoch(cell_copies::Epoch()) {
+        // The copy counts the reads it serves, not the run's chunk loads.
+        mRun->StopCounting();
+    }
+
+    bool Read(RecID id, I_Value& value) override {
+        if (mBroken || id == 0 || cell_copies::Epoch() != mEpoch) return Break();
+        std::size_t const c = (id - 1) / FieldCellRun::kChunk;
+        if (c >= mChunks.size()) mChunks.resize(c + 1);
+        if (!mChunks[c] && !Load(c)) return false;
+        Chunk const& chunk = *mChunks[c];
+        std::size_t const i = (id - 1) % FieldCellRun::kChunk;
+        if (mReads) ++*mReads;
+        bool const isNull = (chunk.nulls[i / 8] >> (i % 8)) & 1;
+        value.put_IsNull(isNull);
+        if (isNull) return true;
+        if (mWidth == 0) {
+            char16_t const* text = chunk.texts.data() + chunk.ends[i];
+            value.put_String(text, chunk.texts.data() + chunk.ends[i + 1]);
+            return true;
+        }
+        char const* cell = chunk.cells.data() + i * mWidth;
+        switch (mWidth) {
+            case 4: std::memcpy(value.begin(), cell, 4); break;
+            case 8: std::memcpy(value.begin(), cell, 8); break;
+            default: std::memcpy(value.begin(), cell, mWidth);
+        }
+        return true;
+    }
+
+    void Prefetch(RecID id) override {
+        std::size_t const c = (id - 1) / FieldCellRun::kChunk;
+        if (id == 0 || c >= mChunks.size() || !mChunks[c]) return;
+        Chunk const& chunk = *mChunks[c];
+        std::size_t const i = (id - 1) % FieldCellRun::kChunk;
+        __builtin_prefetch(chunk.nulls.data() + i / 8);
+        if (mWidth == 0) {
+            __builtin_prefetch(chunk.ends.data() + i);
+            __builtin_prefetch(chunk.texts.data() + chunk.ends[i]);
+        } else {
+            __builtin_prefetch(chunk.cells.data() + i * mWidth);
+        }
+    }
+
+private:
+    struct Chunk {
+        std::vector<char> cells;             // plain cells, kChunk of mWidth bytes
+        std::u16string texts;                // texts, one after another
+        std::vector<std::uint32_t> ends;     // texts: record i's text is [ends[i], ends[i + 1])
+        std::vector<unsigned char> nulls;    // a bit a record
+    };
+
+    bool Break() {
+        mBroken = true;
+        mChunks.clear();
+        return false;
+    }
+
+    bool Load(std::size_t c) {
+        if (mBytes >= kBudget) return Break();
+        auto chunk = std::make_unique<Chunk>();
+        RecID const first = static_cast<RecID>(c * FieldCellRun::kChunk + 1);
+        chunk->nulls.assign(FieldCellRun::kChunk / 8, 0);
+        try {
+            if (mWidth == 0) {
+                chunk->ends.reserve(FieldCellRun::kChunk + 1);
+                chunk->ends.push_back(0);
+                for (RecID k = 0; k < FieldCellRun::kChunk; ++k) {
+                    std::u16string_view text;
+                    if (mRun->ReadText(first + k, text)) chunk->nulls[k / 8] |= static_cast<unsigned char>(1u << (k % 8));
+                    chunk->texts.append(text);
+                    chunk->ends.push_back(static_cast<std::uint32_t>(chunk->texts.size()));
+                }
+            } else {
+                chunk->cells.resize(std::size_t(FieldCellRun::kChunk) * mWidth);
+                for (RecID k = 0; k < FieldCellRun::kChunk; ++k) {
+                    if (char const* cell = mRun->Cell(first + k))
+                        std::memcpy(chunk->cells.data() + std::size_t(k) * mWidth, cell, mWidth);
+                    else
+                        chunk->nulls[k / 8] |= static_cast<unsigned char>(1u << (k % 8));
+                }
+            }
+        } catch (xException const&) {
+            // The field's own read meets the fault again and answers it.
+            return Break();
+        }
+        // A write while the chunk was read leaves it unsure.
+        if (cell_copies::Epoch() != mEpoch) return Break();
+        mBytes += chunk->cells.size() + chunk->texts.size() * sizeof(char16_t) + chunk->ends.size() * 4 + chunk->nulls.size();
+        mChunks[c] = std::move(chunk);
+        return true;
+    }
+
+    cell_copies::StHeld mHeld;
+    std::unique_ptr<FieldCellRun> mRun;
+    std::uint64_t* mReads;
+    std::uint32_t mWidth;  // 0: texts
+    std::uint64_t mEpoch;
+    std::vector<std::unique_ptr<Chunk>> mChunks;
+    std::size_t mBytes = 0;
+    bool mBroken = false;
+};
+
+std::unique_ptr<ColumnCopy> MakeFieldColumnCopy(I_FieldEx* field) {
+    std::unique_ptr<FieldCellRun> run = FieldCellRun::Make(field);
+    if (!run) return nullptr;
+    auto* counted = dynamic_cast<Field_Imp*>(field);
+    return std::make_unique<FieldColumnCopy>(std::move(run), counted ? &counted->ReadCounter_() : nullptr);
+}
+
+struct ColumnCopyHookInstaller {
+    ColumnCopyHookInstaller() { pMakeColumnCopy = MakeFieldColumnCopy; }
+} const gColumnCopyHookInstaller;
+
+}  // namespace
+}  // namespace orx
