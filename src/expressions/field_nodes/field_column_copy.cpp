@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "expressions/field_cell_run.h"
+#include "expressions/field_nodes/field_cell_run.h"
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
