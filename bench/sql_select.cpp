@@ -1,6 +1,6 @@
 // SELECT over one table through SQL text, beside SQLite on the same data:
 // 1,000,000 records of t(id LONG indexed, a LONG, b LONG, c DOUBLE,
-// s VARCHAR(16)), in memory and on disk, both engines with prepared
+// s VARCHAR(16), g LONG), in memory and on disk, both engines with prepared
 // statements and every result read to its end through the cursor (ours)
 // or sqlite3_step (SQLite):
 // - a point query by the indexed id, prepared and run each time (ours also
@@ -8,7 +8,11 @@
 // - the same prepared once and run 10^5 times with other ids;
 // - a filtered scan returning 1 % of the rows (b < 10, b unindexed);
 // - ORDER BY c LIMIT 100 over all rows;
-// - SELECT a * b + c FROM t and SELECT UPPER(s) || 'x' FROM t.
+// - SELECT a * b + c FROM t and SELECT UPPER(s) || 'x' FROM t;
+// - GROUP BY into 1,000 groups (a) and into 10^5 groups (g) with COUNT,
+//   SUM and AVG;
+// - ORDER BY c LIMIT 10 (c unindexed), a top 10 over every row;
+// - an unindexed range of b with COUNT and SUM.
 // The ratios ours / SQLite are printed at the end, and ours / DuckDB (in
 // memory, bench/peers/sql_select.mjs in node) where node and its package are
 // there.
@@ -27,6 +31,7 @@
 #include "bench_sqlite.h"
 #include "bench_sql_walk.h"
 #include "database/i_database.h"
+#include "sql/aggregates/hash_aggregate.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_database.h"
@@ -45,7 +50,7 @@ constexpr int kPreparedRuns = 100'000;
 constexpr std::uint32_t kCacheBytes = 256u << 20;
 
 // Record i (from 0): id = i + 1, a = i % 1000, b = a permutation of i % 1000,
-// c = (i * 7919 % 10007) / 8.0, s = 8 to 16 letters of i.
+// c = (i * 7919 % 10007) / 8.0, s = 8 to 16 letters of i, g = i * 7919 % 10^5.
 struct Data {
     std::vector<int> b;
     Data() {
@@ -59,6 +64,7 @@ struct Data {
         for (int k = 0, v = i; k < 8 + i % 9; ++k, v = v / 3 + k) s += static_cast<char>('a' + v % 26);
         return s;
     }
+    static int G(int i) { return static_cast<int>((static_cast<long long>(i) * 7919) % 100000); }
 };
 
 Data const& TheData() {
@@ -85,6 +91,7 @@ struct Ours {
         smart_ptr<PropertyContainer> props(new PropertyContainer);
         props->Add(new Prop_MaxLen(16));
         I_FieldEx* s = t->CreateField(String("s"), kTypeVarChar, 0, smart_ptr<I_PropertyContainer>(props.get())).get();
+        I_FieldEx* g = t->CreateField(String("g"), kTypeLong, 0, nullptr).get();
         Data const& data = TheData();
         for (int i = 0; i < kRows; ++i) {
             id->get_Value(kValueAccessNew)->put_Long(i + 1);
@@ -92,6 +99,7 @@ struct Ours {
             b->get_Value(kValueAccessNew)->put_Long(data.b[static_cast<std::size_t>(i)]);
             c->get_Value(kValueAccessNew)->put_Double(Data::C(i));
             s->get_Value(kValueAccessNew)->put_String(String::fromUtf8(Data::S(i)));
+            g->get_Value(kValueAccessNew)->put_Long(Data::G(i));
             t->AddRecord();
         }
         if (disk) base->Flush();
@@ -107,10 +115,10 @@ struct Peer : SqlitePeer {
     explicit Peer(bool disk) : SqlitePeer(disk ? "sql_select_peer.sqlite" : "") {
         Exec("PRAGMA synchronous = OFF");
         Exec("PRAGMA cache_size = -262144");
-        Exec("CREATE TABLE t(id INTEGER, a INTEGER, b INTEGER, c REAL, s TEXT)");
+        Exec("CREATE TABLE t(id INTEGER, a INTEGER, b INTEGER, c REAL, s TEXT, g INTEGER)");
         Exec("CREATE INDEX t_id ON t(id)");
         Exec("BEGIN");
-        sqlite3_stmt* ins = Prepare("INSERT INTO t VALUES(?, ?, ?, ?, ?)");
+        sqlite3_stmt* ins = Prepare("INSERT INTO t VALUES(?, ?, ?, ?, ?, ?)");
         Data const& data = TheData();
         for (int i = 0; i < kRows; ++i) {
             std::string s = Data::S(i);
@@ -119,6 +127,7 @@ struct Peer : SqlitePeer {
             sqlite3_bind_int(ins, 3, data.b[static_cast<std::size_t>(i)]);
             sqlite3_bind_double(ins, 4, Data::C(i));
             sqlite3_bind_text(ins, 5, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(ins, 6, Data::G(i));
             sqlite3_step(ins);
             sqlite3_reset(ins);
         }
@@ -230,6 +239,10 @@ char const* const kFilter = "SELECT id, c FROM t WHERE b < 10";
 char const* const kOrderLimit = "SELECT id, c FROM t ORDER BY c LIMIT 100";
 char const* const kArithmetic = "SELECT a * b + c FROM t";
 char const* const kUpper = "SELECT UPPER(s) || 'x' FROM t";
+char const* const kGroup1k = "SELECT a, COUNT(*), SUM(b), AVG(c) FROM t GROUP BY a";
+char const* const kGroup100k = "SELECT g, COUNT(*), SUM(b), AVG(c) FROM t GROUP BY g";
+char const* const kTop10 = "SELECT id, c FROM t ORDER BY c LIMIT 10";
+char const* const kRangeSum = "SELECT COUNT(*), SUM(c) FROM t WHERE b BETWEEN 100 AND 199";
 
 void BM_Filter_Ours(benchmark::State& s) { Ours_Query<&kFilter>(s); }
 void BM_Filter_Sqlite(benchmark::State& s) { Sqlite_Query<&kFilter>(s); }
@@ -239,6 +252,24 @@ void BM_Arithmetic_Ours(benchmark::State& s) { Ours_Query<&kArithmetic>(s); }
 void BM_Arithmetic_Sqlite(benchmark::State& s) { Sqlite_Query<&kArithmetic>(s); }
 void BM_Upper_Ours(benchmark::State& s) { Ours_Query<&kUpper>(s); }
 void BM_Upper_Sqlite(benchmark::State& s) { Sqlite_Query<&kUpper>(s); }
+// Ours on one thread: the grouping in one part.
+template <char const* const* Text>
+void Ours_QueryOneThread(benchmark::State& state) {
+    zsql::gHashAggregate_Parts = 1;
+    Ours_Query<Text>(state);
+    zsql::gHashAggregate_Parts = 0;
+}
+
+void BM_Group1k_Ours(benchmark::State& s) { Ours_Query<&kGroup1k>(s); }
+void BM_Group1k_Ours1t(benchmark::State& s) { Ours_QueryOneThread<&kGroup1k>(s); }
+void BM_Group1k_Sqlite(benchmark::State& s) { Sqlite_Query<&kGroup1k>(s); }
+void BM_Group100k_Ours(benchmark::State& s) { Ours_Query<&kGroup100k>(s); }
+void BM_Group100k_Ours1t(benchmark::State& s) { Ours_QueryOneThread<&kGroup100k>(s); }
+void BM_Group100k_Sqlite(benchmark::State& s) { Sqlite_Query<&kGroup100k>(s); }
+void BM_Top10_Ours(benchmark::State& s) { Ours_Query<&kTop10>(s); }
+void BM_Top10_Sqlite(benchmark::State& s) { Sqlite_Query<&kTop10>(s); }
+void BM_RangeSum_Ours(benchmark::State& s) { Ours_Query<&kRangeSum>(s); }
+void BM_RangeSum_Sqlite(benchmark::State& s) { Sqlite_Query<&kRangeSum>(s); }
 
 #define ZK_QUERY_BENCH(name, iterations)                                                                        \
     BENCHMARK(name)->ArgName("disk")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(iterations)  \
@@ -257,6 +288,16 @@ ZK_QUERY_BENCH(BM_Arithmetic_Ours, 3);
 ZK_QUERY_BENCH(BM_Arithmetic_Sqlite, 3);
 ZK_QUERY_BENCH(BM_Upper_Ours, 3);
 ZK_QUERY_BENCH(BM_Upper_Sqlite, 3);
+ZK_QUERY_BENCH(BM_Group1k_Ours, 5);
+ZK_QUERY_BENCH(BM_Group1k_Ours1t, 5);
+ZK_QUERY_BENCH(BM_Group1k_Sqlite, 3);
+ZK_QUERY_BENCH(BM_Group100k_Ours, 5);
+ZK_QUERY_BENCH(BM_Group100k_Ours1t, 5);
+ZK_QUERY_BENCH(BM_Group100k_Sqlite, 3);
+ZK_QUERY_BENCH(BM_Top10_Ours, 5);
+ZK_QUERY_BENCH(BM_Top10_Sqlite, 5);
+ZK_QUERY_BENCH(BM_RangeSum_Ours, 5);
+ZK_QUERY_BENCH(BM_RangeSum_Sqlite, 5);
 
 }  // namespace orx::bench
 
@@ -274,7 +315,11 @@ int main(int argc, char** argv) {
                                  key("BM_OrderLimit_Ours"),      key("BM_OrderLimit_Sqlite"),
                                  key("BM_Arithmetic_Ours"),      key("BM_Arithmetic_Sqlite"),
                                  key("BM_Upper_Ours"),           key("BM_Upper_Sqlite"),
-                                 key("BM_PointPrepareRunUnpooled_Ours")};
+                                 key("BM_PointPrepareRunUnpooled_Ours"),
+                                 key("BM_Group1k_Ours"),         key("BM_Group1k_Sqlite"),
+                                 key("BM_Group100k_Ours"),       key("BM_Group100k_Sqlite"),
+                                 key("BM_Top10_Ours"),           key("BM_Top10_Sqlite"),
+                                 key("BM_RangeSum_Ours"),        key("BM_RangeSum_Sqlite")};
         std::string const title = std::string("\nSELECT over 10^6 records ") + (where[0] == '1' ? "on disk" : "in memory") +
                                   " (median ms of the iterations): ours, SQLite, ours / SQLite";
         reporter.PrintRatios(title.c_str(),
@@ -284,7 +329,11 @@ int main(int argc, char** argv) {
                               {"filtered scan, 1 % returned (goal 0.5)", k[4].c_str(), k[5].c_str()},
                               {"ORDER BY c LIMIT 100 (goal 0.5)", k[6].c_str(), k[7].c_str()},
                               {"SELECT a * b + c (goal 0.5)", k[8].c_str(), k[9].c_str()},
-                              {"SELECT UPPER(s) || 'x' (goal 0.5)", k[10].c_str(), k[11].c_str()}});
+                              {"SELECT UPPER(s) || 'x' (goal 0.5)", k[10].c_str(), k[11].c_str()},
+                              {"GROUP BY into 1,000 groups, COUNT + SUM + AVG", k[13].c_str(), k[14].c_str()},
+                              {"GROUP BY into 10^5 groups, COUNT + SUM + AVG", k[15].c_str(), k[16].c_str()},
+                              {"ORDER BY c LIMIT 10", k[17].c_str(), k[18].c_str()},
+                              {"unindexed range, COUNT + SUM", k[19].c_str(), k[20].c_str()}});
     }
     // DuckDB in memory, on one thread and on all, beside our in-memory runs.
     unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
@@ -294,7 +343,13 @@ int main(int argc, char** argv) {
                                 {{"filtered scan, 1 % returned (goal 1.0 on all threads)", "filter", "BM_Filter_Ours/disk:0"},
                                  {"ORDER BY c LIMIT 100", "orderlimit", "BM_OrderLimit_Ours/disk:0"},
                                  {"SELECT a * b + c", "arithmetic", "BM_Arithmetic_Ours/disk:0"},
-                                 {"SELECT UPPER(s) || 'x'", "upper", "BM_Upper_Ours/disk:0"}});
+                                 {"SELECT UPPER(s) || 'x'", "upper", "BM_Upper_Ours/disk:0"},
+                                 {"GROUP BY into 1,000 groups (goal 1.0)", "group1k", "BM_Group1k_Ours/disk:0"},
+                                 {"  the same, ours on one thread", "group1k", "BM_Group1k_Ours1t/disk:0"},
+                                 {"GROUP BY into 10^5 groups (goal 1.0)", "group100k", "BM_Group100k_Ours/disk:0"},
+                                 {"  the same, ours on one thread", "group100k", "BM_Group100k_Ours1t/disk:0"},
+                                 {"ORDER BY c LIMIT 10 (goal 1.0)", "top10", "BM_Top10_Ours/disk:0"},
+                                 {"unindexed range, COUNT + SUM (goal 0.7)", "rangesum", "BM_RangeSum_Ours/disk:0"}});
     for (auto& ours : orx::bench::gOurs) ours = nullptr;
     for (auto& peer : orx::bench::gPeers) peer = nullptr;
     benchmark::Shutdown();

@@ -1,7 +1,8 @@
-// DuckDB beside the SQL SELECT benchmark: the table t(id, a, b, c, s) of
+// DuckDB beside the SQL SELECT benchmark: the table t(id, a, b, c, s, g) of
 // bench/sql_select.cpp with the same values (b from the same Mersenne
 // Twister seed), in memory, and its whole-table queries (the 1 % filter,
-// ORDER BY c LIMIT 100, a * b + c, UPPER(s) || 'x'), each prepared once and
+// ORDER BY c LIMIT 100, a * b + c, UPPER(s) || 'x', the two GROUP BYs, the
+// top 10 and the range's COUNT + SUM), each prepared once and
 // run `queries` times after two warm runs at each thread count. Every result
 // is read to its end chunk by chunk (in DuckDB's own vectors, not as node
 // values), as our cursor and sqlite3_step read theirs, both materialized and
@@ -42,7 +43,7 @@ function text(i) {
 
 const instance = await DuckDBInstance.create(':memory:');
 const con = await instance.connect();
-await con.run('CREATE TABLE t(id BIGINT, a BIGINT, b BIGINT, c DOUBLE, s VARCHAR)');
+await con.run('CREATE TABLE t(id BIGINT, a BIGINT, b BIGINT, c DOUBLE, s VARCHAR, g BIGINT)');
 const appender = await con.createAppender('t');
 const rng = mt19937(57);
 for (let i = 0; i < rows; ++i) {
@@ -51,6 +52,7 @@ for (let i = 0; i < rows; ++i) {
     appender.appendBigInt(BigInt(rng() % 1000));
     appender.appendDouble(((i * 7919) % 10007) / 8.0);
     appender.appendVarchar(text(i));
+    appender.appendBigInt(BigInt((i * 7919) % 100000));
     appender.endRow();
 }
 appender.flushSync();
@@ -60,6 +62,10 @@ const texts = {
     orderlimit: 'SELECT id, c FROM t ORDER BY c LIMIT 100',
     arithmetic: 'SELECT a * b + c FROM t',
     upper: "SELECT UPPER(s) || 'x' FROM t",
+    group1k: 'SELECT a, COUNT(*), SUM(b), AVG(c) FROM t GROUP BY a',
+    group100k: 'SELECT g, COUNT(*), SUM(b), AVG(c) FROM t GROUP BY g',
+    top10: 'SELECT id, c FROM t ORDER BY c LIMIT 10',
+    rangesum: 'SELECT COUNT(*), SUM(c) FROM t WHERE b BETWEEN 100 AND 199',
 };
 for (const threads of threadCounts) {
     await con.run(`SET threads = ${threads}`);

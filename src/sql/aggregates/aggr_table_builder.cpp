@@ -17,6 +17,9 @@
 #include "tables/i_table_ex.h"
 #include "sql/aggregates/enode_func_agr.h"
 #include "sql/aggregates/enode_func_count.h"
+#include "sql/aggregates/enode_func_min_max.h"
+#include "sql/aggregates/enode_func_sum_avg.h"
+#include "sql/aggregates/hash_aggregate.h"
 #include "sql/query/material_table.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
@@ -331,6 +334,11 @@ void AggrTableBuilder::SortIntoGroups(ArraySet const& records) {
 }
 
 void AggrTableBuilder::ReadNumbersAhead(ArraySet const& records) {
+    for (auto const& [agr, numbers] : ReadArgumentNumbers(records)) agr->put_Numbers(numbers);
+}
+
+std::vector<std::pair<ENode_Func_Agr*, std::shared_ptr<ArgumentNumbers const>>> AggrTableBuilder::ReadArgumentNumbers(
+    ArraySet const& records) {
     std::uint32_t const n = records.get_Count();
     std::vector<std::pair<ENode_Func_Agr*, std::shared_ptr<ArgumentNumbers const>>> read;
     for (ENode_Func_Agr* agr : mAggregates) {
@@ -383,9 +391,139 @@ void AggrTableBuilder::ReadNumbersAhead(ArraySet const& records) {
             }
             numbers = std::move(made);
         }
-        agr->put_Numbers(numbers);
         read.emplace_back(agr, numbers);
     }
+    return read;
+}
+
+namespace {
+
+// The hash aggregate's kind for a column that is a plain aggregate of
+// numbers read ahead, with the target field type its value takes; false
+// for any other column.
+bool HashKindOf(I_ENode& column, HashAggregate::Kind& kind, std::uint32_t& targetType) {
+    ENode_Func_Agr* agr = AsAggregate(&column);
+    if (!agr || agr != &column || agr->get_Distinct() || agr->get_OrderBy()) return false;
+    if (dynamic_cast<ENode_Func_CountStar*>(agr)) {
+        kind = HashAggregate::kCountStar;
+        targetType = kTypeULong;
+        return true;
+    }
+    bool integer = false;
+    if (agr->get_ChildCount() != 1 || !agr->get_NumbersMayBeReadAhead(integer)) return false;
+    if (dynamic_cast<ENode_Func_Count*>(agr)) {
+        kind = HashAggregate::kCount;
+        targetType = kTypeULong;
+        return true;
+    }
+    if (auto* sum = dynamic_cast<ENode_Func_SumBase*>(agr)) {
+        ESumKind const sumKind = sum->get_SumKind();
+        if (sumKind != (integer ? ESumKind::kSigned : ESumKind::kReal)) return false;
+        bool const avg = dynamic_cast<ENode_Func_Avg*>(agr) != nullptr;
+        if (!avg && !dynamic_cast<ENode_Func_Sum*>(agr)) return false;
+        kind = avg ? (integer ? HashAggregate::kAvgInteger : HashAggregate::kAvgReal)
+                   : (integer ? HashAggregate::kSumInteger : HashAggregate::kSumReal);
+        targetType = avg || !integer ? kTypeDouble : kTypeLLong;
+        return true;
+    }
+    if (auto* extreme = dynamic_cast<ENode_Func_MinMax*>(agr)) {
+        bool const max = extreme->get_IsMax();
+        kind = integer ? (max ? HashAggregate::kMaxInteger : HashAggregate::kMinInteger)
+                       : (max ? HashAggregate::kMaxReal : HashAggregate::kMinReal);
+        targetType = 0;  // the argument's own
+        return true;
+    }
+    return false;
+}
+
+bool IsPlainIntegerType(std::uint32_t type) {
+    switch (type) {
+        case kTypeByte:
+        case kTypeShort:
+        case kTypeUShort:
+        case kTypeMedium:
+        case kTypeUMedium:
+        case kTypeLong:
+        case kTypeULong:
+        case kTypeLLong: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool AggrTableBuilder::BuildByHash(ArraySet const& records) {
+    if (mRollup || mKeys.size() != 1 || !mByColumns) return false;
+    I_ENode& key = *mKeys[0];
+    auto* keyField = dynamic_cast<ENode_Field*>(&key);
+    I_FieldEx* keySource = keyField ? keyField->get_Field() : nullptr;
+    if (!keySource || key.get_ResultType() != I_ENode::kInt || !IsPlainIntegerType(keySource->get_Type())) return false;
+    // Per column: the key (-1) or the hash aggregate's kind.
+    std::vector<int> kinds(mColumns.size());
+    for (std::size_t i = 0; i < mColumns.size(); ++i) {
+        I_FieldEx* field = mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1));
+        if (!field) return false;
+        if (SameValue(mColumns[i].get(), &key)) {
+            if (field->get_Type() != keySource->get_Type()) return false;
+            kinds[i] = -1;
+            continue;
+        }
+        HashAggregate::Kind kind;
+        std::uint32_t targetType = 0;
+        if (!HashKindOf(*mColumns[i], kind, targetType)) return false;
+        if (targetType != 0 && field->get_Type() != targetType) return false;
+        // MIN and MAX take their argument's type: numbers only.
+        std::uint32_t const type = field->get_Type();
+        if (targetType == 0 && !IsPlainIntegerType(type) && type != kTypeDouble && type != kTypeFloat) return false;
+        kinds[i] = kind;
+    }
+    KeyColumn keys;
+    keys.Fill(key, records);
+    if (keys.kind != KeyColumn::kInteger) return false;
+    HashAggregate groups(keys.integers, keys.nulls);
+    keys = KeyColumn();
+    mOrder.clear();
+    auto const numbers = ReadArgumentNumbers(records);
+    std::vector<HashAggregate::Results> results(mColumns.size());
+    for (std::size_t i = 0; i < mColumns.size(); ++i) {
+        if (kinds[i] < 0) continue;
+        ArgumentNumbers const* argument = nullptr;
+        for (auto const& [agr, theirs] : numbers)
+            if (agr == AsAggregate(mColumns[i].get())) argument = theirs.get();
+        auto const kind = static_cast<HashAggregate::Kind>(kinds[i]);
+        if (!argument && kind != HashAggregate::kCountStar) return false;
+        results[i] = groups.Accumulate(kind, argument);
+    }
+    std::vector<smart_ptr<I_Value>> values(mColumns.size());
+    for (std::size_t i = 0; i < mColumns.size(); ++i)
+        values[i] = mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1))->get_Value(kValueAccessNew);
+    for (std::uint32_t g = 0; g < groups.get_GroupCount(); ++g) {
+        for (std::size_t i = 0; i < mColumns.size(); ++i) {
+            I_Value& value = *values[i];
+            HashAggregate::Results const& result = results[i];
+            bool const isNull = kinds[i] < 0 ? groups.get_KeyIsNull(g) : result.nulls[g] != 0;
+            value.put_IsNull(isNull);
+            if (!isNull) {
+                if (kinds[i] < 0)
+                    value.put_LLong(groups.get_Key(g));
+                else if (!result.integers.empty())
+                    value.put_LLong(result.integers[g]);
+                else
+                    value.put_Double(result.reals[g]);
+                value.put_IsNull(false);
+            }
+            std::vector<char>& cells = mCells[i];
+            std::size_t const width = value.get_StorageSize();
+            if (isNull)
+                cells.insert(cells.end(), width, 0);
+            else
+                cells.insert(cells.end(), value.begin(), value.begin() + width);
+            mNulls[i].push_back(isNull);
+        }
+        ++mRows;
+    }
+    FinishRows();
+    return true;
 }
 
 void AggrTableBuilder::SetGroup(std::uint32_t first, std::uint32_t last) {
@@ -416,7 +554,7 @@ void AggrTableBuilder::WriteRow(std::uint32_t first, std::uint32_t last, std::si
         if (rolledUp || (id == 0 && mColumnReadsFields[i]))
             value->put_IsNull(true);
         else
-            AssignToValueOf(value.get(), *mColumns[i], id);
+            AssignToValueOf(value.get(), *mColumns[i], id, mBlobOperand[i]);
         if (!mByColumns) continue;
         // The cell holds the value's own bytes; a NULL one zero bytes.
         std::vector<char>& cells = mCells[i];
@@ -437,7 +575,9 @@ void AggrTableBuilder::WriteRow(std::uint32_t first, std::uint32_t last, std::si
 void AggrTableBuilder::StartRows() {
     mTarget.Truncate();
     mBlobColumn.assign(mColumns.size(), false);
+    mBlobOperand.assign(mColumns.size(), false);
     for (std::size_t i = 0; i < mColumns.size(); ++i) {
+        mBlobOperand[i] = IsBlobOperand(*mColumns[i]);
         I_FieldEx* field = mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1));
         std::uint32_t const type = field ? field->get_Type() : 0;
         mBlobColumn[i] = type == kTypeBLOB || type == kTypePicture;
@@ -493,6 +633,7 @@ void AggrTableBuilder::Build(smart_ptr<ArraySet> records) {
         FinishRows();
         return;
     }
+    if (BuildByHash(*records)) return;
     SortIntoGroups(*records);
     for (ENode_Func_Agr* agr : mAggregates) agr->SetSelection(mSorted);
     ReadNumbersAhead(*records);

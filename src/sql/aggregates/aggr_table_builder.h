@@ -17,6 +17,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "expressions/i_enode.h"
@@ -26,6 +28,7 @@
 namespace orx::zsql {
 
 class ENode_Func_Agr;
+struct ArgumentNumbers;
 
 class AggrTableBuilder {
 public:
@@ -58,6 +61,15 @@ private:
     // own order (a run of cells where the field allows), into the sorted
     // positions; aggregates of one argument share the numbers.
     void ReadNumbersAhead(ArraySet const& records);
+    // The numbers of every aggregate whose argument may be read ahead, in
+    // the sorted positions (the records' order while mOrder is empty).
+    std::vector<std::pair<ENode_Func_Agr*, std::shared_ptr<ArgumentNumbers const>>> ReadArgumentNumbers(
+        ArraySet const& records);
+    // One integer key, columns that are the key or COUNT, SUM, AVG, MIN or
+    // MAX of numbers (no DISTINCT, no ORDER BY inside): the rows through a
+    // hash aggregate (hash_aggregate.h), without sorting the records and
+    // without the aggregates' walks. False, nothing written, otherwise.
+    bool BuildByHash(ArraySet const& records);
     void SetGroup(std::uint32_t first, std::uint32_t last);
     // Writes one row for the positions first..last (0-based, last < first:
     // none); the columns of keys from nullFrom on are NULL.
@@ -83,6 +95,7 @@ private:
     std::vector<std::size_t> mFirstChange;
     bool mByColumns = false;
     std::vector<bool> mBlobColumn;  // a BLOB or picture column of the target
+    std::vector<bool> mBlobOperand;  // a column whose value is a BLOB operand's bytes
     std::vector<std::vector<char>> mCells;
     std::vector<std::vector<bool>> mNulls;
     std::uint32_t mRows = 0;

@@ -16,7 +16,11 @@
 namespace orx::zsql {
 
 void AssignToValueOf(I_Value* holder, I_ENode& argument, RecID id) {
-    if (IsBlobOperand(argument)) {
+    AssignToValueOf(holder, argument, id, IsBlobOperand(argument));
+}
+
+void AssignToValueOf(I_Value* holder, I_ENode& argument, RecID id, bool blob) {
+    if (blob) {
         // A BLOB's holder keeps its bytes (the field's value is a chain number).
         std::string bytes;
         if (ReadNodeBytes(argument, id, bytes))

@@ -70,6 +70,9 @@ struct ArgumentNumbers {
 
 // The argument's value at the record into the holder, NULL marked.
 void AssignToValueOf(I_Value* holder, I_ENode& argument, RecID id);
+// The same where the caller knows whether the argument is a BLOB operand
+// (IsBlobOperand): a writer of many rows asks once, not at every value.
+void AssignToValueOf(I_Value* holder, I_ENode& argument, RecID id, bool blob);
 // A nullable value that holds the node's values without cutting them
 // (texts without a length limit), made without evaluating the node.
 smart_ptr<I_Value> MakeValueHolder(I_ENode& node);

@@ -23,6 +23,7 @@ public:
     void CalculateValue() override;
     // Not when the index gives the value.
     bool get_NumbersMayBeReadAhead(bool& integer) const override;
+    bool get_IsMax() const { return mMax; }
 
 private:
     // The index of the argument field when the selection holds every record

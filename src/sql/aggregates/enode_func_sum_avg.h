@@ -20,6 +20,7 @@ public:
     ENode_Func_SumBase(smart_ptr<I_ENode> arg, bool distinct, std::uint32_t kind, String argText, char const* name);
     ENode_Func_SumBase(ENode_Func_SumBase const& other) = default;
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
+    ESumKind get_SumKind() const { return mSumKind; }
 
 protected:
     // Adds the group's values, read as T, to sum; answers how many.

@@ -1,0 +1,250 @@
+#include "sql/aggregates/hash_aggregate.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "kernel/errors/exceptions.h"
+#include "tasks/parallel_parts.h"
+
+namespace orx::zsql {
+
+std::atomic<std::size_t> gHashAggregate_Parts{0};
+
+namespace {
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+// Positions worth a part of their own: below it a worker's start costs
+// more than its share of the walk.
+constexpr std::size_t kPositionsPerPart = 1u << 17;
+
+// An open-addressing table of the distinct keys met, each with the number
+// of its first meeting.
+class KeyTable {
+public:
+    std::uint32_t Find(long long key, std::uint32_t next) {
+        if ((mUsed + 1) * 2 > mSlots.size()) Grow();
+        std::size_t const mask = mSlots.size() - 1;
+        for (std::size_t at = Hash(key) & mask;; at = (at + 1) & mask) {
+            Slot& slot = mSlots[at];
+            if (slot.group == kNone) {
+                slot = {key, next};
+                ++mUsed;
+                return next;
+            }
+            if (slot.key == key) return slot.group;
+        }
+    }
+
+private:
+    struct Slot {
+        long long key;
+        std::uint32_t group;
+    };
+    static std::size_t Hash(long long key) {
+        unsigned long long x = static_cast<unsigned long long>(key) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(x ^ (x >> 29));
+    }
+    void Grow() {
+        std::vector<Slot> old = std::move(mSlots);
+        mSlots.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{0, kNone});
+        std::size_t const mask = mSlots.size() - 1;
+        for (Slot const& slot : old) {
+            if (slot.group == kNone) continue;
+            std::size_t at = Hash(slot.key) & mask;
+            while (mSlots[at].group != kNone) at = (at + 1) & mask;
+            mSlots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> mSlots;
+    std::size_t mUsed = 0;
+};
+
+[[noreturn]] void SumOverflow() { throw xDataSQLError(0x22003, "SUM"); }
+
+}  // namespace
+
+HashAggregate::HashAggregate(std::vector<long long> const& keys, std::vector<bool> const& nulls) {
+    std::size_t const n = keys.size();
+    mGroupOf.assign(n, 0);
+    long long low = 0, high = -1;
+    bool any = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (nulls[i]) {
+            mNullGroup = true;
+            continue;
+        }
+        long long const x = keys[i];
+        if (!any || x < low) low = x;
+        if (!any || x > high) high = x;
+        any = true;
+    }
+    std::uint32_t const first = mNullGroup ? 1 : 0;
+    if (mNullGroup) mKeys.push_back(0);
+    if (!any) return;
+    unsigned long long const range = static_cast<unsigned long long>(high) - static_cast<unsigned long long>(low);
+    auto offset = [low](long long x) {
+        return static_cast<std::size_t>(static_cast<unsigned long long>(x) - static_cast<unsigned long long>(low));
+    };
+    if (range < 2ull * n + 1024 && range < (1ull << 28)) {
+        // A slot per key of the range: the groups are numbered in slot order.
+        std::vector<std::uint32_t> slotGroup(static_cast<std::size_t>(range) + 1, kNone);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!nulls[i]) slotGroup[offset(keys[i])] = 0;
+        std::uint32_t next = first;
+        for (std::size_t s = 0; s < slotGroup.size(); ++s)
+            if (slotGroup[s] != kNone) {
+                slotGroup[s] = next++;
+                mKeys.push_back(static_cast<long long>(static_cast<unsigned long long>(low) + s));
+            }
+        for (std::size_t i = 0; i < n; ++i) mGroupOf[i] = nulls[i] ? 0 : slotGroup[offset(keys[i])];
+        return;
+    }
+    // Numbered as met, then renumbered in key order.
+    KeyTable table;
+    std::vector<long long> met;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (nulls[i]) continue;
+        std::uint32_t const group = table.Find(keys[i], static_cast<std::uint32_t>(met.size()));
+        if (group == met.size()) met.push_back(keys[i]);
+        mGroupOf[i] = group;
+    }
+    std::vector<std::uint32_t> order(met.size());
+    for (std::uint32_t g = 0; g < order.size(); ++g) order[g] = g;
+    std::sort(order.begin(), order.end(), [&met](std::uint32_t a, std::uint32_t b) { return met[a] < met[b]; });
+    std::vector<std::uint32_t> rank(met.size());
+    for (std::uint32_t r = 0; r < order.size(); ++r) {
+        rank[order[r]] = first + r;
+        mKeys.push_back(met[order[r]]);
+    }
+    for (std::size_t i = 0; i < n; ++i) mGroupOf[i] = nulls[i] ? 0 : rank[mGroupOf[i]];
+}
+
+template <class T, class Step, class Finish>
+void HashAggregate::Walk(ArgumentNumbers const* numbers, std::vector<T> const* values, Step&& step,
+                         Finish&& finish) const {
+    std::size_t const n = mGroupOf.size();
+    std::size_t const groups = mKeys.size();
+    std::size_t parts = gHashAggregate_Parts.load();
+    if (parts == 0) parts = ParallelPartsFor(n, kPositionsPerPart);
+    parts = std::max<std::size_t>(1, std::min(parts, groups));
+    unsigned char const* nulls = numbers ? numbers->nulls.data() : nullptr;
+    T const* xs = values ? values->data() : nullptr;
+    std::uint32_t const* groupOf = mGroupOf.data();
+    auto walkPart = [&](std::size_t part) {
+        if (parts == 1) {
+            for (std::size_t i = 0; i < n; ++i)
+                if (!nulls || !nulls[i]) step(groupOf[i], xs ? xs[i] : T());
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                if (groupOf[i] % parts == part && (!nulls || !nulls[i])) step(groupOf[i], xs ? xs[i] : T());
+        }
+        for (std::size_t g = part; g < groups; g += parts) finish(static_cast<std::uint32_t>(g));
+    };
+    if (parts == 1)
+        walkPart(0);
+    else
+        RunParallelParts(parts, walkPart);
+}
+
+HashAggregate::Results HashAggregate::Accumulate(Kind kind, ArgumentNumbers const* numbers) const {
+    std::size_t const groups = mKeys.size();
+    Results out;
+    out.nulls.assign(groups, 1);
+    std::vector<std::uint32_t> counts(groups, 0);
+    auto noFinish = [](std::uint32_t) {};
+    switch (kind) {
+        case kCountStar:
+        case kCount:
+            out.integers.assign(groups, 0);
+            Walk<long long>(kind == kCount ? numbers : nullptr, nullptr, [&](std::uint32_t g, long long) { ++counts[g]; },
+                            [&](std::uint32_t g) {
+                                out.integers[g] = counts[g];
+                                out.nulls[g] = 0;
+                            });
+            break;
+        case kSumInteger:
+            out.integers.assign(groups, 0);
+            Walk<long long>(
+                numbers, &numbers->integers,
+                [&](std::uint32_t g, long long x) {
+                    if (__builtin_add_overflow(out.integers[g], x, &out.integers[g])) SumOverflow();
+                    out.nulls[g] = 0;
+                },
+                noFinish);
+            break;
+        case kSumReal:
+            out.reals.assign(groups, 0);
+            Walk<double>(
+                numbers, &numbers->reals,
+                [&](std::uint32_t g, double x) {
+                    out.reals[g] += x;
+                    out.nulls[g] = 0;
+                },
+                noFinish);
+            break;
+        case kAvgInteger: {
+            std::vector<__int128> sums(groups, 0);
+            out.reals.assign(groups, 0);
+            Walk<long long>(
+                numbers, &numbers->integers,
+                [&](std::uint32_t g, long long x) {
+                    sums[g] += x;
+                    ++counts[g];
+                },
+                [&](std::uint32_t g) {
+                    if (counts[g] == 0) return;
+                    out.reals[g] = static_cast<double>(static_cast<long double>(sums[g]) / counts[g]);
+                    out.nulls[g] = 0;
+                });
+            break;
+        }
+        case kAvgReal: {
+            std::vector<double> sums(groups, 0);
+            out.reals.assign(groups, 0);
+            Walk<double>(
+                numbers, &numbers->reals,
+                [&](std::uint32_t g, double x) {
+                    sums[g] += x;
+                    ++counts[g];
+                },
+                [&](std::uint32_t g) {
+                    if (counts[g] == 0) return;
+                    out.reals[g] = static_cast<double>(static_cast<long double>(sums[g]) / counts[g]);
+                    out.nulls[g] = 0;
+                });
+            break;
+        }
+        case kMinInteger:
+        case kMaxInteger: {
+            bool const max = kind == kMaxInteger;
+            out.integers.assign(groups, 0);
+            Walk<long long>(
+                numbers, &numbers->integers,
+                [&](std::uint32_t g, long long x) {
+                    long long& best = out.integers[g];
+                    if (out.nulls[g] || (max ? x > best : x < best)) best = x;
+                    out.nulls[g] = 0;
+                },
+                noFinish);
+            break;
+        }
+        case kMinReal:
+        case kMaxReal: {
+            bool const max = kind == kMaxReal;
+            out.reals.assign(groups, 0);
+            Walk<double>(
+                numbers, &numbers->reals,
+                [&](std::uint32_t g, double x) {
+                    double& best = out.reals[g];
+                    if (out.nulls[g] || (max ? x > best : x < best)) best = x;
+                    out.nulls[g] = 0;
+                },
+                noFinish);
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,146 @@
+// GROUP BY of one integer key with COUNT, SUM, AVG, MIN and MAX over
+// tables whose record counts fall at and around the 1,024 records of a run
+// of cells, with NULL keys and values at the runs' edges and records
+// deleted inside a run, against SQLite and against ourselves in every
+// number of parts the grouping may split into (one, two, below and above
+// the machine's cores): the rows, their order and the overflow of an
+// integer SUM must not depend on the parts. Keys are narrow (a slot per
+// key) or wide (a table of the keys met); the databases are closed and
+// opened again between seeds, so the cells are read back from the files.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "sql/aggregates/hash_aggregate.h"
+#include "sql/sql_differential.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+// The parts the grouping runs in while it lives; back to the default after.
+struct StParts {
+    explicit StParts(std::size_t parts) { gHashAggregate_Parts = parts; }
+    ~StParts() { gHashAggregate_Parts = 0; }
+};
+
+std::vector<std::size_t> PartCounts() {
+    std::size_t const cores = std::max(1u, std::thread::hardware_concurrency());
+    return {1, 2, std::max<std::size_t>(3, cores - 1), cores * 4 + 1, 0};
+}
+
+// g(id, k, ks SHORT, v, r): k and ks the keys, v a LONG and r a DOUBLE to
+// aggregate; about one row in nine NULL in each column, and always at the
+// records around each run's edge.
+TableSpec GroupTable(unsigned seed, int rows, bool wideKeys) {
+    SeededPicks picks(seed);
+    TableSpec t{"g",
+                {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"k", kTypeLLong, 0, false, "INTEGER"},
+                 {"ks", kTypeShort, 0, false, "INTEGER"},
+                 {"v", kTypeLong, 0, false, "INTEGER"},
+                 {"r", kTypeDouble, 0, false, "REAL"}},
+                {}};
+    int const groups = 1 + picks.Pick(rows / 3 + 1);
+    for (int i = 1; i <= rows; ++i) {
+        bool const edge = i % 1024 == 0 || i % 1024 == 1 || i % 1024 == 1023;
+        auto nullHere = [&] { return edge ? picks.Chance(50) : picks.Chance(11); };
+        long long key = picks.Pick(groups) - groups / 4;
+        if (wideKeys) key = key * 1'000'000'007LL + (key % 3) * (1LL << 40);
+        Row row{Cell::Int(i), nullHere() ? Cell::Null() : Cell::Int(key),
+                nullHere() ? Cell::Null() : Cell::Int(picks.Pick(200) - 100),
+                nullHere() ? Cell::Null() : Cell::Int(picks.Pick(2'000'001) - 1'000'000),
+                nullHere() ? Cell::Null() : Cell::Real((picks.Pick(100'001) - 50'000) / 16.0)};
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+class GroupedRunsDifferential : public SqlDifferential {
+protected:
+    // The same rows, in the same order, in every part count; beside SQLite
+    // as a multiset (SQLite gives its groups in an order of its own).
+    void ExpectAlikeInEveryPartCount(std::string const& text, std::string const& context) {
+        Rows first;
+        bool have = false;
+        for (std::size_t parts : PartCounts()) {
+            StParts set(parts);
+            Rows rows;
+            try {
+                rows = RunOursText(text);
+            } catch (xException const& e) {
+                ADD_FAILURE() << context << " parts " << parts << ": " << text << " failed " << std::hex
+                              << e.get_ErrorCode();
+                return;
+            }
+            if (!have) {
+                first = rows;
+                have = true;
+                EXPECT_EQ(DiffRows(rows, RunSqlite(text), Compare::kMultiset), "") << context << ": " << text;
+            } else {
+                EXPECT_EQ(DiffRows(rows, first, Compare::kOrdered), "") << context << " parts " << parts << ": " << text;
+            }
+        }
+    }
+};
+
+char const* const kQueries[] = {
+    "SELECT k, COUNT(*), COUNT(v), SUM(v), AVG(v), MIN(v), MAX(v), SUM(r), AVG(r), MIN(r), MAX(r) FROM g GROUP BY k",
+    "SELECT ks, COUNT(*), SUM(v), AVG(r) FROM g GROUP BY ks",
+    "SELECT COUNT(*), MAX(r), k FROM g WHERE v > 0 GROUP BY k",
+    "SELECT k, SUM(v) FROM g GROUP BY k HAVING COUNT(*) > 2",
+    "SELECT ks, MIN(r), MAX(v) FROM g WHERE r IS NOT NULL OR v < 0 GROUP BY ks",
+};
+
+TEST_F(GroupedRunsDifferential, GroupsAnswerAsSqliteAndAlikeInEveryPartCount) {
+    int const sizes[] = {1, 1023, 1024, 1025, 2047, 2049, 3073};
+    int const seeds = DifferentialSeeds(14);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
+        bool const wide = seed % 2 == 0;
+        Load(GroupTable(static_cast<unsigned>(seed), rows, wide));
+        // Records deleted inside the first run and at the second's start.
+        for (long long id : {7LL, 8LL, 500LL, 1025LL, 1026LL})
+            if (id <= rows) DeleteBoth("g", "id", id);
+        if (seed % 3 == 0) Reopen();
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows" +
+                                    (wide ? ", wide keys" : "");
+        for (char const* text : kQueries) ExpectAlikeInEveryPartCount(text, context);
+        // Ordered over the groups, by the key and by an aggregate.
+        std::string const ordered = "SELECT k, COUNT(*), SUM(v) FROM g GROUP BY k ORDER BY 3 DESC, 1 NULLS FIRST";
+        EXPECT_EQ(DiffersAsText(ordered, "SELECT k, COUNT(*), SUM(v) FROM g GROUP BY k ORDER BY 3 DESC, 1 NULLS FIRST",
+                                Compare::kOrdered),
+                  "")
+            << context;
+        DropBoth("g");
+    }
+}
+
+// An integer SUM that leaves the 64-bit range on the way is refused with
+// 0x22003 in every part count, also where later values would bring the
+// total back into range; a group that stays in range is unaffected.
+TEST_F(GroupedRunsDifferential, AnIntegerSumPastTheRangeIsRefusedInEveryPartCount) {
+    long long const big = 1LL << 62;
+    TableSpec t{"g",
+                {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"k", kTypeLong, 0, false, "INTEGER"},
+                 {"w", kTypeLLong, 0, false, "INTEGER"}},
+                {}};
+    for (int i = 1; i <= 3000; ++i) t.rows.push_back({Cell::Int(i), Cell::Int(i % 5), Cell::Int(i % 5 == 3 ? 1 : 0)});
+    // Group 3 adds 2^62 twice (past the range), then takes it back.
+    t.rows.push_back({Cell::Int(3001), Cell::Int(3), Cell::Int(big)});
+    t.rows.push_back({Cell::Int(3002), Cell::Int(3), Cell::Int(big)});
+    t.rows.push_back({Cell::Int(3003), Cell::Int(3), Cell::Int(-big)});
+    Load(t);
+    for (std::size_t parts : PartCounts()) {
+        StParts set(parts);
+        EXPECT_EQ(TextFails("SELECT k, SUM(w) FROM g GROUP BY k"), 0x22003u) << "parts " << parts;
+        // The AVG of the same values adds past the range without a fault.
+        EXPECT_EQ(TextFails("SELECT k, AVG(w) FROM g GROUP BY k"), 0u) << "parts " << parts;
+        EXPECT_EQ(TextFails("SELECT k, SUM(w) FROM g WHERE id < 3002 GROUP BY k"), 0u) << "parts " << parts;
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
