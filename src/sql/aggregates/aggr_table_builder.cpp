@@ -436,19 +436,8 @@ bool HashKindOf(I_ENode& column, HashAggregate::Kind& kind, std::uint32_t& targe
     return false;
 }
 
-bool IsPlainIntegerType(std::uint32_t type) {
-    switch (type) {
-        case kTypeByte:
-        case kTypeShort:
-        case kTypeUShort:
-        case kTypeMedium:
-        case kTypeUMedium:
-        case kTypeLong:
-        case kTypeULong:
-        case kTypeLLong: return true;
-        default: return false;
-    }
-}
+// Integers of 64 bits at most that read as signed numbers without loss.
+bool IsPlainIntegerType(std::uint32_t type) { return IsIntegerFieldType(type) && type != kTypeULLong; }
 
 }  // namespace
 

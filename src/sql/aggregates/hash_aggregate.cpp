@@ -147,6 +147,24 @@ void HashAggregate::Walk(ArgumentNumbers const* numbers, std::vector<T> const* v
         RunParallelParts(parts, walkPart);
 }
 
+template <class Sum, class T>
+void HashAggregate::Average(ArgumentNumbers const* numbers, std::vector<T> const& values, Results& out,
+                            std::vector<std::uint32_t>& counts) const {
+    std::vector<Sum> sums(mKeys.size(), 0);
+    out.reals.assign(mKeys.size(), 0);
+    Walk<T>(
+        numbers, &values,
+        [&](std::uint32_t g, T x) {
+            sums[g] += x;
+            ++counts[g];
+        },
+        [&](std::uint32_t g) {
+            if (counts[g] == 0) return;
+            out.reals[g] = static_cast<double>(static_cast<long double>(sums[g]) / counts[g]);
+            out.nulls[g] = 0;
+        });
+}
+
 HashAggregate::Results HashAggregate::Accumulate(Kind kind, ArgumentNumbers const* numbers) const {
     std::size_t const groups = mKeys.size();
     Results out;
@@ -183,38 +201,8 @@ HashAggregate::Results HashAggregate::Accumulate(Kind kind, ArgumentNumbers cons
                 },
                 noFinish);
             break;
-        case kAvgInteger: {
-            std::vector<__int128> sums(groups, 0);
-            out.reals.assign(groups, 0);
-            Walk<long long>(
-                numbers, &numbers->integers,
-                [&](std::uint32_t g, long long x) {
-                    sums[g] += x;
-                    ++counts[g];
-                },
-                [&](std::uint32_t g) {
-                    if (counts[g] == 0) return;
-                    out.reals[g] = static_cast<double>(static_cast<long double>(sums[g]) / counts[g]);
-                    out.nulls[g] = 0;
-                });
-            break;
-        }
-        case kAvgReal: {
-            std::vector<double> sums(groups, 0);
-            out.reals.assign(groups, 0);
-            Walk<double>(
-                numbers, &numbers->reals,
-                [&](std::uint32_t g, double x) {
-                    sums[g] += x;
-                    ++counts[g];
-                },
-                [&](std::uint32_t g) {
-                    if (counts[g] == 0) return;
-                    out.reals[g] = static_cast<double>(static_cast<long double>(sums[g]) / counts[g]);
-                    out.nulls[g] = 0;
-                });
-            break;
-        }
+        case kAvgInteger: Average<__int128, long long>(numbers, numbers->integers, out, counts); break;
+        case kAvgReal: Average<double, double>(numbers, numbers->reals, out, counts); break;
         case kMinInteger:
         case kMaxInteger: {
             bool const max = kind == kMaxInteger;

@@ -67,6 +67,10 @@ public:
 private:
     template <class T, class Step, class Finish>
     void Walk(ArgumentNumbers const* numbers, std::vector<T> const* values, Step&& step, Finish&& finish) const;
+    // AVG: the sum of a group's values in Sum, over their count.
+    template <class Sum, class T>
+    void Average(ArgumentNumbers const* numbers, std::vector<T> const& values, Results& out,
+                 std::vector<std::uint32_t>& counts) const;
 
     std::vector<std::uint32_t> mGroupOf;  // position -> group in key order
     std::vector<long long> mKeys;         // group -> key (the NULL group's 0)
