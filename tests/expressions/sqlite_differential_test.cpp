@@ -361,6 +361,28 @@ TEST_F(SqliteDifferential, ASimpleCaseWithANullMatchesNoWhen) {
     }
 }
 
+// NULL as an argument of COALESCE and NULLIF: a NULL first takes the type
+// of the others, a NULL second of NULLIF equals nothing.
+TEST_F(SqliteDifferential, NullArgumentsOfCoalesceAndNullIfAnswerAsSqlite) {
+    Sqlite sqlite;
+    struct Case {
+        smart_ptr<I_ENode> node;
+        char const* sql;
+    } const cases[] = {
+        {Node(new ENode_Func_Coalesce(ArgList(new ENode_Null, new ENode_Int(1)))), "coalesce(NULL,1)"},
+        {Node(new ENode_Func_Coalesce(ArgList(new ENode_Null, new ENode_Null, new ENode_Str("x")))),
+         "coalesce(NULL,NULL,'x')"},
+        {Node(new ENode_Func_NullIf(Node(new ENode_Null), Node(new ENode_Int(1)))), "nullif(NULL,1)"},
+        {Node(new ENode_Func_NullIf(Node(new ENode_Int(5)), Node(new ENode_Null))), "nullif(5,NULL)"},
+        {Node(new ENode_Func_NullIf(Node(new ENode_Double(2.5)), Node(new ENode_Null))), "nullif(2.5,NULL)"},
+        {Node(new ENode_Func_NullIf(Node(new ENode_Str("")), Node(new ENode_Null))), "nullif('',NULL)"},
+    };
+    for (Case const& c : cases) {
+        Answer ours = Evaluate(c.node);
+        EXPECT_TRUE(ours == sqlite.Select(c.sql)) << c.sql << ": " << Show(ours);
+    }
+}
+
 // ---- the differences the engine's rules make, one case each ----------------------------
 
 struct Difference {
@@ -392,15 +414,6 @@ TEST_F(SqliteDifferential, NamedDifferences) {
         {"CoalesceRefusesArgumentsOfAnotherType",
          [] { return Node(new ENode_Func_Coalesce(ArgList(new ENode_Int(5), new ENode_Str("x")))); }, "coalesce(5,'x')",
          Refused(), Int(5)},
-        {"CoalesceRefusesAFirstArgumentOfTypeNull",
-         [] { return Node(new ENode_Func_Coalesce(ArgList(new ENode_Null, new ENode_Int(1)))); }, "coalesce(NULL,1)",
-         Refused(), Int(1)},
-        {"NullIfRefusesAFirstArgumentOfTypeNull",
-         [] { return Node(new ENode_Func_NullIf(Node(new ENode_Null), Node(new ENode_Int(1)))); }, "nullif(NULL,1)",
-         Refused(), Null()},
-        {"NullIfIsNullWhenTheSecondIsNull",
-         [] { return Node(new ENode_Func_NullIf(Node(new ENode_Int(5)), Node(new ENode_Null))); }, "nullif(5,NULL)",
-         Null(), Int(5)},
         {"CaseRefusesThenResultsOfAnotherType",
          [] {
              smart_ptr<ENode_Func_SearchedCase> c(new ENode_Func_SearchedCase);

@@ -181,6 +181,46 @@ TEST_F(QuerySelect, ChoicesAmongNumbersTakeTheirCommonType) {
     EXPECT_EQ(TextFails("SELECT CASE WHEN a > 1 THEN a ELSE b END FROM t"), 0x9050Bu);
 }
 
+// NULL among the arguments of NULLIF, COALESCE and IN, and the forms that
+// were refused around them, answer as standard SQL and SQLite do: a NULL
+// second argument of NULLIF equals nothing (the first comes back), a NULL
+// first argument of COALESCE takes the type of the others, a NULL in an IN
+// list makes a miss unknown, NOT of a Boolean column is its negation, a
+// parenthesised DEFAULT is its value.
+TEST_F(QuerySelect, NullArgumentsAnswerAsSqlite) {
+    std::vector<TextCase> const cases = {
+        {"SELECT id, NULLIF(a, NULL), NULLIF(b, NULL), NULLIF(c, NULL), NULLIF(NULL, a) FROM t", nullptr},
+        {"SELECT id FROM t WHERE NULLIF(a, NULL) IS NULL", nullptr},
+        {"SELECT NULLIF(3, NULL), NULLIF('x', NULL), NULLIF(NULL, NULL) IS NULL", nullptr},
+        {"SELECT id, COALESCE(NULL, a), COALESCE(NULL, b, 'none'), COALESCE(NULL, NULL, c, 0) FROM t", nullptr},
+        {"SELECT COALESCE(NULL, 1), COALESCE(NULL, 'x'), COALESCE(NULL, NULL, 2.5)", nullptr},
+        {"SELECT id FROM t WHERE a IN (1, NULL)", nullptr},
+        {"SELECT id FROM t WHERE a NOT IN (1, NULL)", nullptr},
+        {"SELECT id FROM t WHERE NOT (a NOT IN (1, NULL))", nullptr},
+        {"SELECT id FROM t WHERE b NOT IN ('k', NULL, 'z') OR a IS NULL", nullptr},
+        {"SELECT id, a IN (2, NULL), a NOT IN (2, NULL) FROM t", nullptr},
+        {"SELECT CURRENT_TIMESTAMP IS NOT NULL", nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+    EXPECT_EQ(RunOursText("SELECT CURRENT_TIMESTAMP").size(), 1u);
+    EXPECT_EQ(RunOursText("SELECT CURRENT_TIMESTAMP(3), id FROM t WHERE CURRENT_TIMESTAMP IS NOT NULL").size(), 8u);
+    EXPECT_EQ(TextFails("SELECT CURRENT_TIMESTAMP(x)"), 0x71000u);
+    char const* const table = "CREATE TABLE d (id INTEGER, n INTEGER DEFAULT (7), s VARCHAR(4) DEFAULT ('ab'), f BOOLEAN)";
+    ASSERT_EQ(ExecOurs(table), 0u);
+    ASSERT_EQ(ExecSqlite(table), SQLITE_OK);
+    for (auto const& [ours, sqlite] : std::vector<std::pair<char const*, char const*>>{
+             {"INSERT INTO d (id, f) VALUES (1, TRUE), (2, FALSE), (3, NULL)", nullptr},
+             {"INSERT INTO d (id, n, f) VALUES (4, NULL, TRUE)", nullptr},
+             {"UPDATE d SET f = NOT f", nullptr},
+             {"UPDATE d SET f = NOT f WHERE id > 1", nullptr},
+             {"UPDATE d SET f = NOT (f OR id > 2)", nullptr},
+         }) {
+        SCOPED_TRACE(ours);
+        EXPECT_EQ(DiffersAsChange(ours, sqlite), "");
+        EXPECT_EQ(DiffersAsText("SELECT * FROM d", nullptr, Compare::kMultiset), "");
+    }
+}
+
 TEST_F(QuerySelect, TheRefusedFormsGiveTheirCodes) {
     struct {
         QuerySpec query;

@@ -166,23 +166,23 @@ smart_ptr<I_ENode> ENode_Func_NullIf::Preprocess(Environment* env) {
     CheckArgCount(get_ChildCount());
     mResultType = PrepareArgument(*this, 1, env)->get_ResultType();
     std::uint32_t second = PrepareArgument(*this, 2, env)->get_ResultType();
-    // A first argument of type NULL leaves no type for the second.
-    if ((mResultType == kNull && second != kNull) || !CommonResultType(mResultType, second, mCompareType))
-        ThrowBadArgument(*this, 2);
+    if (!CommonResultType(mResultType, second, mCompareType)) ThrowBadArgument(*this, 2);
     return nullptr;
 }
 
+// NULL when the first is, or when the two are equal: a NULL second is
+// equal to nothing, so the first comes back.
 bool ENode_Func_NullIf::Suppresses(RecID id) {
     if (mCompareType == kDouble) {
         double const a = Arg(1)->double_val(id);
         bool const aNull = Arg(1)->is_null();
         double const b = Arg(2)->double_val(id);
-        return aNull || Arg(2)->is_null() || a == b;
+        return aNull || (!Arg(2)->is_null() && a == b);
     }
     long long const a = Arg(1)->llong_val(id);
     bool const aNull = Arg(1)->is_null();
     long long const b = Arg(2)->llong_val(id);
-    return aNull || Arg(2)->is_null() || a == b;
+    return aNull || (!Arg(2)->is_null() && a == b);
 }
 
 // NULL when the second's bytes are the first's, as SQLite compares BLOBs.
@@ -223,7 +223,7 @@ char16_t* ENode_Func_NullIf::str_val(RecID id, char16_t* buffer, int length) {
     std::vector<char16_t> other(static_cast<std::size_t>(length > 0 ? length : 1), 0);
     Arg(2)->str_val(id, other.data(), length);
     bool equal = buffer != nullptr && length > 0 && CompareUnits(buffer, other.data()) == 0;
-    mIsNull = Arg(1)->is_null() || Arg(2)->is_null() || equal;
+    mIsNull = Arg(1)->is_null() || (!Arg(2)->is_null() && equal);
     return mIsNull ? nullptr : end;
 }
 
@@ -235,7 +235,7 @@ std::unique_ptr<String> ENode_Func_NullIf::str_val(RecID id, int limit) {
         std::unique_ptr<String> b = Arg(2)->str_val(id, limit);
         String const& left = a ? *a : String::sEmpty;
         String const& right = b ? *b : String::sEmpty;
-        mIsNull = Arg(1)->is_null() || Arg(2)->is_null() || left.compare(right) == 0;
+        mIsNull = Arg(1)->is_null() || (!Arg(2)->is_null() && left.compare(right) == 0);
     }
     if (mIsNull) return nullptr;
     return a ? std::move(a) : std::make_unique<String>();
@@ -254,11 +254,9 @@ smart_ptr<I_ENode> ENode_Func_Coalesce::Preprocess(Environment* env) {
     StExpressionWalk walk(get_NodeName());
     CheckArgCount(get_ChildCount());
     mResultType = PrepareArgument(*this, 1, env)->get_ResultType();
-    std::uint32_t const first = mResultType;
     for (std::uint32_t i = 2; i <= get_ChildCount(); ++i) {
         std::uint32_t t = PrepareArgument(*this, i, env)->get_ResultType();
-        // A first argument of type NULL leaves no type for the others.
-        if ((first == kNull && t != kNull) || !CommonResultType(mResultType, t, mResultType)) ThrowBadArgument(*this, i);
+        if (!CommonResultType(mResultType, t, mResultType)) ThrowBadArgument(*this, i);
     }
     return nullptr;
 }

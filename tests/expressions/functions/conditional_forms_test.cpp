@@ -82,7 +82,9 @@ TEST(NullIf, SuppressesEqualValuesAndChecksTheSecondType) {
     };
     double const nan = std::numeric_limits<double>::quiet_NaN();
     Case const cases[] = {
-        {Int(1), Int(1), true, ""},      {Int(1), Int(2), false, "1"},   {Int(5), Null(), true, ""},
+        {Int(1), Int(1), true, ""},      {Int(1), Int(2), false, "1"},
+        // A NULL second equals nothing: the first comes back.
+        {Int(5), Null(), false, "5"},     {Str("a"), Null(), false, "a"}, {Null(), Int(5), true, ""},
         {Node(new Probe(I_ENode::kInt, 5, true)), Int(5), true, ""},
         {Str("a"), Str("A"), false, "a"}, {Str("a"), Str("a"), true, ""},
     };
@@ -108,9 +110,6 @@ TEST(NullIf, SuppressesEqualValuesAndChecksTheSecondType) {
     EXPECT_EQ(t.code, 0x9050Bu);
     EXPECT_EQ(t.args[0], "NullIF");
     EXPECT_EQ(t.args[1], "2");
-    // A first argument of type NULL leaves no type for the second.
-    smart_ptr<ENode_Func_NullIf> nullFirst(new ENode_Func_NullIf(Null(), Int(5)));
-    EXPECT_EQ(ThrownBy([&] { nullFirst->Preprocess(nullptr); }).code, 0x9050Bu);
 }
 
 TEST(Coalesce, AnswersTheFirstNonNullOfOneType) {
@@ -128,11 +127,13 @@ TEST(Coalesce, AnswersTheFirstNonNullOfOneType) {
     });
     EXPECT_EQ(mixed.code, 0x9050Bu);
     EXPECT_EQ(mixed.args[1], "3");
-    auto nullFirst = ThrownBy([] {
-        smart_ptr<ENode_Func_Coalesce> c(new ENode_Func_Coalesce(ArgList(new ENode_Null, new ENode_Int(1))));
-        c->Preprocess(nullptr);
-    });
-    EXPECT_EQ(nullFirst.args[1], "2");
+    // A NULL first takes the type of the arguments after it.
+    smart_ptr<ENode_Func_Coalesce> nullFirst(
+        new ENode_Func_Coalesce(ArgList(new ENode_Null, new ENode_Str("x"), new ENode_Str("yz"))));
+    nullFirst->Preprocess(nullptr);
+    EXPECT_EQ(nullFirst->get_ResultType(), I_ENode::kString);
+    EXPECT_EQ(TextOf(*nullFirst), "x");
+    EXPECT_FALSE(nullFirst->is_null());
     smart_ptr<ENode_Func_Coalesce> allNull(new ENode_Func_Coalesce(ArgList(new ENode_Null, new ENode_Null)));
     allNull->Preprocess(nullptr);
     EXPECT_EQ(allNull->get_ResultType(), I_ENode::kInt);

@@ -29,6 +29,7 @@ TypeSet const& PrimaryStart() {
         tok::LITERAL_current_user, tok::LITERAL_session_user, tok::LITERAL_system_user, tok::LITERAL_value,
         tok::LITERAL_new, tok::LITERAL_old, tok::LITERAL_nullif, tok::LITERAL_coalesce, tok::LITERAL_case,
         tok::LITERAL_if, tok::LITERAL_cast, tok::LITERAL_true, tok::LITERAL_false, tok::LITERAL_unknown,
+        tok::LITERAL_current_timestamp,
         // aggregates
         tok::LITERAL_grouping, tok::LITERAL_last, tok::LITERAL_count, tok::LITERAL_group_concat, tok::LITERAL_first,
         tok::LITERAL_avg, tok::LITERAL_max, tok::LITERAL_min, tok::LITERAL_sum, tok::LITERAL_std,

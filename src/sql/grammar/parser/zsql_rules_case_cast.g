@@ -1,6 +1,7 @@
 // Rules of the expression share: CASE in its two forms, NULLIF, COALESCE,
 // IF, CAST and the "::" cast. NULL stands only where a rule names it (a
-// result, an IF value, a CAST operand): it is no expression.
+// result, an IF value, a CAST operand, an argument of NULLIF or
+// COALESCE): it is no expression.
 
 case_expression
     : case_abbreviation
@@ -8,8 +9,8 @@ case_expression
     ;
 
 case_abbreviation
-    : "nullif"^ LEFT_PAREN! expr COMMA! expr RIGHT_PAREN!
-    | "coalesce"^ LEFT_PAREN! expr ( COMMA! expr )* RIGHT_PAREN!
+    : "nullif"^ LEFT_PAREN! result COMMA! result RIGHT_PAREN!
+    | "coalesce"^ LEFT_PAREN! result ( COMMA! result )* RIGHT_PAREN!
     ;
 
 // Both forms have the root "case": a first child "when" is the searched

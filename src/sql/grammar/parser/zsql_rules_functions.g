@@ -79,8 +79,9 @@ zephrine_func
       }
     ;
 
-// The precision is checked and dropped.
+// The precision is checked and dropped. A "(" after the keyword begins
+// the precision, also where the keyword is a value.
 current_timestamp_value_function
     : "current_timestamp"
-      ( ( LEFT_PAREN UINT RIGHT_PAREN )=> LEFT_PAREN! timestamp_precision! RIGHT_PAREN! )?
+      ( options { greedy = true; } : LEFT_PAREN! timestamp_precision! RIGHT_PAREN! )?
     ;

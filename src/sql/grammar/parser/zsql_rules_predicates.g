@@ -143,17 +143,19 @@ in_predicate_part2 [antlr::RefAST left, antlr::RefAST notNode]
 
 // A list of values is tried first, so that a IN (b) and a IN ((SELECT ...))
 // are lists of one value; a query word right after "(" gives the query.
+// NULL may stand among the values (it matches nothing: a miss is unknown).
 in_predicate_value
-    : (   { LA(1) == LEFT_PAREN && IsExpressionStart(LA(2)) && Trial(kTrialInValueList, [this] {
+    : (   { LA(1) == LEFT_PAREN && (IsExpressionStart(LA(2)) || LA(2) == LITERAL_null) &&
+            Trial(kTrialInValueList, [this] {
                 match(LEFT_PAREN);
-                expr();
+                in_list_value();
                 while (LA(1) == COMMA) {
                     match(COMMA);
-                    expr();
+                    in_list_value();
                 }
                 match(RIGHT_PAREN);
             }) }?
-          LEFT_PAREN! expr ( COMMA! expr )* RIGHT_PAREN!
+          LEFT_PAREN! in_list_value ( COMMA! in_list_value )* RIGHT_PAREN!
           // A list of rows, (a, b) IN ((1, 2), (3, 4)): each a ROW_VALUE_EXPR.
       |   { LA(1) == LEFT_PAREN && (LA(2) == LEFT_PAREN || LA(2) == LITERAL_row) && Trial(kTrialInRowList, [this] {
                 match(LEFT_PAREN);
@@ -168,6 +170,11 @@ in_predicate_value
       |   { LA(1) == LEFT_PAREN && IsQueryStart(LA(2)) }? subquery
       )
       { ## = #(#[IN_PREDICATE_VALUE, "IN_PREDICATE_VALUE"], ##); }
+    ;
+
+in_list_value
+    : { LA(1) == LITERAL_null && (LA(2) == COMMA || LA(2) == RIGHT_PAREN) }? "null"
+    | expr
     ;
 
 // ---- pattern matching and the special predicates

@@ -26,6 +26,7 @@ nonparenthesized_value_expression_primary
     | case_expression
     | if_expression
     | cast_specification
+    | current_timestamp_value_function
     | column_reference
     ;
 

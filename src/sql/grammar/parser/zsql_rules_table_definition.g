@@ -80,9 +80,11 @@ default_clause
     : "default"^ default_option
     ;
 
-// One literal, keyword, array or method: no expression.
+// One literal, keyword, array or method: no expression. Parentheses
+// around it change nothing.
 default_option
-    : zephrine_method
+    : LEFT_PAREN! default_option RIGHT_PAREN!
+    | zephrine_method
     | "true" | "false" | "unknown" | "user" | "current_user" | "session_user" | "system_user" | "null"
     | ( "array" LEFT_BRACKET RIGHT_BRACKET )=> "array" LEFT_BRACKET! RIGHT_BRACKET!
     | array_value_constructor_by_enumeration

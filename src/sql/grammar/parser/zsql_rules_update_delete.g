@@ -22,10 +22,12 @@ update_target
     : column_name ( LEFT_BRACKET expr RIGHT_BRACKET! )?
     ;
 
+// A condition is a value too (SET b = NOT b, SET b = a > 1).
 update_source
     : "default"
     | "null"
     | "values" LEFT_PAREN! column_name RIGHT_PAREN!
     | ( "value" LEFT_PAREN )=> "value" LEFT_PAREN! column_name RIGHT_PAREN!
+    | { LA(1) == LITERAL_not || ValueGoesOnAsCondition() }? boolean_value_expression
     | expr
     ;

@@ -6,9 +6,9 @@
 
 case_expression returns [ENodeRef r]
 { ENodeRef a; ENodeRef b; ExprListRef items = make_enode_list(); }
-    : #("nullif" a=expr[SelectListRef(), XNodeRef()] b=expr[SelectListRef(), XNodeRef()])
+    : #("nullif" a=result b=result)
       { r = make_enode_func_nullif(smart_ptr<I_ENode>(a), smart_ptr<I_ENode>(b)); }
-    | #("coalesce" ( a=expr[SelectListRef(), XNodeRef()] { items->AddItem(smart_ptr<I_ENode>(a)); } )* )
+    | #("coalesce" ( a=result { items->AddItem(smart_ptr<I_ENode>(a)); } )* )
       { r = make_enode_func_coalesce(items); }
     | #("case" ( r=searched_case | r=simple_case ) )
     ;

@@ -66,14 +66,16 @@ update_target returns [FieldRef r]
       }
     ;
 
-// DEFAULT, NULL, VALUES (column) or VALUE (column), or an expression.
+// DEFAULT, NULL, VALUES (column) or VALUE (column), an expression or a
+// condition.
 update_source returns [ENodeRef r]
-{ std::string name; }
+{ std::string name; PredRef p; }
     : "default" { r = AsENode(make_enode_default()); }
     | "null" { r = make_enode_null(); }
     | "values" name=identifier_text { r = AsENode(make_data_provider_field(String::fromUtf8(name))); }
     | "value" name=identifier_text { r = AsENode(make_data_provider_field(String::fromUtf8(name))); }
     | r=expr[SelectListRef(), XNodeRef()]
+    | p=boolean_value_expression { r = AsENode(smart_ptr<I_ENode>(p)); }
     ;
 
 update_statement_searched returns [SqlNodeRef r]

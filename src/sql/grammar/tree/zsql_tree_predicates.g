@@ -141,7 +141,9 @@ in_predicate returns [PredRef r]
         #(IN_PREDICATE_VALUE
           ( q=query_expression
           | ( { rows = NewRowList(); } ( { one = make_enode_list(); } row_value_expression[one] { rows->AddItem(one); } )+ )
-          | ( e=expr[SelectListRef(), XNodeRef()] { values->AddItem(smart_ptr<I_ENode>(e)); } )*
+          | ( e=expr[SelectListRef(), XNodeRef()] { values->AddItem(smart_ptr<I_ENode>(e)); }
+            | "null" { values->AddItem(smart_ptr<I_ENode>(make_enode_null())); }
+            )*
           ) ) )
       {
           r = q      ? AsPred(make_enode_pred_in_subq(row, q, negated), "IN")

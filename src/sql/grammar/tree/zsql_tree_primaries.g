@@ -24,6 +24,7 @@ value_expression_primary_body returns [ENodeRef r]
     | r=case_expression
     | r=if_expression
     | r=cast_specification
+    | r=current_timestamp_value_function
     | r=scalar_subquery
     ;
 

@@ -46,7 +46,9 @@ TEST(FunctionCallRules, EachCallBuildsItsTree) {
         {&P::expr, "left", "NoViableAlt: line 1:1: unexpected token: left"},
         {&P::current_timestamp_value_function, "CURRENT_TIMESTAMP", "\"current_timestamp\""},
         {&P::current_timestamp_value_function, "CURRENT_TIMESTAMP(6)", "\"current_timestamp\""},
-        {&P::current_timestamp_value_function, "CURRENT_TIMESTAMP(x)", "Mismatched: line 1:19: expecting UINT, found 'x'"},
+        // No precision: the keyword stands alone, and "(" is left to what
+        // follows it (a statement refuses it there).
+        {&P::current_timestamp_value_function, "CURRENT_TIMESTAMP(x)", "\"current_timestamp\" | '('"},
         {&P::expr, "f(1,)", "NoViableAlt: line 1:5: unexpected token: )"},
         {&P::expr, "POSITION('b', 'abc')", "Mismatched: line 1:13: expecting \"in\", found ','"},
         {&P::expr, "SUBSTRING('abc', 2, 1)", "Mismatched: line 1:16: expecting \"from\", found ','"},
