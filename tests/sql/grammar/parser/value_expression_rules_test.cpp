@@ -185,8 +185,8 @@ TEST(ValueExpressionRules, DecisionSetsHaveTheirSizes) {
         bool (*member)(int);
         int size;
     } const sets[] = {
-        {&IsExpressionStart, 98}, {&IsPrimaryStart, 74}, {&IsOperandContinuation, 168},
-        {&IsBooleanSecond, 197},  {&IsRowSecond, 165},
+        {&IsExpressionStart, 99}, {&IsPrimaryStart, 75}, {&IsOperandContinuation, 169},
+        {&IsBooleanSecond, 198},  {&IsRowSecond, 166},
     };
     for (Set const& s : sets) {
         int n = 0;

@@ -86,8 +86,10 @@ TEST_F(TreeExpressionTexts, NamedDifferencesFromSqlite) {
         {"UNKNOWN", "int 0"},
         // A bare NULL is no operand of the grammar (SQLite answers NULL).
         {"NULL + 1", "recognition: line 1:1: unexpected token: NULL"},
-        // NULLIF is NULL when either operand is (SQLite: the first operand).
-        {"NULLIF(5, NULLIF(1, 1))", "NULL"},
+        // A NULL second operand of NULLIF equals nothing: the first comes
+        // back, as in SQLite and the standard.
+        {"NULLIF(5, NULLIF(1, 1))", "int 5"},
+        {"NULLIF(NULLIF(1, 1), 5)", "NULL"},
         // An aggregate outside a grouping has no group to answer for (SQLite: one row of one group).
         {"COUNT(*)", "error 0x42512"},
         {"SUM(1)", "error 0x42512"},
