@@ -202,8 +202,9 @@ TEST_F(QuerySelect, NullArgumentsAnswerAsSqlite) {
         {"SELECT CURRENT_TIMESTAMP IS NOT NULL", nullptr},
     };
     ExpectTextsAnswerAsSqlite(cases);
-    EXPECT_EQ(RunOursText("SELECT CURRENT_TIMESTAMP").size(), 1u);
-    EXPECT_EQ(RunOursText("SELECT CURRENT_TIMESTAMP(3), id FROM t WHERE CURRENT_TIMESTAMP IS NOT NULL").size(), 8u);
+    // Run once: the clock moves between two runs.
+    EXPECT_EQ(RunOursListing("SELECT CURRENT_TIMESTAMP").size(), 1u);
+    EXPECT_EQ(RunOursListing("SELECT CURRENT_TIMESTAMP(3), id FROM t WHERE CURRENT_TIMESTAMP IS NOT NULL").size(), 8u);
     EXPECT_EQ(TextFails("SELECT CURRENT_TIMESTAMP(x)"), 0x71000u);
     char const* const table = "CREATE TABLE d (id INTEGER, n INTEGER DEFAULT (7), s VARCHAR(4) DEFAULT ('ab'), f BOOLEAN)";
     ASSERT_EQ(ExecOurs(table), 0u);

@@ -48,8 +48,11 @@ TEST(TableDefinitionRules, ColumnConstraintsAndDefaults) {
         {&P::column_definition, "a VARCHAR DEFAULT 'x' 'y' NOT NULL", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE BIT_AND_AGGR=TypeValue MAX_LENGTH=2044) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT (\"default\" CONST_STR=xy)) (COLUMN_CONSTRAINT \"not\")))"},
         {&P::column_definition, "a BOOLEAN DEFAULT TRUE", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE <2>=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT (\"default\" \"true\"))))"},
         {&P::column_definition, "a INT DEFAULT USER", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT (\"default\" \"user\"))))"},
-        {&P::column_definition, "a TIMESTAMP DEFAULT CURRENT_TIMESTAMP", "NoViableAlt: line 1:13: unexpected token: DEFAULT"},
-        {&P::column_definition, "a INT DEFAULT ( 1 )", "NoViableAlt: line 1:15: unexpected token: ("},
+        {&P::column_definition, "a TIMESTAMP DEFAULT CURRENT_TIMESTAMP", "NoViableAlt: line 1:21: unexpected token: CURRENT_TIMESTAMP"},
+        // Parentheses around the value change nothing.
+        {&P::column_definition, "a INT DEFAULT ( 1 )", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT (\"default\" CONST_UINT=1))))"},
+        {&P::column_definition, "a INT DEFAULT ( ( -7 ) )", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT (\"default\" CONST_NEG_UINT=7))))"},
+        {&P::column_definition, "a INT DEFAULT ( 1", "Mismatched: line 1:18: expecting ')', found ''"},
         {&P::column_definition, "a INT DEFAULT 1 + 2", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT (\"default\" CONST_UINT=1)))) | '+'"},
         {&P::column_definition, "a INT ARRAY[2] DEFAULT ARRAY[]", "(COLUMN_DEF identifier=a (ARRAY_TYPE (PREDEFINED_TYPE ALTER_TYPE=TypeValue) UINT=2) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT (\"default\" \"array\"))))"},
         {&P::column_definition, "a INT ARRAY[2] DEFAULT ARRAY[1, 2]", "(COLUMN_DEF identifier=a (ARRAY_TYPE (PREDEFINED_TYPE ALTER_TYPE=TypeValue) UINT=2) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT (\"default\" (ARRAY_VALUE (EXPR CONST_UINT=1) (EXPR CONST_UINT=2))))))"},

@@ -69,7 +69,7 @@ TEST_F(TreeCaseCastRules, OwnFormsAndRefusals) {
         {"EXPR(case({e:1}))", "recognition: <AST>: unexpected AST node: <ASTNULL>"},
         {"EXPR(case({e:1}, when({e:1}, {e:2}), CONST_UINT:3))", "recognition: <AST>: unexpected AST node: 3"},
         {"EXPR(case(when({c:1 < 2}, CONST_UINT:3)))", "recognition: <AST>: unexpected AST node: 3"},
-        {"EXPR(nullif({e:1}))", "recognition: <AST>: expecting EXPR, found '<empty tree>'"},
+        {"EXPR(nullif({e:1}))", "recognition: <AST>: unexpected AST node: <ASTNULL>"},
         {"EXPR(if, {c:1 < 2}, {e:1})", "recognition: <AST>: unexpected AST node: <ASTNULL>"},
         {"EXPR(cast({e:1}))", "recognition: <AST>: unexpected AST node: <ASTNULL>"},
         {"EXPR(cast({e:1}, PREDEFINED_TYPE))", "recognition: <AST>: expecting anything but NULL_TREE_LOOKAHEAD; got it anyway"},
