@@ -1,5 +1,7 @@
 #include "values/hash_map.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace orx {
@@ -93,14 +95,18 @@ std::uint32_t HashMap::GetHashOf(char16_t const* name, int n) const {
     return HashUnits(scratch.c_str(), n < scratch.length() ? n : scratch.length());
 }
 
-bool HashMap::BSearch(std::uint32_t hash, std::uint32_t& position) const {
-    std::uint32_t count = get_Count();
-    if (count == 0) {
-        position = 0;
-        return false;
-    }
-    std::uint32_t low = 1;
-    std::uint32_t high = count;
+// Below this many entries a new one goes straight to its sorted place: the
+// shift is short and the map needs no table of newer entries.
+constexpr std::uint32_t kSortedInsertBelow = 256;
+
+void HashMap::DisposeItems() {
+    mRecent.clear();
+    mSorted = 0;
+    ArrayOfPtrs<hash_item*>::DisposeItems();
+}
+
+std::uint32_t HashMap::LowerBound_(std::uint32_t hash) const {
+    std::uint32_t low = 1, high = mSorted + 1;
     while (low < high) {
         std::uint32_t middle = low + (high - low) / 2;
         if (get_ItemAt(middle)->mHash < hash)
@@ -108,27 +114,82 @@ bool HashMap::BSearch(std::uint32_t hash, std::uint32_t& position) const {
         else
             high = middle;
     }
-    position = get_ItemAt(high)->mHash < hash ? count + 1 : high;
-    return position <= count && get_ItemAt(position)->mHash == hash;
+    return low;
+}
+
+void HashMap::Settle_() const {
+    std::uint32_t const count = get_Count();
+    if (mSorted == count) return;
+    auto& self = const_cast<HashMap&>(*this);
+    // Newer entries first among equal hashes: the recent ones reversed (the
+    // newest first), sorted stably, and taken before the sorted ones on a tie.
+    std::vector<hash_item*> recent;
+    recent.reserve(count - mSorted);
+    for (std::uint32_t i = count; i > mSorted; --i) recent.push_back(get_ItemAt(i));
+    std::stable_sort(recent.begin(), recent.end(),
+                     [](hash_item const* a, hash_item const* b) { return a->mHash < b->mHash; });
+    std::vector<hash_item*> merged;
+    merged.reserve(count);
+    std::uint32_t i = 1;
+    for (hash_item* item : recent) {
+        while (i <= mSorted && get_ItemAt(i)->mHash < item->mHash) merged.push_back(get_ItemAt(i++));
+        merged.push_back(item);
+    }
+    while (i <= mSorted) merged.push_back(get_ItemAt(i++));
+    for (std::uint32_t k = 0; k < count; ++k) self.get_ItemAt(k + 1) = merged[k];
+    mRecent.clear();
+    mSorted = count;
+}
+
+bool HashMap::BSearch(std::uint32_t hash, std::uint32_t& position) const {
+    Settle_();
+    if (get_Count() == 0) {
+        position = 0;
+        return false;
+    }
+    position = LowerBound_(hash);
+    return position <= get_Count() && get_ItemAt(position)->mHash == hash;
 }
 
 void HashMap::Add(String const& name, void* object) {
     if (name.isEmpty()) return;
     std::uint32_t hash = GetHashOf(name.c_str(), name.length());
-    std::uint32_t position = 0;
-    BSearch(hash, position);
     auto item = std::make_unique<hash_item>(name, hash, object);
-    InsertAfterAt(item.get(), position == 0 ? 0 : position - 1);
-    item.release();
+    if (mSorted == get_Count() && mSorted < kSortedInsertBelow) {
+        // Before the entries of an equal hash: the newest comes first.
+        InsertAfterAt(item.get(), LowerBound_(hash) - 1);
+        item.release();
+        ++mSorted;
+        return;
+    }
+    std::vector<hash_item*>& same = mRecent[hash];
+    same.reserve(same.size() + 1);
+    AddItem(item.get());
+    same.push_back(item.release());
+    if (get_Count() - mSorted >= mSorted) Settle_();
 }
 
 bool HashMap::Remove(String const& name, void* object) {
     std::uint32_t hash = GetHashOf(name.c_str(), name.length());
-    std::uint32_t position = 0;
-    if (!BSearch(hash, position)) return false;
-    for (std::uint32_t i = position; i <= get_Count() && get_ItemAt(i)->mHash == hash; ++i) {
+    if (auto found = mRecent.find(hash); found != mRecent.end()) {
+        std::vector<hash_item*>& same = found->second;
+        for (auto it = same.rbegin(); it != same.rend(); ++it) {
+            if ((*it)->mObject != object) continue;
+            hash_item* item = *it;
+            same.erase(std::next(it).base());
+            if (same.empty()) mRecent.erase(found);
+            for (std::uint32_t i = get_Count(); i > mSorted; --i)
+                if (get_ItemAt(i) == item) {
+                    RemoveItemAt(i, false);
+                    break;
+                }
+            return true;
+        }
+    }
+    for (std::uint32_t i = LowerBound_(hash); i <= mSorted && get_ItemAt(i)->mHash == hash; ++i) {
         if (get_ItemAt(i)->mObject == object) {
             RemoveItemAt(i, false);
+            --mSorted;
             return true;
         }
     }
@@ -149,9 +210,11 @@ void HashMap::AddOrReplace(String const& oldName, String const& newName, void* o
 void* HashMap::Find(String const& name) const {
     if (get_Count() == 0) return nullptr;
     std::uint32_t hash = GetHashOf(name.c_str(), name.length());
-    std::uint32_t position = 0;
-    if (!BSearch(hash, position)) return nullptr;
-    for (std::uint32_t i = position; i <= get_Count() && get_ItemAt(i)->mHash == hash; ++i) {
+    // The newer entries first, the newest of them first.
+    if (auto found = mRecent.find(hash); found != mRecent.end())
+        for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
+            if (NamesMatch((*it)->mName, name)) return (*it)->mObject;
+    for (std::uint32_t i = LowerBound_(hash); i <= mSorted && get_ItemAt(i)->mHash == hash; ++i) {
         if (NamesMatch(get_ItemAt(i)->mName, name)) return get_ItemAt(i)->mObject;
     }
     return nullptr;
@@ -163,6 +226,7 @@ void* HashMap::Find(char16_t const* name, int n) const {
 }
 
 void* HashMap::FindNotUniqueItem(bool caseSensitive) const {
+    Settle_();
     for (std::uint32_t i = 1; i < get_Count(); ++i) {
         String const& a = get_ItemAt(i)->mName;
         String const& b = get_ItemAt(i + 1)->mName;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "values/array_forms.h"
 #include "zshared/strings/string.h"
@@ -29,10 +31,18 @@ public:
 
 // Owns its entries, not the objects. Entries are in ascending hash order; of
 // equal hashes the newest comes first; a name may occur more than once.
+// A large map takes new entries at its end, unsorted and looked up through
+// a table by hash, and sorts them in when they grow as many as the sorted
+// ones (or when BSearch or FindNotUniqueItem needs the whole order): adding
+// n names costs n log n, not the square of n that a sorted insert each
+// would. Find and Remove see both parts; Find only reads.
 // No lock: the owner (a database, a table, a plan pool) serialises its use.
 class HashMap : public ArrayOfPtrs<hash_item*> {
 public:
     HashMap() : ArrayOfPtrs<hash_item*>(10, kOwnItems) {}
+
+    // Deletes every entry and frees the array.
+    void DisposeItems();
 
     // Read at every hash computation; entries keep the hash they were added
     // with, so owners change it only while the map is empty or rebuild it.
@@ -55,12 +65,24 @@ public:
     std::uint32_t GetHashOf(char16_t const* name, int n) const;
     // The first 1-based position whose hash is not below `hash` (count + 1
     // when there is none); true when that entry has exactly this hash.
+    // Sorts the newer entries in first.
     bool BSearch(std::uint32_t hash, std::uint32_t& position) const;
     // The object of the first entry whose name equals its successor's.
     void* FindNotUniqueItem(bool caseSensitive) const;
 
 private:
     bool NamesMatch(String const& a, String const& b) const;
+    // The first position among the sorted entries whose hash is not below
+    // `hash` (mSorted + 1 when there is none).
+    std::uint32_t LowerBound_(std::uint32_t hash) const;
+    // Sorts the newer entries in among the sorted ones. The entries stay
+    // what they are: only their order changes.
+    void Settle_() const;
+
+    // Entries 1 to mSorted are in hash order; those after them are newer,
+    // in the order they came, and filed in mRecent by hash, oldest first.
+    mutable std::uint32_t mSorted = 0;
+    mutable std::unordered_map<std::uint32_t, std::vector<hash_item*>> mRecent;
 };
 
 }  // namespace orx

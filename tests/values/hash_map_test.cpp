@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,17 +60,92 @@ TEST(HashMap, HashOfANameFollowsTheCaseFlag) {
     EXPECT_EQ(map.GetHashOf(u"Tx", 1), 0x2134E72Eu);  // only the given length counts
 }
 
+// Small maps and large ones (whose newer entries wait unsorted until they
+// are sorted in): once BSearch has looked, the entries are in hash order.
 TEST(HashMap, EntriesStaySortedByHash) {
-    HashMap map;
-    std::mt19937 rng(7);
-    std::vector<int> objects(200);
-    for (int i = 0; i < 200; ++i) {
-        String name = String::fromUtf8("name" + std::to_string(rng() % 1000));
-        map.Add(name, &objects[i]);
+    for (int n : {200, 5000}) {
+        HashMap map;
+        std::mt19937 rng(7);
+        std::vector<int> objects(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            String name = String::fromUtf8("name" + std::to_string(rng() % 1000));
+            map.Add(name, &objects[static_cast<std::size_t>(i)]);
+        }
+        ASSERT_EQ(map.get_Count(), static_cast<std::uint32_t>(n));
+        std::uint32_t position = 0;
+        map.BSearch(0, position);
+        for (std::uint32_t i = 1; i < map.get_Count(); ++i)
+            EXPECT_LE(map.get_ItemAt(i)->mHash, map.get_ItemAt(i + 1)->mHash) << n;
     }
-    ASSERT_EQ(map.get_Count(), 200u);
-    for (std::uint32_t i = 1; i < map.get_Count(); ++i)
-        EXPECT_LE(map.get_ItemAt(i)->mHash, map.get_ItemAt(i + 1)->mHash);
+}
+
+// Seeded adds, removes, renames and finds, with names that repeat in other
+// cases and names that share a hash, against a plain list of what is filed:
+// Find answers the newest entry of that name, Remove takes the newest entry
+// of that name's hash that holds the object. Sizes below and far above the
+// one where new entries stop going straight to their place.
+TEST(HashMap, LargeMapsAnswerAsAListOfTheirEntries) {
+    struct Entry {
+        String name;
+        void* object;
+    };
+    String const names[] = {String(u"biad"), String(u"duzu")};  // one hash
+    for (unsigned seed : {1u, 2u, 3u}) {
+        for (int size : {100, 1000, 4000}) {
+            HashMap map;
+            std::vector<Entry> list;  // oldest first
+            std::vector<int> objects(64);
+            std::mt19937 rng(seed);
+            auto nameOf = [&](std::uint32_t r) {
+                if (r % 50 == 0) return names[r % 2];
+                std::string text = "f" + std::to_string(r % static_cast<std::uint32_t>(size));
+                if (r % 7 == 0) text[0] = 'F';
+                return String::fromUtf8(text);
+            };
+            auto find = [&](String const& name) -> void* {
+                for (auto it = list.rbegin(); it != list.rend(); ++it)
+                    if (it->name.caseCompare(name) == 0) return it->object;
+                return nullptr;
+            };
+            auto remove = [&](String const& name, void* object) {
+                std::uint32_t const hash = map.GetHashOf(name.c_str(), name.length());
+                for (auto it = list.rbegin(); it != list.rend(); ++it)
+                    if (it->object == object && map.GetHashOf(it->name.c_str(), it->name.length()) == hash) {
+                        list.erase(std::next(it).base());
+                        return true;
+                    }
+                return false;
+            };
+            for (int step = 0; step < 2 * size; ++step) {
+                std::uint32_t const r = rng();
+                String const name = nameOf(rng());
+                void* const object = &objects[r % objects.size()];
+                switch (r % 10) {
+                    case 0:
+                    case 1:
+                        ASSERT_EQ(map.Remove(name, object), remove(name, object)) << name.toUtf8();
+                        break;
+                    case 2: {
+                        String const to = nameOf(rng());
+                        bool const had = remove(name, object);
+                        ASSERT_EQ(map.Change(name, to, object), had);
+                        if (had) list.push_back({to, object});
+                        break;
+                    }
+                    default:
+                        map.Add(name, object);
+                        list.push_back({name, object});
+                }
+                ASSERT_EQ(map.get_Count(), list.size());
+                String const probe = nameOf(rng());
+                ASSERT_EQ(map.Find(probe), find(probe)) << "seed " << seed << ", step " << step << ": " << probe.toUtf8();
+            }
+            for (Entry const& e : list) ASSERT_EQ(map.Find(e.name), find(e.name));
+            map.DisposeItems();
+            EXPECT_EQ(map.get_Count(), 0u);
+            EXPECT_EQ(map.Find(list.empty() ? String(u"x") : list.front().name), nullptr);
+        }
+    }
 }
 
 TEST(HashMap, BSearchGivesTheLowerBound) {
