@@ -7,11 +7,15 @@
 //   figure is its script of n statements);
 // - a UNION ALL of n branches, every row read (SQLite takes 500 terms at
 //   most: its figure is VALUES of the same n rows);
-// - a select list of n items (SQLite takes 2,000 columns at most: its
-//   figure is at the smallest size).
-// Besides the time, each of ours counts the peak of the bytes allocated
-// while it runs (this binary counts what operator new hands out), so that
-// memory, as time, shows it grows with the text and not with its square.
+// - a select list of n items (SQLite takes 2,000 columns at most: both
+//   run at 60, 600 and 1,800 items, ours again at 6,000 and 60,000);
+// - a JOIN of n tables (a table of one row under n names, each joined to
+//   the first on its key; SQLite joins 64 tables at most: both at 64,
+//   ours again at 1,000 and 4,000).
+// Besides the time, each counts the peak of the bytes allocated while it
+// runs as "peak_MB" (ours: what operator new hands out, which this binary
+// counts; SQLite: its own allocator's high-water mark), so that memory, as
+// time, shows it grows with the text and not with its square.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -93,6 +97,13 @@ std::string ValuesRows(int n) {
 std::string SelectList(int n) {
     return "SELECT " + Joined(n, ",", [](int i) { return std::to_string(i % 10); });
 }
+std::string WideJoin(int n) {
+    return "SELECT COUNT(*) FROM j t0" + Joined(n - 1, "", [](int i) {
+               std::string const t = "t" + std::to_string(i + 1);
+               return " JOIN j " + t + " ON t0.id = " + t + ".id";
+           });
+}
+constexpr char kJoinTable[] = "CREATE TABLE j(id INTEGER); INSERT INTO j VALUES(1);";
 
 struct Ours {
     smart_ptr<zsql::I_SqlDatabase> db;
@@ -104,6 +115,7 @@ struct Ours {
         RemoveDatabaseFiles(path);
         base->put_Location(CreateDiskLocation(String::fromUtf8(path)));
         base->Create();
+        db->SqlExecute(String(kJoinTable));
     }
     ~Ours() {
         smart_ptr<I_Database> base = db->get_BaseDatabase();
@@ -152,25 +164,40 @@ void Ours_Select(benchmark::State& state, std::string (*make)(int)) {
     });
 }
 
+// SQLite's runs, with the peak of its allocator above what lived before
+// each as "peak_MB"; `run` answers false when SQLite refused the text.
+template <class Run>
+void SqliteMeasured(benchmark::State& state, SqlitePeer const& peer, Run run) {
+    long long peak = 0;
+    for (auto _ : state) {
+        long long const before = sqlite3_memory_used();
+        sqlite3_memory_highwater(1);
+        if (!run()) {
+            state.SkipWithError(sqlite3_errmsg(peer.db));
+            break;
+        }
+        peak = std::max(peak, sqlite3_memory_highwater(0) - before);
+    }
+    state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
+}
+
 void Sqlite_Exec(benchmark::State& state, std::string (*make)(int)) {
     SqlitePeer peer;
     std::string const text = make(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        if (peer.Exec(text) != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(peer.db));
+    SqliteMeasured(state, peer, [&] { return peer.Exec(text) == SQLITE_OK; });
 }
 
 void Sqlite_Select(benchmark::State& state, std::string (*make)(int)) {
     SqlitePeer peer;
+    peer.Exec(kJoinTable);
     std::string const text = make(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
+    SqliteMeasured(state, peer, [&] {
         sqlite3_stmt* st = peer.Prepare(text);
-        if (!st) {
-            state.SkipWithError(sqlite3_errmsg(peer.db));
-            break;
-        }
+        if (!st) return false;
         benchmark::DoNotOptimize(Walk(st));
         sqlite3_finalize(st);
-    }
+        return true;
+    });
 }
 
 void BM_Script_Ours(benchmark::State& s) { Ours_Execute(s, Script); }
@@ -180,6 +207,8 @@ void BM_UnionAll_Ours(benchmark::State& s) { Ours_Select(s, UnionAll); }
 void BM_Values_Sqlite(benchmark::State& s) { Sqlite_Select(s, ValuesRows); }
 void BM_SelectList_Ours(benchmark::State& s) { Ours_Select(s, SelectList); }
 void BM_SelectList_Sqlite(benchmark::State& s) { Sqlite_Select(s, SelectList); }
+void BM_Join_Ours(benchmark::State& s) { Ours_Select(s, WideJoin); }
+void BM_Join_Sqlite(benchmark::State& s) { Sqlite_Select(s, WideJoin); }
 
 #define ZK_WIDE_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
 
@@ -188,8 +217,10 @@ ZK_WIDE_BENCH(BM_Script_Sqlite)->Arg(600)->Arg(6000)->Arg(60000);
 ZK_WIDE_BENCH(BM_Block_Ours)->Arg(600)->Arg(6000)->Arg(60000);
 ZK_WIDE_BENCH(BM_UnionAll_Ours)->Arg(200)->Arg(2000)->Arg(20000);
 ZK_WIDE_BENCH(BM_Values_Sqlite)->Arg(200)->Arg(2000)->Arg(20000);
-ZK_WIDE_BENCH(BM_SelectList_Ours)->Arg(600)->Arg(6000)->Arg(60000);
-ZK_WIDE_BENCH(BM_SelectList_Sqlite)->Arg(600);
+ZK_WIDE_BENCH(BM_SelectList_Ours)->Arg(60)->Arg(600)->Arg(1800)->Arg(6000)->Arg(60000);
+ZK_WIDE_BENCH(BM_SelectList_Sqlite)->Arg(60)->Arg(600)->Arg(1800);
+ZK_WIDE_BENCH(BM_Join_Ours)->Arg(64)->Arg(1000)->Arg(4000);
+ZK_WIDE_BENCH(BM_Join_Sqlite)->Arg(64);
 
 }  // namespace orx::bench
 
@@ -208,7 +239,10 @@ int main(int argc, char** argv) {
                           {"UNION ALL of 200 / SQLite's VALUES", "BM_UnionAll_Ours/200", "BM_Values_Sqlite/200"},
                           {"UNION ALL of 2,000 / SQLite's VALUES", "BM_UnionAll_Ours/2000", "BM_Values_Sqlite/2000"},
                           {"UNION ALL of 20,000 / SQLite's VALUES", "BM_UnionAll_Ours/20000", "BM_Values_Sqlite/20000"},
-                          {"select list of 600 / SQLite's", "BM_SelectList_Ours/600", "BM_SelectList_Sqlite/600"}});
+                          {"select list of 60 / SQLite's", "BM_SelectList_Ours/60", "BM_SelectList_Sqlite/60"},
+                          {"select list of 600 / SQLite's", "BM_SelectList_Ours/600", "BM_SelectList_Sqlite/600"},
+                          {"select list of 1,800 / SQLite's", "BM_SelectList_Ours/1800", "BM_SelectList_Sqlite/1800"},
+                          {"JOIN of 64 tables / SQLite's", "BM_Join_Ours/64", "BM_Join_Sqlite/64"}});
     reporter.PrintRatios("\nGrowth ten times the text (median ms): the larger, the smaller, ratio (10 is linear)",
                          {{"script 6,000 / 600", "BM_Script_Ours/6000", "BM_Script_Ours/600"},
                           {"script 60,000 / 6,000", "BM_Script_Ours/60000", "BM_Script_Ours/6000"},
@@ -217,7 +251,9 @@ int main(int argc, char** argv) {
                           {"UNION ALL 2,000 / 200", "BM_UnionAll_Ours/2000", "BM_UnionAll_Ours/200"},
                           {"UNION ALL 20,000 / 2,000", "BM_UnionAll_Ours/20000", "BM_UnionAll_Ours/2000"},
                           {"select list 6,000 / 600", "BM_SelectList_Ours/6000", "BM_SelectList_Ours/600"},
-                          {"select list 60,000 / 6,000", "BM_SelectList_Ours/60000", "BM_SelectList_Ours/6000"}});
+                          {"select list 60,000 / 6,000", "BM_SelectList_Ours/60000", "BM_SelectList_Ours/6000"},
+                          {"JOIN of 1,000 / 64 tables (15.6 is linear)", "BM_Join_Ours/1000", "BM_Join_Ours/64"},
+                          {"JOIN of 4,000 / 1,000 tables (4 is linear)", "BM_Join_Ours/4000", "BM_Join_Ours/1000"}});
     orx::bench::gOurs = nullptr;
     benchmark::Shutdown();
     return 0;

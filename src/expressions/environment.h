@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "expressions/parameter_def.h"
+#include "storage/tables/table_scope.h"
 #include "values/array_forms.h"
 #include "zshared/values/i_value.h"
 #include "zshared/containers/smart_ptr.h"
@@ -26,12 +27,11 @@ class I_Collator;
 class I_DatabaseEx;
 class I_Goods;
 class I_Trigger;
-class TableOrAlias;
 
 class Environment {
 public:
     using ValueList = ArrayOfSmartPtrs<smart_ptr<I_Value>>;
-    using TableList = ArrayOfSmartPtrs<smart_ptr<TableOrAlias>>;
+    using TableList = TableScope;
     using ParameterList = ArrayOfSmartPtrs<smart_ptr<ENode_ParameterDef>>;
     using GoodsList = ArrayOfPtrs<I_Goods*>;
 

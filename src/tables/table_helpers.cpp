@@ -12,6 +12,7 @@
 #include "kernel/objects/name_checks.h"
 #include "schema/i_key_value.h"
 #include "storage/tables/table_or_alias.h"
+#include "storage/tables/table_scope.h"
 #include "tables/i_table_ex.h"
 #include "zshared/values/field_types.h"
 #include "zshared/system/property_container.h"
@@ -119,23 +120,12 @@ smart_ptr<I_TableEx> FindTableEx(std::vector<smart_ptr<I_TableEx>> const& tables
     return nullptr;
 }
 
-smart_ptr<I_TableEx> FindTableEx(std::vector<smart_ptr<TableOrAlias>> const& tables, String const& name,
-                                 std::uint32_t& position) {
+smart_ptr<I_TableEx> FindTableEx(TableScope const& tables, String const& name, std::uint32_t& position) {
     position = 0;
-    if (name.isEmpty()) return nullptr;
-    String wanted = StoredName(name);
-    bool caseSensitive = !tables.empty() && tables.front() && CaseRuleOf(tables.front()->get_Table());
-    for (std::size_t i = 0; i < tables.size(); ++i) {
-        TableOrAlias const* item = tables[i].get();
-        if (!item) continue;
-        String visible = item->get_Alias().isEmpty() && item->get_Table() ? item->get_Table()->get_Name()
-                                                                          : item->get_Alias();
-        if (SameName(visible, wanted, caseSensitive)) {
-            position = static_cast<std::uint32_t>(i + 1);
-            return smart_ptr<I_TableEx>(item->get_Table());
-        }
-    }
-    return nullptr;
+    if (name.isEmpty() || tables.get_Count() == 0) return nullptr;
+    TableOrAlias const* first = tables.get_ItemAt(1).get();
+    position = tables.FindByName(StoredName(name), first && CaseRuleOf(first->get_Table()));
+    return position ? smart_ptr<I_TableEx>(tables.get_ItemAt(position)->get_Table()) : nullptr;
 }
 
 void CheckKeyValueNameIsUnique(I_TableEx const& table, String const& name) {

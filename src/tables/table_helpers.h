@@ -18,6 +18,7 @@ namespace orx {
 class I_FieldEx;
 class I_TableEx;
 class TableOrAlias;
+class TableScope;
 
 // A field of the type with a method text (none when empty).
 smart_ptr<I_FieldEx> CreateNumericFieldInstance(I_TableEx* table, String const& name, std::uint32_t type,
@@ -46,8 +47,7 @@ smart_ptr<I_TableEx> FindTableEx(std::vector<smart_ptr<I_TableEx>> const& tables
 // The same over tables as a query names them (an alias, when there is one,
 // instead of the table's name); position is the item's (from 1), 0 when
 // none. No warning.
-smart_ptr<I_TableEx> FindTableEx(std::vector<smart_ptr<TableOrAlias>> const& tables, String const& name,
-                                 std::uint32_t& position);
+smart_ptr<I_TableEx> FindTableEx(TableScope const& tables, String const& name, std::uint32_t& position);
 
 // xKeyValueError 0x69506 with the name when the table has a store of it.
 void CheckKeyValueNameIsUnique(I_TableEx const& table, String const& name);

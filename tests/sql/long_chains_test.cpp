@@ -86,7 +86,7 @@ TEST_F(LongChains, ThousandsOfBranchesAndJoinsRunOnAHostStack) {
              for (int i = 0; i < n; ++i) rows += i % 20 >= 1 && i % 20 <= 12;
              return rows;
          }()},
-        {"JOINs of the table with itself", "SELECT COUNT(*) FROM t t0" + Chain(n / 4, "", [](int i) {
+        {"JOINs of the table with itself", "SELECT COUNT(*) FROM t t0" + Chain(n - 1, "", [](int i) {
              return " JOIN t t" + std::to_string(i + 1) + " ON t0.id = t" + std::to_string(i + 1) + ".id";
          }),
          1},

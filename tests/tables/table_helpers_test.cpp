@@ -3,6 +3,7 @@
 #include "kernel/process/client_context.h"
 #include "schema/i_key_value.h"
 #include "storage/tables/table_or_alias.h"
+#include "storage/tables/table_scope.h"
 #include "tables/result_fixture.h"
 #include "tables/table_helpers.h"
 #include "zshared/system/property_container.h"
@@ -43,7 +44,9 @@ TEST_F(TableHelpersTest, TablesAreFoundByNameOrAlias) {
     EXPECT_EQ(FindTableEx(std::vector<smart_ptr<I_TableEx>>{t, u}, String()), nullptr);
 
     // The first item's table is called U but goes by its alias.
-    std::vector<smart_ptr<TableOrAlias>> named{new TableOrAlias(u, String("x")), new TableOrAlias(t, String("U"))};
+    TableScope named(10, kOwnItems);
+    named.AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(u, String("x"))));
+    named.AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(t, String("U"))));
     std::uint32_t position = 9;
     EXPECT_EQ(FindTableEx(named, String("U"), position), t);
     EXPECT_EQ(position, 2u);

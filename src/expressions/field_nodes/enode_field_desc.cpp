@@ -239,9 +239,7 @@ ENode_Field_Desc::Candidates ENode_Field_Desc::Collect(Environment* env) {
         smart_ptr<I_TableEx> table;
         smart_ptr<Environment::TableList> const& tables = env ? env->get_Tables() : nullptr;
         if (tables && tables->get_Count() > 0) {
-            std::vector<smart_ptr<TableOrAlias>> entries;
-            for (std::uint32_t i = 1; i <= tables->get_Count(); ++i) entries.push_back(tables->get_ItemAt(i));
-            table = FindTableEx(entries, mTableName, c.mTableIndex);
+            table = FindTableEx(*tables, mTableName, c.mTableIndex);
         } else if (Correlated(env, c)) {
             return c;
         } else if (I_DatabaseEx* db = env && env->get_NamesStoredTables() ? env->get_Database() : nullptr) {

@@ -24,11 +24,8 @@ bool Join_Planer::OnlyInnerJoinsPresent() const {
 }
 
 bool Join_Planer::May_JoinOrder_Be_Changed() const {
-    std::vector<I_TableEx const*> tables;
-    auto note = [&](JoinOperand const* side) {
-        I_TableEx const* t = side ? side->mTable.get() : nullptr;
-        if (std::find(tables.begin(), tables.end(), t) == tables.end()) tables.push_back(t);
-    };
+    std::unordered_set<I_TableEx const*> tables;
+    auto note = [&](JoinOperand const* side) { tables.insert(side ? side->mTable.get() : nullptr); };
     for (std::uint32_t i = 1; i <= mPairs.get_Count(); ++i) {
         note(mPairs.get_ItemAt(i)->mLeft.get());
         note(mPairs.get_ItemAt(i)->mRight.get());
@@ -57,14 +54,19 @@ void Join_Planer::Choose_JoinPair_With_Min_RecordSet() {
 }
 
 bool Join_Planer::IsJoined(TableOrAlias const* ref) const {
-    return std::any_of(mJoinedTables.begin(), mJoinedTables.end(), [ref](auto const& t) { return t.get() == ref; });
+    return mJoinedSet.count(ref) != 0;
+}
+
+void Join_Planer::Join_(smart_ptr<TableOrAlias> const& ref) {
+    mJoinedTables.push_back(ref);
+    mJoinedSet.insert(ref.get());
 }
 
 void Join_Planer::Plan_InnerJoin() {
     smart_ptr<JoinPair> first = mPairs.get_ItemAt(1);
     AppendNode(first, true, first->mJoinType);
-    mJoinedTables.push_back(first->mLeft->mTableRef);
-    mJoinedTables.push_back(first->mRight->mTableRef);
+    Join_(first->mLeft->mTableRef);
+    Join_(first->mRight->mTableRef);
     for (;;) {
         bool metUnplanned = false;
         bool placed = false;
@@ -79,10 +81,10 @@ void Join_Planer::Plan_InnerJoin() {
                 AppendNode(q, true, kJoin_Filter);
             } else if (left) {
                 AppendNode(q, true, q->mJoinType);
-                mJoinedTables.push_back(q->mRight->mTableRef);
+                Join_(q->mRight->mTableRef);
             } else {
                 AppendNode(q, false, q->mJoinType);
-                mJoinedTables.push_back(q->mLeft->mTableRef);
+                Join_(q->mLeft->mTableRef);
             }
             q->mPlanned = true;
             placed = true;

@@ -8,6 +8,7 @@
 // marked planned.
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "planner/joins/join_description.h"
@@ -38,10 +39,14 @@ public:
 private:
     void AppendNode(smart_ptr<JoinPair> const& pair, bool keepOrder, EJoinType type);
     bool IsJoined(TableOrAlias const* ref) const;
+    void Join_(smart_ptr<TableOrAlias> const& ref);
 
     JoinPairArray& mPairs;
     JoinPairs mPlan;
     std::vector<smart_ptr<TableOrAlias>> mJoinedTables;
+    // The same, to ask of one whether it is in: a join of thousands of
+    // tables asks it of each step.
+    std::unordered_set<TableOrAlias const*> mJoinedSet;
 };
 
 }  // namespace orx
