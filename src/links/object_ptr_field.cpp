@@ -12,6 +12,7 @@
 #include "kernel/process/process_settings.h"
 #include "links/serialised_link.h"
 #include "storage/tables/i_table_storage.h"
+#include "tables/change_log.h"
 #include "tables/i_table_ex.h"
 #include "zshared/system/property_container.h"
 
@@ -133,7 +134,25 @@ void ZObjectPtr::CheckConvertFromRDB(I_FieldEx const* keyField, I_FieldEx const*
 void ZObjectPtr::ConvertFromRDB(I_FieldEx* keyField, I_FieldEx* pointerField) {
     Field_Imp::mGone.Check();
     CheckConvertFromRDB(keyField, pointerField);
-    ConvertRecIDs(this, keyField, pointerField);
+    // All or nothing: a pointer refused part way (a unique column that two
+    // records would point alike) takes back the pointers written before it
+    // and the index the conversion gave the pointer column.
+    bool const wasIndexed = pointerField->get_Indexed();
+    I_TableEx* table = get_TableEx();
+    StChangeScope scope(table ? table->get_DatabaseEx() : nullptr);
+    try {
+        ConvertRecIDs(this, keyField, pointerField);
+    } catch (...) {
+        if (!wasIndexed && pointerField->get_Indexed()) {
+            try {
+                pointerField->put_Indexed(false);
+            } catch (...) {
+                // The pointers are put back all the same; the index only costs room.
+            }
+        }
+        throw;
+    }
+    scope.Keep();
 }
 
 // ---- registration ---------------------------------------------------------------------------

@@ -530,5 +530,29 @@ TEST_F(LinkStatements, ConvertRdbLinkPointsEachRecordAtItsKey) {
     EXPECT_EQ(pointers(), "2 3 0 N 2 3 ");
 }
 
+// A conversion refused part way (the second of two records pointed at one
+// key of a unique ObjectPtr column) takes back the pointers it wrote and
+// the index it gave the pointer column: all or nothing, across a reopen.
+TEST_F(LinkStatements, ConvertRdbLinkRefusedPartWayLeavesThePointersAsTheyWere) {
+    Exec("CREATE TABLE parent (k INTEGER)");
+    for (int k : {10, 20, 30}) Exec("INSERT INTO parent VALUES (" + std::to_string(k) + ")");
+    Exec("CREATE TABLE kid (p INTEGER, ptr OBJECTPTR REFERENCES parent UNIQUE)");
+    for (int p : {30, 10, 10, 20}) Exec("INSERT INTO kid (p) VALUES (" + std::to_string(p) + ")");
+    Exec("UPDATE kid SET ptr = 3 WHERE p = 30");
+    std::string const before = Pointers("kid", "ptr");
+    ASSERT_EQ(before, "3 N N N ");
+    EXPECT_NE(ExecOurs("CONVERT RDBLINK parent.k = kid.p INTO ptr"), 0u);
+    EXPECT_EQ(Pointers("kid", "ptr"), before);
+    EXPECT_FALSE(Base()->get_Table(String("kid"))->get_Field(String("p"))->get_Indexed());
+    Reopen();
+    EXPECT_EQ(Pointers("kid", "ptr"), before);
+    EXPECT_FALSE(Base()->get_Table(String("kid"))->get_Field(String("p"))->get_Indexed());
+    // Once the two records no longer share a key it goes through.
+    Exec("INSERT INTO parent VALUES (40)");
+    Exec("UPDATE kid SET p = 40 WHERE RecID = 3");
+    Exec("CONVERT RDBLINK parent.k = kid.p INTO ptr");
+    EXPECT_EQ(Pointers("kid", "ptr"), "3 1 4 2 ");
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

@@ -59,12 +59,12 @@ smart_ptr<I_View> Database_imp::CreateView(String const& name, String const& tex
     std::lock_guard lock(mMutex);
     if (!isWellFormedName(name, false)) throw xViewError(0x88503, name);
     if (!temporary && IsReadOnlyOpen()) throw xDBError(0x51503);
-    CheckViewNameIsUnique(this, name);
     // Every read of a name both a table and a view have is refused: a view
-    // must not take a table's name.
+    // must not take a table's name (refused, so not warned of).
     bool table = false;
     {
         StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+        CheckViewNameIsUnique(this, name);
         table = static_cast<bool>(get_Table(name));
     }
     if (table) throw xViewError(0x88502, name);

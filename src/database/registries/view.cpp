@@ -7,10 +7,12 @@
 #include "database/i_database_ex.h"
 #include "database/i_schema.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
 #include "kernel/objects/trigger_events.h"
 #include "schema/name_change_hooks.h"
 #include "tables/i_table_ex.h"
+#include "zshared/containers/st_value_changer.h"
 
 namespace orx {
 
@@ -122,7 +124,14 @@ void View::put_Name(String const& name) {
     bool sensitive = mDatabase && mDatabase->get_IdentsCaseSensitive();
     if (sensitive ? name == mName : name.caseCompare(mName) == 0) return;
     if (!NameFitsInTexts(name)) throw xTableError(0x70502, name);
-    CheckViewNameIsUnique(mDatabase, name);
+    // Every statement refuses a name a table and a view both hold, so a
+    // view takes no table's name, as a table takes no view's (ALTER TABLE
+    // ... RENAME): refused, not warned of.
+    {
+        StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+        CheckViewNameIsUnique(mDatabase, name);
+        if (mDatabase && mDatabase->get_Table(name)) throw xDBError(0x51508, name);
+    }
     if (write) get_Schema()->SetProperty(get_SchemaObjectID(), kProp_ViewName, name, true);
     if (mDatabase) mDatabase->ChangeNameHashOf(this, name);
     String const oldName = mName;

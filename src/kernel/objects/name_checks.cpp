@@ -68,6 +68,13 @@ bool isWellFormedName_Ident(String const& name) {
 void CheckTableNameIsUnique(I_DatabaseEx* db, String const& name) {
     if (!db) return;
     if (TableOrLinkHas(db, name)) throw xTableError(0x70506, name);
+    if (gWarningsMode.get_value() == 0) return;
+    bool view;
+    {
+        Quiet silent(gWarningsMode, 0);
+        view = static_cast<bool>(db->get_View(name));
+    }
+    if (view) LogWarning("CreateTable", String("Table name is unique but it will be hiden by the view with name ") << name);
 }
 
 void CheckLinkNameIsUnique(I_DatabaseEx* db, String const& name) {
@@ -81,6 +88,10 @@ void CheckViewNameIsUnique(I_DatabaseEx* db, String const& name) {
     {
         Quiet silent(gWarningsMode, 0);
         if (db->get_View(name)) throw xViewError(0x88502, name);
+    }
+    if (gWarningsMode.get_value() == 0) return;
+    {
+        Quiet silent(gWarningsMode, 0);
         table = static_cast<bool>(db->get_Table(name));
     }
     if (table) LogWarning("CreateView", String("View name is unique but it hides the table with name ") << name);

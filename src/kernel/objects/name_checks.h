@@ -20,14 +20,16 @@ bool isWellFormedName_Ident(String const& name);
 // xFieldError 0x80501 with the name when the table has a field of that name;
 // a query's result table (any table that is not a usual one) takes names twice.
 void CheckFieldNameIsUnique(I_TableEx* table, String const& name);
-// xTableError 0x70506 with the name when a table or a link has it.
+// xTableError 0x70506 with the name when a table or a link has it; a view
+// of the name only gives a warning (while warnings are on), since the view
+// then hides the table from the statements that name it.
 void CheckTableNameIsUnique(I_DatabaseEx* db, String const& name);
 // xLinkError 0x81501 with the name when a table or a link has it.
 void CheckLinkNameIsUnique(I_DatabaseEx* db, String const& name);
 // xKeyValueError 0x69506 with the name when the database has a store of it.
 void CheckKeyValueNameIsUnique(I_DatabaseEx* db, String const& name);
 // xViewError 0x88502 with the name when a view has it; a table of the name
-// only gives a warning, since the view then hides it.
+// only gives a warning (while warnings are on), since the view then hides it.
 void CheckViewNameIsUnique(I_DatabaseEx* db, String const& name);
 // xTriggerError 0x91502 with the name when a trigger has it.
 void CheckTriggerNameIsUnique(I_DatabaseEx* db, String const& name);

@@ -3,6 +3,7 @@
 // four database triggers, which fire in their order at open, close, log-on
 // and log-off. Triggers come from a recording double set as the trigger
 // factory, standing in for the SQL engine's.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,11 @@
 #include "database/database_fixture.h"
 #include "database/recording_trigger.h"
 #include "expressions/name_lists.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
 #include "schema/schema_doubles.h"
 #include "support/error_of.h"
+#include "zshared/containers/st_value_changer.h"
 
 namespace orx::test {
 namespace {
@@ -302,6 +306,59 @@ TEST_F(ViewsAndTriggers, AViewOfAClosedDatabaseIsMadeButNotRegistered) {
     smart_ptr<I_View> v = db->CreateView(String("V"), String("VIEW V AS SELECT 1"), nullptr, nullptr, false);
     EXPECT_TRUE(v);
     EXPECT_EQ(db->get_ViewCount(), 0u);
+}
+
+// A table and a view never both hold a name the statements could reach
+// afterwards: a view is not made or renamed over a table's name (0x88502,
+// 0x51508, as ALTER TABLE ... RENAME refuses a view's). The host's table
+// check gives a view of the name as a warning, only while warnings are on,
+// and makes the table. What a refusal leaves stays across a reopen.
+TEST_F(ViewsAndTriggers, TablesAndViewsMeetOverANameAsTheirChecksSay) {
+    db->CreateTable(String("T"));
+    smart_ptr<I_View> v = db->CreateView(String("V"), String("CREATE VIEW V AS SELECT 1"), nullptr, nullptr, false);
+    db->CreateView(String("W"), String("CREATE VIEW W AS SELECT 2"), nullptr, nullptr, false);
+    LogArrayPtr warnings(new LogArray(0, kNotOwnItems));
+    InitQueryOptions(warnings, nullptr, nullptr);
+    struct Case {
+        char const* what;
+        std::function<void()> run;
+        std::uint32_t code;
+        char const* warning;
+    } const cases[] = {
+        {"a view renamed to a table's name", [&] { v->put_Name(String("t")); }, 0x51508, nullptr},
+        {"a view renamed to another view's name", [&] { v->put_Name(String("w")); }, 0x88502, nullptr},
+        {"a view made over a table's name",
+         [&] { db->CreateView(String("T"), String("CREATE VIEW T AS SELECT 3"), nullptr, nullptr, false); }, 0x88502,
+         nullptr},
+        {"a table made over a view's name", [&] { db->CreateTable(String("W")); }, 0,
+         "CreateTable : Table name is unique but it will be hiden by the view with name W"},
+        {"a table made over a view's name, warnings off",
+         [&] {
+             StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+             db->CreateTable(String("V"));
+         },
+         0, nullptr},
+    };
+    for (Case const& c : cases) {
+        std::uint32_t const before = warnings->get_Count();
+        EXPECT_EQ(ErrorOf(c.run), c.code) << c.what;
+        if (c.warning) {
+            ASSERT_EQ(warnings->get_Count(), before + 1) << c.what;
+            EXPECT_EQ(warnings->get_ItemAt(before + 1).toUtf8(), c.warning);
+        } else {
+            EXPECT_EQ(warnings->get_Count(), before) << c.what;
+        }
+    }
+    InitQueryOptions(nullptr, nullptr, nullptr);
+    v = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(db->get_View(String("V"))) << round;
+        EXPECT_EQ(db->get_View(String("V"))->get_Name().toUtf8(), "V");
+        EXPECT_FALSE(db->get_View(String("T")));
+        EXPECT_EQ(db->get_ViewCount(), 2u);
+        EXPECT_TRUE(db->get_Table(String("W")));
+        Reopen();
+    }
 }
 
 }  // namespace
