@@ -209,6 +209,17 @@ smart_ptr<I_Value> TextValue(String const& s) {
 
 std::uint32_t RankOf(I_TableEx& t, RecID id);
 
+// A stored value as text; the bytes of a binary one in hexadecimal.
+std::string StoredText(I_Value const& value) {
+    if (value.get_Type() != kTypeVarBinary && value.get_Type() != kTypeFixedBinary) return value.get_String().toUtf8();
+    auto const& binary = *static_cast<I_ValueBinary*>(value.QueryInterface(IID_I_ValueBinary));
+    std::string bytes(256, '\0');
+    bytes.resize(binary.get_Data(reinterpret_cast<std::uint8_t*>(bytes.data()), 256));
+    std::string hex;
+    for (unsigned char c : bytes) hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
+    return "x" + hex;
+}
+
 // A key's leading parts, RecIDs of these tables, as ranks.
 std::string RankedKey(std::string key, std::vector<I_TableEx*> const& tables) {
     std::string out;
@@ -234,7 +245,9 @@ void TakeStore(Snapshot& s, std::string const& owner, I_KeyValue* store, std::ve
     I_Value* value = nullptr;
     for (bool more = it && it->First(key, value); more; more = it->Next(key, value))
         rows.push_back(RankedKey(ex->KeyToString(smart_ptr<I_Value const>(key)).toUtf8(), tables) + " = " +
-                       (value ? std::to_string(value->get_Type()) + ":" + value->get_String().toUtf8() : "<none>"));
+                       (!value                ? std::string("<none>")
+                        : value->get_IsNull() ? std::to_string(value->get_Type()) + ":NULL"
+                                              : std::to_string(value->get_Type()) + ":" + StoredText(*value)));
 }
 
 std::uint32_t RankOf(I_TableEx& t, RecID id) {
@@ -405,6 +418,18 @@ protected:
         std::vector<String> texts2 = EscapeWorthyTexts(loneSurrogates);
         Store(db.CreateKeyValue(String("notes <&>"), 0).get())->Upsert(String("k&<1"), TextValue(texts2[3]));
         Store(db.CreateKeyValue(String("empty"), 0).get());
+        // The corners of a pair: a NULL value, an empty text, and bytes no
+        // text holds (a zero, 0xFF, a quote, a backslash). A key is never
+        // empty, nor a part of one: the store refuses it (0x69507).
+        I_KeyValueEx* corners = Store(db.CreateKeyValue(String("corners"), 0).get());
+        smart_ptr<I_Value> null = TextValue(String("x"));
+        null->put_IsNull(true);
+        corners->Insert(String("null"), null);
+        corners->Insert(String("empty text"), TextValue(String("")));
+        smart_ptr<I_Value> bytes = internal::CreateValue_Raw(kTypeVarBinary, internal::kValueNullable, 16);
+        Binary(*bytes).put_Data(reinterpret_cast<std::uint8_t const*>("\x00\xFF'\\x"), 5);
+        bytes->put_IsNull(false);
+        corners->Insert(String("bytes"), bytes);
         I_KeyValueEx* two = Store(db.CreateKeyValueWithKey(String("pairs"), String("Long,VarChar"), 0).get());
         two->put_Compressed(seed % 2 == 0);
         for (int i = 0; i < 5; ++i)

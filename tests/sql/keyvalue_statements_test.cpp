@@ -185,6 +185,38 @@ TEST_F(KeyValueStatements, ALinkStoreTakesABinaryLinkOnly) {
     EXPECT_FALSE(Store("kv"));
 }
 
+// The system's own tables and links take no store: CREATE KEYVALUE FOR
+// TABLE or FOR LINK on one is refused with a text that says which, and
+// leaves no store, across a reopen.
+TEST_F(KeyValueStatements, SystemTablesAndLinksTakeNoStore) {
+    ASSERT_EQ(Failure("CREATE SYSTEM TABLE st (a INTEGER)"), "");
+    ASSERT_EQ(Failure("CREATE SYSTEM TABLE su (b INTEGER)"), "");
+    ASSERT_EQ(Failure("CREATE SYSTEM BINARY LINK sl ON TABLES (st, su) AS ONE TO MANY"), "");
+    struct Case {
+        char const* text;
+        char const* refusal;
+        char const* table;
+        char const* link;
+    } const cases[] = {
+        {"CREATE KEYVALUE k FOR TABLE st", "KeyValue for system table", "st", nullptr},
+        {"CREATE OR REPLACE KEYVALUE k FOR TABLE st", "KeyValue for system table", "st", nullptr},
+        {"CREATE KEYVALUE IF NOT EXISTS k FOR TABLE st", "KeyValue for system table", "st", nullptr},
+        {"CREATE KEYVALUE k FOR LINK sl", "KeyValue for system link", nullptr, "sl"},
+        {"CREATE COMPRESSED KEYVALUE k FOR LINK sl", "KeyValue for system link", nullptr, "sl"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (Case const& c : cases) {
+            EXPECT_EQ(Failure(c.text), std::to_string(0xA000) + " Feature not supported: " + c.refusal) << c.text;
+            EXPECT_FALSE(Store("k", c.table, c.link)) << c.text;
+        }
+        EXPECT_FALSE(Store("k"));
+        // DROP finds no store on them either.
+        EXPECT_EQ(Code("DROP KEYVALUE k OF TABLE st"), 0x69503u);
+        EXPECT_EQ(Code("DROP KEYVALUE IF EXISTS k OF LINK sl"), 0u);
+        Reopen();
+    }
+}
+
 // A bound NULL key is no key: a table's or a link's store and a structured
 // database store refuse it naming the key "null" (its parts cannot be
 // told), a plain store refuses it itself; no pair is written.
