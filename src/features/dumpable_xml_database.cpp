@@ -7,6 +7,7 @@
 #include "database/i_view.h"
 #include "features/dumpable_xml_key_value.h"
 #include "features/dumpable_xml_link.h"
+#include "features/dumpable_xml_part.h"
 #include "features/dumpable_xml_sequence.h"
 #include "features/dumpable_xml_type.h"
 #include "features/dumper_xml.h"
@@ -81,17 +82,17 @@ void Dumpable_XML_Database::DumpStructure(Dumper_XML_Writer& out, I_DatabaseEx& 
     out.PrintElementUnsigned("SequenceCount", db.get_SequenceCount());
     for (std::uint32_t i = 1; i <= db.get_SequenceCount(); ++i)
         if (smart_ptr<I_Sequence> s = db.get_Sequence(i); Dumpable_XML_Sequence::IsDumped(s.get()))
-            Dumpable_XML_Sequence::DumpStructure(out, *s);
+            DumpPartStructure(out, *s, &Dumpable_XML_Sequence::DumpStructure);
     out.PrintElementUnsigned("KeyValueCount", db.get_KeyValueCount());
     for (std::uint32_t i = 1; i <= db.get_KeyValueCount(); ++i)
         if (smart_ptr<I_KeyValue> kv = db.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv.get()))
-            Dumpable_XML_KeyValue::DumpStructure(out, *kv, true);
+            DumpPartStructure(out, *kv, &Dumpable_XML_KeyValue::DumpDatabaseStore);
     out.PrintElementUnsigned("TypeCount", imp ? db.get_TypeCount() - imp->getSysTypesCount() : 0);
     {
         StContainerTag types(out, "Types");
         I_Dumper::StNewLevel deeper(out);
         for (std::uint32_t i = 1; i <= db.get_TypeCount(); ++i)
-            if (smart_ptr<I_Type> t = db.get_Type(i)) Dumpable_XML_Type::DumpStructure(out, *t);
+            if (smart_ptr<I_Type> t = db.get_Type(i)) DumpPartStructure(out, *t, &Dumpable_XML_Type::DumpStructure);
     }
     smart_ptr<IndexStyleList> styles = GetPermanentIndexStyles(self);
     out.PrintElementUnsigned("IndexStyleCount", CountOf(styles));
@@ -107,10 +108,12 @@ void Dumpable_XML_Database::DumpStructure(Dumper_XML_Writer& out, I_DatabaseEx& 
     }
     smart_ptr<TableExList> tables = GetPermanentAndSystemTablesEx(self);
     out.PrintElement("BaseObjectCount", static_cast<long long>(CountOf(tables)));
-    for (std::uint32_t i = 1; i <= CountOf(tables); ++i) Dumpable_XML_Table::DumpStructure(out, *tables->get_ItemAt(i));
+    for (std::uint32_t i = 1; i <= CountOf(tables); ++i)
+        DumpPartStructure(out, *tables->get_ItemAt(i), &Dumpable_XML_Table::DumpStructure);
     smart_ptr<LinkList> links = GetPermanentLinks(self);
     out.PrintElement("LinkCount", static_cast<long long>(CountOf(links)));
-    for (std::uint32_t i = 1; i <= CountOf(links); ++i) Dumpable_XML_Link::DumpStructure(out, *links->get_ItemAt(i));
+    for (std::uint32_t i = 1; i <= CountOf(links); ++i)
+        DumpPartStructure(out, *links->get_ItemAt(i), &Dumpable_XML_Link::DumpStructure);
     smart_ptr<ViewList> views = GetPermanentViews(self);
     out.PrintElement("ViewCount", static_cast<long long>(CountOf(views)));
     for (std::uint32_t i = 1; i <= CountOf(views); ++i) {
@@ -153,10 +156,11 @@ void Dumpable_XML_Database::DumpStructureData(Dumper_XML_Writer& out, I_Database
     I_Dumper::StNewLevel level(out);
     smart_ptr<I_DatabaseEx> self(&db);
     smart_ptr<TableExList> tables = GetSystemTablesEx(self);
-    for (std::uint32_t i = 1; i <= CountOf(tables); ++i) Dumpable_XML_Table::DumpData(out, *tables->get_ItemAt(i));
+    for (std::uint32_t i = 1; i <= CountOf(tables); ++i)
+        DumpPartData(out, *tables->get_ItemAt(i), &Dumpable_XML_Table::DumpData);
     smart_ptr<LinkList> links = GetPermanentLinks(self);
     for (std::uint32_t i = 1; i <= CountOf(links); ++i)
-        if (I_Link* l = links->get_ItemAt(i); l->get_IsSystem()) Dumpable_XML_Link::DumpData(out, *l);
+        if (I_Link* l = links->get_ItemAt(i); l->get_IsSystem()) DumpPartData(out, *l, &Dumpable_XML_Link::DumpData);
 }
 
 void Dumpable_XML_Database::DumpData(Dumper_XML_Writer& out, I_DatabaseEx& db) {
@@ -164,13 +168,14 @@ void Dumpable_XML_Database::DumpData(Dumper_XML_Writer& out, I_DatabaseEx& db) {
     I_Dumper::StNewLevel level(out);
     smart_ptr<I_DatabaseEx> self(&db);
     smart_ptr<TableExList> tables = GetPermanentTablesEx(self);
-    for (std::uint32_t i = 1; i <= CountOf(tables); ++i) Dumpable_XML_Table::DumpData(out, *tables->get_ItemAt(i));
+    for (std::uint32_t i = 1; i <= CountOf(tables); ++i)
+        DumpPartData(out, *tables->get_ItemAt(i), &Dumpable_XML_Table::DumpData);
     smart_ptr<LinkList> links = GetPermanentLinks(self);
     for (std::uint32_t i = 1; i <= CountOf(links); ++i)
-        if (I_Link* l = links->get_ItemAt(i); !l->get_IsSystem()) Dumpable_XML_Link::DumpData(out, *l);
+        if (I_Link* l = links->get_ItemAt(i); !l->get_IsSystem()) DumpPartData(out, *l, &Dumpable_XML_Link::DumpData);
     for (std::uint32_t i = 1; i <= db.get_KeyValueCount(); ++i)
         if (smart_ptr<I_KeyValue> kv = db.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv.get()))
-            Dumpable_XML_KeyValue::DumpData(out, *kv);
+            DumpPartData(out, *kv, &Dumpable_XML_KeyValue::DumpData);
 }
 
 void Dumpable_XML_Database::DumpStructure(smart_ptr<I_Dumper> dumper) {

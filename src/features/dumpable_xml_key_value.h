@@ -37,6 +37,9 @@ public:
     using Dumpable_XML::DumpData;
     // The description; `withKeyStructure` for a store of the database.
     static void DumpStructure(Dumper_XML_Writer& out, I_KeyValue& store, bool withKeyStructure);
+    // The same for a store of the database, and of a table or a link.
+    static void DumpDatabaseStore(Dumper_XML_Writer& out, I_KeyValue& store) { DumpStructure(out, store, true); }
+    static void DumpOwnedStore(Dumper_XML_Writer& out, I_KeyValue& store) { DumpStructure(out, store, false); }
     // Every record of the store.
     static void DumpData(Dumper_XML_Writer& out, I_KeyValue& store);
     // Whether a store is written at all (temporary ones are not).

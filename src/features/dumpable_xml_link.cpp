@@ -6,6 +6,7 @@
 #include "database/registries/link_foreign_key.h"
 #include "features/dumpable_xml_custom_properties.h"
 #include "features/dumpable_xml_key_value.h"
+#include "features/dumpable_xml_part.h"
 #include "features/dumpable_xml_table.h"
 #include "features/dumper_xml_writer.h"
 #include "fields/i_field_ex.h"
@@ -101,7 +102,7 @@ void Dumpable_XML_Link::DumpStructure(Dumper_XML_Writer& out, I_Link& link) {
     out.PrintElementUnsigned("KeyValueCount", link.get_KeyValueCount());
     for (std::uint32_t i = 1; i <= link.get_KeyValueCount(); ++i)
         if (I_KeyValue* kv = link.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv))
-            Dumpable_XML_KeyValue::DumpStructure(out, *kv, false);
+            DumpPartStructure(out, *kv, &Dumpable_XML_KeyValue::DumpOwnedStore);
     // An ObjectPtr field is its link: its description carries them.
     if (kind != kLink_ObjectPtr) DumpCustomProperties(out, &link);
 }
@@ -134,7 +135,7 @@ void Dumpable_XML_Link::DumpData(Dumper_XML_Writer& out, I_Link& link) {
     }
     for (std::uint32_t i = 1; i <= link.get_KeyValueCount(); ++i)
         if (I_KeyValue* kv = link.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv))
-            Dumpable_XML_KeyValue::DumpData(out, *kv);
+            DumpPartData(out, *kv, &Dumpable_XML_KeyValue::DumpData);
 }
 
 // ---- loading the description ------------------------------------------------------------

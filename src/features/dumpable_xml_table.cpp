@@ -9,6 +9,7 @@
 #include "database/i_schema_storable.h"
 #include "features/dumpable_xml_key_value.h"
 #include "features/dumpable_xml_custom_properties.h"
+#include "features/dumpable_xml_part.h"
 #include "features/dumper_xml.h"
 #include "features/dumper_xml_writer.h"
 #include "features/serial_in_runs.h"
@@ -133,7 +134,7 @@ void Dumpable_XML_Table::DumpStructure(Dumper_XML_Writer& out, I_TableEx& table)
     DumpCustomProperties(out, &table);
     for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i)
         if (I_FieldEx* f = table.get_FieldEx(i); f && !f->get_IsTemporary())
-            Dumpable_XML_Field::DumpStructure(out, *f);
+            DumpPartStructure(out, *f, &Dumpable_XML_Field::DumpStructure);
     if (auto* constraints = static_cast<I_Constrainable*>(table.QueryInterface(I_Constrainable::kIID))) {
         for (std::uint16_t i = 1; i <= constraints->get_ConstraintCount(); ++i) {
             smart_ptr<I_Constraint> c = constraints->get_Constraint(i);
@@ -157,20 +158,24 @@ void Dumpable_XML_Table::DumpStructure(Dumper_XML_Writer& out, I_TableEx& table)
     out.PrintElementUnsigned("KeyValueCount", table.get_KeyValueCount());
     for (std::uint32_t i = 1; i <= table.get_KeyValueCount(); ++i)
         if (I_KeyValue* kv = table.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv))
-            Dumpable_XML_KeyValue::DumpStructure(out, *kv, false);
+            DumpPartStructure(out, *kv, &Dumpable_XML_KeyValue::DumpOwnedStore);
 }
 
-std::vector<Dumpable_XML_Field::DataForm> Dumpable_XML_Table::RecordFields(I_TableEx& table) {
-    std::vector<Dumpable_XML_Field::DataForm> fields;
+Dumpable_XML_Table::RecordForm Dumpable_XML_Table::RecordFields(I_TableEx& table) {
+    RecordForm form;
     for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
         I_FieldEx* f = table.get_FieldEx(i);
-        if (f && !f->get_IsMethod() && !f->get_IsTemporary()) fields.push_back(Dumpable_XML_Field::PrepareData(*f));
+        if (f && !f->get_IsMethod() && !f->get_IsTemporary()) form.fields.push_back(Dumpable_XML_Field::PrepareData(*f));
     }
-    return fields;
+    // Made once the forms stand: each part keeps its form's place.
+    using Value = Dumpable_XML_Part<Dumpable_XML_Field::DataForm const>;
+    for (Dumpable_XML_Field::DataForm const& f : form.fields)
+        form.parts.emplace_back(new Value(f, nullptr, &Dumpable_XML_Field::DumpData));
+    return form;
 }
 
-void Dumpable_XML_Table::Element_Record(Dumper_XML_Writer& out, I_TableEx& table,
-                                        std::vector<Dumpable_XML_Field::DataForm> const& fields) {
+void Dumpable_XML_Table::Element_Record(Dumper_XML_Writer& out, smart_ptr<I_Dumper> const& dumper, I_TableEx& table,
+                                        RecordForm const& form) {
     StContainerTag tag(out, "Record");
     I_Dumper::StNewLevel level(out);
     out.WriteIndent();
@@ -180,8 +185,8 @@ void Dumpable_XML_Table::Element_Record(Dumper_XML_Writer& out, I_TableEx& table
     out.Write(id);
     out.Write(u"</f>");
     out.WriteNewLine();
-    for (Dumpable_XML_Field::DataForm const& f : fields) {
-        Dumpable_XML_Field::DumpData(out, f);
+    for (smart_ptr<I_Dumpable> const& part : form.parts) {
+        part->DumpData(dumper);
         out.Flush();
     }
 }
@@ -195,16 +200,17 @@ void Dumpable_XML_Table::DumpData(Dumper_XML_Writer& out, I_TableEx& table) {
     {
         StForceRead force(table);
         StSerialInRuns turns(kRecordsInTurn);
-        std::vector<Dumpable_XML_Field::DataForm> fields;
+        RecordForm form;
+        smart_ptr<I_Dumper> const dumper(&out);
         for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
             // Between runs other threads may have changed the table.
-            if (turns.Step()) fields = RecordFields(table);
-            Element_Record(out, table, fields);
+            if (turns.Step()) form = RecordFields(table);
+            Element_Record(out, dumper, table, form);
         }
     }
     for (std::uint32_t i = 1; i <= table.get_KeyValueCount(); ++i)
         if (I_KeyValue* kv = table.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv))
-            Dumpable_XML_KeyValue::DumpData(out, *kv);
+            DumpPartData(out, *kv, &Dumpable_XML_KeyValue::DumpData);
 }
 
 void Dumpable_XML_Table::DumpStructure(smart_ptr<I_Dumper> dumper) {

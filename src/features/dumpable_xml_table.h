@@ -69,10 +69,16 @@ public:
     static void CheckDumpable(I_TableEx& table);
 
 private:
-    // The fields a record's element holds, looked up once a run of records.
-    static std::vector<Dumpable_XML_Field::DataForm> RecordFields(I_TableEx& table);
-    static void Element_Record(Dumper_XML_Writer& out, I_TableEx& table,
-                               std::vector<Dumpable_XML_Field::DataForm> const& fields);
+    // The fields a record's element holds, looked up once a run of records,
+    // each with the part that writes its value (parts[i] writes fields[i]).
+    struct RecordForm {
+        std::vector<Dumpable_XML_Field::DataForm> fields;
+        std::vector<smart_ptr<I_Dumpable>> parts;
+    };
+    static RecordForm RecordFields(I_TableEx& table);
+    // `dumper` is `out`.
+    static void Element_Record(Dumper_XML_Writer& out, smart_ptr<I_Dumper> const& dumper, I_TableEx& table,
+                               RecordForm const& form);
     void LoadValueToField(std::string const& text);
     bool LocaleInfoEnd(Loader_XML& loader, std::string_view name, std::string const& text);
 

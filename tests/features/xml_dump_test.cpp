@@ -25,7 +25,9 @@
 #include "database/i_database_ex.h"
 #include "database/i_view.h"
 #include "database/i_schema_storable.h"
+#include "features/dumpable_xml_key_value.h"
 #include "features/dumpable_xml_locale_info.h"
+#include "features/dumpable_xml_part.h"
 #include "features/dumpable_xml_table.h"
 #include "features/dumper_json_table_to_string.h"
 #include "features/loader_xml.h"
@@ -1875,6 +1877,31 @@ TEST_F(XmlDump, DumpersAndDumpablesTakePartThroughTheirInterfaces) {
     EXPECT_EQ(text->LevelDec(), 1);
     EXPECT_EQ(text->LevelDec(), 0);
 
+    // The objects nested in a dump are written through parts of their own,
+    // each handed the dumper its parent writes to: one that is no XML dump
+    // file gets nothing, and the part keeps no dumper.
+    I_FieldEx* f = t->CreateField(String("a"), kTypeLong, kFieldNullable, nullptr).get();
+    smart_ptr<I_KeyValue> kv = t->CreateKeyValue(String("kv"), 0);
+    Dumpable_XML_Field::DataForm const value = Dumpable_XML_Field::PrepareData(*f);
+    std::vector<smart_ptr<I_Dumpable>> const parts = {
+        smart_ptr<I_Dumpable>(new Dumpable_XML_Part<I_FieldEx>(*f, &Dumpable_XML_Field::DumpStructure, nullptr)),
+        smart_ptr<I_Dumpable>(new Dumpable_XML_Part<Dumpable_XML_Field::DataForm const>(value, nullptr,
+                                                                                        &Dumpable_XML_Field::DumpData)),
+        smart_ptr<I_Dumpable>(new Dumpable_XML_Part<I_KeyValue>(*kv, &Dumpable_XML_KeyValue::DumpOwnedStore,
+                                                                 &Dumpable_XML_KeyValue::DumpData)),
+        smart_ptr<I_Dumpable>(new Dumpable_XML_Part<I_TableEx>(*t, &Dumpable_XML_Table::DumpStructure,
+                                                                &Dumpable_XML_Table::DumpData)),
+    };
+    for (smart_ptr<I_Dumpable> const& part : parts) {
+        EXPECT_EQ(part->QueryInterface(I_Dumpable::kIID), static_cast<I_Dumpable*>(part.get()));
+        part->DumpStructure(smart_ptr<I_Dumper>(text.get()));
+        part->DumpStructureData(smart_ptr<I_Dumper>(text.get()));
+        part->DumpData(smart_ptr<I_Dumper>(text.get()));
+        part->DumpData(nullptr);
+        EXPECT_TRUE(text->get_Text().empty());
+        EXPECT_FALSE(part->get_Dumper());
+    }
+
     try {
         d->get_BaseDatabase()->LoadDumpTable(t, At(file), kDumpKindXml, "");
         ADD_FAILURE() << "a mismatched tag loaded";
@@ -2169,3 +2196,4 @@ TEST_F(XmlDump, RandomDatabasesOfEveryKindComeBackThroughEachDump) {
 
 }  // namespace
 }  // namespace orx::test
+
