@@ -5,7 +5,7 @@
 #include "fields/formulas.h"
 #include "fields/i_fld_blob.h"
 #include "storage/fields/i_fld_storage.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 #include "tables/i_table_ex.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/value_factory.h"

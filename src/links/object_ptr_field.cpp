@@ -12,7 +12,7 @@
 #include "kernel/process/process_settings.h"
 #include "links/serialised_link.h"
 #include "storage/tables/i_table_storage.h"
-#include "tables/change_log.h"
+#include "tables/changes/change_log.h"
 #include "tables/i_table_ex.h"
 #include "zshared/system/property_container.h"
 
