@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/i_database.h"
+#include "database/i_database_ex.h"
 #include "kernel/process/notification_center.h"
 #include "sql/sql_differential.h"
 #include "zshared/system/kernel_mode.h"
@@ -84,6 +85,41 @@ TEST_F(ChannelStatements, SchemaChangesAreToldWhileTheProcessListens) {
     EXPECT_EQ(Drain(), (Lines{Schema(1, 2, "t"), Schema(2, 2, "unheard"), Schema(1, 3, "v"), Schema(2, 3, "v"),
                               Schema(1, 9, "kv"), Schema(2, 9, "kv")}));
     EXPECT_EQ(ExecOurs("UNSUBSCRIBE CHANNEL 'schemaChanges'; DROP TABLE t"), 0u);
+    EXPECT_EQ(Drain(), Lines{});
+}
+
+// Each kind of object is told by its number (4 a link, 7 a procedure, 9 a
+// store of the database, a table or a link); types, sequences and index
+// styles are told nothing: no number of the messages names them.
+TEST_F(ChannelStatements, EachKindIsToldByItsNumberAndTypesAndSequencesNot) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE a (x INTEGER); CREATE TABLE b (y INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("SUBSCRIBE CHANNEL 'schemaChanges'"), 0u);
+    struct Case {
+        char const* sql;
+        Lines told;
+    } const cases[] = {
+        {"CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY", {Schema(1, 4, "l")}},
+        {"CREATE KEYVALUE kd", {Schema(1, 9, "kd")}},
+        {"CREATE KEYVALUE kt FOR TABLE a", {Schema(1, 9, "kt")}},
+        {"CREATE KEYVALUE kl FOR LINK l", {Schema(1, 9, "kl")}},
+        {"DROP KEYVALUE kl OF LINK l", {Schema(2, 9, "kl")}},
+        {"DROP KEYVALUE kt OF TABLE a", {Schema(2, 9, "kt")}},
+        {"DROP KEYVALUE kd", {Schema(2, 9, "kd")}},
+        {"DROP LINK l", {Schema(2, 4, "l")}},
+        {"CREATE PROCEDURE p() BEGIN END", {Schema(1, 7, "p")}},
+        {"DROP PROCEDURE p", {Schema(2, 7, "p")}},
+        {"CREATE TYPE e AS ENUM ('x', 'y')", {}},
+        {"DROP TYPE e", {}},
+        {"CREATE SEQUENCE s", {}},
+        {"DROP SEQUENCE s", {}},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(ExecOurs(c.sql), 0u) << c.sql;
+        EXPECT_EQ(Drain(), c.told) << c.sql;
+    }
+    auto* ex = dynamic_cast<I_DatabaseEx*>(db->get_BaseDatabase().get());
+    ASSERT_TRUE(ex);
+    ex->DropIndexStyle(ex->CreateIndexStyle(String("style"), false));
     EXPECT_EQ(Drain(), Lines{});
 }
 
