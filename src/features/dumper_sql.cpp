@@ -837,6 +837,11 @@ void Dumper_SQL::WriteCollationSettings(I_Localizable& object, bool names) {
     };
     if (object.get_HasOwnLocale()) item("LocaleName", object.get_LocaleName());
     if (object.get_HasOwnStorageConverter()) item("StorageEncoding", object.get_StorageEncoding());
+    // As the XML dump: an object that owns no attribute (one without a
+    // parent answers each as its own, even with no collator to hold it)
+    // writes none, which the load would refuse for an object without a
+    // locale.
+    if (!object.get_HasOwnCollationAttributes()) return;
     for (int i = 0; i < 8; ++i)
         if (object.get_HasOwnCollationAttribute(kCollationAttributes[i]))
             item(kNames[i], String(ColAttribValue2String(object.get_CollationAttribute(kCollationAttributes[i]))));

@@ -1,6 +1,7 @@
-// A database's events in its dumps: an SQL dump and an XML dump each load
-// back into a new database that lists the same events (SHOW EVENTS, every
-// column), and that database runs them.
+// A database's events in its dumps: an SQL dump and an XML dump of the
+// reopened database each load back into a new database that lists the same
+// events (SHOW EVENTS, every column) after its own reopen, and that
+// database runs them.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -79,6 +80,10 @@ TEST_F(EventDumps, SqlAndXmlDumpsLoadTheEventsBack) {
         ASSERT_EQ(ExecOurs(text), 0u) << text;
     std::string const before = Listing();
     ASSERT_NE(before.find("hourly"), std::string::npos);
+    // What the dumps carry is what the database keeps across a reopen; the
+    // dump of the reopened database loads without a failing statement.
+    Reopen();
+    ASSERT_EQ(Listing(), before);
     smart_ptr<I_SqlDatabase> const source = db;
     for (std::uint8_t kind : {kDumpKindSql, kDumpKindXml}) {
         SCOPED_TRACE(kind == kDumpKindSql ? "SQL" : "XML");
