@@ -5,7 +5,6 @@
 #include "fields/formulas.h"
 #include "fields/i_fld_blob.h"
 #include "storage/fields/i_fld_storage.h"
-#include "tables/changes/change_log.h"
 #include "tables/i_table_ex.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/value_factory.h"
@@ -135,9 +134,6 @@ void ConvertRecIDs(I_FieldEx* ptrField, I_FieldEx* keyField, I_FieldEx* foreignK
     RecID n = keyTable ? keyTable->get_PhysicalRecordCount() : 0;
     auto point = [&](smart_ptr<ArraySet> const& set) {
         if (!set || set->get_IsEmpty()) return;
-        // An open scope of the caller keeps what the records held, so that
-        // a conversion refused part way puts it back.
-        NoteFieldRewrite(*ptrField, *set);
         smart_ptr<ReplaceFormula> formula(new ReplaceFormula(smart_ptr<I_Value const>(p.get())));
         ApplyFormula task(ptrField, formula.get(), smart_ptr<Set>(set.get()));
         task.Run();

@@ -14,6 +14,7 @@
 #include "storage/tables/i_table_storage.h"
 #include "tables/changes/change_log.h"
 #include "tables/i_table_ex.h"
+#include "zshared/containers/bit_set.h"
 #include "zshared/system/property_container.h"
 
 namespace orx {
@@ -141,6 +142,9 @@ void ZObjectPtr::ConvertFromRDB(I_FieldEx* keyField, I_FieldEx* pointerField) {
     I_TableEx* table = get_TableEx();
     StChangeScope scope(table ? table->get_DatabaseEx() : nullptr);
     try {
+        // The scope keeps every pointer as it was: any record may be rewritten.
+        if (table)
+            if (smart_ptr<BitSet> all = table->SelectAllRecords()) NoteFieldRewrite(*this, *all);
         ConvertRecIDs(this, keyField, pointerField);
     } catch (...) {
         if (!wasIndexed && pointerField->get_Indexed()) {
