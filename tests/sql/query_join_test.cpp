@@ -574,6 +574,46 @@ TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightTakeUsingAndNatural) {
     }
 }
 
+// A join in parentheses on the right of a join of several items, INNER or
+// LEFT, its own steps INNER or LEFT: its tables join as a group, the ON
+// judged once the group's last table is in, a LEFT group keeping each row
+// before it that loses all of its own (with NULLs for every table of the
+// group); nested twice, and other joins after the group.
+TEST_F(QueryJoin, ParenthesisedJoinsAfterSeveralItemsAnswerAsSqlite) {
+    std::vector<std::string> const texts = {
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN e ON e.x = c.id) ON c.bk = b.id",
+        "SELECT a.id, b.id, c.id, e.id FROM (a JOIN b ON a.id = b.ak) JOIN (c LEFT JOIN e ON e.x = c.id) ON c.bk = b.id",
+        "SELECT a.id, b.id, c.id, e.id FROM a LEFT JOIN b ON a.id = b.ak LEFT JOIN (c LEFT JOIN e ON e.x = c.z) "
+        "ON c.bk = b.id AND c.z > a.v",
+        "SELECT a.id, b.id, c.id, e.id FROM a LEFT JOIN b ON a.id = b.ak LEFT JOIN (c JOIN e ON e.x = c.z) "
+        "ON c.bk = b.id AND e.id < 3",
+        "SELECT a.id, b.id, c.id, b2.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN b AS b2 ON b2.id = c.bk) "
+        "ON c.id = a.id AND b2.w > b.w",
+        "SELECT a.id, b.id, c.id, b2.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c LEFT JOIN b AS b2 ON b2.id = c.bk) "
+        "ON c.id = b.id WHERE b2.id IS NULL",
+        "SELECT a.id, b.id, c.id, b2.id, a2.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN (b AS b2 LEFT JOIN a AS a2 "
+        "ON a2.id = b2.ak) ON b2.id = c.bk) ON b2.ak = b.id",
+        "SELECT a.id, b.id, c.id, b2.id, a2.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN (b AS b2 JOIN a AS a2 "
+        "ON a2.id = b2.ak) ON b2.id = c.bk) ON c.id = b.id AND a2.v > 1",
+        "SELECT a.id, b.id, c.id, b2.id, e.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN b AS b2 ON b2.id = c.bk) "
+        "ON c.id = b.id LEFT JOIN e ON e.id = b2.id",
+        "SELECT a.id, b.id, c.id, b2.id, a2.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN b AS b2 ON b2.id = c.bk) "
+        "ON c.id = b.id JOIN a AS a2 ON a2.id = a.id",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN e ON e.x = c.id) ON c.z < b.w",
+        "SELECT a.id, COUNT(c.id), SUM(COALESCE(c.z, 0)) FROM a JOIN b ON a.id = b.ak LEFT JOIN "
+        "(c LEFT JOIN b AS b2 ON b2.id = c.bk) ON c.bk = b.id GROUP BY a.id",
+        "SELECT * FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN (b AS b2 LEFT JOIN a AS a2 ON a2.id = b2.ak) "
+        "ON b2.id = c.bk) ON b2.ak = b.id",
+        "SELECT * FROM (e RIGHT JOIN a ON a.id = e.id) JOIN b ON a.id = b.ak LEFT JOIN (c JOIN b AS b2 "
+        "ON b2.id = c.bk) ON c.id = b.id",
+    };
+    for (bool reopened : {false, true}) {
+        for (std::string const& text : texts)
+            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "") << text << (reopened ? " (reopened)" : "");
+        Reopen();
+    }
+}
+
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;
@@ -597,10 +637,15 @@ TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
         // A link names no value to group by.
         {"SELECT COUNT(*) FROM a GROUP BY ab", 0xA000},
         {"SELECT a.id, COUNT(*) FROM a JOIN c ON ac GROUP BY a.id, ac", 0xA000},
-        // A parenthesised join on the right of a join of several items (an
-        // outer step on either level), or with USING or NATURAL outside.
-        {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN e ON e.x = c.id) ON c.bk = b.id", 0xA000},
-        {"SELECT a.id FROM (a JOIN b ON a.id = b.ak) JOIN (c LEFT JOIN e ON e.x = c.id) ON c.bk = b.id", 0xA000},
+        // A parenthesised join on the right of a join of several items: a
+        // RIGHT or FULL step on either level, an ON whose only equality
+        // reaches a later table of the nested join, USING or NATURAL outside.
+        {"SELECT a.id FROM a JOIN b ON a.id = b.ak RIGHT JOIN (c JOIN e ON e.x = c.id) ON c.bk = b.id", 0xA000},
+        {"SELECT a.id FROM a JOIN b ON a.id = b.ak JOIN (c FULL JOIN e ON e.x = c.id) ON c.bk = b.id", 0xA000},
+        {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN e ON e.x = c.id) ON e.id = b.id", 0xA000},
+        {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN (b AS b2 LEFT JOIN a AS a2 ON a2.id = b2.ak) "
+         "ON b2.id = c.bk) ON c.id = b.id", 0xA000},
+        {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN e ON e.x = c.id) USING (id)", 0xA000},
         // USING or NATURAL outside a nested join with a RIGHT or FULL step:
         // its column would be the right side's.
         {"SELECT a.id FROM a JOIN (b RIGHT JOIN c ON b.id = c.bk) USING (id)", 0xA000},

@@ -69,14 +69,21 @@ void Join_Builder::Build_N(Node_Explain* explain) {
 void Join_Builder::BuildUsingPlan(Node_Explain* explain) {
     JoinPairs const& plan = mPlaner->get_Plan();
     Build_2(plan.front(), explain);
+    // The rows before each step, for the groups that keep them.
+    std::vector<smart_ptr<TableStorage_Join>> before(plan.size());
     for (std::size_t i = 1; i < plan.size(); ++i) {
         StepSides const sides = SidesOf(*plan[i]);
-        smart_ptr<TableStorage_Join> input = mStorage;
+        before[i] = mStorage;
         smart_ptr<Join_Builder_3> step(new Join_Builder_3(mStorage, plan[i]));
         step->Build(explain);
         mStorage = step->get_Storage();
         if (plan[i]->mCondition || plan[i]->mKeeps != kJoin_Inner)
-            KeepRowsOfCondition(*plan[i], sides, dynamic_cast<TableStorage_Join_Array*>(input.get()));
+            KeepRowsOfCondition(*plan[i], sides, dynamic_cast<TableStorage_Join_Array*>(before[i].get()));
+        if (std::uint32_t const steps = plan[i]->mGroupSteps) {
+            if (steps > i) throw xMethodError(0x9050B, "Join", "group");
+            KeepRows(plan[i]->mGroupCondition, plan[i]->mGroupKeeps, steps, nullptr, nullptr,
+                     dynamic_cast<TableStorage_Join_Array*>(before[i + 1 - steps].get()));
+        }
     }
 }
 

@@ -61,6 +61,12 @@ private:
     // The step's condition over the rows it made (join_step_condition.cpp);
     // input: the rows before the step, null for the first step.
     void KeepRowsOfCondition(JoinPair const& pair, StepSides const& sides, TableStorage_Join_Array* input);
+    // The condition over the rows so far, whose last `added` columns are the
+    // right side: keeps says which side's rows come back without partner
+    // (a right side of one table only); input, the rows before the first of
+    // those columns (null: the left selection stands for them).
+    void KeepRows(smart_ptr<I_ENode> const& condition, EJoinType keeps, std::uint32_t added, Set const* leftSelection,
+                  Set const* rightSelection, TableStorage_Join_Array* input);
     // The rows so far that the condition keeps (row numbers from 1).
     smart_ptr<BitSet> RowsPassing(smart_ptr<I_ENode> const& condition);
 

@@ -25,7 +25,8 @@ JoinPair::JoinPair(smart_ptr<JoinOperand> left, smart_ptr<JoinOperand> right, sm
 JoinPair::JoinPair(smart_ptr<JoinPair> const& source, bool keepOrder, EJoinType type)
     : mLeft(keepOrder ? source->mLeft : source->mRight), mRight(keepOrder ? source->mRight : source->mLeft),
       mLink(source->mLink), mJoinType(type), mRecursion(source->mRecursion), mCondition(source->mCondition),
-      mKeeps(source->mKeeps) {}
+      mKeeps(source->mKeeps), mGroupSteps(source->mGroupSteps), mGroupCondition(source->mGroupCondition),
+      mGroupKeeps(source->mGroupKeeps) {}
 
 char const* JoinTypeText(std::uint32_t type) {
     static char const* const kTexts[] = {"LEFT OUTER JOIN", "RIGHT OUTER JOIN", "FULL OUTER JOIN",

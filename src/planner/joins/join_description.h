@@ -77,6 +77,12 @@ public:
     // once without partner, so the step answers as its ON would.
     smart_ptr<I_ENode> mCondition;
     EJoinType mKeeps = kJoin_Inner;
+    // The last step of a group (mGroupSteps steps, this one the last) that
+    // joins a parenthesised join: the group's ON over the rows the group
+    // made, the rows before the group kept by mGroupKeeps (LEFT) as above.
+    std::uint32_t mGroupSteps = 0;
+    smart_ptr<I_ENode> mGroupCondition;
+    EJoinType mGroupKeeps = kJoin_Inner;
 };
 
 // The text of a join type in an explain string; empty for a value out of range.

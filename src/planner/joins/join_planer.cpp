@@ -18,8 +18,11 @@ void Join_Planer::BuildPlan() {
 }
 
 bool Join_Planer::OnlyInnerJoinsPresent() const {
-    for (std::uint32_t i = 1; i <= mPairs.get_Count(); ++i)
-        if (mPairs.get_ItemAt(i)->mJoinType != kJoin_Inner) return false;
+    // A step with a condition of its own or closing a group keeps its place.
+    for (std::uint32_t i = 1; i <= mPairs.get_Count(); ++i) {
+        JoinPair const& pair = *mPairs.get_ItemAt(i);
+        if (pair.mJoinType != kJoin_Inner || pair.mCondition || pair.mGroupSteps != 0) return false;
+    }
     return true;
 }
 

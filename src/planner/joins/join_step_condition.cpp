@@ -46,59 +46,62 @@ smart_ptr<BitSet> Join_Builder::RowsPassing(smart_ptr<I_ENode> const& condition)
 
 void Join_Builder::KeepRowsOfCondition(JoinPair const& pair, StepSides const& sides, TableStorage_Join_Array* input) {
     auto* rows = dynamic_cast<TableStorage_Join_Array*>(mStorage.get());
+    // Each step's table comes last (the first step's in the pair's order).
+    if (!rows || rows->FindIndex(sides.right.get()) != rows->get_ColumnCount())
+        throw xMethodError(0x9050B, "Join", "condition");
+    KeepRows(pair.mCondition, pair.mKeeps, 1, sides.leftSelection.get(), sides.rightSelection.get(), input);
+}
+
+void Join_Builder::KeepRows(smart_ptr<I_ENode> const& condition, EJoinType keeps, std::uint32_t added,
+                            Set const* leftSelection, Set const* rightSelection, TableStorage_Join_Array* input) {
+    auto* rows = dynamic_cast<TableStorage_Join_Array*>(mStorage.get());
     if (!rows || !rows->get_Rows()) throw xMethodError(0x9050B, "Join", "condition");
     std::uint32_t const c = rows->get_ColumnCount();
-    std::uint32_t const rc = rows->FindIndex(sides.right.get());
-    if (rc == 0 || (input && input->get_ColumnCount() + 1 != c)) throw xMethodError(0x9050B, "Join", "condition");
+    if (added == 0 || added >= c || (input && input->get_ColumnCount() + added != c))
+        throw xMethodError(0x9050B, "Join", "condition");
+    std::uint32_t const kept0 = c - added;  // the columns of the left side
     RecID const n = rows->get_RecordCount();
-    smart_ptr<BitSet> passing = n && pair.mCondition ? RowsPassing(pair.mCondition) : nullptr;
-    bool const keepLeft = pair.mKeeps == kJoin_LeftOuter || pair.mKeeps == kJoin_FullOuter;
-    bool const keepRight = pair.mKeeps == kJoin_RightOuter || pair.mKeeps == kJoin_FullOuter;
-
-    // The row's records but the right side's, in column order.
-    auto leftOf = [&](RecID const* row) {
-        std::vector<RecID> left;
-        left.reserve(c - 1);
-        for (std::uint32_t j = 0; j < c; ++j)
-            if (j + 1 != rc) left.push_back(row[j]);
-        return left;
+    smart_ptr<BitSet> passing = n && condition ? RowsPassing(condition) : nullptr;
+    bool const keepLeft = keeps == kJoin_LeftOuter || keeps == kJoin_FullOuter;
+    // A record of the right side comes back only for a step of one table.
+    bool const keepRight = added == 1 && (keeps == kJoin_RightOuter || keeps == kJoin_FullOuter);
+    auto none = [](RecID const* from, RecID const* to) {
+        return std::all_of(from, to, [](RecID id) { return id == 0; });
     };
+
     smart_ptr<ArraySet> kept(new ArraySet(n * c + 16));
     std::set<std::vector<RecID>> leftKept;
     std::set<RecID> rightKept;
     RecID const* all = rows->get_Rows()->begin();
     for (RecID i = 0; i < n; ++i) {
         RecID const* row = all + static_cast<std::size_t>(i) * c;
-        std::vector<RecID> left = leftOf(row);
-        bool const leftMissing = std::all_of(left.begin(), left.end(), [](RecID id) { return id == 0; });
-        RecID const right = row[rc - 1];
+        bool const leftMissing = none(row, row + kept0);
+        bool const rightMissing = none(row + kept0, row + c);
         // A row without partner on either side is no pair the ON judges.
-        bool const paired = right != 0 && !leftMissing;
-        if (paired && pair.mCondition && !(passing && passing->Contains(i + 1))) continue;
+        if (!leftMissing && !rightMissing && condition && !(passing && passing->Contains(i + 1))) continue;
         kept->AppendItems(row, c, false);
-        if (keepLeft && !leftMissing) leftKept.insert(std::move(left));
-        if (keepRight && right != 0) rightKept.insert(right);
+        if (keepLeft && !leftMissing) leftKept.emplace(row, row + kept0);
+        if (keepRight && !rightMissing) rightKept.insert(row[c - 1]);
     }
     std::vector<RecID> row(c, 0);
-    auto writeLeft = [&](std::vector<RecID> const& left) {
-        if (!leftKept.insert(left).second) return;
-        for (std::uint32_t j = 0, k = 0; j < c; ++j) row[j] = j + 1 == rc ? 0 : left[k++];
+    auto writeLeft = [&](RecID const* left) {
+        if (!leftKept.emplace(left, left + kept0).second) return;
+        std::copy(left, left + kept0, row.begin());
+        std::fill(row.begin() + kept0, row.end(), 0);
         kept->AppendItems(row.data(), c, false);
     };
     if (keepLeft && input && input->get_Rows()) {
-        // The new table's column comes last: the row before the step is the left part.
+        // The rows the step started from are the left side.
         RecID const* before = input->get_Rows()->begin();
-        for (RecID i = 0, m = input->get_RecordCount(); i < m; ++i)
-            writeLeft(std::vector<RecID>(before + static_cast<std::size_t>(i) * (c - 1),
-                                         before + static_cast<std::size_t>(i + 1) * (c - 1)));
-    } else if (keepLeft && !input && sides.leftSelection) {
-        ForEachInSet(*sides.leftSelection, [&](RecID l) { writeLeft({l}); });
+        for (RecID i = 0, m = input->get_RecordCount(); i < m; ++i) writeLeft(before + static_cast<std::size_t>(i) * kept0);
+    } else if (keepLeft && !input && leftSelection) {
+        ForEachInSet(*leftSelection, [&](RecID l) { writeLeft(&l); });
     }
-    if (keepRight && sides.rightSelection)
-        ForEachInSet(*sides.rightSelection, [&](RecID r) {
+    if (keepRight && rightSelection)
+        ForEachInSet(*rightSelection, [&](RecID r) {
             if (!rightKept.insert(r).second) return;
             std::fill(row.begin(), row.end(), 0);
-            row[rc - 1] = r;
+            row[c - 1] = r;
             kept->AppendItems(row.data(), c, false);
         });
     rows->SetRecords(kept);

@@ -69,6 +69,41 @@ smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, s
         // its tables that has it, which a RIGHT or FULL step inside would
         // not give.
         auto* single = dynamic_cast<Node_Table_NonJoin*>(left.get());
+        if (!single && dynamic_cast<Node_Table_Join*>(left.get()) && !natural && onCondition &&
+            (type == kJoin_Inner || type == kJoin_LeftOuter)) {
+            // After several items: the nested join's tables follow them as a
+            // group, its first table joined by the ON, the ON judged with the
+            // group's last table; a LEFT group keeps the rows before it that
+            // lose all of theirs. A RIGHT or FULL step inside would keep
+            // rows of the group without those before it: refused below.
+            bool groupable = true;
+            for (std::uint32_t i = 1; i < count; ++i)
+                groupable = groupable && (inner->get_Spec(i)->get_Type() == kJoin_Inner ||
+                                          inner->get_Spec(i)->get_Type() == kJoin_LeftOuter ||
+                                          inner->get_Spec(i)->get_Type() == kJoin_Cross);
+            if (groupable) {
+                smart_ptr<Node_JoinSpec> head(new Node_JoinSpec(kJoin_Inner, Node_JoinSpec::kOnCondition));
+                head->put_Condition(spec->get_Condition());
+                head->put_Group(type, count);
+                smart_ptr<Node_Table_Join> join = JoinToExtend(left);
+                std::uint32_t const before = join->get_OperandCount();
+                // SELECT * keeps the order written, the nested join's own too.
+                std::vector<std::uint32_t> order = join->get_WrittenOrder();
+                bool const reordered = !order.empty();
+                if (order.empty())
+                    for (std::uint32_t i = 0; i < before; ++i) order.push_back(i);
+                std::vector<std::uint32_t> const& nestedOrder = inner->get_WrittenOrder();
+                for (std::uint32_t i = 0; i < count; ++i)
+                    order.push_back(before + (nestedOrder.size() == count ? nestedOrder[i] : i));
+                join->put_WrittenOrder({});
+                join->Append(smart_ptr<Node_Table_NonJoin>(inner->get_Operand(1)), head);
+                for (std::uint32_t i = 2; i <= count; ++i)
+                    join->Append(smart_ptr<Node_Table_NonJoin>(inner->get_Operand(i)),
+                                 smart_ptr<Node_JoinSpec>(inner->get_Spec(i - 1)));
+                if (reordered || !nestedOrder.empty()) join->put_WrittenOrder(std::move(order));
+                return smart_ptr<Node_TableRef>(join.get());
+            }
+        }
         bool const onLink = spec && spec->get_Form() == Node_JoinSpec::kOnLink;
         bool const byColumns = natural || (spec && spec->get_Form() == Node_JoinSpec::kUsing);
         bool firstGivesColumns = true;

@@ -204,7 +204,9 @@ Node_JoinSpec::Node_JoinSpec(Node_JoinSpec const& other)
       mCondition(CopyChild(other.mCondition.get())),
       mLinkName(other.mLinkName),
       mDirection(other.mDirection),
-      mColumns(other.mColumns) {}
+      mColumns(other.mColumns),
+      mGroupType(other.mGroupType),
+      mGroupSize(other.mGroupSize) {}
 
 Node_JoinSpec::~Node_JoinSpec() = default;
 
@@ -240,6 +242,7 @@ void Node_JoinSpec::Reset() {
     mRestoreLeft = mRestoreRight = false;
     mAfterJoin.clear();
     mStepCondition.clear();
+    mGroupCondition.clear();
 }
 
 void Node_JoinSpec::Resolve(SqlEnvironment& env, std::uint32_t right, std::vector<std::uint32_t> const& earlier,
@@ -333,11 +336,22 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uin
             mixed.push_back(part);
             continue;
         }
+        bool const inGroup = [&] {
+            return std::any_of(read.begin(), read.end(), [&](std::uint32_t p) {
+                return std::find(mGroupTables.begin(), mGroupTables.end(), p) != mGroupTables.end();
+            });
+        }();
         bool const laterRead = std::any_of(read.begin(), read.end(), [&](std::uint32_t p) {
-            return p != mRight && !isEarlier(p);
+            return p != mRight && !isEarlier(p) &&
+                   std::find(mGroupTables.begin(), mGroupTables.end(), p) == mGroupTables.end();
         });
-        // A table joined later has no row yet when this step runs.
+        // A table joined later has no row yet when this step runs; the
+        // group's condition waits for the group's last table.
         if (laterRead) RefuseCondition();
+        if (inGroup) {
+            mGroupCondition.push_back(part);
+            continue;
+        }
         if (read.empty() || (read.size() == 1 && read.front() == mRight))
             rightParts.push_back(part);
         else if (std::none_of(read.begin(), read.end(), [&](std::uint32_t p) { return p == mRight; }))
@@ -349,6 +363,30 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uin
     bool const preservesRight = mType == kJoin_RightOuter || mType == kJoin_FullOuter;
     bool const preservesLeft = mType == kJoin_LeftOuter || mType == kJoin_FullOuter;
     bool const outer = preservesLeft || preservesRight;
+    if (mGroupSize != 0) {
+        // The head of a group: its equalities link its first table, a part
+        // on that table alone narrows it, any other waits for the group.
+        // An equality that reaches a later table of the group could not
+        // link: the group would start from every pair of rows.
+        if (pairs.empty())
+            for (auto const& part : mGroupCondition) {
+                ENode_Field* a = nullptr;
+                ENode_Field* b = nullptr;
+                if (IsFieldEquality(part.get(), &a, &b) &&
+                    (isEarlier(a->get_JoinColumnIndex()) || isEarlier(b->get_JoinColumnIndex())))
+                    throw xFeatureError(0xA000, "Such a parenthesised join on the right of JOIN");
+            }
+        if (pairs.empty()) {
+            mStepType = kJoin_Cross;
+            mLeft = earlier.back();
+        } else {
+            LinkFromFields(env, pairs);
+        }
+        mRightFilter = AndOf(rightParts);
+        mGroupCondition.insert(mGroupCondition.end(), leftParts.begin(), leftParts.end());
+        mGroupCondition.insert(mGroupCondition.end(), mixed.begin(), mixed.end());
+        return;
+    }
     if (pairs.empty()) {
         // No equality to link the two sides: every pair of rows, which the
         // condition then judges.

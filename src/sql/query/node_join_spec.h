@@ -111,6 +111,21 @@ public:
     Conditions const& get_StepCondition() const { return mStepCondition; }
     void MoveAfterJoinIntoStep();
 
+    // The head of a group: the step of the first table of a join in
+    // parentheses, joined by this ON (type INNER or LEFT) to the tables
+    // before it; the size is the nested join's number of tables. Before
+    // Resolve, the positions of the group's tables; after it, the group's
+    // condition (the parts the link does not take, but one on the first
+    // table alone), which the group's last step judges.
+    void put_Group(EJoinType type, std::uint32_t size) {
+        mGroupType = type;
+        mGroupSize = size;
+    }
+    EJoinType get_GroupType() const { return mGroupType; }
+    std::uint32_t get_GroupSize() const { return mGroupSize; }
+    void put_GroupTables(std::vector<std::uint32_t> positions) { mGroupTables = std::move(positions); }
+    Conditions const& get_GroupCondition() const { return mGroupCondition; }
+
 private:
     void Reset();
     void ResolveOnCondition(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier, bool first,
@@ -143,6 +158,10 @@ private:
     bool mRestoreRight = false;
     Conditions mAfterJoin;
     Conditions mStepCondition;
+    EJoinType mGroupType = kJoin_Inner;
+    std::uint32_t mGroupSize = 0;
+    std::vector<std::uint32_t> mGroupTables;
+    Conditions mGroupCondition;
 };
 
 using JoinSpecList = std::vector<smart_ptr<Node_JoinSpec>>;

@@ -117,8 +117,19 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
             std::stable_sort(earlier.begin(), earlier.end(),
                              [&](std::uint32_t x, std::uint32_t y) { return rank(x) < rank(y); });
         }
+        if (std::uint32_t const size = mSpecs[k]->get_GroupSize()) {
+            if (size < 2 || k + size > mSpecs.size()) throw xZSQL_Semantic(0x55000);
+            mSpecs[k]->put_GroupTables(std::vector<std::uint32_t>(
+                mPositions.begin() + static_cast<std::ptrdiff_t>(k + 2),
+                mPositions.begin() + static_cast<std::ptrdiff_t>(k + 1 + size)));
+        }
         mSpecs[k]->Resolve(env, mPositions[k + 1], earlier, k == 0);
     }
+    // Inside a group every step judges its own rows: the group keeps the
+    // rows before it that lose all of theirs.
+    for (std::size_t k = 0; k < mSpecs.size(); ++k)
+        for (std::size_t j = k + 1; j < k + mSpecs[k]->get_GroupSize() && j < mSpecs.size(); ++j)
+            mSpecs[j]->MoveAfterJoinIntoStep();
     // A row an inner step filters out could come back, without partner,
     // through a later step that keeps the rows of its right table: the
     // inner step filters its own rows, before that step runs.
@@ -224,11 +235,14 @@ void Node_Table_Join::ForgetSubqueryResults() {
         zsql::ForgetSubqueryResults(s->get_RightFilter());
         for (auto const& c : s->get_AfterJoin()) zsql::ForgetSubqueryResults(c.get());
         for (auto const& c : s->get_StepCondition()) zsql::ForgetSubqueryResults(c.get());
+        for (auto const& c : s->get_GroupCondition()) zsql::ForgetSubqueryResults(c.get());
     }
 }
 
 bool Node_Table_Join::get_HasOuterJoin() const {
-    return std::any_of(mSpecs.begin(), mSpecs.end(), [](auto const& s) { return s->get_IsOuter(); });
+    return std::any_of(mSpecs.begin(), mSpecs.end(), [](auto const& s) {
+        return s->get_IsOuter() || (s->get_GroupSize() != 0 && s->get_GroupType() != kJoin_Inner);
+    });
 }
 
 Conditions Node_Table_Join::get_AfterJoin() const {
@@ -272,7 +286,8 @@ smart_ptr<I_TableEx> Node_Table_Join::Build(SqlEnvironment& env, Conditions cons
         refs->AddItem(ref);
     }
     smart_ptr<JoinPairArray> pairs(new JoinPairArray(static_cast<std::uint32_t>(mSpecs.size()), kOwnItems));
-    for (auto const& s : mSpecs) {
+    for (std::size_t k = 0; k < mSpecs.size(); ++k) {
+        Node_JoinSpec const* s = mSpecs[k].get();
         std::uint32_t const l = s->get_Left(), r = s->get_Right();
         smart_ptr<JoinPair> pair(new JoinPair(new JoinOperand(refs->get_ItemAt(l), sets[l]),
                                               new JoinOperand(refs->get_ItemAt(r), sets[r]),
@@ -282,6 +297,14 @@ smart_ptr<I_TableEx> Node_Table_Join::Build(SqlEnvironment& env, Conditions cons
         if (!s->get_StepCondition().empty() || (s->get_IsOuter() && s->get_StepType() == kJoin_Cross)) {
             pair->mCondition = AndOf(s->get_StepCondition());
             pair->mKeeps = s->get_Type();
+        }
+        // The last step of a group judges the group's ON over its rows.
+        for (std::size_t h = 0; h <= k; ++h) {
+            Node_JoinSpec const* head = mSpecs[h].get();
+            if (head->get_GroupSize() == 0 || h + head->get_GroupSize() != k + 1) continue;
+            pair->mGroupSteps = head->get_GroupSize();
+            pair->mGroupCondition = AndOf(head->get_GroupCondition());
+            pair->mGroupKeeps = head->get_GroupType();
         }
         pairs->AddItem(pair);
     }
