@@ -309,6 +309,68 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
     }
 }
 
+// A join of two or three tables in parentheses after a join of two,
+// joined by INNER or LEFT JOIN ... ON an equality of an earlier table with
+// the nested join's first table, sometimes with a term on either side or
+// over both beside it; the nested steps INNER or LEFT with terms of their
+// own; sometimes a LEFT JOIN after it; WHERE conditions over the NULLs.
+TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
+    int const kRounds = DifferentialSeeds(6);
+    constexpr int kQueriesPerRound = 40;
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        JoinGenerator tables(7000u + static_cast<unsigned>(round));
+        std::vector<std::string> names;
+        for (int i = 1; i <= 4; ++i) {
+            names.push_back("g" + std::to_string(round) + "t" + std::to_string(i));
+            Load(tables.Table(names.back()));
+        }
+        Reopen();
+        for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
+            unsigned const seed = 70000u + static_cast<unsigned>(round * kQueriesPerRound + q);
+            JoinGenerator g(seed);
+            static char const* const kinds[] = {"JOIN", "LEFT JOIN"};
+            auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
+            std::string from = table() + " AS x1 " + kinds[g.Pick(2)] + " " + table() + " AS x2 ON " + g.Column("x1") +
+                               " = " + g.Column("x2");
+            std::string nested = table() + " AS x3 " + kinds[g.Pick(2)] + " " + table() + " AS x4 ON " +
+                                 g.Column("x3") + " = " + g.Column("x4");
+            if (g.Chance(30)) nested += " AND " + g.OnOne(g.Chance(50) ? "x3" : "x4");
+            std::vector<std::string> aliases = {"x1", "x2", "x3", "x4"};
+            if (g.Chance(30)) {
+                nested += std::string(" ") + kinds[g.Pick(2)] + " " + table() + " AS x5 ON " +
+                          g.Column(g.Chance(50) ? "x3" : "x4") + " = " + g.Column("x5");
+                aliases.push_back("x5");
+            }
+            std::string const earlier = g.Chance(50) ? "x1" : "x2";
+            std::string on = g.Column(earlier) + " = " + g.Column("x3");
+            switch (g.Pick(5)) {
+                case 0: on += " AND " + g.OnOne(earlier); break;
+                case 1: on += " AND " + g.OnOne(aliases.back()); break;
+                case 2: on += " AND " + earlier + ".v <= " + aliases.back() + ".v"; break;
+                case 3: on += " AND COALESCE(x4.k, 0) < " + earlier + ".v + 1"; break;
+                default: break;
+            }
+            from += std::string(" ") + kinds[g.Pick(2)] + " (" + nested + ") ON " + on;
+            if (g.Chance(25)) {
+                from += " LEFT JOIN " + table() + " AS x6 ON " +
+                        g.Column(aliases[static_cast<std::size_t>(g.Pick(static_cast<int>(aliases.size())))]) + " = " +
+                        g.Column("x6");
+                aliases.push_back("x6");
+            }
+            std::string text = "SELECT ";
+            for (std::size_t i = 0; i < aliases.size(); ++i) text += (i ? ", " : "") + aliases[i] + ".id";
+            text += " FROM " + from;
+            int const conditions = g.Pick(3);
+            for (int c = 0; c < conditions; ++c) text += (c ? " AND " : " WHERE ") + g.Where(aliases);
+            SCOPED_TRACE(text);
+            std::string const diff = DiffersAsText(text, nullptr, Compare::kMultiset);
+            EXPECT_EQ(diff, "") << "seed " << seed;
+            if (!diff.empty()) ++failures;
+        }
+    }
+}
+
 // The same joins grouped: zero to two keys of the joined tables, the
 // aggregates over one side or over two, HAVING over aggregates and keys by
 // their qualified names, ORDER BY over every column sometimes.
