@@ -8,8 +8,11 @@
 // - SELECT COUNT(*) FROM t WHERE a NOT IN (SELECT x FROM p WHERE x IS NOT NULL)
 // - the join of the dimension, filtered to a tenth, to t on its unindexed
 //   key dk, with COUNT and SUM; and the same written as IN;
+// - the same join LEFT, its ON holding a term over both sides beside the
+//   key's equality (the equality pairs the rows, the term judges the pairs);
 // - MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE, m and s of
-//   n / 10 records each with unindexed keys (SQLite: its UPDATE ... FROM).
+//   n / 10 records each with unindexed keys (SQLite: its UPDATE ... FROM),
+//   and the same with a term beside the equality.
 // Both engines prepare once and read the whole result; SQLite keeps the
 // subquery or the unindexed side as an ephemeral index, the plan to meet.
 #include <benchmark/benchmark.h>
@@ -148,6 +151,9 @@ char const* const kNotIn = "SELECT COUNT(*) FROM t WHERE a NOT IN (SELECT x FROM
 char const* const kJoin = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.dk = d.id WHERE d.g < 10";
 char const* const kMerge = "MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE SET v = s.v";
 char const* const kMergePeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k";
+char const* const kOuterOn = "SELECT COUNT(*), SUM(t.a) FROM d LEFT JOIN t ON t.dk = d.id AND t.a < d.g * 1000 WHERE d.g < 10";
+char const* const kMergeMixed = "MERGE INTO m USING s ON m.k = s.k AND s.v >= m.v WHEN MATCHED THEN UPDATE SET v = s.v";
+char const* const kMergeMixedPeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k AND s.v >= m.v";
 char const* const kJoinAsIn = "SELECT COUNT(*), SUM(t.a) FROM t WHERE t.dk IN (SELECT d.id FROM d WHERE d.g < 10)";
 
 // One fixture of each size for the whole run, gone before the kernel stops.
@@ -190,23 +196,32 @@ void BM_Join_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoin>(s); }
 void BM_JoinAsIn_Ours(benchmark::State& s) { Ours_Query<&kJoinAsIn>(s); }
 void BM_JoinAsIn_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinAsIn>(s); }
 
-void BM_Merge_Ours(benchmark::State& state) {
+void BM_OuterOn_Ours(benchmark::State& s) { Ours_Query<&kOuterOn>(s); }
+void BM_OuterOn_Sqlite(benchmark::State& s) { Sqlite_Query<&kOuterOn>(s); }
+
+template <char const* const* Text>
+void Ours_Change(benchmark::State& state) {
     int const i = SizeIndex(state);
     if (!gOurs[i]) gOurs[i] = std::make_unique<Ours>(kSizes[i]);
-    smart_ptr<zsql::I_SqlStatement> st = gOurs[i]->db->CreateStatement(String(kMerge));
+    smart_ptr<zsql::I_SqlStatement> st = gOurs[i]->db->CreateStatement(String(*Text));
     for (auto _ : state) benchmark::DoNotOptimize(st->SqlExecute());
     gOurs[i]->db->RemoveStatement(*st);
 }
-void BM_Merge_Sqlite(benchmark::State& state) {
+template <char const* const* Text>
+void Sqlite_Change(benchmark::State& state) {
     int const i = SizeIndex(state);
     if (!gPeers[i]) gPeers[i] = std::make_unique<Peer>(kSizes[i]);
-    sqlite3_stmt* st = gPeers[i]->Prepare(kMergePeer);
+    sqlite3_stmt* st = gPeers[i]->Prepare(*Text);
     for (auto _ : state) {
         sqlite3_step(st);
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
 }
+void BM_Merge_Ours(benchmark::State& s) { Ours_Change<&kMerge>(s); }
+void BM_Merge_Sqlite(benchmark::State& s) { Sqlite_Change<&kMergePeer>(s); }
+void BM_MergeMixed_Ours(benchmark::State& s) { Ours_Change<&kMergeMixed>(s); }
+void BM_MergeMixed_Sqlite(benchmark::State& s) { Sqlite_Change<&kMergeMixedPeer>(s); }
 
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int n : kSizes) b->Arg(n);
@@ -223,6 +238,10 @@ BENCHMARK(BM_JoinAsIn_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_Merge_Ours)->Apply(Sizes);
 BENCHMARK(BM_Merge_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_OuterOn_Ours)->Apply(Sizes);
+BENCHMARK(BM_OuterOn_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_MergeMixed_Ours)->Apply(Sizes);
+BENCHMARK(BM_MergeMixed_Sqlite)->Apply(Sizes);
 
 }  // namespace orx::bench
 
@@ -236,7 +255,8 @@ int main(int argc, char** argv) {
         std::string const k[] = {"BM_In_Ours" + arg,   "BM_In_Sqlite" + arg,   "BM_NotIn_Ours" + arg,
                                  "BM_NotIn_Sqlite" + arg, "BM_Join_Ours" + arg, "BM_Join_Sqlite" + arg,
                                  "BM_JoinAsIn_Ours" + arg, "BM_JoinAsIn_Sqlite" + arg, "BM_Merge_Ours" + arg,
-                                 "BM_Merge_Sqlite" + arg};
+                                 "BM_Merge_Sqlite" + arg, "BM_OuterOn_Ours" + arg, "BM_OuterOn_Sqlite" + arg,
+                                 "BM_MergeMixed_Ours" + arg, "BM_MergeMixed_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -246,7 +266,11 @@ int main(int argc, char** argv) {
                               {"d JOIN t ON t.dk = d.id, a tenth of d (goal 1.0)", k[4].c_str(), k[5].c_str()},
                               {"the same join as IN (goal 1.0)", k[6].c_str(), k[7].c_str()},
                               {"MERGE ... ON m.k = s.k (goal: grows as SQLite's)", k[8].c_str(),
-                               k[9].c_str()}});
+                               k[9].c_str()},
+                              {"d LEFT JOIN t ON t.dk = d.id AND t.a < ... (goal: grows as SQLite's)",
+                               k[10].c_str(), k[11].c_str()},
+                              {"MERGE ... ON m.k = s.k AND s.v >= m.v (goal: grows as SQLite's)", k[12].c_str(),
+                               k[13].c_str()}});
     }
     for (auto& ours : orx::bench::gOurs) ours = nullptr;
     for (auto& peer : orx::bench::gPeers) peer = nullptr;
