@@ -311,7 +311,8 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
 
 // A join of two or three tables in parentheses after a join of two,
 // joined by INNER or LEFT JOIN ... ON an equality of an earlier table with
-// the nested join's first table, sometimes with a term on either side or
+// the nested join's first table (or by RIGHT JOIN ... ON one of the first
+// table with it), sometimes with a term on either side or
 // over both beside it; the nested steps INNER or LEFT with terms of their
 // own; sometimes a LEFT JOIN after it; WHERE conditions over the NULLs.
 TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
@@ -342,7 +343,12 @@ TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
                           g.Column(g.Chance(50) ? "x3" : "x4") + " = " + g.Column("x5");
                 aliases.push_back("x5");
             }
-            std::string const earlier = g.Chance(50) ? "x1" : "x2";
+            // RIGHT: the first two tables join the nested ones as a group,
+            // linked by the first one's equality.
+            JoinGenerator right(seed + 6161u);
+            bool const keepsNested = right.Chance(30);
+            std::string earlier = g.Chance(50) ? "x1" : "x2";
+            if (keepsNested) earlier = "x1";
             std::string on = g.Column(earlier) + " = " + g.Column("x3");
             switch (g.Pick(5)) {
                 case 0: on += " AND " + g.OnOne(earlier); break;
@@ -351,7 +357,8 @@ TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
                 case 3: on += " AND COALESCE(x4.k, 0) < " + earlier + ".v + 1"; break;
                 default: break;
             }
-            from += std::string(" ") + kinds[g.Pick(2)] + " (" + nested + ") ON " + on;
+            std::string const kind = kinds[g.Pick(2)];
+            from += " " + (keepsNested ? std::string("RIGHT JOIN") : kind) + " (" + nested + ") ON " + on;
             if (g.Chance(25)) {
                 from += " LEFT JOIN " + table() + " AS x6 ON " +
                         g.Column(aliases[static_cast<std::size_t>(g.Pick(static_cast<int>(aliases.size())))]) + " = " +

@@ -34,6 +34,46 @@ EJoinType Mirrored(EJoinType type) {
     return type;
 }
 
+// Whether each step of the join keeps the rows of the tables before it
+// that it pairs (INNER, LEFT, CROSS): such a join can be a group.
+bool HasOnlyKeepingSteps(Node_Table_Join const& join) {
+    for (std::uint32_t i = 1; i < join.get_OperandCount(); ++i) {
+        EJoinType const t = join.get_Spec(i)->get_Type();
+        if (t != kJoin_Inner && t != kJoin_LeftOuter && t != kJoin_Cross) return false;
+    }
+    return true;
+}
+
+// The group's tables after the base's, the first joined by the ON (type
+// INNER or LEFT); groupWrittenFirst: the statement wrote the group before
+// the base, which SELECT * keeps.
+smart_ptr<Node_TableRef> AppendAsGroup(smart_ptr<Node_Table_Join> base, smart_ptr<Node_Table_Join> group,
+                                       smart_ptr<I_ENode> on, EJoinType type, bool groupWrittenFirst) {
+    std::uint32_t const before = base->get_OperandCount();
+    std::uint32_t const count = group->get_OperandCount();
+    smart_ptr<Node_JoinSpec> head(new Node_JoinSpec(kJoin_Inner, Node_JoinSpec::kOnCondition));
+    head->put_Condition(std::move(on));
+    head->put_Group(type, count);
+    auto orderOf = [](Node_Table_Join const& join, std::uint32_t from) {
+        std::vector<std::uint32_t> order;
+        std::vector<std::uint32_t> const& written = join.get_WrittenOrder();
+        for (std::uint32_t i = 0; i < join.get_OperandCount(); ++i)
+            order.push_back(from + (written.size() == join.get_OperandCount() ? written[i] : i));
+        return order;
+    };
+    std::vector<std::uint32_t> order = orderOf(groupWrittenFirst ? *group : *base, groupWrittenFirst ? before : 0);
+    std::vector<std::uint32_t> const second = orderOf(groupWrittenFirst ? *base : *group, groupWrittenFirst ? 0 : before);
+    order.insert(order.end(), second.begin(), second.end());
+    bool const reordered =
+        groupWrittenFirst || !base->get_WrittenOrder().empty() || !group->get_WrittenOrder().empty();
+    base->put_WrittenOrder({});
+    base->Append(smart_ptr<Node_Table_NonJoin>(group->get_Operand(1)), head);
+    for (std::uint32_t i = 2; i <= count; ++i)
+        base->Append(smart_ptr<Node_Table_NonJoin>(group->get_Operand(i)), smart_ptr<Node_JoinSpec>(group->get_Spec(i - 1)));
+    if (reordered) base->put_WrittenOrder(std::move(order));
+    return smart_ptr<Node_TableRef>(base.get());
+}
+
 }  // namespace
 
 smart_ptr<Node_TableRef> make_table_join(smart_ptr<Node_TableRef> left, smart_ptr<Node_Table_NonJoin> right,
@@ -69,40 +109,20 @@ smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, s
         // its tables that has it, which a RIGHT or FULL step inside would
         // not give.
         auto* single = dynamic_cast<Node_Table_NonJoin*>(left.get());
-        if (!single && dynamic_cast<Node_Table_Join*>(left.get()) && !natural && onCondition &&
-            (type == kJoin_Inner || type == kJoin_LeftOuter)) {
-            // After several items: the nested join's tables follow them as a
-            // group, its first table joined by the ON, the ON judged with the
-            // group's last table; a LEFT group keeps the rows before it that
-            // lose all of theirs. A RIGHT or FULL step inside would keep
-            // rows of the group without those before it: refused below.
-            bool groupable = true;
-            for (std::uint32_t i = 1; i < count; ++i)
-                groupable = groupable && (inner->get_Spec(i)->get_Type() == kJoin_Inner ||
-                                          inner->get_Spec(i)->get_Type() == kJoin_LeftOuter ||
-                                          inner->get_Spec(i)->get_Type() == kJoin_Cross);
-            if (groupable) {
-                smart_ptr<Node_JoinSpec> head(new Node_JoinSpec(kJoin_Inner, Node_JoinSpec::kOnCondition));
-                head->put_Condition(spec->get_Condition());
-                head->put_Group(type, count);
-                smart_ptr<Node_Table_Join> join = JoinToExtend(left);
-                std::uint32_t const before = join->get_OperandCount();
-                // SELECT * keeps the order written, the nested join's own too.
-                std::vector<std::uint32_t> order = join->get_WrittenOrder();
-                bool const reordered = !order.empty();
-                if (order.empty())
-                    for (std::uint32_t i = 0; i < before; ++i) order.push_back(i);
-                std::vector<std::uint32_t> const& nestedOrder = inner->get_WrittenOrder();
-                for (std::uint32_t i = 0; i < count; ++i)
-                    order.push_back(before + (nestedOrder.size() == count ? nestedOrder[i] : i));
-                join->put_WrittenOrder({});
-                join->Append(smart_ptr<Node_Table_NonJoin>(inner->get_Operand(1)), head);
-                for (std::uint32_t i = 2; i <= count; ++i)
-                    join->Append(smart_ptr<Node_Table_NonJoin>(inner->get_Operand(i)),
-                                 smart_ptr<Node_JoinSpec>(inner->get_Spec(i - 1)));
-                if (reordered || !nestedOrder.empty()) join->put_WrittenOrder(std::move(order));
-                return smart_ptr<Node_TableRef>(join.get());
-            }
+        // After several items: one of the two joins' tables follow the
+        // other's as a group (the nested join's; for RIGHT the items', the
+        // step LEFT from the other side), the group's first table joined
+        // by the ON, the ON judged with the group's last table; a LEFT group
+        // keeps the rows before it that lose all of theirs. A RIGHT or FULL
+        // step inside the group would keep rows of it without those before
+        // it, and FULL keeps both sides: refused below.
+        auto* several = dynamic_cast<Node_Table_Join*>(left.get());
+        if (!single && several && !natural && onCondition) {
+            if ((type == kJoin_Inner || type == kJoin_LeftOuter) && HasOnlyKeepingSteps(*inner))
+                return AppendAsGroup(smart_ptr<Node_Table_Join>(several), inner, spec->get_Condition(), type, false);
+            if (type == kJoin_RightOuter && HasOnlyKeepingSteps(*several))
+                return AppendAsGroup(smart_ptr<Node_Table_Join>(inner), smart_ptr<Node_Table_Join>(several),
+                                     spec->get_Condition(), kJoin_LeftOuter, true);
         }
         bool const onLink = spec && spec->get_Form() == Node_JoinSpec::kOnLink;
         bool const byColumns = natural || (spec && spec->get_Form() == Node_JoinSpec::kUsing);
