@@ -33,8 +33,6 @@
 namespace orx::zsql::test {
 namespace {
 
-class JoinRandomDifferential : public SqlDifferential {};
-
 struct JoinGenerator : SeededPicks {
     using SeededPicks::SeededPicks;
 
@@ -84,6 +82,29 @@ struct JoinGenerator : SeededPicks {
             case 4: return "NOT (" + OnOne(x) + ")";
             default: return OnOne(x);
         }
+    }
+};
+
+class JoinRandomDifferential : public SqlDifferential {
+protected:
+    // The round's tables (prefix, round, "t", 1 to count) made fresh from
+    // the seed, then read back after a close and open of both databases.
+    std::vector<std::string> LoadRound(char const* prefix, unsigned seedBase, int round, int count = 4) {
+        JoinGenerator tables(seedBase + static_cast<unsigned>(round));
+        std::vector<std::string> names;
+        for (int i = 1; i <= count; ++i) {
+            names.push_back(prefix + std::to_string(round) + "t" + std::to_string(i));
+            Load(tables.Table(names.back()));
+        }
+        Reopen();
+        return names;
+    }
+    // The text against SQLite; a difference is counted.
+    void ExpectAsSqlite(std::string const& text, unsigned seed, Compare mode, int& failures) {
+        SCOPED_TRACE(text);
+        std::string const diff = DiffersAsText(text, nullptr, mode);
+        EXPECT_EQ(diff, "") << "seed " << seed;
+        if (!diff.empty()) ++failures;
     }
 };
 
@@ -197,14 +218,8 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
     constexpr int kQueriesPerRound = 50;
     int failures = 0;
     for (int round = 0; round < kRounds; ++round) {
-        JoinGenerator tables(1000u + static_cast<unsigned>(round));
-        std::vector<std::string> names;
-        for (int i = 1; i <= 4; ++i) {
-            names.push_back("r" + std::to_string(round) + "t" + std::to_string(i));
-            Load(tables.Table(names.back()));
-        }
         // What the queries read was written before the files were closed.
-        Reopen();
+        std::vector<std::string> const names = LoadRound("r", 1000u, round);
         for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
             unsigned const seed = static_cast<unsigned>(round * kQueriesPerRound + q);
             JoinGenerator g(seed);
@@ -225,10 +240,7 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
                 text += " LIMIT " + std::to_string(g.Pick(6)) + " OFFSET " + std::to_string(g.Pick(3));
                 mode = Compare::kOrdered;
             }
-            SCOPED_TRACE(text);
-            std::string const diff = DiffersAsText(text, nullptr, mode);
-            EXPECT_EQ(diff, "") << "seed " << seed;
-            if (!diff.empty()) ++failures;
+            ExpectAsSqlite(text, seed, mode, failures);
         }
     }
 }
@@ -244,13 +256,7 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
     constexpr int kQueriesPerRound = 40;
     int failures = 0;
     for (int round = 0; round < kRounds; ++round) {
-        JoinGenerator tables(5000u + static_cast<unsigned>(round));
-        std::vector<std::string> names;
-        for (int i = 1; i <= 4; ++i) {
-            names.push_back("n" + std::to_string(round) + "t" + std::to_string(i));
-            Load(tables.Table(names.back()));
-        }
-        Reopen();
+        std::vector<std::string> const names = LoadRound("n", 5000u, round);
         for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
             unsigned const seed = 90000u + static_cast<unsigned>(round * kQueriesPerRound + q);
             JoinGenerator g(seed);
@@ -301,10 +307,7 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             text += " FROM " + from;
             int const conditions = g.Pick(3);
             for (int c = 0; c < conditions; ++c) text += (c ? " AND " : " WHERE ") + g.Where(aliases);
-            SCOPED_TRACE(text);
-            std::string const diff = DiffersAsText(text, nullptr, Compare::kMultiset);
-            EXPECT_EQ(diff, "") << "seed " << seed;
-            if (!diff.empty()) ++failures;
+            ExpectAsSqlite(text, seed, Compare::kMultiset, failures);
         }
     }
 }
@@ -320,13 +323,7 @@ TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
     constexpr int kQueriesPerRound = 40;
     int failures = 0;
     for (int round = 0; round < kRounds; ++round) {
-        JoinGenerator tables(7000u + static_cast<unsigned>(round));
-        std::vector<std::string> names;
-        for (int i = 1; i <= 4; ++i) {
-            names.push_back("g" + std::to_string(round) + "t" + std::to_string(i));
-            Load(tables.Table(names.back()));
-        }
-        Reopen();
+        std::vector<std::string> const names = LoadRound("g", 7000u, round);
         for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
             unsigned const seed = 70000u + static_cast<unsigned>(round * kQueriesPerRound + q);
             JoinGenerator g(seed);
@@ -370,10 +367,7 @@ TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
             text += " FROM " + from;
             int const conditions = g.Pick(3);
             for (int c = 0; c < conditions; ++c) text += (c ? " AND " : " WHERE ") + g.Where(aliases);
-            SCOPED_TRACE(text);
-            std::string const diff = DiffersAsText(text, nullptr, Compare::kMultiset);
-            EXPECT_EQ(diff, "") << "seed " << seed;
-            if (!diff.empty()) ++failures;
+            ExpectAsSqlite(text, seed, Compare::kMultiset, failures);
         }
     }
 }
@@ -386,13 +380,7 @@ TEST_F(JoinRandomDifferential, RandomGroupedJoinsAnswerAsSqlite) {
     constexpr int kQueriesPerRound = 40;
     int failures = 0;
     for (int round = 0; round < kRounds; ++round) {
-        JoinGenerator tables(3000u + static_cast<unsigned>(round));
-        std::vector<std::string> names;
-        for (int i = 1; i <= 4; ++i) {
-            names.push_back("g" + std::to_string(round) + "t" + std::to_string(i));
-            Load(tables.Table(names.back()));
-        }
-        Reopen();
+        std::vector<std::string> const names = LoadRound("g", 3000u, round);
         for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
             unsigned const seed = 50000u + static_cast<unsigned>(round * kQueriesPerRound + q);
             JoinGenerator g(seed);
@@ -446,10 +434,7 @@ TEST_F(JoinRandomDifferential, RandomGroupedJoinsAnswerAsSqlite) {
                 for (std::size_t i = 1; i <= items.size(); ++i) text += (i > 1 ? ", " : " ORDER BY ") + std::to_string(i);
                 mode = Compare::kOrdered;
             }
-            SCOPED_TRACE(text);
-            std::string const diff = DiffersAsText(text, nullptr, mode);
-            EXPECT_EQ(diff, "") << "seed " << seed;
-            if (!diff.empty()) ++failures;
+            ExpectAsSqlite(text, seed, mode, failures);
         }
     }
 }
@@ -556,13 +541,7 @@ TEST_F(JoinRandomDifferential, RandomSubqueriesAnswerAsSqlite) {
     constexpr int kQueriesPerRound = 60;
     int failures = 0;
     for (int round = 0; round < kRounds; ++round) {
-        JoinGenerator tables(7000u + static_cast<unsigned>(round));
-        std::vector<std::string> names;
-        for (int i = 1; i <= 3; ++i) {
-            names.push_back("q" + std::to_string(round) + "t" + std::to_string(i));
-            Load(tables.Table(names.back()));
-        }
-        Reopen();
+        std::vector<std::string> const names = LoadRound("q", 7000u, round, 3);
         for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
             unsigned const seed = 120000u + static_cast<unsigned>(round * kQueriesPerRound + q);
             JoinGenerator g(seed);
@@ -622,13 +601,7 @@ TEST_F(JoinRandomDifferential, RandomSetOperationsAnswerAsSqlite) {
     constexpr int kQueriesPerRound = 50;
     int failures = 0;
     for (int round = 0; round < kRounds; ++round) {
-        JoinGenerator tables(8000u + static_cast<unsigned>(round));
-        std::vector<std::string> names;
-        for (int i = 1; i <= 3; ++i) {
-            names.push_back("u" + std::to_string(round) + "t" + std::to_string(i));
-            Load(tables.Table(names.back()));
-        }
-        Reopen();
+        std::vector<std::string> const names = LoadRound("u", 8000u, round, 3);
         for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
             unsigned const seed = 160000u + static_cast<unsigned>(round * kQueriesPerRound + q);
             JoinGenerator g(seed);
@@ -654,10 +627,7 @@ TEST_F(JoinRandomDifferential, RandomSetOperationsAnswerAsSqlite) {
                 if (g.Chance(60)) text += " LIMIT " + std::to_string(g.Pick(6)) + " OFFSET " + std::to_string(g.Pick(3));
                 mode = Compare::kOrdered;
             }
-            SCOPED_TRACE(text);
-            std::string const diff = DiffersAsText(text, nullptr, mode);
-            EXPECT_EQ(diff, "") << "seed " << seed;
-            if (!diff.empty()) ++failures;
+            ExpectAsSqlite(text, seed, mode, failures);
         }
     }
 }

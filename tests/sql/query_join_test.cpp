@@ -22,6 +22,18 @@ protected:
         SqlDifferential::SetUp();
         LoadJoinTables();
     }
+    // Each text as SQLite answers it (as a multiset, ordered when it says
+    // ORDER BY), before and after a close and open of both databases.
+    void ExpectAsSqliteAroundAReopen(std::vector<std::string> const& texts) {
+        for (bool reopened : {false, true}) {
+            for (std::string const& text : texts) {
+                Compare const mode =
+                    text.find("ORDER BY") != std::string::npos ? Compare::kOrdered : Compare::kMultiset;
+                EXPECT_EQ(DiffersAsText(text, nullptr, mode), "") << text << (reopened ? " (reopened)" : "");
+            }
+            Reopen();
+        }
+    }
 };
 
 TEST_F(QueryJoin, AnswersAsSqlite) {
@@ -527,19 +539,13 @@ TEST_F(QueryJoin, OuterStepsJudgeTheirWholeOn) {
         "SELECT a.id, b.id, c.id FROM a LEFT JOIN b ON a.id = b.ak LEFT JOIN c ON c.bk = b.id AND c.z > a.v "
         "ORDER BY a.id, b.id, c.id",
     };
-    for (bool reopened : {false, true}) {
-        for (std::string const& text : texts) {
-            Compare const mode = text.find("ORDER BY") != std::string::npos ? Compare::kOrdered : Compare::kMultiset;
-            EXPECT_EQ(DiffersAsText(text, nullptr, mode), "") << text << (reopened ? " (reopened)" : "");
-        }
-        // A constant false ON before a FULL step: SQLite 3.40 loses the rows
-        // that step preserves, so its side says false by a column.
-        EXPECT_EQ(DiffersAsText("SELECT a.id, b.id, c.id FROM a LEFT JOIN b ON 1 = 0 FULL JOIN c ON b.id = c.bk",
-                                "SELECT a.id, b.id, c.id FROM a LEFT JOIN b ON b.id < 0 FULL JOIN c ON b.id = c.bk",
-                                Compare::kMultiset),
-                  "");
-        Reopen();
-    }
+    ExpectAsSqliteAroundAReopen(texts);
+    // A constant false ON before a FULL step: SQLite 3.40 loses the rows
+    // that step preserves, so its side says false by a column.
+    EXPECT_EQ(DiffersAsText("SELECT a.id, b.id, c.id FROM a LEFT JOIN b ON 1 = 0 FULL JOIN c ON b.id = c.bk",
+                            "SELECT a.id, b.id, c.id FROM a LEFT JOIN b ON b.id < 0 FULL JOIN c ON b.id = c.bk",
+                            Compare::kMultiset),
+              "");
 }
 
 // A join in parentheses on the right of one table, joined to it by USING or
@@ -567,11 +573,7 @@ TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightTakeUsingAndNatural) {
         "ON a.id = b.ak AND a.v < 6",
         "SELECT a.id, b.id, c.id FROM a RIGHT JOIN (b LEFT JOIN c ON b.id = c.bk) ON a.id = b.ak AND c.z IS NULL",
     };
-    for (bool reopened : {false, true}) {
-        for (std::string const& text : texts)
-            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "") << text << (reopened ? " (reopened)" : "");
-        Reopen();
-    }
+    ExpectAsSqliteAroundAReopen(texts);
 }
 
 // A join in parentheses on the right of a join of several items, INNER or
@@ -614,11 +616,7 @@ TEST_F(QueryJoin, ParenthesisedJoinsAfterSeveralItemsAnswerAsSqlite) {
         "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak RIGHT JOIN (c JOIN e ON e.x = c.z) "
         "ON c.id = a.id WHERE b.id IS NULL OR e.id > 1",
     };
-    for (bool reopened : {false, true}) {
-        for (std::string const& text : texts)
-            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "") << text << (reopened ? " (reopened)" : "");
-        Reopen();
-    }
+    ExpectAsSqliteAroundAReopen(texts);
 }
 
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
