@@ -608,6 +608,11 @@ TEST_F(QueryJoin, ParenthesisedJoinsAfterSeveralItemsAnswerAsSqlite) {
         "ON b2.id = c.bk) ON b2.ak = b.id",
         "SELECT * FROM (e RIGHT JOIN a ON a.id = e.id) JOIN b ON a.id = b.ak LEFT JOIN (c JOIN b AS b2 "
         "ON b2.id = c.bk) ON c.id = b.id",
+        // USING and NATURAL inside the group see the group's tables alone.
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN e USING (id)) ON c.bk = b.id",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c NATURAL LEFT JOIN e) ON c.bk = b.id",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak RIGHT JOIN (c JOIN e USING (id)) ON c.id = a.id",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b USING (id) RIGHT JOIN (c JOIN e USING (id)) ON c.id = a.id",
         // RIGHT: the items before are the group, joined LEFT from the nested join's side.
         "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak RIGHT JOIN (c JOIN e ON e.x = c.z) ON c.id = a.id",
         "SELECT a.id, b.id, c.id, e.id FROM a LEFT JOIN b ON a.id = b.ak RIGHT JOIN (c LEFT JOIN e ON e.x = c.z) "

@@ -101,9 +101,16 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
     env.mStarOrder.clear();
     for (std::uint32_t i : mWrittenOrder)
         if (i < mPositions.size()) env.mStarOrder.push_back(mPositions[i]);
+    // A step inside a group joins its table to the group's tables alone:
+    // the nested join's ON, USING or NATURAL sees none of the others.
+    std::vector<std::size_t> from(mSpecs.size(), 0);
+    for (std::size_t h = 0; h < mSpecs.size(); ++h)
+        if (mSpecs[h])
+            for (std::size_t k = h + 1; k < h + mSpecs[h]->get_GroupSize() && k < mSpecs.size(); ++k) from[k] = h + 1;
     for (std::size_t k = 0; k < mSpecs.size(); ++k) {
         if (!mSpecs[k]) throw xZSQL_Semantic(0x55000);
-        std::vector<std::uint32_t> earlier(mPositions.begin(), mPositions.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        std::vector<std::uint32_t> earlier(mPositions.begin() + static_cast<std::ptrdiff_t>(from[k]),
+                                           mPositions.begin() + static_cast<std::ptrdiff_t>(k + 1));
         // USING and NATURAL take a column from the first table written that
         // has it: a nested join joined from the other side comes first here.
         Node_JoinSpec::EForm const form = mSpecs[k]->get_Form();
