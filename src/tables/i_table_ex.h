@@ -82,6 +82,11 @@ public:
     virtual I_FieldEx* get_FieldEx(std::uint16_t /*position, from 1*/) const { return nullptr; }
     virtual I_FieldEx* get_Field(String const& /*name*/) const { return nullptr; }  // null when none
     virtual I_FieldEx* GetFieldByIDEx(std::uint16_t /*id*/) const { return nullptr; }
+    // The same fields for the library's own upkeep and teardown, which may
+    // run on a table that went (dropped, its database closed or read anew),
+    // where the forms above refuse: no check, no serialisation of their own.
+    virtual std::uint16_t get_FieldCount_Internal() const { return get_FieldCount(); }
+    virtual I_FieldEx* get_FieldEx_Internal(std::uint16_t position) const { return get_FieldEx(position); }
     virtual std::uint16_t GetNextFieldID() { return 0; }
     virtual I_Record* get_Record() const { return nullptr; }
     virtual smart_ptr<I_FieldEx> CreateField(String const& name, std::uint32_t type, std::uint16_t flags,
@@ -224,6 +229,11 @@ public:
     virtual void RemoveAllKeyValues() {}
     virtual std::uint32_t get_CompoundIndexCount() const { return 0; }
     virtual I_Index* get_CompoundIndex(std::uint32_t /*i*/) const { return nullptr; }
+    // The same for the library's upkeep and teardown, as the fields' forms.
+    virtual std::uint32_t get_KeyValueCount_Internal() const { return get_KeyValueCount(); }
+    virtual I_KeyValue* get_KeyValue_Internal(std::uint32_t i) const { return get_KeyValue(i); }
+    virtual std::uint32_t get_CompoundIndexCount_Internal() const { return get_CompoundIndexCount(); }
+    virtual I_Index* get_CompoundIndex_Internal(std::uint32_t i) const { return get_CompoundIndex(i); }
     virtual void CloseAllCompoundIndexes() {}
     // An index over the fields in key order, tied to a constraint of the
     // same name (unique or index); null from a table that keeps none.

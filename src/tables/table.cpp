@@ -153,7 +153,8 @@ std::uint64_t Table::get_OID() const {
 
 std::uint16_t Table::get_IndexCount() const {
     StDatabaseSerial serial(mSerial);
-    std::uint16_t n = 0, count = get_FieldCount();
+    mGone.Check();
+    std::uint16_t n = 0, count = get_FieldCount_Internal();
     for (std::uint16_t i = 1; i <= count; ++i)
         if (I_FieldEx* f = get_FieldEx_Internal(i); f && f->get_Indexed()) ++n;
     return n;
@@ -161,8 +162,9 @@ std::uint16_t Table::get_IndexCount() const {
 
 std::uint64_t Table::get_IndexSize() const {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     std::uint64_t size = 0;
-    std::uint16_t count = get_FieldCount();
+    std::uint16_t count = get_FieldCount_Internal();
     for (std::uint16_t i = 1; i <= count; ++i) {
         I_FieldEx* f = get_FieldEx_Internal(i);
         if (!f || !f->get_Indexed()) continue;
@@ -225,7 +227,7 @@ bool Table::get_NeedSwap() const {
 
 std::vector<Encryptable_Imp*> Table::EncryptableChildren_() const {
     std::vector<Encryptable_Imp*> fields;
-    std::uint16_t count = get_FieldCount();
+    std::uint16_t count = get_FieldCount_Internal();
     for (std::uint16_t i = 1; i <= count; ++i)
         if (auto* f = dynamic_cast<Encryptable_Imp*>(get_FieldEx_Internal(i))) fields.push_back(f);
     return fields;

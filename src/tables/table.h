@@ -187,6 +187,8 @@ public:
     I_FieldEx* get_FieldEx(std::uint16_t position) const override;
     I_FieldEx* get_Field(String const& name) const override;
     I_FieldEx* GetFieldByIDEx(std::uint16_t id) const override;
+    std::uint16_t get_FieldCount_Internal() const override;
+    I_FieldEx* get_FieldEx_Internal(std::uint16_t position) const override;
     std::uint16_t GetNextFieldID() override;
     smart_ptr<I_FieldEx> CreateField(String const& name, std::uint32_t type, std::uint16_t flags,
                                      smart_ptr<I_PropertyContainer> props) override;
@@ -269,6 +271,7 @@ public:
     // ---- links ----
     std::uint16_t get_LinkCount() const override {
         StDatabaseSerial serial(mSerial);
+        mGone.Check();
         return static_cast<std::uint16_t>(mLinks.size());
     }
     smart_ptr<I_Link> get_Link(std::uint16_t position) const override;
@@ -293,6 +296,7 @@ public:
     // ---- constraints (I_Constrainable and the table's own side) ----
     std::uint16_t get_ConstraintCount() const override {
         StDatabaseSerial serial(mSerial);
+        mGone.Check();
         return static_cast<std::uint16_t>(mConstraints.size());
     }
     smart_ptr<I_Constraint> get_Constraint(std::uint16_t position) const override;
@@ -339,9 +343,16 @@ public:
     // ---- compound indexes ----
     std::uint32_t get_CompoundIndexCount() const override {
         StDatabaseSerial serial(mSerial);
+        mGone.Check();
         return static_cast<std::uint32_t>(mCompound.size());
     }
     I_Index* get_CompoundIndex(std::uint32_t i) const override;
+    std::uint32_t get_CompoundIndexCount_Internal() const override {
+        return static_cast<std::uint32_t>(mCompound.size());
+    }
+    I_Index* get_CompoundIndex_Internal(std::uint32_t i) const override {
+        return i >= 1 && i <= mCompound.size() ? mCompound[i - 1].index.get() : nullptr;
+    }
     // The compound index of that name, letter case ignored; null when none.
     I_Index* get_CompoundIndex(String const& name) const;
     smart_ptr<I_Index> CreateCompoundIndex(String const& name, smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields,
@@ -393,9 +404,12 @@ public:
     // ---- key-value stores ----
     std::uint32_t get_KeyValueCount() const override {
         StDatabaseSerial serial(mSerial);
+        mGone.Check();
         return static_cast<std::uint32_t>(mKeyValues.size());
     }
     I_KeyValue* get_KeyValue(std::uint32_t i) const override;
+    std::uint32_t get_KeyValueCount_Internal() const override { return static_cast<std::uint32_t>(mKeyValues.size()); }
+    I_KeyValue* get_KeyValue_Internal(std::uint32_t i) const override;
     I_KeyValue* get_KeyValue(String const& name) const override;
     I_KeyValue* GetKeyValueByID(std::int32_t id) const override;
     smart_ptr<I_KeyValue> CreateKeyValue(String const& name, std::uint64_t flags) override;
@@ -477,7 +491,6 @@ protected:
     void CommonInit2();
     void MakeNewField_RecID();
     void MakeNewField_OID();
-    I_FieldEx* get_FieldEx_Internal(std::uint16_t position) const;
     I_FieldEx* get_FieldEx_Internal(String const& name) const;
     void CheckReadOnlyForFieldChange() const;
     bool get_IsReadOnlyStorage() const;

@@ -49,6 +49,13 @@ void Table::MakeNewField_OID() {
 
 std::uint16_t Table::get_FieldCount() const {
     StDatabaseSerial serial(mSerial);
+    // A table that went (dropped, its database closed or read anew) has no
+    // definition to answer: its fields would be those of an object let go.
+    mGone.Check();
+    return get_FieldCount_Internal();
+}
+
+std::uint16_t Table::get_FieldCount_Internal() const {
     if (!mRecord) return 0;
     std::uint16_t n = mRecord->get_FieldCount();
     return n > mInternalFieldCount ? static_cast<std::uint16_t>(n - mInternalFieldCount) : 0;
@@ -70,17 +77,20 @@ I_FieldEx* Table::get_FieldEx_Internal(String const& name) const {
 
 I_FieldEx* Table::get_FieldEx(std::uint16_t position) const {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     return get_FieldEx_Internal(position);
 }
 
 I_FieldEx* Table::get_Field(String const& name) const {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     return get_FieldEx_Internal(name);
 }
 
 I_FieldEx* Table::GetFieldByIDEx(std::uint16_t id) const {
     StDatabaseSerial serial(mSerial);
-    std::uint16_t count = get_FieldCount();
+    mGone.Check();
+    std::uint16_t count = get_FieldCount_Internal();
     for (std::uint16_t i = 1; i <= count; ++i)
         if (I_FieldEx* f = mRecord->get_FieldEx(static_cast<std::uint16_t>(mInternalFieldCount + i));
             f && f->get_ID() == id)

@@ -13,12 +13,14 @@ namespace orx {
 
 smart_ptr<I_Link> Table::get_Link(std::uint16_t position) const {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (position == 0 || position > mLinks.size()) return nullptr;
     return mLinks[position - 1];
 }
 
 smart_ptr<I_Link> Table::get_Link(String const& name) const {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     auto* link = static_cast<I_Link*>(mLinkNames.Find(name));
     return smart_ptr<I_Link>(link);
 }

@@ -22,16 +22,21 @@ CreateKeyValueForTableFn pCreateKeyValue_ForTable = nullptr;
 
 I_KeyValue* Table::get_KeyValue(std::uint32_t i) const {
     StDatabaseSerial serial(mSerial);
-    return KeyValueAt(mKeyValues, i);
+    mGone.Check();
+    return get_KeyValue_Internal(i);
 }
+
+I_KeyValue* Table::get_KeyValue_Internal(std::uint32_t i) const { return KeyValueAt(mKeyValues, i); }
 
 I_KeyValue* Table::get_KeyValue(String const& name) const {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     return KeyValueNamed(mKeyValues, name);
 }
 
 I_KeyValue* Table::GetKeyValueByID(std::int32_t id) const {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     return KeyValueWithID(mKeyValues, id);
 }
 

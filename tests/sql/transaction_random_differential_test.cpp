@@ -6,6 +6,7 @@
 // of the steps: inside a transaction both roll back.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -259,8 +260,29 @@ TEST_F(TransactionDifferential, ARollbackOfASchemaChangeLetsGoWhatWasHeld) {
     smart_ptr<I_Cursor> held = db->SqlSelect(String::fromUtf8(all));
     smart_ptr<I_TableEx> kept = db->get_BaseDatabase()->get_Table(String::fromUtf8(spec.name));
     Both("ROLLBACK", "ROLLBACK");
-    EXPECT_EQ(ErrorOf([&] { held->FirstRecord(); }), 0x56504u);
-    EXPECT_EQ(ErrorOf([&] { kept->get_RecordCount(); }), 0xA000u) << "read anew, not closed";
+    // Every call of the held cursor that would answer rows or columns says
+    // its rows went; none answers an empty result.
+    std::vector<std::pair<char const*, std::function<void()>>> const cursorCalls = {
+        {"FirstRecord", [&] { held->FirstRecord(); }},
+        {"NextRecord", [&] { held->NextRecord(); }},
+        {"get_RecordCount", [&] { held->get_RecordCount(); }},
+        {"get_FieldCount", [&] { held->get_FieldCount(); }},
+        {"get_Field", [&] { held->get_Field(String("id")); }},
+        {"get_FieldEx", [&] { held->get_FieldEx(1); }},
+        {"put_Position", [&] { held->put_Position(1); }},
+        {"get_EOF", [&] { held->get_EOF(); }},
+    };
+    for (auto const& [what, call] : cursorCalls) EXPECT_EQ(ErrorOf(call), 0x56504u) << what;
+    // So does every call of the kept table that reaches its rows or its
+    // definition: the database is open, the object was read anew.
+    std::vector<std::pair<char const*, std::function<void()>>> const tableCalls = {
+        {"get_RecordCount", [&] { kept->get_RecordCount(); }},
+        {"FirstRecord", [&] { kept->FirstRecord(); }},
+        {"get_Field", [&] { kept->get_Field(String("id")); }},
+        {"get_FieldEx", [&] { kept->get_FieldEx(1); }},
+        {"get_FieldCount", [&] { kept->get_FieldCount(); }},
+    };
+    for (auto const& [what, call] : tableCalls) EXPECT_EQ(ErrorOf(call), 0xA000u) << what << ": read anew, not closed";
     EXPECT_EQ(db->get_BaseDatabase()->get_Table(String::fromUtf8(spec.name))->get_RecordCount(), 3u);
     EXPECT_EQ(ErrorOf([&] { made->get_RecordCount(); }), 0x70503u) << "the table the transaction made is gone";
     EXPECT_FALSE(db->get_BaseDatabase()->get_Table(String("made_inside")));

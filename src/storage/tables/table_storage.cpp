@@ -48,9 +48,10 @@ EStorageType TableStorage_Imp::get_StorageType() const {
 std::uint64_t TableStorage_Imp::ForEachFieldStorage(EFieldWalk what, RecID value) {
     if (!mTable) return 0;
     std::uint64_t size = 0;
-    std::uint16_t count = mTable->get_FieldCount();
+    // The storage closes and goes after its table may have gone.
+    std::uint16_t count = mTable->get_FieldCount_Internal();
     for (std::uint16_t i = 1; i <= count; ++i) {
-        I_FieldEx* field = mTable->get_FieldEx(i);
+        I_FieldEx* field = mTable->get_FieldEx_Internal(i);
         if (!field) continue;
         if (what == EFieldWalk::kDeleteRecord) {
             field->OnDeleteRecord(value);
@@ -103,16 +104,16 @@ void TableStorage_Imp::Flush() {
 
 void TableStorage_Imp::ForEachKeyValue(std::function<void(I_Storage&)> const& step) const {
     if (!mTable) return;
-    std::uint32_t count = mTable->get_KeyValueCount();
+    std::uint32_t count = mTable->get_KeyValueCount_Internal();
     for (std::uint32_t i = 1; i <= count; ++i)
-        if (I_KeyValue* kv = mTable->get_KeyValue(i)) step(*kv);
+        if (I_KeyValue* kv = mTable->get_KeyValue_Internal(i)) step(*kv);
 }
 
 void TableStorage_Imp::ForEachCompoundIndex(std::function<void(I_Storage&)> const& step) const {
     if (!mTable) return;
-    std::uint32_t count = mTable->get_CompoundIndexCount();
+    std::uint32_t count = mTable->get_CompoundIndexCount_Internal();
     for (std::uint32_t i = 1; i <= count; ++i)
-        if (I_Index* index = mTable->get_CompoundIndex(i)) step(*index);
+        if (I_Index* index = mTable->get_CompoundIndex_Internal(i)) step(*index);
 }
 
 void TableStorage_Imp::ThrowOut() {

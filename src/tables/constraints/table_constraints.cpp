@@ -25,17 +25,20 @@ I_SchemaStorable* StorableOf(I_Constraint const& c) {
 
 smart_ptr<I_Constraint> Table::get_Constraint(std::uint16_t position) const {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (position == 0 || position > mConstraints.size()) return nullptr;
     return mConstraints[position - 1];
 }
 
 smart_ptr<I_Constraint> Table::get_Constraint(String const& name) const {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     return FindConstraintByName(mConstraints, name);
 }
 
 smart_ptr<I_Constraint> Table::get_PrimaryKey() const {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (mConstraints.empty() || mConstraints.front()->get_Kind() != kConstraint_PrimaryKey) return nullptr;
     return mConstraints.front();
 }

@@ -52,8 +52,9 @@ Table_Indirect::~Table_Indirect() {
     if (mDatabase && mOriginal && !mResting) mOriginal->put_InUse(false);
     if (mRecord) {
         // The columns the result made itself own their temporary indexes.
-        for (std::uint16_t i = 1; i <= get_FieldCount(); ++i) {
-            I_FieldEx* f = get_FieldEx(i);
+        // The result may have gone with its database: no gone check here.
+        for (std::uint16_t i = 1, n = get_FieldCount_Internal(); i <= n; ++i) {
+            I_FieldEx* f = get_FieldEx_Internal(i);
             smart_ptr<I_FldStorage> s = f && f->get_Brother() == f ? f->get_Storage() : nullptr;
             if (!s || !f->get_Indexed()) continue;
             try {

@@ -29,11 +29,13 @@ I_LogicalFile* FileOf(I_Index& index) { return static_cast<I_LogicalFile*>(index
 
 I_Index* Table::get_CompoundIndex(std::uint32_t i) const {
     StDatabaseSerial serial(mSerial);
-    return i >= 1 && i <= mCompound.size() ? mCompound[i - 1].index.get() : nullptr;
+    mGone.Check();
+    return get_CompoundIndex_Internal(i);
 }
 
 I_Index* Table::get_CompoundIndex(String const& name) const {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     for (auto const& e : mCompound)
         if (e.index->get_Name().caseCompare(name) == 0) return e.index.get();
     return nullptr;

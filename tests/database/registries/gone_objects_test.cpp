@@ -270,6 +270,20 @@ protected:
             {"LockRecord", [=] { t->LockRecord(1, 1, 1); }},
             {"CreateKeyValue", [=] { t->CreateKeyValue(String("kv"), 0); }},
             {"put_Name", [=] { t->put_Name(String("T2")); }},
+            // The definition: fields, links, constraints, indexes, stores.
+            {"get_Field", [=] { t->get_Field(String("s")); }},
+            {"get_FieldEx", [=] { t->get_FieldEx(1); }},
+            {"get_FieldCount", [=] { t->get_FieldCount(); }},
+            {"GetFieldByIDEx", [=] { t->GetFieldByIDEx(1); }},
+            {"get_IndexCount", [=] { t->get_IndexCount(); }},
+            {"get_IndexSize", [=] { t->get_IndexSize(); }},
+            {"get_LinkCount", [=] { t->get_LinkCount(); }},
+            {"get_Link", [=] { t->get_Link(String("tk")); }},
+            {"get_ConstraintCount", [=] { Constraints(t.get())->get_ConstraintCount(); }},
+            {"get_CompoundIndexCount", [=] { t->get_CompoundIndexCount(); }},
+            {"get_CompoundIndex", [=] { t->get_CompoundIndex(1); }},
+            {"get_KeyValueCount", [=] { t->get_KeyValueCount(); }},
+            {"get_KeyValue", [=] { t->get_KeyValue(String("tkv")); }},
             {"CreateCompoundIndex", [=] {
                  smart_ptr<ArrayOfPtrs<I_FieldEx*>> over = new ArrayOfPtrs<I_FieldEx*>(1, kNotOwnItems);
                  over->AddItem(t->get_Field(String("n")));
