@@ -177,31 +177,38 @@ std::string ChangeText(long long first) {
            " AND id < " + std::to_string(first + kChangedRows);
 }
 
+// The cycles of a ROLLBACK run: BEGIN, the change of the iteration's 10
+// rows, then the timed ROLLBACK, whose mean goes in the counter.
+template <class Exec>
+void RunRollbacks(benchmark::State& state, long long rows, Exec const& exec) {
+    double rollbackSeconds = 0;
+    long long iteration = 0;
+    for (auto _ : state) {
+        exec("BEGIN");
+        exec(ChangeText(FirstKey(iteration++, rows)));
+        auto const started = std::chrono::steady_clock::now();
+        exec("ROLLBACK");
+        rollbackSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    state.counters["rollback_us"] = benchmark::Counter(rollbackSeconds * 1e6 / static_cast<double>(state.iterations()));
+}
+
+// The sizes and counts both sides of the ROLLBACK run share.
+void RollbackRuns(benchmark::internal::Benchmark* b) {
+    b->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(kRollbacks)->Repetitions(3)->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+}
+
 void BM_Rollback_Ours(benchmark::State& state) {
     long long const rows = state.range(0);
     OurTable ours("rollback.zdb");
     for (long long r = 1; r <= rows; ++r) ours.Add(r);
     ours.db->Flush();
-    String const begin("BEGIN TRANSACTION"), rollback("ROLLBACK");
-    double rollbackSeconds = 0;
-    long long iteration = 0;
-    for (auto _ : state) {
-        ours.Exec(begin);
-        ours.Exec(String::fromUtf8(ChangeText(FirstKey(iteration++, rows))));
-        auto const started = std::chrono::steady_clock::now();
-        ours.Exec(rollback);
-        rollbackSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    }
-    state.counters["rollback_us"] = benchmark::Counter(rollbackSeconds * 1e6 / static_cast<double>(state.iterations()));
+    RunRollbacks(state, rows, [&](std::string const& text) {
+        ours.Exec(String::fromUtf8(text == "BEGIN" ? "BEGIN TRANSACTION" : text));
+    });
 }
-BENCHMARK(BM_Rollback_Ours)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Iterations(kRollbacks)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+BENCHMARK(BM_Rollback_Ours)->Apply(RollbackRuns);
 
 void BM_Rollback_SQLite(benchmark::State& state) {
     long long const rows = state.range(0);
@@ -221,25 +228,9 @@ void BM_Rollback_SQLite(benchmark::State& state) {
     }
     sqlite3_finalize(insert);
     peer.Exec("COMMIT");
-    double rollbackSeconds = 0;
-    long long iteration = 0;
-    for (auto _ : state) {
-        peer.Exec("BEGIN");
-        peer.Exec(ChangeText(FirstKey(iteration++, rows)));
-        auto const started = std::chrono::steady_clock::now();
-        peer.Exec("ROLLBACK");
-        rollbackSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    }
-    state.counters["rollback_us"] = benchmark::Counter(rollbackSeconds * 1e6 / static_cast<double>(state.iterations()));
+    RunRollbacks(state, rows, [&](std::string const& text) { peer.Exec(text); });
 }
-BENCHMARK(BM_Rollback_SQLite)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Iterations(kRollbacks)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+BENCHMARK(BM_Rollback_SQLite)->Apply(RollbackRuns);
 
 void BM_Transactions_SQLite(benchmark::State& state) {
     SqlitePeer peer("transactions.sqlite");

@@ -16,6 +16,7 @@
 #include "zshared/streams/db_file_names.h"
 #include "zshared/streams/file.h"
 #include "zshared/streams/file_system_ops.h"
+#include "zshared/streams/files_flush.h"
 #include "zshared/streams/mac_file_types.h"
 
 namespace orx {
@@ -411,7 +412,13 @@ void DbStorage::FlushStoragesOfDatabase() {
 }
 
 void DbStorage::FlushVolumes() {
-    ForEachOwnVolume(false, [](std::uint32_t, I_Volume& v) { v.Flush(); });
+    // Every volume is durable when this returns (a commit point); their
+    // syncs do not depend on one another, so they wait on the disk together.
+    std::vector<I_File*> files;
+    ForEachOwnVolume(false, [&](std::uint32_t, I_Volume& v) {
+        if (I_File* file = v.WriteBack()) files.push_back(file);
+    });
+    FlushFilesTogether(files);
 }
 
 void DbStorage::Close(bool closeStatic) {

@@ -19,7 +19,9 @@
 //      later only its next link changes, which shares its first sector with
 //      the page's mark.
 //  J4. The commit syncs the volumes (the index volume too), then writes and
-//      syncs the empty header; only then is a file longer than
+//      syncs the empty header (the volumes' syncs run at once, since none
+//      needs another before it: every one ends before the header is
+//      written); only then is a file longer than
 //      gRBJLengthKept cut back to it. What lies past the empty header is
 //      stale and never read: the next header covers only what J1 made
 //      durable after it. After a change of cipher the file is cut back to

@@ -57,6 +57,13 @@ public:
     virtual void Open() = 0;
     virtual void Close() = 0;
     virtual void Flush() = 0;
+    // Flush without its sync: writes back what the volume holds of its
+    // file and answers the file a sync then makes durable (null when none
+    // is needed), so that a commit syncs its volumes together.
+    virtual I_File* WriteBack() {
+        Flush();
+        return nullptr;
+    }
     virtual void ThrowOut() = 0;
 
     virtual I_RollbackJournal* Get_RB_Journal() const = 0;

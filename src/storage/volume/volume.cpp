@@ -288,12 +288,16 @@ void VolumeOnFile::Abandon() {
     if (mFile->get_IsOpen()) mFile->Close();
 }
 
-void VolumeOnFile::Flush() {
-    if (!mFile->get_IsOpen() || mHeldOpenFailure) return;
+I_File* VolumeOnFile::WriteBack() {
+    if (!mFile->get_IsOpen() || mHeldOpenFailure) return nullptr;
     mSegmentMap->OnVolumeFlush();
     mHeader->Write();
+    return mFile->get_IsReadOnly() ? nullptr : mFile.get();
+}
+
+void VolumeOnFile::Flush() {
     // A flush is a commit point: the bytes must be on disk when it returns.
-    if (!mFile->get_IsReadOnly()) mFile->Flush();
+    if (I_File* file = WriteBack()) file->Flush();
 }
 
 void VolumeOnFile::ThrowOut() {

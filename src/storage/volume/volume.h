@@ -45,6 +45,7 @@ public:
     void Open() override;
     void Close() override;
     void Flush() override;
+    I_File* WriteBack() override;
     void ThrowOut() override;
 
     I_RollbackJournal* Get_RB_Journal() const override { return mJournal; }

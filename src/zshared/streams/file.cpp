@@ -100,13 +100,16 @@ void File::Close() {
     DoClose();
 }
 
+void File::PrepareFlush() {
+    if (!mIsOpen || !mLengthPending || mIsReadOnly) return;
+    BeforeChange();
+    Changing([&] { DoPutLength(mLength); });
+    mLengthPending = false;
+}
+
 void File::Flush() {
     if (!mIsOpen) return;
-    if (mLengthPending && !mIsReadOnly) {
-        BeforeChange();
-        Changing([&] { DoPutLength(mLength); });
-        mLengthPending = false;
-    }
+    PrepareFlush();
     Changing([&] { DoFlush(); });
 }
 

@@ -42,6 +42,10 @@ public:
     void Open() override;
     void Close() override;
     void Flush() override;
+    void PrepareFlush() override;
+    bool get_FlushPending() const override {
+        return mIsOpen && !mIsReadOnly && (mLengthPending || DoGetFlushPending());
+    }
     void ThrowOut() override;
     std::uint32_t Read(char* buffer, std::uint64_t pos, std::uint32_t n) override;
     std::uint32_t Write(char const* buffer, std::uint64_t pos, std::uint32_t n) override;
@@ -80,6 +84,8 @@ protected:
     virtual void DoOpen() = 0;
     virtual void DoClose() = 0;
     virtual void DoFlush() {}
+    // Whether the medium holds changes no sync made durable yet.
+    virtual bool DoGetFlushPending() const { return true; }
     virtual void DoThrowOut() = 0;
     virtual std::uint64_t DoGetLengthOfClosed() const = 0;
     virtual std::uint64_t DoGetLengthOfOpened() const = 0;

@@ -39,6 +39,7 @@ protected:
     void DoOpen() override;
     void DoClose() override;
     void DoFlush() override;
+    bool DoGetFlushPending() const override { return mFd >= 0 && mUnsynced; }
     void DoThrowOut() override;
     std::uint64_t DoGetLengthOfClosed() const override;
     std::uint64_t DoGetLengthOfOpened() const override;

@@ -30,6 +30,8 @@ protected:
     void DoCreate() override;
     void DoOpen() override;
     void DoClose() override {}
+    // Memory has nothing to sync.
+    bool DoGetFlushPending() const override { return false; }
     void DoThrowOut() override;
     std::uint64_t DoGetLengthOfClosed() const override { return mBytes.size(); }
     std::uint64_t DoGetLengthOfOpened() const override { return mBytes.size(); }

@@ -36,6 +36,11 @@ public:
     virtual void Close() = 0;
     // Makes the written bytes durable (a data sync for disk files).
     virtual void Flush() = 0;
+    // Whether Flush has anything to make durable (when not known: true).
+    virtual bool get_FlushPending() const { return true; }
+    // What Flush does before its sync (a length held back reaches the
+    // medium), so that the sync that is left touches nothing but the file.
+    virtual void PrepareFlush() {}
     // Closes and deletes the file.
     virtual void ThrowOut() = 0;
 
