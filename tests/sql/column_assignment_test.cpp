@@ -454,11 +454,19 @@ TEST_F(ColumnAssignment, IntegerLiteralsPastTheSignedRangeAreTakenAsWritten) {
         {"18446744073709551616", kOutOfRange, nullptr, nullptr},
         {"99999999999999999999", kOutOfRange, nullptr, nullptr},
         {"100000000000000000000000000000", kOutOfRange, nullptr, nullptr},
+        // A CAST to BIGINT UNSIGNED gives an unsigned value wherever it goes.
+        {"CAST(9223372036854775808 AS BIGINT UNSIGNED)", 0, "9223372036854775808", "9223372036854775808"},
+        {"CAST(10000000000000000001 AS BIGINT UNSIGNED)", 0, "10000000000000000001", "10000000000000000001"},
+        {"CAST('18446744073709551615' AS BIGINT UNSIGNED)", 0, "18446744073709551615", "18446744073709551615"},
+        {"CAST(18446744073709551616 AS BIGINT UNSIGNED)", kOutOfRange, nullptr, nullptr},
+        {"CAST(-1 AS BIGINT UNSIGNED)", kOutOfRange, nullptr, nullptr},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.literal);
         std::string const before = State();
         for (std::string const& text : EveryForm("ub", c.literal)) {
+            // MERGE's INSERT takes no CAST among its values (0x71000).
+            if (c.literal.rfind("CAST(", 0) == 0 && text.find("NOT MATCHED") != std::string::npos) continue;
             EXPECT_EQ(ExecOurs(text), c.code) << text;
             if (c.code) continue;
             bool const selected = text.find("SELECT 93") != std::string::npos;
@@ -543,6 +551,13 @@ TEST_F(ColumnAssignment, AVarcharPastItsLargestLengthIsRefusedWhereItIsDeclared)
         {"CREATE TABLE w2 (v VARCHAR(2045))", 0xA000},
         {"CREATE TABLE w3 (id INTEGER, v VARCHAR(100000))", 0xA000},
         {"CREATE TABLE w4 (v CHAR(3000))", 0},
+        // A VARBINARY holds at most 2044 bytes; BLOB any number.
+        {"CREATE TABLE w6 (v VARBINARY(2044))", 0},
+        {"CREATE TABLE w7 (v VARBINARY(2045))", 0xA000},
+        {"CREATE TABLE w8 (id INTEGER, v VARBINARY(70000))", 0xA000},
+        {"ALTER TABLE n ADD wb VARBINARY(3000)", 0xA000},
+        {"ALTER TABLE n ADD wb VARBINARY(100)", 0},
+        {"ALTER TABLE n MODIFY wb VARBINARY(2045)", 0xA000},
         {"ALTER TABLE n ADD w VARCHAR(3000)", 0xA000},
         {"ALTER TABLE n MODIFY v VARCHAR(5000)", 0xA000},
         {"ALTER TABLE n MODIFY v VARCHAR(2044)", 0},
@@ -557,6 +572,13 @@ TEST_F(ColumnAssignment, AVarcharPastItsLargestLengthIsRefusedWhereItIsDeclared)
     EXPECT_NE(MessageOf("CREATE TABLE w5 (v VARCHAR(3000))")
                   .find("VARCHAR(3000) for column 'v': a VARCHAR holds at most 2044"),
               std::string::npos);
+    EXPECT_NE(MessageOf("CREATE TABLE w5 (b VARBINARY(3000))")
+                  .find("VARBINARY(3000) for column 'b': a VARBINARY holds at most 2044 bytes"),
+              std::string::npos);
+    // The longest takes its whole length.
+    std::string const bytes2044 = "X'" + std::string(4088, 'A') + "'";
+    EXPECT_EQ(ExecOurs("INSERT INTO w6 VALUES (" + bytes2044 + ")"), 0u);
+    EXPECT_EQ(One("SELECT LENGTH(v) FROM w6"), "2044");
     std::string const long4 = "'" + std::string(3000, 'x') + "'";
     EXPECT_EQ(ExecOurs("INSERT INTO w4 VALUES (" + long4 + ")"), 0u);
     EXPECT_EQ(One("SELECT LENGTH(v) FROM w4"), "3000");

@@ -159,9 +159,8 @@ TEST_F(QuerySelect, TwoColumnsOfOneNameAreBothShown) {
 
 // NULLIF, COALESCE and CASE over an integer and a double read both as
 // doubles (a NULL takes the other's type); NULLIF compares in that type.
-// A text beside a number has no common type here, and NULLIF with a NULL
-// second argument is NULL (this system's rules, where SQLite mixes the
-// types and answers the first argument): the cases keep clear of both.
+// A text beside a number has no common type here (this system's rule, where
+// SQLite mixes the types): the cases keep clear of it.
 TEST_F(QuerySelect, ChoicesAmongNumbersTakeTheirCommonType) {
     std::vector<TextCase> const cases = {
         {"SELECT NULLIF(1, 2.5), NULLIF(2.5, 1), NULLIF(1, 1.0), NULLIF(1.0, 1)", nullptr},
@@ -219,6 +218,44 @@ TEST_F(QuerySelect, NullArgumentsAnswerAsSqlite) {
         SCOPED_TRACE(ours);
         EXPECT_EQ(DiffersAsChange(ours, sqlite), "");
         EXPECT_EQ(DiffersAsText("SELECT * FROM d", nullptr, Compare::kMultiset), "");
+    }
+}
+
+// The text of a CAST to an integer type is as wide as the integer, not as
+// the operand's text: 1e10 has 4 units, its integer 11 digits. Values at
+// and past each width where the text grows, from constants and columns.
+TEST_F(QuerySelect, ACastsTextIsAsWideAsItsResult) {
+    char const* const table = "CREATE TABLE w (id INTEGER, r DOUBLE, s VARCHAR(30))";
+    ASSERT_EQ(ExecOurs(table), 0u);
+    ASSERT_EQ(ExecSqlite(table), SQLITE_OK);
+    char const* const rows = "INSERT INTO w VALUES (1, 1e10, '7'), (2, -9.2e18, '-9223372036854775808'), "
+                             "(3, 0.5, '99999'), (4, 9.2e18, '1e3'), (5, 123456789012.75, ''), (6, NULL, NULL)";
+    ASSERT_EQ(ExecOurs(rows), 0u);
+    ASSERT_EQ(ExecSqlite(rows), SQLITE_OK);
+    std::vector<TextCase> const cases = {
+        {"SELECT CAST(1e10 AS BIGINT) || '', CAST(1e10 AS BIGINT) || 'x'", nullptr},
+        {"SELECT CAST(1e18 AS BIGINT) || '', CAST(-1e18 AS BIGINT) || ''", nullptr},
+        {"SELECT CAST(9.2e18 AS BIGINT) || '', CAST(-9.2e18 AS BIGINT) || '|'", nullptr},
+        {"SELECT CAST(12345678.9 AS BIGINT) || '', CAST(5e0 AS BIGINT) || ''", nullptr},
+        {"SELECT CAST(100000 AS BIGINT) || '', CAST(-1 AS BIGINT) || ''", nullptr},
+        {"SELECT CAST('7' AS BIGINT) || '', CAST('  42' AS BIGINT) || ''", nullptr},
+        {"SELECT LENGTH(CAST(1e15 AS BIGINT) || ''), UPPER(CAST(2e12 AS BIGINT))", nullptr},
+        {"SELECT id, CAST(r AS BIGINT) || '', CAST(s AS BIGINT) || '#' FROM w", nullptr},
+        {"SELECT id, LENGTH(CAST(r AS BIGINT) || CAST(s AS BIGINT)) FROM w", nullptr},
+        {"SELECT CAST(r AS BIGINT) || '' AS k FROM w UNION SELECT CAST(s AS BIGINT) || '' FROM w", nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+    // SQLite has no unsigned integer: its CAST holds a value past 2^63 at
+    // 2^63 - 1, where this system's BIGINT UNSIGNED takes it whole.
+    for (auto const& [expression, shown] : std::vector<std::pair<char const*, char const*>>{
+             {"CAST(10000000000000000001 AS BIGINT UNSIGNED) || ''", "('10000000000000000001')"},
+             {"CAST(1e19 AS BIGINT UNSIGNED) || ''", "('10000000000000000000')"},
+             {"CAST(9223372036854775808 AS BIGINT UNSIGNED) || 'u'", "('9223372036854775808u')"},
+             {"CAST(5 AS BIGINT UNSIGNED) || ''", "('5')"},
+         }) {
+        Rows const got = RunOursText(std::string("SELECT ") + expression);
+        ASSERT_EQ(got.size(), 1u) << expression;
+        EXPECT_EQ(Show(got[0]), shown) << expression;
     }
 }
 

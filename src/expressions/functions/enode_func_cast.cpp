@@ -13,8 +13,16 @@
 #include "values/value_numeric.h"
 #include "zshared/strings/number_text.h"
 #include "zshared/strings/type_names.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
+
+namespace {
+
+// "-9223372036854775808", "18446744073709551615".
+constexpr std::uint32_t kLongestIntegerText = 20;
+
+}  // namespace
 
 std::uint32_t CastResultType(std::uint32_t dataType) {
     switch (dataType) {
@@ -62,6 +70,9 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess(Environment* env) {
     mFormat = database ? database->get_DTFormat() : CurrentDateTimeFormat();
     mResultType = 0;
     SetFuncResultType();
+    // Its integers are unsigned 64-bit values wherever they go (a column,
+    // a comparison, arithmetic).
+    put_ResultValueType(mTypeDef && mTypeDef->mDataType == kTypeULLong ? kTypeULLong : 0);
     mLengthType = 0;
     GetLengthType();
     return nullptr;
@@ -78,11 +89,18 @@ std::uint32_t ENode_Func_Cast::setup_length_type() {
     return mLengthType = (t == 19 || t == 20 || t == 24) ? 2 : 1;
 }
 
+std::uint32_t ENode_Func_Cast::define_length(RecID id) {
+    if (ReadsTextAsDateTime()) return mResultType == kDate ? kDateTextLength
+                                      : mResultType == kTime ? kTimeTextLength
+                                                             : kDateTimeTextLength;
+    if (ReadsNumberText()) return TargetIsReal() ? kMaxNumberText : kLongestIntegerText;
+    return Arg(1)->define_length(id);
+}
+
 std::uint32_t ENode_Func_Cast::get_TextBound() {
     if (ReadsTextAsDateTime() || TargetIsReal()) return kNoTextBound;
-    // "-9223372036854775808", "18446744073709551615".
     IntegerRange range{};
-    if (TargetIsInteger() || TargetRange(range)) return 20;
+    if (TargetIsInteger() || TargetRange(range)) return kLongestIntegerText;
     return get_ChildCount() > 0 ? Arg(1)->get_TextBound() : kNoTextBound;
 }
 

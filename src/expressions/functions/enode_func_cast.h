@@ -27,7 +27,10 @@ public:
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     std::uint32_t SetFuncResultType() override;
     std::uint32_t setup_length_type() override;
-    std::uint32_t define_length(RecID id) override { return Arg(1)->define_length(id); }
+    // The text of a number or a date the target makes is as wide as the
+    // target's texts, not the expression's (CAST(1e10 AS BIGINT) has 11
+    // digits where 1e10 has 5 units); any other is the expression's text.
+    std::uint32_t define_length(RecID id) override;
     // A text target keeps the expression's text as it is (a length in the
     // type does not cut it), so it keeps the expression's bound; an integer
     // target's text is at most 20 units long; others have none.

@@ -4,6 +4,7 @@
 #include "expressions/constants/enode_text.h"
 #include "expressions/dump_helpers.h"
 #include "fields/field_imp.h"
+#include "fields/blob/binary_fields.h"
 #include "fields/text/varchar_field.h"
 #include "kernel/objects/assign_to_value.h"
 #include "kernel/errors/exceptions.h"
@@ -117,6 +118,14 @@ std::uint16_t Node_FieldDef::GetFlags() const {
     return flags;
 }
 
+// The field would take a longer length as its largest, and the values the
+// column was declared to hold would be cut or refused later.
+void Node_FieldDef::RefuseLongerThan(std::uint32_t longest, char const* type, char const* unitsAndOther) const {
+    if (mType->mLength <= longest) return;
+    throw xFeatureError(0xA000, String(type) << "(" << mType->mLength << ") for column '" << mName << "': a " << type
+                                             << " holds at most " << longest << " " << unitsAndOther);
+}
+
 smart_ptr<PropertyContainer> Node_FieldDef::GetProperties(SqlEnvironment& env) {
     smart_ptr<PropertyContainer> props(new PropertyContainer);
     std::uint32_t const items = mType ? mType->mArrayItemsCount : 0;
@@ -132,18 +141,16 @@ smart_ptr<PropertyContainer> Node_FieldDef::GetProperties(SqlEnvironment& env) {
                 break;
             case kTypeString:
             case kTypeVarChar:
-                // The field would take a longer VARCHAR as its largest length,
-                // and the values the column was declared to hold would be cut.
-                if (mTypeCode == kTypeVarChar && mType->mLength > ZVarChar::kMaxVarCharLength)
-                    throw xFeatureError(0xA000, String("VARCHAR(") << mType->mLength << ") for column '" << mName
-                                                                   << "': a VARCHAR holds at most "
-                                                                   << ZVarChar::kMaxVarCharLength
-                                                                   << " characters (TEXT holds any length)");
+                if (mTypeCode == kTypeVarChar)
+                    RefuseLongerThan(ZVarChar::kMaxVarCharLength, "VARCHAR", "characters (TEXT holds any length)");
                 if (mType->mLength != 0) props->Add(new Prop_MaxLen(mType->mLength));
                 if (mWords) props->Add(new Prop_Simple(String("byWords"), 1LL));
                 break;
-            case kTypeFixedBinary:
-            case kTypeVarBinary: props->Add(new Prop_MaxLen(mType->mLength)); break;
+            case kTypeVarBinary:
+                RefuseLongerThan(ZVarBinary::kMaxVarBinaryLength, "VARBINARY", "bytes (BLOB holds any length)");
+                props->Add(new Prop_MaxLen(mType->mLength));
+                break;
+            case kTypeFixedBinary: props->Add(new Prop_MaxLen(mType->mLength)); break;
             case kTypeBLOB:
             case kTypeText:
             case kTypePicture: props->Add(new Prop_SegmentSize(mType->mLength)); break;

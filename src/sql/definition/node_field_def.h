@@ -42,6 +42,9 @@ public:
     // The field properties of the type (lengths, precision, an array's
     // item type, the method text); a serial type gets its sequence here.
     smart_ptr<PropertyContainer> GetProperties(SqlEnvironment& env);
+    // A length past the type's longest is refused where it is declared
+    // (0xA000), not taken as the longest.
+    void RefuseLongerThan(std::uint32_t longest, char const* type, char const* unitsAndOther) const;
     void SetDefaultValue(I_FieldEx& field);
     // A BLOB or picture field keeps no default (a new record's value is
     // NULL): any other default is refused rather than dropped.
