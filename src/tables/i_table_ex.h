@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "links/i_link.h"
 #include "schema/i_constraint.h"
@@ -126,6 +127,16 @@ public:
     // 0: the current record.
     virtual void UpdateRecord(RecID) {}
     virtual void UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID) {}
+    // Records whose keys trade places (a statement's records that each take
+    // a key another of them holds): they leave the indexes of the fields
+    // (positions) under the values they hold, noted in the open change-log
+    // scope, and each goes back into them with its next update, so that
+    // its new key is judged against the others' new ones. False, with
+    // nothing changed, where no scope is open to put them back.
+    virtual bool TakeOutOfIndexes(std::vector<RecID> const& /*ids*/, BitSet const& /*fields*/) { return false; }
+    // The records taken out and not updated since go back into the indexes
+    // under the values they hold.
+    virtual void PutBackIntoIndexes() {}
     // Writes one field of the current record; the flags switch off the
     // constraint checks, the calculated fields and the index upkeep.
     virtual void UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* /*field*/,

@@ -217,6 +217,8 @@ public:
     RecID AddRecord_WithOut_Triggers_ex() override;
     void UpdateRecord(RecID id) override;
     void UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) override;
+    bool TakeOutOfIndexes(std::vector<RecID> const& ids, BitSet const& fields) override;
+    void PutBackIntoIndexes() override;
     void UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* field, bool skipConstraints,
                                                                       bool skipMethods, bool skipIndexes) override;
     void DeleteRecord(RecID id) override;
@@ -515,6 +517,9 @@ protected:
     // Puts the record back into the indexes of the changed fields under the
     // values it holds, after a write that failed.
     void RestoreIndexesAfterFailedWrite(RecID id, BitSet const& changed);
+    // Whether the record was out of the indexes of mApartFields
+    // (TakeOutOfIndexes); it is no longer counted so.
+    bool LeavesApart(RecID id);
     void DeleteKeyValuePairsOf(RecID id);
     // The record is about to change or go: its state joins the open
     // change-log scope, when there is one.
@@ -644,6 +649,9 @@ protected:
         smart_ptr<I_Value> key;
     };
     std::vector<CompoundEntry> mCompound;
+    // The records out of the indexes of these fields until their update.
+    std::vector<RecID> mApart;
+    smart_ptr<BitSet> mApartFields;
     // The numbers of stored items that did not open (their files stay), and
     // the place of the item being read among the table's items.
     std::vector<std::uint16_t> mReservedCompoundNumbers;

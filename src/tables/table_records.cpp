@@ -7,6 +7,8 @@
 // triggers, the constraint and link checks, the link rules, the storage,
 // the calculated fields, the record locks, the indexes, the key-value pairs
 // and the last inserted RecID. Every check comes before the first change.
+#include <algorithm>
+
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
 #include "kernel/process/client_context.h"
@@ -197,6 +199,11 @@ void Table::UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) {
     bool current = id == get_RecID();
     smart_ptr<BitSet> changed = GetDirtyFields(*this, !current, current ? id : 0);
     if (!changed) {
+        // A record out of some indexes goes back into them with its update.
+        if (LeavesApart(id)) {
+            AddRecordToIndex(id, mApartFields.get());
+            RebuildDamagedCompoundIndexes();
+        }
         // An update that changes no value is still an update of the record.
         FireTrigger(kTriggerUpdate, kTriggerAfter, true, id);
         return;
@@ -217,17 +224,66 @@ void Table::UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) {
         if (storedRead && f->get_ValueMode() == kValueAccessUpdate) return;
         f->ReadPrevValue(id);
     });
-    DeleteRecordFromIndex(id, changed.get(), true);
+    // A record out of some indexes goes back into them with this update:
+    // it is in none of them under its old values. (Refused before here, it
+    // stays out, for PutBackIntoIndexes.)
+    bool const apart = LeavesApart(id);
+    smart_ptr<BitSet> indexed = changed;
+    if (apart) {
+        smart_ptr<BitSet> rest(new BitSet(*changed));
+        rest->Difference(*mApartFields);
+        DeleteRecordFromIndex(id, rest.get(), true);
+        indexed = smart_ptr<BitSet>(new BitSet(*changed));
+        indexed->Union(*mApartFields);
+    } else {
+        DeleteRecordFromIndex(id, changed.get(), true);
+    }
     try {
         WriteValues(id, *this, *changed);
     } catch (...) {
-        RestoreIndexesAfterFailedWrite(id, *changed);
+        RestoreIndexesAfterFailedWrite(id, *indexed);
         throw;
     }
     ReEvaluateMethods(id, changed.get());
-    AddRecordToIndex(id, changed.get());
+    AddRecordToIndex(id, indexed.get());
     RebuildDamagedCompoundIndexes();
     FireTrigger(kTriggerUpdate, kTriggerAfter, true, id);
+}
+
+bool Table::LeavesApart(RecID id) {
+    auto at = std::find(mApart.begin(), mApart.end(), id);
+    if (at == mApart.end()) return false;
+    mApart.erase(at);
+    return true;
+}
+
+bool Table::TakeOutOfIndexes(std::vector<RecID> const& ids, BitSet const& fields) {
+    StDatabaseSerial serial(mSerial);
+    mGone.Check();
+    // The log's undo is what puts such records back when the statement is
+    // refused: without a scope there is none.
+    if (!mStorage || !mRecord || !OpenChangeLogOf(*this) || !mApart.empty()) return false;
+    mApartFields = smart_ptr<BitSet>(new BitSet(fields));
+    for (RecID id : ids) {
+        if (!put_RecID(id)) continue;
+        NoteBeforeChange(id, &fields);
+        DeleteRecordFromIndex(id, &fields, false);
+        mApart.push_back(id);
+    }
+    RebuildDamagedCompoundIndexes();
+    return true;
+}
+
+void Table::PutBackIntoIndexes() {
+    StDatabaseSerial serial(mSerial);
+    std::vector<RecID> left;
+    left.swap(mApart);
+    for (RecID id : left) {
+        if (!put_RecID(id)) continue;
+        AddRecordToIndex(id, mApartFields.get());
+    }
+    RebuildDamagedCompoundIndexes();
+    mApartFields = nullptr;
 }
 
 void Table::UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* field, bool skipConstraints,

@@ -91,6 +91,8 @@ struct Step {
 
 class DataChangeDifferential : public SqlDifferentialWithoutSyncs {
 protected:
+    std::string DiffKeyLookups();
+
     void LoadSchema(unsigned seed, int parents) {
         for (TableSpec const& t : Schema(seed, parents)) Load(t);
         ASSERT_EQ(ExecOurs("ALTER TABLE q ADD CONSTRAINT qab UNIQUE (a, b)"), 0u);
@@ -234,6 +236,22 @@ TEST_F(DataChangeDifferential, CasesAnswerAsSqlite) {
 // key, updating and making the key again, all or nothing. Keys that trade
 // places among themselves (a cycle: SET a = 3 - a over 1 and 2) are still
 // refused here, as by SQLite.
+// Each key looked up through the indexes, a miss too: a record left out of
+// an index, or one there twice, answers apart from SQLite.
+std::string DataChangeDifferential::DiffKeyLookups() {
+    std::string diff;
+    for (int v = -1; v <= 12; ++v) {
+        std::string const n = std::to_string(v);
+        diff += DiffersAsText("SELECT id FROM ua WHERE a = " + n, nullptr, Compare::kMultiset);
+        diff += DiffersAsText("SELECT id FROM ua WHERE b = " + n, nullptr, Compare::kMultiset);
+        diff += DiffersAsText("SELECT n FROM uk WHERE id = " + n, nullptr, Compare::kMultiset);
+        for (int w = 0; w <= 3; ++w)
+            diff += DiffersAsText("SELECT id FROM uc WHERE a = " + n + " AND b = " + std::to_string(w), nullptr,
+                                  Compare::kMultiset);
+    }
+    return diff;
+}
+
 TEST_F(DataChangeDifferential, AnUpdatesUniqueKeysAreJudgedWhereItEnds) {
     struct Table {
         char const* ours;
@@ -262,6 +280,9 @@ TEST_F(DataChangeDifferential, AnUpdatesUniqueKeysAreJudgedWhereItEnds) {
         }
         ASSERT_EQ(ExecSqlite("CREATE UNIQUE INDEX " + key), SQLITE_OK) << key;
     }
+    // An index the keys' records leave and enter with them.
+    ASSERT_EQ(ExecOurs("CREATE INDEX ua_b ON ua (b)"), 0u);
+    ASSERT_EQ(ExecSqlite("CREATE INDEX ua_b ON ua (b)"), SQLITE_OK);
     // Each case starts from the same rows.
     auto fill = [&] {
         for (Table const& t : tables) {
@@ -289,9 +310,29 @@ TEST_F(DataChangeDifferential, AnUpdatesUniqueKeysAreJudgedWhereItEnds) {
         {"UPDATE ua SET a = a % 2", "ua_a ON ua (a)", false, false, false},
         {"UPDATE ua SET a = a + 1 WHERE id < 3", "ua_a ON ua (a)", false, false, false},
         {"UPDATE ua SET a = b WHERE b IS NOT NULL OR a = 1", "ua_a ON ua (a)", false, false, false},
-        // Two keys that trade places: a cycle, which no order of the rows
-        // writes one by one; refused here, as by SQLite.
-        {"UPDATE ua SET a = 3 - a WHERE a IN (1, 2)", "ua_a ON ua (a)", true, false, false},
+        // Keys that trade places: a cycle, which no order of the rows
+        // writes one by one. SQLite checks each row as it writes it and
+        // refuses them; this system judges the keys where the statement
+        // ends, so it takes them.
+        {"UPDATE ua SET a = 3 - a WHERE a IN (1, 2)", "ua_a ON ua (a)", true, false, true},
+        {"UPDATE ua SET a = CASE a WHEN 1 THEN 2 WHEN 2 THEN 1 END", "ua_a ON ua (a)", true, false, true},
+        {"UPDATE ua SET a = CASE a WHEN 1 THEN 2 WHEN 2 THEN 10 WHEN 10 THEN 1 ELSE a END", "ua_a ON ua (a)", true,
+         false, true},
+        {"UPDATE ua SET a = CASE a WHEN 1 THEN 2 WHEN 2 THEN 1 ELSE a + 1 END", "ua_a ON ua (a)", true, false, true},
+        {"UPDATE ua SET a = CASE a WHEN 1 THEN 2 WHEN 2 THEN 1 END, b = b WHERE a < 3", "ua_a ON ua (a)", true, false,
+         true},
+        // A cycle that ends with a repeat, or meets a row it leaves as it is.
+        {"UPDATE ua SET a = CASE a WHEN 1 THEN 2 ELSE 1 END WHERE a IN (1, 2, 10)", "ua_a ON ua (a)", false, false,
+         false},
+        {"UPDATE ua SET a = CASE a WHEN 1 THEN 2 WHEN 2 THEN 7 END WHERE a IN (1, 2)", "ua_a ON ua (a)", false,
+         false, false},
+        {"UPDATE ua SET a = CASE a WHEN 1 THEN 2 WHEN 2 THEN 1 WHEN 7 THEN 10 ELSE 2 END WHERE a IS NOT NULL",
+         "ua_a ON ua (a)", false, false, false},
+        {"UPDATE uk SET id = CASE id WHEN 1 THEN 2 WHEN 2 THEN 1 ELSE id END", "uk_id ON uk (id)", true, false, true},
+        {"UPDATE uk SET id = CASE id WHEN 1 THEN 2 WHEN 2 THEN 3 WHEN 3 THEN 1 ELSE id END", "uk_id ON uk (id)", true,
+         false, true},
+        {"UPDATE uk SET id = CASE id WHEN 1 THEN 2 WHEN 2 THEN 3 WHEN 3 THEN 5 ELSE id END", "uk_id ON uk (id)", false,
+         false, false},
         {"UPDATE uk SET id = id + 1", "uk_id ON uk (id)", true, false, true},
         {"UPDATE uk SET id = id + 1 WHERE id < 5", "uk_id ON uk (id)", true, false, true},
         {"UPDATE uk SET id = id + 2", "uk_id ON uk (id)", true, false, true},
@@ -299,7 +340,10 @@ TEST_F(DataChangeDifferential, AnUpdatesUniqueKeysAreJudgedWhereItEnds) {
         {"UPDATE uk SET id = id % 3", "uk_id ON uk (id)", false, false, false},
         {"UPDATE uc SET a = a + 1", "uc_ab ON uc (a, b)", true, false, true},
         {"UPDATE uc SET a = a + 1 WHERE b = 1", "uc_ab ON uc (a, b)", true, false, true},
-        {"UPDATE uc SET b = 3 - b WHERE a = 1", "uc_ab ON uc (a, b)", true, false, false},
+        {"UPDATE uc SET b = 3 - b WHERE a = 1", "uc_ab ON uc (a, b)", true, false, true},
+        {"UPDATE uc SET a = CASE a WHEN 1 THEN 2 WHEN 2 THEN 1 ELSE a END", "uc_ab ON uc (a, b)", true, false, true},
+        {"UPDATE uc SET a = b, b = a", "uc_ab ON uc (a, b)", true, false, true},
+        {"UPDATE uc SET a = b, b = a WHERE id < 4", "uc_ab ON uc (a, b)", false, false, false},
         {"UPDATE uc SET b = 1", "uc_ab ON uc (a, b)", false, false, false},
         {"UPDATE uc SET b = id, a = 0", "uc_ab ON uc (a, b)", true, true, true},
     };
@@ -336,8 +380,10 @@ TEST_F(DataChangeDifferential, AnUpdatesUniqueKeysAreJudgedWhereItEnds) {
             EXPECT_TRUE(code == 0x23503 || code == 0x23508) << std::hex << code;
         }
         EXPECT_EQ(DiffEveryTable(), "");
+        EXPECT_EQ(DiffKeyLookups(), "");
         Reopen();
         EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+        EXPECT_EQ(DiffKeyLookups(), "") << "after reopening";
     }
 }
 

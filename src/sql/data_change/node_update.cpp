@@ -1,5 +1,6 @@
 #include "sql/data_change/node_update.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,15 @@ namespace {
 // A unique key and a primary key that another record holds.
 constexpr std::uint32_t kUniqueRefused = 0x23503;
 constexpr std::uint32_t kPrimaryKeyRefused = 0x23508;
+
+// The positions of the fields among the table's.
+BitSet SetPositions(I_TableEx& table, std::vector<I_FieldEx*> const& fields) {
+    std::uint16_t const count = table.get_FieldCount();
+    BitSet positions(count);
+    for (std::uint16_t i = 1; i <= count; ++i)
+        if (std::find(fields.begin(), fields.end(), table.get_FieldEx(i)) != fields.end()) positions.Include(i);
+    return positions;
+}
 
 // The value a field takes from the expression, computed for the current
 // record: DEFAULT is the field's default (NULL without one).
@@ -270,7 +280,27 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         pass.swap(waiting);
         std::uint32_t const before = count;
         for (auto r = pass.rbegin(); r != pass.rend(); ++r) update(*r, true);
-        if (count == before) update(waiting.front(), false);
+        if (count != before) continue;
+        // No order of single writes takes what is left: each new key is held
+        // by another waiting record, keys that trade places (a cycle), or by
+        // a record the statement leaves with it (a repeat). The waiting
+        // records leave the indexes of the fields set and are updated
+        // together, each new key judged against the others' new keys: the
+        // statement's end. A link's rule follows each key as it is written,
+        // so a table with links takes no cycle.
+        if (table.get_LinkCount() != 0 || !table.TakeOutOfIndexes(waiting, SetPositions(table, set))) {
+            update(waiting.front(), false);
+            continue;
+        }
+        pass.clear();
+        pass.swap(waiting);
+        try {
+            for (RecID r : pass) update(r, false);
+        } catch (...) {
+            table.PutBackIntoIndexes();
+            throw;
+        }
+        table.PutBackIntoIndexes();
     }
     FireStatementTrigger(table, kTriggerUpdate, kTriggerAfter);
     return count;
