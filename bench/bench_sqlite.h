@@ -38,6 +38,20 @@ struct SqlitePeer {
         return statement;
     }
     sqlite3_stmt* Prepare(std::string const& sql) const { return Prepare(sql.c_str()); }
+    // Runs `insert` for rows [from, to) in one transaction: bind(statement,
+    // r) binds row r's values.
+    template <class Bind>
+    void FillRows(char const* insert, long long from, long long to, Bind bind) const {
+        Exec("BEGIN");
+        sqlite3_stmt* statement = Prepare(insert);
+        for (long long r = from; r < to; ++r) {
+            bind(statement, r);
+            sqlite3_step(statement);
+            sqlite3_reset(statement);
+        }
+        sqlite3_finalize(statement);
+        Exec("COMMIT");
+    }
     long long CountRows(char const* table) const {
         sqlite3_stmt* statement = Prepare(std::string("SELECT count(*) FROM ") + table);
         long long rows = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;

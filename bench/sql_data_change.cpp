@@ -115,20 +115,15 @@ struct Peer : SqlitePeer {
     }
     void Empty() { Exec("DELETE FROM t; DELETE FROM t2"); }
     void Fill() {
-        Exec("BEGIN");
-        sqlite3_stmt* ins = Prepare(kInsert);
-        for (int i = 0; i < kRows; ++i) {
+        FillRows(kInsert, 0, kRows, [](sqlite3_stmt* ins, long long r) {
+            int const i = static_cast<int>(r);
             std::string s = S(i);
             sqlite3_bind_int(ins, 1, i + 1);
             sqlite3_bind_int(ins, 2, i % 1000);
             sqlite3_bind_int64(ins, 3, H(i));
             sqlite3_bind_double(ins, 4, i / 8.0);
             sqlite3_bind_text(ins, 5, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-            sqlite3_step(ins);
-            sqlite3_reset(ins);
-        }
-        sqlite3_finalize(ins);
-        Exec("COMMIT");
+        });
     }
 };
 

@@ -103,19 +103,14 @@ struct Peer : SqlitePeer {
         Fill(0, n);
     }
     void Fill(int from, int to) {
-        Exec("BEGIN");
-        sqlite3_stmt* ins = Prepare(kInsert);
-        for (int i = from; i < to; ++i) {
+        FillRows(kInsert, from, to, [](sqlite3_stmt* ins, long long r) {
+            int const i = static_cast<int>(r);
             std::string s = S(i);
             sqlite3_bind_int(ins, 1, i + 1);
             sqlite3_bind_int(ins, 2, i % 1000);
             sqlite3_bind_double(ins, 3, B(i));
             sqlite3_bind_text(ins, 4, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-            sqlite3_step(ins);
-            sqlite3_reset(ins);
-        }
-        sqlite3_finalize(ins);
-        Exec("COMMIT");
+        });
         rows = to;
     }
 };

@@ -80,17 +80,9 @@ struct Peer : SqlitePeer {
         Exec("PRAGMA synchronous = NORMAL");
         Exec("PRAGMA cache_size = -262144");
         Exec("CREATE TABLE a(id INTEGER); CREATE TABLE b(id INTEGER)");
-        Exec("BEGIN");
-        for (char const* name : {"a", "b"}) {
-            sqlite3_stmt* ins = Prepare(std::string("INSERT INTO ") + name + " VALUES (?)");
-            for (int i = 1; i <= kPairs; ++i) {
-                sqlite3_bind_int(ins, 1, i);
-                sqlite3_step(ins);
-                sqlite3_reset(ins);
-            }
-            sqlite3_finalize(ins);
-        }
-        Exec("COMMIT");
+        for (char const* name : {"a", "b"})
+            FillRows((std::string("INSERT INTO ") + name + " VALUES (?)").c_str(), 1, kPairs + 1,
+                     [](sqlite3_stmt* ins, long long i) { sqlite3_bind_int(ins, 1, static_cast<int>(i)); });
     }
     void EmptyJunction() {
         Exec("DROP TABLE IF EXISTS j");
@@ -146,18 +138,11 @@ void BM_InsertSelect_Sqlite(benchmark::State& state) {
 void BM_InsertEach_Sqlite(benchmark::State& state) {
     Peer& peer = ThePeer();
     peer.EmptyJunction();
-    for (auto _ : state) {
-        peer.Exec("BEGIN");
-        sqlite3_stmt* ins = peer.Prepare("INSERT INTO j VALUES (?, ?)");
-        for (int i = 1; i <= kPairs; ++i) {
-            sqlite3_bind_int(ins, 1, i);
-            sqlite3_bind_int(ins, 2, i);
-            sqlite3_step(ins);
-            sqlite3_reset(ins);
-        }
-        sqlite3_finalize(ins);
-        peer.Exec("COMMIT");
-    }
+    for (auto _ : state)
+        peer.FillRows("INSERT INTO j VALUES (?, ?)", 1, kPairs + 1, [](sqlite3_stmt* ins, long long i) {
+            sqlite3_bind_int(ins, 1, static_cast<int>(i));
+            sqlite3_bind_int(ins, 2, static_cast<int>(i));
+        });
     if (peer.CountRows("j") != kPairs) state.SkipWithError("rows missing");
 }
 

@@ -68,6 +68,8 @@ public:
     std::uint32_t get_MacType(std::uint32_t slot) const;
 
     void FlushVolumes();
+    // Flushes the storages of the database's tables, links and stores.
+    void FlushStorages() { FlushStoragesOfDatabase(); }
     void DoAfterRollback();
     // Closes after a failed write, when memory may hold what the files do
     // not: the volumes close first, writing nothing more (their files stay

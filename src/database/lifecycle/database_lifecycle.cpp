@@ -21,6 +21,7 @@
 #include "storage/journal/db_storage_journal.h"
 #include "storage/journal/rollback_journal_ops.h"
 #include "storage/volume/caches.h"
+#include "storage/volume/file_iterator_cached.h"
 #include "tables/i_table_ex.h"
 #include "tasks/threaded_db_operation.h"
 #include "tables/changes/change_log.h"
@@ -532,7 +533,11 @@ void Database_imp::Flush() {
     // A commit over a failed write would keep what memory made of it.
     RunRestoringAfterFailedWrites([this] {
         StoreSequenceValues();
-        if (mStorageType != kStorage_RAM && mSchema) mSchema->Flush();
+        if (mStorageType != kStorage_RAM && mSchema) {
+            // The commit below writes the schema's pages with the others.
+            StWriteBackAtCommit held(mJournalOwner != nullptr);
+            mSchema->Flush();
+        }
         // A commit writes every pair the indexes took, also those held back.
         ApplyAllPendingIndexAdds();
         if (mJournalOwner)

@@ -1,6 +1,7 @@
 #include "storage/journal/db_storage_journal.h"
 
 #include "storage/volume/caches.h"
+#include "storage/volume/file_iterator_cached.h"
 
 namespace orx {
 
@@ -20,9 +21,16 @@ void AttachStorageVolumes(VolumeJournalOwner& owner, DbStorage& storage) {
 }
 
 void CommitDbStorage(DbStorage& storage, RollbackJournal* journal, VolumeJournalOwner& owner) {
+    // The storages write what they hold into their pages first; the caches
+    // then write every page back after one sync of the journal.
+    bool const open = storage.get_IsOpen();
+    if (open) {
+        StWriteBackAtCommit held;
+        storage.FlushStorages();
+    }
     for (Cache* cache : {gCache, gCache2, gCache3})
         if (cache) cache->Flush(false);
-    storage.Flush();
+    if (open) storage.FlushVolumes();
     Commit_RB_Journal(journal, owner);
 }
 

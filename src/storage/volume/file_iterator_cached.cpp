@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kernel/errors/exceptions.h"
+#include "storage/volume/caches.h"
 #include "storage/volume/i_page_cache_file.h"
 #include "zshared/threads/diagnose_lock.h"
 
@@ -227,8 +228,22 @@ void FileIterator_Cached_Base::SeekToEnd() {
     }
 }
 
+namespace {
+thread_local int tWriteBackAtCommit = 0;
+}  // namespace
+
+StWriteBackAtCommit::StWriteBackAtCommit(bool on) : mOn(on) {
+    if (mOn) ++tWriteBackAtCommit;
+}
+StWriteBackAtCommit::~StWriteBackAtCommit() {
+    if (mOn) --tWriteBackAtCommit;
+}
+bool StWriteBackAtCommit::get_IsOn() { return tWriteBackAtCommit > 0; }
+
 void FileIterator_Cached_Base::Flush() {
     StDiagnoseMTLock lock;
+    // The temporary volume's cache is not flushed at a commit.
+    if (StWriteBackAtCommit::get_IsOn() && (mCache == gCache || mCache == gCache2 || mCache == gCache3)) return;
     if (mAspect->get_DirtyPageCount() > 0) mCache->Flush(mAspect.get(), false);
 }
 

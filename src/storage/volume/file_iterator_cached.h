@@ -10,6 +10,22 @@
 
 namespace orx {
 
+// While one is alive on a thread, a cached file's own Flush leaves its
+// pages of the database caches dirty: a commit flushes the storages of its
+// objects first and then the whole caches at once, so that one journal
+// sync precedes every write-back rather than one sync a file.
+class StWriteBackAtCommit {
+public:
+    explicit StWriteBackAtCommit(bool on = true);
+    ~StWriteBackAtCommit();
+    StWriteBackAtCommit(StWriteBackAtCommit const&) = delete;
+    StWriteBackAtCommit& operator=(StWriteBackAtCommit const&) = delete;
+    static bool get_IsOn();
+
+private:
+    bool mOn;
+};
+
 class FileIterator_Cached_Base : public FileIterator_imp {
 public:
     FileIterator_Cached_Base(smart_ptr<I_File> file, smart_ptr<File_Aspect_Cached> aspect);

@@ -41,6 +41,11 @@ public:
     RBTree_Node* Root() const { return mRoot; }
 
     void Commit() {
+        // Every node's page saved first: one sync before the first write
+        // covers them all.
+        for (RBTree_Node* n : mDirty)
+            if (!n->Erased) mMap.mVolume.SaveMapNode(n->Handle);
+        for (RBTree_Node* n : mGrave) mMap.mVolume.SaveMapNode(n->Handle);
         for (RBTree_Node* n : mDirty) {
             if (n->Erased) continue;
             mMap.mVolume.WriteMapNode(n->Handle, n->ToPacked().Pack());

@@ -350,6 +350,10 @@ std::uint32_t VolumeOnFile::AllocateSegment(EZeroInfo zero, bool* fresh) {
         seg = mSegmentMap->FindFreeSegment();
     }
     if (seg == 0 || seg > kMaxSegmentHandle) ThrowVolumeFull(get_PathText());
+    // The segment's map node and the header are written next: their copies
+    // join the sync a growth makes below.
+    SaveMapNode(seg);
+    JournalRange(0, kHeaderPage, false);
     std::uint32_t size = get_SegmentSize();
     std::uint64_t begin = BeginOfSegment(seg), end = begin + size, length = mFile->get_Length();
     bool zeroIt = ZeroOnAllocate(zero);
@@ -481,6 +485,9 @@ smart_ptr<I_File> VolumeOnFile::MakeNewEmbeddedFile(std::uint64_t name) {
 }
 
 void VolumeOnFile::CreateFile(I_File_Embedded& file) {
+    // The record the file takes is written last: its copy goes durable
+    // with those of the segment's allocation.
+    SaveFileRecord(mFilesTable->GetFreeFileRef());
     std::uint32_t seg = AllocateSegment(EZeroInfo::kAlways);
     std::uint32_t index = mFilesTable->GetFreeFileRef();
     file.put_FileRef(index);
@@ -578,9 +585,29 @@ void VolumeOnFile::SaveBeforeGrowth(I_File_Embedded& file, std::uint64_t end) {
     FileRecord const& rec = file.get_FileRecord();
     std::uint32_t index = file.get_FileRef();
     if (index == kUnknownFileRef || index >= mFilesTable->get_RecordCount()) return;
-    ForEachPiece(*this, *mSegmentMap, *mFilesTable, std::uint64_t(kFileRecordSize) * index, kFileRecordSize,
-                 [&](std::uint64_t at, std::uint64_t, std::uint32_t n) { JournalRange(at, n, false); });
+    SaveFileRecord(index);
     if (end > std::uint64_t(rec.UsedSegments) * get_SegmentSize()) JournalRange(0, kVolumeHeaderPageSize, false);
+}
+
+void VolumeOnFile::SaveMapNode(std::uint32_t handle) {
+    if (!mJournal || handle == 0) return;
+    std::uint64_t at = 8 * std::uint64_t(handle - 1);
+    // A node past the map's end is written after the map grows.
+    if (at + 8 <= std::uint64_t(get_MapSize()) * get_SegmentSize()) JournalRange(kHeaderPage + at, 8, false);
+}
+
+void VolumeOnFile::SaveFileRecord(std::uint32_t index) {
+    if (!mJournal || !mFilesTable || index == kUnknownFileRef) return;
+    std::uint64_t at = std::uint64_t(kFileRecordSize) * index, end = at + kFileRecordSize;
+    FileRecord const& table = mFilesTable->get_FileRecord();
+    // A record past the table's segments is written where the table grows.
+    if (end > std::uint64_t(table.UsedSegments) * get_SegmentSize()) return;
+    ForEachPiece(*this, *mSegmentMap, *mFilesTable, at, kFileRecordSize,
+                 [&](std::uint64_t piece, std::uint64_t, std::uint32_t n) { JournalRange(piece, n, false); });
+    // A record past the table's end lengthens it: the table's own record
+    // (inside its end) changes too.
+    std::uint32_t own = mFilesTable->get_FileRef();
+    if (end > table.LogicalLength && own != index) SaveFileRecord(own);
 }
 
 std::uint32_t VolumeOnFile::ReadFile(I_File_Embedded& file, char* buffer, std::uint64_t offset, std::uint32_t length) {

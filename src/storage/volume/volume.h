@@ -154,6 +154,14 @@ public:
     // change outside the file's own pages: its record in the files table,
     // and the volume header when new segments are taken.
     void SaveBeforeGrowth(I_File_Embedded& file, std::uint64_t end);
+    // Save, without a sync, the page of a map node and the pieces of a
+    // files-table record that a change is about to write. A change of the
+    // volume's own records writes several pages one after another, each
+    // right after its copy is durable: saved first, all their copies go
+    // durable in one sync (often the one a growth of the file makes anyway)
+    // instead of one sync a page.
+    void SaveMapNode(std::uint32_t handle);
+    void SaveFileRecord(std::uint32_t index);
 
     // Writes `buffer` (zeros when null) over a range of an embedded file
     // that its segments already cover, saving the old bytes to the journal

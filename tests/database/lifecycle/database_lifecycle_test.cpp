@@ -201,6 +201,50 @@ TEST_F(DatabaseTest, FlushWithNothingChangedTouchesNoFile) {
     db->Close();
 }
 
+// A table made and committed writes its files' segments, map nodes and
+// records in the volumes straight away: each of those pages is saved to
+// the journal before it changes, and the saves of one file's making go
+// durable in one sync (with the length the growth records), not one sync a
+// page; the commit's storages write back with the caches, after one sync.
+// What was made reopens.
+TEST_F(DatabaseTest, MakingATableSavesItsVolumePagesBeforeOneSyncNotOneAPage) {
+    smart_ptr<I_Database> db = NewDatabase();
+    db->Create();
+    auto make = [&](char const* name) {
+        smart_ptr<I_TableEx> t = db->CreateTable(String(name));
+        for (int f = 0; f < 10; ++f) {
+            std::string const field = "f" + std::to_string(f);
+            AddField(t.get(), field.c_str(), f % 2 ? kTypeVarChar : kTypeLong, f < 2 ? kFieldIndexed : 0);
+        }
+        db->Flush();
+    };
+    make("warm");
+    FaultPlan plan;
+    plan.fakeSync = true;
+    InstallFaultInjection(plan);
+    make("Person");
+    std::uint64_t const syncs = GetFaultSyncCount();
+    RemoveFaultInjection();
+    // 16 when each page's save synced before its write; 10 now.
+    EXPECT_LE(syncs, 12u);
+    db->Close();
+    db = NewDatabase();
+    db->Open();
+    smart_ptr<I_TableEx> t = db->get_Table(String("Person"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->get_FieldCount(), 10u);
+    t->SetBlank(kValueAccessNew);
+    Put(t.get(), "f1", "p1");
+    t->AddRecord();
+    db->Flush();
+    t = nullptr;
+    db->Close();
+    db = NewDatabase();
+    db->Open();
+    EXPECT_EQ(db->get_Table(String("Person"))->get_RecordCount(), 1u);
+    db->Close();
+}
+
 // After the session's first commit set the flush mark, a commit of changed
 // records syncs four times, as a rollback journal must: the saved pages,
 // the header that covers them, the volume, and the empty header. The mark
