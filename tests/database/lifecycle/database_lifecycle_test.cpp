@@ -293,7 +293,8 @@ TEST_F(DatabaseTest, ACommitSyncsFourTimesOnceTheFlushMarkIsSet) {
 // copies before its one sync, and a text field's new page no longer writes
 // its page list out before the commit, so a commit of adds syncs as often
 // as a commit of an update. Files that take new segments still journal the
-// volume's length and the segment map on the way (two syncs each).
+// volume's length on the way, the copies of the map nodes and header they
+// change made durable by that same sync.
 TEST_F(DatabaseTest, ACommitOfAddedRecordsSyncsAsOftenAsAnUpdate) {
     struct Case {
         char const* what;
@@ -302,7 +303,7 @@ TEST_F(DatabaseTest, ACommitOfAddedRecordsSyncsAsOftenAsAnUpdate) {
         std::vector<std::uint64_t> syncs;
     };
     for (Case const& c : {Case{"one record", "one", 1, {4, 4, 4}}, Case{"a page of records", "page", 300, {4, 6, 6}},
-                          Case{"new segments", "segments", 5000, {12, 12, 12}}}) {
+                          Case{"new segments", "segments", 5000, {10, 10, 10}}}) {
         SCOPED_TRACE(c.what);
         smart_ptr<I_Database> db = NewDatabase(c.name);
         db->Create();
