@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -514,9 +515,13 @@ class DumpRoundTrip : public ::testing::Test {
 protected:
     void SetUp() override {
         ZephrineInit(8 << 20);
-        SetSqlGrammarMaker(&MakeDumpReplayGrammar);
+        mGrammar.emplace(&MakeDumpReplayGrammar);
     }
-    void TearDown() override { ZephrineShutDown(); }
+    void TearDown() override {
+        ZephrineShutDown();
+        mGrammar.reset();
+    }
+    std::optional<ScopedSqlGrammar> mGrammar;
 
     smart_ptr<I_SqlDatabase> Open(std::filesystem::path const& p, bool create) {
         smart_ptr<I_SqlDatabase> d = CreateSqlDatabase(kStorage_Default, false);

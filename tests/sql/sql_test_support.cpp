@@ -208,7 +208,7 @@ std::unique_ptr<I_SqlGrammar> MakeTestGrammar() { return std::make_unique<TestGr
 
 void SqlTest::SetUp() {
     ZephrineInit(8 << 20);
-    SetSqlGrammarMaker(&MakeTestGrammar);
+    mGrammar.emplace(&MakeTestGrammar);
     Log().clear();
     UseTargets().clear();
     ParseCount() = 0;
@@ -219,6 +219,7 @@ void SqlTest::TearDown() {
     db = nullptr;
     UseTargets().clear();
     ZephrineShutDown();
+    mGrammar.reset();
 }
 
 smart_ptr<I_SqlDatabase> SqlTest::NewDatabase(char const* name) {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,20 @@ int& ParseCount();
 
 std::unique_ptr<I_SqlGrammar> MakeTestGrammar();
 
+// Puts a grammar in place for as long as it lives, then the one before it
+// back: the grammar outlives a stop of the kernel, so a test that leaves
+// its own in place runs every later test of the process through it.
+class ScopedSqlGrammar {
+public:
+    explicit ScopedSqlGrammar(SqlGrammarMaker maker) : mOld(GetSqlGrammarMaker()) { SetSqlGrammarMaker(maker); }
+    ~ScopedSqlGrammar() { SetSqlGrammarMaker(mOld); }
+    ScopedSqlGrammar(ScopedSqlGrammar const&) = delete;
+    ScopedSqlGrammar& operator=(ScopedSqlGrammar const&) = delete;
+
+private:
+    SqlGrammarMaker mOld;
+};
+
 // A started kernel with the grammar double installed and an SQL database
 // in memory, created, with a table "T" of one integer field "f".
 class SqlTest : public ::testing::Test {
@@ -51,6 +66,9 @@ protected:
     std::uint32_t RecordCount(I_SqlDatabase* db, char const* table = "T");
 
     smart_ptr<I_SqlDatabase> db;
+
+private:
+    std::optional<ScopedSqlGrammar> mGrammar;
 };
 
 }  // namespace orx::zsql::test
