@@ -932,6 +932,89 @@ TEST_F(DataChangeDifferential, ALargeChangeRefusedPartWayLeavesEveryRecordAsItWa
     }
 }
 
+// ---- updates of a few columns
+//
+// w(id primary key, a, b, c indexed, s) of 3,000 rows, a CHECK (a < b) over
+// two columns and a unique pair (c, s), and wlog for a row trigger. An
+// UPDATE of one or two columns reads only the columns it needs of each
+// record: the columns set, those its values read and those the table's
+// rules read; each rule must still see the whole record as it is, and a
+// refusal part way must leave every record as it was, also after a reopen.
+// (SQLite takes the CHECK as a trigger: its column CHECKs cannot be added.)
+TEST_F(DataChangeDifferential, UpdatesOfFewColumnsKeepTheRulesOverTheOthers) {
+    int constexpr kRows = 3000;
+    for (unsigned seed = 1; seed <= 3 && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        DropLoaded();
+        std::mt19937 rng(seed);
+        TableSpec w;
+        w.name = "w";
+        w.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"a", kTypeLong, 0, false, "INTEGER"},
+                     {"b", kTypeLong, 0, false, "INTEGER"},  {"c", kTypeLong, 0, true, "INTEGER"},
+                     {"s", kTypeVarChar, 24, false, "TEXT"}};
+        w.columns[0].primary = true;
+        // b - a: 1,000 and more, 300 at one record past the middle.
+        int const narrow = 1500 + static_cast<int>(rng() % 400);
+        for (int i = 1; i <= kRows; ++i)
+            w.rows.push_back({Cell::Int(i), Cell::Int(i), Cell::Int(i + (i == narrow ? 300 : 1000 + i % 7)),
+                              Cell::Int(i % 500), Cell::Text((rng() % 6 ? "s" : "t") + std::to_string(i))});
+        TableSpec wlog;
+        wlog.name = "wlog";
+        wlog.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"b", kTypeLong, 0, false, "INTEGER"},
+                        {"s", kTypeVarChar, 24, false, "TEXT"}};
+        Load(w);
+        Load(wlog);
+        for (auto const& [ours, theirs] :
+             std::vector<std::pair<char const*, char const*>>{
+                 {"ALTER TABLE w ADD CONSTRAINT wab CHECK (a < b)",
+                  "CREATE TRIGGER wab BEFORE UPDATE ON w FOR EACH ROW WHEN NOT (NEW.a < NEW.b) "
+                  "BEGIN SELECT RAISE(ABORT, 'wab'); END"},
+                 {"ALTER TABLE w ADD CONSTRAINT wcs UNIQUE (c, s)", "CREATE UNIQUE INDEX wcs ON w (c, s)"}}) {
+            ASSERT_EQ(ExecOurs(ours), 0u) << ours;
+            ASSERT_EQ(ExecSqlite(theirs), SQLITE_OK) << theirs;
+        }
+        struct Change {
+            char const* text;
+            bool refused;
+        } const changes[] = {
+            {"UPDATE w SET a = a + 1 WHERE id <= 2000", false},
+            // refused by the CHECK at the narrow record, after hundreds
+            {"UPDATE w SET a = a + 500 WHERE id BETWEEN 100 AND 2500", true},
+            {"UPDATE w SET b = b + 7 WHERE id > 1200", false},
+            // the CHECK reads a, which the statement does not set
+            {"UPDATE w SET b = b - 1001 WHERE id >= 40", true},
+            {"UPDATE w SET c = c + 1 WHERE id > 10", false},
+            {"UPDATE w SET s = 'z' || s WHERE id < 1500", false},
+            // refused by the unique pair at its second record with c = 8
+            {"UPDATE w SET s = 'dup' WHERE c = 8", true},
+            {"UPDATE w SET a = b - 2, s = 'n' || id WHERE id BETWEEN 700 AND 900", false},
+            {"UPDATE w SET c = c * 2 WHERE a > 2000", false},
+        };
+        char const* const byIndex[] = {"SELECT id, c FROM w WHERE c BETWEEN 50 AND 80",
+                                       "SELECT id, a, b FROM w WHERE c = 9 OR c = 501", "SELECT COUNT(*), SUM(a) FROM w WHERE c < 300"};
+        auto run = [&](Change const& change) {
+            SCOPED_TRACE(change.text);
+            EXPECT_EQ(DiffersAsChange(change.text), "");
+            EXPECT_EQ(lastChangeRefused, change.refused);
+            EXPECT_EQ(TablesDiffer(), "");
+            for (char const* query : byIndex) EXPECT_EQ(DiffersAsText(query, nullptr, Compare::kMultiset), "") << query;
+        };
+        for (Change const& change : changes) run(change);
+        Reopen();
+        EXPECT_EQ(TablesDiffer(), "") << "after reopening";
+        // A row trigger sees every column of OLD and NEW.
+        char const* const trigger =
+            "CREATE TRIGGER wu AFTER UPDATE ON w FOR EACH ROW WHEN NEW.a % 100 = 0 "
+            "BEGIN INSERT INTO wlog VALUES (NEW.id, OLD.b, NEW.s); END";
+        ASSERT_EQ(ExecOurs(trigger), 0u);
+        ASSERT_EQ(ExecSqlite(trigger), SQLITE_OK);
+        run({"UPDATE w SET a = a + 1 WHERE id BETWEEN 10 AND 2600", false});
+        run({"UPDATE w SET a = a + 600 WHERE id BETWEEN 10 AND 2600", true});
+        Reopen();
+        EXPECT_EQ(TablesDiffer(), "") << "after reopening";
+    }
+}
+
 // Many rows of one statement that search the target between them, through
 // its not-unique index on h: each search must see every row added before it.
 TEST_F(DataChangeDifferential, ManyRowsSearchingTheTargetMidStatementSeeEveryRowAdded) {

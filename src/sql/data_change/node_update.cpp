@@ -6,6 +6,8 @@
 
 #include "expressions/constants/enode_markers.h"
 #include "expressions/dump_helpers.h"
+#include "expressions/field_nodes/enode_pointed_field.h"
+#include "expressions/functions/enode_func_case.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_array.h"
 #include "kernel/errors/exceptions.h"
@@ -19,7 +21,11 @@
 #include "sql/data_change/update_by_key.h"
 #include "sql/data_change/node_insert.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/subquery.h"
 #include "storage/tables/i_table_storage.h"
+#include "tables/constraints/i_constrainable.h"
+#include "tables/i_record.h"
+#include "tables/table.h"
 #include "tables/changes/change_log.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value_array.h"
@@ -105,6 +111,69 @@ smart_ptr<I_Value> ArrayWithItem(I_FieldEx& field, I_ENode& index, I_ENode* valu
     array->put_ItemValue(static_cast<std::uint32_t>(k), *item);
     whole->put_IsNull(false);
     return whole;
+}
+
+// Whether the value reads the record other than through its field nodes:
+// a subquery's outer references, a field reached through a link.
+bool ReadsRecordAround(I_ENode* tree) {
+    if (!tree) return false;
+    if (HoldsSubquery(tree)) return true;
+    bool around = false;
+    std::vector<I_ENode*> todo{tree};
+    while (!todo.empty() && !around) {
+        I_ENode* n = todo.back();
+        todo.pop_back();
+        if (n->get_FuncType() == 4 || dynamic_cast<ENode_Pointed_Field*>(n)) around = true;
+        ForEachOperand(n, [&todo](I_ENode* p) {
+            if (p) todo.push_back(p);
+        });
+    }
+    return around;
+}
+
+// The fields a change of one record by the statement reads, when the rest
+// of the record can stay unread: the fields set, the fields their values
+// read and every field a constraint of the table reads. Empty when the
+// whole record is read: few records, a row trigger (its OLD and NEW show
+// every column), a calculated field (worked out again from any), a link
+// (its rules read the record their own way), a value found by key or
+// reading the record other than through its fields.
+FieldArray FieldsInAction(I_TableEx& table, FieldList const& fields, ExprList const& values, RecID records) {
+    // Reading a few whole records costs less than sorting out which fields.
+    constexpr RecID kFewest = 36;
+    if (records <= kFewest || table.get_MethodCount() != 0 || table.get_LinkCount() != 0) return {};
+    FieldArray read;
+    auto add = [&read](I_FieldEx* f) {
+        if (f && std::none_of(read.begin(), read.end(), [f](smart_ptr<I_FieldEx> const& g) { return g.get() == f; }))
+            read.emplace_back(f);
+    };
+    for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+        if (I_FieldEx* f = table.get_FieldEx(i); f && f->get_IsMethod()) return {};
+    for (std::uint32_t k = 1; k <= fields.get_Count(); ++k) {
+        ENode_Field* node = fields.get_ItemAt(k).get();
+        if (!node || !node->get_Field()) return {};
+        add(node->get_Field());
+        I_ENode* value = k <= values.get_Count() ? values.get_ItemAt(k).get() : nullptr;
+        if (ReadsRecordAround(value)) return {};
+        if (!value) continue;
+        smart_ptr<I_ENode::FieldList> its(new I_ENode::FieldList(4, kOwnItems));
+        value->AddParticipatedFields(its);
+        for (std::uint32_t j = 1; j <= its->get_Count(); ++j) {
+            I_FieldEx* f = its->get_ItemAt(j).get();
+            if (f && (f->get_IsMethod() || f->get_TableEx() != &table)) return {};
+            add(f);
+        }
+    }
+    auto* constrainable = static_cast<I_Constrainable*>(table.QueryInterface(I_Constrainable::kIID));
+    if (!constrainable) return {};
+    for (std::uint16_t c = 1; c <= constrainable->get_ConstraintCount(); ++c) {
+        smart_ptr<I_Constraint> constraint = constrainable->get_Constraint(c);
+        if (!constraint || constraint->get_Kind() == kConstraint_Index) continue;
+        for (std::uint16_t j = 1; j <= constraint->get_FieldCount(); ++j) add(constraint->get_FieldEx(j));
+        for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+            if (I_FieldEx* f = table.get_FieldEx(i); f && constraint->get_DependOn(f)) add(f);
+    }
+    return read;
 }
 
 }  // namespace
@@ -260,8 +329,19 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
     // A row trigger has seen the record when the key refuses it: such a
     // table is updated row by row.
     std::vector<RecID> waiting;
+    auto* const own = dynamic_cast<Table*>(&table);
+    FieldArray const read = !own || rowTriggers || !mByKey.empty()
+                                ? FieldArray()
+                                : FieldsInAction(table, *mFields, *mValues, records->get_Count());
+    if (!read.empty())
+        // A field left unread keeps its buffer: no mark of an earlier change
+        // may make it look changed.
+        for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+            if (I_FieldEx* f = table.get_FieldEx(i)) f->put_IsDirty(false);
+    RecID last = 0;
     auto update = [&](RecID r, bool mayWait) {
-        if (!table.put_RecID(r)) return;
+        if (!(read.empty() ? table.put_RecID(r) : own->put_RecID_ex(r, &read))) return;
+        last = r;
         for (auto const& entry : mByKey) values->get_ItemAt(entry.first) = entry.second->ValueForCurrentRecord();
         try {
             UpdateCurrentRecordAlgorithm(table, *mFields, *values);
@@ -302,6 +382,8 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         }
         table.PutBackIntoIndexes();
     }
+    // The buffer shows the last record whole again, as a whole read leaves it.
+    if (!read.empty() && last != 0) table.put_RecID(last);
     FireStatementTrigger(table, kTriggerUpdate, kTriggerAfter);
     return count;
 }
