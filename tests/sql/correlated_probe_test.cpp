@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sql/i_cursor.h"
 #include "sql/i_sql_statement.h"
 #include "sql/sql_differential.h"
 #include "zshared/values/field_types.h"
@@ -169,6 +170,38 @@ TEST_F(CorrelatedKeyProbe, ARunAfterRecordsWentAndCameReadsThemAsTheyAre) {
     db->RemoveStatement(*st);
 }
 
+// Past a few dozen enclosing records the keys of the records that pass the
+// other conditions are read once and answer the rest. A statement prepared
+// once reads them again when a placeholder they read takes another value,
+// and when records changed between its runs.
+TEST_F(CorrelatedKeyProbe, KeysReadOnceFollowBindingsAndChanges) {
+    LoadRound(13, 200, 400);
+    Reopen();
+    for (char const* text : {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = o.k AND i.w > ?)",
+                             "SELECT o.id FROM o WHERE NOT EXISTS (SELECT 1 FROM i WHERE o.d = i.kq AND i.w BETWEEN ? AND 12)"}) {
+        SCOPED_TRACE(text);
+        smart_ptr<I_SqlStatement> st = db->CreateStatement(String::fromUtf8(text));
+        auto ids = [&st](int bound) {
+            st->Bind_int32(0, bound);
+            smart_ptr<I_Cursor> cursor = st->SqlSelect();
+            Rows rows;
+            for (bool on = cursor && cursor->FirstRecord(); on; on = cursor->NextRecord()) rows.push_back(CursorRow(*cursor));
+            return rows;
+        };
+        for (int bound : {5, 5, 15, -1, 19, 5}) {
+            EXPECT_EQ(DiffRows(ids(bound), RunSqlite(text, {Cell::Int(bound)}), Compare::kMultiset), "") << bound;
+            // Records changed between runs, the binding as it was.
+            std::string const change = "UPDATE i SET w = " + std::to_string(bound + 3) + " WHERE id % 7 = " +
+                                       std::to_string((bound + 7) % 7);
+            ASSERT_EQ(ExecOurs(change), 0u) << change;
+            ASSERT_EQ(ExecSqlite(change), SQLITE_OK) << change;
+            EXPECT_EQ(DiffRows(ids(bound), RunSqlite(text, {Cell::Int(bound)}), Compare::kMultiset), "")
+                << bound << " after " << change;
+        }
+        db->RemoveStatement(*st);
+    }
+}
+
 // Seeded rounds: fresh tables, a reopen, then random EXISTS conditions;
 // a third of the inner records deleted and the queries run again.
 TEST_F(CorrelatedKeyProbe, RandomExistsAnswerAsSqlite) {
@@ -181,7 +214,9 @@ TEST_F(CorrelatedKeyProbe, RandomExistsAnswerAsSqlite) {
         if (round > 0) DropLoaded();
         SeededPicks tables(500u + static_cast<unsigned>(round));
         Load(Inner(tables, tables.Chance(10) ? 0 : 1 + tables.Pick(60)));
-        Load(Outer(tables, 1 + tables.Pick(30)));
+        // Enough enclosing records, in half the rounds, for the keys of the
+        // records passing the other conditions to be read once for all.
+        Load(Outer(tables, tables.Chance(50) ? 64 + tables.Pick(300) : 1 + tables.Pick(30)));
         Reopen();
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1)

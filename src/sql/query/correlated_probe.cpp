@@ -1,5 +1,6 @@
 #include "sql/query/correlated_probe.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "expressions/field_nodes/enode_indirect.h"
@@ -9,6 +10,7 @@
 #include "sql/query/node_query_select.h"
 #include "sql/query/node_select_list.h"
 #include "sql/query/node_table_expr.h"
+#include "sql/data_change/node_update.h"
 #include "sql/query/subquery.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/array_set.h"
@@ -38,6 +40,41 @@ bool SameWithinOneRun(I_ENode* e) {
     if (e->get_ChildCount() == 0) return !e->is_volatile();
     for (std::uint32_t i = 1; i <= e->get_ChildCount(); ++i)
         if (!SameWithinOneRun(e->get_Child(i).get())) return false;
+    return true;
+}
+
+// Whether the condition is a comparison, BETWEEN or IS NULL (or an AND of
+// them) of the table's own stored fields and values that stay the same
+// through a statement, which go into `values`.
+bool ReadsOnlyItsTable(I_ENode* e, I_TableEx const* table, std::vector<smart_ptr<I_ENode>>& values) {
+    auto* p = dynamic_cast<ENode_Pred*>(e);
+    if (!p) return false;
+    switch (p->get_PredType()) {
+        case kPredLess: case kPredLessEqual: case kPredNotEqual: case kPredGreaterEqual: case kPredGreater:
+        case kPredEqual: case kPredIsNull: case kPredBetween: case kPredAnd:
+            break;
+        default:
+            return false;
+    }
+    if (p->get_ChildCount() == 0) return false;
+    for (std::uint32_t i = 1; i <= p->get_ChildCount(); ++i) {
+        smart_ptr<I_ENode> c = p->get_Child(i);
+        if (!c) return false;
+        if (p->get_PredType() == kPredAnd) {
+            if (!ReadsOnlyItsTable(c.get(), table, values)) return false;
+            continue;
+        }
+        if (c->get_Type() == I_ENode::kNodeField && !c->is_const()) {
+            I_FieldEx* f = c->GetSingleField();
+            if (!f || f->get_TableEx() != table || f->get_IsMethod()) return false;
+            continue;
+        }
+        // A value of the enclosing record changes with it; a placeholder
+        // (volatile: it may take another value at the next run) is compared
+        // with the value the keys were read under at each use.
+        if (c->get_ChildCount() != 0 || !c->is_const() || dynamic_cast<ENode_Indirect*>(c.get())) return false;
+        values.push_back(c);
+    }
     return true;
 }
 
@@ -77,6 +114,9 @@ std::unique_ptr<CorrelatedProbe> CorrelatedProbe::Of(Node_QueryExpr& query) {
             // needs no test of its own.
             for (I_ENode* other : conjuncts)
                 if (other != c) probe->mRest.emplace_back(other);
+            probe->mKeysAllowed = true;
+            for (auto const& rest : probe->mRest)
+                if (!ReadsOnlyItsTable(rest.get(), table, probe->mRestValues)) probe->mKeysAllowed = false;
             SelectList* shown = select->get_SelectList() ? select->get_SelectList()->get_Elements() : nullptr;
             if (select->get_All() && shown && shown->get_Count() == 1)
                 if (auto* one = dynamic_cast<SelectList_Elem_Expr*>(shown->get_ItemAt(1).get()))
@@ -115,6 +155,78 @@ std::size_t CorrelatedProbe::Records(RecID* out, std::size_t most, bool& answere
         if (passes) out[count++] = id;
     }
     return count;
+}
+
+}  // namespace orx::zsql
+
+namespace orx::zsql {
+
+bool CorrelatedProbe::AnyRecord(bool& answered) {
+    bool any = false;
+    if (KeysAnswer(any)) {
+        answered = true;
+        return any;
+    }
+    RecID found = 0;
+    return Records(&found, 1, answered) != 0;
+}
+
+bool CorrelatedProbe::KeysAnswer(bool& any) {
+    if (!mKeysAllowed || mTableExpr->get_FilteredTable() != mTable) return false;
+    if (mKeysRead) {
+        bool same = cell_copies::Epoch() == mKeysEpoch;
+        for (std::size_t i = 0; same && i < mRestValues.size(); ++i) {
+            smart_ptr<I_Value> now = mRestValues[i]->toValue();
+            I_Value const* then = mKeysReadUnder[i].get();
+            same = now && then && now->get_IsNull() == then->get_IsNull() &&
+                   (now->get_IsNull() || now->Compare(*then) == 0);
+        }
+        if (!same) {
+            mKeysRead = false;
+            mKeys.clear();
+            mProbes = 0;
+        }
+    }
+    if (!mKeysRead) {
+        // Reading every key costs about as much as probing the index for a
+        // few in a hundred of the table's records.
+        RecID const enough = std::max<RecID>(64, mTable->get_RecordCount() / 64);
+        if (++mProbes < enough) return false;
+        ReadKeys();
+    }
+    smart_ptr<I_Value> value = mKeyValue->toValue();
+    // Equal to NULL is unknown: no record passes.
+    if (!value || value->get_IsNull()) {
+        any = false;
+        return true;
+    }
+    // A value the key's type cannot hold as it is goes the probe's way.
+    if (!SurvivesFieldType(*mKey, *value)) return false;
+    any = mKeys.count(value->get_LLong()) != 0;
+    return true;
+}
+
+void CorrelatedProbe::ReadKeys() {
+    if (!mHeld) mHeld = std::make_unique<cell_copies::StHeld>();
+    mKeysEpoch = cell_copies::Epoch();
+    mKeysReadUnder.clear();
+    for (auto const& v : mRestValues) {
+        smart_ptr<I_Value> now = v->toValue();
+        mKeysReadUnder.push_back(now ? now->Clone(true) : nullptr);
+    }
+    mKeys.clear();
+    smart_ptr<BitSet> passing = SelectRecords(*mTable, mRest.empty() ? nullptr : mRest[0].get(), nullptr);
+    smart_ptr<I_Value> key = mKey->get_Value() ? mKey->get_Value()->Clone(false) : nullptr;
+    if (key)
+        passing->ForEach([&](RecID id) {
+            for (std::size_t k = 1; k < mRest.size(); ++k) {
+                long long const v = mRest[k]->llong_val(id);
+                if (v == 0 || mRest[k]->is_null()) return;
+            }
+            mKey->ReadValue(id, key.get());
+            if (!key->get_IsNull()) mKeys.insert(key->get_LLong());
+        });
+    mKeysRead = true;
 }
 
 }  // namespace orx::zsql

@@ -20,10 +20,12 @@
 
 #include <cstddef>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "expressions/i_enode.h"
 #include "fields/i_field_ex.h"
+#include "storage/files/cell_copy_epoch.h"
 
 namespace orx::zsql {
 
@@ -38,10 +40,14 @@ public:
     // Whether a record passes the WHERE for the enclosing record whose values
     // are loaded; false in `answered` when this value cannot be probed (the
     // table went, a value out of the field's range): the query must run.
-    bool AnyRecord(bool& answered) {
-        RecID found = 0;
-        return Records(&found, 1, answered) != 0;
-    }
+    //
+    // When the conditions beside the equality read only the table's fields
+    // and values that stay the same through a statement (literals,
+    // placeholders), the keys of the records that pass them are read once,
+    // after enough probes to pay for it, and answer every enclosing record
+    // from then on (a semi-join): until a stored byte is written or one of
+    // those values changes, when they are read again.
+    bool AnyRecord(bool& answered);
     // The records (at most `most` of them) that pass the WHERE, into
     // `found`, and their count; `answered` as for AnyRecord.
     std::size_t Records(RecID* found, std::size_t most, bool& answered);
@@ -58,6 +64,18 @@ private:
     smart_ptr<I_ENode> mKeyValue;
     smart_ptr<I_ENode> mFilter;  // the WHERE, held for its conditions
     std::vector<smart_ptr<I_ENode>> mRest;  // the conditions beside the equality
+    // The semi-join: whether mRest allows it, the values it reads beside the
+    // table's fields and what they were when the keys were read.
+    bool KeysAnswer(bool& any);
+    void ReadKeys();
+    bool mKeysAllowed = false;
+    std::vector<smart_ptr<I_ENode>> mRestValues;
+    std::vector<smart_ptr<I_Value>> mKeysReadUnder;
+    std::unique_ptr<cell_copies::StHeld> mHeld;
+    std::uint64_t mKeysEpoch = 0;
+    bool mKeysRead = false;
+    std::unordered_set<long long> mKeys;
+    RecID mProbes = 0;
     smart_ptr<I_ENode> mShown;
 };
 
