@@ -173,7 +173,7 @@ bool CorrelatedProbe::AnyRecord(bool& answered) {
 
 bool CorrelatedProbe::KeysAnswer(bool& any) {
     if (!mKeysAllowed || mTableExpr->get_FilteredTable() != mTable) return false;
-    if (mKeysRead) {
+    if (mPassing) {
         bool same = cell_copies::Epoch() == mKeysEpoch;
         for (std::size_t i = 0; same && i < mRestValues.size(); ++i) {
             smart_ptr<I_Value> now = mRestValues[i]->toValue();
@@ -182,16 +182,19 @@ bool CorrelatedProbe::KeysAnswer(bool& any) {
                    (now->get_IsNull() || now->Compare(*then) == 0);
         }
         if (!same) {
+            mPassing = nullptr;
             mKeysRead = false;
             mKeys.clear();
             mProbes = 0;
         }
     }
     if (!mKeysRead) {
-        // Reading every key costs about as much as probing the index for a
-        // few in a hundred of the table's records.
-        RecID const enough = std::max<RecID>(64, mTable->get_RecordCount() / 64);
-        if (++mProbes < enough) return false;
+        // The search for the records passing the other conditions costs
+        // about as much as probing the index for one in a thousand of the
+        // table's records; reading a key, about a sixteenth of a probe.
+        ++mProbes;
+        if (!mPassing && mProbes >= std::max<RecID>(64, mTable->get_RecordCount() / 1024)) SelectPassing();
+        if (!mPassing || mProbes < mPassing->get_Count() / 16) return false;
         ReadKeys();
     }
     smart_ptr<I_Value> value = mKeyValue->toValue();
@@ -206,7 +209,7 @@ bool CorrelatedProbe::KeysAnswer(bool& any) {
     return true;
 }
 
-void CorrelatedProbe::ReadKeys() {
+void CorrelatedProbe::SelectPassing() {
     if (!mHeld) mHeld = std::make_unique<cell_copies::StHeld>();
     mKeysEpoch = cell_copies::Epoch();
     mKeysReadUnder.clear();
@@ -214,11 +217,14 @@ void CorrelatedProbe::ReadKeys() {
         smart_ptr<I_Value> now = v->toValue();
         mKeysReadUnder.push_back(now ? now->Clone(true) : nullptr);
     }
+    mPassing = SelectRecords(*mTable, mRest.empty() ? nullptr : mRest[0].get(), nullptr);
+}
+
+void CorrelatedProbe::ReadKeys() {
     mKeys.clear();
-    smart_ptr<BitSet> passing = SelectRecords(*mTable, mRest.empty() ? nullptr : mRest[0].get(), nullptr);
     smart_ptr<I_Value> key = mKey->get_Value() ? mKey->get_Value()->Clone(false) : nullptr;
     if (key)
-        passing->ForEach([&](RecID id) {
+        mPassing->ForEach([&](RecID id) {
             for (std::size_t k = 1; k < mRest.size(); ++k) {
                 long long const v = mRest[k]->llong_val(id);
                 if (v == 0 || mRest[k]->is_null()) return;

@@ -26,6 +26,7 @@
 #include "expressions/i_enode.h"
 #include "fields/i_field_ex.h"
 #include "storage/files/cell_copy_epoch.h"
+#include "zshared/containers/bit_set.h"
 
 namespace orx::zsql {
 
@@ -67,12 +68,14 @@ private:
     // The semi-join: whether mRest allows it, the values it reads beside the
     // table's fields and what they were when the keys were read.
     bool KeysAnswer(bool& any);
+    void SelectPassing();
     void ReadKeys();
     bool mKeysAllowed = false;
     std::vector<smart_ptr<I_ENode>> mRestValues;
     std::vector<smart_ptr<I_Value>> mKeysReadUnder;
     std::unique_ptr<cell_copies::StHeld> mHeld;
     std::uint64_t mKeysEpoch = 0;
+    smart_ptr<BitSet> mPassing;  // the records passing the other conditions
     bool mKeysRead = false;
     std::unordered_set<long long> mKeys;
     RecID mProbes = 0;
