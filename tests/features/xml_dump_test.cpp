@@ -16,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1025,6 +1026,117 @@ TEST_F(XmlDump, LanguageSettingsLoadBackEqualAfterCloseAndReopen) {
         smart_ptr<zsql::I_SqlDatabase> got = Open(target, false);
         EXPECT_EQ(take(*got->get_BaseDatabase()), kept) << c.what;
         got->get_BaseDatabase()->Close();
+    }
+}
+
+// What each object says of its own language settings is the same before a
+// close and after the reopen: the settings themselves, GET PROPERTY and
+// SHOW PROPERTIES, the XML dump's LocaleInfo and the SQL dump's SET
+// PROPERTY. An object owns a setting only where it was given one; the open
+// must not make the ones it inherits (or never had) its own.
+TEST_F(XmlDump, OwnLanguageSettingsAreTheSameAfterAReopen) {
+    struct Case {
+        char const* what;
+        std::function<void(I_Localizable&)> database;  // before the fields are made
+        std::function<void(I_Localizable& s, I_Localizable& t)> fields;
+    };
+    auto none = [](I_Localizable&) {};
+    auto noFields = [](I_Localizable&, I_Localizable&) {};
+    std::vector<Case> const cases = {
+        {"no locale anywhere", none, noFields},
+        {"a database with a locale and a strength", [](I_Localizable& db) {
+             db.put_LocaleName("de");
+             db.put_CollationAttribute(UCOL_STRENGTH, UCOL_SECONDARY);
+         },
+         noFields},
+        {"a database without a locale, a field with its own", none,
+         [](I_Localizable& s, I_Localizable&) {
+             s.put_LocaleName("sv");
+             s.put_CollationAttribute(UCOL_STRENGTH, UCOL_PRIMARY);
+         }},
+        {"a database with a locale, fields with an attribute and an encoding of their own",
+         [](I_Localizable& db) { db.put_LocaleName("fr"); },
+         [](I_Localizable& s, I_Localizable& t) {
+             s.put_CollationAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON);
+             t.put_StorageEncoding("UTF-8");
+         }},
+    };
+    // The lines of a dump that speak of language settings or say whose they are.
+    auto languageLines = [](std::string const& text) {
+        std::string out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            for (char const* word : {"Locale", "Collation", "Encoding", "PROPERTY", " of ", "<Table", "<Field"})
+                if (line.find(word) != std::string::npos) {
+                    out += line + "\n";
+                    break;
+                }
+        return out;
+    };
+    // GET PROPERTY's row, or SHOW PROPERTIES' language rows (by their names).
+    auto rowsOf = [](zsql::I_SqlDatabase& d, std::string const& text) {
+        std::string out = text + ":";
+        bool const show = text.rfind("SHOW", 0) == 0;
+        std::uint32_t const error = ErrorOf([&] {
+            smart_ptr<zsql::I_Cursor> cursor = d.SqlSelect(String(text.c_str()));
+            if (!cursor) return void(out += " no cursor");
+            for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+                std::string row;
+                for (std::uint16_t j = 1; j <= cursor->get_FieldCount(); ++j)
+                    row += ValueText(*cursor->get_FieldEx(j)) + "|";
+                std::string const name = show ? ValueText(*cursor->get_FieldEx(1)) : std::string();
+                bool language = !show;
+                for (char const* word : {"Locale", "Collation", "Encoding", "Strength", "CaseFirst", "CaseLevel",
+                                         "AlternateHandling", "NormalizationMode", "HiraganaQuaternaryMode"})
+                    language = language || name.find(word) != std::string::npos;
+                if (language) out += "\n  " + row;
+            }
+        });
+        if (error != 0) out += " error " + std::to_string(error);
+        return out;
+    };
+    auto take = [&](zsql::I_SqlDatabase& d, std::string const& stem) {
+        std::vector<std::string> out;
+        I_Database& db = *d.get_BaseDatabase();
+        smart_ptr<I_TableEx> t = db.get_Table(String("T"));
+        out.push_back(DescribeLanguage("database", LocalizableOf(&db)));
+        out.push_back(DescribeLanguage("table", LocalizableOf(t.get())));
+        for (char const* name : {"s", "t"}) out.push_back(DescribeLanguage(name, LocalizableOf(t->get_Field(String(name)))));
+        char const* const get = "GET PROPERTY LocaleName, StorageEncoding, Strength, NumericCollation, CaseFirst OF ";
+        for (std::string of : {"DATABASE", "TABLE T", "FIELD T.s", "FIELD T.t"}) {
+            out.push_back(rowsOf(d, get + of));
+            out.push_back(rowsOf(d, "SHOW PROPERTIES OF " + of));
+        }
+        std::filesystem::path const xml = folder.path() / (stem + ".xml");
+        std::filesystem::path const sql = folder.path() / (stem + ".sql");
+        db.Dump(At(xml), kDumpKindXml, kDumpStructure, true, kOsDefault, "UTF-8");
+        db.Dump(At(sql), kDumpKindSql, kDumpStructure, true, kOsDefault, "UTF-8");
+        out.push_back("XML:\n" + languageLines(ReadFile(xml)));
+        out.push_back("SQL:\n" + languageLines(ReadFile(sql)));
+        return out;
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Case const& c = cases[i];
+        SCOPED_TRACE(c.what);
+        std::string const n = std::to_string(i);
+        std::filesystem::path const file = folder.path() / ("own" + n + ".zdb");
+        std::vector<std::string> made;
+        {
+            smart_ptr<zsql::I_SqlDatabase> d = Open(file, true);
+            I_Database& db = *d->get_BaseDatabase();
+            c.database(*LocalizableOf(&db));
+            smart_ptr<I_TableEx> t = db.CreateTable(String("T"));
+            t->CreateField(String("s"), kTypeVarChar, kFieldNullable | kFieldIndexed, nullptr)->put_MaxLength(20);
+            t->CreateField(String("t"), kTypeText, kFieldNullable, nullptr);
+            c.fields(*LocalizableOf(t->get_Field(String("s"))), *LocalizableOf(t->get_Field(String("t"))));
+            made = take(*d, "made" + n);
+            db.Close();
+        }
+        smart_ptr<zsql::I_SqlDatabase> d = Open(file, false);
+        std::vector<std::string> const reopened = take(*d, "reopened" + n);
+        ASSERT_EQ(reopened.size(), made.size());
+        for (std::size_t k = 0; k < made.size(); ++k) EXPECT_EQ(reopened[k], made[k]);
+        d->get_BaseDatabase()->Close();
     }
 }
 

@@ -511,7 +511,12 @@ bool Localizable_Imp::ReadProperties(smart_ptr<I_Schema> schema) {
 
     bool found = false;
     schema->GetPropertyAsLong(id, kStorageEncodingKind, &found);
-    if (found || !mParent) {
+    // Without a stored encoding an object without a parent stores native
+    // UTF-16, as it did when it was made: only a converter to drop, or the
+    // swapped form of a volume of the other byte order, calls for the
+    // setter, which would otherwise make the encoding its own and have the
+    // object answer (and dump) a setting it was never given.
+    if (found || (!mParent && (mStorageConverter || get_NeedSwap()))) {
         given = true;
         String enc = schema->GetProperty(id, kStorageEncodingKind);
         put_StorageEncoding(enc.isEmpty() ? "UTF-16" : enc.getBufferA());
