@@ -90,16 +90,51 @@ using KeyRow = unsigned __int128;
 // One key and the record id as a single number: rank, word, id from the top.
 KeyRow RowOf(KeyWord k, RecID id) { return KeyRow{k.rank} << 96 | KeyRow{k.word} << 32 | id; }
 
+// The rows of one key that a sort keeps: every row, or, where it keeps
+// far fewer than it is given (ORDER BY ... LIMIT), only the least `keep`
+// met so far, in a heap: the top rows of a large set are found in one pass
+// without holding a row of each record. The rows are a total order (the
+// record id ends each), so the rows kept are those a full sort puts first.
+class KeptRows {
+public:
+    KeptRows(std::size_t n, std::uint64_t keep) : mHeap(keep < n / 8), mKeep(static_cast<std::size_t>(keep)) {
+        rows.reserve(mHeap ? mKeep : n);
+    }
+    void Add(KeyRow row) {
+        if (!mHeap) {
+            rows.push_back(row);
+        } else if (rows.size() < mKeep) {
+            rows.push_back(row);
+            std::push_heap(rows.begin(), rows.end());
+        } else if (mKeep != 0 && row < rows.front()) {
+            std::pop_heap(rows.begin(), rows.end());
+            rows.back() = row;
+            std::push_heap(rows.begin(), rows.end());
+        }
+    }
+
+    std::vector<KeyRow> rows;
+
+private:
+    bool mHeap;
+    std::size_t mKeep;
+};
+
 // The rows of one key of 64-bit cells (LLong, ULLong, Double), the cells
 // read from the field's value file a run at a time; false, with nothing
 // added, when the field does not keep such cells or the ids do not ascend.
-bool RowsFromCells(Set const& records, KeyReader const& reader, std::size_t n, std::vector<KeyRow>& rows) {
+bool RowsFromCells(Set const& records, KeyReader const& reader, std::size_t n, KeptRows& rows) {
     auto* field = dynamic_cast<Field_Imp*>(reader.field);
     if (!field || n == 0) return false;
     std::vector<RecID> ids;
     ids.reserve(n);
-    smart_ptr<SetIterator> it = records.MakeNewIterator();
-    for (RecID id = it->First(); id; id = it->Next()) ids.push_back(id);
+    // A bit set gives its ids a word at a time.
+    if (records.get_Kind() == ESetKind::kBitSet) {
+        static_cast<BitSet const&>(records).ForEach([&ids](RecID id) { ids.push_back(id); });
+    } else {
+        smart_ptr<SetIterator> it = records.MakeNewIterator();
+        for (RecID id = it->First(); id; id = it->Next()) ids.push_back(id);
+    }
     std::vector<std::uint64_t> cells(ids.size());
     if (!field->ReadCells64(ids.data(), cells.data(), ids.size())) return false;
     smart_ptr<BitSet> nulls = field->get_Nullable() ? field->FindNulls(nullptr, kSearchScan) : nullptr;
@@ -107,7 +142,7 @@ bool RowsFromCells(Set const& records, KeyReader const& reader, std::size_t n, s
     KeyWord const null = reader.Null();
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (nulls && nulls->Contains(ids[i])) {
-            rows.push_back(RowOf(null, ids[i]));
+            rows.Add(RowOf(null, ids[i]));
             continue;
         }
         std::uint64_t w = cells[i];
@@ -116,7 +151,7 @@ bool RowsFromCells(Set const& records, KeyReader const& reader, std::size_t n, s
             case KeyForm::kReal: w = OrderedRealWord(std::bit_cast<double>(w)); break;
             default: break;
         }
-        rows.push_back(RowOf({1, reader.descending ? ~w : w}, ids[i]));
+        rows.Add(RowOf({1, reader.descending ? ~w : w}, ids[i]));
     }
     return true;
 }
@@ -227,10 +262,10 @@ smart_ptr<ArraySet> SortByValues(Set const& records, SortOrder const& order, std
     smart_ptr<ArraySet> sorted(new ArraySet(static_cast<RecID>(std::min<std::uint64_t>(n, keep))));
     // Ties go by ascending record id, as the sort maps order them.
     if (keys == 1) {
-        std::vector<KeyRow> rows;
-        rows.reserve(n);
-        if (!RowsFromCells(records, readers[0], n, rows))
-            for (RecID id = it->First(); id; id = it->Next()) rows.push_back(RowOf(readers[0].Read(id), id));
+        KeptRows kept(n, keep);
+        if (!RowsFromCells(records, readers[0], n, kept))
+            for (RecID id = it->First(); id; id = it->Next()) kept.Add(RowOf(readers[0].Read(id), id));
+        std::vector<KeyRow>& rows = kept.rows;
         OrderRows(rows, keep, std::less<KeyRow>());
         AppendInOrder(*sorted, rows.size(), [&](std::size_t i) { return static_cast<RecID>(rows[i]); });
         return sorted;

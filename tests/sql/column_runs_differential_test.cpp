@@ -1,3 +1,5 @@
+// Queries the executor answers over runs of column cells, against SQLite.
+//
 // GROUP BY of one integer key with COUNT, SUM, AVG, MIN and MAX over
 // tables whose record counts fall at and around the 1,024 records of a run
 // of cells, with NULL keys and values at the runs' edges and records
@@ -7,6 +9,12 @@
 // integer SUM must not depend on the parts. Keys are narrow (a slot per
 // key) or wide (a table of the keys met); the databases are closed and
 // opened again between seeds, so the cells are read back from the files.
+//
+// ORDER BY one unindexed key LIMIT n far below the row count (the top rows
+// kept in a heap as the cells go by): the rows a full sort puts first, ties
+// in the records' order and NULLs where ORDER BY puts them. SQLite leaves
+// the order of ties open, so its query names the id after the key; this
+// system's sort takes equal keys in record order, which is the id's here.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -56,7 +64,7 @@ TableSpec GroupTable(unsigned seed, int rows, bool wideKeys) {
     return t;
 }
 
-class GroupedRunsDifferential : public SqlDifferential {
+class ColumnRunsDifferential : public SqlDifferential {
 protected:
     // The same rows, in the same order, in every part count; beside SQLite
     // as a multiset (SQLite gives its groups in an order of its own).
@@ -92,7 +100,7 @@ char const* const kQueries[] = {
     "SELECT ks, MIN(r), MAX(v) FROM g WHERE r IS NOT NULL OR v < 0 GROUP BY ks",
 };
 
-TEST_F(GroupedRunsDifferential, GroupsAnswerAsSqliteAndAlikeInEveryPartCount) {
+TEST_F(ColumnRunsDifferential, GroupsAnswerAsSqliteAndAlikeInEveryPartCount) {
     int const sizes[] = {1, 1023, 1024, 1025, 2047, 2049, 3073};
     int const seeds = DifferentialSeeds(14);
     int const first = static_cast<int>(DifferentialFirstSeed());
@@ -120,7 +128,7 @@ TEST_F(GroupedRunsDifferential, GroupsAnswerAsSqliteAndAlikeInEveryPartCount) {
 // An integer SUM that leaves the 64-bit range on the way is refused with
 // 0x22003 in every part count, also where later values would bring the
 // total back into range; a group that stays in range is unaffected.
-TEST_F(GroupedRunsDifferential, AnIntegerSumPastTheRangeIsRefusedInEveryPartCount) {
+TEST_F(ColumnRunsDifferential, AnIntegerSumPastTheRangeIsRefusedInEveryPartCount) {
     long long const big = 1LL << 62;
     TableSpec t{"g",
                 {{"id", kTypeLong, 0, true, "INTEGER"},
@@ -139,6 +147,38 @@ TEST_F(GroupedRunsDifferential, AnIntegerSumPastTheRangeIsRefusedInEveryPartCoun
         // The AVG of the same values adds past the range without a fault.
         EXPECT_EQ(TextFails("SELECT k, AVG(w) FROM g GROUP BY k"), 0u) << "parts " << parts;
         EXPECT_EQ(TextFails("SELECT k, SUM(w) FROM g WHERE id < 3002 GROUP BY k"), 0u) << "parts " << parts;
+    }
+}
+
+TEST_F(ColumnRunsDifferential, ATopOfManyRowsIsWhatAFullSortPutsFirst) {
+    int const sizes[] = {1025, 2049, 4000};
+    int const seeds = DifferentialSeeds(6);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
+        TableSpec t = GroupTable(static_cast<unsigned>(seed), rows, seed % 2 == 0);
+        Load(t);
+        for (long long id : {3LL, 1024LL, 1025LL}) DeleteBoth("g", "id", id);
+        if (seed % 2 == 1) Reopen();
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows";
+        struct Case {
+            char const* key;  // as ours writes it
+            char const* tie;  // what SQLite names after it
+        };
+        Case const cases[] = {{"r", "id"},
+                              {"r DESC", "id"},
+                              {"k", "id"},
+                              {"k DESC", "id"},
+                              {"r NULLS LAST", "id"},
+                              {"k DESC NULLS FIRST", "id"}};
+        for (Case const& c : cases)
+            for (int limit : {1, 10, 100}) {
+                std::string const tail = " LIMIT " + std::to_string(limit);
+                std::string const ours = std::string("SELECT id, k, r FROM g ORDER BY ") + c.key + tail;
+                std::string const theirs = std::string("SELECT id, k, r FROM g ORDER BY ") + c.key + ", " + c.tie + tail;
+                EXPECT_EQ(DiffersAsText(ours, theirs.c_str(), Compare::kOrdered), "") << context << ": " << ours;
+            }
+        DropBoth("g");
     }
 }
 
