@@ -16,6 +16,10 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 // Positions worth a part of their own: below it a worker's start costs
 // more than its share of the walk.
 constexpr std::size_t kPositionsPerPart = 1u << 17;
+// Groups worth a part of their own. Each part walks every position, so
+// parts pay only where one part's accumulators would not stay in the
+// cache; fewer groups are added up faster on one thread.
+constexpr std::size_t kGroupsPerPart = 1u << 16;
 
 // An open-addressing table of the distinct keys met, each with the number
 // of its first meeting.
@@ -126,7 +130,8 @@ void HashAggregate::Walk(ArgumentNumbers const* numbers, std::vector<T> const* v
     std::size_t const n = mGroupOf.size();
     std::size_t const groups = mKeys.size();
     std::size_t parts = gHashAggregate_Parts.load();
-    if (parts == 0) parts = ParallelPartsFor(n, kPositionsPerPart);
+    if (parts == 0)
+        parts = std::min(ParallelPartsFor(n, kPositionsPerPart), std::max<std::size_t>(1, groups / kGroupsPerPart));
     parts = std::max<std::size_t>(1, std::min(parts, groups));
     unsigned char const* nulls = numbers ? numbers->nulls.data() : nullptr;
     T const* xs = values ? values->data() : nullptr;

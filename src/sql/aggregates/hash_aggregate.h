@@ -24,7 +24,8 @@
 namespace orx::zsql {
 
 // The parts a hash aggregate accumulates its groups in: 0 takes as many as
-// the machine's workers serve (the default), n forces n (tests, benchmarks).
+// the machine's workers serve, at least 2^16 groups a part (the default),
+// n forces n (tests, benchmarks).
 extern std::atomic<std::size_t> gHashAggregate_Parts;
 
 class HashAggregate {
