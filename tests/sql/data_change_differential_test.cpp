@@ -934,8 +934,9 @@ TEST_F(DataChangeDifferential, ALargeChangeRefusedPartWayLeavesEveryRecordAsItWa
 
 // ---- updates of a few columns
 //
-// w(id primary key, a, b, c indexed, s) of 3,000 rows, a CHECK (a < b) over
-// two columns and a unique pair (c, s), and wlog for a row trigger. An
+// w(id primary key, a, b, c indexed, s, e) of 3,000 rows, a CHECK (a < b)
+// over two columns, a unique pair (c, s), an index over (c, e), and wlog
+// for a row trigger. An
 // UPDATE of one or two columns reads only the columns it needs of each
 // record: the columns set, those its values read and those the table's
 // rules read; each rule must still see the whole record as it is, and a
@@ -951,13 +952,13 @@ TEST_F(DataChangeDifferential, UpdatesOfFewColumnsKeepTheRulesOverTheOthers) {
         w.name = "w";
         w.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"a", kTypeLong, 0, false, "INTEGER"},
                      {"b", kTypeLong, 0, false, "INTEGER"},  {"c", kTypeLong, 0, true, "INTEGER"},
-                     {"s", kTypeVarChar, 24, false, "TEXT"}};
+                     {"s", kTypeVarChar, 24, false, "TEXT"},  {"e", kTypeLong, 0, false, "INTEGER"}};
         w.columns[0].primary = true;
         // b - a: 1,000 and more, 300 at one record past the middle.
         int const narrow = 1500 + static_cast<int>(rng() % 400);
         for (int i = 1; i <= kRows; ++i)
             w.rows.push_back({Cell::Int(i), Cell::Int(i), Cell::Int(i + (i == narrow ? 300 : 1000 + i % 7)),
-                              Cell::Int(i % 500), Cell::Text((rng() % 6 ? "s" : "t") + std::to_string(i))});
+                              Cell::Int(i % 500), Cell::Text((rng() % 6 ? "s" : "t") + std::to_string(i)), Cell::Int(i % 13)});
         TableSpec wlog;
         wlog.name = "wlog";
         wlog.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"b", kTypeLong, 0, false, "INTEGER"},
@@ -969,7 +970,9 @@ TEST_F(DataChangeDifferential, UpdatesOfFewColumnsKeepTheRulesOverTheOthers) {
                  {"ALTER TABLE w ADD CONSTRAINT wab CHECK (a < b)",
                   "CREATE TRIGGER wab BEFORE UPDATE ON w FOR EACH ROW WHEN NOT (NEW.a < NEW.b) "
                   "BEGIN SELECT RAISE(ABORT, 'wab'); END"},
-                 {"ALTER TABLE w ADD CONSTRAINT wcs UNIQUE (c, s)", "CREATE UNIQUE INDEX wcs ON w (c, s)"}}) {
+                 {"ALTER TABLE w ADD CONSTRAINT wcs UNIQUE (c, s)", "CREATE UNIQUE INDEX wcs ON w (c, s)"},
+                 // e is in no rule but this index's key
+                 {"CREATE INDEX wce ON w (c, e)", "CREATE INDEX wce ON w (c, e)"}}) {
             ASSERT_EQ(ExecOurs(ours), 0u) << ours;
             ASSERT_EQ(ExecSqlite(theirs), SQLITE_OK) << theirs;
         }
@@ -991,7 +994,8 @@ TEST_F(DataChangeDifferential, UpdatesOfFewColumnsKeepTheRulesOverTheOthers) {
             {"UPDATE w SET c = c * 2 WHERE a > 2000", false},
         };
         char const* const byIndex[] = {"SELECT id, c FROM w WHERE c BETWEEN 50 AND 80",
-                                       "SELECT id, a, b FROM w WHERE c = 9 OR c = 501", "SELECT COUNT(*), SUM(a) FROM w WHERE c < 300"};
+                                       "SELECT id, a, b FROM w WHERE c = 9 OR c = 501", "SELECT COUNT(*), SUM(a) FROM w WHERE c < 300",
+                                       "SELECT id FROM w WHERE c = 10 AND e = 3", "SELECT id, e FROM w WHERE c = 11"};
         auto run = [&](Change const& change) {
             SCOPED_TRACE(change.text);
             EXPECT_EQ(DiffersAsChange(change.text), "");

@@ -10,6 +10,7 @@
 #include "expressions/functions/enode_func_case.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_array.h"
+#include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/assign_to_value.h"
 #include "planner/planning/query.h"
@@ -133,7 +134,8 @@ bool ReadsRecordAround(I_ENode* tree) {
 
 // The fields a change of one record by the statement reads, when the rest
 // of the record can stay unread: the fields set, the fields their values
-// read and every field a constraint of the table reads. Empty when the
+// read, every field a constraint of the table reads and the fields of its
+// compound indexes. Empty when the
 // whole record is read: few records, a row trigger (its OLD and NEW show
 // every column), a calculated field (worked out again from any), a link
 // (its rules read the record their own way), a value found by key or
@@ -168,11 +170,15 @@ FieldArray FieldsInAction(I_TableEx& table, FieldList const& fields, ExprList co
     if (!constrainable) return {};
     for (std::uint16_t c = 1; c <= constrainable->get_ConstraintCount(); ++c) {
         smart_ptr<I_Constraint> constraint = constrainable->get_Constraint(c);
-        if (!constraint || constraint->get_Kind() == kConstraint_Index) continue;
+        if (!constraint) continue;
         for (std::uint16_t j = 1; j <= constraint->get_FieldCount(); ++j) add(constraint->get_FieldEx(j));
         for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i)
             if (I_FieldEx* f = table.get_FieldEx(i); f && constraint->get_DependOn(f)) add(f);
     }
+    // A compound index takes its new key from the buffer's values.
+    for (std::uint32_t i = 1; i <= table.get_CompoundIndexCount(); ++i)
+        if (I_Index* index = table.get_CompoundIndex(i))
+            for (std::uint32_t j = 1; j <= index->get_FieldCount(); ++j) add(index->get_FieldEx(j));
     return read;
 }
 
