@@ -4,8 +4,8 @@
 
 #include "database/i_database_ex.h"
 #include "database/xml_dump_hooks.h"
-#include "features/dumpable_xml_database.h"
-#include "features/dumpable_xml_table.h"
+#include "features/dumpables/dumpable_xml_database.h"
+#include "features/dumpables/dumpable_xml_table.h"
 #include "features/dumper_xml.h"
 #include "features/loader_xml.h"
 #include "kernel/errors/exceptions.h"

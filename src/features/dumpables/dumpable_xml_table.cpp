@@ -1,5 +1,5 @@
 // One table in an XML dump: its description and its records.
-#include "features/dumpable_xml_table.h"
+#include "features/dumpables/dumpable_xml_table.h"
 
 #include <charconv>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "database/i_schema_storable.h"
-#include "features/dumpable_xml_key_value.h"
-#include "features/dumpable_xml_custom_properties.h"
-#include "features/dumpable_xml_part.h"
+#include "features/dumpables/dumpable_xml_key_value.h"
+#include "features/dumpables/dumpable_xml_custom_properties.h"
+#include "features/dumpables/dumpable_xml_part.h"
 #include "features/dumper_xml.h"
 #include "features/dumper_xml_writer.h"
 #include "features/serial_in_runs.h"

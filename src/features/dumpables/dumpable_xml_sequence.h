@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "features/dumpable_xml_custom_properties.h"
+#include "features/dumpables/dumpable_xml_custom_properties.h"
 #include "features/loader_xml.h"
 #include "zshared/strings/string.h"
 

@@ -1,13 +1,13 @@
 // One link in an XML dump.
-#include "features/dumpable_xml_link.h"
+#include "features/dumpables/dumpable_xml_link.h"
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "database/registries/link_foreign_key.h"
-#include "features/dumpable_xml_custom_properties.h"
-#include "features/dumpable_xml_key_value.h"
-#include "features/dumpable_xml_part.h"
-#include "features/dumpable_xml_table.h"
+#include "features/dumpables/dumpable_xml_custom_properties.h"
+#include "features/dumpables/dumpable_xml_key_value.h"
+#include "features/dumpables/dumpable_xml_part.h"
+#include "features/dumpables/dumpable_xml_table.h"
 #include "features/dumper_xml_writer.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"

@@ -1,5 +1,5 @@
 // One field in an XML dump: its description and its values.
-#include "features/dumpable_xml_field.h"
+#include "features/dumpables/dumpable_xml_field.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "database/i_database_ex.h"
-#include "features/dumpable_xml_custom_properties.h"
+#include "features/dumpables/dumpable_xml_custom_properties.h"
 #include "features/dumper_xml_writer.h"
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"

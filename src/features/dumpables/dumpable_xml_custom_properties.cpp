@@ -1,4 +1,4 @@
-#include "features/dumpable_xml_custom_properties.h"
+#include "features/dumpables/dumpable_xml_custom_properties.h"
 
 #include "database/i_schema_storable.h"
 #include "features/dumper_xml_writer.h"

@@ -1,9 +1,9 @@
 // The user types in an XML dump.
-#include "features/dumpable_xml_type.h"
+#include "features/dumpables/dumpable_xml_type.h"
 
 #include "database/i_database_ex.h"
-#include "features/dumpable_xml_table.h"
-#include "features/dumpable_xml_custom_properties.h"
+#include "features/dumpables/dumpable_xml_table.h"
+#include "features/dumpables/dumpable_xml_custom_properties.h"
 #include "features/dumper_xml_writer.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/type_checks.h"

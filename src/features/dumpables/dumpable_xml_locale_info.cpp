@@ -1,5 +1,5 @@
 // The language settings of an object in an XML dump.
-#include "features/dumpable_xml_locale_info.h"
+#include "features/dumpables/dumpable_xml_locale_info.h"
 
 #include <charconv>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "features/dumpable_xml_custom_properties.h"
-#include "features/dumpable_xml_locale_info.h"
+#include "features/dumpables/dumpable_xml_custom_properties.h"
+#include "features/dumpables/dumpable_xml_locale_info.h"
 #include "features/loader_xml.h"
 #include "zshared/containers/smart_ptr.h"
 #include "zshared/strings/string.h"

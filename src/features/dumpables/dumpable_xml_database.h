@@ -10,10 +10,10 @@
 
 #include <vector>
 
-#include "features/dumpable_xml_custom_properties.h"
-#include "features/dumpable_xml_locale_info.h"
-#include "features/dumpable_xml_table.h"
-#include "features/dumpable_xml_type.h"
+#include "features/dumpables/dumpable_xml_custom_properties.h"
+#include "features/dumpables/dumpable_xml_locale_info.h"
+#include "features/dumpables/dumpable_xml_table.h"
+#include "features/dumpables/dumpable_xml_type.h"
 #include "features/loader_xml.h"
 #include "kernel/objects/i_trigger.h"
 #include "zshared/system/i_index_style.h"

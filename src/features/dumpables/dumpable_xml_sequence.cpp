@@ -1,8 +1,8 @@
 // The sequences in an XML dump.
-#include "features/dumpable_xml_sequence.h"
+#include "features/dumpables/dumpable_xml_sequence.h"
 
 #include "database/i_database_ex.h"
-#include "features/dumpable_xml_custom_properties.h"
+#include "features/dumpables/dumpable_xml_custom_properties.h"
 #include "features/dumper_xml_writer.h"
 #include "schema/i_sequence.h"
 #include "schema/sequence.h"

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "features/dumpable_xml_field.h"
-#include "features/dumpable_xml_locale_info.h"
+#include "features/dumpables/dumpable_xml_field.h"
+#include "features/dumpables/dumpable_xml_locale_info.h"
 #include "features/loader_xml.h"
 #include "zshared/containers/smart_ptr.h"
 

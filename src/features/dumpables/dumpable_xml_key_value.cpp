@@ -1,8 +1,8 @@
 // The key-value stores in an XML dump.
-#include "features/dumpable_xml_key_value.h"
+#include "features/dumpables/dumpable_xml_key_value.h"
 
-#include "features/dumpable_xml_custom_properties.h"
-#include "features/dumpable_xml_table.h"
+#include "features/dumpables/dumpable_xml_custom_properties.h"
+#include "features/dumpables/dumpable_xml_table.h"
 #include "features/dumper_xml_writer.h"
 #include "database/i_database_ex.h"
 #include "kernel/errors/exceptions.h"
