@@ -15,6 +15,7 @@
 
 #include "bench_database.h"
 #include "bench_ratio_reporter.h"
+#include "bench_sql_database.h"
 #include "bench_sqlite.h"
 #include "bench_sql_walk.h"
 #include "database/i_database.h"
@@ -50,13 +51,8 @@ struct Ours {
     smart_ptr<zsql::I_SqlDatabase> db;
 
     Ours() {
-        zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
-        db = zsql::CreateSqlDatabase(kStorage_RAM, false);
+        db = NewMemorySqlDatabase(TempDir() + "/sql_aggregate_memory");
         smart_ptr<I_Database> base = db->get_BaseDatabase();
-        std::string path = TempDir() + "/sql_aggregate_memory";
-        RemoveDatabaseFiles(path);
-        base->put_Location(CreateDiskLocation(String::fromUtf8(path)));
-        base->Create();
         smart_ptr<I_TableEx> t = base->CreateTable(String("t"));
         I_FieldEx* g10 = t->CreateField(String("g10"), kTypeLong, 0, nullptr).get();
         I_FieldEx* g1k = t->CreateField(String("g1k"), kTypeLong, 0, nullptr).get();

@@ -23,6 +23,7 @@
 #include "bench_database.h"
 #include "bench_peer.h"
 #include "bench_ratio_reporter.h"
+#include "bench_sql_database.h"
 #include "bench_sqlite.h"
 #include "database/i_database.h"
 #include "sql/grammar/sql_grammar.h"
@@ -52,13 +53,8 @@ struct Ours {
     smart_ptr<zsql::I_SqlDatabase> db;
 
     Ours() {
-        zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
-        db = zsql::CreateSqlDatabase(kStorage_RAM, false);
+        db = NewMemorySqlDatabase(TempDir() + "/sql_joins_memory");
         smart_ptr<I_Database> base = db->get_BaseDatabase();
-        std::string path = TempDir() + "/sql_joins_memory";
-        RemoveDatabaseFiles(path);
-        base->put_Location(CreateDiskLocation(String::fromUtf8(path)));
-        base->Create();
         smart_ptr<I_TableEx> a = base->CreateTable(String("a"));
         I_FieldEx* aid = a->CreateField(String("id"), kTypeLong, kFieldIndexed | kFieldUnique, nullptr).get();
         I_FieldEx* ak = a->CreateField(String("k"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr).get();

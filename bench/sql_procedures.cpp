@@ -17,6 +17,7 @@
 
 #include "bench_database.h"
 #include "bench_ratio_reporter.h"
+#include "bench_sql_database.h"
 #include "bench_sql_walk.h"
 #include "bench_sqlite.h"
 #include "database/i_database.h"
@@ -52,13 +53,8 @@ struct Ours {
     smart_ptr<zsql::I_SqlDatabase> db;
 
     Ours() {
-        zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
-        db = zsql::CreateSqlDatabase(kStorage_RAM, false);
+        db = NewMemorySqlDatabase(TempDir() + "/sql_procedures_memory");
         smart_ptr<I_Database> base = db->get_BaseDatabase();
-        std::string path = TempDir() + "/sql_procedures_memory";
-        RemoveDatabaseFiles(path);
-        base->put_Location(CreateDiskLocation(String::fromUtf8(path)));
-        base->Create();
         smart_ptr<I_TableEx> t = base->CreateTable(String("t"));
         I_FieldEx* x = t->CreateField(String("x"), kTypeLong, 0, nullptr).get();
         for (int i = 0; i < Rows(); ++i) {

@@ -22,6 +22,7 @@
 
 #include "bench_database.h"
 #include "bench_ratio_reporter.h"
+#include "bench_sql_database.h"
 #include "bench_sql_walk.h"
 #include "bench_sqlite.h"
 #include "database/i_database.h"
@@ -48,13 +49,8 @@ struct Ours {
     smart_ptr<zsql::I_SqlDatabase> db;
 
     explicit Ours(int n) {
-        zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
-        db = zsql::CreateSqlDatabase(kStorage_RAM, false);
+        db = NewMemorySqlDatabase(TempDir() + "/sql_subqueries_" + std::to_string(n));
         smart_ptr<I_Database> base = db->get_BaseDatabase();
-        std::string const path = TempDir() + "/sql_subqueries_" + std::to_string(n);
-        RemoveDatabaseFiles(path);
-        base->put_Location(CreateDiskLocation(String::fromUtf8(path)));
-        base->Create();
         smart_ptr<I_TableEx> t = base->CreateTable(String("t"));
         I_FieldEx* id = t->CreateField(String("id"), kTypeLong, 0, nullptr).get();
         I_FieldEx* a = t->CreateField(String("a"), kTypeLong, 0, nullptr).get();

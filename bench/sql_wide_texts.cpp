@@ -28,6 +28,7 @@
 
 #include "bench_database.h"
 #include "bench_ratio_reporter.h"
+#include "bench_sql_database.h"
 #include "bench_sql_walk.h"
 #include "bench_sqlite.h"
 #include "database/i_database.h"
@@ -108,13 +109,7 @@ constexpr char kJoinTable[] = "CREATE TABLE j(id INTEGER); INSERT INTO j VALUES(
 struct Ours {
     smart_ptr<zsql::I_SqlDatabase> db;
     Ours() {
-        zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
-        db = zsql::CreateSqlDatabase(kStorage_RAM, false);
-        smart_ptr<I_Database> base = db->get_BaseDatabase();
-        std::string path = TempDir() + "/sql_wide_texts_memory";
-        RemoveDatabaseFiles(path);
-        base->put_Location(CreateDiskLocation(String::fromUtf8(path)));
-        base->Create();
+        db = NewMemorySqlDatabase(TempDir() + "/sql_wide_texts_memory");
         db->SqlExecute(String(kJoinTable));
     }
     ~Ours() {
