@@ -90,6 +90,8 @@ public:
     std::uint32_t mValue32A = ~std::uint32_t{0};
     std::uint32_t mValue32B = 0;
     EQueryFlags mQueryFlags = kQueryFlagNone;
+    // A statement that changed the schema: prepared plans are made again.
+    void MarkSchemaChanged() { mQueryFlags = static_cast<EQueryFlags>(mQueryFlags | kQueryFlagSchemaChanged); }
     std::uint32_t mValue32C = 0;
     bool mNested = false;  // an operand of a relational-algebra query
     bool mActiveDbChanged = false;  // set by USE

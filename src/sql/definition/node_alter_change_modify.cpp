@@ -412,7 +412,7 @@ void Node_Alter_Change_Modify::ExecuteSql(SqlEnvironment& env, Node_Explain* exp
     }
     mDefinition->SetDefaultValue(*fresh);
     env.mAffectedCount = mTable->get_RecordCount();
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+    env.MarkSchemaChanged();
 }
 
 }  // namespace orx::zsql

@@ -18,10 +18,6 @@ namespace orx::zsql {
 
 namespace {
 
-void SchemaChanged(SqlEnvironment& env) {
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
-}
-
 I_FieldEx* QuietField(I_TableEx const& table, String const& name) {
     StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
     return table.get_Field(name);
@@ -127,7 +123,7 @@ void Node_Alter_AddColumns::ExecuteSql(SqlEnvironment& env, Node_Explain* explai
         throw;
     }
     env.mAffectedCount = mTable->get_RecordCount();
-    SchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 void Node_Alter_AddColumns::Rehearse(SqlEnvironment& env, AlterProbe& probe) {
@@ -183,7 +179,7 @@ void Node_Alter_Column_Rename::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     mOldName = column->get_Name();
     // The name goes into the texts of the checks too (the kernel's hook).
     column->put_Name(mNewName);
-    SchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 void Node_Alter_Column_Rename::Rehearse(SqlEnvironment&, AlterProbe& probe) {
@@ -225,7 +221,7 @@ void Node_Alter_SetDefault::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     definition.mDefault = mValue;
     if (Field_Imp* imp = ImpOf(column)) imp->put_DefaultExpression(String());
     definition.SetDefaultValue(*column);
-    SchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 void Node_Alter_SetDefault::Undo(SqlEnvironment&) {
@@ -256,7 +252,7 @@ void Node_Alter_DropDefault::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     SaveDefault(*column, mOldValue, mOldExpression);
     mRan = true;
     RestoreDefault(*column, nullptr, String());
-    SchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 void Node_Alter_DropDefault::Undo(SqlEnvironment&) {
@@ -328,7 +324,7 @@ void Node_Alter_DropColumn::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     mTable->DropField(mColumn.get());
     mColumn = nullptr;
     env.mAffectedCount = mTable->get_RecordCount();
-    SchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 void Node_Alter_DropColumn::Rehearse(SqlEnvironment&, AlterProbe& probe) { probe.DropColumn(get_Column()); }

@@ -51,7 +51,7 @@ void Node_AlterLink::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         a->ExecuteSql(env, explain);
         if (auto* base = static_cast<I_Database*>(db->QueryInterface(I_Database::kIID))) base->Flush();
     }
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 // ---- RENAME
@@ -73,7 +73,7 @@ void Node_RenameLink::PreprocessSql(SqlEnvironment& env) {
 void Node_RenameLink::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     if (!mLink) throw xLinkError(0x81502, mNewName);
     mLink->put_LinkName(mNewName);
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 // ---- ON DELETE / ON UPDATE
@@ -103,7 +103,7 @@ void Node_Link_Ref_Action::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
             throw;
         }
     }
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 }  // namespace orx::zsql

@@ -20,10 +20,6 @@ namespace orx::zsql {
 
 namespace {
 
-void SchemaChanged(SqlEnvironment& env) {
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
-}
-
 I_Constrainable* ConstraintsOf(I_TableEx* table) {
     return table ? static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kIID)) : nullptr;
 }
@@ -140,7 +136,7 @@ void Node_AlterTable::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         }
         throw;
     }
-    SchemaChanged(env);
+    env.MarkSchemaChanged();
     // One flush for the whole statement: the journal then holds the table
     // as it was before the first action until the last one has run.
     if (I_DatabaseEx* db = env.get_Database())
@@ -257,7 +253,7 @@ void Node_Alter_DropIndex::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     } else {
         throw xIndexError(0x83507, mName);
     }
-    SchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 // ---- DROP PRIMARY KEY
@@ -283,7 +279,7 @@ void Node_Alter_DropPrimary::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         ConstraintsOf(mTable)->DropConstraint(key);
         if (column && column->get_Indexed()) column->put_Indexed(false);
     }
-    SchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 // ---- DROP CONSTRAINT
@@ -330,7 +326,7 @@ void Node_Alter_DropConstraint::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     I_FieldEx* column = keyed && c->get_FieldCount() == 1 ? c->get_FieldEx(1) : nullptr;
     ConstraintsOf(mTable)->DropConstraint(c);
     if (column && column->get_Indexed()) column->put_Indexed(false);
-    SchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 // ---- RENAME
@@ -361,7 +357,7 @@ void Node_Alter_Rename::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     // The name goes into the texts of its checks and triggers too (the
     // kernel's hook).
     mTable->put_Name(mNewName);
-    SchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 void Node_Alter_Rename::Rehearse(SqlEnvironment&, AlterProbe& probe) { probe.put_TableName(mNewName); }

@@ -81,7 +81,7 @@ void Node_Alter_Type::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (!db || !mAction) throw xDBError(0x51505);
     mAction->ExecuteSql(env, explain);
     if (auto* base = static_cast<I_Database*>(db->QueryInterface(I_Database::kIID))) base->Flush();
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 // ---- ADD VALUE(S)
@@ -187,7 +187,7 @@ void Node_Alter_Type_AddValues::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         mEnum->DropLocale(locale);
         mEnum->AddLocale(locale, whole);
     }
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 // ---- CHANGE VALUE
@@ -219,7 +219,7 @@ void Node_Alter_Type_Change::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         mEnum->ChangeLocaleIdent(mLocale, mOld, mNew);
     else
         mEnum->ChangeIdent(mOld, mNew);
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 // ---- DROP VALUES locale
@@ -243,7 +243,7 @@ void Node_Alter_Type_Drop_Locale::PreprocessSql(SqlEnvironment&) {
 
 void Node_Alter_Type_Drop_Locale::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     mEnum->DropLocale(mLocale);
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 // ---- RENAME
@@ -261,7 +261,7 @@ void Node_Alter_Type_Rename::PreprocessSql(SqlEnvironment& env) { CheckTypeNameI
 
 void Node_Alter_Type_Rename::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     mType->put_TypeName(mNewName);
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 }  // namespace orx::zsql

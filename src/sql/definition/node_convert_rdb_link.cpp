@@ -55,7 +55,7 @@ void Node_Convert_RDBLink::PreprocessSql(SqlEnvironment& env) {
 void Node_Convert_RDBLink::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     if (!mIntoField) throw xInternalError(0x99513, "Convert_RDBLink");
     mIntoField->ConvertFromRDB(mKeyField, mPointerField);
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 }  // namespace orx::zsql

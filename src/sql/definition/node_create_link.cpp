@@ -34,10 +34,6 @@ bool IsBinary(I_Link const& link) { return link.get_Kind() == kLink_Binary || li
 
 }  // namespace
 
-void MarkSchemaChanged(SqlEnvironment& env) {
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
-}
-
 smart_ptr<I_Link> FindLink(SqlEnvironment& env, String const& name) {
     I_DatabaseEx* db = env.get_Database();
     StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
@@ -193,7 +189,7 @@ void Node_CreateBinaryLink::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         base.DropLink(old);
         made->put_LinkName(mName);
     }
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 // ---- DROP LINK
@@ -227,7 +223,7 @@ void Node_DropLink::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         throw xLinkError(0x81502, mName);
     }
     PublicSide(DatabaseOf(env)).DropLink(link);
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 }  // namespace orx::zsql

@@ -85,8 +85,6 @@ private:
 // The link of the name on the environment's database, looked up without a
 // warning; null when there is none.
 smart_ptr<I_Link> FindLink(SqlEnvironment& env, String const& name);
-// Sets the schema-changed bit of the statement's query flags.
-void MarkSchemaChanged(SqlEnvironment& env);
 // A link that a column or a constraint stands for: the link of an
 // ObjectPtr field, or a link on values that a foreign key depends on.
 bool IsLinkOfAColumnOrConstraint(I_Link& link);

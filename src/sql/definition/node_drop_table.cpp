@@ -91,7 +91,7 @@ void Node_DropTable::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     }
     mToDrop = nullptr;
     db->DropTable(table);
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+    env.MarkSchemaChanged();
 }
 
 }  // namespace orx::zsql

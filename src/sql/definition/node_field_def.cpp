@@ -248,7 +248,7 @@ void Node_FieldDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
                                      smart_ptr<I_PropertyContainer const>(check.get()));
         }
     }
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+    env.MarkSchemaChanged();
 }
 
 }  // namespace orx::zsql

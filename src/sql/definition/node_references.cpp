@@ -48,7 +48,7 @@ void Node_Fld_References_Specification::Dump(I_OStream& stream) {
 }
 
 void Node_Fld_References_Specification::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+    env.MarkSchemaChanged();
 }
 
 // ---- the referencing column with its clause
@@ -238,7 +238,7 @@ void Node_Tbl_References_Specification::TryOn(SqlEnvironment& env, I_TableEx& co
 
 void Node_Tbl_References_Specification::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     MakeConstraint(env);
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+    env.MarkSchemaChanged();
 }
 
 void Node_Tbl_References_Specification::MakeConstraint(SqlEnvironment& env) {

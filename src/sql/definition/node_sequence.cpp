@@ -22,10 +22,6 @@ I_DatabaseEx& DatabaseOf(SqlEnvironment& env) {
 
 long long ValueOr(I_ENode* node, long long otherwise) { return node ? node->llong_val(0) : otherwise; }
 
-void MarkSchemaChanged(SqlEnvironment& env) {
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
-}
-
 }  // namespace
 
 Node_CreateSequence::Node_CreateSequence(String const& name, bool temporary, smart_ptr<I_ENode> increment,
@@ -79,7 +75,7 @@ void Node_CreateSequence::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     smart_ptr<I_Sequence> made = DatabaseOf(env).CreateSequence(mName, mAutoDrop, mTemporary, mMinValue, mMaxValue,
                                                                 mIncrementValue, mCycle, mStartValue);
     if (!made) throw xFeatureError(0xA000, String("CREATE SEQUENCE"));
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 smart_ptr<I_Node> Node_DropSequence::Clone() { return smart_ptr<I_Node>(new Node_DropSequence(*this)); }
@@ -102,7 +98,7 @@ void Node_DropSequence::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     if (!sequence) throw xSequenceError(0x52501, mName);
     DatabaseOf(env).DropSequence(sequence);
     mSequence = nullptr;
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 }  // namespace orx::zsql

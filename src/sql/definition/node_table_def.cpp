@@ -30,10 +30,6 @@ smart_ptr<I_TableEx> QuietTable(SqlEnvironment& env, String const& name) {
     return db ? db->get_Table(name) : nullptr;
 }
 
-void SchemaChanged(SqlEnvironment& env) {
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
-}
-
 }  // namespace
 
 Node_TabledDef::Node_TabledDef(String const& name, bool orReplace, ETmpLocation location, bool onRam, bool system,
@@ -144,7 +140,7 @@ void Node_TabledDef::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         }
     }
     Make(env, explain, mName);
-    SchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 void Node_TabledDef::TryReplacing(SqlEnvironment& env, Node_Explain* explain) const {

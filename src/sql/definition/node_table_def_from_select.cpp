@@ -86,7 +86,7 @@ void Node_TabledDef_FromSelect::ExecuteSql(SqlEnvironment& env, Node_Explain* ex
         }
         throw;
     }
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+    env.MarkSchemaChanged();
 }
 
 void Node_TabledDef_FromSelect::CleanUpSql() {

@@ -48,10 +48,6 @@ void Node_Tbl_Constraint::IsConstraintNameUnique() const {
     if (!mTable->get_IsConstraintNameUnique(mName)) throw xConstraintError(0x2350A, mName);
 }
 
-void Node_Tbl_Constraint::SchemaChanged(SqlEnvironment& env) {
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
-}
-
 smart_ptr<ArrayOfPtrs<I_FieldEx*>> MakeFieldExArray(I_TableEx& table, IndexColumn_List const& columns) {
     smart_ptr<StringPtrArray> const& names = columns.get_Names();
     std::uint32_t const count = names ? names->get_Count() : 0;
@@ -111,7 +107,7 @@ void Node_Tbl_Constraint_Primary::ExecuteSql(SqlEnvironment& env, Node_Explain*)
     props->Add(new Prop_PrimaryKey(smart_ptr<I_Unknown>(fields->get_ItemAt(1))));
     if (mIndexType != kIndexTypeNone) props->Add(new Prop_Simple(String("IndexType"), static_cast<long long>(mIndexType)));
     mTable->CreateConstraint(mName, kConstraint_PrimaryKey, mTable->get_IsTemporary(), Sealed(props));
-    SchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 void Node_Tbl_Constraint_Unique::Prepare(SqlEnvironment&, bool forAlter) {
@@ -190,7 +186,7 @@ void Node_Tbl_Constraint_Unique::ExecuteSql(SqlEnvironment& env, Node_Explain*) 
         smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields = MakeFieldExArray(*mTable, *mColumns);
         mTable->CreateCompoundIndex(mName.isEmpty() ? CompoundName(*fields, unique) : mName, fields, unique);
     }
-    SchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 smart_ptr<I_Node> Node_Tbl_Constraint_Index::Clone() {
@@ -228,7 +224,7 @@ void Node_Tbl_Constraint_Check::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     smart_ptr<PropertyContainer> props(new PropertyContainer);
     props->Add(new Prop_MethodSql(mText));
     mTable->CreateConstraint(mName, kConstraint_Check, mTable->get_IsTemporary(), Sealed(props));
-    SchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 }  // namespace orx::zsql

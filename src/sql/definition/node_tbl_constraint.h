@@ -48,9 +48,6 @@ public:
     EConstraintLevel get_Level() const { return mLevel; }
 
 protected:
-    // Sets the schema-changed flag of the statement.
-    static void SchemaChanged(SqlEnvironment& env);
-
     I_TableEx* mTable = nullptr;  // not owned
     String mName;
     EConstraintLevel mLevel;

@@ -108,7 +108,7 @@ void Node_Type_Create::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         if (mHasMethods)
             LogWarning("Create Type", String("Method specifications of type ") << mName << " are read and not kept.");
     }
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 // ---- DROP TYPE
@@ -153,7 +153,7 @@ void Node_Type_Drop::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         DropDerivedTypesCascade(smart_ptr<I_DatabaseEx>(&db), type);
     }
     db.DropType(type);
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 }  // namespace orx::zsql

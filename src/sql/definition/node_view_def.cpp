@@ -36,10 +36,6 @@ smart_ptr<I_View> QuietView(I_Database& db, String const& name) {
     return db.get_View(name);
 }
 
-void SchemaChanged(SqlEnvironment& env) {
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
-}
-
 }  // namespace
 
 // ---- CREATE and ALTER VIEW
@@ -150,7 +146,7 @@ void Node_ViewDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
             old->put_Query(nullptr);
             old->put_Text(mText);
             Keep(*old);
-            SchemaChanged(env);
+            env.MarkSchemaChanged();
             return;
         }
         if (old) db->DropView(old);
@@ -168,7 +164,7 @@ void Node_ViewDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         }
         throw;
     }
-    SchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 // The parsed query and the column names go to the view, and, when the
@@ -271,7 +267,7 @@ void Node_ViewDrop::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
                     throw xConstraintError(0x23001, String("view '") << name << "' is read by " << reader->DescribeSelf());
             }
             db->DropView(view);
-            SchemaChanged(env);
+            env.MarkSchemaChanged();
         } else if (!mIfExists) {
             throw xViewError(0x88501, name);
         }

@@ -187,7 +187,7 @@ void Node_Event::Changed(SqlEnvironment& env, bool counted) {
         ++env.mAffectedCount;
         KernelFace(env).Flush();
     }
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+    env.MarkSchemaChanged();
     if (counted) WakeEventRunner(env.get_SqlDatabase());
 }
 

@@ -32,10 +32,6 @@ char const* LinkKindText(std::uint32_t kind) {
     }
 }
 
-void MarkSchemaChanged(SqlEnvironment& env) {
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
-}
-
 }  // namespace
 
 // ---- CREATE KEYVALUE
@@ -116,7 +112,7 @@ void Node_CreateKeyValue::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         }
     }
     Create(owner, get_CreationFlags());
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 smart_ptr<I_Node> Node_CreateKeyValueDef_ForTables::Clone() {
@@ -240,7 +236,7 @@ void Node_DropKeyValue_Default::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         throw xKeyValueError(0x69503, mName);
     }
     Drop(db, store);
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 smart_ptr<I_Node> Node_DropKeyValue_ForTable::Clone() {

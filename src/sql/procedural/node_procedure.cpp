@@ -158,7 +158,7 @@ void Node_Procedure_Def::CreateProcedure_(SqlEnvironment& env, bool isFunction, 
 
 void Node_Procedure_Def::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     CreateProcedure_(env, false, nullptr);
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+    env.MarkSchemaChanged();
 }
 
 // ---- CREATE FUNCTION
@@ -234,7 +234,7 @@ void Node_Function_Def::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         UnRegister(db, mName);
         throw;
     }
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+    env.MarkSchemaChanged();
 }
 
 // ---- DROP PROCEDURE and FUNCTION
@@ -261,7 +261,7 @@ void Node_ProcedureDropDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     }
     db->DropStoredProcedure(procedure);
     MoveRoutinesEpoch();
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+    env.MarkSchemaChanged();
 }
 
 smart_ptr<I_Node> Node_FunctionDropDef::Clone() { return smart_ptr<I_Node>(new Node_FunctionDropDef(*this)); }

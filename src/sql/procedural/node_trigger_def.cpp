@@ -34,10 +34,6 @@ smart_ptr<I_Trigger> FindTrigger(I_Database& db, String const& name) {
     return db.get_Trigger(name);
 }
 
-void MarkSchemaChanged(SqlEnvironment& env) {
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
-}
-
 }  // namespace
 
 // ---- one event
@@ -181,7 +177,7 @@ void Node_Trigger_Def::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         restore();
         throw;
     }
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
     // A body that cannot compile would fail every time it fires: the
     // statement fails and leaves no trigger behind but the one it replaced.
     if (made && !GetLazySQLCompilationSetting()) {
@@ -214,7 +210,7 @@ void Node_TriggerDropDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         db.DropTrigger(trigger);
     else if (!mIfExists)
         throw xTriggerError(0x91501, mName);
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 // ---- ALTER TRIGGER
@@ -234,7 +230,7 @@ void Node_TriggerAlterDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     smart_ptr<I_Trigger> trigger = FindTrigger(db, mName);
     if (!trigger) throw xTriggerError(0x91501, mName);
     trigger->put_Enabled(mEnable);
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 }  // namespace orx::zsql

@@ -38,10 +38,6 @@ String const& NameAt(PropertyName_List const& names, std::uint32_t position) {
 bool IsLocalizableCode(int code) { return code >= kFirstLocalizable && code <= kLastLocalizable; }
 bool IsEncryptionCode(int code) { return code >= kEncrypted && code <= kRequiresEncryptionKey; }
 
-void MarkSchemaChanged(SqlEnvironment& env) {
-    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
-}
-
 smart_ptr<I_ENode> ConstantOf(PropertyValue const& value) {
     smart_ptr<ENode> node;
     switch (value.kind) {
@@ -200,7 +196,7 @@ void Node_SetProperty::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         }
         throw;
     }
-    MarkSchemaChanged(env);
+    env.MarkSchemaChanged();
 }
 
 void Node_SetProperty::RunOn(I_DatabaseEx& db, SqlEnvironment& env, Node_Explain* explain) {
