@@ -10,6 +10,14 @@
 // key) or wide (a table of the keys met); the databases are closed and
 // opened again between seeds, so the cells are read back from the files.
 //
+// GROUP BY keys of other types (unsigned 64-bit, real, date, date-time,
+// text) and of several keys through the hash aggregate: the same rows in
+// the same order as the sorting builder gives them (the hash aggregate
+// switched off), texts grouped by their collation as the sort groups them
+// (equal under it: one group, shown as the first record's text), and beside
+// SQLite as a multiset where the keys hold no texts that this system's
+// collation takes as equal and SQLite's binary one does not.
+//
 // ORDER BY one unindexed key LIMIT n far below the row count (the top rows
 // kept in a heap as the cells go by): the rows a full sort puts first, ties
 // in the records' order and NULLs where ORDER BY puts them. SQLite leaves
@@ -36,6 +44,12 @@ std::vector<std::size_t> PartCounts() {
     std::size_t const cores = std::max(1u, std::thread::hardware_concurrency());
     return {1, 2, std::max<std::size_t>(3, cores - 1), cores * 4 + 1, 0};
 }
+
+// Back to the hash aggregate when it ends.
+struct StSorting {
+    StSorting() { gHashAggregate_On = false; }
+    ~StSorting() { gHashAggregate_On = true; }
+};
 
 // g(id, k, ks SHORT, v, r): k and ks the keys, v a LONG and r a DOUBLE to
 // aggregate; about one row in nine NULL in each column, and always at the
@@ -147,6 +161,91 @@ TEST_F(ColumnRunsDifferential, AnIntegerSumPastTheRangeIsRefusedInEveryPartCount
         // The AVG of the same values adds past the range without a fault.
         EXPECT_EQ(TextFails("SELECT k, AVG(w) FROM g GROUP BY k"), 0u) << "parts " << parts;
         EXPECT_EQ(TextFails("SELECT k, SUM(w) FROM g WHERE id < 3002 GROUP BY k"), 0u) << "parts " << parts;
+    }
+}
+
+// h(id, u ULLONG, x DOUBLE, d DATE, dt DATETIME, s VARCHAR(12), v, r): keys
+// of few distinct values each (about one in nine NULL, always around a
+// run's edge), unsigned ones past the signed range, -0.0 beside 0.0, texts
+// empty and long; `caseVariants` adds texts that differ only in case.
+TableSpec KeyTypesTable(unsigned seed, int rows, bool caseVariants) {
+    SeededPicks picks(seed);
+    TableSpec t{"h",
+                {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"u", kTypeULLong, 0, false, "INTEGER"},
+                 {"x", kTypeDouble, 0, false, "REAL"},
+                 {"d", kTypeDate, 0, false, "TEXT"},
+                 {"dt", kTypeDateTime, 0, false, "TEXT"},
+                 {"s", kTypeVarChar, 12, false, "TEXT"},
+                 {"v", kTypeLong, 0, false, "INTEGER"},
+                 {"r", kTypeDouble, 0, false, "REAL"}},
+                {}};
+    char const* const lower[] = {"", "a", "ab", "abc", "b", "zzzzzzzzzzzz", "m", "mike"};
+    char const* const mixed[] = {"", "a", "A", "ab", "Ab", "aB", "b", "B", "zzzzzzzzzzzz", "ZZZZZZZZZZZZ"};
+    int const spread = 1 + picks.Pick(40);
+    for (int i = 1; i <= rows; ++i) {
+        bool const edge = i % 1024 == 0 || i % 1024 == 1 || i % 1024 == 1023;
+        auto nullHere = [&] { return edge ? picks.Chance(50) : picks.Chance(11); };
+        Cell u = picks.Chance(30) ? Cell::Real(9223372036854775808.0 + 4096.0 * picks.Pick(spread))
+                                  : Cell::Int(picks.Pick(spread) * 1'000'003LL);
+        Cell x = Cell::Real(picks.Chance(5) ? -0.0 : (picks.Pick(spread) - spread / 2) / 4.0);
+        char date[16], stamp[32];
+        std::snprintf(date, sizeof date, "20%02d-%02d-%02d", 10 + picks.Pick(3), 1 + picks.Pick(12), 1 + picks.Pick(3));
+        std::snprintf(stamp, sizeof stamp, "2024-01-%02d %02d:%02d:00.000", 1 + picks.Pick(2), picks.Pick(3),
+                      picks.Pick(2) * 30);
+        Cell text = Cell::Text(caseVariants ? mixed[picks.Pick(std::size(mixed))] : lower[picks.Pick(std::size(lower))]);
+        Row row{Cell::Int(i),
+                nullHere() ? Cell::Null() : u,
+                nullHere() ? Cell::Null() : x,
+                nullHere() ? Cell::Null() : Cell::Text(date),
+                nullHere() ? Cell::Null() : Cell::Text(stamp),
+                nullHere() ? Cell::Null() : text,
+                nullHere() ? Cell::Null() : Cell::Int(picks.Pick(2'000'001) - 1'000'000),
+                nullHere() ? Cell::Null() : Cell::Real((picks.Pick(100'001) - 50'000) / 16.0)};
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+TEST_F(ColumnRunsDifferential, KeysOfEveryTypeAndSeveralKeysGroupAsTheSortDoes) {
+    int const sizes[] = {1, 1023, 1025, 2049, 3073};
+    char const* const keys[] = {"u", "x", "d", "dt", "s", "u, s", "s, x, d", "d, u", "x, dt, s, u"};
+    int const seeds = DifferentialSeeds(6);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
+        bool const caseVariants = seed % 2 == 0;
+        Load(KeyTypesTable(static_cast<unsigned>(seed), rows, caseVariants));
+        for (long long id : {7LL, 1024LL, 1025LL})
+            if (id <= rows) DeleteBoth("h", "id", id);
+        if (seed % 3 == 0) Reopen();
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows" +
+                                    (caseVariants ? ", texts in both cases" : "");
+        for (char const* key : keys) {
+            std::string const k = key;
+            std::string const texts[] = {
+                "SELECT " + k + ", COUNT(*), SUM(v), AVG(r), MIN(r), MAX(v) FROM h GROUP BY " + k,
+                "SELECT COUNT(v), " + k + " FROM h WHERE v > 0 GROUP BY " + k, "SELECT MAX(r) FROM h GROUP BY " + k};
+            for (std::string const& text : texts) {
+                Rows sorted;
+                {
+                    StSorting sorting;
+                    sorted = RunOursText(text);
+                }
+                // Every part count for the first query, the default for the others.
+                std::vector<std::size_t> const partCounts = &text == &texts[0] ? PartCounts() : std::vector<std::size_t>{0};
+                for (std::size_t parts : partCounts) {
+                    StParts set(parts);
+                    EXPECT_EQ(DiffRows(RunOursText(text), sorted, Compare::kOrdered), "")
+                        << context << " parts " << parts << ": " << text;
+                }
+                bool const texts = k.find('s') != std::string::npos;
+                if (!texts || !caseVariants) {
+                    EXPECT_EQ(DiffRows(sorted, RunSqlite(text), Compare::kMultiset), "") << context << ": " << text;
+                }
+            }
+        }
+        DropBoth("h");
     }
 }
 

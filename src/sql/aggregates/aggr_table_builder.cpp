@@ -441,20 +441,138 @@ bool IsPlainIntegerType(std::uint32_t type) { return IsIntegerFieldType(type) &&
 
 }  // namespace
 
+namespace {
+
+// The distinct texts met, each with the number of its first meeting.
+class TextTable {
+public:
+    std::uint32_t Find(std::u16string_view text) {
+        if ((mTexts.size() + 1) * 2 > mSlots.size()) Grow();
+        std::size_t const hash = std::hash<std::u16string_view>()(text);
+        std::size_t const mask = mSlots.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = mSlots[at];
+            if (slot.group == kNoGroup) {
+                slot = {hash, static_cast<std::uint32_t>(mTexts.size())};
+                mTexts.emplace_back(text);
+                return slot.group;
+            }
+            if (slot.hash == hash && mTexts[slot.group] == text) return slot.group;
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kNoGroup = ~0u;
+    struct Slot {
+        std::size_t hash;
+        std::uint32_t group;
+    };
+    void Grow() {
+        std::vector<Slot> old = std::move(mSlots);
+        mSlots.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{0, kNoGroup});
+        std::size_t const mask = mSlots.size() - 1;
+        for (Slot const& slot : old) {
+            if (slot.group == kNoGroup) continue;
+            std::size_t at = slot.hash & mask;
+            while (mSlots[at].group != kNoGroup) at = (at + 1) & mask;
+            mSlots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> mSlots;
+    std::vector<std::u16string> mTexts;
+};
+
+// The groups of a key field's values told apart by their bytes (a text's
+// code units, a cell's bytes), read from the field's run, then put in the
+// order of the values as the sorting builder compares them, keys it takes
+// as equal (texts by the field's collation) in one group. False where the
+// field has no run of cells or texts of its own.
+bool RankByStoredBytes(I_ENode& key, ArraySet const& records, KeyRanks& out) {
+    auto* field = dynamic_cast<ENode_Field*>(&key);
+    if (!field || !field->get_Field()) return false;
+    std::uint32_t const n = records.get_Count();
+    std::vector<bool> nulls(n);
+    bool anyNull = false;
+    {
+        StFieldRuns runs(&key);
+        FieldCellRun* run = field->get_CellRun();
+        if (!run) return false;
+        if (run->get_HoldsTexts()) {
+            // Groups as met from 1, 0 for NULL.
+            TextTable table;
+            out.of.assign(n, 0);
+            std::uint32_t met = 0;
+            for (std::uint32_t i = 0; i < n; ++i) {
+                std::u16string_view text;
+                if (run->ReadText(records.get_ItemAt(i + 1), text)) {
+                    anyNull = true;
+                    continue;
+                }
+                std::uint32_t const group = table.Find(text);
+                met = std::max(met, group + 1);
+                out.of[i] = group + 1;
+            }
+            // Without a NULL the numbers start from 0.
+            if (!anyNull)
+                for (std::uint32_t& g : out.of) --g;
+            out.count = met + (anyNull ? 1 : 0);
+        } else {
+            std::uint32_t const width = run->get_Width();
+            if (width == 0 || width > sizeof(std::uint64_t)) return false;
+            std::vector<std::uint64_t> bits(n, 0);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                char const* cell = run->Cell(records.get_ItemAt(i + 1));
+                nulls[i] = cell == nullptr;
+                anyNull = anyNull || !cell;
+                if (cell) std::memcpy(&bits[i], cell, width);
+            }
+            out = RankOrderedKeys(bits, &nulls);
+        }
+    }
+    // The value of each group's first record, compared as the sort does.
+    std::vector<std::uint32_t> const first = out.FirstPositions();
+    std::vector<smart_ptr<I_Value>> values(out.count);
+    smart_ptr<I_Value> holder = MakeValueHolder(key);
+    for (std::uint32_t g = anyNull ? 1 : 0; g < out.count; ++g) {
+        AssignToValueOf(holder.get(), key, records.get_ItemAt(first[g] + 1));
+        values[g] = holder->Clone(true);
+    }
+    out.Order(anyNull, [&values](std::uint32_t a, std::uint32_t b) { return values[a]->Compare(*values[b]) < 0; });
+    return true;
+}
+
+// The groups of one GROUP BY key over the records, in the order the
+// sorting builder puts them: integers and reals as numbers (kept in
+// numbers), other values from the field's run; false where neither reads.
+bool RankKey(I_ENode& key, ArraySet const& records, KeyRanks& out, KeyColumn& numbers) {
+    std::uint32_t const type = key.get_ResultType();
+    bool const integer = type == I_ENode::kInt && key.get_ResultValueType() != kTypeULLong;
+    if (!integer && type != I_ENode::kDouble) return RankByStoredBytes(key, records, out);
+    numbers.Fill(key, records);
+    std::size_t const n = numbers.nulls.size();
+    std::vector<std::uint64_t> bits(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (!numbers.nulls[i])
+            bits[i] = numbers.kind == KeyColumn::kInteger ? OrderedBits(numbers.integers[i]) : OrderedBits(numbers.reals[i]);
+    out = RankOrderedKeys(bits, &numbers.nulls);
+    return true;
+}
+
+}  // namespace
+
 bool AggrTableBuilder::BuildByHash(ArraySet const& records) {
-    if (mRollup || mKeys.size() != 1 || !mByColumns) return false;
-    I_ENode& key = *mKeys[0];
-    auto* keyField = dynamic_cast<ENode_Field*>(&key);
-    I_FieldEx* keySource = keyField ? keyField->get_Field() : nullptr;
-    if (!keySource || key.get_ResultType() != I_ENode::kInt || !IsPlainIntegerType(keySource->get_Type())) return false;
-    // Per column: the key (-1) or the hash aggregate's kind.
+    if (mRollup || mKeys.empty() || !gHashAggregate_On) return false;
+    if (std::find(mBlobColumn.begin(), mBlobColumn.end(), true) != mBlobColumn.end()) return false;
+    // Per column: the hash aggregate's kind, or -1 - j for key j.
     std::vector<int> kinds(mColumns.size());
     for (std::size_t i = 0; i < mColumns.size(); ++i) {
         I_FieldEx* field = mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1));
         if (!field) return false;
-        if (SameValue(mColumns[i].get(), &key)) {
-            if (field->get_Type() != keySource->get_Type()) return false;
-            kinds[i] = -1;
+        auto const key = std::find_if(mKeys.begin(), mKeys.end(),
+                                      [&](smart_ptr<I_ENode> const& k) { return SameValue(mColumns[i].get(), k.get()); });
+        if (key != mKeys.end()) {
+            kinds[i] = -1 - static_cast<int>(key - mKeys.begin());
             continue;
         }
         HashAggregate::Kind kind;
@@ -466,16 +584,29 @@ bool AggrTableBuilder::BuildByHash(ArraySet const& records) {
         if (targetType == 0 && !IsPlainIntegerType(type) && type != kTypeDouble && type != kTypeFloat) return false;
         kinds[i] = kind;
     }
-    KeyColumn keys;
-    keys.Fill(key, records);
-    if (keys.kind != KeyColumn::kInteger) return false;
-    HashAggregate groups(keys.integers, keys.nulls);
-    keys = KeyColumn();
+    std::vector<KeyColumn> keys(mKeys.size());
+    KeyRanks ranks;
+    for (std::size_t j = 0; j < mKeys.size(); ++j) {
+        KeyRanks one;
+        if (!RankKey(*mKeys[j], records, one, keys[j])) return false;
+        ranks = j == 0 ? std::move(one) : CombineRanks(ranks, one);
+    }
+    std::vector<std::uint32_t> const firstOf = ranks.FirstPositions();
+    HashAggregate groups(std::move(ranks));
     mOrder.clear();
     auto const numbers = ReadArgumentNumbers(records);
     std::vector<HashAggregate::Results> results(mColumns.size());
+    // Per key column: whether its cells take the key's integers as they are.
+    std::vector<bool> plainKey(mColumns.size(), false);
     for (std::size_t i = 0; i < mColumns.size(); ++i) {
-        if (kinds[i] < 0) continue;
+        if (kinds[i] < 0) {
+            std::size_t const j = static_cast<std::size_t>(-1 - kinds[i]);
+            auto* keyField = dynamic_cast<ENode_Field*>(mKeys[j].get());
+            I_FieldEx* source = keyField ? keyField->get_Field() : nullptr;
+            plainKey[i] = keys[j].kind == KeyColumn::kInteger && source && IsPlainIntegerType(source->get_Type()) &&
+                          mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1))->get_Type() == source->get_Type();
+            continue;
+        }
         ArgumentNumbers const* argument = nullptr;
         for (auto const& [agr, theirs] : numbers)
             if (agr == AsAggregate(mColumns[i].get())) argument = theirs.get();
@@ -487,20 +618,31 @@ bool AggrTableBuilder::BuildByHash(ArraySet const& records) {
     for (std::size_t i = 0; i < mColumns.size(); ++i)
         values[i] = mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1))->get_Value(kValueAccessNew);
     for (std::uint32_t g = 0; g < groups.get_GroupCount(); ++g) {
+        std::uint32_t const first = firstOf[g];
+        if (!mByColumns) mTarget.SetBlank(kValueAccessNew);
         for (std::size_t i = 0; i < mColumns.size(); ++i) {
+            if (!mByColumns) values[i] = mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1))->get_Value(kValueAccessNew);
             I_Value& value = *values[i];
-            HashAggregate::Results const& result = results[i];
-            bool const isNull = kinds[i] < 0 ? groups.get_KeyIsNull(g) : result.nulls[g] != 0;
-            value.put_IsNull(isNull);
-            if (!isNull) {
-                if (kinds[i] < 0)
-                    value.put_LLong(groups.get_Key(g));
-                else if (!result.integers.empty())
-                    value.put_LLong(result.integers[g]);
-                else
-                    value.put_Double(result.reals[g]);
-                value.put_IsNull(false);
+            if (kinds[i] < 0 && !plainKey[i]) {
+                // The key as the sorting builder writes it: the group's first record's.
+                AssignToValueOf(&value, *mColumns[i], records.get_ItemAt(first + 1), mBlobOperand[i]);
+            } else {
+                HashAggregate::Results const& result = results[i];
+                KeyColumn const* key = kinds[i] < 0 ? &keys[static_cast<std::size_t>(-1 - kinds[i])] : nullptr;
+                bool const isNull = key ? key->nulls[first] : result.nulls[g] != 0;
+                value.put_IsNull(isNull);
+                if (!isNull) {
+                    if (key)
+                        value.put_LLong(key->integers[first]);
+                    else if (!result.integers.empty())
+                        value.put_LLong(result.integers[g]);
+                    else
+                        value.put_Double(result.reals[g]);
+                    value.put_IsNull(false);
+                }
             }
+            if (!mByColumns) continue;
+            bool const isNull = value.get_IsNull();
             std::vector<char>& cells = mCells[i];
             std::size_t const width = value.get_StorageSize();
             if (isNull)
@@ -509,7 +651,10 @@ bool AggrTableBuilder::BuildByHash(ArraySet const& records) {
                 cells.insert(cells.end(), value.begin(), value.begin() + width);
             mNulls[i].push_back(isNull);
         }
-        ++mRows;
+        if (mByColumns)
+            ++mRows;
+        else
+            mTarget.AddRecord();
     }
     FinishRows();
     return true;

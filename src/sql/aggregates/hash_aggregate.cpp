@@ -1,6 +1,7 @@
 #include "sql/aggregates/hash_aggregate.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "kernel/errors/exceptions.h"
@@ -9,6 +10,7 @@
 namespace orx::zsql {
 
 std::atomic<std::size_t> gHashAggregate_Parts{0};
+std::atomic<bool> gHashAggregate_On{true};
 
 namespace {
 
@@ -25,7 +27,7 @@ constexpr std::size_t kGroupsPerPart = 1u << 16;
 // of its first meeting.
 class KeyTable {
 public:
-    std::uint32_t Find(long long key, std::uint32_t next) {
+    std::uint32_t Find(std::uint64_t key, std::uint32_t next) {
         if ((mUsed + 1) * 2 > mSlots.size()) Grow();
         std::size_t const mask = mSlots.size() - 1;
         for (std::size_t at = Hash(key) & mask;; at = (at + 1) & mask) {
@@ -41,11 +43,11 @@ public:
 
 private:
     struct Slot {
-        long long key;
+        std::uint64_t key;
         std::uint32_t group;
     };
-    static std::size_t Hash(long long key) {
-        unsigned long long x = static_cast<unsigned long long>(key) * 0x9E3779B97F4A7C15ull;
+    static std::size_t Hash(std::uint64_t key) {
+        std::uint64_t x = key * 0x9E3779B97F4A7C15ull;
         return static_cast<std::size_t>(x ^ (x >> 29));
     }
     void Grow() {
@@ -68,67 +70,87 @@ private:
 
 }  // namespace
 
-HashAggregate::HashAggregate(std::vector<long long> const& keys, std::vector<bool> const& nulls) {
+std::uint64_t OrderedBits(double x) {
+    if (x == 0) x = 0;  // -0.0 is 0.0
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    // Negative reals order backwards by their bits: all bits turned over;
+    // the others above them: the sign bit set.
+    return bits >> 63 ? ~bits : bits | (1ull << 63);
+}
+
+KeyRanks RankOrderedKeys(std::vector<std::uint64_t> const& keys, std::vector<bool> const* nulls) {
     std::size_t const n = keys.size();
-    mGroupOf.assign(n, 0);
-    long long low = 0, high = -1;
-    bool any = false;
+    KeyRanks out;
+    out.of.assign(n, 0);
+    auto isNull = [nulls](std::size_t i) { return nulls && (*nulls)[i]; };
+    std::uint64_t low = 0, high = 0;
+    bool any = false, nullGroup = false;
     for (std::size_t i = 0; i < n; ++i) {
-        if (nulls[i]) {
-            mNullGroup = true;
+        if (isNull(i)) {
+            nullGroup = true;
             continue;
         }
-        long long const x = keys[i];
+        std::uint64_t const x = keys[i];
         if (!any || x < low) low = x;
         if (!any || x > high) high = x;
         any = true;
     }
-    std::uint32_t const first = mNullGroup ? 1 : 0;
-    if (mNullGroup) mKeys.push_back(0);
-    if (!any) return;
-    unsigned long long const range = static_cast<unsigned long long>(high) - static_cast<unsigned long long>(low);
-    auto offset = [low](long long x) {
-        return static_cast<std::size_t>(static_cast<unsigned long long>(x) - static_cast<unsigned long long>(low));
-    };
+    std::uint32_t const first = nullGroup ? 1 : 0;
+    out.count = first;
+    if (!any) return out;
+    std::uint64_t const range = high - low;
     if (range < 2ull * n + 1024 && range < (1ull << 28)) {
         // A slot per key of the range: the groups are numbered in slot order.
         std::vector<std::uint32_t> slotGroup(static_cast<std::size_t>(range) + 1, kNone);
         for (std::size_t i = 0; i < n; ++i)
-            if (!nulls[i]) slotGroup[offset(keys[i])] = 0;
+            if (!isNull(i)) slotGroup[keys[i] - low] = 0;
         std::uint32_t next = first;
-        for (std::size_t s = 0; s < slotGroup.size(); ++s)
-            if (slotGroup[s] != kNone) {
-                slotGroup[s] = next++;
-                mKeys.push_back(static_cast<long long>(static_cast<unsigned long long>(low) + s));
-            }
-        for (std::size_t i = 0; i < n; ++i) mGroupOf[i] = nulls[i] ? 0 : slotGroup[offset(keys[i])];
-        return;
+        for (std::uint32_t& slot : slotGroup)
+            if (slot != kNone) slot = next++;
+        for (std::size_t i = 0; i < n; ++i) out.of[i] = isNull(i) ? 0 : slotGroup[keys[i] - low];
+        out.count = next;
+        return out;
     }
     // Numbered as met, then renumbered in key order.
     KeyTable table;
-    std::vector<long long> met;
+    std::vector<std::uint64_t> met;
     for (std::size_t i = 0; i < n; ++i) {
-        if (nulls[i]) continue;
+        if (isNull(i)) continue;
         std::uint32_t const group = table.Find(keys[i], static_cast<std::uint32_t>(met.size()));
         if (group == met.size()) met.push_back(keys[i]);
-        mGroupOf[i] = group;
+        out.of[i] = group;
     }
     std::vector<std::uint32_t> order(met.size());
     for (std::uint32_t g = 0; g < order.size(); ++g) order[g] = g;
     std::sort(order.begin(), order.end(), [&met](std::uint32_t a, std::uint32_t b) { return met[a] < met[b]; });
     std::vector<std::uint32_t> rank(met.size());
-    for (std::uint32_t r = 0; r < order.size(); ++r) {
-        rank[order[r]] = first + r;
-        mKeys.push_back(met[order[r]]);
-    }
-    for (std::size_t i = 0; i < n; ++i) mGroupOf[i] = nulls[i] ? 0 : rank[mGroupOf[i]];
+    for (std::uint32_t r = 0; r < order.size(); ++r) rank[order[r]] = first + r;
+    for (std::size_t i = 0; i < n; ++i) out.of[i] = isNull(i) ? 0 : rank[out.of[i]];
+    out.count = first + static_cast<std::uint32_t>(met.size());
+    return out;
+}
+
+KeyRanks CombineRanks(KeyRanks const& a, KeyRanks const& b) {
+    // Both counts are below 2^32: the pair fits one 64-bit number that
+    // orders as the pair does.
+    std::size_t const n = a.of.size();
+    std::vector<std::uint64_t> pairs(n);
+    for (std::size_t i = 0; i < n; ++i) pairs[i] = static_cast<std::uint64_t>(a.of[i]) * b.count + b.of[i];
+    return RankOrderedKeys(pairs, nullptr);
+}
+
+std::vector<std::uint32_t> KeyRanks::FirstPositions() const {
+    std::vector<std::uint32_t> first(count, kNone);
+    for (std::size_t i = of.size(); i-- > 0;) first[of[i]] = static_cast<std::uint32_t>(i);
+    return first;
 }
 
 template <class T, class Step, class Finish>
 void HashAggregate::Walk(ArgumentNumbers const* numbers, std::vector<T> const* values, Step&& step,
                          Finish&& finish) const {
     std::size_t const n = mGroupOf.size();
-    std::size_t const groups = mKeys.size();
+    std::size_t const groups = mGroups;
     std::size_t parts = gHashAggregate_Parts.load();
     if (parts == 0)
         parts = std::min(ParallelPartsFor(n, kPositionsPerPart), std::max<std::size_t>(1, groups / kGroupsPerPart));
@@ -155,8 +177,8 @@ void HashAggregate::Walk(ArgumentNumbers const* numbers, std::vector<T> const* v
 template <class Sum, class T>
 void HashAggregate::Average(ArgumentNumbers const* numbers, std::vector<T> const& values, Results& out,
                             std::vector<std::uint32_t>& counts) const {
-    std::vector<Sum> sums(mKeys.size(), 0);
-    out.reals.assign(mKeys.size(), 0);
+    std::vector<Sum> sums(mGroups, 0);
+    out.reals.assign(mGroups, 0);
     Walk<T>(
         numbers, &values,
         [&](std::uint32_t g, T x) {
@@ -171,7 +193,7 @@ void HashAggregate::Average(ArgumentNumbers const* numbers, std::vector<T> const
 }
 
 HashAggregate::Results HashAggregate::Accumulate(Kind kind, ArgumentNumbers const* numbers) const {
-    std::size_t const groups = mKeys.size();
+    std::size_t const groups = mGroups;
     Results out;
     out.nulls.assign(groups, 1);
     std::vector<std::uint32_t> counts(groups, 0);

@@ -1,10 +1,10 @@
-// HashAggregate: GROUP BY one integer key as a hash aggregate over the
-// numbers of a selection read ahead (the key's and every aggregate
-// argument's, one entry per position). The positions are put into groups
-// by a table of the keys (a direct one where the keys span a range not
-// much wider than their count), the groups come out in key order (the
-// NULL key first, as the sorting builder gives them), and each aggregate
-// column is accumulated per group.
+// HashAggregate: GROUP BY as a hash aggregate over the numbers of a
+// selection read ahead (every aggregate argument's, one entry per
+// position). The keys come as ranks (KeyRanks): each position's group
+// among the distinct keys in key order, the NULL key first, as the sorting
+// builder gives them; a table of the keys (a direct one where integers
+// span a range not much wider than their count) makes them, several keys
+// combine into one rank. Each aggregate column is accumulated per group.
 //
 // Exactness: a group's values are taken in position order, whatever the
 // number of parts, so every SUM and AVG adds in the order the sorting
@@ -16,7 +16,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "sql/aggregates/enode_func_agr.h"
@@ -27,6 +29,35 @@ namespace orx::zsql {
 // the machine's workers serve, at least 2^16 groups a part (the default),
 // n forces n (tests, benchmarks).
 extern std::atomic<std::size_t> gHashAggregate_Parts;
+// False: every GROUP BY sorts (tests and benchmarks set it, to hold the
+// hash aggregate's rows against the sorting builder's).
+extern std::atomic<bool> gHashAggregate_On;
+
+// The groups of a selection's positions: of[i] is position i's group, the
+// groups numbered from 0 in key order.
+struct KeyRanks {
+    std::vector<std::uint32_t> of;
+    std::uint32_t count = 0;
+
+    // Renumbers the groups in the order of their keys by less (the groups'
+    // numbers, 0 the NULL group when nullFirst, which stays first), a group
+    // with keys equal to its neighbour's joining it: for keys told apart by
+    // their bytes and ordered by a comparison that may take some as equal
+    // (texts by their collation, -0.0 and 0.0).
+    template <class Less>
+    void Order(bool nullFirst, Less const& less);
+    // The first position of each group.
+    std::vector<std::uint32_t> FirstPositions() const;
+};
+
+// Ranks of 64-bit keys that order as unsigned numbers (nulls[i]: position
+// i's key is NULL, the group 0; nulls may be null for none).
+KeyRanks RankOrderedKeys(std::vector<std::uint64_t> const& keys, std::vector<bool> const* nulls);
+// The key order of a signed integer, a real (-0.0 as 0.0) as an unsigned one.
+inline std::uint64_t OrderedBits(long long x) { return static_cast<std::uint64_t>(x) ^ (1ull << 63); }
+std::uint64_t OrderedBits(double x);
+// The groups of the key pairs (a's key, then b's) of each position.
+KeyRanks CombineRanks(KeyRanks const& a, KeyRanks const& b);
 
 class HashAggregate {
 public:
@@ -51,13 +82,9 @@ public:
         std::vector<unsigned char> nulls;
     };
 
-    // The positions' keys (nulls[i]: position i's key is NULL).
-    HashAggregate(std::vector<long long> const& keys, std::vector<bool> const& nulls);
+    explicit HashAggregate(KeyRanks ranks) : mGroupOf(std::move(ranks.of)), mGroups(ranks.count) {}
 
-    std::uint32_t get_GroupCount() const { return static_cast<std::uint32_t>(mKeys.size()); }
-    // Group g (from 0, in key order): its key, or NULL.
-    bool get_KeyIsNull(std::uint32_t g) const { return mNullGroup && g == 0; }
-    long long get_Key(std::uint32_t g) const { return mKeys[g]; }
+    std::uint32_t get_GroupCount() const { return mGroups; }
 
     // The column of the aggregate for every group, in key order; numbers:
     // the argument's at each position (none for COUNT(*)), integers for
@@ -74,8 +101,24 @@ private:
                  std::vector<std::uint32_t>& counts) const;
 
     std::vector<std::uint32_t> mGroupOf;  // position -> group in key order
-    std::vector<long long> mKeys;         // group -> key (the NULL group's 0)
-    bool mNullGroup = false;
+    std::uint32_t mGroups = 0;
 };
+
+template <class Less>
+void KeyRanks::Order(bool nullFirst, Less const& less) {
+    std::uint32_t const first = nullFirst ? 1 : 0;
+    std::vector<std::uint32_t> order(count - first);
+    for (std::uint32_t g = first; g < count; ++g) order[g - first] = g;
+    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<std::uint32_t> rank(count, 0);
+    std::uint32_t next = first;
+    for (std::size_t r = 0; r < order.size(); ++r) {
+        if (r > 0 && less(order[r - 1], order[r])) ++next;
+        rank[order[r]] = next;
+    }
+    if (!order.empty()) ++next;
+    for (std::uint32_t& g : of) g = rank[g];
+    count = next;
+}
 
 }  // namespace orx::zsql
