@@ -398,15 +398,37 @@ bool Field_Imp::ReadCellImages32(std::uint32_t const* ids, std::uint32_t* out, s
 
 bool Field_Imp::ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::size_t count) const {
     I_LogicalFile* file = mpStorage ? mpStorage->get_File() : nullptr;
-    std::uint32_t type = get_Type();
-    if (count == 0 || !file || !mpStorageMaster || !mpStorageMaster->get_HasPlainCells() ||
-        file->get_NeedByteSwap() || mpValue->get_StorageSize() != 8 ||
-        (type != kTypeLLong && type != kTypeULLong && type != kTypeDouble))
+    if (count == 0 || !file || !mpStorageMaster || !mpStorageMaster->get_HasPlainCells() || file->get_NeedByteSwap())
         return false;
+    std::uint32_t const width = mpValue->get_StorageSize();
     std::size_t i = 0;
-    if (!VisitCellsOf(*file, ids, 1, count, 8, i,
-                      [&](std::size_t j, char const* cell) { out[j] = LoadCell<std::uint64_t>(cell); }))
-        return false;
+    auto visit = [&](auto load) {
+        return VisitCellsOf(*file, ids, 1, count, width, i, [&](std::size_t j, char const* cell) { out[j] = load(cell); });
+    };
+    auto widened = [](auto cell) { return [](char const* bytes) { return LoadCell<decltype(cell)>(bytes); }; };
+    bool read = false;
+    switch (get_Type()) {
+        case kTypeByte: read = width == 1 && visit(widened(std::uint8_t())); break;
+        case kTypeShort: read = width == 2 && visit(widened(std::int16_t())); break;
+        case kTypeUShort: read = width == 2 && visit(widened(std::uint16_t())); break;
+        case kTypeLong:
+        case kTypeDate: read = width == 4 && visit(widened(std::int32_t())); break;
+        case kTypeULong:
+        case kTypeTime: read = width == 4 && visit(widened(std::uint32_t())); break;
+        case kTypeLLong:
+        case kTypeULLong:
+        case kTypeDouble:
+        case kTypeDateTime: read = width == 8 && visit(widened(std::uint64_t())); break;
+        case kTypeFloat:
+            read = width == 4 && visit([](char const* bytes) {
+                       float f;
+                       std::memcpy(&f, bytes, sizeof f);
+                       return std::bit_cast<std::uint64_t>(static_cast<double>(f));
+                   });
+            break;
+        default: break;
+    }
+    if (!read) return false;
     for (; i < count; ++i) out[i] = 0;
     mStatistics.counters[Field_Statistics::kReads] += count;
     return true;

@@ -17,10 +17,12 @@ public:
     // plain 4-byte integer cells in the machine's byte order.
     virtual bool ReadCellImages32(std::uint32_t const* ids, std::uint32_t* out, std::size_t stride,
                                   std::size_t count, std::uint32_t bias, std::uint32_t nullImage) const = 0;
-    // The 8-byte cells of the records ids[i] (ascending, i < count) into
-    // out[i] as the machine reads them, NULL or not; false, with nothing
-    // written, unless the field keeps plain LLong, ULLong or Double cells
-    // in the machine's byte order.
+    // The cells of the records ids[i] (ascending, i < count) into out[i]
+    // as 64-bit numbers, NULL or not: the value's integer widened (signed
+    // types, dates and date-times sign-extended, unsigned ones and times
+    // zero-extended), a Double's bits, a Float's as a Double's. False, with
+    // nothing written, unless the field keeps plain cells of one of those
+    // types (not Medium, Boolean or Money) in the machine's byte order.
     virtual bool ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::size_t count) const = 0;
 };
 

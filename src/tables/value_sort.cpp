@@ -90,51 +90,60 @@ using KeyRow = unsigned __int128;
 // One key and the record id as a single number: rank, word, id from the top.
 KeyRow RowOf(KeyWord k, RecID id) { return KeyRow{k.rank} << 96 | KeyRow{k.word} << 32 | id; }
 
-// The rows of one key that a sort keeps: every row, or, where it keeps
-// far fewer than it is given (ORDER BY ... LIMIT), only the least `keep`
-// met so far, in a heap: the top rows of a large set are found in one pass
-// without holding a row of each record. The rows are a total order (the
-// record id ends each), so the rows kept are those a full sort puts first.
+// The rows of a sort that it keeps: every row, or, where it keeps far
+// fewer than it is given (ORDER BY ... LIMIT), only the least `keep` met
+// so far by `less`, in a heap: the top rows of a large set are found in
+// one pass without ordering a row of each record. The rows are a total
+// order (the record id ends each), so the rows kept are those a full sort
+// puts first.
+template <class Row, class Less = std::less<Row>>
 class KeptRows {
 public:
-    KeptRows(std::size_t n, std::uint64_t keep) : mHeap(keep < n / 8), mKeep(static_cast<std::size_t>(keep)) {
+    KeptRows(std::size_t n, std::uint64_t keep, Less less = Less())
+        : mHeap(keep < n / 8), mKeep(static_cast<std::size_t>(keep)), mLess(less) {
         rows.reserve(mHeap ? mKeep : n);
     }
-    void Add(KeyRow row) {
+    void Add(Row row) {
         if (!mHeap) {
             rows.push_back(row);
         } else if (rows.size() < mKeep) {
             rows.push_back(row);
-            std::push_heap(rows.begin(), rows.end());
-        } else if (mKeep != 0 && row < rows.front()) {
-            std::pop_heap(rows.begin(), rows.end());
+            std::push_heap(rows.begin(), rows.end(), mLess);
+        } else if (mKeep != 0 && mLess(row, rows.front())) {
+            std::pop_heap(rows.begin(), rows.end(), mLess);
             rows.back() = row;
-            std::push_heap(rows.begin(), rows.end());
+            std::push_heap(rows.begin(), rows.end(), mLess);
         }
     }
 
-    std::vector<KeyRow> rows;
+    std::vector<Row> rows;
 
 private:
     bool mHeap;
     std::size_t mKeep;
+    Less mLess;
 };
 
-// The rows of one key of 64-bit cells (LLong, ULLong, Double), the cells
-// read from the field's value file a run at a time; false, with nothing
-// added, when the field does not keep such cells or the ids do not ascend.
-bool RowsFromCells(Set const& records, KeyReader const& reader, std::size_t n, KeptRows& rows) {
-    auto* field = dynamic_cast<Field_Imp*>(reader.field);
-    if (!field || n == 0) return false;
+// The ids of the set, in its order; a bit set gives them a word at a time.
+std::vector<RecID> ListIds(Set const& records, std::size_t n) {
     std::vector<RecID> ids;
     ids.reserve(n);
-    // A bit set gives its ids a word at a time.
     if (records.get_Kind() == ESetKind::kBitSet) {
         static_cast<BitSet const&>(records).ForEach([&ids](RecID id) { ids.push_back(id); });
     } else {
         smart_ptr<SetIterator> it = records.MakeNewIterator();
         for (RecID id = it->First(); id; id = it->Next()) ids.push_back(id);
     }
+    return ids;
+}
+
+// put(i, word) for the key of each record ids[i], the cells read from the
+// field's value file a run at a time; false, with nothing put, when the
+// field does not keep plain number cells or the ids do not ascend.
+template <class Put>
+bool ReadKeyCells(std::vector<RecID> const& ids, KeyReader const& reader, Put const& put) {
+    auto* field = dynamic_cast<Field_Imp*>(reader.field);
+    if (!field || ids.empty()) return false;
     std::vector<std::uint64_t> cells(ids.size());
     if (!field->ReadCells64(ids.data(), cells.data(), ids.size())) return false;
     smart_ptr<BitSet> nulls = field->get_Nullable() ? field->FindNulls(nullptr, kSearchScan) : nullptr;
@@ -142,7 +151,7 @@ bool RowsFromCells(Set const& records, KeyReader const& reader, std::size_t n, K
     KeyWord const null = reader.Null();
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (nulls && nulls->Contains(ids[i])) {
-            rows.Add(RowOf(null, ids[i]));
+            put(i, null);
             continue;
         }
         std::uint64_t w = cells[i];
@@ -151,7 +160,7 @@ bool RowsFromCells(Set const& records, KeyReader const& reader, std::size_t n, K
             case KeyForm::kReal: w = OrderedRealWord(std::bit_cast<double>(w)); break;
             default: break;
         }
-        rows.Add(RowOf({1, reader.descending ? ~w : w}, ids[i]));
+        put(i, KeyWord{1, reader.descending ? ~w : w});
     }
     return true;
 }
@@ -251,42 +260,46 @@ smart_ptr<ArraySet> SortByValues(Set const& records, SortOrder const& order, std
         readers.push_back({item->mField, FormOf(*item->mField), descending, descending != item->mNullsOpposite,
                            item->mField->get_Value()->Clone(false)});
     }
-    smart_ptr<SetIterator> it = records.MakeNewIterator();
     std::size_t n = static_cast<std::size_t>(records.get_Count());
     // The words of a huge set would not fit beside the data: the sort maps
     // order it within their own budget.
     std::uint64_t bytes = std::uint64_t(n) * (keys == 1 ? 16 : 8 + keys * sizeof(KeyWord));
     if (bytes > BuildIndexNumericMemoryBudget()) return nullptr;
-    if (keys == 1 && HasSmallKeys(readers[0].field->get_Type()))
+    // A top far below the count keeps a heap; small keys of a whole sort
+    // go through the radix sort.
+    bool const top = keep < n / 8;
+    if (keys == 1 && !top && HasSmallKeys(readers[0].field->get_Type()))
         if (smart_ptr<ArraySet> sorted = SortByImages(records, *order.get_ItemAt(1), keep)) return sorted;
     smart_ptr<ArraySet> sorted(new ArraySet(static_cast<RecID>(std::min<std::uint64_t>(n, keep))));
+    std::vector<RecID> const ids = ListIds(records, n);
     // Ties go by ascending record id, as the sort maps order them.
     if (keys == 1) {
-        KeptRows kept(n, keep);
-        if (!RowsFromCells(records, readers[0], n, kept))
-            for (RecID id = it->First(); id; id = it->Next()) kept.Add(RowOf(readers[0].Read(id), id));
+        KeptRows<KeyRow> kept(n, keep);
+        if (!ReadKeyCells(ids, readers[0], [&](std::size_t i, KeyWord w) { kept.Add(RowOf(w, ids[i])); }))
+            for (RecID id : ids) kept.Add(RowOf(readers[0].Read(id), id));
         std::vector<KeyRow>& rows = kept.rows;
         OrderRows(rows, keep, std::less<KeyRow>());
         AppendInOrder(*sorted, rows.size(), [&](std::size_t i) { return static_cast<RecID>(rows[i]); });
         return sorted;
     }
-    std::vector<RecID> ids;
-    ids.reserve(n);
-    std::vector<KeyWord> words;
-    words.reserve(n * keys);
-    for (RecID id = it->First(); id; id = it->Next()) {
-        ids.push_back(id);
-        for (KeyReader const& reader : readers) words.push_back(reader.Read(id));
+    // The words key by key, each key's cells a run at a time where it can.
+    std::vector<KeyWord> words(ids.size() * keys);
+    for (std::uint32_t k = 0; k < keys; ++k) {
+        auto put = [&](std::size_t i, KeyWord w) { words[i * keys + k] = w; };
+        if (!ReadKeyCells(ids, readers[k], put))
+            for (std::size_t i = 0; i < ids.size(); ++i) put(i, readers[k].Read(ids[i]));
     }
-    std::vector<std::uint32_t> rows(ids.size());
-    for (std::uint32_t i = 0; i < rows.size(); ++i) rows[i] = i;
-    OrderRows(rows, keep, [&](std::uint32_t x, std::uint32_t y) {
+    auto less = [&](std::uint32_t x, std::uint32_t y) {
         KeyWord const* a = &words[static_cast<std::size_t>(x) * keys];
         KeyWord const* b = &words[static_cast<std::size_t>(y) * keys];
         for (std::uint32_t k = 0; k < keys; ++k)
             if (!(a[k] == b[k])) return a[k] < b[k];
         return ids[x] < ids[y];
-    });
+    };
+    KeptRows<std::uint32_t, decltype(less)> kept(ids.size(), keep, less);
+    for (std::uint32_t i = 0; i < ids.size(); ++i) kept.Add(i);
+    std::vector<std::uint32_t>& rows = kept.rows;
+    OrderRows(rows, keep, less);
     AppendInOrder(*sorted, rows.size(), [&](std::size_t i) { return ids[rows[i]]; });
     return sorted;
 }

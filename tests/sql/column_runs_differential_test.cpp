@@ -264,20 +264,52 @@ TEST_F(ColumnRunsDifferential, ATopOfManyRowsIsWhatAFullSortPutsFirst) {
             char const* key;  // as ours writes it
             char const* tie;  // what SQLite names after it
         };
+        // One key of each cell width (k 64-bit, v 32-bit, ks 16-bit, r a
+        // real) and several keys, each way and with NULLs at either end.
         Case const cases[] = {{"r", "id"},
                               {"r DESC", "id"},
                               {"k", "id"},
                               {"k DESC", "id"},
                               {"r NULLS LAST", "id"},
-                              {"k DESC NULLS FIRST", "id"}};
+                              {"k DESC NULLS FIRST", "id"},
+                              {"ks", "id"},
+                              {"ks DESC NULLS FIRST", "id"},
+                              {"v DESC", "id"},
+                              {"ks, r DESC", "id"},
+                              {"ks DESC NULLS LAST, k NULLS LAST", "id"},
+                              {"ks NULLS FIRST, v DESC, r", "id"}};
         for (Case const& c : cases)
             for (int limit : {1, 10, 100}) {
                 std::string const tail = " LIMIT " + std::to_string(limit);
-                std::string const ours = std::string("SELECT id, k, r FROM g ORDER BY ") + c.key + tail;
-                std::string const theirs = std::string("SELECT id, k, r FROM g ORDER BY ") + c.key + ", " + c.tie + tail;
+                std::string const ours = std::string("SELECT id, k, ks, v, r FROM g ORDER BY ") + c.key + tail;
+                std::string const theirs =
+                    std::string("SELECT id, k, ks, v, r FROM g ORDER BY ") + c.key + ", " + c.tie + tail;
                 EXPECT_EQ(DiffersAsText(ours, theirs.c_str(), Compare::kOrdered), "") << context << ": " << ours;
             }
         DropBoth("g");
+    }
+}
+
+// The same for keys of dates, date-times, unsigned 64-bit and reals with
+// -0.0 beside 0.0 (equal, so their ties go by record order).
+TEST_F(ColumnRunsDifferential, ATopOfDatesUnsignedAndSeveralKeysIsWhatAFullSortPutsFirst) {
+    int const seeds = DifferentialSeeds(4);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = seed % 2 ? 2049 : 3000;
+        Load(KeyTypesTable(static_cast<unsigned>(seed), rows, false));
+        for (long long id : {5LL, 1024LL}) DeleteBoth("h", "id", id);
+        if (seed % 2 == 0) Reopen();
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows";
+        for (char const* key : {"d", "dt DESC", "u", "u DESC NULLS FIRST", "x", "x DESC, d", "d NULLS LAST, u DESC",
+                                "dt, x NULLS FIRST, u"})
+            for (int limit : {1, 10, 100}) {
+                std::string const tail = " LIMIT " + std::to_string(limit);
+                std::string const ours = std::string("SELECT id, u, x, d, dt FROM h ORDER BY ") + key + tail;
+                std::string const theirs = std::string("SELECT id, u, x, d, dt FROM h ORDER BY ") + key + ", id" + tail;
+                EXPECT_EQ(DiffersAsText(ours, theirs.c_str(), Compare::kOrdered), "") << context << ": " << ours;
+            }
+        DropBoth("h");
     }
 }
 
