@@ -103,19 +103,44 @@ void SysItem::ForgetValues() {
     mValueStart = std::vector<std::uint32_t>();
     mLongTexts = nullptr;
     mValuesLoaded = false;
+    mDeepItems = std::vector<std::uint32_t>();
+    mDeepValuesLoaded = true;
 }
 
-bool SysItem::LoadValues(std::vector<std::uint32_t> const& ids) {
+bool SysItem::LoadValues(std::vector<std::uint32_t> const& ids, RecID last) {
     ForgetValues();
+    if (ids.empty() || !AppendValues(ids)) return false;
+    // Every record up to the last has a slot: a missing one reads as the
+    // empty text at 0, as its read one by one gives.
+    mValueStart.resize(std::size_t(last) + 1, 0);
+    mValuesLoaded = true;
+    return true;
+}
+
+bool SysItem::HasNoLongText(RecID id) {
+    if (!mLongTexts) {
+        // Read once the first long text is asked for: an open needs none.
+        try {
+            mLongTexts = mTextValue->FindNotNulls(nullptr);
+        } catch (...) {
+            mLongTexts = nullptr;
+            return false;
+        }
+        if (!mLongTexts) mLongTexts = new BitSet(0);
+    }
+    return !mLongTexts->Contains(id);
+}
+
+bool SysItem::AppendValues(std::vector<std::uint32_t> const& ids) {
     auto* texts = dynamic_cast<ZString*>(mValue);
-    if (!texts || ids.empty()) return false;
+    if (!texts || ids.empty()) return ids.empty();
     BitSet records(ids.back());
     for (std::uint32_t id : ids) records.Include(id);
     // Texts are made only of the properties asked for, numbers never.
-    std::u16string units(1, u'\0');
-    std::vector<std::uint32_t> start(std::size_t(ids.back()) + 1, 0);
+    std::u16string units = mValueUnits.empty() ? std::u16string(1, u'\0') : std::move(mValueUnits);
+    std::vector<std::uint32_t> start = std::move(mValueStart);
+    if (start.size() < std::size_t(ids.back()) + 1) start.resize(std::size_t(ids.back()) + 1, 0);
     bool tooLong = false;
-    smart_ptr<BitSet> longTexts;
     try {
         bool read = texts->ReadStoredTexts(records, [&](RecID id, std::u16string_view text) {
             if (text.empty() || tooLong) return;
@@ -128,7 +153,6 @@ bool SysItem::LoadValues(std::vector<std::uint32_t> const& ids) {
             units.push_back(u'\0');
         });
         if (!read || tooLong) return false;
-        longTexts = mTextValue->FindNotNulls(nullptr);
     } catch (...) {
         // Damage is left to the reads one by one, which report it where
         // the item that needs it is read.
@@ -136,9 +160,24 @@ bool SysItem::LoadValues(std::vector<std::uint32_t> const& ids) {
     }
     mValueUnits = std::move(units);
     mValueStart = std::move(start);
-    mLongTexts = longTexts ? longTexts : smart_ptr<BitSet>(new BitSet(0));
-    mValuesLoaded = true;
     return true;
+}
+
+bool SysItem::HasLoadedValue(RecID id) {
+    if (!mValuesLoaded || id >= mValueStart.size()) return false;
+    if (mDeepValuesLoaded || mValueStart[id] != 0 || !IsDeepItem(id)) return true;
+    // The first property read below the objects' own: the rest now, in
+    // one pass, as the whole read of every table needs them all.
+    mDeepValuesLoaded = true;
+    std::vector<std::uint32_t> deep = std::move(mDeepItems);
+    mDeepItems = std::vector<std::uint32_t>();
+    if (AppendValues(deep)) return true;
+    ForgetValues();
+    return false;
+}
+
+bool SysItem::IsDeepItem(RecID id) const {
+    return std::binary_search(mDeepItems.begin(), mDeepItems.end(), id);
 }
 
 bool SysItem::LoadTree() {
@@ -171,8 +210,32 @@ bool SysItem::LoadTree() {
     mTreeStart = std::move(start);
     mTreeItems = std::move(items);
     mTreeState = ETree::kLoaded;
-    LoadValues(ids);
+    LoadShallowValues(ids, up);
     return true;
+}
+
+// An open reads the properties of the database and of the objects right
+// below it (a table's name, ID and kind), and a table's fields, indexes and
+// their properties only when the table is first used: so the texts of the
+// items two levels down or deeper wait for the first read that asks for one.
+void SysItem::LoadShallowValues(std::vector<std::uint32_t> const& ids, std::vector<std::uint32_t> const& up) {
+    RecID last = ids.empty() ? 0 : ids.back();
+    std::vector<std::uint32_t> parentOf(std::size_t(last) + 1, 0);
+    for (std::size_t i = 0; i < ids.size(); ++i) parentOf[ids[i]] = up[i];
+    std::vector<std::uint32_t> shallow, deep;
+    shallow.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        std::uint32_t p = up[i];
+        bool near = ids[i] == kRootItem || p == kRootItem || (p != 0 && parentOf[p] == kRootItem);
+        (near ? shallow : deep).push_back(ids[i]);
+    }
+    // Too few to read in runs: all of them, as before.
+    if (!LoadValues(shallow, last)) {
+        LoadValues(ids, last);
+        return;
+    }
+    mDeepItems = std::move(deep);
+    mDeepValuesLoaded = mDeepItems.empty();
 }
 
 SysItem::ItemSpan SysItem::ChildrenOf(RecID parent) {
@@ -314,12 +377,12 @@ RecID SysItem::SetPropertyText(RecID parent, SysItemKind kind, String const* tex
 
 String SysItem::ReadText(I_FieldEx* field, RecID id) {
     if (mValuesLoaded) {
-        if (field == mValue && id < mValueStart.size()) {
+        if (field == mValue && HasLoadedValue(id)) {
             char16_t const* text = mValueUnits.data() + mValueStart[id];
             return *text ? String(text) : String();
         }
         // Most items have no long text: those need no read.
-        if (field == mTextValue && !mLongTexts->Contains(id)) return String();
+        if (field == mTextValue && HasNoLongText(id)) return String();
     }
     if (id == 0 || !mTable->get_RecordExists(id)) return String();
     I_Value* v = field == mValue ? mValueScratch.get() : mTextScratch.get();
@@ -342,7 +405,7 @@ long long SysItem::GetPropertyAsLong(RecID parent, SysItemKind kind, bool* found
     if (found) *found = id != 0;
     if (id == 0) return 0;
     // Parsed where it is kept: no copy of the text for a number.
-    if (mValuesLoaded && id < mValueStart.size()) return u_utoll(mValueUnits.data() + mValueStart[id]);
+    if (HasLoadedValue(id)) return u_utoll(mValueUnits.data() + mValueStart[id]);
     return ReadText(mValue, id).parseLLong();
 }
 

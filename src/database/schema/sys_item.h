@@ -10,7 +10,8 @@
 // object rather than one per property. While the whole schema is read
 // (StWholeRead), the children of every item come from one pass over the
 // table's two pointer columns instead, and the "Value" texts from one pass
-// over that column, until the first change.
+// over that column, until the first change (the texts of the items below
+// the database's children only once one of them is asked for).
 //
 // No lock of its own: the database serialises its use.
 #pragma once
@@ -102,9 +103,19 @@ private:
     // searches then go by the index).
     bool LoadTree();
     void ForgetTree();
-    // The "Value" texts of the records in `ids` (ascending), by RecID; false
-    // when the column cannot be read so (they are then read one by one).
-    bool LoadValues(std::vector<std::uint32_t> const& ids);
+    // The "Value" texts of the records in `ids` (ascending), by RecID, with
+    // a slot for every record up to `last`; false when the column cannot be
+    // read so (they are then read one by one).
+    bool LoadValues(std::vector<std::uint32_t> const& ids, RecID last);
+    bool AppendValues(std::vector<std::uint32_t> const& ids);
+    void LoadShallowValues(std::vector<std::uint32_t> const& ids, std::vector<std::uint32_t> const& up);
+    // Whether the record's "Value" text is in mValueUnits, reading the deep
+    // items' texts first when it is one of them.
+    bool HasLoadedValue(RecID id);
+    bool IsDeepItem(RecID id) const;
+    // Whether the record's "TextValue" is NULL (false also when that
+    // cannot be told from the column read whole).
+    bool HasNoLongText(RecID id);
     void ForgetValues();
     void NoteAdded(RecID parent, RecID item, RecID description);
     void ForgetChildren();
@@ -136,8 +147,12 @@ private:
     // at 0, as its read gives.
     std::u16string mValueUnits;
     std::vector<std::uint32_t> mValueStart;
-    smart_ptr<BitSet> mLongTexts;  // the records whose "TextValue" is not NULL
+    smart_ptr<BitSet> mLongTexts;  // the records whose "TextValue" is not NULL, once asked
     bool mValuesLoaded = false;
+    // The items two levels or more below the database's, ascending, whose
+    // texts are not read yet (while !mDeepValuesLoaded).
+    std::vector<std::uint32_t> mDeepItems;
+    bool mDeepValuesLoaded = true;
 };
 
 }  // namespace orx

@@ -2,6 +2,8 @@
 // in place, create mode, NULL texts, the switch between "Value" and
 // "TextValue", negative numbers), dropping an item with everything below
 // it, the stored schema-changes counter, and a read-only store.
+#include <algorithm>
+
 #include "database/database_fixture.h"
 #include "database/schema/schema_on_sys_tables.h"
 
@@ -130,6 +132,55 @@ TEST_F(SchemaStore, AWholeReadGivesWhatReadsOneByOneGive) {
     EXPECT_EQ(schema->GetPropertyAsLong(b, kProp_TableKind), 7);
     schema->SetPropertyText(a, kProp_TableID, String("long"), true);
     EXPECT_EQ(schema->GetPropertyText(a, kProp_TableID), String("long"));
+}
+
+// A whole read takes the texts of the database's children and theirs in its
+// first pass and the deeper ones (a table's fields and their properties) at
+// the first read of one of them: in whatever order they are asked for, and
+// across a reopen, they read as they do one by one.
+TEST_F(SchemaStore, AWholeReadGivesDeepItemsWhatReadsOneByOneGive) {
+    SysItem& item = schema->get_SysItem();
+    std::uint32_t table = NewObject();
+    std::uint32_t field = item.CreateElement(table, kSysItem_Field);
+    std::uint32_t deeper = item.CreateElement(field, kSysItem_Field);
+    std::vector<std::uint32_t> const objects{1, table, field, deeper};
+    for (std::uint32_t id : {table, field, deeper}) {
+        schema->SetProperty(id, kProp_TableName, String("name") << static_cast<long long>(id), true);
+        schema->SetProperty(id, kProp_TableID, static_cast<long long>(id) * 1000, true);
+        schema->SetPropertyText(id, kProp_TableStructure, String(std::u16string(300, u'z')) << static_cast<long long>(id), true);
+    }
+    schema->SetProperty(deeper, kProp_TableKind, String(""), true);
+    auto read = [&](std::vector<std::uint32_t> const& order) {
+        std::vector<std::string> out;
+        for (std::uint32_t id : order)
+            for (SysItemKind kind : {kProp_TableName, kProp_TableID, kProp_TableKind, kProp_TableStructure}) {
+                bool found = false;
+                std::string value = schema->GetProperty(id, kind, &found).toUtf8();
+                out.push_back(std::to_string(id) + ":" + value + "|" + schema->GetPropertyText(id, kind).toUtf8() +
+                              "|" + std::to_string(schema->GetPropertyAsLong(id, kind)) + (found ? "+" : "-"));
+            }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::vector<std::string> const oneByOne = read(objects);
+    std::vector<std::vector<std::uint32_t>> const orders{
+        {1, table, field, deeper}, {deeper, field, table, 1}, {table, deeper, 1, field}};
+    for (int reopen = 0; reopen < 2; ++reopen) {
+        for (auto const& order : orders) {
+            SysItem::StWholeRead whole(schema->get_SysItem());
+            EXPECT_EQ(read(order), oneByOne) << "reopened " << reopen << ", first " << order[0];
+        }
+        db->Close();
+        db->Open();
+        schema = dynamic_cast<Schema_OnSysTables*>(Imp(db).get_Schema());
+        ASSERT_NE(schema, nullptr);
+    }
+    // A write after the deep texts were taken is what the next read gives.
+    SysItem::StWholeRead whole(schema->get_SysItem());
+    EXPECT_EQ(schema->GetProperty(deeper, kProp_TableName), String("name") << static_cast<long long>(deeper));
+    schema->SetProperty(deeper, kProp_TableName, String("changed"), true);
+    EXPECT_EQ(schema->GetProperty(deeper, kProp_TableName), String("changed"));
+    EXPECT_EQ(schema->GetPropertyAsLong(field, kProp_TableID), static_cast<long long>(field) * 1000);
 }
 
 TEST_F(SchemaStore, LongTextsRoundTripThroughTheTextValue) {
