@@ -318,6 +318,11 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
 // table with it), sometimes with a term on either side or
 // over both beside it; the nested steps INNER or LEFT with terms of their
 // own; sometimes a LEFT JOIN after it; WHERE conditions over the NULLs.
+// Others the nested join is built on its own for: a RIGHT or FULL step
+// inside it, RIGHT or FULL outside with any first table, an ON whose
+// equality meets a later table of it, USING or NATURAL outside (INNER or
+// LEFT: SQLite refuses a column two earlier tables have under RIGHT and
+// FULL), CROSS JOIN.
 TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(6);
     constexpr int kQueriesPerRound = 40;
@@ -331,12 +336,21 @@ TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
             auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
             std::string from = table() + " AS x1 " + kinds[g.Pick(2)] + " " + table() + " AS x2 ON " + g.Column("x1") +
                                " = " + g.Column("x2");
-            std::string nested = table() + " AS x3 " + kinds[g.Pick(2)] + " " + table() + " AS x4 ON " +
+            // Its own generator, so that the groups joined step by step stay
+            // the queries they were.
+            JoinGenerator apart(seed + 9191u);
+            static char const* const anyKind[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"};
+            bool const outerInside = apart.Chance(35);
+            auto nestedKind = [&] {
+                char const* kind = kinds[g.Pick(2)];
+                return outerInside && apart.Chance(60) ? anyKind[apart.Pick(4)] : kind;
+            };
+            std::string nested = table() + " AS x3 " + nestedKind() + " " + table() + " AS x4 ON " +
                                  g.Column("x3") + " = " + g.Column("x4");
             if (g.Chance(30)) nested += " AND " + g.OnOne(g.Chance(50) ? "x3" : "x4");
             std::vector<std::string> aliases = {"x1", "x2", "x3", "x4"};
             if (g.Chance(30)) {
-                nested += std::string(" ") + kinds[g.Pick(2)] + " " + table() + " AS x5 ON " +
+                nested += std::string(" ") + nestedKind() + " " + table() + " AS x5 ON " +
                           g.Column(g.Chance(50) ? "x3" : "x4") + " = " + g.Column("x5");
                 aliases.push_back("x5");
             }
@@ -354,8 +368,21 @@ TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
                 case 3: on += " AND COALESCE(x4.k, 0) < " + earlier + ".v + 1"; break;
                 default: break;
             }
-            std::string const kind = kinds[g.Pick(2)];
-            from += " " + (keepsNested ? std::string("RIGHT JOIN") : kind) + " (" + nested + ") ON " + on;
+            std::string kind = keepsNested ? std::string("RIGHT JOIN") : std::string(kinds[g.Pick(2)]);
+            // The equality meets the nested join's second table alone.
+            if (apart.Chance(25)) on.replace(on.find("x3."), 3, "x4.");
+            if (apart.Chance(30)) kind = anyKind[apart.Pick(4)];
+            int const written = apart.Pick(10);
+            if (written == 0 && (kind == "JOIN" || kind == "LEFT JOIN")) {
+                static char const* const columns[] = {"k", "v", "k, v", "id", "s"};
+                from += " " + kind + " (" + nested + ") USING (" + columns[apart.Pick(5)] + ")";
+            } else if (written == 1 && (kind == "JOIN" || kind == "LEFT JOIN")) {
+                from += " NATURAL " + kind + " (" + nested + ")";
+            } else if (written == 2) {
+                from += " CROSS JOIN (" + nested + ")";
+            } else {
+                from += " " + kind + " (" + nested + ") ON " + on;
+            }
             if (g.Chance(25)) {
                 from += " LEFT JOIN " + table() + " AS x6 ON " +
                         g.Column(aliases[static_cast<std::size_t>(g.Pick(static_cast<int>(aliases.size())))]) + " = " +

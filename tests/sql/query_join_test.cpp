@@ -624,6 +624,61 @@ TEST_F(QueryJoin, ParenthesisedJoinsAfterSeveralItemsAnswerAsSqlite) {
     ExpectAsSqliteAroundAReopen(texts);
 }
 
+// The nested join built on its own, then joined whole: a RIGHT or FULL
+// step inside it, FULL outside, USING or NATURAL outside after several
+// items (the column of the nested join's first table written that has it,
+// as SQLite names the columns of a join in parentheses), an ON whose
+// equalities meet only a later table of it, CROSS JOIN of one with an
+// outer step.
+TEST_F(QueryJoin, NestedJoinsBuiltOnTheirOwnAnswerAsSqlite) {
+    std::vector<std::string> const texts = {
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak RIGHT JOIN (c LEFT JOIN e ON e.x = c.id) "
+        "ON c.bk = b.id AND e.id IS NULL",
+        "SELECT a.id, b.id, c.id, e.id FROM a LEFT JOIN b ON a.id = b.ak RIGHT JOIN (c RIGHT JOIN e ON e.x = c.id) "
+        "ON c.bk = b.id",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak JOIN (c FULL JOIN e ON e.x = c.id) ON c.bk = b.id",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c RIGHT JOIN e ON e.x = c.id) "
+        "ON e.id = b.id",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN e ON e.x = c.id) ON e.id = b.id",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak JOIN (c LEFT JOIN e ON e.x = c.id) "
+        "ON e.id = b.id AND c.z > 1",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak FULL JOIN (c JOIN e ON e.x = c.id) ON c.bk = b.id",
+        "SELECT a.id, b.id, c.id, e.id FROM a LEFT JOIN b ON a.id = b.ak FULL JOIN (c LEFT JOIN e ON e.x = c.id) "
+        "ON c.bk = b.id AND a.v > 4",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak FULL JOIN (c FULL JOIN e ON e.x = c.id) "
+        "ON e.id = a.id",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak FULL JOIN (c JOIN e ON e.x = c.id) ON c.z < b.w",
+        "SELECT a.id, b.id, c.id, b2.id, a2.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN (b AS b2 LEFT JOIN a AS a2 "
+        "ON a2.id = b2.ak) ON b2.id = c.bk) ON c.id = b.id",
+        "SELECT a.id, b.id, c.id, b2.id, a2.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c FULL JOIN (b AS b2 LEFT JOIN "
+        "a AS a2 ON a2.id = b2.ak) ON b2.id = c.bk) ON c.id = b.id LEFT JOIN e ON e.id = b2.id",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN e ON e.x = c.id) USING (id)",
+        "SELECT b.id, e.id, c.id, b2.id FROM b JOIN e ON e.x = b.id FULL JOIN (c LEFT JOIN b AS b2 ON b2.id = c.bk) "
+        "USING (ak)",
+        "SELECT b.id, e.id, c.id, b2.id, ak FROM b JOIN e ON e.x = b.id RIGHT JOIN (c LEFT JOIN b AS b2 "
+        "ON b2.id = c.bk) USING (ak)",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak NATURAL JOIN (c RIGHT JOIN e ON e.x = c.id)",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak CROSS JOIN (c LEFT JOIN e ON e.x = c.id)",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak CROSS JOIN (c LEFT JOIN e ON e.x = c.id AND c.z <> 3)",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak JOIN (c LEFT JOIN e ON e.x = c.id AND c.z <> 3) "
+        "ON e.id = a.id",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak FULL JOIN (c LEFT JOIN e ON e.x = c.id AND c.z <> 3) "
+        "ON c.id = a.id",
+        "SELECT a.id, b.id, c1.id, c2.id FROM a JOIN b ON a.id = b.ak CROSS JOIN (c AS c1 LEFT JOIN c AS c2 ON c1.id = c2.bk AND c1.z <> 3)",
+        "SELECT a.id, b.id, c1.id, c2.id FROM a JOIN b ON a.id = b.ak CROSS JOIN (c AS c1 LEFT JOIN c AS c2 ON c1.id = c2.bk)",
+        "SELECT a.id, b.id, c1.id, c2.id FROM a JOIN b ON a.id = b.ak CROSS JOIN (c AS c1 JOIN c AS c2 ON c1.id = c2.bk)",
+        "SELECT a.id, b.id, c1.id, c2.id FROM a JOIN b ON a.id = b.ak CROSS JOIN (c AS c1 FULL JOIN c AS c2 ON c1.id = c2.bk)",
+        "SELECT a.id, b.id, c1.id, c2.id FROM a JOIN b ON a.id = b.ak CROSS JOIN (c AS c1 FULL JOIN e AS c2 ON c1.id = c2.x)",
+        "SELECT a.id, b.id, c.id FROM a JOIN (b RIGHT JOIN c ON b.id = c.bk) USING (id)",
+        "SELECT a.id, c.id, e.id FROM a NATURAL LEFT JOIN (c FULL JOIN e ON e.x = c.z)",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c FULL JOIN e ON e.x = c.id) "
+        "ON e.id = b.id WHERE c.id IS NULL OR a.v > 4",
+        "SELECT a.id, COUNT(e.id) FROM a JOIN b ON a.id = b.ak RIGHT JOIN (c FULL JOIN e ON e.x = c.id) "
+        "ON c.bk = b.id GROUP BY a.id",
+    };
+    ExpectAsSqliteAroundAReopen(texts);
+}
+
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;
@@ -644,22 +699,14 @@ TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
         {"SELECT a.id FROM a JOIN b USING (nosuch)", 0x8050B},
         {"SELECT id FROM a JOIN b ON a.id = b.ak", 0x80501},
         {"SELECT a.id FROM a JOIN b ON a.id = b.ak, c", 0xA000},
+        // After several items a nested join is joined by a condition, USING
+        // or NATURAL, never by a link's name; its ON reads no later table.
+        {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c FULL JOIN e ON e.x = c.id) ON ab", 0xA000},
+        {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c FULL JOIN e ON e.x = c.id) ON c.bk = b.id AND a2.v > 1 "
+         "JOIN a AS a2 ON a2.id = a.id", 0x55000},
         // A link names no value to group by.
         {"SELECT COUNT(*) FROM a GROUP BY ab", 0xA000},
         {"SELECT a.id, COUNT(*) FROM a JOIN c ON ac GROUP BY a.id, ac", 0xA000},
-        // A parenthesised join on the right of a join of several items: a
-        // RIGHT or FULL step on either level, an ON whose only equality
-        // reaches a later table of the nested join, USING or NATURAL outside.
-        {"SELECT a.id FROM a JOIN b ON a.id = b.ak RIGHT JOIN (c JOIN e ON e.x = c.id) ON c.bk = b.id", 0xA000},
-        {"SELECT a.id FROM a JOIN b ON a.id = b.ak JOIN (c FULL JOIN e ON e.x = c.id) ON c.bk = b.id", 0xA000},
-        {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN e ON e.x = c.id) ON e.id = b.id", 0xA000},
-        {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN (b AS b2 LEFT JOIN a AS a2 ON a2.id = b2.ak) "
-         "ON b2.id = c.bk) ON c.id = b.id", 0xA000},
-        {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN e ON e.x = c.id) USING (id)", 0xA000},
-        // USING or NATURAL outside a nested join with a RIGHT or FULL step:
-        // its column would be the right side's.
-        {"SELECT a.id FROM a JOIN (b RIGHT JOIN c ON b.id = c.bk) USING (id)", 0xA000},
-        {"SELECT a.id FROM a NATURAL LEFT JOIN (c FULL JOIN e ON e.x = c.z)", 0xA000},
     };
     for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
 }

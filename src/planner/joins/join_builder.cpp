@@ -27,7 +27,7 @@ void Join_Builder::Build(Node_Explain* explain) {
     }
     bool given = mTables && mTables->get_Count() != 0;
     if (!given) StoreOriginalTableOrder();
-    if (mPairs->get_Count() == 1)
+    if (mPairs->get_Count() == 1 && mPairs->get_ItemAt(1)->mGroupPairs.empty())
         Build_2(mPairs->get_ItemAt(1), explain);
     else
         Build_N(explain);
@@ -68,21 +68,35 @@ void Join_Builder::Build_N(Node_Explain* explain) {
 
 void Join_Builder::BuildUsingPlan(Node_Explain* explain) {
     JoinPairs const& plan = mPlaner->get_Plan();
-    Build_2(plan.front(), explain);
+    if (plan.front()->mGroupPairs.empty()) {
+        Build_2(plan.front(), explain);
+    } else {
+        // A group joined to the first table alone: its rows start from that
+        // table's records.
+        mStorage = RowsOf(*plan.front()->mLeft);
+        JoinGroup(*plan.front(), explain);
+    }
     // The rows before each step, for the groups that keep them.
     std::vector<smart_ptr<TableStorage_Join>> before(plan.size());
     for (std::size_t i = 1; i < plan.size(); ++i) {
         StepSides const sides = SidesOf(*plan[i]);
         before[i] = mStorage;
-        smart_ptr<Join_Builder_3> step(new Join_Builder_3(mStorage, plan[i]));
-        step->Build(explain);
-        mStorage = step->get_Storage();
-        if (plan[i]->mCondition || plan[i]->mKeeps != kJoin_Inner)
-            KeepRowsOfCondition(*plan[i], sides, dynamic_cast<TableStorage_Join_Array*>(before[i].get()));
+        if (!plan[i]->mGroupPairs.empty()) {
+            JoinGroup(*plan[i], explain);
+        } else {
+            smart_ptr<Join_Builder_3> step(new Join_Builder_3(mStorage, plan[i]));
+            step->Build(explain);
+            mStorage = step->get_Storage();
+            if (plan[i]->mCondition || plan[i]->mKeeps != kJoin_Inner)
+                KeepRowsOfCondition(*plan[i], sides, dynamic_cast<TableStorage_Join_Array*>(before[i].get()));
+        }
         if (std::uint32_t const steps = plan[i]->mGroupSteps) {
             if (steps > i) throw xMethodError(0x9050B, "Join", "group");
-            KeepRows(plan[i]->mGroupCondition, plan[i]->mGroupKeeps, steps, nullptr, nullptr,
-                     dynamic_cast<TableStorage_Join_Array*>(before[i + 1 - steps].get()));
+            // A group built on its own inside adds its tables in one step.
+            auto* input = dynamic_cast<TableStorage_Join_Array*>(before[i + 1 - steps].get());
+            if (!input || !mStorage) throw xMethodError(0x9050B, "Join", "group");
+            KeepRows(plan[i]->mGroupCondition, plan[i]->mGroupKeeps,
+                     mStorage->get_ColumnCount() - input->get_ColumnCount(), nullptr, nullptr, input);
         }
     }
 }

@@ -6,6 +6,8 @@
 // an outer join found no record).
 #pragma once
 
+#include <vector>
+
 #include "fields/i_field_ex.h"
 #include "planner/plan/i_node_explain.h"
 #include "planner/joins/join_description.h"
@@ -65,8 +67,16 @@ private:
     // right side: keeps says which side's rows come back without partner
     // (a right side of one table only); input, the rows before the first of
     // those columns (null: the left selection stands for them).
+    // rightRows: the rows of a right side of several tables, `added` ids a
+    // row, that come back without partner as a single table's records do.
     void KeepRows(smart_ptr<I_ENode> const& condition, EJoinType keeps, std::uint32_t added, Set const* leftSelection,
-                  Set const* rightSelection, TableStorage_Join_Array* input);
+                  Set const* rightSelection, TableStorage_Join_Array* input,
+                  std::vector<RecID> const* rightRows = nullptr);
+    // The step of a group built on its own (join_group_step.cpp): its rows
+    // made by a builder of their own, then met by the rows so far.
+    void JoinGroup(JoinPair const& head, Node_Explain* explain);
+    // One row for each record of the side's selection.
+    static smart_ptr<TableStorage_Join> RowsOf(JoinOperand const& side);
     // The rows so far that the condition keeps (row numbers from 1).
     smart_ptr<BitSet> RowsPassing(smart_ptr<I_ENode> const& condition);
 

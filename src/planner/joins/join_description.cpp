@@ -26,7 +26,8 @@ JoinPair::JoinPair(smart_ptr<JoinPair> const& source, bool keepOrder, EJoinType 
     : mLeft(keepOrder ? source->mLeft : source->mRight), mRight(keepOrder ? source->mRight : source->mLeft),
       mLink(source->mLink), mJoinType(type), mRecursion(source->mRecursion), mCondition(source->mCondition),
       mKeeps(source->mKeeps), mGroupSteps(source->mGroupSteps), mGroupCondition(source->mGroupCondition),
-      mGroupKeeps(source->mGroupKeeps) {}
+      mGroupKeeps(source->mGroupKeeps), mGroupPairs(source->mGroupPairs), mGroupTables(source->mGroupTables),
+      mGroupOn(source->mGroupOn), mGroupJoin(source->mGroupJoin) {}
 
 char const* JoinTypeText(std::uint32_t type) {
     static char const* const kTexts[] = {"LEFT OUTER JOIN", "RIGHT OUTER JOIN", "FULL OUTER JOIN",

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "expressions/i_enode.h"
 #include "links/i_link.h"
@@ -83,6 +84,16 @@ public:
     std::uint32_t mGroupSteps = 0;
     smart_ptr<I_ENode> mGroupCondition;
     EJoinType mGroupKeeps = kJoin_Inner;
+    // A step that joins a parenthesised join built on its own: the group's
+    // steps (mGroupPairs) make its rows over its tables (mGroupTables, in
+    // the caller's order), then the rows so far meet them by mGroupKeeps
+    // (mGroupJoin: INNER, LEFT, RIGHT or FULL), over mLink from mLeft's
+    // table to mRight's (one of the group's), or each with each where there
+    // is no link; mGroupOn judges each pair of rows. Empty: a plain step.
+    std::vector<smart_ptr<JoinPair>> mGroupPairs;
+    std::vector<smart_ptr<TableOrAlias>> mGroupTables;
+    smart_ptr<I_ENode> mGroupOn;
+    EJoinType mGroupJoin = kJoin_Inner;
 };
 
 // The text of a join type in an explain string; empty for a value out of range.

@@ -21,7 +21,8 @@ bool Join_Planer::OnlyInnerJoinsPresent() const {
     // A step with a condition of its own or closing a group keeps its place.
     for (std::uint32_t i = 1; i <= mPairs.get_Count(); ++i) {
         JoinPair const& pair = *mPairs.get_ItemAt(i);
-        if (pair.mJoinType != kJoin_Inner || pair.mCondition || pair.mGroupSteps != 0) return false;
+        if (pair.mJoinType != kJoin_Inner || pair.mCondition || pair.mGroupSteps != 0 || !pair.mGroupPairs.empty())
+            return false;
     }
     return true;
 }
@@ -61,8 +62,12 @@ bool Join_Planer::IsJoined(TableOrAlias const* ref) const {
 }
 
 void Join_Planer::Join_(smart_ptr<TableOrAlias> const& ref) {
+    if (!mJoinedSet.insert(ref.get()).second) return;
     mJoinedTables.push_back(ref);
-    mJoinedSet.insert(ref.get());
+}
+
+void Join_Planer::JoinGroupTables(JoinPair const& pair) {
+    for (auto const& ref : pair.mGroupTables) Join_(ref);
 }
 
 void Join_Planer::Plan_InnerJoin() {
@@ -70,6 +75,7 @@ void Join_Planer::Plan_InnerJoin() {
     AppendNode(first, true, first->mJoinType);
     Join_(first->mLeft->mTableRef);
     Join_(first->mRight->mTableRef);
+    JoinGroupTables(*first);
     for (;;) {
         bool metUnplanned = false;
         bool placed = false;
@@ -85,6 +91,10 @@ void Join_Planer::Plan_InnerJoin() {
             } else if (left) {
                 AppendNode(q, true, q->mJoinType);
                 Join_(q->mRight->mTableRef);
+                JoinGroupTables(*q);
+            } else if (!q->mGroupPairs.empty()) {
+                // A group's step starts from the rows so far.
+                throw xMethodError(0x9050B, "Join", "group");
             } else {
                 AppendNode(q, false, q->mJoinType);
                 Join_(q->mLeft->mTableRef);

@@ -53,7 +53,8 @@ void Join_Builder::KeepRowsOfCondition(JoinPair const& pair, StepSides const& si
 }
 
 void Join_Builder::KeepRows(smart_ptr<I_ENode> const& condition, EJoinType keeps, std::uint32_t added,
-                            Set const* leftSelection, Set const* rightSelection, TableStorage_Join_Array* input) {
+                            Set const* leftSelection, Set const* rightSelection, TableStorage_Join_Array* input,
+                            std::vector<RecID> const* rightRows) {
     auto* rows = dynamic_cast<TableStorage_Join_Array*>(mStorage.get());
     if (!rows || !rows->get_Rows()) throw xMethodError(0x9050B, "Join", "condition");
     std::uint32_t const c = rows->get_ColumnCount();
@@ -63,15 +64,16 @@ void Join_Builder::KeepRows(smart_ptr<I_ENode> const& condition, EJoinType keeps
     RecID const n = rows->get_RecordCount();
     smart_ptr<BitSet> passing = n && condition ? RowsPassing(condition) : nullptr;
     bool const keepLeft = keeps == kJoin_LeftOuter || keeps == kJoin_FullOuter;
-    // A record of the right side comes back only for a step of one table.
-    bool const keepRight = added == 1 && (keeps == kJoin_RightOuter || keeps == kJoin_FullOuter);
+    // A record of the right side comes back for a step of one table, a row
+    // of it for a group given its rows.
+    bool const keepRight = (added == 1 || rightRows) && (keeps == kJoin_RightOuter || keeps == kJoin_FullOuter);
     auto none = [](RecID const* from, RecID const* to) {
         return std::all_of(from, to, [](RecID id) { return id == 0; });
     };
 
     smart_ptr<ArraySet> kept(new ArraySet(n * c + 16));
     std::set<std::vector<RecID>> leftKept;
-    std::set<RecID> rightKept;
+    std::set<std::vector<RecID>> rightKept;
     RecID const* all = rows->get_Rows()->begin();
     for (RecID i = 0; i < n; ++i) {
         RecID const* row = all + static_cast<std::size_t>(i) * c;
@@ -81,7 +83,7 @@ void Join_Builder::KeepRows(smart_ptr<I_ENode> const& condition, EJoinType keeps
         if (!leftMissing && !rightMissing && condition && !(passing && passing->Contains(i + 1))) continue;
         kept->AppendItems(row, c, false);
         if (keepLeft && !leftMissing) leftKept.emplace(row, row + kept0);
-        if (keepRight && !rightMissing) rightKept.insert(row[c - 1]);
+        if (keepRight && !rightMissing) rightKept.emplace(row + kept0, row + c);
     }
     std::vector<RecID> row(c, 0);
     auto writeLeft = [&](RecID const* left) {
@@ -97,13 +99,16 @@ void Join_Builder::KeepRows(smart_ptr<I_ENode> const& condition, EJoinType keeps
     } else if (keepLeft && !input && leftSelection) {
         ForEachInSet(*leftSelection, [&](RecID l) { writeLeft(&l); });
     }
-    if (keepRight && rightSelection)
-        ForEachInSet(*rightSelection, [&](RecID r) {
-            if (!rightKept.insert(r).second) return;
-            std::fill(row.begin(), row.end(), 0);
-            row[c - 1] = r;
-            kept->AppendItems(row.data(), c, false);
-        });
+    auto writeRight = [&](RecID const* right) {
+        if (!rightKept.emplace(right, right + added).second) return;
+        std::fill(row.begin(), row.begin() + kept0, 0);
+        std::copy(right, right + added, row.begin() + kept0);
+        kept->AppendItems(row.data(), c, false);
+    };
+    if (keepRight && rightRows)
+        for (std::size_t i = 0; i + added <= rightRows->size(); i += added) writeRight(rightRows->data() + i);
+    else if (keepRight && rightSelection)
+        ForEachInSet(*rightSelection, [&](RecID r) { writeRight(&r); });
     rows->SetRecords(kept);
 }
 

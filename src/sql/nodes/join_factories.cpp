@@ -27,6 +27,9 @@ smart_ptr<Node_Table_Join> JoinToExtend(smart_ptr<Node_TableRef> const& left) {
 
 bool IsInnerStep(EJoinType type) { return type == kJoin_Inner || type == kJoin_Cross; }
 
+// The type a step joins by: a group's head, the group's.
+EJoinType StepType(Node_JoinSpec const& spec) { return spec.get_GroupSize() ? spec.get_GroupType() : spec.get_Type(); }
+
 // The type of the step with its two sides exchanged.
 EJoinType Mirrored(EJoinType type) {
     if (type == kJoin_LeftOuter) return kJoin_RightOuter;
@@ -38,7 +41,7 @@ EJoinType Mirrored(EJoinType type) {
 // that it pairs (INNER, LEFT, CROSS): such a join can be a group.
 bool HasOnlyKeepingSteps(Node_Table_Join const& join) {
     for (std::uint32_t i = 1; i < join.get_OperandCount(); ++i) {
-        EJoinType const t = join.get_Spec(i)->get_Type();
+        EJoinType const t = StepType(*join.get_Spec(i));
         if (t != kJoin_Inner && t != kJoin_LeftOuter && t != kJoin_Cross) return false;
     }
     return true;
@@ -47,13 +50,15 @@ bool HasOnlyKeepingSteps(Node_Table_Join const& join) {
 // The group's tables after the base's, the first joined by the ON (type
 // INNER or LEFT); groupWrittenFirst: the statement wrote the group before
 // the base, which SELECT * keeps.
+// head: the group's ON (USING, NATURAL, or nothing for CROSS JOIN);
+// apart: the group is built on its own, then joined whole.
 smart_ptr<Node_TableRef> AppendAsGroup(smart_ptr<Node_Table_Join> base, smart_ptr<Node_Table_Join> group,
-                                       smart_ptr<I_ENode> on, EJoinType type, bool groupWrittenFirst) {
+                                       smart_ptr<Node_JoinSpec> head, EJoinType type, bool groupWrittenFirst,
+                                       bool apart = false) {
     std::uint32_t const before = base->get_OperandCount();
     std::uint32_t const count = group->get_OperandCount();
-    smart_ptr<Node_JoinSpec> head(new Node_JoinSpec(kJoin_Inner, Node_JoinSpec::kOnCondition));
-    head->put_Condition(std::move(on));
-    head->put_Group(type, count);
+    head->put_Type(kJoin_Inner);
+    head->put_Group(type, count, apart);
     auto orderOf = [](Node_Table_Join const& join, std::uint32_t from) {
         std::vector<std::uint32_t> order;
         std::vector<std::uint32_t> const& written = join.get_WrittenOrder();
@@ -94,7 +99,7 @@ smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, s
     if (!inner || inner->get_OperandCount() < 2) throw xZSQL_Semantic(0x55000);
     std::uint32_t const count = inner->get_OperandCount();
     bool innerSteps = IsInnerStep(type);
-    for (std::uint32_t i = 1; i < count; ++i) innerSteps = innerSteps && IsInnerStep(inner->get_Spec(i)->get_Type());
+    for (std::uint32_t i = 1; i < count; ++i) innerSteps = innerSteps && IsInnerStep(StepType(*inner->get_Spec(i)));
     smart_ptr<Node_JoinSpec> last(inner->get_Spec(count - 1));
     bool const onCondition = spec && spec->get_Form() == Node_JoinSpec::kOnCondition;
     bool const lastIsCross = last->get_Form() == Node_JoinSpec::kNothingWritten && last->get_Type() == kJoin_Cross;
@@ -119,17 +124,28 @@ smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, s
         auto* several = dynamic_cast<Node_Table_Join*>(left.get());
         if (!single && several && !natural && onCondition) {
             if ((type == kJoin_Inner || type == kJoin_LeftOuter) && HasOnlyKeepingSteps(*inner))
-                return AppendAsGroup(smart_ptr<Node_Table_Join>(several), inner, spec->get_Condition(), type, false);
+                return AppendAsGroup(smart_ptr<Node_Table_Join>(several), inner, spec, type, false);
             if (type == kJoin_RightOuter && HasOnlyKeepingSteps(*several))
-                return AppendAsGroup(smart_ptr<Node_Table_Join>(inner), smart_ptr<Node_Table_Join>(several),
-                                     spec->get_Condition(), kJoin_LeftOuter, true);
+                return AppendAsGroup(smart_ptr<Node_Table_Join>(inner), smart_ptr<Node_Table_Join>(several), spec,
+                                     kJoin_LeftOuter, true);
         }
         bool const onLink = spec && spec->get_Form() == Node_JoinSpec::kOnLink;
         bool const byColumns = natural || (spec && spec->get_Form() == Node_JoinSpec::kUsing);
         bool firstGivesColumns = true;
         for (std::uint32_t i = 1; i < count; ++i)
-            firstGivesColumns = firstGivesColumns && inner->get_Spec(i)->get_Type() != kJoin_RightOuter &&
-                                inner->get_Spec(i)->get_Type() != kJoin_FullOuter;
+            firstGivesColumns = firstGivesColumns && StepType(*inner->get_Spec(i)) != kJoin_RightOuter &&
+                                StepType(*inner->get_Spec(i)) != kJoin_FullOuter;
+        // Any other join of it after several items, or by USING or NATURAL
+        // over a RIGHT or FULL step after one: the nested join's rows are
+        // made on their own, then met by the items' rows.
+        if ((!single && several && (onCondition || byColumns || (!spec && type == kJoin_Cross))) ||
+            (single && byColumns && !firstGivesColumns)) {
+            if (!spec)
+                spec = smart_ptr<Node_JoinSpec>(
+                    new Node_JoinSpec(type, natural ? Node_JoinSpec::kNatural : Node_JoinSpec::kNothingWritten));
+            return AppendAsGroup(JoinToExtend(left), inner, spec, type == kJoin_Cross ? kJoin_Inner : type, false,
+                                 true);
+        }
         if (!single || !(onCondition || onLink || (byColumns && firstGivesColumns) || (!spec && type == kJoin_Cross)))
             throw xFeatureError(0xA000, "Such a parenthesised join on the right of JOIN");
         if (!spec)

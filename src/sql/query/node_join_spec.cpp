@@ -206,7 +206,8 @@ Node_JoinSpec::Node_JoinSpec(Node_JoinSpec const& other)
       mDirection(other.mDirection),
       mColumns(other.mColumns),
       mGroupType(other.mGroupType),
-      mGroupSize(other.mGroupSize) {}
+      mGroupSize(other.mGroupSize),
+      mGroupApart(other.mGroupApart) {}
 
 Node_JoinSpec::~Node_JoinSpec() = default;
 
@@ -243,6 +244,14 @@ void Node_JoinSpec::Reset() {
     mAfterJoin.clear();
     mStepCondition.clear();
     mGroupCondition.clear();
+    mBuiltApart = false;
+    mGroupFirst = 0;
+}
+
+std::vector<std::uint32_t> Node_JoinSpec::get_GroupPositions() const {
+    std::vector<std::uint32_t> positions{mGroupFirst};
+    positions.insert(positions.end(), mGroupTables.begin(), mGroupTables.end());
+    return positions;
 }
 
 void Node_JoinSpec::Resolve(SqlEnvironment& env, std::uint32_t right, std::vector<std::uint32_t> const& earlier,
@@ -250,6 +259,10 @@ void Node_JoinSpec::Resolve(SqlEnvironment& env, std::uint32_t right, std::vecto
     Reset();
     mRight = right;
     if (earlier.empty()) throw xCardinalitySQLError(0x21504);
+    if (mGroupSize != 0 && mGroupApart) {
+        ResolveApart(env, earlier);
+        return;
+    }
     if (mType == kJoin_Cross) {
         if (mForm == kOnLink) throw xZSQL_Semantic(0x55502, "...CROSS JOIN ... ON lnk_name");
         if (mForm == kOnCondition) throw xZSQL_Semantic(0x55502, "...CROSS JOIN ... ON join_condition");
@@ -296,8 +309,7 @@ void Node_JoinSpec::Resolve(SqlEnvironment& env, std::uint32_t right, std::vecto
     }
 }
 
-void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier, bool first,
-                                       smart_ptr<I_ENode> written) {
+Conditions Node_JoinSpec::PreparedParts(SqlEnvironment& env, smart_ptr<I_ENode> const& written) {
     smart_ptr<I_ENode> condition;
     {
         StNodeRegistry scope;
@@ -308,6 +320,97 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uin
     if (smart_ptr<I_ENode> replacement = condition->Preprocess(&env)) condition = replacement;
     Conditions parts;
     SplitConjuncts(condition, parts);
+    return parts;
+}
+
+void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier) {
+    mBuiltApart = true;
+    mGroupFirst = mRight;
+    std::vector<std::uint32_t> const group = get_GroupPositions();
+    auto among = [](std::vector<std::uint32_t> const& list, std::uint32_t p) {
+        return std::find(list.begin(), list.end(), p) != list.end();
+    };
+    Conditions parts;
+    if (mForm == kOnCondition) {
+        parts = PreparedParts(env, mCondition);
+    } else if (mForm == kUsing || mForm == kNatural) {
+        // The nested join's column of a name is its first table's (as
+        // written) that has it; the earlier one the same.
+        std::vector<std::uint32_t> const& written = mGroupWritten.size() == group.size() ? mGroupWritten : group;
+        I_DatabaseEx* db = env.get_Database();
+        bool const caseSensitive = db && db->get_IdentsCaseSensitive();
+        auto firstWith = [&](std::vector<std::uint32_t> const& tables, String const& name) -> std::uint32_t {
+            for (std::uint32_t p : tables) {
+                I_TableEx* t = TableOf(env, p);
+                for (std::uint16_t i = 1, n = t ? t->get_FieldCount() : 0; i <= n; ++i) {
+                    I_FieldEx* f = t->get_FieldEx(i);
+                    if (f && !f->get_IsMethod() && SameName(f->get_Name(), name, caseSensitive)) return p;
+                }
+            }
+            return 0;
+        };
+        std::vector<String> columns = mColumns;
+        if (mForm == kNatural) {
+            columns.clear();
+            for (std::uint32_t p : written) {
+                I_TableEx* t = TableOf(env, p);
+                for (std::uint16_t i = 1, n = t ? t->get_FieldCount() : 0; i <= n; ++i) {
+                    I_FieldEx* f = t->get_FieldEx(i);
+                    if (!f || f->get_IsMethod() || firstWith(written, f->get_Name()) != p ||
+                        firstWith(earlier, f->get_Name()) == 0)
+                        continue;
+                    columns.push_back(f->get_Name());
+                }
+            }
+        }
+        using Reading = TableOrAlias::ESharedReading;
+        Reading const reading = mGroupType == kJoin_RightOuter  ? Reading::kThis
+                                : mGroupType == kJoin_FullOuter ? Reading::kEither
+                                                                : Reading::kEarlier;
+        for (String const& name : columns) {
+            std::uint32_t const left = firstWith(earlier, name);
+            std::uint32_t const right = firstWith(written, name);
+            if (left == 0 || right == 0) throw xFieldError(0x8050B, name);
+            parts.push_back(ColumnEquality(env, left, right, name));
+            if (TableOrAlias* entry = TableAt(env, right)) entry->AddSharedColumn({name, left, reading});
+        }
+        if (!parts.empty()) parts = PreparedParts(env, AndOf(parts));
+    }
+    // The equalities of the first pair of an earlier table and a group
+    // table met link the two; every other part judges the pairs of rows.
+    FieldPairs pairs;
+    std::uint32_t linked = 0;
+    for (auto const& part : parts) {
+        ENode_Field* a = nullptr;
+        ENode_Field* b = nullptr;
+        if (IsFieldEquality(part.get(), &a, &b)) {
+            if (among(group, a->get_JoinColumnIndex())) std::swap(a, b);
+            std::uint32_t const l = a->get_JoinColumnIndex(), r = b->get_JoinColumnIndex();
+            if (among(earlier, l) && among(group, r) && (linked == 0 || (mLeft == l && linked == r))) {
+                mLeft = l;
+                linked = r;
+                pairs.emplace_back(a, b);
+                if (ComparesExactly(a, b)) mGroupCondition.push_back(part);
+                continue;
+            }
+        }
+        if (!HoldsSubquery(part.get()))
+            for (std::uint32_t p : TablesRead(part.get()))
+                if (!among(earlier, p) && !among(group, p)) RefuseCondition();
+        mGroupCondition.push_back(part);
+    }
+    if (pairs.empty()) {
+        mStepType = kJoin_Cross;
+        mLeft = earlier.back();
+        return;
+    }
+    mRight = linked;
+    LinkFromFields(env, pairs);
+}
+
+void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier, bool first,
+                                       smart_ptr<I_ENode> written) {
+    Conditions parts = PreparedParts(env, written);
 
     auto isEarlier = [&](std::uint32_t p) { return std::find(earlier.begin(), earlier.end(), p) != earlier.end(); };
     // The equalities of a field of the joined table with a field of one
@@ -368,13 +471,19 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uin
         // on that table alone narrows it, any other waits for the group.
         // An equality that reaches a later table of the group could not
         // link: the group would start from every pair of rows.
+        // Such a group is built on its own.
         if (pairs.empty())
             for (auto const& part : mGroupCondition) {
                 ENode_Field* a = nullptr;
                 ENode_Field* b = nullptr;
                 if (IsFieldEquality(part.get(), &a, &b) &&
-                    (isEarlier(a->get_JoinColumnIndex()) || isEarlier(b->get_JoinColumnIndex())))
-                    throw xFeatureError(0xA000, "Such a parenthesised join on the right of JOIN");
+                    (isEarlier(a->get_JoinColumnIndex()) || isEarlier(b->get_JoinColumnIndex()))) {
+                    std::uint32_t const right = mRight;
+                    Reset();
+                    mRight = right;
+                    ResolveApart(env, earlier);
+                    return;
+                }
             }
         if (pairs.empty()) {
             mStepType = kJoin_Cross;

@@ -117,10 +117,23 @@ public:
     // Resolve, the positions of the group's tables; after it, the group's
     // condition (the parts the link does not take, but one on the first
     // table alone), which the group's last step judges.
-    void put_Group(EJoinType type, std::uint32_t size) {
+    // apart: the group is built on its own, then joined whole (any type,
+    // USING, NATURAL or no condition): a RIGHT or FULL step inside it or a
+    // group kept by RIGHT or FULL. A group whose ON's equalities meet no
+    // table but a later one of it is built so too.
+    void put_Group(EJoinType type, std::uint32_t size, bool apart = false) {
         mGroupType = type;
         mGroupSize = size;
+        mGroupApart = apart;
     }
+    bool get_GroupApart() const { return mGroupApart; }
+    // Prepared: the group is built on its own; its tables' positions (the
+    // first, then the rest, in FROM order).
+    bool get_BuiltApart() const { return mBuiltApart; }
+    std::vector<std::uint32_t> get_GroupPositions() const;
+    // The positions of the group's tables in the order the statement wrote
+    // them: USING and NATURAL take a column from the first that has it.
+    void put_GroupWrittenOrder(std::vector<std::uint32_t> positions) { mGroupWritten = std::move(positions); }
     EJoinType get_GroupType() const { return mGroupType; }
     std::uint32_t get_GroupSize() const { return mGroupSize; }
     void put_GroupTables(std::vector<std::uint32_t> positions) { mGroupTables = std::move(positions); }
@@ -133,6 +146,12 @@ private:
     void ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier, std::vector<String> columns,
                         bool first);
     void ResolveLinkName(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier);
+    // The head of a group built on its own: the link over the equalities of
+    // the first pair of an earlier table and a group table the ON (USING,
+    // NATURAL) holds, the rest the group's condition over the pairs of rows.
+    void ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier);
+    // The parts of an ON condition as prepared.
+    Conditions PreparedParts(SqlEnvironment& env, smart_ptr<I_ENode> const& written);
     void ResolveSchemaLink(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier);
     // The link over the equalities (each a field of the table at mLeft and
     // one of the table at mRight, in that order).
@@ -162,6 +181,10 @@ private:
     std::uint32_t mGroupSize = 0;
     std::vector<std::uint32_t> mGroupTables;
     Conditions mGroupCondition;
+    bool mGroupApart = false;
+    bool mBuiltApart = false;
+    std::uint32_t mGroupFirst = 0;
+    std::vector<std::uint32_t> mGroupWritten;
 };
 
 using JoinSpecList = std::vector<smart_ptr<Node_JoinSpec>>;

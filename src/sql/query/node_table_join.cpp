@@ -114,23 +114,28 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
         // USING and NATURAL take a column from the first table written that
         // has it: a nested join joined from the other side comes first here.
         Node_JoinSpec::EForm const form = mSpecs[k]->get_Form();
-        if (!mWrittenOrder.empty() && (form == Node_JoinSpec::kUsing || form == Node_JoinSpec::kNatural)) {
-            auto rank = [&](std::uint32_t position) {
-                for (std::size_t i = 0; i < mPositions.size(); ++i)
-                    if (mPositions[i] == position)
-                        return std::find(mWrittenOrder.begin(), mWrittenOrder.end(), i) - mWrittenOrder.begin();
-                return static_cast<std::ptrdiff_t>(mWrittenOrder.size());
-            };
-            std::stable_sort(earlier.begin(), earlier.end(),
-                             [&](std::uint32_t x, std::uint32_t y) { return rank(x) < rank(y); });
-        }
+        auto rank = [&](std::uint32_t position) {
+            for (std::size_t i = 0; i < mPositions.size(); ++i)
+                if (mPositions[i] == position)
+                    return std::find(mWrittenOrder.begin(), mWrittenOrder.end(), i) - mWrittenOrder.begin();
+            return static_cast<std::ptrdiff_t>(mWrittenOrder.size());
+        };
+        auto byRank = [&](std::uint32_t x, std::uint32_t y) { return rank(x) < rank(y); };
+        bool const byColumns = form == Node_JoinSpec::kUsing || form == Node_JoinSpec::kNatural;
+        if (!mWrittenOrder.empty() && byColumns) std::stable_sort(earlier.begin(), earlier.end(), byRank);
         if (std::uint32_t const size = mSpecs[k]->get_GroupSize()) {
             if (size < 2 || k + size > mSpecs.size()) throw xZSQL_Semantic(0x55000);
             mSpecs[k]->put_GroupTables(std::vector<std::uint32_t>(
                 mPositions.begin() + static_cast<std::ptrdiff_t>(k + 2),
                 mPositions.begin() + static_cast<std::ptrdiff_t>(k + 1 + size)));
+            std::vector<std::uint32_t> written(mPositions.begin() + static_cast<std::ptrdiff_t>(k + 1),
+                                               mPositions.begin() + static_cast<std::ptrdiff_t>(k + 1 + size));
+            if (!mWrittenOrder.empty() && byColumns) std::stable_sort(written.begin(), written.end(), byRank);
+            mSpecs[k]->put_GroupWrittenOrder(std::move(written));
         }
-        mSpecs[k]->Resolve(env, mPositions[k + 1], earlier, k == 0);
+        // A group built on its own starts as a join of its own.
+        bool const first = k == 0 || (from[k] == k && mSpecs[k - 1]->get_BuiltApart());
+        mSpecs[k]->Resolve(env, mPositions[k + 1], earlier, first);
     }
     // Inside a group every step judges its own rows: the group keeps the
     // rows before it that lose all of theirs.
@@ -258,6 +263,49 @@ Conditions Node_Table_Join::get_AfterJoin() const {
     return all;
 }
 
+std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, std::size_t to,
+                                                             smart_ptr<TableOrAliasArray> const& refs,
+                                                             std::vector<smart_ptr<Set>> const& sets) const {
+    std::vector<smart_ptr<JoinPair>> pairs;
+    // The index in pairs of each head of a group joined step by step.
+    std::vector<std::size_t> headAt(mSpecs.size(), 0);
+    for (std::size_t k = from; k < to; ++k) {
+        Node_JoinSpec const* s = mSpecs[k].get();
+        std::uint32_t const l = s->get_Left(), r = s->get_Right();
+        smart_ptr<JoinPair> pair(new JoinPair(new JoinOperand(refs->get_ItemAt(l), sets[l]),
+                                              new JoinOperand(refs->get_ItemAt(r), sets[r]),
+                                              smart_ptr<I_Link>(s->get_Link()), s->get_StepType(), s->get_Recursion()));
+        headAt[k] = pairs.size();
+        std::size_t last = k;
+        if (s->get_BuiltApart()) {
+            // A group built on its own is one step here, its own steps inside.
+            std::size_t const end = k + s->get_GroupSize();
+            if (s->get_GroupSize() < 2 || end > to) throw xZSQL_Semantic(0x55000);
+            pair->mGroupPairs = MakePairs(k + 1, end, refs, sets);
+            for (std::uint32_t p : s->get_GroupPositions()) pair->mGroupTables.push_back(refs->get_ItemAt(p));
+            pair->mGroupOn = AndOf(s->get_GroupCondition());
+            pair->mGroupJoin = s->get_GroupType();
+            last = end - 1;
+        } else if (!s->get_StepCondition().empty() || (s->get_IsOuter() && s->get_StepType() == kJoin_Cross)) {
+            // An outer step with no equality runs as a cross join, which
+            // keeps no record without partner by itself.
+            pair->mCondition = AndOf(s->get_StepCondition());
+            pair->mKeeps = s->get_Type();
+        }
+        // The last step of a group judges the group's ON over its rows.
+        for (std::size_t h = from; h <= k; ++h) {
+            Node_JoinSpec const* head = mSpecs[h].get();
+            if (head->get_GroupSize() == 0 || head->get_BuiltApart() || h + head->get_GroupSize() != last + 1) continue;
+            pair->mGroupSteps = static_cast<std::uint32_t>(pairs.size() - headAt[h] + 1);
+            pair->mGroupCondition = AndOf(head->get_GroupCondition());
+            pair->mGroupKeeps = head->get_GroupType();
+        }
+        pairs.push_back(pair);
+        k = last;
+    }
+    return pairs;
+}
+
 smart_ptr<I_TableEx> Node_Table_Join::Build(SqlEnvironment& env, Conditions const& beforeJoin, Node_Explain* explain) {
     auto const& tables = env.get_Tables();
     std::uint32_t const n = tables ? tables->get_Count() : 0;
@@ -292,29 +340,9 @@ smart_ptr<I_TableEx> Node_Table_Join::Build(SqlEnvironment& env, Conditions cons
         }
         refs->AddItem(ref);
     }
-    smart_ptr<JoinPairArray> pairs(new JoinPairArray(static_cast<std::uint32_t>(mSpecs.size()), kOwnItems));
-    for (std::size_t k = 0; k < mSpecs.size(); ++k) {
-        Node_JoinSpec const* s = mSpecs[k].get();
-        std::uint32_t const l = s->get_Left(), r = s->get_Right();
-        smart_ptr<JoinPair> pair(new JoinPair(new JoinOperand(refs->get_ItemAt(l), sets[l]),
-                                              new JoinOperand(refs->get_ItemAt(r), sets[r]),
-                                              smart_ptr<I_Link>(s->get_Link()), s->get_StepType(), s->get_Recursion()));
-        // An outer step with no equality runs as a cross join, which keeps
-        // no record without partner by itself.
-        if (!s->get_StepCondition().empty() || (s->get_IsOuter() && s->get_StepType() == kJoin_Cross)) {
-            pair->mCondition = AndOf(s->get_StepCondition());
-            pair->mKeeps = s->get_Type();
-        }
-        // The last step of a group judges the group's ON over its rows.
-        for (std::size_t h = 0; h <= k; ++h) {
-            Node_JoinSpec const* head = mSpecs[h].get();
-            if (head->get_GroupSize() == 0 || h + head->get_GroupSize() != k + 1) continue;
-            pair->mGroupSteps = head->get_GroupSize();
-            pair->mGroupCondition = AndOf(head->get_GroupCondition());
-            pair->mGroupKeeps = head->get_GroupType();
-        }
-        pairs->AddItem(pair);
-    }
+    std::vector<smart_ptr<JoinPair>> const steps = MakePairs(0, mSpecs.size(), refs, sets);
+    smart_ptr<JoinPairArray> pairs(new JoinPairArray(static_cast<std::uint32_t>(steps.size()), kOwnItems));
+    for (auto const& pair : steps) pairs->AddItem(pair);
     smart_ptr<I_TableEx> join = Join(pairs, false, nullptr, refs, explain);
     if (!join) throw xFeatureError(0xA000, "Join with subquery or mixed join-conditions");
     return join;

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "planner/joins/join_builder.h"
 #include "sql/query/node_join_spec.h"
 #include "sql/query/node_table_ref.h"
 
@@ -71,6 +72,12 @@ public:
     void put_WrittenOrder(std::vector<std::uint32_t> order) { mWrittenOrder = std::move(order); }
 
 private:
+    // The steps of the specifications from..to (from 0), a group built on
+    // its own one step over its own.
+    std::vector<smart_ptr<JoinPair>> MakePairs(std::size_t from, std::size_t to,
+                                               smart_ptr<TableOrAliasArray> const& refs,
+                                               std::vector<smart_ptr<Set>> const& sets) const;
+
     std::vector<smart_ptr<Node_Table_NonJoin>> mOperands;
     // Written: specification i joins operand i + 1. A list: the steps found.
     std::vector<smart_ptr<Node_JoinSpec>> mSpecs;

@@ -1,0 +1,144 @@
+// The step that joins a parenthesised join built on its own: a group whose
+// steps the rows so far could not run one table at a time (a RIGHT or FULL
+// step inside it, a group kept by RIGHT or FULL, an ON that meets a later
+// table of it). The group's rows are made first by a builder of their own
+// over its tables alone, so its inner steps answer as they are written;
+// then each row so far meets the group's rows whose record of the link's
+// table is linked to its record of the other: the link's partners are
+// found once a row (by the key probe where one serves), and each partner
+// leads to its rows of the group through an index of them by that record.
+// The cost is the group's rows plus the pairs made, never their product,
+// unless no equality links the two (each with each, as written). The ON's
+// rest then judges each pair, and the side the join keeps gets back each
+// row of it that lost all of its pairs.
+#include <unordered_map>
+#include <vector>
+
+#include "kernel/errors/exceptions.h"
+#include "planner/joins/join_builder.h"
+#include "planner/joins/join_explain_step.h"
+#include "planner/joins/join_key_probe.h"
+
+namespace orx {
+
+namespace {
+
+// The group's rows, one column a table in the order of `tables`.
+std::vector<RecID> RowsInOrder(TableStorage_Join_Array const* built, std::vector<smart_ptr<TableOrAlias>> const& tables) {
+    std::vector<RecID> rows;
+    if (!built || !built->get_Rows() || built->get_RecordCount() == 0) return rows;
+    std::uint32_t const c = built->get_ColumnCount();
+    std::vector<std::uint32_t> from;
+    for (auto const& ref : tables) {
+        std::uint32_t const column = built->FindIndex(ref.get());
+        if (column == 0 || column > c) throw xMethodError(0x9050B, "Join", "group");
+        from.push_back(column - 1);
+    }
+    RecID const* all = built->get_Rows()->begin();
+    RecID const n = built->get_RecordCount();
+    rows.reserve(static_cast<std::size_t>(n) * from.size());
+    for (RecID i = 0; i < n; ++i) {
+        RecID const* row = all + static_cast<std::size_t>(i) * c;
+        for (std::uint32_t column : from) rows.push_back(row[column]);
+    }
+    return rows;
+}
+
+}  // namespace
+
+smart_ptr<TableStorage_Join> Join_Builder::RowsOf(JoinOperand const& side) {
+    smart_ptr<TableStorage_Join_Array> rows(new TableStorage_Join_Array(nullptr, 1));
+    rows->AppendOriginalTable(side.mTableRef);
+    if (side.mSelection) ForEachInSet(*side.mSelection, [&](RecID r) { rows->Write(&r); });
+    return smart_ptr<TableStorage_Join>(rows.get());
+}
+
+void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
+    JoinExplainStep step(explain);
+    smart_ptr<TableStorage_Join> const before = mStorage;  // the rows so far live through the step
+    auto* left = dynamic_cast<TableStorage_Join_Array*>(before.get());
+    std::size_t const k = head.mGroupTables.size();
+    if (!left || head.mGroupPairs.empty() || k < 2) throw xMethodError(0x9050B, "Join", "group");
+
+    smart_ptr<JoinPairArray> pairs(new JoinPairArray(static_cast<std::uint32_t>(head.mGroupPairs.size()), kOwnItems));
+    for (auto const& pair : head.mGroupPairs) pairs->AddItem(pair);
+    smart_ptr<TableOrAliasArray> tables(new TableOrAliasArray(static_cast<std::uint32_t>(k), kOwnItems));
+    for (auto const& ref : head.mGroupTables) tables->AddItem(ref);
+    smart_ptr<Join_Builder> group(new Join_Builder(pairs, tables));
+    group->Build(explain);
+    std::vector<RecID> const groupRows =
+        RowsInOrder(dynamic_cast<TableStorage_Join_Array*>(group->get_Storage().get()), head.mGroupTables);
+    std::size_t const groupCount = groupRows.size() / k;
+
+    std::uint32_t const m = left->get_ColumnCount();
+    std::uint32_t const leftColumn = left->FindIndex(head.mLeft->mTableRef.get());
+    std::size_t rightColumn = k;
+    for (std::size_t j = 0; j < k; ++j)
+        if (head.mGroupTables[j].get() == head.mRight->mTableRef.get()) rightColumn = j;
+    if (leftColumn == 0 || leftColumn > m || rightColumn == k) throw xMethodError(0x9050B, "Join", "group");
+
+    smart_ptr<TableStorage_Join_Array> out(new TableStorage_Join_Array(left->get_Table(), m + static_cast<std::uint32_t>(k)));
+    auto originals = std::make_shared<TableOrAliasList>(*left->get_OriginalTablesOrder());
+    originals->insert(originals->end(), head.mGroupTables.begin(), head.mGroupTables.end());
+    out->put_OriginalTablesOrder(originals);
+
+    std::vector<RecID> row(m + k);
+    auto write = [&](std::size_t g) {
+        std::copy(groupRows.begin() + static_cast<std::ptrdiff_t>(g * k),
+                  groupRows.begin() + static_cast<std::ptrdiff_t>((g + 1) * k), row.begin() + m);
+        out->Write(row.data());
+    };
+    RecID const n = left->get_RecordCount();
+    RecID const* leftRows = left->get_Rows() ? left->get_Rows()->begin() : nullptr;
+    auto readLeft = [&](RecID i) {
+        std::copy(leftRows + static_cast<std::size_t>(i) * m, leftRows + static_cast<std::size_t>(i + 1) * m, row.begin());
+    };
+    if (!head.mLink) {
+        for (RecID i = 0; leftRows && i < n; ++i) {
+            readLeft(i);
+            for (std::size_t g = 0; g < groupCount; ++g) write(g);
+        }
+    } else if (leftRows && groupCount != 0) {
+        // The group's rows by their record of the link's table.
+        I_TableEx* rightTable = head.mRight->mTableRef->get_Table();
+        I_TableEx* leftTable = head.mLeft->mTableRef->get_Table();
+        std::unordered_map<RecID, std::vector<std::size_t>> byRecord;
+        smart_ptr<BitSet> records = rightTable ? rightTable->SelectNoneRecords() : nullptr;
+        if (!records) throw xMethodError(0x9050B, "Join", "group");
+        for (std::size_t g = 0; g < groupCount; ++g)
+            if (RecID const r = groupRows[g * k + rightColumn]) {
+                byRecord[r].push_back(g);
+                records->Include(r);
+            }
+        std::unique_ptr<JoinKeyProbe> probe =
+            n > 1 ? JoinKeyProbe::Make(head.mLink.get(), leftTable, rightTable, *records) : nullptr;
+        auto meet = [&](RecID r) {
+            auto it = byRecord.find(r);
+            if (it == byRecord.end()) return;
+            for (std::size_t g : it->second) write(g);
+        };
+        for (RecID i = 0; i < n; ++i) {
+            readLeft(i);
+            RecID const l = row[leftColumn - 1];
+            if (l == 0) continue;
+            if (probe) {
+                RecID const* first = nullptr;
+                RecID const* last = nullptr;
+                if (probe->Find(l, first, last))
+                    for (; first != last; ++first) meet(*first);
+                continue;
+            }
+            smart_ptr<ArraySet> linked = head.mLink->FindLinked(l, leftTable, rightTable, head.mRecursion);
+            if (linked)
+                for (RecID r : *linked) meet(r);
+        }
+    }
+    mStorage = smart_ptr<TableStorage_Join>(out.get());
+    if (head.mGroupOn || head.mGroupJoin != kJoin_Inner)
+        KeepRows(head.mGroupOn, head.mGroupJoin, static_cast<std::uint32_t>(k), nullptr, nullptr, left, &groupRows);
+    String action = head.BuildExplainString();
+    action << "(Group)";
+    step.Finish(action, static_cast<std::uint32_t>(mStorage->get_RecordCount()));
+}
+
+}  // namespace orx
