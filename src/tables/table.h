@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -235,6 +236,11 @@ public:
     // Puts back the records a change-log scope touched (tables/changes/change_log.h,
     // table_change_undo.cpp): no trigger, constraint or link rule runs.
     void UndoRecordChanges(TableChangeImages const& changes);
+    // The same over images kept in parts: `parts(withValues, each)` hands
+    // each part to `each`, with the values kept or with the ids alone.
+    using ChangeImageParts =
+        std::function<void(bool withValues, std::function<void(TableChangeImages const&)> const& each)>;
+    void UndoRecordChanges(ChangeImageParts const& parts);
 
     // ---- sets of records (table_bulk_changes.cpp). Without row triggers
     // every record is checked before the first change; with them each

@@ -17,6 +17,7 @@
 #include "sql/transactions/node_transactions.h"
 #include "support/diagnose_report.h"
 #include "support/error_of.h"
+#include "tables/changes/change_log.h"
 #include "sql/sql_differential.h"
 #include "zshared/values/field_types.h"
 
@@ -103,7 +104,16 @@ protected:
             script << "-- drop " << name << "\n";
             DropBoth(name);
             tables.erase(name);
-        } else if (what < 65) {
+        } else {
+            DataStep(what);
+        }
+    }
+
+    // A change of one record (`what` in [33, 100): an add below 65, a
+    // change by key below 85, else a delete by key), through the tables in
+    // both engines.
+    void DataStep(int what) {
+        if (what < 65) {
             TableSpec& spec = SomeTable();
             Row row = NewRow();
             script << "-- insert into " << spec.name << " id " << row[0].i << "\n";
@@ -151,6 +161,86 @@ TEST_F(TransactionDifferential, RandomScriptsOfTransactionsAnswerAsSqlite) {
         }
         ASSERT_EQ(DiffEveryTable(), "") << "seed " << seed << " at its end";
         EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "seed " << seed << "\n" << script.str();
+    }
+}
+
+// Transactions bigger than the change log's memory room (a few values up
+// to a few hundred, at and past where the log starts writing its file):
+// seeded changes of records one by one (the host's) and by statements
+// over many (keys swapped in a unique index, texts across their storage
+// forms), then ROLLBACK. The rollback is in place, every table and its
+// indexes hold what they held at BEGIN, also after a reopen, and the
+// diagnose passes; a COMMIT instead keeps what SQLite keeps.
+TEST_F(TransactionDifferential, TransactionsPastTheLogsMemoryRollBackInPlaceFromItsFile) {
+#ifdef ZK_SANITIZED
+    int const kSeeds = 6;
+#else
+    int const kSeeds = 24;
+#endif
+    std::size_t const rooms[] = {1, 6, 7, 40, 300};
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        rng.seed(static_cast<unsigned>(seed) + 7000u);
+        script.str("");
+        if (tables.empty())
+            for (int k = 0; k < 2; ++k) {
+                MakeTable();
+                std::string const name = "t" + std::to_string(nextTable - 1);
+                for (int i = 0; i < 30; ++i) InsertBoth(tables[name], NewRow());
+                // Its a is indexed already.
+                std::string const index = "CREATE UNIQUE INDEX " + name + "_id ON " + name + " (id)";
+                Both(index, index);
+            }
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        auto* base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
+        ASSERT_TRUE(base);
+        ChangeLog* log = base->get_ChangeLog();
+        ASSERT_TRUE(log);
+        std::size_t const room = rooms[seed % 5];
+        log->put_SpillRoom(room);
+        std::uint32_t const reloads = base->get_ReloadCount();
+        bool const commit = seed % 4 == 0;
+        Both("BEGIN TRANSACTION", "BEGIN");
+        for (int step = 0; step < 40; ++step) {
+            std::string const name = SomeTable().name;
+            int const k = Pick(201) - 100;
+            switch (Pick(6)) {
+                case 0: {
+                    std::string const text = "UPDATE " + name + " SET id = -id WHERE a > " + std::to_string(k);
+                    Both(text, text);
+                    break;
+                }
+                case 1: {
+                    std::string const text = "UPDATE " + name + " SET s = '" + std::string(static_cast<std::size_t>(505 + Pick(10)), 'w') +
+                                             "', a = a + 1 WHERE a < " + std::to_string(k);
+                    Both(text, text);
+                    break;
+                }
+                case 2: {
+                    std::string const text = "DELETE FROM " + name + " WHERE a BETWEEN " + std::to_string(k) + " AND " + std::to_string(k + 15);
+                    Both(text, text);
+                    break;
+                }
+                default: DataStep(33 + Pick(67));
+            }
+            if (HasFatalFailure()) return;
+        }
+        if (room <= 40) {
+            EXPECT_GT(log->get_SpilledBytes(), 0u) << "seed " << seed;
+        }
+        std::string const end = commit ? "COMMIT" : "ROLLBACK";
+        Both(end, end);
+        EXPECT_EQ(log->get_SpilledBytes(), 0u) << "the file goes with the transaction";
+        EXPECT_EQ(base->get_ReloadCount(), reloads) << "seed " << seed << ": in place";
+        log->put_SpillRoom(ChangeLog::kSpillRoom);
+        ASSERT_EQ(DiffEveryTable(), "") << "seed " << seed << "\n" << script.str();
+        for (auto const& [name, spec] : tables)
+            for (std::string const& query : {"SELECT id FROM " + name + " WHERE a BETWEEN -30 AND 30",
+                                             "SELECT a FROM " + name + " WHERE id > 10"})
+                EXPECT_EQ(DiffersAsText(query, nullptr, Compare::kMultiset), "") << "seed " << seed << ": " << query;
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "seed " << seed;
+        Reopen();
+        ASSERT_EQ(DiffEveryTable(), "") << "seed " << seed << " after a reopen";
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "seed " << seed;
     }
 }
 

@@ -10,7 +10,9 @@
 // the diagnose passes. The same changes committed instead last across a
 // reopen.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "support/error_of.h"
 #include "tables/changes/change_log.h"
 #include "tables/i_table_ex.h"
+#include "zshared/streams/file_system_ops.h"
 
 namespace orx::zsql::test {
 namespace {
@@ -157,22 +160,40 @@ protected:
             {"every record of a table deleted", {"DELETE FROM p"}},
         };
     }
-};
 
-TEST_F(TransactionRollback, EachKindOfChangeRolledBackLeavesTheStateBeforeBegin) {
-    for (Case const& c : Cases()) {
-        SCOPED_TRACE(c.what);
+    // Each case rolled back; with a spill room, the transaction's log keeps
+    // that many values in memory and writes the rest to its file (two last
+    // statements make sure the case's own changes and a record reach it).
+    void RollBackEachCase(std::size_t spillRoom) {
+        for (Case c : Cases()) {
+            SCOPED_TRACE(c.what);
+            if (spillRoom != 0)
+                for (char const* s : {"UPDATE x SET s = 'spilled' WHERE id <= 3", "UPDATE x SET id = 0 WHERE id = 4"})
+                    c.statements.push_back(s);
+            RollBackCase(c, spillRoom);
+        }
+    }
+
+    void RollBackCase(Case const& c, std::size_t spillRoom) {
         std::string const before = State();
         smart_ptr<I_TableEx> held = db->get_BaseDatabase()->get_Table(String("p"));
         RecID const heldCount = held->get_RecordCount();
         smart_ptr<I_Cursor> cursor = db->SqlSelect(String("SELECT id, name FROM p"));
         Rows const cursorRows = ReadCursor(*cursor);
         std::uint32_t const reloads = Base().get_ReloadCount();
+        ChangeLog* log = Base().get_ChangeLog();
+        ASSERT_TRUE(log);
+        if (spillRoom != 0) log->put_SpillRoom(spillRoom);
 
         ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
         RunCase(c);
         EXPECT_NE(State(), before) << "the case changes something";
+        if (spillRoom != 0) {
+            EXPECT_GT(log->get_SpilledBytes(), 0u) << "the log wrote its file";
+        }
         ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(log->get_SpilledBytes(), 0u) << "the file went with the transaction";
+        log->put_SpillRoom(ChangeLog::kSpillRoom);
 
         EXPECT_EQ(State(), before);
         EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
@@ -183,6 +204,17 @@ TEST_F(TransactionRollback, EachKindOfChangeRolledBackLeavesTheStateBeforeBegin)
         held = nullptr;
         Reopen();
         EXPECT_EQ(State(), before) << "after a reopen";
+    }
+};
+
+TEST_F(TransactionRollback, EachKindOfChangeRolledBackLeavesTheStateBeforeBegin) { RollBackEachCase(0); }
+
+// The same with the log's memory room at a value or two: what the
+// transaction kept comes back from its file, in place.
+TEST_F(TransactionRollback, EachKindOfChangeRolledBackFromTheLogsFileLeavesTheStateBeforeBegin) {
+    for (std::size_t room : {1u, 2u, 5u}) {
+        SCOPED_TRACE(room);
+        RollBackEachCase(room);
     }
 }
 
@@ -295,6 +327,73 @@ TEST_F(TransactionRollback, ATransactionPastTheLogsRoomRollsBackThroughTheJourna
     log->put_TransactionRoom(ChangeLog::kTransactionRoom);
     EXPECT_EQ(State(), before);
     EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
+}
+
+// The OS seam with every write to a transaction's undo file failing (EIO),
+// also one opened before; the other files are written as ever.
+class FailingUndoWrites {
+public:
+    FailingUndoWrites() : mSaved(gpFileSystemOps) {
+        sPlain = mSaved;
+        mOps = *mSaved;
+        mOps.pwrite = [](int fd, void const* buffer, std::size_t n, std::uint64_t pos) -> long long {
+            // Its name is gone once it is open: the descriptor tells it.
+            char link[512] = {};
+            std::string const self = "/proc/self/fd/" + std::to_string(fd);
+            ssize_t const length = ::readlink(self.c_str(), link, sizeof link - 1);
+            if (length > 0 && std::string(link, static_cast<std::size_t>(length)).find(".undo") != std::string::npos) {
+                errno = EIO;
+                return -1;
+            }
+            return sPlain->pwrite(fd, buffer, n, pos);
+        };
+        gpFileSystemOps = &mOps;
+    }
+    ~FailingUndoWrites() { gpFileSystemOps = mSaved; }
+    FailingUndoWrites(FailingUndoWrites const&) = delete;
+    FailingUndoWrites& operator=(FailingUndoWrites const&) = delete;
+
+private:
+    static inline FileSystemOps const* sPlain = nullptr;
+    FileSystemOps const* mSaved;
+    FileSystemOps mOps;
+};
+
+// The log's file cannot be written: the statement whose end would write it
+// is refused with 0x59506 and leaves nothing, and so is a host's change
+// between statements; the transaction goes on with what it had, and its
+// ROLLBACK, in place, leaves the state before BEGIN.
+TEST_F(TransactionRollback, AFailedWriteOfTheLogsFileRefusesTheStatementAndTheRollbackStillPutsBack) {
+    std::string const before = State();
+    std::uint32_t const reloads = Base().get_ReloadCount();
+    ChangeLog* log = Base().get_ChangeLog();
+    ASSERT_TRUE(log);
+    log->put_SpillRoom(2);
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("UPDATE c SET v = 5 WHERE id < 50"), 0u);
+    ASSERT_EQ(ExecOurs("DELETE FROM x WHERE id > 20"), 0u);
+    std::string const inside = State();
+    smart_ptr<I_TableEx> x = db->get_BaseDatabase()->get_Table(String("x"));
+    ASSERT_TRUE(x);
+    {
+        FailingUndoWrites failing;
+        EXPECT_EQ(ExecOurs("UPDATE p SET note = 'gone' WHERE id < 5"), 0x59506u);
+        EXPECT_EQ(State(), inside) << "the refused statement left nothing";
+        EXPECT_EQ(orx::test::ErrorOf([&] { x->DeleteRecord(1); }), 0x59506u) << "a host's change";
+        EXPECT_EQ(State(), inside);
+        EXPECT_TRUE(Base().get_InTransaction());
+    }
+    // Written once the disk takes it.
+    EXPECT_EQ(ExecOurs("UPDATE p SET note = 'gone' WHERE id < 5"), 0u);
+    EXPECT_GT(log->get_SpilledBytes(), 0u);
+    ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+    log->put_SpillRoom(ChangeLog::kSpillRoom);
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+    EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
+    x = nullptr;
+    Reopen();
+    EXPECT_EQ(State(), before) << "after a reopen";
 }
 
 // A ROLLBACK's statement warnings list nothing of the rollback's own work

@@ -1,15 +1,18 @@
 #include "tables/changes/change_log.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
+#include "kernel/errors/exceptions.h"
 #include "storage/tables/i_table_storage.h"
 #include "tables/table.h"
 #include "zshared/containers/bit_set.h"
 #include "zshared/containers/set.h"
 #include "zshared/values/field_types.h"
+#include "zshared/values/value_category.h"
 #include "zshared/values/value_factory.h"
 
 namespace orx {
@@ -66,6 +69,27 @@ void TableChangeImages::PartialDone(Image& image) {
     if (!image.partial) return;
     image.partial = false;
     --mPartials;
+}
+
+void TableChangeImages::RetainImages(std::vector<std::size_t> const& positions) {
+    std::vector<Image> keptImages;
+    std::vector<smart_ptr<I_Value>> keptValues;
+    keptImages.reserve(positions.size());
+    keptValues.reserve(positions.size() * slots);
+    mPartials = 0;
+    for (std::size_t k : positions) {
+        Image image = images[k];
+        std::size_t const from = image.first;
+        image.first = keptValues.size();
+        for (std::size_t i = 0; i < slots; ++i) keptValues.push_back(std::move(values[from + i]));
+        if (image.partial) ++mPartials;
+        keptImages.push_back(image);
+    }
+    // Swapped, not cleared: the room of what went goes back to the system.
+    images.swap(keptImages);
+    values.swap(keptValues);
+    mIndexed = false;
+    std::unordered_map<RecID, std::size_t>().swap(mPartialAt);
 }
 
 void TableChangeImages::Clear() {
@@ -142,12 +166,31 @@ bool ChangeLog::OpenTransaction() {
     return true;
 }
 
+std::size_t ChangeLog::KeptInMemory(std::size_t scope) const {
+    std::size_t kept = mSteps[scope].size();
+    for (TableChangeImages const& t : mScopes[scope]) kept += t.values.size() + t.added.size();
+    return kept;
+}
+
 void ChangeLog::CheckTransactionRoom() {
     if (!mTransaction || mOverflowed || mScopes.empty()) return;
-    std::size_t kept = mSteps.front().size();
-    for (TableChangeImages const& t : mScopes.front()) kept += t.values.size() + t.added.size();
+    std::size_t kept = KeptInMemory(0);
+    // Past the room with no statement open (a host's adds between
+    // statements, or a statement just taken in): the file before giving up,
+    // unless the log keeps everything in memory (a spill room not below
+    // the room).
+    if (kept > mRoom && mSpillRoom < mRoom && mScopes.size() == 1) {
+        try {
+            Spill(nullptr);
+        } catch (...) {
+            // What did not reach the file stays in memory; past the room
+            // the journal rolls the transaction back.
+        }
+        kept = KeptInMemory(0);
+    }
     if (kept <= mRoom) return;
     mOverflowed = true;
+    DropSpill();
     for (TableChangeImages& t : mScopes.front()) {
         smart_ptr<I_TableEx> table = std::move(t.table);
         t.Clear();
@@ -167,7 +210,7 @@ bool ChangeLog::TouchedSystemTables() const {
 }
 
 bool ChangeLog::get_HoldsChanges() const {
-    if (get_TransactionOverflowed()) return true;
+    if (get_TransactionOverflowed() || !mSpilled.empty()) return true;
     for (Scope const& scope : mScopes)
         for (TableChangeImages const& t : scope)
             if (!t.ignored && (!t.added.empty() || !t.images.empty())) return true;
@@ -179,8 +222,17 @@ bool ChangeLog::get_HoldsChanges() const {
 std::vector<RecID> ChangeLog::AddedInTransaction(I_TableEx const& table) const {
     std::vector<RecID> added;
     if (!get_InTransaction()) return added;
-    for (TableChangeImages const& t : mScopes.front())
-        if (t.table.get() == &table) added = t.added;
+    for (std::size_t k = 0; k < mScopes.front().size(); ++k) {
+        TableChangeImages const& t = mScopes.front()[k];
+        if (t.table.get() != &table) continue;
+        added = t.added;
+        for (SpilledPart const& part : mSpilled) {
+            if (part.table != k) continue;
+            TableChangeImages read;
+            ReadPart(part, read, false);
+            added.insert(added.end(), read.added.begin(), read.added.end());
+        }
+    }
     std::sort(added.begin(), added.end());
     return added;
 }
@@ -205,6 +257,192 @@ void ChangeLog::Recycle(Scope& scope) {
     }
     scope.clear();
     if (mSpareScope.capacity() == 0 && scope.capacity() <= kSpares) mSpareScope = std::move(scope);
+}
+
+// ---- the transaction's file
+
+namespace {
+
+// What the file keeps of a value: none (a slot not kept), NULL, or the
+// value's bytes after their count.
+enum : std::uint8_t { kSpillNone = 0, kSpillNull = 1, kSpillBytes = 2 };
+
+// Values of these kinds are their bytes: a fixed-width number, a text, raw
+// bytes (a BLOB's are kept as such).
+bool IsSpillable(I_Value const& value) {
+    std::uint32_t const category = value.get_Category();
+    return IsFixedCategory(category) || category == vcStringType || category == vcBinaryType;
+}
+
+template <class T>
+void Put(std::vector<char>& out, T const& v) {
+    char const* p = reinterpret_cast<char const*>(&v);
+    out.insert(out.end(), p, p + sizeof v);
+}
+
+template <class T>
+T Get(std::vector<char> const& in, std::size_t& at) {
+    T v{};
+    if (at + sizeof v > in.size()) throw xOSFileError(0x59501, String("the transaction's undo file"), String("short"));
+    std::memcpy(&v, in.data() + at, sizeof v);
+    at += sizeof v;
+    return v;
+}
+
+// A value of the field, as its image keeps it.
+smart_ptr<I_Value> KeptValueOf(I_FieldEx& field) {
+    smart_ptr<I_Value> buffer = field.get_Value();
+    if (!buffer) return nullptr;
+    return buffer->get_Type() == kTypeBLOB ? internal::CreateValue_Raw(kTypeVarBinary, internal::kValueNullable, 0)
+                                           : buffer->Clone(false);
+}
+
+}  // namespace
+
+void ChangeLog::Spill(Scope const* inner) {
+    if (!mTransaction || mOverflowed || mScopes.empty()) return;
+    Scope& front = mScopes.front();
+    for (std::size_t k = 0; k < front.size(); ++k) {
+        TableChangeImages& t = front[k];
+        if (t.ignored || (t.images.empty() && t.added.empty())) continue;
+        TableChangeImages const* touchedInside = nullptr;
+        if (inner)
+            for (TableChangeImages const& i : *inner)
+                if (i.table == t.table) touchedInside = &i;
+        SpillTable(k, t, touchedInside);
+    }
+}
+
+void ChangeLog::SpillTable(std::size_t position, TableChangeImages& t, TableChangeImages const* inner) {
+    I_TableEx& table = *t.table;
+    t.FindStored();
+    for (std::uint16_t i : t.stored) {
+        I_FieldEx* field = table.get_FieldEx(i);
+        smart_ptr<I_Value> kept = field ? KeptValueOf(*field) : nullptr;
+        // A table with a value of another kind keeps its images in memory.
+        if (kept && !IsSpillable(*kept)) return;
+    }
+    // The images that go: every whole one, and one missing a field that no
+    // open statement reached (the field holds its value from BEGIN still).
+    std::vector<std::size_t> going, staying;
+    for (std::size_t k = 0; k < t.images.size(); ++k) {
+        TableChangeImages::Image& image = t.images[k];
+        if (image.partial && inner && inner->Touched(image.id)) {
+            staying.push_back(k);
+            continue;
+        }
+        going.push_back(k);
+    }
+    if (going.empty() && t.added.empty()) return;
+
+    std::vector<char> ids;
+    ids.reserve((t.added.size() + going.size()) * sizeof(RecID));
+    for (RecID id : t.added) Put(ids, id);
+    for (std::size_t k : going) Put(ids, t.images[k].id);
+    std::vector<char> values;
+    std::vector<char> bytes;
+    for (std::size_t k : going) {
+        TableChangeImages::Image& image = t.images[k];
+        // Read now, not marked whole yet: a failed write leaves the image
+        // as it was, partial, with the extra values it took still right.
+        if (image.partial) FillImage(t, image, nullptr);
+        for (std::uint16_t i = 1; i <= t.slots; ++i) {
+            I_Value const* value = t.ValueOf(image, i);
+            if (!value) {
+                values.push_back(static_cast<char>(kSpillNone));
+            } else if (value->get_IsNull()) {
+                values.push_back(static_cast<char>(kSpillNull));
+            } else {
+                if (!IsSpillable(*value)) return;
+                std::uint32_t const n = value->get_BinaryRepresentationByteLength();
+                bytes.resize(n);
+                if (n != 0) value->ToBinaryRepresentation(bytes.data());
+                values.push_back(static_cast<char>(kSpillBytes));
+                Put(values, n);
+                values.insert(values.end(), bytes.begin(), bytes.end());
+            }
+        }
+    }
+    SpilledPart part;
+    part.table = position;
+    part.added = t.added.size();
+    part.images = going.size();
+    part.at = mSpill.Append(ids.data(), ids.size());
+    part.valuesBytes = values.size();
+    part.valuesAt = values.empty() ? mSpill.get_Length() : mSpill.Append(values.data(), values.size());
+    mSpilled.push_back(part);
+    // The touched bits stay: a later change of these records keeps nothing,
+    // their state from BEGIN is in the file whole.
+    std::vector<RecID>().swap(t.added);
+    t.RetainImages(staying);
+}
+
+void ChangeLog::ReadPart(SpilledPart const& part, TableChangeImages& into, bool withValues) const {
+    std::vector<char> ids((part.added + part.images) * sizeof(RecID));
+    if (!ids.empty()) mSpill.Read(part.at, ids.data(), ids.size());
+    std::size_t at = 0;
+    into.added.clear();
+    into.images.clear();
+    into.values.clear();
+    for (std::uint64_t k = 0; k < part.added; ++k) into.added.push_back(Get<RecID>(ids, at));
+    for (std::uint64_t k = 0; k < part.images; ++k) into.images.push_back({Get<RecID>(ids, at), k * into.slots, false});
+    if (!withValues) return;
+    std::vector<char> values(part.valuesBytes);
+    if (!values.empty()) mSpill.Read(part.valuesAt, values.data(), values.size());
+    into.values.resize(part.images * into.slots);
+    I_TableEx& table = *into.table;
+    at = 0;
+    for (std::uint64_t k = 0; k < part.images; ++k) {
+        for (std::uint16_t i = 1; i <= into.slots; ++i) {
+            std::uint8_t const tag = Get<std::uint8_t>(values, at);
+            if (tag == kSpillNone) continue;
+            I_FieldEx* field = table.get_FieldEx(i);
+            smart_ptr<I_Value> kept = field ? KeptValueOf(*field) : nullptr;
+            std::uint32_t const n = tag == kSpillBytes ? Get<std::uint32_t>(values, at) : 0;
+            if (at + n > values.size()) throw xOSFileError(0x59501, String("the transaction's undo file"), String("short"));
+            if (kept) {
+                if (tag == kSpillNull) {
+                    kept->put_IsNull(true);
+                } else {
+                    // A number's bytes leave its NULL mark as it was.
+                    kept->put_IsNull(false);
+                    kept->put_ByteLength(n);
+                    kept->FromBinaryRepresentation(values.data() + at);
+                }
+            }
+            at += n;
+            into.values[k * into.slots + i - 1] = std::move(kept);
+        }
+    }
+}
+
+void ChangeLog::UndoTransactionTable(std::size_t position, TableChangeImages const& t) {
+    auto* table = dynamic_cast<Table*>(t.table.get());
+    if (!table) return;
+    bool spilled = false;
+    for (SpilledPart const& part : mSpilled) spilled = spilled || part.table == position;
+    if (!spilled) {
+        table->UndoRecordChanges(t);
+        return;
+    }
+    TableChangeImages read;
+    read.table = t.table;
+    read.slots = t.slots;
+    // What is in memory first, then the file's parts, the latest first.
+    table->UndoRecordChanges([&](bool withValues, std::function<void(TableChangeImages const&)> const& each) {
+        each(t);
+        for (auto part = mSpilled.rbegin(); part != mSpilled.rend(); ++part) {
+            if (part->table != position) continue;
+            ReadPart(*part, read, withValues);
+            each(read);
+        }
+        read.values.clear();
+    });
+}
+
+void ChangeLog::DropSpill() {
+    mSpilled.clear();
+    mSpill.Close();
 }
 
 TableChangeImages& ChangeLog::Of(Scope& scope, I_TableEx& table) {
@@ -248,8 +486,15 @@ void ChangeLog::NoteOne(TableChangeImages& t, RecID id, BitSet const* fields) {
     FillImage(t, t.AddImage(id, partial), fields);
 }
 
+void ChangeLog::SpillBeforeHostChange() {
+    // A host's change between statements: refused before it is made when
+    // the file cannot take what the transaction keeps.
+    if (mScopes.size() == 1 && mTransaction && !mOverflowed && KeptInMemory(0) > mSpillRoom) Spill(nullptr);
+}
+
 void ChangeLog::NoteBefore(I_TableEx& table, RecID id, BitSet const* fields) {
     if (mScopes.empty() || id == 0) return;
+    SpillBeforeHostChange();
     NoteOne(Of(mScopes.back(), table), id, fields);
     if (mScopes.size() == 1) CheckTransactionRoom();
 }
@@ -266,6 +511,7 @@ void ChangeLog::Reserve(I_TableEx& table, std::size_t records) {
 
 void ChangeLog::NoteBefore(I_TableEx& table, Set const& records, BitSet const* fields) {
     if (mScopes.empty()) return;
+    SpillBeforeHostChange();
     TableChangeImages& t = Of(mScopes.back(), table);
     if (t.ignored) return;
     if (auto const* bits = dynamic_cast<BitSet const*>(&records)) {
@@ -331,6 +577,12 @@ void ChangeLog::NoteUndoStep(UndoStep step) {
 
 void ChangeLog::Keep(std::uint32_t depth) {
     if (depth == 0 || depth > get_Depth()) return;
+    // A statement ending just inside a transaction past the spill room:
+    // the transaction's images go to the file first, so that a write that
+    // fails refuses the statement (its scope stays open for the undo).
+    if (mTransaction && !mOverflowed && depth == 2 && get_Depth() == 2 &&
+        KeptInMemory(0) + KeptInMemory(1) > mSpillRoom)
+        Spill(&mScopes.back());
     auto foldSteps = [&] {
         std::vector<UndoStep> inner = std::move(mSteps.back());
         mSteps.pop_back();
@@ -351,7 +603,10 @@ void ChangeLog::Keep(std::uint32_t depth) {
     foldSteps();
     Recycle(last);
     if (mScopes.size() == 1) CheckTransactionRoom();
-    if (mScopes.empty()) mTransaction = mOverflowed = false;
+    if (mScopes.empty()) {
+        mTransaction = mOverflowed = false;
+        DropSpill();
+    }
 }
 
 void ChangeLog::Undo(std::uint32_t depth) {
@@ -369,14 +624,20 @@ void ChangeLog::Undo(std::uint32_t depth) {
         mSerials.pop_back();
         // The tables in the reverse order they were first touched: a
         // cascade's children before the record that reached them.
-        for (auto t = scope.rbegin(); t != scope.rend(); ++t) {
+        bool const transaction = mTransaction && mScopes.empty();
+        for (std::size_t k = scope.size(); k-- > 0;) {
+            TableChangeImages const& t = scope[k];
             try {
-                if (t->ignored) continue;
-                if (auto* table = dynamic_cast<Table*>(t->table.get())) table->UndoRecordChanges(*t);
+                if (t.ignored) continue;
+                if (transaction)
+                    UndoTransactionTable(k, t);
+                else if (auto* table = dynamic_cast<Table*>(t.table.get()))
+                    table->UndoRecordChanges(t);
             } catch (...) {
                 if (!failure) failure = std::current_exception();
             }
         }
+        if (transaction) DropSpill();
         for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
             try {
                 (*step)();
@@ -393,6 +654,7 @@ void ChangeLog::Undo(std::uint32_t depth) {
 }
 
 void ChangeLog::Forget() {
+    DropSpill();
     mScopes.clear();
     mSteps.clear();
     mSerials.clear();

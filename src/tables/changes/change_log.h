@@ -36,9 +36,22 @@
 // what its rollback can put back: a table that lives only in memory or on
 // the temporary volume (a query's result, a temporary table) is not logged
 // there. Undo(1) is the transaction's rollback, in place: its cost follows
-// what the transaction changed, not the database. Past a size (values and
-// steps kept, kTransactionRoom) the transaction's scope lets go of what it
-// keeps and keeps nothing more (get_TransactionOverflowed): such a
+// what the transaction changed, not the database.
+//
+// Past a size in memory (values and added records, kSpillRoom) the
+// transaction's scope writes the images of its records to a temporary file
+// (ChangeSpill), keeping in memory only which records it touched, and reads
+// them back at the rollback, the latest first. It spills when a statement
+// inside it ends, before taking the statement's changes in (a spill that
+// fails refuses that statement, whose own scope then undoes it, and the
+// transaction keeps what it had), and before a host's change between
+// statements (refused the same way); past its room with no statement open
+// it spills too, or overflows (below) when that fails. A record's image goes to the file whole: an image that still
+// misses a field takes it first, when no statement open reached the record
+// (the field then holds its value from BEGIN), else it waits in memory.
+// The undo steps stay in memory. Past a larger size there (values, added
+// records and steps, kTransactionRoom) the transaction's scope lets go of
+// what it keeps and keeps nothing more (get_TransactionOverflowed): such a
 // transaction is rolled back through the rollback journal, which holds
 // every page it changed anyway; its statements' own scopes go on as before.
 //
@@ -57,6 +70,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tables/changes/change_spill.h"
 #include "tables/i_table_ex.h"
 #include "zshared/values/i_value.h"
 #include "zshared/containers/smart_ptr.h"
@@ -109,6 +123,9 @@ struct TableChangeImages {
     Image* PartialImage(RecID id);
     void PartialDone(Image& image);
     void FindStored();
+    // Keeps of the images only those at these positions (ascending), with
+    // their values; the rest went elsewhere.
+    void RetainImages(std::vector<std::size_t> const& positions);
     // Back to no table and nothing kept, its room kept for the next scope.
     void Clear();
     // Whether its room is small enough to keep for the next scope.
@@ -141,6 +158,12 @@ public:
     // most (a test makes it small).
     static constexpr std::size_t kTransactionRoom = std::size_t{1} << 22;
     void put_TransactionRoom(std::size_t room) { mRoom = room; }
+    // The values and added records a transaction's scope keeps in memory
+    // before it writes them to its file (a test makes it small).
+    static constexpr std::size_t kSpillRoom = std::size_t{1} << 20;
+    void put_SpillRoom(std::size_t room) { mSpillRoom = room; }
+    // The bytes of the transaction's file; 0 while nothing spilled.
+    std::uint64_t get_SpilledBytes() const { return mSpill.get_Length(); }
     // Whether the transaction's scope holds a change of a system table.
     bool TouchedSystemTables() const;
     // Whether an open scope holds a change (a record's state or an undo step).
@@ -193,9 +216,32 @@ private:
     // A closed scope's images emptied into the spares, so that the next
     // statements (one a row, often) allocate nothing for their log.
     void Recycle(Scope& scope);
-    // After what the transaction's scope took: lets it all go once it is
-    // past its room.
+    // After what the transaction's scope took: past its room, spills it
+    // or, when that fails, lets it all go.
     void CheckTransactionRoom();
+    // Values, added records and steps a scope holds in memory.
+    std::size_t KeptInMemory(std::size_t scope) const;
+    // Writes the transaction scope's images to the file (see above); the
+    // images of records `inner` touched and that miss a field stay.
+    // xOSFileError when a write fails: what was not written stays.
+    void Spill(Scope const* inner);
+    // One table's images spilled together: its added records and the ids
+    // of its images at `at`, the images' values at `valuesAt`.
+    struct SpilledPart {
+        std::size_t table = 0;   // its position in the transaction's scope
+        std::uint64_t at = 0;
+        std::uint64_t added = 0;
+        std::uint64_t images = 0;
+        std::uint64_t valuesAt = 0;
+        std::uint64_t valuesBytes = 0;
+    };
+    void SpillTable(std::size_t position, TableChangeImages& t, TableChangeImages const* inner);
+    // Reads the part back into `into` (a table's scratch images).
+    void ReadPart(SpilledPart const& part, TableChangeImages& into, bool withValues) const;
+    // The transaction's table at the position undone from memory and file.
+    void UndoTransactionTable(std::size_t position, TableChangeImages const& t);
+    void DropSpill();
+    void SpillBeforeHostChange();
     std::vector<Scope> mScopes;
     std::vector<TableChangeImages> mSpareImages;
     Scope mSpareScope;
@@ -208,6 +254,9 @@ private:
     bool mTransaction = false;
     bool mOverflowed = false;
     std::size_t mRoom = kTransactionRoom;
+    std::size_t mSpillRoom = kSpillRoom;
+    ChangeSpill mSpill;
+    std::vector<SpilledPart> mSpilled;
     std::function<void(bool)> mUndoHook;
 };
 

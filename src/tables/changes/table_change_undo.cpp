@@ -16,43 +16,55 @@
 namespace orx {
 
 void Table::UndoRecordChanges(TableChangeImages const& changes) {
+    UndoRecordChanges([&](bool, std::function<void(TableChangeImages const&)> const& each) { each(changes); });
+}
+
+void Table::UndoRecordChanges(ChangeImageParts const& parts) {
     StDatabaseSerial serial(mSerial);
     mGone.Check();
     if (!mStorage || !mRecord) return;
+    // Each step over every part before the next: the records of all parts
+    // are out of the indexes before any is put back.
     auto takeOut = [&](RecID id) {
         if (!get_RecordExists(id)) return;
         put_RecID(id);
         DeleteRecordFromIndex(id, nullptr, false);
     };
-    for (RecID id : changes.added) takeOut(id);
-    for (auto const& image : changes.images) takeOut(image.id);
+    parts(false, [&](TableChangeImages const& changes) {
+        for (RecID id : changes.added) takeOut(id);
+        for (auto const& image : changes.images) takeOut(image.id);
+    });
     mRecord->put_RecID(0);
     mCursorMoved = true;
 
-    for (RecID id : changes.added) {
-        if (!get_RecordExists(id)) continue;
-        mStorage->OnDeleteRecord(id);
-        DeleteKeyValuePairsOf(id);
-        if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());
-    }
     std::uint16_t const count = get_FieldCount();
-    for (auto const& image : changes.images) {
-        if (!get_RecordExists(image.id)) {
-            mStorage->ReviveRecord(image.id);
-            if (HasCurrentLockFile()) mLocker.OnAddRecord(image.id);
+    parts(true, [&](TableChangeImages const& changes) {
+        for (RecID id : changes.added) {
+            if (!get_RecordExists(id)) continue;
+            mStorage->OnDeleteRecord(id);
+            DeleteKeyValuePairsOf(id);
+            if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());
         }
-        // A field not kept holds its value still.
-        for (std::uint16_t i = 1; i <= count && i <= changes.slots; ++i) {
-            I_Value const* value = changes.ValueOf(image, i);
-            I_FieldEx* field = PublicField(i);
-            if (value && field && !field->get_IsMethod()) field->WriteValue(image.id, value);
+        for (auto const& image : changes.images) {
+            if (!get_RecordExists(image.id)) {
+                mStorage->ReviveRecord(image.id);
+                if (HasCurrentLockFile()) mLocker.OnAddRecord(image.id);
+            }
+            // A field not kept holds its value still.
+            for (std::uint16_t i = 1; i <= count && i <= changes.slots; ++i) {
+                I_Value const* value = changes.ValueOf(image, i);
+                I_FieldEx* field = PublicField(i);
+                if (value && field && !field->get_IsMethod()) field->WriteValue(image.id, value);
+            }
         }
-    }
-    for (auto const& image : changes.images) {
-        if (!mMethods.empty()) ReEvaluateAllMethods(image.id);
-        put_RecID(image.id);
-        AddRecordToIndex(image.id, nullptr);
-    }
+    });
+    parts(false, [&](TableChangeImages const& changes) {
+        for (auto const& image : changes.images) {
+            if (!mMethods.empty()) ReEvaluateAllMethods(image.id);
+            put_RecID(image.id);
+            AddRecordToIndex(image.id, nullptr);
+        }
+    });
     RebuildDamagedCompoundIndexes();
     mRecord->put_RecID(0);
     mCursorMoved = true;
