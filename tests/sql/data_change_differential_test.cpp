@@ -64,8 +64,8 @@ std::vector<TableSpec> Schema(unsigned seed, int parents) {
         tables.push_back(t);
     }
     // q(id, a, b) under UNIQUE (a, b), added once loaded: every pair apart.
-    // The key's columns take no NULL: a compound key here holds one record
-    // for a NULL part as for a value, SQLite any number.
+    // The key's columns take no NULL: a compound key of numbers alone holds
+    // one record for a NULL part as for a value, SQLite any number.
     TableSpec q;
     q.name = "q";
     q.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"a", kTypeLong, 0, false, "INTEGER"},
@@ -387,6 +387,109 @@ TEST_F(DataChangeDifferential, AnUpdatesUniqueKeysAreJudgedWhereItEnds) {
     }
 }
 
+// In a compound unique key a row with a NULL part repeats no other row
+// (the standard's rule and SQLite's): a key made over such repeats, by
+// ALTER TABLE or CREATE UNIQUE INDEX, is taken, and so are INSERT, UPDATE
+// and an upsert that make more; a key whose parts are all values is still
+// one row's. SQLite has no ADD CONSTRAINT: its unique index stands for it.
+TEST_F(DataChangeDifferential, ACompoundKeyWithANullPartRepeatsNoOther) {
+    for (char const* text : {"CREATE TABLE n2 (id INTEGER, c INTEGER, s VARCHAR(10))",
+                             "CREATE TABLE n3 (id INTEGER, c INTEGER, s VARCHAR(10), d DOUBLE)",
+                             "INSERT INTO n2 (id, c, s) VALUES (1, 1, NULL), (2, 1, NULL), (3, 2, 'a'), (4, NULL, 'a'), "
+                             "(5, NULL, 'a'), (6, NULL, NULL), (7, NULL, NULL), (8, 1, '')",
+                             "INSERT INTO n3 (id, c, s, d) VALUES (1, 1, 'x', NULL), (2, 1, 'x', NULL), (3, 1, NULL, 2.5), "
+                             "(4, 1, NULL, 2.5), (5, 1, 'x', 2.5)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    // The keys, made over the rows' repeats.
+    EXPECT_EQ(ExecOurs("ALTER TABLE n2 ADD CONSTRAINT n2cs UNIQUE (c, s)"), 0u);
+    ASSERT_EQ(ExecSqlite("CREATE UNIQUE INDEX n2cs ON n2 (c, s)"), SQLITE_OK);
+    for (char const* text : {"CREATE UNIQUE INDEX n3csd ON n3 (c, s, d)", "CREATE UNIQUE INDEX n2sc ON n2 (s, c)"}) {
+        EXPECT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    struct Case {
+        char const* ours;
+        char const* sqlite;  // null: the same text
+    } const cases[] = {
+        {"INSERT INTO n2 (id, c, s) VALUES (9, 1, NULL)", nullptr},
+        {"INSERT INTO n2 (id, c, s) VALUES (10, NULL, 'a'), (11, NULL, 'a'), (12, NULL, NULL)", nullptr},
+        // Values in every part: one row's key.
+        {"INSERT INTO n2 (id, c, s) VALUES (13, 2, 'a')", nullptr},
+        {"INSERT INTO n2 (id, c, s) VALUES (13, 1, '')", nullptr},
+        {"INSERT INTO n3 (id, c, s, d) VALUES (6, 1, 'x', NULL), (7, 1, NULL, 2.5)", nullptr},
+        {"INSERT INTO n3 (id, c, s, d) VALUES (8, 1, 'x', 2.5)", nullptr},
+        // A row given a NULL part joins the others; one given values meets
+        // the row that holds them.
+        {"UPDATE n2 SET s = NULL WHERE id = 3", nullptr},
+        {"UPDATE n2 SET c = 1, s = NULL WHERE id > 9", nullptr},
+        {"UPDATE n2 SET c = NULL WHERE s = ''", nullptr},
+        {"UPDATE n2 SET s = 'b' WHERE c = 1", nullptr},
+        {"UPDATE n2 SET s = 'b' WHERE id = 1", nullptr},
+        {"UPDATE n2 SET s = 'b' WHERE id = 2", nullptr},
+        {"UPDATE n2 SET c = 1, s = 'b' WHERE c IS NULL", nullptr},
+        {"UPDATE n3 SET d = NULL", nullptr},
+        {"UPDATE n3 SET d = 1.5 WHERE s IS NULL", nullptr},
+        {"UPDATE n3 SET d = 1.5, s = 'x'", nullptr},
+        // An upsert's row with a NULL part clashes with none: it is added.
+        {"INSERT INTO n2 (id, c, s) VALUES (20, 5, NULL) ON DUPLICATE KEY UPDATE id = 21",
+         "INSERT INTO n2 (id, c, s) VALUES (20, 5, NULL) ON CONFLICT (c, s) DO UPDATE SET id = 21"},
+        {"INSERT INTO n2 (id, c, s) VALUES (20, 5, NULL) ON DUPLICATE KEY UPDATE id = 21",
+         "INSERT INTO n2 (id, c, s) VALUES (20, 5, NULL) ON CONFLICT (c, s) DO UPDATE SET id = 21"},
+    };
+    auto lookups = [&] {
+        std::string diff;
+        for (char const* where : {"c = 1 AND s IS NULL", "c IS NULL AND s = 'a'", "c IS NULL AND s IS NULL",
+                                  "c = 1 AND s = 'b'", "c = 5", "s IS NULL", "c = 1 AND s = ''"})
+            diff += DiffersAsText(std::string("SELECT id FROM n2 WHERE ") + where, nullptr, Compare::kMultiset);
+        for (char const* where : {"c = 1 AND s = 'x' AND d IS NULL", "c = 1 AND s IS NULL AND d = 1.5",
+                                  "c = 1 AND s = 'x' AND d = 1.5"})
+            diff += DiffersAsText(std::string("SELECT id FROM n3 WHERE ") + where, nullptr, Compare::kMultiset);
+        return diff;
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.ours);
+        EXPECT_EQ(DiffersAsChange(c.ours, c.sqlite), "");
+        EXPECT_EQ(DiffEveryTable(), "");
+        EXPECT_EQ(lookups(), "");
+    }
+    Reopen();
+    EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+    EXPECT_EQ(lookups(), "") << "after reopening";
+    // The keys hold on after the reopen.
+    for (char const* text : {"INSERT INTO n2 (id, c, s) VALUES (30, 2, NULL)", "INSERT INTO n2 (id, c, s) VALUES (31, 1, 'b')",
+                             "INSERT INTO n3 (id, c, s, d) VALUES (30, 1, 'x', 1.5)"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(DiffersAsChange(text), "");
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+}
+
+// A unique key of numbers alone (parts of fixed width) keeps one record a
+// key in its index file: there a NULL part equals a NULL and a repeat of
+// it is refused with 0x23503, where SQLite takes it; a key all NULL
+// repeats none. The refused statement leaves the rows as they were.
+TEST_F(DataChangeDifferential, AKeyOfNumbersAloneHoldsOneRecordForANullPart) {
+    for (char const* text : {"CREATE TABLE nf (id INTEGER, c INTEGER, d INTEGER)",
+                             "INSERT INTO nf (id, c, d) VALUES (1, 1, NULL), (2, 2, NULL), (3, NULL, NULL), (4, NULL, NULL)",
+                             "CREATE UNIQUE INDEX nfcd ON nf (c, d)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    for (char const* text : {"INSERT INTO nf (id, c, d) VALUES (5, 1, NULL)", "UPDATE nf SET c = 1 WHERE id = 2",
+                             "UPDATE nf SET c = 3 WHERE id < 3"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ExecOurs(text), 0x23503u);
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+    EXPECT_EQ(DiffersAsChange("INSERT INTO nf (id, c, d) VALUES (6, NULL, NULL)"), "");
+    EXPECT_EQ(DiffersAsChange("UPDATE nf SET c = NULL WHERE id > 2"), "");
+    EXPECT_EQ(DiffEveryTable(), "");
+    EXPECT_EQ(ExecOurs("ALTER TABLE nf ADD CONSTRAINT nfc UNIQUE (d, c)"), 0u);
+    EXPECT_EQ(ExecOurs("UPDATE nf SET c = 2 WHERE id = 1"), 0x23503u);
+}
+
 // A key of two columns given its own values again changes no child and
 // restricts nothing; a changed one does.
 TEST_F(DataChangeDifferential, AKeyOfTwoColumnsSetToItselfChangesNoChild) {
@@ -534,6 +637,52 @@ TEST_F(DataChangeDifferential, UpsertsAnswerAsSqliteOnConflict) {
 // or none, their counts added): the matched update and delete, the
 // not-matched-by-source action, then the insert of the source rows no
 // target row met.
+// A CAST to each type in MERGE's SET and in INSERT ... VALUES, as SQLite
+// stores it. MERGE's INSERT takes values as written (numbers, texts, NULL,
+// DEFAULT, bound values and the source's columns): an expression there, a
+// CAST among them, is a syntax error, 0x71000, and changes nothing; the
+// column's type converts a value written as it stands.
+TEST_F(DataChangeDifferential, CastsInMergeAndInsertStoreAsSqlite) {
+    for (char const* text : {"CREATE TABLE ct (id INTEGER, i BIGINT, u BIGINT UNSIGNED, d DOUBLE, s VARCHAR(20))",
+                             "CREATE TABLE cs (sid INTEGER)", "INSERT INTO cs (sid) VALUES (1), (94)",
+                             "INSERT INTO ct (id) VALUES (1)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    struct Cast {
+        char const* column;
+        char const* value;
+    } const casts[] = {
+        {"i", "CAST(7 AS SMALLINT)"},          {"i", "CAST(-7 AS INTEGER)"},         {"i", "CAST(4.9 AS BIGINT)"},
+        {"i", "CAST('12abc' AS INTEGER)"},     {"u", "CAST(94 AS BIGINT UNSIGNED)"}, {"u", "CAST(5 AS INTEGER UNSIGNED)"},
+        {"u", "CAST('8' AS BIGINT UNSIGNED)"}, {"d", "CAST(3 AS DOUBLE)"},           {"d", "CAST('2.5' AS REAL)"},
+        {"s", "CAST(42 AS VARCHAR(10))"},      {"s", "CAST(2.5 AS VARCHAR(10))"},    {"s", "CAST('abc' AS CHAR(3))"},
+        {"s", "CAST(NULL AS VARCHAR(5))"},     {"i", "CAST(NULL AS INTEGER)"},
+    };
+    int id = 10;
+    for (Cast const& c : casts) {
+        SCOPED_TRACE(c.value);
+        std::string const column(c.column);
+        std::string const n = std::to_string(++id);
+        EXPECT_EQ(DiffersAsChange("INSERT INTO ct (id, " + column + ") VALUES (" + n + ", " + c.value + ")"), "");
+        EXPECT_EQ(DiffersAsChange("MERGE INTO ct USING cs ON ct.id = cs.sid WHEN MATCHED THEN UPDATE SET " + column +
+                                      " = " + c.value,
+                                  ("UPDATE ct SET " + column + " = " + c.value + " WHERE id IN (SELECT sid FROM cs)").c_str()),
+                  "");
+        EXPECT_EQ(ExecOurs("MERGE INTO ct USING cs ON ct.id = cs.sid WHEN NOT MATCHED THEN INSERT (id, " + column +
+                           ") VALUES (94, " + c.value + ")"),
+                  0x71000u);
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+    // The value as it stands, converted by the column.
+    EXPECT_EQ(DiffersAsChange("MERGE INTO ct USING cs ON ct.id = cs.sid WHEN NOT MATCHED THEN INSERT (id, u, s) "
+                              "VALUES (94, 94, 'x')",
+                              "INSERT INTO ct (id, u, s) VALUES (94, 94, 'x')"),
+              "");
+    Reopen();
+    EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+}
+
 TEST_F(DataChangeDifferential, MergeAnswersAsItsEquivalentStatements) {
     Load(Counters());
     TableSpec src;
@@ -2004,3 +2153,4 @@ TEST_F(DataChangeDifferential, RandomValuesAtTheEndsOfTheirColumns) {
 
 }  // namespace
 }  // namespace orx::zsql::test
+

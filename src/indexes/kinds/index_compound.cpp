@@ -72,6 +72,7 @@ bool Index_Compound::RefusesSecondRecordOf(I_Value const* key) const {
     if (!mIsUnique) return false;
     auto const* parts = key ? static_cast<I_ValueCompound const*>(key->QueryInterface(IID_I_ValueCompound)) : nullptr;
     if (!parts) return true;
+    if (HasNullPart(*parts)) return false;
     for (std::uint32_t i = 1; i <= parts->get_PartCount(); ++i) {
         I_Value const* part = parts->get_Part(i);
         auto const* text = static_cast<Value_string const*>(part->QueryInterface(IID_Value_string));

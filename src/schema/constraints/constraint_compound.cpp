@@ -5,6 +5,7 @@
 
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
+#include "indexes/index_imp.h"
 #include "kernel/errors/exceptions.h"
 #include "tables/index_upkeep/compound_index_fill.h"
 #include "tables/i_table_ex.h"
@@ -101,9 +102,17 @@ bool Constraint_Unique_Compound::HoldsKey(RecID r) const {
     return true;
 }
 
+bool Constraint_Unique_Compound::HoldsRepeatsOfNullParts() const {
+    auto const* imp = dynamic_cast<Index_Imp const*>(mIndex);
+    if (!imp || !mKey) return false;
+    smart_ptr<I_Value> probe = mKey->Clone(false);
+    probe->put_IsNull(true);
+    return !imp->RefusesSecondRecordOf(probe.get());
+}
+
 RecID Constraint_Unique_Compound::HolderOfKey(RecID except) {
     I_Value& key = *mKey;
-    if (key.get_IsNull() || !mIndex->ValueExists(key, nullptr)) return 0;
+    if (key.get_IsNull() || (HasNullPart(*mParts) && HoldsRepeatsOfNullParts()) || !mIndex->ValueExists(key, nullptr)) return 0;
     smart_ptr<ArraySet> found = mIndex->FindAsArraySet(key, 0xFFFFFFFFu);
     if (!found) return 0;
     for (RecID r : *found)
@@ -141,24 +150,30 @@ void Constraint_Unique_Compound::Check_OnUpdateAllRecords(BitSet const& records)
 
 bool Constraint_Unique_Compound::TakeOneKey(BitSet const& records) {
     // Every record takes the values written and keeps its others: two that
-    // keep the same others take one key. A NULL part equals a NULL (the
-    // unique index holds one record a key); a key all NULL is never
-    // refused. (A record whose new key another holds now is refused by the
-    // check of each record.)
+    // keep the same others take one key. A key with a NULL part repeats no
+    // other; in an index that keeps one record a key a NULL part equals a
+    // NULL and only a key all NULL repeats none. (A record whose new key
+    // another holds now is refused by the check of each record.)
+    bool const anyNull = HoldsRepeatsOfNullParts();
     std::vector<I_FieldEx*> kept;
-    bool writtenNull = true;
+    bool writtenAnyNull = false, writtenAllNull = true;
     for (std::uint32_t i = 1, n = mIndex->get_FieldCount(); i <= n; ++i) {
         I_FieldEx* field = mIndex->get_FieldEx(i);
-        if (field->get_IsMethod() || !field->get_IsDirty())
+        if (field->get_IsMethod() || !field->get_IsDirty()) {
             kept.push_back(field);
-        else if (!field->get_Value()->get_IsNull())
-            writtenNull = false;
+            continue;
+        }
+        bool const null = field->get_Value()->get_IsNull();
+        writtenAnyNull = writtenAnyNull || null;
+        writtenAllNull = writtenAllNull && null;
     }
+    if (anyNull && writtenAnyNull) return false;
     using Kept = std::vector<smart_ptr<I_Value>>;
     std::vector<Kept> keys;
     records.ForEach([&](RecID r) {
         Kept key;
-        bool null = writtenNull;
+        // Whether the record's key repeats none.
+        bool null = !anyNull && writtenAllNull;
         for (I_FieldEx* field : kept) {
             smart_ptr<I_Value> v = field->get_Value()->Clone(false);
             if (field->get_IsMethod()) {
@@ -168,7 +183,7 @@ bool Constraint_Unique_Compound::TakeOneKey(BitSet const& records) {
             } else {
                 field->ReadValue(r, v.get());
             }
-            null = null && v->get_IsNull();
+            null = anyNull ? null || v->get_IsNull() : null && v->get_IsNull();
             key.push_back(std::move(v));
         }
         if (!null) keys.push_back(std::move(key));

@@ -66,6 +66,10 @@ private:
     // index keeps only the head of a long text, so the records it finds
     // under the key are told apart by their stored texts.
     RecID HolderOfKey(RecID except);
+    // Whether the index holds several records of a key with a NULL part
+    // (such a key repeats no other, as the standard has it); an index of
+    // parts of fixed width keeps one record a key in its file.
+    bool HoldsRepeatsOfNullParts() const;
     bool HoldsKey(RecID r) const;
     // Whether two of the records would take one key from the values
     // written (the buffer's dirty fields) and their own others.

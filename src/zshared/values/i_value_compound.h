@@ -29,4 +29,12 @@ public:
     virtual void put_ComparedParts(std::uint32_t n) = 0;
 };
 
+// Whether a part of the compound is NULL: such a key repeats no other in a
+// unique key (the standard's rule, SQLite's too), however many share it.
+inline bool HasNullPart(I_ValueCompound const& parts) {
+    for (std::uint32_t i = 1; i <= parts.get_PartCount(); ++i)
+        if (I_Value const* part = parts.get_Part(i); !part || part->get_IsNull()) return true;
+    return false;
+}
+
 }  // namespace orx

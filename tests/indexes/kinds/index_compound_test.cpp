@@ -85,6 +85,10 @@ test::KeyCodec FixedCodec() {
             }};
 }
 
+// The variable keys with a NULL part (the text or the third number): a
+// unique index takes repeats of them, which repeat no other key.
+bool HasNullPart(long long k) { return (k & 0xFFF) == 0 || k % 3 == 0; }
+
 using ModelParam = std::tuple<bool, bool, bool>;  // variable length, swapped, unique
 
 class CompoundIndexModel : public ::testing::TestWithParam<ModelParam> {};
@@ -93,6 +97,7 @@ TEST_P(CompoundIndexModel, RandomOperationsMatchTheModel) {
     auto [variable, swap, unique] = GetParam();
     test::IndexHarness h(CompoundFactory(unique), kTypeLong, swap, unique, 4321 + variable * 2 + unique,
                          variable ? VariableCodec() : FixedCodec());
+    if (variable) h.put_SharedKey(HasNullPart);
     EXPECT_TRUE(h.Index().get_IsCompound());
     EXPECT_EQ(h.Index().get_IsUnique(), unique);
     EXPECT_EQ(dynamic_cast<Index_Compound*>(&h.Index()) != nullptr, variable);
@@ -115,6 +120,7 @@ TEST_P(CompoundIndexModel, AddsSearchedFirstMatchTheModel) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         test::IndexHarness h(CompoundFactory(unique), kTypeLong, swap, unique, 907 * seed + variable,
                              variable ? VariableCodec() : FixedCodec());
+        if (variable) h.put_SharedKey(HasNullPart);
         h.put_ChecksBeforeAdds(true);
         ASSERT_NO_FATAL_FAILURE(h.RoundsWithReopen(3, 1200));
     }
@@ -465,6 +471,11 @@ TEST(CompoundIndexFactory, UniqueRefusesASecondRecordOfAKey) {
     }
     EXPECT_EQ(code, 0x83504u);
     EXPECT_EQ(index->get_RecordCount(), 1u);
+    // A key with a NULL part repeats no other: the index holds each record.
+    PartsOf(*key).get_Part(2)->put_IsNull(true);
+    index->AddPair(key.get(), 3);
+    index->AddPair(key.get(), 4);
+    EXPECT_EQ(index->get_RecordCount(), 3u);
     index->Close();
 }
 
