@@ -155,4 +155,12 @@ void GetTableOrView(SqlEnvironment& env, String const& name, I_TableEx** table, 
     for (Environment* e = &env; e && depth < 1000; e = e->get_Parent(), ++depth) e->AddGoods(goods);
 }
 
+std::unique_ptr<SqlEnvironment> OwnEnvironment(SqlEnvironment& env) {
+    auto own = std::make_unique<SqlEnvironment>(env.get_SqlDatabase(), env.mText, env.get_Values());
+    own->put_Params(env.get_Params());
+    own->put_QualifiedParams(env.get_QualifiedParams());
+    own->put_Parent(&env);
+    return own;
+}
+
 }  // namespace orx::zsql

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "expressions/environment.h"
@@ -105,6 +106,13 @@ private:
 };
 
 using EnvironmentList = ArrayOfPtrs<SqlEnvironment*>;
+
+// The environment a query inside a statement (a view's, a derived table's,
+// a named query's, a set operation's operand) is prepared and run in on its
+// own: the statement's database, text and values, its parameters and
+// variables, and the statement's environment as its parent, so the query
+// sees the names of the procedure around it.
+std::unique_ptr<SqlEnvironment> OwnEnvironment(SqlEnvironment& env);
 
 // The database statistics count "SELECT" for a statement that left a
 // cursor, else "EXECUTE"; a monitored database also records the statement's

@@ -436,6 +436,30 @@ TEST_F(Views, AViewKeepsItsParsedQueryAndColumnNames) {
     EXPECT_EQ(OursRows("SELECT COUNT(*) FROM vc"), "(3)");
 }
 
+// Each use of a view prepares a fresh copy of its query in an environment
+// of its own, which the view records as its last prepared query; the
+// query it keeps stays as parsed. A view read twice in one statement is
+// prepared twice; SHOW COLUMNS prepares it as a read does, and so does
+// each call of a procedure that reads it.
+TEST_F(Views, EachUseOfAViewPreparesItsOwnCopy) {
+    ASSERT_EQ(ExecOurs("CREATE VIEW vc (x, y) AS SELECT id, k FROM a WHERE id < 4"), 0u);
+    auto view = [&] { return db->get_BaseDatabase()->get_View(String("vc")); };
+    smart_ptr<I_Node> const kept = view()->get_Query();
+    EXPECT_EQ(OursRows("SELECT x FROM vc ORDER BY x"), "(1)(2)(3)");
+    smart_ptr<I_Node> const first = view()->get_PreprocessedQuery();
+    ASSERT_TRUE(first);
+    EXPECT_NE(first.get(), kept.get());
+    EXPECT_EQ(OursRows("SELECT p.x, q.y FROM vc AS p JOIN vc AS q ON p.x = q.x WHERE p.x = 2"), "(2, 20)");
+    smart_ptr<I_Node> const second = view()->get_PreprocessedQuery();
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(view()->get_Query().get(), kept.get());
+    ASSERT_EQ(ExecOurs("SHOW COLUMNS FROM vc"), 0u);
+    EXPECT_NE(view()->get_PreprocessedQuery().get(), second.get());
+    ASSERT_EQ(ExecOurs("CREATE PROCEDURE pv(lim INTEGER) BEGIN SELECT COUNT(*) FROM vc WHERE x < lim; END"), 0u);
+    EXPECT_EQ(OursRows("CALL pv(3)"), "(2)");
+    EXPECT_EQ(OursRows("CALL pv(9)"), "(3)");
+}
+
 // Under a host server CREATE VIEW and CREATE TRIGGER compile as the
 // client's own LazySQLCompilation says: on, a view over a missing table is
 // made and refused at its first read, a view of a table's name is refused

@@ -65,10 +65,7 @@ void Node_Link_ListOfRecords::PreprocessSql(SqlEnvironment& env) {
         throw xInternalError(0x99513, String("ZSQL_Node_Link"), String("PreprocessSql"), String("Link records"));
     if (mSubquery) {
         if (mQueryEnv) mQueryEnv->mCursor = nullptr;
-        mQueryEnv = std::make_unique<SqlEnvironment>(env.get_SqlDatabase(), env.mText, env.get_Values());
-        mQueryEnv->put_Params(env.get_Params());
-        mQueryEnv->put_QualifiedParams(env.get_QualifiedParams());
-        mQueryEnv->put_Parent(&env);
+        mQueryEnv = OwnEnvironment(env);
         mQueryEnv->put_Trigger(env.get_Trigger());
         mSubquery->PreprocessSql(*mQueryEnv);
         return;

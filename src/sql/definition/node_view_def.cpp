@@ -100,10 +100,7 @@ void Node_ViewDef::PreprocessSqlEx(SqlEnvironment& env) {
     }
     if (!mQuery) return;
     if (!mStoredQuery) mStoredQuery = CopyNode(mQuery.get());
-    auto own = std::make_unique<SqlEnvironment>(env.get_SqlDatabase(), env.mText, env.get_Values());
-    own->put_Params(env.get_Params());
-    own->put_QualifiedParams(env.get_QualifiedParams());
-    own->put_Parent(&env);
+    std::unique_ptr<SqlEnvironment> own = OwnEnvironment(env);
     smart_ptr<Node_QueryExpr> query = CopyNode(mQuery.get());
     // The view counts as expanded: a new text that reads the old view
     // through any chain would make it read itself, and the depth a read
@@ -214,13 +211,7 @@ void LearnWhatViewsRead(SqlEnvironment& env, I_Database& db) {
         if (!consumer || consumer->get_GoodsCount() > 0) continue;
         try {
             StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
-            ViewQuery compiled = CompileViewQuery(env, *view);
-            SqlEnvironment own(env.get_SqlDatabase(), String(), env.get_Values());
-            own.put_Parent(&env);
-            StViewExpansion expanding(env.get_Database(), view->get_Name());
-            compiled.query->PreprocessSql(own);
-            SetViewDependency(own, *view);
-            own.mCursor = nullptr;
+            PrepareView(env, *view);
         } catch (xException const&) {
         }
     }

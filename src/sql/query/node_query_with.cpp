@@ -138,11 +138,8 @@ smart_ptr<I_TableEx> const& Node_QueryWith::Prepare() {
     if (mTable) return mTable;
     if (!mStatementEnv || !mQuery) throw xFeatureError(0xA000, "Derived table without a result");
     SqlEnvironment& env = *mStatementEnv;
-    auto* own = new SqlEnvironment(env.get_SqlDatabase(), env.mText, env.get_Values());
+    SqlEnvironment* own = OwnEnvironment(env).release();
     mQueryEnv = own;
-    own->put_Params(env.get_Params());
-    own->put_QualifiedParams(env.get_QualifiedParams());
-    own->put_Parent(&env);
     // The query sees itself (refused) and the named queries before it.
     own->mWithQuery = this;
     mInUse = true;

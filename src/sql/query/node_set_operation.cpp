@@ -135,10 +135,7 @@ std::vector<ResultColumn> UnionColumns(std::vector<I_Cursor*> const& cursors) {
 }
 
 SqlEnvironment* OperandEnvironment(SqlEnvironment& env) {
-    auto* own = new SqlEnvironment(env.get_SqlDatabase(), env.mText, env.get_Values());
-    own->put_Params(env.get_Params());
-    own->put_QualifiedParams(env.get_QualifiedParams());
-    own->put_Parent(&env);
+    SqlEnvironment* own = OwnEnvironment(env).release();
     own->mCursorLocation = env.mCursorLocation;
     own->mCursorDirection = env.mCursorDirection;
     own->mNested = true;

@@ -1,7 +1,5 @@
 #include "sql/query/node_table_ref.h"
 
-#include <optional>
-
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
@@ -10,7 +8,6 @@
 #include "sql/query/material_table.h"
 #include "sql/query/node_query_expr.h"
 #include "sql/query/node_query_with.h"
-#include "sql/query/view_expansion.h"
 #include "sql/query/view_query.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
@@ -94,32 +91,28 @@ void Node_Table_NonJoin::PreprocessSql_Table(SqlEnvironment& env) {
         return;
     }
     if (!view) throw xTableError(0x70503, mName);
-    ViewQuery compiled = CompileViewQuery(env, *view);
+    ResetQueryEnvironment();
+    PreparedView prepared = PrepareView(env, *view);
     mView = view;
-    mQuery = compiled.query;
-    mViewColumns = std::move(compiled.columns);
+    mQuery = prepared.query;
+    mViewColumns = std::move(prepared.columns);
+    mQueryEnv = prepared.env.release();
 }
 
-void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
+void Node_Table_NonJoin::ResetQueryEnvironment() {
     if (mQueryEnv) mQueryEnv->mCursor = nullptr;
     delete mQueryEnv;
     mQueryEnv = nullptr;
-    auto* own = new SqlEnvironment(env.get_SqlDatabase(), env.mText, env.get_Values());
-    mQueryEnv = own;
-    own->put_Params(env.get_Params());
-    own->put_QualifiedParams(env.get_QualifiedParams());
-    own->put_Parent(&env);
-    std::optional<StViewExpansion> expanding;
-    if (mView) expanding.emplace(env.get_Database(), mName);
-    try {
-        mQuery->PreprocessSql(*own);
-    } catch (xTableError const& e) {
-        // A view whose table went says so with both names.
-        if (!mView || e.get_ErrorCode() != 0x70503) throw;
-        char16_t const* missing = e.get_Arg(0);
-        throw xViewError(0x88508, mName, missing ? String(missing) : String());
+}
+
+void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
+    // A view's query comes prepared in its own environment.
+    if (!mView) {
+        ResetQueryEnvironment();
+        mQueryEnv = OwnEnvironment(env).release();
+        mQuery->PreprocessSql(*mQueryEnv);
     }
-    if (mView) SetViewDependency(*own, *mView);
+    SqlEnvironment* own = mQueryEnv;
     mQuery->ExecuteSql(*own, nullptr);
     smart_ptr<I_TableEx> rows = own->mCursor ? own->mCursor->get_Table() : nullptr;
     if (!rows) throw xFeatureError(0xA000, "Derived table without a result");

@@ -74,6 +74,8 @@ public:
 private:
     void PreprocessSql_Table(SqlEnvironment& env);
     void PreprocessSql_Query(SqlEnvironment& env);
+    // The query's own environment of an earlier preparation goes.
+    void ResetQueryEnvironment();
     // Runs the item's query and copies its rows into the material table.
     void Materialise(Node_Explain* explain);
     void Register(SqlEnvironment& env);

@@ -6,6 +6,7 @@
 #include "sql/query/copy_node.h"
 #include "sql/i_sql_database.h"
 #include "sql/query/node_select.h"
+#include "sql/query/view_expansion.h"
 #include "sql/sql_environment.h"
 #include "sql/sql_parser.h"
 
@@ -114,6 +115,23 @@ ViewQuery CompileViewQuery(SqlEnvironment& env, I_View& view) {
     result.query = CopyNode(query);
     result.columns = NamesOf(view.get_ColumnNameList().get());
     return result;
+}
+
+PreparedView PrepareView(SqlEnvironment& env, I_View& view) {
+    ViewQuery compiled = CompileViewQuery(env, view);
+    PreparedView prepared{compiled.query, OwnEnvironment(env), std::move(compiled.columns)};
+    StViewExpansion expanding(env.get_Database(), view.get_Name());
+    try {
+        prepared.query->PreprocessSql(*prepared.env);
+    } catch (xTableError const& e) {
+        // A view whose table went says so with both names.
+        if (e.get_ErrorCode() != 0x70503) throw;
+        char16_t const* missing = e.get_Arg(0);
+        throw xViewError(0x88508, view.get_Name(), missing ? String(missing) : String());
+    }
+    SetViewDependency(*prepared.env, view);
+    view.put_PreprocessedQuery(smart_ptr<I_Node>(prepared.query.get()));
+    return prepared;
 }
 
 void SetViewDependency(SqlEnvironment& env, I_View& view) {

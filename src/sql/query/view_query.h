@@ -7,6 +7,7 @@
 // or whose statement is no query with 0xA000.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,21 @@ struct ViewQuery {
 };
 
 ViewQuery CompileViewQuery(SqlEnvironment& env, I_View& view);
+
+// The view's query as a statement uses it: a fresh copy of the view's
+// query, prepared in an environment of its own (each use has its own: a
+// view read twice is prepared twice), the view the consumer of what it
+// read, and recorded in the view as its last prepared query
+// (put_PreprocessedQuery). A table the query reads that is gone is refused
+// with xViewError 0x88508 naming the view and the table; a view read while
+// it is prepared (a view reading itself, or too deep) as StViewExpansion
+// says.
+struct PreparedView {
+    smart_ptr<Node_QueryExpr> query;
+    std::unique_ptr<SqlEnvironment> env;
+    std::vector<String> columns;
+};
+PreparedView PrepareView(SqlEnvironment& env, I_View& view);
 
 // Makes the view a consumer of every schema object the environment's
 // preparation used: a change of one resets the view's query, and a drop

@@ -14,7 +14,6 @@
 #include "schema/routines/i_method.h"
 #include "sql/cursor.h"
 #include "sql/name_resolution.h"
-#include "sql/query/view_expansion.h"
 #include "sql/query/view_query.h"
 #include "sql/sql_environment.h"
 #include "zshared/containers/st_value_changer.h"
@@ -71,17 +70,12 @@ void Node_Show_Columns::CreateResult(SqlEnvironment& env, Node_Explain*) {
     std::unique_ptr<SqlEnvironment> viewEnv;
     std::vector<String> viewColumns;
     if (view) {
-        ViewQuery compiled = CompileViewQuery(env, *view);
-        viewEnv = std::make_unique<SqlEnvironment>(env.get_SqlDatabase(), env.mText, env.get_Values());
-        viewEnv->put_Params(env.get_Params());
-        viewEnv->put_QualifiedParams(env.get_QualifiedParams());
-        viewEnv->put_Parent(&env);
-        StViewExpansion expanding(env.get_Database(), view->get_Name());
-        compiled.query->PreprocessSql(*viewEnv);
-        compiled.query->ExecuteSql(*viewEnv, nullptr);
+        PreparedView prepared = PrepareView(env, *view);
+        viewEnv = std::move(prepared.env);
+        prepared.query->ExecuteSql(*viewEnv, nullptr);
         described = viewEnv->mCursor ? viewEnv->mCursor->get_Table() : nullptr;
         if (!described) throw xTableError(0x70503, mTableName);
-        viewColumns = std::move(compiled.columns);
+        viewColumns = std::move(prepared.columns);
     }
 
     mCells[kName] = AddVarCharColumn("fld_name");
