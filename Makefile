@@ -44,7 +44,7 @@ DIFFERENTIAL_SEEDS ?= 3000
 DIFFERENTIAL_FIRST_SEED ?= 1
 DIFFERENTIAL_TESTS ?= QueryRandomDifferential.Random*:QueryScriptRandomDifferential.*
 
-.PHONY: all deps build test build-asan test-asan build-tsan test-tsan fuzz-build fuzz fuzz-brief bench run install install-configure clean differential
+.PHONY: all deps build test build-asan test-asan build-tsan test-tsan fuzz-build fuzz fuzz-brief bench bench-peers run install install-configure clean differential
 
 all: build
 
@@ -133,12 +133,14 @@ run: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target example_hello_sql
 	$(BUILD)/examples/example_hello_sql build/hello_sql.zdb
 
-bench: build
-	@# DuckDB, the peer of the scans, runs in node when node is there.
+bench: build bench-peers
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+
+# DuckDB, the peer of the scans, runs in node when node is there.
+bench-peers:
 	@if command -v node >/dev/null 2>&1 && [ ! -d bench/peers/node_modules/@duckdb ]; then \
 	  npm install --prefix bench/peers --no-audit --no-fund >/dev/null 2>&1 || echo "DuckDB peer not installed"; \
 	fi
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
 
 # Installs the library, zresources/ beside it, the host headers, the CMake
 # package and zkernel.pc under PREFIX (and DESTDIR, for packaging). It

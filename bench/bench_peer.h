@@ -18,12 +18,21 @@
 namespace orx::bench {
 
 // The lines a peer script printed, or an empty list when node, the script or
-// its package is missing (the script prints nothing then).
+// its package is missing. A missing peer is said on the standard error, so
+// that a run without its rows tells why: `make bench` (or `make bench-peers`)
+// installs the package; a benchmark binary run by hand does not.
 inline std::vector<std::string> RunPeerScript(std::string const& script, std::string const& args) {
     std::string dir = ZK_BENCH_PEERS_DIR;
     std::string command = "cd '" + dir + "' && node " + script + " " + args + " 2>/dev/null";
     std::vector<std::string> lines;
-    if (std::system("node --version >/dev/null 2>&1") != 0) return lines;
+    if (std::system("node --version >/dev/null 2>&1") != 0) {
+        std::fprintf(stderr, "peer %s not run: node is not installed\n", script.c_str());
+        return lines;
+    }
+    if (std::system(("test -d '" + dir + "/node_modules/@duckdb'").c_str()) != 0) {
+        std::fprintf(stderr, "peer %s not run: its package is not installed (make bench-peers)\n", script.c_str());
+        return lines;
+    }
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return lines;
     char buffer[512];

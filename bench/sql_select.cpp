@@ -1,6 +1,8 @@
 // SELECT over one table through SQL text, beside SQLite on the same data:
-// 1,000,000 records of t(id LONG indexed, a LONG, b LONG, c DOUBLE,
-// s VARCHAR(16), g LONG), in memory and on disk, both engines with prepared
+// 10^5 and 10^6 records of t(id LONG indexed, a LONG, b LONG, c DOUBLE,
+// s VARCHAR(16), g LONG) (ZK_BENCH_ROWS, a list such as
+// "100000,1000000,10000000", sets the sizes: 10^7 takes a few GB and
+// minutes, so it is not in the routine run), in memory and on disk, both engines with prepared
 // statements and every result read to its end through the cursor (ours)
 // or sqlite3_step (SQLite):
 // - a point query by the indexed id, prepared and run each time (ours also
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -41,11 +44,27 @@
 
 namespace orx::bench {
 
+// The records of the size being run.
+int gRows = 0;
+
+// The sizes of the run, smallest first.
+std::vector<int> RowCounts() {
 #ifdef ZK_SANITIZED
-constexpr int kRows = 20'000;
+    return {20'000};
 #else
-constexpr int kRows = 1'000'000;
+    std::vector<int> sizes;
+    char const* list = std::getenv("ZK_BENCH_ROWS");
+    for (char const* at = list ? list : "100000,1000000"; *at;) {
+        char* end = nullptr;
+        long const n = std::strtol(at, &end, 10);
+        if (end == at) break;
+        if (n > 0 && n <= 100'000'000) sizes.push_back(static_cast<int>(n));
+        at = *end == ',' ? end + 1 : end;
+    }
+    if (sizes.empty()) sizes.push_back(1'000'000);
+    return sizes;
 #endif
+}
 constexpr int kPreparedRuns = 100'000;
 constexpr std::uint32_t kCacheBytes = 256u << 20;
 
@@ -55,8 +74,8 @@ struct Data {
     std::vector<int> b;
     Data() {
         std::mt19937 rng(57);
-        b.resize(kRows);
-        for (int i = 0; i < kRows; ++i) b[static_cast<std::size_t>(i)] = static_cast<int>(rng() % 1000);
+        b.resize(gRows);
+        for (int i = 0; i < gRows; ++i) b[static_cast<std::size_t>(i)] = static_cast<int>(rng() % 1000);
     }
     static double C(int i) { return static_cast<double>((static_cast<long long>(i) * 7919) % 10007) / 8.0; }
     static std::string S(int i) {
@@ -68,8 +87,9 @@ struct Data {
 };
 
 Data const& TheData() {
-    static Data const data;
-    return data;
+    static std::unique_ptr<Data> data;
+    if (!data || data->b.size() != static_cast<std::size_t>(gRows)) data = std::make_unique<Data>();
+    return *data;
 }
 
 struct Ours {
@@ -93,7 +113,7 @@ struct Ours {
         I_FieldEx* s = t->CreateField(String("s"), kTypeVarChar, 0, smart_ptr<I_PropertyContainer>(props.get())).get();
         I_FieldEx* g = t->CreateField(String("g"), kTypeLong, 0, nullptr).get();
         Data const& data = TheData();
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < gRows; ++i) {
             id->get_Value(kValueAccessNew)->put_Long(i + 1);
             a->get_Value(kValueAccessNew)->put_Long(i % 1000);
             b->get_Value(kValueAccessNew)->put_Long(data.b[static_cast<std::size_t>(i)]);
@@ -120,7 +140,7 @@ struct Peer : SqlitePeer {
         Exec("BEGIN");
         sqlite3_stmt* ins = Prepare("INSERT INTO t VALUES(?, ?, ?, ?, ?, ?)");
         Data const& data = TheData();
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < gRows; ++i) {
             std::string s = Data::S(i);
             sqlite3_bind_int(ins, 1, i + 1);
             sqlite3_bind_int(ins, 2, i % 1000);
@@ -162,7 +182,7 @@ void PrepareAndRunEach(Ours& ours, benchmark::State& state) {
     int id = 1;
     for (auto _ : state) {
         smart_ptr<zsql::I_SqlStatement> st = ours.db->CreateStatement(String(kPoint));
-        st->Bind_int32(0, id = id * 7 % kRows + 1);
+        st->Bind_int32(0, id = id * 7 % gRows + 1);
         if (RunOurs(*st) != 1) state.SkipWithError("no row");
         ours.db->RemoveStatement(*st);
     }
@@ -185,7 +205,7 @@ void BM_PointPrepareRun_Sqlite(benchmark::State& state) {
     int id = 1;
     for (auto _ : state) {
         sqlite3_stmt* st = peer.Prepare(kPoint);
-        sqlite3_bind_int(st, 1, id = id * 7 % kRows + 1);
+        sqlite3_bind_int(st, 1, id = id * 7 % gRows + 1);
         if (Walk(st) != 1) state.SkipWithError("no row");
         sqlite3_finalize(st);
     }
@@ -199,7 +219,7 @@ void BM_PointPrepared_Ours(benchmark::State& state) {
     for (auto _ : state) {
         int id = 1;
         for (int r = 0; r < kPreparedRuns; ++r) {
-            st->Bind_int32(0, id = id * 7 % kRows + 1);
+            st->Bind_int32(0, id = id * 7 % gRows + 1);
             benchmark::DoNotOptimize(RunOurs(*st));
         }
     }
@@ -211,7 +231,7 @@ void BM_PointPrepared_Sqlite(benchmark::State& state) {
     for (auto _ : state) {
         int id = 1;
         for (int r = 0; r < kPreparedRuns; ++r) {
-            sqlite3_bind_int(st, 1, id = id * 7 % kRows + 1);
+            sqlite3_bind_int(st, 1, id = id * 7 % gRows + 1);
             benchmark::DoNotOptimize(Walk(st));
         }
     }
@@ -271,41 +291,44 @@ void BM_Top10_Sqlite(benchmark::State& s) { Sqlite_Query<&kTop10>(s); }
 void BM_RangeSum_Ours(benchmark::State& s) { Ours_Query<&kRangeSum>(s); }
 void BM_RangeSum_Sqlite(benchmark::State& s) { Sqlite_Query<&kRangeSum>(s); }
 
-#define ZK_QUERY_BENCH(name, iterations)                                                                        \
-    BENCHMARK(name)->ArgName("disk")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(iterations)  \
-        ->Repetitions(3)->ReportAggregatesOnly(true)
+// Registers every benchmark of one size (run, then cleared, before the next).
+void RegisterAll() {
+    auto add = [](char const* name, void (*fn)(benchmark::State&), int iterations) {
+        benchmark::RegisterBenchmark(name, fn)
+            ->ArgName("disk")
+            ->Arg(0)
+            ->Arg(1)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iterations)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
+    };
+    add("BM_PointPrepareRun_Ours", BM_PointPrepareRun_Ours, 2000);
+    add("BM_PointPrepareRun_Sqlite", BM_PointPrepareRun_Sqlite, 2000);
+    add("BM_PointPrepareRunUnpooled_Ours", BM_PointPrepareRunUnpooled_Ours, 2000);
+    add("BM_PointPrepared_Ours", BM_PointPrepared_Ours, 1);
+    add("BM_PointPrepared_Sqlite", BM_PointPrepared_Sqlite, 1);
+    add("BM_Filter_Ours", BM_Filter_Ours, 5);
+    add("BM_Filter_Sqlite", BM_Filter_Sqlite, 5);
+    add("BM_OrderLimit_Ours", BM_OrderLimit_Ours, 5);
+    add("BM_OrderLimit_Sqlite", BM_OrderLimit_Sqlite, 5);
+    add("BM_Arithmetic_Ours", BM_Arithmetic_Ours, 3);
+    add("BM_Arithmetic_Sqlite", BM_Arithmetic_Sqlite, 3);
+    add("BM_Upper_Ours", BM_Upper_Ours, 3);
+    add("BM_Upper_Sqlite", BM_Upper_Sqlite, 3);
+    add("BM_Group1k_Ours", BM_Group1k_Ours, 5);
+    add("BM_Group1k_Ours1t", BM_Group1k_Ours1t, 5);
+    add("BM_Group1k_Sqlite", BM_Group1k_Sqlite, 3);
+    add("BM_Group100k_Ours", BM_Group100k_Ours, 5);
+    add("BM_Group100k_Ours1t", BM_Group100k_Ours1t, 5);
+    add("BM_Group100k_Sqlite", BM_Group100k_Sqlite, 3);
+    add("BM_Top10_Ours", BM_Top10_Ours, 5);
+    add("BM_Top10_Sqlite", BM_Top10_Sqlite, 5);
+    add("BM_RangeSum_Ours", BM_RangeSum_Ours, 5);
+    add("BM_RangeSum_Sqlite", BM_RangeSum_Sqlite, 5);
+}
 
-ZK_QUERY_BENCH(BM_PointPrepareRun_Ours, 2000);
-ZK_QUERY_BENCH(BM_PointPrepareRun_Sqlite, 2000);
-ZK_QUERY_BENCH(BM_PointPrepareRunUnpooled_Ours, 2000);
-ZK_QUERY_BENCH(BM_PointPrepared_Ours, 1);
-ZK_QUERY_BENCH(BM_PointPrepared_Sqlite, 1);
-ZK_QUERY_BENCH(BM_Filter_Ours, 5);
-ZK_QUERY_BENCH(BM_Filter_Sqlite, 5);
-ZK_QUERY_BENCH(BM_OrderLimit_Ours, 5);
-ZK_QUERY_BENCH(BM_OrderLimit_Sqlite, 5);
-ZK_QUERY_BENCH(BM_Arithmetic_Ours, 3);
-ZK_QUERY_BENCH(BM_Arithmetic_Sqlite, 3);
-ZK_QUERY_BENCH(BM_Upper_Ours, 3);
-ZK_QUERY_BENCH(BM_Upper_Sqlite, 3);
-ZK_QUERY_BENCH(BM_Group1k_Ours, 5);
-ZK_QUERY_BENCH(BM_Group1k_Ours1t, 5);
-ZK_QUERY_BENCH(BM_Group1k_Sqlite, 3);
-ZK_QUERY_BENCH(BM_Group100k_Ours, 5);
-ZK_QUERY_BENCH(BM_Group100k_Ours1t, 5);
-ZK_QUERY_BENCH(BM_Group100k_Sqlite, 3);
-ZK_QUERY_BENCH(BM_Top10_Ours, 5);
-ZK_QUERY_BENCH(BM_Top10_Sqlite, 5);
-ZK_QUERY_BENCH(BM_RangeSum_Ours, 5);
-ZK_QUERY_BENCH(BM_RangeSum_Sqlite, 5);
-
-}  // namespace orx::bench
-
-int main(int argc, char** argv) {
-    orx::bench::ScopedKernel kernel(orx::bench::kCacheBytes);
-    benchmark::Initialize(&argc, argv);
-    orx::bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+void PrintRatios(MedianReporter& reporter) {
     for (char const* where : {"0", "1"}) {
         std::string const arg = std::string("/disk:") + where;
         auto key = [&](char const* name) { return std::string(name) + arg; };
@@ -320,7 +343,8 @@ int main(int argc, char** argv) {
                                  key("BM_Group100k_Ours"),       key("BM_Group100k_Sqlite"),
                                  key("BM_Top10_Ours"),           key("BM_Top10_Sqlite"),
                                  key("BM_RangeSum_Ours"),        key("BM_RangeSum_Sqlite")};
-        std::string const title = std::string("\nSELECT over 10^6 records ") + (where[0] == '1' ? "on disk" : "in memory") +
+        std::string const title = "\nSELECT over " + std::to_string(gRows) + " records " +
+                                  (where[0] == '1' ? "on disk" : "in memory") +
                                   " (median ms of the iterations): ours, SQLite, ours / SQLite";
         reporter.PrintRatios(title.c_str(),
                              {{"point query, prepare + run (goal 1.0)", k[0].c_str(), k[1].c_str()},
@@ -337,21 +361,38 @@ int main(int argc, char** argv) {
     }
     // DuckDB in memory, on one thread and on all, beside our in-memory runs.
     unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
-    auto const duck = orx::bench::PeerQueryMedians(
-        "sql_select.mjs", std::to_string(orx::bench::kRows) + " 1," + std::to_string(cores) + " 3");
-    orx::bench::PrintPeerRatios("in memory", duck, reporter.medians, cores,
-                                {{"filtered scan, 1 % returned (goal 1.0 on all threads)", "filter", "BM_Filter_Ours/disk:0"},
-                                 {"ORDER BY c LIMIT 100", "orderlimit", "BM_OrderLimit_Ours/disk:0"},
-                                 {"SELECT a * b + c", "arithmetic", "BM_Arithmetic_Ours/disk:0"},
-                                 {"SELECT UPPER(s) || 'x'", "upper", "BM_Upper_Ours/disk:0"},
-                                 {"GROUP BY into 1,000 groups (goal 1.0)", "group1k", "BM_Group1k_Ours/disk:0"},
-                                 {"  the same, ours on one thread", "group1k", "BM_Group1k_Ours1t/disk:0"},
-                                 {"GROUP BY into 10^5 groups (goal 1.0)", "group100k", "BM_Group100k_Ours/disk:0"},
-                                 {"  the same, ours on one thread", "group100k", "BM_Group100k_Ours1t/disk:0"},
-                                 {"ORDER BY c LIMIT 10 (goal 1.0)", "top10", "BM_Top10_Ours/disk:0"},
-                                 {"unindexed range, COUNT + SUM (goal 0.7)", "rangesum", "BM_RangeSum_Ours/disk:0"}});
-    for (auto& ours : orx::bench::gOurs) ours = nullptr;
-    for (auto& peer : orx::bench::gPeers) peer = nullptr;
+    auto const duck = PeerQueryMedians("sql_select.mjs", std::to_string(gRows) + " 1," + std::to_string(cores) + " 3");
+    std::string const where = "in memory, " + std::to_string(gRows) + " records";
+    PrintPeerRatios(where.c_str(), duck, reporter.medians, cores,
+                    {{"filtered scan, 1 % returned (goal 1.0 on all threads)", "filter", "BM_Filter_Ours/disk:0"},
+                     {"ORDER BY c LIMIT 100", "orderlimit", "BM_OrderLimit_Ours/disk:0"},
+                     {"SELECT a * b + c", "arithmetic", "BM_Arithmetic_Ours/disk:0"},
+                     {"SELECT UPPER(s) || 'x'", "upper", "BM_Upper_Ours/disk:0"},
+                     {"GROUP BY into 1,000 groups (goal 1.0)", "group1k", "BM_Group1k_Ours/disk:0"},
+                     {"  the same, ours on one thread", "group1k", "BM_Group1k_Ours1t/disk:0"},
+                     {"GROUP BY into 10^5 groups (goal 1.0)", "group100k", "BM_Group100k_Ours/disk:0"},
+                     {"  the same, ours on one thread", "group100k", "BM_Group100k_Ours1t/disk:0"},
+                     {"ORDER BY c LIMIT 10 (goal 1.0)", "top10", "BM_Top10_Ours/disk:0"},
+                     {"unindexed range, COUNT + SUM (goal 0.7)", "rangesum", "BM_RangeSum_Ours/disk:0"}});
+}
+
+}  // namespace orx::bench
+
+int main(int argc, char** argv) {
+    orx::bench::ScopedKernel kernel(orx::bench::kCacheBytes);
+    benchmark::Initialize(&argc, argv);
+    orx::bench::MedianReporter reporter;
+    // Each size whole, its fixtures gone before the next is made.
+    for (int rows : orx::bench::RowCounts()) {
+        orx::bench::gRows = rows;
+        orx::bench::RegisterAll();
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::ClearRegisteredBenchmarks();
+        orx::bench::PrintRatios(reporter);
+        reporter.medians.clear();
+        for (auto& ours : orx::bench::gOurs) ours = nullptr;
+        for (auto& peer : orx::bench::gPeers) peer = nullptr;
+    }
     benchmark::Shutdown();
     return 0;
 }
