@@ -23,10 +23,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "bench_database.h"
 #include "bench_peer.h"
@@ -383,15 +386,29 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     orx::bench::MedianReporter reporter;
     // Each size whole, its fixtures gone before the next is made.
+    std::vector<std::pair<int, std::map<std::string, double>>> sizes;
     for (int rows : orx::bench::RowCounts()) {
         orx::bench::gRows = rows;
         orx::bench::RegisterAll();
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::ClearRegisteredBenchmarks();
         orx::bench::PrintRatios(reporter);
+        sizes.emplace_back(rows, std::move(reporter.medians));
         reporter.medians.clear();
         for (auto& ours : orx::bench::gOurs) ours = nullptr;
         for (auto& peer : orx::bench::gPeers) peer = nullptr;
+    }
+    // How our in-memory times grow from one size to the next.
+    for (std::size_t i = 1; i < sizes.size(); ++i) {
+        std::printf("\nours in memory, %d records against %d (median ms; %.0f is linear)\n", sizes[i].first,
+                    sizes[i - 1].first, static_cast<double>(sizes[i].first) / sizes[i - 1].first);
+        for (auto const& [name, ms] : sizes[i].second) {
+            auto before = sizes[i - 1].second.find(name);
+            if (name.find("_Ours") == std::string::npos || name.find("/disk:0") == std::string::npos ||
+                before == sizes[i - 1].second.end() || before->second <= 0)
+                continue;
+            std::printf("  %-44s %9.3f %9.3f   %.2f\n", name.c_str(), ms, before->second, ms / before->second);
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -468,15 +468,8 @@ private:
         std::uint32_t group;
     };
     void Grow() {
-        std::vector<Slot> old = std::move(mSlots);
-        mSlots.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{0, kNoGroup});
-        std::size_t const mask = mSlots.size() - 1;
-        for (Slot const& slot : old) {
-            if (slot.group == kNoGroup) continue;
-            std::size_t at = slot.hash & mask;
-            while (mSlots[at].group != kNoGroup) at = (at + 1) & mask;
-            mSlots[at] = slot;
-        }
+        GrowSlots(mSlots, Slot{0, kNoGroup}, [](Slot const& slot) { return slot.group != kNoGroup; },
+                  [](Slot const& slot) { return slot.hash; });
     }
 
     std::vector<Slot> mSlots;

@@ -51,15 +51,8 @@ private:
         return static_cast<std::size_t>(x ^ (x >> 29));
     }
     void Grow() {
-        std::vector<Slot> old = std::move(mSlots);
-        mSlots.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{0, kNone});
-        std::size_t const mask = mSlots.size() - 1;
-        for (Slot const& slot : old) {
-            if (slot.group == kNone) continue;
-            std::size_t at = Hash(slot.key) & mask;
-            while (mSlots[at].group != kNone) at = (at + 1) & mask;
-            mSlots[at] = slot;
-        }
+        GrowSlots(mSlots, Slot{0, kNone}, [](Slot const& slot) { return slot.group != kNone; },
+                  [](Slot const& slot) { return Hash(slot.key); });
     }
 
     std::vector<Slot> mSlots;

@@ -59,6 +59,22 @@ std::uint64_t OrderedBits(double x);
 // The groups of the key pairs (a's key, then b's) of each position.
 KeyRanks CombineRanks(KeyRanks const& a, KeyRanks const& b);
 
+// Doubles an open-addressing table (to 1,024 slots at least), each used
+// slot put again at the first free place from its hash; used(slot) and
+// hashOf(slot) tell a slot's state and hash, empty is a free slot.
+template <class Slot, class Used, class HashOf>
+void GrowSlots(std::vector<Slot>& slots, Slot const& empty, Used const& used, HashOf const& hashOf) {
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(std::max<std::size_t>(1024, old.size() * 2), empty);
+    std::size_t const mask = slots.size() - 1;
+    for (Slot const& slot : old) {
+        if (!used(slot)) continue;
+        std::size_t at = hashOf(slot) & mask;
+        while (used(slots[at])) at = (at + 1) & mask;
+        slots[at] = slot;
+    }
+}
+
 class HashAggregate {
 public:
     enum Kind {
