@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "database/i_diagnose_reporter.h"
 #include "zshared/containers/array_set.h"
@@ -175,6 +176,15 @@ public:
     // Throws what UpdateLinkedRecords (flag true) would throw for the record,
     // changing nothing.
     virtual void CheckUpdateRule(RecID, I_TableEx const*) const {}
+    // Records of the table whose keys are about to trade places (one
+    // statement gives each a key another holds): until the unpin, the
+    // update rule reaches the records linked to each under the key it
+    // holds now, not those a key taken meanwhile names. False, with
+    // nothing kept, where the link cannot follow them so (a link of a
+    // table with itself, whose pointers move with its keys). A link whose
+    // pairs are records, not keys, keeps nothing.
+    virtual bool PinLinkedForUpdate(I_TableEx const* /*table*/, std::vector<RecID> const& /*ids*/) { return true; }
+    virtual void UnpinLinkedForUpdate() {}
 
     // True when the link's data are sound.
     virtual bool Diagnose(smart_ptr<I_OStream>, EVerboseLevel) { return true; }

@@ -22,6 +22,20 @@ ELinkDirection DetectLinkDirection(I_TableEx const* t1, I_TableEx const* t2, I_T
     return b == t1 ? kLinkDirection_Recursive : kLinkDirection_None;
 }
 
+bool Link2Ex_Imp::PinLinked(I_TableEx const* table, I_TableEx const* keyTable, I_TableEx const* ptrTable,
+                            std::vector<RecID> const& ids, std::function<smart_ptr<BitSet>(RecID)> const& find) {
+    if (table != keyTable) return true;
+    if (keyTable == ptrTable) return false;
+    for (RecID id : ids) mPinnedLinked[id] = find(id);
+    return true;
+}
+
+smart_ptr<BitSet> Link2Ex_Imp::PinnedLinked(RecID id, bool& pinned) const {
+    auto at = mPinnedLinked.find(id);
+    pinned = at != mPinnedLinked.end();
+    return pinned ? at->second : nullptr;
+}
+
 bool Link2Ex_Imp::get_IsBetween(I_TableEx const* a, I_TableEx const* b) const {
     I_TableEx const* t1 = get_Table(1);
     I_TableEx const* t2 = get_Table(2);

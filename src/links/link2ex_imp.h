@@ -6,6 +6,10 @@
 // the kind's (get_Table 1 and 2).
 #pragma once
 
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
 #include "indexes/i_index_iterator.h"
 #include "links/i_link2.h"
 #include "links/link_imp.h"
@@ -103,7 +107,18 @@ public:
     smart_ptr<ArraySet> FindDescendants_Alg_As_JoinArray(RecID id, std::uint32_t level, bool onLevel,
                                                          bool withStart, ArraySet* levels) const;
 
+    void UnpinLinkedForUpdate() override { mPinnedLinked.clear(); }
+
+protected:
+    // The kinds on values: the records `find` links to each record of the
+    // key side now (PinLinkedForUpdate), and what was pinned for a record
+    // (`pinned` false where nothing was).
+    bool PinLinked(I_TableEx const* table, I_TableEx const* keyTable, I_TableEx const* ptrTable,
+                   std::vector<RecID> const& ids, std::function<smart_ptr<BitSet>(RecID)> const& find);
+    smart_ptr<BitSet> PinnedLinked(RecID id, bool& pinned) const;
+
 private:
+    std::unordered_map<RecID, smart_ptr<BitSet>> mPinnedLinked;
     void CheckRecursive(I_TableEx const* table) const;
     RecID HierarchySize() const;
     using Search = smart_ptr<ArraySet> (Link2Ex_Imp::*)(RecID, std::uint32_t, bool, bool) const;

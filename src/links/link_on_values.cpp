@@ -305,7 +305,9 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
     if (table != mKeyTable) return nullptr;
     if (id == 0) id = mKeyTable->get_RecID();
     if (!mKeyTable->get_RecordExists(id) || !KeyChanges(id)) return nullptr;
-    smart_ptr<BitSet> matched = get_MatchedRecords(id, mKey, mPtr);
+    bool pinned = false;
+    smart_ptr<BitSet> matched = PinnedLinked(id, pinned);
+    if (!pinned) matched = get_MatchedRecords(id, mKey, mPtr);
     if (!matched || matched->get_IsEmpty()) return nullptr;
     switch (mOnUpdate) {
         case kOnUpdate_SetNull: value = NullPointer(); break;
@@ -324,6 +326,11 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
                                                 << mName << "' does not allow changing linked records");
     }
     return matched;
+}
+
+bool Link_On_Values::PinLinkedForUpdate(I_TableEx const* table, std::vector<RecID> const& ids) {
+    mGone.Check();
+    return PinLinked(table, mKeyTable, mPtrTable, ids, [this](RecID id) { return get_MatchedRecords(id, mKey, mPtr); });
 }
 
 void Link_On_Values::UpdateLinkedRecords(RecID id, I_TableEx* table, bool flag, ERecursionDirection) {

@@ -129,6 +129,7 @@ private:
     // The pointer records the update rule rewrites for the key record and
     // the value they take (null: nothing to write).
     smart_ptr<BitSet> UpdateRuleTargets(RecID id, I_TableEx const* table, smart_ptr<I_Value>& value) const;
+    bool PinLinkedForUpdate(I_TableEx const* table, std::vector<RecID> const& ids) override;
     // 0x23501 unless the pointer field takes NULL.
     void CheckPointerNullable() const;
 

@@ -358,9 +358,12 @@ smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const*
     if (table != mKeyTable) return nullptr;
     if (id == 0) id = mKeyTable->get_RecID();
     if (!mKeyTable->get_RecordExists(id) || !KeyChanges(id)) return nullptr;
-    // The old key, still in storage.
-    smart_ptr<BitSet> matched = SearchMatchedRecords(id, mKeys, mPtrs);
-    if (!matched) return nullptr;
+    // The old key, still in storage (or the one the record held when its
+    // keys began to trade places).
+    bool pinned = false;
+    smart_ptr<BitSet> matched = PinnedLinked(id, pinned);
+    if (!pinned) matched = SearchMatchedRecords(id, mKeys, mPtrs);
+    if (!matched || matched->get_IsEmpty()) return nullptr;
     switch (mOnUpdate) {
         case kOnUpdate_SetNull:
             CheckPointersNullable();
@@ -383,6 +386,11 @@ smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const*
                                                 << mName << "' does not allow changing linked records");
     }
     return matched;
+}
+
+bool Link_On_Values_N::PinLinkedForUpdate(I_TableEx const* table, std::vector<RecID> const& ids) {
+    mGone.Check();
+    return PinLinked(table, mKeyTable, mPtrTable, ids, [this](RecID id) { return SearchMatchedRecords(id, mKeys, mPtrs); });
 }
 
 void Link_On_Values_N::UpdateLinkedRecords(RecID id, I_TableEx* table, bool flag, ERecursionDirection) {

@@ -115,6 +115,7 @@ private:
     // or its refusal; the records to write into.
     smart_ptr<BitSet> UpdateRuleTargets(RecID id, I_TableEx const* table,
                                         std::vector<smart_ptr<I_Value>>& values) const;
+    bool PinLinkedForUpdate(I_TableEx const* table, std::vector<RecID> const& ids) override;
 
     void ForgetTables_() override {
         mKeys.clear();

@@ -131,8 +131,10 @@ public:
     // a key another of them holds): they leave the indexes of the fields
     // (positions) under the values they hold, noted in the open change-log
     // scope, and each goes back into them with its next update, so that
-    // its new key is judged against the others' new ones. False, with
-    // nothing changed, where no scope is open to put them back.
+    // its new key is judged against the others' new ones; the links' update
+    // rules reach the records linked to each under the key it holds now.
+    // False, with nothing changed, where no scope is open to put them back
+    // or a link cannot follow the keys so (a link of the table with itself).
     virtual bool TakeOutOfIndexes(std::vector<RecID> const& /*ids*/, BitSet const& /*fields*/) { return false; }
     // The records taken out and not updated since go back into the indexes
     // under the values they hold.

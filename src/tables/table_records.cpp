@@ -263,6 +263,13 @@ bool Table::TakeOutOfIndexes(std::vector<RecID> const& ids, BitSet const& fields
     // The log's undo is what puts such records back when the statement is
     // refused: without a scope there is none.
     if (!mStorage || !mRecord || !OpenChangeLogOf(*this) || !mApart.empty()) return false;
+    // A link's update rule reaches the records linked to each under the
+    // key it holds now: each key taken meanwhile names another's.
+    for (std::size_t i = 0; i < mLinks.size(); ++i)
+        if (!mLinks[i]->PinLinkedForUpdate(this, ids)) {
+            for (std::size_t j = 0; j <= i; ++j) mLinks[j]->UnpinLinkedForUpdate();
+            return false;
+        }
     mApartFields = smart_ptr<BitSet>(new BitSet(fields));
     for (RecID id : ids) {
         if (!put_RecID(id)) continue;
@@ -284,6 +291,7 @@ void Table::PutBackIntoIndexes() {
     }
     RebuildDamagedCompoundIndexes();
     mApartFields = nullptr;
+    for (auto const& link : mLinks) link->UnpinLinkedForUpdate();
 }
 
 void Table::UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* field, bool skipConstraints,

@@ -11,6 +11,7 @@
 // closed and opened again between rounds. A table of pairs under a
 // compound UNIQUE key takes updates of many rows at once.
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -87,6 +88,9 @@ struct Step {
     std::string sqlite{};
     std::string setup{};
     std::string refusedWhen{};
+    // A query SQLite answers before the change with the count ours must
+    // give, where SQLite's statements count otherwise; empty: its count.
+    std::string count{};
 };
 
 class DataChangeDifferential : public SqlDifferentialWithoutSyncs {
@@ -110,7 +114,7 @@ protected:
         if (!step.refusedWhen.empty() && RunSqlite(step.refusedWhen).at(0).at(0).i != 0)
             sqlite = "SELECT RAISE(ABORT, 'refused')";
         SCOPED_TRACE(sqlite.substr(0, 300));
-        EXPECT_EQ(DiffersAsChange(step.ours, sqlite.c_str()), "");
+        EXPECT_EQ(DiffersAsChange(step.ours, sqlite.c_str(), step.count.empty() ? nullptr : step.count.c_str()), "");
         EXPECT_EQ(TablesDiffer(), "");
     }
 };
@@ -234,8 +238,8 @@ TEST_F(DataChangeDifferential, CasesAnswerAsSqlite) {
 // judges each row as it writes it and refuses some whose final keys are
 // apart (`sqliteRowByRow` false); its end state is had here by dropping the
 // key, updating and making the key again, all or nothing. Keys that trade
-// places among themselves (a cycle: SET a = 3 - a over 1 and 2) are still
-// refused here, as by SQLite.
+// places among themselves (a cycle: SET a = 3 - a over 1 and 2) are taken
+// here, where SQLite refuses them row by row.
 // Each key looked up through the indexes, a miss too: a record left out of
 // an index, or one there twice, answers apart from SQLite.
 std::string DataChangeDifferential::DiffKeyLookups() {
@@ -384,6 +388,201 @@ TEST_F(DataChangeDifferential, AnUpdatesUniqueKeysAreJudgedWhereItEnds) {
         Reopen();
         EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
         EXPECT_EQ(DiffKeyLookups(), "") << "after reopening";
+    }
+}
+
+// Keys that trade places in tables with rules around them: a table others
+// refer to by FOREIGN KEY, one that refers to another, one with a binary
+// link, one with row triggers. This system judges the statement's keys
+// where it ends, as on a plain table; SQLite checks each row as it writes
+// it and refuses the cycle, so its end state is had in two steps through
+// keys no row holds (-1000 - k), which its cascades follow one by one.
+// ON UPDATE CASCADE moves each referring row with the row it referred to
+// (by the key that row had when the statement began), SET NULL empties
+// them, RESTRICT refuses a changed key that rows refer to. A row trigger
+// runs once a row with the row's OLD and NEW values (SQLite's end state:
+// the key dropped, the update made, the key made again). A statement that
+// ends with a repeat is refused whole: rows, indexes, referring rows and
+// link pairs stay as they were. Each case starts from the same rows.
+TEST_F(DataChangeDifferential, TradedKeysMoveWithTheirRowsUnderRulesAndTriggers) {
+    char const* const tables[] = {
+        "CREATE TABLE fp (id INTEGER PRIMARY KEY, k INTEGER NOT NULL, n INTEGER)",
+        "CREATE UNIQUE INDEX fp_k ON fp (k)",
+        "CREATE TABLE fc (cid INTEGER, pk INTEGER, FOREIGN KEY (pk) REFERENCES fp (k) ON UPDATE CASCADE)",
+        "CREATE TABLE fn (cid INTEGER, pk INTEGER, FOREIGN KEY (pk) REFERENCES fp (k) ON UPDATE SET NULL)",
+        "CREATE TABLE fr (cid INTEGER, pid INTEGER, FOREIGN KEY (pid) REFERENCES fp (id) ON UPDATE RESTRICT)",
+        // A table that refers to fp and trades keys of its own.
+        "CREATE TABLE fu (id INTEGER PRIMARY KEY, u INTEGER NOT NULL, pk INTEGER, "
+        "FOREIGN KEY (pk) REFERENCES fp (k) ON UPDATE CASCADE)",
+        "CREATE UNIQUE INDEX fu_u ON fu (u)",
+        // A compound key and the rows that refer to it.
+        "CREATE TABLE fq (id INTEGER PRIMARY KEY, a INTEGER NOT NULL, b INTEGER NOT NULL)",
+        "CREATE UNIQUE INDEX fq_ab ON fq (a, b)",
+        "CREATE TABLE fqc (cid INTEGER, x INTEGER, y INTEGER, FOREIGN KEY (x, y) REFERENCES fq (a, b) ON UPDATE CASCADE)",
+        // Row triggers that log each row's OLD and NEW.
+        "CREATE TABLE tt (id INTEGER PRIMARY KEY, a INTEGER NOT NULL)",
+        "CREATE UNIQUE INDEX tt_a ON tt (a)",
+        "CREATE TABLE audit (tag VARCHAR(4), id INTEGER, was INTEGER, now INTEGER)",
+        "CREATE TRIGGER tt_before BEFORE UPDATE ON tt FOR EACH ROW BEGIN "
+        "INSERT INTO audit VALUES ('b', OLD.id, OLD.a, NEW.a); END",
+        "CREATE TRIGGER tt_after AFTER UPDATE ON tt FOR EACH ROW BEGIN "
+        "INSERT INTO audit VALUES ('a', NEW.id, OLD.a, NEW.a); END",
+        // A binary link of tb's records to tt's (SQLite: its junction table).
+        "CREATE TABLE tb (id INTEGER PRIMARY KEY, w INTEGER)",
+    };
+    for (char const* text : tables) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    }
+    ASSERT_EQ(ExecOurs("CREATE BINARY LINK tl ON TABLES (tt, tb) AS MANY TO MANY"), 0u);
+    ASSERT_EQ(ExecSqlite("CREATE TABLE tl (l INTEGER, r INTEGER)"), SQLITE_OK);
+    char const* const rows[] = {
+        "INSERT INTO fp (id, k, n) VALUES (1, 1, 10), (2, 2, 20), (3, 3, 30), (4, 7, 40)",
+        "INSERT INTO fc (cid, pk) VALUES (1, 1), (2, 1), (3, 2), (4, 3), (5, NULL), (6, 7)",
+        "INSERT INTO fn (cid, pk) VALUES (1, 1), (2, 2), (3, 7)",
+        "INSERT INTO fr (cid, pid) VALUES (1, 4)",
+        "INSERT INTO fu (id, u, pk) VALUES (1, 1, 1), (2, 2, 2), (3, 3, 1)",
+        "INSERT INTO fq (id, a, b) VALUES (1, 1, 1), (2, 2, 1), (3, 1, 2)",
+        "INSERT INTO fqc (cid, x, y) VALUES (1, 1, 1), (2, 2, 1), (3, 2, 1), (4, 1, 2)",
+        "INSERT INTO tt (id, a) VALUES (1, 1), (2, 2), (3, 3), (4, 9)",
+    };
+    auto fill = [&] {
+        for (char const* t : {"fc", "fn", "fr", "fu", "fqc", "fp", "fq", "audit"}) {
+            ASSERT_EQ(ExecOurs(std::string("DELETE FROM ") + t), 0u) << t;
+            ASSERT_EQ(ExecSqlite(std::string("DELETE FROM ") + t), SQLITE_OK) << t;
+        }
+        // tt's records keep their numbers, which the link's pairs name.
+        ASSERT_EQ(ExecOurs("UPDATE tt SET a = id + 100"), 0u);
+        ASSERT_EQ(ExecOurs("UPDATE tt SET a = CASE id WHEN 4 THEN 9 ELSE id END"), 0u);
+        ExecSqlite("DELETE FROM tt; DELETE FROM tl; INSERT INTO tt (id, a) VALUES (1, 1), (2, 2), (3, 3), (4, 9); "
+                   "INSERT INTO tl VALUES (1, 1), (2, 1), (2, 2)");
+        ASSERT_EQ(ExecOurs("DELETE FROM audit"), 0u);
+        for (char const* text : rows) {
+            if (std::string(text).find("INTO tt ") != std::string::npos) continue;
+            ASSERT_EQ(ExecOurs(text), 0u) << text;
+            ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+        }
+    };
+    // Both databases start with tt's and tb's rows and the link's pairs.
+    ASSERT_EQ(ExecOurs(rows[7]), 0u);
+    ASSERT_EQ(ExecOurs("INSERT INTO tb (id, w) VALUES (1, 100), (2, 200)"), 0u);
+    ASSERT_EQ(ExecSqlite("INSERT INTO tb (id, w) VALUES (1, 100), (2, 200)"), SQLITE_OK);
+    ASSERT_EQ(ExecOurs("LINK RECORDS (1, 2) OF tt WITH RECORDS (1, 1) OF tb"), 0u);
+    ASSERT_EQ(ExecOurs("LINK RECORDS (2) OF tt WITH RECORDS (2) OF tb"), 0u);
+    // Two steps through keys no row holds: SQLite's end state of `set` (an
+    // expression of `column`) over the rows `where` picks.
+    auto twoSteps = [](std::string const& table, std::string const& column, std::string const& set,
+                       std::string const& where) {
+        std::string moved = set;
+        for (std::size_t at = 0; (at = moved.find(column, at)) != std::string::npos;) {
+            bool const word = (at == 0 || !std::isalnum(static_cast<unsigned char>(moved[at - 1]))) &&
+                              (at + column.size() >= moved.size() ||
+                               !std::isalnum(static_cast<unsigned char>(moved[at + column.size()])));
+            if (!word) {
+                at += column.size();
+                continue;
+            }
+            std::string const old = "(-1000 - " + column + ")";
+            moved.replace(at, column.size(), old);
+            at += old.size();
+        }
+        return "UPDATE " + table + " SET " + column + " = -1000 - " + column + " WHERE " + where + "; UPDATE " + table +
+               " SET " + column + " = " + moved + " WHERE " + column + " < -500";
+    };
+    struct Case {
+        std::string ours;
+        std::string sqlite;
+        std::string count;  // SQLite's count of the rows ours updates
+        bool taken;
+    };
+    auto cycle = [&](std::string const& table, std::string const& column, std::string const& set,
+                     std::string const& where, bool taken) {
+        return Case{"UPDATE " + table + " SET " + column + " = " + set + " WHERE " + where,
+                    twoSteps(table, column, set, where), "SELECT COUNT(*) FROM " + table + " WHERE " + where, taken};
+    };
+    // The end state with the key dropped around the update: the triggers'.
+    auto dropped = [](std::string const& update, std::string const& index, std::string const& on, bool taken) {
+        std::string const table = on.substr(0, on.find(' '));
+        std::string const where = update.find(" WHERE ") == std::string::npos ? "" : update.substr(update.find(" WHERE "));
+        return Case{update, "DROP INDEX " + index + "; " + update + "; CREATE UNIQUE INDEX " + index + " ON " + on,
+                    "SELECT COUNT(*) FROM " + table + where, taken};
+    };
+    std::vector<Case> const cases = {
+        // A referred key that cycles: its rows move with it.
+        cycle("fp", "k", "CASE k WHEN 1 THEN 2 WHEN 2 THEN 1 END", "k IN (1, 2)", true),
+        cycle("fp", "k", "CASE k WHEN 1 THEN 2 WHEN 2 THEN 3 WHEN 3 THEN 1 END", "k < 4", true),
+        cycle("fp", "k", "CASE k WHEN 1 THEN 3 WHEN 3 THEN 1 ELSE k + 1 END", "k <> 2", true),
+        cycle("fp", "k", "10 - k", "k IN (3, 7)", true),
+        // A cycle and a chain into a free key.
+        cycle("fp", "k", "CASE k WHEN 1 THEN 2 WHEN 2 THEN 1 WHEN 7 THEN 8 ELSE k END", "k > 0", true),
+        // Ends with a repeat, or meets a key the statement leaves.
+        cycle("fp", "k", "CASE k WHEN 1 THEN 2 ELSE 1 END", "k IN (1, 2, 3)", false),
+        cycle("fp", "k", "CASE k WHEN 1 THEN 2 WHEN 2 THEN 7 END", "k IN (1, 2)", false),
+        // The primary key that fr refers to: its row's key may not change,
+        // the others' may.
+        cycle("fp", "id", "CASE id WHEN 1 THEN 2 WHEN 2 THEN 1 END", "id IN (1, 2)", true),
+        cycle("fp", "id", "CASE id WHEN 4 THEN 3 WHEN 3 THEN 4 END", "id IN (3, 4)", false),
+        // A table that refers to fp trades keys of its own, and its
+        // references too.
+        cycle("fu", "u", "4 - u", "u > 0", true),
+        cycle("fu", "id", "CASE id WHEN 1 THEN 3 WHEN 3 THEN 1 END", "id IN (1, 3)", true),
+        // A compound key: its rows move with it.
+        {"UPDATE fq SET a = CASE a WHEN 1 THEN 2 ELSE 1 END WHERE b = 1",
+         "UPDATE fq SET a = -1000 - a WHERE b = 1; UPDATE fq SET a = CASE -1000 - a WHEN 1 THEN 2 ELSE 1 END WHERE a < -500",
+         "SELECT COUNT(*) FROM fq WHERE b = 1", true},
+        {"UPDATE fq SET a = b, b = a",
+         "UPDATE fq SET a = -1000 - a; UPDATE fq SET a = b, b = -1000 - a", "SELECT COUNT(*) FROM fq", true},
+        {"UPDATE fq SET a = b WHERE id > 1", "UPDATE fq SET a = -1000 - a WHERE id > 1; UPDATE fq SET a = b WHERE a < -500",
+         "SELECT COUNT(*) FROM fq WHERE id > 1", false},
+        // Row triggers: a chain whose first try meets a key, and cycles.
+        dropped("UPDATE tt SET a = a + 1", "tt_a", "tt (a)", true),
+        dropped("UPDATE tt SET a = CASE a WHEN 1 THEN 2 WHEN 2 THEN 1 ELSE a END", "tt_a", "tt (a)", true),
+        dropped("UPDATE tt SET a = CASE a WHEN 1 THEN 2 WHEN 2 THEN 3 WHEN 3 THEN 1 END WHERE a < 4", "tt_a", "tt (a)",
+                true),
+        dropped("UPDATE tt SET a = 4 - a WHERE id < 4", "tt_a", "tt (a)", true),
+        dropped("UPDATE tt SET a = CASE a WHEN 1 THEN 2 ELSE 1 END WHERE a < 4", "tt_a", "tt (a)", false),
+        dropped("UPDATE tt SET a = a + 1 WHERE id < 3", "tt_a", "tt (a)", false),
+    };
+    // Each key looked up through its index, a miss too.
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = -1; v <= 10; ++v) {
+            std::string const n = std::to_string(v);
+            for (std::string const& q :
+                 {"SELECT id FROM fp WHERE k = " + n, "SELECT n FROM fp WHERE id = " + n, "SELECT cid FROM fc WHERE pk = " + n,
+                  "SELECT cid FROM fn WHERE pk = " + n, "SELECT id FROM fu WHERE u = " + n, "SELECT u FROM fu WHERE id = " + n,
+                  "SELECT id FROM fu WHERE pk = " + n, "SELECT id FROM tt WHERE a = " + n,
+                  "SELECT id FROM fq WHERE a = " + n + " AND b = 1", "SELECT cid FROM fqc WHERE x = " + n + " AND y = 1"})
+                diff += DiffersAsText(q, nullptr, Compare::kMultiset);
+        }
+        // The rows of a referring table joined with their referred rows.
+        diff += DiffersAsText("SELECT fc.cid, fp.id FROM fc JOIN fp ON fp.k = fc.pk", nullptr, Compare::kMultiset);
+        diff += DiffersAsText("SELECT fqc.cid, fq.id FROM fqc JOIN fq ON fq.a = fqc.x AND fq.b = fqc.y", nullptr,
+                              Compare::kMultiset);
+        return diff;
+    };
+    // Every table's rows (SQLite's junction table is the link's, compared
+    // as its pairs).
+    auto tablesDiffer = [&] {
+        std::string diff;
+        for (char const* t : {"fp", "fc", "fn", "fr", "fu", "fq", "fqc", "tt", "audit", "tb"})
+            diff += DiffersAsText(std::string("SELECT * FROM ") + t, nullptr, Compare::kMultiset);
+        return diff + DiffLinkPairs("tl", "tt");
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.ours);
+        fill();
+        EXPECT_EQ(DiffersAsChange(c.ours, c.sqlite.c_str(), c.count.c_str()), "");
+        EXPECT_EQ(!lastChangeRefused, c.taken);
+        if (!c.taken) {
+            EXPECT_TRUE(lastChangeCode == 0x23503 || lastChangeCode == 0x23508 || lastChangeCode == 0x23502)
+                << std::hex << lastChangeCode;
+        }
+        EXPECT_EQ(tablesDiffer(), "");
+        EXPECT_EQ(lookups(), "");
+        Reopen();
+        EXPECT_EQ(tablesDiffer(), "") << "after reopening";
+        EXPECT_EQ(lookups(), "") << "after reopening";
     }
 }
 
@@ -1306,7 +1505,7 @@ public:
             case 1: return {InsertValues()};
             case 2: return {InsertSelect()};
             case 3: return {Pick(4) ? "INSERT INTO c2 DEFAULT VALUES" : "INSERT INTO c1 DEFAULT VALUES"};
-            case 4: return {UpdateParent()};
+            case 4: return Pick(4) ? Step{UpdateParent()} : TradeParentKeys();
             case 5: return Pick(2) ? Step{UpdateParent()} : UpdatePairs();
             case 6: return {UpdateChild()};
             case 7:
@@ -1414,13 +1613,39 @@ private:
         return "UPDATE p SET " + set + (Pick(8) ? " WHERE " + where : std::string());
     }
 
+    // Parents that trade their ids, which the children refer to (CASCADE,
+    // SET NULL, RESTRICT), in a cycle of two or three keys (some of them
+    // held by no parent). SQLite checks each row as it writes it and
+    // refuses a cycle; its end state is had in two steps through ids no
+    // row holds (-1000 - id), which its rules follow one by one, and it
+    // counts each row twice. Every id picked changes: RESTRICT refuses
+    // the change of one that children refer to on both sides.
+    Step TradeParentKeys() {
+        std::vector<int> keys;
+        int const n = 2 + Pick(2);
+        while (static_cast<int>(keys.size()) < n) {
+            int const k = 1 + Pick(25);
+            if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+        }
+        std::string in, cases;
+        for (int i = 0; i < n; ++i) {
+            in += (i ? ", " : "") + std::to_string(keys[i]);
+            cases += " WHEN " + std::to_string(keys[i]) + " THEN " + std::to_string(keys[(i + 1) % n]);
+        }
+        std::string const where = "id IN (" + in + ")";
+        return {"UPDATE p SET id = CASE id" + cases + " END WHERE " + where,
+                "UPDATE p SET id = -1000 - id WHERE " + where + "; UPDATE p SET id = CASE -1000 - id" + cases +
+                    " END WHERE id < -500",
+                "", "", "SELECT COUNT(*) FROM p WHERE " + where};
+    }
+
     // Many rows of q at once under UNIQUE (a, b). Its rows are added at
     // the end and never deleted but all at once, so both engines visit
     // them in one order. The key is judged where the statement ends: SQLite
     // drops it, updates and makes it again (all or nothing), between
     // changes of no row, so that only the update's rows are counted. A
-    // swap within a row is of one row only (swaps across rows can trade
-    // keys in a cycle, which no order writes one by one: refused here).
+    // swap across rows can trade keys in a cycle, which no order writes
+    // one by one: taken where the keys end apart.
     Step UpdatePairs() {
         auto small = [&] { return std::to_string(Pick(6)); };
         std::string set;
@@ -1433,7 +1658,7 @@ private:
             default: set = "b = b + " + std::to_string(Pick(3)); break;
         }
         std::string where;
-        switch (set == "a = b, b = a" ? 5 : Pick(5)) {
+        switch (Pick(6)) {
             case 0: break;
             case 1: where = " WHERE id < " + Key(); break;
             case 2: where = " WHERE id > " + Key(); break;
@@ -1722,6 +1947,7 @@ TEST_F(DataChangeDifferential, RandomScriptsAnswerAsSqlite) {
         if (text.find(" ON DUPLICATE KEY ") != std::string::npos) return "upsert";
         if (text.rfind("MERGE", 0) == 0) return "merge";
         if (text.rfind("TRUNCATE", 0) == 0) return "truncate";
+        if (text.rfind("UPDATE p SET id = CASE id", 0) == 0) return "trade";
         return "other";
     };
     for (unsigned seed = 1; seed <= kSeeds; ++seed) {
@@ -1746,7 +1972,7 @@ TEST_F(DataChangeDifferential, RandomScriptsAnswerAsSqlite) {
     // refused (most of them part way), also of each form.
     EXPECT_GT(walked["all"].first, kSeeds * 5);
     EXPECT_GT(walked["all"].second, kSeeds * 3);
-    for (char const* f : {"upsert", "merge", "truncate"}) {
+    for (char const* f : {"upsert", "merge", "truncate", "trade"}) {
         EXPECT_GT(walked[f].first, kSeeds / 10) << f;
         EXPECT_GT(walked[f].second, kSeeds / 10) << f;
     }

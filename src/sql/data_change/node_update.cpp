@@ -332,8 +332,9 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
     // key is still another's, held by a record the statement has not
     // updated yet, waits for a later pass. A pass that updates none of the
     // waiting records leaves a repeat, and the statement is refused whole.
-    // A row trigger has seen the record when the key refuses it: such a
-    // table is updated row by row.
+    // A row trigger has run when the key refuses the record: each try of
+    // such a table's record is a scope of its own, whose undo takes back
+    // what the trigger did, so that it runs once for the record's update.
     std::vector<RecID> waiting;
     auto* const own = dynamic_cast<Table*>(&table);
     FieldArray const read = !own || rowTriggers || !mByKey.empty()
@@ -350,7 +351,9 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         last = r;
         for (auto const& entry : mByKey) values->get_ItemAt(entry.first) = entry.second->ValueForCurrentRecord();
         try {
+            StChangeScope attempt(mayWait && rowTriggers ? table.get_DatabaseEx() : nullptr);
             UpdateCurrentRecordAlgorithm(table, *mFields, *values);
+            attempt.Keep();
         } catch (xConstraintError const& e) {
             if (!mayWait || (e.get_ErrorCode() != kUniqueRefused && e.get_ErrorCode() != kPrimaryKeyRefused)) throw;
             waiting.push_back(r);
@@ -358,7 +361,7 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         }
         ++count;
     };
-    records->ForEach([&](RecID r) { update(r, !rowTriggers); });
+    records->ForEach([&](RecID r) { update(r, true); });
     // Each pass walks the waiting records the other way: a chain of keys
     // that each move onto the next (SET a = a + 1) goes in one pass back.
     while (!waiting.empty()) {
@@ -372,9 +375,10 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         // a record the statement leaves with it (a repeat). The waiting
         // records leave the indexes of the fields set and are updated
         // together, each new key judged against the others' new keys: the
-        // statement's end. A link's rule follows each key as it is written,
-        // so a table with links takes no cycle.
-        if (table.get_LinkCount() != 0 || !table.TakeOutOfIndexes(waiting, SetPositions(table, set))) {
+        // statement's end. A link's update rule then moves the records
+        // linked to each record with it (those its key named when the
+        // statement began), not those of the key it takes.
+        if (!table.TakeOutOfIndexes(waiting, SetPositions(table, set))) {
             update(waiting.front(), false);
             continue;
         }
