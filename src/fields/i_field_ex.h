@@ -183,6 +183,11 @@ public:
     virtual std::uint32_t WriteValue(RecID id) = 0;
     virtual std::uint32_t WriteValue(RecID id, I_Value const* value) = 0;
     virtual void OnDeleteRecord(RecID id) = 0;
+    // The records of the set go (each exists): a field whose cells free
+    // nothing of their own drops them all at once.
+    virtual void OnDeleteRecords(BitSet const& records) {
+        records.ForEach([&](RecID id) { OnDeleteRecord(id); });
+    }
     virtual void UndoInsert(RecID id) = 0;
     virtual void UndoUpdate(RecID id) = 0;
     virtual void UndoDelete(RecID id) = 0;

@@ -163,6 +163,7 @@ public:
     std::uint32_t WriteValue(RecID id) override { S s; return Base::WriteValue(id); }
     std::uint32_t WriteValue(RecID id, I_Value const* value) override { S s; return Base::WriteValue(id, value); }
     void OnDeleteRecord(RecID id) override { S s; Base::OnDeleteRecord(id); }
+    void OnDeleteRecords(BitSet const& records) override { S s; Base::OnDeleteRecords(records); }
     void UndoInsert(RecID id) override { S s; Base::UndoInsert(id); }
     void UndoUpdate(RecID id) override { S s; Base::UndoUpdate(id); }
     void UndoDelete(RecID id) override { S s; Base::UndoDelete(id); }

@@ -259,6 +259,14 @@ public:
     // indexes go, the records go, the indexes are built from what is left.
     bool RebuildsIndexesOnDelete(BitSet const& records) const;
     void DeleteRecordsThenRebuildIndexes(BitSet const& records);
+    // The records go with no rule reading them and their index entries
+    // left to the caller: each field drops its cells of the set at once.
+    void DropRecordsFieldByField(BitSet const& records);
+    // A set no rule reads record by record (no link, compound index, record
+    // out of its indexes or calculated field indexed) goes a field at a time:
+    // each index drops the set's keys, then each field its cells.
+    bool DeletesFieldByField() const;
+    void DeleteRecordsFieldByField(BitSet const& records);
     void UpdateAllRecords(smart_ptr<Set> set) override;
     void UpdateAllRecords_NoTriggers(BitSet const& records, BitSet const* changed);
     void UpdateAllRecords_With_OnEachStatement_Triggers(BitSet const& records, BitSet const* changed);
@@ -573,6 +581,9 @@ protected:
     void AddRecordToFieldIndexes(RecID id, BitSet const* changed);
     void DeleteRecordFromAllIndexes(RecID id, BitSet const* changed, bool useOldValues);
     void DeleteRecordFromFieldIndexes(RecID id, BitSet const* changed, bool useOldValues);
+    // Each field index drops the keys of the records (each exists), a field
+    // at a time.
+    void DeleteRecordsFromFieldIndexes(BitSet const& records);
     void AddRecordToCompoundIndex(CompoundEntry& entry, RecID id);
     void DeleteRecordFromCompoundIndex(CompoundEntry& entry, RecID id, bool useOldValues);
     // Refills every compound index that turned out damaged during a change.

@@ -1280,6 +1280,104 @@ TEST_F(DataChangeDifferential, ALargeChangeRefusedPartWayLeavesEveryRecordAsItWa
     }
 }
 
+// ---- DELETE by a range
+//
+// A set of records no rule reads one by one goes a field at a time: each
+// index drops the set's keys (or, for a large share, is built again from
+// what is left), each field its cells, the undo keeps the set's images a
+// field at a time. d has an integer index (the large shares rebuild it),
+// v an index over a VARCHAR as well (never rebuilt); e is the parent of a
+// cascading foreign key and g has a row trigger: those two keep the way of
+// one record at a time. Texts and BLOBs around and past the segment size
+// must free their chains (the fields' own checks pass), the indexes must
+// answer as the rows, a ROLLBACK must bring every record back, and a reopen
+// must read the same.
+TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
+    char const* const setup[] = {
+        "CREATE TABLE d (id INTEGER PRIMARY KEY, k INTEGER, s VARCHAR(30), t TEXT, b BLOB)",
+        "CREATE TABLE v (id INTEGER PRIMARY KEY, k INTEGER, s VARCHAR(30), t TEXT)",
+        "CREATE TABLE e (id INTEGER PRIMARY KEY, k INTEGER, s VARCHAR(30))",
+        "CREATE TABLE ec (id INTEGER PRIMARY KEY, eid INTEGER REFERENCES e(id) ON DELETE CASCADE)",
+        "CREATE TABLE g (id INTEGER PRIMARY KEY, k INTEGER, t TEXT)",
+        "CREATE TABLE glog (id INTEGER)",
+        "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 2000) "
+        "INSERT INTO d SELECT i, i * 7 % 101, CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN '' ELSE 's' || i END, "
+        "CASE WHEN i % 13 = 0 THEN NULL ELSE printf('%.*c', i * 53 % 2600, char(97 + i % 26)) END, "
+        "CASE i % 6 WHEN 0 THEN NULL WHEN 1 THEN x'' WHEN 2 THEN zeroblob(1024 + i % 3 - 1) "
+        "ELSE CAST(printf('%.*c', i * 37 % 3100, char(65 + i % 26)) AS BLOB) END FROM r",
+        "INSERT INTO v SELECT id, k, s, t FROM d",
+        "INSERT INTO e SELECT id, k, s FROM d WHERE id <= 1000",
+        "INSERT INTO ec SELECT id, 1 + id * 3 % 1000 FROM d WHERE id <= 1500",
+        "INSERT INTO g SELECT id, k, t FROM d WHERE id <= 1000",
+    };
+    for (char const* text : setup) ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    ConvertPeerIntoOurs();
+    for (char const* text : {"CREATE INDEX dk ON d (k)", "CREATE INDEX vk ON v (k)", "CREATE INDEX vs ON v (s)"})
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+    char const* const trigger = "CREATE TRIGGER gd AFTER DELETE ON g FOR EACH ROW BEGIN INSERT INTO glog VALUES (OLD.id); END";
+    ASSERT_EQ(ExecOurs(trigger), 0u);
+    ASSERT_EQ(ExecSqlite(trigger), SQLITE_OK);
+
+    // Asked through the indexes after each step.
+    char const* const byIndex[] = {
+        "SELECT id FROM d WHERE k = 5",         "SELECT COUNT(*), SUM(id) FROM d WHERE k BETWEEN 10 AND 40",
+        "SELECT id FROM v WHERE k = 17",        "SELECT id FROM v WHERE s = 's1234'",
+        "SELECT COUNT(*) FROM v WHERE s >= 's5'", "SELECT COUNT(*) FROM v WHERE s = ''",
+        "SELECT id FROM d WHERE id BETWEEN 995 AND 1005",
+    };
+    auto check = [&](char const* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(DiffEveryTable(), "");
+        for (char const* query : byIndex) EXPECT_EQ(DiffersAsText(query, nullptr, Compare::kMultiset), "") << query;
+        // Every chain a cell names is whole and no other is taken.
+        for (char const* table : {"d", "v", "g"}) {
+            smart_ptr<I_TableEx> t = db->get_BaseDatabase()->get_Table(String(table));
+            EXPECT_TRUE(t->get_Field(String("t"))->Diagnose(nullptr, kVerbose_None)) << table;
+        }
+        smart_ptr<I_TableEx> d = db->get_BaseDatabase()->get_Table(String("d"));
+        for (char const* field : {"b", "s"}) EXPECT_TRUE(d->get_Field(String(field))->Diagnose(nullptr, kVerbose_None)) << field;
+    };
+    auto both = [&](char const* text) {
+        EXPECT_EQ(ExecOurs(text), 0u) << text;
+        EXPECT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    };
+    char const* const steps[] = {
+        "DELETE FROM d WHERE id <= 300",                // a large share: the index built again
+        "DELETE FROM d WHERE id BETWEEN 1000 AND 1040",  // a small one: the set's keys dropped
+        "DELETE FROM d WHERE id > 1900",                 // the last records: the files cut
+        "INSERT INTO d (id, k, s, t, b) VALUES (1950, 5, 's1950', 'x', x'01'), (5, 5, '', NULL, NULL), "
+        "(2100, 5, 's2100', '', x'')",
+        "DELETE FROM v WHERE id <= 500",
+        "DELETE FROM v WHERE s LIKE 's1%'",
+        "DELETE FROM v WHERE id BETWEEN 1500 AND 1600 OR k = 17",
+        "DELETE FROM e WHERE id <= 300",  // cascades into ec
+        "DELETE FROM g WHERE id BETWEEN 200 AND 700",  // the trigger sees each record
+        "DELETE FROM d WHERE id > 1000 AND k < 50",
+    };
+    for (char const* step : steps) {
+        EXPECT_EQ(DiffersAsChange(step), "");
+        check(step);
+    }
+    // Undone: every record and index entry comes back.
+    both("BEGIN TRANSACTION");
+    for (char const* step : {"DELETE FROM d WHERE id < 1500", "DELETE FROM v WHERE id > 700", "DELETE FROM d",
+                             "DELETE FROM e WHERE id > 500", "DELETE FROM g WHERE id < 900"})
+        EXPECT_EQ(DiffersAsChange(step), "") << step;
+    both("ROLLBACK");
+    check("after ROLLBACK");
+    both("BEGIN TRANSACTION");
+    EXPECT_EQ(DiffersAsChange("DELETE FROM d WHERE id < 800"), "");
+    EXPECT_EQ(DiffersAsChange("INSERT INTO d (id, k) VALUES (10, 5), (11, 6)"), "");
+    both("COMMIT");
+    check("after COMMIT");
+    Reopen();
+    check("after reopening");
+    EXPECT_EQ(DiffersAsChange("DELETE FROM v WHERE id > 600"), "");
+    EXPECT_EQ(DiffersAsChange("DELETE FROM d WHERE id > 1"), "");
+    Reopen();
+    check("after reopening again");
+}
+
 // ---- updates of a few columns
 //
 // w(id primary key, a, b, c indexed, s, e) of 3,000 rows, a CHECK (a < b)

@@ -934,6 +934,8 @@ void SqlDifferential::ConvertPeerIntoOurs(ConvertProgress const& progress) {
         base->Open();
         PutDateFormat();
         sqlite3_open(peerPath.c_str(), &peer);
+        // As every opening: the peer keeps its foreign keys' actions.
+        sqlite3_exec(peer, "PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     };
     try {
         smart_ptr<I_SqliteDatabase> source = CreateSqliteDatabase(CreateDiskLocation(String::fromUtf8(peerPath)));

@@ -68,6 +68,57 @@ void FileOfBits::Set(std::uint32_t item, bool value) {
     Write_uchar(std::uint64_t(mHeaderSize) + byte, mCurrentByte);
 }
 
+template <class F>
+void FileOfBits::ForEachRunOf_(BitSet const& items, F&& step) {
+    RecID const first = items.FindFirst();
+    if (first == 0) return;
+    std::uint64_t const have = BitBytes_();
+    std::uint64_t const from = (first - 1) / 8;
+    std::uint64_t const to = std::min<std::uint64_t>((items.FindLast() - 1) / 8 + 1, have);
+    unsigned char const* itemBits = items.get_BitsArray();
+    constexpr std::uint32_t kRun = 4096;
+    unsigned char run[kRun];
+    for (std::uint64_t at = from; at < to; at += kRun) {
+        auto const n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kRun, to - at));
+        if (Read(reinterpret_cast<char*>(run), mHeaderSize + at, n) != n)
+            throw xInternalError(0x99000, String("a bit file is shorter than its length"));
+        if (step(run, itemBits + at, n)) Write(reinterpret_cast<char const*>(run), mHeaderSize + at, n);
+    }
+}
+
+void FileOfBits::ClearItems(BitSet const& items) {
+    // The copy of the last byte looked at would be stale.
+    ForgetByte_();
+    bool cleared = false;
+    ForEachRunOf_(items, [&](unsigned char* bits, unsigned char const* itemBits, std::uint32_t n) {
+        bool changed = false;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if ((bits[i] & itemBits[i]) == 0) continue;
+            bits[i] = static_cast<unsigned char>(bits[i] & ~itemBits[i]);
+            changed = true;
+        }
+        cleared = cleared || changed;
+        return changed;
+    });
+    if (cleared) mFullBytes = std::min<std::uint32_t>(mFullBytes, (items.FindFirst() - 1) / 8);
+}
+
+void FileOfBits::KeepSetItems(BitSet& items) {
+    if (items.get_IsEmpty()) return;
+    // Items past the file's bits name nothing set.
+    std::uint64_t const bits = BitBytes_() * 8;
+    if (bits < items.FindLast()) items.ExcludeRange(static_cast<RecID>(bits) + 1, kMaxRecID);
+    // The items' own bytes take the file's: the runs cover every byte that
+    // holds an item.
+    items.get_BitsArray();
+    ForEachRunOf_(items, [&](unsigned char* run, unsigned char const* itemBits, std::uint32_t n) {
+        auto* kept = const_cast<unsigned char*>(itemBits);
+        for (std::uint32_t i = 0; i < n; ++i) kept[i] = static_cast<unsigned char>(kept[i] & run[i]);
+        return false;
+    });
+    items.RecountItems();
+}
+
 std::uint32_t FileOfBits::First() {
     LocByte(0);
     mCurrentBit = 0;

@@ -24,6 +24,11 @@ public:
     void Close() override;
 
     void Set(std::uint32_t item, bool value);
+    // Clears the bits of the items, a run of bytes at a time (bits past the
+    // file's are clear already).
+    void ClearItems(BitSet const& items);
+    // Takes out of the items those whose bit is clear.
+    void KeepSetItems(BitSet& items);
     void LocByte(std::uint32_t index);
     std::uint32_t First();
     std::uint32_t Next();
@@ -46,6 +51,12 @@ private:
     // Scans for the first clear bit from byte `from` on; 0 when none.
     std::uint32_t FindClearFrom_(std::uint32_t from);
     std::uint64_t LengthFor_(std::uint32_t count) const;
+    // Calls step(bits, itemBits, n) over the file's bytes of bits that hold
+    // the lowest to the highest of the items, in runs of at most a page:
+    // `bits` the file's, `itemBits` the items' same bytes (the layout is
+    // one); a step that answers true has its run written back.
+    template <class F>
+    void ForEachRunOf_(BitSet const& items, F&& step);
 
     std::uint16_t mHeaderSize;
     std::uint8_t mCurrentByte = 0;

@@ -81,6 +81,11 @@ public:
     virtual void OnAddRecord(RecID) {}
     // Answers the record to stand on afterwards (0 when none).
     virtual RecID OnDeleteRecord(RecID) { return 0; }
+    // Deletes the records of the set that exist, no rule reading them: each
+    // field drops its cells of the set; the navigation stands on none.
+    virtual void OnDeleteRecords(BitSet const& records);
+    // Takes out of the set the records that do not exist.
+    virtual void KeepExisting(BitSet& records) const;
     // A deleted record exists again under its RecID (an undone deletion);
     // its cells are the caller's to write. A storage that cannot refuses.
     virtual void ReviveRecord(RecID);

@@ -18,6 +18,16 @@
 
 namespace orx {
 
+void I_TableStorage::OnDeleteRecords(BitSet const& records) {
+    for (RecID r = records.FindLast(); r != 0; r = records.FindPrev(r))
+        if (get_RecordExists(r)) OnDeleteRecord(r);
+}
+
+void I_TableStorage::KeepExisting(BitSet& records) const {
+    for (RecID r = records.FindFirst(); r != 0; r = records.FindNext(r))
+        if (!get_RecordExists(r)) records.Exclude(r);
+}
+
 void I_TableStorage::ReviveRecord(RecID) { throw xFeatureError(0xA000, "Undo of a deletion"); }
 
 TableStorage_Imp::TableStorage_Imp(I_TableEx* table, ETableKind kind, EStorageType type)

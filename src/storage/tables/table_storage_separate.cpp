@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 
+#include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "tables/i_table_ex.h"
 #include "zshared/threads/diagnose_lock.h"
@@ -348,6 +349,29 @@ RecID TableStorage_Separate::OnDeleteRecord(RecID id) {
     }
     mCursor = result;
     return result;
+}
+
+void TableStorage_Separate::KeepExisting(BitSet& records) const {
+    StDiagnoseMTLock lock;
+    if (!mDeleteMap) return records.Clear();
+    mDeleteMap->KeepSetItems(records);
+}
+
+void TableStorage_Separate::OnDeleteRecords(BitSet const& records) {
+    ForgetScan_();
+    StTableHeaderLocker header(mHeader, kZAccessWrite);
+    if (mHeader.RecordCount == 0 || !mDeleteMap || records.get_IsEmpty()) return;
+    BitSet going(records);
+    mDeleteMap->KeepSetItems(going);
+    RecID const count = going.get_Count();
+    if (count == 0) return;
+    std::uint16_t const fields = mTable ? mTable->get_FieldCount_Internal() : 0;
+    for (std::uint16_t i = 1; i <= fields; ++i)
+        if (I_FieldEx* field = mTable->get_FieldEx_Internal(i)) field->OnDeleteRecords(going);
+    mDeleteMap->ClearItems(going);
+    mHeader.RecordCount -= std::min(count, mHeader.RecordCount);
+    if (going.Contains(mHeader.PhysicalRecordCount)) DeleteLastPhysicalRecord(mHeader.PhysicalRecordCount);
+    mCursor = 0;
 }
 
 RecID TableStorage_Separate::NextAfterDeleted_(RecID id) {

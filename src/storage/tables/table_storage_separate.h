@@ -75,6 +75,10 @@ public:
     void HoldCounts(bool hold) override;
     void OnAddRecord(RecID id) override;
     RecID OnDeleteRecord(RecID id) override;
+    // One header lock, the fields' cells a field at a time, the map's bits
+    // a run of bytes at a time, the files cut once.
+    void OnDeleteRecords(BitSet const& records) override;
+    void KeepExisting(BitSet& records) const override;
     void ReviveRecord(RecID id) override;
     void DeleteLastPhysicalRecord(RecID id);
 

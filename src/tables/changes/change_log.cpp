@@ -119,6 +119,14 @@ namespace {
 
 bool Keeps(BitSet const* fields, std::uint16_t position) { return !fields || fields->Contains(position); }
 
+// A new value to keep the field's stored value in. A BLOB's value is its
+// chain's number, and that chain is freed once the record is stored anew:
+// the image keeps the bytes.
+smart_ptr<I_Value> KeptValueFor(I_Value const& buffer) {
+    return buffer.get_Type() == kTypeBLOB ? internal::CreateValue_Raw(kTypeVarBinary, internal::kValueNullable, 0)
+                                          : buffer.Clone(false);
+}
+
 // Reads into the image the stored values of the fields named that it has
 // not kept yet; answers whether it then keeps every stored field.
 bool FillImage(TableChangeImages& t, TableChangeImages::Image const& image, BitSet const* fields) {
@@ -134,13 +142,28 @@ bool FillImage(TableChangeImages& t, TableChangeImages::Image const& image, BitS
         I_FieldEx* field = table.get_FieldEx(i);
         smart_ptr<I_Value> buffer = field ? field->get_Value() : nullptr;
         if (!buffer) continue;
-        // A BLOB's value is its chain's number, and that chain is freed
-        // once the record is stored anew: the image keeps the bytes.
-        kept = buffer->get_Type() == kTypeBLOB ? internal::CreateValue_Raw(kTypeVarBinary, internal::kValueNullable, 0)
-                                               : buffer->Clone(false);
+        kept = KeptValueFor(*buffer);
         field->ReadValue(image.id, kept.get());
     }
     return complete;
+}
+
+// FillImage for the images from `from` on, all of them new, a field at a
+// time: each field's cells are read in one pass over the records.
+void FillNewImages(TableChangeImages& t, std::size_t from, BitSet const* fields) {
+    I_TableEx& table = *t.table;
+    for (std::uint16_t i : t.stored) {
+        if (!Keeps(fields, i)) continue;
+        I_FieldEx* field = table.get_FieldEx(i);
+        smart_ptr<I_Value> buffer = field ? field->get_Value() : nullptr;
+        if (!buffer) continue;
+        for (std::size_t k = from; k < t.images.size(); ++k) {
+            TableChangeImages::Image const& image = t.images[k];
+            smart_ptr<I_Value>& kept = t.values[image.first + i - 1];
+            kept = KeptValueFor(*buffer);
+            field->ReadValue(image.id, kept.get());
+        }
+    }
 }
 
 }  // namespace
@@ -516,7 +539,22 @@ void ChangeLog::NoteBefore(I_TableEx& table, Set const& records, BitSet const* f
     if (t.ignored) return;
     if (auto const* bits = dynamic_cast<BitSet const*>(&records)) {
         Reserve(table, bits->get_Count());
-        bits->ForEach([&](RecID r) { NoteOne(t, r, fields); });
+        // The records met for the first time get their images made first
+        // and filled a field at a time; the others take what their images
+        // miss one by one.
+        std::size_t const from = t.images.size();
+        if (!t.ignored) {
+            t.FindStored();
+            bool const partial = fields && !std::all_of(t.stored.begin(), t.stored.end(),
+                                                        [&](std::uint16_t i) { return fields->Contains(i); });
+            bits->ForEach([&](RecID r) {
+                if (!t.table->get_RecordExists(r)) return;
+                if (t.Touched(r)) return NoteOne(t, r, fields);
+                t.MarkTouched(r);
+                t.AddImage(r, partial);
+            });
+        }
+        FillNewImages(t, from, fields);
     } else if (smart_ptr<SetIterator> it = records.MakeNewIterator()) {
         for (RecID r = it->First(); r != 0; r = it->Next()) NoteOne(t, r, fields);
     }

@@ -107,9 +107,27 @@ void Table::DeleteAllRecords_NoTriggers(smart_ptr<Set> set) {
     CheckDeletion(*records, false, deletion.get_IsOutermost());
     if (RebuildsIndexesOnDelete(*records))
         DeleteRecordsThenRebuildIndexes(*records);
+    else if (DeletesFieldByField())
+        DeleteRecordsFieldByField(*records);
     else
         ForEachDescending(*records, [&](RecID r) { DoDeleteRecord(r); });
     put_RecID(0);
+}
+
+bool Table::DeletesFieldByField() const {
+    if (!mLinks.empty() || !mCompound.empty() || !mApart.empty()) return false;
+    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i)
+        if (I_FieldEx* f = PublicField(i); f && f->get_Indexed() && f->get_IsMethod()) return false;
+    return true;
+}
+
+void Table::DeleteRecordsFieldByField(BitSet const& records) {
+    BitSet going(records);
+    mStorage->KeepExisting(going);
+    DeleteRecordsFromFieldIndexes(going);
+    DropRecordsFieldByField(going);
+    // A RecID that holds no record still drops its pairs: they are stale.
+    if (!mKeyValues.empty()) ForEachDescending(records, [&](RecID r) { DeleteKeyValuePairsOf(r); });
 }
 
 bool Table::RebuildsIndexesOnDelete(BitSet const& records) const {
@@ -137,14 +155,21 @@ void Table::DeleteRecordsThenRebuildIndexes(BitSet const& records) {
         s->ThrowOutIndexFile();
         indexed.push_back(s);
     }
-    if (ChangeLog* log = OpenChangeLogOf(*this)) log->Reserve(*this, records.get_Count());
     // Should a deletion fail part way, an index left out is built on its
     // next use from the records that remain.
-    ForEachDescending(records, [&](RecID r) {
-        DoDeleteRecordFast(r);
-        DeleteKeyValuePairsOf(r);
-    });
+    DropRecordsFieldByField(records);
+    if (!mKeyValues.empty()) ForEachDescending(records, [&](RecID r) { DeleteKeyValuePairsOf(r); });
     for (auto const& s : indexed) s->get_IndexFile(true);
+}
+
+void Table::DropRecordsFieldByField(BitSet const& records) {
+    StDatabaseSerial serial(mSerial);
+    mGone.Check();
+    // The undo keeps the set's images a field at a time, before any goes.
+    if (ChangeLog* log = OpenChangeLogOf(*this)) log->NoteBefore(*this, records);
+    mStorage->OnDeleteRecords(records);
+    if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());
+    mCursorMoved = true;
 }
 
 void Table::Check_OnDeleteAllRecords(BitSet const& records) {
@@ -163,11 +188,8 @@ void Table::DeleteAllRecordsFast(BitSet const& records) {
         smart_ptr<I_FldStorage> s = PublicField(i) ? PublicField(i)->get_Storage() : nullptr;
         if (s && s->get_IndexFile(false)) s->ThrowOutIndexFile();
     }
-    if (ChangeLog* log = OpenChangeLogOf(*this)) log->Reserve(*this, records.get_Count());
-    // Upwards: only the last record is the last physical one, so the
-    // fields' files shrink once, not at every record (downwards each
-    // deletion cut every file by one record, a write of its own).
-    for (RecID r = records.FindFirst(); r != 0; r = records.FindNext(r)) DoDeleteRecordFast(r);
+    // The fields' files shrink once, at the end.
+    DropRecordsFieldByField(records);
     // An indexed field gets a fresh, empty index.
     for (std::uint16_t i = 1; i <= count; ++i) {
         I_FieldEx* f = PublicField(i);

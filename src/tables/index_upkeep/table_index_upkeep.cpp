@@ -164,6 +164,20 @@ void Table::DeleteRecordFromFieldIndexes(RecID id, BitSet const* changed, bool u
         DeleteRecordFromIndex_OneField(PublicField(i), id, useOldValues, mIndexChanges);
 }
 
+void Table::DeleteRecordsFromFieldIndexes(BitSet const& records) {
+    std::uint16_t count = get_FieldCount();
+    for (std::uint16_t i = 1; i <= count; ++i) {
+        I_FieldEx* field = PublicField(i);
+        if (!field || !KeepsIndex(*field, mIndexChanges)) continue;
+        // The key of each record is its stored value, read into the field's
+        // previous value.
+        records.ForEach([&](RecID r) {
+            field->ReadPrevValue(r);
+            DeleteRecordFromIndex_OneField(field, r, true, mIndexChanges);
+        });
+    }
+}
+
 void Table::AddRecordToAllIndexes(RecID id, BitSet const* changed) {
     ClearCompoundIndexMarks();
     if (changed) {
