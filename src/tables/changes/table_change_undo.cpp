@@ -12,6 +12,7 @@
 #include "tables/changes/change_log.h"
 #include "tables/record_imp.h"
 #include "tables/table.h"
+#include "zshared/containers/bit_set.h"
 
 namespace orx {
 
@@ -23,21 +24,35 @@ void Table::UndoRecordChanges(ChangeImageParts const& parts) {
     StDatabaseSerial serial(mSerial);
     mGone.Check();
     if (!mStorage || !mRecord) return;
+    std::uint16_t const count = get_FieldCount();
+    // The indexes a record's undo touches: those of the fields its image
+    // keeps when it kept only some (the record changed in place; every
+    // other field still holds its value, and so do its index entries), all
+    // where a calculated field may follow the others.
+    auto keptFields = [&](TableChangeImages const& changes, TableChangeImages::Image const& image,
+                          BitSet& kept) -> BitSet const* {
+        if (!image.partial || !mMethods.empty() || changes.values.empty()) return nullptr;
+        for (std::uint16_t i = 1; i <= count && i <= changes.slots; ++i)
+            if (changes.ValueOf(image, i)) kept.Include(i);
+        return &kept;
+    };
     // Each step over every part before the next: the records of all parts
     // are out of the indexes before any is put back.
-    auto takeOut = [&](RecID id) {
+    auto takeOut = [&](RecID id, BitSet const* fields) {
         if (!get_RecordExists(id)) return;
         put_RecID(id);
-        DeleteRecordFromIndex(id, nullptr, false);
+        DeleteRecordFromIndex(id, fields, false);
     };
     parts(false, [&](TableChangeImages const& changes) {
-        for (RecID id : changes.added) takeOut(id);
-        for (auto const& image : changes.images) takeOut(image.id);
+        for (RecID id : changes.added) takeOut(id, nullptr);
+        for (auto const& image : changes.images) {
+            BitSet kept(count);
+            takeOut(image.id, keptFields(changes, image, kept));
+        }
     });
     mRecord->put_RecID(0);
     mCursorMoved = true;
 
-    std::uint16_t const count = get_FieldCount();
     parts(true, [&](TableChangeImages const& changes) {
         for (RecID id : changes.added) {
             if (!get_RecordExists(id)) continue;
@@ -62,7 +77,8 @@ void Table::UndoRecordChanges(ChangeImageParts const& parts) {
         for (auto const& image : changes.images) {
             if (!mMethods.empty()) ReEvaluateAllMethods(image.id);
             put_RecID(image.id);
-            AddRecordToIndex(image.id, nullptr);
+            BitSet kept(count);
+            AddRecordToIndex(image.id, keptFields(changes, image, kept));
         }
     });
     RebuildDamagedCompoundIndexes();
