@@ -179,13 +179,12 @@ smart_ptr<QueryResult> SqlDatabase::SqlQueryEx(String const& text, std::uint16_t
 void SqlDatabase::AddCursor(I_Cursor& cursor) {
     std::lock_guard<std::mutex> lock(mObjectsMutex);
     // Told once, while the cursor is made: no other thread can hold it yet.
-    mCursors.emplace_back(&cursor, dynamic_cast<Cursor const*>(&cursor));
+    mCursors.Add(&cursor, {&cursor, dynamic_cast<Cursor const*>(&cursor)});
 }
 
 void SqlDatabase::RemoveCursor(I_Cursor& cursor) {
     std::lock_guard<std::mutex> lock(mObjectsMutex);
-    auto it = std::find_if(mCursors.begin(), mCursors.end(), [&](auto const& c) { return c.first == &cursor; });
-    if (it != mCursors.end()) mCursors.erase(it);
+    mCursors.Remove(&cursor);
 }
 
 std::uint32_t SqlDatabase::get_CursorCount() const {
@@ -196,7 +195,7 @@ std::uint32_t SqlDatabase::get_CursorCount() const {
 smart_ptr<I_Cursor> SqlDatabase::get_Cursor(std::uint32_t index) const {
     std::lock_guard<std::mutex> lock(mObjectsMutex);
     if (index == 0 || index > mCursors.size()) return nullptr;
-    auto const& [face, object] = mCursors[index - 1];
+    auto const& [face, object] = mCursors.at(index - 1);
     return TakeIfAlive<I_Cursor>(face, object);
 }
 
@@ -204,13 +203,16 @@ smart_ptr<I_Cursor> SqlDatabase::get_Cursor(std::uint32_t index) const {
 // handed out only when that many cursors are open at once.
 std::uint16_t SqlDatabase::GetNextCursorID() {
     std::lock_guard<std::mutex> lock(mObjectsMutex);
-    for (std::size_t w = 0; w < mCursorIDs.size(); ++w) {
+    // Words below the hint are full: a script that holds thousands of
+    // cursors does not walk them again for each new one.
+    for (std::size_t w = mFirstFreeIDWord; w < mCursorIDs.size(); ++w) {
         std::uint64_t free = ~mCursorIDs[w];
         if (free == 0) continue;
         unsigned bit = static_cast<unsigned>(__builtin_ctzll(free));
         std::size_t id = w * 64 + bit + 1;
         if (id > kCursorIDs) break;
         mCursorIDs[w] |= std::uint64_t{1} << bit;
+        mFirstFreeIDWord = w;
         return static_cast<std::uint16_t>(id);
     }
     throw xCursorError(0x56503, "65535", "GetNextCursorID");
@@ -220,6 +222,7 @@ void SqlDatabase::FreeCursorID(std::uint16_t id) {
     if (id == 0) return;
     std::lock_guard<std::mutex> lock(mObjectsMutex);
     mCursorIDs[(id - 1) / 64] &= ~(std::uint64_t{1} << ((id - 1) % 64));
+    mFirstFreeIDWord = std::min<std::size_t>(mFirstFreeIDWord, (id - 1) / 64);
 }
 
 // ---- close -------------------------------------------------------------------------
@@ -280,7 +283,8 @@ void SqlDatabase::LetCursorsGo(GoneMark const& why) {
         {
             std::lock_guard<std::mutex> lock(mObjectsMutex);
             if (mCursors.empty()) break;
-            cursor = TakeIfAlive<I_Cursor>(mCursors.back().first, mCursors.back().second);
+            auto const& [face, object] = mCursors.back();
+            cursor = TakeIfAlive<I_Cursor>(face, object);
             mCursors.pop_back();
         }
         // One being deleted on another thread is left to its destructor.

@@ -23,6 +23,7 @@
 #include "sql/events/event_runner.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_plan_pool.h"
+#include "zshared/containers/pointer_registry.h"
 #include "zshared/system/foreign_plugin.h"
 
 namespace orx::zsql {
@@ -112,8 +113,9 @@ private:
     // Each listed cursor with its own object (null for a cursor of another
     // class): the list does not own them, so one is handed out only while a
     // reference to it lives.
-    std::vector<std::pair<I_Cursor*, Cursor const*>> mCursors;
+    mutable PointerRegistry<I_Cursor, std::pair<I_Cursor*, Cursor const*>> mCursors;
     std::vector<std::uint64_t> mCursorIDs;  // bit i - 1 set: id i taken
+    std::size_t mFirstFreeIDWord = 0;       // every word below it is full
     std::atomic<bool> mPlansPoolEnabled;
     SqlPlanPool mPlanPool;
     std::vector<SqlStatement*> mStatements;

@@ -61,7 +61,7 @@ Localizable_Imp::SchemaContext Localizable_Imp::GetSchemaContext_() const {
 
 Localizable_Imp::Localizable_Imp(bool ownSettings, bool noChildren) {
     if (ownSettings) MakeRoot_();
-    if (!noChildren) mChildren = new ArrayOfPtrs<I_Localizable*>(10, kNotOwnItems);
+    if (!noChildren) mChildren = std::make_shared<Children>();
 }
 
 Localizable_Imp::~Localizable_Imp() {
@@ -69,14 +69,13 @@ Localizable_Imp::~Localizable_Imp() {
     DestroyOwn_();
     if (mChildren && !mIsClone) {
         // Each child leaves the list as it becomes a root.
-        std::uint32_t n = mChildren->get_Count();
-        for (std::uint32_t i = 0; i < n && mChildren->get_Count() > 0; ++i) {
-            I_Localizable* child = mChildren->get_ItemAt(1);
+        while (!mChildren->empty()) {
+            I_Localizable* child = mChildren->back();
             child->put_Parent(nullptr, true);
-            if (mChildren->get_Count() > 0 && mChildren->get_ItemAt(1) == child) mChildren->RemoveItemAt(1, true);
+            mChildren->Remove(child);
         }
     }
-    mChildren = nullptr;
+    mChildren.reset();
 }
 
 void Localizable_Imp::DestroyOwn_() {
@@ -176,9 +175,9 @@ void Localizable_Imp::InheritedAttributeCopy_() {
 
 void Localizable_Imp::PassDown_() {
     if (!mChildren) return;
-    for (std::uint32_t i = 1; i <= mChildren->get_Count(); ++i) {
-        Localizable_Imp* child = AsImp(mChildren->get_ItemAt(i));
-        if (!child) continue;
+    mChildren->ForEach([&](I_Localizable* item) {
+        Localizable_Imp* child = AsImp(item);
+        if (!child) return;
         if (!child->mOwnLocale) {
             child->mLocale = mLocale;
             if (child->mOwnAttributes == 0) child->mCollator = mCollator;
@@ -186,7 +185,7 @@ void Localizable_Imp::PassDown_() {
         if (!child->mOwnStorageConverter) child->mStorageConverter = mStorageConverter;
         if (!child->mOwnIOConverter) child->mIOConverter = mIOConverter;
         child->PassDown_();
-    }
+    });
 }
 
 namespace {
@@ -204,12 +203,12 @@ std::mutex& ChildrenMutex() {
 
 void Localizable_Imp::AddLocalizable(I_Localizable* child) {
     std::lock_guard lock(ChildrenMutex());
-    if (mChildren && child) mChildren->AddItem(child);
+    if (mChildren && child) mChildren->Add(child, child);
 }
 
 void Localizable_Imp::RemoveLocalizable(I_Localizable* child) {
     std::lock_guard lock(ChildrenMutex());
-    if (mChildren) mChildren->RemoveItem(child, true);
+    if (mChildren) mChildren->Remove(child);
 }
 
 // ---- getters -------------------------------------------------------------------------
@@ -297,16 +296,16 @@ void Localizable_Imp::put_LocaleName(char const* name) {
 
 void Localizable_Imp::FlowLocale_() {
     if (!mChildren) return;
-    for (std::uint32_t i = 1; i <= mChildren->get_Count(); ++i) {
-        Localizable_Imp* child = AsImp(mChildren->get_ItemAt(i));
-        if (!child || child->mOwnLocale) continue;
+    mChildren->ForEach([&](I_Localizable* item) {
+        Localizable_Imp* child = AsImp(item);
+        if (!child || child->mOwnLocale) return;
         if (child->mOwnAttributes != 0)
             child->InheritedAttributeCopy_();
         else
             child->mCollator = mCollator;
         child->mLocale = mLocale;
         child->FlowLocale_();
-    }
+    });
     if (mLocale) OnSetLocaleName();
 }
 
@@ -350,15 +349,15 @@ void Localizable_Imp::put_CollationAttribute(UColAttribute attr, UColAttributeVa
 void Localizable_Imp::FlowAttribute_(UColAttribute attr) {
     if (!mChildren) return;
     std::uint16_t bit = CollationAttributeBit(attr);
-    for (std::uint32_t i = 1; i <= mChildren->get_Count(); ++i) {
-        Localizable_Imp* child = AsImp(mChildren->get_ItemAt(i));
-        if (!child || (child->mOwnAttributes & bit) != 0) continue;
+    mChildren->ForEach([&](I_Localizable* item) {
+        Localizable_Imp* child = AsImp(item);
+        if (!child || (child->mOwnAttributes & bit) != 0) return;
         if (!child->mOwnLocale && child->mOwnAttributes == 0)
             child->mCollator = mCollator;
         else
             child->InheritedAttributeCopy_();
         child->FlowAttribute_(attr);
-    }
+    });
     if (mLocale) OnSetLocaleName();
 }
 
@@ -426,15 +425,15 @@ void Localizable_Imp::put_StorageEncoding(char const* name) {
 
 void Localizable_Imp::FlowStorageConverter_() {
     if (!mChildren) return;
-    for (std::uint32_t i = 1; i <= mChildren->get_Count(); ++i) {
-        Localizable_Imp* child = AsImp(mChildren->get_ItemAt(i));
-        if (!child || child->mOwnStorageConverter) continue;
+    mChildren->ForEach([&](I_Localizable* item) {
+        Localizable_Imp* child = AsImp(item);
+        if (!child || child->mOwnStorageConverter) return;
         if (child->mStorageConverter != mStorageConverter) {
             child->mStorageConverter = mStorageConverter;
             child->OnSetStorageEncoding();
         }
         child->FlowStorageConverter_();
-    }
+    });
 }
 
 void Localizable_Imp::put_IOEncoding(String const& name) { put_IOEncoding(name.getBufferA()); }
@@ -460,12 +459,12 @@ void Localizable_Imp::put_IOEncoding(char const* name) {
 
 void Localizable_Imp::FlowIOConverter_() {
     if (!mChildren) return;
-    for (std::uint32_t i = 1; i <= mChildren->get_Count(); ++i) {
-        Localizable_Imp* child = AsImp(mChildren->get_ItemAt(i));
-        if (!child || child->mOwnIOConverter) continue;
+    mChildren->ForEach([&](I_Localizable* item) {
+        Localizable_Imp* child = AsImp(item);
+        if (!child || child->mOwnIOConverter) return;
         child->mIOConverter = mIOConverter;
         child->FlowIOConverter_();
-    }
+    });
 }
 
 // ---- conversions ------------------------------------------------------------------------------------

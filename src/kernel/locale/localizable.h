@@ -13,8 +13,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "values/array_forms.h"
+#include "zshared/containers/pointer_registry.h"
 #include "zshared/strings/i_localizable.h"
 
 namespace orx {
@@ -107,7 +109,9 @@ private:
     void PassDown_();
 
     I_Localizable* mParent = nullptr;
-    smart_ptr<ArrayOfPtrs<I_Localizable*>> mChildren;
+    // Registered by pointer, not owned; a clone shares its source's list.
+    using Children = PointerRegistry<I_Localizable, I_Localizable*>;
+    std::shared_ptr<Children> mChildren;
     I_Locale* mLocale = nullptr;
     I_Collator* mCollator = nullptr;
     I_Converter* mStorageConverter = nullptr;

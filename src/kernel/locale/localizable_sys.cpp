@@ -16,8 +16,7 @@ namespace orx {
 Localizable_Sys_Imp::Localizable_Sys_Imp()
     : mLocale(new Locale_ICU()),
       mCollator(mLocale->CreateCollator()),
-      mIOConverter(new Converter_ICU()),
-      mChildren(new ArrayOfPtrs<I_Localizable*>(10, kNotOwnItems)) {}
+      mIOConverter(new Converter_ICU()) {}
 
 Localizable_Sys_Imp::~Localizable_Sys_Imp() {
     delete mCollator;
@@ -103,11 +102,9 @@ char* Localizable_Sys_Imp::ConvertFromUnicode(char16_t const* src, int srcLen, c
     return ConvertFromUnicodeWith(*conv, src, srcLen, dest, capacity);
 }
 
-void Localizable_Sys_Imp::AddLocalizable(I_Localizable* child) { mChildren->AddItem(child); }
+void Localizable_Sys_Imp::AddLocalizable(I_Localizable* child) { mChildren.Add(child, child); }
 
-void Localizable_Sys_Imp::RemoveLocalizable(I_Localizable* child) {
-    mChildren->RemoveItem(child, true);
-}
+void Localizable_Sys_Imp::RemoveLocalizable(I_Localizable* child) { mChildren.Remove(child); }
 
 // ---- Localizable_Sys
 

@@ -10,6 +10,7 @@
 #include "kernel/process/object_pool.h"
 #include "kernel/process/tls_pooled_var.h"
 #include "values/array_forms.h"
+#include "zshared/containers/pointer_registry.h"
 #include "zshared/strings/i_localizable.h"
 
 namespace orx {
@@ -61,14 +62,14 @@ public:
     void AddLocalizable(I_Localizable* child) override;
     void RemoveLocalizable(I_Localizable* child) override;
 
-    std::uint32_t get_ChildCount() const { return mChildren->get_Count(); }
+    std::uint32_t get_ChildCount() const { return static_cast<std::uint32_t>(mChildren.size()); }
 
 private:
     I_Locale* mLocale = nullptr;
     I_Collator* mCollator = nullptr;
     I_Converter* mStorageConverter = nullptr;
     I_Converter* mIOConverter = nullptr;
-    smart_ptr<ArrayOfPtrs<I_Localizable*>> mChildren;
+    PointerRegistry<I_Localizable, I_Localizable*> mChildren;
 };
 
 class Localizable_Sys : public Localizable_Sys_Imp {

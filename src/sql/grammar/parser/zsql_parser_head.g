@@ -230,6 +230,10 @@ public:
     // SELECT k IS NULL is.
     bool ValueGoesOnAsCondition() {
         if (!IsExpressionStart(LA(1)) || !IsOperandContinuation(LA(2))) return false;
+        // A value of one token that the element ends right after (SELECT 1;
+        // SELECT a, b FROM) is no condition: told without a trial parse,
+        // whose failure throws, once an element.
+        if (IsOneTokenOperand(LA(1)) && IsElementEnd(LA(2))) return false;
         if (!Trial(kTrialValueGoesOnAsCondition, [this] {
                 common_value_expression();
                 if (!IsPredicateOperator(LA(1)) && LA(1) != LITERAL_not)
@@ -237,6 +241,15 @@ public:
             }))
             return false;
         return Trial(kTrialConditionValue, [this] { boolean_value_expression(); });
+    }
+
+    static bool IsOneTokenOperand(int type) {
+        return type == UINT || type == NUM_FLOAT || type == NUM_HEX || type == STRING_LITERAL ||
+               type == STRING_LITERAL_HEX || type == IDENTIFIER || type == DELIMITED;
+    }
+    static bool IsElementEnd(int type) {
+        return type == antlr::Token::EOF_TYPE || type == SEMICOLON || type == RIGHT_PAREN || type == COMMA || type == LITERAL_from ||
+               type == LITERAL_as;
     }
 
     // An aggregate's place in the text begins just after the token before
