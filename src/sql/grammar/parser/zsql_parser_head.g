@@ -231,8 +231,8 @@ public:
     bool ValueGoesOnAsCondition() {
         if (!IsExpressionStart(LA(1)) || !IsOperandContinuation(LA(2))) return false;
         // A value of one token that the element ends right after (SELECT 1;
-        // SELECT a, b FROM) is no condition: told without a trial parse,
-        // whose failure throws, once an element.
+        // SELECT a, b FROM t; SELECT 0 UNION ALL) is no condition: told
+        // without a trial parse, whose failure throws, once an element.
         if (IsOneTokenOperand(LA(1)) && IsElementEnd(LA(2))) return false;
         if (!Trial(kTrialValueGoesOnAsCondition, [this] {
                 common_value_expression();
@@ -248,8 +248,15 @@ public:
                type == STRING_LITERAL_HEX || type == IDENTIFIER || type == DELIMITED;
     }
     static bool IsElementEnd(int type) {
-        return type == antlr::Token::EOF_TYPE || type == SEMICOLON || type == RIGHT_PAREN || type == COMMA || type == LITERAL_from ||
-               type == LITERAL_as;
+        switch (type) {
+            case antlr::Token::EOF_TYPE: case SEMICOLON: case RIGHT_PAREN: case COMMA: case LITERAL_from:
+            case LITERAL_as: case LITERAL_into: case LITERAL_where: case LITERAL_group: case LITERAL_having:
+            case LITERAL_order: case LITERAL_limit: case LITERAL_union: case LITERAL_except:
+            case LITERAL_intersect:
+                return true;
+            default:
+                return false;
+        }
     }
 
     // An aggregate's place in the text begins just after the token before
