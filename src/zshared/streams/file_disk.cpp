@@ -88,8 +88,11 @@ void File_Disk::DoOpen() {
     if (fd < 0) Fail(kErrFileOpen, "open", errno);
     if (mExclusiveUse) LockOrFail(fd, !get_IsReadOnly());
     mFd = fd;
-    // Whoever wrote the file last may not have synced it.
-    mUnsynced = !get_IsReadOnly();
+    // Nothing to sync until something is written through this open: what a
+    // crashed writer left unsynced is guarded by its journal, whose restore
+    // syncs every volume it writes back, so a close after reads alone syncs
+    // nothing.
+    mUnsynced = false;
 }
 
 void File_Disk::DoClose() {

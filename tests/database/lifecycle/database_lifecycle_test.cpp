@@ -4,6 +4,7 @@
 // with nothing changed that leaves every file alone, and a close that fails.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,55 @@ TEST_F(DatabaseTest, FlushWithNothingChangedTouchesNoFile) {
     EXPECT_GE(syncs, 2u);  // the journal before the pages, then the volume
     t = nullptr;
     db->Close();
+    db = NewDatabase();
+    db->Open();
+    EXPECT_EQ(db->get_Table(String("Person"))->get_RecordCount(), 2u);
+    db->Close();
+}
+
+// An open that only reads and closes again syncs the journal's fresh
+// header alone: volumes nothing was written to since they were opened are
+// not synced at the close (four syncs before). A change after such an open
+// still commits durably.
+TEST_F(DatabaseTest, AnOpenThatOnlyReadsSyncsNoVolumeAtItsClose) {
+    smart_ptr<I_Database> db = NewDatabase();
+    db->Create();
+    {
+        smart_ptr<I_TableEx> made = db->CreateTable(String("Person"));
+        AddField(made.get(), "Name", kTypeVarChar, kFieldIndexed);
+        AddField(made.get(), "Age", kTypeLong);
+        made->SetBlank(kValueAccessNew);
+        Put(made.get(), "Name", "p1");
+        made->AddRecord();
+    }
+    db->Close();
+    auto syncsOf = [&](std::function<void(I_Database&)> const& use) {
+        FaultPlan plan;
+        plan.fakeSync = true;
+        InstallFaultInjection(plan);
+        db = NewDatabase();
+        db->Open();
+        use(*db);
+        db->Close();
+        db = nullptr;
+        std::uint64_t syncs = GetFaultSyncCount();
+        RemoveFaultInjection();
+        return syncs;
+    };
+    EXPECT_EQ(syncsOf([](I_Database& d) {
+                  smart_ptr<I_TableEx> p = d.get_Table(String("Person"));
+                  ASSERT_TRUE(p);
+                  p->put_RecID(1);
+                  EXPECT_EQ(Get(p.get(), "Name"), "p1");
+              }),
+              1u);
+    EXPECT_GE(syncsOf([](I_Database& d) {
+                  smart_ptr<I_TableEx> p = d.get_Table(String("Person"));
+                  p->SetBlank(kValueAccessNew);
+                  Put(p.get(), "Name", "p2");
+                  p->AddRecord();
+              }),
+              3u);  // the journal, the volumes written, the empty header
     db = NewDatabase();
     db->Open();
     EXPECT_EQ(db->get_Table(String("Person"))->get_RecordCount(), 2u);
