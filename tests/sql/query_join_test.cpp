@@ -677,6 +677,16 @@ TEST_F(QueryJoin, NestedJoinsBuiltOnTheirOwnAnswerAsSqlite) {
         "ON c.bk = b.id GROUP BY a.id",
     };
     ExpectAsSqliteAroundAReopen(texts);
+    // ON a link's name: the group's first table at one of its ends, the
+    // nearest earlier table at the other.
+    ExpectTextsAnswerAsSqlite({
+        {"SELECT a.id, e.id, b.id, c.id FROM a JOIN e ON e.x = a.id LEFT JOIN (b FULL JOIN c ON c.bk = b.id) ON ab",
+         "SELECT a.id, e.id, b.id, c.id FROM a JOIN e ON e.x = a.id LEFT JOIN (b FULL JOIN c ON c.bk = b.id) "
+         "ON a.id = b.ak"},
+        {"SELECT a.id, e.id, c.id, b.id FROM a JOIN e ON e.x = a.id FULL JOIN (c RIGHT JOIN b ON c.bk = b.id) ON ab",
+         "SELECT a.id, e.id, c.id, b.id FROM a JOIN e ON e.x = a.id FULL JOIN (c RIGHT JOIN b ON c.bk = b.id) "
+         "ON a.id = b.ak"},
+    });
 }
 
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
@@ -699,9 +709,7 @@ TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
         {"SELECT a.id FROM a JOIN b USING (nosuch)", 0x8050B},
         {"SELECT id FROM a JOIN b ON a.id = b.ak", 0x80501},
         {"SELECT a.id FROM a JOIN b ON a.id = b.ak, c", 0xA000},
-        // After several items a nested join is joined by a condition, USING
-        // or NATURAL, never by a link's name; its ON reads no later table.
-        {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c FULL JOIN e ON e.x = c.id) ON ab", 0xA000},
+        // The ON of a nested join after several items reads no later table.
         {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c FULL JOIN e ON e.x = c.id) ON c.bk = b.id AND a2.v > 1 "
          "JOIN a AS a2 ON a2.id = a.id", 0x55000},
         // A link names no value to group by.

@@ -138,7 +138,7 @@ smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, s
         // Any other join of it after several items, or by USING or NATURAL
         // over a RIGHT or FULL step after one: the nested join's rows are
         // made on their own, then met by the items' rows.
-        if ((!single && several && (onCondition || byColumns || (!spec && type == kJoin_Cross))) ||
+        if ((!single && several && (onCondition || onLink || byColumns || (!spec && type == kJoin_Cross))) ||
             (single && byColumns && !firstGivesColumns)) {
             if (!spec)
                 spec = smart_ptr<Node_JoinSpec>(

@@ -331,7 +331,19 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
         return std::find(list.begin(), list.end(), p) != list.end();
     };
     Conditions parts;
-    if (mForm == kOnCondition) {
+    if (mForm == kOnLink) {
+        // ON a link's name: the first table of the group at one of its
+        // ends, the nearest earlier table at the other.
+        for (std::uint32_t p : group) {
+            mRight = p;
+            try {
+                ResolveLinkName(env, earlier);
+                return;
+            } catch (xLinkError const&) {
+                if (p == group.back()) throw;
+            }
+        }
+    } else if (mForm == kOnCondition) {
         parts = PreparedParts(env, mCondition);
     } else if (mForm == kUsing || mForm == kNatural) {
         // The nested join's column of a name is its first table's (as
