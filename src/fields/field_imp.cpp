@@ -363,8 +363,8 @@ void Field_Imp::WriteTextProperty_(SysItemKind kind, String const& text, bool al
     if (!IsSchemaWritable_()) return;
     if (IsTableTemporary_()) {
         mSchema->IncreaseObjectsChangesCounter();
-    } else if (allowLong && text.length() >= 504) {
-        mSchema->SetPropertyText(mSchemaObjectID, kind, text, true);
+    } else if (allowLong) {
+        SetTextProperty_(kind, text);
     } else {
         mSchema->SetProperty(mSchemaObjectID, kind, text, true);
     }
@@ -373,6 +373,13 @@ void Field_Imp::WriteTextProperty_(SysItemKind kind, String const& text, bool al
 String Field_Imp::ReadTextProperty_(SysItemKind kind) const {
     String s = mSchema->GetProperty(mSchemaObjectID, kind);
     return s.isEmpty() ? mSchema->GetPropertyText(mSchemaObjectID, kind) : s;
+}
+
+void Field_Imp::SetTextProperty_(SysItemKind kind, String const& text) {
+    if (text.length() < 504)
+        mSchema->SetProperty(mSchemaObjectID, kind, text, true);
+    else
+        mSchema->SetPropertyText(mSchemaObjectID, kind, text, true);
 }
 
 bool Field_Imp::ReadFlagProperty_(SysItemKind kind) const {

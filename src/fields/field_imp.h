@@ -360,6 +360,9 @@ protected:
     void WriteLongProperty_(SysItemKind kind, long long value);
     void WriteTextProperty_(SysItemKind kind, String const& text, bool allowLong);
     String ReadTextProperty_(SysItemKind kind) const;
+    // A text property: plain below 504 UTF-16 units (the most a plain one
+    // keeps), a long text from there on, which ReadTextProperty_ reads back.
+    void SetTextProperty_(SysItemKind kind, String const& text);
     bool ReadFlagProperty_(SysItemKind kind) const;
     // Writes "FORCE_INDEXED" below the field, or drops it (when present).
     void WriteForceIndexed_();

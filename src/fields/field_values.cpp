@@ -350,21 +350,18 @@ smart_ptr<I_Value> Field_Imp::get_DefaultValueEx() {
 
 void Field_Imp::WriteDefaultValueProperty() {
     if (!mSchema) return;
-    mSchema->SetProperty(mSchemaObjectID, kProp_DefaultValue, mpDefaultValue ? mpDefaultValue->get_String(-1) : String(),
-                         true);
+    // A long text's whole default: a plain property would keep its head.
+    SetTextProperty_(kProp_DefaultValue, mpDefaultValue ? mpDefaultValue->get_String(-1) : String());
 }
 
 void Field_Imp::WriteDefaultExprProperty() {
     if (!mSchema) return;
-    if (mDefaultExpression.length() < 504)
-        mSchema->SetProperty(mSchemaObjectID, kProp_DefaultExpr, mDefaultExpression, true);
-    else
-        mSchema->SetPropertyText(mSchemaObjectID, kProp_DefaultExpr, mDefaultExpression, true);
+    SetTextProperty_(kProp_DefaultExpr, mDefaultExpression);
 }
 
 void Field_Imp::ReadDefaultValueProperty() {
     if (!mSchema) return;
-    String text = mSchema->GetProperty(mSchemaObjectID, kProp_DefaultValue);
+    String text = ReadTextProperty_(kProp_DefaultValue);
     if (text.isEmpty()) return;
     if (!mpDefaultValue) mpDefaultValue = mpValue->Clone(false);
     // Bytes are kept as the hex text their value gives: putting that text

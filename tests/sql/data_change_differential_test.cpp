@@ -2035,7 +2035,7 @@ private:
 };
 
 TEST_F(DataChangeDifferential, RandomScriptsAnswerAsSqlite) {
-    int constexpr kSeeds = 200;
+    int const kSeeds = DifferentialSeeds(200);
     int constexpr kRounds = 3;
     int constexpr kStatements = 12;
     // Statements taken and refused, in all and of the forms compared with
@@ -2048,7 +2048,7 @@ TEST_F(DataChangeDifferential, RandomScriptsAnswerAsSqlite) {
         if (text.rfind("UPDATE p SET id = CASE id", 0) == 0) return "trade";
         return "other";
     };
-    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    for (unsigned seed = 1; seed <= static_cast<unsigned>(kSeeds); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         DropLoaded();
         LoadSchema(seed, 20);

@@ -403,7 +403,7 @@ TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
 // aggregates over one side or over two, HAVING over aggregates and keys by
 // their qualified names, ORDER BY over every column sometimes.
 TEST_F(JoinRandomDifferential, RandomGroupedJoinsAnswerAsSqlite) {
-    constexpr int kRounds = 8;
+    int const kRounds = DifferentialSeeds(8);
     constexpr int kQueriesPerRound = 40;
     int failures = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -564,7 +564,7 @@ SubqueryCondition MakeSubqueryCondition(JoinGenerator& g, std::vector<std::strin
 // subqueries in the select list (a count, an aggregate, an IN as a value),
 // some ordered and limited.
 TEST_F(JoinRandomDifferential, RandomSubqueriesAnswerAsSqlite) {
-    constexpr int kRounds = 8;
+    int const kRounds = DifferentialSeeds(8);
     constexpr int kQueriesPerRound = 60;
     int failures = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -624,7 +624,7 @@ TEST_F(JoinRandomDifferential, RandomSubqueriesAnswerAsSqlite) {
 // over two columns with NULLs and repeats, an operand filtered or over a
 // named query (WITH), the whole ordered by both columns and limited or not.
 TEST_F(JoinRandomDifferential, RandomSetOperationsAnswerAsSqlite) {
-    constexpr int kRounds = 8;
+    int const kRounds = DifferentialSeeds(8);
     constexpr int kQueriesPerRound = 50;
     int failures = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -666,7 +666,7 @@ TEST_F(JoinRandomDifferential, RandomSetOperationsAnswerAsSqlite) {
 // conditions that reach the NULLs the outer joins add. SQLite joins over
 // p.id = q.pk, q.op = p.rowid and its junction table.
 TEST_F(JoinRandomDifferential, RandomJoinsOverLinksAnswerAsSqlite) {
-    constexpr int kRounds = 8;
+    int const kRounds = DifferentialSeeds(8);
     constexpr int kQueriesPerRound = 50;
     int failures = 0;
     for (int round = 0; round < kRounds; ++round) {

@@ -298,9 +298,34 @@ std::string Change(Generator& g, std::vector<TableDef> const& tables) {
     return "DELETE FROM " + t.name + " WHERE id " + (g.Chance(70) ? "= " : "< ") + std::to_string(1 + g.Pick(12));
 }
 
+// A text DEFAULT is the whole text after a reopen, at and past the
+// length where the schema keeps it as a long text (504 UTF-16 units); a
+// new row that takes it holds what SQLite's does (seed 141 of the random
+// schemas met a default of 2043 characters read back as 504).
+TEST_F(TableDefinitionDifferential, ALongTextDefaultComesBackWhole) {
+    std::vector<int> const lengths = {0, 1, 503, 504, 505, 1021, 2043};
+    for (int n : lengths) {
+        std::string const t = "d" + std::to_string(n);
+        std::string const text = "CREATE TABLE " + t + " (id INTEGER, s VARCHAR(2044) DEFAULT '" +
+                                 std::string(static_cast<std::size_t>(n), 'c') + "', e VARCHAR(2044) DEFAULT '" +
+                                 std::string(static_cast<std::size_t>(n / 2), 'e') + std::string(static_cast<std::size_t>(n - n / 2), 'f') + "')";
+        EXPECT_EQ(Both(text), "") << n;
+        EXPECT_EQ(Both("INSERT INTO " + t + " (id) VALUES (1)"), "") << n;
+    }
+    for (int round = 0; round < 2; ++round) {
+        Reopen();
+        for (int n : lengths) {
+            std::string const t = "d" + std::to_string(n);
+            EXPECT_EQ(Both("INSERT INTO " + t + " (id) VALUES (" + std::to_string(round + 2) + ")"), "") << n;
+            EXPECT_EQ(DiffersAsText("SELECT id, s, e, LENGTH(s) FROM " + t, nullptr, Compare::kMultiset), "") << n;
+        }
+    }
+}
+
 TEST_F(TableDefinitionDifferential, RandomSchemasAndChangesAnswerAsSqlite) {
-    int const seeds = 60;
-    for (unsigned seed = 1; seed <= static_cast<unsigned>(seeds); ++seed) {
+    int const seeds = DifferentialSeeds(60);
+    unsigned const first = DifferentialFirstSeed();
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(seeds); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Generator g(seed * 7919u);
         std::vector<TableDef> tables;

@@ -183,12 +183,12 @@ void FldArray_Imp::WriteDefaultValueProperty() {
     if (mpDefaultValue)
         text = mpDefaultValue->get_Length() == 0 ? String("NULL")
                                                  : DataToHexString(mpDefaultValue->begin(), mpDefaultValue->get_Length());
-    mSchema->SetProperty(mSchemaObjectID, kProp_DefaultValue, text, true);
+    SetTextProperty_(kProp_DefaultValue, text);
 }
 
 void FldArray_Imp::ReadDefaultValueProperty() {
     if (!mSchema) return;
-    String text = mSchema->GetProperty(mSchemaObjectID, kProp_DefaultValue);
+    String text = ReadTextProperty_(kProp_DefaultValue);
     if (text.isEmpty()) return;
     if (!mpDefaultValue) mpDefaultValue = mpValue->Clone(false);
     if (text == String("NULL")) {
