@@ -290,6 +290,33 @@ TEST_F(ColumnRunsDifferential, ATopOfManyRowsIsWhatAFullSortPutsFirst) {
     }
 }
 
+// A text key whose field compares case-insensitively (a collation of
+// secondary strength): texts that differ only in case are one group, shown
+// as the group's first record's text, in the sorting builder's order, in
+// every part count and beside other keys.
+TEST_F(ColumnRunsDifferential, TextsTheCollationTakesAsEqualAreOneGroupAsTheSortMakesThem) {
+    Load(KeyTypesTable(5, 3000, true));
+    ASSERT_EQ(ExecOurs("SET PROPERTY LocaleName, Strength OF FIELD h.s TO 'en_US', 'secondary'"), 0u);
+    for (char const* text : {"SELECT s, COUNT(*), SUM(v), MAX(r) FROM h GROUP BY s",
+                             "SELECT u, s, COUNT(*) FROM h GROUP BY u, s", "SELECT COUNT(*), s FROM h GROUP BY d, s"}) {
+        Rows sorted;
+        {
+            StSorting sorting;
+            sorted = RunOursText(text);
+        }
+        for (std::size_t parts : PartCounts()) {
+            StParts set(parts);
+            EXPECT_EQ(DiffRows(RunOursText(text), sorted, Compare::kOrdered), "") << "parts " << parts << ": " << text;
+        }
+    }
+    // One group a text up to case, and the NULL group.
+    Rows const groups = RunOursText("SELECT s, COUNT(*) FROM h GROUP BY s");
+    Rows const folded = RunSqlite("SELECT COUNT(DISTINCT lower(s)) + (COUNT(*) > COUNT(s)) FROM h");
+    ASSERT_EQ(folded.size(), 1u);
+    EXPECT_EQ(static_cast<long long>(groups.size()), folded[0][0].i);
+    DropBoth("h");
+}
+
 // The same for keys of dates, date-times, unsigned 64-bit and reals with
 // -0.0 beside 0.0 (equal, so their ties go by record order).
 TEST_F(ColumnRunsDifferential, ATopOfDatesUnsignedAndSeveralKeysIsWhatAFullSortPutsFirst) {

@@ -180,6 +180,18 @@ bool ReadCells(I_ENode& node, ArraySet const& records, std::vector<T>& numbers, 
                         [&records](std::uint32_t i) { return records.get_ItemAt(i + 1); }, numbers, nulls);
 }
 
+// The value a GROUP BY key is read into: for a text field a value of the
+// field's own, which compares by the field's collation as its searches do
+// (texts it takes as equal are one group); else one of the node's type.
+smart_ptr<I_Value> KeyHolder(I_ENode& node) {
+    auto* field = dynamic_cast<ENode_Field*>(&node);
+    I_FieldEx* f = field ? field->get_Field() : nullptr;
+    std::uint32_t const type = f ? f->get_Type() : 0;
+    if ((type == kTypeString || type == kTypeVarChar || type == kTypeText) && f->get_Value())
+        return f->get_Value()->Clone(false);
+    return MakeValueHolder(node);
+}
+
 // One GROUP BY value of every record: integers and reals kept as numbers,
 // anything else as values. NULL sorts first and equals NULL.
 struct KeyColumn {
@@ -196,7 +208,7 @@ struct KeyColumn {
                : type == I_ENode::kDouble                                          ? kReal
                                                                                    : kValue;
         nulls.resize(n);
-        smart_ptr<I_Value> holder = kind == kValue ? MakeValueHolder(node) : nullptr;
+        smart_ptr<I_Value> holder = kind == kValue ? KeyHolder(node) : nullptr;
         if (kind == kInteger) integers.resize(n);
         if (kind == kReal) reals.resize(n);
         if (kind == kValue) values.resize(n);
@@ -526,7 +538,7 @@ bool RankByStoredBytes(I_ENode& key, ArraySet const& records, KeyRanks& out) {
     // The value of each group's first record, compared as the sort does.
     std::vector<std::uint32_t> const first = out.FirstPositions();
     std::vector<smart_ptr<I_Value>> values(out.count);
-    smart_ptr<I_Value> holder = MakeValueHolder(key);
+    smart_ptr<I_Value> holder = KeyHolder(key);
     for (std::uint32_t g = anyNull ? 1 : 0; g < out.count; ++g) {
         AssignToValueOf(holder.get(), key, records.get_ItemAt(first[g] + 1));
         values[g] = holder->Clone(true);
