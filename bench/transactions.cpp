@@ -177,15 +177,23 @@ std::string ChangeText(long long first) {
            " AND id < " + std::to_string(first + kChangedRows);
 }
 
-// The cycles of a ROLLBACK run: BEGIN, the change of the iteration's 10
-// rows, then the timed ROLLBACK, whose mean goes in the counter.
-template <class Exec>
-void RunRollbacks(benchmark::State& state, long long rows, Exec const& exec) {
+// A table made and filled with 10 rows: the ROLLBACK undoes a schema change.
+std::string SchemaChangeText(long long iteration) {
+    std::string text = "CREATE TABLE m (id INTEGER, s VARCHAR(20)); INSERT INTO m VALUES ";
+    for (long long r = 0; r < kChangedRows; ++r)
+        text += (r ? ", (" : "(") + std::to_string(iteration * kChangedRows + r) + ", 'made')";
+    return text;
+}
+
+// The cycles of a ROLLBACK run: BEGIN, the iteration's change, then the
+// timed ROLLBACK, whose mean goes in the counter.
+template <class Exec, class Change>
+void RunRollbacks(benchmark::State& state, Exec const& exec, Change const& change) {
     double rollbackSeconds = 0;
     long long iteration = 0;
     for (auto _ : state) {
         exec("BEGIN");
-        exec(ChangeText(FirstKey(iteration++, rows)));
+        exec(change(iteration++));
         auto const started = std::chrono::steady_clock::now();
         exec("ROLLBACK");
         rollbackSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -199,18 +207,20 @@ void RollbackRuns(benchmark::internal::Benchmark* b) {
         ->UseRealTime();
 }
 
-void BM_Rollback_Ours(benchmark::State& state) {
+// Each side's table of `rows` rows and its statements, BEGIN in its form.
+template <class Change>
+void RollbacksOfOurs(benchmark::State& state, Change const& change) {
     long long const rows = state.range(0);
     OurTable ours("rollback.zdb");
     for (long long r = 1; r <= rows; ++r) ours.Add(r);
     ours.db->Flush();
-    RunRollbacks(state, rows, [&](std::string const& text) {
-        ours.Exec(String::fromUtf8(text == "BEGIN" ? "BEGIN TRANSACTION" : text));
-    });
+    RunRollbacks(
+        state, [&](std::string const& text) { ours.Exec(String::fromUtf8(text == "BEGIN" ? "BEGIN TRANSACTION" : text)); },
+        change);
 }
-BENCHMARK(BM_Rollback_Ours)->Apply(RollbackRuns);
 
-void BM_Rollback_SQLite(benchmark::State& state) {
+template <class Change>
+void RollbacksOfSqlite(benchmark::State& state, Change const& change) {
     long long const rows = state.range(0);
     SqlitePeer peer("rollback.sqlite");
     peer.Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA page_size=4096;");
@@ -228,9 +238,24 @@ void BM_Rollback_SQLite(benchmark::State& state) {
     }
     sqlite3_finalize(insert);
     peer.Exec("COMMIT");
-    RunRollbacks(state, rows, [&](std::string const& text) { peer.Exec(text); });
+    RunRollbacks(state, [&](std::string const& text) { peer.Exec(text); }, change);
+}
+
+void BM_Rollback_Ours(benchmark::State& state) {
+    RollbacksOfOurs(state, [rows = state.range(0)](long long i) { return ChangeText(FirstKey(i, rows)); });
+}
+BENCHMARK(BM_Rollback_Ours)->Apply(RollbackRuns);
+
+void BM_Rollback_SQLite(benchmark::State& state) {
+    RollbacksOfSqlite(state, [rows = state.range(0)](long long i) { return ChangeText(FirstKey(i, rows)); });
 }
 BENCHMARK(BM_Rollback_SQLite)->Apply(RollbackRuns);
+
+void BM_SchemaRollback_Ours(benchmark::State& state) { RollbacksOfOurs(state, SchemaChangeText); }
+BENCHMARK(BM_SchemaRollback_Ours)->Apply(RollbackRuns);
+
+void BM_SchemaRollback_SQLite(benchmark::State& state) { RollbacksOfSqlite(state, SchemaChangeText); }
+BENCHMARK(BM_SchemaRollback_SQLite)->Apply(RollbackRuns);
 
 void BM_Transactions_SQLite(benchmark::State& state) {
     SqlitePeer peer("transactions.sqlite");
@@ -279,6 +304,11 @@ int main(int argc, char** argv) {
                          {{"10^4 rows", "BM_Rollback_Ours/10000", "BM_Rollback_SQLite/10000"},
                           {"10^5 rows", "BM_Rollback_Ours/100000", "BM_Rollback_SQLite/100000"},
                           {"10^6 rows", "BM_Rollback_Ours/1000000", "BM_Rollback_SQLite/1000000"}});
+    reporter.PrintRatios("Ours / SQLite, BEGIN, CREATE TABLE and an INSERT of 10 rows into it, ROLLBACK (median, us; "
+                         "the cost flat with the database):",
+                         {{"10^4 rows", "BM_SchemaRollback_Ours/10000", "BM_SchemaRollback_SQLite/10000"},
+                          {"10^5 rows", "BM_SchemaRollback_Ours/100000", "BM_SchemaRollback_SQLite/100000"},
+                          {"10^6 rows", "BM_SchemaRollback_Ours/1000000", "BM_SchemaRollback_SQLite/1000000"}});
     benchmark::Shutdown();
     return 0;
 }

@@ -195,6 +195,8 @@ public:
     // Whether changes are refused now (a read-only transaction runs).
     bool get_ChangesRefused() const;
     void CheckChangeAllowed() const override;
+    bool get_SchemaUndoable() const override;
+    void NoteSchemaUndo(bool undoableBefore, std::function<void()> undo, I_TableEx* madeTable = nullptr) override;
     // Operations that commit on their own are refused (0xA000) inside a
     // transaction.
     void RefuseInTransaction(char const* what) const;
@@ -514,6 +516,12 @@ protected:
     // Before a rollback reads the database again: whoever kept objects of
     // it (an SQL database's cursors, statements and plans) lets them go.
     virtual void BeforeReload() {}
+    // After a rollback in place undid schema changes: what was prepared
+    // against the schema (an SQL database's plans) is prepared anew.
+    virtual void AfterSchemaUndo() {}
+    // A rollback in place lets go of a table the transaction made: whoever
+    // keeps cursors over it lets them go.
+    virtual void LetGoOfCursorsOver(I_TableEx const&) {}
     // The user tables (system tables belong to the structure).
     std::vector<Encryptable_Imp*> EncryptableChildren_() const override;
     void CheckEncryptionChangeAllowed_() const override;
@@ -604,6 +612,14 @@ private:
     void RefuseInsideAStatement_(char const* what) const;
     // Whether the running transaction changed the schema.
     bool TransactionChangedSchema_() const;
+    // A number that grows with every change of the schema, in memory or in
+    // its records: equal at two points, nothing of the schema changed.
+    std::uint64_t SchemaFingerprint_() const;
+    bool SchemaUndoable_() const;
+    // A table the transaction made is dropped inside it: the drop needs no
+    // undo of its own (DropTable asks before, tells after).
+    bool DropOfTableMadeInTransaction_(I_TableEx const& table) const;
+    void DroppedTableMadeInTransaction_(I_TableEx const& table);
     // The tables the running transaction made learn they are gone.
     void MarkTablesMadeInTransaction_();
     // Nothing changed since the last rollback in place.
@@ -786,6 +802,14 @@ private:
     mutable bool mRefusedInTransaction = false;
     // The schema's change count when the transaction started.
     std::uint64_t mSchemaChangesAtStart = 0;
+    // The schema's fingerprint after the last schema change of the
+    // transaction that told its undo in place: equal to the fingerprint
+    // now, every schema change of the transaction can be undone in place.
+    std::uint64_t mSchemaUndoneTo = 0;
+    // The tables the transaction made, by changes that told their undo.
+    std::vector<I_TableEx*> mTablesMadeInTransaction;
+    // An undo of the change log runs (a statement's or the transaction's).
+    bool mUndoing = false;
     // Whether the journal held saved pages when the transaction started;
     // the page changes counted when the last rollback in place ended
     // (noted: no commit since).

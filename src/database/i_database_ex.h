@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "database/i_view.h"
@@ -175,6 +176,14 @@ public:
     // The log of record changes that lets a statement or a transaction be
     // undone (tables/changes/change_log.h); null for a database that keeps none.
     virtual ChangeLog* get_ChangeLog() { return nullptr; }
+    // Schema changes a ROLLBACK undoes in place (see database/schema_undo.h):
+    // whether a change made now can tell its undo (a transaction runs and
+    // every schema change of it so far told one), and, once it is made, its
+    // undo, which lets go of what it made. `madeTable` is the table it made,
+    // if any: a drop of it inside the transaction needs no undo of its own.
+    virtual bool get_SchemaUndoable() const { return false; }
+    virtual void NoteSchemaUndo(bool /*undoableBefore*/, std::function<void()> /*undo*/,
+                                I_TableEx* /*madeTable*/ = nullptr) {}
     // Throws xDBError 0x51503 while a read-only transaction runs: every
     // change of what its journal keeps is refused before it starts.
     virtual void CheckChangeAllowed() const {}

@@ -206,6 +206,10 @@ public:
     virtual bool get_CreateMode() const { return false; }
     virtual void put_CreateMode(bool) {}
     virtual std::uint64_t get_ObjectsChangesCounter() const { return 0; }
+    // While held, nothing is written: a rollback in place puts the items
+    // back record by record itself while it lets go of the objects the
+    // transaction made. Letting go reads every item anew from then on.
+    virtual void put_WritesHeld(bool /*held*/) {}
     virtual std::uint64_t get_Size() const { return 0; }
     virtual std::uint32_t get_SysIndexesCount() const { return 0; }
     virtual std::uint32_t get_SysLinksCount() const { return 0; }

@@ -219,6 +219,11 @@ void Cursor::LetGo(GoneMark const& why) {
     mDatabase = nullptr;
 }
 
+bool Cursor::ReadsTable(I_TableEx const& table) const {
+    StDatabaseSerial serial;
+    return mTable.get() == &table || (mIndirect && mIndirect->get_Original() == &table);
+}
+
 void Cursor::DropOwnTables() {
     if (!mOwnedTables || !mDatabase) return;
     smart_ptr<I_Database> base = mDatabase->get_BaseDatabase();

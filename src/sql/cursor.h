@@ -178,6 +178,9 @@ public:
     // ROLLBACK that read the database anew): what it held goes, and every
     // later call answers why.
     void LetGo(GoneMark const& why);
+    // Whether the cursor's rows are those of the table (its result reads
+    // them in place).
+    bool ReadsTable(I_TableEx const& table) const;
     void CheckUsable() const override { mGone.Check(); }
 
 private:

@@ -263,6 +263,41 @@ void SqlDatabase::BeforeReload() {
     GoneMark rolledBack;
     rolledBack.Set(xCursorError(0x56504, String("its rows went with the ROLLBACK, which read the database anew")));
     LetCursorsGo(rolledBack);
+    ForgetPlans();
+}
+
+void SqlDatabase::AfterSchemaUndo() {
+    // The cursors stay: those of a table the rollback let go kept the
+    // rollback from going in place.
+    mPlanPool.InvalidateAllPlans();
+    ForgetPlans();
+}
+
+void SqlDatabase::LetGoOfCursorsOver(I_TableEx const& table) {
+    GoneMark why;
+    why.Set(xCursorError(0x56504, String("its table '")
+                                      << table.get_Name() << "' went with the ROLLBACK of the transaction that made it"));
+    // Every cursor alive is held until the lock is left: one whose last
+    // reference went would unregister itself under it.
+    std::vector<smart_ptr<I_Cursor>> alive;
+    std::vector<Cursor*> over;
+    {
+        std::lock_guard<std::mutex> lock(mObjectsMutex);
+        for (auto it = mCursors.begin(); it != mCursors.end();) {
+            alive.push_back(TakeIfAlive<I_Cursor>(it->first, it->second));
+            auto* ours = dynamic_cast<Cursor*>(alive.back().get());
+            if (ours && ours->ReadsTable(table)) {
+                over.push_back(ours);
+                it = mCursors.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (Cursor* cursor : over) cursor->LetGo(why);
+}
+
+void SqlDatabase::ForgetPlans() {
     std::vector<smart_ptr<I_SqlStatement>> taken;
     std::vector<SqlStatement*> statements;
     {

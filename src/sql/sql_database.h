@@ -96,11 +96,15 @@ protected:
     // A rollback reads the database again: plans and statements prepare
     // anew, cursors learn that their tables went.
     void BeforeReload() override;
+    void AfterSchemaUndo() override;
+    void LetGoOfCursorsOver(I_TableEx const& table) override;
 
 private:
     // Every cursor of the database lets go of what it holds; each later
     // call on one answers `why`.
     void LetCursorsGo(GoneMark const& why);
+    // Every prepared statement prepares its plan anew at its next run.
+    void ForgetPlans();
     smart_ptr<DumpResult> LoadDump_imp(bool withResult, std::uint16_t flags, smart_ptr<I_Location> dump,
                                        smart_ptr<I_Location> databaseLocation, std::uint8_t kind,
                                        char const* encoding);

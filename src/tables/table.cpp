@@ -160,6 +160,13 @@ std::uint16_t Table::get_IndexCount() const {
     return n;
 }
 
+std::uint64_t Table::get_Size() const {
+    StDatabaseSerial serial(mSerial);
+    // A table gone has no size to tell, not a size of 0.
+    mGone.Check();
+    return mStorage ? mStorage->get_Size() : 0;
+}
+
 std::uint64_t Table::get_IndexSize() const {
     StDatabaseSerial serial(mSerial);
     mGone.Check();

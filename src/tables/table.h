@@ -121,10 +121,7 @@ public:
     }
     std::uint16_t get_IndexCount() const override;
     std::uint64_t get_IndexSize() const override;
-    std::uint64_t get_Size() const {
-        StDatabaseSerial serial(mSerial);
-        return mStorage ? mStorage->get_Size() : 0;
-    }
+    std::uint64_t get_Size() const;
     std::uint32_t get_MaxRecordCount() const { return 0xFFFFFFFF; }
     std::uint32_t get_ObjectKind() const { return 1; }
     String DescribeSelf() const { return String("table '") << mName << "'"; }

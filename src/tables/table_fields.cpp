@@ -144,6 +144,9 @@ smart_ptr<I_FieldEx> Table::CreateField(String const& name, std::uint32_t type, 
     // Once the ids are spent a new field would get id 0 like every field
     // after it, and lookups by id would find the wrong one: refuse it.
     if (mNextFieldID == 0xFFFF) throw xFieldError(0x80514, name, String("no field id is left in the table"));
+    // A field of a table the transaction made goes with the table at a
+    // ROLLBACK in place.
+    bool const undoable = !internal && mDatabase && mDatabase->get_SchemaUndoable();
     smart_ptr<I_FieldEx> field;
     {
         // The uniqueness check looks the name up: a miss is the normal case.
@@ -188,6 +191,7 @@ smart_ptr<I_FieldEx> Table::CreateField(String const& name, std::uint32_t type, 
         TakeBackNewField_(field.get());
         throw;
     }
+    if (undoable) mDatabase->NoteSchemaUndo(true, nullptr, this);
     return field;
 }
 

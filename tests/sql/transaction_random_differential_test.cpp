@@ -78,6 +78,17 @@ protected:
         tables[spec.name] = spec;
     }
 
+    // The schema changes a ROLLBACK undoes in place, by SQL: a table made
+    // (with an index now and then) and one dropped.
+    void MakeTableBySql() {
+        TableSpec spec = Small("t" + std::to_string(nextTable++));
+        std::string const columns = "(id INTEGER PRIMARY KEY, a INTEGER, s ";
+        Both("CREATE TABLE " + spec.name + " " + columns + "VARCHAR(600))", "CREATE TABLE " + spec.name + columns + "TEXT)");
+        if (Chance(50)) Both("CREATE INDEX " + spec.name + "_a ON " + spec.name + " (a)",
+                             "CREATE INDEX " + spec.name + "_a ON " + spec.name + " (a)");
+        tables[spec.name] = spec;
+    }
+
     void Step() {
         int const what = Pick(100);
         if (what < 10 && !inTransaction) {
@@ -98,11 +109,18 @@ protected:
             inTransaction = false;
             ReadTableNames();
         } else if (what < 30 || tables.empty()) {
-            MakeTable();
+            if (Chance(50))
+                MakeTable();
+            else
+                MakeTableBySql();
         } else if (what < 33) {
             std::string name = SomeTable().name;
-            script << "-- drop " << name << "\n";
-            DropBoth(name);
+            if (Chance(50)) {
+                script << "-- drop " << name << "\n";
+                DropBoth(name);
+            } else {
+                Both("DROP TABLE " + name, "DROP TABLE " + name);
+            }
             tables.erase(name);
         } else {
             DataStep(what);
@@ -334,17 +352,21 @@ TEST_F(TransactionDifferential, CursorsAndStatementsHeldAcrossARollbackReadWhatI
     db->RemoveStatement(*script);
 }
 
-// A transaction that changed the schema reads the database anew at its
-// ROLLBACK: what a host held of it says so with a coded error, a table the
-// transaction made is not found, and statements prepared against what went
-// are refused.
+// A transaction that dropped a table it did not make reads the database
+// anew at its ROLLBACK: what a host held of it says so with a coded error,
+// a table the transaction made is not found, and statements prepared
+// against what went are refused.
 TEST_F(TransactionDifferential, ARollbackOfASchemaChangeLetsGoWhatWasHeld) {
     MakeTable();
     TableSpec spec = tables.begin()->second;
     for (int i = 0; i < 3; ++i) InsertBoth(spec, NewRow());
+    MakeTable();
+    MakeTable();
+    std::string const dropped = "t2", droppedLater = "t3";
     std::string const all = "SELECT * FROM " + spec.name;
     Both("BEGIN TRANSACTION", "BEGIN");
     Both("CREATE TABLE made_inside (x INTEGER)", "CREATE TABLE made_inside (x INTEGER)");
+    Both("DROP TABLE " + dropped, "DROP TABLE " + dropped);
     smart_ptr<I_TableEx> made = db->get_BaseDatabase()->get_Table(String("made_inside"));
     ASSERT_TRUE(made);
     smart_ptr<I_Cursor> held = db->SqlSelect(String::fromUtf8(all));
@@ -376,13 +398,68 @@ TEST_F(TransactionDifferential, ARollbackOfASchemaChangeLetsGoWhatWasHeld) {
     EXPECT_EQ(db->get_BaseDatabase()->get_Table(String::fromUtf8(spec.name))->get_RecordCount(), 3u);
     EXPECT_EQ(ErrorOf([&] { made->get_RecordCount(); }), 0x70503u) << "the table the transaction made is gone";
     EXPECT_FALSE(db->get_BaseDatabase()->get_Table(String("made_inside")));
+    EXPECT_TRUE(db->get_BaseDatabase()->get_Table(String::fromUtf8(dropped))) << "the dropped table is back";
     EXPECT_EQ(DiffEveryTable(), "");
-    smart_ptr<I_SqlStatement> script = db->CreateStatement(String::fromUtf8("CREATE TABLE u2 (x INTEGER); ROLLBACK; " + all));
+    smart_ptr<I_SqlStatement> script =
+        db->CreateStatement(String::fromUtf8("DROP TABLE " + droppedLater + "; ROLLBACK; " + all));
     Both("BEGIN TRANSACTION", "BEGIN");
     EXPECT_EQ(ErrorOf([&] { script->SqlExecute(); }), 0xA000u);
     ASSERT_EQ(ExecSqlite("ROLLBACK"), SQLITE_OK);
     EXPECT_EQ(DiffEveryTable(), "");
     db->RemoveStatement(*script);
+}
+
+// A transaction whose schema changes all have their undo rolls back in
+// place: a cursor and a table handle of a table it did not make keep
+// working and read the state before BEGIN, one of a table it made says the
+// table went, and the statements after the ROLLBACK in one prepared text
+// run.
+TEST_F(TransactionDifferential, ARollbackOfTablesMadeInsideKeepsWhatWasHeld) {
+    MakeTable();
+    TableSpec spec = tables.begin()->second;
+    for (int i = 0; i < 3; ++i) InsertBoth(spec, NewRow());
+    std::string const all = "SELECT * FROM " + spec.name;
+    Database_imp& base = *dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
+    std::uint32_t const reloads = base.get_ReloadCount();
+    smart_ptr<I_Cursor> before = db->SqlSelect(String::fromUtf8(all));
+    Both("BEGIN TRANSACTION", "BEGIN");
+    Both("CREATE TABLE made_inside (x INTEGER PRIMARY KEY, y VARCHAR(10))",
+         "CREATE TABLE made_inside (x INTEGER PRIMARY KEY, y TEXT)");
+    Both("CREATE INDEX made_y ON made_inside (y)", "CREATE INDEX made_y ON made_inside (y)");
+    Both("INSERT INTO made_inside VALUES (1, 'a'), (2, NULL)", "INSERT INTO made_inside VALUES (1, 'a'), (2, NULL)");
+    InsertBoth(spec, NewRow());
+    smart_ptr<I_TableEx> made = db->get_BaseDatabase()->get_Table(String("made_inside"));
+    ASSERT_TRUE(made);
+    smart_ptr<I_Cursor> overMade = db->SqlSelect(String("SELECT * FROM made_inside"));
+    smart_ptr<I_Cursor> held = db->SqlSelect(String::fromUtf8(all));
+    smart_ptr<I_TableEx> kept = db->get_BaseDatabase()->get_Table(String::fromUtf8(spec.name));
+    Both("ROLLBACK", "ROLLBACK");
+    EXPECT_EQ(base.get_ReloadCount(), reloads) << "undone in place";
+    Rows const now = RunSqlite(all);
+    EXPECT_EQ(DiffRows(ReadCursor(*before), now, Compare::kMultiset), "");
+    EXPECT_EQ(kept->get_RecordCount(), 3u);
+    ASSERT_TRUE(held->FirstRecord());
+    EXPECT_EQ(ErrorOf([&] { made->get_RecordCount(); }), 0x70503u) << "the table the transaction made is gone";
+    EXPECT_EQ(ErrorOf([&] { made->get_Field(String("x")); }), 0x70503u);
+    EXPECT_EQ(ErrorOf([&] { overMade->FirstRecord(); }), 0x56504u) << "a cursor over it went with it";
+    EXPECT_FALSE(db->get_BaseDatabase()->get_Table(String("made_inside")));
+    EXPECT_EQ(DiffEveryTable(), "");
+    EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+    // The names are free again, and the statements after a ROLLBACK run.
+    smart_ptr<I_SqlStatement> script = db->CreateStatement(
+        String::fromUtf8("CREATE TABLE made_inside (x INTEGER); ROLLBACK; " + all));
+    Both("BEGIN TRANSACTION", "BEGIN");
+    EXPECT_EQ(ErrorOf([&] { script->SqlSelect(); }), 0u);
+    ASSERT_EQ(ExecSqlite("ROLLBACK"), SQLITE_OK);
+    EXPECT_EQ(base.get_ReloadCount(), reloads) << "undone in place";
+    EXPECT_EQ(DiffEveryTable(), "");
+    db->RemoveStatement(*script);
+    held = nullptr;
+    overMade = nullptr;
+    before = nullptr;
+    Reopen();
+    EXPECT_EQ(DiffEveryTable(), "");
+    EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "after a reopen";
 }
 
 // READ ONLY by SQL: the changes inside are refused with the read-only

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -20,6 +21,8 @@
 #include "database/database_imp.h"
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
+#include "database/i_view.h"
+#include "kernel/objects/i_trigger.h"
 #include "schema/i_sequence.h"
 #include "kernel/logs/logs.h"
 #include "sql/i_cursor.h"
@@ -105,7 +108,7 @@ protected:
         };
         add("p", RunOursText("SELECT id, name, note, b FROM p ORDER BY id"));
         add("c", RunOursText("SELECT id, p, v FROM c ORDER BY id"));
-        add("x", RunOursText("SELECT id, s FROM x ORDER BY id"));
+        add("x", RunOursText("SELECT * FROM x ORDER BY id"));
         add("join", RunOursText("SELECT p.id, c.id FROM p JOIN c ON c.p = p.id ORDER BY 1, 2"));
         add("by index", RunOursText("SELECT id FROM c WHERE v = 1 ORDER BY id"));
         std::string problem;
@@ -114,6 +117,30 @@ protected:
         add("kv", RunOursText("KEYVALUE kv GET (ALL)"));
         smart_ptr<I_Sequence> sq = Base().get_Sequence(String("sq"));
         out += "sq: " + (sq ? std::to_string(sq->get_CurrentValue_Simple()) : std::string("none")) + "\n";
+        out += Schema();
+        return out;
+    }
+
+    // The tables with their fields and indexes, the sequences, views and
+    // triggers, by name.
+    std::string Schema() {
+        std::vector<std::string> lines;
+        Database_imp& base = Base();
+        for (std::uint32_t i = 1; i <= base.get_TableCount(); ++i) {
+            smart_ptr<I_TableEx> t = base.get_TableEx(i);
+            std::string line = "table " + t->get_Name().toUtf8() + " (";
+            for (std::uint16_t f = 1; f <= t->get_FieldCount(); ++f) line += " " + t->get_FieldEx(f)->get_Name().toUtf8();
+            lines.push_back(line + " ) indexes " + std::to_string(t->get_IndexCount()));
+        }
+        for (std::uint32_t i = 1; i <= base.get_SequenceCount(); ++i)
+            lines.push_back("sequence " + base.get_Sequence(i)->get_Name().toUtf8());
+        for (std::uint32_t i = 1; i <= base.get_ViewCount(); ++i)
+            lines.push_back("view " + base.get_View(i)->get_Name().toUtf8());
+        for (std::uint32_t i = 1; i <= base.get_TriggerCount(); ++i)
+            lines.push_back("trigger " + base.get_Trigger(i)->get_Name().toUtf8());
+        std::sort(lines.begin(), lines.end());
+        std::string out;
+        for (std::string const& line : lines) out += line + "\n";
         return out;
     }
 
@@ -204,6 +231,43 @@ protected:
         held = nullptr;
         Reopen();
         EXPECT_EQ(State(), before) << "after a reopen";
+        EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low)) << "after a reopen";
+    }
+
+    // Schema changes a ROLLBACK undoes in place, each with data changes
+    // around it, of the tables it made and of those that were there.
+    std::vector<Case> SchemaCases() {
+        return {
+            {"a table made and filled, an old one changed",
+             {"CREATE TABLE m (id INTEGER PRIMARY KEY, s VARCHAR(600), b BLOB)",
+              "INSERT INTO m VALUES (1, " + Repeat('m', 513) + ", " + Blob(3000, 1) + "), (2, 'two', NULL)",
+              "UPDATE m SET s = 'short' WHERE id = 1", "UPDATE p SET name = 'changed' WHERE id = 2",
+              "INSERT INTO x VALUES (99, 'new')"}},
+            {"a table made with a foreign key into an old one",
+             {"CREATE TABLE m (id INTEGER, p INTEGER REFERENCES p (id) ON DELETE CASCADE, v INTEGER)",
+              "CREATE INDEX m_v ON m (v)", "INSERT INTO m VALUES (1, 3, 1), (2, 4, 2)", "DELETE FROM p WHERE id = 4",
+              "DELETE FROM c WHERE id = 30"}},
+            {"a table made with a serial column",
+             {"CREATE TABLE m (k SERIAL32, v INTEGER)", "INSERT INTO m (v) VALUES (1), (2)", "SELECT nextval('sq')"}},
+            {"a table made from a query, then renamed",
+             {"CREATE TABLE m AS SELECT id, name FROM p WHERE id < 5", "ALTER TABLE m RENAME AS m9",
+              "DELETE FROM p WHERE id = 7"}},
+            {"a table made, filled and dropped again",
+             {"CREATE TABLE m (id INTEGER, s VARCHAR(20))", "INSERT INTO m VALUES (1, 'a')", "DROP TABLE m",
+              "UPDATE x SET s = 'u' WHERE id = 3"}},
+            {"two tables made, a row refused by the first's key in between",
+             {"CREATE TABLE m (id INTEGER UNIQUE)", "INSERT INTO m VALUES (1), (2)",
+              "CREATE TABLE m2 AS SELECT id FROM p", "INSERT INTO m VALUES (3), (1)",
+              "UPDATE c SET v = 5 WHERE id = 11"},
+             0x23503},
+            {"a view, a trigger and a sequence",
+             {"CREATE VIEW xv AS SELECT id FROM x WHERE id < 5", "CREATE SEQUENCE sq2",
+              "CREATE TRIGGER xt AFTER INSERT ON x FOR EACH ROW BEGIN UPDATE c SET v = v + 1 WHERE id = 10; END",
+              "INSERT INTO x VALUES (77, 'fired')", "SELECT nextval('sq2')"}},
+            {"an index, a column and a renamed column of an old table",
+             {"CREATE INDEX x_s ON x (s)", "ALTER TABLE x ADD COLUMN w INTEGER DEFAULT 7",
+              "ALTER TABLE x ALTER COLUMN s RENAME AS s2", "UPDATE x SET w = 8 WHERE id = 3"}},
+        };
     }
 };
 
@@ -215,6 +279,34 @@ TEST_F(TransactionRollback, EachKindOfChangeRolledBackFromTheLogsFileLeavesTheSt
     for (std::size_t room : {1u, 2u, 5u}) {
         SCOPED_TRACE(room);
         RollBackEachCase(room);
+    }
+}
+
+// Twice: the names of what the first round made are free again.
+TEST_F(TransactionRollback, EachSchemaChangeRolledBackInPlaceLeavesTheStateBeforeBegin) {
+    for (int round = 0; round < 2; ++round)
+        for (Case const& c : SchemaCases()) {
+            SCOPED_TRACE(c.what);
+            RollBackCase(c, 0);
+        }
+}
+
+TEST_F(TransactionRollback, EachSchemaChangeCommittedLastsAcrossAReopen) {
+    for (Case const& c : SchemaCases()) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        RunCase(c);
+        std::string const inside = State();
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        Reopen();
+        EXPECT_EQ(State(), inside) << "after a reopen";
+        EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
+        // The next case makes its tables under the same names.
+        for (char const* made : {"m", "m2", "m9"}) {
+            if (db->get_BaseDatabase()->get_Table(String(made))) {
+                ASSERT_EQ(ExecOurs(std::string("DROP TABLE ") + made), 0u);
+            }
+        }
     }
 }
 

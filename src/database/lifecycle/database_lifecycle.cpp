@@ -69,9 +69,13 @@ Database_imp::Database_imp(EStorageType storage, bool ownCaches)
     mStorage = new DbStorage(this, mStorageType);
     mLockManager = std::make_unique<LockManager>(&mMutex);
     mChangeLog = std::make_unique<ChangeLog>();
-    // An undo puts back what a read-only transaction refused half-way.
+    // An undo puts back what a read-only transaction refused half-way. It
+    // puts the schema's records back itself: the objects a transaction made
+    // go without writing to the schema.
     mChangeLog->put_UndoHook([this](bool undoing) {
         if (mJournal) mJournal->put_RefusalHeldOff(undoing);
+        if (mSchema) mSchema->put_WritesHeld(undoing);
+        mUndoing = undoing;
     });
 }
 

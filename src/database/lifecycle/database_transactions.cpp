@@ -8,11 +8,14 @@
 // The rollback journal still holds every page as the start left it, so a
 // crash at any point, the rollback's own included, recovers to the start.
 //
-// A transaction whose changes reached the schema (tables, fields, indexes
-// made, changed or dropped) is rolled back as before: the storage is closed
-// without a commit and opened again, so that the recovering open puts back
-// every page from the journal and every object read from the schema is
-// read anew; the objects a host held say so when used.
+// A schema change that told its undo (database/schema_undo.h) is undone in
+// place as well: its step lets go of what it made, after the schema's
+// records are back and with the schema's writes held. A transaction with a
+// schema change that told none (its fingerprint moved past the last one
+// that did) is rolled back as before: the storage is closed without a
+// commit and opened again, so that the recovering open puts back every
+// page from the journal and every object read from the schema is read
+// anew; the objects a host held say so when used.
 //
 // States: none --StartTransaction--> open (flushes held back; read only
 // when asked) --Commit--> none (flushed) | --Cancel--> none (undone in
@@ -84,12 +87,15 @@ smart_ptr<I_Unknown> Database_imp::StartTransaction() {
     if (mJournal) mJournal->put_RefuseChanges(mTransactionReadOnly);
     mSchemaChangesAtStart = mSchema ? mSchema->get_ObjectsChangesCounter() : 0;
     if (mChangeLog) mChangeLog->OpenTransaction();
+    mSchemaUndoneTo = SchemaFingerprint_();
+    mTablesMadeInTransaction.clear();
     // No transaction object: the database is the transaction's owner.
     return nullptr;
 }
 
 void Database_imp::EndTransaction_() {
     mInTransaction = false;
+    mTablesMadeInTransaction.clear();
     mTransactionReadOnly = false;
     mRefusedInTransaction = false;
     if (mJournal) mJournal->put_RefuseChanges(false);
@@ -116,6 +122,55 @@ bool Database_imp::TransactionChangedSchema_() const {
     return mChangeLog && mChangeLog->TouchedSystemTables();
 }
 
+std::uint64_t Database_imp::SchemaFingerprint_() const {
+    return (mSchema ? mSchema->get_ObjectsChangesCounter() : 0) +
+           (mChangeLog ? mChangeLog->get_SystemTableNotes() : 0);
+}
+
+bool Database_imp::SchemaUndoable_() const {
+    return mInTransaction && mChangeLog && mChangeLog->get_InTransaction() &&
+           !mChangeLog->get_TransactionOverflowed() && SchemaFingerprint_() == mSchemaUndoneTo;
+}
+
+bool Database_imp::get_SchemaUndoable() const {
+    std::lock_guard lock(mMutex);
+    return SchemaUndoable_();
+}
+
+void Database_imp::NoteSchemaUndo(bool undoableBefore, std::function<void()> undo, I_TableEx* madeTable) {
+    std::lock_guard lock(mMutex);
+    // Nothing between the change's start and now went untold: the step
+    // takes back all of it.
+    if (!undoableBefore || !mInTransaction || !mChangeLog || !mChangeLog->get_IsLogging() ||
+        !mChangeLog->get_InTransaction())
+        return;
+    if (!undo) {
+        // A change of a table the transaction made: the undo of its making
+        // takes the change back with it.
+        if (!madeTable || std::find(mTablesMadeInTransaction.begin(), mTablesMadeInTransaction.end(), madeTable) ==
+                              mTablesMadeInTransaction.end())
+            return;
+    } else {
+        mChangeLog->NoteUndoStep(std::move(undo));
+        if (madeTable) mTablesMadeInTransaction.push_back(madeTable);
+    }
+    mSchemaUndoneTo = SchemaFingerprint_();
+}
+
+bool Database_imp::DropOfTableMadeInTransaction_(I_TableEx const& table) const {
+    return SchemaUndoable_() && std::find(mTablesMadeInTransaction.begin(), mTablesMadeInTransaction.end(), &table) !=
+                                    mTablesMadeInTransaction.end();
+}
+
+void Database_imp::DroppedTableMadeInTransaction_(I_TableEx const& table) {
+    // What the transaction kept of its records has nowhere to go back to;
+    // its schema records were added inside, so the record undo takes them
+    // away again; the undo of its making finds it gone.
+    mChangeLog->ForgetTable(table);
+    std::erase(mTablesMadeInTransaction, &table);
+    mSchemaUndoneTo = SchemaFingerprint_();
+}
+
 void Database_imp::MarkTablesMadeInTransaction_() {
     if (!mChangeLog) return;
     // A table made inside has its item added to the schema's item table.
@@ -136,8 +191,9 @@ void Database_imp::UndoTransaction_() {
     // In place only what the change log holds whole: a change of the
     // schema, one past the log's room, or a rollback called from inside a
     // statement reads the files again.
+    bool const schemaChanged = TransactionChangedSchema_();
     bool const inPlace = mChangeLog && mChangeLog->get_InTransaction() && mChangeLog->get_Depth() == 1 &&
-                         !mChangeLog->get_TransactionOverflowed() && !TransactionChangedSchema_();
+                         !mChangeLog->get_TransactionOverflowed() && SchemaFingerprint_() == mSchemaUndoneTo;
     if (!inPlace) {
         // Its handles say the table is not found, not only that it was
         // read anew.
@@ -151,6 +207,11 @@ void Database_imp::UndoTransaction_() {
         // What could not be put back in place, the journal puts back.
         ReloadFromJournal_();
         return;
+    }
+    if (schemaChanged) {
+        // Statements prepared inside against what went are prepared anew.
+        if (mSchema) mSchema->IncreaseObjectsChangesCounter();
+        AfterSchemaUndo();
     }
     mNotedRollback = true;
     mPageChangesAtRollback = PageChangesSoFar();

@@ -145,6 +145,8 @@ smart_ptr<I_TableEx> Database_imp::CreateTable(String const& inName, std::uint32
     if (!isWellFormedName(name, true)) throw xTableError(0x70502, name);
     CheckTableNameIsUnique(this, name);
     if (name[0] == u'#') name = GetRealNameForLocalTmpTable(name);
+    bool const undoable = SchemaUndoable_();
+    std::int32_t const nextIDs[2] = {mNextTableID, mNextTmpTableID};
     smart_ptr<I_TableEx> table = CreateTableInstance(name, effective, storage, layout);
     if (effective == kTableKindInternalTemporary) ++mInternalTmpTableCount;
     if (mStorage->get_IsOpen()) {
@@ -165,6 +167,13 @@ smart_ptr<I_TableEx> Database_imp::CreateTable(String const& inName, std::uint32
         }
         Count(effective == kTableKindSystem ? 6 : (temporary ? 7 : 5));
         if (effective == kTableKindUser) NotifySchemaChange(1, 2, inName);
+        // A user's table a ROLLBACK lets go in place, and the IDs it took.
+        if (effective == kTableKindUser || effective == kTableKindTemporary)
+            NoteSchemaUndo(undoable, [this, table, nextIDs] {
+                if (std::find(mTables.begin(), mTables.end(), table) != mTables.end()) DropTable(table);
+                mNextTableID = std::min(mNextTableID, nextIDs[0]);
+                mNextTmpTableID = std::max(mNextTmpTableID, nextIDs[1]);
+            }, table.get());
     }
     return table;
 }
@@ -184,7 +193,11 @@ void Database_imp::CheckTableDroppable(I_TableEx& table) const {
 void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
     std::lock_guard lock(mMutex);
     if (!table) throw xMethodError(0x9050B, "DropTable", "table");
+    // An undo lets go of a table its transaction made, with the cursors
+    // still over it.
+    if (mUndoing && table->get_InUse()) LetGoOfCursorsOver(*table);
     CheckTableDroppable(*table);
+    bool const madeInTransaction = DropOfTableMadeInTransaction_(*table);
     smart_ptr<I_TableStorage> storage = table->get_Storage();
     bool temporary = table->get_IsTemporary();
     auto at = std::find(mTables.begin(), mTables.end(), table);
@@ -228,6 +241,7 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
     table->OnDatabaseDestroy();
     Count(kind == kTableKindSystem ? 16 : (temporary ? 17 : 15));
     if (kind == kTableKindUser) NotifySchemaChange(2, 2, table->get_Name());
+    if (madeInTransaction) DroppedTableMadeInTransaction_(*table);
 }
 
 // ---- links ----------------------------------------------------------------------------------

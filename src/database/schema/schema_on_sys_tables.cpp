@@ -67,6 +67,12 @@ void Schema_OnSysTables::Close() {
     mSysItem->Close();
 }
 
+void Schema_OnSysTables::put_WritesHeld(bool held) {
+    mWritesHeld = held;
+    // What the items' cache holds may be what the rollback took away.
+    if (!held) mSysItem->ForgetCachedItems();
+}
+
 void Schema_OnSysTables::Flush() {
     WriteCounter();
     mSysItem->Flush();
@@ -148,7 +154,7 @@ std::uint32_t Schema_OnSysTables::CreateElement(I_SchemaStorable& object) {
 }
 
 void Schema_OnSysTables::DropElement(std::uint32_t id) {
-    if (id == 0) return;
+    if (id == 0 || mWritesHeld) return;
     mSysItem->DeleteElement(id);
     CountChange();
 }
@@ -180,7 +186,7 @@ void Schema_OnSysTables::WriteCounter() {
 // ---- the whole-object protocol ---------------------------------------------------------
 
 void Schema_OnSysTables::WriteObject(I_SchemaStorable& object, bool createMode, bool flush) {
-    if (object.get_SkipMe() || get_IsReadOnly()) return;
+    if (object.get_SkipMe() || mWritesHeld || get_IsReadOnly()) return;
     if (object.get_SchemaObjectID() == 0) CreateElement(object);
     {
         StCreateMode mode(*this, createMode);

@@ -47,6 +47,7 @@ public:
     bool get_CreateMode() const override { return mCreateMode; }
     void put_CreateMode(bool on) override { mCreateMode = on; }
     std::uint64_t get_ObjectsChangesCounter() const override { return mObjectsChangesCounter; }
+    void put_WritesHeld(bool held) override;
     std::uint64_t get_Size() const override { return mSysItem->get_Size(); }
     std::uint32_t get_SysIndexesCount() const override { return 5; }
     std::uint32_t get_SysLinksCount() const override { return 0; }
@@ -67,7 +68,7 @@ public:
     SysItem& get_SysItem() const { return *mSysItem; }
 
 private:
-    bool CanWrite() const { return mIsOpen && !get_IsReadOnly(); }
+    bool CanWrite() const { return mIsOpen && !mWritesHeld && !get_IsReadOnly(); }
     // The object's custom properties, after its children.
     void WriteCustomProperties(I_SchemaStorable& object);
     void ReadCustomProperties(I_SchemaStorable& object);
@@ -83,6 +84,7 @@ private:
     smart_ptr<SysItem> mSysItem;
     bool mCreateMode = false;
     bool mIsOpen = false;
+    bool mWritesHeld = false;
     std::uint64_t mObjectsChangesCounter = 0;
     std::uint64_t mStoredCounter = 0;  // 0: not loaded yet
     bool mCounterUnwritten = false;

@@ -68,6 +68,10 @@ public:
     long long GetPropertyAsLong(RecID parent, SysItemKind kind, bool* found);
     bool DeleteProperty(RecID parent, SysItemKind kind);
 
+    // The table changed under the cached children (a rollback put its
+    // records back): they are read anew.
+    void ForgetCachedItems() { ForgetChildren(); }
+
     SysItemDescription& get_Description() const { return *mDescription; }
     I_TableEx* get_Table() const { return mTable.get(); }
 

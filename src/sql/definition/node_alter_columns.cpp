@@ -139,6 +139,19 @@ void Node_Alter_AddColumns::Undo(SqlEnvironment&) {
     mMade.clear();
 }
 
+std::function<void()> Node_Alter_AddColumns::get_UndoStep(I_DatabaseEx* db) const {
+    if (!mTable) return nullptr;
+    // A serial column's sequence is not let go here: the database is read anew.
+    for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i)
+        if (mFields->get_ItemAt(i)->get_MadeSequence()) return nullptr;
+    smart_ptr<I_TableEx> table(mTable);
+    return [db, table, made = mMade] {
+        if (!StillInDatabase(db, *table)) return;
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            if (I_FieldEx* field = QuietField(*table, *it)) table->DropField(field);
+    };
+}
+
 // ---- the actions on one column
 
 Node_Alter_ColumnAction::Node_Alter_ColumnAction(Node_Alter_ColumnAction const& other)
@@ -189,6 +202,15 @@ void Node_Alter_Column_Rename::Rehearse(SqlEnvironment&, AlterProbe& probe) {
 void Node_Alter_Column_Rename::Undo(SqlEnvironment&) {
     if (!mColumn || mOldName.isEmpty()) return;
     mColumn->put_Name(mOldName);
+}
+
+std::function<void()> Node_Alter_Column_Rename::get_UndoStep(I_DatabaseEx* db) const {
+    if (!mTable || !mColumn || mOldName.isEmpty()) return nullptr;
+    smart_ptr<I_TableEx> table(mTable);
+    smart_ptr<I_FieldEx> column = mColumn;
+    return [db, table, column, old = mOldName] {
+        if (StillInDatabase(db, *table)) column->put_Name(old);
+    };
 }
 
 // ---- SET DEFAULT

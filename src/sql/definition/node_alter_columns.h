@@ -28,6 +28,7 @@ public:
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Undo(SqlEnvironment& env) override;
     bool get_CanUndo() const override { return true; }
+    std::function<void()> get_UndoStep(I_DatabaseEx* db) const override;
     bool get_MayRefuseAtRun() const override { return true; }
     void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     FieldDefArray* get_Fields() const { return mFields.get(); }
@@ -74,6 +75,7 @@ public:
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Undo(SqlEnvironment& env) override;
     bool get_CanUndo() const override { return true; }
+    std::function<void()> get_UndoStep(I_DatabaseEx* db) const override;
     bool get_MayRefuseAtRun() const override { return true; }
     void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     bool get_RemovesColumn() const override { return true; }

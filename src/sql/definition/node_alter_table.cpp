@@ -4,6 +4,7 @@
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
+#include "database/schema_undo.h"
 #include "expressions/dump_helpers.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
@@ -31,7 +32,24 @@ void RefuseAKeyOthersReferTo(I_Constraint const* c) {
     if (auto const* key = dynamic_cast<DependableFromLink const*>(c)) key->Check_OnDrop(c->get_Name());
 }
 
+// Takes away the constraints and compound indexes made after the counts,
+// the last of the table's lists, and the indexes of fields that had none.
+void TakeBackConstraints(I_TableEx& table, std::uint16_t constraintsBefore, std::uint32_t compoundBefore,
+                         std::vector<bool> const& indexedBefore) {
+    while (table.get_CompoundIndexCount() > compoundBefore)
+        table.DropCompoundIndex(table.get_CompoundIndex(table.get_CompoundIndexCount()));
+    I_Constrainable* list = ConstraintsOf(&table);
+    while (list && list->get_ConstraintCount() > constraintsBefore)
+        list->DropConstraint(list->get_Constraint(list->get_ConstraintCount()));
+    for (std::uint16_t i = 1; i <= table.get_FieldCount() && i <= indexedBefore.size(); ++i)
+        if (I_FieldEx* f = table.get_FieldEx(i); f->get_Indexed() && !indexedBefore[i - 1u]) f->put_Indexed(false);
+}
+
 }  // namespace
+
+bool StillInDatabase(I_DatabaseEx* db, I_TableEx& table) {
+    return db && db->GetTableByID(static_cast<std::int32_t>(table.get_ID())).get() == &table;
+}
 
 // ---- the statement
 
@@ -120,6 +138,8 @@ void Node_AlterTable::Rehearse(SqlEnvironment& env) {
 void Node_AlterTable::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     // The table may have been dropped and made again since the preparation.
     Resolve(env);
+    // A ROLLBACK undoes in place a statement whose every action has a step.
+    StSchemaUndo undo(env.get_Database());
     Rehearse(env);
     std::uint32_t done = 0;
     try {
@@ -136,12 +156,24 @@ void Node_AlterTable::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         }
         throw;
     }
+    NoteUndo(env, undo);
     env.MarkSchemaChanged();
     // One flush for the whole statement: the journal then holds the table
     // as it was before the first action until the last one has run.
     if (I_DatabaseEx* db = env.get_Database())
         if (auto* face = static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)); face && !face->get_IsReadOnly())
             face->Flush();
+}
+
+void Node_AlterTable::NoteUndo(SqlEnvironment& env, StSchemaUndo& undo) const {
+    std::vector<std::function<void()>> steps;
+    for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i) {
+        steps.push_back(mActions->get_ItemAt(i)->get_UndoStep(env.get_Database()));
+        if (!steps.back()) return;
+    }
+    undo.Made([steps] {
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) (*step)();
+    });
 }
 
 // ---- ADD CONSTRAINT
@@ -192,14 +224,15 @@ void Node_Alter_AddConstraints::Rehearse(SqlEnvironment& env, AlterProbe& probe)
 // The constraints and compound indexes the action made are the last of
 // the table's lists.
 void Node_Alter_AddConstraints::Undo(SqlEnvironment&) {
-    if (!mTable) return;
-    while (mTable->get_CompoundIndexCount() > mCompoundBefore)
-        mTable->DropCompoundIndex(mTable->get_CompoundIndex(mTable->get_CompoundIndexCount()));
-    I_Constrainable* list = ConstraintsOf(mTable);
-    while (list && list->get_ConstraintCount() > mConstraintsBefore)
-        list->DropConstraint(list->get_Constraint(list->get_ConstraintCount()));
-    for (std::uint16_t i = 1; i <= mTable->get_FieldCount() && i <= mIndexedBefore.size(); ++i)
-        if (I_FieldEx* f = mTable->get_FieldEx(i); f->get_Indexed() && !mIndexedBefore[i - 1u]) f->put_Indexed(false);
+    if (mTable) TakeBackConstraints(*mTable, mConstraintsBefore, mCompoundBefore, mIndexedBefore);
+}
+
+std::function<void()> Node_Alter_AddConstraints::get_UndoStep(I_DatabaseEx* db) const {
+    if (!mTable) return nullptr;
+    smart_ptr<I_TableEx> table(mTable);
+    return [db, table, constraints = mConstraintsBefore, compound = mCompoundBefore, indexed = mIndexedBefore] {
+        if (StillInDatabase(db, *table)) TakeBackConstraints(*table, constraints, compound, indexed);
+    };
 }
 
 // ---- DROP INDEX
@@ -365,6 +398,14 @@ void Node_Alter_Rename::Rehearse(SqlEnvironment&, AlterProbe& probe) { probe.put
 void Node_Alter_Rename::Undo(SqlEnvironment&) {
     if (!mTable || mOldName.isEmpty()) return;
     mTable->put_Name(mOldName);
+}
+
+std::function<void()> Node_Alter_Rename::get_UndoStep(I_DatabaseEx* db) const {
+    if (!mTable || mOldName.isEmpty()) return nullptr;
+    smart_ptr<I_TableEx> table(mTable);
+    return [db, table, old = mOldName] {
+        if (StillInDatabase(db, *table)) table->put_Name(old);
+    };
 }
 
 }  // namespace orx::zsql

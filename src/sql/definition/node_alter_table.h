@@ -10,10 +10,15 @@
 // the statement reopens to the table as it was before it.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "sql/definition/node_tbl_constraint.h"
 #include "sql/sql_node.h"
+
+namespace orx {
+class StSchemaUndo;
+}
 
 namespace orx::zsql {
 
@@ -29,6 +34,11 @@ public:
     // nothing here, and preparation refuses what can be known to fail.
     virtual void Undo(SqlEnvironment&) {}
     virtual bool get_CanUndo() const { return false; }
+    // What Undo does, as a step that holds what it needs, for a ROLLBACK in
+    // place of the transaction (it runs after the statement is gone, and
+    // after the statement ran again perhaps); null when the action has
+    // none, and the ROLLBACK then reads the database anew.
+    virtual std::function<void()> get_UndoStep(I_DatabaseEx*) const { return nullptr; }
     // Whether the run may refuse what preparation took: a constraint the
     // records fail, a name an earlier action of the statement takes.
     virtual bool get_MayRefuseAtRun() const { return false; }
@@ -78,6 +88,9 @@ private:
     // table's records, so that such a refusal comes before anything of the
     // table changes.
     void Rehearse(SqlEnvironment& env);
+    // Tells the statement's undo for a ROLLBACK in place, when every action
+    // has one.
+    void NoteUndo(SqlEnvironment& env, StSchemaUndo& undo) const;
 
     String mTableName;
     smart_ptr<AlterActionArray> mActions;
@@ -96,6 +109,7 @@ public:
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Undo(SqlEnvironment& env) override;
     bool get_CanUndo() const override { return true; }
+    std::function<void()> get_UndoStep(I_DatabaseEx* db) const override;
     bool get_MayRefuseAtRun() const override { return true; }
     void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     ConstraintArray* get_Constraints() const { return mConstraints.get(); }
@@ -107,6 +121,10 @@ private:
     std::uint32_t mCompoundBefore = 0;
     std::vector<bool> mIndexedBefore;
 };
+
+// Whether the table is still the database's: a step of a ROLLBACK in place
+// finds a table the transaction made and dropped again gone.
+bool StillInDatabase(I_DatabaseEx* db, I_TableEx& table);
 
 // The index of that name among the table's own: a unique or index
 // constraint's, or a compound index (xIndexError 0x83507 when none).
@@ -174,6 +192,7 @@ public:
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Undo(SqlEnvironment& env) override;
     bool get_CanUndo() const override { return true; }
+    std::function<void()> get_UndoStep(I_DatabaseEx* db) const override;
     void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     String const& get_NewName() const { return mNewName; }
 

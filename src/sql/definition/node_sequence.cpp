@@ -1,6 +1,7 @@
 #include "sql/definition/node_sequence.h"
 
 #include "database/i_database_ex.h"
+#include "database/schema_undo.h"
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
@@ -72,9 +73,15 @@ void Node_CreateSequence::PreprocessSql(SqlEnvironment& env) {
 }
 
 void Node_CreateSequence::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
-    smart_ptr<I_Sequence> made = DatabaseOf(env).CreateSequence(mName, mAutoDrop, mTemporary, mMinValue, mMaxValue,
-                                                                mIncrementValue, mCycle, mStartValue);
+    I_DatabaseEx* db = &DatabaseOf(env);
+    // A ROLLBACK lets go in place of the sequence made.
+    StSchemaUndo undo(db);
+    smart_ptr<I_Sequence> made = db->CreateSequence(mName, mAutoDrop, mTemporary, mMinValue, mMaxValue,
+                                                    mIncrementValue, mCycle, mStartValue);
     if (!made) throw xFeatureError(0xA000, String("CREATE SEQUENCE"));
+    undo.Made([db, made] {
+        if (db->GetSequenceByID(made->get_ID()) == made) db->DropSequence(made);
+    });
     env.MarkSchemaChanged();
 }
 

@@ -1,8 +1,11 @@
 #include "sql/definition/node_table_def.h"
 
+#include <vector>
+
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "database/i_view.h"
+#include "database/schema_undo.h"
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
@@ -139,8 +142,31 @@ void Node_TabledDef::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
             db->DropTable(old);
         }
     }
-    Make(env, explain, mName);
+    // A ROLLBACK lets go in place of what the definition made.
+    StSchemaUndo undo(env.get_Database());
+    smart_ptr<I_TableEx> const table = Make(env, explain, mName);
+    undo.Made(UndoOfMaking(env, table), table.get());
     env.MarkSchemaChanged();
+}
+
+std::function<void()> UndoOfMakingTable(I_DatabaseEx* db, smart_ptr<I_TableEx> table,
+                                        std::vector<smart_ptr<I_Sequence>> sequences) {
+    return [db, table, sequences] {
+        // A table the transaction dropped again is gone already; a failure
+        // here leaves the rollback to the journal.
+        if (db->GetTableByID(static_cast<std::int32_t>(table->get_ID())) == table)
+            static_cast<I_Database*>(db->QueryInterface(I_Database::kIID))->DropTable(table);
+        for (smart_ptr<I_Sequence> const& sequence : sequences)
+            if (db->GetSequenceByID(sequence->get_ID()) == sequence) db->DropSequence(sequence);
+    };
+}
+
+std::function<void()> Node_TabledDef::UndoOfMaking(SqlEnvironment& env, smart_ptr<I_TableEx> const& table) const {
+    std::vector<smart_ptr<I_Sequence>> sequences;
+    for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i)
+        if (smart_ptr<I_Sequence> const& sequence = mFields->get_ItemAt(i)->get_MadeSequence())
+            sequences.push_back(sequence);
+    return UndoOfMakingTable(env.get_Database(), table, std::move(sequences));
 }
 
 void Node_TabledDef::TryReplacing(SqlEnvironment& env, Node_Explain* explain) const {

@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "sql/definition/definition_enums.h"
 #include "sql/definition/node_field_def.h"
@@ -54,6 +56,8 @@ private:
     smart_ptr<I_TableEx> Make(SqlEnvironment& env, Node_Explain* explain, String const& name);
     // Drops the table made and the sequences its serial columns made.
     void Discard(SqlEnvironment& env, smart_ptr<I_TableEx> const& table);
+    // The same at a ROLLBACK of the transaction that made them.
+    std::function<void()> UndoOfMaking(SqlEnvironment& env, smart_ptr<I_TableEx> const& table) const;
     void LetGoOfTable();
 
     String mName;
@@ -66,6 +70,11 @@ private:
     bool mIfNotExists;
     bool mOrReplace;
 };
+
+// The undo in place of a table a statement made and of the sequences its
+// serial columns made: a ROLLBACK drops them without writing the schema.
+std::function<void()> UndoOfMakingTable(I_DatabaseEx* db, smart_ptr<I_TableEx> table,
+                                        std::vector<smart_ptr<I_Sequence>> sequences = {});
 
 class Node_TabledDef_FromSelect : public SqlNode {
 public:

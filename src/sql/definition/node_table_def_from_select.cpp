@@ -1,5 +1,6 @@
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
+#include "database/schema_undo.h"
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
@@ -74,6 +75,8 @@ void Node_TabledDef_FromSelect::ExecuteSql(SqlEnvironment& env, Node_Explain* ex
     if (!source) throw xInternalError(0x99000, "CREATE TABLE AS: the query left no result");
     if (old && mOrReplace) db->DropTable(old);
     std::uint32_t const kind = mLocation != kTmpLocationNone ? kTableKindTemporary : kTableKindUser;
+    // A ROLLBACK lets go in place of the table made.
+    StSchemaUndo undo(dbEx);
     smart_ptr<I_TableEx> table = db->CreateTable(String(mName), kind, mOnRam ? kStorage_RAM : kStorage_Default, 1);
     if (!table) throw xTableError(0x70502, mName);
     try {
@@ -86,6 +89,7 @@ void Node_TabledDef_FromSelect::ExecuteSql(SqlEnvironment& env, Node_Explain* ex
         }
         throw;
     }
+    undo.Made(UndoOfMakingTable(dbEx, table), table.get());
     env.MarkSchemaChanged();
 }
 

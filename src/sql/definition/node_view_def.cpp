@@ -4,6 +4,7 @@
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
+#include "database/schema_undo.h"
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
@@ -148,9 +149,16 @@ void Node_ViewDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         }
         if (old) db->DropView(old);
     }
+    // A ROLLBACK lets go in place of the view made (not of one replaced).
+    StSchemaUndo undo(env.get_Database());
     try {
         smart_ptr<I_View> made = db->CreateView(mName, mText, nullptr, nullptr, mTemporary);
-        if (made) Keep(*made);
+        if (made) {
+            Keep(*made);
+            undo.Made([db, made] {
+                if (QuietView(*db, made->get_Name()) == made) db->DropView(made);
+            });
+        }
     } catch (...) {
         // The old view comes back as it was.
         if (old) {

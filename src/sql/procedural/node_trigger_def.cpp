@@ -4,6 +4,7 @@
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
+#include "database/schema_undo.h"
 #include "database/i_view.h"
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
@@ -170,6 +171,8 @@ void Node_Trigger_Def::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         }
     };
     String const text = TrimmedText(env.mText);
+    // A ROLLBACK lets go in place of the trigger made (not of one replaced).
+    StSchemaUndo undo(env.get_Database());
     smart_ptr<I_Trigger> made;
     try {
         made = Make(db, TriggerDefinition{mName, mView ? nullptr : mTable, mView, mForEachRow, text, true, mTime, mEventSet});
@@ -189,6 +192,10 @@ void Node_Trigger_Def::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
             throw;
         }
     }
+    if (made)
+        undo.Made([held = &db, made, name = mName] {
+            if (FindTrigger(*held, name) == made) held->DropTrigger(made);
+        });
     notices.Send();
 }
 

@@ -95,6 +95,7 @@ void TableChangeImages::RetainImages(std::vector<std::size_t> const& positions) 
 void TableChangeImages::Clear() {
     table = nullptr;
     ignored = false;
+    system = false;
     slots = 0;
     stored.clear();
     storedFound = false;
@@ -481,6 +482,7 @@ TableChangeImages& ChangeLog::Of(Scope& scope, I_TableEx& table) {
     scope.back().table = smart_ptr<I_TableEx>(&table);
     TableChangeImages& t = scope.back();
     t.slots = table.get_FieldCount();
+    t.system = table.get_IsSystem();
     if (mTransaction && &scope == &mScopes.front()) t.ignored = mOverflowed || !KeptByTransaction(table);
     return t;
 }
@@ -518,7 +520,9 @@ void ChangeLog::SpillBeforeHostChange() {
 void ChangeLog::NoteBefore(I_TableEx& table, RecID id, BitSet const* fields) {
     if (mScopes.empty() || id == 0) return;
     SpillBeforeHostChange();
-    NoteOne(Of(mScopes.back(), table), id, fields);
+    TableChangeImages& t = Of(mScopes.back(), table);
+    if (t.system) ++mSystemNotes;
+    NoteOne(t, id, fields);
     if (mScopes.size() == 1) CheckTransactionRoom();
 }
 
@@ -536,6 +540,7 @@ void ChangeLog::NoteBefore(I_TableEx& table, Set const& records, BitSet const* f
     if (mScopes.empty()) return;
     SpillBeforeHostChange();
     TableChangeImages& t = Of(mScopes.back(), table);
+    if (t.system) ++mSystemNotes;
     if (t.ignored) return;
     if (auto const* bits = dynamic_cast<BitSet const*>(&records)) {
         Reserve(table, bits->get_Count());
@@ -564,6 +569,7 @@ void ChangeLog::NoteBefore(I_TableEx& table, Set const& records, BitSet const* f
 void ChangeLog::NoteAdded(I_TableEx& table, RecID id) {
     if (mScopes.empty() || id == 0) return;
     TableChangeImages& t = Of(mScopes.back(), table);
+    if (t.system) ++mSystemNotes;
     if (t.ignored || t.Touched(id)) return;
     t.MarkTouched(id);
     t.added.push_back(id);
@@ -689,6 +695,17 @@ void ChangeLog::Undo(std::uint32_t depth) {
     if (mScopes.empty()) mTransaction = mOverflowed = false;
     if (mUndoHook && !undoing) mUndoHook(false);
     if (failure) std::rethrow_exception(failure);
+}
+
+void ChangeLog::ForgetTable(I_TableEx const& table) {
+    for (Scope& scope : mScopes)
+        for (TableChangeImages& t : scope) {
+            if (t.table.get() != &table) continue;
+            smart_ptr<I_TableEx> kept = std::move(t.table);
+            t.Clear();
+            t.table = std::move(kept);
+            t.ignored = true;
+        }
 }
 
 void ChangeLog::Forget() {

@@ -55,10 +55,14 @@
 // transaction is rolled back through the rollback journal, which holds
 // every page it changed anyway; its statements' own scopes go on as before.
 //
-// Not logged: schema changes. A transaction tells whether one of its
-// changes reached the schema's system tables (TouchedSystemTables), where
-// putting the records back would leave the objects made from them as they
-// are.
+// The schema's records are records like any other here; the objects made
+// from them are not: a schema change that can be undone in place tells an
+// undo step that lets go of what it made (database/schema_undo.h), and the
+// database rolls back any other through the journal. A transaction tells
+// whether one of its changes reached the schema's system tables
+// (TouchedSystemTables), and the log counts every such change it is told
+// (get_SystemTableNotes), so the database sees whether one came without a
+// step.
 //
 // Nothing is logged while no scope is open. One thread at a time: the
 // database's serialisation covers it.
@@ -98,6 +102,8 @@ struct TableChangeImages {
     smart_ptr<I_TableEx> table;
     // A table the transaction's scope does not keep: nothing is noted.
     bool ignored = false;
+    // One of the schema's system tables.
+    bool system = false;
     std::uint16_t slots = 0;             // the table's field count when first touched
     // The positions of the fields that keep a value (not calculated),
     // found with the first image.
@@ -166,6 +172,13 @@ public:
     std::uint64_t get_SpilledBytes() const { return mSpill.get_Length(); }
     // Whether the transaction's scope holds a change of a system table.
     bool TouchedSystemTables() const;
+    // How many changes of system-table records were told so far, in any
+    // scope: a number that only grows, so that a caller sees whether the
+    // schema's records changed between two points.
+    std::uint64_t get_SystemTableNotes() const { return mSystemNotes; }
+    // The table went (dropped inside the scopes that touched it): what they
+    // keep of its records is let go, as there is nothing to put them back in.
+    void ForgetTable(I_TableEx const& table);
     // Whether an open scope holds a change (a record's state or an undo step).
     bool get_HoldsChanges() const;
     // The records of the table the transaction's scope holds as added, in
@@ -249,6 +262,7 @@ private:
     std::vector<std::vector<UndoStep>> mSteps;
     std::vector<std::uint64_t> mSerials;
     std::uint64_t mLastSerial = 0;
+    std::uint64_t mSystemNotes = 0;
     bool mUndoing = false;
     // The outermost scope is a transaction's; it went past its room.
     bool mTransaction = false;

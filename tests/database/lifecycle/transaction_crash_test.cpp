@@ -1,7 +1,7 @@
 // Crash safety of transactions: a child process commits a first state, then
-// runs a transaction that commits, one that changes the schema and rolls
-// back (the files read anew), one larger than the page cache that rolls
-// back in place, and one it never ends; the fault-injecting OS table ends
+// runs a transaction that commits, one that drops a table and rolls back
+// (the files read anew), one larger than the page cache that makes a table
+// and rolls back in place, and one it never ends; the fault-injecting OS table ends
 // it at a chosen write, truncate or sync, as a kill or as a power cut:
 // inside a transaction, during its COMMIT, during its ROLLBACK. The parent
 // reopens: the database holds the state of the last COMMIT that finished
@@ -97,6 +97,12 @@ protected:
         mark();  // kRollingBack
         imp.StartTransaction();
         t = db->get_Table(String("T"));
+        // A table made and filled inside goes with the rollback in place.
+        smart_ptr<I_TableEx> v = db->CreateTable(String("V"));
+        AddField(v.get(), "n", kTypeLong, kFieldIndexed);
+        AddField(v.get(), "s", kTypeVarChar);
+        for (int r = 1; r <= 50; ++r) Add(v.get(), r);
+        v = nullptr;
         for (int r = 1; r <= kLargeChange; ++r) Add(t.get(), 1000 + r, std::string(200, static_cast<char>('a' + r % 26)));
         for (int r = 3; r <= 48; r += 5) {
             t->put_RecID(r);
@@ -128,6 +134,7 @@ protected:
     static std::string StateOf(I_Database& db) {
         smart_ptr<I_TableEx> t = db.get_Table(String("T"));
         if (!t) return "no T";
+        if (db.get_Table(String("V"))) return "V, made by a transaction rolled back, is there";
         bool hasU = db.get_Table(String("U")) != nullptr;
         RecID count = t->get_RecordCount();
         char state = count == 20 && !hasU ? 'A' : count == 49 && hasU ? 'B' : '?';

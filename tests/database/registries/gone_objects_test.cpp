@@ -17,6 +17,7 @@
 #include "links/link_fixture.h"
 #include "support/diagnose_report.h"
 #include "tables/constraints/i_constrainable.h"
+#include "tables/table.h"
 #include "values/array_forms.h"
 #include "zshared/containers/range.h"
 #include "zshared/values/value_factory.h"
@@ -277,6 +278,7 @@ protected:
             {"GetFieldByIDEx", [=] { t->GetFieldByIDEx(1); }},
             {"get_IndexCount", [=] { t->get_IndexCount(); }},
             {"get_IndexSize", [=] { t->get_IndexSize(); }},
+            {"get_Size", [=] { dynamic_cast<orx::Table&>(*t).get_Size(); }},
             {"get_LinkCount", [=] { t->get_LinkCount(); }},
             {"get_Link", [=] { t->get_Link(String("tk")); }},
             {"get_ConstraintCount", [=] { Constraints(t.get())->get_ConstraintCount(); }},
