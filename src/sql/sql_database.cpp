@@ -280,21 +280,17 @@ void SqlDatabase::LetGoOfCursorsOver(I_TableEx const& table) {
     // Every cursor alive is held until the lock is left: one whose last
     // reference went would unregister itself under it.
     std::vector<smart_ptr<I_Cursor>> alive;
-    std::vector<Cursor*> over;
+    std::vector<std::pair<I_Cursor*, Cursor*>> over;
     {
         std::lock_guard<std::mutex> lock(mObjectsMutex);
-        for (auto it = mCursors.begin(); it != mCursors.end();) {
-            alive.push_back(TakeIfAlive<I_Cursor>(it->first, it->second));
+        mCursors.ForEach([&](std::pair<I_Cursor*, Cursor const*> const& entry) {
+            alive.push_back(TakeIfAlive<I_Cursor>(entry.first, entry.second));
             auto* ours = dynamic_cast<Cursor*>(alive.back().get());
-            if (ours && ours->ReadsTable(table)) {
-                over.push_back(ours);
-                it = mCursors.erase(it);
-            } else {
-                ++it;
-            }
-        }
+            if (ours && ours->ReadsTable(table)) over.emplace_back(entry.first, ours);
+        });
+        for (auto const& [face, ours] : over) mCursors.Remove(face);
     }
-    for (Cursor* cursor : over) cursor->LetGo(why);
+    for (auto const& [face, ours] : over) ours->LetGo(why);
 }
 
 void SqlDatabase::ForgetPlans() {
