@@ -321,6 +321,14 @@ TEST_F(QuerySelect, TextsAnswerAsSqlite) {
         {"SELECT id, a = 1, t.a + 1 > 2 AS big, -a < -1 OR b IS NULL FROM t ORDER BY id", nullptr, Compare::kOrdered},
         {"SELECT -3 < -2.5, t.a BETWEEN 1 AND 2, c * 2 NOT IN (2, 4), t.b LIKE 'k%' FROM t ORDER BY id", nullptr,
          Compare::kOrdered},
+        // Items of one token before what ends an item stay values; the
+        // same token before an operator still begins a condition.
+        {"SELECT a, 'x', 2 FROM t WHERE a = 1 UNION ALL SELECT a = 1, b, c FROM t ORDER BY 1, 2, 3", nullptr,
+         Compare::kOrdered},
+        {"SELECT id, a FROM t WHERE c < 5 GROUP BY id, a HAVING a > 1 ORDER BY id LIMIT 2", nullptr,
+         Compare::kOrdered},
+        {"SELECT 0 UNION ALL SELECT 1 EXCEPT SELECT a FROM t", nullptr, Compare::kMultiset},
+        {"SELECT 1 INTERSECT SELECT a FROM t", nullptr, Compare::kMultiset},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.ours);
