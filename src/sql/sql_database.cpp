@@ -89,7 +89,7 @@ smart_ptr<I_SqlStatement> SqlDatabase::CreateStatement(String const& text) {
         auto* made = new SqlStatement(this, text);
         smart_ptr<I_SqlStatement> statement(made);
         std::lock_guard<std::mutex> lock(mObjectsMutex);
-        mStatements.push_back(made);
+        mStatements.Add(made, made);
         mHasStatements = true;
         return statement;
     });
@@ -97,16 +97,14 @@ smart_ptr<I_SqlStatement> SqlDatabase::CreateStatement(String const& text) {
 
 void SqlDatabase::RemoveStatement(I_SqlStatement& statement) {
     std::lock_guard<std::mutex> lock(mObjectsMutex);
-    auto it = std::find_if(mStatements.begin(), mStatements.end(),
-                           [&](SqlStatement* s) { return static_cast<I_SqlStatement*>(s) == &statement; });
-    if (it == mStatements.end()) throw xFeatureError(0x0A000, "SqlStatement does not belong to this database.");
-    mStatements.erase(it);
+    if (!mStatements.Remove(&statement))
+        throw xFeatureError(0x0A000, "SqlStatement does not belong to this database.");
 }
 
 smart_ptr<I_SqlStatement> SqlDatabase::get_Statement(std::uint32_t index) const {
     std::lock_guard<std::mutex> lock(mObjectsMutex);
     if (index == 0 || index > mStatements.size()) return nullptr;
-    SqlStatement* s = mStatements[index - 1];
+    SqlStatement* s = mStatements.at(index - 1);
     return TakeIfAlive<I_SqlStatement>(s, s);
 }
 
@@ -298,11 +296,12 @@ void SqlDatabase::ForgetPlans() {
     std::vector<SqlStatement*> statements;
     {
         std::lock_guard<std::mutex> lock(mObjectsMutex);
-        for (SqlStatement* statement : mStatements)
+        mStatements.ForEach([&](SqlStatement* statement) {
             if (smart_ptr<I_SqlStatement> alive = TakeIfAlive<I_SqlStatement>(statement, statement)) {
                 taken.push_back(alive);
                 statements.push_back(statement);
             }
+        });
     }
     for (SqlStatement* statement : statements) statement->ForgetPlan();
 }

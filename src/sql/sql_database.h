@@ -122,7 +122,9 @@ private:
     std::size_t mFirstFreeIDWord = 0;       // every word below it is full
     std::atomic<bool> mPlansPoolEnabled;
     SqlPlanPool mPlanPool;
-    std::vector<SqlStatement*> mStatements;
+    // The statements the host prepared, in the order made; a host that
+    // prepares thousands and lets them go in any order does not search.
+    mutable PointerRegistry<I_SqlStatement, SqlStatement*> mStatements;
     bool mHasStatements = false;
     // Last: it is stopped before the rest of the object goes.
     EventRunner mEventRunner{*this};
