@@ -316,9 +316,7 @@ T Get(std::vector<char> const& in, std::size_t& at) {
 // A value of the field, as its image keeps it.
 smart_ptr<I_Value> KeptValueOf(I_FieldEx& field) {
     smart_ptr<I_Value> buffer = field.get_Value();
-    if (!buffer) return nullptr;
-    return buffer->get_Type() == kTypeBLOB ? internal::CreateValue_Raw(kTypeVarBinary, internal::kValueNullable, 0)
-                                           : buffer->Clone(false);
+    return buffer ? KeptValueFor(*buffer) : nullptr;
 }
 
 }  // namespace
