@@ -25,6 +25,7 @@ for bin in "${targets[@]}"; do
   mkdir -p "$work" "$artifacts"
   echo "== $name: $seconds s"
   if ASAN_OPTIONS=abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+     LSAN_OPTIONS=suppressions="$root/tests/fuzz/lsan.supp" \
      "$bin" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=3072 -malloc_limit_mb=1024 \
             -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "$seeds" > "$fuzz_build/$name.log" 2>&1; then
     grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$fuzz_build/$name.log" | tail -2
