@@ -51,6 +51,26 @@ public:
 using HoldCellRunsFn = std::unique_ptr<CellRunsScope> (*)(I_ENode* tree);
 extern HoldCellRunsFn pHoldCellRuns;
 
+// An expression's values computed a run of records at a time, for a walk
+// over many records of one table in ascending order that does not change
+// them meanwhile. Set by the functions while the library loads; null
+// before, and every value is computed record by record.
+class ValueRun {
+public:
+    virtual ~ValueRun() = default;
+    // Puts record id's value into `value` as the expression's own read into
+    // it does; false, with `value` as it was, when the run leaves the record
+    // to that read (an overflow, which the read refuses with its own error).
+    virtual bool Read(RecID id, I_Value& value) = 0;
+    // A condition's answer for record id: 1 it holds, 0 it does not (NULL
+    // or 0), -1 the run leaves the record to the expression's own read.
+    virtual int Holds(RecID id) = 0;
+};
+// Null when the run evaluator does not cover the tree or, with `target`,
+// the kind of value it is read into (a condition has no target).
+using MakeValueRunFn = std::unique_ptr<ValueRun> (*)(I_ENode* tree, I_Value const* target);
+extern MakeValueRunFn pMakeValueRun;
+
 // A copy of a column's stored values for a walk that reads its records in
 // any order (a sorted result): each stretch of records is read from the
 // storage once, where reading cell by cell would look each one up at a

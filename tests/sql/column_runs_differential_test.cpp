@@ -18,6 +18,16 @@
 // SQLite as a multiset where the keys hold no texts that this system's
 // collation takes as equal and SQLite's binary one does not.
 //
+// Expressions of the select list computed a run of records at a time
+// (arithmetic over integer and real columns, constants): the same rows as
+// the row path computes record by record and as SQLite gives, with NULLs
+// and zero divisors at the runs' edges, records deleted inside a run and a
+// reopen between the writes and the reads. Where the dialects differ the
+// row path decides: "/" gives a real here (SQLite divides integers as
+// integers), and a 64-bit integer result past its range is refused
+// (0x22003) at the record that makes it, after the same rows as the row
+// path gave, where SQLite turns it into a real.
+//
 // ORDER BY one unindexed key LIMIT n far below the row count (the top rows
 // kept in a heap as the cells go by): the rows a full sort puts first, ties
 // in the records' order and NULLs where ORDER BY puts them. SQLite leaves
@@ -27,8 +37,11 @@
 
 #include <thread>
 
+#include "kernel/errors/exceptions.h"
 #include "sql/aggregates/hash_aggregate.h"
+#include "sql/i_cursor.h"
 #include "sql/sql_differential.h"
+#include "tables/table_hooks.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -80,6 +93,49 @@ TableSpec GroupTable(unsigned seed, int rows, bool wideKeys) {
 
 class ColumnRunsDifferential : public SqlDifferential {
 protected:
+    // The rows our cursor gives for the text before it fails (all of them
+    // when it does not) and the code of its failure, 0 for none.
+    std::pair<Rows, std::uint32_t> RowsUntilFailure(std::string const& text) {
+        Rows rows;
+        std::uint32_t code = 0;
+        try {
+            smart_ptr<BindValues> none(new BindValues(1, kOwnItems));
+            smart_ptr<I_Cursor> cursor = db->SqlSelect(String::fromUtf8(text), kServerSide, kNoLocks, kForwardOnly, none);
+            if (cursor)
+                for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) rows.push_back(CursorRow(*cursor));
+        } catch (xException const& e) {
+            code = e.get_ErrorCode();
+        }
+        return {rows, code};
+    }
+    // The same computed record by record.
+    std::pair<Rows, std::uint32_t> RowPathRowsUntilFailure(std::string const& text) {
+        StRowPath rowPath;
+        return RowsUntilFailure(text);
+    }
+    // Every expression computed record by record while it lives.
+    struct StRowPath {
+        StRowPath() : saved(pMakeValueRun) { pMakeValueRun = nullptr; }
+        ~StRowPath() { pMakeValueRun = saved; }
+        MakeValueRunFn saved;
+    };
+    // Counts the runs made while it lives: the walks computed over runs.
+    struct StCountRuns {
+        StCountRuns() : saved(pMakeValueRun) {
+            gMake = saved;
+            gMade = 0;
+            pMakeValueRun = [](I_ENode* tree, I_Value const* target) {
+                std::unique_ptr<ValueRun> run = gMake(tree, target);
+                gMade += run != nullptr;
+                return run;
+            };
+        }
+        ~StCountRuns() { pMakeValueRun = saved; }
+        MakeValueRunFn saved;
+        static inline MakeValueRunFn gMake = nullptr;
+        static inline int gMade = 0;
+    };
+
     // The same rows, in the same order, in every part count; beside SQLite
     // as a multiset (SQLite gives its groups in an order of its own).
     void ExpectAlikeInEveryPartCount(std::string const& text, std::string const& context) {
@@ -338,6 +394,120 @@ TEST_F(ColumnRunsDifferential, ATopOfDatesUnsignedAndSeveralKeysIsWhatAFullSortP
             }
         DropBoth("h");
     }
+}
+
+// x(id, i LONG, sh SHORT, l LLONG, r DOUBLE, f FLOAT): about one value in
+// nine NULL (one in two at a run's edges), sh often 0 or -1 (the divisors),
+// l up to 2^40 so that products stay inside 64 bits.
+TableSpec NumbersTable(unsigned seed, int rows) {
+    SeededPicks picks(seed);
+    TableSpec t{"x",
+                {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"i", kTypeLong, 0, false, "INTEGER"},
+                 {"sh", kTypeShort, 0, false, "INTEGER"},
+                 {"l", kTypeLLong, 0, false, "INTEGER"},
+                 {"r", kTypeDouble, 0, false, "REAL"},
+                 {"f", kTypeFloat, 0, false, "REAL"}},
+                {}};
+    for (int i = 1; i <= rows; ++i) {
+        bool const edge = i % 1024 == 0 || i % 1024 == 1 || i % 1024 == 1023;
+        auto nullHere = [&] { return edge ? picks.Chance(50) : picks.Chance(11); };
+        int const small = picks.Chance(20) ? picks.Pick(3) - 1 : picks.Pick(65536) - 32768;
+        Row row{Cell::Int(i),
+                nullHere() ? Cell::Null() : Cell::Int(picks.Pick(2'000'000'001) - 1'000'000'000),
+                nullHere() ? Cell::Null() : Cell::Int(small),
+                nullHere() ? Cell::Null() : Cell::Int((static_cast<long long>(picks.Pick(1 << 20)) << 20) - (1LL << 39)),
+                nullHere() ? Cell::Null() : Cell::Real((picks.Pick(2'000'001) - 1'000'000) / 64.0),
+                nullHere() ? Cell::Null() : Cell::Real((picks.Pick(20'001) - 10'000) / 8.0)};
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+TEST_F(ColumnRunsDifferential, ArithmeticOverRunsAnswersAsTheRowPathAndSqlite) {
+    int const sizes[] = {1, 1023, 1024, 1025, 2049, 3073};
+    // Alike in both dialects.
+    char const* const both[] = {"i * sh + r", "i - l", "l * 3 + i - sh", "i % sh", "l % sh", "i + l - sh * 2",
+                                "(i + 1) * (sh - 3)", "r * 2.5 - f", "sh * sh * sh", "l - 7 + i * 2"};
+    // Here "/" gives a real, integers divided too, and % of reals is
+    // fmod's (SQLite's takes their integer parts): the row path decides.
+    char const* const ours[] = {"i / sh", "l / sh + 1", "r / sh", "(i - l) / (sh + 1) * 3", "f / r", "sh % 1 + i / 1",
+                                "r - r % 3"};
+    int const seeds = DifferentialSeeds(8);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
+        Load(NumbersTable(static_cast<unsigned>(seed), rows));
+        for (long long id : {1LL, 7LL, 1024LL, 1025LL, 2048LL})
+            if (id <= rows) DeleteBoth("x", "id", id);
+        if (seed % 2 == 0) Reopen();
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows";
+        for (char const* e : both) {
+            std::string const text = std::string("SELECT id, ") + e + " FROM x";
+            StCountRuns counted;
+            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kOrdered), "") << context << ": " << text;
+            // Every walk of more than a few records went over runs.
+            if (rows > 1000) {
+                EXPECT_GT(StCountRuns::gMade, 0) << context << ": " << text;
+            }
+        }
+        for (char const* e : both) {
+            std::string const text = std::string("SELECT ") + e + ", id * 2 FROM x WHERE id > 3";
+            EXPECT_EQ(DiffRows(RowsUntilFailure(text).first, RowPathRowsUntilFailure(text).first, Compare::kOrdered), "")
+                << context << ": " << text;
+        }
+        for (char const* e : ours) {
+            std::string const text = std::string("SELECT id, ") + e + " FROM x";
+            auto const [runs, runCode] = RowsUntilFailure(text);
+            auto const [rowPath, rowCode] = RowPathRowsUntilFailure(text);
+            EXPECT_EQ(runCode, rowCode) << context << ": " << text;
+            EXPECT_EQ(DiffRows(runs, rowPath, Compare::kOrdered), "") << context << ": " << text;
+        }
+        DropBoth("x");
+    }
+}
+
+// A product past 64 bits is refused at its record, after the rows before
+// it, as the row path refuses it; a real product of the same values is not.
+TEST_F(ColumnRunsDifferential, AnIntegerResultPastTheRangeIsRefusedAtItsRecord) {
+    for (int at : {5, 1024, 1025, 2500}) {
+        TableSpec t{"x", {{"id", kTypeLong, 0, true, "INTEGER"}, {"l", kTypeLLong, 0, false, "INTEGER"}}, {}};
+        for (int i = 1; i <= 3000; ++i) t.rows.push_back({Cell::Int(i), Cell::Int(i == at ? 1LL << 62 : i)});
+        Load(t);
+        for (char const* text : {"SELECT id, l * 4 FROM x", "SELECT l + l + l + l, id FROM x", "SELECT id, 2 - l * -2 * 2 FROM x"}) {
+            auto const [runs, runCode] = RowsUntilFailure(text);
+            auto const [rowPath, rowCode] = RowPathRowsUntilFailure(text);
+            EXPECT_EQ(runCode, 0x22003u) << at << ": " << text;
+            EXPECT_EQ(rowCode, 0x22003u) << at << ": " << text;
+            EXPECT_EQ(runs.size(), static_cast<std::size_t>(at - 1)) << text;
+            EXPECT_EQ(DiffRows(runs, rowPath, Compare::kOrdered), "") << at << ": " << text;
+        }
+        auto const [reals, code] = RowsUntilFailure("SELECT id, l * 4.0 FROM x");
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(reals.size(), 3000u);
+        DropBoth("x");
+    }
+}
+
+// A record changed while a cursor walks the result is read with its new
+// values once the walk reaches it, also inside the run computed before.
+TEST_F(ColumnRunsDifferential, AChangeMadeWhileTheCursorWalksIsSeen) {
+    Load(NumbersTable(3, 3000));
+    smart_ptr<BindValues> none(new BindValues(1, kOwnItems));
+    smart_ptr<I_Cursor> cursor =
+        db->SqlSelect(String("SELECT id, i * 2 + l FROM x"), kServerSide, kNoLocks, kForwardOnly, none);
+    ASSERT_TRUE(cursor);
+    Rows rows;
+    for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) {
+        rows.push_back(CursorRow(*cursor));
+        if (rows.size() == 10) {
+            ASSERT_EQ(ExecOurs("UPDATE x SET i = 5, l = 1 WHERE id = 20 OR id = 2000"), 0u);
+            ASSERT_EQ(ExecSqlite("UPDATE x SET i = 5, l = 1 WHERE id = 20 OR id = 2000"), SQLITE_OK);
+        }
+    }
+    cursor = nullptr;
+    EXPECT_EQ(DiffRows(rows, RunSqlite("SELECT id, i * 2 + l FROM x"), Compare::kOrdered), "");
+    DropBoth("x");
 }
 
 }  // namespace

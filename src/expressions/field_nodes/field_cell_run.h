@@ -60,6 +60,16 @@ public:
         return IsNull(id) ? nullptr : mCells.data() + std::size_t(id - mFirst) * mWidth;
     }
     std::uint32_t get_Width() const { return mWidth; }
+    // A run of plain cells only: the chunk of records [first, first +
+    // kChunk), first the start of a chunk ((first - 1) % kChunk == 0): its
+    // cells, kChunk of get_Width bytes, and its NULL bits (record first + i
+    // at bit i % 8 of byte i / 8); valid until the run's next read. Counts
+    // one read: a caller that takes many records counts them itself.
+    char const* ChunkAt(RecID first, unsigned char const*& nullBits) {
+        Reach(first);
+        nullBits = mNullBits.data();
+        return mCells.data();
+    }
     // The run no longer adds the reads it serves to the field's count (a
     // caller that counts its own).
     void StopCounting() { mReads = nullptr; }

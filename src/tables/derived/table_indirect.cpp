@@ -48,6 +48,8 @@ Table_Indirect::Table_Indirect(smart_ptr<I_TableEx> original, String const& name
 }
 
 Table_Indirect::~Table_Indirect() {
+    mValueRuns.clear();
+    mFieldsBesideRuns.clear();
     mCellRuns.clear();
     if (mDatabase && mOriginal && !mResting) mOriginal->put_InUse(false);
     if (mRecord) {
@@ -94,6 +96,8 @@ void Table_Indirect::DropOriginalTable() {
 }
 
 void Table_Indirect::OnDatabaseDestroy(GoneMark const& why) {
+    mValueRuns.clear();
+    mFieldsBesideRuns.clear();
     mCellRuns.clear();
     mWalkHeld.reset();
     mWhere = nullptr;
@@ -123,6 +127,8 @@ void Table_Indirect::RestIfOnlyKept() {
     StDatabaseSerial serial(mSerial);
     // The cursor's reference and the statement's: nobody else reads it.
     if (!mKept || mResting || !mOriginal || !mDatabase || get_Holders() != 2) return;
+    mValueRuns.clear();
+    mFieldsBesideRuns.clear();
     mCellRuns.clear();
     mWalkHeld.reset();
     mOriginal->put_InUse(false);
@@ -236,6 +242,8 @@ void Table_Indirect::Remove_N_Last_Fields(std::uint16_t count) {
         std::erase(mRecIDColumns, f);
         std::erase(mCopiedColumns, f);
         std::erase_if(mMethods, [f](smart_ptr<I_FieldEx> const& m) { return m.get() == f; });
+        mValueRuns.clear();
+        mFieldsBesideRuns.clear();
         mRecord->RemoveField(mRecord->get_FieldCount());
     }
     mCopyPairs.clear();
@@ -258,6 +266,8 @@ void Table_Indirect::DropField(I_FieldEx* field) {
     std::erase(mRecIDColumns, field);
     std::erase(mCopiedColumns, field);
     std::erase_if(mMethods, [field](smart_ptr<I_FieldEx> const& m) { return m.get() == field; });
+    mValueRuns.clear();
+    mFieldsBesideRuns.clear();
     mRecord->RemoveField(field);
     mCopyPairs.clear();
 }

@@ -187,6 +187,11 @@ private:
     // Reads the current record from the column copies; false when a copy
     // could not answer (the record is then read as usual).
     bool ReadFromColumnCopies();
+    // Reads the current record with the calculated columns computed over
+    // runs (ValueRun) and the rest as usual; false when a column holds a
+    // value put into it since its last read (the record is then read as
+    // usual).
+    bool ReadWithValueRuns();
 
     void CopyValuesPrepareForInserts();
     void CopyValuesForInsert();
@@ -229,6 +234,10 @@ private:
     // tree held while its field nodes read in runs.
     std::vector<std::pair<I_FieldEx*, smart_ptr<I_ENode>>> mOwnTrees;
     std::vector<std::pair<smart_ptr<I_ENode>, std::unique_ptr<CellRunsScope>>> mCellRuns;
+    // The calculated columns computed a run of records at a time, and the
+    // fields of the record read as usual beside them.
+    std::vector<std::pair<I_FieldEx*, std::unique_ptr<ValueRun>>> mValueRuns;
+    FieldArray mFieldsBesideRuns;
     // The column copies, one a field of the record (null: read as usual),
     // and the fields read as usual beside them.
     std::vector<std::unique_ptr<ColumnCopy>> mColumnCopies;

@@ -13,6 +13,7 @@ namespace orx {
 
 HoldCellRunsFn pHoldCellRuns = nullptr;
 MakeColumnCopyFn pMakeColumnCopy = nullptr;
+MakeValueRunFn pMakeValueRun = nullptr;
 
 // ---- record id and position ---------------------------------------------------------------
 
@@ -77,6 +78,8 @@ constexpr RecID kFewestForRuns = 64, kRunSpread = 32;
 
 void Table_Indirect::PrepareWalk() {
     mCellRuns.clear();
+    mValueRuns.clear();
+    mFieldsBesideRuns.clear();
     mWalkHeld.reset();
     mColumnCopies.clear();
     mUncopiedFields.clear();
@@ -101,7 +104,19 @@ void Table_Indirect::PrepareWalk() {
         if (std::none_of(mMethods.begin(), mMethods.end(), [column](smart_ptr<I_FieldEx> const& m) { return m.get() == column; }))
             continue;
         mCellRuns.emplace_back(own.second, hold(own.second.get()));
+        smart_ptr<I_Value> value = column->get_Value();
+        if (MakeValueRunFn const make = pMakeValueRun; make && value)
+            if (std::unique_ptr<ValueRun> run = make(own.second.get(), value.get()))
+                mValueRuns.emplace_back(column, std::move(run));
     }
+    FieldArray const* fields = mRecord ? mRecord->get_FieldsEx() : nullptr;
+    if (mValueRuns.empty() || !fields) {
+        mValueRuns.clear();
+        return;
+    }
+    for (smart_ptr<I_FieldEx> const& field : *fields)
+        if (std::none_of(mValueRuns.begin(), mValueRuns.end(), [&field](auto const& run) { return run.first == field.get(); }))
+            mFieldsBesideRuns.push_back(field);
 }
 
 void Table_Indirect::PrepareColumnCopies(ArraySet const& rows) {
@@ -158,6 +173,32 @@ bool Table_Indirect::ReadFromColumnCopies() {
         field.put_IsDirty(false);
     }
     if (!mUncopiedFields.empty()) Table::ReadRecord(&mUncopiedFields);
+    return true;
+}
+
+bool Table_Indirect::ReadWithValueRuns() {
+    // A field added since the walk began is read as usual, with the rest.
+    FieldArray const* fields = mRecord->get_FieldsEx();
+    if (!fields || fields->size() != mFieldsBesideRuns.size() + mValueRuns.size()) {
+        mValueRuns.clear();
+        mFieldsBesideRuns.clear();
+        return false;
+    }
+    for (auto const& [column, run] : mValueRuns)
+        if (column->get_ValueMode() != kValueAccessNone) return false;
+    RecID const id = mRecord->get_RecID();
+    // Records a run leaves to the row path (an overflow its own read
+    // refuses) read their columns as usual, beside the rest.
+    FieldArray withLeft;
+    for (auto const& [column, run] : mValueRuns) {
+        if (run->Read(id, *column->get_Value())) {
+            column->put_IsDirty(false);
+            continue;
+        }
+        if (withLeft.empty()) withLeft = mFieldsBesideRuns;
+        withLeft.emplace_back(column);
+    }
+    Table::ReadRecord(withLeft.empty() ? &mFieldsBesideRuns : &withLeft);
     return true;
 }
 
@@ -250,6 +291,11 @@ void Table_Indirect::ReadRecord(FieldArray const* fields) {
         mGone.Check();
         CheckEncryptionKey_();
         if (ReadFromColumnCopies()) return;
+    }
+    if (!fields && !mValueRuns.empty() && mRecord) {
+        mGone.Check();
+        CheckEncryptionKey_();
+        if (ReadWithValueRuns()) return;
     }
     Table::ReadRecord(fields);
 }

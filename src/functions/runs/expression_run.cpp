@@ -1,0 +1,367 @@
+#include "functions/runs/expression_run.h"
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "expressions/enode.h"
+#include "expressions/field_nodes/enode_field.h"
+#include "expressions/field_nodes/field_cell_run.h"
+#include "fields/field_imp.h"
+#include "fields/i_field_ex.h"
+#include "functions/operators/enode_func_arithmetic.h"
+#include "storage/files/cell_copy_epoch.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value.h"
+
+namespace orx {
+namespace {
+
+constexpr std::size_t kN = FieldCellRun::kChunk;
+
+enum class Kind { kInt, kReal };
+
+// One step's values over a chunk of records: the numbers of its kind, a
+// NULL flag each (a NULL's number is 0, as the accessors answer), and the
+// records it leaves to the row path.
+class Step {
+public:
+    explicit Step(Kind kind) : mKind(kind), mNull(kN), mLeft(kN) {
+        if (kind == Kind::kInt)
+            mInts.resize(kN);
+        else
+            mReals.resize(kN);
+    }
+    virtual ~Step() = default;
+    Step(Step const&) = delete;
+    Step& operator=(Step const&) = delete;
+
+    // Computes the records [first, first + kN).
+    virtual void Run(RecID first) = 0;
+
+    Kind get_Kind() const { return mKind; }
+    template <class T>
+    T* Values() {
+        if constexpr (std::is_same_v<T, long long>) return mInts.data();
+        else return mReals.data();
+    }
+    unsigned char* Nulls() { return mNull.data(); }
+    unsigned char* Left() { return mLeft.data(); }
+
+private:
+    Kind mKind;
+    std::vector<long long> mInts;
+    std::vector<double> mReals;
+    std::vector<unsigned char> mNull, mLeft;
+};
+
+// A field's stored cells of type T, read as its field node reads them.
+template <class T>
+class FieldStep final : public Step {
+public:
+    FieldStep(Kind kind, std::unique_ptr<FieldCellRun> run) : Step(kind), mRun(std::move(run)) {}
+
+    void Run(RecID first) override {
+        unsigned char const* bits = nullptr;
+        char const* cells = mRun->ChunkAt(first, bits);
+        if (get_Kind() == Kind::kInt)
+            Fill(Values<long long>(), cells, bits);
+        else
+            Fill(Values<double>(), cells, bits);
+        std::memset(Left(), 0, kN);
+    }
+
+private:
+    template <class V>
+    void Fill(V* out, char const* cells, unsigned char const* bits) {
+        unsigned char* nulls = Nulls();
+        for (std::size_t i = 0; i < kN; ++i) {
+            T v;
+            std::memcpy(&v, cells + i * sizeof(T), sizeof(T));
+            bool const isNull = (bits[i / 8] >> (i % 8)) & 1;
+            nulls[i] = isNull;
+            out[i] = isNull ? V(0) : static_cast<V>(v);
+        }
+    }
+
+    std::unique_ptr<FieldCellRun> mRun;
+};
+
+// A constant (or a bound parameter), read once.
+class ConstantStep final : public Step {
+public:
+    ConstantStep(Kind kind, long long i, double d, bool isNull) : Step(kind) {
+        std::fill(Nulls(), Nulls() + kN, static_cast<unsigned char>(isNull));
+        if (kind == Kind::kInt)
+            std::fill(Values<long long>(), Values<long long>() + kN, i);
+        else
+            std::fill(Values<double>(), Values<double>() + kN, d);
+    }
+    void Run(RecID) override {}
+};
+
+enum class Operation { kPlus, kMinus, kTimes, kDivide, kRemainder };
+
+// An arithmetic operator over its operands, as enode_func_arithmetic.cpp
+// computes it for the getter of the step's kind.
+class OperatorStep final : public Step {
+public:
+    OperatorStep(Kind kind, Operation op, bool refusesOverflow, std::vector<std::unique_ptr<Step>> operands)
+        : Step(kind), mOp(op), mRefuses(refusesOverflow), mOperands(std::move(operands)) {}
+
+    void Run(RecID first) override {
+        for (auto& operand : mOperands) operand->Run(first);
+        if (get_Kind() == Kind::kInt)
+            Combine<long long>();
+        else
+            Combine<double>();
+    }
+
+private:
+    // The operands in turn; one left to the row path, or NULL, ends the
+    // record there, as the row path stops reading at a NULL.
+    template <class T>
+    void Combine() {
+        T* out = Values<T>();
+        unsigned char* nulls = Nulls();
+        unsigned char* left = Left();
+        bool const sums = mOp == Operation::kPlus;
+        bool const divides = mOp == Operation::kDivide || mOp == Operation::kRemainder;
+        for (std::size_t i = 0; i < kN; ++i) {
+            T acc = 0;
+            bool isNull = false, isLeft = false;
+            for (std::size_t k = 0; k < mOperands.size(); ++k) {
+                Step& operand = *mOperands[k];
+                if (operand.Left()[i]) {
+                    isLeft = true;
+                    break;
+                }
+                T const v = operand.Values<T>()[i];
+                if (k > 0 && divides && v == 0) {
+                    isNull = true;
+                    break;
+                }
+                if (operand.Nulls()[i]) {
+                    isNull = true;
+                    break;
+                }
+                if (k == 0 && !sums) {
+                    acc = v;
+                    continue;
+                }
+                if (!Apply(acc, v, sums ? Operation::kPlus : mOp)) {
+                    isLeft = true;
+                    break;
+                }
+            }
+            left[i] = isLeft;
+            nulls[i] = isNull;
+            out[i] = isNull || isLeft ? T(0) : acc;
+        }
+    }
+
+    // acc op= v; false where the row path refuses the result.
+    template <class T>
+    bool Apply(T& acc, T v, Operation op) const {
+        if constexpr (std::is_same_v<T, long long>) {
+            using U = unsigned long long;
+            long long r = 0;
+            bool past = false;
+            switch (op) {
+                case Operation::kPlus: past = __builtin_add_overflow(acc, v, &r); break;
+                case Operation::kMinus: past = __builtin_sub_overflow(acc, v, &r); break;
+                case Operation::kTimes: past = __builtin_mul_overflow(acc, v, &r); break;
+                case Operation::kDivide:
+                    // The smallest integer divided by -1 stays itself.
+                    acc = v == -1 ? static_cast<long long>(U(0) - static_cast<U>(acc)) : acc / v;
+                    return true;
+                case Operation::kRemainder:
+                    acc = v == -1 ? 0 : acc % v;
+                    return true;
+            }
+            if (past && mRefuses) return false;
+            acc = r;  // the builtins leave the wrapped result
+            return true;
+        } else {
+            switch (op) {
+                case Operation::kPlus: acc = acc + v; break;
+                case Operation::kMinus: acc = acc - v; break;
+                case Operation::kTimes: acc = acc * v; break;
+                case Operation::kDivide: acc = acc / v; break;
+                case Operation::kRemainder: acc = std::fmod(acc, v); break;
+            }
+            return true;
+        }
+    }
+
+    Operation mOp;
+    bool mRefuses;
+    std::vector<std::unique_ptr<Step>> mOperands;
+};
+
+// ---- compiling a tree into steps ----------------------------------------------------------------
+
+struct Compiler {
+    // The fields' read counters, one a field leaf: a record served counts
+    // as a read of each, as the row path's reads count.
+    std::vector<std::uint64_t*> counters;
+
+    std::unique_ptr<Step> Compile(I_ENode* node, Kind kind) {
+        if (!node) return nullptr;
+        if (auto* field = dynamic_cast<ENode_Field*>(node)) return Field(*field, kind);
+        if (node->get_IsLeaf()) return Constant(*node, kind);
+        if (auto* op = dynamic_cast<ENode_Func_Oper*>(node)) return Operator(*op, kind);
+        return nullptr;
+    }
+
+    std::unique_ptr<Step> Field(ENode_Field& node, Kind kind) {
+        if (!node.get_ReadsStoredCells()) return nullptr;
+        I_FieldEx* field = node.get_Field();
+        if (!field) return nullptr;
+        // The types whose field nodes read the cell's bytes as a number
+        // (ENode_Field::Factory); floats only as doubles, since their
+        // integer reading saturates.
+        std::unique_ptr<Step> step;
+        switch (field->get_Type()) {
+            case kTypeByte: step = Cells<unsigned char>(field, kind); break;
+            case kTypeShort: step = Cells<short>(field, kind); break;
+            case kTypeUShort: step = Cells<unsigned short>(field, kind); break;
+            case kTypeMedium: case kTypeLong: step = Cells<int>(field, kind); break;
+            case kTypeUMedium: case kTypeULong: step = Cells<unsigned int>(field, kind); break;
+            case kTypeLLong: step = Cells<long long>(field, kind); break;
+            case kTypeFloat: if (kind == Kind::kReal) step = Cells<float>(field, kind); break;
+            case kTypeDouble: if (kind == Kind::kReal) step = Cells<double>(field, kind); break;
+            default: break;
+        }
+        if (step)
+            if (auto* counted = dynamic_cast<Field_Imp*>(field)) counters.push_back(&counted->ReadCounter_());
+        return step;
+    }
+
+    template <class T>
+    std::unique_ptr<Step> Cells(I_FieldEx* field, Kind kind) {
+        std::unique_ptr<FieldCellRun> run = FieldCellRun::Make(field);
+        if (!run || run->get_HoldsTexts() || run->get_Width() != sizeof(T)) return nullptr;
+        // This walk counts the reads it serves.
+        run->StopCounting();
+        return std::make_unique<FieldStep<T>>(kind, std::move(run));
+    }
+
+    std::unique_ptr<Step> Constant(I_ENode& node, Kind kind) {
+        std::uint32_t const type = node.get_ResultType();
+        // Constants, bound parameters among them, keep their value through
+        // a walk (a leaf reads no other node).
+        if (!node.is_const() || node.is_fieldDependent()) return nullptr;
+        if (type != I_ENode::kInt && type != I_ENode::kDouble) return nullptr;
+        // A constant the row path would refuse is left to it.
+        try {
+            if (kind == Kind::kInt) {
+                long long const v = node.llong_val(0);
+                return std::make_unique<ConstantStep>(kind, v, 0.0, node.is_null());
+            }
+            double const v = node.double_val(0);
+            return std::make_unique<ConstantStep>(kind, 0, v, node.is_null());
+        } catch (...) {
+            return nullptr;
+        }
+    }
+
+    std::unique_ptr<Step> Operator(ENode_Func_Oper& node, Kind kind) {
+        // A date shifted by days is the date functions' business.
+        if (node.ShiftedDateOperand() != 0 || node.get_ChildCount() == 0) return nullptr;
+        Operation op;
+        if (dynamic_cast<ENode_Func_Plus*>(&node)) op = Operation::kPlus;
+        else if (dynamic_cast<ENode_Func_Minus*>(&node)) op = Operation::kMinus;
+        else if (dynamic_cast<ENode_Func_Mult*>(&node)) op = Operation::kTimes;
+        else if (dynamic_cast<ENode_Func_Div*>(&node)) op = Operation::kDivide;
+        else if (dynamic_cast<ENode_Func_Mod*>(&node)) op = Operation::kRemainder;
+        else return nullptr;
+        if (node.get_ChildCount() < 2 && op != Operation::kPlus) return nullptr;
+        std::vector<std::unique_ptr<Step>> operands;
+        bool unsignedOperand = false;
+        for (std::uint32_t i = 1; i <= node.get_ChildCount(); ++i) {
+            I_ENode* operand = node.Arg(i);
+            unsignedOperand = unsignedOperand || (operand && ReadsAsUnsigned64(*operand));
+            std::unique_ptr<Step> step = Compile(operand, kind);
+            if (!step) return nullptr;
+            operands.push_back(std::move(step));
+        }
+        // Only a 64-bit INT result past its range is refused; an operand
+        // read as unsigned 64-bit wraps.
+        bool const refuses = node.get_ResultType() == I_ENode::kInt && !unsignedOperand;
+        return std::make_unique<OperatorStep>(kind, op, refuses, std::move(operands));
+    }
+};
+
+class ExpressionRun final : public ValueRun {
+public:
+    ExpressionRun(std::unique_ptr<Step> root, std::vector<std::uint64_t*> counters)
+        : mRoot(std::move(root)), mCounters(std::move(counters)) {}
+
+    bool Read(RecID id, I_Value& value) override {
+        std::size_t const i = Reach(id);
+        if (mRoot->Left()[i]) return false;
+        Count();
+        if (mRoot->get_Kind() == Kind::kInt)
+            value.put_LLong(mRoot->Values<long long>()[i]);
+        else
+            value.put_Double(mRoot->Values<double>()[i]);
+        value.put_IsNull(mRoot->Nulls()[i] != 0);
+        return true;
+    }
+
+    int Holds(RecID id) override {
+        std::size_t const i = Reach(id);
+        if (mRoot->Left()[i]) return -1;
+        Count();
+        if (mRoot->Nulls()[i]) return 0;
+        if (mRoot->get_Kind() == Kind::kInt) return mRoot->Values<long long>()[i] != 0;
+        return mRoot->Values<double>()[i] != 0;
+    }
+
+private:
+    // The place of record id in the chunk computed for it.
+    std::size_t Reach(RecID id) {
+        if (mFirst == 0 || id < mFirst || id - mFirst >= kN || mEpoch != cell_copies::Epoch()) {
+            mFirst = (id - 1) / kN * kN + 1;
+            mEpoch = cell_copies::Epoch();
+            mRoot->Run(mFirst);
+        }
+        return static_cast<std::size_t>(id - mFirst);
+    }
+    void Count() {
+        for (std::uint64_t* c : mCounters) ++*c;
+    }
+
+    cell_copies::StHeld mHeld;
+    std::unique_ptr<Step> mRoot;
+    std::vector<std::uint64_t*> mCounters;
+    RecID mFirst = 0;
+    std::uint64_t mEpoch = 0;
+};
+
+struct ValueRunHookInstaller {
+    ValueRunHookInstaller() { pMakeValueRun = MakeExpressionRun; }
+} const gValueRunHookInstaller;
+
+}  // namespace
+
+std::unique_ptr<ValueRun> MakeExpressionRun(I_ENode* tree, I_Value const* target) {
+    if (!tree) return nullptr;
+    Kind kind = Kind::kInt;
+    if (target) {
+        switch (target->get_Category()) {
+            case vcIntegerType: kind = Kind::kInt; break;
+            case vcRealType: kind = Kind::kReal; break;
+            default: return nullptr;
+        }
+    }
+    Compiler compiler;
+    std::unique_ptr<Step> root = compiler.Compile(tree, kind);
+    // A lone field is the column runs' business.
+    if (!root || dynamic_cast<ENode_Field*>(tree)) return nullptr;
+    return std::make_unique<ExpressionRun>(std::move(root), std::move(compiler.counters));
+}
+
+}  // namespace orx

@@ -1,0 +1,39 @@
+// Computing an expression a run of records at a time.
+//
+// The row path asks a tree's typed accessor once a record: a virtual call
+// a node, each field read, a null flag looked at. For a walk over many
+// records of one table in a row, MakeExpressionRun compiles a tree it
+// covers into steps over vectors of FieldCellRun::kChunk records (a
+// field's numbers with their NULL flags, the same chunks the field cell
+// runs read) and computes a chunk at a time, in the kind the tree is read
+// in: 64-bit integers (a value of an integer column, a condition) or
+// doubles (a real column). It covers
+// - fields of plain integer or floating cells (dates and times, unsigned
+//   64-bit, texts and the rest are left to the row path), read as their
+//   field nodes read them;
+// - numeric constants (bound parameters among them), read once a walk;
+// - + - * / % over them, as the operators compute them (a NULL operand
+//   makes NULL and the operands after it are not read, a zero divisor
+//   makes NULL, integers wrap or are refused as the operator does);
+// - for a condition: the comparisons = <> < <= > >= of two such operands,
+//   AND, OR and NOT, with SQL's three values.
+// A record whose value the run cannot give as the row path gives it (a
+// 64-bit result past its range, which the row path refuses with its own
+// error) is left to the row path, which then raises that error at that
+// record; so the rows seen before the error and the error are the same.
+#pragma once
+
+#include <memory>
+
+#include "tables/table_hooks.h"
+
+namespace orx {
+
+class I_ENode;
+class I_Value;
+
+// Null when a node of the tree, or the kind of `target` (null: a
+// condition), is not covered.
+std::unique_ptr<ValueRun> MakeExpressionRun(I_ENode* tree, I_Value const* target);
+
+}  // namespace orx
