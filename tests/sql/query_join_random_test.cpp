@@ -770,5 +770,70 @@ TEST_F(JoinRandomDifferential, RandomJoinsOverLinksAnswerAsSqlite) {
     }
 }
 
+// Joins on keys no index holds between sides of very different sizes: the
+// smaller side (after its filter) is read into the table the larger one is
+// matched against, whichever side of the join it stands on. s of 1 to 12
+// rows and b of 20 to 300, each with an integer key k and a real key r
+// (k or k + 0.5 or NULL) and a filter column f; joined INNER, LEFT, RIGHT
+// and FULL in either order, on k = k, k = r and r = k, some with a third
+// table after the first step; some records of b deleted and both
+// databases reopened before the queries.
+TEST_F(JoinRandomDifferential, RandomUnindexedJoinsOfUnequalSidesAnswerAsSqlite) {
+    int const kRounds = DifferentialSeeds(6);
+    constexpr int kQueriesPerRound = 40;
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        JoinGenerator g0(31000u + static_cast<unsigned>(round));
+        std::string const s = "u" + std::to_string(round) + "s", b = "u" + std::to_string(round) + "b";
+        auto table = [&](std::string const& name, int rows) {
+            TableSpec t;
+            t.name = name;
+            t.columns = {{"id", kTypeLong, 0, true, "INTEGER"},
+                         {"k", kTypeLong, 0, false, "INTEGER"},
+                         {"r", kTypeDouble, 0, false, "REAL"},
+                         {"f", kTypeLong, 0, false, "INTEGER"}};
+            t.columns[0].unique = true;
+            for (int i = 1; i <= rows; ++i) {
+                Cell k = g0.Chance(10) ? Cell::Null() : Cell::Int(g0.Pick(15));
+                Cell r = g0.Chance(10) ? Cell::Null()
+                                       : Cell::Real(g0.Pick(15) + (g0.Chance(30) ? 0.5 : 0.0));
+                t.rows.push_back({Cell::Int(i), k, r, Cell::Int(g0.Pick(10))});
+            }
+            return t;
+        };
+        TableSpec const ts = table(s, 1 + g0.Pick(12));
+        TableSpec const tb = table(b, 20 + g0.Pick(281));
+        Load(ts);
+        Load(tb);
+        for (int d = 0; d < 5; ++d) DeleteBoth(b, "id", 1 + g0.Pick(static_cast<int>(tb.rows.size())));
+        Reopen();
+        for (int n = 0; n < kQueriesPerRound && failures < 10; ++n) {
+            unsigned const seed = 310000u + static_cast<unsigned>(round * kQueriesPerRound + n);
+            JoinGenerator g(seed);
+            static char const* const kinds[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"};
+            static char const* const keys[][2] = {{"k", "k"}, {"k", "r"}, {"r", "k"}};
+            bool const smallFirst = g.Chance(50);
+            std::string const x = smallFirst ? s : b, y = smallFirst ? b : s;
+            auto const& key = keys[g.Pick(3)];
+            std::string text = "SELECT " + x + ".id, " + y + ".id";
+            std::string from = " FROM " + x + " " + kinds[g.Pick(4)] + " " + y + " ON " + x + "." + key[0] + " = " +
+                               y + "." + key[1];
+            if (g.Chance(30)) {
+                // A third table after the first step: the rows so far drive.
+                text += ", c.id";
+                from += std::string(" ") + kinds[g.Pick(2)] + " " + (g.Chance(50) ? s : b) + " AS c ON " + y +
+                        ".k = c." + (g.Chance(50) ? "k" : "r");
+            }
+            std::vector<std::string> where;
+            if (g.Chance(60)) where.push_back(s + ".f < " + std::to_string(1 + g.Pick(9)));
+            if (g.Chance(40)) where.push_back(b + ".f >= " + std::to_string(g.Pick(9)));
+            if (g.Chance(15)) where.push_back(y + ".id IS NULL");
+            text += from;
+            for (std::size_t c = 0; c < where.size(); ++c) text += (c == 0 ? " WHERE " : " AND ") + where[c];
+            ExpectAsSqlite(text, seed, Compare::kMultiset, failures);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

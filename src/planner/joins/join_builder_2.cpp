@@ -111,9 +111,15 @@ void Join_Builder_2::DoInnerJoin_IndexSearch(Node_Explain* explain) {
 JoinKeyProbe* Join_Builder_2::Probe() {
     if (!mProbeTried) {
         mProbeTried = true;
-        // One driving record scans the column once either way.
-        if (mLeftSelection && mRightSelection && mLeftSelection->get_Count() > 1)
-            mProbe = JoinKeyProbe::Make(mLink.get(), mLeft->mTable.get(), mRight->mTable.get(), *mRightSelection);
+        // One driving record scans the column once either way. The keys
+        // are sorted from the smaller side, the other read against them.
+        RecID const driving = mLeftSelection ? mLeftSelection->get_Count() : 0;
+        if (driving > 1 && mRightSelection)
+            mProbe = driving < mRightSelection->get_Count()
+                         ? JoinKeyProbe::MakeFromDriving(mLink.get(), mLeft->mTable.get(), mRight->mTable.get(),
+                                                         *mLeftSelection, *mRightSelection)
+                         : JoinKeyProbe::Make(mLink.get(), mLeft->mTable.get(), mRight->mTable.get(),
+                                              *mRightSelection);
     }
     return mProbe.get();
 }

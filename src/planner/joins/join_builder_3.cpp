@@ -51,9 +51,28 @@ smart_ptr<ArraySet> Join_Builder_3::Linked(RecID left) const {
 JoinKeyProbe* Join_Builder_3::Probe(Set const& right) {
     if (mProbed != &right) {
         mProbed = &right;
-        mProbe = mInput->get_RecordCount() > 1 && mPair->mLink
-                     ? JoinKeyProbe::Make(mPair->mLink.get(), mLeftRef->get_Table(), mRightRef->get_Table(), right)
-                     : nullptr;
+        mProbe = nullptr;
+        I_TableEx const* from = mLeftRef->get_Table();
+        I_TableEx const* to = mRightRef->get_Table();
+        if (mInput->get_RecordCount() > 1 && JoinKeyProbe::Serves(mPair->mLink.get(), from, to)) {
+            // The keys are sorted from the smaller side: the rows' records
+            // of the left table or the right selection.
+            smart_ptr<ArraySet> driving = mInput->GetColumn(mLeftColumn);
+            RecID* ids = driving->get_Items();
+            RecID* end = ids + driving->get_Count();
+            std::sort(ids, end);
+            end = std::unique(ids, end);
+            // Record 0 (an earlier outer row's missing side) meets nothing,
+            // and would end the walk of the set.
+            if (ids != end && *ids == 0) ++ids;
+            auto const distinct = static_cast<RecID>(end - ids);
+            if (distinct < right.get_Count()) {
+                smart_ptr<ArraySet> records(new ArraySet(ids, distinct));
+                mProbe = JoinKeyProbe::MakeFromDriving(mPair->mLink.get(), from, to, *records, right);
+            } else {
+                mProbe = JoinKeyProbe::Make(mPair->mLink.get(), from, to, right);
+            }
+        }
     }
     return mProbe.get();
 }

@@ -1,6 +1,8 @@
 #include "planner/joins/join_key_probe.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "fields/i_field_ex.h"
 #include "links/link_on_values.h"
@@ -30,8 +32,8 @@ bool JoinKeyProbe::Less(Entry const& a, Entry const& b) {
     return a.id < b.id;
 }
 
-std::unique_ptr<JoinKeyProbe> JoinKeyProbe::Make(I_Link* link, I_TableEx const* from, I_TableEx const* to,
-                                                 Set const& searched) {
+std::unique_ptr<JoinKeyProbe> JoinKeyProbe::New(I_Link* link, I_TableEx const* from, I_TableEx const* to,
+                                                I_FieldEx*& toField) {
     auto* values = dynamic_cast<Link_On_Values*>(link);
     if (!values || !from || !to || from == to) return nullptr;
     I_FieldEx* key = values->get_KeyField();
@@ -40,7 +42,6 @@ std::unique_ptr<JoinKeyProbe> JoinKeyProbe::Make(I_Link* link, I_TableEx const* 
     I_TableEx const* keyTable = values->get_Table(1);
     I_TableEx const* ptrTable = values->get_Table(2);
     I_FieldEx* fromField = nullptr;
-    I_FieldEx* toField = nullptr;
     if (from == keyTable && to == ptrTable) {
         fromField = key;
         toField = ptr;
@@ -54,30 +55,100 @@ std::unique_ptr<JoinKeyProbe> JoinKeyProbe::Make(I_Link* link, I_TableEx const* 
     if (toField->get_Indexed() || !IsNumberField(fromField) || !IsNumberField(toField)) return nullptr;
     std::unique_ptr<JoinKeyProbe> probe(new JoinKeyProbe(fromField, toField));
     probe->mFromTable = from;
+    return probe;
+}
+
+namespace {
+
+// The key of a searched record in the form numbers compare in; false for
+// NULL and NaN, which meet nothing.
+bool SearchedKey(I_FieldEx* field, RecID r, I_Value* held, ExactNumber& n) {
+    if (field->ReadValue(r, held) == 0 || held->get_IsNull()) return false;
+    return ExactNumber::Of(*held, n) && !IsNaN(n);
+}
+
+}  // namespace
+
+std::unique_ptr<JoinKeyProbe> JoinKeyProbe::Make(I_Link* link, I_TableEx const* from, I_TableEx const* to,
+                                                 Set const& searched) {
+    I_FieldEx* toField = nullptr;
+    std::unique_ptr<JoinKeyProbe> probe = New(link, from, to, toField);
+    if (!probe) return nullptr;
     probe->mEntries.reserve(searched.get_Count());
     I_Value* held = probe->mToValue.get();
     ForEachInSet(searched, [&](RecID r) {
-        if (toField->ReadValue(r, held) == 0 || held->get_IsNull()) return;
         ExactNumber n{};
-        if (!ExactNumber::Of(*held, n) || IsNaN(n)) return;
-        probe->mEntries.push_back({n, r});
+        if (SearchedKey(toField, r, held, n)) probe->mEntries.push_back({n, r});
     });
     std::sort(probe->mEntries.begin(), probe->mEntries.end(), &Less);
     return probe;
 }
 
-bool JoinKeyProbe::Find(RecID driving, RecID const*& first, RecID const*& last) {
+std::unique_ptr<JoinKeyProbe> JoinKeyProbe::MakeFromDriving(I_Link* link, I_TableEx const* from,
+                                                            I_TableEx const* to, Set const& driving,
+                                                            Set const& searched) {
+    I_FieldEx* toField = nullptr;
+    std::unique_ptr<JoinKeyProbe> probe = New(link, from, to, toField);
+    if (!probe) return nullptr;
+    probe->mByDriving = true;
+    probe->mEntries.reserve(driving.get_Count());
+    ForEachInSet(driving, [&](RecID l) {
+        ExactNumber n{};
+        if (probe->DrivingKey(l, n)) probe->mEntries.push_back({n, l});
+    });
+    std::sort(probe->mEntries.begin(), probe->mEntries.end(), &Less);
+    // A driving record may come more than once (join rows repeat it).
+    probe->mEntries.erase(std::unique(probe->mEntries.begin(), probe->mEntries.end(),
+                                      [](Entry const& a, Entry const& b) { return !Less(a, b) && !Less(b, a); }),
+                          probe->mEntries.end());
+    std::vector<std::pair<RecID, RecID>> pairs;
+    I_Value* held = probe->mToValue.get();
+    ForEachInSet(searched, [&](RecID r) {
+        ExactNumber n{};
+        if (!SearchedKey(toField, r, held, n)) return;
+        auto const [lo, hi] = probe->EqualKeys(n);
+        for (auto it = lo; it != hi; ++it) pairs.emplace_back(it->id, r);
+    });
+    std::sort(pairs.begin(), pairs.end());
+    probe->mEntries = {};
+    probe->mDriving.reserve(pairs.size());
+    probe->mPartners.reserve(pairs.size());
+    for (auto const& [l, r] : pairs) {
+        probe->mDriving.push_back(l);
+        probe->mPartners.push_back(r);
+    }
+    return probe;
+}
+
+bool JoinKeyProbe::DrivingKey(RecID driving, ExactNumber& key) {
     // Record 0 is the missing side of an earlier outer row; a deleted record
     // matches nothing.
     if (driving == 0 || !mFromTable->get_RecordExists(driving)) return false;
     if (mFrom->ReadValue(driving, mFromValue.get()) == 0 || mFromValue->get_IsNull()) return false;
     // The key as the searched field holds it, as the link's search converts it.
     if (!AssignsExactly(*mToValue, *mFromValue)) return false;
-    ExactNumber n{};
-    if (!ExactNumber::Of(*mToValue, n) || IsNaN(n)) return false;
-    auto const lo = std::lower_bound(mEntries.begin(), mEntries.end(), Entry{n, 0}, &Less);
+    return ExactNumber::Of(*mToValue, key) && !IsNaN(key);
+}
+
+std::pair<std::vector<JoinKeyProbe::Entry>::const_iterator, std::vector<JoinKeyProbe::Entry>::const_iterator>
+JoinKeyProbe::EqualKeys(ExactNumber const& key) const {
+    auto const lo = std::lower_bound(mEntries.begin(), mEntries.end(), Entry{key, 0}, &Less);
     auto hi = lo;
-    while (hi != mEntries.end() && hi->key.kind == n.kind && hi->key.bits == n.bits) ++hi;
+    while (hi != mEntries.end() && hi->key.kind == key.kind && hi->key.bits == key.bits) ++hi;
+    return {lo, hi};
+}
+
+bool JoinKeyProbe::Find(RecID driving, RecID const*& first, RecID const*& last) {
+    if (mByDriving) {
+        auto const [lo, hi] = std::equal_range(mDriving.begin(), mDriving.end(), driving);
+        if (lo == hi) return false;
+        first = mPartners.data() + (lo - mDriving.begin());
+        last = mPartners.data() + (hi - mDriving.begin());
+        return true;
+    }
+    ExactNumber n{};
+    if (!DrivingKey(driving, n)) return false;
+    auto const [lo, hi] = EqualKeys(n);
     if (lo == hi) return false;
     // The ids of one key stand together in ascending order.
     mFound.clear();

@@ -7,6 +7,12 @@
 // as the link's own search converts it (a key the field cannot hold
 // exactly meets nothing), then looked up.
 //
+// The table is built from the smaller side: where the driving records are
+// fewer than the searched ones (MakeFromDriving), the driving keys are read
+// and sorted instead, the searched selection is walked once against them,
+// and the partners of each driving record are kept for Find. Either way a
+// driving record meets the same partners in the same order.
+//
 // Only what answers exactly as the link's search is served: one pair of
 // number fields between two tables (not a table with itself). Make answers
 // null for anything else, and the caller searches through the link.
@@ -33,6 +39,15 @@ public:
     // link's search from the table `from`, or null where none serves.
     static std::unique_ptr<JoinKeyProbe> Make(I_Link* link, I_TableEx const* from, I_TableEx const* to,
                                               Set const& searched);
+    // Whether a probe serves the link's search from `from` to `to`.
+    static bool Serves(I_Link* link, I_TableEx const* from, I_TableEx const* to) {
+        I_FieldEx* toField = nullptr;
+        return New(link, from, to, toField) != nullptr;
+    }
+    // The same answers, the table built from the `driving` records (of
+    // `from`) and `searched` walked once against it.
+    static std::unique_ptr<JoinKeyProbe> MakeFromDriving(I_Link* link, I_TableEx const* from, I_TableEx const* to,
+                                                         Set const& driving, Set const& searched);
 
     // The records of the searched selection linked to the driving record,
     // in ascending order; false when none is.
@@ -45,6 +60,16 @@ private:
         RecID id;
     };
     static bool Less(Entry const& a, Entry const& b);
+    // The probe of the link's fields from `from` to `to`, no key read yet;
+    // null where none serves.
+    static std::unique_ptr<JoinKeyProbe> New(I_Link* link, I_TableEx const* from, I_TableEx const* to,
+                                             I_FieldEx*& toField);
+    // The driving record's key as the searched field holds it; false when
+    // it can meet nothing.
+    bool DrivingKey(RecID driving, ExactNumber& key);
+    // The entries with the key, by record id.
+    std::pair<std::vector<Entry>::const_iterator, std::vector<Entry>::const_iterator> EqualKeys(
+        ExactNumber const& key) const;
 
     I_FieldEx* mFrom;
     I_TableEx const* mFromTable = nullptr;
@@ -52,6 +77,12 @@ private:
     smart_ptr<I_Value> mToValue;    // converted into the searched type
     std::vector<Entry> mEntries;    // by key, then by record id
     std::vector<RecID> mFound;      // the last Find's records
+    // Built from the driving side: the driving records with partners, each
+    // once per partner, ascending, and beside each its partner (a driving
+    // record's partners ascending).
+    bool mByDriving = false;
+    std::vector<RecID> mDriving;
+    std::vector<RecID> mPartners;
 };
 
 }  // namespace orx
