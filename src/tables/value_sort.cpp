@@ -137,17 +137,44 @@ std::vector<RecID> ListIds(Set const& records, std::size_t n) {
     return ids;
 }
 
+// The ids of a set a chunk at a time, in its order: chunk(ids, count) for
+// each. A top-N needs no list of every id, and a chunk's ids and cells stay
+// in the cache where whole-set vectors (and their fresh pages each query)
+// would not.
+constexpr std::size_t kIdChunk = 2048;
+
+template <class Chunk>
+void ForIdChunks(Set const& records, Chunk const& chunk) {
+    std::vector<RecID> ids;
+    ids.reserve(kIdChunk);
+    auto add = [&](RecID id) {
+        ids.push_back(id);
+        if (ids.size() == kIdChunk) {
+            chunk(ids);
+            ids.clear();
+        }
+    };
+    if (records.get_Kind() == ESetKind::kBitSet) {
+        static_cast<BitSet const&>(records).ForEach(add);
+    } else {
+        smart_ptr<SetIterator> it = records.MakeNewIterator();
+        for (RecID id = it->First(); id; id = it->Next()) add(id);
+    }
+    if (!ids.empty()) chunk(ids);
+}
+
 // put(i, word) for the key of each record ids[i], the cells read from the
-// field's value file a run at a time; false, with nothing put, when the
-// field does not keep plain number cells or the ids do not ascend.
+// field's value file a run at a time (into cells, kept by the caller across
+// chunks; nulls: the field's NULL records or null for none); false, with
+// nothing put, when the field does not keep plain number cells or the ids
+// do not ascend.
 template <class Put>
-bool ReadKeyCells(std::vector<RecID> const& ids, KeyReader const& reader, Put const& put) {
+bool ReadKeyCells(std::vector<RecID> const& ids, KeyReader const& reader, BitSet const* nulls,
+                  std::vector<std::uint64_t>& cells, Put const& put) {
     auto* field = dynamic_cast<Field_Imp*>(reader.field);
     if (!field || ids.empty()) return false;
-    std::vector<std::uint64_t> cells(ids.size());
+    cells.resize(ids.size());
     if (!field->ReadCells64(ids.data(), cells.data(), ids.size())) return false;
-    smart_ptr<BitSet> nulls = field->get_Nullable() ? field->FindNulls(nullptr, kSearchScan) : nullptr;
-    if (nulls && nulls->get_IsEmpty()) nulls = nullptr;
     KeyWord const null = reader.Null();
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (nulls && nulls->Contains(ids[i])) {
@@ -163,6 +190,22 @@ bool ReadKeyCells(std::vector<RecID> const& ids, KeyReader const& reader, Put co
         put(i, KeyWord{1, reader.descending ? ~w : w});
     }
     return true;
+}
+
+// The NULL records of a key's field, null where it has none.
+smart_ptr<BitSet> NullsOf(KeyReader const& reader) {
+    auto* field = dynamic_cast<Field_Imp*>(reader.field);
+    smart_ptr<BitSet> nulls = field && field->get_Nullable() ? field->FindNulls(nullptr, kSearchScan) : nullptr;
+    return nulls && !nulls->get_IsEmpty() ? nulls : nullptr;
+}
+
+// put(i, word) for every id of the chunk: from the cells where the field
+// keeps them, else value by value.
+template <class Put>
+void ReadKeys(std::vector<RecID> const& ids, KeyReader const& reader, BitSet const* nulls,
+              std::vector<std::uint64_t>& cells, Put const& put) {
+    if (!ReadKeyCells(ids, reader, nulls, cells, put))
+        for (std::size_t i = 0; i < ids.size(); ++i) put(i, reader.Read(ids[i]));
 }
 
 // Orders the rows [0, n) with `less` and answers the first `keep` of them
@@ -271,23 +314,26 @@ smart_ptr<ArraySet> SortByValues(Set const& records, SortOrder const& order, std
     if (keys == 1 && !top && HasSmallKeys(readers[0].field->get_Type()))
         if (smart_ptr<ArraySet> sorted = SortByImages(records, *order.get_ItemAt(1), keep)) return sorted;
     smart_ptr<ArraySet> sorted(new ArraySet(static_cast<RecID>(std::min<std::uint64_t>(n, keep))));
-    std::vector<RecID> const ids = ListIds(records, n);
     // Ties go by ascending record id, as the sort maps order them.
     if (keys == 1) {
         KeptRows<KeyRow> kept(n, keep);
-        if (!ReadKeyCells(ids, readers[0], [&](std::size_t i, KeyWord w) { kept.Add(RowOf(w, ids[i])); }))
-            for (RecID id : ids) kept.Add(RowOf(readers[0].Read(id), id));
+        smart_ptr<BitSet> const nulls = NullsOf(readers[0]);
+        std::vector<std::uint64_t> cells;
+        ForIdChunks(records, [&](std::vector<RecID> const& ids) {
+            ReadKeys(ids, readers[0], nulls.get(), cells, [&](std::size_t i, KeyWord w) { kept.Add(RowOf(w, ids[i])); });
+        });
         std::vector<KeyRow>& rows = kept.rows;
         OrderRows(rows, keep, std::less<KeyRow>());
         AppendInOrder(*sorted, rows.size(), [&](std::size_t i) { return static_cast<RecID>(rows[i]); });
         return sorted;
     }
+    std::vector<RecID> const ids = ListIds(records, n);
     // The words key by key, each key's cells a run at a time where it can.
     std::vector<KeyWord> words(ids.size() * keys);
+    std::vector<std::uint64_t> cells;
     for (std::uint32_t k = 0; k < keys; ++k) {
-        auto put = [&](std::size_t i, KeyWord w) { words[i * keys + k] = w; };
-        if (!ReadKeyCells(ids, readers[k], put))
-            for (std::size_t i = 0; i < ids.size(); ++i) put(i, readers[k].Read(ids[i]));
+        smart_ptr<BitSet> const nulls = NullsOf(readers[k]);
+        ReadKeys(ids, readers[k], nulls.get(), cells, [&](std::size_t i, KeyWord w) { words[i * keys + k] = w; });
     }
     auto less = [&](std::uint32_t x, std::uint32_t y) {
         KeyWord const* a = &words[static_cast<std::size_t>(x) * keys];

@@ -313,7 +313,9 @@ TEST_F(ColumnRunsDifferential, ATopOfManyRowsIsWhatAFullSortPutsFirst) {
         int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
         TableSpec t = GroupTable(static_cast<unsigned>(seed), rows, seed % 2 == 0);
         Load(t);
-        for (long long id : {3LL, 1024LL, 1025LL}) DeleteBoth("g", "id", id);
+        // Deleted records inside a run of cells and at the edge of a chunk
+        // of ids the top reads (2,048).
+        for (long long id : {3LL, 1024LL, 1025LL, 2048LL}) DeleteBoth("g", "id", id);
         if (seed % 2 == 1) Reopen();
         std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows";
         struct Case {

@@ -147,6 +147,11 @@ ArraySet::ArraySet(Set const& from, RecID maxCount) {
     }
     auto const& b = static_cast<BitSet const&>(from);
     RecID* out = mItems.get();
+    if (n == from.get_Count()) {
+        // Every member: taken a word at a time.
+        b.ForEach([&](RecID id) { out[mCount++] = id; });
+        return;
+    }
     for (RecID id = b.FindFirst(); id != 0 && mCount < n; id = b.FindNext(id)) out[mCount++] = id;
 }
 

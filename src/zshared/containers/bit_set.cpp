@@ -194,8 +194,23 @@ void BitSet::Union(Set const& other) {
         mCount = static_cast<RecID>(c);
         return;
     }
+    // Settled above: the words are set directly, the count and the hint
+    // mended once (an array of a whole table's ids is a common argument).
     auto const& a = static_cast<ArraySet const&>(other);
-    for (RecID id : a) Include(id);
+    std::uint64_t* words = mWords.get();
+    std::size_t lowest = mWordCount;
+    RecID added = 0;
+    for (RecID id : a) {
+        if (id == 0 || id > mMaxValue) continue;
+        RecID const i = id - 1;
+        std::uint64_t const bit = std::uint64_t{1} << (i & 63);
+        std::uint64_t& w = words[i >> 6];
+        added += (w & bit) == 0;
+        w |= bit;
+        lowest = std::min<std::size_t>(lowest, i >> 6);
+    }
+    mCount += added;
+    if (lowest < mWordCount) LowerHint(lowest);
 }
 
 void BitSet::Intersection(Set const& other) {
