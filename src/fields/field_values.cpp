@@ -337,7 +337,11 @@ void Field_Imp::EvaluateDefaultExpr(I_Value* value) {
     if (I_TableEx* table = get_TableEx())
         if (I_DatabaseEx* db = table->get_DatabaseEx())
             SetCurrentDb(static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)));
+    // The value's null flag is the expression's, whatever the value held
+    // before: putting an empty text leaves a NULL value NULL.
+    value->put_IsNull(false);
     AssignToValue(value, mpDefaultExprTree.get(), 0, false);
+    if (mpDefaultExprTree && mpDefaultExprTree->is_null()) value->put_IsNull(true);
 }
 
 smart_ptr<I_Value> Field_Imp::get_DefaultValueEx() {

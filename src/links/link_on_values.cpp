@@ -2,7 +2,8 @@
 
 
 #include "database/i_database_ex.h"
-#include "fields/field_imp.h"
+#include "fields/field_default.h"
+#include "fields/i_field_ex.h"
 #include "fields/formulas.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
@@ -316,8 +317,7 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
             value = AsPointerValue(*mKey->get_Value());
             break;
         case kOnUpdate_SetDefault: {
-            auto* imp = dynamic_cast<Field_Imp*>(mPtr);
-            smart_ptr<I_Value> def = imp ? imp->get_DefaultValueEx() : mPtr->get_DefaultValue();
+            smart_ptr<I_Value> def = DefaultOf(*mPtr);
             value = def ? AsPointerValue(*def) : NullPointer();
             break;
         }

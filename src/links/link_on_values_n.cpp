@@ -3,7 +3,8 @@
 #include "values/exact_number.h"
 
 #include "database/i_database_ex.h"
-#include "fields/field_imp.h"
+#include "fields/field_default.h"
+#include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/errors/internal_error.h"
 #include "links/cascade_deletion.h"
@@ -273,8 +274,7 @@ Values Link_On_Values_N::NullPointers() const {
 Values Link_On_Values_N::DefaultPointers() const {
     Values out;
     for (I_FieldEx* f : mPtrs) {
-        auto* imp = dynamic_cast<Field_Imp*>(f);
-        smart_ptr<I_Value> def = imp ? imp->get_DefaultValueEx() : f->get_DefaultValue();
+        smart_ptr<I_Value> def = DefaultOf(*f);
         smart_ptr<I_Value> v = EmptyOf(f);
         if (def && !def->get_IsNull())
             v->Assign(*def);

@@ -379,5 +379,42 @@ TEST_F(TableDefinitionDifferential, RandomSchemasAndChangesAnswerAsSqlite) {
     }
 }
 
+// A NOT NULL text column whose DEFAULT is the empty text takes it wherever
+// its value is left out or asked for: the schema keeps that default as the
+// expression that gives it, and the NOT NULL check and DEFAULT in VALUES and
+// SET saw only plain default values (seed 20097 of the random schemas:
+// every INSERT leaving the column out was refused 0x23504).
+TEST_F(TableDefinitionDifferential, AnEmptyTextDefaultFillsANotNullColumnWhereverItIsLeftOut) {
+    std::vector<std::string> const types = {"VARCHAR(12)", "VARCHAR(300)", "TEXT"};
+    for (std::size_t k = 0; k < types.size(); ++k) {
+        std::string const t = "e" + std::to_string(k);
+        SCOPED_TRACE(types[k]);
+        EXPECT_EQ(Both("CREATE TABLE " + t + " (id INTEGER PRIMARY KEY, n INTEGER NOT NULL, s " + types[k] +
+                       " NOT NULL DEFAULT '', CONSTRAINT uq_" + t + " UNIQUE (n, s))"), "");
+        EXPECT_EQ(Both("INSERT INTO " + t + " (id, n) VALUES (1, 1)"), "");
+        EXPECT_EQ(Both("INSERT INTO " + t + " (id, n, s) VALUES (2, 2, 'x')"), "");
+        // The unique key holds the default as a value: a second (1, '') clashes.
+        EXPECT_EQ(Both("INSERT INTO " + t + " (id, n) VALUES (3, 1)"), "");
+        EXPECT_EQ(Both("ALTER TABLE " + t + " ADD COLUMN a " + types[k] + " NOT NULL DEFAULT ''"), "");
+        // DEFAULT in VALUES and SET is this dialect's (SQLite has neither):
+        // SQLite is given the value they stand for.
+        EXPECT_EQ(Ours("INSERT INTO " + t + " (id, n, s, a) VALUES (4, 4, DEFAULT, DEFAULT)"), 0u) << ourError;
+        EXPECT_TRUE(Peer("INSERT INTO " + t + " (id, n, s, a) VALUES (4, 4, '', '')")) << peerError;
+        EXPECT_EQ(Ours("UPDATE " + t + " SET s = DEFAULT WHERE id = 2"), 0u) << ourError;
+        EXPECT_TRUE(Peer("UPDATE " + t + " SET s = '' WHERE id = 2")) << peerError;
+    }
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) Reopen();
+        for (std::size_t k = 0; k < types.size(); ++k) {
+            std::string const t = "e" + std::to_string(k);
+            SCOPED_TRACE(types[k] + " round " + std::to_string(round));
+            EXPECT_EQ(Both("INSERT INTO " + t + " (id, n) VALUES (" + std::to_string(10 + round) + ", " +
+                           std::to_string(10 + round) + ")"), "");
+            EXPECT_EQ(DiffersAsText("SELECT id, n, s, a, LENGTH(s), s IS NULL FROM " + t, nullptr, Compare::kMultiset), "");
+        }
+    }
+    EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_None));
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

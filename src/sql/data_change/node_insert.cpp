@@ -6,6 +6,7 @@
 #include "expressions/constants/enode_markers.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/field_nodes/enode_data_provider.h"
+#include "fields/field_default.h"
 #include "fields/i_field_ex.h"
 #include "indexes/building/alg_build_index.h"
 #include "kernel/errors/exceptions.h"
@@ -192,7 +193,7 @@ void Node_Insert_Action::FindRequired(FieldPlainList const* fields) {
     if (!mTable) return;
     for (std::uint16_t i = 1; i <= mTable->get_FieldCount(); ++i) {
         I_FieldEx* f = mTable->get_FieldEx(i);
-        if (!f || f->get_Nullable() || f->get_IsMethod() || f->get_DefaultValue()) continue;
+        if (!f || f->get_Nullable() || f->get_IsMethod() || HasDefault(*f)) continue;
         bool listed = !fields;
         for (std::uint32_t k = 1; fields && k <= fields->get_Count() && !listed; ++k)
             listed = fields->get_ItemAt(k).get() == f;
@@ -248,7 +249,7 @@ void Node_Insert_Action::AddRow(FieldPlainList const* fields, InsertRow const* r
         if (!field || !value) continue;
         if (IsDefaultMarker(value)) {
             // A listed field that takes no NULL needs a default of its own.
-            if (!field->get_Nullable() && !field->get_IsMethod() && !field->get_DefaultValue()) RefuseNull(table, *field);
+            if (!field->get_Nullable() && !field->get_IsMethod() && !HasDefault(*field)) RefuseNull(table, *field);
             if (!blanked) field->SetBlank(kValueAccessNew);
             continue;
         }

@@ -8,6 +8,7 @@
 #include "expressions/dump_helpers.h"
 #include "expressions/field_nodes/enode_pointed_field.h"
 #include "expressions/functions/enode_func_case.h"
+#include "fields/field_default.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_array.h"
 #include "indexes/i_index.h"
@@ -75,7 +76,7 @@ smart_ptr<I_Value> NewValueOf(I_FieldEx& field, I_ENode* value, bool& null) {
         return v;
     }
     if (IsDefaultMarker(value)) {
-        smart_ptr<I_Value> d = field.get_DefaultValue();
+        smart_ptr<I_Value> d = DefaultOf(field);
         if (d)
             v->Assign(*d);
         else

@@ -1,6 +1,7 @@
 #include "sql/definition/node_alter_columns.h"
 
 #include "expressions/dump_helpers.h"
+#include "fields/field_default.h"
 #include "fields/field_imp.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
@@ -37,19 +38,6 @@ void SaveDefault(I_FieldEx& field, smart_ptr<I_Value>& value, String& expression
 void RestoreDefault(I_FieldEx& field, I_Value const* value, String const& expression) {
     field.put_DefaultValue(value);
     if (Field_Imp* imp = ImpOf(&field); imp && !value) imp->put_DefaultExpression(expression);
-}
-
-// The records a table holds when a column is added take its default, as
-// the new ones will (an expression, such as a sequence's next value, is
-// evaluated for each).
-void FillWithDefault(I_TableEx& table, I_FieldEx& field) {
-    Field_Imp* imp = ImpOf(&field);
-    if (!field.get_DefaultValue() && (!imp || imp->get_DefaultExpression().isEmpty())) return;
-    smart_ptr<BitSet> records = table.SelectAllRecords();
-    for (RecID id = records ? records->FindFirst() : 0; id != 0; id = records->FindNext(id)) {
-        field.AssignDefault();
-        field.WriteValue(id);
-    }
 }
 
 }  // namespace
@@ -110,8 +98,6 @@ void Node_Alter_AddColumns::ExecuteSql(SqlEnvironment& env, Node_Explain* explai
             field->put_Table(mTable);
             field->ExecuteSql(env, explain);
             mMade.push_back(field->mName);
-            if (I_FieldEx* made = QuietField(*mTable, field->mName); made && mTable->get_RecordCount() != 0)
-                FillWithDefault(*mTable, *made);
         }
         for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
             Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
@@ -264,8 +250,7 @@ void Node_Alter_DropDefault::Dump(I_OStream& stream) {
 
 void Node_Alter_DropDefault::PreprocessSql(SqlEnvironment&) {
     I_FieldEx* column = Resolve();
-    Field_Imp* imp = ImpOf(column);
-    if (!column->get_DefaultValue() && (!imp || imp->get_DefaultExpression().isEmpty()))
+    if (!HasDefault(*column))
         throw xConstraintError(0x23506, String("column '") << column->get_Name() << "' has no default to drop");
 }
 

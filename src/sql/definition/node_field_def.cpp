@@ -3,6 +3,7 @@
 #include "database/i_database_ex.h"
 #include "expressions/constants/enode_text.h"
 #include "expressions/dump_helpers.h"
+#include "fields/field_default.h"
 #include "fields/field_imp.h"
 #include "fields/blob/binary_fields.h"
 #include "fields/text/varchar_field.h"
@@ -31,6 +32,18 @@ bool IsTextType(std::uint32_t type) {
 }
 
 bool IsMethodText(ENode const* node) { return dynamic_cast<ENode_Method_Str const*>(node) != nullptr; }
+
+// The records a table holds when a column is added take its default, as
+// the new ones will (an expression, such as a sequence's next value, is
+// evaluated for each).
+void FillWithDefault(I_TableEx& table, I_FieldEx& field) {
+    if (!HasDefault(field)) return;
+    smart_ptr<BitSet> records = table.SelectAllRecords();
+    for (RecID id = records ? records->FindFirst() : 0; id != 0; id = records->FindNext(id)) {
+        field.AssignDefault();
+        field.WriteValue(id);
+    }
+}
 
 }  // namespace
 
@@ -230,9 +243,12 @@ void Node_FieldDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     smart_ptr<I_FieldEx> field =
         mTable->CreateField(String(mName), mTypeCode, flags, smart_ptr<I_PropertyContainer>(props.get()));
     if (field) {
-        // A DEFAULT its column refuses leaves no column behind.
+        // A DEFAULT its column refuses leaves no column behind. The records
+        // the table holds (a column added by ALTER) take it before a NOT
+        // NULL check is made over them.
         try {
             SetDefaultValue(*field);
+            if (mTable->get_RecordCount() != 0) FillWithDefault(*mTable, *field);
         } catch (...) {
             mTable->DropField(field.get());
             throw;
