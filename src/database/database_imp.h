@@ -687,6 +687,19 @@ private:
     void ForgetTriggers();
     void RemoveView(I_View* view);
     void RemoveTrigger(I_Trigger* trigger);
+    // A ROLLBACK in place puts back a view or trigger the transaction
+    // dropped: the same object, under its item (whose records the record
+    // undo put back), attached as it was. Each throws when the name went to
+    // another object meanwhile: the rollback then reads the database anew.
+    void RestoreDroppedView_(smart_ptr<I_View> const& view, std::uint32_t schemaID);
+    struct DroppedTrigger {
+        smart_ptr<I_Trigger> trigger;
+        std::uint32_t schemaID = 0;
+        std::uint32_t attachedTo = 0;  // kTriggering_*
+        smart_ptr<I_TableEx> table;
+        smart_ptr<I_View> view;
+    };
+    void RestoreDroppedTrigger_(DroppedTrigger const& dropped);
     smart_ptr<I_SchemaStorable> CreateViewInstance_FromSchema(std::uint32_t id);
     smart_ptr<I_SchemaStorable> CreateTriggerInstance_FromSchema(std::uint32_t id);
     bool NamesEqual(String const& a, String const& b) const;

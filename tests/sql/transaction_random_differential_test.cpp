@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "database/database_imp.h"
@@ -150,6 +151,21 @@ protected:
         }
     }
 
+    // A view or trigger made when it is not there, else dropped, or
+    // replaced: OR REPLACE on our side, a drop and a make on SQLite's.
+    void MakeDropOrReplace(std::string const& kind, std::string const& name, std::string const& rest, bool exists,
+                           bool replace) {
+        std::string const make = "CREATE " + kind + " " + name + rest;
+        if (replace) {
+            Both("CREATE OR REPLACE " + kind + " " + name + rest, "DROP " + kind + " " + name);
+            ASSERT_EQ(ExecSqlite(make), SQLITE_OK) << make;
+        } else if (exists) {
+            Both("DROP " + kind + " " + name, "DROP " + kind + " " + name);
+        } else {
+            Both(make, make);
+        }
+    }
+
     void ReadTableNames() {
         tables.clear();
         for (Row const& r : RunSqlite("SELECT name FROM sqlite_master WHERE type = 'table'"))
@@ -176,6 +192,105 @@ TEST_F(TransactionDifferential, RandomScriptsOfTransactionsAnswerAsSqlite) {
             Both(seed % 2 ? "COMMIT" : "ROLLBACK", seed % 2 ? "COMMIT" : "ROLLBACK");
             inTransaction = false;
             ReadTableNames();
+        }
+        ASSERT_EQ(DiffEveryTable(), "") << "seed " << seed << " at its end";
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "seed " << seed << "\n" << script.str();
+    }
+}
+
+// Seeded random scripts of views and triggers made, dropped and replaced
+// over tables that stay, with data changes, inside transactions that
+// commit or roll back, and reopens: after every step both engines hold the
+// same rows in every table (a trigger's count of rows added included) and
+// the same views with the same rows. A ROLLBACK is in place, as each of
+// these schema changes has its undo. SQLite has no OR REPLACE for views
+// and triggers: its side drops and makes the object.
+TEST_F(TransactionDifferential, RandomViewsAndTriggersDroppedInsideTransactionsAnswerAsSqlite) {
+#ifdef ZK_SANITIZED
+    int const kSeeds = 4;
+#else
+    int const kSeeds = 16;
+#endif
+    for (int k = 0; k < 2; ++k) {
+        MakeTable();
+        std::string const name = "t" + std::to_string(nextTable - 1);
+        for (int i = 0; i < 12; ++i) InsertBoth(tables[name], NewRow());
+    }
+    Both("CREATE TABLE hits (id INTEGER, n INTEGER)", "CREATE TABLE hits (id INTEGER, n INTEGER)");
+    Both("INSERT INTO hits VALUES (1, 0)", "INSERT INTO hits VALUES (1, 0)");
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    std::vector<std::string> const tableNames = {"t1", "t2"};
+    auto* base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
+    ASSERT_TRUE(base);
+    auto names = [&](char const* type) {
+        std::set<std::string> out;
+        for (Row const& r : RunSqlite(std::string("SELECT name FROM sqlite_master WHERE type = '") + type + "'"))
+            out.insert(r[0].text);
+        return out;
+    };
+    auto ourNames = [&](bool views) {
+        std::set<std::string> out;
+        std::uint32_t const n = views ? base->get_ViewCount() : base->get_TriggerCount();
+        for (std::uint32_t i = 1; i <= n; ++i)
+            out.insert((views ? base->get_View(i)->get_Name() : base->get_Trigger(i)->get_Name()).toUtf8());
+        return out;
+    };
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        rng.seed(static_cast<unsigned>(seed) + 9100u);
+        script.str("");
+        for (int step = 0; step < 40; ++step) {
+            std::set<std::string> const views = names("view"), triggers = names("trigger");
+            std::size_t const which = static_cast<std::size_t>(Pick(2));
+            std::string const table = tableNames[which];
+            // One trigger of a time and event a table (our rule; SQLite
+            // takes several): each trigger has its own table.
+            std::string const view = "v" + std::to_string(Pick(3)), trigger = "g" + std::to_string(which);
+            std::string const bound = std::to_string(Pick(201) - 100);
+            std::string const viewQuery = " AS SELECT id, a FROM " + table + " WHERE a > " + bound;
+            std::string const triggerBody = " AFTER INSERT ON " + table +
+                                            " FOR EACH ROW BEGIN UPDATE hits SET n = n + " +
+                                            std::to_string(1 + Pick(5)) + " WHERE id = 1; END";
+            int const what = Pick(100);
+            if (what < 12 && !inTransaction) {
+                Both("BEGIN TRANSACTION", "BEGIN");
+                inTransaction = true;
+            } else if (what < 17 && inTransaction) {
+                Both("COMMIT", "COMMIT");
+                inTransaction = false;
+            } else if (what < 24 && inTransaction) {
+                std::uint32_t const reloads = base->get_ReloadCount();
+                Both("ROLLBACK", "ROLLBACK");
+                inTransaction = false;
+                EXPECT_EQ(base->get_ReloadCount(), reloads) << "seed " << seed << ", step " << step << ": in place";
+            } else if (what < 27) {
+                script << "-- reopen\n";
+                Reopen();
+                inTransaction = false;
+            } else if (what < 42) {
+                bool const exists = views.count(view) > 0;
+                MakeDropOrReplace("VIEW", view, viewQuery, exists, exists && what >= 37);
+            } else if (what < 57) {
+                bool const exists = triggers.count(trigger) > 0;
+                MakeDropOrReplace("TRIGGER", trigger, triggerBody, exists, exists && what >= 52);
+            } else if (what < 80) {
+                // By SQL, so that the triggers fire on both sides.
+                std::string const row = "INSERT INTO " + table + " VALUES (" + std::to_string(nextId++) + ", " +
+                                        std::to_string(Pick(201) - 100) + ", 'r')";
+                Both(row, row);
+            } else {
+                DataStep(65 + Pick(35));
+            }
+            if (HasFatalFailure()) return;
+            ASSERT_EQ(DiffEveryTable(), "") << "seed " << seed << ", step " << step << ", after\n" << script.str();
+            ASSERT_EQ(ourNames(true), names("view")) << "seed " << seed << ", step " << step << "\n" << script.str();
+            ASSERT_EQ(ourNames(false), names("trigger")) << "seed " << seed << ", step " << step << "\n" << script.str();
+            for (std::string const& v : names("view"))
+                ASSERT_EQ(DiffersAsText("SELECT id, a FROM " + v, nullptr, Compare::kMultiset), "")
+                    << "seed " << seed << ", step " << step << ": " << v << "\n" << script.str();
+        }
+        if (inTransaction) {
+            Both("ROLLBACK", "ROLLBACK");
+            inTransaction = false;
         }
         ASSERT_EQ(DiffEveryTable(), "") << "seed " << seed << " at its end";
         EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "seed " << seed << "\n" << script.str();

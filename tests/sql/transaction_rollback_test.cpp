@@ -26,6 +26,7 @@
 #include "schema/i_sequence.h"
 #include "kernel/logs/logs.h"
 #include "sql/i_cursor.h"
+#include "sql/i_sql_statement.h"
 #include "sql/query_result.h"
 #include "sql/sql_differential.h"
 #include "support/error_of.h"
@@ -128,16 +129,20 @@ protected:
         Database_imp& base = Base();
         for (std::uint32_t i = 1; i <= base.get_TableCount(); ++i) {
             smart_ptr<I_TableEx> t = base.get_TableEx(i);
+            // A compiled trigger's own rows (NEW of a view) are no schema.
+            if (t->get_IsTemporary()) continue;
             std::string line = "table " + t->get_Name().toUtf8() + " (";
             for (std::uint16_t f = 1; f <= t->get_FieldCount(); ++f) line += " " + t->get_FieldEx(f)->get_Name().toUtf8();
             lines.push_back(line + " ) indexes " + std::to_string(t->get_IndexCount()));
         }
         for (std::uint32_t i = 1; i <= base.get_SequenceCount(); ++i)
             lines.push_back("sequence " + base.get_Sequence(i)->get_Name().toUtf8());
+        // A view or trigger by its text too: one put back is the one dropped.
         for (std::uint32_t i = 1; i <= base.get_ViewCount(); ++i)
-            lines.push_back("view " + base.get_View(i)->get_Name().toUtf8());
+            lines.push_back("view " + base.get_View(i)->get_Name().toUtf8() + ": " + base.get_View(i)->get_Text().toUtf8());
         for (std::uint32_t i = 1; i <= base.get_TriggerCount(); ++i)
-            lines.push_back("trigger " + base.get_Trigger(i)->get_Name().toUtf8());
+            lines.push_back("trigger " + base.get_Trigger(i)->get_Name().toUtf8() + ": " +
+                            base.get_Trigger(i)->get_Text().toUtf8());
         std::sort(lines.begin(), lines.end());
         std::string out;
         for (std::string const& line : lines) out += line + "\n";
@@ -149,7 +154,15 @@ protected:
         std::vector<std::string> statements;
         // The code each statement answers (0 when all succeed).
         std::uint32_t refused = 0;
+        // Committed before BEGIN: what the case finds there (each may run
+        // again over what an earlier run left).
+        std::vector<std::string> before = {};
     };
+
+    void RunBefore(Case const& c) {
+        for (std::string const& text : c.before) ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    }
 
     void RunCase(Case const& c) {
         for (std::string const& text : c.statements) {
@@ -202,6 +215,7 @@ protected:
     }
 
     void RollBackCase(Case const& c, std::size_t spillRoom) {
+        RunBefore(c);
         std::string const before = State();
         smart_ptr<I_TableEx> held = db->get_BaseDatabase()->get_Table(String("p"));
         RecID const heldCount = held->get_RecordCount();
@@ -267,7 +281,38 @@ protected:
             {"an index, a column and a renamed column of an old table",
              {"CREATE INDEX x_s ON x (s)", "ALTER TABLE x ADD COLUMN w INTEGER DEFAULT 7",
               "ALTER TABLE x ALTER COLUMN s RENAME AS s2", "UPDATE x SET w = 8 WHERE id = 3"}},
+            {"an old view and an old trigger dropped",
+             {"DROP VIEW ov", "DROP TRIGGER ot", "DELETE FROM x WHERE id = 2", "UPDATE p SET name = 'd' WHERE id = 1"},
+             0,
+             OldViewAndTrigger()},
+            {"an old view dropped and made again under its name, an old trigger dropped twice over",
+             {"DROP VIEW ov", "CREATE VIEW ov AS SELECT id FROM x WHERE id > 25", "DROP TRIGGER ot",
+              "CREATE TRIGGER ot AFTER DELETE ON x FOR EACH ROW BEGIN UPDATE c SET v = 0 WHERE id = 20; END",
+              "DROP TRIGGER ot", "DELETE FROM x WHERE id = 5"},
+             0,
+             OldViewAndTrigger()},
+            {"an old view and an old trigger replaced",
+             {"CREATE OR REPLACE VIEW ov AS SELECT id FROM x WHERE id > 3",
+              "CREATE OR REPLACE TRIGGER ot AFTER DELETE ON x FOR EACH ROW BEGIN UPDATE c SET v = 0 WHERE id = 21; END",
+              "DELETE FROM x WHERE id = 6"},
+             0,
+             OldViewAndTrigger()},
+            {"an old view with its trigger dropped",
+             {"DROP VIEW ov", "INSERT INTO x (id) VALUES (98)"},
+             0,
+             OldViewAndTrigger(true)},
         };
+    }
+
+    // A view and a trigger that were there before BEGIN (the trigger on
+    // the view when `onView`, on x else), made anew each time.
+    static std::vector<std::string> OldViewAndTrigger(bool onView = false) {
+        return {"DROP TRIGGER IF EXISTS ot", "DROP VIEW IF EXISTS ov",
+                "CREATE VIEW ov AS SELECT id FROM x WHERE id < 10",
+                onView ? "CREATE TRIGGER ot INSTEAD OF INSERT ON ov FOR EACH ROW BEGIN INSERT INTO x (id) VALUES (NEW.id); "
+                         "END"
+                       : "CREATE TRIGGER ot AFTER DELETE ON x FOR EACH ROW BEGIN UPDATE c SET v = v + 1 WHERE id = 10; "
+                         "END"};
     }
 };
 
@@ -294,6 +339,7 @@ TEST_F(TransactionRollback, EachSchemaChangeRolledBackInPlaceLeavesTheStateBefor
 TEST_F(TransactionRollback, EachSchemaChangeCommittedLastsAcrossAReopen) {
     for (Case const& c : SchemaCases()) {
         SCOPED_TRACE(c.what);
+        RunBefore(c);
         ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
         RunCase(c);
         std::string const inside = State();
@@ -377,6 +423,52 @@ TEST_F(TransactionRollback, CommitAndRollbackInsideATriggerBodyAreRefused) {
             EXPECT_EQ(State(), before);
         }
         ASSERT_EQ(ExecOurs("DROP TRIGGER tr"), 0u);
+    }
+}
+
+// A view and a trigger dropped inside come back at the ROLLBACK as the
+// objects they were: a handle of the view taken before BEGIN is the view
+// again, the view answers its rows, the trigger fires once a row, a
+// statement prepared over the view before BEGIN runs; the same after a
+// reopen.
+TEST_F(TransactionRollback, ADroppedViewAndTriggerComeBackAsTheObjectsTheyWere) {
+    for (std::string const& text : OldViewAndTrigger()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    smart_ptr<I_View> heldView = Base().get_View(String("ov"));
+    smart_ptr<I_Trigger> heldTrigger = Base().get_Trigger(String("ot"));
+    ASSERT_TRUE(heldView && heldTrigger);
+    smart_ptr<I_SqlStatement> overView = db->CreateStatement(String("SELECT id FROM ov"));
+    Rows const viewRows = RunOursText("SELECT id FROM x WHERE id < 10 ORDER BY id");
+    std::uint32_t const reloads = Base().get_ReloadCount();
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("DROP VIEW ov"), 0u);
+    ASSERT_EQ(ExecOurs("DROP TRIGGER ot"), 0u);
+    ASSERT_EQ(ExecOurs("DELETE FROM x WHERE id = 2"), 0u);
+    EXPECT_EQ(RunOursText("SELECT v FROM c WHERE id = 10")[0][0].i, 0) << "no trigger inside";
+    ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+    EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "after a reopen" : "after the rollback");
+        if (!reopened) {
+            EXPECT_EQ(Base().get_View(String("ov")), heldView) << "the view held is the view";
+            EXPECT_EQ(Base().get_Trigger(String("ot")), heldTrigger);
+            EXPECT_EQ(DiffRows(ReadCursor(*overView->SqlSelect()), viewRows, Compare::kMultiset), "");
+        }
+        EXPECT_EQ(DiffRows(RunOursText("SELECT id FROM ov ORDER BY id"),
+                           RunOursText("SELECT id FROM x WHERE id < 10 ORDER BY id"), Compare::kOrdered),
+                  "");
+        std::int64_t const hits = RunOursText("SELECT v FROM c WHERE id = 10")[0][0].i;
+        ASSERT_EQ(ExecOurs(std::string("DELETE FROM x WHERE id = ") + (reopened ? "8" : "7")), 0u);
+        EXPECT_EQ(RunOursText("SELECT v FROM c WHERE id = 10")[0][0].i, hits + 1) << "the trigger fires once";
+        EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
+        if (!reopened) {
+            ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+            db->RemoveStatement(*overView);
+            overView = nullptr;
+            heldView = nullptr;
+            heldTrigger = nullptr;
+            Reopen();
+        }
     }
 }
 

@@ -115,6 +115,12 @@ void Database_imp::DropTrigger(smart_ptr<I_Trigger> trigger) {
     std::lock_guard lock(mMutex);
     if (!trigger) return;
     if (IsReadOnlyOpen()) throw xDBError(0x51503);
+    // What a ROLLBACK in place needs to attach it again.
+    bool const undoable = SchemaUndoable_();
+    DroppedTrigger dropped{trigger, 0, trigger->get_TriggeringObjectType(),
+                           smart_ptr<I_TableEx>(trigger->get_TriggeringTable()),
+                           smart_ptr<I_View>(trigger->get_TriggeringView())};
+    if (I_SchemaStorable* storable = StorableOf(trigger.get())) dropped.schemaID = storable->get_SchemaObjectID();
     // Its slots go first: they hold the trigger without a reference.
     switch (trigger->get_TriggeringObjectType()) {
         case kTriggering_Database: trigger->put_TriggeringDatabase(nullptr); break;
@@ -135,6 +141,29 @@ void Database_imp::DropTrigger(smart_ptr<I_Trigger> trigger) {
     }
     Count(18);
     NotifySchemaChange(2, 5, trigger->get_Name());
+    NoteSchemaUndo(undoable, [this, dropped] { RestoreDroppedTrigger_(dropped); });
+}
+
+void Database_imp::RestoreDroppedTrigger_(DroppedTrigger const& dropped) {
+    I_Trigger* trigger = dropped.trigger.get();
+    String const name = trigger->get_Name();
+    if (mTriggers.Contains(trigger)) return;
+    // What it was attached to went too: both were made inside the
+    // transaction, whose undo lets go of the trigger with them.
+    if (dropped.attachedTo == kTriggering_Table &&
+        GetTableByID(static_cast<std::int32_t>(dropped.table->get_ID())) != dropped.table)
+        return;
+    if (dropped.attachedTo == kTriggering_View && !mViews.Contains(dropped.view.get())) return;
+    if (mTriggers.Names().Find(name)) throw xTriggerError(0x91502, name);
+    if (I_SchemaStorable* storable = StorableOf(trigger)) storable->put_SchemaObjectID(dropped.schemaID);
+    switch (dropped.attachedTo) {
+        case kTriggering_Database: trigger->put_TriggeringDatabase(this); break;
+        case kTriggering_View: trigger->put_TriggeringView(dropped.view.get()); break;
+        case kTriggering_Table: trigger->put_TriggeringTable(dropped.table.get()); break;
+        default: break;
+    }
+    AddTrigger(dropped.trigger);
+    NotifySchemaChange(1, 5, name);
 }
 
 void Database_imp::put_CurrentSession_TriggersEnabled(bool enabled) {

@@ -103,6 +103,9 @@ void Database_imp::DropView(smart_ptr<I_View> view) {
                 triggers.emplace_back(t);
     for (auto const& t : triggers) DropTrigger(t);
     I_SchemaStorable* storable = StorableOf(view.get());
+    // Its triggers told their own undo: a ROLLBACK puts the view back first.
+    bool const undoable = SchemaUndoable_();
+    std::uint32_t const schemaID = storable ? storable->get_SchemaObjectID() : 0;
     if (mSchema) {
         if (storable && storable->get_SchemaObjectID() != 0)
             mSchema->DropElement(*storable);
@@ -117,6 +120,17 @@ void Database_imp::DropView(smart_ptr<I_View> view) {
     mViews.Remove(view.get());
     Count(19);
     NotifySchemaChange(2, 3, name);
+    NoteSchemaUndo(undoable, [this, view, schemaID] { RestoreDroppedView_(view, schemaID); });
+}
+
+void Database_imp::RestoreDroppedView_(smart_ptr<I_View> const& view, std::uint32_t schemaID) {
+    String const name = view->get_Name();
+    if (mViews.Contains(view.get())) return;
+    if (mViews.Names().Find(name) || mTableNames.Find(name))
+        throw xViewError(0x88502, name);
+    mViews.Add(view);
+    if (I_SchemaStorable* storable = StorableOf(view.get())) storable->put_SchemaObjectID(schemaID);
+    NotifySchemaChange(1, 3, name);
 }
 
 void Database_imp::ForgetViews() { mViews.Clear(); }

@@ -1,7 +1,7 @@
 // Crash safety of transactions: a child process commits a first state, then
 // runs a transaction that commits, one that drops a table and rolls back
-// (the files read anew), one larger than the page cache that makes a table
-// and rolls back in place, and one it never ends; the fault-injecting OS table ends
+// (the files read anew), one larger than the page cache that makes a table,
+// drops a view and rolls back in place, and one it never ends; the fault-injecting OS table ends
 // it at a chosen write, truncate or sync, as a kill or as a power cut:
 // inside a transaction, during its COMMIT, during its ROLLBACK. The parent
 // reopens: the database holds the state of the last COMMIT that finished
@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "database/database_fixture.h"
+#include "database/i_view.h"
 #include "support/child_process.h"
 #include "support/crash_points.h"
 #include "support/file_system_faults.h"
@@ -73,6 +74,7 @@ protected:
         AddField(t.get(), "n", kTypeLong, kFieldIndexed);
         AddField(t.get(), "s", kTypeVarChar);
         for (int r = 1; r <= 20; ++r) Add(t.get(), r);
+        db->CreateView(String("W"), String("SELECT n FROM T"), nullptr, nullptr, false);
         db->Flush();
         mark();  // kFirstCommit: state A from here
         imp.StartTransaction();
@@ -110,6 +112,8 @@ protected:
             t->UpdateRecord(r);
         }
         t->DeleteRecord(5);
+        // A view that was there before goes inside and comes back with it.
+        db->DropView(db->get_View(String("W")));
         mark();  // kInLarge
         std::uint32_t const reloads = imp.get_ReloadCount();
         imp.Cancel();
@@ -135,6 +139,7 @@ protected:
         smart_ptr<I_TableEx> t = db.get_Table(String("T"));
         if (!t) return "no T";
         if (db.get_Table(String("V"))) return "V, made by a transaction rolled back, is there";
+        if (!db.get_View(String("W"))) return "the view W, dropped by a transaction rolled back, is missing";
         bool hasU = db.get_Table(String("U")) != nullptr;
         RecID count = t->get_RecordCount();
         char state = count == 20 && !hasU ? 'A' : count == 49 && hasU ? 'B' : '?';
