@@ -30,6 +30,7 @@
 #include "sql/query_result.h"
 #include "sql/sql_differential.h"
 #include "support/error_of.h"
+#include "support/file_system_faults.h"
 #include "tables/changes/change_log.h"
 #include "tables/i_table_ex.h"
 #include "zshared/streams/file_system_ops.h"
@@ -423,6 +424,33 @@ TEST_F(TransactionRollback, CommitAndRollbackInsideATriggerBodyAreRefused) {
             EXPECT_EQ(State(), before);
         }
         ASSERT_EQ(ExecOurs("DROP TRIGGER tr"), 0u);
+    }
+}
+
+// After a ROLLBACK in place of schema changes the database is its last
+// commit again: the next BEGIN writes and syncs nothing (no flush), and
+// what that transaction commits lasts across a reopen.
+TEST_F(TransactionRollback, ABeginAfterSchemaChangesRolledBackInPlaceWritesNothing) {
+    for (Case const& c : SchemaCases()) {
+        SCOPED_TRACE(c.what);
+        RunBefore(c);
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        RunCase(c);
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        FaultPlan plan;
+        plan.fakeSync = true;
+        InstallFaultInjection(plan);
+        std::uint32_t const code = ExecOurs("BEGIN TRANSACTION");
+        std::uint64_t const calls = GetFaultCallCount();
+        RemoveFaultInjection();
+        ASSERT_EQ(code, 0u);
+        EXPECT_EQ(calls, 0u) << "the BEGIN wrote";
+        ASSERT_EQ(ExecOurs("UPDATE x SET s = 'kept' WHERE id = 1"), 0u);
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        std::string const committed = State();
+        Reopen();
+        EXPECT_EQ(State(), committed) << "after a reopen";
+        EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
     }
 }
 

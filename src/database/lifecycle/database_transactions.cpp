@@ -210,7 +210,13 @@ void Database_imp::UndoTransaction_() {
     }
     if (schemaChanged) {
         // Statements prepared inside against what went are prepared anew.
-        if (mSchema) mSchema->IncreaseObjectsChangesCounter();
+        // The count moved for them alone: the schema is the one of the last
+        // commit again (what the undo changed of its pages the journal holds
+        // as committed), so the next BEGIN need not flush for it.
+        if (mSchema) {
+            mSchema->IncreaseObjectsChangesCounter();
+            mSchemaChangesAtStart = mSchema->get_ObjectsChangesCounter();
+        }
         AfterSchemaUndo();
     }
     mNotedRollback = true;
