@@ -39,9 +39,8 @@ bool Database_imp::NamesEqual(String const& a, String const& b) const {
 
 std::uint32_t Database_imp::get_TableCount() const {
     std::lock_guard lock(mMutex);
-    // A count is followed by reads by position: each position must hold a
-    // table, so a table whose read fails goes before the count is given.
-    ReadAllDeferredTables();
+    // The tables the schema lists, none of them read for the count: one
+    // whose first read fails leaves the list then (get_TableEx).
     return static_cast<std::uint32_t>(mTables.size());
 }
 
@@ -52,7 +51,11 @@ std::uint32_t Database_imp::get_ListedTableCount() const {
 
 smart_ptr<I_TableEx> Database_imp::get_TableEx(std::uint32_t position) const {
     std::lock_guard lock(mMutex);
-    if (position >= 1 && position <= mTables.size()) return ReadIfDeferred(mTables[position - 1]);
+    // A table whose first read fails leaves the list, and the one after it
+    // takes its place: a walk by position meets every readable table once,
+    // and finds nothing at the positions its count had for those that fail.
+    while (position >= 1 && position <= mTables.size())
+        if (smart_ptr<I_TableEx> table = ReadIfDeferred(mTables[position - 1])) return table;
     if (Warnings()) LogWarning("Get Table", String("No table with index ") << position);
     return nullptr;
 }

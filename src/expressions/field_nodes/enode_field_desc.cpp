@@ -244,7 +244,8 @@ ENode_Field_Desc::Candidates ENode_Field_Desc::Collect(Environment* env) {
             return c;
         } else if (I_DatabaseEx* db = env && env->get_NamesStoredTables() ? env->get_Database() : nullptr) {
             std::vector<smart_ptr<I_TableEx>> all;
-            for (std::uint32_t i = 1; i <= db->get_TableCount(); ++i) all.push_back(db->get_TableEx(i));
+            for (std::uint32_t i = 1; i <= db->get_TableCount(); ++i)
+                if (smart_ptr<I_TableEx> t = db->get_TableEx(i)) all.push_back(t);
             table = FindTableEx(all, mTableName);
         }
         if (table) c.mField = table->get_Field(mFieldName);

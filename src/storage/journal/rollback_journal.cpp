@@ -390,7 +390,14 @@ void RollbackJournal::Create(bool keepIndexMark) {
     mFlushMark = description ? ReadFlushMark(*description) : EFlushMark::kClear;
     mHeader->put_IndexesInChange(keepIndexMark);
     mHeader->OnCreateJournal();
-    mFile->Flush();
+    // The fresh empty header is synced only when it carries the index mark
+    // (J5); an old file's content was cut and synced away above. Otherwise
+    // it guards nothing and waits for the first Flush, whose first sync
+    // makes it durable before any volume page is written (J2): a crash
+    // before that finds no file, an empty one, a header that does not open
+    // (no journal of this database) or the empty header, and restores
+    // nothing in each. So an open that only reads syncs nothing.
+    if (keepIndexMark) mFile->Flush();
     if (overOldHeader) mFile->put_Length(gRBJPageSize, true);
     mUnflushed = false;
     mHoldsPages = false;

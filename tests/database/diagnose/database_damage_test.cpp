@@ -68,6 +68,9 @@ protected:
             db->Open();
             for (std::uint32_t i = 1; i <= db->get_TableCount(); ++i) {
                 smart_ptr<I_TableEx> t = db->get_TableEx(i);
+                // A table that fails its first read leaves the list: the
+                // last positions of the count then hold none.
+                if (!t) continue;
                 for (RecID r = 1; r <= t->get_PhysicalRecordCount(); ++r)
                     if (t->put_RecID(r))
                         for (std::uint16_t f = 1; f <= t->get_FieldCount(); ++f) (void)Get(t.get(), "s");

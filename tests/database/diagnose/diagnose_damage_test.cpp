@@ -66,6 +66,8 @@ protected:
         std::ostringstream out;
         for (std::uint32_t i = 1; i <= db.get_TableCount(); ++i) {
             smart_ptr<I_TableEx> t = db.get_TableEx(i);
+            // One that fails its first read has left the list.
+            if (!t) continue;
             out << t->get_Name().toUtf8() << " n=" << t->get_RecordCount() << "\n";
             for (RecID r = 1; r <= t->get_PhysicalRecordCount(); ++r) {
                 if (!t->put_RecID(r)) continue;

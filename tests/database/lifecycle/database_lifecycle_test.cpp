@@ -202,10 +202,11 @@ TEST_F(DatabaseTest, FlushWithNothingChangedTouchesNoFile) {
     db->Close();
 }
 
-// An open that only reads and closes again syncs the journal's fresh
-// header alone: volumes nothing was written to since they were opened are
-// not synced at the close (four syncs before). A change after such an open
-// still commits durably.
+// An open that only reads and closes again syncs nothing: volumes nothing
+// was written to since they were opened are not synced at the close (four
+// syncs before), and the journal's fresh empty header guards nothing until
+// the first change syncs it with the first copies (one sync before). A
+// change after such an open still commits durably.
 TEST_F(DatabaseTest, AnOpenThatOnlyReadsSyncsNoVolumeAtItsClose) {
     smart_ptr<I_Database> db = NewDatabase();
     db->Create();
@@ -237,7 +238,7 @@ TEST_F(DatabaseTest, AnOpenThatOnlyReadsSyncsNoVolumeAtItsClose) {
                   p->put_RecID(1);
                   EXPECT_EQ(Get(p.get(), "Name"), "p1");
               }),
-              1u);
+              0u);
     EXPECT_GE(syncsOf([](I_Database& d) {
                   smart_ptr<I_TableEx> p = d.get_Table(String("Person"));
                   p->SetBlank(kValueAccessNew);

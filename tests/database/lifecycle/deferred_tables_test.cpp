@@ -12,6 +12,7 @@
 
 #include "database/database_fixture.h"
 #include "links/i_link.h"
+#include "storage/tables/table_storage_separate.h"
 #include "zshared/containers/array_set.h"
 
 namespace orx::test {
@@ -228,6 +229,44 @@ TEST_P(DeferredTables, EachFirstUseAnswersAsAWholeRead) {
         EXPECT_EQ(answers[0], answers[1]);
         EXPECT_EQ(listings[0], listings[1]);
     }
+}
+
+// The count is the schema's list, told without reading a table; a table
+// whose first read fails (here its delete map's header says more records
+// than it has slots) leaves the list then, and the next one takes its
+// position: a walk by position meets every readable table once, the last
+// position then holds none, and the count afterwards leaves the table out.
+TEST_P(DeferredTables, TheCountReadsNoTableAndADamagedOneLeavesAtItsFirstUse) {
+    Make("db", GetParam());
+    int const damaged = 1 + static_cast<int>(GetParam() % 8) + 2;  // not a link's table
+    {
+        smart_ptr<I_Database> db = Open("db", true);
+        smart_ptr<I_TableEx> victim = db->get_Table(String(TableName(damaged).c_str()));
+        auto* storage = dynamic_cast<TableStorage_Separate*>(victim->get_Storage().get());
+        ASSERT_TRUE(storage && storage->get_DeleteMap());
+        storage->get_DeleteMap()->Write_ulong(0, 5);
+        storage->get_DeleteMap()->Write_ulong(4, 3);
+        victim = nullptr;
+        db->Close();
+    }
+    smart_ptr<I_Database> db = Open("db", true);
+    EXPECT_EQ(db->get_TableCount(), static_cast<std::uint32_t>(kTables));
+    EXPECT_EQ(Imp(db).get_DeferredTableIDs().size(), kTables - 2u);
+    std::vector<std::string> walked;
+    for (std::uint32_t i = 1; i <= static_cast<std::uint32_t>(kTables); ++i)
+        if (smart_ptr<I_TableEx> t = db->get_TableEx(i)) walked.push_back(t->get_Name().toUtf8());
+    std::vector<std::string> expected;
+    for (int t = 1; t <= kTables; ++t)
+        if (t != damaged) expected.push_back(TableName(t));
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(db->get_TableCount(), static_cast<std::uint32_t>(kTables - 1));
+    EXPECT_FALSE(db->get_Table(String(TableName(damaged).c_str())));
+    // The others answer as before; the damaged table's items and files stay.
+    EXPECT_EQ(db->get_Table(String("t1"))->get_FieldCount(), 3);
+    db->Close();
+    db = Open("db", false);
+    EXPECT_EQ(db->get_TableCount(), static_cast<std::uint32_t>(kTables - 1));
+    db->Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DeferredTables, ::testing::Values(1u, 2u, 3u, 17u, 99u),

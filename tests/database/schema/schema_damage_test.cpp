@@ -89,6 +89,8 @@ protected:
         std::string out;
         for (std::uint32_t i = 1; i <= db.get_TableCount(); ++i) {
             smart_ptr<I_TableEx> t = db.get_TableEx(i);
+            // One that fails its first read has left the list.
+            if (!t) continue;
             out += "table " + t->get_Name().toUtf8() + ":";
             for (std::uint16_t f = 1; f <= t->get_FieldCount(); ++f) out += " " + t->get_FieldEx(f)->get_Name().toUtf8();
             out += "\n";
