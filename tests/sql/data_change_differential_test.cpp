@@ -19,11 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "database/database_imp.h"
 #include "database/i_database.h"
 #include "database/i_diagnose_reporter.h"
 #include "fields/i_field_ex.h"
 #include "sql/sql_differential.h"
 #include "sql/i_sql_statement.h"
+#include "tables/changes/change_log.h"
 #include "zshared/errors/exception.h"
 #include "zshared/values/field_types.h"
 
@@ -1376,6 +1378,90 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
     EXPECT_EQ(DiffersAsChange("DELETE FROM d WHERE id > 1"), "");
     Reopen();
     check("after reopening again");
+}
+
+// A set deleted a field at a time keeps its undo as each field's cells in
+// one run of bytes: whatever reads the undo back must find every cell as it
+// was, NULL, empty and long texts and BLOBs past a segment alike. Read back
+// by a statement undone after its set went (a statement trigger refuses),
+// by a ROLLBACK of deletes that overlap, of deletes around a column added
+// in between (the runs of two widths), of a transaction whose images went
+// to its file past a small spill room, and after a reopen.
+TEST_F(DataChangeDifferential, DeletedSetsComeBackFromTheirColumnRuns) {
+    char const* const setup[] = {
+        "CREATE TABLE d (id INTEGER PRIMARY KEY, k INTEGER, x DOUBLE, s VARCHAR(30), t TEXT, b BLOB)",
+        "CREATE TABLE dlog (id INTEGER PRIMARY KEY)",
+        "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 3000) "
+        "INSERT INTO d SELECT i, CASE WHEN i % 11 = 0 THEN NULL ELSE i * 7 % 101 END, i / 8.0, "
+        "CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN '' WHEN 2 THEN printf('%.30c', char(97 + i % 26)) ELSE 's' || i END, "
+        "CASE WHEN i % 13 = 0 THEN NULL ELSE printf('%.*c', i * 53 % 2600, char(97 + i % 26)) END, "
+        "CASE i % 6 WHEN 0 THEN NULL WHEN 1 THEN x'' WHEN 2 THEN zeroblob(1024 + i % 3 - 1) "
+        "ELSE CAST(printf('%.*c', i * 37 % 3100, char(65 + i % 26)) AS BLOB) END FROM r",
+        "INSERT INTO dlog VALUES (1)",
+    };
+    for (char const* text : setup) ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    ConvertPeerIntoOurs();
+    for (char const* text : {"CREATE INDEX dk ON d (k)", "CREATE INDEX ds ON d (s)"}) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    auto check = [&](char const* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(DiffEveryTable(), "");
+        for (char const* query : {"SELECT id FROM d WHERE k = 5", "SELECT COUNT(*) FROM d WHERE s = ''",
+                                  "SELECT id FROM d WHERE s >= 's2' AND s < 's3'", "SELECT COUNT(*), SUM(x) FROM d WHERE k IS NULL"})
+            EXPECT_EQ(DiffersAsText(query, nullptr, Compare::kMultiset), "") << query;
+        smart_ptr<I_TableEx> d = db->get_BaseDatabase()->get_Table(String("d"));
+        for (char const* field : {"s", "t", "b"}) EXPECT_TRUE(d->get_Field(String(field))->Diagnose(nullptr, kVerbose_None)) << field;
+    };
+    auto both = [&](char const* text) {
+        EXPECT_EQ(ExecOurs(text), 0u) << text;
+        EXPECT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    };
+
+    // Ours alone: the trigger runs after the set went and repeats dlog's
+    // key, so the statement is undone from its runs (SQLite has no
+    // statement triggers; it is not asked).
+    ASSERT_EQ(ExecOurs("CREATE TRIGGER dfail AFTER DELETE ON d FOR EACH STATEMENT BEGIN INSERT INTO dlog VALUES (1); END"), 0u);
+    EXPECT_NE(ExecOurs("DELETE FROM d WHERE id <= 2000"), 0u);
+    check("after a statement undone");
+    ASSERT_EQ(ExecOurs("DROP TRIGGER dfail"), 0u);
+
+    both("BEGIN TRANSACTION");
+    for (char const* step : {"DELETE FROM d WHERE id <= 400", "DELETE FROM d WHERE id BETWEEN 350 AND 900 OR k = 7",
+                             "UPDATE d SET s = 'u' || id, t = NULL WHERE id BETWEEN 1000 AND 1100",
+                             "DELETE FROM d WHERE id <= 1200", "DELETE FROM d WHERE k IS NULL"})
+        EXPECT_EQ(DiffersAsChange(step), "") << step;
+    both("ROLLBACK");
+    check("after a ROLLBACK of overlapping deletes");
+
+    both("BEGIN TRANSACTION");
+    EXPECT_EQ(DiffersAsChange("DELETE FROM d WHERE id <= 100"), "");
+    both("ALTER TABLE d ADD COLUMN z INTEGER");
+    EXPECT_EQ(DiffersAsChange("DELETE FROM d WHERE id <= 700"), "");
+    EXPECT_EQ(DiffersAsChange("DELETE FROM d WHERE id > 2900"), "");
+    both("ROLLBACK");
+    check("after a ROLLBACK across a column added");
+
+    auto* base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
+    ASSERT_TRUE(base);
+    ChangeLog* log = base->get_ChangeLog();
+    ASSERT_TRUE(log);
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "COMMIT" : "ROLLBACK");
+        log->put_SpillRoom(50);
+        both("BEGIN TRANSACTION");
+        for (char const* step : {"DELETE FROM d WHERE id BETWEEN 1 AND 600", "DELETE FROM d WHERE id BETWEEN 500 AND 1500",
+                                 "DELETE FROM d WHERE s = ''", "DELETE FROM d WHERE id > 2500"})
+            EXPECT_EQ(DiffersAsChange(step), "") << step;
+        EXPECT_GT(log->get_SpilledBytes(), 0u);
+        both(commit ? "COMMIT" : "ROLLBACK");
+        log->put_SpillRoom(ChangeLog::kSpillRoom);
+        check("after the spilled transaction");
+        Reopen();
+        check("after reopening");
+        base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
+        ASSERT_TRUE(base);
+        log = base->get_ChangeLog();
+        ASSERT_TRUE(log);
+    }
 }
 
 // ---- updates of a few columns

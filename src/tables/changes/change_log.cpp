@@ -77,8 +77,10 @@ void TableChangeImages::RetainImages(std::vector<std::size_t> const& positions) 
     keptImages.reserve(positions.size());
     keptValues.reserve(positions.size() * slots);
     mPartials = 0;
+    bool inRuns = false;
     for (std::size_t k : positions) {
         Image image = images[k];
+        inRuns = inRuns || image.run != 0;
         std::size_t const from = image.first;
         image.first = keptValues.size();
         for (std::size_t i = 0; i < slots; ++i) keptValues.push_back(std::move(values[from + i]));
@@ -88,6 +90,7 @@ void TableChangeImages::RetainImages(std::vector<std::size_t> const& positions) 
     // Swapped, not cleared: the room of what went goes back to the system.
     images.swap(keptImages);
     values.swap(keptValues);
+    if (!inRuns) std::vector<ColumnRuns>().swap(runs);
     mIndexed = false;
     std::unordered_map<RecID, std::size_t>().swap(mPartialAt);
 }
@@ -104,6 +107,8 @@ void TableChangeImages::Clear() {
     added.clear();
     images.clear();
     values.clear();
+    runs.clear();
+    mCells.clear();
     mPartials = 0;
     mIndexed = false;
     mPartialAt.clear();
@@ -113,7 +118,7 @@ bool TableChangeImages::get_IsSmall() const {
     // A large statement's room goes back to the system.
     constexpr std::size_t kKept = 1024;
     return touched.capacity() <= kKept && added.capacity() <= kKept && images.capacity() <= kKept &&
-           values.capacity() <= kKept && mPartialAt.bucket_count() <= kKept;
+           values.capacity() <= kKept && runs.capacity() <= kKept && mPartialAt.bucket_count() <= kKept;
 }
 
 namespace {
@@ -135,7 +140,7 @@ bool FillImage(TableChangeImages& t, TableChangeImages::Image const& image, BitS
     bool complete = true;
     for (std::uint16_t i : t.stored) {
         smart_ptr<I_Value>& kept = t.values[image.first + i - 1];
-        if (kept) continue;
+        if (kept || (image.run != 0 && t.ValueOf(image, i))) continue;
         if (!Keeps(fields, i)) {
             complete = false;
             continue;
@@ -149,15 +154,83 @@ bool FillImage(TableChangeImages& t, TableChangeImages::Image const& image, BitS
     return complete;
 }
 
+// Values of these kinds are their bytes: a fixed-width number, a text, raw
+// bytes (a BLOB's are kept as such). Column runs and the transaction's
+// file keep them so.
+bool IsKeptAsBytes(I_Value const& value) {
+    std::uint32_t const category = value.get_Category();
+    return IsFixedCategory(category) || category == vcStringType || category == vcBinaryType;
+}
+
+// A value of the field, as its image keeps it.
+smart_ptr<I_Value> KeptValueOf(I_FieldEx& field) {
+    smart_ptr<I_Value> buffer = field.get_Value();
+    return buffer ? KeptValueFor(*buffer) : nullptr;
+}
+
+// Sets the value to bytes kept by ToBinaryRepresentation (a number's bytes
+// leave its NULL mark as it was, hence the mark first).
+void PutKeptBytes(I_Value& value, char const* bytes, std::uint32_t n) {
+    value.put_IsNull(false);
+    value.put_ByteLength(n);
+    value.FromBinaryRepresentation(bytes);
+}
+
+// Reads the field's cells of the images [from, end) into a column run:
+// one value to read into, its bytes appended. False, with nothing kept,
+// for a value not kept as bytes.
+bool FillColumnRun(TableChangeImages::ColumnRun& column, I_FieldEx& field, TableChangeImages const& t,
+                   std::size_t from) {
+    smart_ptr<I_Value> value = KeptValueOf(field);
+    if (!value || !IsKeptAsBytes(*value)) return false;
+    std::size_t const count = t.images.size() - from;
+    column.ends.reserve(count);
+    column.nulls.reserve(count);
+    for (std::size_t k = from; k < t.images.size(); ++k) {
+        field.ReadValue(t.images[k].id, value.get());
+        bool const null = value->get_IsNull();
+        column.nulls.push_back(null);
+        if (!null) {
+            std::uint32_t const n = value->get_BinaryRepresentationByteLength();
+            std::size_t const at = column.bytes.size();
+            // Room for as many cells again as the first takes: a fixed
+            // width is reserved once.
+            if (column.bytes.capacity() < at + n)
+                column.bytes.reserve(std::max(2 * column.bytes.capacity(), at + n * (t.images.size() - k)));
+            column.bytes.resize(at + n);
+            if (n != 0) value->ToBinaryRepresentation(column.bytes.data() + at);
+        }
+        column.ends.push_back(static_cast<std::uint32_t>(column.bytes.size()));
+    }
+    column.kept = true;
+    return true;
+}
+
 // FillImage for the images from `from` on, all of them new, a field at a
-// time: each field's cells are read in one pass over the records.
+// time: each field's cells are read in one pass over the records. Whole
+// images keep the cells of a field as bytes in a column run where the
+// field's values are bytes (a run holds at most 4 GiB of them).
 void FillNewImages(TableChangeImages& t, std::size_t from, BitSet const* fields) {
+    if (from >= t.images.size()) return;
     I_TableEx& table = *t.table;
+    TableChangeImages::ColumnRuns* runs = nullptr;
+    if (!fields && t.images.size() - from <= 0xFFFFFFFFu) {
+        t.runs.emplace_back();
+        runs = &t.runs.back();
+        runs->columns.resize(t.slots);
+    }
+    bool anyRun = false;
     for (std::uint16_t i : t.stored) {
         if (!Keeps(fields, i)) continue;
         I_FieldEx* field = table.get_FieldEx(i);
         smart_ptr<I_Value> buffer = field ? field->get_Value() : nullptr;
         if (!buffer) continue;
+        if (runs && FillColumnRun(runs->columns[i - 1], *field, t, from) &&
+            runs->columns[i - 1].bytes.size() <= 0xFFFFFFFFu) {
+            anyRun = true;
+            continue;
+        }
+        if (runs) runs->columns[i - 1] = TableChangeImages::ColumnRun();
         for (std::size_t k = from; k < t.images.size(); ++k) {
             TableChangeImages::Image const& image = t.images[k];
             smart_ptr<I_Value>& kept = t.values[image.first + i - 1];
@@ -165,9 +238,45 @@ void FillNewImages(TableChangeImages& t, std::size_t from, BitSet const* fields)
             field->ReadValue(image.id, kept.get());
         }
     }
+    if (!runs) return;
+    if (!anyRun) {
+        t.runs.pop_back();
+        return;
+    }
+    auto const run = static_cast<std::uint32_t>(t.runs.size());
+    for (std::size_t k = from; k < t.images.size(); ++k) {
+        t.images[k].run = run;
+        t.images[k].cell = static_cast<std::uint32_t>(k - from);
+    }
 }
 
 }  // namespace
+
+I_Value const* TableChangeImages::CellOf(Image const& image, std::uint16_t position) const {
+    if (image.run == 0 || position == 0 || image.run > runs.size() || position > runs[image.run - 1].columns.size())
+        return nullptr;
+    ColumnRun const& column = runs[image.run - 1].columns[position - 1];
+    if (!column.kept || image.cell >= column.ends.size()) return nullptr;
+    if (mCells.size() < slots) mCells.resize(slots);
+    smart_ptr<I_Value>& value = mCells[position - 1];
+    if (!value) {
+        I_FieldEx* field = table ? table->get_FieldEx(position) : nullptr;
+        value = field ? KeptValueOf(*field) : nullptr;
+        if (!value) return nullptr;
+    }
+    if (column.nulls[image.cell]) {
+        value->put_IsNull(true);
+    } else {
+        std::uint32_t const from = image.cell == 0 ? 0 : column.ends[image.cell - 1];
+        PutKeptBytes(*value, column.bytes.data() + from, column.ends[image.cell] - from);
+    }
+    return value.get();
+}
+
+smart_ptr<I_Value> TableChangeImages::CopyOf(Image const& image, std::uint16_t position) const {
+    I_Value const* value = ValueOf(image, position);
+    return value ? value->Clone(true) : nullptr;
+}
 
 // ---- the log
 
@@ -291,13 +400,6 @@ namespace {
 // value's bytes after their count.
 enum : std::uint8_t { kSpillNone = 0, kSpillNull = 1, kSpillBytes = 2 };
 
-// Values of these kinds are their bytes: a fixed-width number, a text, raw
-// bytes (a BLOB's are kept as such).
-bool IsSpillable(I_Value const& value) {
-    std::uint32_t const category = value.get_Category();
-    return IsFixedCategory(category) || category == vcStringType || category == vcBinaryType;
-}
-
 template <class T>
 void Put(std::vector<char>& out, T const& v) {
     char const* p = reinterpret_cast<char const*>(&v);
@@ -311,12 +413,6 @@ T Get(std::vector<char> const& in, std::size_t& at) {
     std::memcpy(&v, in.data() + at, sizeof v);
     at += sizeof v;
     return v;
-}
-
-// A value of the field, as its image keeps it.
-smart_ptr<I_Value> KeptValueOf(I_FieldEx& field) {
-    smart_ptr<I_Value> buffer = field.get_Value();
-    return buffer ? KeptValueFor(*buffer) : nullptr;
 }
 
 }  // namespace
@@ -342,7 +438,7 @@ void ChangeLog::SpillTable(std::size_t position, TableChangeImages& t, TableChan
         I_FieldEx* field = table.get_FieldEx(i);
         smart_ptr<I_Value> kept = field ? KeptValueOf(*field) : nullptr;
         // A table with a value of another kind keeps its images in memory.
-        if (kept && !IsSpillable(*kept)) return;
+        if (kept && !IsKeptAsBytes(*kept)) return;
     }
     // The images that go: every whole one, and one missing a field that no
     // open statement reached (the field holds its value from BEGIN still).
@@ -375,7 +471,7 @@ void ChangeLog::SpillTable(std::size_t position, TableChangeImages& t, TableChan
             } else if (value->get_IsNull()) {
                 values.push_back(static_cast<char>(kSpillNull));
             } else {
-                if (!IsSpillable(*value)) return;
+                if (!IsKeptAsBytes(*value)) return;
                 std::uint32_t const n = value->get_BinaryRepresentationByteLength();
                 bytes.resize(n);
                 if (n != 0) value->ToBinaryRepresentation(bytes.data());
@@ -423,14 +519,10 @@ void ChangeLog::ReadPart(SpilledPart const& part, TableChangeImages& into, bool 
             std::uint32_t const n = tag == kSpillBytes ? Get<std::uint32_t>(values, at) : 0;
             if (at + n > values.size()) throw xOSFileError(0x59501, String("the transaction's undo file"), String("short"));
             if (kept) {
-                if (tag == kSpillNull) {
+                if (tag == kSpillNull)
                     kept->put_IsNull(true);
-                } else {
-                    // A number's bytes leave its NULL mark as it was.
-                    kept->put_IsNull(false);
-                    kept->put_ByteLength(n);
-                    kept->FromBinaryRepresentation(values.data() + at);
-                }
+                else
+                    PutKeptBytes(*kept, values.data() + at, n);
             }
             at += n;
             into.values[k * into.slots + i - 1] = std::move(kept);
@@ -575,6 +667,16 @@ void ChangeLog::NoteAdded(I_TableEx& table, RecID id) {
     if (mScopes.size() == 1 && (t.added.size() & 0x3FF) == 0) CheckTransactionRoom();
 }
 
+namespace {
+
+// The image as it stands once its column runs moved past `base` others.
+TableChangeImages::Image Runs(TableChangeImages::Image image, std::uint32_t base) {
+    image.run += base;
+    return image;
+}
+
+}  // namespace
+
 void ChangeLog::FoldInto(Scope& inner, Scope& outer) {
     for (TableChangeImages& from : inner) {
         if (from.ignored) continue;
@@ -586,13 +688,34 @@ void ChangeLog::FoldInto(Scope& inner, Scope& outer) {
                 to.added.push_back(id);
             }
         std::uint16_t const slots = std::min(from.slots, to.slots);
+        // The column runs go along whole; an image moved keeps its place
+        // in them. One run for a field of another width (a column added or
+        // dropped in between) would be read at the wrong positions: its
+        // cells are made values then.
+        std::uint32_t const runsBase = static_cast<std::uint32_t>(to.runs.size());
+        bool const runsMove = from.slots == to.slots;
+        if (runsMove)
+            for (TableChangeImages::ColumnRuns& r : from.runs) to.runs.push_back(std::move(r));
+        auto valueOf = [&](TableChangeImages::Image const& image, std::uint16_t i) {
+            smart_ptr<I_Value>& v = from.values[image.first + i];
+            if (v || image.run == 0) return std::move(v);
+            if (!runsMove) return from.CopyOf(image, i + 1);
+            I_Value const* cell = to.CellOf(Runs(image, runsBase), i + 1);
+            return cell ? cell->Clone(true) : smart_ptr<I_Value>();
+        };
         for (TableChangeImages::Image const& image : from.images) {
             if (!to.Touched(image.id)) {
                 to.MarkTouched(image.id);
                 to.FindStored();
                 TableChangeImages::Image& moved = to.AddImage(image.id, image.partial || to.slots > slots);
-                for (std::uint16_t i = 0; i < slots; ++i)
-                    to.values[moved.first + i] = std::move(from.values[image.first + i]);
+                if (runsMove && image.run != 0) {
+                    moved.run = image.run + runsBase;
+                    moved.cell = image.cell;
+                    for (std::uint16_t i = 0; i < slots; ++i)
+                        to.values[moved.first + i] = std::move(from.values[image.first + i]);
+                    continue;
+                }
+                for (std::uint16_t i = 0; i < slots; ++i) to.values[moved.first + i] = valueOf(image, i);
                 continue;
             }
             // The enclosing scope kept only some fields of the record: the
@@ -602,7 +725,7 @@ void ChangeLog::FoldInto(Scope& inner, Scope& outer) {
             if (!older) continue;
             for (std::uint16_t i = 0; i < slots; ++i) {
                 smart_ptr<I_Value>& kept = to.values[older->first + i];
-                if (!kept) kept = std::move(from.values[image.first + i]);
+                if (!kept && !(older->run != 0 && to.ValueOf(*older, i + 1))) kept = valueOf(image, i);
             }
             if (!image.partial && to.slots <= slots) to.PartialDone(*older);
         }

@@ -12,6 +12,8 @@
 // what it writes before writing it, so a field not kept yet still holds
 // its value from the scope's opening). A BLOB or picture is kept as its
 // bytes: the chain its cell named is freed when the record is stored anew.
+// A set of records that goes at once keeps its cells a field at a time as
+// their bytes (column runs), not as a value object a cell.
 // Undoing a scope puts every record it touched back into that state: a
 // record added goes, a record deleted comes back under its RecID, a record
 // changed gets its old values; the indexes follow (the records are taken
@@ -97,6 +99,22 @@ struct TableChangeImages {
         RecID id = 0;
         std::size_t first = 0;
         bool partial = false;            // a stored field is not kept
+        // 1 + the index in `runs` of the column runs that hold its cells
+        // where its `values` entries are empty (0: none), and its place there.
+        std::uint32_t run = 0;
+        std::uint32_t cell = 0;
+    };
+    // The cells of a set of whole images read a field at a time (a set of
+    // records that goes), kept as their bytes in one run a field: no value
+    // object a cell. A column is empty for a field not kept that way.
+    struct ColumnRun {
+        std::vector<char> bytes;
+        std::vector<std::uint32_t> ends;    // where each cell's bytes end
+        std::vector<bool> nulls;
+        bool kept = false;
+    };
+    struct ColumnRuns {
+        std::vector<ColumnRun> columns;     // by field position - 1
     };
 
     smart_ptr<I_TableEx> table;
@@ -116,12 +134,23 @@ struct TableChangeImages {
     std::vector<RecID> added;            // records that did not exist
     std::vector<Image> images;           // records that existed
     std::vector<smart_ptr<I_Value>> values;
+    std::vector<ColumnRuns> runs;
 
     bool Touched(RecID id) const;
     void MarkTouched(RecID id);
+    // The kept value of the field, or null. A cell kept in a column run is
+    // put into a value these images hold for its position, good until the
+    // next call for that position.
     I_Value const* ValueOf(Image const& image, std::uint16_t position) const {
-        return position >= 1 && position <= slots ? values[image.first + position - 1].get() : nullptr;
+        if (position < 1 || position > slots) return nullptr;
+        if (I_Value const* value = values[image.first + position - 1].get()) return value;
+        return image.run != 0 ? CellOf(image, position) : nullptr;
     }
+    // A value of its own of the cell ValueOf answers (null when not kept).
+    smart_ptr<I_Value> CopyOf(Image const& image, std::uint16_t position) const;
+    // The image's cell in its column runs, as ValueOf answers it; null
+    // when it has none there.
+    I_Value const* CellOf(Image const& image, std::uint16_t position) const;
     // Appends the record's image, nothing kept yet.
     Image& AddImage(RecID id, bool partial);
     // The image of the record when it misses a stored field, else null: a
@@ -138,6 +167,8 @@ struct TableChangeImages {
     bool get_IsSmall() const;
 
 private:
+    // The values CellOf fills, one a position.
+    mutable std::vector<smart_ptr<I_Value>> mCells;
     // Where the partial images are, made on the first question.
     std::size_t mPartials = 0;
     bool mIndexed = false;
