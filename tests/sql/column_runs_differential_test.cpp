@@ -469,6 +469,61 @@ TEST_F(ColumnRunsDifferential, ArithmeticOverRunsAnswersAsTheRowPathAndSqlite) {
     }
 }
 
+// WHERE conditions over expressions (comparisons of integers and reals,
+// AND, OR and NOT with NULLs on either side) computed a run of records at a
+// time: the rows the row path selects and SQLite selects.
+TEST_F(ColumnRunsDifferential, ConditionsOverRunsSelectAsTheRowPathAndSqlite) {
+    int const sizes[] = {70, 1023, 1025, 2049, 3073};
+    // Each also says whether its whole condition is a scan of every record
+    // (not a field's search the planner makes of a part, nor a scan of the
+    // few records such a search left).
+    struct Condition {
+        char const* text;
+        bool scans;
+    };
+    Condition const both[] = {{"i * sh + r > 1000", true},
+                              {"i - l <= 0 AND sh <> 0", false},
+                              {"NOT (l * 3 > i) OR r < 0", false},
+                              {"i % sh = 0", true},
+                              {"sh * 2 >= i OR l - i < 5 AND r * 2 <> f", true},
+                              {"NOT sh < 0", false},
+                              {"NOT (sh + 1 = 0 AND i > 0)", false},
+                              {"l % 7 = 3 OR NOT r - f > 10", true},
+                              {"(sh > 0 OR i < 0) AND (r > 0 OR f < 0) AND l + sh > 0", false},
+                              {"i + 0.5 > sh * 2.0", true},
+                              {"l * 2 > r AND i * 1.5 <= l", true},
+                              {"r * 3 = i OR sh - 1 <> sh * 1.0", true}};
+    // "/" gives a real here: the row path decides.
+    char const* const ours[] = {"i / sh > 2", "r / sh < f AND NOT i / 2 = 0"};
+    int const seeds = DifferentialSeeds(6);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
+        Load(NumbersTable(static_cast<unsigned>(seed) + 100, rows));
+        for (long long id : {2LL, 1024LL, 1025LL})
+            if (id <= rows) DeleteBoth("x", "id", id);
+        if (seed % 2 == 1) Reopen();
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows";
+        for (Condition const& c : both) {
+            std::string const text = std::string("SELECT id, sh FROM x WHERE ") + c.text;
+            StCountRuns counted;
+            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kOrdered), "") << context << ": " << text;
+            if (c.scans && rows > 100) {
+                EXPECT_GT(StCountRuns::gMade, 0) << context << ": " << text;
+            }
+            std::string const count = std::string("SELECT COUNT(*) FROM x WHERE ") + c.text;
+            EXPECT_EQ(DiffRows(RowsUntilFailure(count).first, RowPathRowsUntilFailure(count).first, Compare::kOrdered), "")
+                << context << ": " << count;
+        }
+        for (char const* c : ours) {
+            std::string const text = std::string("SELECT id FROM x WHERE ") + c;
+            EXPECT_EQ(DiffRows(RowsUntilFailure(text).first, RowPathRowsUntilFailure(text).first, Compare::kOrdered), "")
+                << context << ": " << text;
+        }
+        DropBoth("x");
+    }
+}
+
 // A product past 64 bits is refused at its record, after the rows before
 // it, as the row path refuses it; a real product of the same values is not.
 TEST_F(ColumnRunsDifferential, AnIntegerResultPastTheRangeIsRefusedAtItsRecord) {
@@ -484,6 +539,16 @@ TEST_F(ColumnRunsDifferential, AnIntegerResultPastTheRangeIsRefusedAtItsRecord) 
             EXPECT_EQ(runs.size(), static_cast<std::size_t>(at - 1)) << text;
             EXPECT_EQ(DiffRows(runs, rowPath, Compare::kOrdered), "") << at << ": " << text;
         }
+        // In a condition the query is refused before its first row.
+        for (char const* text : {"SELECT id FROM x WHERE l * 4 > 0", "SELECT id FROM x WHERE id < 0 OR l + l + l + l > 0"}) {
+            auto const [runs, runCode] = RowsUntilFailure(text);
+            auto const [rowPath, rowCode] = RowPathRowsUntilFailure(text);
+            EXPECT_EQ(runCode, 0x22003u) << at << ": " << text;
+            EXPECT_EQ(rowCode, 0x22003u) << at << ": " << text;
+            EXPECT_TRUE(runs.empty()) << text;
+        }
+        // A record the condition leaves out before the overflow is not refused.
+        EXPECT_EQ(RowsUntilFailure("SELECT id FROM x WHERE id <> " + std::to_string(at) + " AND l * 4 > 0").second, 0u);
         auto const [reals, code] = RowsUntilFailure("SELECT id, l * 4.0 FROM x");
         EXPECT_EQ(code, 0u);
         EXPECT_EQ(reals.size(), 3000u);

@@ -11,7 +11,12 @@
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "functions/operators/enode_func_arithmetic.h"
+#include "planner/predicates/enode_pred_and.h"
+#include "planner/predicates/enode_pred_not.h"
+#include "planner/predicates/enode_pred_or.h"
+#include "planner/predicates/enode_pred_typed.h"
 #include "storage/files/cell_copy_epoch.h"
+#include "values/exact_number.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
 
@@ -200,6 +205,161 @@ private:
     std::vector<std::unique_ptr<Step>> mOperands;
 };
 
+// A comparison of two numbers read as T (ENode_Pred_Typed): NULL when the
+// left operand is (the right one is then not read) or the right one is;
+// with a NaN every relation is false but <>.
+template <class T>
+class ComparisonStep final : public Step {
+public:
+    ComparisonStep(std::uint32_t relation, std::unique_ptr<Step> left, std::unique_ptr<Step> right)
+        : Step(Kind::kInt), mRelation(relation), mLeft(std::move(left)), mRight(std::move(right)) {}
+
+    void Run(RecID first) override {
+        mLeft->Run(first);
+        mRight->Run(first);
+        T const* l = mLeft->Values<T>();
+        T const* r = mRight->Values<T>();
+        long long* out = Values<long long>();
+        unsigned char* nulls = Nulls();
+        unsigned char* left = Left();
+        for (std::size_t i = 0; i < kN; ++i) {
+            bool isLeft = mLeft->Left()[i] != 0, isNull = false;
+            if (!isLeft) isNull = mLeft->Nulls()[i] != 0;
+            if (!isLeft && !isNull) {
+                isLeft = mRight->Left()[i] != 0;
+                isNull = !isLeft && mRight->Nulls()[i] != 0;
+            }
+            left[i] = isLeft;
+            nulls[i] = isNull;
+            out[i] = isLeft || isNull ? 0 : Holds(l[i], r[i]);
+        }
+    }
+
+private:
+    bool Holds(T l, T r) const {
+        if constexpr (std::is_floating_point_v<T>)
+            if (l != l || r != r) return mRelation == kPredNotEqual;
+        switch (mRelation) {
+            case kPredLess: return l < r;
+            case kPredLessEqual: return l <= r;
+            case kPredNotEqual: return l != r;
+            case kPredGreaterEqual: return l >= r;
+            case kPredGreater: return l > r;
+            default: return l == r;
+        }
+    }
+
+    std::uint32_t mRelation;
+    std::unique_ptr<Step> mLeft, mRight;
+};
+
+// A comparison of numbers by exact value (kReadExact): each side a real or
+// a signed integer by its result type, compared as the row path compares
+// them (CompareExact; not comparable, a NaN: only <> holds).
+class ExactComparisonStep final : public Step {
+public:
+    ExactComparisonStep(std::uint32_t relation, std::unique_ptr<Step> left, std::unique_ptr<Step> right)
+        : Step(Kind::kInt), mRelation(relation), mLeft(std::move(left)), mRight(std::move(right)) {}
+
+    void Run(RecID first) override {
+        mLeft->Run(first);
+        mRight->Run(first);
+        long long* out = Values<long long>();
+        unsigned char* nulls = Nulls();
+        unsigned char* left = Left();
+        for (std::size_t i = 0; i < kN; ++i) {
+            bool isLeft = mLeft->Left()[i] != 0, isNull = false;
+            if (!isLeft) isNull = mLeft->Nulls()[i] != 0;
+            if (!isLeft && !isNull) {
+                isLeft = mRight->Left()[i] != 0;
+                isNull = !isLeft && mRight->Nulls()[i] != 0;
+            }
+            left[i] = isLeft;
+            nulls[i] = isNull;
+            out[i] = isLeft || isNull ? 0 : Holds(CompareExact(Number(*mLeft, i), Number(*mRight, i)));
+        }
+    }
+
+private:
+    static ExactNumber Number(Step& step, std::size_t i) {
+        return step.get_Kind() == Kind::kReal ? ExactNumber::Real(step.Values<double>()[i])
+                                              : ExactNumber::Signed(step.Values<long long>()[i]);
+    }
+    bool Holds(std::uint32_t c) const {
+        if (c == kCmpNotComparable) return mRelation == kPredNotEqual;
+        switch (mRelation) {
+            case kPredLess: return c == kCmpLess;
+            case kPredLessEqual: return c != kCmpGreater;
+            case kPredNotEqual: return c != kCmpEqual;
+            case kPredGreaterEqual: return c != kCmpLess;
+            case kPredGreater: return c == kCmpGreater;
+            default: return c == kCmpEqual;
+        }
+    }
+
+    std::uint32_t mRelation;
+    std::unique_ptr<Step> mLeft, mRight;
+};
+
+// AND and OR over their operands in turn, with SQL's three values: the
+// deciding value (false for AND, true for OR) ends the record, an unknown
+// one does not.
+class ConnectiveStep final : public Step {
+public:
+    ConnectiveStep(bool isAnd, std::vector<std::unique_ptr<Step>> operands)
+        : Step(Kind::kInt), mAnd(isAnd), mOperands(std::move(operands)) {}
+
+    void Run(RecID first) override {
+        for (auto& operand : mOperands) operand->Run(first);
+        long long* out = Values<long long>();
+        unsigned char* nulls = Nulls();
+        unsigned char* left = Left();
+        for (std::size_t i = 0; i < kN; ++i) {
+            bool unknown = false, decided = false, isLeft = false;
+            for (auto& operand : mOperands) {
+                if (operand->Left()[i]) {
+                    isLeft = true;
+                    break;
+                }
+                if (operand->Nulls()[i]) {
+                    unknown = true;
+                    continue;
+                }
+                if ((operand->Values<long long>()[i] != 0) != mAnd) {
+                    decided = true;
+                    break;
+                }
+            }
+            left[i] = isLeft;
+            nulls[i] = !isLeft && !decided && unknown;
+            // AND holds unless decided or unknown; OR holds when decided.
+            out[i] = !isLeft && (mAnd ? !decided && !unknown : decided);
+        }
+    }
+
+private:
+    bool mAnd;
+    std::vector<std::unique_ptr<Step>> mOperands;
+};
+
+// NOT: NULL of NULL, else whether the operand is 0.
+class NotStep final : public Step {
+public:
+    explicit NotStep(std::unique_ptr<Step> operand) : Step(Kind::kInt), mOperand(std::move(operand)) {}
+
+    void Run(RecID first) override {
+        mOperand->Run(first);
+        long long const* v = mOperand->Values<long long>();
+        long long* out = Values<long long>();
+        std::memcpy(Nulls(), mOperand->Nulls(), kN);
+        std::memcpy(Left(), mOperand->Left(), kN);
+        for (std::size_t i = 0; i < kN; ++i) out[i] = !Nulls()[i] && !Left()[i] && v[i] == 0;
+    }
+
+private:
+    std::unique_ptr<Step> mOperand;
+};
+
 // ---- compiling a tree into steps ----------------------------------------------------------------
 
 struct Compiler {
@@ -212,7 +372,71 @@ struct Compiler {
         if (auto* field = dynamic_cast<ENode_Field*>(node)) return Field(*field, kind);
         if (node->get_IsLeaf()) return Constant(*node, kind);
         if (auto* op = dynamic_cast<ENode_Func_Oper*>(node)) return Operator(*op, kind);
+        // Conditions answer integers (a real reading of one is left alone).
+        if (kind != Kind::kInt) return nullptr;
+        if (auto* pred = dynamic_cast<ENode_Pred*>(node)) return Predicate(*pred);
         return nullptr;
+    }
+
+    std::unique_ptr<Step> Predicate(ENode_Pred& node) {
+        std::uint32_t const type = node.get_PredType();
+        if (type == kPredAnd || type == kPredOr) {
+            if (!dynamic_cast<ENode_Pred_And*>(&node) && !dynamic_cast<ENode_Pred_Or*>(&node)) return nullptr;
+            std::vector<std::unique_ptr<Step>> operands;
+            for (std::uint32_t i = 1; i <= node.get_ChildCount(); ++i) {
+                std::unique_ptr<Step> step = Compile(node.Arg(i), Kind::kInt);
+                if (!step) return nullptr;
+                operands.push_back(std::move(step));
+            }
+            if (operands.empty()) return nullptr;
+            return std::make_unique<ConnectiveStep>(type == kPredAnd, std::move(operands));
+        }
+        if (type == kPredNot) {
+            if (!dynamic_cast<ENode_Pred_Not*>(&node) || node.get_ChildCount() != 1) return nullptr;
+            std::unique_ptr<Step> operand = Compile(node.Arg(1), Kind::kInt);
+            return operand ? std::make_unique<NotStep>(std::move(operand)) : nullptr;
+        }
+        using Maker = std::unique_ptr<Step> (Compiler::*)(ENode_Pred&);
+        for (Maker make : {&Compiler::Comparison<kPredLess>, &Compiler::Comparison<kPredLessEqual>,
+                           &Compiler::Comparison<kPredNotEqual>, &Compiler::Comparison<kPredGreaterEqual>,
+                           &Compiler::Comparison<kPredGreater>, &Compiler::Comparison<kPredEqual>})
+            if (std::unique_ptr<Step> step = (this->*make)(node)) return step;
+        return nullptr;
+    }
+
+    // The comparison of the relation when the node is its member reading
+    // integers or doubles.
+    template <std::uint32_t Relation>
+    std::unique_ptr<Step> Comparison(ENode_Pred& node) {
+        if (node.get_PredType() != Relation || node.get_ChildCount() != 2) return nullptr;
+        if (dynamic_cast<ENode_Pred_Typed<Relation, kReadInt>*>(&node)) return Compared<long long>(node, Relation);
+        if (dynamic_cast<ENode_Pred_Typed<Relation, kReadDouble>*>(&node)) return Compared<double>(node, Relation);
+        if (dynamic_cast<ENode_Pred_Typed<Relation, kReadExact>*>(&node)) return ComparedExactly(node, Relation);
+        return nullptr;
+    }
+
+    // Each side read as exact_val reads it: a real by double_val, else a
+    // signed integer (an unsigned 64-bit reading is left to the row path).
+    std::unique_ptr<Step> ComparedExactly(ENode_Pred& node, std::uint32_t relation) {
+        std::unique_ptr<Step> sides[2];
+        for (std::uint32_t i = 1; i <= 2; ++i) {
+            I_ENode* operand = node.Arg(i);
+            if (!operand || ReadsAsUnsigned64(*operand)) return nullptr;
+            std::uint32_t const type = operand->get_ResultType();
+            if (type != I_ENode::kInt && type != I_ENode::kDouble) return nullptr;
+            sides[i - 1] = Compile(operand, type == I_ENode::kDouble ? Kind::kReal : Kind::kInt);
+            if (!sides[i - 1]) return nullptr;
+        }
+        return std::make_unique<ExactComparisonStep>(relation, std::move(sides[0]), std::move(sides[1]));
+    }
+
+    template <class T>
+    std::unique_ptr<Step> Compared(ENode_Pred& node, std::uint32_t relation) {
+        Kind const kind = std::is_same_v<T, long long> ? Kind::kInt : Kind::kReal;
+        std::unique_ptr<Step> left = Compile(node.Arg(1), kind);
+        std::unique_ptr<Step> right = left ? Compile(node.Arg(2), kind) : nullptr;
+        if (!right) return nullptr;
+        return std::make_unique<ComparisonStep<T>>(relation, std::move(left), std::move(right));
     }
 
     std::unique_ptr<Step> Field(ENode_Field& node, Kind kind) {

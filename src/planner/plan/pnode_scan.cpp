@@ -6,6 +6,7 @@
 #include "planner/plan/plan.h"
 #include "storage/tables/i_table_storage_join.h"
 #include "tables/i_table_ex.h"
+#include "tables/table_hooks.h"
 #include "zshared/containers/mem_ptr.h"
 
 namespace orx {
@@ -72,7 +73,21 @@ smart_ptr<BitSet> PNode_Scan::ScanAlgorithm(smart_ptr<BitSet> input, Node_Explai
                        : nullptr;
         if (join) columns = join->get_ColumnCount();
     }
+    // Over a table's records not too sparse, the condition is computed a
+    // run of records at a time where the run evaluator covers it.
+    std::unique_ptr<ValueRun> run;
+    constexpr RecID kRunSpread = 32;
+    if (!mJoinTableMode && pMakeValueRun && scan->get_Count() >= 64 &&
+        scan->get_MaxValue() / kRunSpread <= scan->get_Count())
+        run = pMakeValueRun(mExpression.get(), nullptr);
     smart_ptr<SetIterator> it = scan->MakeNewIterator();
+    if (run) {
+        for (RecID id = it->First(); id != 0; id = it->Next()) {
+            int const holds = run->Holds(id);
+            if (holds < 0 ? Holds(id) : holds != 0) result->Include(id);
+        }
+        return result;
+    }
     for (RecID id = it->First(); id != 0; id = it->Next()) {
         if (join) {
             table->put_RecID(id);
