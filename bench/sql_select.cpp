@@ -11,6 +11,8 @@
 // - a filtered scan returning 1 % of the rows (b < 10, b unindexed);
 // - ORDER BY c LIMIT 100 over all rows;
 // - SELECT a * b + c FROM t and SELECT UPPER(s) || 'x' FROM t;
+// - a WHERE whose condition is computed: a * b + c < 10000 (about 3 % of
+//   the rows);
 // - GROUP BY into 1,000 groups (a) and into 10^5 groups (g) with COUNT,
 //   SUM and AVG;
 // - ORDER BY c LIMIT 10 (c unindexed), a top 10 over every row;
@@ -262,6 +264,7 @@ char const* const kFilter = "SELECT id, c FROM t WHERE b < 10";
 char const* const kOrderLimit = "SELECT id, c FROM t ORDER BY c LIMIT 100";
 char const* const kArithmetic = "SELECT a * b + c FROM t";
 char const* const kUpper = "SELECT UPPER(s) || 'x' FROM t";
+char const* const kComputedWhere = "SELECT id FROM t WHERE a * b + c < 10000";
 char const* const kGroup1k = "SELECT a, COUNT(*), SUM(b), AVG(c) FROM t GROUP BY a";
 char const* const kGroup100k = "SELECT g, COUNT(*), SUM(b), AVG(c) FROM t GROUP BY g";
 char const* const kTop10 = "SELECT id, c FROM t ORDER BY c LIMIT 10";
@@ -275,6 +278,8 @@ void BM_Arithmetic_Ours(benchmark::State& s) { Ours_Query<&kArithmetic>(s); }
 void BM_Arithmetic_Sqlite(benchmark::State& s) { Sqlite_Query<&kArithmetic>(s); }
 void BM_Upper_Ours(benchmark::State& s) { Ours_Query<&kUpper>(s); }
 void BM_Upper_Sqlite(benchmark::State& s) { Sqlite_Query<&kUpper>(s); }
+void BM_ComputedWhere_Ours(benchmark::State& s) { Ours_Query<&kComputedWhere>(s); }
+void BM_ComputedWhere_Sqlite(benchmark::State& s) { Sqlite_Query<&kComputedWhere>(s); }
 // Ours on one thread: the grouping in one part.
 template <char const* const* Text>
 void Ours_QueryOneThread(benchmark::State& state) {
@@ -319,6 +324,8 @@ void RegisterAll() {
     add("BM_Arithmetic_Sqlite", BM_Arithmetic_Sqlite, 3);
     add("BM_Upper_Ours", BM_Upper_Ours, 3);
     add("BM_Upper_Sqlite", BM_Upper_Sqlite, 3);
+    add("BM_ComputedWhere_Ours", BM_ComputedWhere_Ours, 5);
+    add("BM_ComputedWhere_Sqlite", BM_ComputedWhere_Sqlite, 3);
     add("BM_Group1k_Ours", BM_Group1k_Ours, 5);
     add("BM_Group1k_Ours1t", BM_Group1k_Ours1t, 5);
     add("BM_Group1k_Sqlite", BM_Group1k_Sqlite, 3);
@@ -345,7 +352,8 @@ void PrintRatios(MedianReporter& reporter) {
                                  key("BM_Group1k_Ours"),         key("BM_Group1k_Sqlite"),
                                  key("BM_Group100k_Ours"),       key("BM_Group100k_Sqlite"),
                                  key("BM_Top10_Ours"),           key("BM_Top10_Sqlite"),
-                                 key("BM_RangeSum_Ours"),        key("BM_RangeSum_Sqlite")};
+                                 key("BM_RangeSum_Ours"),        key("BM_RangeSum_Sqlite"),
+                                 key("BM_ComputedWhere_Ours"),   key("BM_ComputedWhere_Sqlite")};
         std::string const title = "\nSELECT over " + std::to_string(gRows) + " records " +
                                   (where[0] == '1' ? "on disk" : "in memory") +
                                   " (median ms of the iterations): ours, SQLite, ours / SQLite";
@@ -357,6 +365,7 @@ void PrintRatios(MedianReporter& reporter) {
                               {"ORDER BY c LIMIT 100 (goal 0.5)", k[6].c_str(), k[7].c_str()},
                               {"SELECT a * b + c (goal 0.5)", k[8].c_str(), k[9].c_str()},
                               {"SELECT UPPER(s) || 'x' (goal 0.5)", k[10].c_str(), k[11].c_str()},
+                              {"WHERE a * b + c < 10000", k[21].c_str(), k[22].c_str()},
                               {"GROUP BY into 1,000 groups, COUNT + SUM + AVG", k[13].c_str(), k[14].c_str()},
                               {"GROUP BY into 10^5 groups, COUNT + SUM + AVG", k[15].c_str(), k[16].c_str()},
                               {"ORDER BY c LIMIT 10", k[17].c_str(), k[18].c_str()},
@@ -371,6 +380,7 @@ void PrintRatios(MedianReporter& reporter) {
                      {"ORDER BY c LIMIT 100", "orderlimit", "BM_OrderLimit_Ours/disk:0"},
                      {"SELECT a * b + c", "arithmetic", "BM_Arithmetic_Ours/disk:0"},
                      {"SELECT UPPER(s) || 'x'", "upper", "BM_Upper_Ours/disk:0"},
+                     {"WHERE a * b + c < 10000", "computedwhere", "BM_ComputedWhere_Ours/disk:0"},
                      {"GROUP BY into 1,000 groups (goal 1.0)", "group1k", "BM_Group1k_Ours/disk:0"},
                      {"  the same, ours on one thread", "group1k", "BM_Group1k_Ours1t/disk:0"},
                      {"GROUP BY into 10^5 groups (goal 1.0)", "group100k", "BM_Group100k_Ours/disk:0"},

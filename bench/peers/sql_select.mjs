@@ -1,7 +1,7 @@
 // DuckDB beside the SQL SELECT benchmark: the table t(id, a, b, c, s, g) of
 // bench/sql_select.cpp with the same values (b from the same Mersenne
 // Twister seed), in memory, and its whole-table queries (the 1 % filter,
-// ORDER BY c LIMIT 100, a * b + c, UPPER(s) || 'x', the two GROUP BYs, the
+// ORDER BY c LIMIT 100, a * b + c, UPPER(s) || 'x', a WHERE on a * b + c, the two GROUP BYs, the
 // top 10 and the range's COUNT + SUM), each prepared once and
 // run `queries` times after two warm runs at each thread count. Every result
 // is read to its end chunk by chunk (in DuckDB's own vectors, not as node
@@ -62,6 +62,7 @@ const texts = {
     orderlimit: 'SELECT id, c FROM t ORDER BY c LIMIT 100',
     arithmetic: 'SELECT a * b + c FROM t',
     upper: "SELECT UPPER(s) || 'x' FROM t",
+    computedwhere: 'SELECT id FROM t WHERE a * b + c < 10000',
     group1k: 'SELECT a, COUNT(*), SUM(b), AVG(c) FROM t GROUP BY a',
     group100k: 'SELECT g, COUNT(*), SUM(b), AVG(c) FROM t GROUP BY g',
     top10: 'SELECT id, c FROM t ORDER BY c LIMIT 10',

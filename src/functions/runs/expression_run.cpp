@@ -205,10 +205,12 @@ private:
     std::vector<std::unique_ptr<Step>> mOperands;
 };
 
-// A comparison of two numbers read as T (ENode_Pred_Typed): NULL when the
-// left operand is (the right one is then not read) or the right one is;
-// with a NaN every relation is false but <>.
-template <class T>
+// A comparison of two operands in the reading of its member
+// (ENode_Pred_Typed): integers, doubles, or numbers by exact value (each
+// side a real or a signed integer by its result type). NULL when the left
+// operand is (the right one is then not read) or the right one is; not
+// comparable (a NaN among them): only <> holds.
+template <std::uint32_t Reading>
 class ComparisonStep final : public Step {
 public:
     ComparisonStep(std::uint32_t relation, std::unique_ptr<Step> left, std::unique_ptr<Step> right)
@@ -217,8 +219,6 @@ public:
     void Run(RecID first) override {
         mLeft->Run(first);
         mRight->Run(first);
-        T const* l = mLeft->Values<T>();
-        T const* r = mRight->Values<T>();
         long long* out = Values<long long>();
         unsigned char* nulls = Nulls();
         unsigned char* left = Left();
@@ -231,70 +231,29 @@ public:
             }
             left[i] = isLeft;
             nulls[i] = isNull;
-            out[i] = isLeft || isNull ? 0 : Holds(l[i], r[i]);
+            out[i] = isLeft || isNull ? 0 : Holds(ThreeWay(i));
         }
     }
 
 private:
-    bool Holds(T l, T r) const {
-        if constexpr (std::is_floating_point_v<T>)
-            if (l != l || r != r) return mRelation == kPredNotEqual;
-        switch (mRelation) {
-            case kPredLess: return l < r;
-            case kPredLessEqual: return l <= r;
-            case kPredNotEqual: return l != r;
-            case kPredGreaterEqual: return l >= r;
-            case kPredGreater: return l > r;
-            default: return l == r;
+    std::uint32_t ThreeWay(std::size_t i) const {
+        if constexpr (Reading == kReadExact) {
+            return CompareExact(Number(*mLeft, i), Number(*mRight, i));
+        } else {
+            using T = std::conditional_t<Reading == kReadInt, long long, double>;
+            T const l = mLeft->Values<T>()[i], r = mRight->Values<T>()[i];
+            if constexpr (Reading == kReadDouble)
+                if (l != l || r != r) return kCmpNotComparable;
+            return l > r ? kCmpGreater : l < r ? kCmpLess : kCmpEqual;
         }
     }
-
-    std::uint32_t mRelation;
-    std::unique_ptr<Step> mLeft, mRight;
-};
-
-// A comparison of numbers by exact value (kReadExact): each side a real or
-// a signed integer by its result type, compared as the row path compares
-// them (CompareExact; not comparable, a NaN: only <> holds).
-class ExactComparisonStep final : public Step {
-public:
-    ExactComparisonStep(std::uint32_t relation, std::unique_ptr<Step> left, std::unique_ptr<Step> right)
-        : Step(Kind::kInt), mRelation(relation), mLeft(std::move(left)), mRight(std::move(right)) {}
-
-    void Run(RecID first) override {
-        mLeft->Run(first);
-        mRight->Run(first);
-        long long* out = Values<long long>();
-        unsigned char* nulls = Nulls();
-        unsigned char* left = Left();
-        for (std::size_t i = 0; i < kN; ++i) {
-            bool isLeft = mLeft->Left()[i] != 0, isNull = false;
-            if (!isLeft) isNull = mLeft->Nulls()[i] != 0;
-            if (!isLeft && !isNull) {
-                isLeft = mRight->Left()[i] != 0;
-                isNull = !isLeft && mRight->Nulls()[i] != 0;
-            }
-            left[i] = isLeft;
-            nulls[i] = isNull;
-            out[i] = isLeft || isNull ? 0 : Holds(CompareExact(Number(*mLeft, i), Number(*mRight, i)));
-        }
-    }
-
-private:
     static ExactNumber Number(Step& step, std::size_t i) {
         return step.get_Kind() == Kind::kReal ? ExactNumber::Real(step.Values<double>()[i])
                                               : ExactNumber::Signed(step.Values<long long>()[i]);
     }
     bool Holds(std::uint32_t c) const {
         if (c == kCmpNotComparable) return mRelation == kPredNotEqual;
-        switch (mRelation) {
-            case kPredLess: return c == kCmpLess;
-            case kPredLessEqual: return c != kCmpGreater;
-            case kPredNotEqual: return c != kCmpEqual;
-            case kPredGreaterEqual: return c != kCmpLess;
-            case kPredGreater: return c == kCmpGreater;
-            default: return c == kCmpEqual;
-        }
+        return RelationHolds(mRelation, c);
     }
 
     std::uint32_t mRelation;
@@ -409,34 +368,31 @@ struct Compiler {
     template <std::uint32_t Relation>
     std::unique_ptr<Step> Comparison(ENode_Pred& node) {
         if (node.get_PredType() != Relation || node.get_ChildCount() != 2) return nullptr;
-        if (dynamic_cast<ENode_Pred_Typed<Relation, kReadInt>*>(&node)) return Compared<long long>(node, Relation);
-        if (dynamic_cast<ENode_Pred_Typed<Relation, kReadDouble>*>(&node)) return Compared<double>(node, Relation);
-        if (dynamic_cast<ENode_Pred_Typed<Relation, kReadExact>*>(&node)) return ComparedExactly(node, Relation);
+        if (dynamic_cast<ENode_Pred_Typed<Relation, kReadInt>*>(&node)) return Compared<kReadInt>(node, Relation);
+        if (dynamic_cast<ENode_Pred_Typed<Relation, kReadDouble>*>(&node)) return Compared<kReadDouble>(node, Relation);
+        if (dynamic_cast<ENode_Pred_Typed<Relation, kReadExact>*>(&node)) return Compared<kReadExact>(node, Relation);
         return nullptr;
     }
 
-    // Each side read as exact_val reads it: a real by double_val, else a
-    // signed integer (an unsigned 64-bit reading is left to the row path).
-    std::unique_ptr<Step> ComparedExactly(ENode_Pred& node, std::uint32_t relation) {
+    // Both sides in the kind the member reads them in; by exact value as
+    // exact_val reads them: a real by double_val, else a signed integer (an
+    // unsigned 64-bit reading is left to the row path).
+    template <std::uint32_t Reading>
+    std::unique_ptr<Step> Compared(ENode_Pred& node, std::uint32_t relation) {
         std::unique_ptr<Step> sides[2];
         for (std::uint32_t i = 1; i <= 2; ++i) {
             I_ENode* operand = node.Arg(i);
-            if (!operand || ReadsAsUnsigned64(*operand)) return nullptr;
-            std::uint32_t const type = operand->get_ResultType();
-            if (type != I_ENode::kInt && type != I_ENode::kDouble) return nullptr;
-            sides[i - 1] = Compile(operand, type == I_ENode::kDouble ? Kind::kReal : Kind::kInt);
+            if (!operand) return nullptr;
+            Kind kind = Reading == kReadInt ? Kind::kInt : Kind::kReal;
+            if constexpr (Reading == kReadExact) {
+                std::uint32_t const type = operand->get_ResultType();
+                if (ReadsAsUnsigned64(*operand) || (type != I_ENode::kInt && type != I_ENode::kDouble)) return nullptr;
+                kind = type == I_ENode::kDouble ? Kind::kReal : Kind::kInt;
+            }
+            sides[i - 1] = Compile(operand, kind);
             if (!sides[i - 1]) return nullptr;
         }
-        return std::make_unique<ExactComparisonStep>(relation, std::move(sides[0]), std::move(sides[1]));
-    }
-
-    template <class T>
-    std::unique_ptr<Step> Compared(ENode_Pred& node, std::uint32_t relation) {
-        Kind const kind = std::is_same_v<T, long long> ? Kind::kInt : Kind::kReal;
-        std::unique_ptr<Step> left = Compile(node.Arg(1), kind);
-        std::unique_ptr<Step> right = left ? Compile(node.Arg(2), kind) : nullptr;
-        if (!right) return nullptr;
-        return std::make_unique<ComparisonStep<T>>(relation, std::move(left), std::move(right));
+        return std::make_unique<ComparisonStep<Reading>>(relation, std::move(sides[0]), std::move(sides[1]));
     }
 
     std::unique_ptr<Step> Field(ENode_Field& node, Kind kind) {

@@ -41,6 +41,19 @@ enum ECmpReading : std::uint32_t {
 // kReadExact for numbers that compare by exact value.
 std::uint32_t ComparisonReading(std::uint32_t cmp, I_ENode const* left, I_ENode const* right);
 
+// The relation of the kind (kPredLess ... kPredEqual) on a three-way result
+// (0 equal, 1 greater, 2 less).
+inline bool RelationHolds(std::uint32_t kind, std::uint32_t cmp) {
+    switch (kind) {
+        case kPredLess: return cmp == kCmpLess;
+        case kPredLessEqual: return cmp != kCmpGreater;
+        case kPredNotEqual: return cmp != kCmpEqual;
+        case kPredGreaterEqual: return cmp != kCmpLess;
+        case kPredGreater: return cmp == kCmpGreater;
+        default: return cmp == kCmpEqual;
+    }
+}
+
 // The family of a relation.
 template <std::uint32_t Kind>
 class ENode_Pred_Relation : public ENode_Pred_CmpOp {
@@ -87,17 +100,7 @@ protected:
     // comparison type, or kReadExact).
     virtual bool ReadsIn(std::uint32_t reading) const = 0;
 
-    // The relation on a three-way result (0 equal, 1 greater, 2 less).
-    static bool Holds(std::uint32_t cmp) {
-        switch (Kind) {
-            case kPredLess: return cmp == kCmpLess;
-            case kPredLessEqual: return cmp != kCmpGreater;
-            case kPredNotEqual: return cmp != kCmpEqual;
-            case kPredGreaterEqual: return cmp != kCmpLess;
-            case kPredGreater: return cmp == kCmpGreater;
-            default: return cmp == kCmpEqual;
-        }
-    }
+    static bool Holds(std::uint32_t cmp) { return RelationHolds(Kind, cmp); }
 };
 
 using ENode_Pred_Less = ENode_Pred_Relation<kPredLess>;
