@@ -45,6 +45,7 @@
 #include "sql/i_sql_database.h"
 #include "sql/i_sql_statement.h"
 #include "sql/sql_database.h"
+#include "tables/table_hooks.h"
 #include "zshared/system/property_container.h"
 
 namespace orx::bench {
@@ -279,6 +280,16 @@ void BM_Arithmetic_Sqlite(benchmark::State& s) { Sqlite_Query<&kArithmetic>(s); 
 void BM_Upper_Ours(benchmark::State& s) { Ours_Query<&kUpper>(s); }
 void BM_Upper_Sqlite(benchmark::State& s) { Sqlite_Query<&kUpper>(s); }
 void BM_ComputedWhere_Ours(benchmark::State& s) { Ours_Query<&kComputedWhere>(s); }
+// Ours with every expression computed record by record (no runs).
+template <char const* const* Text>
+void Ours_QueryRowByRow(benchmark::State& state) {
+    MakeValueRunFn const runs = pMakeValueRun;
+    pMakeValueRun = nullptr;
+    Ours_Query<Text>(state);
+    pMakeValueRun = runs;
+}
+void BM_ComputedWhere_OursRows(benchmark::State& s) { Ours_QueryRowByRow<&kComputedWhere>(s); }
+void BM_Arithmetic_OursRows(benchmark::State& s) { Ours_QueryRowByRow<&kArithmetic>(s); }
 void BM_ComputedWhere_Sqlite(benchmark::State& s) { Sqlite_Query<&kComputedWhere>(s); }
 // Ours on one thread: the grouping in one part.
 template <char const* const* Text>
@@ -326,6 +337,8 @@ void RegisterAll() {
     add("BM_Upper_Sqlite", BM_Upper_Sqlite, 3);
     add("BM_ComputedWhere_Ours", BM_ComputedWhere_Ours, 5);
     add("BM_ComputedWhere_Sqlite", BM_ComputedWhere_Sqlite, 3);
+    add("BM_ComputedWhere_OursRows", BM_ComputedWhere_OursRows, 3);
+    add("BM_Arithmetic_OursRows", BM_Arithmetic_OursRows, 3);
     add("BM_Group1k_Ours", BM_Group1k_Ours, 5);
     add("BM_Group1k_Ours1t", BM_Group1k_Ours1t, 5);
     add("BM_Group1k_Sqlite", BM_Group1k_Sqlite, 3);
@@ -379,8 +392,10 @@ void PrintRatios(MedianReporter& reporter) {
                     {{"filtered scan, 1 % returned (goal 1.0 on all threads)", "filter", "BM_Filter_Ours/disk:0"},
                      {"ORDER BY c LIMIT 100", "orderlimit", "BM_OrderLimit_Ours/disk:0"},
                      {"SELECT a * b + c", "arithmetic", "BM_Arithmetic_Ours/disk:0"},
+                     {"  the same, ours computed record by record", "arithmetic", "BM_Arithmetic_OursRows/disk:0"},
                      {"SELECT UPPER(s) || 'x'", "upper", "BM_Upper_Ours/disk:0"},
                      {"WHERE a * b + c < 10000", "computedwhere", "BM_ComputedWhere_Ours/disk:0"},
+                     {"  the same, ours computed record by record", "computedwhere", "BM_ComputedWhere_OursRows/disk:0"},
                      {"GROUP BY into 1,000 groups (goal 1.0)", "group1k", "BM_Group1k_Ours/disk:0"},
                      {"  the same, ours on one thread", "group1k", "BM_Group1k_Ours1t/disk:0"},
                      {"GROUP BY into 10^5 groups (goal 1.0)", "group100k", "BM_Group100k_Ours/disk:0"},

@@ -492,7 +492,9 @@ TEST_F(ColumnRunsDifferential, ConditionsOverRunsSelectAsTheRowPathAndSqlite) {
                               {"(sh > 0 OR i < 0) AND (r > 0 OR f < 0) AND l + sh > 0", false},
                               {"i + 0.5 > sh * 2.0", true},
                               {"l * 2 > r AND i * 1.5 <= l", true},
-                              {"r * 3 = i OR sh - 1 <> sh * 1.0", true}};
+                              {"r * 3 = i OR sh - 1 <> sh * 1.0", true},
+                              // Integers past 2^53 beside reals compare by exact value.
+                              {"l * 65536 >= r * 2 OR l * 65536 + 1 = r", true}};
     // "/" gives a real here: the row path decides.
     char const* const ours[] = {"i / sh > 2", "r / sh < f AND NOT i / 2 = 0"};
     int const seeds = DifferentialSeeds(6);

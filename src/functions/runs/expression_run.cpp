@@ -51,6 +51,11 @@ public:
         if constexpr (std::is_same_v<T, long long>) return mInts.data();
         else return mReals.data();
     }
+    template <class T>
+    T const* Values() const {
+        if constexpr (std::is_same_v<T, long long>) return mInts.data();
+        else return mReals.data();
+    }
     unsigned char* Nulls() { return mNull.data(); }
     unsigned char* Left() { return mLeft.data(); }
 
@@ -133,6 +138,23 @@ private:
         unsigned char* left = Left();
         bool const sums = mOp == Operation::kPlus;
         bool const divides = mOp == Operation::kDivide || mOp == Operation::kRemainder;
+        if (mOperands.size() == 2) {
+            // The common form, two operands: the same rule in one pass.
+            Step& a = *mOperands[0];
+            Step& b = *mOperands[1];
+            T const* x = a.Values<T>();
+            T const* y = b.Values<T>();
+            for (std::size_t i = 0; i < kN; ++i) {
+                bool isLeft = a.Left()[i] || (!a.Nulls()[i] && b.Left()[i]);
+                bool const isNull = !isLeft && (a.Nulls()[i] || b.Nulls()[i] || (divides && y[i] == 0));
+                T acc = x[i];
+                if (!isLeft && !isNull && !Apply(acc, y[i], mOp)) isLeft = true;
+                left[i] = isLeft;
+                nulls[i] = isNull;
+                out[i] = isNull || isLeft ? T(0) : acc;
+            }
+            return;
+        }
         for (std::size_t i = 0; i < kN; ++i) {
             T acc = 0;
             bool isNull = false, isLeft = false;
@@ -238,6 +260,20 @@ public:
 private:
     std::uint32_t ThreeWay(std::size_t i) const {
         if constexpr (Reading == kReadExact) {
+            // A real beside an integer of at most 53 bits compares exactly
+            // as two doubles; others by their exact values.
+            constexpr long long kExactInDouble = 1LL << 53;
+            Step const* real = mLeft->get_Kind() == Kind::kReal ? mLeft.get() : mRight.get();
+            Step const* integer = real == mLeft.get() ? mRight.get() : mLeft.get();
+            if (real->get_Kind() == Kind::kReal && integer->get_Kind() == Kind::kInt) {
+                long long const v = integer->Values<long long>()[i];
+                if (v >= -kExactInDouble && v <= kExactInDouble) {
+                    double const d = real->Values<double>()[i], w = static_cast<double>(v);
+                    double const l = real == mLeft.get() ? d : w, r = real == mLeft.get() ? w : d;
+                    if (d != d) return kCmpNotComparable;
+                    return l > r ? kCmpGreater : l < r ? kCmpLess : kCmpEqual;
+                }
+            }
             return CompareExact(Number(*mLeft, i), Number(*mRight, i));
         } else {
             using T = std::conditional_t<Reading == kReadInt, long long, double>;
