@@ -74,7 +74,8 @@ extern MakeValueRunFn pMakeValueRun;
 // A copy of a column's stored values for a walk that reads its records in
 // any order (a sorted result): each stretch of records is read from the
 // storage once, where reading cell by cell would look each one up at a
-// random place. Set by the expressions while the library loads; null
+// random place. A walk in record order reads its stretches so too, each
+// cell copied from the stretch in place of a read through the field. Set by the expressions while the library loads; null
 // before, and such walks read value by value.
 class ColumnCopy {
 public:
@@ -88,8 +89,9 @@ public:
     // cache meanwhile. A hint only.
     virtual void Prefetch(RecID /*id*/) {}
 };
-// Null when the field's values cannot be copied so.
-using MakeColumnCopyFn = std::unique_ptr<ColumnCopy> (*)(I_FieldEx* field);
+// Null when the field's values cannot be copied so. inOrder: the walk asks
+// for ascending records, so the copy keeps only the stretch it read last.
+using MakeColumnCopyFn = std::unique_ptr<ColumnCopy> (*)(I_FieldEx* field, bool inOrder);
 extern MakeColumnCopyFn pMakeColumnCopy;
 
 }  // namespace orx

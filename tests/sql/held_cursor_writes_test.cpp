@@ -1,7 +1,7 @@
 // A cursor its host holds while records change under it. The result reads
 // its calculated columns from copies of many records' cells at a time, and
-// a sorted result its columns from copies of their values (its records in
-// any order);
+// a result its stored columns from copies of their values (a sorted one
+// its records in any order, one in record order a chunk at a time);
 // every row it shows must still be what the records hold at that moment,
 // whoever wrote them: an UPDATE statement, the host through the cursor or
 // through the table, the undo of a refused statement. Each row read is

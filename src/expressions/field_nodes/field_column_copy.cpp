@@ -7,7 +7,8 @@
 // chunk it read, so a walk over a dense selection reads each stored page
 // about once. A write of stored bytes after the copy was made ends it (the
 // walk reads value by value from there), as does a failed read or a copy
-// past its budget.
+// past its budget. A copy for a walk in record order keeps only the chunk
+// it read last: each chunk is asked for once, then never again.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,8 +30,9 @@ public:
     // Past this many bytes of copies a column reads the rest value by value.
     static constexpr std::size_t kBudget = std::size_t(256) << 20;
 
-    FieldColumnCopy(std::unique_ptr<FieldCellRun> run, std::uint64_t* reads)
-        : mRun(std::move(run)), mReads(reads), mWidth(mRun->get_Width()), mEpoch(cell_copies::Epoch()) {
+    FieldColumnCopy(std::unique_ptr<FieldCellRun> run, std::uint64_t* reads, bool inOrder)
+        : mRun(std::move(run)), mReads(reads), mWidth(mRun->get_Width()), mEpoch(cell_copies::Epoch()),
+          mInOrder(inOrder) {
         // The copy counts the reads it serves, not the run's chunk loads.
         mRun->StopCounting();
     }
@@ -118,7 +120,14 @@ private:
         }
         // A write while the chunk was read leaves it unsure.
         if (cell_copies::Epoch() != mEpoch) return Break();
-        mBytes += chunk->cells.size() + chunk->texts.size() * sizeof(char16_t) + chunk->ends.size() * 4 + chunk->nulls.size();
+        if (mInOrder) {
+            // The chunk read before is not asked for again: it goes.
+            if (mLast < mChunks.size()) mChunks[mLast] = nullptr;
+            mLast = c;
+        } else {
+            mBytes += chunk->cells.size() + chunk->texts.size() * sizeof(char16_t) + chunk->ends.size() * 4 +
+                      chunk->nulls.size();
+        }
         mChunks[c] = std::move(chunk);
         return true;
     }
@@ -131,13 +140,15 @@ private:
     std::vector<std::unique_ptr<Chunk>> mChunks;
     std::size_t mBytes = 0;
     bool mBroken = false;
+    bool mInOrder;
+    std::size_t mLast = ~std::size_t{0};  // in order: the chunk kept
 };
 
-std::unique_ptr<ColumnCopy> MakeFieldColumnCopy(I_FieldEx* field) {
+std::unique_ptr<ColumnCopy> MakeFieldColumnCopy(I_FieldEx* field, bool inOrder) {
     std::unique_ptr<FieldCellRun> run = FieldCellRun::Make(field);
     if (!run) return nullptr;
     auto* counted = dynamic_cast<Field_Imp*>(field);
-    return std::make_unique<FieldColumnCopy>(std::move(run), counted ? &counted->ReadCounter_() : nullptr);
+    return std::make_unique<FieldColumnCopy>(std::move(run), counted ? &counted->ReadCounter_() : nullptr, inOrder);
 }
 
 struct ColumnCopyHookInstaller {

@@ -180,10 +180,11 @@ private:
     // The original's physical record count for a step of a walk with runs:
     // read again only once a stored byte was written since the last read.
     RecID WalkPhysicalCount();
-    // Made at each first record over a dense selection in an order of its
-    // own (a sort): the copied columns are read from copies of their
-    // values (ColumnCopy), the rest of the record as usual.
-    void PrepareColumnCopies(ArraySet const& rows);
+    // Made at each first record over a dense selection, in an order of its
+    // own (a sort) or in record order (inOrder): the copied columns are
+    // read from copies of their values (ColumnCopy), the rest of the
+    // record as usual.
+    void PrepareColumnCopies(ArraySet const& rows, bool inOrder);
     // Reads the current record from the column copies; false when a copy
     // could not answer (the record is then read as usual).
     bool ReadFromColumnCopies();

@@ -91,9 +91,12 @@ void Table_Indirect::PrepareWalk() {
     if (!rows || rows->get_Count() < kFewestForRuns) return;
     if (!rows->get_IsSorted()) {
         mCopyRows = rows;
-        PrepareColumnCopies(*rows);
+        PrepareColumnCopies(*rows, false);
         return;
     }
+    // In record order the stored columns come from copies of a chunk at a
+    // time too, the calculated ones from their trees over runs of cells.
+    PrepareColumnCopies(*rows, true);
     HoldCellRunsFn const hold = pHoldCellRuns;
     if (!hold || mOwnTrees.empty()) return;
     RecID const count = rows->get_Count();
@@ -119,7 +122,7 @@ void Table_Indirect::PrepareWalk() {
             mFieldsBesideRuns.push_back(field);
 }
 
-void Table_Indirect::PrepareColumnCopies(ArraySet const& rows) {
+void Table_Indirect::PrepareColumnCopies(ArraySet const& rows, bool inOrder) {
     MakeColumnCopyFn const make = pMakeColumnCopy;
     FieldArray const* fields = mRecord ? mRecord->get_FieldsEx() : nullptr;
     if (!make || !fields || fields->empty()) return;
@@ -133,7 +136,7 @@ void Table_Indirect::PrepareColumnCopies(ArraySet const& rows) {
     bool any = false;
     for (smart_ptr<I_FieldEx> const& field : *fields) {
         // Calculated columns evaluate their trees over the record as usual.
-        std::unique_ptr<ColumnCopy> copy = field && !field->get_IsMethod() ? make(field.get()) : nullptr;
+        std::unique_ptr<ColumnCopy> copy = field && !field->get_IsMethod() ? make(field.get(), inOrder) : nullptr;
         if (!copy) mUncopiedFields.push_back(field);
         any = any || copy;
         mColumnCopies.push_back(std::move(copy));
