@@ -59,6 +59,21 @@ public:
         Reach(id);
         return IsNull(id) ? nullptr : mCells.data() + std::size_t(id - mFirst) * mWidth;
     }
+    // A run of plain cells only, for a caller that takes many records of
+    // one chunk: makes the copy hold id's chunk and answers its first
+    // record; ChunkCell then answers the cells of records [first, first +
+    // kChunk) without a check each, until the run's next read. Counts no
+    // read: the caller adds its own (CountReads).
+    RecID ReachChunk(RecID id) {
+        if (mFirst == 0 || id < mFirst || id - mFirst >= kChunk || mEpoch != cell_copies::Epoch()) Load(id);
+        return mFirst;
+    }
+    char const* ChunkCell(RecID id) const {
+        return IsNull(id) ? nullptr : mCells.data() + std::size_t(id - mFirst) * mWidth;
+    }
+    void CountReads(std::uint64_t reads) {
+        if (mReads) *mReads += reads;
+    }
     std::uint32_t get_Width() const { return mWidth; }
     // A run of plain cells only: the chunk of records [first, first +
     // kChunk), first the start of a chunk ((first - 1) % kChunk == 0): its

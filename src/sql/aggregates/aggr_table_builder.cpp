@@ -112,14 +112,29 @@ bool ReadRunCells(FieldCellRun& run, std::uint32_t type, std::uint32_t n, Record
     auto read = [&](auto cell) {
         using Cell = decltype(cell);
         if (run.get_Width() != sizeof(Cell)) return false;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            RecID const id = recordAt(i);
-            char const* bytes = id ? run.Cell(id) : nullptr;
-            nulls[i] = bytes == nullptr;
-            if (!bytes) continue;
-            std::memcpy(&cell, bytes, sizeof cell);
-            numbers[i] = static_cast<T>(cell);
+        std::uint32_t reads = 0;
+        for (std::uint32_t i = 0; i < n;) {
+            RecID id = recordAt(i);
+            if (id == 0) {
+                nulls[i++] = true;
+                continue;
+            }
+            // The records that follow in the same chunk are read from it
+            // with no check of the chunk each.
+            RecID const first = run.ReachChunk(id);
+            do {
+                char const* bytes = run.ChunkCell(id);
+                nulls[i] = bytes == nullptr;
+                if (bytes) {
+                    std::memcpy(&cell, bytes, sizeof cell);
+                    numbers[i] = static_cast<T>(cell);
+                }
+                ++reads;
+                if (++i == n) break;
+                id = recordAt(i);
+            } while (id >= first && id - first < FieldCellRun::kChunk);
         }
+        run.CountReads(reads);
         return true;
     };
     switch (type) {
