@@ -177,14 +177,24 @@ public:
     // changing nothing.
     virtual void CheckUpdateRule(RecID, I_TableEx const*) const {}
     // Records of the table whose keys are about to trade places (one
-    // statement gives each a key another holds): until the unpin, the
-    // update rule reaches the records linked to each under the key it
-    // holds now, not those a key taken meanwhile names. False, with
-    // nothing kept, where the link cannot follow them so (a link of a
-    // table with itself, whose pointers move with its keys). A link whose
-    // pairs are records, not keys, keeps nothing.
-    virtual bool PinLinkedForUpdate(I_TableEx const* /*table*/, std::vector<RecID> const& /*ids*/) { return true; }
+    // statement gives each a key another holds; `fields`, the positions it
+    // sets): until the unpin, the update rule reaches the records linked to
+    // each under the key it holds now, not those a key taken meanwhile
+    // names. In a link of a table with itself the pointers of the records
+    // updated meanwhile may name keys out of the index: they are judged by
+    // JudgeLeftPointers once every key is back. False, with nothing kept,
+    // where the link cannot follow the keys so (a link of a table with
+    // itself whose pointers the statement sets too: the rule would write
+    // them under the statement's feet). A link whose pairs are records, not
+    // keys, keeps nothing.
+    virtual bool PinLinkedForUpdate(I_TableEx const* /*table*/, std::vector<RecID> const& /*ids*/,
+                                    BitSet const& /*fields*/) {
+        return true;
+    }
     virtual void UnpinLinkedForUpdate() {}
+    // Throws what the update of each record left for the end would have
+    // thrown had its pointer named no key then (0x81521).
+    virtual void JudgeLeftPointers() {}
 
     // True when the link's data are sound.
     virtual bool Diagnose(smart_ptr<I_OStream>, EVerboseLevel) { return true; }

@@ -23,11 +23,42 @@ ELinkDirection DetectLinkDirection(I_TableEx const* t1, I_TableEx const* t2, I_T
 }
 
 bool Link2Ex_Imp::PinLinked(I_TableEx const* table, I_TableEx const* keyTable, I_TableEx const* ptrTable,
-                            std::vector<RecID> const& ids, std::function<smart_ptr<BitSet>(RecID)> const& find) {
+                            std::vector<RecID> const& ids, bool pointerSet,
+                            std::function<smart_ptr<BitSet>(RecID)> const& find) {
     if (table != keyTable) return true;
-    if (keyTable == ptrTable) return false;
+    if (keyTable == ptrTable) {
+        // The rule writes the pointers of records the statement is writing
+        // too: each would be written twice, and its index with it.
+        if (pointerSet) return false;
+        mLeavesPointers = true;
+    }
     for (RecID id : ids) mPinnedLinked[id] = find(id);
     return true;
+}
+
+void Link2Ex_Imp::UnpinLinkedForUpdate() {
+    mPinnedLinked.clear();
+    mLeavesPointers = false;
+    mLeftPointers.clear();
+}
+
+bool Link2Ex_Imp::LeavesPointerForEnd(RecID id) const {
+    if (!mLeavesPointers || id == 0) return false;
+    mLeftPointers.push_back(id);
+    return true;
+}
+
+void Link2Ex_Imp::JudgePointersLeft(I_TableEx* table, std::function<bool()> const& namesAKey) {
+    std::vector<RecID> left;
+    left.swap(mLeftPointers);
+    for (RecID id : left)
+        if (table->put_RecID(id) && !namesAKey()) throw xLinkError(0x81521, get_LinkName());
+}
+
+bool Link2Ex_Imp::IsAmong(I_TableEx const* table, I_FieldEx const* field, BitSet const& fields) {
+    bool among = false;
+    fields.ForEach([&](RecID i) { among = among || table->get_FieldEx(static_cast<std::uint16_t>(i)) == field; });
+    return among;
 }
 
 smart_ptr<BitSet> Link2Ex_Imp::PinnedLinked(RecID id, bool& pinned) const {

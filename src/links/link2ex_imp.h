@@ -107,18 +107,33 @@ public:
     smart_ptr<ArraySet> FindDescendants_Alg_As_JoinArray(RecID id, std::uint32_t level, bool onLevel,
                                                          bool withStart, ArraySet* levels) const;
 
-    void UnpinLinkedForUpdate() override { mPinnedLinked.clear(); }
+    void UnpinLinkedForUpdate() override;
 
 protected:
     // The kinds on values: the records `find` links to each record of the
     // key side now (PinLinkedForUpdate), and what was pinned for a record
     // (`pinned` false where nothing was).
+    // `pointerSet`: the statement sets a pointer field of the link.
     bool PinLinked(I_TableEx const* table, I_TableEx const* keyTable, I_TableEx const* ptrTable,
-                   std::vector<RecID> const& ids, std::function<smart_ptr<BitSet>(RecID)> const& find);
+                   std::vector<RecID> const& ids, bool pointerSet,
+                   std::function<smart_ptr<BitSet>(RecID)> const& find);
     smart_ptr<BitSet> PinnedLinked(RecID id, bool& pinned) const;
+    // True, keeping the record for JudgeLeftPointers, while the records of
+    // a table linked to itself trade keys: its pointer's key may be out of
+    // the index until then.
+    bool LeavesPointerForEnd(RecID id) const;
+    // JudgeLeftPointers: each record left for the end made current in turn; `namesAKey` tells
+    // whether its pointer names a key of the table now.
+    void JudgePointersLeft(I_TableEx* table, std::function<bool()> const& namesAKey);
+    // True when the table's field `field` is among the positions `fields`.
+    static bool IsAmong(I_TableEx const* table, I_FieldEx const* field, BitSet const& fields);
 
 private:
     std::unordered_map<RecID, smart_ptr<BitSet>> mPinnedLinked;
+    // A link of a table with itself whose records trade keys: the records
+    // whose pointers wait for the judgement at the end.
+    bool mLeavesPointers = false;
+    mutable std::vector<RecID> mLeftPointers;
     void CheckRecursive(I_TableEx const* table) const;
     RecID HierarchySize() const;
     using Search = smart_ptr<ArraySet> (Link2Ex_Imp::*)(RecID, std::uint32_t, bool, bool) const;

@@ -284,12 +284,9 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
             if (linked && linked->get_Count() != 0) return false;
         }
         if (table != mPtrTable) return true;
-        // A link of a table to itself: the new pointer must name a key too.
-        // A record may point to its own new key.
-        if (mPtr->get_IsNull()) return true;
-        if (!mKey->get_IsNull() && mPtr->get_Value()->Compare(*AsPointerValue(*mKey->get_Value())) == 0)
-            return true;
-        return mKey->ValueExists(smart_ptr<I_Value const>(mPtr->get_Value()), nullptr, nullptr, kSearchUseIndex);
+        // A link of a table to itself: the new pointer must name a key too,
+        // at the end where keys trade places.
+        return LeavesPointerForEnd(id) || PointerNamesAKey();
     }
     if (table == mPtrTable) {
         // A change that does not write the pointer keeps a pointer that was
@@ -299,6 +296,13 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
         return mKey->ValueExists(smart_ptr<I_Value const>(mPtr->get_Value()), nullptr, nullptr, kSearchUseIndex);
     }
     return false;
+}
+
+bool Link_On_Values::PointerNamesAKey() const {
+    // A record may point to its own new key.
+    if (mPtr->get_IsNull()) return true;
+    if (!mKey->get_IsNull() && mPtr->get_Value()->Compare(*AsPointerValue(*mKey->get_Value())) == 0) return true;
+    return mKey->ValueExists(smart_ptr<I_Value const>(mPtr->get_Value()), nullptr, nullptr, kSearchUseIndex);
 }
 
 smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* table,
@@ -328,9 +332,16 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
     return matched;
 }
 
-bool Link_On_Values::PinLinkedForUpdate(I_TableEx const* table, std::vector<RecID> const& ids) {
+bool Link_On_Values::PinLinkedForUpdate(I_TableEx const* table, std::vector<RecID> const& ids,
+                                        BitSet const& fields) {
     mGone.Check();
-    return PinLinked(table, mKeyTable, mPtrTable, ids, [this](RecID id) { return get_MatchedRecords(id, mKey, mPtr); });
+    return PinLinked(table, mKeyTable, mPtrTable, ids, IsAmong(mPtrTable, mPtr, fields),
+                     [this](RecID id) { return get_MatchedRecords(id, mKey, mPtr); });
+}
+
+void Link_On_Values::JudgeLeftPointers() {
+    mGone.Check();
+    JudgePointersLeft(mPtrTable, [this] { return PointerNamesAKey(); });
 }
 
 void Link_On_Values::UpdateLinkedRecords(RecID id, I_TableEx* table, bool flag, ERecursionDirection) {

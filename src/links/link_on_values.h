@@ -110,6 +110,9 @@ private:
     // it holds (0: the current record); a key given its own value again
     // changes no pointer.
     bool KeyChanges(RecID id) const;
+    // The current record's pointer is NULL or names a key of the key table
+    // (in a table linked to itself, its own new key too).
+    bool PointerNamesAKey() const;
     // A NULL value of the pointer field's type.
     smart_ptr<I_Value> NullPointer() const;
     // The key value into a value of the pointer field's type.
@@ -129,7 +132,8 @@ private:
     // The pointer records the update rule rewrites for the key record and
     // the value they take (null: nothing to write).
     smart_ptr<BitSet> UpdateRuleTargets(RecID id, I_TableEx const* table, smart_ptr<I_Value>& value) const;
-    bool PinLinkedForUpdate(I_TableEx const* table, std::vector<RecID> const& ids) override;
+    bool PinLinkedForUpdate(I_TableEx const* table, std::vector<RecID> const& ids, BitSet const& fields) override;
+    void JudgeLeftPointers() override;
     // 0x23501 unless the pointer field takes NULL.
     void CheckPointerNullable() const;
 

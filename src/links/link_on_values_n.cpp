@@ -337,21 +337,27 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
         if (table != mPtrTable) return true;
     }
     if (table == mPtrTable) {
-        for (I_FieldEx* f : mPtrs)
-            if (f->get_IsNull()) return true;
-        // A record of a table linked to itself may point to its own new key.
-        if (mKeyTable == mPtrTable) {
-            bool own = true;
-            for (std::size_t i = 0; i < mPtrs.size() && own; ++i) {
-                smart_ptr<I_Value> asPtr = EmptyOf(mPtrs[i]);
-                asPtr->Assign(*mKeys[i]->get_Value());
-                own = !mKeys[i]->get_IsNull() && mPtrs[i]->get_Value()->Compare(*asPtr) == 0;
-            }
-            if (own) return true;
-        }
-        return SearchMatchedRecords(0, mPtrs, mKeys) != nullptr;
+        // In a table linked to itself, at the end where keys trade places.
+        if (mKeyTable == mPtrTable && LeavesPointerForEnd(id)) return true;
+        return PointersNameAKey();
     }
     return false;
+}
+
+bool Link_On_Values_N::PointersNameAKey() const {
+    for (I_FieldEx* f : mPtrs)
+        if (f->get_IsNull()) return true;
+    // A record of a table linked to itself may point to its own new key.
+    if (mKeyTable == mPtrTable) {
+        bool own = true;
+        for (std::size_t i = 0; i < mPtrs.size() && own; ++i) {
+            smart_ptr<I_Value> asPtr = EmptyOf(mPtrs[i]);
+            asPtr->Assign(*mKeys[i]->get_Value());
+            own = !mKeys[i]->get_IsNull() && mPtrs[i]->get_Value()->Compare(*asPtr) == 0;
+        }
+        if (own) return true;
+    }
+    return SearchMatchedRecords(0, mPtrs, mKeys) != nullptr;
 }
 
 smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const* table, Values& values) const {
@@ -388,9 +394,18 @@ smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const*
     return matched;
 }
 
-bool Link_On_Values_N::PinLinkedForUpdate(I_TableEx const* table, std::vector<RecID> const& ids) {
+bool Link_On_Values_N::PinLinkedForUpdate(I_TableEx const* table, std::vector<RecID> const& ids,
+                                          BitSet const& fields) {
     mGone.Check();
-    return PinLinked(table, mKeyTable, mPtrTable, ids, [this](RecID id) { return SearchMatchedRecords(id, mKeys, mPtrs); });
+    bool pointerSet = false;
+    for (I_FieldEx* f : mPtrs) pointerSet = pointerSet || IsAmong(mPtrTable, f, fields);
+    return PinLinked(table, mKeyTable, mPtrTable, ids, pointerSet,
+                     [this](RecID id) { return SearchMatchedRecords(id, mKeys, mPtrs); });
+}
+
+void Link_On_Values_N::JudgeLeftPointers() {
+    mGone.Check();
+    JudgePointersLeft(mPtrTable, [this] { return PointersNameAKey(); });
 }
 
 void Link_On_Values_N::UpdateLinkedRecords(RecID id, I_TableEx* table, bool flag, ERecursionDirection) {

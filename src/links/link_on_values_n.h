@@ -102,6 +102,9 @@ private:
     // it holds (0: the current record); a key given its own values again
     // changes no pointer.
     bool KeyChanges(RecID id) const;
+    // The current record's pointers hold a NULL or name a key of the key
+    // table (in a table linked to itself, its own new key too).
+    bool PointersNameAKey() const;
     // Writes the values into the pointer fields of one record, each with its
     // index pair.
     void WritePointers(RecID ptr, std::vector<smart_ptr<I_Value>> const& values);
@@ -115,7 +118,8 @@ private:
     // or its refusal; the records to write into.
     smart_ptr<BitSet> UpdateRuleTargets(RecID id, I_TableEx const* table,
                                         std::vector<smart_ptr<I_Value>>& values) const;
-    bool PinLinkedForUpdate(I_TableEx const* table, std::vector<RecID> const& ids) override;
+    bool PinLinkedForUpdate(I_TableEx const* table, std::vector<RecID> const& ids, BitSet const& fields) override;
+    void JudgeLeftPointers() override;
 
     void ForgetTables_() override {
         mKeys.clear();

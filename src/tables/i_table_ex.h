@@ -134,11 +134,15 @@ public:
     // its new key is judged against the others' new ones; the links' update
     // rules reach the records linked to each under the key it holds now.
     // False, with nothing changed, where no scope is open to put them back
-    // or a link cannot follow the keys so (a link of the table with itself).
+    // or a link cannot follow the keys so (a link of the table with itself
+    // whose pointers the statement sets too).
     virtual bool TakeOutOfIndexes(std::vector<RecID> const& /*ids*/, BitSet const& /*fields*/) { return false; }
     // The records taken out and not updated since go back into the indexes
-    // under the values they hold.
-    virtual void PutBackIntoIndexes() {}
+    // under the values they hold. With `judge` (the statement's end), the
+    // pointers of a table linked to itself that were left for the end must
+    // name keys then (0x81521 otherwise); without, as a refused statement
+    // goes, they are let go.
+    virtual void PutBackIntoIndexes(bool /*judge*/) {}
     // Writes one field of the current record; the flags switch off the
     // constraint checks, the calculated fields and the index upkeep.
     virtual void UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* /*field*/,

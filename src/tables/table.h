@@ -216,7 +216,7 @@ public:
     void UpdateRecord(RecID id) override;
     void UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) override;
     bool TakeOutOfIndexes(std::vector<RecID> const& ids, BitSet const& fields) override;
-    void PutBackIntoIndexes() override;
+    void PutBackIntoIndexes(bool judge) override;
     void UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* field, bool skipConstraints,
                                                                       bool skipMethods, bool skipIndexes) override;
     void DeleteRecord(RecID id) override;

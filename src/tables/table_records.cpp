@@ -266,7 +266,7 @@ bool Table::TakeOutOfIndexes(std::vector<RecID> const& ids, BitSet const& fields
     // A link's update rule reaches the records linked to each under the
     // key it holds now: each key taken meanwhile names another's.
     for (std::size_t i = 0; i < mLinks.size(); ++i)
-        if (!mLinks[i]->PinLinkedForUpdate(this, ids)) {
+        if (!mLinks[i]->PinLinkedForUpdate(this, ids, fields)) {
             for (std::size_t j = 0; j <= i; ++j) mLinks[j]->UnpinLinkedForUpdate();
             return false;
         }
@@ -281,7 +281,7 @@ bool Table::TakeOutOfIndexes(std::vector<RecID> const& ids, BitSet const& fields
     return true;
 }
 
-void Table::PutBackIntoIndexes() {
+void Table::PutBackIntoIndexes(bool judge) {
     StDatabaseSerial serial(mSerial);
     std::vector<RecID> left;
     left.swap(mApart);
@@ -291,7 +291,19 @@ void Table::PutBackIntoIndexes() {
     }
     RebuildDamagedCompoundIndexes();
     mApartFields = nullptr;
-    for (auto const& link : mLinks) link->UnpinLinkedForUpdate();
+    // The links let their pins go whatever the judgement finds.
+    struct StUnpin {
+        std::vector<smart_ptr<I_Link>> const& links;
+        ~StUnpin() {
+            for (auto const& link : links) link->UnpinLinkedForUpdate();
+        }
+    } unpin{mLinks};
+    // Every key is back: the pointers left for the end name keys or not.
+    RecID const current = get_RecID();
+    if (judge) {
+        for (auto const& link : mLinks) link->JudgeLeftPointers();
+        if (current != 0 && current != get_RecID()) put_RecID(current);
+    }
 }
 
 void Table::UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* field, bool skipConstraints,

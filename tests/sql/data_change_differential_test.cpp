@@ -12,6 +12,7 @@
 // compound UNIQUE key takes updates of many rows at once.
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -79,6 +80,47 @@ std::vector<TableSpec> Schema(unsigned seed, int parents) {
     return tables;
 }
 
+// Two steps through keys no row holds: SQLite's end state of `set` (an
+// expression of `column`) over the rows `where` picks. SQLite checks each
+// row's key as it writes it and refuses keys that trade places; by way of
+// -1000 - k its cascades follow the keys one by one.
+std::string TwoSteps(std::string const& table, std::string const& column, std::string const& set,
+                     std::string const& where) {
+    std::string moved = set;
+    for (std::size_t at = 0; (at = moved.find(column, at)) != std::string::npos;) {
+        bool const word = (at == 0 || !std::isalnum(static_cast<unsigned char>(moved[at - 1]))) &&
+                          (at + column.size() >= moved.size() ||
+                           !std::isalnum(static_cast<unsigned char>(moved[at + column.size()])));
+        if (!word) {
+            at += column.size();
+            continue;
+        }
+        std::string const old = "(-1000 - " + column + ")";
+        moved.replace(at, column.size(), old);
+        at += old.size();
+    }
+    return "UPDATE " + table + " SET " + column + " = -1000 - " + column + " WHERE " + where + "; UPDATE " + table +
+           " SET " + column + " = " + moved + " WHERE " + column + " < -500";
+}
+
+// An UPDATE of ours, SQLite's statements for its end state, SQLite's count
+// of the rows ours updates (empty: SQLite runs ours and counts so), and
+// whether it is taken.
+struct TradeCase {
+    std::string ours;
+    std::string sqlite;
+    std::string count;
+    bool taken;
+};
+
+// The keys of `column` set to `set` over the rows `where` picks, SQLite's
+// end state had in two steps.
+TradeCase Cycle(std::string const& table, std::string const& column, std::string const& set, std::string const& where,
+                bool taken) {
+    return TradeCase{"UPDATE " + table + " SET " + column + " = " + set + " WHERE " + where,
+                     TwoSteps(table, column, set, where), "SELECT COUNT(*) FROM " + table + " WHERE " + where, taken};
+}
+
 // One statement of a script: our text and SQLite's (empty: the same).
 // SQLite may first run `setup`, which changes no compared table (a MERGE's
 // matches, kept in a TEMP table before either side changes anything), and
@@ -118,6 +160,31 @@ protected:
         SCOPED_TRACE(sqlite.substr(0, 300));
         EXPECT_EQ(DiffersAsChange(step.ours, sqlite.c_str(), step.count.empty() ? nullptr : step.count.c_str()), "");
         EXPECT_EQ(TablesDiffer(), "");
+    }
+
+    // Each case from the rows `fill` makes: ours taken or refused as it
+    // says, beside SQLite's end state; `differ` finds what the two hold
+    // apart, after the change and after a reopen, and the database is sound.
+    void RunTradeCases(std::vector<TradeCase> const& cases, std::function<void()> const& fill,
+                       std::function<std::string()> const& differ) {
+        for (TradeCase const& c : cases) {
+            SCOPED_TRACE(c.ours);
+            fill();
+            // An empty text: SQLite runs ours as it stands, and counts so.
+            EXPECT_EQ(DiffersAsChange(c.ours, c.sqlite.empty() ? nullptr : c.sqlite.c_str(),
+                                      c.count.empty() ? nullptr : c.count.c_str()),
+                      "");
+            EXPECT_EQ(!lastChangeRefused, c.taken);
+            if (!c.taken) {
+                EXPECT_TRUE(lastChangeCode == 0x23503 || lastChangeCode == 0x23508 || lastChangeCode == 0x23502 ||
+                            lastChangeCode == 0x81521)
+                    << std::hex << lastChangeCode;
+            }
+            EXPECT_EQ(differ(), "");
+            EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_None));
+            Reopen();
+            EXPECT_EQ(differ(), "") << "after reopening";
+        }
     }
 };
 
@@ -471,63 +538,32 @@ TEST_F(DataChangeDifferential, TradedKeysMoveWithTheirRowsUnderRulesAndTriggers)
     ASSERT_EQ(ExecSqlite("INSERT INTO tb (id, w) VALUES (1, 100), (2, 200)"), SQLITE_OK);
     ASSERT_EQ(ExecOurs("LINK RECORDS (1, 2) OF tt WITH RECORDS (1, 1) OF tb"), 0u);
     ASSERT_EQ(ExecOurs("LINK RECORDS (2) OF tt WITH RECORDS (2) OF tb"), 0u);
-    // Two steps through keys no row holds: SQLite's end state of `set` (an
-    // expression of `column`) over the rows `where` picks.
-    auto twoSteps = [](std::string const& table, std::string const& column, std::string const& set,
-                       std::string const& where) {
-        std::string moved = set;
-        for (std::size_t at = 0; (at = moved.find(column, at)) != std::string::npos;) {
-            bool const word = (at == 0 || !std::isalnum(static_cast<unsigned char>(moved[at - 1]))) &&
-                              (at + column.size() >= moved.size() ||
-                               !std::isalnum(static_cast<unsigned char>(moved[at + column.size()])));
-            if (!word) {
-                at += column.size();
-                continue;
-            }
-            std::string const old = "(-1000 - " + column + ")";
-            moved.replace(at, column.size(), old);
-            at += old.size();
-        }
-        return "UPDATE " + table + " SET " + column + " = -1000 - " + column + " WHERE " + where + "; UPDATE " + table +
-               " SET " + column + " = " + moved + " WHERE " + column + " < -500";
-    };
-    struct Case {
-        std::string ours;
-        std::string sqlite;
-        std::string count;  // SQLite's count of the rows ours updates
-        bool taken;
-    };
-    auto cycle = [&](std::string const& table, std::string const& column, std::string const& set,
-                     std::string const& where, bool taken) {
-        return Case{"UPDATE " + table + " SET " + column + " = " + set + " WHERE " + where,
-                    twoSteps(table, column, set, where), "SELECT COUNT(*) FROM " + table + " WHERE " + where, taken};
-    };
     // The end state with the key dropped around the update: the triggers'.
     auto dropped = [](std::string const& update, std::string const& index, std::string const& on, bool taken) {
         std::string const table = on.substr(0, on.find(' '));
         std::string const where = update.find(" WHERE ") == std::string::npos ? "" : update.substr(update.find(" WHERE "));
-        return Case{update, "DROP INDEX " + index + "; " + update + "; CREATE UNIQUE INDEX " + index + " ON " + on,
+        return TradeCase{update, "DROP INDEX " + index + "; " + update + "; CREATE UNIQUE INDEX " + index + " ON " + on,
                     "SELECT COUNT(*) FROM " + table + where, taken};
     };
-    std::vector<Case> const cases = {
+    std::vector<TradeCase> const cases = {
         // A referred key that cycles: its rows move with it.
-        cycle("fp", "k", "CASE k WHEN 1 THEN 2 WHEN 2 THEN 1 END", "k IN (1, 2)", true),
-        cycle("fp", "k", "CASE k WHEN 1 THEN 2 WHEN 2 THEN 3 WHEN 3 THEN 1 END", "k < 4", true),
-        cycle("fp", "k", "CASE k WHEN 1 THEN 3 WHEN 3 THEN 1 ELSE k + 1 END", "k <> 2", true),
-        cycle("fp", "k", "10 - k", "k IN (3, 7)", true),
+        Cycle("fp", "k", "CASE k WHEN 1 THEN 2 WHEN 2 THEN 1 END", "k IN (1, 2)", true),
+        Cycle("fp", "k", "CASE k WHEN 1 THEN 2 WHEN 2 THEN 3 WHEN 3 THEN 1 END", "k < 4", true),
+        Cycle("fp", "k", "CASE k WHEN 1 THEN 3 WHEN 3 THEN 1 ELSE k + 1 END", "k <> 2", true),
+        Cycle("fp", "k", "10 - k", "k IN (3, 7)", true),
         // A cycle and a chain into a free key.
-        cycle("fp", "k", "CASE k WHEN 1 THEN 2 WHEN 2 THEN 1 WHEN 7 THEN 8 ELSE k END", "k > 0", true),
+        Cycle("fp", "k", "CASE k WHEN 1 THEN 2 WHEN 2 THEN 1 WHEN 7 THEN 8 ELSE k END", "k > 0", true),
         // Ends with a repeat, or meets a key the statement leaves.
-        cycle("fp", "k", "CASE k WHEN 1 THEN 2 ELSE 1 END", "k IN (1, 2, 3)", false),
-        cycle("fp", "k", "CASE k WHEN 1 THEN 2 WHEN 2 THEN 7 END", "k IN (1, 2)", false),
+        Cycle("fp", "k", "CASE k WHEN 1 THEN 2 ELSE 1 END", "k IN (1, 2, 3)", false),
+        Cycle("fp", "k", "CASE k WHEN 1 THEN 2 WHEN 2 THEN 7 END", "k IN (1, 2)", false),
         // The primary key that fr refers to: its row's key may not change,
         // the others' may.
-        cycle("fp", "id", "CASE id WHEN 1 THEN 2 WHEN 2 THEN 1 END", "id IN (1, 2)", true),
-        cycle("fp", "id", "CASE id WHEN 4 THEN 3 WHEN 3 THEN 4 END", "id IN (3, 4)", false),
+        Cycle("fp", "id", "CASE id WHEN 1 THEN 2 WHEN 2 THEN 1 END", "id IN (1, 2)", true),
+        Cycle("fp", "id", "CASE id WHEN 4 THEN 3 WHEN 3 THEN 4 END", "id IN (3, 4)", false),
         // A table that refers to fp trades keys of its own, and its
         // references too.
-        cycle("fu", "u", "4 - u", "u > 0", true),
-        cycle("fu", "id", "CASE id WHEN 1 THEN 3 WHEN 3 THEN 1 END", "id IN (1, 3)", true),
+        Cycle("fu", "u", "4 - u", "u > 0", true),
+        Cycle("fu", "id", "CASE id WHEN 1 THEN 3 WHEN 3 THEN 1 END", "id IN (1, 3)", true),
         // A compound key: its rows move with it.
         {"UPDATE fq SET a = CASE a WHEN 1 THEN 2 ELSE 1 END WHERE b = 1",
          "UPDATE fq SET a = -1000 - a WHERE b = 1; UPDATE fq SET a = CASE -1000 - a WHEN 1 THEN 2 ELSE 1 END WHERE a < -500",
@@ -571,21 +607,129 @@ TEST_F(DataChangeDifferential, TradedKeysMoveWithTheirRowsUnderRulesAndTriggers)
             diff += DiffersAsText(std::string("SELECT * FROM ") + t, nullptr, Compare::kMultiset);
         return diff + DiffLinkPairs("tl", "tt");
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.ours);
-        fill();
-        EXPECT_EQ(DiffersAsChange(c.ours, c.sqlite.c_str(), c.count.c_str()), "");
-        EXPECT_EQ(!lastChangeRefused, c.taken);
-        if (!c.taken) {
-            EXPECT_TRUE(lastChangeCode == 0x23503 || lastChangeCode == 0x23508 || lastChangeCode == 0x23502)
-                << std::hex << lastChangeCode;
-        }
-        EXPECT_EQ(tablesDiffer(), "");
-        EXPECT_EQ(lookups(), "");
-        Reopen();
-        EXPECT_EQ(tablesDiffer(), "") << "after reopening";
-        EXPECT_EQ(lookups(), "") << "after reopening";
+    RunTradeCases(cases, fill, [&] { return tablesDiffer() + lookups(); });
+}
+
+// Keys that trade places in a table that refers to itself: each row's boss
+// names a row of the same table, by its primary key (under CASCADE, SET
+// NULL and RESTRICT), by a unique key, and by a compound one. The bosses
+// make no tree: rows that name each other, a row its own boss, chains,
+// rows without one. This system judges the keys where the statement ends,
+// as in any table: CASCADE moves each row's boss with the row it named
+// when the statement began (a row that trades keys and names one that does
+// too follows it), SET NULL empties it, RESTRICT refuses a changed key
+// that a row names (the row itself too). SQLite's end state is had in two
+// steps through keys no row holds. A refused statement leaves every row
+// and index as it was.
+TEST_F(DataChangeDifferential, TradedKeysOfATableThatRefersToItself) {
+    char const* const tables[] = {
+        "CREATE TABLE ec (id INTEGER PRIMARY KEY, boss INTEGER, FOREIGN KEY (boss) REFERENCES ec (id) ON UPDATE CASCADE)",
+        "CREATE TABLE en (id INTEGER PRIMARY KEY, boss INTEGER, FOREIGN KEY (boss) REFERENCES en (id) ON UPDATE SET NULL)",
+        "CREATE TABLE er (id INTEGER PRIMARY KEY, boss INTEGER, FOREIGN KEY (boss) REFERENCES er (id) ON UPDATE RESTRICT)",
+        "CREATE TABLE eu (id INTEGER PRIMARY KEY, k INTEGER NOT NULL UNIQUE, boss INTEGER, "
+        "FOREIGN KEY (boss) REFERENCES eu (k) ON UPDATE CASCADE)",
+        "CREATE TABLE eq (id INTEGER PRIMARY KEY, a INTEGER NOT NULL, b INTEGER NOT NULL, x INTEGER, y INTEGER, "
+        "UNIQUE (a, b), FOREIGN KEY (x, y) REFERENCES eq (a, b) ON UPDATE CASCADE)",
+    };
+    for (char const* text : tables) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
     }
+    // Rows before the rows that name them (the foreign keys hold at each
+    // INSERT), then the bosses that close cycles.
+    char const* const rows[] = {
+        "INSERT INTO ec (id, boss) VALUES (1, NULL), (2, 1), (3, 3), (4, 1), (5, 4), (6, NULL), (8, 3)",
+        "UPDATE ec SET boss = 2 WHERE id = 1",
+        "INSERT INTO en (id, boss) VALUES (1, NULL), (2, 1), (3, 3), (4, 1), (5, 4), (6, NULL), (8, 3)",
+        "UPDATE en SET boss = 2 WHERE id = 1",
+        // Rows 2, 5 and 6 are no row's boss.
+        "INSERT INTO er (id, boss) VALUES (1, NULL), (2, NULL), (3, 1), (4, 4), (5, 3), (6, NULL)",
+        "INSERT INTO eu (id, k, boss) VALUES (1, 1, NULL), (2, 2, 1), (3, 3, 3), (4, 7, 1), (5, 8, 7)",
+        "UPDATE eu SET boss = 2 WHERE id = 1",
+        "INSERT INTO eq (id, a, b, x, y) VALUES (1, 1, 1, NULL, NULL), (2, 2, 1, 1, 1), (3, 1, 2, 1, 2), (4, 3, 1, 1, 2)",
+        "UPDATE eq SET x = 2, y = 1 WHERE id = 1",
+    };
+    auto fill = [&] {
+        for (char const* t : {"ec", "en", "er", "eu", "eq"}) {
+            std::string const unlink = std::string("UPDATE ") + t + (t[1] == 'q' ? " SET x = NULL, y = NULL" : " SET boss = NULL");
+            std::string const empty = std::string("DELETE FROM ") + t;
+            for (std::string const& text : {unlink, empty}) {
+                ASSERT_EQ(ExecOurs(text), 0u) << text;
+                ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+            }
+        }
+        for (char const* text : rows) {
+            ASSERT_EQ(ExecOurs(text), 0u) << text;
+            ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+        }
+        ASSERT_EQ(DiffEveryTable(), "");
+    };
+    std::vector<TradeCase> const cases = {
+        // Two rows that name each other trade keys: each still names the
+        // other.
+        Cycle("ec", "id", "CASE id WHEN 1 THEN 2 WHEN 2 THEN 1 END", "id IN (1, 2)", true),
+        Cycle("ec", "id", "CASE id WHEN 1 THEN 2 WHEN 2 THEN 3 WHEN 3 THEN 1 END", "id < 4", true),
+        // A row its own boss trades with one that names another.
+        Cycle("ec", "id", "CASE id WHEN 3 THEN 4 WHEN 4 THEN 3 END", "id IN (3, 4)", true),
+        // A cycle and a chain into a free key; every key at once.
+        Cycle("ec", "id", "CASE id WHEN 1 THEN 2 WHEN 2 THEN 1 WHEN 8 THEN 7 ELSE id END", "id > 0", true),
+        Cycle("ec", "id", "9 - id", "id > 0", true),
+        // Keys that move onto free ones, row by row.
+        Cycle("ec", "id", "id + 10", "id < 4", true),
+        Cycle("ec", "id", "id + 1", "id > 0", true),
+        // Ends with a repeat, or meets a key the statement leaves.
+        Cycle("ec", "id", "CASE id WHEN 1 THEN 2 ELSE 1 END", "id IN (1, 2, 3)", false),
+        Cycle("ec", "id", "CASE id WHEN 1 THEN 2 WHEN 2 THEN 5 END", "id IN (1, 2)", false),
+        // Pointers the statement sets beside keys that trade places: the
+        // rule would write them too (SQLite refuses the swap row by row).
+        {"UPDATE ec SET id = CASE id WHEN 1 THEN 2 WHEN 2 THEN 1 END, boss = NULL WHERE id IN (1, 2)", "", "", false},
+        Cycle("en", "id", "CASE id WHEN 1 THEN 2 WHEN 2 THEN 1 END", "id IN (1, 2)", true),
+        Cycle("en", "id", "CASE id WHEN 3 THEN 4 WHEN 4 THEN 3 END", "id IN (3, 4)", true),
+        Cycle("en", "id", "9 - id", "id > 0", true),
+        Cycle("en", "id", "CASE id WHEN 1 THEN 2 ELSE 1 END", "id IN (1, 2, 3)", false),
+        // Rows no row names trade keys; a named one may not change its key.
+        Cycle("er", "id", "CASE id WHEN 2 THEN 6 WHEN 6 THEN 2 END", "id IN (2, 6)", true),
+        Cycle("er", "id", "CASE id WHEN 2 THEN 5 WHEN 5 THEN 6 WHEN 6 THEN 2 END", "id IN (2, 5, 6)", true),
+        Cycle("er", "id", "CASE id WHEN 1 THEN 2 WHEN 2 THEN 1 END", "id IN (1, 2)", false),
+        Cycle("er", "id", "CASE id WHEN 4 THEN 6 WHEN 6 THEN 4 END", "id IN (4, 6)", false),
+        // A unique key that is not the primary one.
+        Cycle("eu", "k", "CASE k WHEN 1 THEN 2 WHEN 2 THEN 1 END", "k IN (1, 2)", true),
+        Cycle("eu", "k", "CASE k WHEN 3 THEN 7 WHEN 7 THEN 3 END", "k IN (3, 7)", true),
+        Cycle("eu", "k", "9 - k", "k > 0", true),
+        Cycle("eu", "k", "CASE k WHEN 1 THEN 2 WHEN 2 THEN 8 END", "k IN (1, 2)", false),
+        // A compound key: rows 1 and 2 name each other, row 3 itself.
+        {"UPDATE eq SET a = CASE a WHEN 1 THEN 2 ELSE 1 END WHERE b = 1 AND a < 3",
+         "UPDATE eq SET a = -1000 - a WHERE b = 1 AND a < 3; "
+         "UPDATE eq SET a = CASE -1000 - a WHEN 1 THEN 2 ELSE 1 END WHERE a < -500",
+         "SELECT COUNT(*) FROM eq WHERE b = 1 AND a < 3", true},
+        {"UPDATE eq SET a = b, b = a", "UPDATE eq SET a = -1000 - a; UPDATE eq SET a = b, b = -1000 - a",
+         "SELECT COUNT(*) FROM eq", true},
+        {"UPDATE eq SET a = 1 WHERE id > 1", "UPDATE eq SET a = -1000 - a WHERE id > 1; UPDATE eq SET a = 1 WHERE a < -500",
+         "SELECT COUNT(*) FROM eq WHERE id > 1", false},
+    };
+    // Each row, its boss's row, each key looked up through its index.
+    auto differ = [&] {
+        std::string diff;
+        for (char const* t : {"ec", "en", "er", "eu", "eq"})
+            diff += DiffersAsText(std::string("SELECT * FROM ") + t, nullptr, Compare::kMultiset);
+        for (char const* t : {"ec", "en", "er"})
+            diff += DiffersAsText(std::string("SELECT e.id, b.id FROM ") + t + " e JOIN " + t + " b ON b.id = e.boss",
+                                  nullptr, Compare::kMultiset);
+        diff += DiffersAsText("SELECT e.id, b.id FROM eu e JOIN eu b ON b.k = e.boss", nullptr, Compare::kMultiset);
+        diff += DiffersAsText("SELECT e.id, b.id FROM eq e JOIN eq b ON b.a = e.x AND b.b = e.y", nullptr,
+                              Compare::kMultiset);
+        for (int v = -1; v <= 10; ++v) {
+            std::string const n = std::to_string(v);
+            for (std::string const& q :
+                 {"SELECT boss FROM ec WHERE id = " + n, "SELECT id FROM ec WHERE boss = " + n,
+                  "SELECT id FROM en WHERE boss = " + n, "SELECT boss FROM er WHERE id = " + n,
+                  "SELECT id FROM eu WHERE k = " + n, "SELECT id FROM eu WHERE boss = " + n,
+                  "SELECT id FROM eq WHERE a = " + n + " AND b = 1", "SELECT id FROM eq WHERE x = " + n + " AND y = 1"})
+                diff += DiffersAsText(q, nullptr, Compare::kMultiset);
+        }
+        return diff;
+    };
+    RunTradeCases(cases, fill, differ);
 }
 
 // In a compound unique key a row with a NULL part repeats no other row

@@ -388,10 +388,10 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         try {
             for (RecID r : pass) update(r, false);
         } catch (...) {
-            table.PutBackIntoIndexes();
+            table.PutBackIntoIndexes(false);
             throw;
         }
-        table.PutBackIntoIndexes();
+        table.PutBackIntoIndexes(true);
     }
     // The buffer shows the last record whole again, as a whole read leaves it.
     if (!read.empty() && last != 0) table.put_RecID(last);
