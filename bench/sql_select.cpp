@@ -16,7 +16,8 @@
 // - GROUP BY into 1,000 groups (a) and into 10^5 groups (g) with COUNT,
 //   SUM and AVG;
 // - ORDER BY c LIMIT 10 (c unindexed), a top 10 over every row;
-// - an unindexed range of b with COUNT and SUM.
+// - an unindexed range of b with COUNT and SUM;
+// - a full sort: every row and column ORDER BY c.
 // The ratios ours / SQLite are printed at the end, and ours / DuckDB (in
 // memory, bench/peers/sql_select.mjs in node) where node and its package are
 // there.
@@ -270,6 +271,7 @@ char const* const kGroup1k = "SELECT a, COUNT(*), SUM(b), AVG(c) FROM t GROUP BY
 char const* const kGroup100k = "SELECT g, COUNT(*), SUM(b), AVG(c) FROM t GROUP BY g";
 char const* const kTop10 = "SELECT id, c FROM t ORDER BY c LIMIT 10";
 char const* const kRangeSum = "SELECT COUNT(*), SUM(c) FROM t WHERE b BETWEEN 100 AND 199";
+char const* const kFullSort = "SELECT id, a, b, c, s, g FROM t ORDER BY c";
 
 void BM_Filter_Ours(benchmark::State& s) { Ours_Query<&kFilter>(s); }
 void BM_Filter_Sqlite(benchmark::State& s) { Sqlite_Query<&kFilter>(s); }
@@ -309,6 +311,8 @@ void BM_Top10_Ours(benchmark::State& s) { Ours_Query<&kTop10>(s); }
 void BM_Top10_Sqlite(benchmark::State& s) { Sqlite_Query<&kTop10>(s); }
 void BM_RangeSum_Ours(benchmark::State& s) { Ours_Query<&kRangeSum>(s); }
 void BM_RangeSum_Sqlite(benchmark::State& s) { Sqlite_Query<&kRangeSum>(s); }
+void BM_FullSort_Ours(benchmark::State& s) { Ours_Query<&kFullSort>(s); }
+void BM_FullSort_Sqlite(benchmark::State& s) { Sqlite_Query<&kFullSort>(s); }
 
 // Registers every benchmark of one size (run, then cleared, before the next).
 void RegisterAll() {
@@ -349,6 +353,8 @@ void RegisterAll() {
     add("BM_Top10_Sqlite", BM_Top10_Sqlite, 5);
     add("BM_RangeSum_Ours", BM_RangeSum_Ours, 5);
     add("BM_RangeSum_Sqlite", BM_RangeSum_Sqlite, 5);
+    add("BM_FullSort_Ours", BM_FullSort_Ours, 3);
+    add("BM_FullSort_Sqlite", BM_FullSort_Sqlite, 3);
 }
 
 void PrintRatios(MedianReporter& reporter) {
@@ -366,7 +372,8 @@ void PrintRatios(MedianReporter& reporter) {
                                  key("BM_Group100k_Ours"),       key("BM_Group100k_Sqlite"),
                                  key("BM_Top10_Ours"),           key("BM_Top10_Sqlite"),
                                  key("BM_RangeSum_Ours"),        key("BM_RangeSum_Sqlite"),
-                                 key("BM_ComputedWhere_Ours"),   key("BM_ComputedWhere_Sqlite")};
+                                 key("BM_ComputedWhere_Ours"),   key("BM_ComputedWhere_Sqlite"),
+                                 key("BM_FullSort_Ours"),        key("BM_FullSort_Sqlite")};
         std::string const title = "\nSELECT over " + std::to_string(gRows) + " records " +
                                   (where[0] == '1' ? "on disk" : "in memory") +
                                   " (median ms of the iterations): ours, SQLite, ours / SQLite";
@@ -382,7 +389,8 @@ void PrintRatios(MedianReporter& reporter) {
                               {"GROUP BY into 1,000 groups, COUNT + SUM + AVG", k[13].c_str(), k[14].c_str()},
                               {"GROUP BY into 10^5 groups, COUNT + SUM + AVG", k[15].c_str(), k[16].c_str()},
                               {"ORDER BY c LIMIT 10", k[17].c_str(), k[18].c_str()},
-                              {"unindexed range, COUNT + SUM", k[19].c_str(), k[20].c_str()}});
+                              {"unindexed range, COUNT + SUM", k[19].c_str(), k[20].c_str()},
+                              {"full sort, every row and column", k[23].c_str(), k[24].c_str()}});
     }
     // DuckDB in memory, on one thread and on all, beside our in-memory runs.
     unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
@@ -401,7 +409,8 @@ void PrintRatios(MedianReporter& reporter) {
                      {"GROUP BY into 10^5 groups (goal 1.0)", "group100k", "BM_Group100k_Ours/disk:0"},
                      {"  the same, ours on one thread", "group100k", "BM_Group100k_Ours1t/disk:0"},
                      {"ORDER BY c LIMIT 10 (goal 1.0)", "top10", "BM_Top10_Ours/disk:0"},
-                     {"unindexed range, COUNT + SUM (goal 0.7)", "rangesum", "BM_RangeSum_Ours/disk:0"}});
+                     {"unindexed range, COUNT + SUM (goal 0.7)", "rangesum", "BM_RangeSum_Ours/disk:0"},
+                     {"full sort, every row and column (goal 1.0)", "fullsort", "BM_FullSort_Ours/disk:0"}});
 }
 
 }  // namespace orx::bench

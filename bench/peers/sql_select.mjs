@@ -2,7 +2,7 @@
 // bench/sql_select.cpp with the same values (b from the same Mersenne
 // Twister seed), in memory, and its whole-table queries (the 1 % filter,
 // ORDER BY c LIMIT 100, a * b + c, UPPER(s) || 'x', a WHERE on a * b + c, the two GROUP BYs, the
-// top 10 and the range's COUNT + SUM), each prepared once and
+// top 10, the range's COUNT + SUM and the full sort), each prepared once and
 // run `queries` times after two warm runs at each thread count. Every result
 // is read to its end chunk by chunk (in DuckDB's own vectors, not as node
 // values), as our cursor and sqlite3_step read theirs, both materialized and
@@ -67,6 +67,7 @@ const texts = {
     group100k: 'SELECT g, COUNT(*), SUM(b), AVG(c) FROM t GROUP BY g',
     top10: 'SELECT id, c FROM t ORDER BY c LIMIT 10',
     rangesum: 'SELECT COUNT(*), SUM(c) FROM t WHERE b BETWEEN 100 AND 199',
+    fullsort: 'SELECT id, a, b, c, s, g FROM t ORDER BY c',
 };
 for (const threads of threadCounts) {
     await con.run(`SET threads = ${threads}`);

@@ -214,7 +214,7 @@ struct KeyColumn {
     std::vector<long long> integers;
     std::vector<double> reals;
     std::vector<smart_ptr<I_Value>> values;
-    std::vector<bool> nulls;
+    std::vector<unsigned char> nulls;
 
     void Fill(I_ENode& node, ArraySet const& records) {
         std::uint32_t const n = records.get_Count();
@@ -249,7 +249,7 @@ struct KeyColumn {
     // order) for a number key: pairs of (number, position) sort faster than
     // positions compared through the column.
     template <class T>
-    static void SortNumbers(std::vector<T> const& numbers, std::vector<bool> const& nulls,
+    static void SortNumbers(std::vector<T> const& numbers, std::vector<unsigned char> const& nulls,
                             std::vector<std::uint32_t>& order) {
         std::vector<std::pair<T, std::uint32_t>> items;
         items.reserve(numbers.size());
@@ -266,7 +266,7 @@ struct KeyColumn {
     // The same for integers of a range not much wider than their count: a
     // count per value puts the positions in order in two passes (equal
     // keys keep their position order). False when the range is too wide.
-    static bool CountIntegers(std::vector<long long> const& numbers, std::vector<bool> const& nulls,
+    static bool CountIntegers(std::vector<long long> const& numbers, std::vector<unsigned char> const& nulls,
                               std::vector<std::uint32_t>& order) {
         std::uint32_t const n = static_cast<std::uint32_t>(numbers.size());
         long long low = 0, high = -1;
@@ -512,7 +512,7 @@ bool RankByStoredBytes(I_ENode& key, ArraySet const& records, KeyRanks& out) {
     auto* field = dynamic_cast<ENode_Field*>(&key);
     if (!field || !field->get_Field()) return false;
     std::uint32_t const n = records.get_Count();
-    std::vector<bool> nulls(n);
+    std::vector<unsigned char> nulls(n);
     bool anyNull = false;
     {
         StFieldRuns runs(&key);

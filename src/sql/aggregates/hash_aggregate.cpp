@@ -72,7 +72,7 @@ std::uint64_t OrderedBits(double x) {
     return bits >> 63 ? ~bits : bits | (1ull << 63);
 }
 
-KeyRanks RankOrderedKeys(std::vector<std::uint64_t> const& keys, std::vector<bool> const* nulls) {
+KeyRanks RankOrderedKeys(std::vector<std::uint64_t> const& keys, std::vector<unsigned char> const* nulls) {
     std::size_t const n = keys.size();
     KeyRanks out;
     out.of.assign(n, 0);

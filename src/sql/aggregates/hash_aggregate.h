@@ -52,7 +52,7 @@ struct KeyRanks {
 
 // Ranks of 64-bit keys that order as unsigned numbers (nulls[i]: position
 // i's key is NULL, the group 0; nulls may be null for none).
-KeyRanks RankOrderedKeys(std::vector<std::uint64_t> const& keys, std::vector<bool> const* nulls);
+KeyRanks RankOrderedKeys(std::vector<std::uint64_t> const& keys, std::vector<unsigned char> const* nulls);
 // The key order of a signed integer, a real (-0.0 as 0.0) as an unsigned one.
 inline std::uint64_t OrderedBits(long long x) { return static_cast<std::uint64_t>(x) ^ (1ull << 63); }
 std::uint64_t OrderedBits(double x);
