@@ -1441,7 +1441,7 @@ TEST_F(DataChangeDifferential, ALargeChangeRefusedPartWayLeavesEveryRecordAsItWa
 TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
     char const* const setup[] = {
         "CREATE TABLE d (id INTEGER PRIMARY KEY, k INTEGER, s VARCHAR(30), t TEXT, b BLOB)",
-        "CREATE TABLE v (id INTEGER PRIMARY KEY, k INTEGER, s VARCHAR(30), t TEXT)",
+        "CREATE TABLE v (id INTEGER PRIMARY KEY, k INTEGER, s VARCHAR(30), t TEXT, l VARCHAR(2044))",
         "CREATE TABLE e (id INTEGER PRIMARY KEY, k INTEGER, s VARCHAR(30))",
         "CREATE TABLE ec (id INTEGER PRIMARY KEY, eid INTEGER REFERENCES e(id) ON DELETE CASCADE)",
         "CREATE TABLE g (id INTEGER PRIMARY KEY, k INTEGER, t TEXT)",
@@ -1451,7 +1451,9 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
         "CASE WHEN i % 13 = 0 THEN NULL ELSE printf('%.*c', i * 53 % 2600, char(97 + i % 26)) END, "
         "CASE i % 6 WHEN 0 THEN NULL WHEN 1 THEN x'' WHEN 2 THEN zeroblob(1024 + i % 3 - 1) "
         "ELSE CAST(printf('%.*c', i * 37 % 3100, char(65 + i % 26)) AS BLOB) END FROM r",
-        "INSERT INTO v SELECT id, k, s, t FROM d",
+        // Texts up to the longest a VarChar page holds, one or a few a page.
+        "INSERT INTO v SELECT id, k, s, t, CASE id % 7 WHEN 0 THEN NULL WHEN 1 THEN '' "
+        "ELSE printf('%.*c', id * 211 % 2045, char(65 + id % 26)) END FROM d",
         "INSERT INTO e SELECT id, k, s FROM d WHERE id <= 1000",
         "INSERT INTO ec SELECT id, 1 + id * 3 % 1000 FROM d WHERE id <= 1500",
         "INSERT INTO g SELECT id, k, t FROM d WHERE id <= 1000",
@@ -1480,6 +1482,8 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
             smart_ptr<I_TableEx> t = db->get_BaseDatabase()->get_Table(String(table));
             EXPECT_TRUE(t->get_Field(String("t"))->Diagnose(nullptr, kVerbose_None)) << table;
         }
+        smart_ptr<I_TableEx> v = db->get_BaseDatabase()->get_Table(String("v"));
+        for (char const* field : {"s", "l"}) EXPECT_TRUE(v->get_Field(String(field))->Diagnose(nullptr, kVerbose_None)) << field;
         smart_ptr<I_TableEx> d = db->get_BaseDatabase()->get_Table(String("d"));
         for (char const* field : {"b", "s"}) EXPECT_TRUE(d->get_Field(String(field))->Diagnose(nullptr, kVerbose_None)) << field;
     };
@@ -1526,21 +1530,23 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
 
 // A set deleted a field at a time keeps its undo as each field's cells in
 // one run of bytes: whatever reads the undo back must find every cell as it
-// was, NULL, empty and long texts and BLOBs past a segment alike. Read back
+// was, NULL, empty and long texts and BLOBs past a segment alike, VarChar
+// texts of nearly a page too. Read back
 // by a statement undone after its set went (a statement trigger refuses),
 // by a ROLLBACK of deletes that overlap, of deletes around a column added
 // in between (the runs of two widths), of a transaction whose images went
 // to its file past a small spill room, and after a reopen.
 TEST_F(DataChangeDifferential, DeletedSetsComeBackFromTheirColumnRuns) {
     char const* const setup[] = {
-        "CREATE TABLE d (id INTEGER PRIMARY KEY, k INTEGER, x DOUBLE, s VARCHAR(30), t TEXT, b BLOB)",
+        "CREATE TABLE d (id INTEGER PRIMARY KEY, k INTEGER, x DOUBLE, s VARCHAR(30), t TEXT, b BLOB, l VARCHAR(2044))",
         "CREATE TABLE dlog (id INTEGER PRIMARY KEY)",
         "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 3000) "
         "INSERT INTO d SELECT i, CASE WHEN i % 11 = 0 THEN NULL ELSE i * 7 % 101 END, i / 8.0, "
         "CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN '' WHEN 2 THEN printf('%.30c', char(97 + i % 26)) ELSE 's' || i END, "
         "CASE WHEN i % 13 = 0 THEN NULL ELSE printf('%.*c', i * 53 % 2600, char(97 + i % 26)) END, "
         "CASE i % 6 WHEN 0 THEN NULL WHEN 1 THEN x'' WHEN 2 THEN zeroblob(1024 + i % 3 - 1) "
-        "ELSE CAST(printf('%.*c', i * 37 % 3100, char(65 + i % 26)) AS BLOB) END FROM r",
+        "ELSE CAST(printf('%.*c', i * 37 % 3100, char(65 + i % 26)) AS BLOB) END, "
+        "CASE i % 7 WHEN 0 THEN NULL WHEN 1 THEN '' ELSE printf('%.*c', i * 211 % 2045, char(65 + i % 26)) END FROM r",
         "INSERT INTO dlog VALUES (1)",
     };
     for (char const* text : setup) ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
@@ -1553,7 +1559,7 @@ TEST_F(DataChangeDifferential, DeletedSetsComeBackFromTheirColumnRuns) {
                                   "SELECT id FROM d WHERE s >= 's2' AND s < 's3'", "SELECT COUNT(*), SUM(x) FROM d WHERE k IS NULL"})
             EXPECT_EQ(DiffersAsText(query, nullptr, Compare::kMultiset), "") << query;
         smart_ptr<I_TableEx> d = db->get_BaseDatabase()->get_Table(String("d"));
-        for (char const* field : {"s", "t", "b"}) EXPECT_TRUE(d->get_Field(String(field))->Diagnose(nullptr, kVerbose_None)) << field;
+        for (char const* field : {"s", "t", "b", "l"}) EXPECT_TRUE(d->get_Field(String(field))->Diagnose(nullptr, kVerbose_None)) << field;
     };
     auto both = [&](char const* text) {
         EXPECT_EQ(ExecOurs(text), 0u) << text;

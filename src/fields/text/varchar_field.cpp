@@ -72,6 +72,14 @@ void ZVarChar::OnDeleteRecord(RecID id) {
     if (!get_IsMethod() && VarChar_()) WriteStored_(id, mpValue.get());
 }
 
+void ZVarChar::OnDeleteRecords(BitSet const& records) {
+    mGone.Check();
+    mpValue->put_IsNull(true);
+    // Each page of the set's texts is changed once, not once a record.
+    if (get_IsMethod()) return;
+    if (VarCharFile* file = VarChar_()) file->EmptyRecords(records);
+}
+
 void ZVarChar::UndoInsert(RecID id) {
     mGone.Check();
     if (get_IsMethod()) return;

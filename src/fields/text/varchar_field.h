@@ -20,6 +20,7 @@ public:
     bool put_MaxLength(std::uint32_t length) override;
     bool DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) override;
     void OnDeleteRecord(RecID id) override;
+    void OnDeleteRecords(BitSet const& records) override;
     void UndoInsert(RecID id) override;
     void UndoDelete(RecID) override {}
 

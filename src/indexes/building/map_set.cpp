@@ -103,6 +103,11 @@ void MapSet::RadixSortByKey(std::vector<Item>& items, bool descending) {
     constexpr std::uint32_t kBuckets = 1u << kBits;
     std::uint32_t const flip = descending ? ~std::uint32_t(0) : 0;
     std::size_t const n = items.size();
+    // Keys already in order (an ascending key filled with its records, as
+    // most primary keys are) stay as they are: the sort is stable.
+    bool ordered = true;
+    for (std::size_t i = 1; i < n && ordered; ++i) ordered = (items[i - 1].key ^ flip) <= (items[i].key ^ flip);
+    if (ordered) return;
     // Each pass counts and scatters contiguous slices on the workers; a
     // slice's items land after those of every earlier slice in a bucket, so
     // the sort stays stable and gives the same order on any thread count.

@@ -234,6 +234,47 @@ void VarCharFile::CopyStringsOf(RecID first, RecID last, BitSet const* wanted, S
     }
 }
 
+void VarCharFile::EmptyRecords(BitSet const& records) {
+    EnsureReady();
+    bool empty[VarCharPageLayout::kMaxOnPage];
+    for (RecID id = records.FindFirst(); id != 0;) {
+        if (get_LogicalPageCount() == 0) {
+            WriteRecord(id, nullptr, 0);
+            id = records.FindNext(id);
+            continue;
+        }
+        FindAndLoadPage(id);
+        VarCharPage& page = *mVarCharPage;
+        RecID const first = page.get_FirstRecID();
+        std::uint32_t const count = page.get_ItemCount();
+        // A record past the last page's is appended, as WriteRecord does.
+        if (!page.RecordExists(id)) {
+            WriteRecord(id, nullptr, 0);
+            id = records.FindNext(id);
+            continue;
+        }
+        std::uint64_t const end = std::uint64_t(first) + count;
+        VarCharPageLayout layout(page.get_Data());
+        bool any = false;
+        RecID r = id;
+        for (; r != 0 && r < end; r = records.FindNext(r)) {
+            std::uint32_t const k = r - first;
+            bool const has = layout.StringLength(k) != 0;
+            // Only the records in the set are marked: the rest stay false.
+            if (!any && has) std::fill(empty, empty + count, false);
+            any = any || has;
+            if (any) empty[k] = has;
+        }
+        if (any) {
+            page.Lock(kZAccessWrite);
+            StPageLocker locker(&page);
+            page.UpgradeLockToWrite();
+            page.EmptyStrings(empty);
+        }
+        id = r;
+    }
+}
+
 void VarCharFile::AppendPageWithLogicalIndex(std::uint32_t logical, RecID first) {
     mVarCharPage->Flush();
     MakeNewLogicalPage(logical);

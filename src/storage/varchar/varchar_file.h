@@ -64,6 +64,9 @@ public:
     // Stores the record (an existing one or the next after the last);
     // answers length.
     std::uint32_t WriteRecord(RecID recID, char const* data, std::uint32_t length);
+    // Empties the strings of the records of the set, each page that holds
+    // some of them changed once; as WriteRecord of an empty string for each.
+    void EmptyRecords(BitSet const& records);
     // Appends empty strings or cuts records from the end to hold count records.
     void SetRecordCount(std::uint32_t count);
     // The records stored: the last page's last RecID.

@@ -72,6 +72,12 @@ void VarCharPage_T<TCount, TOffset>::UpdateString(RecID recID, char const* data,
     Layout().UpdateString(recID - mFirstRecID, data, newLength);
 }
 
+template <class TCount, class TOffset>
+void VarCharPage_T<TCount, TOffset>::EmptyStrings(bool const* empty) {
+    assert(get_IsMarkedDirty() && "pages are marked dirty before they change");
+    Layout().EmptyStrings(empty);
+}
+
 namespace {
 
 [[noreturn]] void ThrowLost() { throw xInternalError(0x9952E, "VarChar page missing"); }

@@ -37,6 +37,8 @@ public:
     virtual bool HasEnoughFreeSpaceToStoreUpdatedString(RecID recID, std::uint32_t newLength) = 0;
     virtual bool RecordExists(RecID recID) const = 0;
     virtual void UpdateString(RecID recID, char const* data, std::uint32_t newLength) = 0;
+    // Empties the page's records k (from 0) with empty[k] set, in one pass.
+    virtual void EmptyStrings(bool const* empty) = 0;
     // Moves the tail of the records to a new logical page inserted after
     // this one; the page object then stands on the new page.
     virtual void Split(RecID recID, std::uint32_t newLength) = 0;
@@ -86,6 +88,7 @@ public:
     bool HasEnoughFreeSpaceToStoreUpdatedString(RecID recID, std::uint32_t newLength) override;
     bool RecordExists(RecID recID) const override;
     void UpdateString(RecID recID, char const* data, std::uint32_t newLength) override;
+    void EmptyStrings(bool const* empty) override;
     void Split(RecID recID, std::uint32_t newLength) override;
     std::uint32_t EmptyTailOfSplit(RecID recID, std::uint32_t newLength) const override;
     bool HasRoomForEmptyStrings(std::uint32_t count) const override {

@@ -98,6 +98,25 @@ void VarCharPageLayout::UpdateString(std::uint32_t k, char const* data,
     if (newLength != 0) std::memcpy(mPage + start, data, newLength);
 }
 
+void VarCharPageLayout::EmptyStrings(bool const* empty) noexcept {
+    std::uint32_t const n = get_ItemCount();
+    std::uint32_t const end = Off(n);
+    std::uint32_t to = Off(0);
+    std::uint32_t start = to;
+    for (std::uint32_t j = 0; j < n; ++j) {
+        // Read before off[j + 1] is written: the old end of string j.
+        std::uint32_t const stop = Off(j + 1);
+        PutOff(j, static_cast<std::uint16_t>(to));
+        if (!empty[j]) {
+            if (to != start) std::memmove(mPage + to, mPage + start, stop - start);
+            to += stop - start;
+        }
+        start = stop;
+    }
+    PutOff(n, static_cast<std::uint16_t>(to));
+    if (end > to) std::memset(mPage + to, 0, end - to);
+}
+
 std::uint32_t VarCharPageLayout::FindBestSplit(std::uint32_t k,
                                                std::uint32_t newLength) const noexcept {
     std::uint32_t n = get_ItemCount();

@@ -61,6 +61,10 @@ public:
     // that this page keeps as many as would fit at k's new length. Answers
     // a value in 1 .. n - 1 when n >= 2, else n.
     std::uint32_t FindBestSplit(std::uint32_t k, std::uint32_t newLength) const noexcept;
+    // Empties the records k (empty[k] set, k < n) at once: the strings
+    // left move down in one pass and the freed bytes at the end are zeroed.
+    void EmptyStrings(bool const* empty) noexcept;
+
     // Moves records from index s on into `target` (a zeroed page) and cuts
     // them from this page, zeroing their bytes and table entries.
     void SplitInto(std::uint32_t s, char* target) noexcept {

@@ -3,8 +3,10 @@
 // one-pass load of an index in both byte orders.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "indexes/index_harness.h"
 #include "indexes/kinds/index_not_unique.h"
@@ -36,30 +38,44 @@ TEST(MapSet, SignedImagesPutTheSmallestIntegerFirst) {
 }
 
 // Items in record order take the radix sort; it must give the order of the
-// comparison sort, ascending and descending, keys spread over every digit.
+// comparison sort, ascending and descending: keys spread over every digit,
+// keys already in order (with repeats), and in order but for the last.
 TEST(MapSet, RadixSortGivesTheComparisonSortOrder) {
-    for (bool descending : {false, true}) {
-        std::mt19937 rng(5);
-        std::vector<MapSet::Item> items;
-        for (RecID r = 1; r <= 50000; ++r) {
-            std::uint32_t k = rng() % 4 == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rng()) % 3000 * 1431655;
-            items.push_back({k, r});
+    struct Keys {
+        char const* name;
+        std::function<std::uint32_t(RecID r, std::mt19937& rng)> key;
+    };
+    RecID constexpr kCount = 50000;
+    Keys const layouts[] = {
+        {"spread", [](RecID, std::mt19937& rng) {
+             return rng() % 4 == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rng()) % 3000 * 1431655;
+         }},
+        {"ascending", [](RecID r, std::mt19937&) { return r / 3 * 40503; }},
+        {"descending", [](RecID r, std::mt19937&) { return 0xFFFFFFFFu - r / 3 * 40503; }},
+        {"ascending but the last", [](RecID r, std::mt19937&) { return r == kCount ? 7u : r * 85899; }},
+        {"one key", [](RecID, std::mt19937&) { return 12345u; }},
+    };
+    for (auto const& layout : layouts)
+        for (bool descending : {false, true}) {
+            SCOPED_TRACE(std::string(layout.name) + (descending ? ", descending" : ", ascending"));
+            std::mt19937 rng(5);
+            std::vector<MapSet::Item> items;
+            for (RecID r = 1; r <= kCount; ++r) items.push_back({layout.key(r, rng), r});
+            MapSet radix, compared;
+            for (auto const& item : items) radix.Append(item.key, item.rec);
+            for (auto it = items.rbegin(); it != items.rend(); ++it) compared.Append(it->key, it->rec);
+            if (descending) {
+                radix.qsort_desc();
+                compared.qsort_desc();
+            } else {
+                radix.qsort_std();
+                compared.qsort_std();
+            }
+            for (std::uint32_t i = 0; i < radix.get_Count(); ++i) {
+                ASSERT_EQ(radix.get_Item(i).key, compared.get_Item(i).key) << i;
+                ASSERT_EQ(radix.get_Item(i).rec, compared.get_Item(i).rec) << i;
+            }
         }
-        MapSet radix, compared;
-        for (auto const& item : items) radix.Append(item.key, item.rec);
-        for (auto it = items.rbegin(); it != items.rend(); ++it) compared.Append(it->key, it->rec);
-        if (descending) {
-            radix.qsort_desc();
-            compared.qsort_desc();
-        } else {
-            radix.qsort_std();
-            compared.qsort_std();
-        }
-        for (std::uint32_t i = 0; i < radix.get_Count(); ++i) {
-            ASSERT_EQ(radix.get_Item(i).key, compared.get_Item(i).key) << i;
-            ASSERT_EQ(radix.get_Item(i).rec, compared.get_Item(i).rec) << i;
-        }
-    }
 }
 
 TEST(MapSet, ThreadedSortGivesTheSingleThreadOrder) {

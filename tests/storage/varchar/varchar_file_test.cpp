@@ -13,6 +13,7 @@
 #include "storage/volume/cache_fixture.h"
 #include "storage/varchar/varchar_fixture.h"
 #include "storage/tables/i_table_storage.h"
+#include "zshared/containers/bit_set.h"
 #include "zshared/streams/string_stream.h"
 #include "support/case_time_limit.h"
 #include "support/open_storage.h"
@@ -288,6 +289,54 @@ TEST_P(VarCharFileTest, FillingExistingRecordsInOrderPacksPagesAsAppending) {
         for (RecID id = 1; id <= count; ++id) Write(id, value(id));
         std::uint32_t inPlace = mFile->get_LogicalPageCount();
         EXPECT_LE(inPlace, appended + appended / 20 + 1) << "appended " << appended;
+        ASSERT_NO_FATAL_FAILURE(ExpectModel());
+        Reopen();
+        ASSERT_NO_FATAL_FAILURE(ExpectModel());
+    }
+}
+
+// A set of records emptied at once reads as each emptied by WriteRecord:
+// sets within a page, across page edges, of every record, past the last
+// record (those are appended, empty), before and after a reopen.
+TEST_P(VarCharFileTest, EmptyingASetAgreesWithEmptyingEachRecord) {
+    struct Case {
+        char const* name;
+        std::function<bool(RecID id, RecID n)> goes;
+        RecID pastEnd;
+    };
+    Case const cases[] = {
+        {"none", [](RecID, RecID) { return false; }, 0},
+        {"one", [](RecID id, RecID) { return id == 77; }, 0},
+        {"the first tenth", [](RecID id, RecID n) { return id <= n / 10; }, 0},
+        {"the last tenth", [](RecID id, RecID n) { return id > n - n / 10; }, 0},
+        {"every third", [](RecID id, RecID) { return id % 3 == 0; }, 0},
+        {"a middle run", [](RecID id, RecID n) { return id > n / 3 && id <= n / 2; }, 0},
+        {"all", [](RecID, RecID) { return true; }, 0},
+        {"the last and past it", [](RecID id, RecID n) { return id == n; }, 5},
+    };
+    std::mt19937 rng(41);
+    RecID const n = 3000;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        mFile->SetRecordCount(0);
+        mModel.clear();
+        for (RecID id = 1; id <= n; ++id) {
+            std::string s(rng() % 4 == 0 ? 0 : rng() % 61, '\0');
+            for (char& ch : s) ch = static_cast<char>('a' + rng() % 26);
+            Write(id, s);
+        }
+        BitSet set(n + c.pastEnd);
+        for (RecID id = 1; id <= n; ++id)
+            if (c.goes(id, n)) {
+                set.Include(id);
+                mModel[id - 1].clear();
+            }
+        for (RecID id = n + 1; id <= n + c.pastEnd; ++id) set.Include(id);
+        mModel.resize(n + c.pastEnd);
+        mFile->EmptyRecords(set);
+        ASSERT_NO_FATAL_FAILURE(ExpectModel());
+        // Emptied strings leave room: a record grows again in place.
+        Write(1, std::string(50, 'g'));
         ASSERT_NO_FATAL_FAILURE(ExpectModel());
         Reopen();
         ASSERT_NO_FATAL_FAILURE(ExpectModel());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -229,6 +230,52 @@ TEST(VarCharPageLayout, ADecreasingStartIsFoundAtEveryPlace) {
             else
                 p.PutOff(j, static_cast<std::uint16_t>(Layout::kPageSize - 4 - 2 * n + 1));
             EXPECT_FALSE(p.IsSound()) << n << " " << j;
+        }
+    }
+}
+
+// Emptying a set of records at once leaves the very bytes that emptying
+// each one in turn leaves: strings, table and zeroed free room.
+TEST(VarCharPageLayout, EmptyingASetMatchesEmptyingEachInTurn) {
+    struct Case {
+        char const* name;
+        std::function<bool(std::uint32_t k, std::uint32_t n)> goes;
+    };
+    Case const cases[] = {
+        {"none", [](std::uint32_t, std::uint32_t) { return false; }},
+        {"all", [](std::uint32_t, std::uint32_t) { return true; }},
+        {"first", [](std::uint32_t k, std::uint32_t) { return k == 0; }},
+        {"last", [](std::uint32_t k, std::uint32_t n) { return k + 1 == n; }},
+        {"leading half", [](std::uint32_t k, std::uint32_t n) { return k < n / 2; }},
+        {"trailing half", [](std::uint32_t k, std::uint32_t n) { return k >= n / 2; }},
+        {"every other", [](std::uint32_t k, std::uint32_t) { return k % 2 == 1; }},
+        {"a middle run", [](std::uint32_t k, std::uint32_t n) { return k > n / 3 && k < 2 * n / 3; }},
+    };
+    std::mt19937 rng(29);
+    for (int round = 0; round < 20; ++round) {
+        PageBuffer full;
+        Layout p = full.layout();
+        // Texts of 0 to 40 bytes, a quarter of them empty, until the page is full.
+        for (;;) {
+            std::string s(rng() % 4 == 0 ? 0 : rng() % 41, '\0');
+            for (char& c : s) c = static_cast<char>('a' + rng() % 26);
+            if (!p.HasRoomForNewString(static_cast<std::uint32_t>(s.size()))) break;
+            p.AppendString(s.data(), static_cast<std::uint32_t>(s.size()));
+        }
+        std::uint32_t const n = p.get_ItemCount();
+        for (auto const& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
+            PageBuffer once, each;
+            std::memcpy(once.bytes, full.bytes, Layout::kPageSize);
+            std::memcpy(each.bytes, full.bytes, Layout::kPageSize);
+            bool empty[Layout::kMaxOnPage] = {};
+            for (std::uint32_t k = 0; k < n; ++k) {
+                empty[k] = c.goes(k, n);
+                if (empty[k]) each.layout().UpdateString(k, nullptr, 0);
+            }
+            once.layout().EmptyStrings(empty);
+            ASSERT_TRUE(once.layout().IsSound());
+            ASSERT_EQ(std::memcmp(once.bytes, each.bytes, Layout::kPageSize), 0);
         }
     }
 }
