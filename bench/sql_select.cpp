@@ -292,6 +292,7 @@ void Ours_QueryRowByRow(benchmark::State& state) {
 }
 void BM_ComputedWhere_OursRows(benchmark::State& s) { Ours_QueryRowByRow<&kComputedWhere>(s); }
 void BM_Arithmetic_OursRows(benchmark::State& s) { Ours_QueryRowByRow<&kArithmetic>(s); }
+void BM_Upper_OursRows(benchmark::State& s) { Ours_QueryRowByRow<&kUpper>(s); }
 void BM_ComputedWhere_Sqlite(benchmark::State& s) { Sqlite_Query<&kComputedWhere>(s); }
 // Ours on one thread: the grouping in one part.
 template <char const* const* Text>
@@ -343,6 +344,7 @@ void RegisterAll() {
     add("BM_ComputedWhere_Sqlite", BM_ComputedWhere_Sqlite, 3);
     add("BM_ComputedWhere_OursRows", BM_ComputedWhere_OursRows, 3);
     add("BM_Arithmetic_OursRows", BM_Arithmetic_OursRows, 3);
+    add("BM_Upper_OursRows", BM_Upper_OursRows, 3);
     add("BM_Group1k_Ours", BM_Group1k_Ours, 5);
     add("BM_Group1k_Ours1t", BM_Group1k_Ours1t, 5);
     add("BM_Group1k_Sqlite", BM_Group1k_Sqlite, 3);
@@ -402,6 +404,7 @@ void PrintRatios(MedianReporter& reporter) {
                      {"SELECT a * b + c", "arithmetic", "BM_Arithmetic_Ours/disk:0"},
                      {"  the same, ours computed record by record", "arithmetic", "BM_Arithmetic_OursRows/disk:0"},
                      {"SELECT UPPER(s) || 'x'", "upper", "BM_Upper_Ours/disk:0"},
+                     {"  the same, ours computed record by record", "upper", "BM_Upper_OursRows/disk:0"},
                      {"WHERE a * b + c < 10000", "computedwhere", "BM_ComputedWhere_Ours/disk:0"},
                      {"  the same, ours computed record by record", "computedwhere", "BM_ComputedWhere_OursRows/disk:0"},
                      {"GROUP BY into 1,000 groups (goal 1.0)", "group1k", "BM_Group1k_Ours/disk:0"},

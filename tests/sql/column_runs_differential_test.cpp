@@ -19,7 +19,8 @@
 // collation takes as equal and SQLite's binary one does not.
 //
 // Expressions of the select list computed a run of records at a time
-// (arithmetic over integer and real columns, constants): the same rows as
+// (arithmetic over integer and real columns, constants; UPPER, LOWER, ||
+// and CONCAT over text columns and constants): the same rows as
 // the row path computes record by record and as SQLite gives, with NULLs
 // and zero divisors at the runs' edges, records deleted inside a run and a
 // reopen between the writes and the reads. Where the dialects differ the
@@ -119,21 +120,39 @@ protected:
         ~StRowPath() { pMakeValueRun = saved; }
         MakeValueRunFn saved;
     };
-    // Counts the runs made while it lives: the walks computed over runs.
+    // Counts the runs made while it lives (the walks computed over runs)
+    // and the values they gave (records not left to the row path).
     struct StCountRuns {
         StCountRuns() : saved(pMakeValueRun) {
             gMake = saved;
             gMade = 0;
-            pMakeValueRun = [](I_ENode* tree, I_Value const* target) {
+            gServed = 0;
+            pMakeValueRun = [](I_ENode* tree, I_Value const* target) -> std::unique_ptr<ValueRun> {
                 std::unique_ptr<ValueRun> run = gMake(tree, target);
-                gMade += run != nullptr;
-                return run;
+                if (!run) return nullptr;
+                ++gMade;
+                return std::make_unique<Counted>(std::move(run));
             };
         }
         ~StCountRuns() { pMakeValueRun = saved; }
+        struct Counted final : ValueRun {
+            explicit Counted(std::unique_ptr<ValueRun> run) : inner(std::move(run)) {}
+            bool Read(RecID id, I_Value& value) override {
+                bool const served = inner->Read(id, value);
+                gServed += served;
+                return served;
+            }
+            int Holds(RecID id) override {
+                int const holds = inner->Holds(id);
+                gServed += holds >= 0;
+                return holds;
+            }
+            std::unique_ptr<ValueRun> inner;
+        };
         MakeValueRunFn saved;
         static inline MakeValueRunFn gMake = nullptr;
         static inline int gMade = 0;
+        static inline long long gServed = 0;
     };
 
     // The same rows, in the same order, in every part count; beside SQLite
@@ -448,9 +467,11 @@ TEST_F(ColumnRunsDifferential, ArithmeticOverRunsAnswersAsTheRowPathAndSqlite) {
             std::string const text = std::string("SELECT id, ") + e + " FROM x";
             StCountRuns counted;
             EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kOrdered), "") << context << ": " << text;
-            // Every walk of more than a few records went over runs.
+            // Every walk of more than a few records went over runs, beside
+            // the stored column read from its copies.
             if (rows > 1000) {
                 EXPECT_GT(StCountRuns::gMade, 0) << context << ": " << text;
+                EXPECT_GT(StCountRuns::gServed, rows / 2) << context << ": " << text;
             }
         }
         for (char const* e : both) {
@@ -466,6 +487,85 @@ TEST_F(ColumnRunsDifferential, ArithmeticOverRunsAnswersAsTheRowPathAndSqlite) {
             EXPECT_EQ(DiffRows(runs, rowPath, Compare::kOrdered), "") << context << ": " << text;
         }
         DropBoth("x");
+    }
+}
+
+// w(id, a VARCHAR(20) and b STRING(8) of ASCII letters, digits and
+// spaces, u VARCHAR(12) with letters past ASCII among them (some that case
+// mapping lengthens), n LONG): about one value in nine NULL (one in two at
+// a run's edges), empty texts and texts of the column's whole length.
+TableSpec TextsTable(unsigned seed, int rows) {
+    SeededPicks picks(seed);
+    TableSpec t{"w",
+                {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"a", kTypeVarChar, 20, false, "TEXT"},
+                 {"b", kTypeString, 8, false, "TEXT"},
+                 {"u", kTypeVarChar, 12, false, "TEXT"},
+                 {"n", kTypeLong, 0, false, "INTEGER"}},
+                {}};
+    std::string const ascii = "abcxyzABCXYZ019 _-";
+    char const* const wide[] = {"\xC3\xA9t\xC3\xA9", "stra\xC3\x9F" "e", "\xC4\xB0zmir", "\xEF\xAC\x83x",
+                                "\xC7\x85" "a", "\xCE\x90"};
+    auto asciiText = [&](int most) {
+        int const length = picks.Chance(10) ? 0 : picks.Chance(10) ? most : picks.Pick(most + 1);
+        std::string text;
+        for (int k = 0; k < length; ++k) text += ascii[static_cast<std::size_t>(picks.Pick(static_cast<int>(ascii.size())))];
+        return text;
+    };
+    for (int i = 1; i <= rows; ++i) {
+        bool const edge = i % 1024 == 0 || i % 1024 == 1 || i % 1024 == 1023;
+        auto nullHere = [&] { return edge ? picks.Chance(50) : picks.Chance(11); };
+        std::string const u = picks.Chance(4) ? wide[picks.Pick(static_cast<int>(std::size(wide)))] : asciiText(12);
+        Row row{Cell::Int(i), nullHere() ? Cell::Null() : Cell::Text(asciiText(20)),
+                nullHere() ? Cell::Null() : Cell::Text(asciiText(8)), nullHere() ? Cell::Null() : Cell::Text(u),
+                nullHere() ? Cell::Null() : Cell::Int(picks.Pick(2001) - 1000)};
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+// Texts of the select list computed a run of records at a time (UPPER and
+// LOWER, || and CONCAT over text columns and constants): the rows the row
+// path gives and, over ASCII texts, the rows SQLite gives; a text past
+// ASCII is mapped by the row path.
+TEST_F(ColumnRunsDifferential, TextsOverRunsAnswerAsTheRowPathAndSqlite) {
+    int const sizes[] = {70, 1023, 1024, 1025, 2049, 3073};
+    // Alike in both dialects (SQLite maps the case of ASCII letters only).
+    char const* const both[] = {"UPPER(a) || 'x'", "LOWER(a)", "a || b", "UPPER(a || '-' || b)", "'<' || LOWER(b) || '>'",
+                                "LOWER(UPPER(a)) || a", "a || ''"};
+    // CONCAT's NULL makes NULL here (SQLite's reads as empty), and texts
+    // past ASCII: the row path decides.
+    char const* const ours[] = {"UPPER(u) || 'x'", "LOWER(u) || a", "u || UPPER(u)", "CONCAT(a, 'k', LOWER(b))",
+                                "CONCAT(UPPER(u))"};
+    int const seeds = DifferentialSeeds(6);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
+        Load(TextsTable(static_cast<unsigned>(seed) + 300, rows));
+        for (long long id : {3LL, 1024LL, 1025LL, 2048LL})
+            if (id <= rows) DeleteBoth("w", "id", id);
+        if (seed % 2 == 0) Reopen();
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows";
+        for (char const* e : both) {
+            for (std::string const& text : {std::string("SELECT id, ") + e + " FROM w",
+                                            std::string("SELECT ") + e + ", n * 3 + id FROM w WHERE id > 2"}) {
+                StCountRuns counted;
+                EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kOrdered), "") << context << ": " << text;
+                if (rows > 1000) {
+                    EXPECT_GT(StCountRuns::gServed, rows / 2) << context << ": " << text;
+                }
+                EXPECT_EQ(DiffRows(RowsUntilFailure(text).first, RowPathRowsUntilFailure(text).first, Compare::kOrdered), "")
+                    << context << ": " << text;
+            }
+        }
+        for (char const* e : ours) {
+            std::string const text = std::string("SELECT id, ") + e + " FROM w";
+            auto const [runs, runCode] = RowsUntilFailure(text);
+            auto const [rowPath, rowCode] = RowPathRowsUntilFailure(text);
+            EXPECT_EQ(runCode, rowCode) << context << ": " << text;
+            EXPECT_EQ(DiffRows(runs, rowPath, Compare::kOrdered), "") << context << ": " << text;
+        }
+        DropBoth("w");
     }
 }
 
@@ -512,6 +612,7 @@ TEST_F(ColumnRunsDifferential, ConditionsOverRunsSelectAsTheRowPathAndSqlite) {
             EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kOrdered), "") << context << ": " << text;
             if (c.scans && rows > 100) {
                 EXPECT_GT(StCountRuns::gMade, 0) << context << ": " << text;
+                EXPECT_GT(StCountRuns::gServed, rows / 2) << context << ": " << text;
             }
             std::string const count = std::string("SELECT COUNT(*) FROM x WHERE ") + c.text;
             EXPECT_EQ(DiffRows(RowsUntilFailure(count).first, RowPathRowsUntilFailure(count).first, Compare::kOrdered), "")

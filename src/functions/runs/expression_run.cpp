@@ -2,15 +2,21 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
+#include "expressions/constants/enode_text.h"
 #include "expressions/enode.h"
 #include "expressions/field_nodes/enode_field.h"
 #include "expressions/field_nodes/field_cell_run.h"
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "functions/operators/enode_func_arithmetic.h"
+#include "functions/strings/case_mapping.h"
+#include "functions/strings/concat.h"
+#include "functions/strings/text_limits.h"
 #include "planner/predicates/enode_pred_and.h"
 #include "planner/predicates/enode_pred_not.h"
 #include "planner/predicates/enode_pred_or.h"
@@ -25,18 +31,22 @@ namespace {
 
 constexpr std::size_t kN = FieldCellRun::kChunk;
 
-enum class Kind { kInt, kReal };
+enum class Kind { kInt, kReal, kText };
 
-// One step's values over a chunk of records: the numbers of its kind, a
-// NULL flag each (a NULL's number is 0, as the accessors answer), and the
-// records it leaves to the row path.
+// One step's values over a chunk of records: the numbers or texts of its
+// kind, a NULL flag each (a NULL's number is 0, as the accessors answer,
+// its text empty), and the records it leaves to the row path.
 class Step {
 public:
     explicit Step(Kind kind) : mKind(kind), mNull(kN), mLeft(kN) {
-        if (kind == Kind::kInt)
+        if (kind == Kind::kInt) {
             mInts.resize(kN);
-        else
+        } else if (kind == Kind::kReal) {
             mReals.resize(kN);
+        } else {
+            mStart.resize(kN);
+            mLength.resize(kN);
+        }
     }
     virtual ~Step() = default;
     Step(Step const&) = delete;
@@ -59,11 +69,147 @@ public:
     unsigned char* Nulls() { return mNull.data(); }
     unsigned char* Left() { return mLeft.data(); }
 
+    // A text step's text of the chunk's i-th record.
+    std::u16string_view Text(std::size_t i) const { return {mChars.data() + mStart[i], mLength[i]}; }
+
+protected:
+    // A text step writes its chunk's texts in order: BeginTexts, then for
+    // each record its units (Append) and EndText, or DropText for a NULL or
+    // a record left to the row path.
+    void BeginTexts() { mChars.clear(); }
+    void Append(std::u16string_view units) { mChars.insert(mChars.end(), units.begin(), units.end()); }
+    std::size_t get_TextEnd() const { return mChars.size(); }
+    char16_t* Units(std::size_t from) { return mChars.data() + from; }
+    void EndText(std::size_t i, std::size_t from) {
+        mStart[i] = static_cast<std::uint32_t>(from);
+        mLength[i] = static_cast<std::uint32_t>(mChars.size() - from);
+    }
+    void DropText(std::size_t i, std::size_t from) {
+        mChars.resize(from);
+        EndText(i, from);
+    }
+    // The same text for every record (a constant's).
+    void PutTextForAll(std::u16string_view text) {
+        mChars.assign(text.begin(), text.end());
+        std::fill(mStart.begin(), mStart.end(), 0u);
+        std::fill(mLength.begin(), mLength.end(), static_cast<std::uint32_t>(text.size()));
+    }
+
 private:
     Kind mKind;
     std::vector<long long> mInts;
     std::vector<double> mReals;
     std::vector<unsigned char> mNull, mLeft;
+    // A text step's units, and where each record's text lies in them.
+    std::vector<char16_t> mChars;
+    std::vector<std::uint32_t> mStart, mLength;
+};
+
+// A text field's stored texts, as its field node reads them.
+class TextFieldStep final : public Step {
+public:
+    explicit TextFieldStep(std::unique_ptr<FieldCellRun> run) : Step(Kind::kText), mRun(std::move(run)) {}
+
+    void Run(RecID first) override {
+        BeginTexts();
+        unsigned char* nulls = Nulls();
+        for (std::size_t i = 0; i < kN; ++i) {
+            std::size_t const from = get_TextEnd();
+            std::u16string_view text;
+            nulls[i] = mRun->ReadText(first + static_cast<RecID>(i), text);
+            Append(text);
+            EndText(i, from);
+        }
+        std::memset(Left(), 0, kN);
+    }
+
+private:
+    std::unique_ptr<FieldCellRun> mRun;
+};
+
+// A text constant, read once.
+class TextConstantStep final : public Step {
+public:
+    TextConstantStep(std::u16string_view text, bool isNull) : Step(Kind::kText) {
+        PutTextForAll(isNull ? std::u16string_view() : text);
+        std::fill(Nulls(), Nulls() + kN, static_cast<unsigned char>(isNull));
+    }
+    void Run(RecID) override {}
+};
+
+// UPPER or LOWER of a text: an ASCII text mapped as the function maps it,
+// any other left to the row path (the whole mapping through the locale).
+class CaseMapStep final : public Step {
+public:
+    CaseMapStep(ENode_Func_CaseMap const& node, std::unique_ptr<Step> operand)
+        : Step(Kind::kText), mNode(node), mOperand(std::move(operand)) {}
+
+    void Run(RecID first) override {
+        mOperand->Run(first);
+        BeginTexts();
+        std::memcpy(Nulls(), mOperand->Nulls(), kN);
+        std::memcpy(Left(), mOperand->Left(), kN);
+        unsigned char* left = Left();
+        for (std::size_t i = 0; i < kN; ++i) {
+            std::size_t const from = get_TextEnd();
+            if (!left[i] && !Nulls()[i]) {
+                std::u16string_view const text = mOperand->Text(i);
+                Append(text);
+                if (mNode.MapAsciiText(Units(from), static_cast<int>(text.size()))) {
+                    EndText(i, from);
+                    continue;
+                }
+                left[i] = 1;
+            }
+            DropText(i, from);
+        }
+    }
+
+private:
+    ENode_Func_CaseMap const& mNode;
+    std::unique_ptr<Step> mOperand;
+};
+
+// CONCAT and ||: the operands' texts one after the other; the first NULL
+// operand, or one left to the row path, ends the record there, as the row
+// path stops reading at a NULL.
+class ConcatStep final : public Step {
+public:
+    explicit ConcatStep(std::vector<std::unique_ptr<Step>> operands)
+        : Step(Kind::kText), mOperands(std::move(operands)) {}
+
+    void Run(RecID first) override {
+        for (auto& operand : mOperands) operand->Run(first);
+        BeginTexts();
+        unsigned char* nulls = Nulls();
+        unsigned char* left = Left();
+        for (std::size_t i = 0; i < kN; ++i) {
+            std::size_t const from = get_TextEnd();
+            bool isNull = false, isLeft = false;
+            for (auto& operand : mOperands) {
+                if (operand->Left()[i]) {
+                    isLeft = true;
+                    break;
+                }
+                if (operand->Nulls()[i]) {
+                    isNull = true;
+                    break;
+                }
+                Append(operand->Text(i));
+            }
+            // A text past the longest the function makes is its refusal.
+            if (!isLeft && !isNull && get_TextEnd() - from > kMaxTextLength) isLeft = true;
+            nulls[i] = isNull;
+            left[i] = isLeft;
+            if (isNull || isLeft)
+                DropText(i, from);
+            else
+                EndText(i, from);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<Step>> mOperands;
 };
 
 // A field's stored cells of type T, read as its field node reads them.
@@ -364,6 +510,7 @@ struct Compiler {
 
     std::unique_ptr<Step> Compile(I_ENode* node, Kind kind) {
         if (!node) return nullptr;
+        if (kind == Kind::kText) return CompileText(*node);
         if (auto* field = dynamic_cast<ENode_Field*>(node)) return Field(*field, kind);
         if (node->get_IsLeaf()) return Constant(*node, kind);
         if (auto* op = dynamic_cast<ENode_Func_Oper*>(node)) return Operator(*op, kind);
@@ -429,6 +576,49 @@ struct Compiler {
             if (!sides[i - 1]) return nullptr;
         }
         return std::make_unique<ComparisonStep<Reading>>(relation, std::move(sides[0]), std::move(sides[1]));
+    }
+
+    // Text fields, text constants, UPPER and LOWER, CONCAT and || over
+    // them.
+    std::unique_ptr<Step> CompileText(I_ENode& node) {
+        if (node.get_ResultType() != I_ENode::kString) return nullptr;
+        if (auto* field = dynamic_cast<ENode_StringField*>(&node)) return TextField(*field);
+        if (typeid(node) == typeid(ENode_Str)) {
+            String const& text = static_cast<ENode_Str&>(node).get_Text();
+            std::u16string_view const units(text.c_str(), static_cast<std::size_t>(text.length()));
+            // A zero unit ends a text written into room: such a constant is
+            // the row path's.
+            if (units.find(u'\0') != std::u16string_view::npos) return nullptr;
+            return std::make_unique<TextConstantStep>(units, node.is_null());
+        }
+        if (auto* map = dynamic_cast<ENode_Func_CaseMap*>(&node)) {
+            bool const covered = dynamic_cast<ENode_Func_Upper*>(map) || dynamic_cast<ENode_Func_Lower*>(map);
+            if (!covered || map->get_ChildCount() != 1 || !map->get_KeepsAscii()) return nullptr;
+            std::unique_ptr<Step> operand = Compile(map->Arg(1), Kind::kText);
+            return operand ? std::make_unique<CaseMapStep>(*map, std::move(operand)) : nullptr;
+        }
+        if (auto* concat = dynamic_cast<ENode_Func_Concat*>(&node)) {
+            std::vector<std::unique_ptr<Step>> operands;
+            for (std::uint32_t i = 1; i <= concat->get_ChildCount(); ++i) {
+                std::unique_ptr<Step> step = Compile(concat->Arg(i), Kind::kText);
+                if (!step) return nullptr;
+                operands.push_back(std::move(step));
+            }
+            if (operands.empty()) return nullptr;
+            return std::make_unique<ConcatStep>(std::move(operands));
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<Step> TextField(ENode_StringField& node) {
+        if (!node.get_ReadsStoredCells() || dynamic_cast<ENode_TextField*>(&node)) return nullptr;
+        I_FieldEx* field = node.get_Field();
+        if (!field || (field->get_Type() != kTypeString && field->get_Type() != kTypeVarChar)) return nullptr;
+        std::unique_ptr<FieldCellRun> run = FieldCellRun::Make(field);
+        if (!run || !run->get_HoldsTexts()) return nullptr;
+        run->StopCounting();
+        if (auto* counted = dynamic_cast<Field_Imp*>(field)) counters.push_back(&counted->ReadCounter_());
+        return std::make_unique<TextFieldStep>(std::move(run));
     }
 
     std::unique_ptr<Step> Field(ENode_Field& node, Kind kind) {
@@ -519,11 +709,16 @@ public:
         std::size_t const i = Reach(id);
         if (mRoot->Left()[i]) return false;
         Count();
-        if (mRoot->get_Kind() == Kind::kInt)
+        bool const isNull = mRoot->Nulls()[i] != 0;
+        if (mRoot->get_Kind() == Kind::kInt) {
             value.put_LLong(mRoot->Values<long long>()[i]);
-        else
+        } else if (mRoot->get_Kind() == Kind::kReal) {
             value.put_Double(mRoot->Values<double>()[i]);
-        value.put_IsNull(mRoot->Nulls()[i] != 0);
+        } else if (!isNull) {
+            std::u16string_view const text = mRoot->Text(i);
+            value.put_String(text.data(), text.data() + text.size());
+        }
+        value.put_IsNull(isNull);
         return true;
     }
 
@@ -533,6 +728,7 @@ public:
         Count();
         if (mRoot->Nulls()[i]) return 0;
         if (mRoot->get_Kind() == Kind::kInt) return mRoot->Values<long long>()[i] != 0;
+        if (mRoot->get_Kind() == Kind::kText) return -1;
         return mRoot->Values<double>()[i] != 0;
     }
 
@@ -570,6 +766,7 @@ std::unique_ptr<ValueRun> MakeExpressionRun(I_ENode* tree, I_Value const* target
         switch (target->get_Category()) {
             case vcIntegerType: kind = Kind::kInt; break;
             case vcRealType: kind = Kind::kReal; break;
+            case vcStringType: kind = Kind::kText; break;
             default: return nullptr;
         }
     }

@@ -6,8 +6,8 @@
 // covers into steps over vectors of FieldCellRun::kChunk records (a
 // field's numbers with their NULL flags, the same chunks the field cell
 // runs read) and computes a chunk at a time, in the kind the tree is read
-// in: 64-bit integers (a value of an integer column, a condition) or
-// doubles (a real column). It covers
+// in: 64-bit integers (a value of an integer column, a condition), doubles
+// (a real column) or texts (a text column). It covers
 // - fields of plain integer or floating cells (dates and times, unsigned
 //   64-bit, texts and the rest are left to the row path), read as their
 //   field nodes read them;
@@ -16,11 +16,16 @@
 //   makes NULL and the operands after it are not read, a zero divisor
 //   makes NULL, integers wrap or are refused as the operator does);
 // - for a condition: the comparisons = <> < <= > >= of two such operands,
-//   AND, OR and NOT, with SQL's three values.
+//   AND, OR and NOT, with SQL's three values;
+// - for a text: String and VarChar fields, text constants, UPPER and LOWER
+//   of ASCII texts where the locale leaves ASCII alone, and CONCAT and ||
+//   of texts (a NULL operand makes NULL).
 // A record whose value the run cannot give as the row path gives it (a
 // 64-bit result past its range, which the row path refuses with its own
-// error) is left to the row path, which then raises that error at that
-// record; so the rows seen before the error and the error are the same.
+// error; a text past ASCII, which takes the locale's whole case mapping)
+// is left to the row path, which then computes it or raises that error at
+// that record; so the rows seen before the error and the error are the
+// same.
 #pragma once
 
 #include <memory>

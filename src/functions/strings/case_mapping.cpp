@@ -118,6 +118,12 @@ char16_t* ENode_Func_CaseMap::str_val(RecID id, char16_t* buffer, int length) {
     return CopyTextToBuffer(mapped.c_str(), static_cast<std::uint32_t>(mapped.length()), buffer, length);
 }
 
+bool ENode_Func_CaseMap::MapAsciiText(char16_t* text, int n) const {
+    return IsAscii(text, n) && MapAscii(text, n);
+}
+
+bool ENode_Func_CaseMap::get_KeepsAscii() const { return LocaleKeepsAscii(LocaleInUse()); }
+
 std::uint32_t ENode_Func_CaseMap::setup_length_type() { return mLengthType = Arg(1)->GetLengthType() == 2 ? 2 : 1; }
 
 namespace {

@@ -32,6 +32,13 @@ public:
     // wrote it into the buffer; any other through the whole mapping.
     using ENode_Func_StringBuilt::str_val;
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
+    // For a caller that maps many texts as a read of this node does:
+    // whether the locale in use leaves ASCII alone (asked once a walk), and
+    // then, where it does, the mapping of an ASCII text of n units in place
+    // (false, the text untouched, for any other text or a function without
+    // an ASCII mapping: that text takes the whole mapping).
+    bool get_KeepsAscii() const;
+    bool MapAsciiText(char16_t* text, int n) const;
 
 protected:
     bool Build(RecID id, std::int64_t room, String& out) override;

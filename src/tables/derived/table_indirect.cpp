@@ -50,6 +50,7 @@ Table_Indirect::Table_Indirect(smart_ptr<I_TableEx> original, String const& name
 Table_Indirect::~Table_Indirect() {
     mValueRuns.clear();
     mFieldsBesideRuns.clear();
+    mUncopiedBesideRuns.clear();
     mCellRuns.clear();
     if (mDatabase && mOriginal && !mResting) mOriginal->put_InUse(false);
     if (mRecord) {
@@ -98,6 +99,7 @@ void Table_Indirect::DropOriginalTable() {
 void Table_Indirect::OnDatabaseDestroy(GoneMark const& why) {
     mValueRuns.clear();
     mFieldsBesideRuns.clear();
+    mUncopiedBesideRuns.clear();
     mCellRuns.clear();
     mWalkHeld.reset();
     mWhere = nullptr;
@@ -129,6 +131,7 @@ void Table_Indirect::RestIfOnlyKept() {
     if (!mKept || mResting || !mOriginal || !mDatabase || get_Holders() != 2) return;
     mValueRuns.clear();
     mFieldsBesideRuns.clear();
+    mUncopiedBesideRuns.clear();
     mCellRuns.clear();
     mWalkHeld.reset();
     mOriginal->put_InUse(false);
@@ -244,6 +247,7 @@ void Table_Indirect::Remove_N_Last_Fields(std::uint16_t count) {
         std::erase_if(mMethods, [f](smart_ptr<I_FieldEx> const& m) { return m.get() == f; });
         mValueRuns.clear();
         mFieldsBesideRuns.clear();
+        mUncopiedBesideRuns.clear();
         mRecord->RemoveField(mRecord->get_FieldCount());
     }
     mCopyPairs.clear();
@@ -268,6 +272,7 @@ void Table_Indirect::DropField(I_FieldEx* field) {
     std::erase_if(mMethods, [field](smart_ptr<I_FieldEx> const& m) { return m.get() == field; });
     mValueRuns.clear();
     mFieldsBesideRuns.clear();
+    mUncopiedBesideRuns.clear();
     mRecord->RemoveField(field);
     mCopyPairs.clear();
 }

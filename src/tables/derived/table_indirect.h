@@ -193,6 +193,12 @@ private:
     // value put into it since its last read (the record is then read as
     // usual).
     bool ReadWithValueRuns();
+    // Whether no column computed over runs holds a value put into it since
+    // its last read.
+    bool ValueRunsAnswer() const;
+    // The columns computed over runs for the current record, then `beside`
+    // and those a run leaves to the row path read as usual.
+    void ReadValueRunsBeside(FieldArray const& beside);
 
     void CopyValuesPrepareForInserts();
     void CopyValuesForInsert();
@@ -239,6 +245,9 @@ private:
     // fields of the record read as usual beside them.
     std::vector<std::pair<I_FieldEx*, std::unique_ptr<ValueRun>>> mValueRuns;
     FieldArray mFieldsBesideRuns;
+    // With column copies too: the uncopied fields less those computed over
+    // runs.
+    FieldArray mUncopiedBesideRuns;
     // The column copies, one a field of the record (null: read as usual),
     // and the fields read as usual beside them.
     std::vector<std::unique_ptr<ColumnCopy>> mColumnCopies;

@@ -80,6 +80,7 @@ void Table_Indirect::PrepareWalk() {
     mCellRuns.clear();
     mValueRuns.clear();
     mFieldsBesideRuns.clear();
+    mUncopiedBesideRuns.clear();
     mWalkHeld.reset();
     mColumnCopies.clear();
     mUncopiedFields.clear();
@@ -117,9 +118,13 @@ void Table_Indirect::PrepareWalk() {
         mValueRuns.clear();
         return;
     }
+    auto const computed = [this](smart_ptr<I_FieldEx> const& field) {
+        return std::any_of(mValueRuns.begin(), mValueRuns.end(), [&field](auto const& run) { return run.first == field.get(); });
+    };
     for (smart_ptr<I_FieldEx> const& field : *fields)
-        if (std::none_of(mValueRuns.begin(), mValueRuns.end(), [&field](auto const& run) { return run.first == field.get(); }))
-            mFieldsBesideRuns.push_back(field);
+        if (!computed(field)) mFieldsBesideRuns.push_back(field);
+    for (smart_ptr<I_FieldEx> const& field : mUncopiedFields)
+        if (!computed(field)) mUncopiedBesideRuns.push_back(field);
 }
 
 void Table_Indirect::PrepareColumnCopies(ArraySet const& rows, bool inOrder) {
@@ -175,8 +180,33 @@ bool Table_Indirect::ReadFromColumnCopies() {
         }
         field.put_IsDirty(false);
     }
-    if (!mUncopiedFields.empty()) Table::ReadRecord(&mUncopiedFields);
+    // The calculated columns from their runs where they answer.
+    if (!mValueRuns.empty() && ValueRunsAnswer())
+        ReadValueRunsBeside(mUncopiedBesideRuns);
+    else if (!mUncopiedFields.empty())
+        Table::ReadRecord(&mUncopiedFields);
     return true;
+}
+
+bool Table_Indirect::ValueRunsAnswer() const {
+    return std::all_of(mValueRuns.begin(), mValueRuns.end(),
+                       [](auto const& run) { return run.first->get_ValueMode() == kValueAccessNone; });
+}
+
+void Table_Indirect::ReadValueRunsBeside(FieldArray const& beside) {
+    RecID const id = mRecord->get_RecID();
+    // Records a run leaves to the row path (an overflow its own read
+    // refuses) read their columns as usual, beside the rest.
+    FieldArray withLeft;
+    for (auto const& [column, run] : mValueRuns) {
+        if (run->Read(id, *column->get_Value())) {
+            column->put_IsDirty(false);
+            continue;
+        }
+        if (withLeft.empty()) withLeft = beside;
+        withLeft.emplace_back(column);
+    }
+    Table::ReadRecord(withLeft.empty() ? &beside : &withLeft);
 }
 
 bool Table_Indirect::ReadWithValueRuns() {
@@ -187,21 +217,8 @@ bool Table_Indirect::ReadWithValueRuns() {
         mFieldsBesideRuns.clear();
         return false;
     }
-    for (auto const& [column, run] : mValueRuns)
-        if (column->get_ValueMode() != kValueAccessNone) return false;
-    RecID const id = mRecord->get_RecID();
-    // Records a run leaves to the row path (an overflow its own read
-    // refuses) read their columns as usual, beside the rest.
-    FieldArray withLeft;
-    for (auto const& [column, run] : mValueRuns) {
-        if (run->Read(id, *column->get_Value())) {
-            column->put_IsDirty(false);
-            continue;
-        }
-        if (withLeft.empty()) withLeft = mFieldsBesideRuns;
-        withLeft.emplace_back(column);
-    }
-    Table::ReadRecord(withLeft.empty() ? &mFieldsBesideRuns : &withLeft);
+    if (!ValueRunsAnswer()) return false;
+    ReadValueRunsBeside(mFieldsBesideRuns);
     return true;
 }
 
