@@ -1,5 +1,6 @@
 #include "functions/runs/expression_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -76,23 +77,30 @@ protected:
     // A text step writes its chunk's texts in order: BeginTexts, then for
     // each record its units (Append) and EndText, or DropText for a NULL or
     // a record left to the row path.
-    void BeginTexts() { mChars.clear(); }
-    void Append(std::u16string_view units) { mChars.insert(mChars.end(), units.begin(), units.end()); }
-    std::size_t get_TextEnd() const { return mChars.size(); }
+    void BeginTexts() { mUsed = 0; }
+    void Append(std::u16string_view units) {
+        // The room grows seldom: a chunk's texts take about as much as the
+        // last chunk's.
+        if (units.size() > mChars.size() - mUsed) mChars.resize(std::max(2 * mChars.size(), mUsed + units.size()));
+        std::copy(units.begin(), units.end(), mChars.data() + mUsed);
+        mUsed += units.size();
+    }
+    std::size_t get_TextEnd() const { return mUsed; }
     char16_t* Units(std::size_t from) { return mChars.data() + from; }
     void EndText(std::size_t i, std::size_t from) {
-        mStart[i] = static_cast<std::uint32_t>(from);
-        mLength[i] = static_cast<std::uint32_t>(mChars.size() - from);
+        mStart[i] = from;
+        mLength[i] = mUsed - from;
     }
     void DropText(std::size_t i, std::size_t from) {
-        mChars.resize(from);
+        mUsed = from;
         EndText(i, from);
     }
     // The same text for every record (a constant's).
     void PutTextForAll(std::u16string_view text) {
         mChars.assign(text.begin(), text.end());
-        std::fill(mStart.begin(), mStart.end(), 0u);
-        std::fill(mLength.begin(), mLength.end(), static_cast<std::uint32_t>(text.size()));
+        mUsed = text.size();
+        std::fill(mStart.begin(), mStart.end(), std::size_t(0));
+        std::fill(mLength.begin(), mLength.end(), text.size());
     }
 
 private:
@@ -100,9 +108,11 @@ private:
     std::vector<long long> mInts;
     std::vector<double> mReals;
     std::vector<unsigned char> mNull, mLeft;
-    // A text step's units, and where each record's text lies in them.
+    // A text step's units (the first mUsed in use), and where each record's
+    // text lies in them.
     std::vector<char16_t> mChars;
-    std::vector<std::uint32_t> mStart, mLength;
+    std::size_t mUsed = 0;
+    std::vector<std::size_t> mStart, mLength;
 };
 
 // A text field's stored texts, as its field node reads them.

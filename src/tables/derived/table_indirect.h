@@ -243,7 +243,14 @@ private:
     std::vector<std::pair<smart_ptr<I_ENode>, std::unique_ptr<CellRunsScope>>> mCellRuns;
     // The calculated columns computed a run of records at a time, and the
     // fields of the record read as usual beside them.
-    std::vector<std::pair<I_FieldEx*, std::unique_ptr<ValueRun>>> mValueRuns;
+    // Each with its column's value buffer, held for the walk so a record
+    // does not take a reference to it.
+    struct ColumnRun {
+        I_FieldEx* column;
+        smart_ptr<I_Value> value;
+        std::unique_ptr<ValueRun> run;
+    };
+    std::vector<ColumnRun> mValueRuns;
     FieldArray mFieldsBesideRuns;
     // With column copies too: the uncopied fields less those computed over
     // runs.

@@ -111,7 +111,7 @@ void Table_Indirect::PrepareWalk() {
         smart_ptr<I_Value> value = column->get_Value();
         if (MakeValueRunFn const make = pMakeValueRun; make && value)
             if (std::unique_ptr<ValueRun> run = make(own.second.get(), value.get()))
-                mValueRuns.emplace_back(column, std::move(run));
+                mValueRuns.push_back({column, value, std::move(run)});
     }
     FieldArray const* fields = mRecord ? mRecord->get_FieldsEx() : nullptr;
     if (mValueRuns.empty() || !fields) {
@@ -119,7 +119,7 @@ void Table_Indirect::PrepareWalk() {
         return;
     }
     auto const computed = [this](smart_ptr<I_FieldEx> const& field) {
-        return std::any_of(mValueRuns.begin(), mValueRuns.end(), [&field](auto const& run) { return run.first == field.get(); });
+        return std::any_of(mValueRuns.begin(), mValueRuns.end(), [&field](auto const& run) { return run.column == field.get(); });
     };
     for (smart_ptr<I_FieldEx> const& field : *fields)
         if (!computed(field)) mFieldsBesideRuns.push_back(field);
@@ -190,7 +190,7 @@ bool Table_Indirect::ReadFromColumnCopies() {
 
 bool Table_Indirect::ValueRunsAnswer() const {
     return std::all_of(mValueRuns.begin(), mValueRuns.end(),
-                       [](auto const& run) { return run.first->get_ValueMode() == kValueAccessNone; });
+                       [](auto const& run) { return run.column->get_ValueMode() == kValueAccessNone; });
 }
 
 void Table_Indirect::ReadValueRunsBeside(FieldArray const& beside) {
@@ -198,8 +198,8 @@ void Table_Indirect::ReadValueRunsBeside(FieldArray const& beside) {
     // Records a run leaves to the row path (an overflow its own read
     // refuses) read their columns as usual, beside the rest.
     FieldArray withLeft;
-    for (auto const& [column, run] : mValueRuns) {
-        if (run->Read(id, *column->get_Value())) {
+    for (auto const& [column, value, run] : mValueRuns) {
+        if (run->Read(id, *value)) {
             column->put_IsDirty(false);
             continue;
         }
