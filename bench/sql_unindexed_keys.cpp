@@ -12,7 +12,12 @@
 //   key's equality (the equality pairs the rows, the term judges the pairs);
 // - MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE, m and s of
 //   n / 10 records each with unindexed keys (SQLite: its UPDATE ... FROM),
-//   and the same with a term beside the equality.
+//   and the same with a term beside the equality;
+// - comparisons of each record with the 20 rows of a small uncorrelated
+//   subquery, t.a > ALL (SELECT d.g ...) (SQLite, which has no ALL: its
+//   NOT EXISTS form, the 20 rows found by d's key for each record) and the
+//   row (t.dk, t.a % 100) IN (SELECT d.id, d.g ...): n * 20 comparisons on
+//   each side, the cost of comparing a pair.
 // Both engines prepare once and read the whole result; SQLite keeps the
 // subquery or the unindexed side as an ephemeral index, the plan to meet.
 #include <benchmark/benchmark.h>
@@ -150,6 +155,10 @@ char const* const kMergePeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k";
 char const* const kOuterOn = "SELECT COUNT(*), SUM(t.a) FROM d LEFT JOIN t ON t.dk = d.id AND t.a < d.g * 1000 WHERE d.g < 10";
 char const* const kMergeMixed = "MERGE INTO m USING s ON m.k = s.k AND s.v >= m.v WHEN MATCHED THEN UPDATE SET v = s.v";
 char const* const kMergeMixedPeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k AND s.v >= m.v";
+char const* const kAllCmp = "SELECT COUNT(*) FROM t WHERE t.a > ALL (SELECT d.g FROM d WHERE d.id <= 20)";
+char const* const kAllCmpPeer =
+    "SELECT COUNT(*) FROM t WHERE NOT EXISTS (SELECT 1 FROM d WHERE d.id <= 20 AND NOT (t.a > d.g))";
+char const* const kRowIn = "SELECT COUNT(*) FROM t WHERE (t.dk, t.a % 100) IN (SELECT d.id, d.g FROM d WHERE d.id <= 20)";
 char const* const kJoinAsIn = "SELECT COUNT(*), SUM(t.a) FROM t WHERE t.dk IN (SELECT d.id FROM d WHERE d.g < 10)";
 
 // One fixture of each size for the whole run, gone before the kernel stops.
@@ -191,6 +200,10 @@ void BM_Join_Ours(benchmark::State& s) { Ours_Query<&kJoin>(s); }
 void BM_Join_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoin>(s); }
 void BM_JoinAsIn_Ours(benchmark::State& s) { Ours_Query<&kJoinAsIn>(s); }
 void BM_JoinAsIn_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinAsIn>(s); }
+void BM_AllCmp_Ours(benchmark::State& s) { Ours_Query<&kAllCmp>(s); }
+void BM_AllCmp_Sqlite(benchmark::State& s) { Sqlite_Query<&kAllCmpPeer>(s); }
+void BM_RowIn_Ours(benchmark::State& s) { Ours_Query<&kRowIn>(s); }
+void BM_RowIn_Sqlite(benchmark::State& s) { Sqlite_Query<&kRowIn>(s); }
 
 void BM_OuterOn_Ours(benchmark::State& s) { Ours_Query<&kOuterOn>(s); }
 void BM_OuterOn_Sqlite(benchmark::State& s) { Sqlite_Query<&kOuterOn>(s); }
@@ -238,6 +251,10 @@ BENCHMARK(BM_OuterOn_Ours)->Apply(Sizes);
 BENCHMARK(BM_OuterOn_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_MergeMixed_Ours)->Apply(Sizes);
 BENCHMARK(BM_MergeMixed_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_AllCmp_Ours)->Apply(Sizes);
+BENCHMARK(BM_AllCmp_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_RowIn_Ours)->Apply(Sizes);
+BENCHMARK(BM_RowIn_Sqlite)->Apply(Sizes);
 
 }  // namespace orx::bench
 
@@ -252,7 +269,9 @@ int main(int argc, char** argv) {
                                  "BM_NotIn_Sqlite" + arg, "BM_Join_Ours" + arg, "BM_Join_Sqlite" + arg,
                                  "BM_JoinAsIn_Ours" + arg, "BM_JoinAsIn_Sqlite" + arg, "BM_Merge_Ours" + arg,
                                  "BM_Merge_Sqlite" + arg, "BM_OuterOn_Ours" + arg, "BM_OuterOn_Sqlite" + arg,
-                                 "BM_MergeMixed_Ours" + arg, "BM_MergeMixed_Sqlite" + arg};
+                                 "BM_MergeMixed_Ours" + arg, "BM_MergeMixed_Sqlite" + arg,
+                                 "BM_AllCmp_Ours" + arg, "BM_AllCmp_Sqlite" + arg, "BM_RowIn_Ours" + arg,
+                                 "BM_RowIn_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -266,7 +285,11 @@ int main(int argc, char** argv) {
                               {"d LEFT JOIN t ON t.dk = d.id AND t.a < ... (goal: grows as SQLite's)",
                                k[10].c_str(), k[11].c_str()},
                               {"MERGE ... ON m.k = s.k AND s.v >= m.v (goal: grows as SQLite's)", k[12].c_str(),
-                               k[13].c_str()}});
+                               k[13].c_str()},
+                              {"t.a > ALL (SELECT d.g ... 20 rows) / NOT EXISTS (goal 1.0)", k[14].c_str(),
+                               k[15].c_str()},
+                              {"(t.dk, t.a % 100) IN (SELECT d.id, d.g ... 20 rows) (goal 1.0)", k[16].c_str(),
+                               k[17].c_str()}});
     }
     for (auto& ours : orx::bench::gOurs) ours = nullptr;
     for (auto& peer : orx::bench::gPeers) peer = nullptr;

@@ -373,36 +373,48 @@ TEST_F(QuerySubquery, RefusedFormsGiveTheirCodes) {
 // of each width, reals, texts of each form, dates), integers against reals,
 // expressions on the tested side, subqueries holding NULLs, duplicates,
 // one row or none; many seeds, then again after a reopen.
-TEST_F(QuerySubquery, InOverAnUncorrelatedSubqueryAnswersAsSqliteWhateverTheTypes) {
-    Load(ScalarTable(31, 160));
+// A tested expression and a subquery column of ScalarTable(...) (the
+// table as s and as y) that compare: numbers of every width with numbers
+// (reals, integers beside reals, expressions), texts of each form with
+// texts, dates with dates.
+void PickComparable(SeededPicks& pick, std::string& tested, std::string& column) {
     char const* const numbers[] = {"bt", "sh", "us", "md", "ln", "lx", "ul", "ll", "fl", "db", "dx", "id"};
     char const* const texts[] = {"st", "vc", "vx", "tx"};
     char const* const numberTests[] = {"s.%s", "s.%s", "s.%s + 0.5", "s.%s * 2", "-s.%s", "s.%s + 0"};
+    if (pick.Chance(35)) {
+        tested = std::string("s.") + texts[pick.Pick(4)];
+        column = std::string("y.") + texts[pick.Pick(4)];
+    } else if (pick.Chance(10)) {
+        tested = "s.dt";
+        column = "y.dt";
+    } else {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, numberTests[pick.Pick(6)], numbers[pick.Pick(12)]);
+        tested = buf;
+        column = std::string("y.") + numbers[pick.Pick(12)];
+    }
+}
+
+// The rows of s AS y a subquery reads: all, none, one, or a range.
+std::string PickSubqueryWhere(SeededPicks& pick, std::string const& column) {
+    switch (pick.Pick(5)) {
+        case 0: return "";
+        case 1: return " WHERE y.id < 0";
+        case 2: return " WHERE y.id = " + std::to_string(1 + pick.Pick(160));
+        case 3: return " WHERE " + column + " IS NOT NULL AND y.id > " + std::to_string(pick.Pick(160));
+        default: return " WHERE y.id > " + std::to_string(pick.Pick(160));
+    }
+}
+
+TEST_F(QuerySubquery, InOverAnUncorrelatedSubqueryAnswersAsSqliteWhateverTheTypes) {
+    Load(ScalarTable(31, 160));
     for (unsigned seed = 1; seed <= 40; ++seed) {
         SeededPicks pick(seed);
         std::vector<std::string> queries;
         for (int q = 0; q < 12; ++q) {
             std::string tested, column;
-            if (pick.Chance(35)) {
-                tested = std::string("s.") + texts[pick.Pick(4)];
-                column = std::string("y.") + texts[pick.Pick(4)];
-            } else if (pick.Chance(10)) {
-                tested = "s.dt";
-                column = "y.dt";
-            } else {
-                char buf[64];
-                std::snprintf(buf, sizeof buf, numberTests[pick.Pick(6)], numbers[pick.Pick(12)]);
-                tested = buf;
-                column = std::string("y.") + numbers[pick.Pick(12)];
-            }
-            std::string where;
-            switch (pick.Pick(5)) {
-                case 0: where = ""; break;
-                case 1: where = " WHERE y.id < 0"; break;
-                case 2: where = " WHERE y.id = " + std::to_string(1 + pick.Pick(160)); break;
-                case 3: where = " WHERE " + column + " IS NOT NULL AND y.id > " + std::to_string(pick.Pick(160)); break;
-                default: where = " WHERE y.id > " + std::to_string(pick.Pick(160)); break;
-            }
+            PickComparable(pick, tested, column);
+            std::string const where = PickSubqueryWhere(pick, column);
             bool const negated = pick.Chance(50);
             queries.push_back("SELECT s.id FROM s WHERE " + tested + (negated ? " NOT IN " : " IN ") + "(SELECT " +
                              column + " FROM s AS y" + where + ")");
@@ -415,6 +427,52 @@ TEST_F(QuerySubquery, InOverAnUncorrelatedSubqueryAnswersAsSqliteWhateverTheType
             if (seed % 10 == 0 && round == 0) Reopen();
             else break;
         }
+    }
+}
+
+// Quantified comparisons and rows IN a subquery, which compare the tested
+// row with each of the subquery's rows, over the same types; SQLite, which
+// has no ANY and ALL, answers their EXISTS forms (in WHERE an unknown and a
+// false answer alike take the row out). Each cell pair compares in its
+// shared type, found once a column while the cells' types stay.
+TEST_F(QuerySubquery, QuantifiedAndRowComparisonsAnswerAsSqliteWhateverTheTypes) {
+    Load(ScalarTable(37, 160));
+    char const* const ops[] = {"<", "<=", ">", ">=", "=", "<>"};
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        SeededPicks pick(seed);
+        std::vector<std::pair<std::string, std::string>> cases;
+        for (int q = 0; q < 10; ++q) {
+            std::string tested, column;
+            PickComparable(pick, tested, column);
+            std::string const where = PickSubqueryWhere(pick, column);
+            std::string const op = ops[pick.Pick(6)];
+            std::string const from = " FROM s AS y" + where;
+            std::string const also = where.empty() ? " WHERE " : " AND ";
+            std::string ours, theirs;
+            switch (pick.Pick(3)) {
+                case 0:
+                    ours = tested + " " + op + " ANY (SELECT " + column + from + ")";
+                    theirs = "EXISTS (SELECT 1" + from + also + tested + " " + op + " " + column + ")";
+                    break;
+                case 1:
+                    ours = tested + " " + op + " ALL (SELECT " + column + from + ")";
+                    theirs = "NOT EXISTS (SELECT 1" + from + also + "(" + tested + " " + op + " " + column +
+                             ") IS NOT 1)";
+                    break;
+                default: {
+                    std::string tested2, column2;
+                    PickComparable(pick, tested2, column2);
+                    ours = "(" + tested + ", " + tested2 + ") IN (SELECT " + column + ", " + column2 + from + ")";
+                    theirs = ours;
+                }
+            }
+            cases.push_back({"SELECT s.id FROM s WHERE " + ours, "SELECT s.id FROM s WHERE " + theirs});
+        }
+        for (auto const& [ours, theirs] : cases) {
+            std::string const diff = DiffersAsText(ours, theirs.c_str(), Compare::kMultiset);
+            EXPECT_TRUE(diff.empty()) << "seed " << seed << ": " << ours << "\n" << diff;
+        }
+        if (seed % 10 == 0) Reopen();
     }
 }
 

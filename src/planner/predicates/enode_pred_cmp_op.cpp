@@ -155,15 +155,36 @@ int CollateTexts(String const& left, String const& right, I_Collator* collator) 
     return zu_strcoll(left, right, collator);
 }
 
+void SharedTypeReading::Choose(I_ENode const* l, I_ENode const* r) {
+    // A BLOB compares by its bytes, whatever the other side is.
+    mReading = IsBlobOperand(*l) || IsBlobOperand(*r) ? kReadBytes
+                                                      : ComparisonReading(CmpType(mLeftType, mRightType), l, r);
+}
+
 std::uint32_t SharedTypeReading::Of(I_ENode const* l, I_ENode const* r) {
     std::uint32_t const lt = l->get_ResultType(), rt = r->get_ResultType();
-    if (l != mLeft || r != mRight || lt != mLeftType || rt != mRightType) {
+    if (mByTypes || l != mLeft || r != mRight || lt != mLeftType || rt != mRightType) {
+        mByTypes = false;
         mLeft = l;
         mRight = r;
         mLeftType = lt;
         mRightType = rt;
-        // A BLOB compares by its bytes, whatever the other side is.
-        mReading = IsBlobOperand(*l) || IsBlobOperand(*r) ? kReadBytes : ComparisonReading(CmpType(lt, rt), l, r);
+        Choose(l, r);
+    }
+    return mReading;
+}
+
+std::uint32_t SharedTypeReading::OfConstants(I_ENode const* l, I_ENode const* r) {
+    std::uint32_t const lt = l->get_ResultType(), rt = r->get_ResultType();
+    std::uint32_t const lv = l->get_ResultValueType(), rv = r->get_ResultValueType();
+    if (!mByTypes || lt != mLeftType || rt != mRightType || lv != mLeftValueType || rv != mRightValueType) {
+        mByTypes = true;
+        mLeft = mRight = nullptr;
+        mLeftType = lt;
+        mRightType = rt;
+        mLeftValueType = lv;
+        mRightValueType = rv;
+        Choose(l, r);
     }
     return mReading;
 }
@@ -173,10 +194,12 @@ std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Col
     return CompareInSharedType(id, left, right, collator, isNull, reading);
 }
 
-std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull,
-                                  SharedTypeReading& kept) {
+namespace {
+
+std::uint32_t CompareInReading(std::uint32_t reading, RecID id, I_ENode* left, I_ENode* right, I_Collator* collator,
+                               bool& isNull) {
     auto threeWay = [](auto l, auto r) { return l > r ? kCmpGreater : l < r ? kCmpLess : kCmpEqual; };
-    switch (kept.Of(left, right)) {
+    switch (reading) {
         case kReadBytes: {
             std::string l, r;
             if ((isNull = !ReadNodeBytes(*left, id, l))) return kCmpNotComparable;
@@ -232,6 +255,18 @@ std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Col
             isNull = false;
             return kCmpNotComparable;
     }
+}
+
+}  // namespace
+
+std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull,
+                                  SharedTypeReading& kept) {
+    return CompareInReading(kept.Of(left, right), id, left, right, collator, isNull);
+}
+
+std::uint32_t CompareConstantsInSharedType(I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull,
+                                           SharedTypeReading& kept) {
+    return CompareInReading(kept.OfConstants(left, right), 0, left, right, collator, isNull);
 }
 
 std::uint32_t ComparisonReading(std::uint32_t cmp, I_ENode const* left, I_ENode const* right) {
@@ -377,8 +412,31 @@ smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::PreprocessLite() {
     return ComparisonInPlaceOf(get_Child(1), get_Child(2), mKind, true);
 }
 
+ENode_Pred_CmpOp_Desc::OperandShape ENode_Pred_CmpOp_Desc::ShapeOf(I_ENode* node) {
+    OperandShape shape;
+    if (!node) return shape;
+    shape.node = node;
+    shape.type = node->get_ResultType();
+    shape.valueType = node->get_ResultValueType();
+    shape.lengthType = node->GetLengthType();
+    shape.maxLength = node->max_length(0);
+    return shape;
+}
+
+I_ENode* ENode_Pred_CmpOp_Desc::TypedForRecord() {
+    OperandShape const left = ShapeOf(get_ChildCount() >= 1 ? Arg(1) : nullptr);
+    OperandShape const right = ShapeOf(get_ChildCount() >= 2 ? Arg(2) : nullptr);
+    if (!mTypedMade || !(left == mTypedLeft) || !(right == mTypedRight)) {
+        mTyped = PreprocessLite();
+        mTypedLeft = left;
+        mTypedRight = right;
+        mTypedMade = true;
+    }
+    return mTyped.get();
+}
+
 int ENode_Pred_CmpOp_Desc::long_val(RecID id) {
-    smart_ptr<I_ENode> typed = PreprocessLite();
+    I_ENode* const typed = TypedForRecord();
     if (!typed) return 0;
     int v = typed->long_val(id);
     mIsNull = typed->is_null();

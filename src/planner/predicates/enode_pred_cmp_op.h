@@ -69,14 +69,26 @@ std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Col
 class SharedTypeReading {
 public:
     std::uint32_t Of(I_ENode const* left, I_ENode const* right);
+    // The same for two constants made from values (make_enode_const), kept
+    // while their types stay: such nodes are made anew for each row (a
+    // tested row, a subquery's rows), and a constant reads as its value's
+    // type says.
+    std::uint32_t OfConstants(I_ENode const* left, I_ENode const* right);
 
 private:
+    void Choose(I_ENode const* left, I_ENode const* right);
+
     I_ENode const* mLeft = nullptr;
     I_ENode const* mRight = nullptr;
     std::uint32_t mLeftType = 0, mRightType = 0, mReading = 0;
+    std::uint32_t mLeftValueType = 0, mRightValueType = 0;
+    bool mByTypes = false;
 };
 std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull,
                                   SharedTypeReading& kept);
+// Two constants made from values, their reading kept by their types.
+std::uint32_t CompareConstantsInSharedType(I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull,
+                                           SharedTypeReading& kept);
 
 class ENode_Pred_CmpOp : public ENode_Pred_Primary {
 public:
@@ -108,7 +120,8 @@ smart_ptr<I_ENode> ComparisonInPlaceOf(smart_ptr<I_ENode> left, smart_ptr<I_ENod
 class ENode_Pred_CmpOp_Desc : public ENode_Pred_CmpOp {
 public:
     ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind);
-    ENode_Pred_CmpOp_Desc(ENode_Pred_CmpOp_Desc const& other) = default;
+    // A copy makes its own typed comparison over its own operands.
+    ENode_Pred_CmpOp_Desc(ENode_Pred_CmpOp_Desc const& other) : ENode_Pred_CmpOp(other), mKind(other.mKind) {}
 
     int long_val(RecID id) override;
     long long llong_val(RecID id) override;
@@ -120,7 +133,22 @@ public:
     smart_ptr<I_ENode> PreprocessLite();
 
 private:
+    // What the typed comparison was made from: while the operands and their
+    // types stay, each record reuses it instead of making it again.
+    struct OperandShape {
+        I_ENode const* node = nullptr;
+        std::uint32_t type = 0, valueType = 0, lengthType = 0, maxLength = 0;
+        bool operator==(OperandShape const&) const = default;
+    };
+    static OperandShape ShapeOf(I_ENode* node);
+    // The typed comparison of the current operands, made again only when
+    // an operand or its type changed since the last record.
+    I_ENode* TypedForRecord();
+
     std::uint32_t mKind;
+    smart_ptr<I_ENode> mTyped;
+    OperandShape mTypedLeft, mTypedRight;
+    bool mTypedMade = false;
 };
 
 // The outer-join markers: the SQL layer reads the join type from them; as

@@ -46,9 +46,9 @@ std::vector<SubqueryRow> ReadRows(I_Cursor* cursor, std::uint32_t columns) {
 
 // Two non-NULL cells in their shared type: kCmpLess, kCmpEqual, kCmpGreater
 // or kCmpNotComparable.
-std::uint32_t CompareCells(I_ENode* a, I_ENode* b, I_Collator* collator) {
+std::uint32_t CompareCells(I_ENode* a, I_ENode* b, I_Collator* collator, SharedTypeReading& kept) {
     bool isNull = false;
-    std::uint32_t const c = CompareInSharedType(0, a, b, collator, isNull);
+    std::uint32_t const c = CompareConstantsInSharedType(a, b, collator, isNull, kept);
     return isNull ? kCmpNotComparable : c;
 }
 
@@ -103,6 +103,11 @@ void ENode_Pred_RowOverQuery::Set_JoinMixedFields_Values(MemPtr<unsigned int>* r
     ENode_Pred::Set_JoinMixedFields_Values(row);
 }
 
+SharedTypeReading& ENode_Pred_RowOverQuery::ReadingOf(std::size_t column) {
+    if (column >= mReadings.size()) mReadings.resize(column + 1);
+    return mReadings[column];
+}
+
 bool ENode_Pred_RowOverQuery::Fill(RecID id) {
     if (get_ResultKnown()) return false;
     mRows = ReadRows(RunSubquery(id).get(), get_ChildCount());
@@ -146,17 +151,20 @@ int ENode_Pred_Unique::long_val(RecID id) {
     // when no two neighbours are equal.
     std::erase_if(rows, HasNull);
     I_Collator* const collator = get_Collator();
+    // The cells of a column are constants of its type: one reading a column.
+    std::vector<SharedTypeReading> readings(rows.empty() ? 0 : rows.front().size());
+    auto readingOf = [&readings](std::size_t k) -> SharedTypeReading& { return readings[k]; };
     // A value equal to nothing, itself included (a NaN), makes its row
     // distinct from every other, as a NULL does; left in, it would leave
     // the sort below without an order.
-    std::erase_if(rows, [collator](SubqueryRow const& row) {
-        for (auto const& cell : row)
-            if (CompareCells(cell.get(), cell.get(), collator) != kCmpEqual) return true;
+    std::erase_if(rows, [&](SubqueryRow const& row) {
+        for (std::size_t k = 0; k < row.size(); ++k)
+            if (CompareCells(row[k].get(), row[k].get(), collator, readingOf(k)) != kCmpEqual) return true;
         return false;
     });
-    auto order = [collator](SubqueryRow const& a, SubqueryRow const& b) {
+    auto order = [&](SubqueryRow const& a, SubqueryRow const& b) {
         for (std::size_t k = 0; k < a.size(); ++k) {
-            std::uint32_t const c = CompareCells(a[k].get(), b[k].get(), collator);
+            std::uint32_t const c = CompareCells(a[k].get(), b[k].get(), collator, readingOf(k));
             if (c == kCmpLess) return true;
             if (c != kCmpEqual) return false;
         }
@@ -167,7 +175,7 @@ int ENode_Pred_Unique::long_val(RecID id) {
     for (std::size_t i = 1; i < rows.size() && mUnique; ++i) {
         bool equal = true;
         for (std::size_t k = 0; k < rows[i].size() && equal; ++k)
-            equal = CompareCells(rows[i - 1][k].get(), rows[i][k].get(), collator) == kCmpEqual;
+            equal = CompareCells(rows[i - 1][k].get(), rows[i][k].get(), collator, readingOf(k)) == kCmpEqual;
         if (equal) mUnique = false;
     }
     return mUnique ? 1 : 0;
@@ -214,7 +222,8 @@ int ENode_Pred_Match::long_val(RecID id) {
     for (auto const& row : mRows) {
         bool equal = true;
         for (std::size_t k = 0; k < tested.size() && equal; ++k)
-            if (tested[k]) equal = row[k] && CompareCells(tested[k].get(), row[k].get(), collator) == kCmpEqual;
+            if (tested[k])
+                equal = row[k] && CompareCells(tested[k].get(), row[k].get(), collator, ReadingOf(k)) == kCmpEqual;
         if (equal && ++matches > (mUnique ? 1u : 0u)) break;
     }
     return (mUnique ? matches == 1 : matches > 0) ? 1 : 0;
@@ -250,7 +259,7 @@ ETruthValue ENode_Pred_Subquery_Cmp::CompareRow(Row const& tested, Row const& ro
         p.nulls = (tested[k] ? 0u : 1u) + (row[k] ? 0u : 1u);
         if (p.nulls == 0) {
             bool isNull = false;
-            p.order = CompareInSharedType(0, tested[k].get(), row[k].get(), get_Collator(), isNull);
+            p.order = CompareConstantsInSharedType(tested[k].get(), row[k].get(), get_Collator(), isNull, ReadingOf(k));
             if (isNull) p.nulls = 1;
         }
         return p;

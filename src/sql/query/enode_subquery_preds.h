@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "planner/predicates/enode_pred.h"
+#include "planner/predicates/enode_pred_cmp_op.h"
 #include "sql/query/subquery.h"
 #include "sql/query/subquery_value_set.h"
 
@@ -107,7 +108,13 @@ protected:
     // The tested row read for the record.
     Row Tested(RecID id);
 
+    // The reading of the comparisons of a column's cells, all constants
+    // made from values: found once while the cells' types stay, not for
+    // each pair compared.
+    SharedTypeReading& ReadingOf(std::size_t column);
+
     std::vector<Row> mRows;
+    std::vector<SharedTypeReading> mReadings;
 };
 
 class ENode_Pred_Match : public ENode_Pred_RowOverQuery {

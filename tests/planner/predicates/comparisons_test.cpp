@@ -228,9 +228,31 @@ TEST(DeferredComparison, OperandsThatBecomeComparableGiveTheTypedComparison) {
     auto* left = new TypeProbe(7, 4);
     smart_ptr<I_ENode> cmp = make_enode_pred_cmp(Node(left), kPredGreater, Typed(I_ENode::kInt, 3));
     ASSERT_EQ(NameOf(cmp), "CmpOp_Desc");
-    EXPECT_EQ(cmp->long_val(0), 0);
+    // The deferred comparison keeps the typed one it made while the
+    // operand's type stays, and makes another when the type changes: each
+    // record is read in the type the operand has at that record.
+    struct Step {
+        std::uint32_t type;
+        long long value;
+        double dbl;
+        int expected;
+    } const steps[] = {
+        {7, 4, 0, 0},                    // no comparable type: holds for no record
+        {I_ENode::kInt, 4, 0, 1},        // 4 > 3
+        {I_ENode::kInt, 2, 0, 0},        // the same type, another value
+        {I_ENode::kDouble, 0, 3.5, 1},   // read as a real now, not as its integer 0
+        {I_ENode::kDouble, 9, 2.5, 0},   // and not as its integer 9
+        {7, 9, 9, 0},                    // back to no comparable type
+        {I_ENode::kInt, 9, 0, 1},
+    };
+    for (Step const& step : steps) {
+        left->SetType(step.type);
+        left->value = step.value;
+        left->dbl = step.dbl;
+        EXPECT_EQ(cmp->long_val(0), step.expected) << "type " << step.type << " value " << step.value;
+    }
     left->SetType(I_ENode::kInt);
-    EXPECT_EQ(cmp->long_val(0), 1);
+    left->value = 4;
     smart_ptr<I_ENode> prepared = cmp->Preprocess(nullptr);
     EXPECT_EQ(NameOf(prepared), "Greater_Int");
     EXPECT_EQ(prepared->long_val(0), 1);
