@@ -311,6 +311,49 @@ TEST_F(QueryUniqueMatch, AnswersAsWritten) {
     ExpectTextsAnswerAsSqlite(textCases);
 }
 
+// Rows IN and NOT IN m's rows, and their = ANY and <> ALL forms: equal
+// rows, NULLs on either side of a pair that decides or leaves it unknown,
+// subsets of m with and without its NULL rows, none at all.
+TEST_F(QueryUniqueMatch, RowsInAQueryAnswerAsSqliteWithNullsOnEitherSide) {
+    char const* const subsets[] = {"", " WHERE m.x IS NOT NULL AND m.y IS NOT NULL", " WHERE m.y IS NULL",
+                                   " WHERE m.x = 1", " WHERE m.x > 5"};
+    char const* const rows[] = {"(t.x, t.y)", "(t.y, t.x)", "(t.x, 2)", "(t.x + 0.0, t.y)", "(1, t.y)"};
+    // Ours and SQLite's text in turn (SQLite has no ANY or ALL).
+    std::vector<std::string> texts;
+    for (char const* subset : subsets)
+        for (char const* row : rows) {
+            std::string const where = std::string("SELECT t.id FROM t WHERE ") + row;
+            std::string const query = std::string(" (SELECT m.x, m.y FROM m") + subset + ")";
+            std::string const in = where + " IN" + query, notIn = where + " NOT IN" + query;
+            texts.insert(texts.end(), {in, in, notIn, notIn, where + " = ANY" + query, in,
+                                       where + " <> ALL" + query, notIn});
+        }
+    std::vector<TextCase> cases;
+    for (std::size_t i = 0; i < texts.size(); i += 2) cases.push_back({texts[i].c_str(), texts[i + 1].c_str()});
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
+// A value that equals nothing (a NaN) leaves its row's comparisons unknown
+// where the other pairs are equal, false where one differs.
+TEST_F(QueryUniqueMatch, RowsHoldingValuesThatEqualNothing) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE nn (id INTEGER, d DOUBLE)"), 0u);
+    for (int i = 1; i <= 46; ++i)
+        ASSERT_EQ(ExecOurs("INSERT INTO nn VALUES (" + std::to_string(i) + ", " +
+                           (i % 8 == 0 ? std::string("3") : std::string("CAST('NaN' AS DOUBLE)")) + ")"),
+                  0u);
+    struct Case {
+        char const* condition;
+        std::size_t rows;
+    } const cases[] = {{"(id, d) IN (SELECT id, d FROM nn)", 5},
+                       {"(id, d) NOT IN (SELECT id, d FROM nn)", 0},
+                       {"(id, 3.0) IN (SELECT id, d FROM nn)", 5},
+                       {"(id, 3.0) NOT IN (SELECT id, d FROM nn)", 0},
+                       {"(id, 3.0) NOT IN (SELECT id, d FROM nn WHERE id > 40)", 40},
+                       {"(id, d) NOT IN (SELECT id + 100, d FROM nn)", 46}};
+    for (Case const& c : cases)
+        EXPECT_EQ(RunOursText(std::string("SELECT id FROM nn WHERE ") + c.condition).size(), c.rows) << c.condition;
+}
+
 // The same predicates written in SQLite's terms: EXISTS for a match, a
 // count of one for UNIQUE, a grouping with a count for the UNIQUE
 // predicate; over one table, correlated and not, and over a join.
@@ -462,7 +505,8 @@ TEST_F(QuerySubquery, QuantifiedAndRowComparisonsAnswerAsSqliteWhateverTheTypes)
                 default: {
                     std::string tested2, column2;
                     PickComparable(pick, tested2, column2);
-                    ours = "(" + tested + ", " + tested2 + ") IN (SELECT " + column + ", " + column2 + from + ")";
+                    ours = "(" + tested + ", " + tested2 + (pick.Chance(50) ? ") NOT IN" : ") IN") + " (SELECT " +
+                           column + ", " + column2 + from + ")";
                     theirs = ours;
                 }
             }

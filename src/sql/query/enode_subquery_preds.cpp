@@ -286,7 +286,7 @@ ETruthValue ENode_Pred_Subquery_Cmp::Quantified(Row const& tested) {
 }
 
 bool ENode_Pred_Subquery_Cmp::IsSetLookup() const {
-    if (get_IsCorrelated() || get_ChildCount() != 1) return false;
+    if (get_IsCorrelated() || get_ChildCount() == 0) return false;
     return (mOp == kPredEqual && mQuantifier == kAny) || (mOp == kPredNotEqual && mQuantifier == kAll);
 }
 
@@ -301,16 +301,52 @@ ETruthValue ENode_Pred_Subquery_Cmp::LookedUp(RecID id) {
     return Quantified(Tested(id));
 }
 
+// The rows with a NULL or an unordered cell, which the set does not judge,
+// compared one by one: an unknown one makes a missing row unknown.
+ETruthValue ENode_Pred_Subquery_Cmp::RowLookedUp(RecID id) {
+    using Answer = SubqueryRowSet::Answer;
+    bool const any = mQuantifier == kAny;
+    mTestedNodes.clear();
+    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i) mTestedNodes.push_back(get_Child(i).get());
+    switch (mRowSet->Find(mTestedNodes, id, get_Collator())) {
+        case Answer::kFound: return any ? kTruthTrue : kTruthFalse;
+        case Answer::kMissing: {
+            std::vector<std::size_t> const& others = mRowSet->OtherRows();
+            if (others.empty()) return any ? kTruthFalse : kTruthTrue;
+            Row const tested = Tested(id);
+            bool unknown = false;
+            for (std::size_t r : others) {
+                // = ANY decides on a true row, <> ALL on a false one.
+                ETruthValue const t = CompareRow(tested, mRows[r]);
+                if (t == (any ? kTruthTrue : kTruthFalse)) return t;
+                if (t == kTruthUnknown) unknown = true;
+            }
+            if (unknown) return kTruthUnknown;
+            return any ? kTruthFalse : kTruthTrue;
+        }
+        case Answer::kNotServed: break;
+    }
+    return Quantified(Tested(id));
+}
+
 int ENode_Pred_Subquery_Cmp::long_val(RecID id) {
     if (Fill(id) && IsSetLookup()) {
-        mColumn.clear();
-        mColumn.reserve(mRows.size());
-        for (auto const& row : mRows) mColumn.push_back(row.front());
-        if (!mSet) mSet = std::make_unique<SubqueryValueSet>();
-        mSet->Reset(&mColumn);
+        if (get_ChildCount() == 1) {
+            mColumn.clear();
+            mColumn.reserve(mRows.size());
+            for (auto const& row : mRows) mColumn.push_back(row.front());
+            if (!mSet) mSet = std::make_unique<SubqueryValueSet>();
+            mSet->Reset(&mColumn);
+        } else {
+            if (!mRowSet) mRowSet = std::make_unique<SubqueryRowSet>();
+            mRowSet->Reset(&mRows, get_ChildCount());
+        }
     }
     // The tested row, read once for this record.
-    ETruthValue const result = IsSetLookup() && mSet ? LookedUp(id) : Quantified(Tested(id));
+    ETruthValue result;
+    if (!IsSetLookup()) result = Quantified(Tested(id));
+    else if (get_ChildCount() == 1) result = mSet ? LookedUp(id) : Quantified(Tested(id));
+    else result = mRowSet ? RowLookedUp(id) : Quantified(Tested(id));
     if (result == kTruthUnknown) {
         mIsNull = true;
         return 0;

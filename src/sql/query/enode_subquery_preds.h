@@ -36,6 +36,7 @@
 #include "planner/predicates/enode_pred.h"
 #include "planner/predicates/enode_pred_cmp_op.h"
 #include "sql/query/subquery.h"
+#include "sql/query/subquery_row_set.h"
 #include "sql/query/subquery_value_set.h"
 
 namespace orx::zsql {
@@ -163,10 +164,11 @@ private:
     ETruthValue CompareRow(Row const& tested, Row const& row);
     // Against the rows of the subquery, by the quantifier.
     ETruthValue Quantified(Row const& tested);
-    // IN and NOT IN (= ANY, <> ALL) of one value over an uncorrelated
-    // subquery look the value up in the rows kept as a set.
+    // IN and NOT IN (= ANY, <> ALL) of a value or a row over an
+    // uncorrelated subquery look it up in the rows kept as a set.
     bool IsSetLookup() const;
     ETruthValue LookedUp(RecID id);
+    ETruthValue RowLookedUp(RecID id);
 
     std::uint32_t mOp;
     EQuantifier mQuantifier;
@@ -174,6 +176,8 @@ private:
     // Built again each time the rows are read; not copied.
     std::unique_ptr<SubqueryValueSet> mSet;
     std::vector<smart_ptr<I_ENode>> mColumn;
+    std::unique_ptr<SubqueryRowSet> mRowSet;
+    std::vector<I_ENode*> mTestedNodes;
 };
 
 }  // namespace orx::zsql

@@ -32,17 +32,13 @@ void SortKeys(std::vector<T>& keys, Less less, Same same) {
     keys.erase(std::unique(keys.begin(), keys.end(), same), keys.end());
 }
 
-template <class T, class Less>
-bool Holds(std::vector<T> const& keys, T const& key, Less less) {
-    auto it = std::lower_bound(keys.begin(), keys.end(), key, less);
-    return it != keys.end() && !less(key, *it);
-}
-
 }  // namespace
 
 void SubqueryValueSet::Reset(std::vector<smart_ptr<I_ENode>> const* cells) {
     mCells = cells;
     mSample = nullptr;
+    // The cells are new nodes: a reading kept for the old ones says nothing of them.
+    mReading = SharedTypeReading{};
     mHasNull = false;
     mOneType = true;
     mBuilt = 0;
@@ -78,49 +74,96 @@ SubqueryValueSet::Answer SubqueryValueSet::Look(I_ENode* tested, RecID id, I_Col
     // A reading that orders nothing compares the value with no cell.
     if (!Orders(reading)) return reading == 8 ? Answer::kNotServed : Answer::kUnknown;
     if (reading != mBuilt || collator != mBuiltCollator) Build(reading, collator);
-    Answer const missing = mHasNull || mUnordered ? Answer::kUnknown : Answer::kMissing;
-    auto found = [&](bool holds) { return holds ? Answer::kFound : missing; };
+    std::size_t at = 0;
+    switch (Locate(reading, tested, id, collator, at)) {
+        case Place::kAt: return Answer::kFound;
+        case Place::kAbsent: return mHasNull || mUnordered ? Answer::kUnknown : Answer::kMissing;
+        default: return Answer::kUnknown;
+    }
+}
+
+std::uint32_t SubqueryValueSet::ReadingFor(I_ENode* tested, I_Collator* collator) {
+    if (!mCells || !mOneType || !tested || !mSample) return 0;
+    std::uint32_t const reading = mReading.Of(tested, mSample);
+    if (!Orders(reading)) return 0;
+    if (reading != mBuilt || collator != mBuiltCollator) Build(reading, collator);
+    return reading;
+}
+
+SubqueryValueSet::Place SubqueryValueSet::Where(I_ENode* tested, RecID id, I_Collator* collator, std::size_t& at) {
+    if (!mCells || !mOneType || !tested) return Place::kNotServed;
+    // No cell with a key: nothing to be equal to.
+    if (!mSample) return Place::kAbsent;
+    std::uint32_t const reading = ReadingFor(tested, collator);
+    if (reading == 0) return Place::kNotServed;
+    return Locate(reading, tested, id, collator, at);
+}
+
+std::size_t SubqueryValueSet::CellPosition(std::size_t i) {
+    if (!mCells || i >= mCells->size() || mBuilt == 0) return kNoPosition;
+    I_ENode* const cell = (*mCells)[i].get();
+    std::size_t at = 0;
+    if (!cell || Locate(mBuilt, cell, 0, mBuiltCollator, at) != Place::kAt) return kNoPosition;
+    return at;
+}
+
+namespace {
+
+// Where `key` falls among sorted distinct keys.
+template <class T, class Less>
+SubqueryValueSet::Place Position(std::vector<T> const& keys, T const& key, Less less, std::size_t& at) {
+    auto it = std::lower_bound(keys.begin(), keys.end(), key, less);
+    at = static_cast<std::size_t>(it - keys.begin());
+    return it != keys.end() && !less(key, *it) ? SubqueryValueSet::Place::kAt : SubqueryValueSet::Place::kAbsent;
+}
+
+}  // namespace
+
+// The value of `node` read as the keys were, and where it falls among them.
+SubqueryValueSet::Place SubqueryValueSet::Locate(std::uint32_t reading, I_ENode* node, RecID id,
+                                                 I_Collator* collator, std::size_t& at) {
     switch (reading) {
         case kReadExact: {
-            ExactNumber const key = exact_val(tested, id);
-            if (tested->is_null()) return Answer::kUnknown;
-            if (key.kind == ExactNumber::kReal && key.get_Real() != key.get_Real()) return Answer::kUnknown;
-            return found(Holds(mExact, key, [](ExactNumber a, ExactNumber b) { return CompareExact(a, b) == kCmpLess; }));
+            ExactNumber const key = exact_val(node, id);
+            if (node->is_null()) return Place::kNoKey;
+            if (key.kind == ExactNumber::kReal && key.get_Real() != key.get_Real()) return Place::kNoKey;
+            return Position(mExact, key, [](ExactNumber a, ExactNumber b) { return CompareExact(a, b) == kCmpLess; },
+                            at);
         }
         case 1: {
-            long long const key = tested->llong_val(id);
-            if (tested->is_null()) return Answer::kUnknown;
-            return found(std::binary_search(mIntegers.begin(), mIntegers.end(), key));
+            long long const key = node->llong_val(id);
+            if (node->is_null()) return Place::kNoKey;
+            return Position(mIntegers, key, std::less<long long>(), at);
         }
         case 2:
         case 9: {
-            double const key = tested->double_val(id);
-            if (tested->is_null() || key != key) return Answer::kUnknown;
-            return found(std::binary_search(mReals.begin(), mReals.end(), key));
+            double const key = node->double_val(id);
+            if (node->is_null() || key != key) return Place::kNoKey;
+            return Position(mReals, key, std::less<double>(), at);
         }
         case 3: {
-            std::unique_ptr<String> key = tested->str_val(id, -1);
-            if (!key || tested->is_null()) return Answer::kUnknown;
-            return found(Holds(mTexts, *key, [collator](String const& a, String const& b) {
-                return zu_strcoll(a, b, collator) < 0;
-            }));
+            std::unique_ptr<String> key = node->str_val(id, -1);
+            if (!key || node->is_null()) return Place::kNoKey;
+            return Position(
+                mTexts, *key, [collator](String const& a, String const& b) { return zu_strcoll(a, b, collator) < 0; },
+                at);
         }
         case 4: {
-            long long const key = datetime_val(tested, id);
-            if (tested->is_null()) return Answer::kUnknown;
-            return found(std::binary_search(mIntegers.begin(), mIntegers.end(), key));
+            long long const key = datetime_val(node, id);
+            if (node->is_null()) return Place::kNoKey;
+            return Position(mIntegers, key, std::less<long long>(), at);
         }
         default: {
             std::string key;
-            if (!ReadNodeBytes(*tested, id, key)) return Answer::kUnknown;
-            return found(Holds(mBytes, key, [](std::string const& a, std::string const& b) {
-                return CompareBytes(a, b) < 0;
-            }));
+            if (!ReadNodeBytes(*node, id, key)) return Place::kNoKey;
+            return Position(
+                mBytes, key, [](std::string const& a, std::string const& b) { return CompareBytes(a, b) < 0; }, at);
         }
     }
 }
 
 void SubqueryValueSet::Build(std::uint32_t reading, I_Collator* collator) {
+    ++mGeneration;
     mBuilt = reading;
     mBuiltCollator = collator;
     mUnordered = false;

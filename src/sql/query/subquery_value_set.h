@@ -13,6 +13,7 @@
 // not served; the caller compares row by row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,9 +44,30 @@ public:
     // The tested value is `tested` read for the record.
     Answer Find(I_ENode* tested, RecID id, I_Collator* collator);
 
+    // Where a tested value falls among the distinct keys of the cells, in
+    // the reading it takes beside them (the keys built for it first):
+    enum class Place : std::uint8_t {
+        kAt,         // equal to the key at `at`
+        kAbsent,     // equal to no key
+        kNoKey,      // NULL, or a value the reading does not order
+        kNotServed,  // cells of several types, or a reading that orders nothing
+    };
+    Place Where(I_ENode* tested, RecID id, I_Collator* collator, std::size_t& at);
+    // The position of cell `i`'s key among the keys built last, or
+    // kNoPosition for a NULL or a cell the reading does not order.
+    static constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
+    std::size_t CellPosition(std::size_t i);
+    // Counts the builds of the keys: positions taken from one build hold
+    // while it stays.
+    std::uint64_t Generation() const { return mGeneration; }
+
 private:
     void Build(std::uint32_t reading, I_Collator* collator);
     Answer Look(I_ENode* tested, RecID id, I_Collator* collator);
+    // The reading for `tested` beside the cells, the keys built for it; 0
+    // when the cells are not served.
+    std::uint32_t ReadingFor(I_ENode* tested, I_Collator* collator);
+    Place Locate(std::uint32_t reading, I_ENode* node, RecID id, I_Collator* collator, std::size_t& at);
 
     std::vector<smart_ptr<I_ENode>> const* mCells = nullptr;
     I_ENode* mSample = nullptr;  // a non-NULL cell
@@ -56,6 +78,7 @@ private:
     std::uint32_t mBuilt = 0;
     I_Collator* mBuiltCollator = nullptr;
     bool mUnordered = false;  // a cell the reading does not order (NaN, no value)
+    std::uint64_t mGeneration = 0;
     std::vector<ExactNumber> mExact;
     std::vector<long long> mIntegers;
     std::vector<double> mReals;
