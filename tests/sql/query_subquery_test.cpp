@@ -8,6 +8,8 @@
 // answers and against SQLite's equivalent EXISTS and COUNT forms.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "sql/i_sql_statement.h"
 #include "sql/sql_differential.h"
 #include "database/i_database.h"
@@ -471,6 +473,45 @@ TEST_F(QuerySubquery, InOverAnUncorrelatedSubqueryAnswersAsSqliteWhateverTheType
             else break;
         }
     }
+}
+
+// IN and NOT IN over integer keys found in one step: keys lying close
+// together (by their offset), spread far apart and at both ends of the
+// 64-bit range (hashed), and too few for either; probes that hit, fall
+// just beside each key, or lie past both ends; NULL among the keys.
+TEST_F(QuerySubquery, InOverIntegerKeysCloseTogetherOrFarApartAnswersAsSqlite) {
+    auto I = [](long long v) { return Cell::Int(v); };
+    long long const lo = std::numeric_limits<long long>::min(), hi = std::numeric_limits<long long>::max();
+    TableSpec k;
+    k.name = "k";
+    k.columns = {{"g", kTypeLong, 0, false, "INTEGER"}, {"v", kTypeLLong, 0, false, "INTEGER"}};
+    TableSpec x;
+    x.name = "x";
+    x.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"v", kTypeLLong, 0, false, "INTEGER"}};
+    std::vector<long long> probes = {lo, lo + 1, lo + 2, hi, hi - 1, hi - 2, -1, 0, 1};
+    auto key = [&](long long g, long long v) {
+        k.rows.push_back({I(g), I(v)});
+        probes.push_back(v);
+        if (v > lo) probes.push_back(v - 1);
+        if (v < hi) probes.push_back(v + 1);
+    };
+    for (long long i = 0; i < 60; ++i) key(1, 3 * i - 40);
+    k.rows.push_back({I(1), Cell::Null()});
+    for (long long i = 0; i < 60; ++i) key(2, i * 1000003 - 7);
+    for (long long v : {lo, lo + 1, hi, -1LL, 0LL}) key(3, v);
+    for (long long i = 0; i < 40; ++i) key(3, i * i * 7 - 5000);
+    for (long long i = 0; i < 20; ++i) key(4, 5 * i);
+    for (std::size_t i = 0; i < probes.size(); ++i) x.rows.push_back({I(static_cast<long long>(i)), I(probes[i])});
+    Load(k);
+    Load(x);
+    std::vector<std::string> texts;
+    for (char const* g : {"1", "2", "3", "4", "1 AND k.v IS NOT NULL"})
+        for (char const* op : {" IN ", " NOT IN "})
+            texts.push_back(std::string("SELECT x.id FROM x WHERE x.v") + op + "(SELECT k.v FROM k WHERE k.g = " + g +
+                            ")");
+    std::vector<TextCase> cases;
+    for (std::string const& text : texts) cases.push_back({text.c_str(), nullptr});
+    ExpectTextsAnswerAsSqlite(cases);
 }
 
 // Quantified comparisons and rows IN a subquery, which compare the tested

@@ -292,7 +292,7 @@ bool ENode_Pred_Subquery_Cmp::IsSetLookup() const {
 
 ETruthValue ENode_Pred_Subquery_Cmp::LookedUp(RecID id) {
     using Answer = SubqueryValueSet::Answer;
-    switch (mSet->Find(get_Child(1).get(), id, get_Collator())) {
+    switch (mSet->Find(Arg(1), id, get_Collator())) {
         case Answer::kFound: return mQuantifier == kAny ? kTruthTrue : kTruthFalse;
         case Answer::kMissing: return mQuantifier == kAny ? kTruthFalse : kTruthTrue;
         case Answer::kUnknown: return kTruthUnknown;
@@ -307,7 +307,7 @@ ETruthValue ENode_Pred_Subquery_Cmp::RowLookedUp(RecID id) {
     using Answer = SubqueryRowSet::Answer;
     bool const any = mQuantifier == kAny;
     mTestedNodes.clear();
-    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i) mTestedNodes.push_back(get_Child(i).get());
+    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i) mTestedNodes.push_back(Arg(i));
     switch (mRowSet->Find(mTestedNodes, id, get_Collator())) {
         case Answer::kFound: return any ? kTruthTrue : kTruthFalse;
         case Answer::kMissing: {

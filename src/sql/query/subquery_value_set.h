@@ -68,6 +68,8 @@ private:
     // when the cells are not served.
     std::uint32_t ReadingFor(I_ENode* tested, I_Collator* collator);
     Place Locate(std::uint32_t reading, I_ENode* node, RecID id, I_Collator* collator, std::size_t& at);
+    void HashIntegers();
+    Place LocateInteger(long long key, std::size_t& at) const;
 
     std::vector<smart_ptr<I_ENode>> const* mCells = nullptr;
     I_ENode* mSample = nullptr;  // a non-NULL cell
@@ -81,6 +83,18 @@ private:
     std::uint64_t mGeneration = 0;
     std::vector<ExactNumber> mExact;
     std::vector<long long> mIntegers;
+    // The integer keys (integers, date-times) also kept for a lookup in
+    // one step: by their offset from the least where they lie close
+    // together (mDirect, a position an offset), else hashed to their
+    // positions by open addressing (mSlots).
+    struct Slot {
+        long long key;
+        std::uint32_t position;
+    };
+    std::vector<std::uint32_t> mDirect;
+    long long mDirectBase = 0;
+    std::vector<Slot> mSlots;
+    std::size_t mSlotMask = 0;
     std::vector<double> mReals;
     std::vector<String> mTexts;
     std::vector<std::string> mBytes;
