@@ -29,6 +29,7 @@
 #include "sql/i_sql_statement.h"
 #include "sql/query_result.h"
 #include "sql/sql_differential.h"
+#include "support/diagnose_report.h"
 #include "support/error_of.h"
 #include "support/file_system_faults.h"
 #include "tables/changes/change_log.h"
@@ -539,6 +540,35 @@ TEST_F(TransactionRollback, ATransactionPastTheLogsRoomRollsBackThroughTheJourna
     log->put_TransactionRoom(ChangeLog::kTransactionRoom);
     EXPECT_EQ(State(), before);
     EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
+}
+
+// A primary key made over a column that took NULLs makes it NOT NULL:
+// the record undo would put back a NULL the transaction changed before
+// the column takes NULLs again, so that ROLLBACK reads the database anew,
+// and the NULLs come back, after a reopen too.
+TEST_F(TransactionRollback, APrimaryKeyMadeOverAColumnOfNullsRollsBackWithItsNulls) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE n (a INTEGER, b INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("INSERT INTO n VALUES (1, NULL), (2, 20), (NULL, 30)"), 0u);
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    Rows const before = RunOursText("SELECT a, b FROM n ORDER BY b");
+    for (char const* key : {"ALTER TABLE n ADD PRIMARY KEY (b)", "ALTER TABLE n ADD CONSTRAINT n_k PRIMARY KEY (a)"}) {
+        SCOPED_TRACE(key);
+        std::uint32_t const reloads = Base().get_ReloadCount();
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs("UPDATE n SET a = 3 WHERE a IS NULL"), 0u);
+        ASSERT_EQ(ExecOurs("UPDATE n SET b = 10 WHERE b IS NULL"), 0u);
+        ASSERT_EQ(ExecOurs(key), 0u);
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(Base().get_ReloadCount(), reloads + 1) << "read anew";
+        EXPECT_EQ(DiffRows(RunOursText("SELECT a, b FROM n ORDER BY b"), before, Compare::kOrdered), "");
+        EXPECT_EQ(ExecOurs("INSERT INTO n VALUES (NULL, NULL)"), 0u) << "both take NULLs again";
+        ASSERT_EQ(ExecOurs("DELETE FROM n WHERE a IS NULL AND b IS NULL"), 0u);
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+        Reopen();
+        EXPECT_EQ(DiffRows(RunOursText("SELECT a, b FROM n ORDER BY b"), before, Compare::kOrdered), "")
+            << "after a reopen";
+    }
 }
 
 // The OS seam with every write to a transaction's undo file failing (EIO),

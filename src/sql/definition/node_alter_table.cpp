@@ -204,16 +204,22 @@ void Node_Alter_AddConstraints::PreprocessSql(SqlEnvironment& env) {
 
 void Node_Alter_AddConstraints::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     mIndexedBefore.clear();
-    for (std::uint16_t i = 1; mTable && i <= mTable->get_FieldCount(); ++i)
+    std::vector<bool> nullableBefore;
+    for (std::uint16_t i = 1; mTable && i <= mTable->get_FieldCount(); ++i) {
         mIndexedBefore.push_back(mTable->get_FieldEx(i)->get_Indexed());
+        nullableBefore.push_back(mTable->get_FieldEx(i)->get_Nullable());
+    }
     I_Constrainable* list = ConstraintsOf(mTable);
     mConstraintsBefore = list ? list->get_ConstraintCount() : 0;
     mCompoundBefore = mTable ? mTable->get_CompoundIndexCount() : 0;
+    mMadeNotNull = false;
     for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
         Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
         c->put_Table(mTable);
         c->ExecuteSql(env, explain);
     }
+    for (std::uint16_t i = 1; mTable && i <= mTable->get_FieldCount() && i <= nullableBefore.size(); ++i)
+        if (nullableBefore[i - 1u] && !mTable->get_FieldEx(i)->get_Nullable()) mMadeNotNull = true;
 }
 
 void Node_Alter_AddConstraints::Rehearse(SqlEnvironment& env, AlterProbe& probe) {
@@ -228,7 +234,7 @@ void Node_Alter_AddConstraints::Undo(SqlEnvironment&) {
 }
 
 std::function<void()> Node_Alter_AddConstraints::get_UndoStep(I_DatabaseEx* db) const {
-    if (!mTable) return nullptr;
+    if (!mTable || mMadeNotNull) return nullptr;
     smart_ptr<I_TableEx> table(mTable);
     return [db, table, constraints = mConstraintsBefore, compound = mCompoundBefore, indexed = mIndexedBefore] {
         if (StillInDatabase(db, *table)) TakeBackConstraints(*table, constraints, compound, indexed);

@@ -120,6 +120,10 @@ private:
     std::uint16_t mConstraintsBefore = 0;
     std::uint32_t mCompoundBefore = 0;
     std::vector<bool> mIndexedBefore;
+    // A primary key made over a column that took NULLs: the record undo
+    // puts NULLs back before any step could make the column take them
+    // again, so such an action has no step.
+    bool mMadeNotNull = false;
 };
 
 // Whether the table is still the database's: a step of a ROLLBACK in place
