@@ -168,6 +168,11 @@ BENCHMARK(BM_OneInsertTransactions_SQLite)
 
 constexpr long long kChangedRows = 10;
 constexpr int kRollbacks = 300;
+// More cycles for a profile: ZK_BENCH_ROLLBACKS=n.
+int Rollbacks() {
+    char const* n = std::getenv("ZK_BENCH_ROLLBACKS");
+    return n && std::atoi(n) > 0 ? std::atoi(n) : kRollbacks;
+}
 
 // The first key of the 10 rows an iteration changes, spread over the table.
 long long FirstKey(long long iteration, long long rows) { return 1 + (iteration * 7919) % (rows - kChangedRows); }
@@ -203,7 +208,7 @@ void RunRollbacks(benchmark::State& state, Exec const& exec, Change const& chang
 
 // The sizes and counts both sides of the ROLLBACK run share.
 void RollbackRuns(benchmark::internal::Benchmark* b) {
-    b->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(kRollbacks)->Repetitions(3)->Unit(benchmark::kMicrosecond)
+    b->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(Rollbacks())->Repetitions(3)->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
 }
 

@@ -711,7 +711,9 @@ void Index_Imp::FindRange_(Range const& range, Set& out, std::uint32_t& limit) {
 
 smart_ptr<BitSet> Index_Imp::FindAsBitSet(Range const& range, RecID size) const {
     mGone.Check();
-    smart_ptr<BitSet> out = new BitSet(size);
+    // A narrow range of a large table (a key's few neighbours) costs what it
+    // finds, not the table's size; a wide one clears the blocks it fills.
+    smart_ptr<BitSet> out = BitSet::MakeSparse(size);
     std::uint32_t limit = 0xFFFFFFFFu;
     const_cast<Index_Imp*>(this)->FindRange_(range, *out, limit);
     return NullWhenEmpty(out);
@@ -730,7 +732,7 @@ smart_ptr<BitSet> Index_Imp::FindAsBitSet(RangeList const& ranges, RecID size) c
 smart_ptr<BitSet> Index_Imp::FindAsBitSet(ValueList const& values, RangeList const& ranges, RecID size) const {
     mGone.Check();
     auto* self = const_cast<Index_Imp*>(this);
-    smart_ptr<BitSet> out = new BitSet(size);
+    smart_ptr<BitSet> out = BitSet::MakeSparse(size);
     std::uint32_t limit = 0xFFFFFFFFu;
     if (!values.empty()) self->mStatistics.Increment(Index_Statistics::kFindValue);
     for (auto const& v : values)

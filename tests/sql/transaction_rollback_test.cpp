@@ -114,6 +114,7 @@ protected:
         add("x", RunOursText("SELECT * FROM x ORDER BY id"));
         add("join", RunOursText("SELECT p.id, c.id FROM p JOIN c ON c.p = p.id ORDER BY 1, 2"));
         add("by index", RunOursText("SELECT id FROM c WHERE v = 1 ORDER BY id"));
+        add("by key", RunOursText("SELECT id, note FROM p WHERE id BETWEEN 2 AND 5 ORDER BY id"));
         std::string problem;
         add("link", OurLinkPairs("l", "p", &problem));
         out += problem;
@@ -196,6 +197,10 @@ protected:
              {"UPDATE c SET v = 7 WHERE id = 10", "INSERT INTO p VALUES (1, 'twice', NULL, NULL)",
               "UPDATE c SET v = 8 WHERE id = 11"},
              0x23508},
+            // Their undo writes the values back and leaves the index entries
+            // of the other columns as they stand.
+            {"unindexed columns of indexed tables changed",
+             {"UPDATE c SET id = id + 100 WHERE v = 1", "UPDATE p SET note = 'n2' WHERE id BETWEEN 2 AND 5"}},
             {"records deleted", {"DELETE FROM c WHERE id < 40", "DELETE FROM c WHERE v = 1"}},
             {"a cascade through the foreign key and the link", {"DELETE FROM p WHERE id = 6"}},
             {"a table truncated", {"TRUNCATE TABLE x"}},

@@ -36,10 +36,22 @@ void Table::UndoRecordChanges(ChangeImageParts const& parts) {
             if (changes.ValueOf(image, i)) kept.Include(i);
         return &kept;
     };
+    // Whether the undo of a record that kept only `fields` reaches an index:
+    // when none of them is indexed, its entries stand as they are and the
+    // record need not be read to take it out and put it back.
+    auto reachesIndex = [&](BitSet const* fields) {
+        if (!fields || !mCompound.empty()) return true;
+        bool reaches = false;
+        fields->ForEach([&](RecID i) {
+            I_FieldEx* field = PublicField(static_cast<std::uint16_t>(i));
+            if (field && (field->get_Indexed() || field->get_Unique())) reaches = true;
+        });
+        return reaches;
+    };
     // Each step over every part before the next: the records of all parts
     // are out of the indexes before any is put back.
     auto takeOut = [&](RecID id, BitSet const* fields) {
-        if (!get_RecordExists(id)) return;
+        if (!reachesIndex(fields) || !get_RecordExists(id)) return;
         put_RecID(id);
         DeleteRecordFromIndex(id, fields, false);
     };
@@ -73,14 +85,24 @@ void Table::UndoRecordChanges(ChangeImageParts const& parts) {
             }
         }
     });
+    // The buffer ends holding the last record put back, read from its
+    // storage with no field dirty, as when every record was read here: a
+    // refused statement's values must not stay in it to be written by the
+    // next update of the table or a cursor over it.
+    RecID unread = 0;
     parts(false, [&](TableChangeImages const& changes) {
         for (auto const& image : changes.images) {
             if (!mMethods.empty()) ReEvaluateAllMethods(image.id);
-            put_RecID(image.id);
             BitSet kept(count);
-            AddRecordToIndex(image.id, keptFields(changes, image, kept));
+            BitSet const* fields = keptFields(changes, image, kept);
+            unread = image.id;
+            if (!reachesIndex(fields)) continue;
+            put_RecID(image.id);
+            unread = 0;
+            AddRecordToIndex(image.id, fields);
         }
     });
+    if (unread) put_RecID(unread);
     RebuildDamagedCompoundIndexes();
     mRecord->put_RecID(0);
     mCursorMoved = true;

@@ -6,6 +6,7 @@
 // (i - 1) / 8 of the bit array, so a bit file can be read straight into it.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -87,15 +88,23 @@ class BitSet final : public Set {
     RecID FindNext(RecID after) const;
     RecID FindPrev(RecID before) const;
 
-    // Calls f(id) for every member in ascending order, a word at a time.
+    // Calls f(id) for every member in ascending order, a word at a time. A
+    // sparse set is walked over the blocks its members went to alone, left
+    // sparse: a few hits of a large table cost what they hold.
     template <class F>
     void ForEach(F&& f) const {
-        Settle();
-        for (std::size_t w = 0; w < mWordCount; ++w) {
-            for (std::uint64_t bits = mWords[w]; bits != 0; bits &= bits - 1) {
-                f(static_cast<RecID>((w << 6) + std::countr_zero(bits) + 1));
-            }
+        if (get_IsSparse()) {
+            // Another reader may clear the rest meanwhile: it writes only
+            // blocks this walk skips, and the marks stay.
+            for (std::size_t k = 0; k < mCleared.size(); ++k)
+                for (std::uint64_t blocks = mCleared[k]; blocks != 0; blocks &= blocks - 1) {
+                    std::size_t const first = ((k << 6) + std::countr_zero(blocks)) * kBlockWords;
+                    EachMember(first, std::min(first + kBlockWords, mWordCount), f);
+                }
+            return;
         }
+        Settle();
+        EachMember(0, mWordCount, f);
     }
 
     // The raw bit array (ceil(N / 8) bytes in the layout above). Writing
@@ -123,6 +132,12 @@ class BitSet final : public Set {
 private:
     friend class BitSetIterator;
     RecID NextAfter(RecID after) const;
+    template <class F>
+    void EachMember(std::size_t fromWord, std::size_t toWord, F& f) const {
+        for (std::size_t w = fromWord; w < toWord; ++w)
+            for (std::uint64_t bits = mWords[w]; bits != 0; bits &= bits - 1)
+                f(static_cast<RecID>((w << 6) + std::countr_zero(bits) + 1));
+    }
     static std::size_t WordsFor(RecID maxValue) { return (static_cast<std::size_t>(maxValue) + 63) / 64; }
     // Clears a sparse set's remaining blocks, drops bits past N in the last
     // word and recounts after raw writes.

@@ -97,6 +97,9 @@ TEST(SparseBitSet, AnswersWithoutClearingTheRest) {
             EXPECT_EQ(s->get_Count(), m.size() - 1);
             EXPECT_TRUE(s->Include(first));
         }
+        std::vector<RecID> each;
+        s->ForEach([&](RecID id) { each.push_back(id); });
+        EXPECT_EQ(each, std::vector<RecID>(m.begin(), m.end()));
         EXPECT_TRUE(s->get_IsSparse());
         ExpectMembers(*s, m, "after FindLast");
         EXPECT_FALSE(s->get_IsSparse());
@@ -239,7 +242,7 @@ TEST(SparseBitSet, EveryFullReadSeesOnlyTheMembers) {
 }
 
 // Readers of one result on several threads: some walk it as it is, some
-// read all of it and so clear its remaining blocks while the others walk.
+// read all its words and so clear its remaining blocks while the others walk.
 TEST(SparseBitSetThreads, ReadersMeetingAtTheFirstFullRead) {
     Shape const& shape = Shapes()[1];
     std::vector<RecID> want(shape.ids.begin(), shape.ids.end());
@@ -251,10 +254,15 @@ TEST(SparseBitSetThreads, ReadersMeetingAtTheFirstFullRead) {
         std::vector<std::thread> threads;
         for (int t = 0; t < 6; ++t) {
             threads.emplace_back([&c, &seen, t] {
-                if (t % 2 == 0) {
+                if (t % 3 == 0) {
                     seen[t] = Forward(c);
-                } else {
+                } else if (t % 3 == 1) {
                     c.ForEach([&](RecID id) { seen[t].push_back(id); });
+                } else {
+                    std::uint64_t const* w = c.get_Words();
+                    for (std::size_t i = 0; i < c.get_WordCount(); ++i)
+                        for (int b = 0; b < 64; ++b)
+                            if ((w[i] >> b) & 1u) seen[t].push_back(static_cast<RecID>(i * 64 + b + 1));
                 }
             });
         }
