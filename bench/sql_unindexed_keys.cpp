@@ -17,7 +17,9 @@
 //   subquery, t.a > ALL (SELECT d.g ...) (SQLite, which has no ALL: its
 //   NOT EXISTS form, the 20 rows found by d's key for each record) and the
 //   row (t.dk, t.a % 100) IN (SELECT d.id, d.g ...): n * 20 comparisons on
-//   each side, the cost of comparing a pair.
+//   each side, the cost of comparing a pair;
+// - the row (t.a, t.a % 7) IN the n / 10 rows of p (its NULL row among
+//   them, which leaves every other record's answer unknown).
 // Both engines prepare once and read the whole result; SQLite keeps the
 // subquery or the unindexed side as an ephemeral index, the plan to meet.
 #include <benchmark/benchmark.h>
@@ -159,6 +161,7 @@ char const* const kAllCmp = "SELECT COUNT(*) FROM t WHERE t.a > ALL (SELECT d.g 
 char const* const kAllCmpPeer =
     "SELECT COUNT(*) FROM t WHERE NOT EXISTS (SELECT 1 FROM d WHERE d.id <= 20 AND NOT (t.a > d.g))";
 char const* const kRowIn = "SELECT COUNT(*) FROM t WHERE (t.dk, t.a % 100) IN (SELECT d.id, d.g FROM d WHERE d.id <= 20)";
+char const* const kRowInLarge = "SELECT COUNT(*) FROM t WHERE (t.a, t.a % 7) IN (SELECT p.x, p.x % 7 FROM p)";
 char const* const kJoinAsIn = "SELECT COUNT(*), SUM(t.a) FROM t WHERE t.dk IN (SELECT d.id FROM d WHERE d.g < 10)";
 
 // One fixture of each size for the whole run, gone before the kernel stops.
@@ -204,6 +207,8 @@ void BM_AllCmp_Ours(benchmark::State& s) { Ours_Query<&kAllCmp>(s); }
 void BM_AllCmp_Sqlite(benchmark::State& s) { Sqlite_Query<&kAllCmpPeer>(s); }
 void BM_RowIn_Ours(benchmark::State& s) { Ours_Query<&kRowIn>(s); }
 void BM_RowIn_Sqlite(benchmark::State& s) { Sqlite_Query<&kRowIn>(s); }
+void BM_RowInLarge_Ours(benchmark::State& s) { Ours_Query<&kRowInLarge>(s); }
+void BM_RowInLarge_Sqlite(benchmark::State& s) { Sqlite_Query<&kRowInLarge>(s); }
 
 void BM_OuterOn_Ours(benchmark::State& s) { Ours_Query<&kOuterOn>(s); }
 void BM_OuterOn_Sqlite(benchmark::State& s) { Sqlite_Query<&kOuterOn>(s); }
@@ -255,6 +260,8 @@ BENCHMARK(BM_AllCmp_Ours)->Apply(Sizes);
 BENCHMARK(BM_AllCmp_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_RowIn_Ours)->Apply(Sizes);
 BENCHMARK(BM_RowIn_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_RowInLarge_Ours)->Apply(Sizes);
+BENCHMARK(BM_RowInLarge_Sqlite)->Apply(Sizes);
 
 }  // namespace orx::bench
 
@@ -271,7 +278,7 @@ int main(int argc, char** argv) {
                                  "BM_Merge_Sqlite" + arg, "BM_OuterOn_Ours" + arg, "BM_OuterOn_Sqlite" + arg,
                                  "BM_MergeMixed_Ours" + arg, "BM_MergeMixed_Sqlite" + arg,
                                  "BM_AllCmp_Ours" + arg, "BM_AllCmp_Sqlite" + arg, "BM_RowIn_Ours" + arg,
-                                 "BM_RowIn_Sqlite" + arg};
+                                 "BM_RowIn_Sqlite" + arg, "BM_RowInLarge_Ours" + arg, "BM_RowInLarge_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -289,7 +296,9 @@ int main(int argc, char** argv) {
                               {"t.a > ALL (SELECT d.g ... 20 rows) / NOT EXISTS (goal 1.0)", k[14].c_str(),
                                k[15].c_str()},
                               {"(t.dk, t.a % 100) IN (SELECT d.id, d.g ... 20 rows) (goal 1.0)", k[16].c_str(),
-                               k[17].c_str()}});
+                               k[17].c_str()},
+                              {"(t.a, t.a % 7) IN (SELECT p.x, p.x % 7 FROM p) (goal 1.0)", k[18].c_str(),
+                               k[19].c_str()}});
     }
     for (auto& ours : orx::bench::gOurs) ours = nullptr;
     for (auto& peer : orx::bench::gPeers) peer = nullptr;

@@ -476,8 +476,8 @@ TEST_F(QuerySubquery, InOverAnUncorrelatedSubqueryAnswersAsSqliteWhateverTheType
 }
 
 // IN and NOT IN over integer keys found in one step: keys lying close
-// together (by their offset), spread far apart and at both ends of the
-// 64-bit range (hashed), and too few for either; probes that hit, fall
+// together, many or few (by their offset), spread far apart and at both
+// ends of the 64-bit range (hashed), and few spread apart (halved); probes that hit, fall
 // just beside each key, or lie past both ends; NULL among the keys.
 TEST_F(QuerySubquery, InOverIntegerKeysCloseTogetherOrFarApartAnswersAsSqlite) {
     auto I = [](long long v) { return Cell::Int(v); };
@@ -501,11 +501,12 @@ TEST_F(QuerySubquery, InOverIntegerKeysCloseTogetherOrFarApartAnswersAsSqlite) {
     for (long long v : {lo, lo + 1, hi, -1LL, 0LL}) key(3, v);
     for (long long i = 0; i < 40; ++i) key(3, i * i * 7 - 5000);
     for (long long i = 0; i < 20; ++i) key(4, 5 * i);
+    for (long long i = 0; i < 12; ++i) key(5, i * 999983 - 3);
     for (std::size_t i = 0; i < probes.size(); ++i) x.rows.push_back({I(static_cast<long long>(i)), I(probes[i])});
     Load(k);
     Load(x);
     std::vector<std::string> texts;
-    for (char const* g : {"1", "2", "3", "4", "1 AND k.v IS NOT NULL"})
+    for (char const* g : {"1", "2", "3", "4", "5", "1 AND k.v IS NOT NULL"})
         for (char const* op : {" IN ", " NOT IN "})
             texts.push_back(std::string("SELECT x.id FROM x WHERE x.v") + op + "(SELECT k.v FROM k WHERE k.g = " + g +
                             ")");

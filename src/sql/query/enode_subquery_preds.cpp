@@ -301,8 +301,7 @@ ETruthValue ENode_Pred_Subquery_Cmp::LookedUp(RecID id) {
     return Quantified(Tested(id));
 }
 
-// The rows with a NULL or an unordered cell, which the set does not judge,
-// compared one by one: an unknown one makes a missing row unknown.
+// = ANY over the rows kept as a set; <> ALL is its negation.
 ETruthValue ENode_Pred_Subquery_Cmp::RowLookedUp(RecID id) {
     using Answer = SubqueryRowSet::Answer;
     bool const any = mQuantifier == kAny;
@@ -310,20 +309,8 @@ ETruthValue ENode_Pred_Subquery_Cmp::RowLookedUp(RecID id) {
     for (std::uint32_t i = 1; i <= get_ChildCount(); ++i) mTestedNodes.push_back(Arg(i));
     switch (mRowSet->Find(mTestedNodes, id, get_Collator())) {
         case Answer::kFound: return any ? kTruthTrue : kTruthFalse;
-        case Answer::kMissing: {
-            std::vector<std::size_t> const& others = mRowSet->OtherRows();
-            if (others.empty()) return any ? kTruthFalse : kTruthTrue;
-            Row const tested = Tested(id);
-            bool unknown = false;
-            for (std::size_t r : others) {
-                // = ANY decides on a true row, <> ALL on a false one.
-                ETruthValue const t = CompareRow(tested, mRows[r]);
-                if (t == (any ? kTruthTrue : kTruthFalse)) return t;
-                if (t == kTruthUnknown) unknown = true;
-            }
-            if (unknown) return kTruthUnknown;
-            return any ? kTruthFalse : kTruthTrue;
-        }
+        case Answer::kMissing: return any ? kTruthFalse : kTruthTrue;
+        case Answer::kUnknown: return kTruthUnknown;
         case Answer::kNotServed: break;
     }
     return Quantified(Tested(id));

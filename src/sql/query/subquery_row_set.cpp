@@ -1,9 +1,18 @@
 #include "sql/query/subquery_row_set.h"
 
 #include <algorithm>
-#include <numeric>
+#include <bit>
 
 namespace orx::zsql {
+
+namespace {
+
+// Lexicographic order of two rows of `width` positions.
+bool RowLess(std::uint32_t const* a, std::uint32_t const* b, std::size_t width) {
+    return std::lexicographical_compare(a, a + width, b, b + width);
+}
+
+}  // namespace
 
 void SubqueryRowSet::Reset(std::vector<Row> const* rows, std::size_t degree) {
     mRows = rows;
@@ -16,77 +25,102 @@ void SubqueryRowSet::Reset(std::vector<Row> const* rows, std::size_t degree) {
     mColumns.resize(degree);
     for (std::size_t k = 0; k < degree; ++k) mColumns[k].Reset(&mColumnCells[k]);
     mBuiltFrom.assign(degree, 0);
-    mKeys.clear();
-    mOthers.clear();
+    mPositions.clear();
+    mGroups.clear();
+    mProjections.clear();
+    mOnlyKeyed = nullptr;
 }
 
 SubqueryRowSet::Answer SubqueryRowSet::Find(std::vector<I_ENode*> const& tested, RecID id, I_Collator* collator) {
-    if (!mRows || tested.size() != mDegree || mDegree == 0) return Answer::kNotServed;
+    if (!mRows || tested.size() != mDegree || mDegree == 0 || mDegree > 64) return Answer::kNotServed;
     using Place = SubqueryValueSet::Place;
     // Every column is looked at, so that each is built for the reading its
     // tested value takes before the rows' positions are read.
-    mProbe.resize(mDegree);
-    bool absent = false;
+    mProbe.assign(mDegree, 0);
+    Mask unkeyed = 0, absent = 0;
     for (std::size_t k = 0; k < mDegree; ++k) {
         std::size_t at = 0;
         switch (mColumns[k].Where(tested[k], id, collator, at)) {
             case Place::kAt: mProbe[k] = static_cast<std::uint32_t>(at); break;
-            case Place::kAbsent: absent = true; break;
-            case Place::kNoKey:
+            case Place::kAbsent: absent |= Mask{1} << k; break;
+            case Place::kNoKey: unkeyed |= Mask{1} << k; break;
             case Place::kNotServed: return Answer::kNotServed;
         }
     }
     bool stale = !mBuilt;
     for (std::size_t k = 0; k < mDegree && !stale; ++k) stale = mColumns[k].Generation() != mBuiltFrom[k];
     if (stale) Build();
-    if (absent) return Answer::kMissing;
-    std::size_t const count = mKeys.size() / mDegree;
-    auto rowLess = [this](std::size_t row, std::vector<std::uint32_t> const& probe) {
-        auto const* keys = mKeys.data() + row * mDegree;
-        return std::lexicographical_compare(keys, keys + mDegree, probe.begin(), probe.end());
-    };
+    Mask const all = mDegree == 64 ? ~Mask{0} : (Mask{1} << mDegree) - 1;
+    if (mOnlyKeyed && unkeyed == 0)
+        return absent == 0 && Holds(*mOnlyKeyed, mDegree, all) ? Answer::kFound : Answer::kMissing;
+    bool unknown = false;
+    for (auto const& [rowUnkeyed, rows] : mGroups) {
+        // The pairs that can differ: the columns where both sides have keys.
+        Mask const on = all & ~rowUnkeyed & ~unkeyed;
+        // The tested value is no key of that column: every such row differs.
+        if (on & absent) continue;
+        bool const exact = rowUnkeyed == 0 && unkeyed == 0;
+        if (exact && Holds(Projection(0, all), mDegree, all)) return Answer::kFound;
+        if (!exact && !unknown) unknown = on == 0 || Holds(Projection(rowUnkeyed, on), std::popcount(on), on);
+    }
+    return unknown ? Answer::kUnknown : Answer::kMissing;
+}
+
+bool SubqueryRowSet::Holds(std::vector<std::uint32_t> const& keys, std::size_t width, Mask on) const {
+    std::uint32_t probe[64];
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < mDegree; ++k)
+        if (on & (Mask{1} << k)) probe[n++] = mProbe[k];
     // The first row not below the probe, by halving.
-    std::size_t lo = 0, hi = count;
+    std::size_t lo = 0, hi = keys.size() / width;
     while (lo < hi) {
         std::size_t const mid = lo + (hi - lo) / 2;
-        if (rowLess(mid, mProbe)) lo = mid + 1;
+        if (RowLess(keys.data() + mid * width, probe, width)) lo = mid + 1;
         else hi = mid;
     }
-    if (lo < count && std::equal(mProbe.begin(), mProbe.end(), mKeys.begin() + lo * mDegree)) return Answer::kFound;
-    return Answer::kMissing;
+    return lo < keys.size() / width && std::equal(probe, probe + width, keys.begin() + lo * width);
+}
+
+std::vector<std::uint32_t> const& SubqueryRowSet::Projection(Mask unkeyed, Mask on) {
+    auto [it, made] = mProjections.try_emplace({unkeyed, on});
+    if (!made) return it->second;
+    std::vector<std::size_t> const& rows = mGroups[unkeyed];
+    std::size_t const width = std::popcount(on);
+    std::vector<std::uint32_t> keys;
+    keys.reserve(rows.size() * width);
+    for (std::size_t r : rows)
+        for (std::size_t k = 0; k < mDegree; ++k)
+            if (on & (Mask{1} << k)) keys.push_back(mPositions[r * mDegree + k]);
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return RowLess(keys.data() + a * width, keys.data() + b * width, width);
+    });
+    std::vector<std::uint32_t>& sorted = it->second;
+    sorted.reserve(keys.size());
+    for (std::size_t i : order) sorted.insert(sorted.end(), keys.begin() + i * width, keys.begin() + (i + 1) * width);
+    return sorted;
 }
 
 void SubqueryRowSet::Build() {
     mBuilt = true;
     for (std::size_t k = 0; k < mDegree; ++k) mBuiltFrom[k] = mColumns[k].Generation();
-    mKeys.clear();
-    mOthers.clear();
-    std::vector<std::uint32_t> keys;
+    mGroups.clear();
+    mProjections.clear();
+    mOnlyKeyed = nullptr;
     std::size_t const rows = mRows->size();
-    keys.reserve(rows * mDegree);
+    mPositions.assign(rows * mDegree, 0);
     for (std::size_t r = 0; r < rows; ++r) {
-        std::size_t const start = keys.size();
-        bool keyed = true;
-        for (std::size_t k = 0; k < mDegree && keyed; ++k) {
+        Mask unkeyed = 0;
+        for (std::size_t k = 0; k < mDegree; ++k) {
             std::size_t const at = mColumns[k].CellPosition(r);
-            if (at == SubqueryValueSet::kNoPosition) keyed = false;
-            else keys.push_back(static_cast<std::uint32_t>(at));
+            if (at == SubqueryValueSet::kNoPosition) unkeyed |= Mask{1} << k;
+            else mPositions[r * mDegree + k] = static_cast<std::uint32_t>(at);
         }
-        if (!keyed) {
-            keys.resize(start);
-            mOthers.push_back(r);
-        }
+        mGroups[unkeyed].push_back(r);
     }
-    std::size_t const count = keys.size() / mDegree;
-    std::vector<std::size_t> order(count);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        auto const* ka = keys.data() + a * mDegree;
-        auto const* kb = keys.data() + b * mDegree;
-        return std::lexicographical_compare(ka, ka + mDegree, kb, kb + mDegree);
-    });
-    mKeys.reserve(keys.size());
-    for (std::size_t i : order) mKeys.insert(mKeys.end(), keys.begin() + i * mDegree, keys.begin() + (i + 1) * mDegree);
+    Mask const all = mDegree == 64 ? ~Mask{0} : (Mask{1} << mDegree) - 1;
+    mOnlyKeyed = mGroups.size() == 1 && mGroups.begin()->first == 0 ? &Projection(0, all) : nullptr;
 }
 
 }  // namespace orx::zsql

@@ -1,20 +1,21 @@
 // SubqueryRowSet: the rows of an uncorrelated subquery of two or more
 // columns, kept so that row IN (subquery) and row NOT IN (subquery)
-// (= ANY, <> ALL) find the rows equal to a tested row without comparing
-// it with every row.
+// (= ANY, <> ALL) answer a tested row without comparing it with every row.
 //
 // Each column is a SubqueryValueSet: its cells sorted in the reading the
-// tested value beside them takes. A row whose cells all have a key there
-// is kept as the positions of its keys, the rows sorted by them; a tested
-// row equals such a row exactly when its values' positions are that row's.
-// A row holding a NULL or a value its column's reading does not order (a
-// NaN) may make the answer unknown: those few are left for the caller to
-// compare pair by pair, as is any tested row holding a NULL, a NaN, or a
-// value whose reading orders nothing (kNotServed).
+// tested value beside them takes. A row is kept as the positions of its
+// cells' keys, the rows grouped by the columns whose cell has no key (a
+// NULL, or a value the reading does not order, such as a NaN: a pair
+// holding one is unknown) and sorted by their positions. The tested row
+// equals a row when it has a key in every column and the positions agree
+// (true); otherwise a row whose keyed columns, less the tested row's
+// unkeyed ones, agree with it leaves the answer unknown; else false.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "sql/query/subquery_value_set.h"
@@ -26,8 +27,9 @@ public:
     using Row = std::vector<smart_ptr<I_ENode>>;
 
     enum class Answer : std::uint8_t {
-        kFound,      // a row without NULL or unordered cells equals the tested row
-        kMissing,    // none does; the rows of OtherRows() are still to compare
+        kFound,      // a row equals the tested row
+        kUnknown,    // none does, but a row's comparison is unknown
+        kMissing,    // every row differs from it
         kNotServed,  // compare with every row
     };
 
@@ -36,11 +38,15 @@ public:
     void Reset(std::vector<Row> const* rows, std::size_t degree);
     // The tested row is `tested[k]` read for the record.
     Answer Find(std::vector<I_ENode*> const& tested, RecID id, I_Collator* collator);
-    // The rows Find did not judge: those with a NULL or an unordered cell.
-    std::vector<std::size_t> const& OtherRows() const { return mOthers; }
 
 private:
+    using Mask = std::uint64_t;  // a bit a column
     void Build();
+    // The sorted positions of the rows without a key in `unkeyed`, taken
+    // on the columns of `on` (a few such lists are made as tested rows
+    // ask for them).
+    std::vector<std::uint32_t> const& Projection(Mask unkeyed, Mask on);
+    bool Holds(std::vector<std::uint32_t> const& keys, std::size_t width, Mask on) const;
 
     std::vector<Row> const* mRows = nullptr;
     std::size_t mDegree = 0;
@@ -49,9 +55,13 @@ private:
     // The builds of the columns the positions were taken from.
     std::vector<std::uint64_t> mBuiltFrom;
     bool mBuilt = false;
-    // The positions of the rows' keys, mDegree a row, the rows in order.
-    std::vector<std::uint32_t> mKeys;
-    std::vector<std::size_t> mOthers;
+    // Each row's positions (0 where it has no key), mDegree a row, and the
+    // rows by the columns they have no key in.
+    std::vector<std::uint32_t> mPositions;
+    std::map<Mask, std::vector<std::size_t>> mGroups;
+    std::map<std::pair<Mask, Mask>, std::vector<std::uint32_t>> mProjections;
+    // The rows with a key in every column, when no other row is there.
+    std::vector<std::uint32_t> const* mOnlyKeyed = nullptr;
     std::vector<std::uint32_t> mProbe;
 };
 

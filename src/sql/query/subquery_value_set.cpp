@@ -184,11 +184,11 @@ void SubqueryValueSet::HashIntegers() {
     mSlots.clear();
     mSlotMask = 0;
     std::size_t const n = mIntegers.size();
-    if (n < kHashedFrom || n >= kEmptySlot / 2) return;
+    if (n == 0 || n >= kEmptySlot / 2) return;
     // Sorted: the span is the last less the first, taken without overflow.
     unsigned long long const span =
         static_cast<unsigned long long>(mIntegers.back()) - static_cast<unsigned long long>(mIntegers.front());
-    if (span < 4ULL * n) {
+    if (span < 4ULL * n + 64) {
         mDirectBase = mIntegers.front();
         mDirect.assign(static_cast<std::size_t>(span) + 1, kEmptySlot);
         for (std::size_t i = 0; i < n; ++i)
@@ -196,6 +196,7 @@ void SubqueryValueSet::HashIntegers() {
                 static_cast<std::uint32_t>(i);
         return;
     }
+    if (n < kHashedFrom) return;
     std::size_t slots = 1;
     while (slots < n * 2) slots <<= 1;
     mSlots.assign(slots, Slot{0, kEmptySlot});
