@@ -65,9 +65,9 @@ struct StSorting {
     ~StSorting() { gHashAggregate_On = true; }
 };
 
-// g(id, k, ks SHORT, v, r): k and ks the keys, v a LONG and r a DOUBLE to
-// aggregate; about one row in nine NULL in each column, and always at the
-// records around each run's edge.
+// g(id, k, ks SHORT, v, r, ku ULONG, f FLOAT): k, ks and ku the keys, v a
+// LONG, r a DOUBLE and f a FLOAT to aggregate; about one row in nine NULL
+// in each column, and always at the records around each run's edge.
 TableSpec GroupTable(unsigned seed, int rows, bool wideKeys) {
     SeededPicks picks(seed);
     TableSpec t{"g",
@@ -75,7 +75,9 @@ TableSpec GroupTable(unsigned seed, int rows, bool wideKeys) {
                  {"k", kTypeLLong, 0, false, "INTEGER"},
                  {"ks", kTypeShort, 0, false, "INTEGER"},
                  {"v", kTypeLong, 0, false, "INTEGER"},
-                 {"r", kTypeDouble, 0, false, "REAL"}},
+                 {"r", kTypeDouble, 0, false, "REAL"},
+                 {"ku", kTypeULong, 0, false, "INTEGER"},
+                 {"f", kTypeFloat, 0, false, "REAL"}},
                 {}};
     int const groups = 1 + picks.Pick(rows / 3 + 1);
     for (int i = 1; i <= rows; ++i) {
@@ -86,7 +88,9 @@ TableSpec GroupTable(unsigned seed, int rows, bool wideKeys) {
         Row row{Cell::Int(i), nullHere() ? Cell::Null() : Cell::Int(key),
                 nullHere() ? Cell::Null() : Cell::Int(picks.Pick(200) - 100),
                 nullHere() ? Cell::Null() : Cell::Int(picks.Pick(2'000'001) - 1'000'000),
-                nullHere() ? Cell::Null() : Cell::Real((picks.Pick(100'001) - 50'000) / 16.0)};
+                nullHere() ? Cell::Null() : Cell::Real((picks.Pick(100'001) - 50'000) / 16.0),
+                nullHere() ? Cell::Null() : Cell::Int(picks.Pick(groups)),
+                nullHere() ? Cell::Null() : Cell::Real((picks.Pick(4'001) - 2'000) / 8.0)};
         t.rows.push_back(std::move(row));
     }
     return t;
@@ -187,6 +191,8 @@ char const* const kQueries[] = {
     "SELECT COUNT(*), MAX(r), k FROM g WHERE v > 0 GROUP BY k",
     "SELECT k, SUM(v) FROM g GROUP BY k HAVING COUNT(*) > 2",
     "SELECT ks, MIN(r), MAX(v) FROM g WHERE r IS NOT NULL OR v < 0 GROUP BY ks",
+    "SELECT ku, COUNT(f), SUM(f), AVG(f), MIN(f), MAX(f), COUNT(*), SUM(v) FROM g GROUP BY ku",
+    "SELECT SUM(ks), MIN(ku), ks, AVG(ks) FROM g GROUP BY ks",
 };
 
 TEST_F(ColumnRunsDifferential, GroupsAnswerAsSqliteAndAlikeInEveryPartCount) {
@@ -236,6 +242,36 @@ TEST_F(ColumnRunsDifferential, AnIntegerSumPastTheRangeIsRefusedInEveryPartCount
         // The AVG of the same values adds past the range without a fault.
         EXPECT_EQ(TextFails("SELECT k, AVG(w) FROM g GROUP BY k"), 0u) << "parts " << parts;
         EXPECT_EQ(TextFails("SELECT k, SUM(w) FROM g WHERE id < 3002 GROUP BY k"), 0u) << "parts " << parts;
+    }
+}
+
+// More groups than one part takes by default (2^17 and more): a grouping
+// begun in one pass that finds too many groups is taken again by parts,
+// with the rows the sort gives, in its order.
+TEST_F(ColumnRunsDifferential, GroupsPastWhatOnePartTakesAnswerAsTheSortDoes) {
+    TableSpec t{"g",
+                {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"k", kTypeLong, 0, false, "INTEGER"},
+                 {"v", kTypeLong, 0, false, "INTEGER"}},
+                {}};
+    int const rows = (1 << 18) + 3'000;
+    for (int i = 1; i <= rows; ++i) {
+        // Distinct keys but for one in 64, which repeats its neighbour's; a NULL now and then.
+        long long const key = static_cast<long long>(i - (i % 64 == 0 ? 1 : 0)) * 7'919 % 1'000'003;
+        t.rows.push_back({Cell::Int(i), i % 997 == 0 ? Cell::Null() : Cell::Int(key), Cell::Int(i % 1'000 - 500)});
+    }
+    Load(t);
+    std::string const text = "SELECT k, COUNT(*), SUM(v), AVG(v), MAX(v) FROM g GROUP BY k";
+    Rows sorted;
+    {
+        StSorting sorting;
+        sorted = RunOursText(text);
+    }
+    EXPECT_EQ(DiffRows(sorted, RunSqlite(text), Compare::kMultiset), "");
+    // One part, two, and the default.
+    for (std::size_t parts : {1, 2, 0}) {
+        StParts set(parts);
+        EXPECT_EQ(DiffRows(RunOursText(text), sorted, Compare::kOrdered), "") << "parts " << parts;
     }
 }
 

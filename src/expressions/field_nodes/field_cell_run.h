@@ -23,6 +23,7 @@
 
 #include "expressions/i_enode.h"
 #include "storage/files/cell_copy_epoch.h"
+#include "zshared/values/field_types.h"
 #include "zshared/values/types.h"
 
 namespace orx {
@@ -115,6 +116,24 @@ private:
     std::vector<char> mCells;
     std::vector<unsigned char> mNullBits;
 };
+
+// Calls visit with a zero of the C++ number a field type's plain cell
+// holds (unsigned char for kTypeByte, ..., double for kTypeDouble) and
+// answers what it answers; false for a type whose cell is no such number.
+template <class Visit>
+bool VisitNumberCell(std::uint32_t type, Visit&& visit) {
+    switch (type) {
+        case kTypeByte: return visit(static_cast<unsigned char>(0));
+        case kTypeShort: return visit(static_cast<short>(0));
+        case kTypeUShort: return visit(static_cast<unsigned short>(0));
+        case kTypeLong: return visit(0);
+        case kTypeULong: return visit(0u);
+        case kTypeLLong: return visit(0LL);
+        case kTypeFloat: return visit(0.0f);
+        case kTypeDouble: return visit(0.0);
+        default: return false;
+    }
+}
 
 // For its scope the field nodes of the tree read in runs (those whose
 // fields allow it); each goes back to value-by-value reads after.

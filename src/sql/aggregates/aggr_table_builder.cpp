@@ -20,6 +20,7 @@
 #include "sql/aggregates/enode_func_min_max.h"
 #include "sql/aggregates/enode_func_sum_avg.h"
 #include "sql/aggregates/hash_aggregate.h"
+#include "sql/aggregates/one_pass_aggregate.h"
 #include "sql/query/material_table.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
@@ -137,17 +138,7 @@ bool ReadRunCells(FieldCellRun& run, std::uint32_t type, std::uint32_t n, Record
         run.CountReads(reads);
         return true;
     };
-    switch (type) {
-        case kTypeByte: return read(static_cast<unsigned char>(0));
-        case kTypeShort: return read(static_cast<short>(0));
-        case kTypeUShort: return read(static_cast<unsigned short>(0));
-        case kTypeLong: return read(0);
-        case kTypeULong: return read(0u);
-        case kTypeLLong: return read(0LL);
-        case kTypeFloat: return read(0.0f);
-        case kTypeDouble: return read(0.0);
-        default: return false;
-    }
+    return VisitNumberCell(type, read);
 }
 
 // A column of a join result over rows that reach a good share of its
@@ -207,6 +198,12 @@ smart_ptr<I_Value> KeyHolder(I_ENode& node) {
     return MakeValueHolder(node);
 }
 
+// Whether a GROUP BY key's values are integers that read as signed
+// numbers (llong_val) without loss.
+bool IsIntegerKey(I_ENode& key) {
+    return key.get_ResultType() == I_ENode::kInt && key.get_ResultValueType() != kTypeULLong;
+}
+
 // One GROUP BY value of every record: integers and reals kept as numbers,
 // anything else as values. NULL sorts first and equals NULL.
 struct KeyColumn {
@@ -219,9 +216,7 @@ struct KeyColumn {
     void Fill(I_ENode& node, ArraySet const& records) {
         std::uint32_t const n = records.get_Count();
         std::uint32_t const type = node.get_ResultType();
-        kind = type == I_ENode::kInt && node.get_ResultValueType() != kTypeULLong ? kInteger
-               : type == I_ENode::kDouble                                          ? kReal
-                                                                                   : kValue;
+        kind = IsIntegerKey(node) ? kInteger : type == I_ENode::kDouble ? kReal : kValue;
         nulls.resize(n);
         smart_ptr<I_Value> holder = kind == kValue ? KeyHolder(node) : nullptr;
         if (kind == kInteger) integers.resize(n);
@@ -566,9 +561,7 @@ bool RankByStoredBytes(I_ENode& key, ArraySet const& records, KeyRanks& out) {
 // sorting builder puts them: integers and reals as numbers (kept in
 // numbers), other values from the field's run; false where neither reads.
 bool RankKey(I_ENode& key, ArraySet const& records, KeyRanks& out, KeyColumn& numbers) {
-    std::uint32_t const type = key.get_ResultType();
-    bool const integer = type == I_ENode::kInt && key.get_ResultValueType() != kTypeULLong;
-    if (!integer && type != I_ENode::kDouble) return RankByStoredBytes(key, records, out);
+    if (!IsIntegerKey(key) && key.get_ResultType() != I_ENode::kDouble) return RankByStoredBytes(key, records, out);
     numbers.Fill(key, records);
     std::size_t const n = numbers.nulls.size();
     std::vector<std::uint64_t> bits(n);
@@ -576,6 +569,53 @@ bool RankKey(I_ENode& key, ArraySet const& records, KeyRanks& out, KeyColumn& nu
         if (!numbers.nulls[i])
             bits[i] = numbers.kind == KeyColumn::kInteger ? OrderedBits(numbers.integers[i]) : OrderedBits(numbers.reals[i]);
     out = RankOrderedKeys(bits, &numbers.nulls);
+    return true;
+}
+
+// GROUP BY one integer field as a OnePassAggregate, where every column is
+// the key or an aggregate that HashAggregate takes (kinds) of a stored
+// number field, and the groups would be accumulated in one part; false,
+// nothing answered, elsewhere.
+bool GroupInOnePass(I_ENode& key, std::vector<smart_ptr<I_ENode>> const& columns, std::vector<int> const& kinds,
+                    ArraySet const& records, OnePassAggregate::Groups& out) {
+    std::size_t const limit = OnePartGroupLimit(records.get_Count());
+    auto* keyField = dynamic_cast<ENode_Field*>(&key);
+    if (limit == 0 || !IsIntegerKey(key) || !keyField || !keyField->get_Field()) return false;
+    // Each field node once, its run begun once.
+    std::vector<ENode_Field*> fields{keyField};
+    std::vector<ENode_Field*> argumentOf(columns.size(), nullptr);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (kinds[i] < 0 || kinds[i] == HashAggregate::kCountStar) continue;
+        auto* argument = dynamic_cast<ENode_Field*>(AsAggregate(columns[i].get())->get_Child(1).get());
+        if (!argument || !argument->get_Field()) return false;
+        argumentOf[i] = argument;
+        if (std::find(fields.begin(), fields.end(), argument) == fields.end()) fields.push_back(argument);
+    }
+    for (ENode_Field* field : fields)
+        if (field->get_Field()->get_JoinColumnIndex() != 0) return false;
+    std::vector<std::unique_ptr<StFieldRuns>> runs;
+    for (ENode_Field* field : fields) runs.push_back(std::make_unique<StFieldRuns>(field));
+    if (!keyField->get_CellRun()) return false;
+    std::vector<OnePassAggregate::Column> aggregates;
+    std::vector<std::size_t> columnOf;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (kinds[i] < 0) continue;
+        OnePassAggregate::Column column;
+        column.kind = static_cast<HashAggregate::Kind>(kinds[i]);
+        if (ENode_Field* argument = argumentOf[i]) {
+            column.run = argument->get_CellRun();
+            column.type = argument->get_Field()->get_Type();
+            if (!column.run) return false;
+        }
+        aggregates.push_back(column);
+        columnOf.push_back(i);
+    }
+    OnePassAggregate aggregate(*keyField->get_CellRun(), keyField->get_Field()->get_Type(), std::move(aggregates));
+    if (!aggregate.Run(records, limit, out)) return false;
+    // The aggregates' results at their columns, none at the key's.
+    std::vector<HashAggregate::Results> byColumn(columns.size());
+    for (std::size_t a = 0; a < columnOf.size(); ++a) byColumn[columnOf[a]] = std::move(out.columns[a]);
+    out.columns = std::move(byColumn);
     return true;
 }
 
@@ -604,56 +644,82 @@ bool AggrTableBuilder::BuildByHash(ArraySet const& records) {
         if (targetType == 0 && !IsPlainIntegerType(type) && type != kTypeDouble && type != kTypeFloat) return false;
         kinds[i] = kind;
     }
-    std::vector<KeyColumn> keys(mKeys.size());
-    KeyRanks ranks;
-    for (std::size_t j = 0; j < mKeys.size(); ++j) {
-        KeyRanks one;
-        if (!RankKey(*mKeys[j], records, one, keys[j])) return false;
-        ranks = j == 0 ? std::move(one) : CombineRanks(ranks, one);
-    }
-    std::vector<std::uint32_t> const firstOf = ranks.FirstPositions();
-    HashAggregate groups(std::move(ranks));
-    mOrder.clear();
-    auto const numbers = ReadArgumentNumbers(records);
-    std::vector<HashAggregate::Results> results(mColumns.size());
+    std::size_t const k = mKeys.size();
     // Per key column: whether its cells take the key's integers as they are.
     std::vector<bool> plainKey(mColumns.size(), false);
     for (std::size_t i = 0; i < mColumns.size(); ++i) {
-        if (kinds[i] < 0) {
-            std::size_t const j = static_cast<std::size_t>(-1 - kinds[i]);
-            auto* keyField = dynamic_cast<ENode_Field*>(mKeys[j].get());
-            I_FieldEx* source = keyField ? keyField->get_Field() : nullptr;
-            plainKey[i] = keys[j].kind == KeyColumn::kInteger && source && IsPlainIntegerType(source->get_Type()) &&
-                          mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1))->get_Type() == source->get_Type();
-            continue;
+        if (kinds[i] >= 0) continue;
+        I_ENode& key = *mKeys[static_cast<std::size_t>(-1 - kinds[i])];
+        auto* keyField = dynamic_cast<ENode_Field*>(&key);
+        I_FieldEx* source = keyField ? keyField->get_Field() : nullptr;
+        plainKey[i] = IsIntegerKey(key) && source && IsPlainIntegerType(source->get_Type()) &&
+                      mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1))->get_Type() == source->get_Type();
+    }
+    // Of each group in key order: its first record, each key's NULL flag
+    // and integer there, each column's aggregate.
+    std::vector<RecID> firstRecord;
+    std::vector<std::vector<unsigned char>> keyNulls(k);
+    std::vector<std::vector<long long>> keyIntegers(k);
+    std::vector<HashAggregate::Results> results(mColumns.size());
+    OnePassAggregate::Groups onePass;
+    if (k == 1 && GroupInOnePass(*mKeys[0], mColumns, kinds, records, onePass)) {
+        firstRecord = std::move(onePass.first);
+        keyNulls[0] = std::move(onePass.keyNulls);
+        keyIntegers[0] = std::move(onePass.keys);
+        results = std::move(onePass.columns);
+    } else {
+        std::vector<KeyColumn> keys(k);
+        KeyRanks ranks;
+        for (std::size_t j = 0; j < k; ++j) {
+            KeyRanks one;
+            if (!RankKey(*mKeys[j], records, one, keys[j])) return false;
+            ranks = j == 0 ? std::move(one) : CombineRanks(ranks, one);
         }
-        ArgumentNumbers const* argument = nullptr;
-        for (auto const& [agr, theirs] : numbers)
-            if (agr == AsAggregate(mColumns[i].get())) argument = theirs.get();
-        auto const kind = static_cast<HashAggregate::Kind>(kinds[i]);
-        if (!argument && kind != HashAggregate::kCountStar) return false;
-        results[i] = groups.Accumulate(kind, argument);
+        std::vector<std::uint32_t> const firstOf = ranks.FirstPositions();
+        HashAggregate groups(std::move(ranks));
+        mOrder.clear();
+        auto const numbers = ReadArgumentNumbers(records);
+        for (std::size_t i = 0; i < mColumns.size(); ++i) {
+            if (kinds[i] < 0) continue;
+            ArgumentNumbers const* argument = nullptr;
+            for (auto const& [agr, theirs] : numbers)
+                if (agr == AsAggregate(mColumns[i].get())) argument = theirs.get();
+            auto const kind = static_cast<HashAggregate::Kind>(kinds[i]);
+            if (!argument && kind != HashAggregate::kCountStar) return false;
+            results[i] = groups.Accumulate(kind, argument);
+        }
+        firstRecord.resize(firstOf.size());
+        for (std::size_t g = 0; g < firstOf.size(); ++g) firstRecord[g] = records.get_ItemAt(firstOf[g] + 1);
+        // Only integer keys are written from their numbers (plainKey).
+        for (std::size_t j = 0; j < k; ++j) {
+            if (keys[j].kind != KeyColumn::kInteger || keys[j].nulls.empty()) continue;
+            keyNulls[j].resize(firstOf.size());
+            keyIntegers[j].resize(firstOf.size());
+            for (std::size_t g = 0; g < firstOf.size(); ++g) {
+                keyNulls[j][g] = keys[j].nulls[firstOf[g]];
+                keyIntegers[j][g] = keys[j].integers[firstOf[g]];
+            }
+        }
     }
     std::vector<smart_ptr<I_Value>> values(mColumns.size());
     for (std::size_t i = 0; i < mColumns.size(); ++i)
         values[i] = mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1))->get_Value(kValueAccessNew);
-    for (std::uint32_t g = 0; g < groups.get_GroupCount(); ++g) {
-        std::uint32_t const first = firstOf[g];
+    for (std::size_t g = 0; g < firstRecord.size(); ++g) {
         if (!mByColumns) mTarget.SetBlank(kValueAccessNew);
         for (std::size_t i = 0; i < mColumns.size(); ++i) {
             if (!mByColumns) values[i] = mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1))->get_Value(kValueAccessNew);
             I_Value& value = *values[i];
             if (kinds[i] < 0 && !plainKey[i]) {
                 // The key as the sorting builder writes it: the group's first record's.
-                AssignToValueOf(&value, *mColumns[i], records.get_ItemAt(first + 1), mBlobOperand[i]);
+                AssignToValueOf(&value, *mColumns[i], firstRecord[g], mBlobOperand[i]);
             } else {
                 HashAggregate::Results const& result = results[i];
-                KeyColumn const* key = kinds[i] < 0 ? &keys[static_cast<std::size_t>(-1 - kinds[i])] : nullptr;
-                bool const isNull = key ? key->nulls[first] : result.nulls[g] != 0;
+                std::size_t const key = kinds[i] < 0 ? static_cast<std::size_t>(-1 - kinds[i]) : k;
+                bool const isNull = key < k ? keyNulls[key][g] != 0 : result.nulls[g] != 0;
                 value.put_IsNull(isNull);
                 if (!isNull) {
-                    if (key)
-                        value.put_LLong(key->integers[first]);
+                    if (key < k)
+                        value.put_LLong(keyIntegers[key][g]);
                     else if (!result.integers.empty())
                         value.put_LLong(result.integers[g]);
                     else

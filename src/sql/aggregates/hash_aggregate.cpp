@@ -23,45 +23,17 @@ constexpr std::size_t kPositionsPerPart = 1u << 17;
 // cache; fewer groups are added up faster on one thread.
 constexpr std::size_t kGroupsPerPart = 1u << 16;
 
-// An open-addressing table of the distinct keys met, each with the number
-// of its first meeting.
-class KeyTable {
-public:
-    std::uint32_t Find(std::uint64_t key, std::uint32_t next) {
-        if ((mUsed + 1) * 2 > mSlots.size()) Grow();
-        std::size_t const mask = mSlots.size() - 1;
-        for (std::size_t at = Hash(key) & mask;; at = (at + 1) & mask) {
-            Slot& slot = mSlots[at];
-            if (slot.group == kNone) {
-                slot = {key, next};
-                ++mUsed;
-                return next;
-            }
-            if (slot.key == key) return slot.group;
-        }
-    }
-
-private:
-    struct Slot {
-        std::uint64_t key;
-        std::uint32_t group;
-    };
-    static std::size_t Hash(std::uint64_t key) {
-        std::uint64_t x = key * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(x ^ (x >> 29));
-    }
-    void Grow() {
-        GrowSlots(mSlots, Slot{0, kNone}, [](Slot const& slot) { return slot.group != kNone; },
-                  [](Slot const& slot) { return Hash(slot.key); });
-    }
-
-    std::vector<Slot> mSlots;
-    std::size_t mUsed = 0;
-};
-
-[[noreturn]] void SumOverflow() { throw xDataSQLError(0x22003, "SUM"); }
-
 }  // namespace
+
+void ThrowSumOutOfRange() { throw xDataSQLError(0x22003, "SUM"); }
+
+std::size_t OnePartGroupLimit(std::size_t positions) {
+    std::size_t const parts = gHashAggregate_Parts.load();
+    if (parts > 1) return 0;
+    if (parts == 1 || ParallelPartsFor(positions, kPositionsPerPart) <= 1) return std::numeric_limits<std::size_t>::max();
+    // The default splits from two parts' worth of groups on.
+    return 2 * kGroupsPerPart - 1;
+}
 
 std::uint64_t OrderedBits(double x) {
     if (x == 0) x = 0;  // -0.0 is 0.0
@@ -206,7 +178,7 @@ HashAggregate::Results HashAggregate::Accumulate(Kind kind, ArgumentNumbers cons
             Walk<long long>(
                 numbers, &numbers->integers,
                 [&](std::uint32_t g, long long x) {
-                    if (__builtin_add_overflow(out.integers[g], x, &out.integers[g])) SumOverflow();
+                    if (__builtin_add_overflow(out.integers[g], x, &out.integers[g])) ThrowSumOutOfRange();
                     out.nulls[g] = 0;
                 },
                 noFinish);

@@ -75,6 +75,52 @@ void GrowSlots(std::vector<Slot>& slots, Slot const& empty, Used const& used, Ha
     }
 }
 
+// An open-addressing table of the distinct 64-bit keys met, each with the
+// number of its first meeting.
+class KeyTable {
+public:
+    // The number of key: next where it is met the first time.
+    std::uint32_t Find(std::uint64_t key, std::uint32_t next) {
+        if ((mUsed + 1) * 2 > mSlots.size()) Grow();
+        std::size_t const mask = mSlots.size() - 1;
+        for (std::size_t at = Hash(key) & mask;; at = (at + 1) & mask) {
+            Slot& slot = mSlots[at];
+            if (slot.group == kNone) {
+                slot = {key, next};
+                ++mUsed;
+                return next;
+            }
+            if (slot.key == key) return slot.group;
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kNone = ~0u;
+    struct Slot {
+        std::uint64_t key;
+        std::uint32_t group;
+    };
+    static std::size_t Hash(std::uint64_t key) {
+        std::uint64_t x = key * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(x ^ (x >> 29));
+    }
+    void Grow() {
+        GrowSlots(mSlots, Slot{0, kNone}, [](Slot const& slot) { return slot.group != kNone; },
+                  [](Slot const& slot) { return Hash(slot.key); });
+    }
+
+    std::vector<Slot> mSlots;
+    std::size_t mUsed = 0;
+};
+
+// Throws the refusal of an integer SUM past the 64-bit range (0x22003).
+[[noreturn]] void ThrowSumOutOfRange();
+
+// The most groups a hash aggregate over this many positions accumulates in
+// one part, as Accumulate splits them: 0 where the parts are set past one,
+// no limit where one part is set or the workers would not share the walk.
+std::size_t OnePartGroupLimit(std::size_t positions);
+
 class HashAggregate {
 public:
     enum Kind {

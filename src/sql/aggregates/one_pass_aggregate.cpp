@@ -1,0 +1,328 @@
+#include "sql/aggregates/one_pass_aggregate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <numeric>
+
+#include "expressions/field_nodes/field_cell_run.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql {
+
+namespace {
+
+constexpr std::size_t kBlock = FieldCellRun::kChunk;
+constexpr std::uint32_t kNoGroup = ~0u;
+
+// Whether the run holds plain cells of the number of the field's type.
+bool HoldsNumbers(FieldCellRun& run, std::uint32_t type) {
+    return !run.get_HoldsTexts() &&
+           VisitNumberCell(type, [&run](auto cell) { return run.get_Width() == sizeof cell; });
+}
+
+// The numbers of count records of one chunk as T, and their NULL flags.
+// The block is either records of one chunk of the run, or the record 0
+// alone, which is NULL.
+template <class T>
+void ReadBlock(FieldCellRun& run, std::uint32_t type, RecID const* ids, std::size_t count, T* xs,
+               unsigned char* nulls) {
+    if (ids[0] == 0) {
+        xs[0] = T();
+        nulls[0] = 1;
+        return;
+    }
+    run.ReachChunk(ids[0]);
+    VisitNumberCell(type, [&](auto cell) {
+        for (std::size_t k = 0; k < count; ++k) {
+            char const* bytes = run.ChunkCell(ids[k]);
+            nulls[k] = bytes == nullptr;
+            xs[k] = T();
+            if (bytes) {
+                std::memcpy(&cell, bytes, sizeof cell);
+                xs[k] = static_cast<T>(cell);
+            }
+        }
+        return true;
+    });
+    run.CountReads(count);
+}
+
+// The group of each key met: a slot per key of a range not much wider
+// than the records (as RankOrderedKeys numbers them), looked up with no
+// hash; a KeyTable from the first key that spreads them wider.
+class KeyGroups {
+public:
+    explicit KeyGroups(std::size_t records) : mWidest(std::min<std::size_t>(2 * records + 1024, 1u << 28)) {}
+
+    // The group of key: next where it is met the first time.
+    std::uint32_t Find(long long key, std::uint32_t next) {
+        if (!mWide) {
+            std::uint64_t const at = static_cast<std::uint64_t>(key) - static_cast<std::uint64_t>(mLow);
+            if (at < mSlots.size() || Widen(key)) {
+                std::uint32_t& group = mSlots[static_cast<std::uint64_t>(key) - static_cast<std::uint64_t>(mLow)];
+                if (group == kNoGroup) group = next;
+                return group;
+            }
+        }
+        return mTable.Find(static_cast<std::uint64_t>(key), next);
+    }
+
+private:
+    // Makes the slots reach key, twice as far as they did on that side;
+    // false, every key met moved into the table, where that is too wide.
+    bool Widen(long long key) {
+        __int128 low = mLow, high = mSlots.empty() ? mLow : mLow + static_cast<__int128>(mSlots.size()) - 1;
+        __int128 const reach = static_cast<__int128>(mSlots.size());
+        if (mSlots.empty())
+            low = high = key;
+        else if (key < low)
+            low = std::min<__int128>(key, low - reach);
+        else
+            high = std::max<__int128>(key, high + reach);
+        low = std::max<__int128>(low, std::numeric_limits<long long>::min());
+        high = std::min<__int128>(high, std::numeric_limits<long long>::max());
+        if (high - low + 1 > static_cast<__int128>(mWidest)) {
+            for (std::size_t at = 0; at < mSlots.size(); ++at)
+                if (mSlots[at] != kNoGroup)
+                    mTable.Find(static_cast<std::uint64_t>(mLow) + at, mSlots[at]);
+            mSlots.clear();
+            mWide = true;
+            return false;
+        }
+        std::vector<std::uint32_t> slots(static_cast<std::size_t>(high - low + 1), kNoGroup);
+        if (!mSlots.empty())
+            std::copy(mSlots.begin(), mSlots.end(), slots.begin() + static_cast<std::ptrdiff_t>(mLow - low));
+        mSlots = std::move(slots);
+        mLow = static_cast<long long>(low);
+        return true;
+    }
+
+    std::size_t mWidest;  // the most slots
+    bool mWide = false;  // the keys are in mTable
+    long long mLow = 0;  // the key of mSlots[0]
+    std::vector<std::uint32_t> mSlots;
+    KeyTable mTable;
+};
+
+bool IsIntegerKind(HashAggregate::Kind kind) {
+    return kind == HashAggregate::kSumInteger || kind == HashAggregate::kAvgInteger ||
+           kind == HashAggregate::kMinInteger || kind == HashAggregate::kMaxInteger;
+}
+
+}  // namespace
+
+void OnePassAggregate::AddGroup() {
+    std::size_t const groups = ++mGroups;
+    for (std::size_t c = 0; c < mColumns.size(); ++c) {
+        Accumulator& a = mAccumulators[c];
+        switch (mColumns[c].kind) {
+            case HashAggregate::kCountStar:
+            case HashAggregate::kCount: a.counts.resize(groups); break;
+            case HashAggregate::kSumInteger:
+            case HashAggregate::kMinInteger:
+            case HashAggregate::kMaxInteger:
+                a.integers.resize(groups);
+                a.seen.resize(groups);
+                break;
+            case HashAggregate::kSumReal:
+            case HashAggregate::kMinReal:
+            case HashAggregate::kMaxReal:
+                a.reals.resize(groups);
+                a.seen.resize(groups);
+                break;
+            case HashAggregate::kAvgInteger:
+                a.wide.resize(groups);
+                a.counts.resize(groups);
+                break;
+            case HashAggregate::kAvgReal:
+                a.reals.resize(groups);
+                a.counts.resize(groups);
+                break;
+        }
+    }
+}
+
+void OnePassAggregate::Accumulate(std::size_t column, std::uint32_t const* groups, RecID const* ids,
+                                  std::size_t count) {
+    Column const& c = mColumns[column];
+    Accumulator& a = mAccumulators[column];
+    if (c.kind == HashAggregate::kCountStar) {
+        for (std::size_t k = 0; k < count; ++k) ++a.counts[groups[k]];
+        return;
+    }
+    unsigned char nulls[kBlock];
+    long long integers[kBlock];
+    double reals[kBlock];
+    // Each record's value with a value, in record order.
+    auto each = [&](auto const* xs, auto const& step) {
+        for (std::size_t k = 0; k < count; ++k)
+            if (!nulls[k]) step(groups[k], xs[k]);
+    };
+    if (IsIntegerKind(c.kind))
+        ReadBlock(*c.run, c.type, ids, count, integers, nulls);
+    else
+        ReadBlock(*c.run, c.type, ids, count, reals, nulls);
+    bool const max = c.kind == HashAggregate::kMaxInteger || c.kind == HashAggregate::kMaxReal;
+    switch (c.kind) {
+        case HashAggregate::kCountStar: break;
+        case HashAggregate::kCount: each(reals, [&](std::uint32_t g, double) { ++a.counts[g]; }); break;
+        case HashAggregate::kSumInteger:
+            each(integers, [&](std::uint32_t g, long long x) {
+                if (__builtin_add_overflow(a.integers[g], x, &a.integers[g])) ThrowSumOutOfRange();
+                a.seen[g] = 1;
+            });
+            break;
+        case HashAggregate::kSumReal:
+            each(reals, [&](std::uint32_t g, double x) {
+                a.reals[g] += x;
+                a.seen[g] = 1;
+            });
+            break;
+        case HashAggregate::kAvgInteger:
+            each(integers, [&](std::uint32_t g, long long x) {
+                a.wide[g] += x;
+                ++a.counts[g];
+            });
+            break;
+        case HashAggregate::kAvgReal:
+            each(reals, [&](std::uint32_t g, double x) {
+                a.reals[g] += x;
+                ++a.counts[g];
+            });
+            break;
+        case HashAggregate::kMinInteger:
+        case HashAggregate::kMaxInteger:
+            each(integers, [&](std::uint32_t g, long long x) {
+                long long& best = a.integers[g];
+                if (!a.seen[g] || (max ? x > best : x < best)) best = x;
+                a.seen[g] = 1;
+            });
+            break;
+        case HashAggregate::kMinReal:
+        case HashAggregate::kMaxReal:
+            each(reals, [&](std::uint32_t g, double x) {
+                double& best = a.reals[g];
+                if (!a.seen[g] || (max ? x > best : x < best)) best = x;
+                a.seen[g] = 1;
+            });
+            break;
+    }
+}
+
+bool OnePassAggregate::Run(ArraySet const& records, std::size_t maxGroups, Groups& out) {
+    if (!IsIntegerFieldType(mKeyType) || !HoldsNumbers(mKey, mKeyType)) return false;
+    for (Column const& c : mColumns) {
+        if (c.kind == HashAggregate::kCountStar) continue;
+        if (!c.run || !HoldsNumbers(*c.run, c.type)) return false;
+        // An integer aggregate of a real field is not read here.
+        if (IsIntegerKind(c.kind) && !IsIntegerFieldType(c.type)) return false;
+    }
+    mAccumulators.assign(mColumns.size(), Accumulator());
+    mGroups = 0;
+    KeyGroups table(records.get_Count());
+    std::uint32_t nullGroup = kNoGroup;
+    std::vector<RecID> first;
+    std::vector<long long> keysMet;
+    std::vector<unsigned char> nullsMet;
+    RecID const* ids = records.begin();
+    std::size_t const n = records.get_Count();
+    long long keys[kBlock];
+    unsigned char keyNulls[kBlock];
+    std::uint32_t groups[kBlock];
+    for (std::size_t i = 0; i < n;) {
+        // The records that follow in the chunk of the first (a record 0 alone).
+        std::size_t end = i + 1;
+        if (ids[i] != 0) {
+            RecID const chunk = (ids[i] - 1) / FieldCellRun::kChunk * FieldCellRun::kChunk + 1;
+            while (end < n && end - i < kBlock && ids[end] >= chunk && ids[end] - chunk < FieldCellRun::kChunk) ++end;
+        }
+        std::size_t const count = end - i;
+        ReadBlock(mKey, mKeyType, ids + i, count, keys, keyNulls);
+        for (std::size_t k = 0; k < count; ++k) {
+            std::uint32_t const next = static_cast<std::uint32_t>(mGroups);
+            std::uint32_t g;
+            if (keyNulls[k]) {
+                if (nullGroup == kNoGroup) nullGroup = next;
+                g = nullGroup;
+            } else {
+                g = table.Find(keys[k], next);
+            }
+            if (g == next) {
+                if (mGroups == maxGroups) return false;
+                AddGroup();
+                first.push_back(ids[i + k]);
+                keysMet.push_back(keyNulls[k] ? 0 : keys[k]);
+                nullsMet.push_back(keyNulls[k]);
+            }
+            groups[k] = g;
+        }
+        for (std::size_t c = 0; c < mColumns.size(); ++c) Accumulate(c, groups, ids + i, count);
+        i = end;
+    }
+    // The groups in key order, NULL first.
+    std::vector<std::uint32_t> order(mGroups);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (nullsMet[a] || nullsMet[b]) return nullsMet[a] > nullsMet[b];
+        return keysMet[a] < keysMet[b];
+    });
+    std::size_t const count = mGroups;
+    out.first.resize(count);
+    out.keyNulls.resize(count);
+    out.keys.resize(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        out.first[r] = first[order[r]];
+        out.keyNulls[r] = nullsMet[order[r]];
+        out.keys[r] = keysMet[order[r]];
+    }
+    out.columns.assign(mColumns.size(), HashAggregate::Results());
+    for (std::size_t c = 0; c < mColumns.size(); ++c) {
+        Accumulator const& a = mAccumulators[c];
+        HashAggregate::Results& result = out.columns[c];
+        HashAggregate::Kind const kind = mColumns[c].kind;
+        bool const integer = kind == HashAggregate::kCountStar || kind == HashAggregate::kCount ||
+                             (IsIntegerKind(kind) && kind != HashAggregate::kAvgInteger);
+        if (integer)
+            result.integers.assign(count, 0);
+        else
+            result.reals.assign(count, 0);
+        result.nulls.assign(count, 1);
+        for (std::size_t r = 0; r < count; ++r) {
+            std::uint32_t const g = order[r];
+            switch (kind) {
+                case HashAggregate::kCountStar:
+                case HashAggregate::kCount:
+                    result.integers[r] = a.counts[g];
+                    result.nulls[r] = 0;
+                    break;
+                case HashAggregate::kSumInteger:
+                case HashAggregate::kMinInteger:
+                case HashAggregate::kMaxInteger:
+                    result.integers[r] = a.integers[g];
+                    result.nulls[r] = !a.seen[g];
+                    break;
+                case HashAggregate::kSumReal:
+                case HashAggregate::kMinReal:
+                case HashAggregate::kMaxReal:
+                    result.reals[r] = a.reals[g];
+                    result.nulls[r] = !a.seen[g];
+                    break;
+                case HashAggregate::kAvgInteger:
+                case HashAggregate::kAvgReal:
+                    if (a.counts[g] == 0) break;
+                    // As HashAggregate divides: the sum over the count in long double.
+                    result.reals[r] = static_cast<double>(
+                        (kind == HashAggregate::kAvgInteger ? static_cast<long double>(a.wide[g])
+                                                            : static_cast<long double>(a.reals[g])) /
+                        a.counts[g]);
+                    result.nulls[r] = 0;
+                    break;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace orx::zsql
