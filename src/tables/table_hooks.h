@@ -65,6 +65,14 @@ public:
     // A condition's answer for record id: 1 it holds, 0 it does not (NULL
     // or 0), -1 the run leaves the record to the expression's own read.
     virtual int Holds(RecID id) = 0;
+    // For a caller that asks many records of one chunk: the answers of
+    // the records [first, first + get_ChunkSize()), first the start of a
+    // chunk ((first - 1) % get_ChunkSize() == 0), a byte each as Holds
+    // answers, valid until the run's next call. Counts no read: the caller
+    // counts the records it took the run's answer for (CountReads).
+    virtual signed char const* ChunkHolds(RecID first) = 0;
+    virtual RecID get_ChunkSize() const = 0;
+    virtual void CountReads(std::uint64_t records) = 0;
 };
 // Null when the run evaluator does not cover the tree or, with `target`,
 // the kind of value it is read into (a condition has no target).

@@ -151,6 +151,12 @@ protected:
                 gServed += holds >= 0;
                 return holds;
             }
+            signed char const* ChunkHolds(RecID first) override { return inner->ChunkHolds(first); }
+            RecID get_ChunkSize() const override { return inner->get_ChunkSize(); }
+            void CountReads(std::uint64_t records) override {
+                gServed += static_cast<long long>(records);
+                inner->CountReads(records);
+            }
             std::unique_ptr<ValueRun> inner;
         };
         MakeValueRunFn saved;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
@@ -298,11 +299,38 @@ private:
             // The common form, two operands: the same rule in one pass.
             Step& a = *mOperands[0];
             Step& b = *mOperands[1];
-            T const* x = a.Values<T>();
-            T const* y = b.Values<T>();
+            T const* __restrict x = a.Values<T>();
+            T const* __restrict y = b.Values<T>();
+            unsigned char const* __restrict al = a.Left();
+            unsigned char const* __restrict an = a.Nulls();
+            unsigned char const* __restrict bl = b.Left();
+            unsigned char const* __restrict bn = b.Nulls();
+            if constexpr (std::is_same_v<T, double>) {
+                // Reals are never refused: the flags, then every record's
+                // result in a loop without branches, then the flags taken
+                // over.
+                for (std::size_t i = 0; i < kN; ++i) {
+                    bool const isLeft = al[i] || (!an[i] && bl[i]);
+                    left[i] = isLeft;
+                    nulls[i] = !isLeft && (an[i] || bn[i] || (divides && y[i] == 0));
+                }
+                double* __restrict o = out;
+                switch (mOp) {
+                    case Operation::kPlus: for (std::size_t i = 0; i < kN; ++i) o[i] = x[i] + y[i]; break;
+                    case Operation::kMinus: for (std::size_t i = 0; i < kN; ++i) o[i] = x[i] - y[i]; break;
+                    case Operation::kTimes: for (std::size_t i = 0; i < kN; ++i) o[i] = x[i] * y[i]; break;
+                    case Operation::kDivide: for (std::size_t i = 0; i < kN; ++i) o[i] = x[i] / y[i]; break;
+                    case Operation::kRemainder:
+                        for (std::size_t i = 0; i < kN; ++i) o[i] = std::fmod(x[i], y[i]);
+                        break;
+                }
+                for (std::size_t i = 0; i < kN; ++i)
+                    if (left[i] | nulls[i]) o[i] = 0;
+                return;
+            }
             for (std::size_t i = 0; i < kN; ++i) {
-                bool isLeft = a.Left()[i] || (!a.Nulls()[i] && b.Left()[i]);
-                bool const isNull = !isLeft && (a.Nulls()[i] || b.Nulls()[i] || (divides && y[i] == 0));
+                bool isLeft = al[i] || (!an[i] && bl[i]);
+                bool const isNull = !isLeft && (an[i] || bn[i] || (divides && y[i] == 0));
                 T acc = x[i];
                 if (!isLeft && !isNull && !Apply(acc, y[i], mOp)) isLeft = true;
                 left[i] = isLeft;
@@ -397,23 +425,67 @@ public:
     void Run(RecID first) override {
         mLeft->Run(first);
         mRight->Run(first);
-        long long* out = Values<long long>();
-        unsigned char* nulls = Nulls();
-        unsigned char* left = Left();
+        long long* __restrict out = Values<long long>();
+        unsigned char* __restrict nulls = Nulls();
+        unsigned char* __restrict left = Left();
+        unsigned char const* __restrict ll = mLeft->Left();
+        unsigned char const* __restrict ln = mLeft->Nulls();
+        unsigned char const* __restrict rl = mRight->Left();
+        unsigned char const* __restrict rn = mRight->Nulls();
         for (std::size_t i = 0; i < kN; ++i) {
-            bool isLeft = mLeft->Left()[i] != 0, isNull = false;
-            if (!isLeft) isNull = mLeft->Nulls()[i] != 0;
-            if (!isLeft && !isNull) {
-                isLeft = mRight->Left()[i] != 0;
-                isNull = !isLeft && mRight->Nulls()[i] != 0;
-            }
+            bool const isLeft = ll[i] || (!ln[i] && rl[i]);
             left[i] = isLeft;
-            nulls[i] = isNull;
-            out[i] = isLeft || isNull ? 0 : Holds(ThreeWay(i));
+            nulls[i] = !isLeft && (ln[i] || rn[i]);
         }
+        // Every record compared (a NULL's number is 0), the flags then
+        // taken over: loops without branches the processor runs wide.
+        switch (mRelation) {
+            case kPredLess: Compare(out, std::less<>()); break;
+            case kPredLessEqual: Compare(out, std::less_equal<>()); break;
+            case kPredNotEqual: Compare(out, std::not_equal_to<>()); break;
+            case kPredGreaterEqual: Compare(out, std::greater_equal<>()); break;
+            case kPredGreater: Compare(out, std::greater<>()); break;
+            default: Compare(out, std::equal_to<>()); break;
+        }
+        for (std::size_t i = 0; i < kN; ++i)
+            if (left[i] | nulls[i]) out[i] = 0;
     }
 
 private:
+    // out[i] = whether the relation holds for the records' two numbers. A
+    // NaN compares false under each relation but <>, which holds: as a
+    // comparison that is not comparable holds.
+    template <class Relation>
+    void Compare(long long* __restrict out, Relation relation) const {
+        if constexpr (Reading == kReadExact) {
+            Step const* real = mLeft->get_Kind() == Kind::kReal ? mLeft.get() : mRight.get();
+            Step const* integer = real == mLeft.get() ? mRight.get() : mLeft.get();
+            if (real->get_Kind() != Kind::kReal || integer->get_Kind() != Kind::kInt) {
+                for (std::size_t i = 0; i < kN; ++i) out[i] = Holds(ThreeWay(i));
+                return;
+            }
+            // A real beside an integer of at most 53 bits compares exactly
+            // as two doubles; others by their exact values.
+            constexpr long long kExactInDouble = 1LL << 53;
+            double const* __restrict d = real->Values<double>();
+            long long const* __restrict v = integer->Values<long long>();
+            bool const realFirst = real == mLeft.get();
+            for (std::size_t i = 0; i < kN; ++i) {
+                if (v[i] < -kExactInDouble || v[i] > kExactInDouble) {
+                    out[i] = Holds(ThreeWay(i));
+                    continue;
+                }
+                double const w = static_cast<double>(v[i]);
+                out[i] = realFirst ? relation(d[i], w) : relation(w, d[i]);
+            }
+        } else {
+            using T = std::conditional_t<Reading == kReadInt, long long, double>;
+            T const* __restrict l = mLeft->Values<T>();
+            T const* __restrict r = mRight->Values<T>();
+            for (std::size_t i = 0; i < kN; ++i) out[i] = relation(l[i], r[i]);
+        }
+    }
+
     std::uint32_t ThreeWay(std::size_t i) const {
         if constexpr (Reading == kReadExact) {
             // A real beside an integer of at most 53 bits compares exactly
@@ -732,13 +804,32 @@ public:
         return true;
     }
 
+    signed char const* ChunkHolds(RecID first) override {
+        Reach(first);
+        Kind const kind = mRoot->get_Kind();
+        unsigned char const* left = mRoot->Left();
+        unsigned char const* nulls = mRoot->Nulls();
+        for (std::size_t i = 0; i < kN; ++i) {
+            if (left[i] || kind == Kind::kText) {
+                mHolds[i] = -1;
+                continue;
+            }
+            bool const nonzero = kind == Kind::kInt ? mRoot->Values<long long>()[i] != 0 : mRoot->Values<double>()[i] != 0;
+            mHolds[i] = !nulls[i] && nonzero;
+        }
+        return mHolds.data();
+    }
+    RecID get_ChunkSize() const override { return kN; }
+    void CountReads(std::uint64_t records) override {
+        for (std::uint64_t* c : mCounters) *c += records;
+    }
+
     int Holds(RecID id) override {
         std::size_t const i = Reach(id);
-        if (mRoot->Left()[i]) return -1;
+        if (mRoot->Left()[i] || mRoot->get_Kind() == Kind::kText) return -1;
         Count();
         if (mRoot->Nulls()[i]) return 0;
         if (mRoot->get_Kind() == Kind::kInt) return mRoot->Values<long long>()[i] != 0;
-        if (mRoot->get_Kind() == Kind::kText) return -1;
         return mRoot->Values<double>()[i] != 0;
     }
 
@@ -759,6 +850,7 @@ private:
     cell_copies::StHeld mHeld;
     std::unique_ptr<Step> mRoot;
     std::vector<std::uint64_t*> mCounters;
+    std::vector<signed char> mHolds = std::vector<signed char>(kN);
     RecID mFirst = 0;
     std::uint64_t mEpoch = 0;
 };

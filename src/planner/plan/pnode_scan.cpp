@@ -1,5 +1,10 @@
 #include "planner/plan/pnode_scan.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
 #include "expressions/dump_helpers.h"
 #include "expressions/i_node.h"
 #include "planner/predicates/enode_pred.h"
@@ -58,6 +63,46 @@ bool PNode_Scan::Holds(RecID id) {
     return v != 0 && !mExpression->is_null();
 }
 
+void PNode_Scan::ScanChunks(BitSet const& scan, ValueRun& run, BitSet& result) {
+    // The scan's words a chunk of the run at a time: each chunk with a
+    // member is computed once, its members' answers taken from it, the
+    // result's words made whole and written at once.
+    std::uint64_t const* words = scan.get_Words();
+    std::size_t const count = scan.get_WordCount();
+    std::size_t const chunkWords = static_cast<std::size_t>(run.get_ChunkSize()) / 64;
+    std::vector<std::uint64_t> held(count, 0);
+    RecID members = 0;
+    for (std::size_t w0 = 0; w0 < count; w0 += chunkWords) {
+        std::size_t const end = std::min(count, w0 + chunkWords);
+        if (std::all_of(words + w0, words + end, [](std::uint64_t w) { return w == 0; })) continue;
+        RecID const first = static_cast<RecID>(w0 * 64 + 1);
+        signed char const* holds = run.ChunkHolds(first);
+        std::uint64_t served = 0;
+        for (std::size_t w = w0; w < end; ++w) {
+            std::uint64_t out = 0;
+            for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
+                int const bit = std::countr_zero(bits);
+                signed char const answer = holds[(w - w0) * 64 + static_cast<std::size_t>(bit)];
+                served += answer >= 0;
+                if (answer < 0 ? Holds(static_cast<RecID>(w * 64 + static_cast<std::size_t>(bit) + 1)) : answer != 0)
+                    out |= std::uint64_t(1) << bit;
+            }
+            held[w] = out;
+            members += static_cast<RecID>(std::popcount(out));
+        }
+        run.CountReads(served);
+    }
+    // The bit array is the words' bytes, least significant first.
+    unsigned char* raw = result.get_BitsArray();
+    std::size_t const bytes = result.get_ByteSize();
+    for (std::size_t w = 0; w < count && w * 8 < bytes; ++w) {
+        unsigned char word[8];
+        for (int k = 0; k < 8; ++k) word[k] = static_cast<unsigned char>(held[w] >> (8 * k));
+        std::memcpy(raw + w * 8, word, std::min<std::size_t>(8, bytes - w * 8));
+    }
+    result.put_ItemCount(members);
+}
+
 smart_ptr<BitSet> PNode_Scan::ScanAlgorithm(smart_ptr<BitSet> input, Node_Explain* entry) {
     I_TableEx* table = get_Table();
     smart_ptr<BitSet> scan = input ? input : (table ? table->SelectAllRecords() : nullptr);
@@ -80,14 +125,11 @@ smart_ptr<BitSet> PNode_Scan::ScanAlgorithm(smart_ptr<BitSet> input, Node_Explai
     if (!mJoinTableMode && pMakeValueRun && scan->get_Count() >= 64 &&
         scan->get_MaxValue() / kRunSpread <= scan->get_Count())
         run = pMakeValueRun(mExpression.get(), nullptr);
-    smart_ptr<SetIterator> it = scan->MakeNewIterator();
     if (run) {
-        for (RecID id = it->First(); id != 0; id = it->Next()) {
-            int const holds = run->Holds(id);
-            if (holds < 0 ? Holds(id) : holds != 0) result->Include(id);
-        }
+        ScanChunks(*scan, *run, *result);
         return result;
     }
+    smart_ptr<SetIterator> it = scan->MakeNewIterator();
     for (RecID id = it->First(); id != 0; id = it->Next()) {
         if (join) {
             table->put_RecID(id);

@@ -11,6 +11,8 @@
 
 namespace orx {
 
+class ValueRun;
+
 class PNode_Scan : public PNode {
 public:
     PNode_Scan(smart_ptr<Plan> const& plan, smart_ptr<I_ENode> expression, bool joinTableMode)
@@ -31,6 +33,9 @@ public:
 private:
     // Whether the condition is true for the record.
     bool Holds(RecID id);
+    // The members of scan where the condition computed over runs holds
+    // (records the run leaves to it asked of Holds) into the empty result.
+    void ScanChunks(BitSet const& scan, ValueRun& run, BitSet& result);
 
     bool mJoinTableMode;
     smart_ptr<I_ENode> mExpression;
