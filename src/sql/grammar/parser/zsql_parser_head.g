@@ -7,6 +7,7 @@ header "pre_include_hpp" {
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 }
@@ -174,8 +175,10 @@ public:
         kTrialValueGoesOnAsCondition,
     };
     // A trial parse (used as a semantic predicate): whether `body` parses
-    // from the next token on, with no tree built and no action run; the
-    // input is rewound either way. The answer is kept per tag and token for
+    // from the next token on, with no tree built and no action run (and,
+    // for a body that answers a bool, whether it answers true: a parse
+    // that succeeds but is not what was asked needs no exception, whose
+    // throw costs more than the parse); the input is rewound either way. The answer is kept per tag and token for
     // the rest of the text: nested parentheses try the same text at every
     // level again, which without it grows exponentially with the depth.
     template <typename Body>
@@ -190,7 +193,10 @@ public:
         ++inputState->guessing;
         bool ok = true;
         try {
-            body();
+            if constexpr (std::is_same_v<decltype(body()), bool>)
+                ok = body();
+            else
+                body();
         } catch (NestingTooDeep const&) {
             rewind(start);
             --inputState->guessing;
@@ -236,8 +242,7 @@ public:
         if (IsOneTokenOperand(LA(1)) && IsElementEnd(LA(2))) return false;
         if (!Trial(kTrialValueGoesOnAsCondition, [this] {
                 common_value_expression();
-                if (!IsPredicateOperator(LA(1)) && LA(1) != LITERAL_not)
-                    throw antlr::RecognitionException("the value ends here");
+                return IsPredicateOperator(LA(1)) || LA(1) == LITERAL_not;
             }))
             return false;
         return Trial(kTrialConditionValue, [this] { boolean_value_expression(); });
