@@ -264,6 +264,10 @@ public:
     virtual void ReindexCompoundIndex(I_Index* /*index*/) {}
     // Drops every compound index over the field.
     virtual void DropDependedCompoundIndexes(I_FieldEx* /*field*/) {}
+    // The index's item in the schema (0 for none); a dropped index made
+    // again from that item, once it is back, and filled over the records.
+    virtual std::uint32_t get_CompoundIndexSchemaID(I_Index const* /*index*/) const { return 0; }
+    virtual smart_ptr<I_Index> RestoreCompoundIndex(std::uint32_t schemaID);
 
     // ---- constraints (the list itself is the table's I_Constrainable side) ----
     // Makes a table-level constraint and adds it for good; null for a kind

@@ -372,6 +372,8 @@ public:
                                            bool unique) override;
     void DropCompoundIndex(I_Index* index) override;
     void DropCompoundIndex_Algorithm(I_Index* index) override;
+    std::uint32_t get_CompoundIndexSchemaID(I_Index const* index) const override;
+    smart_ptr<I_Index> RestoreCompoundIndex(std::uint32_t schemaID) override;
     void CloseAllCompoundIndexes() override;
     void CheckCompoundIndexName(String const& name) const;
     void ReindexCompoundIndexes() override;

@@ -19,6 +19,7 @@
 #include "support/diagnose_report.h"
 #include "support/error_of.h"
 #include "tables/changes/change_log.h"
+#include "tables/constraints/i_constrainable.h"
 #include "sql/sql_differential.h"
 #include "zshared/values/field_types.h"
 
@@ -294,6 +295,115 @@ TEST_F(TransactionDifferential, RandomViewsAndTriggersDroppedInsideTransactionsA
         }
         ASSERT_EQ(DiffEveryTable(), "") << "seed " << seed << " at its end";
         EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "seed " << seed << "\n" << script.str();
+    }
+}
+
+// Seeded random scripts of indexes made and dropped (over a column that
+// takes NULLs and repeats, over texts around their storage forms, over the
+// two together) and of
+// primary keys dropped, with data changes, inside transactions that commit
+// or roll back, and reopens: after every step both engines hold the same
+// rows, a search through each index answers as SQLite's, and the indexes
+// are the same by name. Every ROLLBACK is in place, as each of these
+// schema changes has its undo. SQLite's DROP INDEX names no table; it
+// cannot drop a primary key, so its side keeps it and the test checks no
+// row its key would refuse.
+TEST_F(TransactionDifferential, RandomIndexesDroppedInsideTransactionsAnswerAsSqlite) {
+#ifdef ZK_SANITIZED
+    int const kSeeds = 4;
+#else
+    int const kSeeds = 16;
+#endif
+    std::vector<std::string> const tableNames = {"t1", "t2"};
+    for (std::string const& name : tableNames) {
+        Both("CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, a INTEGER, s VARCHAR(600))",
+             "CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, a INTEGER, s TEXT)");
+        tables[name] = Small(name);
+        for (int i = 0; i < 12; ++i) InsertBoth(tables[name], NewRow());
+    }
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    auto* base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
+    ASSERT_TRUE(base);
+    auto sqliteIndexes = [&] {
+        std::set<std::string> out;
+        for (Row const& r : RunSqlite("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
+            out.insert(r[0].text);
+        return out;
+    };
+    // Ours by name, the primary keys apart.
+    auto ourIndexes = [&] {
+        std::set<std::string> out;
+        for (std::string const& name : tableNames) {
+            smart_ptr<I_TableEx> t = base->get_Table(String::fromUtf8(name));
+            auto* list = t ? static_cast<I_Constrainable*>(t->QueryInterface(I_Constrainable::kIID)) : nullptr;
+            for (std::uint16_t k = 1; list && k <= list->get_ConstraintCount(); ++k)
+                if (list->get_Constraint(k)->get_Kind() != kConstraint_PrimaryKey)
+                    out.insert(list->get_Constraint(k)->get_Name().toUtf8());
+        }
+        return out;
+    };
+    auto hasPrimaryKey = [&](std::string const& name) {
+        smart_ptr<I_TableEx> t = base->get_Table(String::fromUtf8(name));
+        return t && t->get_PrimaryKey();
+    };
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        rng.seed(static_cast<unsigned>(seed) + 9400u);
+        script.str("");
+        for (int step = 0; step < 40; ++step) {
+            std::set<std::string> const indexes = sqliteIndexes();
+            std::string const table = tableNames[static_cast<std::size_t>(Pick(2))];
+            int const what = Pick(100);
+            if (what < 12 && !inTransaction) {
+                Both("BEGIN TRANSACTION", "BEGIN");
+                inTransaction = true;
+            } else if (what < 17 && inTransaction) {
+                Both("COMMIT", "COMMIT");
+                inTransaction = false;
+            } else if (what < 24 && inTransaction) {
+                std::uint32_t const reloads = base->get_ReloadCount();
+                Both("ROLLBACK", "ROLLBACK");
+                inTransaction = false;
+                EXPECT_EQ(base->get_ReloadCount(), reloads) << "seed " << seed << ", step " << step << ": in place";
+            } else if (what < 27) {
+                script << "-- reopen\n";
+                Reopen();
+                inTransaction = false;
+            } else if (what < 50) {
+                // One index a column: over a (NULLs and repeats), over s
+                // (texts around their storage forms), or over both.
+                std::string const column = Chance(40) ? "a" : (Chance(60) ? "s" : "a, s");
+                std::string const index = table + "_" + (column == "a, s" ? "as" : column) + "x";
+                if (indexes.count(index))
+                    Both("DROP INDEX " + index + " ON " + table, "DROP INDEX " + index);
+                else
+                    Both("CREATE INDEX " + index + " ON " + table + " (" + column + ")",
+                         "CREATE INDEX " + index + " ON " + table + " (" + column + ")");
+            } else if (what < 55) {
+                if (hasPrimaryKey(table)) {
+                    script << "ALTER TABLE " << table << " DROP PRIMARY KEY; -- ours\n";
+                    ASSERT_EQ(ExecOurs("ALTER TABLE " + table + " DROP PRIMARY KEY"), 0u);
+                }
+            } else {
+                DataStep(33 + Pick(67));
+            }
+            if (HasFatalFailure()) return;
+            std::string const where = "seed " + std::to_string(seed) + ", step " + std::to_string(step);
+            ASSERT_EQ(DiffEveryTable(), "") << where << ", after\n" << script.str();
+            ASSERT_EQ(ourIndexes(), sqliteIndexes()) << where << "\n" << script.str();
+            for (std::string const& name : tableNames)
+                for (char const* search : {" WHERE a = 7", " WHERE a IS NULL", " WHERE a BETWEEN -20 AND 20",
+                                           " WHERE id = 5", " WHERE s = ''", " WHERE s > 'm'",
+                                           " WHERE a = 7 AND s > 'm'", " WHERE a IS NULL AND s = ''"})
+                    ASSERT_EQ(DiffersAsText("SELECT id, a FROM " + name + search, nullptr, Compare::kMultiset), "")
+                        << where << ": " << name << search << "\n" << script.str();
+        }
+        if (inTransaction) {
+            Both(seed % 2 ? "COMMIT" : "ROLLBACK", seed % 2 ? "COMMIT" : "ROLLBACK");
+            inTransaction = false;
+        }
+        ASSERT_EQ(DiffEveryTable(), "") << "seed " << seed << " at its end";
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "")
+            << "seed " << seed << "\n" << script.str();
     }
 }
 

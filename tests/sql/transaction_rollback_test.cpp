@@ -33,8 +33,10 @@
 #include "support/error_of.h"
 #include "support/file_system_faults.h"
 #include "tables/changes/change_log.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "zshared/streams/file_system_ops.h"
+#include "zshared/values/i_value.h"
 
 namespace orx::zsql::test {
 namespace {
@@ -119,6 +121,15 @@ protected:
         add("link", OurLinkPairs("l", "p", &problem));
         out += problem;
         add("kv", RunOursText("KEYVALUE kv GET (ALL)"));
+        // The keys' table, where a case made it: its rows, a read through
+        // each of its indexes, and a key it refuses.
+        if (HasTable("k")) {
+            add("k", RunOursText("SELECT id, u, v, w FROM k ORDER BY id, u"));
+            add("k by index", RunOursText("SELECT id FROM k WHERE v = 200 ORDER BY id"));
+            add("k by key", RunOursText("SELECT v FROM k WHERE id = 2 AND u = 20 AND w = 2000"));
+            add("k by two columns", RunOursText("SELECT id FROM k WHERE u = 20 AND v = 200"));
+            add("k by two keys", RunOursText("SELECT id FROM k WHERE v = 200 AND w = 3000"));
+        }
         smart_ptr<I_Sequence> sq = Base().get_Sequence(String("sq"));
         out += "sq: " + (sq ? std::to_string(sq->get_CurrentValue_Simple()) : std::string("none")) + "\n";
         out += Schema();
@@ -135,8 +146,22 @@ protected:
             // A compiled trigger's own rows (NEW of a view) are no schema.
             if (t->get_IsTemporary()) continue;
             std::string line = "table " + t->get_Name().toUtf8() + " (";
-            for (std::uint16_t f = 1; f <= t->get_FieldCount(); ++f) line += " " + t->get_FieldEx(f)->get_Name().toUtf8();
-            lines.push_back(line + " ) indexes " + std::to_string(t->get_IndexCount()));
+            for (std::uint16_t f = 1; f <= t->get_FieldCount(); ++f) {
+                I_FieldEx* field = t->get_FieldEx(f);
+                line += " " + field->get_Name().toUtf8();
+                if (field->get_Indexed()) line += field->get_Unique() ? "[unique]" : "[indexed]";
+                if (smart_ptr<I_Value> d = field->get_DefaultValue()) line += "=" + d->get_String().toUtf8();
+            }
+            line += " ) indexes " + std::to_string(t->get_IndexCount()) + " constraints";
+            // By name: a key made again may stand elsewhere in the list.
+            std::vector<std::string> constraints;
+            auto* list = static_cast<I_Constrainable*>(t->QueryInterface(I_Constrainable::kIID));
+            for (std::uint16_t k = 1; list && k <= list->get_ConstraintCount(); ++k)
+                constraints.push_back(list->get_Constraint(k)->get_Name().toUtf8() + ":" +
+                                      std::to_string(static_cast<int>(list->get_Constraint(k)->get_Kind())));
+            std::sort(constraints.begin(), constraints.end());
+            for (std::string const& c : constraints) line += " " + c;
+            lines.push_back(line);
         }
         for (std::uint32_t i = 1; i <= base.get_SequenceCount(); ++i)
             lines.push_back("sequence " + base.get_Sequence(i)->get_Name().toUtf8());
@@ -150,6 +175,11 @@ protected:
         std::string out;
         for (std::string const& line : lines) out += line + "\n";
         return out;
+    }
+
+    bool HasTable(char const* name) {
+        smart_ptr<I_TableEx> t = Base().get_Table(String(name));
+        return t != nullptr;
     }
 
     struct Case {
@@ -228,6 +258,11 @@ protected:
         RecID const heldCount = held->get_RecordCount();
         smart_ptr<I_Cursor> cursor = db->SqlSelect(String("SELECT id, name FROM p"));
         Rows const cursorRows = ReadCursor(*cursor);
+        // One over the index some cases drop and make again.
+        smart_ptr<I_TableEx> heldC = db->get_BaseDatabase()->get_Table(String("c"));
+        RecID const heldCCount = heldC->get_RecordCount();
+        smart_ptr<I_Cursor> byIndex = db->SqlSelect(String("SELECT id, v FROM c WHERE v = 1"));
+        Rows const byIndexRows = ReadCursor(*byIndex);
         std::uint32_t const reloads = Base().get_ReloadCount();
         ChangeLog* log = Base().get_ChangeLog();
         ASSERT_TRUE(log);
@@ -247,8 +282,13 @@ protected:
         EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
         EXPECT_EQ(held->get_RecordCount(), heldCount) << "a table handle kept across";
         EXPECT_EQ(DiffRows(ReadCursor(*cursor), cursorRows, Compare::kOrdered), "") << "a cursor kept across";
+        EXPECT_EQ(heldC->get_RecordCount(), heldCCount) << "a table handle kept across";
+        EXPECT_EQ(DiffRows(ReadCursor(*byIndex), byIndexRows, Compare::kMultiset), "") << "a cursor kept across";
+        EXPECT_EQ(DiffRows(RunOursText("SELECT id, v FROM c WHERE v = 1"), byIndexRows, Compare::kMultiset), "");
         EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
         cursor = nullptr;
+        byIndex = nullptr;
+        heldC = nullptr;
         held = nullptr;
         Reopen();
         EXPECT_EQ(State(), before) << "after a reopen";
@@ -308,7 +348,62 @@ protected:
              {"DROP VIEW ov", "INSERT INTO x (id) VALUES (98)"},
              0,
              OldViewAndTrigger(true)},
+            {"an old table's index, unique index, primary key and unique constraint dropped",
+             {"DROP INDEX k_v ON k", "DROP INDEX k_u ON k", "ALTER TABLE k DROP PRIMARY KEY",
+              "ALTER TABLE k DROP CONSTRAINT k_w", "INSERT INTO k VALUES (1, 10, 200, 1000)",
+              "UPDATE k SET v = 5 WHERE id = 2", "DELETE FROM k WHERE id = 3", "UPDATE p SET name = 'k' WHERE id = 4"},
+             0,
+             OldKeys()},
+            // Made before the index there: the undo takes away what it made.
+            {"a check made on an old table that has an index",
+             {"ALTER TABLE k ADD CONSTRAINT k_c CHECK (v < 1000)",
+              "UPDATE k SET v = 999 WHERE id = 1"},
+             0,
+             OldKeys()},
+            {"an old key dropped and made again over another column, then dropped again",
+             {"ALTER TABLE k DROP PRIMARY KEY", "ALTER TABLE k ADD PRIMARY KEY (w)", "DELETE FROM k WHERE id = 1",
+              "ALTER TABLE k DROP PRIMARY KEY", "INSERT INTO k VALUES (2, 21, 201, 2001)"},
+             0,
+             OldKeys()},
+            {"an old table's index and unique index over two columns dropped",
+             {"DROP INDEX k_uv ON k", "ALTER TABLE k DROP CONSTRAINT k_vw", "ALTER TABLE k DROP CONSTRAINT k_w",
+              // The pair the unique index refused before its drop.
+              "INSERT INTO k VALUES (4, 40, 200, 2000)", "UPDATE k SET u = 21 WHERE id = 2"},
+             0,
+             OldKeys()},
+            {"an index over two columns made, then an old one dropped",
+             {"CREATE INDEX k_wu ON k (w, u)", "DROP INDEX k_uv ON k", "DELETE FROM k WHERE id = 1",
+              "CREATE UNIQUE INDEX k_uw ON k (u, w)"},
+             0,
+             OldKeys()},
+            {"an old column's default changed, a default given and one dropped",
+             {"ALTER TABLE k ALTER COLUMN v SET DEFAULT 9", "ALTER TABLE k ALTER w SET DEFAULT 77",
+              "ALTER TABLE k ALTER COLUMN u DROP DEFAULT", "INSERT INTO k (id) VALUES (8)"},
+             0,
+             OldKeys()},
+            {"an old check dropped, rows it refused written",
+             {"ALTER TABLE k DROP CONSTRAINT k_chk", "UPDATE k SET u = 700 WHERE id = 1",
+              "INSERT INTO k VALUES (5, 800, 5, 5000)"},
+             0,
+             OldKeys()},
+            // Last: committed, it leaves c without the index the others find.
+            {"an old index dropped, one of its name made over other columns and dropped, one more made",
+             {"DROP INDEX c_v ON c", "CREATE INDEX c_v ON c (p, v)", "UPDATE c SET v = 1 WHERE id = 30",
+              "DROP INDEX c_v ON c", "CREATE INDEX c_v2 ON c (v)", "INSERT INTO c VALUES (700, 2, 1)"}},
         };
+    }
+
+    // A table with a primary key, a unique index, an index and a unique
+    // constraint (over a NOT NULL column, so that a primary key made over
+    // it has an undo), each over one column, an index and a unique index
+    // over two, a check and a default, made anew each time.
+    static std::vector<std::string> OldKeys() {
+        return {"DROP TABLE IF EXISTS k",
+                "CREATE TABLE k (id INTEGER PRIMARY KEY, u INTEGER DEFAULT 5, v INTEGER, w INTEGER NOT NULL, "
+                "CONSTRAINT k_w UNIQUE (w), CONSTRAINT k_chk CHECK (u < 500))",
+                "CREATE UNIQUE INDEX k_u ON k (u)", "CREATE INDEX k_v ON k (v)", "CREATE INDEX k_uv ON k (u, v)",
+                "CREATE UNIQUE INDEX k_vw ON k (v, w)",
+                "INSERT INTO k VALUES (1, 10, 100, 1000), (2, 20, 200, 2000), (3, 30, 200, 3000)"};
     }
 
     // A view and a trigger that were there before BEGIN (the trigger on
@@ -547,6 +642,38 @@ TEST_F(TransactionRollback, ATransactionPastTheLogsRoomRollsBackThroughTheJourna
     EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
 }
 
+// A check dropped inside comes back at the ROLLBACK and refuses again
+// what it refused before, after a reopen too; one dropped, made again
+// under its name over another condition and dropped again comes back as
+// the first.
+TEST_F(TransactionRollback, ADroppedCheckComesBackAndRefusesAgain) {
+    for (std::string const& text : OldKeys()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    std::uint32_t const refused = ExecOurs("UPDATE k SET u = 700 WHERE id = 1");
+    ASSERT_NE(refused, 0u);
+    for (bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "made again and dropped" : "dropped");
+        std::uint32_t const reloads = Base().get_ReloadCount();
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs("ALTER TABLE k DROP CONSTRAINT k_chk"), 0u);
+        if (twice) {
+            ASSERT_EQ(ExecOurs("ALTER TABLE k ADD CONSTRAINT k_chk CHECK (u > 0)"), 0u);
+            ASSERT_EQ(ExecOurs("ALTER TABLE k DROP CONSTRAINT k_chk"), 0u);
+        }
+        ASSERT_EQ(ExecOurs("UPDATE k SET u = 700 WHERE id = 2"), 0u);
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+        for (bool reopened : {false, true}) {
+            SCOPED_TRACE(reopened ? "after a reopen" : "before a reopen");
+            EXPECT_EQ(ExecOurs("UPDATE k SET u = 700 WHERE id = 1"), refused);
+            EXPECT_EQ(ExecOurs("UPDATE k SET u = 0 WHERE id = 1"), 0u) << "the first condition only";
+            ASSERT_EQ(ExecOurs("UPDATE k SET u = 10 WHERE id = 1"), 0u);
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+            if (!reopened) Reopen();
+        }
+    }
+}
+
 // A primary key made over a column that took NULLs makes it NOT NULL:
 // the record undo would put back a NULL the transaction changed before
 // the column takes NULLs again, so that ROLLBACK reads the database anew,
@@ -661,4 +788,5 @@ TEST_F(TransactionRollback, ARollbackWarnsOfNothingItDidItself) {
 }
 
 }  // namespace
+
 }  // namespace orx::zsql::test

@@ -40,6 +40,17 @@ void RestoreDefault(I_FieldEx& field, I_Value const* value, String const& expres
     if (Field_Imp* imp = ImpOf(&field); imp && !value) imp->put_DefaultExpression(expression);
 }
 
+// A ROLLBACK's step that gives the column the default it had.
+std::function<void()> PutDefaultBackStep(I_DatabaseEx* db, I_TableEx* inTable, I_FieldEx* inColumn,
+                                         smart_ptr<I_Value> const& value, String const& expression) {
+    if (!inTable || !inColumn) return nullptr;
+    smart_ptr<I_TableEx> table(inTable);
+    smart_ptr<I_FieldEx> column(inColumn);
+    return [db, table, column, value, expression] {
+        if (StillInDatabase(db, *table)) RestoreDefault(*column, value.get(), expression);
+    };
+}
+
 }  // namespace
 
 // ---- ADD columns
@@ -237,6 +248,10 @@ void Node_Alter_SetDefault::Undo(SqlEnvironment&) {
     mRan = false;
 }
 
+std::function<void()> Node_Alter_SetDefault::get_UndoStep(I_DatabaseEx* db) const {
+    return mRan ? PutDefaultBackStep(db, mTable, mColumn.get(), mOldValue, mOldExpression) : nullptr;
+}
+
 // ---- DROP DEFAULT
 
 smart_ptr<I_Node> Node_Alter_DropDefault::Clone() { return smart_ptr<I_Node>(new Node_Alter_DropDefault(*this)); }
@@ -265,6 +280,10 @@ void Node_Alter_DropDefault::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
 void Node_Alter_DropDefault::Undo(SqlEnvironment&) {
     if (mRan && mColumn) RestoreDefault(*mColumn, mOldValue.get(), mOldExpression);
     mRan = false;
+}
+
+std::function<void()> Node_Alter_DropDefault::get_UndoStep(I_DatabaseEx* db) const {
+    return mRan ? PutDefaultBackStep(db, mTable, mColumn.get(), mOldValue, mOldExpression) : nullptr;
 }
 
 // ---- DROP COLUMN

@@ -100,6 +100,7 @@ public:
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Undo(SqlEnvironment& env) override;
     bool get_CanUndo() const override { return true; }
+    std::function<void()> get_UndoStep(I_DatabaseEx* db) const override;
 
 private:
     smart_ptr<ENode> mValue;
@@ -120,6 +121,7 @@ public:
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Undo(SqlEnvironment& env) override;
     bool get_CanUndo() const override { return true; }
+    std::function<void()> get_UndoStep(I_DatabaseEx* db) const override;
 
 private:
     smart_ptr<I_Value> mOldValue;

@@ -1,21 +1,28 @@
 #include "sql/definition/node_alter_table.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
+#include "database/i_schema.h"
+#include "database/i_schema_storable.h"
 #include "database/schema_undo.h"
 #include "expressions/dump_helpers.h"
+#include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
+#include "schema/constraints/i_check_text.h"
 #include "schema/dependable_from_link.h"
 #include "sql/definition/alter_probe.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
 #include "tables/constraints/i_constrainable.h"
 #include "zshared/containers/st_value_changer.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::zsql {
 
@@ -32,23 +39,138 @@ void RefuseAKeyOthersReferTo(I_Constraint const* c) {
     if (auto const* key = dynamic_cast<DependableFromLink const*>(c)) key->Check_OnDrop(c->get_Name());
 }
 
-// Takes away the constraints and compound indexes made after the counts,
-// the last of the table's lists, and the indexes of fields that had none.
-void TakeBackConstraints(I_TableEx& table, std::uint16_t constraintsBefore, std::uint32_t compoundBefore,
-                         std::vector<bool> const& indexedBefore) {
-    while (table.get_CompoundIndexCount() > compoundBefore)
-        table.DropCompoundIndex(table.get_CompoundIndex(table.get_CompoundIndexCount()));
+std::vector<String> ConstraintNames(I_TableEx* table) {
+    std::vector<String> names;
+    I_Constrainable* list = ConstraintsOf(table);
+    for (std::uint16_t i = 1; list && i <= list->get_ConstraintCount(); ++i)
+        if (smart_ptr<I_Constraint> c = list->get_Constraint(i)) names.push_back(c->get_Name());
+    return names;
+}
+
+// Takes away the constraints made, by name (a later change undone first
+// may have made one of them again as another object, or put a dropped one
+// back at the end of the list), a compound index with its constraint, and
+// the indexes of fields that had none.
+void TakeBackConstraints(I_TableEx& table, std::vector<String> const& made, std::vector<bool> const& indexedBefore) {
     I_Constrainable* list = ConstraintsOf(&table);
-    while (list && list->get_ConstraintCount() > constraintsBefore)
-        list->DropConstraint(list->get_Constraint(list->get_ConstraintCount()));
+    for (auto name = made.rbegin(); list && name != made.rend(); ++name)
+        if (smart_ptr<I_Constraint> c = list->get_Constraint(*name)) list->DropConstraint(c);
     for (std::uint16_t i = 1; i <= table.get_FieldCount() && i <= indexedBefore.size(); ++i)
         if (I_FieldEx* f = table.get_FieldEx(i); f->get_Indexed() && !indexedBefore[i - 1u]) f->put_Indexed(false);
+}
+
+I_Schema* SchemaOf(I_TableEx& table) {
+    auto* storable = static_cast<I_SchemaStorable*>(table.QueryInterface(I_SchemaStorable::kIID));
+    return storable ? storable->get_Schema() : nullptr;
+}
+
+I_Index* CompoundIndex(I_TableEx& table, String const& name) {
+    for (std::uint32_t i = 1; i <= table.get_CompoundIndexCount(); ++i)
+        if (I_Index* index = table.get_CompoundIndex(i); index && index->get_Name().caseCompare(name) == 0) return index;
+    return nullptr;
 }
 
 }  // namespace
 
 bool StillInDatabase(I_DatabaseEx* db, I_TableEx& table) {
     return db && db->GetTableByID(static_cast<std::int32_t>(table.get_ID())).get() == &table;
+}
+
+std::optional<DroppedKey> NoteDroppedKey(I_TableEx& table, I_Constraint const* constraint) {
+    // Nothing dropped: nothing to make again.
+    if (!constraint) return DroppedKey{};
+    EConstraintKind const kind = constraint->get_Kind();
+    if (kind != kConstraint_PrimaryKey && kind != kConstraint_Unique && kind != kConstraint_Index &&
+        kind != kConstraint_Check)
+        return std::nullopt;
+    if (constraint->get_IsTemporary() || !constraint->get_Enabled()) return std::nullopt;
+    auto const* storable = static_cast<I_SchemaStorable const*>(constraint->QueryInterface(I_SchemaStorable::kIID));
+    if (!storable) return std::nullopt;
+    if (kind == kConstraint_Check) {
+        // Made again from its condition, over its table's fields.
+        auto const* check = dynamic_cast<I_CheckText const*>(constraint);
+        if (!check || storable->get_SchemaObjectID() == 0) return std::nullopt;
+        return DroppedKey{smart_ptr<I_TableEx>(&table), constraint->get_Name(), kind, 0, check->get_Text(),
+                          storable->get_SchemaObjectID()};
+    }
+    if (constraint->get_IsCompound() || constraint->get_FieldCount() != 1) {
+        // Over several columns: the compound index of its name is what
+        // comes back, from its own item, and makes the constraint again
+        // itself (which has no item of its own).
+        I_Index* index = CompoundIndex(table, constraint->get_Name());
+        std::uint32_t const compoundID = index ? table.get_CompoundIndexSchemaID(index) : 0;
+        I_Schema* schema = SchemaOf(table);
+        if (kind == kConstraint_PrimaryKey || compoundID == 0 || !schema) return std::nullopt;
+        return DroppedKey{smart_ptr<I_TableEx>(&table), constraint->get_Name(), kind, 0,
+                          schema->GetProperty(compoundID, kProp_CompoundIndexItems), storable->get_SchemaObjectID(),
+                          compoundID};
+    }
+    if (storable->get_SchemaObjectID() == 0) return std::nullopt;
+    I_FieldEx* field = constraint->get_FieldEx(1);
+    if (!field) return std::nullopt;
+    return DroppedKey{smart_ptr<I_TableEx>(&table), constraint->get_Name(), kind, field->get_ID(),
+                      field->get_IndexName(), storable->get_SchemaObjectID()};
+}
+
+namespace {
+
+smart_ptr<I_Constraint> MakeCheckAgain(DroppedKey const& key) {
+    smart_ptr<PropertyContainer> props(new PropertyContainer);
+    props->Add(new Prop_MethodSql(key.indexName));
+    return key.table->CreateConstraint(key.name, kConstraint_Check, false,
+                                       smart_ptr<I_PropertyContainer const>(props.get()));
+}
+
+smart_ptr<I_Constraint> MakeOneColumnKeyAgain(DroppedKey const& key) {
+    I_FieldEx* field = key.table->GetFieldByIDEx(key.fieldID);
+    if (!field) throw xInternalError(0x99000, "the column of a dropped key is gone");
+    // The field's index takes the name it had; the schema holds it.
+    field->put_IndexName(key.indexName);
+    smart_ptr<PropertyContainer> props(new PropertyContainer);
+    smart_ptr<I_Unknown> object(field);
+    if (key.kind == kConstraint_PrimaryKey)
+        props->Add(new Prop_PrimaryKey(object));
+    else if (key.kind == kConstraint_Unique)
+        props->Add(new Prop_Unique(object));
+    else
+        props->Add(new Prop_Indexed(object));
+    return key.table->CreateConstraint(key.name, key.kind, false, smart_ptr<I_PropertyContainer const>(props.get()));
+}
+
+// Whether the key's item, as the record undo left it, is the key's: one the
+// transaction made and dropped again has no item then (or one it reused
+// holds another), and the undo of its making takes it back.
+bool ItemHoldsKey(DroppedKey const& key) {
+    I_Schema* schema = SchemaOf(*key.table);
+    if (!schema) return false;
+    if (key.compoundID != 0)
+        return schema->GetProperty(key.compoundID, kProp_CompoundIndexName).caseCompare(key.name) == 0 &&
+               schema->GetProperty(key.compoundID, kProp_CompoundIndexItems) == key.indexName;
+    if (schema->GetProperty(key.schemaID, kProp_ConstraintName).caseCompare(key.name) != 0 ||
+        schema->GetPropertyAsLong(key.schemaID, kProp_ConstraintKind) != static_cast<long long>(key.kind))
+        return false;
+    return key.kind == kConstraint_Check || schema->GetPropertyAsLong(key.schemaID, kProp_ConstrFieldID) == key.fieldID;
+}
+
+}  // namespace
+
+std::function<void()> MakeKeyAgainStep(I_DatabaseEx* db, std::optional<DroppedKey> const& dropped) {
+    if (!dropped) return nullptr;
+    if (!dropped->table) return [] {};
+    return [db, key = *dropped] {
+        if (!StillInDatabase(db, *key.table) || !ItemHoldsKey(key)) return;
+        smart_ptr<I_Constraint> made;
+        if (key.kind == kConstraint_Check)
+            made = MakeCheckAgain(key);
+        else if (key.compoundID == 0)
+            made = MakeOneColumnKeyAgain(key);
+        else if (key.table->RestoreCompoundIndex(key.compoundID))
+            made = ConstraintsOf(key.table.get())->get_Constraint(key.name);
+        auto* storable = made ? static_cast<I_SchemaStorable*>(made->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
+        if (!storable) throw xInternalError(0x99000, "a dropped key was not made again");
+        // Its item is the one the record undo put back.
+        if (key.schemaID != 0) storable->put_SchemaObjectID(key.schemaID);
+    };
 }
 
 // ---- the statement
@@ -209,15 +331,17 @@ void Node_Alter_AddConstraints::ExecuteSql(SqlEnvironment& env, Node_Explain* ex
         mIndexedBefore.push_back(mTable->get_FieldEx(i)->get_Indexed());
         nullableBefore.push_back(mTable->get_FieldEx(i)->get_Nullable());
     }
-    I_Constrainable* list = ConstraintsOf(mTable);
-    mConstraintsBefore = list ? list->get_ConstraintCount() : 0;
-    mCompoundBefore = mTable ? mTable->get_CompoundIndexCount() : 0;
+    std::vector<String> const before = ConstraintNames(mTable);
     mMadeNotNull = false;
+    mMadeConstraints.clear();
     for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
         Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
         c->put_Table(mTable);
         c->ExecuteSql(env, explain);
     }
+    for (String const& name : ConstraintNames(mTable))
+        if (std::none_of(before.begin(), before.end(), [&](String const& b) { return b.caseCompare(name) == 0; }))
+            mMadeConstraints.push_back(name);
     for (std::uint16_t i = 1; mTable && i <= mTable->get_FieldCount() && i <= nullableBefore.size(); ++i)
         if (nullableBefore[i - 1u] && !mTable->get_FieldEx(i)->get_Nullable()) mMadeNotNull = true;
 }
@@ -227,17 +351,16 @@ void Node_Alter_AddConstraints::Rehearse(SqlEnvironment& env, AlterProbe& probe)
         probe.TryConstraint(env, *mConstraints->get_ItemAt(i));
 }
 
-// The constraints and compound indexes the action made are the last of
-// the table's lists.
+// What the action made goes, by name.
 void Node_Alter_AddConstraints::Undo(SqlEnvironment&) {
-    if (mTable) TakeBackConstraints(*mTable, mConstraintsBefore, mCompoundBefore, mIndexedBefore);
+    if (mTable) TakeBackConstraints(*mTable, mMadeConstraints, mIndexedBefore);
 }
 
 std::function<void()> Node_Alter_AddConstraints::get_UndoStep(I_DatabaseEx* db) const {
     if (!mTable || mMadeNotNull) return nullptr;
     smart_ptr<I_TableEx> table(mTable);
-    return [db, table, constraints = mConstraintsBefore, compound = mCompoundBefore, indexed = mIndexedBefore] {
-        if (StillInDatabase(db, *table)) TakeBackConstraints(*table, constraints, compound, indexed);
+    return [db, table, made = mMadeConstraints, indexed = mIndexedBefore] {
+        if (StillInDatabase(db, *table)) TakeBackConstraints(*table, made, indexed);
     };
 }
 
@@ -266,12 +389,6 @@ smart_ptr<I_Constraint> IndexConstraint(I_TableEx& table, String const& name) {
     return nullptr;
 }
 
-I_Index* CompoundIndex(I_TableEx& table, String const& name) {
-    for (std::uint32_t i = 1; i <= table.get_CompoundIndexCount(); ++i)
-        if (I_Index* index = table.get_CompoundIndex(i); index && index->get_Name().caseCompare(name) == 0) return index;
-    return nullptr;
-}
-
 }  // namespace
 
 void Node_Alter_DropIndex::PreprocessSql(SqlEnvironment&) {
@@ -283,10 +400,13 @@ void Node_Alter_DropIndex::PreprocessSql(SqlEnvironment&) {
 
 void Node_Alter_DropIndex::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     if (!mTable) throw xInternalError(0x99000, "DROP INDEX without a table");
+    mDropped.reset();
     if (smart_ptr<I_Constraint> c = IndexConstraint(*mTable, mName)) {
         I_FieldEx* column = c->get_FieldCount() == 1 ? c->get_FieldEx(1) : nullptr;
+        std::optional<DroppedKey> dropped = NoteDroppedKey(*mTable, c.get());
         ConstraintsOf(mTable)->DropConstraint(c);
         if (column && column->get_Indexed()) column->put_Indexed(false);
+        mDropped = std::move(dropped);
     } else if (I_Index* index = CompoundIndex(*mTable, mName)) {
         mTable->DropCompoundIndex(index);
     } else {
@@ -313,11 +433,15 @@ void Node_Alter_DropPrimary::PreprocessSql(SqlEnvironment&) {
 // has accepted the drop: a refused drop keeps the key whole.
 void Node_Alter_DropPrimary::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     if (!mTable) throw xInternalError(0x99000, "DROP PRIMARY KEY without a table");
-    if (smart_ptr<I_Constraint> key = mTable->get_PrimaryKey()) {
+    mDropped.reset();
+    smart_ptr<I_Constraint> key = mTable->get_PrimaryKey();
+    std::optional<DroppedKey> dropped = NoteDroppedKey(*mTable, key.get());
+    if (key) {
         I_FieldEx* column = key->get_FieldCount() == 1 ? key->get_FieldEx(1) : nullptr;
         ConstraintsOf(mTable)->DropConstraint(key);
         if (column && column->get_Indexed()) column->put_Indexed(false);
     }
+    mDropped = std::move(dropped);
     env.MarkSchemaChanged();
 }
 
@@ -354,17 +478,21 @@ void Node_Alter_DropConstraint::PreprocessSql(SqlEnvironment&) {
 
 void Node_Alter_DropConstraint::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     if (!mTable) throw xInternalError(0x99000, "DROP CONSTRAINT without a table");
+    mDropped.reset();
     smart_ptr<I_Constraint> c = NamedConstraint(mTable, mName);
     if (!c) {
-        if (mIfExists) return;
-        throw xConstraintError(0x2350C, mTable->get_Name(), mName);
+        if (!mIfExists) throw xConstraintError(0x2350C, mTable->get_Name(), mName);
+        mDropped = DroppedKey{};
+        return;
     }
+    std::optional<DroppedKey> dropped = NoteDroppedKey(*mTable, c.get());
     // A one-column key's index is its column's: it goes with the key.
     bool const keyed = c->get_Kind() == kConstraint_PrimaryKey || c->get_Kind() == kConstraint_Unique ||
                        c->get_Kind() == kConstraint_Index;
     I_FieldEx* column = keyed && c->get_FieldCount() == 1 ? c->get_FieldEx(1) : nullptr;
     ConstraintsOf(mTable)->DropConstraint(c);
     if (column && column->get_Indexed()) column->put_Indexed(false);
+    mDropped = std::move(dropped);
     env.MarkSchemaChanged();
 }
 

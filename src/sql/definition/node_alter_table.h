@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "sql/definition/node_tbl_constraint.h"
@@ -116,9 +117,10 @@ public:
 
 private:
     smart_ptr<ConstraintArray> mConstraints;
-    // What the table had before the action ran, for Undo.
-    std::uint16_t mConstraintsBefore = 0;
-    std::uint32_t mCompoundBefore = 0;
+    // What the action made and what the table had before it ran, for Undo:
+    // the constraints by name (the list is sorted by kind, so a key made
+    // stands before the indexes that were there).
+    std::vector<String> mMadeConstraints;
     std::vector<bool> mIndexedBefore;
     // A primary key made over a column that took NULLs: the record undo
     // puts NULLs back before any step could make the column take them
@@ -129,6 +131,29 @@ private:
 // Whether the table is still the database's: a step of a ROLLBACK in place
 // finds a table the transaction made and dropped again gone.
 bool StillInDatabase(I_DatabaseEx* db, I_TableEx& table);
+
+// A key, index or check a statement dropped: what a ROLLBACK in place
+// needs to make it again, over the records as they come back, under the
+// items the record undo puts back (a compound index: its own item, read
+// again, and its constraint's). None for one without (a primary key over
+// several columns, a key turned off, a foreign key): the rollback then
+// reads the database anew.
+struct DroppedKey {
+    smart_ptr<I_TableEx> table;
+    String name;
+    EConstraintKind kind = kConstraint_Index;
+    std::uint16_t fieldID = 0;
+    // A one-column key's index name; a compound index's list of columns
+    // as its item holds it; a check's condition.
+    String indexName;
+    std::uint32_t schemaID = 0;
+    std::uint32_t compoundID = 0;
+};
+
+// Taken before the drop.
+std::optional<DroppedKey> NoteDroppedKey(I_TableEx& table, I_Constraint const* constraint);
+// The step that makes it again; null when nothing was noted.
+std::function<void()> MakeKeyAgainStep(I_DatabaseEx* db, std::optional<DroppedKey> const& dropped);
 
 // The index of that name among the table's own: a unique or index
 // constraint's, or a compound index (xIndexError 0x83507 when none).
@@ -142,10 +167,12 @@ public:
     void Dump(I_OStream& stream) override;
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    std::function<void()> get_UndoStep(I_DatabaseEx* db) const override { return MakeKeyAgainStep(db, mDropped); }
     String const& get_Name() const { return mName; }
 
 private:
     String mName;
+    std::optional<DroppedKey> mDropped;
 };
 
 // DROP PRIMARY KEY: the table's primary key with its index; nothing when
@@ -159,6 +186,10 @@ public:
     void Dump(I_OStream& stream) override;
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    std::function<void()> get_UndoStep(I_DatabaseEx* db) const override { return MakeKeyAgainStep(db, mDropped); }
+
+private:
+    std::optional<DroppedKey> mDropped;
 };
 
 // DROP CONSTRAINT [IF EXISTS] name: xConstraintError 0x2350c naming the
@@ -174,6 +205,7 @@ public:
     void Dump(I_OStream& stream) override;
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    std::function<void()> get_UndoStep(I_DatabaseEx* db) const override { return MakeKeyAgainStep(db, mDropped); }
     String const& get_Name() const { return mName; }
     bool get_IfExists() const { return mIfExists; }
     String get_NeededConstraint() const override { return mIfExists ? String() : mName; }
@@ -181,6 +213,7 @@ public:
 private:
     String mName;
     bool mIfExists = false;
+    std::optional<DroppedKey> mDropped;
 };
 
 // RENAME [AS] name: xTableError 0x70502 for an empty name, 0x70506 for a

@@ -52,6 +52,18 @@ SchemaStorable_Index* Table::get_CompoundIndexWorker(I_Index const* index) const
     return i < mCompound.size() ? mCompound[i].worker.get() : nullptr;
 }
 
+std::uint32_t Table::get_CompoundIndexSchemaID(I_Index const* index) const {
+    SchemaStorable_Index const* worker = get_CompoundIndexWorker(index);
+    return worker ? worker->get_SchemaObjectID() : 0;
+}
+
+// The drop threw its file out: read from its item, it is built again over
+// the records, as after a rollback through the journal.
+smart_ptr<I_Index> Table::RestoreCompoundIndex(std::uint32_t schemaID) {
+    StDatabaseSerial serial(mSerial);
+    return CreateCompoundIndexInstance_FromSchema(schemaID);
+}
+
 void Table::RemakeCompoundMarks() {
     mCompoundMarks = mCompound.empty() ? nullptr : smart_ptr<BitSet>(new BitSet(static_cast<RecID>(mCompound.size())));
 }
@@ -179,7 +191,9 @@ smart_ptr<I_Index> Table::MakeCompoundIndex(String const& name, smart_ptr<ArrayO
         std::size_t at = FindCompound(index.get());
         if (at < mCompound.size()) AddElement_CompoundIndex(mCompound[at]);
     }
-    if (rebuild) {
+    // Outside the schema's reading (an index made again by a rollback in
+    // place) its constraint filled it as it joined the table.
+    if (rebuild && get_DbOpening()) {
         try {
             FillCompoundIndex(*index, *this);
         } catch (xException const& e) {
