@@ -236,25 +236,39 @@ protected:
         Load(m);
         Load(t);
     }
+
+    // nn(id, d) of 46 records: d is 3 in every eighth, a NaN in the others.
+    void MakeNanTable() {
+        ASSERT_EQ(ExecOurs("CREATE TABLE nn (id INTEGER, d DOUBLE)"), 0u);
+        for (int i = 1; i <= 46; ++i)
+            ASSERT_EQ(ExecOurs("INSERT INTO nn VALUES (" + std::to_string(i) + ", " +
+                               (i % 8 == 0 ? std::string("3") : std::string("CAST('NaN' AS DOUBLE)")) + ")"),
+                      0u);
+    }
+
+    // A condition over nn and the number of its records that meet it.
+    struct CountCase {
+        char const* condition;
+        std::size_t rows;
+    };
+
+    template <std::size_t N>
+    void ExpectCounts(CountCase const (&cases)[N]) {
+        for (CountCase const& c : cases)
+            EXPECT_EQ(RunOursText(std::string("SELECT id FROM nn WHERE ") + c.condition).size(), c.rows)
+                << c.condition;
+    }
 };
 
 // A value that equals nothing, itself included (a NaN), leaves its row
 // distinct from every other; equal rows beside many of them are still seen.
 TEST_F(QueryUniqueMatch, ValuesThatEqualNothingDoNotHideEqualRows) {
-    ASSERT_EQ(ExecOurs("CREATE TABLE nn (id INTEGER, d DOUBLE)"), 0u);
-    for (int i = 1; i <= 46; ++i)
-        ASSERT_EQ(ExecOurs("INSERT INTO nn VALUES (" + std::to_string(i) + ", " +
-                           (i % 8 == 0 ? std::string("3") : std::string("CAST('NaN' AS DOUBLE)")) + ")"),
-                  0u);
-    struct Case {
-        char const* condition;
-        std::size_t rows;
-    } const cases[] = {{"UNIQUE (SELECT d FROM nn WHERE d = 3)", 0},
-                       {"UNIQUE (SELECT d FROM nn WHERE d = 3 OR d <> d)", 0},
-                       {"UNIQUE (SELECT d FROM nn WHERE d <> d)", 46},
-                       {"UNIQUE (SELECT d FROM nn WHERE id = 8 OR d <> d)", 46}};
-    for (Case const& c : cases)
-        EXPECT_EQ(RunOursText(std::string("SELECT id FROM nn WHERE ") + c.condition).size(), c.rows) << c.condition;
+    ASSERT_NO_FATAL_FAILURE(MakeNanTable());
+    CountCase const cases[] = {{"UNIQUE (SELECT d FROM nn WHERE d = 3)", 0},
+                               {"UNIQUE (SELECT d FROM nn WHERE d = 3 OR d <> d)", 0},
+                               {"UNIQUE (SELECT d FROM nn WHERE d <> d)", 46},
+                               {"UNIQUE (SELECT d FROM nn WHERE id = 8 OR d <> d)", 46}};
+    ExpectCounts(cases);
 }
 
 TEST_F(QueryUniqueMatch, AnswersAsWritten) {
@@ -338,22 +352,14 @@ TEST_F(QueryUniqueMatch, RowsInAQueryAnswerAsSqliteWithNullsOnEitherSide) {
 // A value that equals nothing (a NaN) leaves its row's comparisons unknown
 // where the other pairs are equal, false where one differs.
 TEST_F(QueryUniqueMatch, RowsHoldingValuesThatEqualNothing) {
-    ASSERT_EQ(ExecOurs("CREATE TABLE nn (id INTEGER, d DOUBLE)"), 0u);
-    for (int i = 1; i <= 46; ++i)
-        ASSERT_EQ(ExecOurs("INSERT INTO nn VALUES (" + std::to_string(i) + ", " +
-                           (i % 8 == 0 ? std::string("3") : std::string("CAST('NaN' AS DOUBLE)")) + ")"),
-                  0u);
-    struct Case {
-        char const* condition;
-        std::size_t rows;
-    } const cases[] = {{"(id, d) IN (SELECT id, d FROM nn)", 5},
-                       {"(id, d) NOT IN (SELECT id, d FROM nn)", 0},
-                       {"(id, 3.0) IN (SELECT id, d FROM nn)", 5},
-                       {"(id, 3.0) NOT IN (SELECT id, d FROM nn)", 0},
-                       {"(id, 3.0) NOT IN (SELECT id, d FROM nn WHERE id > 40)", 40},
-                       {"(id, d) NOT IN (SELECT id + 100, d FROM nn)", 46}};
-    for (Case const& c : cases)
-        EXPECT_EQ(RunOursText(std::string("SELECT id FROM nn WHERE ") + c.condition).size(), c.rows) << c.condition;
+    ASSERT_NO_FATAL_FAILURE(MakeNanTable());
+    CountCase const cases[] = {{"(id, d) IN (SELECT id, d FROM nn)", 5},
+                               {"(id, d) NOT IN (SELECT id, d FROM nn)", 0},
+                               {"(id, 3.0) IN (SELECT id, d FROM nn)", 5},
+                               {"(id, 3.0) NOT IN (SELECT id, d FROM nn)", 0},
+                               {"(id, 3.0) NOT IN (SELECT id, d FROM nn WHERE id > 40)", 40},
+                               {"(id, d) NOT IN (SELECT id + 100, d FROM nn)", 46}};
+    ExpectCounts(cases);
 }
 
 // The same predicates written in SQLite's terms: EXISTS for a match, a
