@@ -704,22 +704,32 @@ TEST_F(ColumnRunsDifferential, AnIntegerResultPastTheRangeIsRefusedAtItsRecord) 
 // A record changed while a cursor walks the result is read with its new
 // values once the walk reaches it, also inside the run computed before.
 TEST_F(ColumnRunsDifferential, AChangeMadeWhileTheCursorWalksIsSeen) {
-    Load(NumbersTable(3, 3000));
-    smart_ptr<BindValues> none(new BindValues(1, kOwnItems));
-    smart_ptr<I_Cursor> cursor =
-        db->SqlSelect(String("SELECT id, i * 2 + l FROM x"), kServerSide, kNoLocks, kForwardOnly, none);
-    ASSERT_TRUE(cursor);
-    Rows rows;
-    for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) {
-        rows.push_back(CursorRow(*cursor));
-        if (rows.size() == 10) {
-            ASSERT_EQ(ExecOurs("UPDATE x SET i = 5, l = 1 WHERE id = 20 OR id = 2000"), 0u);
-            ASSERT_EQ(ExecSqlite("UPDATE x SET i = 5, l = 1 WHERE id = 20 OR id = 2000"), SQLITE_OK);
+    struct Case {
+        TableSpec table;
+        char const* query;
+        char const* change;
+    };
+    Case const cases[] = {
+        {NumbersTable(3, 3000), "SELECT id, i * 2 + l FROM x", "UPDATE x SET i = 5, l = 1 WHERE id = 20 OR id = 2000"},
+        {TextsTable(3, 3000), "SELECT id, UPPER(a) || b FROM w",
+         "UPDATE w SET a = 'changed', b = NULL WHERE id = 20 OR id = 2000"}};
+    for (Case const& c : cases) {
+        Load(c.table);
+        smart_ptr<BindValues> none(new BindValues(1, kOwnItems));
+        smart_ptr<I_Cursor> cursor = db->SqlSelect(String(c.query), kServerSide, kNoLocks, kForwardOnly, none);
+        ASSERT_TRUE(cursor);
+        Rows rows;
+        for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) {
+            rows.push_back(CursorRow(*cursor));
+            if (rows.size() == 10) {
+                ASSERT_EQ(ExecOurs(c.change), 0u);
+                ASSERT_EQ(ExecSqlite(c.change), SQLITE_OK);
+            }
         }
+        cursor = nullptr;
+        EXPECT_EQ(DiffRows(rows, RunSqlite(c.query), Compare::kOrdered), "") << c.query;
+        DropBoth(c.table.name);
     }
-    cursor = nullptr;
-    EXPECT_EQ(DiffRows(rows, RunSqlite("SELECT id, i * 2 + l FROM x"), Compare::kOrdered), "");
-    DropBoth("x");
 }
 
 }  // namespace
