@@ -32,6 +32,7 @@ struct Index_Statistics {
 };
 
 class GoneMark;
+class MapSet;
 
 class I_Index : public I_Storage {
 public:
@@ -133,6 +134,13 @@ public:
     // tell it from the add's own search do it in one.
     virtual bool AddPairUnlessPairHeld(I_Value const* value, RecID recID);
     virtual void DeletePair(I_Value const*, RecID) {}
+    // Deletes the pairs of the set (key images as MapSet makes them, in
+    // ascending key order, a key's records ascending) and counts `nulls`
+    // records of a NULL key out, each page that holds some of them changed
+    // once: as DeletePair of each. False, with nothing changed, from a kind
+    // that deletes pair by pair (get_DeletesSortedPairs false).
+    virtual bool DeleteSortedPairs(MapSet const& /*pairs*/, RecID /*nulls*/) { return false; }
+    virtual bool get_DeletesSortedPairs() const { return false; }
     virtual bool DeletePair_on_locked(I_Value const*, RecID) { return false; }
     virtual void AddNullRecordsCount(std::int32_t) {}
     virtual void LockMutex() {}

@@ -209,6 +209,18 @@ void Index_Imp::DeleteLogicalPage(std::uint32_t logical) {
     mKeyPoints->OnRemovePage(logical);
 }
 
+void Index_Imp::DeleteLogicalPages(std::uint32_t first, std::uint32_t count) {
+    NoteChange();
+    CheckLogicalRun_(first, count);
+    // The key points follow each page as it goes: a page visited on the way
+    // learns its point under the numbers of that moment.
+    for (std::uint32_t k = 0; k < count; ++k) {
+        DropLogicalPage_(first);
+        mKeyPoints->OnRemovePage(first);
+    }
+    CutToPhysicalPages_();
+}
+
 void Index_Imp::InitOnOpen() {
     mKeyPoints->Clear();
     PageFile::InitOnOpen();

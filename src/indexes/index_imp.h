@@ -174,6 +174,7 @@ public:
     bool Diagnose_Pages(smart_ptr<I_OStream> stream, EVerboseLevel level) override;
     std::uint32_t MakeNewLogicalPage(std::uint32_t logical) override;
     void DeleteLogicalPage(std::uint32_t logical) override;
+    void DeleteLogicalPages(std::uint32_t first, std::uint32_t count) override;
     void InitOnOpen() override;
     void OnRollBack() override;
 
@@ -342,13 +343,13 @@ protected:
     std::atomic<std::uint32_t> mLiveIterators{0};
     // A kind over several fields forgets them too.
     virtual void ForgetFields_() { mField = nullptr; }
+    // After a pair change: keeps the sort map only when it survives it.
+    void Index2_OnPairChange(RecID recID, bool added, bool newValue);
 
 private:
     // The search and add of one pair through the pages (ctx zeroed; with
     // FindHeld a held key leaves everything as it was).
     void PlacePair_(TIndexContext& ctx, I_Value const* value, RecID recID);
-    // After a pair change: keeps the sort map only when it survives it.
-    void Index2_OnPairChange(RecID recID, bool added, bool newValue);
     int CompareToProbe(char const* key) const;
     // A unique check searches the key its add then places: the place the
     // search of an absent key found is kept, and the add of that very key

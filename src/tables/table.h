@@ -583,6 +583,10 @@ protected:
     // Each field index drops the keys of the records (each exists), a field
     // at a time.
     void DeleteRecordsFromFieldIndexes(BitSet const& records);
+    // The set's keys leave the field's index in one pass over its pages
+    // where the index takes them so; false where it does not.
+    bool DeleteSortedKeysFromIndex(I_FieldEx& field, BitSet const& records);
+    smart_ptr<I_Index> IndexTakingSortedDeletes(I_FieldEx& field) const;
     void AddRecordToCompoundIndex(CompoundEntry& entry, RecID id);
     void DeleteRecordFromCompoundIndex(CompoundEntry& entry, RecID id, bool useOldValues);
     // Refills every compound index that turned out damaged during a change.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "indexes/building/map_set.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "storage/volume/cache_fixture.h"
@@ -220,6 +221,25 @@ public:
         it->second.erase(id);
         if (it->second.empty()) mModel.erase(it);
         --mRecords;
+    }
+
+    // The pairs (ascending by key, then record) and `nulls` NULL records
+    // leave the index at once, through DeleteSortedPairs.
+    void DeleteSorted(std::vector<std::pair<long long, RecID>> const& pairs, RecID nulls) {
+        MapSet set(static_cast<std::uint32_t>(pairs.size()));
+        for (auto const& [key, id] : pairs) set.Append(MapSet::ImageOf(*mCodec.make(key)), id);
+        ASSERT_TRUE(mIndex->DeleteSortedPairs(set, nulls));
+        for (auto const& [key, id] : pairs) {
+            auto it = mModel.find(key);
+            it->second.erase(id);
+            if (it->second.empty()) mModel.erase(it);
+        }
+        mRecords -= static_cast<std::uint32_t>(pairs.size()) + nulls;
+    }
+    // Records of a NULL key: only counted.
+    void AddNulls(RecID count) {
+        mIndex->AddNullRecordsCount(static_cast<std::int32_t>(count));
+        mRecords += count;
     }
 
     // Keys cluster on a few hot values, so lists grow into big groups.

@@ -2,7 +2,11 @@
 // in both byte orders, before and after reopening.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "indexes/index_harness.h"
 #include "indexes/index_imp.h"
@@ -168,6 +172,92 @@ TEST_P(IndexCompact, ThinnedIndexTakesFewerPagesAndAnswersAsBefore) {
 INSTANTIATE_TEST_SUITE_P(Kinds, IndexCompact, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
     [](auto const& i) {
         return std::string(std::get<0>(i.param) ? "Swapped" : "NativeOrder") + (std::get<1>(i.param) ? "Unique" : "NotUnique");
+    });
+
+}  // namespace
+}  // namespace orx
+
+namespace orx {
+namespace {
+
+// A unique index of keys with an image deletes a sorted set of pairs a
+// page at a time: it must end as deleting each pair would, over every
+// layout of the set among the pages (runs at the ends and in the middle,
+// scattered pairs, whole pages, every pair), and go on working after it.
+class IndexSortedDeletes : public ::testing::TestWithParam<std::tuple<std::uint32_t, bool>> {};
+
+TEST_P(IndexSortedDeletes, ASortedSetGoesAsEachPairWould) {
+    auto [type, swap] = GetParam();
+    struct Layout {
+        char const* name;
+        std::function<bool(std::size_t i, std::size_t n)> goes;
+    };
+    Layout const layouts[] = {
+        {"a leading run", [](std::size_t i, std::size_t n) { return i < n / 10; }},
+        {"a trailing run", [](std::size_t i, std::size_t n) { return i >= n - n / 7; }},
+        {"a middle run", [](std::size_t i, std::size_t n) { return i > n / 3 && i < n / 2; }},
+        {"every other", [](std::size_t i, std::size_t) { return i % 2 == 1; }},
+        {"nine of ten", [](std::size_t i, std::size_t) { return i % 10 != 3; }},
+        {"one", [](std::size_t i, std::size_t n) { return i == n / 2; }},
+        {"the first and the last", [](std::size_t i, std::size_t n) { return i == 0 || i + 1 == n; }},
+        {"all", [](std::size_t, std::size_t) { return true; }},
+    };
+    for (auto const& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        test::IndexHarness h(FactoryFor(true), type, swap, true, 99 + type);
+        long long lo = 0, hi = 0;
+        test::KeyRange(type, lo, hi);
+        long long const span = std::min<long long>(hi - lo + 1, 20000);
+        for (long long k = 0; k < span; ++k) h.Add(lo + k * 7919 % span, h.NewRecID());
+        h.AddNulls(4);
+        std::vector<std::pair<long long, RecID>> gone;
+        std::size_t i = 0;
+        std::size_t const n = h.Model().size();
+        for (auto const& [k, ids] : h.Model())
+            if (layout.goes(i++, n)) gone.emplace_back(k, *ids.begin());
+        ASSERT_NO_FATAL_FAILURE(h.DeleteSorted(gone, 3));
+        ASSERT_NO_FATAL_FAILURE(h.Verify());
+        h.RandomBatch(1500);
+        ASSERT_NO_FATAL_FAILURE(h.Verify());
+        h.Reopen();
+        ASSERT_NO_FATAL_FAILURE(h.Verify());
+    }
+}
+
+// A pair the index does not hold is refused, and the page it names is left
+// as it was.
+TEST(IndexSortedDeleteRefusals, APairNotHeldIsRefusedBeforeItsPageChanges) {
+    test::IndexHarness h(FactoryFor(true), kTypeLong, false, true, 5);
+    for (long long k = 1; k <= 3000; ++k) h.Add(k * 2, h.NewRecID());
+    struct Case {
+        char const* name;
+        std::vector<std::pair<long long, RecID>> pairs;
+    };
+    Case const cases[] = {
+        {"a key between two held", {{4, 2}, {5, 3}}},
+        {"a held key of another record", {{6, 3}, {8, 9}}},
+        {"a key past the last", {{7000, 1}}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapSet set;
+        for (auto const& [key, id] : c.pairs) set.Append(MapSet::ImageOf(*test::MakeKey(kTypeLong, key)), id);
+        std::uint32_t code = 0;
+        try {
+            h.Index().DeleteSortedPairs(set, 0);
+        } catch (xException const& e) {
+            code = e.get_ErrorCode();
+        }
+        EXPECT_EQ(code, 0x83500u);
+        ASSERT_NO_FATAL_FAILURE(h.Verify());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImageWidths, IndexSortedDeletes,
+    ::testing::Combine(::testing::Values(kTypeByte, kTypeShort, kTypeUShort, kTypeLong, kTypeULong), ::testing::Bool()),
+    [](auto const& info) {
+        return std::string(TypeCode2String(std::get<0>(info.param)).toUtf8()) + (std::get<1>(info.param) ? "_Swapped" : "_Native");
     });
 
 }  // namespace

@@ -1463,8 +1463,13 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
     for (char const* text : {"CREATE INDEX dk ON d (k)", "CREATE INDEX vk ON v (k)", "CREATE INDEX vs ON v (s)"})
         ASSERT_EQ(ExecOurs(text), 0u) << text;
     char const* const trigger = "CREATE TRIGGER gd AFTER DELETE ON g FOR EACH ROW BEGIN INSERT INTO glog VALUES (OLD.id); END";
-    ASSERT_EQ(ExecOurs(trigger), 0u);
-    ASSERT_EQ(ExecSqlite(trigger), SQLITE_OK);
+    // Made on both sides after the conversion: its integers are then of 32
+    // bits here, whose unique indexes take a set's keys out a page at a time.
+    for (char const* text : {trigger, "CREATE TABLE u (id INTEGER PRIMARY KEY, w INTEGER UNIQUE, s VARCHAR(30))",
+                             "INSERT INTO u SELECT id, CASE WHEN id % 17 = 0 THEN NULL ELSE id * 7919 % 2003 END, s FROM d"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
 
     // Asked through the indexes after each step.
     char const* const byIndex[] = {
@@ -1472,6 +1477,9 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
         "SELECT id FROM v WHERE k = 17",        "SELECT id FROM v WHERE s = 's1234'",
         "SELECT COUNT(*) FROM v WHERE s >= 's5'", "SELECT COUNT(*) FROM v WHERE s = ''",
         "SELECT id FROM d WHERE id BETWEEN 995 AND 1005",
+        "SELECT id FROM u WHERE w = 77",        "SELECT COUNT(*), SUM(id) FROM u WHERE w BETWEEN 100 AND 900",
+        "SELECT id FROM u WHERE id BETWEEN 995 AND 1005", "SELECT COUNT(*) FROM u WHERE w IS NULL",
+        "SELECT id, w FROM u WHERE id < 40 OR id > 1880",
     };
     auto check = [&](char const* when) {
         SCOPED_TRACE(when);
@@ -1484,6 +1492,8 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
         }
         smart_ptr<I_TableEx> v = db->get_BaseDatabase()->get_Table(String("v"));
         for (char const* field : {"s", "l"}) EXPECT_TRUE(v->get_Field(String(field))->Diagnose(nullptr, kVerbose_None)) << field;
+        smart_ptr<I_TableEx> u = db->get_BaseDatabase()->get_Table(String("u"));
+        for (char const* field : {"id", "w", "s"}) EXPECT_TRUE(u->get_Field(String(field))->Diagnose(nullptr, kVerbose_None)) << field;
         smart_ptr<I_TableEx> d = db->get_BaseDatabase()->get_Table(String("d"));
         for (char const* field : {"b", "s"}) EXPECT_TRUE(d->get_Field(String(field))->Diagnose(nullptr, kVerbose_None)) << field;
     };
@@ -1503,6 +1513,12 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
         "DELETE FROM e WHERE id <= 300",  // cascades into ec
         "DELETE FROM g WHERE id BETWEEN 200 AND 700",  // the trigger sees each record
         "DELETE FROM d WHERE id > 1000 AND k < 50",
+        "DELETE FROM u WHERE id <= 300",              // a leading run of both keys' pages
+        "DELETE FROM u WHERE w BETWEEN 1000 AND 1300",  // scattered over the primary key
+        "DELETE FROM u WHERE id % 3 = 0",
+        "DELETE FROM u WHERE id > 1900",
+        "INSERT INTO u VALUES (3, 1001, 'x'), (1950, NULL, 'y'), (2100, 2500, '')",
+        "DELETE FROM u WHERE id < 1200 AND (w > 500 OR w IS NULL)",
     };
     for (char const* step : steps) {
         EXPECT_EQ(DiffersAsChange(step), "");
@@ -1511,7 +1527,8 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
     // Undone: every record and index entry comes back.
     both("BEGIN TRANSACTION");
     for (char const* step : {"DELETE FROM d WHERE id < 1500", "DELETE FROM v WHERE id > 700", "DELETE FROM d",
-                             "DELETE FROM e WHERE id > 500", "DELETE FROM g WHERE id < 900"})
+                             "DELETE FROM e WHERE id > 500", "DELETE FROM g WHERE id < 900",
+                             "DELETE FROM u WHERE id BETWEEN 400 AND 1400", "DELETE FROM u WHERE w < 300"})
         EXPECT_EQ(DiffersAsChange(step), "") << step;
     both("ROLLBACK");
     check("after ROLLBACK");
@@ -1524,6 +1541,7 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
     check("after reopening");
     EXPECT_EQ(DiffersAsChange("DELETE FROM v WHERE id > 600"), "");
     EXPECT_EQ(DiffersAsChange("DELETE FROM d WHERE id > 1"), "");
+    EXPECT_EQ(DiffersAsChange("DELETE FROM u WHERE id BETWEEN 500 AND 1500"), "");
     Reopen();
     check("after reopening again");
 }

@@ -1,11 +1,15 @@
 #include "indexes/kinds/index_unique.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "indexes/building/map_set.h"
 #include "indexes/iterators/index_iterator_base.h"
 #include "indexes/page_bytes.h"
 #include "indexes/serialised_index.h"
 #include "kernel/errors/exceptions.h"
+#include "zshared/threads/diagnose_lock.h"
 
 namespace orx {
 
@@ -96,6 +100,38 @@ public:
         std::memset(Key(vc - 1), 0, mEntrySize);
         SetVC(vc - 1);
         ctx.DistinctDelta = -1;
+    }
+
+    // Deletes the pairs from pairs[i] on whose keys this page holds, once
+    // the run ends at a key past its last (the first must be on it);
+    // answers the first pair not deleted. A pair the page should hold and
+    // does not is refused before anything changes.
+    std::uint32_t DeleteRun(MapSet const& pairs, std::uint32_t i, I_Value& key) {
+        Check();
+        std::uint32_t const vc = VC();
+        std::uint32_t const n = pairs.get_Count();
+        std::uint32_t gone[(P - 4) / 5] = {};
+        std::uint32_t count = 0, from = 0;
+        for (; i < n; ++i) {
+            MapSet::PutImage(key, pairs.get_Item(i).key);
+            std::uint32_t const at = from + mIndex->LowerBoundOfKey(key, Key(from), mEntrySize, vc - from);
+            if (at == vc && count != 0) break;
+            if (at == vc || mIndex->CompareToKey(key, Key(at)) != 0 || RecOf(at) != pairs.get_Item(i).rec)
+                throw xIndexError(kErrKeyMissing, mIndex->get_Name());
+            gone[count++] = at;
+            from = at + 1;
+        }
+        MarkDirty();
+        std::uint32_t to = gone[0];
+        for (std::uint32_t g = 0; g < count; ++g) {
+            std::uint32_t const keepFrom = gone[g] + 1;
+            std::uint32_t const keepEnd = g + 1 < count ? gone[g + 1] : vc;
+            std::memmove(Key(to), Key(keepFrom), (keepEnd - keepFrom) * mEntrySize);
+            to += keepEnd - keepFrom;
+        }
+        std::memset(Key(to), 0, (vc - to) * mEntrySize);
+        SetVC(to);
+        return i;
     }
 
     bool DontSplitContents(TIndexContext&) override { return false; }
@@ -324,6 +360,66 @@ void Index_Unique::BulkAppend(MapSet const& set) {
         Store32(page->Key(vc) + mKeySize, set.get_Item(i).rec);
         page->SetVC(vc + 1);
     }
+}
+
+bool Index_Unique::get_DeletesSortedPairs() const { return MapSet::HasImage(mBaseValue->get_Type()); }
+
+bool Index_Unique::DeleteSortedPairs(MapSet const& pairs, RecID nulls) {
+    if (!get_DeletesSortedPairs()) return false;
+    mGone.Check();
+    EnsureHeader();
+    std::uint32_t const n = pairs.get_Count();
+    if (std::uint64_t(n) + nulls > mRecordCount) throw xIndexError(kErrKeyMissing, mName);
+    StDiagnoseMTLock lock;
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    key->put_IsNull(false);
+    Index_Unique_Page& page = *mTypedPage;
+    // Pages the set empties go after the walk, a run of neighbours at a
+    // time. Until one is emptied a search finds each run's page; from then
+    // on the walk goes page by page, since a search could stand on an
+    // empty page. Pages left nearly empty are not joined: later changes or
+    // a Compact take them.
+    std::vector<std::uint32_t> emptied;
+    std::uint32_t logical = 0;
+    for (std::uint32_t i = 0; i < n;) {
+        MapSet::PutImage(*key, pairs.get_Item(i).key);
+        if (emptied.empty()) {
+            TIndexContext ctx;
+            ctx.Value = key.get();
+            ctx.PairRecID = pairs.get_Item(i).rec;
+            FindPage(ctx, false);
+            if (page.get_IsUndefined() || page.get_LogicalIndex() == 0) throw xIndexError(kErrKeyMissing, mName);
+        } else {
+            do {
+                if (++logical > get_LogicalPageCount()) throw xIndexError(kErrKeyMissing, mName);
+                if (!page.GoToLogicalPage(logical, false)) ThrowDamagedPage();
+                page.Check();
+            } while (page.VC() == 0 || CompareToKey(*key, page.Key(page.VC() - 1)) > 0);
+        }
+        logical = page.get_LogicalIndex();
+        std::uint32_t const next = page.DeleteRun(pairs, i, *key);
+        RelearnCurrentKeyPoint();
+        if (page.VC() == 0) emptied.push_back(logical);
+        std::uint32_t const deleted = next - i;
+        for (std::uint32_t k = 0; k < deleted; ++k) mStatistics.Increment(Index_Statistics::kDeletePair);
+        mRecordCount -= deleted;
+        mDistinctValuesCount -= std::min(deleted, mDistinctValuesCount);
+        put_HeaderChanged(true);
+        i = next;
+    }
+    page.Unlock();
+    // From the last run down, so that the numbers of those before stand.
+    for (std::size_t e = emptied.size(); e > 0;) {
+        std::uint32_t const last = emptied[--e];
+        std::uint32_t first = last;
+        while (e > 0 && emptied[e - 1] + 1 == first) first = emptied[--e];
+        DeleteLogicalPages(first, last - first + 1);
+    }
+    if (!emptied.empty()) page.MakeUndefined();
+    mRecordCount -= nulls;
+    put_HeaderChanged(true);
+    if (n != 0) Index2_OnPairChange(pairs.get_Item(0).rec, false, false);
+    return true;
 }
 
 bool Index_Unique::PositionAt(I_IndexIterator& iterator, I_Value const& value, bool included) {

@@ -17,6 +17,10 @@ public:
 
     bool get_IsUnique() const override { return true; }
     smart_ptr<I_IndexIterator> MakeNewIndexIterator() override;
+    // Keys with a MapSet image (integers of at most 32 bits) leave a page
+    // of the index a run at a time.
+    bool DeleteSortedPairs(MapSet const& pairs, RecID nulls) override;
+    bool get_DeletesSortedPairs() const override;
 
     Index_Unique_Page* get_TypedPage() const noexcept { return mTypedPage; }
     std::uint32_t get_MaxEntriesOnPage() const noexcept { return (kIndexPageSize - 4) / (mKeySize + 4); }

@@ -242,6 +242,38 @@ void PageFile::DeleteLogicalPage(std::uint32_t logical) {
     OnDeleteLogicalPage(logical, physical);
 }
 
+void PageFile::DeleteLogicalPages(std::uint32_t first, std::uint32_t count) {
+    CheckLogicalRun_(first, count);
+    for (std::uint32_t k = 0; k < count; ++k) DropLogicalPage_(first);
+    CutToPhysicalPages_();
+}
+
+void PageFile::CheckLogicalRun_(std::uint32_t first, std::uint32_t count) {
+    EnsureHeader();
+    if (count != 0 && (first == 0 || std::uint64_t(first) + count - 1 > get_LogicalPageCount()))
+        ThrowDamaged("logical page out of range");
+}
+
+void PageFile::DropLogicalPage_(std::uint32_t logical) {
+    std::uint32_t physical = mInventory->get_LogicalToPhysical(logical);
+    std::uint32_t last = mPhysicalPageCount;
+    if (physical != last) MovePhysicalPage(last, physical, false);
+    // The last page leaves the count; the file keeps its bytes until the
+    // cut (or a cut the inventory makes on the way).
+    if (mPage) mPage->Unlock();
+    if (mPhysicalPageCount > get_MinPhysicalPageCount()) {
+        if (mPage) mPage->ForgetPhysicalPage(mPhysicalPageCount);
+        --mPhysicalPageCount;
+        if (mPage) mPage->MakeUndefined();
+    }
+    OnDeleteLogicalPage(logical, physical);
+}
+
+void PageFile::CutToPhysicalPages_() {
+    std::uint64_t const end = kHeaderSize + std::uint64_t(mPageSize) * mPhysicalPageCount;
+    if (get_Length() > end) put_Length(end, true);
+}
+
 void PageFile::OnMakeNewLogicalPage(std::uint32_t logical, std::uint32_t physical) {
     mInventory->Insert(logical, physical);
 }

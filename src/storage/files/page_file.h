@@ -47,6 +47,10 @@ public:
     void MovePhysicalPage(std::uint32_t source, std::uint32_t target, bool zeroSource) override;
     std::uint32_t MakeNewLogicalPage(std::uint32_t logical) override;
     void DeleteLogicalPage(std::uint32_t logical) override;
+    // As DeleteLogicalPage of `first` count times, with the file cut once
+    // at the end, not a page at a time (each cut of a volume's last segment
+    // is a journalled truncation of its own).
+    virtual void DeleteLogicalPages(std::uint32_t first, std::uint32_t count);
     void OnMakeNewLogicalPage(std::uint32_t logical, std::uint32_t physical) override;
     void OnDeleteLogicalPage(std::uint32_t logical, std::uint32_t physical) override;
     std::uint32_t get_InventoryPageCount() const override { return mInventoryPageCount; }
@@ -76,6 +80,11 @@ public:
     static char const* BufferOfZeros();
 
 protected:
+    // The steps of DeleteLogicalPages: the run checked, one page dropped
+    // with the file left as long, the file cut to the pages counted.
+    void CheckLogicalRun_(std::uint32_t first, std::uint32_t count);
+    void DropLogicalPage_(std::uint32_t logical);
+    void CutToPhysicalPages_();
     // Reads the header when the file was opened but not yet initialised.
     void EnsureHeader();
     void CheckStructure() const;

@@ -136,11 +136,15 @@ bool Table::RebuildsIndexesOnDelete(BitSet const& records) const {
     RecID count = get_RecordCount();
     RecID going = records.get_Count();
     if (going >= count || static_cast<std::uint64_t>(going) * kRebuildShare < count - going) return false;
+    // An index that takes the set's deletes sorted is no reason to build
+    // again while the set is no larger than the records left.
+    bool const sortedDeletes = going <= count - going && DeletesFieldByField();
     bool any = false;
     for (std::uint16_t i = 1; i <= get_FieldCount(); ++i) {
         I_FieldEx* f = PublicField(i);
         if (!f || !f->get_Indexed()) continue;
         if (f->get_IsMethod() || !HasSmallKeys(f->get_Type())) return false;
+        if (sortedDeletes && IndexTakingSortedDeletes(*f)) continue;
         any = true;
     }
     return any;

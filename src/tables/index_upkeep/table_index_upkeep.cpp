@@ -3,7 +3,11 @@
 // change and enters them under its new key after. Errors of one record's
 // upkeep are eaten and logged, so a damaged index never stops a change; a
 // damaged index is set aside and rebuilt from the stored records.
+#include <vector>
+
 #include "fields/i_field_ex.h"
+#include "indexes/building/alg_build_index.h"
+#include "indexes/building/map_set.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
@@ -11,6 +15,7 @@
 #include "storage/fields/i_fld_storage.h"
 #include "tables/index_upkeep/compound_index_fill.h"
 #include "tables/table.h"
+#include "zshared/containers/bit_set.h"
 #include "zshared/values/i_value_compound.h"
 
 namespace orx {
@@ -164,11 +169,48 @@ void Table::DeleteRecordFromFieldIndexes(RecID id, BitSet const* changed, bool u
         DeleteRecordFromIndex_OneField(PublicField(i), id, useOldValues, mIndexChanges);
 }
 
+// The field's index when it takes a set's deletes sorted in one pass.
+smart_ptr<I_Index> Table::IndexTakingSortedDeletes(I_FieldEx& field) const {
+    if (field.get_IsMethod() || !HasSmallKeys(field.get_Type())) return nullptr;
+    smart_ptr<I_FldStorage> storage = field.get_Storage();
+    smart_ptr<I_Index> index = storage ? storage->get_IndexFile(false) : nullptr;
+    return index && index->get_DeletesSortedPairs() ? index : nullptr;
+}
+
+bool Table::DeleteSortedKeysFromIndex(I_FieldEx& field, BitSet const& records) {
+    smart_ptr<I_Index> index = IndexTakingSortedDeletes(field);
+    if (!index) return false;
+    try {
+        smart_ptr<BitSet> keyed(new BitSet(records));
+        RecID nulls = 0;
+        if (field.get_Nullable())
+            if (smart_ptr<BitSet> n = field.FindNulls(keyed, kSearchScan); n && !n->get_IsEmpty()) {
+                keyed->Difference(*n);
+                nulls = records.get_Count() - keyed->get_Count();
+            }
+        std::vector<MapSet::Item> pairs;
+        pairs.reserve(keyed->get_Count());
+        ReadKeyImages(&field, *keyed, pairs);
+        // Stable: a key's records stay in record order, as its pages hold them.
+        MapSet::RadixSortByKey(pairs);
+        MapSet sorted(static_cast<std::uint32_t>(pairs.size()));
+        for (MapSet::Item const& p : pairs) sorted.Append(p.key, p.rec);
+        if (!index->DeleteSortedPairs(sorted, nulls)) return false;
+    } catch (...) {
+        // Part of the set may have gone: the index goes too and is built
+        // again from the records left on its next use.
+        ThrowOutFieldIndex(field);
+        Table_LogWarngMsg(kFieldIndexDamaged, field.get_Name(), records.FindFirst(), nullptr);
+    }
+    return true;
+}
+
 void Table::DeleteRecordsFromFieldIndexes(BitSet const& records) {
     std::uint16_t count = get_FieldCount();
     for (std::uint16_t i = 1; i <= count; ++i) {
         I_FieldEx* field = PublicField(i);
         if (!field || !KeepsIndex(*field, mIndexChanges)) continue;
+        if (DeleteSortedKeysFromIndex(*field, records)) continue;
         // The key of each record is its stored value, read into the field's
         // previous value.
         records.ForEach([&](RecID r) {

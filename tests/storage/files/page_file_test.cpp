@@ -204,6 +204,48 @@ TEST_P(PageFileTest, The1025thPageAddsAnInventoryPageAndDeletionRemovesIt) {
     ExpectModel();
 }
 
+// A run of logical pages deleted at once leaves what deleting each would:
+// the pages after it in order, one physical page a logical one beside the
+// inventory's, and a file no longer than they are; over runs at either end,
+// in the middle, of every page, and across the inventory's edge.
+TEST_P(PageFileTest, ARunOfPagesGoesAsEachOfItsPagesWould) {
+    struct Case {
+        char const* name;
+        std::uint32_t pages, first, count;
+    };
+    Case const cases[] = {
+        {"the first page", 40, 1, 1},        {"a leading run", 40, 1, 12},
+        {"a trailing run", 40, 29, 12},      {"a middle run", 40, 9, 17},
+        {"every page", 40, 1, 40},           {"across the inventory edge", 1040, 100, 30},
+        {"past the inventory edge", 1040, 1, 1000},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (mFile->get_LogicalPageCount() != 0) Remove(mFile->get_LogicalPageCount());
+        // Pages made out of order, so that physical and logical order differ.
+        for (std::uint32_t i = 0; i < c.pages; ++i) Insert(1 + (i * 7) % (mFile->get_LogicalPageCount() + 1), 2000 + i);
+        mFile->DeleteLogicalPages(c.first, c.count);
+        mModel.erase(mModel.begin() + (c.first - 1), mModel.begin() + (c.first - 1 + c.count));
+        ASSERT_NO_FATAL_FAILURE(ExpectModel());
+        std::uint32_t const physical = mFile->get_InventoryPageCount() + mFile->get_LogicalPageCount();
+        EXPECT_EQ(mFile->get_PhysicalPageCount(), std::max<std::uint32_t>(physical, 1));
+        EXPECT_EQ(mRam->get_Length(), 4096u + std::uint64_t(mFile->get_PhysicalPageCount()) * kPage);
+        EXPECT_TRUE(mFile->Diagnose(nullptr, kVerbose_None));
+        Reopen();
+        ASSERT_NO_FATAL_FAILURE(ExpectModel());
+    }
+    // A run past the last page is refused before any page goes.
+    std::uint32_t code = 0;
+    std::uint32_t const before = mFile->get_LogicalPageCount();
+    try {
+        mFile->DeleteLogicalPages(before, 2);
+    } catch (xException const& e) {
+        code = e.get_ErrorCode();
+    }
+    EXPECT_EQ(code, 0x9952Eu);
+    EXPECT_EQ(mFile->get_LogicalPageCount(), before);
+}
+
 TEST_P(PageFileTest, RandomInsertsAndDeletesKeepEveryPage) {
     std::mt19937 rng(42);
     std::uint32_t nextId = 1;
