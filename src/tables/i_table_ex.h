@@ -137,11 +137,13 @@ public:
     // or a link cannot follow the keys so (a link of the table with itself
     // whose pointers the statement sets too).
     virtual bool TakeOutOfIndexes(std::vector<RecID> const& /*ids*/, BitSet const& /*fields*/) { return false; }
-    // The records taken out and not updated since go back into the indexes
-    // under the values they hold. With `judge` (the statement's end), the
-    // pointers of a table linked to itself that were left for the end must
-    // name keys then (0x81521 otherwise); without, as a refused statement
-    // goes, they are let go.
+    // With `judge` (the statement's end), the records taken out and not
+    // updated since go back into the indexes under the values they hold,
+    // and the pointers of a table linked to itself that were left for the
+    // end must name keys then (0x81521 otherwise). Without (a refused
+    // statement), those pointers are let go and the records stay out: one
+    // may hold a key a record updated since took, and the statement's undo
+    // puts each back under the values it writes again.
     virtual void PutBackIntoIndexes(bool /*judge*/) {}
     // Writes one field of the current record; the flags switch off the
     // constraint checks, the calculated fields and the index upkeep.

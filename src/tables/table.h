@@ -672,6 +672,9 @@ protected:
     // The records out of the indexes of these fields until their update.
     std::vector<RecID> mApart;
     smart_ptr<BitSet> mApartFields;
+    // A refused statement left mApart out of those indexes for its undo,
+    // which puts them back with the records it writes again.
+    bool mApartAwaitsUndo = false;
     // The numbers of stored items that did not open (their files stay), and
     // the place of the item being read among the table's items.
     std::vector<std::uint16_t> mReservedCompoundNumbers;

@@ -262,7 +262,7 @@ bool Table::TakeOutOfIndexes(std::vector<RecID> const& ids, BitSet const& fields
     mGone.Check();
     // The log's undo is what puts such records back when the statement is
     // refused: without a scope there is none.
-    if (!mStorage || !mRecord || !OpenChangeLogOf(*this) || !mApart.empty()) return false;
+    if (!mStorage || !mRecord || !OpenChangeLogOf(*this) || !mApart.empty() || mApartAwaitsUndo) return false;
     // A link's update rule reaches the records linked to each under the
     // key it holds now: each key taken meanwhile names another's.
     for (std::size_t i = 0; i < mLinks.size(); ++i)
@@ -283,14 +283,21 @@ bool Table::TakeOutOfIndexes(std::vector<RecID> const& ids, BitSet const& fields
 
 void Table::PutBackIntoIndexes(bool judge) {
     StDatabaseSerial serial(mSerial);
-    std::vector<RecID> left;
-    left.swap(mApart);
-    for (RecID id : left) {
-        if (!put_RecID(id)) continue;
-        AddRecordToIndex(id, mApartFields.get());
+    if (judge) {
+        std::vector<RecID> left;
+        left.swap(mApart);
+        for (RecID id : left) {
+            if (!put_RecID(id)) continue;
+            AddRecordToIndex(id, mApartFields.get());
+        }
+        RebuildDamagedCompoundIndexes();
+        mApartFields = nullptr;
+    } else {
+        // A record left out may hold the key of one updated since: back in
+        // the index, the key would stand there twice. The statement's undo,
+        // which comes next, writes both back and indexes them so.
+        mApartAwaitsUndo = true;
     }
-    RebuildDamagedCompoundIndexes();
-    mApartFields = nullptr;
     // The links let their pins go whatever the judgement finds.
     struct StUnpin {
         std::vector<smart_ptr<I_Link>> const& links;

@@ -26,6 +26,7 @@
 #include "fields/i_field_ex.h"
 #include "sql/sql_differential.h"
 #include "sql/i_sql_statement.h"
+#include "support/diagnose_report.h"
 #include "tables/changes/change_log.h"
 #include "zshared/errors/exception.h"
 #include "zshared/values/field_types.h"
@@ -411,6 +412,15 @@ TEST_F(DataChangeDifferential, AnUpdatesUniqueKeysAreJudgedWhereItEnds) {
         {"UPDATE uk SET id = id + 2", "uk_id ON uk (id)", true, false, true},
         {"UPDATE uk SET id = 10 - id", "uk_id ON uk (id)", true, true, true},
         {"UPDATE uk SET id = id % 3", "uk_id ON uk (id)", false, false, false},
+        // A chain whose first key a row left as it is holds: once out of
+        // the index, the later records take their keys and the first is
+        // refused, which must leave every index as the rows are.
+        {"UPDATE uk SET id = id - 1 WHERE id IN (2, 3)", "uk_id ON uk (id)", false, false, false},
+        {"UPDATE ua SET a = CASE a WHEN 2 THEN 1 WHEN 7 THEN 2 END WHERE a IN (2, 7)", "ua_a ON ua (a)", false,
+         false, false},
+        {"UPDATE ua SET a = CASE a WHEN 7 THEN 1 WHEN 2 THEN 7 END WHERE a IN (2, 7)", "ua_a ON ua (a)", false,
+         false, false},
+        {"UPDATE uc SET a = a - 1 WHERE b = 1 AND a > 1", "uc_ab ON uc (a, b)", false, false, false},
         {"UPDATE uc SET a = a + 1", "uc_ab ON uc (a, b)", true, false, true},
         {"UPDATE uc SET a = a + 1 WHERE b = 1", "uc_ab ON uc (a, b)", true, false, true},
         {"UPDATE uc SET b = 3 - b WHERE a = 1", "uc_ab ON uc (a, b)", true, false, true},
@@ -454,9 +464,11 @@ TEST_F(DataChangeDifferential, AnUpdatesUniqueKeysAreJudgedWhereItEnds) {
         }
         EXPECT_EQ(DiffEveryTable(), "");
         EXPECT_EQ(DiffKeyLookups(), "");
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
         Reopen();
         EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
         EXPECT_EQ(DiffKeyLookups(), "") << "after reopening";
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "") << "after reopening";
     }
 }
 

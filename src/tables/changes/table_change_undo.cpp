@@ -6,6 +6,9 @@
 // no unique index ever sees two records with one key on the way. No
 // trigger fires, no constraint or link rule is asked: the state put back
 // is one the table held.
+#include <algorithm>
+#include <vector>
+
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "storage/tables/i_table_storage.h"
@@ -48,11 +51,31 @@ void Table::UndoRecordChanges(ChangeImageParts const& parts) {
         });
         return reaches;
     };
+    // A refused statement's records left out of some indexes are in none
+    // of them now: they only go back in.
+    std::vector<RecID> apart;
+    smart_ptr<BitSet> apartFields;
+    if (mApartAwaitsUndo) {
+        apart.swap(mApart);
+        apartFields = mApartFields;
+        mApartFields = nullptr;
+        mApartAwaitsUndo = false;
+    }
     // Each step over every part before the next: the records of all parts
     // are out of the indexes before any is put back.
     auto takeOut = [&](RecID id, BitSet const* fields) {
         if (!reachesIndex(fields) || !get_RecordExists(id)) return;
         put_RecID(id);
+        if (apartFields && std::find(apart.begin(), apart.end(), id) != apart.end()) {
+            BitSet rest(count);
+            if (fields)
+                rest.Union(*fields);
+            else
+                rest.IncludeAll();
+            rest.Difference(*apartFields);
+            DeleteRecordFromIndex(id, &rest, false);
+            return;
+        }
         DeleteRecordFromIndex(id, fields, false);
     };
     parts(false, [&](TableChangeImages const& changes) {
