@@ -43,6 +43,11 @@ void Environment::put_Database(I_DatabaseEx* database) {
         mCollator = localizable->get_Collator();
 }
 
+void Environment::NoteRoutineCall() {
+    int depth = 0;
+    for (Environment* e = this; e && depth < 1000; e = e->mParent, ++depth) e->mCallsRoutine = true;
+}
+
 void Environment::AddGoods(I_Goods* goods) {
     if (goods != nullptr && !mGoods->Include(goods)) mGoods->AddItem(goods);
 }

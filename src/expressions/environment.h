@@ -75,6 +75,12 @@ public:
     // Adds a goods the statement depends on, once.
     void AddGoods(I_Goods* goods);
 
+    // Whether what was prepared here, or in an environment under it, calls
+    // a stored routine, whose body may read any table: set on this
+    // environment and each parent; not copied.
+    bool get_CallsRoutine() const { return mCallsRoutine; }
+    void NoteRoutineCall();
+
 private:
     I_DatabaseEx* mDatabase = nullptr;
     smart_ptr<ValueList> mValues;
@@ -87,6 +93,7 @@ private:
     Environment* mParent = nullptr;
     std::uint8_t mSecondFlag = 0;
     smart_ptr<GoodsList> mGoods;
+    bool mCallsRoutine = false;
 };
 
 }  // namespace orx

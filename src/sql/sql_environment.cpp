@@ -2,6 +2,7 @@
 // statements.
 #include "sql/sql_environment.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "database/database_imp.h"
@@ -152,7 +153,32 @@ void GetTableOrView(SqlEnvironment& env, String const& name, I_TableEx** table, 
     // reads too.
     I_Goods* goods = static_cast<I_Goods*>(used->QueryInterface(I_Goods::kIID));
     int depth = 0;
-    for (Environment* e = &env; e && depth < 1000; e = e->get_Parent(), ++depth) e->AddGoods(goods);
+    for (Environment* e = &env; e && depth < 1000; e = e->get_Parent(), ++depth) {
+        e->AddGoods(goods);
+        if (*table)
+            if (auto* sql = dynamic_cast<SqlEnvironment*>(e)) sql->NoteReadTable(*table);
+    }
+}
+
+void SqlEnvironment::NoteReadTable(I_TableEx const* table) {
+    if (std::find(mReadTables.begin(), mReadTables.end(), table) == mReadTables.end()) mReadTables.push_back(table);
+}
+
+void SqlEnvironment::TakeReadsOf(SqlEnvironment const& own) {
+    if (smart_ptr<GoodsList> const& used = own.get_Goods())
+        for (std::uint32_t i = 1; i <= used->get_Count(); ++i) AddGoods(used->get_ItemAt(i));
+    for (I_TableEx const* t : own.mReadTables) NoteReadTable(t);
+    if (own.get_CallsRoutine()) NoteRoutineCall();
+}
+
+bool SqlEnvironment::ReadsAnyOf(std::vector<I_TableEx const*> const& tables) const {
+    if (get_CallsRoutine()) return true;
+    for (I_TableEx const* t : mReadTables)
+        if (std::find(tables.begin(), tables.end(), t) != tables.end()) return true;
+    if (smart_ptr<GoodsList> const& goods = get_Goods())
+        for (std::uint32_t i = 1; i <= goods->get_Count(); ++i)
+            if (I_Goods* g = goods->get_ItemAt(i); g && g->get_ObjectKind() == kObjectKind_View) return true;
+    return false;
 }
 
 std::unique_ptr<SqlEnvironment> OwnEnvironment(SqlEnvironment& env) {

@@ -101,8 +101,21 @@ public:
     // head of the chain of those before it; not copied.
     Node_QueryWith* mWithQuery = nullptr;
 
+    // Notes a stored table named here or in a query prepared under this
+    // environment (not through a view): what a data change asks before it
+    // lets a record wait while a value of it may read the table. Kept to
+    // tell the tables apart, never dereferenced; not copied.
+    void NoteReadTable(I_TableEx const* table);
+    // Whether what was prepared here reads one of the tables, or a view
+    // (whose tables are its own query's).
+    bool ReadsAnyOf(std::vector<I_TableEx const*> const& tables) const;
+    // What an environment of its own (a copy, not a child) read: its
+    // goods, tables and routine calls join these.
+    void TakeReadsOf(SqlEnvironment const& own);
+
 private:
     I_SqlDatabaseEx* mSqlDatabase = nullptr;
+    std::vector<I_TableEx const*> mReadTables;
 };
 
 using EnvironmentList = ArrayOfPtrs<SqlEnvironment*>;

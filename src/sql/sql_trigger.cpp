@@ -142,6 +142,11 @@ SqlTrigger::Compiled& SqlTrigger::CompiledAt(std::size_t level) {
 
 void SqlTrigger::Prepare() { CompiledAt(0); }
 
+bool SqlTrigger::ReadsAnyOf(std::vector<I_TableEx const*> const& tables) {
+    // The compilation its next run takes: those of the runs under way stay.
+    return CompiledAt(mRunning).env->ReadsAnyOf(tables);
+}
+
 void SqlTrigger::RegisterDependedField(std::uint16_t columnIndex, std::uint32_t kind) {
     smart_ptr<ArraySet>* set = kind == kTriggerRefNew ? &mNewFields : kind == kTriggerRefOld ? &mOldFields : nullptr;
     if (!set) return;

@@ -53,6 +53,7 @@ public:
     void put_CurrentSession_Enabled(bool enabled) override { mSessionEnabled = enabled; }
     void Prepare() override;
     void Execute(RecID id) override;
+    bool ReadsAnyOf(std::vector<I_TableEx const*> const& tables) override;
     void EraseTree() override;
 
     std::uint32_t get_TriggeringObjectType() const override { return mObjectType; }

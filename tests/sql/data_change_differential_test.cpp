@@ -12,6 +12,7 @@
 // compound UNIQUE key takes updates of many rows at once.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -640,6 +641,10 @@ TEST_F(DataChangeDifferential, TradedKeysOfATableThatRefersToItself) {
         "CREATE TABLE er (id INTEGER PRIMARY KEY, boss INTEGER, FOREIGN KEY (boss) REFERENCES er (id) ON UPDATE RESTRICT)",
         "CREATE TABLE eu (id INTEGER PRIMARY KEY, k INTEGER NOT NULL UNIQUE, boss INTEGER, "
         "FOREIGN KEY (boss) REFERENCES eu (k) ON UPDATE CASCADE)",
+        // The reference written beside its column, and a second unique key.
+        "CREATE TABLE eb (id INTEGER PRIMARY KEY, parent INTEGER REFERENCES eb (id) ON UPDATE CASCADE, u INTEGER UNIQUE)",
+        "CREATE TABLE ea (id INTEGER PRIMARY KEY, parent INTEGER REFERENCES ea (id) ON UPDATE NO ACTION, "
+        "u INTEGER UNIQUE)",
         "CREATE TABLE eq (id INTEGER PRIMARY KEY, a INTEGER NOT NULL, b INTEGER NOT NULL, x INTEGER, y INTEGER, "
         "UNIQUE (a, b), FOREIGN KEY (x, y) REFERENCES eq (a, b) ON UPDATE CASCADE)",
     };
@@ -660,10 +665,17 @@ TEST_F(DataChangeDifferential, TradedKeysOfATableThatRefersToItself) {
         "UPDATE eu SET boss = 2 WHERE id = 1",
         "INSERT INTO eq (id, a, b, x, y) VALUES (1, 1, 1, NULL, NULL), (2, 2, 1, 1, 1), (3, 1, 2, 1, 2), (4, 3, 1, 1, 2)",
         "UPDATE eq SET x = 2, y = 1 WHERE id = 1",
+        "INSERT INTO eb (id, parent, u) VALUES (1, NULL, 1), (2, 1, 2), (3, 3, 3), (4, 2, NULL), (5, 4, 7)",
+        "UPDATE eb SET parent = 2 WHERE id = 1",
+        // Rows 3 and 5 are no row's parent.
+        "INSERT INTO ea (id, parent, u) VALUES (1, NULL, 1), (2, 1, 2), (3, NULL, 3), (4, 4, 4), (5, NULL, 5)",
     };
     auto fill = [&] {
-        for (char const* t : {"ec", "en", "er", "eu", "eq"}) {
-            std::string const unlink = std::string("UPDATE ") + t + (t[1] == 'q' ? " SET x = NULL, y = NULL" : " SET boss = NULL");
+        for (char const* t : {"ec", "en", "er", "eu", "eq", "eb", "ea"}) {
+            std::string const unlink = std::string("UPDATE ") + t +
+                                       (t[1] == 'q'   ? " SET x = NULL, y = NULL"
+                                        : t[1] == 'b' || t[1] == 'a' ? " SET parent = NULL"
+                                                                     : " SET boss = NULL");
             std::string const empty = std::string("DELETE FROM ") + t;
             for (std::string const& text : {unlink, empty}) {
                 ASSERT_EQ(ExecOurs(text), 0u) << text;
@@ -718,12 +730,41 @@ TEST_F(DataChangeDifferential, TradedKeysOfATableThatRefersToItself) {
          "SELECT COUNT(*) FROM eq", true},
         {"UPDATE eq SET a = 1 WHERE id > 1", "UPDATE eq SET a = -1000 - a WHERE id > 1; UPDATE eq SET a = 1 WHERE a < -500",
          "SELECT COUNT(*) FROM eq WHERE id > 1", false},
+        // A second unique key trades places while the rows name each
+        // other by the first: no pointer moves.
+        Cycle("eb", "u", "CASE u WHEN 1 THEN 2 WHEN 2 THEN 1 END", "u IN (1, 2)", true),
+        Cycle("eb", "u", "CASE u WHEN 1 THEN 3 WHEN 3 THEN 7 WHEN 7 THEN 1 END", "u IN (1, 3, 7)", true),
+        Cycle("eb", "u", "8 - u", "u IS NOT NULL", true),
+        Cycle("eb", "u", "CASE u WHEN 1 THEN 2 WHEN 2 THEN 3 END", "u IN (1, 2)", false),
+        // The referred key: each row's parent follows the row it named.
+        Cycle("eb", "id", "CASE id WHEN 1 THEN 2 WHEN 2 THEN 1 END", "id IN (1, 2)", true),
+        Cycle("eb", "id", "CASE id WHEN 1 THEN 4 WHEN 4 THEN 2 WHEN 2 THEN 1 END", "id IN (1, 2, 4)", true),
+        Cycle("eb", "id", "6 - id", "id > 0", true),
+        Cycle("eb", "id", "id + 1", "id > 0", true),
+        Cycle("eb", "id", "CASE id WHEN 1 THEN 2 WHEN 2 THEN 3 END", "id IN (1, 2)", false),
+        // Both keys at once.
+        {"UPDATE eb SET id = 6 - id, u = 8 - u WHERE id IN (2, 4)",
+         "UPDATE eb SET id = -1000 - id, u = -1000 - u WHERE id IN (2, 4); "
+         "UPDATE eb SET id = 6 - (-1000 - id), u = 8 - (-1000 - u) WHERE id < -500",
+         "SELECT COUNT(*) FROM eb WHERE id IN (2, 4)", true},
+        // NO ACTION is RESTRICT here: a changed key that a row names is
+        // refused, also where the key is back on another row when the
+        // statement ends (SQLite's NO ACTION would take the end state
+        // there, and gives its child the other row). Rows no row names
+        // trade keys, and any row its second key.
+        Cycle("ea", "id", "CASE id WHEN 3 THEN 5 WHEN 5 THEN 3 END", "id IN (3, 5)", true),
+        Cycle("ea", "u", "CASE u WHEN 1 THEN 2 WHEN 2 THEN 1 END", "u IN (1, 2)", true),
+        Cycle("ea", "id", "CASE id WHEN 1 THEN 2 WHEN 2 THEN 1 END", "id IN (1, 2)", false),
+        Cycle("ea", "id", "CASE id WHEN 4 THEN 5 WHEN 5 THEN 4 END", "id IN (4, 5)", false),
     };
     // Each row, its boss's row, each key looked up through its index.
     auto differ = [&] {
         std::string diff;
-        for (char const* t : {"ec", "en", "er", "eu", "eq"})
+        for (char const* t : {"ec", "en", "er", "eu", "eq", "eb", "ea"})
             diff += DiffersAsText(std::string("SELECT * FROM ") + t, nullptr, Compare::kMultiset);
+        for (char const* t : {"eb", "ea"})
+            diff += DiffersAsText(std::string("SELECT e.id, p.id FROM ") + t + " e JOIN " + t + " p ON p.id = e.parent",
+                                  nullptr, Compare::kMultiset);
         for (char const* t : {"ec", "en", "er"})
             diff += DiffersAsText(std::string("SELECT e.id, b.id FROM ") + t + " e JOIN " + t + " b ON b.id = e.boss",
                                   nullptr, Compare::kMultiset);
@@ -736,12 +777,300 @@ TEST_F(DataChangeDifferential, TradedKeysOfATableThatRefersToItself) {
                  {"SELECT boss FROM ec WHERE id = " + n, "SELECT id FROM ec WHERE boss = " + n,
                   "SELECT id FROM en WHERE boss = " + n, "SELECT boss FROM er WHERE id = " + n,
                   "SELECT id FROM eu WHERE k = " + n, "SELECT id FROM eu WHERE boss = " + n,
-                  "SELECT id FROM eq WHERE a = " + n + " AND b = 1", "SELECT id FROM eq WHERE x = " + n + " AND y = 1"})
+                  "SELECT id FROM eq WHERE a = " + n + " AND b = 1", "SELECT id FROM eq WHERE x = " + n + " AND y = 1",
+                  "SELECT id FROM eb WHERE u = " + n, "SELECT id FROM eb WHERE parent = " + n,
+                  "SELECT u FROM eb WHERE id = " + n, "SELECT id FROM ea WHERE u = " + n,
+                  "SELECT id FROM ea WHERE parent = " + n})
                 diff += DiffersAsText(q, nullptr, Compare::kMultiset);
         }
         return diff;
     };
     RunTradeCases(cases, fill, differ);
+}
+
+// The values of an UPDATE are computed record by record, each reading the
+// tables as the records written before it left them (SQLite's rule too).
+// Keys that trade places would be written while the records not yet
+// written are out of the table's indexes: a subquery of the values that
+// read the table then (by its index or not), one its rules write, or a
+// view, would miss a row or meet a key twice; a record put off behind the
+// others would read them written where SQLite reads them not yet written.
+// Such a statement writes its records one by one in their order, as SQLite
+// does, and refuses keys that trade places and chains of keys there; a
+// subquery over a table the statement does not write leaves them to trade
+// (SQLite's end state then had in two steps through keys no row holds).
+TEST_F(DataChangeDifferential, AnUpdateWhoseValuesReadItsTableWritesRowByRow) {
+    for (char const* text : {"CREATE TABLE sv (id INTEGER PRIMARY KEY, a INTEGER NOT NULL, b INTEGER)",
+                             "CREATE UNIQUE INDEX sv_a ON sv (a)",
+                             "CREATE TABLE svc (cid INTEGER, pk INTEGER, FOREIGN KEY (pk) REFERENCES sv (a) ON UPDATE CASCADE)",
+                             "CREATE TABLE other (id INTEGER PRIMARY KEY, w INTEGER)",
+                             "INSERT INTO other (id, w) VALUES (1, 5), (2, 6), (3, 7)",
+                             "CREATE VIEW svv AS SELECT id, a FROM sv WHERE a < 4"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    }
+    // A stored function may read any table: SQLite's side is its body
+    // written into the statement.
+    ASSERT_EQ(ExecOurs("CREATE FUNCTION sv_below(x INTEGER) RETURNS INTEGER BEGIN RETURN (SELECT COUNT(*) FROM sv WHERE sv.a < x); END"),
+              0u);
+    ASSERT_EQ(ExecOurs("CREATE FUNCTION plus_one(x INTEGER) RETURNS INTEGER BEGIN RETURN x + 1; END"), 0u);
+    auto fill = [&] {
+        for (char const* text : {"DELETE FROM svc", "DELETE FROM sv",
+                                 "INSERT INTO sv (id, a, b) VALUES (1, 1, 10), (2, 2, 20), (3, 3, 30), (4, 5, 40)",
+                                 "INSERT INTO svc (cid, pk) VALUES (1, 1), (2, 1), (3, 2), (4, 5)"}) {
+            ASSERT_EQ(ExecOurs(text), 0u) << text;
+            ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+        }
+    };
+    // As SQLite runs it: row by row, refused at the first key a row not
+    // yet written holds.
+    auto rowByRow = [](std::string const& update, bool taken) { return TradeCase{update, "", "", taken}; };
+    std::vector<TradeCase> const cases = {
+        // Keys that trade places beside a subquery over the table, a table
+        // its rule writes, or a view of it.
+        rowByRow("UPDATE sv SET a = 4 - a, b = (SELECT COUNT(*) FROM sv y WHERE y.a <= sv.a) WHERE a < 4", false),
+        rowByRow("UPDATE sv SET a = CASE WHEN EXISTS (SELECT 1 FROM sv y WHERE y.a = sv.a + 1) THEN sv.a + 1 ELSE 1 "
+                 "END WHERE a < 4",
+                 false),
+        rowByRow("UPDATE sv SET a = COALESCE((SELECT MIN(y.a) FROM sv y WHERE y.a > sv.a AND y.a < 4), 1) WHERE a < 4",
+                 false),
+        rowByRow("UPDATE sv SET a = 4 - a, b = (SELECT MAX(y.b) FROM sv y) WHERE a < 4", false),
+        rowByRow("UPDATE sv SET a = 4 - a, b = (SELECT COUNT(*) FROM svc WHERE svc.pk = sv.a) WHERE a < 4", false),
+        rowByRow("UPDATE sv SET a = 4 - a, b = (SELECT COUNT(*) FROM svv WHERE svv.a < sv.a) WHERE a < 4", false),
+        rowByRow("UPDATE sv SET a = 4 - a, b = CASE WHEN a = 3 THEN (SELECT SUM(y.b) FROM sv y) END WHERE a < 4",
+                 false),
+        // No key trades places: each row's values read the rows written
+        // before it.
+        rowByRow("UPDATE sv SET b = (SELECT SUM(y.b) FROM sv y WHERE y.id <= sv.id) WHERE id > 0", true),
+        rowByRow("UPDATE sv SET b = (SELECT COUNT(*) FROM sv y WHERE y.a < sv.a + 10), a = a + 10 WHERE id > 0", true),
+        rowByRow("UPDATE sv SET b = (SELECT COUNT(*) FROM sv y WHERE y.a = sv.a - 1), a = a - 1 WHERE id > 0", true),
+        rowByRow("UPDATE sv SET a = (SELECT MAX(y.a) FROM sv y WHERE y.a <= sv.a + 1) WHERE a < 4", false),
+        // A chain of keys, each onto the next one's: the first row meets a
+        // key not yet moved.
+        rowByRow("UPDATE sv SET a = a + 1, b = (SELECT MAX(y.b) FROM sv y) WHERE a < 4", false),
+        rowByRow("UPDATE sv SET a = a + 1, b = (SELECT COUNT(*) FROM sv y WHERE y.a > sv.a) WHERE a IN (2, 3)", false),
+        rowByRow("UPDATE sv SET a = a + 1, b = (SELECT COUNT(*) FROM svv) WHERE a IN (1, 2, 3)", false),
+        // The same chain the other way round goes key by key onto free ones.
+        rowByRow("UPDATE sv SET a = a - 1, b = (SELECT COUNT(*) FROM svc WHERE svc.pk < sv.a) WHERE id > 0", true),
+        // A stored routine, whatever it reads.
+        {"UPDATE sv SET a = 4 - a, b = sv_below(a) WHERE a < 4",
+         "UPDATE sv SET a = 4 - a, b = (SELECT COUNT(*) FROM sv y WHERE y.a < sv.a) WHERE a < 4", "", false},
+        {"UPDATE sv SET a = 4 - a, b = plus_one(b) WHERE a < 4", "UPDATE sv SET a = 4 - a, b = b + 1 WHERE a < 4", "",
+         false},
+        // A subquery over a table the statement leaves: the keys trade.
+        Cycle("sv", "a", "4 - a", "a < 4", true),
+        {"UPDATE sv SET a = 4 - a, b = (SELECT w FROM other WHERE other.id = sv.id) + (SELECT MAX(w) FROM other) "
+         "WHERE a < 4",
+         "UPDATE sv SET a = -1000 - a WHERE a < 4; UPDATE sv SET a = 4 - (-1000 - a), b = (SELECT w FROM other WHERE "
+         "other.id = sv.id) + (SELECT MAX(w) FROM other) WHERE a < -500",
+         "SELECT COUNT(*) FROM sv WHERE a < 4", true},
+    };
+    auto differ = [&] {
+        std::string diff;
+        for (char const* t : {"sv", "svc"})
+            diff += DiffersAsText(std::string("SELECT * FROM ") + t, nullptr, Compare::kMultiset);
+        for (int v = -1; v <= 14; ++v)
+            diff += DiffersAsText("SELECT id, b FROM sv WHERE a = " + std::to_string(v), nullptr, Compare::kMultiset);
+        return diff;
+    };
+    RunTradeCases(cases, fill, differ);
+}
+
+// A row trigger whose body reads its own table would look the table up
+// while the records whose keys trade places are out of its indexes, and
+// miss them: such a table takes its records one by one, and refuses keys
+// that trade places or a chain of them (as SQLite does, row by row); so
+// does a table whose rule writes a table with such a trigger. A trigger
+// that reads only OLD and NEW takes them
+// (TradedKeysMoveWithTheirRowsUnderRulesAndTriggers).
+TEST_F(DataChangeDifferential, KeysTradePlacesNotUnderATriggerThatReadsItsTable) {
+    for (char const* text :
+         {"CREATE TABLE st (id INTEGER PRIMARY KEY, a INTEGER NOT NULL)", "CREATE UNIQUE INDEX st_a ON st (a)",
+          "CREATE TABLE seen (id INTEGER, n INTEGER, holder INTEGER)",
+          "CREATE TRIGGER st_after AFTER UPDATE ON st FOR EACH ROW BEGIN INSERT INTO seen VALUES (NEW.id, "
+          "(SELECT COUNT(*) FROM st y WHERE y.a BETWEEN 1 AND 3), (SELECT y.id FROM st y WHERE y.a = NEW.a)); END",
+          "INSERT INTO st (id, a) VALUES (1, 1), (2, 2), (3, 3), (4, 9)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    }
+    for (char const* update : {"UPDATE st SET a = 4 - a WHERE a < 4", "UPDATE st SET a = a + 1 WHERE a < 4",
+                               "UPDATE st SET a = CASE a WHEN 1 THEN 2 WHEN 2 THEN 3 ELSE 1 END WHERE a < 4"}) {
+        SCOPED_TRACE(update);
+        EXPECT_EQ(DiffersAsChange(update), "");
+        EXPECT_TRUE(lastChangeRefused);
+        EXPECT_EQ(lastChangeCode, 0x23503u) << std::hex << lastChangeCode;
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+    // Keys that move onto free ones, row by row: the trigger sees them all.
+    EXPECT_EQ(DiffersAsChange("UPDATE st SET a = a + 10 WHERE a < 4"), "");
+    EXPECT_EQ(DiffEveryTable(), "");
+    Reopen();
+    EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+    // A trigger of a table the keys' rule writes, reading the keys' table.
+    for (char const* text :
+         {"CREATE TABLE sk (id INTEGER PRIMARY KEY, a INTEGER NOT NULL UNIQUE)",
+          "CREATE TABLE skc (cid INTEGER, pk INTEGER, FOREIGN KEY (pk) REFERENCES sk (a) ON UPDATE CASCADE)",
+          "CREATE TRIGGER skc_after AFTER UPDATE ON skc FOR EACH ROW BEGIN INSERT INTO seen VALUES (NEW.cid, "
+          "(SELECT COUNT(*) FROM sk WHERE sk.a = NEW.pk), NULL); END",
+          "INSERT INTO sk (id, a) VALUES (1, 1), (2, 2), (3, 3)", "INSERT INTO skc (cid, pk) VALUES (1, 1), (2, 2)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    }
+    EXPECT_EQ(DiffersAsChange("UPDATE sk SET a = 3 - a WHERE a < 3"), "");
+    EXPECT_TRUE(lastChangeRefused);
+    EXPECT_EQ(DiffEveryTable(), "");
+    // Without it the keys trade, the rows that referred to them following.
+    ASSERT_EQ(ExecOurs("DROP TRIGGER skc_after"), 0u);
+    ASSERT_EQ(ExecSqlite("DROP TRIGGER skc_after"), SQLITE_OK);
+    EXPECT_EQ(DiffersAsChange("UPDATE sk SET a = 3 - a WHERE a < 3", TwoSteps("sk", "a", "3 - a", "a < 3").c_str(),
+                              "SELECT COUNT(*) FROM sk WHERE a < 3"),
+              "");
+    EXPECT_FALSE(lastChangeRefused);
+    EXPECT_EQ(DiffEveryTable(), "");
+    Reopen();
+    EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+}
+
+// Random moves of the keys of a table that refers to itself: sr(id primary
+// key, k unique NOT NULL, u unique, boss) whose boss names a row by id or
+// by k under CASCADE, SET NULL, RESTRICT or NO ACTION (one rule here: a
+// changed key a row names is refused), with bosses that name each other,
+// themselves, chains and none. Each statement trades keys among a few
+// rows, shifts a range by one or two, or mirrors it, over the referred key,
+// the other unique key or the nullable one, so that some end apart and
+// some with a repeat. This system judges the keys where the statement
+// ends; SQLite's end state is had in two steps through keys no row holds
+// (the rows whose key stays as it is left where they are, as a key given
+// its own value moves no pointer here). Both take or refuse each
+// statement alike; the rows, each key through its index, each row's boss
+// and Diagnose agree after it, and after a reopen now and then.
+TEST_F(DataChangeDifferential, RandomKeyMovesInATableThatRefersToItself) {
+    int const kSeeds = DifferentialSeeds(60);
+    unsigned const first = DifferentialFirstSeed();
+    int constexpr kStatements = 10;
+    int taken = 0;
+    int refused = 0;
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(kSeeds) && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SeededPicks picks(seed);
+        char const* const rules[] = {"CASCADE", "SET NULL", "RESTRICT", "NO ACTION"};
+        std::string const rule = rules[picks.Pick(4)];
+        std::string const key = picks.Chance(50) ? "id" : "k";
+        ExecOurs("DROP TABLE sr");
+        ExecSqlite("DROP TABLE IF EXISTS sr");
+        std::string const create = "CREATE TABLE sr (id INTEGER PRIMARY KEY, k INTEGER NOT NULL UNIQUE, u INTEGER "
+                                   "UNIQUE, boss INTEGER, FOREIGN KEY (boss) REFERENCES sr (" +
+                                   key + ") ON UPDATE " + rule + ")";
+        SCOPED_TRACE(create);
+        ASSERT_EQ(ExecOurs(create), 0u) << create;
+        ASSERT_EQ(ExecSqlite(create), SQLITE_OK) << create << ": " << sqlite3_errmsg(peer);
+        // Rows with keys apart, then each one's boss, once every key is there.
+        int const n = 3 + picks.Pick(6);
+        int const top = n + 2;
+        auto apart = [&](int count) {
+            std::vector<int> all;
+            for (int v = 1; v <= top; ++v) all.push_back(v);
+            std::shuffle(all.begin(), all.end(), picks.rng);
+            all.resize(static_cast<std::size_t>(count));
+            return all;
+        };
+        std::vector<int> const ks = apart(n);
+        std::vector<int> const us = apart(n);
+        std::vector<std::string> setup;
+        for (int i = 0; i < n; ++i)
+            setup.push_back("INSERT INTO sr (id, k, u) VALUES (" + std::to_string(i + 1) + ", " + std::to_string(ks[i]) +
+                            ", " + (picks.Chance(20) ? std::string("NULL") : std::to_string(us[i])) + ")");
+        for (int i = 0; i < n; ++i)
+            if (picks.Chance(70)) {
+                int const named = picks.Pick(n);
+                setup.push_back("UPDATE sr SET boss = " + std::to_string(key == "id" ? named + 1 : ks[named]) +
+                                " WHERE id = " + std::to_string(i + 1));
+            }
+        for (std::string const& text : setup) {
+            ASSERT_EQ(ExecOurs(text), 0u) << text;
+            ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+        }
+        auto differ = [&] {
+            std::string diff = DiffersAsText("SELECT * FROM sr", nullptr, Compare::kMultiset);
+            diff += DiffersAsText("SELECT e.id, b.id FROM sr e JOIN sr b ON b." + key + " = e.boss", nullptr,
+                                  Compare::kMultiset);
+            for (int v = 0; v <= top + 3; ++v) {
+                std::string const x = std::to_string(v);
+                for (std::string const& q : {"SELECT id FROM sr WHERE k = " + x, "SELECT id FROM sr WHERE u = " + x,
+                                             "SELECT k, u FROM sr WHERE id = " + x, "SELECT id FROM sr WHERE boss = " + x})
+                    diff += DiffersAsText(q, nullptr, Compare::kMultiset);
+            }
+            return diff;
+        };
+        for (int i = 0; i < kStatements && !HasFailure(); ++i) {
+            char const* const columns[] = {"id", "k", "u"};
+            std::string const column = columns[picks.Pick(3)];
+            Rows const held = RunSqlite("SELECT " + column + " FROM sr WHERE " + column + " IS NOT NULL ORDER BY 1");
+            if (held.size() < 2) continue;
+            auto heldAt = [&](std::size_t at) { return static_cast<int>(held[at][0].i); };
+            std::string set;
+            std::string where;
+            int const form = picks.Pick(3);
+            if (form == 0) {
+                // Keys that trade places among a few rows, now and then one
+                // of them sent to a key that may be free or held.
+                std::vector<int> from;
+                for (std::size_t at = 0; at < held.size(); ++at) from.push_back(heldAt(at));
+                std::shuffle(from.begin(), from.end(), picks.rng);
+                from.resize(std::min<std::size_t>(from.size(), 2 + static_cast<std::size_t>(picks.Pick(3))));
+                std::vector<int> to = from;
+                std::shuffle(to.begin(), to.end(), picks.rng);
+                if (picks.Chance(25)) to[static_cast<std::size_t>(picks.Pick(static_cast<int>(to.size())))] = 1 + picks.Pick(top + 1);
+                set = "CASE " + column;
+                std::string list;
+                for (std::size_t j = 0; j < from.size(); ++j) {
+                    set += " WHEN " + std::to_string(from[j]) + " THEN " + std::to_string(to[j]);
+                    list += (j ? ", " : "") + std::to_string(from[j]);
+                }
+                set += " ELSE " + column + " END";
+                where = picks.Chance(30) ? column + " IS NOT NULL" : column + " IN (" + list + ")";
+            } else {
+                int lo = heldAt(static_cast<std::size_t>(picks.Pick(static_cast<int>(held.size()))));
+                int hi = heldAt(static_cast<std::size_t>(picks.Pick(static_cast<int>(held.size()))));
+                if (lo > hi) std::swap(lo, hi);
+                if (form == 1) {
+                    int const by = (1 + picks.Pick(2)) * (picks.Chance(50) ? 1 : -1);
+                    lo = std::max(lo, 1 - by);
+                    set = column + (by > 0 ? " + " : " - ") + std::to_string(std::abs(by));
+                } else {
+                    set = std::to_string(lo + hi + picks.Pick(3) - 1 + (lo == 1 ? 1 : 0)) + " - " + column;
+                    // Every key it gives is 1 or more.
+                    int const mirror = std::stoi(set);
+                    lo = std::max(lo, 1);
+                    hi = std::min(hi, mirror - 1);
+                }
+                where = column + " BETWEEN " + std::to_string(lo) + " AND " + std::to_string(hi);
+            }
+            std::string const ours = "UPDATE sr SET " + column + " = " + set + " WHERE " + where;
+            std::string const sqlite = TwoSteps("sr", column, set, "(" + where + ") AND (" + set + ") IS NOT " + column);
+            SCOPED_TRACE(ours);
+            EXPECT_EQ(DiffersAsChange(ours, sqlite.c_str(), ("SELECT COUNT(*) FROM sr WHERE " + where).c_str()), "");
+            if (lastChangeRefused) {
+                ++refused;
+                EXPECT_TRUE(lastChangeCode == 0x23503 || lastChangeCode == 0x23508 || lastChangeCode == 0x23502 ||
+                            lastChangeCode == 0x81521 || lastChangeCode == 0x81520)
+                    << std::hex << lastChangeCode;
+            } else {
+                ++taken;
+            }
+            EXPECT_EQ(differ(), "");
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+            if (picks.Chance(30)) {
+                Reopen();
+                EXPECT_EQ(differ(), "") << "after reopening";
+            }
+        }
+        Reopen();
+        EXPECT_EQ(differ(), "") << "after reopening";
+    }
+    // Both ways were walked.
+    EXPECT_GT(taken, kSeeds * 2);
+    EXPECT_GT(refused, kSeeds);
 }
 
 // In a compound unique key a row with a NULL part repeats no other row

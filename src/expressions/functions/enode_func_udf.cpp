@@ -35,6 +35,7 @@ ENode_Func_UDF::ENode_Func_UDF(ENode_Func_UDF const& other)
 
 smart_ptr<I_ENode> ENode_Func_UDF::Preprocess(Environment* env) {
     ENode_Func::Preprocess(env);
+    if (env) env->NoteRoutineCall();
     mDatabase = env ? env->get_Database() : nullptr;
     mPrepared = nullptr;
     std::uint32_t n = get_ChildCount();

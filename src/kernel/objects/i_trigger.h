@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kernel/logs/statistics.h"
 #include "zshared/containers/array_set.h"
@@ -91,6 +92,10 @@ public:
     // Drops the compiled body (an object it used changed or went) and tells
     // the trigger's own consumers.
     virtual void EraseTree() {}
+
+    // Whether the body or the WHEN condition reads one of the tables or a
+    // view (compiled first when needed); a trigger that cannot tell says so.
+    virtual bool ReadsAnyOf(std::vector<I_TableEx const*> const& /*tables*/) { return true; }
 };
 
 }  // namespace orx

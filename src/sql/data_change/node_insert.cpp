@@ -19,6 +19,7 @@
 #include "sql/i_cursor.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
+#include "sql/query/subquery.h"
 #include "tables/changes/change_log.h"
 #include "zshared/values/field_types.h"
 
@@ -438,6 +439,11 @@ std::uint32_t Node_Insert_Columns_Source::AddRecords(SqlEnvironment& env, Node_E
     if (mQuery) return AddQueryRows(env, *mQuery, mFields.get(), explain);
     mTable->CheckRecordChangeHead();
     FireStatementTrigger(*mTable, kTriggerInsert, kTriggerBefore);
+    // Each run reads the tables as they are now (a trigger's body runs again
+    // for each record).
+    for (std::uint32_t i = 1; mRows && i <= mRows->get_Count(); ++i)
+        if (InsertRow* row = mRows->get_ItemAt(i).get())
+            for (std::uint32_t k = 1; k <= row->get_Count(); ++k) ForgetSubqueryResults(row->get_ItemAt(k).get());
     std::uint32_t count = 0;
     for (std::uint32_t i = 1; mRows && i <= mRows->get_Count(); ++i) {
         AddRow(mFields.get(), mRows->get_ItemAt(i).get());

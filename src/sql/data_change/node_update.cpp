@@ -1,6 +1,7 @@
 #include "sql/data_change/node_update.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_array.h"
 #include "indexes/i_index.h"
+#include "links/i_link.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/objects/i_trigger.h"
 #include "kernel/objects/assign_to_value.h"
 #include "planner/planning/query.h"
 #include "sql/data_change/blob_assignment.h"
@@ -39,6 +42,9 @@ smart_ptr<BitSet> SelectRecords(I_TableEx& table, I_ENode* where, Node_Explain* 
         smart_ptr<BitSet> all = table.SelectAllRecords();
         return all ? all : smart_ptr<BitSet>(new BitSet(0));
     }
+    // Each run reads the tables as they are now (a trigger's body runs again
+    // for each record).
+    ForgetSubqueryResults(where);
     smart_ptr<Query> query(new Query(smart_ptr<I_TableEx>(&table), smart_ptr<I_ENode>(where), false));
     smart_ptr<BitSet> found = query->Execute(explain);
     // No set is no matching record.
@@ -58,6 +64,31 @@ BitSet SetPositions(I_TableEx& table, std::vector<I_FieldEx*> const& fields) {
     for (std::uint16_t i = 1; i <= count; ++i)
         if (std::find(fields.begin(), fields.end(), table.get_FieldEx(i)) != fields.end()) positions.Include(i);
     return positions;
+}
+
+// Whether the statement reads what it writes while it writes: a subquery
+// of the values, or the body of a row trigger of the table or of one its
+// links' rules write, reads one of those tables or a view (a stored routine
+// called there may read any). Each record's values then depend on the
+// records written before it, so the records are written in their order,
+// one by one; a record put off for a later pass, or one read while keys
+// that trade places are out of the indexes, would show a state no such
+// order leaves.
+bool ReadsWhatItWrites(I_TableEx& table, ExprList const& values) {
+    std::vector<I_TableEx*> written{&table};
+    for (std::uint16_t i = 1; i <= table.get_LinkCount(); ++i)
+        if (smart_ptr<I_Link> const link = table.get_Link(i))
+            for (std::uint32_t b = 1; b <= link->get_BranchCount(); ++b)
+                if (I_TableEx* t = link->get_Table(b); t && std::find(written.begin(), written.end(), t) == written.end())
+                    written.push_back(t);
+    std::vector<I_TableEx const*> const read(written.begin(), written.end());
+    for (std::uint32_t k = 1; k <= values.get_Count(); ++k)
+        if (SubqueryReads(values.get_ItemAt(k).get(), read)) return true;
+    for (I_TableEx* t : written)
+        for (ETriggerActionTime time : {kTriggerBefore, kTriggerAfter})
+            if (I_Trigger* trigger = t->get_Trigger(kTriggerUpdate, time, true))
+                if (trigger->ReadsAnyOf(read)) return true;
+    return false;
 }
 
 // The value a field takes from the expression, computed for the current
@@ -288,6 +319,7 @@ void Node_Update::PreprocessSql(SqlEnvironment& env) {
         mValues->get_ItemAt(k) = v;
         if (v && !v->is_const() && !IsDefaultMarker(v.get())) mHasNonConstant = true;
     }
+    mCallsRoutine = env.get_CallsRoutine();
 }
 
 std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
@@ -321,6 +353,7 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         return count;
     }
     FireStatementTrigger(table, kTriggerUpdate, kTriggerBefore);
+    for (std::uint32_t k = 1; k <= mValues->get_Count(); ++k) ForgetSubqueryResults(mValues->get_ItemAt(k).get());
     // The values found by key stand in a list of this run's own.
     smart_ptr<ExprList> values = mValues;
     if (!mByKey.empty()) {
@@ -336,6 +369,8 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
     // A row trigger has run when the key refuses the record: each try of
     // such a table's record is a scope of its own, whose undo takes back
     // what the trigger did, so that it runs once for the record's update.
+    // A statement that reads what it writes waits for nothing: its records
+    // go in their order, and the first key another holds refuses it.
     std::vector<RecID> waiting;
     auto* const own = dynamic_cast<Table*>(&table);
     FieldArray const read = !own || rowTriggers || !mByKey.empty()
@@ -347,6 +382,8 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i)
             if (I_FieldEx* f = table.get_FieldEx(i)) f->put_IsDirty(false);
     RecID last = 0;
+    // Known at the first record a key refuses.
+    std::optional<bool> readsWritten;
     auto update = [&](RecID r, bool mayWait) {
         if (!(read.empty() ? table.put_RecID(r) : own->put_RecID_ex(r, &read))) return;
         last = r;
@@ -357,6 +394,8 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
             attempt.Keep();
         } catch (xConstraintError const& e) {
             if (!mayWait || (e.get_ErrorCode() != kUniqueRefused && e.get_ErrorCode() != kPrimaryKeyRefused)) throw;
+            if (!readsWritten) readsWritten = mCallsRoutine || ReadsWhatItWrites(table, *values);
+            if (*readsWritten) throw;
             waiting.push_back(r);
             return;
         }

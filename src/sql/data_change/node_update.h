@@ -58,6 +58,9 @@ private:
     bool mHasNonConstant = false;
     bool mHasBlob = false;
     bool mHasArrayElement = false;
+    // A value or the condition calls a stored routine, which may read the
+    // table while the statement writes it.
+    bool mCallsRoutine = false;
     // The values found by a key of another table instead of a subquery per
     // record (update_by_key.h), by their place in the list.
     std::vector<std::pair<std::uint32_t, std::unique_ptr<UpdateByKey>>> mByKey;

@@ -233,8 +233,7 @@ void Node_Block::InitStatement(SqlEnvironment& env, SqlNode& statement) {
     if (auto* cursor = dynamic_cast<Node_CursorDef*>(&statement)) put_CursorDefinition(*cursor);
     if (auto* condition = dynamic_cast<Node_ConditionDef*>(&statement)) put_ConditionDefinition(*condition);
     // A later statement sees the variable declared here.
-    if (smart_ptr<Environment::GoodsList> const& used = own.get_Goods())
-        for (std::uint32_t i = 1; i <= used->get_Count(); ++i) env.AddGoods(used->get_ItemAt(i));
+    env.TakeReadsOf(own);
 }
 
 void Node_Block::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {

@@ -124,8 +124,7 @@ void Node_Procedure_Def::PreprocessSql(SqlEnvironment& env) {
     own.mCursorDefs = nullptr;
     own.mConditionDefs = nullptr;
     mBody->PreprocessSql(own);
-    if (smart_ptr<Environment::GoodsList> const& used = own.get_Goods())
-        for (std::uint32_t i = 1; i <= used->get_Count(); ++i) env.AddGoods(used->get_ItemAt(i));
+    env.TakeReadsOf(own);
 }
 
 void Node_Procedure_Def::CreateProcedure_(SqlEnvironment& env, bool isFunction, ENode_TypeDef const* returnType) {
@@ -295,6 +294,7 @@ void Node_CallProcedureDef::Dump(I_OStream& stream) {
 }
 
 void Node_CallProcedureDef::PreprocessSql(SqlEnvironment& env) {
+    env.NoteRoutineCall();
     for (std::uint32_t i = 1; i <= mArguments->get_Count(); ++i) {
         smart_ptr<I_ENode>& argument = mArguments->get_ItemAt(i);
         if (!argument) continue;

@@ -191,6 +191,10 @@ void ForEachNode(I_ENode* tree, Visit visit) {
 
 }  // namespace
 
+bool ZSQL_NodePredicateImp::ReadsAnyOf(std::vector<I_TableEx const*> const& tables) const {
+    return mEnv && mEnv->ReadsAnyOf(tables);
+}
+
 void ForgetSubqueryResults(I_ENode* tree) {
     ForEachNode(tree, [](I_ENode* n) {
         if (auto* holder = dynamic_cast<ZSQL_NodePredicateImp*>(n)) holder->ForgetSubquery();
@@ -202,6 +206,15 @@ bool HoldsSubquery(I_ENode* tree) {
     bool found = false;
     ForEachNode(tree, [&found](I_ENode* n) {
         found = dynamic_cast<ZSQL_NodePredicateImp*>(n) != nullptr;
+        return !found;
+    });
+    return found;
+}
+
+bool SubqueryReads(I_ENode* tree, std::vector<I_TableEx const*> const& tables) {
+    bool found = false;
+    ForEachNode(tree, [&](I_ENode* n) {
+        if (auto* holder = dynamic_cast<ZSQL_NodePredicateImp*>(n)) found = holder->ReadsAnyOf(tables);
         return !found;
     });
     return found;

@@ -73,6 +73,9 @@ public:
     // uncorrelated subquery that ran in this execution.
     bool get_ResultKnown() const { return mKnown && !mCorrelated; }
     void put_ResultKnown() { mKnown = true; }
+    // Whether the subquery, or one nested in it, reads one of the tables
+    // or a view, as its preparation found them (false before).
+    bool ReadsAnyOf(std::vector<I_TableEx const*> const& tables) const;
 
 protected:
     void DumpSubquery(I_OStream& stream) const;
@@ -99,5 +102,8 @@ void ForgetSubqueryResults(I_ENode* tree);
 // Whether the tree holds a subquery (whose outer references no field node
 // of the tree shows).
 bool HoldsSubquery(I_ENode* tree);
+// Whether a subquery of the tree, or one nested in it, reads one of the
+// tables or a view.
+bool SubqueryReads(I_ENode* tree, std::vector<I_TableEx const*> const& tables);
 
 }  // namespace orx::zsql
