@@ -76,6 +76,38 @@ TEST_F(CorrelatedUpdate, ASecondRunReadsTheSourceAsItIsThen) {
     EXPECT_EQ(TablesDiffer(), "");
 }
 
+// A source that the target's foreign keys change as the statement runs
+// (a cascade, a SET NULL): each record reads it as the records before it
+// left it, as SQLite, which writes them one by one.
+TEST_F(CorrelatedUpdate, ASourceTheRulesChangeIsReadAsTheRecordsBeforeLeftIt) {
+    for (char const* text : {"CREATE TABLE kp (id INTEGER PRIMARY KEY, a INTEGER UNIQUE, b INTEGER)",
+                             "CREATE TABLE kc (id INTEGER PRIMARY KEY, pk INTEGER, "
+                             "FOREIGN KEY (pk) REFERENCES kp (a) ON UPDATE CASCADE)",
+                             "CREATE TABLE kn (id INTEGER PRIMARY KEY, pk INTEGER, "
+                             "FOREIGN KEY (pk) REFERENCES kp (a) ON UPDATE SET NULL)",
+                             "INSERT INTO kp (id, a, b) VALUES (1, 1, NULL), (2, 2, NULL), (3, 3, NULL)",
+                             "INSERT INTO kc (id, pk) VALUES (1, 3), (2, 1), (3, 2)",
+                             "INSERT INTO kn (id, pk) VALUES (1, 2), (2, 1), (3, 3)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), 0) << text;
+    }
+    auto differ = [&] {
+        std::string diff;
+        for (char const* t : {"kp", "kc", "kn"})
+            diff += DiffersAsText(std::string("SELECT * FROM ") + t, nullptr, Compare::kMultiset);
+        return diff;
+    };
+    for (char const* change : {"UPDATE kp SET a = a + 10, b = (SELECT kc.pk FROM kc WHERE kc.id = kp.id)",
+                               "UPDATE kp SET a = a - 10, b = (SELECT kn.pk FROM kn WHERE kn.id = kp.id)",
+                               "UPDATE kp SET b = (SELECT kc.pk FROM kc WHERE kc.id = kp.id), a = a + 1"}) {
+        SCOPED_TRACE(change);
+        EXPECT_EQ(DiffersAsChange(change), "");
+        EXPECT_EQ(differ(), "");
+    }
+    Reopen();
+    EXPECT_EQ(differ(), "");
+}
+
 // Seeded random UPDATEs whose value is a field of another table found by a
 // key (unique there, NULL and unmatched keys on both sides), with and
 // without a WHERE, beside a second value of another form; the tables

@@ -5,6 +5,7 @@
 #include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/make_enode_const.h"
 #include "kernel/errors/exceptions.h"
+#include "links/i_link.h"
 #include "planner/predicates/enode_pred.h"
 #include "sql/name_resolution.h"
 #include "sql/nodes/select_list_elem.h"
@@ -62,6 +63,13 @@ std::unique_ptr<UpdateByKey> UpdateByKey::Recognise(SqlEnvironment& env, I_Table
     I_View* view = nullptr;
     ResolveTableOrViewName(env, item->get_Name(), &source, &view);
     if (!source || view || source == &target) return nullptr;
+    // A table the target's links reach: their rules change it record by
+    // record while the statement runs, and each record reads it as the
+    // records before it left it.
+    for (std::uint16_t i = 1; i <= target.get_LinkCount(); ++i)
+        if (smart_ptr<I_Link> const link = target.get_Link(i))
+            for (std::uint32_t b = 1; b <= link->get_BranchCount(); ++b)
+                if (link->get_Table(b) == source) return nullptr;
     bool const caseSensitive = db->get_IdentsCaseSensitive();
     auto same = [&](String const& a, String const& b) { return caseSensitive ? a == b : a.caseCompare(b) == 0; };
     String const sourceName = item->get_VisibleName();

@@ -4,9 +4,10 @@
 // subquery refuses them. Recognised when the UPDATE is prepared, the value
 // reads s once per run into a map of its keys instead of running the
 // subquery for every record of t; the records, triggers, checks and counts
-// are the UPDATE's own. Only a plain subquery (one table s other than t,
-// no DISTINCT, grouping, order or limit, a field of s as its one column)
-// over integer key fields takes this way; any other stays a subquery.
+// are the UPDATE's own. Only a plain subquery (one table s other than t
+// and than the tables t's links reach, no DISTINCT, grouping, order or
+// limit, a field of s as its one column) over integer key fields takes
+// this way; any other stays a subquery.
 #pragma once
 
 #include <memory>
