@@ -12,6 +12,11 @@
 #include "expressions/name_lists.h"
 #include "kernel/process/fake_client_handler.h"
 #include "kernel/process/process_settings.h"
+#include "planner/plan/node_explain_imp.h"
+#include "sql/sql_environment.h"
+#include "sql/sql_parser.h"
+#include "sql/sql_parser_pool.h"
+#include "zshared/streams/string_stream.h"
 #include "sql/query_result.h"
 #include "grammar_rule_support.h"
 #include "kernel/errors/exceptions.h"
@@ -495,6 +500,43 @@ TEST_F(Views, RoutineStatementsWarnOfNoFreeName) {
         ASSERT_TRUE(result);
         for (std::uint32_t i = 1; result->get_Warnings() && i <= result->get_Warnings()->get_Count(); ++i)
             ADD_FAILURE() << result->get_Warnings()->get_ItemAt(i).toUtf8();
+    }
+}
+
+// A view a query reads is one timed step of the query's explain tree, with
+// the rows it gave; its own query's steps stand beside it, not under it.
+// The first run takes the rows its preparation made, a later one runs the
+// view again: each records the step.
+TEST_F(Views, AViewsRowsAreAStepOfTheExplainTree) {
+    Both("CREATE VIEW va AS SELECT id, v FROM a WHERE v > 1 ORDER BY id");
+    String const text("SELECT id FROM va ORDER BY id DESC");
+    SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+    SqlEnvironment env(Ours(), text, nullptr);
+    env.mNode = parser->ParseSingleCommand(Ours(), text);
+    ASSERT_TRUE(env.mNode);
+    PreprocessCommand(env);
+    for (char const* run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        smart_ptr<Node_Explain_Imp> explain(new Node_Explain_Imp);
+        env.mNode->ExecuteSql(env, explain.get());
+        String_Stream out;
+        explain->DumpChilds(out);
+        std::string const dump = out.get_String().toUtf8();
+        std::size_t const view = dump.find("DO METERIALIZE VIEW INTO TMP TABLE : TIME = ");
+        ASSERT_NE(view, std::string::npos) << dump;
+        EXPECT_NE(dump.find(": ROWS = 3", view), std::string::npos) << dump;
+        // The outer query's sort follows the view's step at the same depth.
+        std::size_t const sort = dump.find("DO ORDER BY", view);
+        ASSERT_NE(sort, std::string::npos) << dump;
+        std::size_t const lineStart = dump.rfind('\n', sort);
+        std::size_t const viewLineStart = dump.rfind('\n', view);
+        auto indent = [&](std::size_t from) {
+            std::size_t i = from == std::string::npos ? 0 : from + 1;
+            std::size_t n = 0;
+            while (i + n < dump.size() && dump[i + n] == ' ') ++n;
+            return n;
+        };
+        EXPECT_EQ(indent(lineStart), indent(viewLineStart)) << dump;
     }
 }
 

@@ -55,6 +55,9 @@ public:
     virtual bool get_DrawsFromSequence() const { return false; }
     // Set when the sort order can only be built against each result.
     bool get_OrderByAtExecution() const { return mOrderByAtExecution; }
+    // An explain step's end: the action and the result's rows (also a view's
+    // step, which its FROM item records).
+    static void EndStep(Node_Explain* step, char const* action, I_TableEx& result);
 
 protected:
     virtual void DoDump(I_OStream& stream) = 0;
@@ -63,8 +66,6 @@ protected:
     virtual void DoDistinct(Table_Indirect& result, Node_Explain* explain);
     // Runs after the result is ordered, limited and its cursor initialised.
     virtual void AfterResult(SqlEnvironment&) {}
-    // An explain step's end: the action and the result's rows.
-    static void EndStep(Node_Explain* step, char const* action, I_TableEx& result);
 
     SortOrder* get_SortOrder() const { return mSortOrder.get(); }
     smart_ptr<SortOrder> const& get_SortOrderRef() const { return mSortOrder; }

@@ -3,6 +3,7 @@
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
+#include "planner/plan/i_node_explain.h"
 #include "sql/i_sql_database.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
@@ -135,8 +136,21 @@ void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
 
 void Node_Table_NonJoin::Materialise(Node_Explain* explain) {
     if (!mQuery || !mQueryEnv || !mTable) return;
+    // A view's rows are one timed step; its query's own steps stand beside it.
+    Node_Explain* step = ViewStep(explain);
     mQuery->ExecuteSql(*mQueryEnv, explain);
     CopyResultRows(*mQueryEnv, *mTable);
+    EndViewStep(step);
+}
+
+Node_Explain* Node_Table_NonJoin::ViewStep(Node_Explain* explain) const {
+    Node_Explain* step = mView && explain ? explain->MakeNewChild() : nullptr;
+    if (step) step->put_StartTime(GetMiliseconds());
+    return step;
+}
+
+void Node_Table_NonJoin::EndViewStep(Node_Explain* step) const {
+    if (step) Node_QueryExpr::EndStep(step, "METERIALIZE VIEW INTO TMP TABLE", *mTable);
 }
 
 void Node_Table_NonJoin::ExecuteSql(SqlEnvironment&, Node_Explain* explain) {
@@ -148,6 +162,7 @@ void Node_Table_NonJoin::ExecuteSql(SqlEnvironment&, Node_Explain* explain) {
     // The rows copied at preparation serve the first run; later runs copy afresh.
     if (mFreshFromPreparation) {
         mFreshFromPreparation = false;
+        EndViewStep(ViewStep(explain));
         return;
     }
     Materialise(explain);

@@ -78,6 +78,10 @@ private:
     void ResetQueryEnvironment();
     // Runs the item's query and copies its rows into the material table.
     void Materialise(Node_Explain* explain);
+    // A view's step in the caller's explain tree (none without one, or for a
+    // derived table), and its end with the rows the view gave.
+    Node_Explain* ViewStep(Node_Explain* explain) const;
+    void EndViewStep(Node_Explain* step) const;
     void Register(SqlEnvironment& env);
 
     String mName;
