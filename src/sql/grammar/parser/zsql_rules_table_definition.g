@@ -129,10 +129,14 @@ index_column
     ;
 
 // The condition's tree and, beside it, its text as written between the
-// parentheses (UTF-8 bytes of the statement's text).
+// parentheses (UTF-8 bytes of the statement's text). The lexer hands
+// "((a > 0))" on as "(a > 0)": the pair the rule matches is then the
+// innermost, and the outermost of those hidden around it is the clause's
+// own, so the text runs inside that one.
 check_constraint_definition
     { std::uint32_t from = 0; std::uint32_t to = 0; }
-    : "check"^ { from = ByteAfter(LT(1)); } LEFT_PAREN! search_condition { to = ByteAt(LT(1)); } RIGHT_PAREN!
+    : "check"^ { from = ByteAtWithHidden(LT(1)) + 1; } LEFT_PAREN! search_condition RIGHT_PAREN!
+      { to = ByteAfterConsumed() - 1; }
       { if (inputState->guessing == 0) ##->addChild(#[CHECK_TEXT, TextBetween(from, to)]); }
     ;
 
