@@ -625,6 +625,14 @@ TEST_F(ShowStatements, TriggersOfTheDatabaseAndOfATable) {
     Rows ofParts = RunOursListing("SHOW TRIGGERS OF parts" + ofDb);
     ASSERT_EQ(ofParts.size(), 1u);
     EXPECT_EQ(Text(ofParts[0], "fld_name"), "on_parts");
+    // FROM and OF read alike, in either place.
+    std::string const db = " OF \"" + base.get_Name().toUtf8() + "\"";
+    for (std::string const& text : {"SHOW TRIGGERS FROM parts" + ofDb, "SHOW TRIGGERS FROM parts" + db,
+                                    "SHOW TRIGGERS OF parts" + db}) {
+        Rows same = RunOursListing(text);
+        ASSERT_EQ(same.size(), 1u) << text;
+        EXPECT_EQ(Show(same[0]), Show(ofParts[0])) << text;
+    }
     EXPECT_TRUE(RunOursListing("SHOW TRIGGERS OF empty_one" + ofDb).empty());
     EXPECT_EQ(TextFails("SHOW TRIGGERS OF nosuch" + ofDb), 0x51500u);
     EXPECT_EQ(TextFails("SHOW TRIGGERS FROM nodb"), 0x51504u);
@@ -1107,6 +1115,10 @@ TEST_F(ShowStatements, GrantsOfTheUsersTables) {
     ASSERT_EQ(bob.size(), 1u);
     EXPECT_EQ(Show(bob[0]), "('bob', 'Read ', 0, 'Database', '*')");
     EXPECT_EQ(RunOursListing("SHOW GRANTS OF 'ann'").size(), 2u);
+    // Adjacent literals are one name.
+    Rows joined = RunOursListing("SHOW GRANTS FOR 'b' 'ob'");
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(Show(joined[0]), Show(bob[0]));
     EXPECT_TRUE(RunOursListing("SHOW GRANTS FOR 'nobody'").empty());
     ASSERT_EQ(ExecOurs("INSERT INTO sysprivilege VALUES (1, FALSE, 9, NULL)"), 0u);
     EXPECT_EQ(TextFails("SHOW GRANTS"), 0xA000u);
