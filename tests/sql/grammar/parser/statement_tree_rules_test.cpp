@@ -120,6 +120,32 @@ TEST(StatementTreeRules, DataChangesBuildTheirNodes) {
     });
 }
 
+// The key-value and sequence definitions and the key-value writes: a flag
+// is dumped when it is set, WITH KEY as the type codes of its parts, the
+// owner's name with its store's; a sequence shows its temporary and cycle
+// flags only.
+TEST(StatementTreeRules, KeyValueAndSequenceStatementsBuildTheirNodes) {
+    ExpectBuilds({
+        {"create keyvalue kv", "Create_KeyValue kv"},
+        {"create or replace temporary ram compressed keyvalue if not exists kv", "Create_KeyValue kv OrReplace = 1 IfNotExists = 1 Temporary = 1 Ram = 1 Compressed = 1"},
+        {"create keyvalue kv for tables", "Create_KeyValueDef_ForTable kv"},
+        {"create keyvalue kv with key (long, varchar, byte, short, ushort, ulong, llong, ullong, varbinary)", "Create_KeyValueDef_WithKey kv 8 20 3 4 5 9 10 11 22"},
+        {"create keyvalue kv for table t", "Create_KeyValueDef_ForTable kv t"},
+        {"create ram keyvalue kv for link l", "Create_KeyValueDef_ForLink kv Ram = 1 l"},
+        {"drop keyvalue kv", "Drop_KeyValue_Default kv 0"},
+        {"drop keyvalue if exists kv", "Drop_KeyValue_Default kv 1"},
+        {"drop keyvalue kv of table t", "Node_DropKeyValue_ForTable t kv 0"},
+        {"drop keyvalue if exists kv of link l", "Node_DropKeyValue_ForLink l kv 1"},
+        {"keyvalue kv insert ('a' : 1)", "Node_KeyValue_Default_Insert kv Keys ENode_Str_UTF8( 'a' ) Values ENode_Int( 1 )"},
+        {"keyvalue kv of table t update ('a' : 1, 'b' : 'x') for 7", "Node_KeyValue_ForTable_Update t kv Keys ENode_Str_UTF8( 'a' ) Values ENode_Int( 1 ) 7 Keys ENode_Str_UTF8( 'b' ) Values ENode_Str( 'x' ) 7"},
+        {"keyvalue kv of link l upsert ('a' : 1) for (3, 9)", "Node_KeyValue_ForLink_Upsert l kv Keys ENode_Str_UTF8( 'a' ) Values ENode_Int( 1 ) Link_ListOfRecords"},
+        {"keyvalue kv of table t insert ('a' : 1)", "Node_KeyValue_ForTable_Insert t kv Keys ENode_Str_UTF8( 'a' ) Values ENode_Int( 1 ) 0"},
+        {"create temporary sequence s cycle", "Create_Sequence s 1 1"},
+        {"create sequence s increment by -1 minvalue 1 maxvalue 9 start with 5 no cycle with auto drop", "Create_Sequence s 0 0"},
+        {"drop sequence s", "Drop_Sequence s"},
+    });
+}
+
 // The statements that take a list of names or table.column pairs, and
 // the VALUES elements of MERGE and SET PROPERTY: duplicates kept, in order.
 TEST(StatementTreeRules, NameListsAndValueListsReachTheirStatements) {
