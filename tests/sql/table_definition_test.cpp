@@ -227,11 +227,12 @@ TEST_F(TableDefinition, ColumnSettingsAndConstraintsReachTheFields) {
 
 // A method is computed without a statement, so it has no query to run: a
 // subquery in its text is refused when the field is made, and nothing of
-// the field stays. The field's error carries the refusal's text.
+// the field stays. The field's error carries the refusal's text. A CHECK's
+// condition is such a text too: its constraint is refused the same way.
 TEST_F(TableDefinition, AMethodTextRefusesSubqueries) {
-    auto Refused = [&](std::string const& text) {
+    auto Refused = [&](std::string const& text, std::uint32_t code = 0x80514) {
         std::string const failure = FailureOf(text);
-        EXPECT_EQ(failure.substr(0, failure.find(' ')), std::to_string(0x80514)) << failure;
+        EXPECT_EQ(failure.substr(0, failure.find(' ')), std::to_string(code)) << failure;
         EXPECT_NE(failure.find("Using subqueries in methods"), std::string::npos) << failure;
     };
     ASSERT_EQ(TextFails("CREATE TABLE q (id INTEGER, n INT)"), 0u);
@@ -245,8 +246,17 @@ TEST_F(TableDefinition, AMethodTextRefusesSubqueries) {
         Refused(create);
         EXPECT_FALSE(Table("q2"));
     }
+    for (char const* check : {"n IN (SELECT 1)", "EXISTS (SELECT n FROM q)", "(n) MATCH (SELECT 1)"}) {
+        SCOPED_TRACE(check);
+        Refused(std::string("CREATE TABLE q3 (n INT, CHECK (") + check + "))", 0x2350D);
+        EXPECT_FALSE(Table("q3"));
+        Refused(std::string("ALTER TABLE q ADD CHECK (") + check + ")", 0x2350D);
+    }
     Reopen();
     EXPECT_EQ(Table("q")->get_FieldCount(), 2u);
+    auto* constraints = static_cast<I_Constrainable*>(Table("q")->QueryInterface(I_Constrainable::kIID));
+    ASSERT_TRUE(constraints);
+    EXPECT_EQ(constraints->get_ConstraintCount(), 0u);
 }
 
 // UNIQUE or INDEXED written twice on a column is the one constraint; a
