@@ -1186,9 +1186,10 @@ TEST_F(PropertyStatements, ConnectionFactsComeFromTheServerAndOtherNamesAreVaria
     EXPECT_EQ(names, ShowNames("SHOW PROPERTIES OF CONNECTION 3"));
 }
 
-// Under a host server, the variables named by another connection's number
-// are read only by a client that may administer the server; its own number,
-// or none, needs no right.
+// Under a host server, SHOW lists the variables of the connection its
+// number names only to a client that may administer the server; its own
+// number, or none, needs no right. GET reads the connection that runs it,
+// whatever number follows CONNECTION (a number past 32 bits is refused).
 TEST_F(PropertyStatements, AnotherConnectionsVariablesNeedTheRightToAdminister) {
     ASSERT_EQ(Hex(ExecOurs("SET PROPERTY conn_secret OF CONNECTION TO 'hush'")), "0x0");
     orx::test::FakeServer server;
@@ -1202,16 +1203,15 @@ TEST_F(PropertyStatements, AnotherConnectionsVariablesNeedTheRightToAdminister) 
         char const* administrator;  // and for one that may
     } const cases[] = {
         {"SHOW PROPERTIES OF CONNECTION 9", "0x82519", "0x0"},
-        {"GET PROPERTY conn_secret OF CONNECTION 9", "0x82519", "0x0"},
+        {"SHOW PROPERTIES OF CONNECTION 4294967295", "0x82519", "0x0"},
         {"SHOW PROPERTIES OF CONNECTION 5", "0x0", "0x0"},
-        {"GET PROPERTY conn_secret OF CONNECTION 5", "0x0", "0x0"},
         {"SHOW PROPERTIES OF CONNECTION", "0x0", "0x0"},
+        {"GET PROPERTY conn_secret OF CONNECTION 9", "0x0", "0x0"},
+        {"GET PROPERTY conn_secret OF CONNECTION 5", "0x0", "0x0"},
         {"GET PROPERTY conn_secret OF CONNECTION", "0x0", "0x0"},
-        {"GET PROPERTY conn_secret OF CONNECTION 4294967295", "0x82519", "0x0"},
-        // The server tells the caller's own facts only: another number
-        // would read them as if they were that connection's.
-        {"GET PROPERTY Connection_Login OF CONNECTION 9", "0x55502", "0x55502"},
-        {"GET PROPERTY conn_secret, Connection_ClientID OF CONNECTION 9", "0x82519", "0x55502"},
+        {"GET PROPERTY conn_secret OF CONNECTION 4294967295", "0x0", "0x0"},
+        {"GET PROPERTY Connection_Login OF CONNECTION 9", "0x0", "0x0"},
+        {"GET PROPERTY conn_secret, Connection_ClientID OF CONNECTION 9", "0x0", "0x0"},
         {"GET PROPERTY Connection_Login, Connection_ClientID OF CONNECTION 5", "0x0", "0x0"},
         // A number past 32 bits is no connection (it was read as 1).
         {"GET PROPERTY conn_secret OF CONNECTION 4294967297", "0x55502", "0x55502"},
@@ -1229,6 +1229,9 @@ TEST_F(PropertyStatements, AnotherConnectionsVariablesNeedTheRightToAdminister) 
     }
     client.mServer = &server;
     EXPECT_EQ(GetOne("GET PROPERTY conn_secret OF CONNECTION 9").text, "hush");
+    client.mServer = nullptr;
+    EXPECT_EQ(Show(Get("GET PROPERTY conn_secret, Connection_ClientID, Connection_SSL OF CONNECTION 9")),
+              Show(Get("GET PROPERTY conn_secret, Connection_ClientID, Connection_SSL OF CONNECTION")));
     GetClientContext()->mClientKey = ownKey;
 }
 

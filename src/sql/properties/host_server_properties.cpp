@@ -267,17 +267,6 @@ int ConnectionPropertyScope::GetCode(String const& name) const {
     return code < 0 ? kCustomProperty : code;
 }
 
-namespace {
-
-// Whether the number after OF CONNECTION is another client than the
-// calling thread's (0, no number, is the caller).
-bool NamesAnotherConnection(std::uint32_t connection) {
-    ClientContext* context = GetClientContext();
-    return connection && context && context->mClientKey != connection;
-}
-
-}  // namespace
-
 void ConnectionPropertyScope::BeginRead(SqlEnvironment&) {
     I_ClientHandler* client = GetCurrentClientHandler();
     mHasClient = client != nullptr;
@@ -285,10 +274,6 @@ void ConnectionPropertyScope::BeginRead(SqlEnvironment&) {
 }
 
 PropertyValue ConnectionPropertyScope::Read(int code, SqlEnvironment&) {
-    // The host server answers these for the calling client only: another
-    // connection's would be the caller's under its number.
-    if (NamesAnotherConnection(mConnection))
-        throw xZSQL_Semantic(0x55502, String("the facts of another connection: OF CONNECTION ") << mConnection);
     if (!mHasClient) return code == 177 ? PropertyValue::Integer(0) : PropertyValue();
     ConnectionInfo const& i = mInfo;
     switch (code) {
@@ -317,7 +302,14 @@ PropertyValue ConnectionPropertyScope::Read(int code, SqlEnvironment&) {
 
 namespace {
 
-// The "@" variables as the named connection has them, for the scope: the
+// Whether the number after OF CONNECTION is another client than the
+// calling thread's (0, no number, is the caller).
+bool NamesAnotherConnection(std::uint32_t connection) {
+    ClientContext* context = GetClientContext();
+    return connection && context && context->mClientKey != connection;
+}
+
+// The "@" variables as the named connection has them, for SHOW: the
 // thread's client key is switched to the connection's, and comes back also
 // when a read fails. Under a host server only a client that may administer
 // it reads another connection's (0x82519), as its variables may hold what
@@ -347,7 +339,6 @@ private:
 }  // namespace
 
 PropertyValue ConnectionPropertyScope::ReadOwnCustom(String const& name, SqlEnvironment&) {
-    VariablesOfConnection as(mConnection);
     std::lock_guard lock(SqlVariablesMutex());
     VariableList* list = gUserVariables.get();
     for (std::uint32_t i = 1; list && i <= list->get_Count(); ++i)

@@ -24,6 +24,9 @@ zext_get_property returns [QueryExprRef r]
 { smart_ptr<PropertyName_List> names; PropertyTarget target; }
     : #("get" names=props_name_list ( props_of_list[target] )? )
       {
+          // GET reads the connection that runs it, as SET writes it: a
+          // number after CONNECTION names another one for SHOW only.
+          target.connection = 0;
           smart_ptr<Node_GetProperty> node = make_get_property(target);
           node->SetPropNames(names);
           r = QueryExprRef(node.get());
