@@ -17,6 +17,7 @@
 #include "sql/grammar/lexer/zlexer.h"
 #include "sql/procedural/node_trigger_def.h"
 #include "sql/query/node_table_ref.h"
+#include "sql/query/subquery.h"
 #include "storage/tables/table_or_alias.h"
 #include "sql/sql_environment.h"
 #include "sql/sql_parser.h"
@@ -62,6 +63,7 @@ struct SqlTrigger::Compiled {
     std::unique_ptr<SqlEnvironment> env;
     smart_ptr<I_SqlNode> body;
     smart_ptr<I_ENode> when;
+    SubqueriesRunAnew whenAnew;  // the WHEN condition reads each row's tables anew
     std::uint64_t stamp = 0;
     bool stale = false;
     std::uint64_t over = 0;  // the material table it reads, for a view's trigger
@@ -133,6 +135,7 @@ SqlTrigger::Compiled& SqlTrigger::CompiledAt(std::size_t level) {
     if (made->body) made->body->PreprocessSql(*made->env);
     if (made->when)
         if (smart_ptr<I_ENode> replaced = made->when->Preprocess(made->env.get())) made->when = replaced;
+    made->whenAnew.Note(made->when.get());
     SetDependency(*made->env, *this);
     // The compilation itself may have counted a change (a view made ready).
     made->stamp = SchemaStamp();
@@ -270,6 +273,7 @@ void SqlTrigger::Execute(RecID) {
     // UPDATE OF fires for an update that sets one of its columns.
     if (compiled.updateColumns && StStatementChange::UpdateSetsNone(mTable ? mTable : mOver, *compiled.updateColumns))
         return;
+    compiled.whenAnew.Forget(compiled.when.get());
     if (compiled.when && compiled.when->llong_val(0) == 0) return;
     if (!compiled.body) return;
     SqlEnvironment& env = *compiled.env;

@@ -387,6 +387,24 @@ TEST_F(Procedural, PrintWritesOutputMessages) {
     EXPECT_EQ(seen, "one;2;NULL;");
 }
 
+// A PRINT in a loop reads its subquery at each turn, over the rows the
+// turns before wrote; a function's PRINT at each call.
+TEST_F(Procedural, PrintReadsItsSubqueryAtEachTurn) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE qtp (k INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE FUNCTION qf_print(x INTEGER) RETURNS INTEGER BEGIN "
+                       "PRINT 0 + (SELECT COUNT(*) FROM qtp WHERE qtp.k < x); RETURN x; END"),
+              0u);
+    smart_ptr<QueryResult> result = db->SqlQueryEx(
+        String("BEGIN DECLARE i, j INTEGER DEFAULT 0; WHILE i < 3 DO INSERT INTO qtp VALUES (i); "
+               "PRINT 0 + (SELECT COUNT(*) FROM qtp); SET j = qf_print(i); SET i = i + 1; END WHILE END"),
+        7);
+    ASSERT_TRUE(result && result->get_Outputs());
+    std::string seen;
+    for (std::uint32_t i = 1; i <= result->get_Outputs()->get_Count(); ++i)
+        seen += result->get_Outputs()->get_ItemAt(i).toUtf8() + ";";
+    EXPECT_EQ(seen, "1;0;2;1;3;2;");
+}
+
 // A typo in EXECUTE is refused rather than run as text or bound as its name.
 TEST_F(Procedural, ExecuteRefusesNamesThatAreNoVariable) {
     ASSERT_EQ(FailureOf("CREATE TABLE qx (k INTEGER)"), "");

@@ -60,7 +60,9 @@ std::uint32_t ENode_Func_UDF::define_length(RecID) {
 }
 
 void ENode_Func_UDF::Call(RecID id, UDF_Reader const& read) {
-    SetCurrentRecID(id);
+    // Record 0 is the one the table stands on: the arguments read it as it
+    // is at each call (positioned on it, a field would keep its first value).
+    if (id != 0) SetCurrentRecID(id);
     if (!mPrepared && mArguments)
         if (UDF_PrepareCallFn prepare = pUDF_PrepareCall) mPrepared = prepare(mDatabase, String(get_NodeName()));
     if (mPrepared) return mPrepared->Run(mArguments, read);

@@ -70,8 +70,10 @@ void Node_If::AddIf(smart_ptr<I_ENode> condition) { mConditions->AddItem(std::mo
 void Node_If::AddThen(smart_ptr<SqlNode> statements) { mLists->AddItem(std::move(statements)); }
 
 void Node_If::PreprocessSql(SqlEnvironment& env) {
-    for (std::uint32_t i = 1; i <= mConditions->get_Count(); ++i)
+    for (std::uint32_t i = 1; i <= mConditions->get_Count(); ++i) {
         mConditions->get_ItemAt(i) = Prepared(mConditions->get_ItemAt(i), env);
+        mAnew.Note(mConditions->get_ItemAt(i).get());
+    }
     for (std::uint32_t i = 1; i <= mLists->get_Count(); ++i) mLists->get_ItemAt(i)->PreprocessSql(env);
 }
 
@@ -79,7 +81,9 @@ void Node_If::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     Node_Explain* entry = OpenEntry(explain);
     std::uint32_t const n = mConditions->get_Count() < mLists->get_Count() ? mConditions->get_Count() : mLists->get_Count();
     for (std::uint32_t i = 1; i <= n; ++i) {
-        if (mConditions->get_ItemAt(i)->long_val(0) == 0) continue;
+        I_ENode* const condition = mConditions->get_ItemAt(i).get();
+        mAnew.Forget(condition);
+        if (condition->long_val(0) == 0) continue;
         mLists->get_ItemAt(i)->ExecuteSql(env, explain);
         break;
     }
@@ -113,7 +117,11 @@ void Node_LoopBase::CleanUpSql() {
     if (mBody) mBody->CleanUpSql();
 }
 
-bool Node_LoopBase::Holds(I_ENode* condition) { return condition && condition->long_val(0) != 0; }
+bool Node_LoopBase::Holds(I_ENode* condition) const {
+    if (!condition) return false;
+    mAnew.Forget(condition);
+    return condition->long_val(0) != 0;
+}
 
 bool Node_LoopBase::RunBody(SqlEnvironment& env, Node_Explain* explain, std::uint64_t& turns, char const* what) {
     std::uint64_t const limit = LoopTurnLimit();
@@ -152,6 +160,7 @@ void Node_While::Dump(I_OStream& stream) {
 
 void Node_While::PreprocessSql(SqlEnvironment& env) {
     mPredicate = Prepared(mPredicate, env);
+    mAnew.Note(mPredicate.get());
     if (mBody) mBody->PreprocessSql(env);
 }
 
@@ -181,6 +190,7 @@ void Node_Repeat::Dump(I_OStream& stream) {
 
 void Node_Repeat::PreprocessSql(SqlEnvironment& env) {
     mPredicate = Prepared(mPredicate, env);
+    mAnew.Note(mPredicate.get());
     if (mBody) mBody->PreprocessSql(env);
 }
 
@@ -272,9 +282,11 @@ void Node_Return::PreprocessSql(SqlEnvironment& env) {
     if (!mValue) return;
     if (smart_ptr<I_ENode> prepared = mValue->Preprocess(&env))
         if (auto* node = dynamic_cast<ENode*>(prepared.get())) mValue = smart_ptr<ENode>(node);
+    mAnew.Note(mValue.get());
 }
 
 void Node_Return::ExecuteSql(SqlEnvironment&, Node_Explain*) {
+    mAnew.Forget(mValue.get());
     if (mInPlace) {
         mAnswered = true;
         return;

@@ -20,6 +20,7 @@
 #include "planner/predicates/enode_pred.h"
 #include "sql/procedural/node_block.h"
 #include "sql/procedural/node_named_statement.h"
+#include "sql/query/subquery.h"
 
 namespace orx::zsql {
 
@@ -48,6 +49,7 @@ public:
 private:
     smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>> mConditions;
     smart_ptr<StatementArray> mLists;
+    SubqueriesRunAnew mAnew;
 };
 
 // Whether two labels name one construct (letter case aside); an empty
@@ -68,13 +70,15 @@ protected:
     // Runs the body once; false when a LEAVE ended the loop. Counts the
     // turn against the limit first.
     bool RunBody(SqlEnvironment& env, Node_Explain* explain, std::uint64_t& turns, char const* what);
-    static bool Holds(I_ENode* condition);
+    // The loop's condition, read anew at each turn.
+    bool Holds(I_ENode* condition) const;
 
     // A label line in the dump, when there is one.
     void DumpLabel(I_OStream& stream);
 
     smart_ptr<SqlNode> mBody;
     String mLabel;
+    SubqueriesRunAnew mAnew;  // of the condition
 };
 
 class Node_While : public Node_LoopBase {
@@ -160,9 +164,15 @@ public:
         return answered;
     }
     smart_ptr<ENode> const& get_Value() const { return mValue; }
+    // The value about to be read for this call: its subqueries run again.
+    ENode* ValueOfThisCall() {
+        mAnew.Forget(mValue.get());
+        return mValue.get();
+    }
 
 private:
     smart_ptr<ENode> mValue;
+    SubqueriesRunAnew mAnew;
     bool mInPlace = false;
     bool mAnswered = false;
 };

@@ -175,15 +175,22 @@ void Node_RaiseError::Dump(I_OStream& stream) {
 }
 
 void Node_RaiseError::Prepare(SqlEnvironment& env, bool preparing) {
-    if (preparing && mMessage)
+    if (preparing && mMessage) {
         if (smart_ptr<I_ENode> prepared = mMessage->Preprocess(&env)) mMessage = prepared;
+        mAnew.Note(mMessage.get());
+    }
     if (mDesignation.isEmpty()) return;
     if (preparing) mVariable = Get_Param(&env, mDesignation);
     if (mVariable ? !preparing : preparing) {
         mCode = GetSqlState(env, mVariable ? TextOf(*mVariable) : mDesignation);
         if (!IsUserError(mCode)) throw xStoredProcedureError(0x92504, mDesignation);
     }
-    if (mMessage && mMessage->is_const() == preparing) mText = TextOf(*mMessage);
+    // A message that reads a table is read at each run, as the table is then.
+    bool const constant = mMessage && mMessage->is_const() && !mAnew.get_Any();
+    if (mMessage && constant == preparing) {
+        mAnew.Forget(mMessage.get());
+        mText = TextOf(*mMessage);
+    }
 }
 
 void Node_RaiseError::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
@@ -221,9 +228,11 @@ void Node_PrintExpr::Dump(I_OStream& stream) {
 
 void Node_PrintExpr::PreprocessSql(SqlEnvironment& env) {
     if (smart_ptr<I_ENode> prepared = mValue->Preprocess(&env)) mValue = prepared;
+    mAnew.Note(mValue.get());
 }
 
 void Node_PrintExpr::ExecuteSql(SqlEnvironment&, Node_Explain*) {
+    mAnew.Forget(mValue.get());
     std::unique_ptr<String> text = mValue->str_val(0, -1);
     LogOutputMessage("Print", text ? text->c_str() : u"NULL", true);
 }

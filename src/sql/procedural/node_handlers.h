@@ -8,6 +8,7 @@
 
 #include "expressions/name_lists.h"
 #include "sql/procedural/node_block.h"
+#include "sql/query/subquery.h"
 
 namespace orx::zsql {
 
@@ -110,6 +111,7 @@ private:
     smart_ptr<I_ENode> mVariable;
     std::uint32_t mCode = 0;
     String mText;
+    SubqueriesRunAnew mAnew;  // of the message
 };
 
 // PRINT value: the value's text ("NULL" for NULL) as an output message.
@@ -125,6 +127,7 @@ public:
 
 private:
     smart_ptr<I_ENode> mValue;
+    SubqueriesRunAnew mAnew;
 };
 
 }  // namespace orx::zsql

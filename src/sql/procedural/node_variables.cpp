@@ -110,6 +110,7 @@ void Node_AssignStatementDef::Dump(I_OStream& stream) {
 void Node_AssignStatementDef::PreprocessSql(SqlEnvironment& env) {
     if (!mValue) mValue = new ENode_Null;
     if (smart_ptr<I_ENode> prepared = mValue->Preprocess(&env)) mValue = prepared;
+    mAnew.Note(mValue.get());
     auto* descriptor = dynamic_cast<ENode_Field_Desc*>(mTarget.get());
     if (!descriptor) return;  // prepared before: the target is resolved
     mName = descriptor->get_FieldName();
@@ -124,6 +125,7 @@ void Node_AssignStatementDef::PreprocessSql(SqlEnvironment& env) {
 
 void Node_AssignStatementDef::ExecuteSql(SqlEnvironment&, Node_Explain* explain) {
     StExplainEntry entry(explain, "VAR", mName);
+    mAnew.Forget(mValue.get());
     mTarget->Assign(ValueNow(*mValue));
     entry.End("ASSIGN");
 }

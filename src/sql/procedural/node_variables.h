@@ -6,6 +6,7 @@
 #include "expressions/enode_type_def.h"
 #include "expressions/parameter_def.h"
 #include "sql/cursor_variables.h"
+#include "sql/query/subquery.h"
 #include "sql/sql_node.h"
 
 namespace orx {
@@ -62,6 +63,7 @@ private:
     bool mUserVariable = false;
     smart_ptr<I_ENode> mTarget;
     smart_ptr<I_ENode> mValue;
+    SubqueriesRunAnew mAnew;  // of the value
 };
 
 // name, name ... = SELECT ...: the query's one row into the variables.

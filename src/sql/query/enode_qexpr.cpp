@@ -176,7 +176,12 @@ smart_ptr<I_ValueVariant> ENode_QExpr::variant_val(RecID id) {
     return r;
 }
 
-smart_ptr<I_Value> ENode_QExpr::toValue() { return mValue ? mValue->toValue() : nullptr; }
+smart_ptr<I_Value> ENode_QExpr::toValue() {
+    // The answer of this execution, run now when it is not known yet (a
+    // correlated one has no enclosing record here: its last answer).
+    if (!get_IsCorrelated()) return Refresh(0).toValue();
+    return mValue ? mValue->toValue() : nullptr;
+}
 
 std::uint32_t ENode_QExpr::max_length(RecID id) { return Refresh(id).max_length(0); }
 std::uint32_t ENode_QExpr::define_length(RecID id) { return Refresh(id).define_length(0); }

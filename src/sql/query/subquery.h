@@ -106,4 +106,25 @@ bool HoldsSubquery(I_ENode* tree);
 // tables or a view.
 bool SubqueryReads(I_ENode* tree, std::vector<I_TableEx const*> const& tables);
 
+// The expressions of a procedural statement, which a kept routine body or
+// a loop evaluates again and again on one preparation (a RETURN or SET
+// value, an IF, CASE or loop condition, a PRINT value or a RAISE message,
+// a trigger's WHEN condition): each evaluation reads the tables and the
+// variables as they are then, so the results of their subqueries go
+// before it. (A CALL's arguments need no such care: each call prepares
+// the procedure's body anew, and its parameters with them.) Whether the
+// trees hold one is learnt as they are prepared; trees without one cost
+// nothing more.
+class SubqueriesRunAnew {
+public:
+    void Note(I_ENode* tree) { mAny = mAny || HoldsSubquery(tree); }
+    void Forget(I_ENode* tree) const {
+        if (mAny) ForgetSubqueryResults(tree);
+    }
+    bool get_Any() const { return mAny; }
+
+private:
+    bool mAny = false;
+};
+
 }  // namespace orx::zsql
