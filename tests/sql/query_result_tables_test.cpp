@@ -44,14 +44,15 @@ long ResidentKiB() {
     return resident * 4;
 }
 
-// Runs of each query in the long test: ZK_QUERY_RUNS sets them (10^5 and more
-// on a long run); the default keeps the suite quick.
+// Runs of each kind of query in the long test: ZK_QUERY_RUNS sets them (10^5
+// and more on a long run); the default keeps the suite quick, and is still
+// enough runs for a table left behind each to show in the memory bound.
 int Runs() {
     if (char const* n = std::getenv("ZK_QUERY_RUNS")) return std::max(1, std::atoi(n));
 #ifdef ZK_SANITIZED
-    return 1000;
+    return 300;
 #else
-    return 10000;
+    return 3000;
 #endif
 }
 
@@ -107,26 +108,27 @@ TEST_F(QueryResultTables, GoWithTheCursorThatReadsThem) {
 
 TEST_F(QueryResultTables, ManyRunsHoldTheTableCountAndMemoryFlat) {
     int const runs = Runs();
-    for (char const* text : {kKinds[0].text, kKinds[1].text, kKinds[3].text}) {
-        SCOPED_TRACE(text);
-        String const query = String::fromUtf8(text);
+    for (Kind const& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        String const query = String::fromUtf8(kind.text);
         // A few runs first, so that the caches and pools have their size.
         for (int i = 0; i < 50; ++i) db->SqlSelect(query);
         std::uint32_t const tables = Tables();
         long const resident = ResidentKiB();
         for (int i = 0; i < runs; ++i) {
             smart_ptr<I_Cursor> cursor = db->SqlSelect(query);
-            if (i % 1000 == 0) {
+            if (i % 100 == 0) {
                 ASSERT_TRUE(cursor && cursor->FirstRecord());
                 ASSERT_EQ(Tables(), tables + 1) << "run " << i;
             }
         }
         EXPECT_EQ(Tables(), tables);
 #ifndef ZK_SANITIZED
-        // A table left behind a run held some KiB: a generous bound. Under a
-        // sanitizer, whose quarantine keeps freed memory resident, the count
-        // of tables alone tells (and the leak checker sees what stays).
-        EXPECT_LT(ResidentKiB() - resident, 16 * 1024) << runs << " runs";
+        // A table left behind a run held some KiB, so 3,000 runs of a leaking
+        // query passed the bound by far. Under a sanitizer, whose quarantine
+        // keeps freed memory resident, the count of tables alone tells (and
+        // the leak checker sees what stays).
+        EXPECT_LT(ResidentKiB() - resident, 4 * 1024) << runs << " runs";
 #else
         (void)resident;
 #endif
