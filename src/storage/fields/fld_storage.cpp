@@ -20,6 +20,7 @@
 #include "zshared/strings/i_localizable.h"
 #include "storage/files/i_numerically_named_file.h"
 #include "storage/files/logical_file.h"
+#include "storage/volume/page_cache.h"
 #include "tables/i_record.h"
 #include "tables/i_table_ex.h"
 
@@ -289,13 +290,18 @@ std::uint64_t FldStorage::ValueFileLength(std::uint32_t width, std::uint32_t cou
 bool FldStorage::CellsMatchRecordSlots(std::uint64_t* length, std::uint64_t* wanted) const {
     OpenFilesNow();
     if (!mFile || !mField || !mTableStorage || (mFlags & kFieldMethod)) return true;
-    // An encrypted file's cells are laid out by its cipher's blocks, and
-    // its length follows the way it was encrypted: not compared.
-    auto* enc = static_cast<I_EncryptableEx*>(mField->QueryInterface(I_EncryptableEx::kIID));
-    if (enc && enc->get_IsEncrypted()) return true;
-    *wanted = ValueFileLength(mField->get_Value()->get_StorageSize(), mTableStorage->get_PhysicalRecordCount(), false);
+    std::uint32_t const width = mField->get_Value()->get_StorageSize(), slots = mTableStorage->get_PhysicalRecordCount();
+    *wanted = ValueFileLength(width, slots, false);
     *length = mFile->get_Length();
-    return *length == *wanted;
+    auto* enc = static_cast<I_EncryptableEx*>(mField->QueryInterface(I_EncryptableEx::kIID));
+    if (!enc || !enc->get_IsEncrypted()) return *length == *wanted;
+    // An encrypted file's length follows the way its pages were written: its
+    // cells alone, its last page padded to whole cipher blocks, or every cell
+    // padded as records were added. It holds every slot's cell and no more
+    // than the widest of these.
+    std::uint32_t const tail = static_cast<std::uint32_t>(*wanted % kPageSize);
+    std::uint64_t const lastPagePadded = *wanted - tail + (tail ? PaddedEncryptedLength(tail) : 0);
+    return *length >= *wanted && *length <= std::max(lastPagePadded, ValueFileLength(width, slots, true));
 }
 
 void FldStorage::SetRecordCount(std::uint32_t count) {

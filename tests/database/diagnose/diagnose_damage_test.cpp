@@ -1,8 +1,10 @@
 // Damage to a closed database that changes what it holds is told: each page
-// of each file zeroed in turn, the database either refuses to open with a
-// coded error, or opens with what it held, or its Diagnose fails. A page of
-// values no index or count covers may change unseen; every other page is
-// checked.
+// of each file zeroed in turn, bits flipped in stored values, counts that
+// disagree; the database either refuses to open with a coded error, or opens
+// with what it held, or its Diagnose fails. A page of values no index or
+// count covers may change unseen; every other page is checked. Each case
+// runs on a plain database and on one locked by keys, whose damaged pages
+// come out of their cipher as noise.
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,7 +13,9 @@
 #include <sstream>
 
 #include "database/database_fixture.h"
+#include "kernel/encryption/create_encryptor.h"
 #include "support/child_process.h"
+#include "zshared/codecs/encryption_key.h"
 #include "zshared/streams/string_stream.h"
 
 namespace orx::test {
@@ -22,7 +26,14 @@ constexpr std::size_t kPage = 4096;
 // Records in each table: a count no system table holds.
 constexpr int kRecords = 37;
 
-class DiagnoseDamage : public DatabaseTest {
+// The keys a database is locked by.
+enum class Keys { kNone, kData, kDataAndStructure };
+constexpr char kDataKey[] = "Damage-Data-Key-31";
+constexpr char kStructureKey[] = "Damage-Structure-Key-47";
+
+smart_ptr<EncryptionKey> Key(char const* text) { return smart_ptr<EncryptionKey>(new EncryptionKey(text)); }
+
+class DiagnoseDamage : public DatabaseTest, public ::testing::WithParamInterface<Keys> {
 protected:
     // X1's fields are indexed, so its values are covered too; X2 and X3
     // have only their counts to compare, X2 through a VarChar file, X3
@@ -30,6 +41,10 @@ protected:
     void MakeOriginal() {
         smart_ptr<I_Database> db = NewDatabase();
         db->Create();
+        // Locked before the tables are made, so that every page of theirs
+        // is written under the key.
+        if (GetParam() != Keys::kNone) Imp(db).Encrypt(Key(kDataKey));
+        if (GetParam() == Keys::kDataAndStructure) Imp(db).EncryptStructure(Key(kStructureKey));
         struct Column {
             char const* name;
             std::uint32_t type;
@@ -104,6 +119,8 @@ protected:
             bool diagnosed = true;
             try {
                 smart_ptr<I_Database> db = NewDatabase();
+                if (GetParam() == Keys::kDataAndStructure) Imp(db).UseStructureEncryptionKey(Key(kStructureKey));
+                if (GetParam() != Keys::kNone) Imp(db).UseEncryptionKey(Key(kDataKey));
                 db->Open();
                 now = Snapshot(*db);
                 smart_ptr<String_Stream> out(new String_Stream);
@@ -124,13 +141,55 @@ protected:
         return code;
     }
 
+    // Where a text stands in the bytes of a file: in the clear, or, in a
+    // locked database, under the data key. A page under the key is electronic
+    // codebook of 8-byte blocks from the page's start, so the file is read
+    // block by block through the key and the text looked for in that.
+    struct Place {
+        std::size_t at;
+        bool underKey;
+    };
+    std::vector<Place> Where(std::string const& bytes, std::string const& text) const {
+        std::vector<Place> places;
+        for (std::size_t p = bytes.find(text); p != std::string::npos; p = bytes.find(text, p + 1)) places.push_back({p, false});
+        if (GetParam() == Keys::kNone) return places;
+        std::string const clear = Cipher(bytes, I_Encryptor::kDecrypt);
+        for (std::size_t p = clear.find(text); p != std::string::npos; p = clear.find(text, p + 1)) places.push_back({p, true});
+        return places;
+    }
+
+    // The bytes through the data key, whole blocks from the first.
+    static std::string Cipher(std::string bytes, I_Encryptor::EDirection direction) {
+        CreateEncryptor(kEncryptorBlowfish, Key(kDataKey), direction)
+            ->ProcessBlock(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<unsigned>(bytes.size() / 8 * 8));
+        return bytes;
+    }
+
+    // Replaces each `from` in the bytes of a file with `to` (as long), in the
+    // clear or under the key as it stands (the blocks it spans read, changed
+    // and written back through the key); answers how many were replaced.
+    std::size_t ReplaceAll(std::string& bytes, std::string const& from, std::string const& to) const {
+        std::vector<Place> const places = Where(bytes, from);
+        for (Place const& place : places) {
+            if (!place.underKey) {
+                bytes.replace(place.at, from.size(), to);
+                continue;
+            }
+            std::size_t const first = place.at / 8 * 8, end = (place.at + from.size() + 7) / 8 * 8;
+            std::string blocks = Cipher(bytes.substr(first, end - first), I_Encryptor::kDecrypt);
+            blocks.replace(place.at - first, from.size(), to);
+            bytes.replace(first, blocks.size(), Cipher(blocks, I_Encryptor::kEncrypt));
+        }
+        return places.size();
+    }
+
     static constexpr char const* kSuffixes[] = {"", ".dat", ".ind", ".blb"};
     std::vector<std::string> files;
     std::string original;
     std::string report;
 };
 
-TEST_F(DiagnoseDamage, AZeroedPageIsRefusedToldOrChangesNothing) {
+TEST_P(DiagnoseDamage, AZeroedPageIsRefusedToldOrChangesNothing) {
     MakeOriginal();
 #ifdef ZK_SANITIZED
     std::size_t const step = 5;
@@ -148,6 +207,55 @@ TEST_F(DiagnoseDamage, AZeroedPageIsRefusedToldOrChangesNothing) {
                 << "file db" << kSuffixes[file] << ", page " << page << " zeroed: exit " << code << "\n"
                 << report;
         }
+    }
+}
+
+// A text as the value files and indexes keep it: UTF-16, low byte first.
+std::string Utf16(std::string const& text) {
+    std::string bytes;
+    for (char c : text) bytes += {c, '\0'};
+    return bytes;
+}
+
+// One bit flipped at a time in the values an index covers: X1's number
+// cells, and its texts (with X2's copies of them) within the characters an
+// index key keeps, in the value files and in the index. Under a key the
+// flip turns the whole cipher block around it to noise.
+TEST_P(DiagnoseDamage, BitFlipsInStoredValuesAreRefusedToldOrChangeNothing) {
+    MakeOriginal();
+    struct Flip {
+        std::size_t file, at;
+        int bit;
+        std::string what;
+    };
+    std::vector<Flip> flips;
+    std::string cells;
+    for (int r = 1; r <= kRecords; ++r)
+        for (int i = 0; i < 4; ++i) cells += static_cast<char>((r >> (8 * i)) & 0xFF);
+    for (int r : {1, 18, kRecords}) {
+        std::string const record = "record " + std::to_string(r);
+        for (std::size_t file = 0; file < files.size(); ++file) {
+            for (Place const& place : Where(files[file], cells))
+                for (int bit : {0, 31})
+                    flips.push_back({file, place.at + 4 * static_cast<std::size_t>(r - 1) + bit / 8, bit % 8,
+                                     record + ": bit " + std::to_string(bit) + " of its number"});
+            // The text's first character, its number, and one far in but
+            // still within an index key.
+            std::string const text = "text " + std::to_string(r) + std::string(static_cast<std::size_t>(r) * 20, 'q');
+            for (Place const& place : Where(files[file], Utf16(text.substr(0, 7) + "q")))
+                for (std::size_t unit : {0, 5, 100})
+                    if (unit < text.size())
+                        flips.push_back({file, place.at + 2 * unit, 3,
+                                         record + ": character " + std::to_string(unit) + " of its text"});
+        }
+    }
+    ASSERT_GE(flips.size(), 20u) << "the values do not stand as written";
+    for (Flip const& flip : flips) {
+        WriteDamaged(flip.file, [&](std::string& bytes) { bytes[flip.at] = static_cast<char>(bytes[flip.at] ^ (1 << flip.bit)); });
+        int const code = Probe();
+        EXPECT_TRUE(code == kSame || code == kRefused || code == kToldByDiagnose)
+            << "file db" << kSuffixes[flip.file] << ", " << flip.what << " at byte " << flip.at << ": exit " << code
+            << "\n" << report;
     }
 }
 
@@ -175,36 +283,46 @@ std::vector<int> Slots(int first, int last) {
 // the table's own against its map, and both against the fields' files.
 // (Counts that disagree with each other or with the map's last mark are
 // refused as the table opens.)
-TEST_F(DiagnoseDamage, CountsThatDisagreeAreTold) {
+TEST_P(DiagnoseDamage, CountsThatDisagreeAreTold) {
     MakeOriginal();
     std::string const sound = MapStart(kRecords, kRecords, Slots(1, kRecords));
+    // The value file of the first field: 37 cells of 4 bytes, each padded
+    // to a cipher block under a key.
+    std::string const cells = GetParam() == Keys::kNone ? "148" : "296";
     struct Case {
         char const* damage;
         std::string replace;
-        char const* reported;
+        std::string reported;
     } const cases[] = {
         {"a record count below the map's", MapStart(36, 37, Slots(1, 37)),
          "(!) The table counts 36 records in 37 slots, its map marks 37 records."},
         {"a record marked past the last slot", MapStart(37, 37, Slots(1, 38)),
          "its map marks 38 records, one of them in slot 38."},
         {"the counts and the map cut to nothing", MapStart(0, 0, {}),
-         "(!) The value file holds 148 bytes, the table's record slots take 0."},
+         "(!) The value file holds " + cells + " bytes, the table's record slots take 0."},
     };
-    std::size_t maps = 0;
-    for (std::size_t p = files[1].find(sound); p != std::string::npos; p = files[1].find(sound, p + 1)) ++maps;
-    ASSERT_EQ(maps, 3u) << "the tables' maps do not start as written";
+    // Every table's map, so that a table without an index is among them.
+    std::string probe = files[1];
+    ASSERT_EQ(ReplaceAll(probe, sound, sound), 3u) << "the tables' maps do not start as written";
     for (Case const& c : cases) {
-        // Every table's map, so that a table without an index is among them.
-        WriteDamaged(1, [&](std::string& bytes) {
-            for (std::size_t p = bytes.find(sound); p != std::string::npos; p = bytes.find(sound, p + 1))
-                bytes.replace(p, sound.size(), c.replace);
-        });
+        WriteDamaged(1, [&](std::string& bytes) { ReplaceAll(bytes, sound, c.replace); });
         // A mark past the last slot leaves the records as they were.
         int const code = Probe();
         EXPECT_TRUE(code == kToldByDiagnose || code == kSame) << c.damage << ": exit " << code << "\n" << report;
         EXPECT_NE(report.find(c.reported), std::string::npos) << c.damage << "\n" << report;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Locks, DiagnoseDamage,
+                         ::testing::Values(Keys::kNone, Keys::kData, Keys::kDataAndStructure),
+                         [](::testing::TestParamInfo<Keys> const& info) {
+                             switch (info.param) {
+                                 case Keys::kNone: return std::string("Plain");
+                                 case Keys::kData: return std::string("DataKey");
+                                 case Keys::kDataAndStructure: return std::string("DataAndStructureKeys");
+                             }
+                             return std::string("Other");
+                         });
 
 }  // namespace
 }  // namespace orx::test
