@@ -521,6 +521,7 @@ void Field_Imp::ApplyEncryptionAttributes() {
     };
     I_LogicalFile* f = mpStorage->get_File();
     if (f) apply(f->get_FileStorage());
+    if (f && !get_Encryptor()) mpStorage->DropCipherPadding();
     // Long values of array and variant fields stand in their segment file.
     if (SegmentFile* segments = mpStorage->get_SegmentFile()) apply(segments->get_FileStorage());
     // An index is built only over a field whose files are open; a field

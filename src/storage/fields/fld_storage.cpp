@@ -304,6 +304,11 @@ bool FldStorage::CellsMatchRecordSlots(std::uint64_t* length, std::uint64_t* wan
     return *length >= *wanted && *length <= std::max(lastPagePadded, ValueFileLength(width, slots, true));
 }
 
+void FldStorage::DropCipherPadding() {
+    std::uint64_t length = 0, wanted = 0;
+    if (!CellsMatchRecordSlots(&length, &wanted) && length > wanted) mFile->put_Length(wanted, true);
+}
+
 void FldStorage::SetRecordCount(std::uint32_t count) {
     OpenFilesNow();
     if (mFile && mField) {

@@ -121,6 +121,9 @@ public:
     // shows here, since the files follow every change of the slots. The
     // length found and the length wanted come back for the report.
     virtual bool CellsMatchRecordSlots(std::uint64_t* length, std::uint64_t* wanted) const;
+    // Cuts a value file that left its cipher to the cells of its record
+    // slots: the padding the cipher's blocks took stays otherwise.
+    void DropCipherPadding();
 
     // The length the value file takes for `count` records of `width` bytes;
     // an encrypted file is padded so that whole cipher blocks cover it.

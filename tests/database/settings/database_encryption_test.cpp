@@ -500,6 +500,79 @@ TEST_F(DatabaseEncryption, TheStructureKeyHidesTheSchemaAndIsCheckedAtOpen) {
     EXPECT_EQ(Contents(), contents);
 }
 
+// Records added under a key pad each fixed-width cell to a cipher block;
+// once decrypted, the value files hold the cells alone: the database passes
+// its Diagnose, takes more records, and reads every value back after a
+// reopen.
+TEST_F(DatabaseEncryption, RecordsAddedUnderAKeyPassDiagnoseOnceDecrypted) {
+    struct Column {
+        char const* name;
+        std::uint32_t type;
+    } const columns[] = {{"b", kTypeBoolean}, {"h", kTypeShort}, {"n", kTypeLong}, {"d", kTypeDouble}};
+    auto add = [&](I_TableEx* t, int first, int last) {
+        for (int r = first; r <= last; ++r) {
+            t->SetBlank(kValueAccessNew);
+            for (Column const& c : columns) Put(t, c.name, std::to_string(c.type == kTypeBoolean ? r % 2 : r));
+            t->AddRecord();
+        }
+    };
+    auto values = [&](I_TableEx* t) {
+        std::string out;
+        for (RecID r = 1; r <= t->get_PhysicalRecordCount(); ++r) {
+            if (!t->put_RecID(r)) continue;
+            for (Column const& c : columns) out += Get(t, c.name) + "|";
+            out += "\n";
+        }
+        return out;
+    };
+    auto sound = [&] {
+        smart_ptr<String_Stream> report(new String_Stream());
+        bool ok = db->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_Normal);
+        std::string text = report->get_String().toUtf8();
+        EXPECT_TRUE(ok) << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
+    };
+    // A few records, and more than a page of cells once padded.
+    struct Case {
+        int records;
+        Root root;
+    } const cases[] = {{5, Root::kDatabase}, {5, Root::kTable}, {600, Root::kDatabase}, {600, Root::kTable}};
+    for (auto const [records, root] : cases) {
+        bool const dbKey = root == Root::kDatabase;
+        std::string const name = (dbKey ? "dk" : "tk") + std::to_string(records);
+        SCOPED_TRACE(name);
+        db = NewDatabase(name.c_str());
+        db->Create();
+        if (dbKey) Imp(db).Encrypt(Key(kKeyA));
+        smart_ptr<I_TableEx> t = db->CreateTable(String("F"));
+        for (Column const& c : columns) AddField(t.get(), c.name, c.type);
+        if (!dbKey) dynamic_cast<Encryptable_Imp&>(*t).Encrypt(Key(kKeyA));
+        // And more in a session opened with the key.
+        add(t.get(), 1, records);
+        t = nullptr;
+        db->Close();
+        db = NewDatabase(name.c_str());
+        if (dbKey) Imp(db).UseEncryptionKey(Key(kKeyA));
+        db->Open();
+        t = db->get_Table(String("F"));
+        if (!dbKey) dynamic_cast<Encryptable_Imp&>(*t).UseEncryptionKey(Key(kKeyA));
+        add(t.get(), records + 1, records + 2);
+        std::string const before = values(t.get());
+        (dbKey ? static_cast<Encryptable_Imp&>(Imp(db)) : dynamic_cast<Encryptable_Imp&>(*t)).Decrypt(Key(kKeyA));
+        EXPECT_EQ(values(t.get()), before);
+        sound();
+        add(t.get(), records + 3, records + 5);
+        sound();
+        std::string const after = values(t.get());
+        t = nullptr;
+        db->Close();
+        db = NewDatabase(name.c_str());
+        db->Open();
+        EXPECT_EQ(values(db->get_Table(String("F")).get()), after);
+        sound();
+        db->Close();
+    }
+}
+
 // A reindex needs every table's and field's key: without one it is refused
 // before any index is thrown out (a compound index could not be filled
 // again and was lost with its schema item), and every index stays.
