@@ -1,8 +1,7 @@
 // Wide statements through SQL text, each at three sizes ten times apart, so
 // that the growth shows, beside SQLite on the same work where it takes it:
 // - a script of n "SELECT 1;" statements (SqlExecute; SQLite's sqlite3_exec;
-//   ours keeps each SELECT's cursor until the script ends, and a script of
-//   more than 65,535 of them runs out of cursor numbers, 0x56503);
+//   ours lets each SELECT's cursor go before the next statement runs);
 // - a block of n "SET @x = 1;" statements (ours; SQLite has no block, its
 //   figure is its script of n statements);
 // - a UNION ALL of n branches, every row read (SQLite takes 500 terms at

@@ -205,6 +205,13 @@ void SqlParser::RunEnvironments(QueryResult& result, EnvironmentList& envs, ECur
         total += env.mAffectedCount;
         result.SetFlags(env.mQueryFlags);
         Env_CollectQueryStatistic(&env, started);
+        // Only the last statement's cursor is handed back: an earlier one's
+        // cursor, result tables and tree go now, while they are fresh in the
+        // caches, so that a long script holds one statement's run at a time.
+        if (i < n) {
+            env.mCursor = nullptr;
+            env.mNode = nullptr;
+        }
     }
     if (n == 0) return;
     SqlEnvironment& last = *envs.get_ItemAt(n);

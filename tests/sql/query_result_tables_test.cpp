@@ -11,9 +11,11 @@
 
 #include "database/i_database.h"
 #include "sql/i_cursor.h"
+#include "sql/i_sql_database.h"
 #include "sql/i_sql_statement.h"
 #include "sql/query_result.h"
 #include "sql/sql_differential.h"
+#include "zshared/errors/exception.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -104,6 +106,38 @@ TEST_F(QueryResultTables, GoWithTheCursorThatReadsThem) {
     // The tables read back after a reopen are the loaded ones alone.
     Reopen();
     EXPECT_EQ(Tables(), before);
+}
+
+// A script hands back its last statement's cursor alone: each earlier
+// query's cursor and tables go before the next statement runs, so that a
+// script of any length holds one query's run at a time. With one cursor id
+// left free, a script of several queries still runs.
+TEST_F(QueryResultTables, AScriptKeepsOnlyItsLastQuerysCursor) {
+    auto* ex = static_cast<I_SqlDatabaseEx*>(db->QueryInterface(I_SqlDatabaseEx::kIID));
+    ASSERT_TRUE(ex);
+    std::vector<std::uint16_t> taken;
+    try {
+        for (;;) taken.push_back(ex->GetNextCursorID());
+    } catch (xException const& e) {
+        ASSERT_EQ(e.get_ErrorCode(), 0x56503u);
+    }
+    ASSERT_FALSE(taken.empty());
+    ex->FreeCursorID(taken.back());
+    taken.pop_back();
+    std::uint32_t const before = Tables();
+    char const* const last = "SELECT p.g, COUNT(*) FROM p GROUP BY p.g";
+    std::string const script = std::string("SELECT COUNT(*) FROM p; SELECT p.id FROM p WHERE p.id > 3; ") +
+                               kKinds[1].text + "; SELECT 1; " + last;
+    Rows rows;
+    {
+        smart_ptr<I_Cursor> cursor = db->SqlSelect(String::fromUtf8(script));
+        ASSERT_TRUE(cursor);
+        EXPECT_EQ(Tables(), before + 1) << "the last query's table alone";
+        rows = Read(*cursor);
+    }
+    EXPECT_EQ(Tables(), before);
+    for (std::uint16_t id : taken) ex->FreeCursorID(id);
+    EXPECT_EQ(DiffRows(rows, RunSqlite(last), Compare::kMultiset), "");
 }
 
 TEST_F(QueryResultTables, ManyRunsHoldTheTableCountAndMemoryFlat) {

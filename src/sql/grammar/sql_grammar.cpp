@@ -70,7 +70,10 @@ smart_ptr<SqlNodeList> SqlGrammar::BuildStatements(I_DatabaseEx* db) {
     // and keeps only its trigger state between them.
     if (!mWalker) mWalker = std::make_unique<ZSQL_TreeParser>();
     mWalker->put_BaseDatabase(db);
+    // The syntax tree of a long script is as large as its statements' nodes:
+    // it goes when they are built, before they run.
     antlr::RefAST tree = mState->parser.getAST();
+    mState->parser.ReleaseTree();
     // A statement refused while its tree is walked is named with the place
     // where it begins.
     try {

@@ -31,7 +31,8 @@ public:
     smart_ptr<SqlNodeList> BuildStatements(I_DatabaseEx* db) override;
 
     // The syntax tree of the last parse (a chain of statement trees); null
-    // for a text without statements. Valid until the next parse.
+    // for a text without statements. Valid until the next parse or the
+    // building of its statements, which lets go of it.
     antlr::RefAST get_Tree() const;
     // The flat offsets of the last parse: each statement's start and, when
     // recorded, its end (UTF-16 units from 1).

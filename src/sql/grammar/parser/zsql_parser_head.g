@@ -80,6 +80,11 @@ public:
         mText = text;
     }
 
+    // Lets go of the last text's tree: its walk holds it from then on, so
+    // that it is freed once the statements are built, not when the next
+    // text is parsed.
+    void ReleaseTree() { returnAST = antlr::nullAST; }
+
     // The offsets of the statements in order: each statement's start and,
     // when it has one, its end (UTF-16 units from 1).
     std::vector<std::uint32_t> const& get_StartsArray() const { return mStarts; }
