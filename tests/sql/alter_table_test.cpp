@@ -1089,5 +1089,94 @@ TEST_F(AlterTable, ALaterActionThatWouldFailRefusesTheStatementBeforeAnActionWit
     EXPECT_EQ(AllShapes(), before);
 }
 
+// How a refused statement meets a transaction: outside one; inside one
+// that commits or rolls back; inside one whose change before it took the
+// NULLs out of a column (so that a primary key over it holds); inside a
+// read-only one, which refuses the first change.
+enum class AroundRefusal { kOutside, kCommit, kRollback, kNullsTakenCommit, kNullsTakenRollback, kReadOnlyCommit,
+                           kReadOnlyRollback };
+
+// A statement of several actions whose later action (or later constraint
+// of one ADD) refuses over the records, after an earlier one made a
+// primary key over a column that took NULLs, a check or a unique key:
+// what the refused statement leaves is what was there before it, the
+// columns' nullability included (through the host API and SHOW COLUMNS),
+// inside a transaction or out, after its COMMIT or ROLLBACK and after a
+// reopen; the column takes NULLs again.
+TEST_F(AlterTable, ARefusedStatementLeavesNothingInsideATransactionOrOut) {
+    char const* const setUp =
+        "CREATE TABLE p (id INTEGER UNIQUE);"
+        "INSERT INTO p (id) VALUES (1), (2), (3);"
+        "CREATE TABLE t (id INTEGER, a VARCHAR(20), b INTEGER DEFAULT 7, c INTEGER);"
+        "INSERT INTO t (id, a, b, c) VALUES (1, 'x', 10, 1), (2, NULL, 20, 1), (3, 'zz', NULL, 4)";
+    char const* const initialRows = "(1, 'x', 10, 1)(2, NULL, 20, 1)(3, 'zz', NULL, 4)";
+    struct Case {
+        char const* statement;
+        std::uint32_t code;  // outside a read-only transaction
+        bool inPreparation = false;  // refused so, in a read-only transaction too
+    } const cases[] = {
+        {"ALTER TABLE t ADD PRIMARY KEY (id), ADD CONSTRAINT q UNIQUE (c)", 0x23503},
+        {"ALTER TABLE t ADD CONSTRAINT pk PRIMARY KEY (id), ADD CONSTRAINT k CHECK (b > 15)", 0x23504},
+        {"ALTER TABLE t ADD PRIMARY KEY (id), ADD d INTEGER DEFAULT 1 UNIQUE", 0x23503},
+        {"ALTER TABLE t ADD PRIMARY KEY (id), ADD d INTEGER, ADD d INTEGER", 0x80501},
+        {"ALTER TABLE t ADD PRIMARY KEY (id), ADD CONSTRAINT f FOREIGN KEY (c) REFERENCES p (id)", 0x81524},
+        {"ALTER TABLE t ADD PRIMARY KEY (id), MODIFY c BIGINT UNIQUE", 0x23503, true},
+        {"ALTER TABLE t ADD PRIMARY KEY (id), ALTER a RENAME AS aa, ADD CONSTRAINT q UNIQUE (c)", 0x23503},
+        {"ALTER TABLE t ADD CONSTRAINT u UNIQUE (id), ADD PRIMARY KEY (id), ADD CONSTRAINT q UNIQUE (c)", 0x23503},
+        {"ALTER TABLE t ADD PRIMARY KEY (id), ADD PRIMARY KEY (c)", 0x23509},
+        // a's NULL refuses the key itself, unless the transaction took it out
+        {"ALTER TABLE t ADD PRIMARY KEY (a), ADD CONSTRAINT q UNIQUE (c)", 0x23508},
+        {"ALTER TABLE t ADD PRIMARY KEY (c)", 0x23508},
+        // the later constraint of one ADD
+        {"ALTER TABLE t ADD (PRIMARY KEY (id), CONSTRAINT q UNIQUE (c))", 0x23503},
+        {"ALTER TABLE t ADD (CONSTRAINT k CHECK (b > 0), CONSTRAINT q UNIQUE (c))", 0x23503},
+        {"ALTER TABLE t ALTER a RENAME AS aa, ADD (UNIQUE (id), CHECK (c > 1))", 0x23504},
+        {"CREATE UNIQUE INDEX q ON t (c)", 0x23503},
+    };
+    using A = AroundRefusal;
+    for (Case const& c : cases) {
+        for (A around : {A::kOutside, A::kCommit, A::kRollback, A::kNullsTakenCommit, A::kNullsTakenRollback,
+                         A::kReadOnlyCommit, A::kReadOnlyRollback}) {
+            SCOPED_TRACE(std::string(c.statement) + " / " + std::to_string(static_cast<int>(around)));
+            for (char const* name : {"t", "p"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
+            Script(setUp);
+            std::string const shapeAtBegin = AllShapes();
+            std::string const columnsAtBegin = Rows("SHOW COLUMNS FROM t");
+            bool const readOnly = around == A::kReadOnlyCommit || around == A::kReadOnlyRollback;
+            bool const nullsTaken = around == A::kNullsTakenCommit || around == A::kNullsTakenRollback;
+            bool const rollback =
+                around == A::kRollback || around == A::kNullsTakenRollback || around == A::kReadOnlyRollback;
+            if (readOnly) ASSERT_EQ(Run("SET TRANSACTION READ ONLY"), 0u);
+            if (around != A::kOutside) ASSERT_EQ(Run("BEGIN TRANSACTION"), 0u);
+            if (nullsTaken) ASSERT_EQ(Run("UPDATE t SET a = 'w' WHERE a IS NULL"), 0u);
+            std::string const shape = AllShapes();
+            std::string const rows = Rows("SELECT * FROM t ORDER BY id");
+            std::string const columns = Rows("SHOW COLUMNS FROM t");
+            std::uint32_t const code = Run(c.statement);
+            if (readOnly) {
+                EXPECT_EQ(code, c.inPreparation ? c.code : 0x51503u) << "refused before its first action";
+            } else if (nullsTaken && std::string(c.statement).find("KEY (a)") != std::string::npos) {
+                EXPECT_EQ(code, 0x23503u) << "the later action refuses";
+            } else {
+                EXPECT_EQ(code, c.code);
+            }
+            EXPECT_EQ(AllShapes(), shape) << "inside";
+            EXPECT_EQ(Rows("SHOW COLUMNS FROM t"), columns) << "inside";
+            EXPECT_EQ(Rows("SELECT * FROM t ORDER BY id"), rows) << "inside";
+            if (around != A::kOutside) ASSERT_EQ(Run(rollback ? "ROLLBACK" : "COMMIT"), 0u);
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                EXPECT_EQ(AllShapes(), shapeAtBegin);
+                EXPECT_EQ(Rows("SHOW COLUMNS FROM t"), columnsAtBegin);
+                EXPECT_EQ(Rows("SELECT * FROM t ORDER BY id"), nullsTaken && !rollback ? rows : initialRows);
+                EXPECT_EQ(orx::test::DiagnoseReport(*Base()), "");
+                Reopen();
+            }
+            EXPECT_EQ(Run("INSERT INTO t (id, a, b, c) VALUES (NULL, NULL, 1, 1)"), 0u);
+            EXPECT_EQ(Rows("SELECT COUNT(*) FROM t WHERE id IS NULL AND a IS NULL"), "(1)");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

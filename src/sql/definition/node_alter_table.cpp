@@ -20,6 +20,7 @@
 #include "sql/definition/alter_probe.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
+#include "storage/tables/i_table_storage.h"
 #include "tables/constraints/i_constrainable.h"
 #include "zshared/containers/st_value_changer.h"
 #include "zshared/system/property_container.h"
@@ -260,6 +261,11 @@ void Node_AlterTable::Rehearse(SqlEnvironment& env) {
 void Node_AlterTable::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     // The table may have been dropped and made again since the preparation.
     Resolve(env);
+    // A read-only transaction refuses before the first action: one refused
+    // half-way would leave in memory what its first steps made.
+    if (I_DatabaseEx* db = env.get_Database(); db && !mTable->get_IsTemporary())
+        if (smart_ptr<I_TableStorage> storage = mTable->get_Storage(); storage && storage->get_StorageType() != kStorage_RAM)
+            db->CheckChangeAllowed();
     // A ROLLBACK undoes in place a statement whose every action has a step.
     StSchemaUndo undo(env.get_Database());
     Rehearse(env);
@@ -326,24 +332,39 @@ void Node_Alter_AddConstraints::PreprocessSql(SqlEnvironment& env) {
 
 void Node_Alter_AddConstraints::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     mIndexedBefore.clear();
-    std::vector<bool> nullableBefore;
+    mNullableBefore.clear();
     for (std::uint16_t i = 1; mTable && i <= mTable->get_FieldCount(); ++i) {
         mIndexedBefore.push_back(mTable->get_FieldEx(i)->get_Indexed());
-        nullableBefore.push_back(mTable->get_FieldEx(i)->get_Nullable());
+        mNullableBefore.push_back(mTable->get_FieldEx(i)->get_Nullable());
     }
     std::vector<String> const before = ConstraintNames(mTable);
-    mMadeNotNull = false;
-    mMadeConstraints.clear();
-    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
-        Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
-        c->put_Table(mTable);
-        c->ExecuteSql(env, explain);
+    try {
+        for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
+            Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
+            c->put_Table(mTable);
+            c->ExecuteSql(env, explain);
+        }
+    } catch (...) {
+        // A later constraint of the same ADD refused: those made before it
+        // go as well, the statement's undo leaving this action out.
+        NoteMade(before);
+        try {
+            Undo(env);
+        } catch (...) {
+        }
+        throw;
     }
+    NoteMade(before);
+}
+
+void Node_Alter_AddConstraints::NoteMade(std::vector<String> const& before) {
+    mMadeConstraints.clear();
     for (String const& name : ConstraintNames(mTable))
         if (std::none_of(before.begin(), before.end(), [&](String const& b) { return b.caseCompare(name) == 0; }))
             mMadeConstraints.push_back(name);
-    for (std::uint16_t i = 1; mTable && i <= mTable->get_FieldCount() && i <= nullableBefore.size(); ++i)
-        if (nullableBefore[i - 1u] && !mTable->get_FieldEx(i)->get_Nullable()) mMadeNotNull = true;
+    mMadeNotNull = false;
+    for (std::uint16_t i = 1; mTable && i <= mTable->get_FieldCount() && i <= mNullableBefore.size(); ++i)
+        if (mNullableBefore[i - 1u] && !mTable->get_FieldEx(i)->get_Nullable()) mMadeNotNull = true;
 }
 
 void Node_Alter_AddConstraints::Rehearse(SqlEnvironment& env, AlterProbe& probe) {
@@ -351,9 +372,13 @@ void Node_Alter_AddConstraints::Rehearse(SqlEnvironment& env, AlterProbe& probe)
         probe.TryConstraint(env, *mConstraints->get_ItemAt(i));
 }
 
-// What the action made goes, by name.
+// What the action made goes, by name; a column a primary key made NOT
+// NULL takes NULLs again once the key is gone.
 void Node_Alter_AddConstraints::Undo(SqlEnvironment&) {
-    if (mTable) TakeBackConstraints(*mTable, mMadeConstraints, mIndexedBefore);
+    if (!mTable) return;
+    TakeBackConstraints(*mTable, mMadeConstraints, mIndexedBefore);
+    for (std::uint16_t i = 1; mMadeNotNull && i <= mTable->get_FieldCount() && i <= mNullableBefore.size(); ++i)
+        if (I_FieldEx* f = mTable->get_FieldEx(i); mNullableBefore[i - 1u] && !f->get_Nullable()) f->put_Nullable(true);
 }
 
 std::function<void()> Node_Alter_AddConstraints::get_UndoStep(I_DatabaseEx* db) const {

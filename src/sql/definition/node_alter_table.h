@@ -116,12 +116,16 @@ public:
     ConstraintArray* get_Constraints() const { return mConstraints.get(); }
 
 private:
+    // What the run made, against the constraint names it found before.
+    void NoteMade(std::vector<String> const& before);
+
     smart_ptr<ConstraintArray> mConstraints;
     // What the action made and what the table had before it ran, for Undo:
     // the constraints by name (the list is sorted by kind, so a key made
     // stands before the indexes that were there).
     std::vector<String> mMadeConstraints;
     std::vector<bool> mIndexedBefore;
+    std::vector<bool> mNullableBefore;
     // A primary key made over a column that took NULLs: the record undo
     // puts NULLs back before any step could make the column take them
     // again, so such an action has no step.
