@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "database/database_imp.h"
+#include "sql/definition/node_tbl_constraint.h"
 #include "sql/i_sql_statement.h"
 #include "sql/sql_environment.h"
 #include "sql/transactions/node_transactions.h"
@@ -165,6 +166,14 @@ protected:
         } else {
             Both(make, make);
         }
+    }
+
+    // SQLite's indexes by name, those of its keys aside.
+    std::set<std::string> SqliteIndexes() {
+        std::set<std::string> out;
+        for (Row const& r : RunSqlite("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
+            out.insert(r[0].text);
+        return out;
     }
 
     void ReadTableNames() {
@@ -324,12 +333,6 @@ TEST_F(TransactionDifferential, RandomIndexesDroppedInsideTransactionsAnswerAsSq
     ASSERT_EQ(ExecOurs("COMMIT"), 0u);
     auto* base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
     ASSERT_TRUE(base);
-    auto sqliteIndexes = [&] {
-        std::set<std::string> out;
-        for (Row const& r : RunSqlite("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
-            out.insert(r[0].text);
-        return out;
-    };
     // Ours by name, the primary keys apart.
     auto ourIndexes = [&] {
         std::set<std::string> out;
@@ -350,7 +353,7 @@ TEST_F(TransactionDifferential, RandomIndexesDroppedInsideTransactionsAnswerAsSq
         rng.seed(static_cast<unsigned>(seed) + 9400u);
         script.str("");
         for (int step = 0; step < 40; ++step) {
-            std::set<std::string> const indexes = sqliteIndexes();
+            std::set<std::string> const indexes = SqliteIndexes();
             std::string const table = tableNames[static_cast<std::size_t>(Pick(2))];
             int const what = Pick(100);
             if (what < 12 && !inTransaction) {
@@ -389,7 +392,7 @@ TEST_F(TransactionDifferential, RandomIndexesDroppedInsideTransactionsAnswerAsSq
             if (HasFatalFailure()) return;
             std::string const where = "seed " + std::to_string(seed) + ", step " + std::to_string(step);
             ASSERT_EQ(DiffEveryTable(), "") << where << ", after\n" << script.str();
-            ASSERT_EQ(ourIndexes(), sqliteIndexes()) << where << "\n" << script.str();
+            ASSERT_EQ(ourIndexes(), SqliteIndexes()) << where << "\n" << script.str();
             for (std::string const& name : tableNames)
                 for (char const* search : {" WHERE a = 7", " WHERE a IS NULL", " WHERE a BETWEEN -20 AND 20",
                                            " WHERE id = 5", " WHERE s = ''", " WHERE s > 'm'",
@@ -739,6 +742,95 @@ TEST_F(TransactionDifferential, WithoutADatabaseTheStatementsRefuse) {
     for (auto const& node : nodes) EXPECT_EQ(ErrorOf([&] { node->ExecuteSql(env, nullptr); }), 0x51505u);
     smart_ptr<Node_Transaction> set = make_node_transaction();
     EXPECT_EQ(ErrorOf([&] { set->ExecuteSql(env, nullptr); }), 0u);
+}
+
+// CREATE [UNIQUE] INDEX over a text column that a sort indexed for itself
+// (an ORDER BY on it, before BEGIN or inside the transaction), with
+// changes around it, outside a transaction, committed or rolled back:
+// both engines then hold the same rows and answer each query alike, by
+// the index and by the order, have the same indexes by name (the sort's
+// own aside), take or refuse the statement again alike, also after a
+// reopen, and the diagnose passes. A statement refused over repeats
+// leaves the sort its index.
+TEST_F(TransactionDifferential, AnIndexOverAColumnASortIndexedForItselfAnswersAsSqlite) {
+    enum class Around { kOutside, kCommit, kRollback };
+    auto* base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
+    ASSERT_TRUE(base);
+    auto field = [&](char const* name) { return base->get_Table(String("s"))->get_Field(String(name)); };
+    // Ours by name, the primary key and the sort's own indexes aside.
+    auto ourIndexes = [&] {
+        std::set<std::string> out;
+        smart_ptr<I_TableEx> t = base->get_Table(String("s"));
+        auto* list = t ? static_cast<I_Constrainable*>(t->QueryInterface(I_Constrainable::kIID)) : nullptr;
+        for (std::uint16_t k = 1; list && k <= list->get_ConstraintCount(); ++k) {
+            smart_ptr<I_Constraint> c = list->get_Constraint(k);
+            if (c->get_Kind() == kConstraint_PrimaryKey || IndexedBySortOnly(*c->get_FieldEx(1))) continue;
+            out.insert(c->get_Name().toUtf8());
+        }
+        return out;
+    };
+    std::vector<std::string> const queries = {
+        "SELECT id, v FROM s ORDER BY v, id", "SELECT id, w FROM s ORDER BY w", "SELECT id FROM s WHERE v = 'a'",
+        "SELECT id FROM s WHERE v > 'b' ORDER BY id", "SELECT id FROM s WHERE w = 'q'", "SELECT id FROM s WHERE v IS NULL",
+        "SELECT id FROM s WHERE w BETWEEN 'p' AND 'r' ORDER BY id"};
+    for (bool sortInside : {false, true}) {
+        for (char const* index : {"CREATE INDEX sx ON s (v)", "CREATE UNIQUE INDEX sx ON s (v)",
+                                  "CREATE UNIQUE INDEX sx ON s (w)", "CREATE INDEX sx ON s (w)"}) {
+            for (Around around : {Around::kOutside, Around::kCommit, Around::kRollback}) {
+                if (sortInside && around == Around::kOutside) continue;
+                std::string const where = std::string(sortInside ? "sorted inside; " : "sorted before; ") + index +
+                                          "; " + std::to_string(static_cast<int>(around));
+                SCOPED_TRACE(where);
+                ExecOurs("DROP TABLE IF EXISTS s");
+                ExecSqlite("DROP TABLE IF EXISTS s");
+                Both("CREATE TABLE s (id INTEGER PRIMARY KEY, a INTEGER, v VARCHAR(20), w VARCHAR(20))",
+                     "CREATE TABLE s (id INTEGER PRIMARY KEY, a INTEGER, v TEXT, w TEXT)");
+                Both("INSERT INTO s VALUES (1, 5, 'e', 'q'), (2, NULL, 'a', 'r'), (3, 5, 'c', NULL), (4, -1, 'a', 'p'), "
+                     "(5, 9, NULL, 's')",
+                     "INSERT INTO s VALUES (1, 5, 'e', 'q'), (2, NULL, 'a', 'r'), (3, 5, 'c', NULL), (4, -1, 'a', 'p'), "
+                     "(5, 9, NULL, 's')");
+                ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+                auto sort = [&] {
+                    for (char const* q : {"SELECT id, v, w FROM s ORDER BY v, id", "SELECT id, w FROM s ORDER BY w"})
+                        EXPECT_EQ(DiffersAsText(q, nullptr, Compare::kOrdered), "") << q;
+                    EXPECT_TRUE(IndexedBySortOnly(*field("v")) && IndexedBySortOnly(*field("w")));
+                };
+                if (!sortInside) {
+                    sort();
+                    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+                }
+                if (around != Around::kOutside) Both("BEGIN TRANSACTION", "BEGIN");
+                if (sortInside) sort();
+                Both("UPDATE s SET a = 7 WHERE id = 4", "UPDATE s SET a = 7 WHERE id = 4");
+                std::uint32_t const ours = ExecOurs(index);
+                int const theirs = ExecSqlite(index);
+                ASSERT_EQ(ours == 0, theirs == SQLITE_OK) << std::hex << ours;
+                if (ours != 0) {
+                    EXPECT_TRUE(IndexedBySortOnly(*field("v"))) << "the refused statement left the sort its index";
+                }
+                Both("INSERT INTO s VALUES (6, 5, 'c', 't')", "INSERT INTO s VALUES (6, 5, 'c', 't')");
+                if (around != Around::kOutside) {
+                    char const* const end = around == Around::kCommit ? "COMMIT" : "ROLLBACK";
+                    Both(end, end);
+                }
+                for (int round = 0; round < 2; ++round) {
+                    SCOPED_TRACE(round);
+                    EXPECT_EQ(DiffEveryTable(), "");
+                    for (std::string const& q : queries)
+                        EXPECT_EQ(DiffersAsText(q, nullptr, Compare::kOrdered), "") << q;
+                    EXPECT_EQ(ourIndexes(), SqliteIndexes());
+                    EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+                    Reopen();
+                    base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
+                    ASSERT_TRUE(base);
+                }
+                std::uint32_t const again = ExecOurs(index);
+                EXPECT_EQ(again == 0, ExecSqlite(index) == SQLITE_OK) << std::hex << again;
+                EXPECT_EQ(ourIndexes(), SqliteIndexes());
+                EXPECT_EQ(DiffersAsText("SELECT id FROM s WHERE v = 'c' ORDER BY id", nullptr, Compare::kOrdered), "");
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -136,8 +136,8 @@ protected:
         return out;
     }
 
-    // The tables with their fields and indexes, the sequences, views and
-    // triggers, by name.
+    // The tables with their fields (nullability and indexes), the
+    // sequences, views and triggers, by name.
     std::string Schema() {
         std::vector<std::string> lines;
         Database_imp& base = Base();
@@ -149,6 +149,7 @@ protected:
             for (std::uint16_t f = 1; f <= t->get_FieldCount(); ++f) {
                 I_FieldEx* field = t->get_FieldEx(f);
                 line += " " + field->get_Name().toUtf8();
+                if (!field->get_Nullable()) line += "[not null]";
                 if (field->get_Indexed()) line += field->get_Unique() ? "[unique]" : "[indexed]";
                 if (smart_ptr<I_Value> d = field->get_DefaultValue()) line += "=" + d->get_String().toUtf8();
             }

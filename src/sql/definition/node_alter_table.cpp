@@ -333,9 +333,11 @@ void Node_Alter_AddConstraints::PreprocessSql(SqlEnvironment& env) {
 void Node_Alter_AddConstraints::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     mIndexedBefore.clear();
     mNullableBefore.clear();
+    mSortIndexedBefore.clear();
     for (std::uint16_t i = 1; mTable && i <= mTable->get_FieldCount(); ++i) {
         mIndexedBefore.push_back(mTable->get_FieldEx(i)->get_Indexed());
         mNullableBefore.push_back(mTable->get_FieldEx(i)->get_Nullable());
+        mSortIndexedBefore.push_back(IndexedBySortOnly(*mTable->get_FieldEx(i)));
     }
     std::vector<String> const before = ConstraintNames(mTable);
     try {
@@ -373,12 +375,16 @@ void Node_Alter_AddConstraints::Rehearse(SqlEnvironment& env, AlterProbe& probe)
 }
 
 // What the action made goes, by name; a column a primary key made NOT
-// NULL takes NULLs again once the key is gone.
+// NULL takes NULLs again once the key is gone, and one whose sort's index
+// gave way to an index made gets it back.
 void Node_Alter_AddConstraints::Undo(SqlEnvironment&) {
     if (!mTable) return;
     TakeBackConstraints(*mTable, mMadeConstraints, mIndexedBefore);
-    for (std::uint16_t i = 1; mMadeNotNull && i <= mTable->get_FieldCount() && i <= mNullableBefore.size(); ++i)
-        if (I_FieldEx* f = mTable->get_FieldEx(i); mNullableBefore[i - 1u] && !f->get_Nullable()) f->put_Nullable(true);
+    for (std::uint16_t i = 1; i <= mTable->get_FieldCount() && i <= mNullableBefore.size(); ++i) {
+        I_FieldEx* f = mTable->get_FieldEx(i);
+        if (mMadeNotNull && mNullableBefore[i - 1u] && !f->get_Nullable()) f->put_Nullable(true);
+        if (mSortIndexedBefore[i - 1u] && !f->get_Indexed()) f->put_ForceIndexed(true);
+    }
 }
 
 std::function<void()> Node_Alter_AddConstraints::get_UndoStep(I_DatabaseEx* db) const {

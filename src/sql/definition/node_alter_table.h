@@ -126,6 +126,7 @@ private:
     std::vector<String> mMadeConstraints;
     std::vector<bool> mIndexedBefore;
     std::vector<bool> mNullableBefore;
+    std::vector<bool> mSortIndexedBefore;
     // A primary key made over a column that took NULLs: the record undo
     // puts NULLs back before any step could make the column take them
     // again, so such an action has no step.

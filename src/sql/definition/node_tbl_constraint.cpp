@@ -9,6 +9,7 @@
 #include "kernel/objects/name_checks.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
+#include "tables/constraints/i_constrainable.h"
 #include "kernel/logs/log_modes.h"
 #include "zshared/containers/st_value_changer.h"
 #include "zshared/system/property_container.h"
@@ -21,14 +22,12 @@ smart_ptr<I_PropertyContainer const> Sealed(smart_ptr<PropertyContainer> const& 
     return smart_ptr<I_PropertyContainer const>(props.get());
 }
 
-// An index a sort made for itself, not one of the schema's: a user's index
-// takes its place.
+}  // namespace
+
 bool IndexedBySortOnly(I_FieldEx const& field) {
     auto const* own = dynamic_cast<Field_Imp const*>(&field);
     return own && own->get_ForceIndexed();
 }
-
-}  // namespace
 
 // ---- the base
 
@@ -111,6 +110,7 @@ void Node_Tbl_Constraint_Primary::ExecuteSql(SqlEnvironment& env, Node_Explain*)
 }
 
 void Node_Tbl_Constraint_Unique::Prepare(SqlEnvironment&, bool forAlter) {
+    mTakesSortsIndex = false;
     if (get_ColumnCount() == 1) {
         if (!forAlter && mTable && mLevel == kConstraintLevel_Field) {
             StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
@@ -118,11 +118,16 @@ void Node_Tbl_Constraint_Unique::Prepare(SqlEnvironment&, bool forAlter) {
             if (!field) throw xFieldError(0x8050B, get_Column(1));
             if (get_Kind() == kConstraint_Unique && field->get_Unique())
                 throw xConstraintError(0x2350E, get_Column(1));
-            // The sort's index goes, with its mark and its name; the user's
-            // is built anew.
-            if (IndexedBySortOnly(*field)) field->put_Indexed(false);
-            if (get_Kind() == kConstraint_Index && field->get_Indexed())
+            // A user's index takes the place of a sort's (see ExecuteSql),
+            // and may take its name.
+            mTakesSortsIndex = true;
+            if (IndexedBySortOnly(*field)) {
+                auto* list = static_cast<I_Constrainable*>(mTable->QueryInterface(I_Constrainable::kIID));
+                smart_ptr<I_Constraint> named = list && !mName.isEmpty() ? list->get_Constraint(mName) : nullptr;
+                if (named && named->get_Kind() == kConstraint_Index && named->get_DependOn(field)) return;
+            } else if (get_Kind() == kConstraint_Index && field->get_Indexed()) {
                 throw xConstraintError(0x23510, get_Column(1));
+            }
         }
     } else {
         // A compound index over one column twice is refused, as before it
@@ -169,6 +174,11 @@ void Node_Tbl_Constraint_Unique::ExecuteSql(SqlEnvironment& env, Node_Explain*) 
         if (!field) throw xFieldError(0x8050B, get_Column(1));
         // Also an index of a table not read since the open has its name. A
         // dump loads the names its database held, as they were.
+        // The sort's index goes, with its mark and its name, when the
+        // statement runs (the preparation changes nothing); the user's is
+        // built anew, and a refused statement's undo gives the sort its
+        // index back.
+        if (mTakesSortsIndex && IndexedBySortOnly(*field)) field->put_Indexed(false);
         if (mNamesAnIndex && !mName.isEmpty() && !env.mDumpLoad)
             CheckIndexNameIsUnique(mTable->get_DatabaseEx(), mName);
         field->put_IndexName(mIndexName.isEmpty() ? mName : mIndexName);

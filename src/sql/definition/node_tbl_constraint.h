@@ -112,7 +112,14 @@ protected:
 
     String mIndexName;
     bool mNamesAnIndex = false;
+    // Found by preparation: a one-column index the statement names takes the
+    // place of the index a sort made for itself over the column, when it runs.
+    bool mTakesSortsIndex = false;
 };
+
+// Whether the field's index is one a sort made for itself, not one of the
+// schema's.
+bool IndexedBySortOnly(I_FieldEx const& field);
 
 class Node_Tbl_Constraint_Index : public Node_Tbl_Constraint_Unique {
 public:
