@@ -1146,9 +1146,15 @@ TEST_F(AlterTable, ARefusedStatementLeavesNothingInsideATransactionOrOut) {
             bool const nullsTaken = around == A::kNullsTakenCommit || around == A::kNullsTakenRollback;
             bool const rollback =
                 around == A::kRollback || around == A::kNullsTakenRollback || around == A::kReadOnlyRollback;
-            if (readOnly) ASSERT_EQ(Run("SET TRANSACTION READ ONLY"), 0u);
-            if (around != A::kOutside) ASSERT_EQ(Run("BEGIN TRANSACTION"), 0u);
-            if (nullsTaken) ASSERT_EQ(Run("UPDATE t SET a = 'w' WHERE a IS NULL"), 0u);
+            if (readOnly) {
+                ASSERT_EQ(Run("SET TRANSACTION READ ONLY"), 0u);
+            }
+            if (around != A::kOutside) {
+                ASSERT_EQ(Run("BEGIN TRANSACTION"), 0u);
+            }
+            if (nullsTaken) {
+                ASSERT_EQ(Run("UPDATE t SET a = 'w' WHERE a IS NULL"), 0u);
+            }
             std::string const shape = AllShapes();
             std::string const rows = Rows("SELECT * FROM t ORDER BY id");
             std::string const columns = Rows("SHOW COLUMNS FROM t");
@@ -1163,7 +1169,9 @@ TEST_F(AlterTable, ARefusedStatementLeavesNothingInsideATransactionOrOut) {
             EXPECT_EQ(AllShapes(), shape) << "inside";
             EXPECT_EQ(Rows("SHOW COLUMNS FROM t"), columns) << "inside";
             EXPECT_EQ(Rows("SELECT * FROM t ORDER BY id"), rows) << "inside";
-            if (around != A::kOutside) ASSERT_EQ(Run(rollback ? "ROLLBACK" : "COMMIT"), 0u);
+            if (around != A::kOutside) {
+                ASSERT_EQ(Run(rollback ? "ROLLBACK" : "COMMIT"), 0u);
+            }
             for (int round = 0; round < 2; ++round) {
                 SCOPED_TRACE(round);
                 EXPECT_EQ(AllShapes(), shapeAtBegin);
