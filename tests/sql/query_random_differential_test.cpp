@@ -8,9 +8,11 @@
 // shows the comparison catches a wrong comparison, NULL rule or sort key.
 //
 // Grouped queries: GROUP BY of one to three keys of every scalar type
-// (NULL keys form one group), the aggregates with and without DISTINCT
-// over columns and expressions, HAVING over aggregates (shown or not) and
-// keys, whole-table aggregation over empty and non-empty selections, and
+// and expressions over them (NULL keys form one group), each named as its
+// column or by the position or alias of its select-list column, the
+// aggregates with and without DISTINCT over columns and expressions and
+// under a unary minus, ABS, CAST and CASE, HAVING over aggregates (shown
+// or not) and keys, whole-table aggregation over empty and non-empty selections, and
 // ORDER BY over the groups; GROUP_CONCAT with ORDER BY inside the call
 // against group_concat over the group's rows in that order.
 #include <gtest/gtest.h>
@@ -179,42 +181,146 @@ struct Generator {
         return One(keys);
     }
 
+    // A numeric aggregate: what a unary minus, ABS, CAST or a comparison
+    // in a CASE may take alike in both dialects.
+    std::string NumericAggregate() {
+        std::string const distinct = Chance(20) ? "DISTINCT " : "";
+        switch (Pick(8)) {
+            case 0: return "COUNT(*)";
+            case 1: return "COUNT(" + distinct + AnyColumn() + ")";
+            case 2: return "SUM(" + distinct + Int() + ")";
+            case 3: return "SUM(" + Real() + ")";
+            case 4: return "AVG(" + distinct + (Chance(50) ? Int() : Real()) + ")";
+            case 5: return "MIN(" + Int() + ")";
+            case 6: return "MAX(" + Real() + ")";
+            default: return "SUM(" + Int() + " + " + Int() + ")";
+        }
+    }
+
+    // An aggregate inside an expression: under a unary minus, ABS or
+    // CAST, or in the condition, the operand or a result of a CASE. A
+    // sign is never written twice in a row (this system refuses `- -`),
+    // and texts are never cast or negated (the dialects convert them
+    // apart).
+    std::string AggregateInExpression(std::vector<std::string> const& keys) {
+        std::string const a = NumericAggregate();
+        switch (Pick(11)) {
+            case 0: return "- " + a;
+            case 1: return "ABS(" + a + ")";
+            case 2: return "ABS(- " + a + ")";
+            case 3: return "CAST(" + a + (Chance(50) ? " AS INTEGER)" : " AS DOUBLE)");
+            case 4: return "-(- " + a + " + " + IntConst() + ")";
+            case 5: return "CASE WHEN " + a + " > " + IntConst() + " THEN 'many' ELSE 'few' END";
+            case 6: return "CASE WHEN " + a + " IS NULL THEN 0 ELSE - " + a + " END";
+            case 7: return "CASE COUNT(" + AnyColumn() + ") WHEN 0 THEN 'none' WHEN 1 THEN 'one' ELSE 'more' END";
+            case 8: {
+                std::string const t = Text();
+                return "CASE WHEN MAX(" + t + ") > " + TextConst() + " THEN MIN(" + t + ") ELSE MAX(" + t + ") END";
+            }
+            case 9:
+                if (!keys.empty())
+                    return "CASE WHEN " + keys[static_cast<std::size_t>(Pick(static_cast<int>(keys.size())))] +
+                           " IS NULL THEN - COUNT(*) ELSE " + a + " END";
+                return "CASE WHEN COUNT(*) > 1 THEN " + a + " END";
+            default: return "CASE WHEN " + a + " < 0 THEN - " + a + " ELSE " + a + " END + COUNT(*)";
+        }
+    }
+
+    // A group key: a column, or (shown, so that GROUP BY can name it by
+    // its position or alias) an expression over one.
+    struct Key {
+        std::string before, column, after;
+        // Over the columns of s, or of the table the prefix names.
+        std::string Expr(std::string const& prefix = {}) const { return before + prefix + column + after; }
+    };
+    Key GroupKeyExpression() {
+        if (!Chance(30)) return {"", GroupKey(), ""};
+        switch (Pick(4)) {
+            case 0: return {"LOWER(", One(kTexts), ")"};
+            case 1: return {"", One(kSmallInts), " + 1"};
+            case 2: return {"ABS(", One(kSmallInts), ")"};
+            default: return {"", One(kTexts), " || 'x'"};
+        }
+    }
+
     // GROUP BY of one to three keys, or (a quarter of the seeds) the whole
-    // selection as one group.
+    // selection as one group. A key is written as its column, or as the
+    // position or the alias of its select-list column (expression keys
+    // always so); at times a key is named again by position or alias
+    // (not a repeat of a field; naming one field twice is refused here,
+    // where SQLite groups once). Aliases are names no column of s has,
+    // which SQLite would read as the column first.
     QuerySpec GroupedQuery() {
         QuerySpec q;
         q.table = "s";
+        groupKeys.clear();
         if (Chance(70)) q.where = Condition();
         if (!Chance(25)) {
             int const keys = 1 + Pick(3);
             for (int k = 0; k < keys; ++k) {
-                std::string key = GroupKey();
+                Key key = GroupKeyExpression();
                 bool seen = false;
-                for (auto const& g : q.groupBy) seen = seen || g == key;
-                if (!seen) q.groupBy.push_back(key);
+                for (auto const& g : groupKeys) seen = seen || g.Expr() == key.Expr();
+                if (!seen) groupKeys.push_back(key);
             }
-            // Some keys shown, in some order.
-            for (auto const& g : q.groupBy)
-                if (Chance(75)) q.items.push_back({g});
+            // Some keys shown, in some order; an expression key always.
+            std::vector<int> position(groupKeys.size(), 0);
+            for (std::size_t k = 0; k < groupKeys.size(); ++k) {
+                bool const column = groupKeys[k].before.empty() && groupKeys[k].after.empty();
+                if (column && !Chance(75)) continue;
+                q.items.push_back({groupKeys[k].Expr(), Chance(40) || !column ? "g" + std::to_string(k + 1) : ""});
+                position[k] = static_cast<int>(q.items.size());
+            }
+            auto byPlace = [&](std::size_t k, bool alias) {
+                auto const& item = q.items[static_cast<std::size_t>(position[k] - 1)];
+                return alias && !item.alias.empty() ? item.alias : std::to_string(position[k]);
+            };
+            for (std::size_t k = 0; k < groupKeys.size(); ++k) {
+                bool const column = groupKeys[k].before.empty() && groupKeys[k].after.empty();
+                if (position[k] && (!column || Chance(35)))
+                    q.groupBy.push_back(byPlace(k, Chance(50)));
+                else
+                    q.groupBy.push_back(groupKeys[k].Expr());
+            }
+            for (std::size_t k = 0; k < groupKeys.size(); ++k)
+                if (position[k] && Chance(15)) q.groupBy.push_back(byPlace(k, Chance(50)));
         }
+        std::vector<std::string> keyExprs;
+        for (auto const& k : groupKeys) keyExprs.push_back(k.Expr());
         int const aggregates = 1 + Pick(3);
         for (int i = 0; i < aggregates; ++i) {
-            std::string a = Aggregate();
-            // Arithmetic over the numeric aggregates only (texts and dates
-            // do not add alike in the two dialects).
-            bool const numeric = a.rfind("COUNT", 0) == 0 || a.rfind("SUM", 0) == 0 || a.rfind("AVG", 0) == 0;
-            if (numeric && Chance(20)) a += " + " + IntConst();
+            std::string a;
+            if (Chance(30)) {
+                a = AggregateInExpression(keyExprs);
+            } else {
+                a = Aggregate();
+                // Arithmetic over the numeric aggregates only (texts and
+                // dates do not add alike in the two dialects).
+                bool const numeric = a.rfind("COUNT", 0) == 0 || a.rfind("SUM", 0) == 0 || a.rfind("AVG", 0) == 0;
+                if (numeric && Chance(20)) a += " + " + IntConst();
+            }
             q.items.push_back({a, "a" + std::to_string(i + 1)});
         }
         if (Chance(40)) {
             std::string h;
-            switch (Pick(4)) {
+            switch (Pick(6)) {
                 case 0: h = "COUNT(*) > " + std::to_string(Pick(4)); break;
                 case 1: h = q.items.back().expr + " IS NOT NULL"; break;
                 case 2: h = "SUM(" + Int() + ") > " + IntConst(); break;
-                default:
-                    h = q.groupBy.empty() ? "COUNT(*) >= 0" : q.groupBy[0] + " IS NOT NULL";
+                case 3: h = "- COUNT(*) < " + std::to_string(-Pick(3)); break;
+                case 4: h = "CASE WHEN " + NumericAggregate() + " > " + IntConst() + " THEN 1 ELSE 0 END = 1"; break;
+                default: {
+                    // A key column: HAVING reads the grouped table's columns,
+                    // where an expression key grouped by its position or
+                    // alias is no field (SQLite computes it again).
+                    h = "COUNT(*) >= 0";
+                    for (auto const& k : groupKeys)
+                        if (k.before.empty() && k.after.empty()) {
+                            h = k.column + " IS NOT NULL";
+                            break;
+                        }
                     break;
+                }
             }
             q.having = h;
         }
@@ -239,7 +345,7 @@ struct Generator {
         std::string const ours =
             "GROUP_CONCAT(" + value + " ORDER BY " + order + (separator ? " SEPARATOR ' | '" : "") + ")";
         std::string where = q.where.empty() ? "1" : "(" + q.where + ")";
-        for (auto const& k : q.groupBy) where += " AND h." + k + " IS s." + k;
+        for (auto const& k : groupKeys) where += " AND " + k.Expr("h.") + " IS " + k.Expr("s.");
         std::string const sqlite = "(SELECT group_concat(v" + std::string(separator ? ", ' | '" : "") + ") FROM (SELECT " +
                                    value + " AS v FROM s AS h WHERE " + where + " ORDER BY " + order + "))";
         return {ours, sqlite};
@@ -253,6 +359,7 @@ struct Generator {
     std::string prefix;
     std::vector<Binding> bindings;
     std::vector<std::string> derivedColumns;
+    std::vector<Key> groupKeys;  // of the last GroupedQuery
 };
 
 class QueryRandomDifferential : public SqlDifferential {
