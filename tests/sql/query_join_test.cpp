@@ -312,6 +312,25 @@ TEST_F(QueryJoin, UsingAndNaturalColumnsAreNamedUnqualified) {
     EXPECT_EQ(TextFails("SELECT id FROM a JOIN b USING (id) JOIN c ON c.bk = b.id"), 0x80501u);
 }
 
+// ORDER BY a column a USING or NATURAL join shares, unqualified, sorts by
+// the value the name reads (the right side of a right join, the first side
+// with a row of a full join), not by whichever side's column of that name
+// the select list shows first; not shown, it is a hidden key, a value of
+// two sides where the join is full.
+TEST_F(QueryJoin, UsingAndNaturalColumnsOrderByTheSideTheJoinReads) {
+    std::vector<TextCase> const cases = {
+        {"SELECT a.id, b.id FROM b LEFT JOIN a USING (id) ORDER BY id", nullptr, Compare::kOrdered},
+        {"SELECT a.id, b.id FROM a RIGHT JOIN b USING (id) ORDER BY id", nullptr, Compare::kOrdered},
+        {"SELECT c.id, b.id FROM c NATURAL RIGHT JOIN b ORDER BY id DESC", nullptr, Compare::kOrdered},
+        {"SELECT id, a.id, b.id FROM a FULL JOIN b USING (id) ORDER BY id DESC", nullptr, Compare::kOrdered},
+        {"SELECT a.id, b.id, id FROM b FULL JOIN a USING (id) ORDER BY id", nullptr, Compare::kOrdered},
+        {"SELECT b.w, a.v FROM a FULL JOIN b USING (id) ORDER BY id DESC", nullptr, Compare::kOrdered},
+        {"SELECT b.w FROM b NATURAL FULL JOIN a ORDER BY id NULLS LAST LIMIT 4", nullptr, Compare::kOrdered},
+        {"SELECT a.id AS x, b.w FROM a FULL JOIN b USING (id) ORDER BY id, x", nullptr, Compare::kOrdered},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
 // A column of the side an outer join extends with NULL is NULL inside
 // every expression over it as it is alone: columns that cannot hold NULL
 // (a primary key, NOT NULL integers, reals, texts and booleans) and one

@@ -47,6 +47,10 @@ std::uint32_t SelectList_Elem::FindInternalColumnIndex(String const&, String con
     return 0;
 }
 
+std::uint32_t SelectList_Elem::FindInternalColumnOfValue(I_ENode*, String const&, bool, std::uint32_t&) const {
+    return 0;
+}
+
 // ---- an expression
 
 SelectList_Elem_Expr::SelectList_Elem_Expr(smart_ptr<I_ENode> value, String alias)
@@ -123,6 +127,17 @@ std::uint32_t SelectList_Elem_Expr::FindInternalColumnIndex(String const& table,
     return 1;
 }
 
+std::uint32_t SelectList_Elem_Expr::FindInternalColumnOfValue(I_ENode* value, String const& name, bool caseSensitive,
+                                                              std::uint32_t& offset) const {
+    ++offset;
+    if (I_FieldEx* field = PlainField(value))
+        return PlainField(mValue.get()) == field && mValue->get_JoinColumnIndex() == value->get_JoinColumnIndex() ? 1 : 0;
+    auto const* written = dynamic_cast<ENode_Field_Desc const*>(mSource.get());
+    bool const same = written && written->get_TableName().isEmpty() && !written->get_IsPointedFldName() &&
+                      SameName(written->get_FieldName(), name, caseSensitive);
+    return same ? 1 : 0;
+}
+
 smart_ptr<SelectList_Elem_Expr> make_selectlist_elem_expr(smart_ptr<I_ENode> value, String const& alias) {
     return smart_ptr<SelectList_Elem_Expr>(new SelectList_Elem_Expr(std::move(value), alias));
 }
@@ -171,6 +186,19 @@ std::uint32_t SelectList_Elem_Star::FindInternalColumnIndex(String const&, Strin
         for (I_FieldEx* f : StarColumns(*entry.first, get_WithRecordIds(), mDerivedSource)) {
             ++own;
             if (!found && SameName(f->get_Name(), name, caseSensitive)) found = own;
+        }
+    offset += own;
+    return found;
+}
+
+std::uint32_t SelectList_Elem_Star::FindInternalColumnOfValue(I_ENode* value, String const&, bool,
+                                                              std::uint32_t& offset) const {
+    I_FieldEx* field = PlainField(value);
+    std::uint32_t found = 0, own = 0;
+    for (auto const& [table, position] : mTables)
+        for (I_FieldEx* f : StarColumns(*table, get_WithRecordIds(), mDerivedSource)) {
+            ++own;
+            if (!found && field && f == field && position == value->get_JoinColumnIndex()) found = own;
         }
     offset += own;
     return found;

@@ -45,6 +45,12 @@ public:
     // element's columns either way.
     virtual std::uint32_t FindInternalColumnIndex(String const& table, String const& name, bool caseSensitive,
                                                   std::uint32_t& offset, bool* viaAlias) const;
+    // The same for a name prepared to `value`: a column that reads the same
+    // field of the same table of the join, or, for what an unqualified
+    // `name` of a full join's shared column becomes, a value written as
+    // that name.
+    virtual std::uint32_t FindInternalColumnOfValue(I_ENode* value, String const& name, bool caseSensitive,
+                                                    std::uint32_t& offset) const;
 
 protected:
     bool mDerivedSource = false;
@@ -71,6 +77,8 @@ public:
     void AppendFieldsTo(Table_Indirect& result, SqlEnvironment& env) override;
     std::uint32_t FindInternalColumnIndex(String const& table, String const& name, bool caseSensitive,
                                           std::uint32_t& offset, bool* viaAlias) const override;
+    std::uint32_t FindInternalColumnOfValue(I_ENode* value, String const& name, bool caseSensitive,
+                                            std::uint32_t& offset) const override;
 
     // The value as written: each preparation starts from a fresh copy of it.
     smart_ptr<I_ENode> const& get_WrittenValue() const { return mSource; }
@@ -97,6 +105,8 @@ public:
     void AppendFieldsTo(Table_Indirect& result, SqlEnvironment& env) override;
     std::uint32_t FindInternalColumnIndex(String const& table, String const& name, bool caseSensitive,
                                           std::uint32_t& offset, bool* viaAlias) const override;
+    std::uint32_t FindInternalColumnOfValue(I_ENode* value, String const& name, bool caseSensitive,
+                                            std::uint32_t& offset) const override;
 
 protected:
     virtual bool get_WithRecordIds() const { return false; }

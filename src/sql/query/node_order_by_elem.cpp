@@ -3,11 +3,13 @@
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/enode.h"
+#include "expressions/field_nodes/enode_field.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/node_select_list.h"
 #include "sql/sql_environment.h"
+#include "storage/tables/table_or_alias.h"
 #include "tables/derived/table_indirect.h"
 #include "zshared/containers/node_registry.h"
 
@@ -52,6 +54,60 @@ String Node_Select_OrderBy_Elem::get_ColumnName(std::uint32_t& number) const {
 
 String const& Node_Select_OrderBy_Elem::get_TableAliasName() const { return mItem->get_TableName(); }
 
+namespace {
+
+// Whether a USING or NATURAL join made the unqualified name one column of
+// two of the query's tables.
+bool SharedByAJoin(SqlEnvironment& env, String const& name, bool caseSensitive) {
+    smart_ptr<Environment::TableList> const& tables = env.get_Tables();
+    for (std::uint32_t i = 1, n = tables ? tables->get_Count() : 0; i <= n; ++i)
+        if (TableOrAlias const* entry = tables->get_ItemAt(i).get())
+            for (TableOrAlias::SharedColumn const& column : entry->get_SharedColumns())
+                if (caseSensitive ? column.name == name : column.name.caseCompare(name) == 0) return true;
+    return false;
+}
+
+// An item naming a shared column: its select-list column (by alias, else
+// by the value), else the field or the value a hidden key reads.
+struct ResolvedShared {
+    std::uint32_t number = 0;
+    I_FieldEx* field = nullptr;
+    std::uint32_t joinColumn = 0;
+    smart_ptr<I_ENode> value;
+};
+
+ResolvedShared ResolveShared(SqlEnvironment& env, Node_Select_OrderBy_Elem& item, Node_SelectList* selectList,
+                             bool caseSensitive) {
+    ResolvedShared out;
+    std::uint32_t unused = 0;
+    String const name = item.get_ColumnName(unused);
+    if (selectList) out.number = selectList->FindColumnByNameOrAlias(String(), name, caseSensitive, true);
+    if (out.number != 0) return out;
+    smart_ptr<I_ENode> copy;
+    {
+        StNodeRegistry scope;
+        copy = CopyChild(item.get_Item());
+    }
+    smart_ptr<I_ENode> prepared;
+    try {
+        prepared = copy->Preprocess(&env);
+    } catch (xException const&) {
+        return out;
+    }
+    if (!prepared) prepared = copy;
+    if (selectList) out.number = selectList->FindColumnOfValue(prepared.get(), name, caseSensitive);
+    if (out.number != 0) return out;
+    if (dynamic_cast<ENode_Field*>(prepared.get())) {
+        out.field = prepared->GetSingleField();
+        out.joinColumn = prepared->get_JoinColumnIndex();
+    } else {
+        out.value = prepared;
+    }
+    return out;
+}
+
+}  // namespace
+
 smart_ptr<SortOrder> CheckSemanticOrderBy_BuildSortOrder(SqlEnvironment& env, Node_SelectList* selectList,
                                                          OrderByList& items) {
     smart_ptr<SortOrder> order(new SortOrder);
@@ -66,6 +122,26 @@ smart_ptr<SortOrder> CheckSemanticOrderBy_BuildSortOrder(SqlEnvironment& env, No
             if (number == 0 || number > 0xFFFF) throw xFieldError(0x8050b, String() << number);
             order->AddKeyByNumber(static_cast<std::uint16_t>(number), item->get_Order(), item->get_NullsOpposite());
             continue;
+        }
+        item->put_HiddenValue(nullptr);
+        if (item->get_TableAliasName().isEmpty() && SharedByAJoin(env, name, caseSensitive)) {
+            // One column of the joined tables: the side the join reads, or
+            // the first side with a row of a full join, not a column of
+            // that name from whichever table stands first in the list.
+            ResolvedShared const shared = ResolveShared(env, *item, selectList, caseSensitive);
+            if (shared.number != 0) {
+                order->AddKeyByNumber(static_cast<std::uint16_t>(shared.number), item->get_Order(),
+                                      item->get_NullsOpposite());
+                continue;
+            }
+            if (shared.field || shared.value) {
+                order->AddKey(shared.field, item->get_Order(), static_cast<std::uint16_t>(shared.joinColumn),
+                              item->get_NullsOpposite());
+                order->get_ItemAt(order->get_Count())->mField = nullptr;
+                item->put_HiddenValue(shared.value);
+                continue;
+            }
+            throw xFieldError(0x8050b, name);
         }
         if (selectList) number = selectList->FindColumnByNameOrAlias(item->get_TableAliasName(), name, caseSensitive);
         if (number != 0) {
@@ -98,13 +174,23 @@ smart_ptr<SortOrder> CheckSemanticOrderBy_BuildSortOrder(SqlEnvironment& env, No
     return order;
 }
 
-std::uint32_t PostPrepare_SortOrder(Table_Indirect& result, SortOrder& order) {
+std::uint32_t PostPrepare_SortOrder(Table_Indirect& result, SortOrder& order, OrderByList const& items) {
     std::uint32_t hidden = 0;
     for (std::uint32_t i = 1; i <= order.get_Count(); ++i) {
         SortItem* item = order.get_ItemAt(i);
         if (item->mFieldNumber != 0) {
             item->mField = result.get_FieldEx(item->mFieldNumber);
             if (!item->mField) throw xFieldError(0x8050b, String() << static_cast<unsigned int>(item->mFieldNumber));
+            continue;
+        }
+        if (!item->mField2) {
+            // A value, not a field: a calculated hidden column.
+            Node_Select_OrderBy_Elem const* written = i <= items.get_Count() ? items.get_ItemAt(i).get() : nullptr;
+            std::uint32_t unused = 0;
+            String const name = written ? written->get_ColumnName(unused) : String();
+            item->mField = written ? result.AppendField(written->get_HiddenValue(), name) : nullptr;
+            if (!item->mField) throw xFieldError(0x8050b, name);
+            ++hidden;
             continue;
         }
         // Over a self-join the key's own copy of the table (its join column).

@@ -53,9 +53,15 @@ public:
     // Whether NULLs go to the other end than the direction puts them
     // (ASC NULLS LAST, DESC NULLS FIRST).
     bool get_NullsOpposite() const;
+    // The value a hidden key computes, where the name is no single field
+    // (an unqualified column a full join shares); null otherwise. Set at
+    // each preparation.
+    smart_ptr<I_ENode> const& get_HiddenValue() const { return mHiddenValue; }
+    void put_HiddenValue(smart_ptr<I_ENode> value) { mHiddenValue = std::move(value); }
 
 private:
     smart_ptr<ENode_Field_Desc> mItem;
+    smart_ptr<I_ENode> mHiddenValue;
     EOrder mOrder;
     EOrderNulls mNulls;
 };
@@ -68,9 +74,9 @@ using OrderByList = ArrayOfSmartPtrs<smart_ptr<Node_Select_OrderBy_Elem>>;
 smart_ptr<SortOrder> CheckSemanticOrderBy_BuildSortOrder(SqlEnvironment& env, Node_SelectList* selectList,
                                                          OrderByList& items);
 // Fits the order to the result: column numbers to its fields (0x8050B past
-// the last), other items to hidden columns appended to it. Answers how many
-// were appended.
-std::uint32_t PostPrepare_SortOrder(Table_Indirect& result, SortOrder& order);
+// the last), other items to hidden columns appended to it (a field, or the
+// item's hidden value). Answers how many were appended.
+std::uint32_t PostPrepare_SortOrder(Table_Indirect& result, SortOrder& order, OrderByList const& items);
 // Whether an item of the order is not a result column (DISTINCT refuses it).
 bool HasHiddenItems(SortOrder const& order);
 

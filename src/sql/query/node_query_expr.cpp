@@ -93,7 +93,7 @@ smart_ptr<Table_Indirect> Node_QueryExpr::CopiedResult(SqlEnvironment& env, I_Ta
 void Node_QueryExpr::DoDistinct(Table_Indirect&, Node_Explain*) {}
 
 std::uint32_t Node_QueryExpr::PrepareOrderBy(Table_Indirect& result) {
-    return mSortOrder ? PostPrepare_SortOrder(result, *mSortOrder) : 0;
+    return mSortOrder && mOrderBy ? PostPrepare_SortOrder(result, *mSortOrder, *mOrderBy) : 0;
 }
 
 void Node_QueryExpr::DrawOnce(SqlEnvironment& env, smart_ptr<Table_Indirect>& result, Node_Explain* explain) {

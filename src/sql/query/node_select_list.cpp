@@ -125,10 +125,11 @@ void Node_SelectList::AppendFieldsTo(Table_Indirect& result, SqlEnvironment& env
         if (SelectList_Elem* element = mElements->get_ItemAt(i).get()) element->AppendFieldsTo(result, env);
 }
 
-std::uint32_t Node_SelectList::FindColumnByNameOrAlias(String const& table, String const& name,
-                                                       bool caseSensitive) const {
+std::uint32_t Node_SelectList::FindColumnByNameOrAlias(String const& table, String const& name, bool caseSensitive,
+                                                       bool onlyAliases) const {
     // An alias wins over a column's own name, wherever each stands.
     for (bool aliasesOnly : {true, false}) {
+        if (onlyAliases && !aliasesOnly) break;
         std::uint32_t offset = 0;
         for (std::uint32_t i = 1; i <= get_Count(); ++i) {
             SelectList_Elem* element = mElements->get_ItemAt(i).get();
@@ -138,6 +139,18 @@ std::uint32_t Node_SelectList::FindColumnByNameOrAlias(String const& table, Stri
             std::uint32_t const found = element->FindInternalColumnIndex(table, name, caseSensitive, offset, &viaAlias);
             if (found && (viaAlias || !aliasesOnly)) return before + found;
         }
+    }
+    return 0;
+}
+
+std::uint32_t Node_SelectList::FindColumnOfValue(I_ENode* value, String const& name, bool caseSensitive) const {
+    std::uint32_t offset = 0;
+    for (std::uint32_t i = 1; i <= get_Count(); ++i) {
+        SelectList_Elem* element = mElements->get_ItemAt(i).get();
+        if (!element) continue;
+        std::uint32_t const before = offset;
+        if (std::uint32_t const found = element->FindInternalColumnOfValue(value, name, caseSensitive, offset))
+            return before + found;
     }
     return 0;
 }

@@ -59,7 +59,12 @@ public:
     void AppendFieldsTo(Table_Indirect& result, SqlEnvironment& env);
     // The 1-based result column of the name (qualified by table, which may
     // be empty), or 0: an alias first, then a column's own name.
-    std::uint32_t FindColumnByNameOrAlias(String const& table, String const& name, bool caseSensitive) const;
+    // With `aliasesOnly`, only an alias.
+    std::uint32_t FindColumnByNameOrAlias(String const& table, String const& name, bool caseSensitive,
+                                          bool aliasesOnly = false) const;
+    // The 1-based result column whose value is the name prepared to `value`
+    // (SelectList_Elem::FindInternalColumnOfValue), or 0.
+    std::uint32_t FindColumnOfValue(I_ENode* value, String const& name, bool caseSensitive) const;
 
     // Replaces the chain star at the 1-based position by an element per
     // field of the table the chain reaches (RecID and OID first for **);
