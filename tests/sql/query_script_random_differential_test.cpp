@@ -17,13 +17,21 @@
 // - UNION, UNION ALL, EXCEPT and INTERSECT of texts of different widths;
 // - views in joins, in derived tables and in nested EXISTS subqueries;
 // - correlated subqueries under aggregates, with and without GROUP BY;
-// - CASE over texts, compared with a text column and as a result.
+// - CASE over texts, compared with a text column and as a result;
+// - the columns of USING and NATURAL joins (every join kind, views among
+//   the sides, chains of joins) named unqualified in the select list,
+//   WHERE, aggregates, GROUP BY and ORDER BY;
+// - aggregates under a unary minus, ABS and CAST and inside CASE, over a
+//   table and an outer join, grouped by a column, a position or an alias,
+//   with HAVING over such forms.
 //
 // The generator keeps to what both dialects mean alike: no `/` of
 // integers (a real here), no condition as a function's argument, no
 // comparison with a bare NULL, outer joins on column equalities, texts
 // that fit their columns, ASCII letters (code units order as SQLite's
-// BINARY). ZK_DIFFERENTIAL_SEEDS sets how many seeds run (`make
+// BINARY), no SELECT * over USING or NATURAL (this system shows each
+// side's copy of a shared column, SQLite one), no `- -`, no CAST of a
+// text. ZK_DIFFERENTIAL_SEEDS sets how many seeds run (`make
 // differential` runs thousands); the default keeps the suite fast.
 #include <gtest/gtest.h>
 
@@ -244,14 +252,147 @@ public:
         }
     }
 
+    // A join whose shared columns are named unqualified: USING one or two
+    // columns of tl and tr, NATURAL with a view (whose columns are few) or
+    // of the two tables (every column shared), a chain of inner and left
+    // joins USING one column. Each side's own columns stay qualified.
+    struct SharedJoin {
+        std::string from;
+        std::vector<std::string> shared;
+        std::string left, right;  // the sides' names, whose id tells a row
+    };
+    SharedJoin UsingJoin() {
+        std::string const kind =
+            One<std::string>({" JOIN ", " INNER JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN "});
+        switch (mPick.Pick(6)) {
+            case 0:
+            case 1: {
+                std::string const column = One<std::string>({"id", "n", "m", "d", "s", "k", "b"});
+                return {" FROM tl" + kind + "tr USING (" + column + ")", {column}, "tl", "tr"};
+            }
+            case 2: {
+                auto const pair = One<std::pair<char const*, char const*>>({{"n", "k"}, {"k", "s"}, {"id", "m"}});
+                return {" FROM tl" + kind + "tr USING (" + pair.first + ", " + pair.second + ")",
+                        {pair.first, pair.second}, "tl", "tr"};
+            }
+            case 3: {
+                if (mPick.Chance(30)) return {" FROM tl NATURAL" + kind + "vu", {"id", "k"}, "tl", "vu"};
+                if (mPick.Chance(50)) return {" FROM vr NATURAL" + kind + "tl", {"id", "k", "n"}, "vr", "tl"};
+                return {" FROM tl NATURAL" + kind + "vr", {"id", "k", "n"}, "tl", "vr"};
+            }
+            case 4:
+                return {" FROM tl NATURAL" + kind + "tr", {"id", "n", "m", "d", "s", "t", "k", "b"}, "tl", "tr"};
+            default: {
+                std::string const column = One<std::string>({"id", "k"});
+                std::string const second = One<std::string>({" JOIN ", " LEFT JOIN "});
+                std::string const view = column == "id" && mPick.Chance(50) ? "vr" : "vu";
+                return {" FROM tl" + One<std::string>({" JOIN ", " LEFT JOIN "}) + "tr USING (" + column + ")" + second +
+                            view + " USING (" + column + ")",
+                        {column}, "tl", "tr"};
+            }
+        }
+    }
+
+    // A value over a shared column, as its type takes it.
+    std::string OverShared(std::string const& c) {
+        if (c == "id" || c == "n" || c == "m")
+            return OneOf({c, c + " + 1", c + " * 2", "ABS(" + c + ")", "- " + c, "COALESCE(" + c + ", 99)"});
+        if (c == "d") return OneOf({c, c + " * 2", "- " + c});
+        if (c == "s" || c == "k" || c == "t")
+            return OneOf({c, "UPPER(" + c + ")", c + " || 'q'", "LENGTH(" + c + ")", "COALESCE(" + c + ", 'none')"});
+        return c;
+    }
+    std::string ConditionOnShared(std::string const& c) {
+        std::string const op = One<std::string>({" = ", " <> ", " < ", " >= "});
+        if (mPick.Chance(25)) return c + (mPick.Chance(50) ? " IS NULL" : " IS NOT NULL");
+        if (c == "id") return c + op + std::to_string(1 + mPick.Pick(6));
+        if (c == "n" || c == "m") return c + op + std::to_string(mPick.Pick(7) - 3);
+        if (c == "d") return c + op + One<std::string>({"0", "0.5", "1.25"});
+        if (c == "b") return c + One<std::string>({" = TRUE", " = FALSE"});
+        return c + op + Text(0);
+    }
+
+    Query UsingColumns() {
+        SharedJoin const j = UsingJoin();
+        std::string const c = OneOf(j.shared);
+        std::string const ids = j.left + ".id, " + j.right + ".id";
+        switch (mPick.Pick(6)) {
+            case 0: return {"SELECT " + OverShared(c) + ", " + ids + j.from};
+            case 1: return {"SELECT " + ids + ", " + c + j.from + " WHERE " + ConditionOnShared(c)};
+            case 2:
+                return {"SELECT COUNT(" + c + "), COUNT(*), MIN(" + c + "), MAX(" + c + "), COUNT(DISTINCT " + c + ")" +
+                        j.from};
+            case 3:
+                return {"SELECT " + c + ", COUNT(*), COUNT(" + j.right + ".id)" + j.from + " GROUP BY " +
+                        (mPick.Chance(50) ? c : std::string("1"))};
+            case 4: {
+                std::string const value = OverShared(c);
+                return {"SELECT " + value + ", " + ids + j.from + " ORDER BY " + c + (mPick.Chance(40) ? " DESC" : "") +
+                            NullsPlace() + ", " + j.left + ".id" + NullsPlace() + ", " + j.right + ".id" + NullsPlace(),
+                        true};
+            }
+            default: {
+                // Ordered: the harness holds two runs of a statement to one
+                // order, and DISTINCT without ORDER BY promises none.
+                std::string const other = OneOf(j.shared);
+                return {"SELECT DISTINCT " + c + ", " + other + j.from + " WHERE " + ConditionOnShared(other) +
+                            " ORDER BY 1, 2",
+                        true};
+            }
+        }
+    }
+
+    // Aggregates under a unary minus, ABS and CAST and inside CASE, over a
+    // table or an outer join, grouped by a key named as a column, by its
+    // position or by its alias (g, which no column is called), with
+    // HAVING over such forms. CAST takes numbers only (the dialects
+    // convert texts apart).
+    Query AggregateForms() {
+        std::string from = " FROM tl";
+        std::string side = "tl";
+        if (mPick.Chance(50)) {
+            std::string const on = One<std::string>({"k", "n", "id"});
+            from = " FROM tl" + One<std::string>({" LEFT JOIN ", " JOIN ", " FULL JOIN "}) + "tr ON tr." + on + " = tl." + on;
+            side = mPick.Chance(50) ? "tr" : "tl";
+        }
+        std::string const number = OneOf({"COUNT(*)", "COUNT(" + side + ".s)", "SUM(" + side + ".n)",
+                                          "SUM(" + side + ".m)", "AVG(" + side + ".d)", "MAX(" + side + ".id)",
+                                          "MIN(" + side + ".d)"});
+        std::string const value = OneOf({
+            "- " + number,
+            "ABS(" + number + ")",
+            "ABS(- " + number + ")",
+            "CAST(" + number + " AS INTEGER)",
+            "CAST(" + number + " AS DOUBLE)",
+            "CASE WHEN " + number + " > 1 THEN 'many' ELSE 'few' END",
+            "CASE WHEN " + number + " IS NULL THEN 0 ELSE - " + number + " END",
+            "CASE COUNT(" + side + ".m) WHEN 0 THEN 'none' WHEN 1 THEN 'one' ELSE 'more' END",
+            "CASE WHEN MAX(" + side + ".s) > 'b' THEN MIN(" + side + ".s) ELSE MAX(" + side + ".s) END",
+            "- " + number + " + COUNT(*)",
+        });
+        std::string const key = OneOf({"tl.k", "tl.b", "tl.n", "UPPER(tl.s)", "tl.n + 1", "LENGTH(tl.k)"});
+        if (mPick.Chance(20)) return {"SELECT " + value + ", - COUNT(*)" + from};
+        std::string const by = OneOf({key, "1", "g"});
+        bool const plain = key.find_first_of(" (") == std::string::npos;
+        std::string text = "SELECT " + key + " AS g, " + value + from + " GROUP BY " + (plain || by != key ? by : "g");
+        if (mPick.Chance(20) && by != "1") text += ", 1";
+        if (mPick.Chance(35))
+            text += OneOf({" HAVING - COUNT(*) < -1", " HAVING CASE WHEN COUNT(*) > 1 THEN 1 ELSE 0 END = 1",
+                           " HAVING ABS(SUM(tl.n)) >= 1", " HAVING " + value + " IS NOT NULL"});
+        if (mPick.Chance(40)) return {text + " ORDER BY 1, 2", true};
+        return {text};
+    }
+
     Query AnyQuery() {
-        switch (mPick.Pick(7)) {
+        switch (mPick.Pick(9)) {
             case 0: return TiedOrder();
             case 1: return OuterJoin();
             case 2: return TextKeyJoin();
             case 3: return SetOperation();
             case 4: return ViewQuery();
             case 5: return CorrelatedUnderAggregate();
+            case 6: return UsingColumns();
+            case 7: return AggregateForms();
             default: return CaseOverTexts();
         }
     }
@@ -331,9 +472,18 @@ TEST_F(QueryScriptRandomDifferential, RandomScriptsAnswerAsSqlite) {
     int const seeds = DifferentialSeeds(40);
     unsigned const first = DifferentialFirstSeed();
     int failures = 0;
+    auto const failuresSoFar = [] { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); };
     for (int i = 0; i < seeds && failures < 5; ++i) {
         unsigned const seed = first + static_cast<unsigned>(i);
-        std::string const diff = RunSeed(seed);
+        int const before = failuresSoFar();
+        std::string diff;
+        {
+            // A failure inside the harness (two runs of one statement that
+            // differ) tells its seed, and the script that led to it.
+            SCOPED_TRACE("seed " + std::to_string(seed));
+            diff = RunSeed(seed);
+            if (diff.empty() && failuresSoFar() != before) diff = "a failure above";
+        }
         if (!diff.empty()) ++failures;
         EXPECT_EQ(diff, "") << "seed " << seed << ", the script:" << Script();
         DropSeedObjects();
