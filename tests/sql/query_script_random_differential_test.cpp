@@ -255,7 +255,11 @@ public:
     // A join whose shared columns are named unqualified: USING one or two
     // columns of tl and tr, NATURAL with a view (whose columns are few) or
     // of the two tables (every column shared), a chain of inner and left
-    // joins USING one column. Each side's own columns stay qualified.
+    // joins USING one column. Each side's own columns stay qualified. No
+    // chain goes on after a right or full join: a later USING compares the
+    // first table's column there, where SQLite compares the value the
+    // shared name reads (the right side, or the first with a row), a fault
+    // kept out until it is mended.
     struct SharedJoin {
         std::string from;
         std::vector<std::string> shared;
