@@ -36,13 +36,25 @@ smart_ptr<BitSet> BitSet::MakeSparse(RecID maxValue) {
     s->mMaxValue = maxValue;
     s->mWordCount = words;
     if (words == 0) return s;
-    // Left as the allocator gives them: a block's words are cleared when
-    // its first member comes.
-    s->mWords.reset(new std::uint64_t[words]);
-    std::size_t blocks = (words + kBlockWords - 1) / kBlockWords;
-    s->mCleared.assign((blocks + 63) / 64, 0);
+    // No words until more than a few members come (LeaveFew).
+    s->mFewOnly.store(true, std::memory_order_release);
     s->mSparse.store(true, std::memory_order_release);
     return s;
+}
+
+void BitSet::LeaveFew(bool wholeSet) const {
+    auto* self = const_cast<BitSet*>(this);
+    std::size_t blocks = (mWordCount + kBlockWords - 1) / kBlockWords;
+    // Left as the allocator gives them, unless the set becomes an ordinary
+    // one: a block's words are cleared when its first member comes.
+    self->mWords = wholeSet ? ZeroWords(mWordCount) : std::unique_ptr<std::uint64_t[]>(new std::uint64_t[mWordCount]);
+    self->mCleared.assign((blocks + 63) / 64, wholeSet ? ~std::uint64_t{0} : 0);
+    for (std::uint32_t k = 0; k < mFewCount; ++k) {
+        RecID const i = mFew[k] - 1;
+        if (!wholeSet) self->ClearBlockOf(i >> 6);
+        self->mWords[i >> 6] |= std::uint64_t{1} << (i & 63);
+    }
+    mFewOnly.store(false, std::memory_order_release);
 }
 
 void BitSet::ClearBlockOf(std::size_t word) {
@@ -70,6 +82,11 @@ void BitSet::ClearTheRest() const {
     static std::mutex gate;
     std::lock_guard<std::mutex> hold(gate);
     if (!mSparse.load(std::memory_order_acquire)) return;
+    if (get_IsFew()) {
+        LeaveFew(true);
+        mSparse.store(false, std::memory_order_release);
+        return;
+    }
     std::size_t blocks = (mWordCount + kBlockWords - 1) / kBlockWords;
     std::uint64_t* words = mWords.get();
     for (std::size_t b = 0; b < blocks; ++b) {
@@ -82,6 +99,11 @@ void BitSet::ClearTheRest() const {
 
 RecID BitSet::NextAfterSparse(RecID after) const {
     if (after >= mMaxValue) return 0;
+    if (get_IsFew()) {
+        for (std::uint32_t k = 0; k < mFewCount; ++k)
+            if (mFew[k] > after) return mFew[k];
+        return 0;
+    }
     std::size_t w = after >> 6;  // the bit index of id after + 1 is after
     std::uint64_t bits = WordCleared(w) ? mWords[w] & (~std::uint64_t{0} << (after & 63)) : 0;
     while (bits == 0) {
@@ -101,6 +123,17 @@ BitSet::BitSet(RecID maxValue, Set const& items) : BitSet(maxValue) {
 }
 
 BitSet::BitSet(BitSet const& other) : Set(other) {
+    if (other.get_IsSparse() && other.get_IsFew()) {
+        // A copy of a few members stays as small.
+        mWordCount = other.mWordCount;
+        mMaxValue = other.mMaxValue;
+        mCount = other.mCount;
+        mFewCount = other.mFewCount;
+        std::copy(other.mFew, other.mFew + other.mFewCount, mFew);
+        mFewOnly.store(true, std::memory_order_release);
+        mSparse.store(true, std::memory_order_release);
+        return;
+    }
     other.Settle();
     mWordCount = other.mWordCount;
     mMaxValue = other.mMaxValue;
@@ -119,7 +152,12 @@ BitSet& BitSet::operator=(BitSet const& other) {
         mMaxValue = copy.mMaxValue;
         mCount = copy.mCount;
         mRawOut = false;
-        mSparse.store(false, std::memory_order_release);
+        // The copy is an ordinary set or one of a few members.
+        bool const few = copy.get_IsSparse() && copy.get_IsFew();
+        mFewCount = copy.mFewCount;
+        std::copy(copy.mFew, copy.mFew + copy.mFewCount, mFew);
+        mFewOnly.store(few, std::memory_order_release);
+        mSparse.store(few, std::memory_order_release);
         mCleared.clear();
         mLowWord.store(0, std::memory_order_relaxed);
     }
@@ -135,10 +173,24 @@ RecID BitSet::get_Count() const {
 bool BitSet::Include(RecID id) {
     if (id == 0 || id > mMaxValue) return false;
     RecID i = id - 1;
-    if (get_IsSparse())
+    if (get_IsSparse()) {
+        if (get_IsFew()) {
+            std::uint32_t at = 0;
+            while (at < mFewCount && mFew[at] < id) ++at;
+            if (at < mFewCount && mFew[at] == id) return false;
+            if (mFewCount < kFewIds) {
+                std::copy_backward(mFew + at, mFew + mFewCount, mFew + mFewCount + 1);
+                mFew[at] = id;
+                ++mFewCount;
+                ++mCount;
+                return true;
+            }
+            LeaveFew(false);
+        }
         ClearBlockOf(i >> 6);
-    else
+    } else {
         Settle();
+    }
     std::uint64_t bit = std::uint64_t{1} << (i & 63);
     std::uint64_t& w = mWords[i >> 6];
     if (w & bit) return false;
@@ -152,6 +204,15 @@ bool BitSet::Exclude(RecID id) {
     if (id == 0 || id > mMaxValue) return false;
     RecID i = id - 1;
     if (get_IsSparse()) {
+        if (get_IsFew()) {
+            RecID* end = mFew + mFewCount;
+            RecID* at = std::find(mFew, end, id);
+            if (at == end) return false;
+            std::copy(at + 1, end, at);
+            --mFewCount;
+            --mCount;
+            return true;
+        }
         if (!WordCleared(i >> 6)) return false;
     } else {
         Settle();
@@ -169,7 +230,9 @@ void BitSet::AppendItems(RecID const* ids, RecID count, bool) {
 }
 
 void BitSet::Clear() {
-    if (get_IsSparse())
+    if (get_IsSparse() && get_IsFew())
+        mFewCount = 0;
+    else if (get_IsSparse())
         std::fill(mCleared.begin(), mCleared.end(), 0);
     else if (mWordCount)
         std::memset(mWords.get(), 0, mWordCount * sizeof(std::uint64_t));
@@ -357,6 +420,12 @@ void BitSet::ExcludeRange(RecID from, RecID to) {
 }
 
 void BitSet::IncludeAll() {
+    // Every word is written below: a set of few members takes them as they come.
+    if (get_IsSparse() && get_IsFew()) {
+        mWords.reset(new std::uint64_t[mWordCount]);
+        mFewCount = 0;
+        mFewOnly.store(false, std::memory_order_release);
+    }
     mSparse.store(false, std::memory_order_release);
     if (mWordCount) std::memset(mWords.get(), 0xFF, mWordCount * sizeof(std::uint64_t));
     MaskTail();

@@ -32,7 +32,10 @@ class ArraySet;
 // operation clears the remaining blocks first, once, and the set is then an
 // ordinary one. Like a set whose raw array was written, a sparse set is
 // made ready by the first of those operations even when it is const, so it
-// is read by one thread until then (a search's result is).
+// is read by one thread until then (a search's result is). Until more than
+// kFewIds members arrive a sparse set holds them in a short sorted list and
+// has no words at all: a point search of a large table allocates and walks
+// nothing of the table's size.
 class BitSet final : public Set {
     ORX_IMPLEMENT_REFCOUNT
 
@@ -51,7 +54,10 @@ class BitSet final : public Set {
     bool Contains(RecID id) const override {
         if (id == 0 || id > mMaxValue) return false;
         RecID i = id - 1;
-        if (get_IsSparse() && !WordCleared(i >> 6)) return false;
+        if (get_IsSparse()) {
+            if (get_IsFew()) return FewContains(id);
+            if (!WordCleared(i >> 6)) return false;
+        }
         return (mWords[i >> 6] >> (i & 63)) & 1u;
     }
     // Whether the words are still cleared only where members went.
@@ -94,6 +100,14 @@ class BitSet final : public Set {
     template <class F>
     void ForEach(F&& f) const {
         if (get_IsSparse()) {
+            if (get_IsFew()) {
+                // Copied first: the list is the set's until it gets words.
+                RecID few[kFewIds];
+                std::uint32_t const n = mFewCount;
+                std::copy(mFew, mFew + n, few);
+                for (std::uint32_t k = 0; k < n; ++k) f(few[k]);
+                return;
+            }
             // Another reader may clear the rest meanwhile: it writes only
             // blocks this walk skips, and the marks stay.
             for (std::size_t k = 0; k < mCleared.size(); ++k)
@@ -146,6 +160,20 @@ private:
     }
     void SettleSlow() const;
 
+    // Sparse sets of few members: the members in ascending order, no words
+    // yet. The flag drops (release) once the words hold them, so a reader
+    // that still sees it reads the list, which no longer changes then.
+    static constexpr std::uint32_t kFewIds = 8;
+    bool get_IsFew() const noexcept { return mFewOnly.load(std::memory_order_acquire); }
+    bool FewContains(RecID id) const {
+        for (std::uint32_t k = 0; k < mFewCount; ++k)
+            if (mFew[k] >= id) return mFew[k] == id;
+        return false;
+    }
+    // The words of a sparse set of few members, uncleared but the blocks of
+    // its members (wholeSet: every block cleared, an ordinary set then).
+    void LeaveFew(bool wholeSet) const;
+
     // Sparse sets: words are cleared by blocks of kBlockWords; mCleared has
     // a bit for each block whose words hold the members (the others are
     // all zero as far as the set is concerned, whatever their bytes).
@@ -178,6 +206,9 @@ private:
     mutable RecID mCount = 0;
     mutable bool mRawOut = false;
     mutable std::atomic<bool> mSparse{false};
+    mutable std::atomic<bool> mFewOnly{false};
+    std::uint32_t mFewCount = 0;
+    RecID mFew[kFewIds] = {};
     // Kept once the set is ordinary, so that a reader still looking at it
     // never reads freed bytes.
     std::vector<std::uint64_t> mCleared;

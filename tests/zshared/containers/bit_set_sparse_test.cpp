@@ -54,6 +54,10 @@ std::vector<Shape> const& Shapes() {
         {"OnePartBlock", 100, {1, 63, 64, 65, 100}},
         {"LastBlockShort", 512 + 70, {512, 513, 576, 582}},
         {"ManyBlocks", 3 * 4096, {4096, 4097, 8192, 8193, 12288}},
+        // A set of a few members keeps them as a list; at and past its
+        // length it takes words, the members arriving out of order.
+        {"FewAtTheListLength", 1000000, {700000, 3, 999999, 1, 64, 65, 512, 513}},
+        {"FewPastTheListLength", 1000000, {700000, 3, 999999, 1, 64, 65, 512, 513, 2}},
     };
     return shapes;
 }
