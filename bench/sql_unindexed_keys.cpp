@@ -19,7 +19,10 @@
 //   row (t.dk, t.a % 100) IN (SELECT d.id, d.g ...): n * 20 comparisons on
 //   each side, the cost of comparing a pair;
 // - the row (t.a, t.a % 7) IN the n / 10 rows of p (its NULL row among
-//   them, which leaves every other record's answer unknown).
+//   them, which leaves every other record's answer unknown);
+// - lists of 1,000 / 4,000 / 16,000 integer constants over t of the least
+//   size: a IN (...) prepared once and run (the field's search), the same
+//   prepared and run each time, and a * 2 [NOT] IN (...) (a test a record).
 // Both engines prepare once and read the whole result; SQLite keeps the
 // subquery or the unindexed side as an ephemeral index, the plan to meet.
 #include <benchmark/benchmark.h>
@@ -164,6 +167,21 @@ char const* const kRowIn = "SELECT COUNT(*) FROM t WHERE (t.dk, t.a % 100) IN (S
 char const* const kRowInLarge = "SELECT COUNT(*) FROM t WHERE (t.a, t.a % 7) IN (SELECT p.x, p.x % 7 FROM p)";
 char const* const kJoinAsIn = "SELECT COUNT(*), SUM(t.a) FROM t WHERE t.dk IN (SELECT d.id FROM d WHERE d.g < 10)";
 
+// The list of `items` integer constants, a tenth of them repeated.
+std::string ConstantList(int items) {
+    std::string list;
+    for (int k = 0; k < items; ++k) {
+        long long const v = static_cast<long long>(k % 10 == 9 ? k - 3 : k) * 7919 % items * 3;
+        list += (k ? ", " : "") + std::to_string(v);
+    }
+    return "(" + list + ")";
+}
+std::string ListQuery(int form, int items) {
+    static char const* const kForms[] = {"a IN ", "a IN ", "a * 2 IN ", "a * 2 NOT IN "};
+    return "SELECT COUNT(*) FROM t WHERE " + std::string(kForms[form]) + ConstantList(items);
+}
+constexpr int kListSizes[] = {1'000, 4'000, 16'000};
+
 // One fixture of each size for the whole run, gone before the kernel stops.
 std::unique_ptr<Ours> gOurs[3];
 std::unique_ptr<Peer> gPeers[3];
@@ -210,6 +228,42 @@ void BM_RowIn_Sqlite(benchmark::State& s) { Sqlite_Query<&kRowIn>(s); }
 void BM_RowInLarge_Ours(benchmark::State& s) { Ours_Query<&kRowInLarge>(s); }
 void BM_RowInLarge_Sqlite(benchmark::State& s) { Sqlite_Query<&kRowInLarge>(s); }
 
+// Form 1 prepares the statement in each iteration, the others once.
+template <int Form>
+void Ours_List(benchmark::State& state) {
+    if (!gOurs[0]) gOurs[0] = std::make_unique<Ours>(kSizes[0]);
+    String const text(ListQuery(Form, static_cast<int>(state.range(0))).c_str());
+    smart_ptr<zsql::I_SqlStatement> st = Form == 1 ? nullptr : gOurs[0]->db->CreateStatement(text);
+    for (auto _ : state) {
+        smart_ptr<zsql::I_SqlStatement> each = Form == 1 ? gOurs[0]->db->CreateStatement(text) : st;
+        smart_ptr<zsql::I_Cursor> cursor = each->SqlSelect();
+        benchmark::DoNotOptimize(cursor ? Walk(*cursor) : -1);
+        cursor = nullptr;
+        if (Form == 1) gOurs[0]->db->RemoveStatement(*each);
+    }
+    if (st) gOurs[0]->db->RemoveStatement(*st);
+}
+template <int Form>
+void Sqlite_List(benchmark::State& state) {
+    if (!gPeers[0]) gPeers[0] = std::make_unique<Peer>(kSizes[0]);
+    std::string const text = ListQuery(Form, static_cast<int>(state.range(0)));
+    sqlite3_stmt* st = Form == 1 ? nullptr : gPeers[0]->Prepare(text);
+    for (auto _ : state) {
+        sqlite3_stmt* each = Form == 1 ? gPeers[0]->Prepare(text) : st;
+        benchmark::DoNotOptimize(Walk(each));
+        if (Form == 1) sqlite3_finalize(each);
+    }
+    if (st) sqlite3_finalize(st);
+}
+void BM_InList_Ours(benchmark::State& s) { Ours_List<0>(s); }
+void BM_InList_Sqlite(benchmark::State& s) { Sqlite_List<0>(s); }
+void BM_InListPrepared_Ours(benchmark::State& s) { Ours_List<1>(s); }
+void BM_InListPrepared_Sqlite(benchmark::State& s) { Sqlite_List<1>(s); }
+void BM_ExprInList_Ours(benchmark::State& s) { Ours_List<2>(s); }
+void BM_ExprInList_Sqlite(benchmark::State& s) { Sqlite_List<2>(s); }
+void BM_ExprNotInList_Ours(benchmark::State& s) { Ours_List<3>(s); }
+void BM_ExprNotInList_Sqlite(benchmark::State& s) { Sqlite_List<3>(s); }
+
 void BM_OuterOn_Ours(benchmark::State& s) { Ours_Query<&kOuterOn>(s); }
 void BM_OuterOn_Sqlite(benchmark::State& s) { Sqlite_Query<&kOuterOn>(s); }
 
@@ -242,6 +296,11 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->ArgName("n")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
+void ListSizes(benchmark::internal::Benchmark* b) {
+    for (int n : kListSizes) b->Arg(n);
+    b->ArgName("items")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
 BENCHMARK(BM_In_Ours)->Apply(Sizes);
 BENCHMARK(BM_In_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_NotIn_Ours)->Apply(Sizes);
@@ -262,6 +321,14 @@ BENCHMARK(BM_RowIn_Ours)->Apply(Sizes);
 BENCHMARK(BM_RowIn_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_RowInLarge_Ours)->Apply(Sizes);
 BENCHMARK(BM_RowInLarge_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_InList_Ours)->Apply(ListSizes);
+BENCHMARK(BM_InList_Sqlite)->Apply(ListSizes);
+BENCHMARK(BM_InListPrepared_Ours)->Apply(ListSizes);
+BENCHMARK(BM_InListPrepared_Sqlite)->Apply(ListSizes);
+BENCHMARK(BM_ExprInList_Ours)->Apply(ListSizes);
+BENCHMARK(BM_ExprInList_Sqlite)->Apply(ListSizes);
+BENCHMARK(BM_ExprNotInList_Ours)->Apply(ListSizes);
+BENCHMARK(BM_ExprNotInList_Sqlite)->Apply(ListSizes);
 
 }  // namespace orx::bench
 
@@ -299,6 +366,22 @@ int main(int argc, char** argv) {
                                k[17].c_str()},
                               {"(t.a, t.a % 7) IN (SELECT p.x, p.x % 7 FROM p) (goal 1.0)", k[18].c_str(),
                                k[19].c_str()}});
+    }
+    for (int items : orx::bench::kListSizes) {
+        std::string const arg = "/items:" + std::to_string(items);
+        std::string const k[] = {"BM_InList_Ours" + arg,         "BM_InList_Sqlite" + arg,
+                                 "BM_InListPrepared_Ours" + arg, "BM_InListPrepared_Sqlite" + arg,
+                                 "BM_ExprInList_Ours" + arg,     "BM_ExprInList_Sqlite" + arg,
+                                 "BM_ExprNotInList_Ours" + arg,  "BM_ExprNotInList_Sqlite" + arg};
+        std::string const title = "\nLists of " + std::to_string(items) + " constants, t of " +
+                                  std::to_string(orx::bench::kSizes[0]) +
+                                  " records (median ms): ours, SQLite, ours / SQLite";
+        reporter.PrintRatios(title.c_str(),
+                             {{"a IN (...), prepared once (goal: grows as SQLite's)", k[0].c_str(), k[1].c_str()},
+                              {"a IN (...), prepared each run (goal: grows as SQLite's)", k[2].c_str(),
+                               k[3].c_str()},
+                              {"a * 2 IN (...) (goal: grows as SQLite's)", k[4].c_str(), k[5].c_str()},
+                              {"a * 2 NOT IN (...) (goal: grows as SQLite's)", k[6].c_str(), k[7].c_str()}});
     }
     for (auto& ours : orx::bench::gOurs) ours = nullptr;
     for (auto& peer : orx::bench::gPeers) peer = nullptr;
