@@ -496,5 +496,48 @@ TEST_F(QueryRandomDifferential, AWrongComparisonNullRuleOrSortKeyIsCaught) {
     }
 }
 
+// An expression tested against a list of constants (no field search
+// serves it): integers, reals and both mixed, duplicates, negatives, the
+// 64-bit edges, NULL items, over rows where the expression is NULL; each
+// with IN and NOT IN, and NOT over the whole, so an unknown answer is told
+// from a false one (it selects the row neither way).
+TEST_F(QueryRandomDifferential, AnExpressionInAListOfConstantsAnswersAsSqlite) {
+    for (char const* text : {"CREATE TABLE il (id INTEGER, a INTEGER, e BIGINT, r DOUBLE, s VARCHAR(8))",
+                             "INSERT INTO il VALUES (1, 1, 9223372036854775807, 1.5, ''), (2, -3, -9223372036854775808, "
+                             "-0.5, 'x'), (3, NULL, NULL, NULL, NULL), (4, 4, 0, 2.0, 'ab'), (5, 0, -1, 0.25, ''), "
+                             "(6, 1, 9223372036854775806, NULL, 'x'), (7, -4, 1, -3.0, 'b')"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    }
+    std::vector<std::string> const tests = {
+        "a * 2 IN (2, -6, 8, 2, 0)",
+        "a * 2 IN (2, NULL)",
+        "a * 2 IN (NULL)",
+        "a * 2 IN (2.0, 3.5, -6, -8.0)",
+        "a * 2 IN (2.5, 0.5)",
+        "a * 2 IN (-9223372036854775808, 9223372036854775807, 8)",
+        "r * 2 IN (3, 4.0, -1, NULL)",
+        "r * 2 IN (0.5, -6, 3)",
+        "e + 0 IN (9223372036854775807, -9223372036854775808, 1)",
+        "e + 0 IN (-1, 0, 9223372036854775806, NULL)",
+        "e + 0 IN (9223372036854775807.0, -1.0)",
+        "a + r IN (2.5, 4, -3.5, 6)",
+        "s || '' IN ('', 'x')",
+        "s || '' IN ('ab', NULL)",
+    };
+    std::vector<TextCase> cases;
+    std::vector<std::string> texts;
+    for (std::string const& test : tests) {
+        std::string notIn = test;
+        notIn.replace(notIn.find(" IN ("), 5, " NOT IN (");
+        for (std::string const& condition : {test, notIn}) {
+            texts.push_back("SELECT id FROM il WHERE " + condition);
+            texts.push_back("SELECT id FROM il WHERE NOT (" + condition + ")");
+        }
+    }
+    for (std::string const& text : texts) cases.push_back({text.c_str(), nullptr});
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
