@@ -331,6 +331,35 @@ TEST_F(QueryJoin, UsingAndNaturalColumnsOrderByTheSideTheJoinReads) {
     ExpectTextsAnswerAsSqlite(cases);
 }
 
+// A later USING or NATURAL join compares the value the shared name reads,
+// as the select list reads it: after a right join the right table's, so a
+// row the right join kept without partner meets its partners further on
+// (e is empty: e.id is NULL in every row). After a full join the name
+// reads the first side with a row, a value of two tables no key of one
+// stands for: refused, not answered from one side.
+TEST_F(QueryJoin, ALaterUsingComparesTheValueTheSharedNameReads) {
+    ExpectAsSqliteAroundAReopen({
+        "SELECT id, b.w, c.z FROM e RIGHT JOIN b USING (id) JOIN c USING (id)",
+        "SELECT id, b.w, c.z FROM e RIGHT JOIN b USING (id) LEFT JOIN c USING (id)",
+        "SELECT id, e.x, b.w, c.z FROM e RIGHT JOIN b USING (id) RIGHT JOIN c USING (id)",
+        "SELECT id, a.v, c.z FROM e RIGHT JOIN a USING (id) JOIN b USING (id) JOIN c USING (id) WHERE id > 1",
+        "SELECT id, COUNT(*) FROM e NATURAL RIGHT JOIN b JOIN c USING (id) GROUP BY id",
+        "SELECT id, c.z FROM e RIGHT JOIN b USING (id) NATURAL JOIN c",
+        "SELECT id, b.w, c.z FROM a JOIN e USING (id) RIGHT JOIN b USING (id) JOIN c USING (id)",
+        "SELECT id, b.w FROM c RIGHT JOIN b USING (id) JOIN a USING (id) ORDER BY id DESC",
+        "SELECT id, a.s, c.z FROM e RIGHT JOIN a USING (id) LEFT JOIN b USING (id) JOIN c USING (id) ORDER BY id",
+    });
+    for (char const* text : {"SELECT id FROM a FULL JOIN b USING (id) JOIN c USING (id)",
+                             "SELECT c.z FROM a FULL JOIN b USING (id) LEFT JOIN c USING (id)",
+                             "SELECT c.z FROM e NATURAL FULL JOIN b NATURAL JOIN c"})
+        EXPECT_EQ(TextFails(text), 0xA000u) << text;
+    // A full join's other column, or one it does not share, still joins.
+    ExpectAsSqliteAroundAReopen({
+        "SELECT a.id, b.id, c.z FROM a FULL JOIN b USING (id) JOIN c ON c.id = b.id",
+        "SELECT a.id, x.id FROM a FULL JOIN b USING (id) JOIN a AS x USING (k)",
+    });
+}
+
 // A column of the side an outer join extends with NULL is NULL inside
 // every expression over it as it is alone: columns that cannot hold NULL
 // (a primary key, NOT NULL integers, reals, texts and booleans) and one

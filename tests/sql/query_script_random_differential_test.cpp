@@ -255,11 +255,10 @@ public:
     // A join whose shared columns are named unqualified: USING one or two
     // columns of tl and tr, NATURAL with a view (whose columns are few) or
     // of the two tables (every column shared), a chain of inner and left
-    // joins USING one column. Each side's own columns stay qualified. No
-    // chain goes on after a right or full join: a later USING compares the
-    // first table's column there, where SQLite compares the value the
-    // shared name reads (the right side, or the first with a row), a fault
-    // kept out until it is mended.
+    // joins USING one column, the first join right too (the later USING
+    // then compares the right side's value). Each side's own columns stay
+    // qualified. No chain goes on after a full join: the value its shared
+    // name reads is of two sides, which a later USING refuses (0xA000).
     struct SharedJoin {
         std::string from;
         std::vector<std::string> shared;
@@ -290,7 +289,8 @@ public:
                 std::string const column = One<std::string>({"id", "k"});
                 std::string const second = One<std::string>({" JOIN ", " LEFT JOIN "});
                 std::string const view = column == "id" && mPick.Chance(50) ? "vr" : "vu";
-                return {" FROM tl" + One<std::string>({" JOIN ", " LEFT JOIN "}) + "tr USING (" + column + ")" + second +
+                return {" FROM tl" + One<std::string>({" JOIN ", " LEFT JOIN ", " RIGHT JOIN "}) + "tr USING (" + column +
+                            ")" + second +
                             view + " USING (" + column + ")",
                         {column}, "tl", "tr"};
             }

@@ -57,6 +57,39 @@ bool SameName(String const& a, String const& b, bool caseSensitive) {
     return caseSensitive ? a == b : a.caseCompare(b) == 0;
 }
 
+// The earlier table whose value a column name reads when a later join
+// shares it again, `first` being the first earlier table that has it: a
+// right join that shared the name since made its own side the one read,
+// as a select list reads it. After a full join the value is of two sides
+// (the first with a row), which no key of one table stands for.
+std::uint32_t SideReadOf(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier, std::uint32_t first,
+                         String const& name) {
+    I_DatabaseEx* db = env.get_Database();
+    bool const caseSensitive = db && db->get_IdentsCaseSensitive();
+    auto const from = std::find(earlier.begin(), earlier.end(), first);
+    if (from == earlier.end()) return first;
+    std::vector<std::uint32_t> sharing{first};
+    std::vector<std::uint32_t> reads{first};
+    for (auto p = from + 1; p != earlier.end(); ++p) {
+        TableOrAlias* entry = TableAt(env, *p);
+        if (!entry) continue;
+        TableOrAlias::SharedColumn const* shared = nullptr;
+        for (TableOrAlias::SharedColumn const& column : entry->get_SharedColumns())
+            if (SameName(column.name, name, caseSensitive) &&
+                std::find(sharing.begin(), sharing.end(), column.with) != sharing.end())
+                shared = &column;
+        if (!shared) continue;
+        sharing.push_back(*p);
+        switch (shared->reading) {
+            case TableOrAlias::ESharedReading::kEarlier: break;
+            case TableOrAlias::ESharedReading::kThis: reads = {*p}; break;
+            case TableOrAlias::ESharedReading::kEither: reads.push_back(*p); break;
+        }
+    }
+    if (reads.size() > 1) throw xFeatureError(0xA000, "USING or NATURAL over a column a full join shares");
+    return reads.front();
+}
+
 // The ObjectPtr field's link when the other field is the RecID of the table
 // it points to; a RecID of another table pairs nothing.
 I_Link* ObjectPtrLink(I_FieldEx* ptr, I_FieldEx* id) {
@@ -380,9 +413,10 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
                                 : mGroupType == kJoin_FullOuter ? Reading::kEither
                                                                 : Reading::kEarlier;
         for (String const& name : columns) {
-            std::uint32_t const left = firstWith(earlier, name);
+            std::uint32_t left = firstWith(earlier, name);
             std::uint32_t const right = firstWith(written, name);
             if (left == 0 || right == 0) throw xFieldError(0x8050B, name);
+            left = SideReadOf(env, earlier, left, name);
             parts.push_back(ColumnEquality(env, left, right, name));
             if (TableOrAlias* entry = TableAt(env, right)) entry->AddSharedColumn({name, left, reading});
         }
@@ -551,8 +585,9 @@ void Node_JoinSpec::MoveAfterJoinIntoStep() {
 
 void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier,
                                    std::vector<String> columns, bool first) {
-    // USING (c, ...) is ON l.c = r.c AND ..., l the first table before the
-    // joined one that has the column (as SQLite reads it).
+    // USING (c, ...) is ON l.c = r.c AND ..., l the table before the joined
+    // one whose value the name reads (as SQLite reads it): the first that
+    // has the column, or the side a right join sharing it since made read.
     I_TableEx* table = TableOf(env, mRight);
     Conditions equalities;
     std::vector<std::uint32_t> lefts;
@@ -567,6 +602,7 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_
             }
         }
         if (left == 0) throw xFieldError(0x8050B, name);
+        left = SideReadOf(env, earlier, left, name);
         equalities.push_back(ColumnEquality(env, left, mRight, name));
         lefts.push_back(left);
     }
