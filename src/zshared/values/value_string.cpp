@@ -436,11 +436,14 @@ double Value_string::get_Double() const { return std::strtod(get_String().toUtf8
 
 void Value_string::FromBinaryRepresentation(char const* inBuffer) {
     std::u16string units(get_Length(), u'\0');
-    std::memcpy(units.data(), inBuffer, 2 * units.size());
+    // An empty text's bytes may be kept nowhere: no pointer to read from.
+    if (!units.empty()) std::memcpy(units.data(), inBuffer, 2 * units.size());
     SetText(units.data(), units.size());
 }
 
-void Value_string::ToBinaryRepresentation(char* outBuffer) const { std::memcpy(outBuffer, mText.data(), get_ByteLength()); }
+void Value_string::ToBinaryRepresentation(char* outBuffer) const {
+    if (std::size_t const n = get_ByteLength()) std::memcpy(outBuffer, mText.data(), n);
+}
 
 namespace internal {
 smart_ptr<I_Value> CreateValue_String(std::uint32_t flags, std::uint32_t maxLength, I_Localizable* localizable,
