@@ -19,6 +19,7 @@
 #include "values/array_forms.h"
 #include "zshared/containers/range.h"
 #include "zshared/values/value_factory.h"
+#include "support/diagnose_report.h"
 
 namespace orx::test {
 namespace {
@@ -442,6 +443,33 @@ TEST_F(HostApiRefusals, CreateAfterAFailedOpenMakesASoundDatabase) {
     EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
     EXPECT_EQ(db->get_TableCount(), 1u);
     EXPECT_EQ(Column(Table("S").get(), "a"), "1:5");
+}
+
+// What a host defines after an open that failed (a field of a declared
+// table, indexed, a new table and its field) is made by the Create that
+// follows, as what it declared before any open: the field's files had been
+// made on the failed open's closed volumes, which the Create replaced, and
+// the Create then failed part way with the old files gone.
+TEST_F(HostApiRefusals, DefinitionsAfterAFailedOpenAreMadeByTheCreate) {
+    MakeTables();
+    db->Close();
+    db = NewDatabase();
+    smart_ptr<I_TableEx> s = db->CreateTable(String("S"));
+    AddField(s.get(), "a", kTypeLong, kFieldNullable);
+    EXPECT_EQ(ErrorOf([&] { db->Open(); }), 0x70503u);
+    AddField(s.get(), "b", kTypeLong, kFieldNullable | kFieldIndexed);
+    smart_ptr<I_TableEx> late = db->CreateTable(String("Late"));
+    AddField(late.get(), "c", kTypeString, kFieldNullable, MaxLength(10));
+    db->Create();
+    Add(s.get(), {{"a", "5"}, {"b", "7"}});
+    Add(late.get(), {{"c", "x"}});
+    s = late = nullptr;
+    Reopen();
+    EXPECT_EQ(orx::test::DiagnoseReport(*db, kVerbose_Low), "");
+    EXPECT_EQ(db->get_TableCount(), 2u);
+    EXPECT_EQ(Column(Table("S").get(), "b"), "1:7");
+    EXPECT_EQ(Column(Table("Late").get(), "c"), "1:x");
+    EXPECT_FALSE(Table("T"));
 }
 
 }  // namespace

@@ -152,7 +152,10 @@ smart_ptr<I_File> TableStorage_Imp::MakeNewFile(EmbededType kind, std::uint16_t 
     if (type == kStorage_Default) type = get_StorageType();
     if (type == kStorage_RAM) return smart_ptr<I_File>(new File_RAM);
     smart_ptr<I_Volume> volume = ChooseVolume(kind, b1, b2);
-    if (!volume) return nullptr;
+    // A closed volume is one an open that failed left behind: the Create or
+    // Open that follows makes volumes of its own, and the file with them,
+    // as for an object declared before any open.
+    if (!volume || !volume->get_IsOpen()) return nullptr;
     std::uint32_t tableID = mTable ? mTable->get_ID() : 0;
     return volume->MakeNewEmbeddedFile(TableFileName(tableID, kind, id));
 }
