@@ -54,7 +54,10 @@ void Table::WriteElements() {
         if (auto* pointer = f ? static_cast<I_FldObjectPtr*>(f->QueryInterface(I_FldObjectPtr::kIID)) : nullptr)
             pointer->RegisterAsLink(false);
         I_SchemaStorable* field = StorableOf(f);
-        if (!field) continue;
+        // A temporary field's files go with the session (as a new one in an
+        // open table, it has no item): an item would name files a reopen
+        // does not find.
+        if (!field || f->get_IsTemporary()) continue;
         field->put_ParentObject(this);
         if (!field->get_Schema()) field->put_Schema(schema);
         field->WriteToSchema(false, false);

@@ -472,5 +472,25 @@ TEST_F(HostApiRefusals, DefinitionsAfterAFailedOpenAreMadeByTheCreate) {
     EXPECT_FALSE(Table("T"));
 }
 
+// A temporary field goes with the session, also one declared before the
+// Create (as one made in an open table): the Create wrote it into the
+// schema, and the reopened table named files the session had taken away.
+TEST_F(HostApiRefusals, ATemporaryFieldDeclaredBeforeTheCreateGoesWithTheSession) {
+    db->Close();
+    db = NewDatabase();
+    smart_ptr<I_TableEx> d = db->CreateTable(String("D"));
+    AddField(d.get(), "keep", kTypeLong, kFieldNullable);
+    AddField(d.get(), "gone", kTypeByte, kFieldNullable | kFieldTemporary | kFieldIndexed);
+    db->Create();
+    Add(d.get(), {{"keep", "3"}, {"gone", "4"}});
+    EXPECT_EQ(Column(d.get(), "gone"), "1:4");
+    d = nullptr;
+    Reopen();
+    EXPECT_EQ(orx::test::DiagnoseReport(*db, kVerbose_Low), "");
+    ASSERT_TRUE(Table("D"));
+    EXPECT_EQ(Column(Table("D").get(), "keep"), "1:3");
+    EXPECT_FALSE(Table("D")->get_Field(String("gone")));
+}
+
 }  // namespace
 }  // namespace orx::test
