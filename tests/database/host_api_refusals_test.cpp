@@ -492,5 +492,30 @@ TEST_F(HostApiRefusals, ATemporaryFieldDeclaredBeforeTheCreateGoesWithTheSession
     EXPECT_FALSE(Table("D")->get_Field(String("gone")));
 }
 
+// A key or index constraint over a field no index holds (a picture, a
+// BLOB) is refused: the index it made stayed in the files as one no table
+// owns, and a reopened database failed diagnose.
+TEST_F(HostApiRefusals, AKeyOverAFieldNoIndexHoldsIsRefused) {
+    MakeTables();
+    smart_ptr<I_TableEx> u = Table("U");
+    smart_ptr<I_FieldEx> picture = u->CreateField(String("pic"), kTypePicture, kFieldNullable, nullptr);
+    smart_ptr<I_FieldEx> blob = u->CreateField(String("bytes"), kTypeBLOB, kFieldNullable, nullptr);
+    for (I_FieldEx* field : {picture.get(), blob.get()})
+        for (auto [kind, property] : {std::pair{0, "PrimaryKey"}, {1, "Unique"}, {4, "Index"}}) {
+            smart_ptr<PropertyContainer> props = Props({{property, field}}, {});
+            EXPECT_EQ(ErrorOf([&] {
+                          u->CreateConstraint(String("k"), static_cast<EConstraintKind>(kind), false,
+                                              smart_ptr<I_PropertyContainer const>(props.get()));
+                      }),
+                      0x2350Du)
+                << property;
+        }
+    picture = blob = nullptr;
+    u = nullptr;
+    Reopen();
+    EXPECT_EQ(orx::test::DiagnoseReport(*db, kVerbose_Low), "");
+    EXPECT_TRUE(Table("U")->get_Field(String("pic")));
+}
+
 }  // namespace
 }  // namespace orx::test

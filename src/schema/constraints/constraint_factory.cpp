@@ -50,6 +50,10 @@ I_FieldEx* KeyFieldOf(I_PropertyContainer const& properties, KeyKind const& kind
 I_FieldEx* KeyField(I_TableEx const* table, I_PropertyContainer const& properties, KeyKind const& kind) {
     I_FieldEx* field = KeyFieldOf(properties, kind);
     if (table && field->get_TableEx() != table) throw xFieldError(0x8050B, field->get_Name());
+    // A key is held by an index: over a field no index can hold (a picture)
+    // one would be made that no open finds again.
+    if (field->get_FlagsAlwaysOFF() & kFieldIndexed)
+        throw xConstraintError(0x2350D, kind.property, "a field that can be indexed");
     return field;
 }
 
