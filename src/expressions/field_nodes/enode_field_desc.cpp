@@ -150,19 +150,13 @@ I_FieldEx* ENode_Field_Desc::SearchField(Environment* env, std::uint32_t& tableI
     std::vector<Placed> reads{found.front()};
     for (std::size_t k = 1; k < found.size(); ++k) {
         TableOrAlias const* entry = tables->get_ItemAt(found[k].tableIndex).get();
-        TableOrAlias::SharedColumn const* shared = nullptr;
-        for (TableOrAlias::SharedColumn const& column : entry->get_SharedColumns()) {
-            bool const sameName = caseSensitive ? column.name == mFieldName : column.name.caseCompare(mFieldName) == 0;
-            bool const earlier = std::any_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k),
-                                             [&](Placed const& p) { return p.tableIndex == column.with; });
-            if (sameName && earlier) shared = &column;
-        }
+        TableOrAlias::SharedColumn const* shared =
+            entry->FindSharedColumn(mFieldName, caseSensitive, [&](std::uint32_t with) {
+                return std::any_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k),
+                                   [&](Placed const& p) { return p.tableIndex == with; });
+            });
         if (!shared) throw xFieldError(0x80501, mFieldName);
-        switch (shared->reading) {
-            case TableOrAlias::ESharedReading::kEarlier: break;
-            case TableOrAlias::ESharedReading::kThis: reads = {found[k]}; break;
-            case TableOrAlias::ESharedReading::kEither: reads.push_back(found[k]); break;
-        }
+        TableOrAlias::FollowSharedReading(shared->reading, found[k], reads);
     }
     if (either) either->assign(reads.begin() + 1, reads.end());
     else if (reads.size() > 1) throw xFieldError(0x80501, mFieldName);

@@ -72,19 +72,14 @@ std::uint32_t SideReadOf(SqlEnvironment& env, std::vector<std::uint32_t> const& 
     std::vector<std::uint32_t> reads{first};
     for (auto p = from + 1; p != earlier.end(); ++p) {
         TableOrAlias* entry = TableAt(env, *p);
-        if (!entry) continue;
-        TableOrAlias::SharedColumn const* shared = nullptr;
-        for (TableOrAlias::SharedColumn const& column : entry->get_SharedColumns())
-            if (SameName(column.name, name, caseSensitive) &&
-                std::find(sharing.begin(), sharing.end(), column.with) != sharing.end())
-                shared = &column;
+        TableOrAlias::SharedColumn const* shared =
+            entry ? entry->FindSharedColumn(name, caseSensitive, [&](std::uint32_t with) {
+                return std::find(sharing.begin(), sharing.end(), with) != sharing.end();
+            })
+                  : nullptr;
         if (!shared) continue;
         sharing.push_back(*p);
-        switch (shared->reading) {
-            case TableOrAlias::ESharedReading::kEarlier: break;
-            case TableOrAlias::ESharedReading::kThis: reads = {*p}; break;
-            case TableOrAlias::ESharedReading::kEither: reads.push_back(*p); break;
-        }
+        TableOrAlias::FollowSharedReading(shared->reading, *p, reads);
     }
     if (reads.size() > 1) throw xFeatureError(0xA000, "USING or NATURAL over a column a full join shares");
     return reads.front();

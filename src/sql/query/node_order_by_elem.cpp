@@ -62,8 +62,7 @@ bool SharedByAJoin(SqlEnvironment& env, String const& name, bool caseSensitive) 
     smart_ptr<Environment::TableList> const& tables = env.get_Tables();
     for (std::uint32_t i = 1, n = tables ? tables->get_Count() : 0; i <= n; ++i)
         if (TableOrAlias const* entry = tables->get_ItemAt(i).get())
-            for (TableOrAlias::SharedColumn const& column : entry->get_SharedColumns())
-                if (caseSensitive ? column.name == name : column.name.caseCompare(name) == 0) return true;
+            if (entry->FindSharedColumn(name, caseSensitive, [](std::uint32_t) { return true; })) return true;
     return false;
 }
 

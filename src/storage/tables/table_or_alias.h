@@ -58,6 +58,27 @@ public:
     };
     void AddSharedColumn(SharedColumn column) { mShared.push_back(std::move(column)); }
     std::vector<SharedColumn> const& get_SharedColumns() const { return mShared; }
+    // The last column of the name this reference shares with an earlier one
+    // `isEarlier` takes (by its position); null when none.
+    template <class IsEarlier>
+    SharedColumn const* FindSharedColumn(String const& name, bool caseSensitive, IsEarlier isEarlier) const {
+        SharedColumn const* found = nullptr;
+        for (SharedColumn const& column : mShared)
+            if ((caseSensitive ? column.name == name : column.name.caseCompare(name) == 0) && isEarlier(column.with))
+                found = &column;
+        return found;
+    }
+    // The references a shared name reads once a later one (`later`) shares
+    // it: an inner or left join keeps them, a right join reads its own side
+    // alone, a full join adds its side.
+    template <class Reference>
+    static void FollowSharedReading(ESharedReading reading, Reference const& later, std::vector<Reference>& reads) {
+        switch (reading) {
+            case ESharedReading::kEarlier: break;
+            case ESharedReading::kThis: reads = {later}; break;
+            case ESharedReading::kEither: reads.push_back(later); break;
+        }
+    }
 
 private:
     smart_ptr<I_TableEx> mTable;
