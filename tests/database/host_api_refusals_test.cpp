@@ -33,6 +33,17 @@ public:
     using LinkTest::Props;
     using LinkTest::Table;
 
+    // The files hold T and U (MakeTables); a new object over them declares
+    // S(a), a table they lack, so its open fails part way (0x70503).
+    smart_ptr<I_TableEx> DeclareATableTheFilesLack() {
+        MakeTables();
+        db->Close();
+        db = NewDatabase();
+        smart_ptr<I_TableEx> s = db->CreateTable(String("S"));
+        AddField(s.get(), "a", kTypeLong, kFieldNullable);
+        return s;
+    }
+
     // T(n indexed, m, u unique, s) and U(n, m), three records each; T's m
     // and u hold a NULL in record 2.
     void MakeTables() {
@@ -407,11 +418,7 @@ TEST_F(HostApiRefusals, CellsOfRecordsTheTableDoesNotHoldAreRefused) {
 // whole new database with the declared table, which opens again, passes
 // diagnose and holds the record added after the Create.
 TEST_F(HostApiRefusals, CreateAfterAFailedOpenMakesASoundDatabase) {
-    MakeTables();
-    db->Close();
-    db = NewDatabase();
-    smart_ptr<I_TableEx> s = db->CreateTable(String("S"));
-    AddField(s.get(), "a", kTypeLong, kFieldNullable);
+    smart_ptr<I_TableEx> s = DeclareATableTheFilesLack();
     // Twice: the second open starts from what the first one left.
     EXPECT_EQ(ErrorOf([&] { db->Open(); }), 0x70503u);
     EXPECT_EQ(ErrorOf([&] { db->Open(); }), 0x70503u);
@@ -451,11 +458,7 @@ TEST_F(HostApiRefusals, CreateAfterAFailedOpenMakesASoundDatabase) {
 // made on the failed open's closed volumes, which the Create replaced, and
 // the Create then failed part way with the old files gone.
 TEST_F(HostApiRefusals, DefinitionsAfterAFailedOpenAreMadeByTheCreate) {
-    MakeTables();
-    db->Close();
-    db = NewDatabase();
-    smart_ptr<I_TableEx> s = db->CreateTable(String("S"));
-    AddField(s.get(), "a", kTypeLong, kFieldNullable);
+    smart_ptr<I_TableEx> s = DeclareATableTheFilesLack();
     EXPECT_EQ(ErrorOf([&] { db->Open(); }), 0x70503u);
     AddField(s.get(), "b", kTypeLong, kFieldNullable | kFieldIndexed);
     smart_ptr<I_TableEx> late = db->CreateTable(String("Late"));
