@@ -483,6 +483,14 @@ TEST_F(AggregateSelect, RefusedFormsGiveTheirCodes) {
         {"SELECT GROUP_CONCAT(DISTINCT s ORDER BY id) FROM g", 0xA000},
         {"SELECT FIRST(s ORDER BY 2) FROM g", 0x8050B},
         {"SELECT FIRST(s ORDER BY nosuch) FROM g", 0x51500},
+        // HAVING reads the grouped table, whose columns are the fields
+        // grouped by and the aggregates: neither an expression key grouped
+        // by its position or alias nor a select-list alias is one of them
+        // (SQLite computes the key again and reads the alias).
+        {"SELECT k + 1 AS kp, COUNT(*) FROM g GROUP BY 1 HAVING k + 1 > 1", 0x51500},
+        {"SELECT k + 1 AS kp, COUNT(*) FROM g GROUP BY kp HAVING CASE WHEN k + 1 IS NULL THEN 0 ELSE 1 END = 1", 0x51500},
+        {"SELECT k + 1 AS kp, COUNT(*) FROM g GROUP BY 1 HAVING kp > 1", 0x51500},
+        {"SELECT k AS kk, COUNT(*) AS c FROM g GROUP BY k HAVING c > 1", 0x51500},
     };
     for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
 }

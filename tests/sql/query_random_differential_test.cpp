@@ -305,7 +305,18 @@ struct Generator {
             std::string h;
             switch (Pick(6)) {
                 case 0: h = "COUNT(*) > " + std::to_string(Pick(4)); break;
-                case 1: h = q.items.back().expr + " IS NOT NULL"; break;
+                case 1: {
+                    // HAVING reads the grouped table's columns: an item over
+                    // an expression key (a CASE testing it) is refused there
+                    // with 0x51500, where SQLite computes the key again.
+                    std::string const& last = q.items.back().expr;
+                    bool overExpressionKey = false;
+                    for (auto const& k : groupKeys)
+                        if (!(k.before.empty() && k.after.empty()) && last.find(k.Expr()) != std::string::npos)
+                            overExpressionKey = true;
+                    h = overExpressionKey ? "COUNT(*) > 0" : last + " IS NOT NULL";
+                    break;
+                }
                 case 2: h = "SUM(" + Int() + ") > " + IntConst(); break;
                 case 3: h = "- COUNT(*) < " + std::to_string(-Pick(3)); break;
                 case 4: h = "CASE WHEN " + NumericAggregate() + " > " + IntConst() + " THEN 1 ELSE 0 END = 1"; break;
