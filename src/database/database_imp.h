@@ -687,11 +687,13 @@ private:
     void ForgetTriggers();
     void RemoveView(I_View* view);
     void RemoveTrigger(I_Trigger* trigger);
-    // A ROLLBACK in place puts back a view or trigger the transaction
-    // dropped: the same object, under its item (whose records the record
-    // undo put back), attached as it was. Each throws when the name went to
-    // another object meanwhile: the rollback then reads the database anew.
+    // A ROLLBACK in place puts back a view, procedure or trigger the
+    // transaction dropped: the same object, under its item (whose records
+    // the record undo put back), attached as it was. Each throws when the
+    // name went to another object meanwhile: the rollback then reads the
+    // database anew.
     void RestoreDroppedView_(smart_ptr<I_View> const& view, std::uint32_t schemaID);
+    void RestoreDroppedProcedure_(smart_ptr<I_StoredProcedure> const& procedure, std::uint32_t schemaID);
     struct DroppedTrigger {
         smart_ptr<I_Trigger> trigger;
         std::uint32_t schemaID = 0;

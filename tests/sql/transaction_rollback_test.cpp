@@ -24,6 +24,7 @@
 #include "database/i_view.h"
 #include "kernel/objects/i_trigger.h"
 #include "schema/i_sequence.h"
+#include "schema/i_stored_procedure.h"
 #include "kernel/logs/logs.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_statement.h"
@@ -130,6 +131,10 @@ protected:
             add("k by two columns", RunOursText("SELECT id FROM k WHERE u = 20 AND v = 200"));
             add("k by two keys", RunOursText("SELECT id FROM k WHERE v = 200 AND w = 3000"));
         }
+        // The old view's rows and the old function's answer, where a case
+        // made them.
+        if (Base().get_View(String("ov"))) add("ov", RunOursText("SELECT * FROM ov ORDER BY 1"));
+        if (Base().get_StoredProcedure(String("rf"))) add("rf", RunOursText("SELECT rf(3)"));
         smart_ptr<I_Sequence> sq = Base().get_Sequence(String("sq"));
         out += "sq: " + (sq ? std::to_string(sq->get_CurrentValue_Simple()) : std::string("none")) + "\n";
         out += Schema();
@@ -172,6 +177,9 @@ protected:
         for (std::uint32_t i = 1; i <= base.get_TriggerCount(); ++i)
             lines.push_back("trigger " + base.get_Trigger(i)->get_Name().toUtf8() + ": " +
                             base.get_Trigger(i)->get_Text().toUtf8());
+        for (std::uint32_t i = 1; i <= base.get_StoredProcedureCount(); ++i)
+            lines.push_back("routine " + base.get_StoredProcedure(i)->get_Name().toUtf8() + ": " +
+                            base.get_StoredProcedure(i)->get_Text().toUtf8());
         std::sort(lines.begin(), lines.end());
         std::string out;
         for (std::string const& line : lines) out += line + "\n";
@@ -345,6 +353,29 @@ protected:
               "DELETE FROM x WHERE id = 6"},
              0,
              OldViewAndTrigger()},
+            {"an old view altered, read, and altered again with its own column names",
+             {"ALTER VIEW ov AS SELECT id FROM x WHERE id > 20", "DELETE FROM x WHERE id = 25", "SELECT * FROM ov",
+              "ALTER VIEW ov (id) AS SELECT id FROM x WHERE id < 4 OR id = 30", "INSERT INTO ov VALUES (97)",
+              "SELECT id FROM ov"},
+             0,
+             OldViewAndTrigger(true)},
+            {"an old view altered, dropped and made again under its name",
+             {"ALTER VIEW ov AS SELECT id FROM x WHERE id > 28", "DROP VIEW ov",
+              "CREATE VIEW ov AS SELECT id * 2 FROM x WHERE id = 1"},
+             0,
+             OldViewAndTrigger()},
+            {"old routines replaced, dropped and made again, a new one made, each called",
+             {"CREATE OR REPLACE PROCEDURE rp() BEGIN UPDATE c SET v = v + 50 WHERE id = 11; END", "CALL rp()",
+              "DROP FUNCTION rf", "CREATE FUNCTION rf(a INTEGER) RETURNS INTEGER BEGIN RETURN a * 100; END",
+              "SELECT rf(2)", "CREATE OR REPLACE FUNCTION rf(a INTEGER) RETURNS INTEGER BEGIN RETURN a - 1; END",
+              "CREATE PROCEDURE rn() BEGIN DELETE FROM x WHERE id = 1; END", "CALL rn()", "CALL rp()"},
+             0,
+             OldRoutines()},
+            {"old routines dropped, one replaced first",
+             {"CREATE OR REPLACE FUNCTION rf(a INTEGER) RETURNS INTEGER BEGIN RETURN 0; END", "DROP FUNCTION rf",
+              "DROP PROCEDURE rp", "INSERT INTO x (id) VALUES (96)"},
+             0,
+             OldRoutines()},
             {"an old view with its trigger dropped",
              {"DROP VIEW ov", "INSERT INTO x (id) VALUES (98)"},
              0,
@@ -405,6 +436,14 @@ protected:
                 "CREATE UNIQUE INDEX k_u ON k (u)", "CREATE INDEX k_v ON k (v)", "CREATE INDEX k_uv ON k (u, v)",
                 "CREATE UNIQUE INDEX k_vw ON k (v, w)",
                 "INSERT INTO k VALUES (1, 10, 100, 1000), (2, 20, 200, 2000), (3, 30, 200, 3000)"};
+    }
+
+    // A procedure and a function that were there before BEGIN, made anew
+    // each time.
+    static std::vector<std::string> OldRoutines() {
+        return {"DROP PROCEDURE IF EXISTS rp", "DROP FUNCTION IF EXISTS rf", "DROP PROCEDURE IF EXISTS rn",
+                "CREATE PROCEDURE rp() BEGIN UPDATE c SET v = v + 1 WHERE id = 10; END",
+                "CREATE FUNCTION rf(a INTEGER) RETURNS INTEGER BEGIN RETURN a + 1; END"};
     }
 
     // A view and a trigger that were there before BEGIN (the trigger on
@@ -600,6 +639,100 @@ TEST_F(TransactionRollback, ADroppedViewAndTriggerComeBackAsTheObjectsTheyWere) 
             Reopen();
         }
     }
+}
+
+// A view altered and routines replaced or dropped inside are, after the
+// ROLLBACK, the objects they were: the handles taken before BEGIN are the
+// database's again, with their texts; statements prepared before BEGIN
+// over the view, the function and the procedure answer as before it, the
+// function map calls the old function; the same after a reopen.
+TEST_F(TransactionRollback, AnAlteredViewAndReplacedRoutinesAreTheObjectsTheyWere) {
+    for (std::string const& text : OldViewAndTrigger()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    for (std::string const& text : OldRoutines()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    smart_ptr<I_View> heldView = Base().get_View(String("ov"));
+    smart_ptr<I_StoredProcedure> heldProcedure = Base().get_StoredProcedure(String("rp"));
+    smart_ptr<I_StoredProcedure> heldFunction = Base().get_StoredProcedure(String("rf"));
+    ASSERT_TRUE(heldView && heldProcedure && heldFunction);
+    std::string const viewText = heldView->get_Text().toUtf8();
+    smart_ptr<I_SqlStatement> overView = db->CreateStatement(String("SELECT id FROM ov"));
+    smart_ptr<I_SqlStatement> callsFunction = db->CreateStatement(String("SELECT rf(5)"));
+    smart_ptr<I_SqlStatement> callsProcedure = db->CreateStatement(String("CALL rp()"));
+    Rows const viewRows = RunOursText("SELECT id FROM x WHERE id < 10 ORDER BY id");
+    std::string const before = State();
+    std::uint32_t const reloads = Base().get_ReloadCount();
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("ALTER VIEW ov AS SELECT id FROM x WHERE id > 25"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE OR REPLACE PROCEDURE rp() BEGIN UPDATE c SET v = 0 WHERE id = 10; END"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE OR REPLACE FUNCTION rf(a INTEGER) RETURNS INTEGER BEGIN RETURN a * 7; END"), 0u);
+    EXPECT_EQ(ReadCursor(*callsFunction->SqlSelect())[0][0].i, 35) << "the new function inside";
+    EXPECT_EQ(ReadCursor(*overView->SqlSelect()).size(), 5u) << "the new query inside";
+    ASSERT_EQ(ExecOurs("DROP FUNCTION rf"), 0u);
+    ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+    EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+    EXPECT_EQ(State(), before);
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "after a reopen" : "after the rollback");
+        if (!reopened) {
+            EXPECT_EQ(Base().get_View(String("ov")), heldView) << "the view held is the view";
+            EXPECT_EQ(heldView->get_Text().toUtf8(), viewText);
+            EXPECT_EQ(Base().get_StoredProcedure(String("rp")), heldProcedure);
+            EXPECT_EQ(Base().get_StoredProcedure(String("rf")), heldFunction);
+            EXPECT_EQ(DiffRows(ReadCursor(*overView->SqlSelect()), viewRows, Compare::kMultiset), "");
+            EXPECT_EQ(ReadCursor(*callsFunction->SqlSelect())[0][0].i, 6);
+        }
+        EXPECT_EQ(DiffRows(RunOursText("SELECT id FROM ov ORDER BY id"), viewRows, Compare::kOrdered), "");
+        EXPECT_EQ(RunOursText("SELECT rf(5)")[0][0].i, 6);
+        std::int64_t const v = RunOursText("SELECT v FROM c WHERE id = 10")[0][0].i;
+        if (!reopened)
+            callsProcedure->SqlExecute();
+        else
+            ASSERT_EQ(ExecOurs("CALL rp()"), 0u);
+        EXPECT_EQ(RunOursText("SELECT v FROM c WHERE id = 10")[0][0].i, v + 1) << "the old procedure runs";
+        EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
+        if (!reopened) {
+            ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+            for (auto* statement : {&overView, &callsFunction, &callsProcedure}) {
+                db->RemoveStatement(**statement);
+                *statement = nullptr;
+            }
+            heldView = nullptr;
+            heldProcedure = nullptr;
+            heldFunction = nullptr;
+            Reopen();
+        }
+    }
+}
+
+// The host's own calls: a procedure it made inside goes at the ROLLBACK,
+// one it dropped comes back as the object it was, in place; the same after
+// a reopen.
+TEST_F(TransactionRollback, ProceduresTheHostMadeOrDroppedRollBackInPlace) {
+    for (std::string const& text : OldRoutines()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    smart_ptr<I_StoredProcedure> held = Base().get_StoredProcedure(String("rp"));
+    ASSERT_TRUE(held);
+    std::string const before = State();
+    std::uint32_t const reloads = Base().get_ReloadCount();
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    Base().DropStoredProcedure(held);
+    smart_ptr<I_StoredProcedure> made = Base().CreateStoredProcedure(
+        String("rp"), String("CREATE PROCEDURE rp() BEGIN DELETE FROM x; END"), nullptr);
+    ASSERT_TRUE(made);
+    Base().CreateStoredProcedure(String("hp"), String("CREATE PROCEDURE hp() BEGIN DELETE FROM c; END"), nullptr);
+    ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+    EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+    EXPECT_EQ(Base().get_StoredProcedure(String("rp")), held);
+    EXPECT_EQ(State(), before);
+    ASSERT_EQ(ExecOurs("CALL rp()"), 0u);
+    EXPECT_EQ(RunOursText("SELECT COUNT(*) FROM x")[0][0].i, 30) << "the old body runs";
+    std::string const called = State();
+    made = nullptr;
+    held = nullptr;
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    Reopen();
+    EXPECT_EQ(State(), called) << "after a reopen";
+    EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
 }
 
 // A handle of a table the transaction made says, after the ROLLBACK, that

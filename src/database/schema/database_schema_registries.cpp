@@ -229,6 +229,7 @@ smart_ptr<I_StoredProcedure> Database_imp::CreateStoredProcedure(String const& n
     CheckStoredProcedureNameIsUnique(this, name);
     std::int32_t id = GetNextStoredProcedureID();
     if (!pCreateStoredProcedure) MissingMaker("StoredProcedure");
+    bool const undoable = SchemaUndoable_();
     smart_ptr<I_StoredProcedure> procedure = pCreateStoredProcedure(this, id, name, text, std::move(body));
     if (mStorage->get_IsOpen()) {
         AddStoredProcedure(procedure);
@@ -239,6 +240,12 @@ smart_ptr<I_StoredProcedure> Database_imp::CreateStoredProcedure(String const& n
     }
     Count(4);
     NotifySchemaChange(1, 7, name);
+    // A ROLLBACK in place lets go of it; its items go with the record undo.
+    NoteSchemaUndo(undoable, [this, procedure] {
+        if (!mStoredProcedures.Contains(procedure.get())) return;
+        mStoredProcedures.Remove(procedure.get());
+        NotifySchemaChange(2, 7, procedure->get_Name());
+    });
     return procedure;
 }
 
@@ -247,8 +254,11 @@ void Database_imp::DropStoredProcedure(smart_ptr<I_StoredProcedure> procedure) {
     ReadAllDeferredTables();
     if (!procedure) return;
     if (IsReadOnlyOpen()) throw xDBError(0x51503);
+    bool const undoable = SchemaUndoable_();
+    I_SchemaStorable* storable = StorableOf(procedure.get());
+    std::uint32_t const schemaID = storable ? storable->get_SchemaObjectID() : 0;
     if (mSchema) {
-        if (I_SchemaStorable* storable = StorableOf(procedure.get()))
+        if (storable)
             mSchema->DropElement(*storable);
         else
             mSchema->IncreaseObjectsChangesCounter();
@@ -257,6 +267,16 @@ void Database_imp::DropStoredProcedure(smart_ptr<I_StoredProcedure> procedure) {
     mStoredProcedures.Remove(procedure.get());
     Count(14);
     NotifySchemaChange(2, 7, name);
+    NoteSchemaUndo(undoable, [this, procedure, schemaID] { RestoreDroppedProcedure_(procedure, schemaID); });
+}
+
+void Database_imp::RestoreDroppedProcedure_(smart_ptr<I_StoredProcedure> const& procedure, std::uint32_t schemaID) {
+    String const name = procedure->get_Name();
+    if (mStoredProcedures.Contains(procedure.get())) return;
+    if (mStoredProcedures.Names().Find(name)) throw xStoredProcedureError(0x92502, name);
+    if (I_SchemaStorable* storable = StorableOf(procedure.get())) storable->put_SchemaObjectID(schemaID);
+    mStoredProcedures.Add(procedure);
+    NotifySchemaChange(1, 7, name);
 }
 
 // ---- index styles ---------------------------------------------------------------------------

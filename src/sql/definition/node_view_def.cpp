@@ -37,6 +37,16 @@ smart_ptr<I_View> QuietView(I_Database& db, String const& name) {
     return db.get_View(name);
 }
 
+// The view forgets what its query read: the next query it is given, or
+// parses, tells it anew.
+void ForgetWhatItReads(I_View& view) {
+    auto* consumer = static_cast<I_Consumer*>(view.QueryInterface(I_Consumer::kIID));
+    if (!consumer) return;
+    for (EObjectKind kind : {kObjectKind_Table, kObjectKind_View, kObjectKind_StoredProcedure, kObjectKind_Sequence,
+                             kObjectKind_Type, kObjectKind_Field})
+        consumer->RemoveAllGoods(kind);
+}
+
 }  // namespace
 
 // ---- CREATE and ALTER VIEW
@@ -140,10 +150,19 @@ void Node_ViewDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         // ALTER changes the text of the view in place: it stays the view it
         // was, temporary or not, with its triggers and properties.
         if (old && mAlter) {
+            // A ROLLBACK in place gives the view its text back; its query
+            // is parsed from it at the next use, as after a reopen.
+            StSchemaUndo undo(env.get_Database());
+            String const before = old->get_Text();
             // What was compiled from the old query goes first.
             old->put_Query(nullptr);
             old->put_Text(mText);
             Keep(*old);
+            undo.Made([old, before] {
+                old->put_Text(before);
+                old->put_Query(nullptr);
+                ForgetWhatItReads(*old);
+            });
             env.MarkSchemaChanged();
             return;
         }
@@ -181,9 +200,7 @@ void Node_ViewDef::Keep(I_View& view) {
     if (!mUsed) return;
     auto* consumer = static_cast<I_Consumer*>(view.QueryInterface(I_Consumer::kIID));
     if (!consumer) return;
-    for (EObjectKind kind : {kObjectKind_Table, kObjectKind_View, kObjectKind_StoredProcedure, kObjectKind_Sequence,
-                             kObjectKind_Type, kObjectKind_Field})
-        consumer->RemoveAllGoods(kind);
+    ForgetWhatItReads(view);
     for (std::uint32_t i = 1; mUsed && i <= mUsed->get_Count(); ++i)
         if (I_Goods* goods = mUsed->get_ItemAt(i); goods && goods != view.QueryInterface(I_Goods::kIID))
             consumer->AddGoods(goods);

@@ -76,6 +76,17 @@ void UnRegister(I_DatabaseEx* db, String const& name) {
     if (map) UnRegisterFunc(name, *map);
 }
 
+StRoutineUndo::StRoutineUndo(I_DatabaseEx* db) : mDatabase(db), mUndo(db) {
+    if (FuncFactoryMap* map = db ? db->get_FuncFactory() : nullptr) mFound = *map;
+}
+
+void StRoutineUndo::Made() {
+    mUndo.Made([db = mDatabase, found = mFound] {
+        if (FuncFactoryMap* map = db->get_FuncFactory()) *map = found;
+        MoveRoutinesEpoch();
+    });
+}
+
 // ---- CREATE PROCEDURE
 
 Node_Procedure_Def::Node_Procedure_Def(String name, bool orReplace, smart_ptr<ParameterDefList> parameters,
@@ -156,7 +167,9 @@ void Node_Procedure_Def::CreateProcedure_(SqlEnvironment& env, bool isFunction, 
 }
 
 void Node_Procedure_Def::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    StRoutineUndo undo(env.get_Database());
     CreateProcedure_(env, false, nullptr);
+    undo.Made();
     env.MarkSchemaChanged();
 }
 
@@ -225,6 +238,7 @@ void Node_Function_Def::PreprocessSql(SqlEnvironment& env) {
 
 void Node_Function_Def::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     I_DatabaseEx* db = env.get_Database();
+    StRoutineUndo undo(db);
     if (mOrReplace) UnRegister(db, mName);
     Register(db);
     try {
@@ -233,6 +247,7 @@ void Node_Function_Def::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         UnRegister(db, mName);
         throw;
     }
+    undo.Made();
     env.MarkSchemaChanged();
 }
 
@@ -268,8 +283,10 @@ smart_ptr<I_Node> Node_FunctionDropDef::Clone() { return smart_ptr<I_Node>(new N
 void Node_FunctionDropDef::Dump(I_OStream& stream) { DumpParts(stream, "FunctionDrop"); }
 
 void Node_FunctionDropDef::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    StRoutineUndo undo(env.get_Database());
     UnRegister(env.get_Database(), mName);
     Node_ProcedureDropDef::ExecuteSql(env, explain);
+    undo.Made();
 }
 
 // ---- CALL

@@ -6,7 +6,9 @@
 // database read from its file parses the stored text again.
 #pragma once
 
+#include "database/schema_undo.h"
 #include "expressions/enode_type_def.h"
+#include "expressions/i_func_map.h"
 #include "sql/procedural/node_block.h"
 
 namespace orx {
@@ -88,6 +90,24 @@ private:
 // Removes the name from the database's function map (an unknown name is
 // passed over).
 void UnRegister(I_DatabaseEx* db, String const& name);
+
+// A routine made, replaced or dropped by a statement, for a ROLLBACK in
+// place: the database lets go of the routine made and puts back the one
+// dropped (their items come back with the record undo); this gives the
+// database's function map back as the statement found it. Made before the
+// statement's first change; Made() once the last is made.
+class StRoutineUndo {
+public:
+    explicit StRoutineUndo(I_DatabaseEx* db);
+    StRoutineUndo(StRoutineUndo const&) = delete;
+    StRoutineUndo& operator=(StRoutineUndo const&) = delete;
+    void Made();
+
+private:
+    I_DatabaseEx* mDatabase;
+    FuncFactoryMap mFound;
+    StSchemaUndo mUndo;
+};
 
 class Node_ProcedureDropDef : public SqlNode {
 public:
