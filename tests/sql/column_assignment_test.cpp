@@ -465,8 +465,6 @@ TEST_F(ColumnAssignment, IntegerLiteralsPastTheSignedRangeAreTakenAsWritten) {
         SCOPED_TRACE(c.literal);
         std::string const before = State();
         for (std::string const& text : EveryForm("ub", c.literal)) {
-            // MERGE's INSERT takes no CAST among its values (0x71000).
-            if (c.literal.rfind("CAST(", 0) == 0 && text.find("NOT MATCHED") != std::string::npos) continue;
             EXPECT_EQ(ExecOurs(text), c.code) << text;
             if (c.code) continue;
             bool const selected = text.find("SELECT 93") != std::string::npos;

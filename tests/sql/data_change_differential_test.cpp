@@ -1323,11 +1323,10 @@ TEST_F(DataChangeDifferential, UpsertsAnswerAsSqliteOnConflict) {
 // or none, their counts added): the matched update and delete, the
 // not-matched-by-source action, then the insert of the source rows no
 // target row met.
-// A CAST to each type in MERGE's SET and in INSERT ... VALUES, as SQLite
-// stores it. MERGE's INSERT takes values as written (numbers, texts, NULL,
-// DEFAULT, bound values and the source's columns): an expression there, a
-// CAST among them, is a syntax error, 0x71000, and changes nothing; the
-// column's type converts a value written as it stands.
+// A CAST to each type in MERGE's SET, in MERGE's inserted row (beside
+// SQLite's INSERT ... SELECT of the source rows no target row matches) and
+// in INSERT ... VALUES, as SQLite stores it; the column's type converts a
+// value written as it stands.
 TEST_F(DataChangeDifferential, CastsInMergeAndInsertStoreAsSqlite) {
     for (char const* text : {"CREATE TABLE ct (id INTEGER, i BIGINT, u BIGINT UNSIGNED, d DOUBLE, s VARCHAR(20))",
                              "CREATE TABLE cs (sid INTEGER)", "INSERT INTO cs (sid) VALUES (1), (94)",
@@ -1355,9 +1354,13 @@ TEST_F(DataChangeDifferential, CastsInMergeAndInsertStoreAsSqlite) {
                                       " = " + c.value,
                                   ("UPDATE ct SET " + column + " = " + c.value + " WHERE id IN (SELECT sid FROM cs)").c_str()),
                   "");
-        EXPECT_EQ(ExecOurs("MERGE INTO ct USING cs ON ct.id = cs.sid WHEN NOT MATCHED THEN INSERT (id, " + column +
-                           ") VALUES (94, " + c.value + ")"),
-                  0x71000u);
+        std::string const key = "cs.sid * 1000 + " + n;
+        EXPECT_EQ(DiffersAsChange("MERGE INTO ct USING cs ON ct.id = " + key + " WHEN NOT MATCHED THEN INSERT (id, " +
+                                      column + ") VALUES (" + key + ", " + c.value + ")",
+                                  ("INSERT INTO ct (id, " + column + ") SELECT " + key + ", " + c.value +
+                                   " FROM cs WHERE NOT EXISTS (SELECT 1 FROM ct WHERE ct.id = " + key + ")")
+                                      .c_str()),
+                  "");
         EXPECT_EQ(DiffEveryTable(), "");
     }
     // The value as it stands, converted by the column.
@@ -1365,6 +1368,169 @@ TEST_F(DataChangeDifferential, CastsInMergeAndInsertStoreAsSqlite) {
                               "VALUES (94, 94, 'x')",
                               "INSERT INTO ct (id, u, s) VALUES (94, 94, 'x')"),
               "");
+    Reopen();
+    EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+}
+
+// MERGE's inserted row takes the expressions of a row of INSERT ... VALUES
+// over the source's columns, beside SQLite's INSERT ... SELECT of the source
+// rows no target row matches (SQLite has no MERGE). A value the column
+// cannot hold (past an integer column's range, a text past its length) is
+// refused as our INSERT refuses it, where SQLite stores it (or a real for
+// an integer past 64 bits): there the rule of docs/sql.md's "Types and
+// values" decides (nothing cut or wrapped silently), the statement changes
+// nothing, its matched updates neither, and our INSERT ... SELECT of the
+// same rows gives the same code.
+TEST_F(DataChangeDifferential, MergesInsertedRowTakesExpressionsOverTheSource) {
+    for (char const* text :
+         {"CREATE TABLE mt (id INTEGER, i BIGINT, u BIGINT UNSIGNED, d DOUBLE, s VARCHAR(20), sm SMALLINT, v VARCHAR(5), "
+          "ti TINYINT)",
+          "CREATE TABLE ms (sid INTEGER, a INTEGER, b INTEGER, y DOUBLE, x VARCHAR(20), t VARCHAR(20))",
+          "CREATE TABLE mo (k INTEGER, n INTEGER)", "INSERT INTO mt (id, i) VALUES (1, 10), (2, 20)",
+          // Unmatched in this order: 10, 11 (NULLs), 12.
+          "INSERT INTO ms (sid, a, b, y, x, t) VALUES (1, 5, 1, 0.5, '7', 'one'), (10, 0, 2, 2.5, '12', 'abc'), "
+          "(11, NULL, 3, NULL, '-3', NULL), (12, 7, NULL, -1.25, NULL, 'xy z')",
+          "INSERT INTO mo (k, n) VALUES (10, 100), (12, 120), (3, 30)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    struct Case {
+        char const* column;
+        char const* value;       // over the source row s
+        std::uint32_t code = 0;  // ours refuses it so (SQLite stores it)
+    } const cases[] = {
+        // a CAST to each type
+        {"i", "CAST(s.x AS INTEGER)"},
+        {"i", "CAST(s.y AS BIGINT)"},
+        {"u", "CAST(s.b AS INTEGER UNSIGNED)"},
+        {"u", "CAST(s.x AS BIGINT UNSIGNED)", 0x22003},  // '-3' at the second row
+        {"d", "CAST(s.a AS DOUBLE)"},
+        {"d", "CAST(s.x AS REAL)"},
+        {"s", "CAST(s.a AS VARCHAR(10))"},
+        {"s", "CAST(s.y AS VARCHAR(10))"},
+        {"sm", "CAST(s.a AS SMALLINT)"},
+        {"ti", "CAST(s.b AS TINYINT)"},
+        // arithmetic, functions and CASE over the source, NULLs among them
+        {"i", "s.a + 1"},
+        {"i", "s.a * s.b - 2"},
+        {"i", "-s.a"},
+        {"i", "ABS(s.a - 10)"},
+        {"i", "COALESCE(s.a, s.b, 0) + 100"},
+        {"d", "COALESCE(s.y, 0)"},
+        {"d", "s.y * 2 + s.a"},
+        {"i", "CASE WHEN s.a IS NULL THEN -1 WHEN s.a > 4 THEN s.a * 10 ELSE s.b END"},
+        {"s", "UPPER(s.t)"},
+        {"s", "s.t || '-' || s.x"},
+        {"s", "LOWER(COALESCE(s.t, 'NONE'))"},
+        {"s", "SUBSTR(s.t, 2)"},
+        {"i", "sid * 2"},  // unqualified: the source's column
+        // scalar subqueries, correlated with the source row or not
+        {"i", "(SELECT MAX(n) FROM mo)"},
+        {"i", "(SELECT n FROM mo WHERE mo.k = s.sid)"},
+        {"i", "(SELECT COUNT(*) FROM ms AS o WHERE o.a < s.a)"},
+        {"i", "s.b + (SELECT MIN(k) FROM mo)"},
+        // over the target: no row sees the rows inserted before it
+        {"i", "(SELECT COUNT(*) FROM mt)"},
+        {"i", "(SELECT MAX(id) FROM mt) + s.sid"},
+        {"i", "(SELECT COUNT(*) FROM mt WHERE mt.id < s.sid)"},
+        {"i", "(SELECT MAX(id) FROM mt WHERE mt.id <> s.sid)"},
+        {"i", "s.sid + (SELECT COUNT(*) FROM mt WHERE mt.id > s.a)"},
+        // truth values, as INSERT stores them
+        {"i", "TRUE"},
+        {"s", "FALSE"},
+        {"i", "s.a > 1"},
+        {"s", "s.a > 1"},
+        // a text at and past the column's length (5), past it at the third row
+        {"v", "s.t"},
+        {"v", "s.t || 'xy'", 0x22001},
+        // integer columns at and past their ranges, past them at a later row
+        {"sm", "s.a + 32760"},
+        {"sm", "s.a + 32761", 0x22003},
+        {"sm", "-32768 + s.b - 2"},
+        {"ti", "s.b * 100 - 45"},
+        {"ti", "s.b * 100 - 44", 0x22003},
+        {"u", "s.b - 3", 0x22003},
+        {"i", "s.a + 9223372036854775800"},
+        {"i", "s.a + 9223372036854775801", 0x22003},
+    };
+    auto mergeOf = [](Case const& c, char const* matched) {
+        return "MERGE INTO mt USING ms AS s ON mt.id = s.sid " + std::string(matched) +
+               "WHEN NOT MATCHED THEN INSERT (id, " + c.column + ") VALUES (s.sid, " + c.value + ")";
+    };
+    auto insertOf = [](Case const& c) {
+        return "INSERT INTO mt (id, " + std::string(c.column) + ") SELECT s.sid, " + c.value +
+               " FROM ms AS s WHERE NOT EXISTS (SELECT 1 FROM mt WHERE mt.id = s.sid)";
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string const insert = insertOf(c);
+        if (c.code == 0) {
+            EXPECT_EQ(DiffersAsChange(mergeOf(c, ""), insert.c_str()), "");
+        } else {
+            EXPECT_EQ(DiffersAsChange(mergeOf(c, ""), "SELECT RAISE(ABORT, 'refused')"), "");
+            EXPECT_EQ(lastChangeCode, c.code);
+            // With a matched update run before the inserts: undone too.
+            EXPECT_EQ(DiffersAsChange(mergeOf(c, "WHEN MATCHED THEN UPDATE SET i = i + 1 "), "SELECT RAISE(ABORT, 'refused')"),
+                      "");
+            EXPECT_EQ(lastChangeCode, c.code);
+            EXPECT_EQ(ExecOurs(insert), c.code) << "our INSERT ... SELECT";
+        }
+        EXPECT_EQ(DiffEveryTable(), "");
+        EXPECT_EQ(DiffersAsChange("DELETE FROM mt WHERE id >= 10"), "");
+    }
+    // After a matched update the inserted row reads the target as the
+    // update left it, as SQLite's INSERT after its UPDATE does.
+    EXPECT_EQ(DiffersAsChange("MERGE INTO mt USING ms AS s ON mt.id = s.sid WHEN MATCHED THEN UPDATE SET i = i + 5 "
+                              "WHEN NOT MATCHED THEN INSERT (id, i, sm) VALUES (s.sid, (SELECT SUM(i) FROM mt), "
+                              "(SELECT COUNT(*) FROM mt WHERE mt.id <= s.sid))",
+                              "UPDATE mt SET i = i + 5 WHERE id IN (SELECT sid FROM ms); INSERT INTO mt (id, i, sm) "
+                              "SELECT s.sid, (SELECT SUM(i) FROM mt), (SELECT COUNT(*) FROM mt WHERE mt.id <= s.sid) "
+                              "FROM ms AS s WHERE NOT EXISTS (SELECT 1 FROM mt WHERE mt.id = s.sid)"),
+              "");
+    EXPECT_EQ(DiffEveryTable(), "");
+    // Prepared once, run with other bound values and other rows in the
+    // tables their subqueries read: each run reads them anew, in the
+    // inserted row and in the SET of both UPDATE actions.
+    ASSERT_EQ(DiffersAsChange("DELETE FROM mt WHERE id >= 10"), "");
+    struct Bound {
+        char const* ours;
+        std::vector<char const*> sqlite;  // one statement each, bound ?1 and ?2
+    } const bound[] = {
+        {"MERGE INTO mt USING ms AS s ON mt.id = s.sid WHEN NOT MATCHED THEN INSERT (id, i, d) "
+         "VALUES (s.sid, s.b * ? + (SELECT MAX(n) FROM mo), (SELECT COUNT(*) FROM mt) + ?)",
+         {"INSERT INTO mt (id, i, d) SELECT s.sid, s.b * ?1 + (SELECT MAX(n) FROM mo), (SELECT COUNT(*) FROM mt) + ?2 "
+          "FROM ms AS s WHERE NOT EXISTS (SELECT 1 FROM mt WHERE mt.id = s.sid)"}},
+        {"MERGE INTO mt USING ms AS s ON mt.id = s.sid WHEN MATCHED THEN UPDATE SET i = (SELECT MAX(n) FROM mo) + s.a * ? "
+         "WHEN NOT MATCHED BY SOURCE THEN UPDATE SET d = (SELECT MIN(n) FROM mo) + ?",
+         {"UPDATE mt SET i = (SELECT MAX(n) FROM mo) + (SELECT a FROM ms WHERE ms.sid = mt.id) * ?1 "
+          "WHERE id IN (SELECT sid FROM ms)",
+          "UPDATE mt SET d = (SELECT MIN(n) FROM mo) + ?2 WHERE id NOT IN (SELECT sid FROM ms)"}},
+    };
+    int fresh = 2;
+    for (Bound const& b : bound) {
+        SCOPED_TRACE(b.ours);
+        smart_ptr<I_SqlStatement> st = db->CreateStatement(String(b.ours));
+        for (long long run = 1; run <= 3; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            st->Bind_int64(0, run * 10);
+            st->Bind_int64(1, -run);
+            std::uint32_t const ours = st->SqlExecute();
+            std::uint32_t theirs = 0;
+            for (char const* text : b.sqlite) {
+                RunSqlite(text, {Cell::Int(run * 10), Cell::Int(-run)});
+                theirs += static_cast<std::uint32_t>(sqlite3_changes(peer));
+            }
+            EXPECT_EQ(ours, theirs);
+            EXPECT_EQ(DiffEveryTable(), "");
+            std::string const changes[] = {"UPDATE mo SET n = n + 1000", "DELETE FROM mt WHERE id >= 10",
+                                           "INSERT INTO mt (id) VALUES (" + std::to_string(++fresh) + ")"};
+            for (std::string const& change : changes) {
+                ASSERT_EQ(ExecOurs(change), 0u);
+                ASSERT_EQ(ExecSqlite(change), SQLITE_OK);
+            }
+        }
+        db->RemoveStatement(*st);
+    }
     Reopen();
     EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
 }
@@ -2462,7 +2628,9 @@ private:
     // only) and q into p, src and p into a child or into q. q is never
     // deleted from, so both engines visit its records in one order.
     // The values of an insert are the source's column names (none the
-    // target has too) and constants.
+    // target has too), constants and expressions over them, subqueries
+    // over the target among them (read once the other actions ran, before
+    // the first insert, as SQLite's INSERT ... SELECT after them reads).
     Step Merge() {
         std::string target, source, on, matched, lonely, insertCols, insertValues;
         int const k = Pick(20);
@@ -2493,10 +2661,20 @@ private:
                     case 2: lonely = "s = NULL, w = v"; break;
                     default: break;
                 }
-                switch (Pick(4)) {
+                switch (Pick(7)) {
                     case 0: insertCols = "id, v, s"; insertValues = "sk, sv, st"; break;
                     case 1: insertCols = "s, v, id"; insertValues = "st, sv, sk"; break;
                     case 2: insertCols = "id, v, w"; insertValues = "sk, 1, sv"; break;
+                    case 4:
+                        insertCols = "id, v, s";
+                        insertValues = "sk + 100, ABS(sv) * 2, UPPER(st) || '-' || CAST(sv AS VARCHAR(5))";
+                        break;
+                    case 5:  // read as the actions before the inserts left p
+                        insertCols = "id, v, w";
+                        insertValues = "sk, COALESCE(sv, 0) + (SELECT COUNT(*) FROM p WHERE p.id < src.sk), "
+                                       "CASE WHEN sv > 5 THEN NULL ELSE sv - 1 END";
+                        break;
+                    case 6: insertCols = "id, u, v"; insertValues = "sk, (SELECT MAX(u) FROM p) + sk, sv"; break;
                     default: insertCols = "id, w"; insertValues = "sk, sv"; break;  // no v: NOT NULL
                 }
                 break;

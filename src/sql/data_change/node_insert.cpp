@@ -232,7 +232,7 @@ void Node_Insert_Action::AddOrUpsert() {
     UpdateCurrentRecordAlgorithm(*mTable, *mUpsertFields, *mUpsertValues);
 }
 
-void Node_Insert_Action::AddRow(FieldPlainList const* fields, InsertRow const* row) {
+void Node_Insert_Action::AddRow(FieldPlainList const* fields, InsertRow const* row, GivenValue const* given) {
     I_TableEx& table = *mTable;
     std::uint32_t const n = Count(fields, table);
     // Fields the row leaves out take their defaults; a row that gives every
@@ -248,6 +248,17 @@ void Node_Insert_Action::AddRow(FieldPlainList const* fields, InsertRow const* r
         I_FieldEx* field = TargetField(fields, table, k);
         I_ENode* value = row->get_ItemAt(k).get();
         if (!field || !value) continue;
+        if (I_Value const* v = given ? given[k - 1].value.get() : nullptr) {
+            if (given[k - 1].null) {
+                if (!field->get_Nullable()) RefuseNull(table, *field);
+                field->put_IsNull(true, kValueAccessNew);
+            } else if (mAnyBlob && TakesBytes(*field)) {
+                WriteBytes(*field, *v);
+            } else if (smart_ptr<I_Value> target = field->get_Value(kValueAccessNew)) {
+                target->Assign(*v);
+            }
+            continue;
+        }
         if (IsDefaultMarker(value)) {
             // A listed field that takes no NULL needs a default of its own.
             if (!field->get_Nullable() && !field->get_IsMethod() && !HasDefault(*field)) RefuseNull(table, *field);
@@ -432,7 +443,52 @@ bool Node_Insert_Columns_Source::get_IsAnyBLOB() {
 }
 
 void Node_Insert_Columns_Source::AddSingleRow() {
-    AddRow(mFields.get(), mRows && mRows->get_Count() ? mRows->get_ItemAt(1).get() : nullptr);
+    InsertRow const* row = mRows && mRows->get_Count() ? mRows->get_ItemAt(1).get() : nullptr;
+    if (mAheadRecords.empty()) return AddRow(mFields.get(), row);
+    // The records come as StartSingleRows was told.
+    if (mAheadAt >= mAheadRecords.size() || mAheadSource->get_RecID() != mAheadRecords[mAheadAt])
+        throw xInternalError(0x99000, "MERGE's inserted rows out of order");
+    std::size_t const at = mAheadAt++;
+    std::size_t const n = Count(mFields.get(), *mTable);
+    AddRow(mFields.get(), row, &mAheadValues[at * n]);
+    if (mAheadAt == mAheadRecords.size()) {
+        mAheadRecords.clear();
+        mAheadValues.clear();
+    }
+}
+
+void Node_Insert_Columns_Source::StartSingleRows(I_TableEx& source, std::vector<RecID> const& records) {
+    mAheadRecords.clear();
+    mAheadValues.clear();
+    mAheadAt = 0;
+    ForgetSubqueries();
+    InsertRow const* row = mRows && mRows->get_Count() ? mRows->get_ItemAt(1).get() : nullptr;
+    if (!row || records.empty()) return;
+    std::vector<I_TableEx const*> const target{mTable};
+    std::size_t const n = Count(mFields.get(), *mTable);
+    std::vector<bool> ahead(n, false);
+    bool any = false;
+    for (std::uint32_t k = 1; k <= n && k <= row->get_Count(); ++k)
+        any |= ahead[k - 1] = SubqueryReads(row->get_ItemAt(k).get(), target);
+    if (!any) return;
+    mAheadValues.reserve(records.size() * n);
+    for (RecID r : records) {
+        source.put_RecID(r);
+        for (std::uint32_t k = 1; k <= n; ++k) {
+            I_FieldEx* field = TargetField(mFields.get(), *mTable, k);
+            GivenValue given;
+            if (ahead[k - 1] && field) given.value = NewValueOf(*field, row->get_ItemAt(k).get(), given.null);
+            mAheadValues.push_back(std::move(given));
+        }
+    }
+    mAheadSource = &source;
+    mAheadRecords = records;
+}
+
+void Node_Insert_Columns_Source::ForgetSubqueries() {
+    for (std::uint32_t i = 1; mRows && i <= mRows->get_Count(); ++i)
+        if (InsertRow* row = mRows->get_ItemAt(i).get())
+            for (std::uint32_t k = 1; k <= row->get_Count(); ++k) ForgetSubqueryResults(row->get_ItemAt(k).get());
 }
 
 std::uint32_t Node_Insert_Columns_Source::AddRecords(SqlEnvironment& env, Node_Explain* explain) {
@@ -441,9 +497,7 @@ std::uint32_t Node_Insert_Columns_Source::AddRecords(SqlEnvironment& env, Node_E
     FireStatementTrigger(*mTable, kTriggerInsert, kTriggerBefore);
     // Each run reads the tables as they are now (a trigger's body runs again
     // for each record).
-    for (std::uint32_t i = 1; mRows && i <= mRows->get_Count(); ++i)
-        if (InsertRow* row = mRows->get_ItemAt(i).get())
-            for (std::uint32_t k = 1; k <= row->get_Count(); ++k) ForgetSubqueryResults(row->get_ItemAt(k).get());
+    ForgetSubqueries();
     std::uint32_t count = 0;
     for (std::uint32_t i = 1; mRows && i <= mRows->get_Count(); ++i) {
         AddRow(mFields.get(), mRows->get_ItemAt(i).get());

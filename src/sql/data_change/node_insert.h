@@ -35,6 +35,13 @@ class InsteadOfTarget;
 using InsertRow = ExprList;
 using InsertRows = ArrayOfSmartPtrs<smart_ptr<InsertRow>>;
 
+// A column's value computed before its record is added; `null` says it is
+// NULL (a column that takes no NULL keeps no such mark in its value).
+struct GivenValue {
+    smart_ptr<I_Value> value;
+    bool null = false;
+};
+
 class Node_Insert_Action : public SqlNode {
 public:
     Node_Insert_Action() = default;
@@ -54,6 +61,13 @@ public:
     // One record from the first row (or the defaults), with no statement
     // trigger and no count: the INSERT action of MERGE.
     virtual void AddSingleRow() = 0;
+    // MERGE, before a run's records: AddSingleRow follows once for each
+    // of `records`, in order, with `source` standing on it. The row's
+    // subqueries read their tables anew at each run; an element whose
+    // subquery reads the target is read for every record here, before the
+    // first is added, as INSERT ... SELECT reads its rows: a later record
+    // would otherwise see the records added before it.
+    virtual void StartSingleRows(I_TableEx& /*source*/, std::vector<RecID> const& /*records*/) {}
 
 protected:
     // The records of one run; answers how many were added or updated.
@@ -61,8 +75,10 @@ protected:
     virtual char const* ActionText() const = 0;
 
     // One record from the expressions (none: defaults only) into the
-    // fields (none: the table's fields in order).
-    void AddRow(FieldPlainList const* fields, InsertRow const* row);
+    // fields (none: the table's fields in order). `given`, when there, holds
+    // an entry for each column: a value already converted to the column's
+    // type, or none where the expression gives it.
+    void AddRow(FieldPlainList const* fields, InsertRow const* row, GivenValue const* given = nullptr);
     // Every row of the query's cursor; answers the count.
     std::uint32_t AddQueryRows(SqlEnvironment& env, Node_QueryExpr& query, FieldPlainList const* fields,
                                Node_Explain* explain);
@@ -111,6 +127,7 @@ public:
     void PreprocessSql(SqlEnvironment& env) override;
     bool get_IsAnyBLOB() override;
     void AddSingleRow() override;
+    void StartSingleRows(I_TableEx& source, std::vector<RecID> const& records) override;
 
     FieldList* get_Columns() const { return mColumns.get(); }
     Node_QueryExpr* get_Query() const { return mQuery.get(); }
@@ -124,6 +141,17 @@ protected:
     smart_ptr<Node_QueryExpr> mQuery;
     smart_ptr<InsertRows> mRows;
     smart_ptr<FieldPlainList> mFields;  // the columns bound, filled when prepared
+
+private:
+    // Every run reads the tables of the rows' subqueries as they are then.
+    void ForgetSubqueries();
+
+    // What StartSingleRows read ahead: the records in order, and a value per
+    // column for each of them (null where the expression gives it).
+    I_TableEx* mAheadSource = nullptr;  // not owned
+    std::vector<RecID> mAheadRecords;
+    std::vector<GivenValue> mAheadValues;
+    std::size_t mAheadAt = 0;
 };
 
 // No column list: the rows or the query give every field in order.

@@ -14,6 +14,7 @@
 #include "sql/query/copy_node.h"
 #include "sql/query/node_join_spec.h"
 #include "sql/query/node_table_ref.h"
+#include "sql/query/subquery.h"
 #include "storage/tables/i_table_storage.h"
 #include "storage/tables/table_or_alias.h"
 #include "tables/changes/change_log.h"
@@ -87,6 +88,10 @@ void Node_Merge_Action_Update::PreprocessSql(SqlEnvironment& env) {
         mValues->get_ItemAt(k) = PreparedNode(mValues->get_ItemAt(k), env);
 }
 
+void Node_Merge_Action_Update::StartRecords(std::vector<RecID> const&) {
+    for (std::uint32_t k = 1; mValues && k <= mValues->get_Count(); ++k) ForgetSubqueryResults(mValues->get_ItemAt(k).get());
+}
+
 void Node_Merge_Action_Update::DoAction(RecID, RecID target) {
     mTarget->put_RecID(target);
     UpdateCurrentRecordAlgorithm(*mTarget, *mFields, *mValues);
@@ -114,6 +119,10 @@ void Node_Merge_Action_Insert::PreprocessSql(SqlEnvironment& env) {
 
 void Node_Merge_Action_Insert::DoAction(RecID, RecID) {
     if (mInsert) mInsert->AddSingleRow();
+}
+
+void Node_Merge_Action_Insert::StartRecords(std::vector<RecID> const& sources) {
+    if (mInsert) mInsert->StartSingleRows(*mSource, sources);
 }
 
 // ---- the statement
@@ -346,13 +355,16 @@ std::uint32_t Node_Merge::Run() {
             events.push_back(action->get_Event());
     for (ETriggerEvent event : events) FireStatementTrigger(target, event, kTriggerBefore);
     std::uint32_t count = 0;
-    if (Node_Merge_Action* action = mSlots[kMergeMatched])
+    if (Node_Merge_Action* action = mSlots[kMergeMatched]) {
+        action->StartRecords({});
         for (auto const& [t, s] : matched) {
             source.put_RecID(s);
             action->DoAction(s, t);
             ++count;
         }
-    if (Node_Merge_Action* action = mSlots[kMergeNotMatchedBySource])
+    }
+    if (Node_Merge_Action* action = mSlots[kMergeNotMatchedBySource]) {
+        action->StartRecords({});
         for (RecID t : lonelyTargets) {
             // The source stands on no record: its fields read as a blank one.
             source.put_RecID(0);
@@ -360,12 +372,15 @@ std::uint32_t Node_Merge::Run() {
             action->DoAction(0, t);
             ++count;
         }
-    if (Node_Merge_Action* action = mSlots[kMergeNotMatchedByTarget])
+    }
+    if (Node_Merge_Action* action = mSlots[kMergeNotMatchedByTarget]) {
+        action->StartRecords(lonelySources);
         for (RecID s : lonelySources) {
             source.put_RecID(s);
             action->DoAction(s, 0);
             ++count;
         }
+    }
     for (ETriggerEvent event : events) FireStatementTrigger(target, event, kTriggerAfter);
     return count;
 }

@@ -18,11 +18,16 @@
 // refused (xCardinalitySQLError 0x21502) before anything changes, as is a
 // second WHEN clause of one kind (xFeatureError 0xA000). In the values of
 // an action the source's and the target's fields stand for the records of
-// the pair; those of an INSERT see the source alone. The statement is one change-log scope (data_change_frame.h);
-// its affected count is the records updated, deleted and inserted.
+// the pair; those of an INSERT see the source alone. The inserts come
+// after the other actions; a subquery of the inserted row that reads the
+// target is read for every source record before the first insert, as
+// INSERT ... SELECT reads its rows. Each run reads the subqueries' tables
+// anew. The statement is one change-log scope (data_change_frame.h); its
+// affected count is the records updated, deleted and inserted.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kernel/objects/i_trigger.h"
 #include "links/i_link.h"
@@ -55,6 +60,10 @@ public:
     virtual void DoAction(RecID source, RecID target) = 0;
     // The trigger event of the action.
     virtual ETriggerEvent get_Event() const = 0;
+    // Before the action's pairs of a run, once the actions before it ran:
+    // its values' subqueries read their tables anew. `sources`: the source
+    // records of the insert action's pairs, in order (empty for the others).
+    virtual void StartRecords(std::vector<RecID> const& /*sources*/) {}
 
 protected:
     void DumpKind(I_OStream& stream, char const* header);
@@ -82,6 +91,7 @@ public:
     void PreprocessSql(SqlEnvironment& env) override;
     void DoAction(RecID source, RecID target) override;
     ETriggerEvent get_Event() const override { return kTriggerUpdate; }
+    void StartRecords(std::vector<RecID> const& sources) override;
 
 private:
     smart_ptr<FieldList> mFields;
@@ -97,6 +107,7 @@ public:
     void PreprocessSql(SqlEnvironment& env) override;
     void DoAction(RecID source, RecID target) override;
     ETriggerEvent get_Event() const override { return kTriggerInsert; }
+    void StartRecords(std::vector<RecID> const& sources) override;
 
 private:
     smart_ptr<Node_Insert_Action> mInsert;

@@ -91,36 +91,6 @@ bool ReadsWhatItWrites(I_TableEx& table, ExprList const& values) {
     return false;
 }
 
-// The value a field takes from the expression, computed for the current
-// record: DEFAULT is the field's default (NULL without one).
-// `null` tells whether the value is NULL (a field that takes no NULL
-// keeps no such mark in its value).
-smart_ptr<I_Value> NewValueOf(I_FieldEx& field, I_ENode* value, bool& null) {
-    smart_ptr<I_Value> current = field.get_Value();
-    smart_ptr<I_Value> v = current ? current->Clone(false) : nullptr;
-    null = false;
-    if (!v) return nullptr;
-    if (TakesBytes(field)) {
-        // No default: a BLOB's DEFAULT is NULL.
-        v = BytesOf(IsDefaultMarker(value) ? nullptr : value);
-        null = v->get_IsNull();
-        return v;
-    }
-    if (IsDefaultMarker(value)) {
-        smart_ptr<I_Value> d = DefaultOf(field);
-        if (d)
-            v->Assign(*d);
-        else
-            v->put_IsNull(true);
-        null = !d;
-        return v;
-    }
-    AssignToColumn(*v, *value, field);
-    null = value->is_null();
-    if (null) v->put_IsNull(true);
-    return v;
-}
-
 // The field's current array with item K (the index's value, from 1) set
 // to the value: 0x62510 for an item past the array's items.
 smart_ptr<I_Value> ArrayWithItem(I_FieldEx& field, I_ENode& index, I_ENode* value) {
@@ -215,6 +185,32 @@ FieldArray FieldsInAction(I_TableEx& table, FieldList const& fields, ExprList co
 }
 
 }  // namespace
+
+smart_ptr<I_Value> NewValueOf(I_FieldEx& field, I_ENode* value, bool& null) {
+    smart_ptr<I_Value> current = field.get_Value();
+    smart_ptr<I_Value> v = current ? current->Clone(false) : nullptr;
+    null = false;
+    if (!v) return nullptr;
+    if (TakesBytes(field)) {
+        // No default: a BLOB's DEFAULT is NULL.
+        v = BytesOf(IsDefaultMarker(value) ? nullptr : value);
+        null = v->get_IsNull();
+        return v;
+    }
+    if (IsDefaultMarker(value)) {
+        smart_ptr<I_Value> d = DefaultOf(field);
+        if (d)
+            v->Assign(*d);
+        else
+            v->put_IsNull(true);
+        null = !d;
+        return v;
+    }
+    AssignToColumn(*v, *value, field);
+    null = value->is_null();
+    if (null) v->put_IsNull(true);
+    return v;
+}
 
 void UpdateCurrentRecordAlgorithm(I_TableEx& table, FieldList const& fields, ExprList const& values) {
     if (smart_ptr<I_TableStorage> storage = table.get_Storage(); storage && storage->get_IsReadOnly())

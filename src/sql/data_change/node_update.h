@@ -70,6 +70,12 @@ private:
 // a set over the table's records, never null.
 smart_ptr<BitSet> SelectRecords(I_TableEx& table, I_ENode* where, Node_Explain* explain);
 
+// The value a field takes from the expression, computed for the current
+// record: DEFAULT is the field's default (NULL without one).
+// `null` tells whether the value is NULL (a field that takes no NULL
+// keeps no such mark in its value).
+smart_ptr<I_Value> NewValueOf(I_FieldEx& field, I_ENode* value, bool& null);
+
 // Updates the table's current record: every value computed first from the
 // record as it is, then assigned to its field, then the record written
 // with its row-level triggers. No statement trigger, no count.

@@ -37,9 +37,11 @@ merge_matched
     | "update" "set"! set_clause_list
     ;
 
+// The row takes what a row of INSERT ... VALUES takes (expressions over the
+// source's columns, subqueries, NULL, DEFAULT), each element a sibling.
 merge_not_matched
     : "insert" ( LEFT_PAREN! column_name_list RIGHT_PAREN! )?
-      (   "values"! LEFT_PAREN! values_list RIGHT_PAREN!
+      (   "values"! LEFT_PAREN! contextually_typed_row_value_constructor_element_list RIGHT_PAREN!
       |   "default" "values"!
       )
     ;

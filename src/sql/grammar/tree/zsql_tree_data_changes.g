@@ -133,10 +133,12 @@ merge_matched [EMergeActionType kind] returns [MergeActionRef r]
     ;
 
 // INSERT [(columns)] VALUES (elements) | DEFAULT VALUES; a row of one
-// DEFAULT is the DEFAULT VALUES form.
+// DEFAULT is the DEFAULT VALUES form. The elements are those of a row of
+// INSERT ... VALUES.
 merge_not_matched returns [MergeActionRef r]
-{ FieldListRef columns = make_enode_fields(); ExprListRef row; }
-    : "insert" ( column_field_list[columns] )? row=values_list
+{ FieldListRef columns = make_enode_fields(); ExprListRef row = make_enode_list(); ENodeRef e; }
+    : "insert" ( column_field_list[columns] )?
+      ( e=row_list_element { row->AddItem(smart_ptr<I_ENode>(e)); } )+
       {
           bool defaults = row->get_Count() == 1 && dynamic_cast<ENode_Default*>(row->get_ItemAt(1).get());
           if (defaults) r = make_insert_merge_action(kMergeNotMatchedByTarget, make_insert_action_default(columns));
@@ -144,8 +146,8 @@ merge_not_matched returns [MergeActionRef r]
       }
     ;
 
-// The elements of a VALUES list (MERGE's insert action) or of SET
-// PROPERTY's values, one at least; any other node ends the list.
+// The elements of SET PROPERTY's values, one at least; any other node
+// ends the list.
 values_list returns [ExprListRef r]
 { r = make_enode_list(); ENodeRef e; std::string name; }
     : ( ( e=signed_numeric_literal

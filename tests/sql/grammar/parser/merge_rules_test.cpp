@@ -33,7 +33,7 @@ TEST(MergeRules, EachFormGivesItsTree) {
          "\"merge\" identifier=t \"using\" identifier=s (\"using\" {column_name_list:a, b}) \"matched\" \"delete\""},
         {"MERGE t USING s ON l WHEN NOT MATCHED BY TARGET THEN INSERT (a) VALUES (1)",
          "\"merge\" identifier=t \"using\" identifier=s (\"on\" identifier=l) \"not\" \"insert\" "
-         "{column_name_list:a} {signed_numeric_literal:1}"},
+         "{column_name_list:a} {expr:1}"},
         {"MERGE t USING s ON l WHEN NOT MATCHED BY SOURCE THEN UPDATE SET a = 1",
          "\"merge\" identifier=t \"using\" identifier=s (\"on\" identifier=l) \"not\" \"source\" \"update\" "
          "(SET_CLAUSE_LIST ('=' identifier=a {expr:1}))"},
@@ -50,8 +50,18 @@ TEST(MergeRules, EachFormGivesItsTree) {
         // Clauses follow each other in the order written.
         {"MERGE t USING s ON l WHEN MATCHED THEN UPDATE SET a = 2 WHEN NOT MATCHED THEN INSERT VALUES (1, 'x')",
          "\"merge\" identifier=t \"using\" identifier=s (\"on\" identifier=l) \"matched\" \"update\" "
-         "(SET_CLAUSE_LIST ('=' identifier=a {expr:2})) \"not\" \"insert\" {signed_numeric_literal:1} "
-         "{character_string_literal:'x'}"},
+         "(SET_CLAUSE_LIST ('=' identifier=a {expr:2})) \"not\" \"insert\" {expr:1} {expr:'x'}"},
+        // The row's elements are those of INSERT ... VALUES: expressions
+        // over the source's columns, a subquery, a condition, NULL and DEFAULT.
+        {"MERGE t USING s ON l WHEN NOT MATCHED THEN INSERT (a, b, c) VALUES (CAST(s.x AS INTEGER), s.a + 1, UPPER(y))",
+         "\"merge\" identifier=t \"using\" identifier=s (\"on\" identifier=l) \"not\" \"insert\" "
+         "{column_name_list:a, b, c} {expr:CAST(s.x AS INTEGER)} {expr:s.a + 1} {expr:UPPER(y)}"},
+        {"MERGE t USING s ON l WHEN NOT MATCHED THEN INSERT VALUES ((SELECT MAX(k) FROM u), NULL, DEFAULT, a > 1) "
+         "WHEN MATCHED THEN DELETE",
+         "\"merge\" identifier=t \"using\" identifier=s (\"on\" identifier=l) \"not\" \"insert\" "
+         "(EXPR (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR (\"max\" (EXPR (COLUMN_REFERENCE "
+         "identifier=k)) EXPR_RANGE=66:72)))) (\"from\" (NON_JOIN_TABLE identifier=u))))) \"null\" \"default\" "
+         "{search_condition:a > 1} \"matched\" \"delete\""},
     };
     ExpectRuleResults(&ZSQL_Parser::merge_statement, cases);
 }
