@@ -334,9 +334,9 @@ TEST_F(QueryJoin, UsingAndNaturalColumnsOrderByTheSideTheJoinReads) {
 // A later USING or NATURAL join compares the value the shared name reads,
 // as the select list reads it: after a right join the right table's, so a
 // row the right join kept without partner meets its partners further on
-// (e is empty: e.id is NULL in every row). After a full join the name
-// reads the first side with a row, a value of two tables no key of one
-// stands for: refused, not answered from one side.
+// (e is empty: e.id is NULL in every row); after a full join the first
+// side's with a row, COALESCE(a.id, b.id), so a row of either side alone
+// meets its partners by its own key.
 TEST_F(QueryJoin, ALaterUsingComparesTheValueTheSharedNameReads) {
     ExpectAsSqliteAroundAReopen({
         "SELECT id, b.w, c.z FROM e RIGHT JOIN b USING (id) JOIN c USING (id)",
@@ -348,15 +348,84 @@ TEST_F(QueryJoin, ALaterUsingComparesTheValueTheSharedNameReads) {
         "SELECT id, b.w, c.z FROM a JOIN e USING (id) RIGHT JOIN b USING (id) JOIN c USING (id)",
         "SELECT id, b.w FROM c RIGHT JOIN b USING (id) JOIN a USING (id) ORDER BY id DESC",
         "SELECT id, a.s, c.z FROM e RIGHT JOIN a USING (id) LEFT JOIN b USING (id) JOIN c USING (id) ORDER BY id",
-    });
-    for (char const* text : {"SELECT id FROM a FULL JOIN b USING (id) JOIN c USING (id)",
-                             "SELECT c.z FROM a FULL JOIN b USING (id) LEFT JOIN c USING (id)",
-                             "SELECT c.z FROM e NATURAL FULL JOIN b NATURAL JOIN c"})
-        EXPECT_EQ(TextFails(text), 0xA000u) << text;
-    // A full join's other column, or one it does not share, still joins.
-    ExpectAsSqliteAroundAReopen({
+        "SELECT id, a.v, b.w, c.z FROM a FULL JOIN b USING (id) JOIN c USING (id)",
+        "SELECT id, c.z FROM a FULL JOIN b USING (id) LEFT JOIN c USING (id)",
+        "SELECT id, b.w, c.z FROM e NATURAL FULL JOIN b NATURAL JOIN c",
+        // A full join's other column, or one it does not share, joins as before.
         "SELECT a.id, b.id, c.z FROM a FULL JOIN b USING (id) JOIN c ON c.id = b.id",
         "SELECT a.id, x.id FROM a FULL JOIN b USING (id) JOIN a AS x USING (k)",
+    });
+}
+
+// After a full join the shared key reads the first side with a row, and a
+// later join of each kind compares it: rows of one side alone (either
+// side), NULL keys on every side (which meet nothing), duplicate keys, three
+// and four tables, chains of full joins, the name in SELECT, WHERE, GROUP BY
+// and ORDER BY, NATURAL, parenthesised joins, and the same COALESCE written
+// in ON (where a side with a row but a NULL key gives way to the next).
+TEST_F(QueryJoin, ALaterJoinAfterAFullJoinMeetsTheKeyOfTheSideWithARow) {
+    auto both = [this](std::string const& statement) {
+        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
+        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
+    };
+    both("CREATE TABLE fa (k INTEGER, x INTEGER, s VARCHAR(4))");
+    both("CREATE TABLE fb (k INTEGER, y INTEGER, s VARCHAR(4))");
+    both("CREATE TABLE fc (k INTEGER, z INTEGER, s VARCHAR(4))");
+    both("CREATE TABLE fd (k INTEGER, w INTEGER)");
+    both("INSERT INTO fa (k, x, s) VALUES (1, 10, ''), (2, 20, 'a'), (2, 21, ''), (NULL, 30, NULL), (5, 50, 'b'), "
+         "(9, 90, NULL)");
+    both("INSERT INTO fb (k, y, s) VALUES (2, 200, ''), (3, 300, 'c'), (NULL, 310, ''), (6, 600, NULL), "
+         "(6, 601, 'a'), (9, 900, 'd')");
+    both("INSERT INTO fc (k, z, s) VALUES (1, 1000, ''), (2, 2000, 'a'), (3, 3000, 'c'), (3, 3001, NULL), "
+         "(6, 6000, 'd'), (7, 7000, ''), (NULL, 9000, 'e'), (5, 5000, 'b')");
+    both("INSERT INTO fd (k, w) VALUES (3, 30000), (5, 50000), (7, 70000), (8, 80000), (NULL, 99999), (2, 20000)");
+    ExpectAsSqliteAroundAReopen({
+        // Each kind of later join, USING and NATURAL.
+        "SELECT k, fa.x, fb.y, fc.z FROM fa FULL JOIN fb USING (k) JOIN fc USING (k)",
+        "SELECT k, fa.x, fb.y, fc.z FROM fa FULL JOIN fb USING (k) LEFT JOIN fc USING (k)",
+        "SELECT k, fa.x, fb.y, fc.z FROM fa FULL JOIN fb USING (k) RIGHT JOIN fc USING (k)",
+        "SELECT k, fa.x, fb.y, fc.z FROM fa FULL JOIN fb USING (k) FULL JOIN fc USING (k)",
+        "SELECT k, fa.x, fb.y, fc.z FROM fa FULL OUTER JOIN fb USING (k) INNER JOIN fc USING (k)",
+        "SELECT k, x, y, z FROM fa NATURAL FULL JOIN fb NATURAL JOIN fc",
+        "SELECT k, x, y, z FROM fa NATURAL FULL JOIN fb NATURAL LEFT JOIN fc",
+        "SELECT k, x, y, z FROM fa NATURAL FULL JOIN fb NATURAL RIGHT JOIN fc",
+        "SELECT k, x, y, z FROM fa NATURAL FULL JOIN fb NATURAL FULL JOIN fc",
+        "SELECT k, x, y, z FROM fa FULL JOIN fb USING (k, s) NATURAL JOIN fc",
+        // A text key (the empty text is a key as any other), two keys.
+        "SELECT s, fa.x, fb.y, fc.z FROM fa FULL JOIN fb USING (s) JOIN fc USING (s)",
+        "SELECT s, fa.x, fb.y, fc.z FROM fa FULL JOIN fb USING (s) LEFT JOIN fc USING (s)",
+        "SELECT s, fa.x, fb.y, fc.z FROM fa FULL JOIN fb USING (s) FULL JOIN fc USING (s)",
+        "SELECT k, s, fa.x, fb.y, fc.z FROM fa FULL JOIN fb USING (k, s) JOIN fc USING (k, s)",
+        "SELECT k, s, fa.x, fb.y, fc.z FROM fa FULL JOIN fb USING (s, k) RIGHT JOIN fc USING (k, s)",
+        // Four tables: chains of full joins, a left join between, a right join before.
+        "SELECT k, fa.x, fb.y, fc.z, fd.w FROM fa FULL JOIN fb USING (k) FULL JOIN fc USING (k) JOIN fd USING (k)",
+        "SELECT k, fa.x, fb.y, fc.z, fd.w FROM fa FULL JOIN fb USING (k) FULL JOIN fc USING (k) "
+        "FULL JOIN fd USING (k)",
+        "SELECT k, fa.x, fb.y, fc.z, fd.w FROM fa FULL JOIN fb USING (k) LEFT JOIN fc USING (k) JOIN fd USING (k)",
+        "SELECT k, fa.x, fb.y, fc.z, fd.w FROM fa FULL JOIN fb USING (k) JOIN fc USING (k) RIGHT JOIN fd USING (k)",
+        "SELECT k, fa.x, fb.y, fc.z, fd.w FROM fa RIGHT JOIN fb USING (k) FULL JOIN fc USING (k) "
+        "LEFT JOIN fd USING (k)",
+        "SELECT k, fa.x, fb.y, fc.z, fd.w FROM fa JOIN fd USING (k) FULL JOIN fb USING (k) JOIN fc USING (k)",
+        "SELECT k, x, y, z, w FROM fa NATURAL FULL JOIN fb NATURAL FULL JOIN fc NATURAL LEFT JOIN fd",
+        // One table twice.
+        "SELECT k, fa.x, f2.x, fc.z FROM fa FULL JOIN fa AS f2 USING (k) JOIN fc USING (k)",
+        // The name in WHERE, GROUP BY and ORDER BY.
+        "SELECT k, fc.z FROM fa FULL JOIN fb USING (k) JOIN fc USING (k) WHERE k > 2",
+        "SELECT k, fa.x, fb.y FROM fa FULL JOIN fb USING (k) LEFT JOIN fc USING (k) WHERE k IS NULL",
+        "SELECT k, COUNT(*), SUM(fc.z) FROM fa FULL JOIN fb USING (k) JOIN fc USING (k) GROUP BY k",
+        "SELECT k, fa.x, fb.y, fc.z FROM fa FULL JOIN fb USING (k) FULL JOIN fc USING (k) "
+        "ORDER BY k DESC, fa.x, fb.y, fc.z",
+        "SELECT fa.x, fb.y, fc.z FROM fa FULL JOIN fb USING (k) RIGHT JOIN fc USING (k) ORDER BY k, fc.z, fa.x, fb.y",
+        // Parenthesised joins before and after.
+        "SELECT k, fa.x, fb.y, fc.z FROM fa FULL JOIN fb USING (k) JOIN (fc JOIN fd USING (k)) USING (k)",
+        "SELECT k, fa.x, fb.y, fc.z FROM fa FULL JOIN fb USING (k) LEFT JOIN (fc LEFT JOIN fd USING (k)) USING (k)",
+        "SELECT k, fa.x, fb.y, fc.z FROM fa FULL JOIN fb USING (k) FULL JOIN (fc JOIN fd USING (k)) USING (k)",
+        "SELECT k, fa.x, fb.y, fc.z, fd.w FROM (fa FULL JOIN fb USING (k)) JOIN fc USING (k) JOIN fd USING (k)",
+        // The same COALESCE written in ON, and a side with a row whose key is
+        // NULL giving way to the next (fa's 30 pairs fb's 300, key 3).
+        "SELECT fa.x, fb.y, fc.z FROM fa FULL JOIN fb ON fa.k = fb.k JOIN fc ON fc.k = COALESCE(fa.k, fb.k)",
+        "SELECT fa.x, fb.y, fc.z FROM fa LEFT JOIN fb ON fb.y = fa.x * 10 JOIN fc ON COALESCE(fa.k, fb.k) = fc.k",
+        "SELECT fa.x, fb.y, fc.z FROM fa LEFT JOIN fb ON fb.y = fa.x * 10 LEFT JOIN fc ON fc.k = COALESCE(fa.k, fb.k)",
     });
 }
 

@@ -254,11 +254,11 @@ public:
 
     // A join whose shared columns are named unqualified: USING one or two
     // columns of tl and tr, NATURAL with a view (whose columns are few) or
-    // of the two tables (every column shared), a chain of inner and left
-    // joins USING one column, the first join right too (the later USING
-    // then compares the right side's value). Each side's own columns stay
-    // qualified. No chain goes on after a full join: the value its shared
-    // name reads is of two sides, which a later USING refuses (0xA000).
+    // of the two tables (every column shared), a chain of two joins USING
+    // one column, the first of any kind (the later USING then compares the
+    // value the shared name reads: the right side's after a right join,
+    // the first side's with a row after a full join), the second of any
+    // kind too. Each side's own columns stay qualified.
     struct SharedJoin {
         std::string from;
         std::vector<std::string> shared;
@@ -287,11 +287,10 @@ public:
                 return {" FROM tl NATURAL" + kind + "tr", {"id", "n", "m", "d", "s", "t", "k", "b"}, "tl", "tr"};
             default: {
                 std::string const column = One<std::string>({"id", "k"});
-                std::string const second = One<std::string>({" JOIN ", " LEFT JOIN "});
+                std::string const first = One<std::string>({" JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN "});
+                std::string const second = One<std::string>({" JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN "});
                 std::string const view = column == "id" && mPick.Chance(50) ? "vr" : "vu";
-                return {" FROM tl" + One<std::string>({" JOIN ", " LEFT JOIN ", " RIGHT JOIN "}) + "tr USING (" + column +
-                            ")" + second +
-                            view + " USING (" + column + ")",
+                return {" FROM tl" + first + "tr USING (" + column + ")" + second + view + " USING (" + column + ")",
                         {column}, "tl", "tr"};
             }
         }

@@ -50,6 +50,8 @@ void Join_Builder::StoreOriginalTableOrder() {
 }
 
 void Join_Builder::Build_2(smart_ptr<JoinPair> const& pair, Node_Explain* explain) {
+    // Two tables: no key reads a third.
+    if (!pair->mAlternates.empty()) throw xMethodError(0x9050B, "Join", "pairs");
     StepSides const sides = SidesOf(*pair);
     smart_ptr<Join_Builder_2> builder(new Join_Builder_2(pair));
     builder->Build(explain);

@@ -48,56 +48,12 @@ smart_ptr<ArraySet> Join_Builder_3::Linked(RecID left) const {
     return linked && !linked->get_IsEmpty() ? linked : nullptr;
 }
 
-JoinKeyProbe* Join_Builder_3::Probe(Set const& right) {
-    if (mProbed != &right) {
-        mProbed = &right;
-        mProbe = nullptr;
-        I_TableEx const* from = mLeftRef->get_Table();
-        I_TableEx const* to = mRightRef->get_Table();
-        if (mInput->get_RecordCount() > 1 && JoinKeyProbe::Serves(mPair->mLink.get(), from, to)) {
-            // The keys are sorted from the smaller side: the rows' records
-            // of the left table or the right selection.
-            smart_ptr<ArraySet> driving = mInput->GetColumn(mLeftColumn);
-            RecID* ids = driving->get_Items();
-            RecID* end = ids + driving->get_Count();
-            std::sort(ids, end);
-            end = std::unique(ids, end);
-            // Record 0 (an earlier outer row's missing side) meets nothing,
-            // and would end the walk of the set.
-            if (ids != end && *ids == 0) ++ids;
-            auto const distinct = static_cast<RecID>(end - ids);
-            if (distinct < right.get_Count()) {
-                smart_ptr<ArraySet> records(new ArraySet(ids, distinct));
-                mProbe = JoinKeyProbe::MakeFromDriving(mPair->mLink.get(), from, to, *records, right);
-            } else {
-                mProbe = JoinKeyProbe::Make(mPair->mLink.get(), from, to, right);
-            }
-        }
-    }
-    return mProbe.get();
-}
-
-bool Join_Builder_3::WriteLinked(RecID left, Set const& right, Set* matched) {
-    if (JoinKeyProbe* probe = Probe(right)) {
-        RecID const* first = nullptr;
-        RecID const* last = nullptr;
-        if (!probe->Find(left, first, last)) return false;
-        for (; first != last; ++first) {
-            WriteWith(*first);
-            if (matched) matched->Include(*first);
-        }
-        return true;
-    }
-    smart_ptr<ArraySet> linked = Linked(left);
-    if (!linked) return false;
-    bool written = false;
-    for (RecID r : *linked)
-        if (right.Contains(r)) {
-            WriteWith(r);
-            if (matched) matched->Include(r);
-            written = true;
-        }
-    return written;
+bool Join_Builder_3::WriteLinked(Set const& right, Set* matched) {
+    if (!mSearch) mSearch = std::make_unique<JoinSearch>(*mPair, *mInput);
+    return mSearch->ForEachPartner(mRow.data(), right, [&](RecID r) {
+        WriteWith(r);
+        if (matched) matched->Include(r);
+    });
 }
 
 void Join_Builder_3::WriteUnmatched(Set const& matched) {
@@ -109,7 +65,7 @@ void Join_Builder_3::WriteUnmatched(Set const& matched) {
 void Join_Builder_3::DoInnerJoin_NestedLoops(Node_Explain* explain) {
     JoinExplainStep step(explain);
     if (Set const* right = mRightOperand->mSelection.get())
-        ForEachRow([&](RecID l) { WriteLinked(l, *right); });
+        ForEachRow([&](RecID) { WriteLinked(*right); });
     String action = mPair->BuildExplainString();
     action << "(Nested Loops)";
     step.Finish(action, mInput->get_RecordCount());
@@ -121,10 +77,10 @@ void Join_Builder_3::DoLeftOuterJoin(Node_Explain* explain) {
     if (!right) {
         AppendLeftSelection();
     } else {
-        ForEachRow([&](RecID l) {
+        ForEachRow([&](RecID) {
             // A left join keeps every row: without a partner in the right
             // selection the row goes on with no record of the new table.
-            if (!WriteLinked(l, *right)) WriteWith(0);
+            if (!WriteLinked(*right)) WriteWith(0);
         });
     }
     step.Finish(mPair->BuildExplainString(), mInput->get_RecordCount());
@@ -134,7 +90,7 @@ void Join_Builder_3::DoRightOuterJoin(Node_Explain* explain) {
     JoinExplainStep step(explain);
     if (Set const* right = mRightOperand->mSelection.get()) {
         smart_ptr<Set> matched = right->MakeNewEmpty();
-        ForEachRow([&](RecID l) { WriteLinked(l, *right, matched.get()); });
+        ForEachRow([&](RecID) { WriteLinked(*right, matched.get()); });
         WriteUnmatched(*matched);
     }
     AppendRightFilteredOutRecords();
@@ -148,8 +104,8 @@ void Join_Builder_3::DoFullOuterJoin(Node_Explain* explain) {
         AppendLeftSelection();
     } else {
         smart_ptr<Set> matched = right->MakeNewEmpty();
-        ForEachRow([&](RecID l) {
-            if (!WriteLinked(l, *right, matched.get())) WriteWith(0);
+        ForEachRow([&](RecID) {
+            if (!WriteLinked(*right, matched.get())) WriteWith(0);
         });
         WriteUnmatched(*matched);
     }
@@ -166,6 +122,8 @@ void Join_Builder_3::DoCrossJoin(Node_Explain* explain) {
 
 void Join_Builder_3::DoInnerJoinFilter(Node_Explain* explain) {
     JoinExplainStep step(explain);
+    // Its link pairs two records of a row; a key of several tables is no such pair.
+    if (!mPair->mAlternates.empty()) throw xMethodError(0x9050B, "Join", "pairs");
     std::uint32_t rightColumn = mInput->FindIndex(mRightRef.get());
     if (rightColumn == 0) throw xMethodError(0x9050B, "Join", "pairs");
     RecID lastLeft = 0;

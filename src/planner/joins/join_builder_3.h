@@ -1,7 +1,8 @@
 // Join_Builder_3: one join step after the first. It extends every row of
 // the join result built so far by a record of one more table (several rows
 // for several matches, none or a row with 0 by the join type), always by
-// one link search from the row's record of the step's left table. A filter
+// one link search from the row's record of the step's left table (or, for
+// a key of several tables, of the first of them it has: JoinSearch). A filter
 // step (both tables already joined) keeps the rows whose two records are
 // linked. The input is read, never changed; the output shares its list of
 // joined tables and appends the step's right table to it.
@@ -12,7 +13,7 @@
 
 #include "planner/plan/i_node_explain.h"
 #include "planner/joins/join_description.h"
-#include "planner/joins/join_key_probe.h"
+#include "planner/joins/join_search.h"
 #include "storage/tables/table_storage_join.h"
 
 namespace orx {
@@ -43,12 +44,9 @@ private:
     template <class F>
     void ForEachRow(F&& f);
     smart_ptr<ArraySet> Linked(RecID left) const;
-    // Writes the row with each record linked to `left` that is in `right`,
-    // noting it in `matched` when given; true when it wrote any.
-    bool WriteLinked(RecID left, Set const& right, Set* matched = nullptr);
-    // The probe of the right selection's keys (JoinKeyProbe), made at the
-    // first search where it serves, else null.
-    JoinKeyProbe* Probe(Set const& right);
+    // Writes the row (in mRow) with each record it pairs with that is in
+    // `right`, noting it in `matched` when given; true when it wrote any.
+    bool WriteLinked(Set const& right, Set* matched = nullptr);
     void WriteWith(RecID right) {
         mRow.back() = right;
         mOutput->Write(mRow.data());
@@ -64,8 +62,7 @@ private:
     smart_ptr<TableOrAlias> mRightRef;
     std::uint32_t mLeftColumn = 0;
     std::vector<RecID> mRow;
-    std::unique_ptr<JoinKeyProbe> mProbe;
-    Set const* mProbed = nullptr;  // the selection the probe holds
+    std::unique_ptr<JoinSearch> mSearch;
 };
 
 }  // namespace orx

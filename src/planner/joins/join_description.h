@@ -21,6 +21,8 @@
 
 namespace orx {
 
+class I_FieldEx;
+
 enum EJoinType : std::uint32_t {
     kJoin_LeftOuter = 0,
     kJoin_RightOuter = 1,
@@ -68,6 +70,20 @@ public:
     smart_ptr<JoinOperand> mRight;
     // May be null for a cross join.
     smart_ptr<I_Link> mLink;
+    // Further tables of the rows so far, each with its link to the right
+    // table, that a row searches from when its record of the left table is
+    // missing or that record's key (mLeftKey, the left field of mLink) is
+    // NULL: the first with a record whose key is not NULL. The key is so
+    // the value of a COALESCE over the tables' keys, as the name a full
+    // join shares reads it. Empty: the left table alone.
+    struct Alternate {
+        smart_ptr<TableOrAlias> mTableRef;
+        smart_ptr<I_Link> mLink;
+        ERecursionDirection mRecursion;
+        I_FieldEx* mKey;
+    };
+    I_FieldEx* mLeftKey = nullptr;
+    std::vector<Alternate> mAlternates;
     EJoinType mJoinType;
     bool mPlanned = false;
     ERecursionDirection mRecursion;

@@ -5,7 +5,7 @@
 // over its tables alone, so its inner steps answer as they are written;
 // then each row so far meets the group's rows whose record of the link's
 // table is linked to its record of the other: the link's partners are
-// found once a row (by the key probe where one serves), and each partner
+// found once a row (JoinSearch, by the key probe where one serves), and each partner
 // leads to its rows of the group through an index of them by that record.
 // The cost is the group's rows plus the pairs made, never their product,
 // unless no equality links the two (each with each, as written). The ON's
@@ -17,7 +17,7 @@
 #include "kernel/errors/exceptions.h"
 #include "planner/joins/join_builder.h"
 #include "planner/joins/join_explain_step.h"
-#include "planner/joins/join_key_probe.h"
+#include "planner/joins/join_search.h"
 
 namespace orx {
 
@@ -101,7 +101,6 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
     } else if (leftRows && groupCount != 0) {
         // The group's rows by their record of the link's table.
         I_TableEx* rightTable = head.mRight->mTableRef->get_Table();
-        I_TableEx* leftTable = head.mLeft->mTableRef->get_Table();
         std::unordered_map<RecID, std::vector<std::size_t>> byRecord;
         smart_ptr<BitSet> records = rightTable ? rightTable->SelectNoneRecords() : nullptr;
         if (!records) throw xMethodError(0x9050B, "Join", "group");
@@ -110,27 +109,14 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
                 byRecord[r].push_back(g);
                 records->Include(r);
             }
-        std::unique_ptr<JoinKeyProbe> probe =
-            n > 1 ? JoinKeyProbe::Make(head.mLink.get(), leftTable, rightTable, *records) : nullptr;
-        auto meet = [&](RecID r) {
-            auto it = byRecord.find(r);
-            if (it == byRecord.end()) return;
-            for (std::size_t g : it->second) write(g);
-        };
+        JoinSearch search(head, *left);
         for (RecID i = 0; i < n; ++i) {
             readLeft(i);
-            RecID const l = row[leftColumn - 1];
-            if (l == 0) continue;
-            if (probe) {
-                RecID const* first = nullptr;
-                RecID const* last = nullptr;
-                if (probe->Find(l, first, last))
-                    for (; first != last; ++first) meet(*first);
-                continue;
-            }
-            smart_ptr<ArraySet> linked = head.mLink->FindLinked(l, leftTable, rightTable, head.mRecursion);
-            if (linked)
-                for (RecID r : *linked) meet(r);
+            search.ForEachPartner(row.data(), *records, [&](RecID r) {
+                auto it = byRecord.find(r);
+                if (it == byRecord.end()) return;
+                for (std::size_t g : it->second) write(g);
+            });
         }
     }
     mStorage = smart_ptr<TableStorage_Join>(out.get());

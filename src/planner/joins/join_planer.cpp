@@ -28,6 +28,9 @@ bool Join_Planer::OnlyInnerJoinsPresent() const {
 }
 
 bool Join_Planer::May_JoinOrder_Be_Changed() const {
+    // A step whose key reads several tables needs them all in the rows before it.
+    for (std::uint32_t i = 1; i <= mPairs.get_Count(); ++i)
+        if (!mPairs.get_ItemAt(i)->mAlternates.empty()) return false;
     std::unordered_set<I_TableEx const*> tables;
     auto note = [&](JoinOperand const* side) { tables.insert(side ? side->mTable.get() : nullptr); };
     for (std::uint32_t i = 1; i <= mPairs.get_Count(); ++i) {
@@ -92,8 +95,9 @@ void Join_Planer::Plan_InnerJoin() {
                 AppendNode(q, true, q->mJoinType);
                 Join_(q->mRight->mTableRef);
                 JoinGroupTables(*q);
-            } else if (!q->mGroupPairs.empty()) {
-                // A group's step starts from the rows so far.
+            } else if (!q->mGroupPairs.empty() || !q->mAlternates.empty()) {
+                // A group's step starts from the rows so far, as does one
+                // whose key reads several of their tables.
                 throw xMethodError(0x9050B, "Join", "group");
             } else {
                 AppendNode(q, false, q->mJoinType);

@@ -1,7 +1,8 @@
 // Join_Planer: the order in which a join of more than two tables runs its
 // steps. Every planned step has its left table already in the result and
 // adds its right table; a step whose two tables are both in the result
-// becomes a filter step. When every step is inner and the steps form a
+// becomes a filter step. When every step is inner, none's key reads
+// several tables (JoinPair::mAlternates) and the steps form a
 // tree over distinct tables, the step with the smallest selection on
 // either side goes first. The plan's steps are new pairs sharing the
 // caller's operands; the caller's array may be reordered and its pairs

@@ -1,12 +1,15 @@
 #include "sql/query/node_join_spec.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/field_nodes/enode_field.h"
 #include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/functions/enode_func_case.h"
+#include "expressions/functions/enode_func_conditional.h"
 #include "expressions/field_nodes/enode_pointed_field.h"
 #include "fields/blob/blob_bytes.h"
 #include "fields/i_field_ex.h"
@@ -57,17 +60,17 @@ bool SameName(String const& a, String const& b, bool caseSensitive) {
     return caseSensitive ? a == b : a.caseCompare(b) == 0;
 }
 
-// The earlier table whose value a column name reads when a later join
+// The earlier tables whose value a column name reads when a later join
 // shares it again, `first` being the first earlier table that has it: a
 // right join that shared the name since made its own side the one read,
-// as a select list reads it. After a full join the value is of two sides
-// (the first with a row), which no key of one table stands for.
-std::uint32_t SideReadOf(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier, std::uint32_t first,
-                         String const& name) {
+// as a select list reads it; a full join added its side (the value is then
+// the first of them with a row).
+std::vector<std::uint32_t> SidesReadOf(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier,
+                                       std::uint32_t first, String const& name) {
     I_DatabaseEx* db = env.get_Database();
     bool const caseSensitive = db && db->get_IdentsCaseSensitive();
     auto const from = std::find(earlier.begin(), earlier.end(), first);
-    if (from == earlier.end()) return first;
+    if (from == earlier.end()) return {first};
     std::vector<std::uint32_t> sharing{first};
     std::vector<std::uint32_t> reads{first};
     for (auto p = from + 1; p != earlier.end(); ++p) {
@@ -81,8 +84,7 @@ std::uint32_t SideReadOf(SqlEnvironment& env, std::vector<std::uint32_t> const& 
         sharing.push_back(*p);
         TableOrAlias::FollowSharedReading(shared->reading, *p, reads);
     }
-    if (reads.size() > 1) throw xFeatureError(0xA000, "USING or NATURAL over a column a full join shares");
-    return reads.front();
+    return reads;
 }
 
 // The ObjectPtr field's link when the other field is the RecID of the table
@@ -146,6 +148,26 @@ smart_ptr<I_ENode> ColumnEquality(SqlEnvironment& env, std::uint32_t left, std::
     b->AddItem(smart_ptr<I_ENode>(make_field(VisibleName(env, right), column).get()));
     return make_enode_pred_cmp(a, b, kPredEqual);
 }
+
+namespace {
+
+// A USING column's equality: the value the name reads (one table's column,
+// or a COALESCE over those a full join shares it among) = right.column.
+smart_ptr<I_ENode> SharedColumnEquality(SqlEnvironment& env, std::vector<std::uint32_t> const& reads,
+                                        std::uint32_t right, String const& column) {
+    if (reads.size() == 1) return ColumnEquality(env, reads.front(), right, column);
+    // The value of the first side with a row, as the select list reads the
+    // name (COALESCE over the sides, each named by its table).
+    smart_ptr<ArgumentList> sides(new ArgumentList(static_cast<std::uint32_t>(reads.size()), kOwnItems));
+    for (std::uint32_t p : reads) sides->AddItem(smart_ptr<I_ENode>(make_field(VisibleName(env, p), column).get()));
+    smart_ptr<ENodeList> a(new ENodeList(1, kOwnItems));
+    smart_ptr<ENodeList> b(new ENodeList(1, kOwnItems));
+    a->AddItem(smart_ptr<I_ENode>(new ENode_Func_Coalesce(sides)));
+    b->AddItem(smart_ptr<I_ENode>(make_field(VisibleName(env, right), column).get()));
+    return make_enode_pred_cmp(a, b, kPredEqual);
+}
+
+}  // namespace
 
 void SplitConjuncts(smart_ptr<I_ENode> const& condition, Conditions& out) {
     if (!condition) return;
@@ -221,6 +243,75 @@ bool IsFieldEquality(I_ENode* condition, ENode_Field** a, ENode_Field** b) {
     return true;
 }
 
+namespace {
+
+// COALESCE(x.f, y.g, ...) = r.h: each argument a plain field of another
+// table `isSide` takes, r a table `isKey` takes; the arguments and the key.
+template <class IsSide, class IsKey>
+bool IsCoalesceEquality(I_ENode* condition, IsSide isSide, IsKey isKey, std::vector<ENode_Field*>& sides,
+                        ENode_Field*& key) {
+    auto* pred = dynamic_cast<ENode_Pred*>(condition);
+    if (!pred || pred->get_PredType() != kPredEqual || pred->get_ChildCount() != 2) return false;
+    auto plain = [](I_ENode* node) {
+        auto* field = dynamic_cast<ENode_Field*>(node);
+        // A BLOB's value is its chain's number: BLOBs join by their bytes.
+        return field && field->get_Field() && !IsBlobOrPicture(*field->get_Field()) ? field : nullptr;
+    };
+    for (std::uint32_t at : {1u, 2u}) {
+        auto* coalesce = dynamic_cast<ENode_Func_Coalesce*>(pred->get_Child(at).get());
+        ENode_Field* other = plain(pred->get_Child(3 - at).get());
+        if (!coalesce || !other || !isKey(other->get_JoinColumnIndex())) continue;
+        sides.clear();
+        for (std::uint32_t i = 1; i <= coalesce->get_ChildCount(); ++i) {
+            ENode_Field* side = plain(coalesce->get_Child(i).get());
+            std::uint32_t const table = side ? side->get_JoinColumnIndex() : 0;
+            if (!side || !isSide(table) || std::any_of(sides.begin(), sides.end(), [&](ENode_Field* f) {
+                    return f->get_JoinColumnIndex() == table;
+                })) {
+                sides.clear();
+                break;
+            }
+            sides.push_back(side);
+        }
+        if (sides.size() < 2) continue;
+        key = other;
+        return true;
+    }
+    return false;
+}
+
+// The link over the equalities (each a field of the left table and one of
+// the right table, in that order) and the way it is followed from the left.
+std::pair<smart_ptr<I_Link>, ERecursionDirection> LinkOver(SqlEnvironment& env, FieldPairs const& pairs) {
+    I_DatabaseEx* db = env.get_Database();
+    if (!db) RefuseCondition();
+    if (pairs.size() == 1) {
+        I_FieldEx* a = HomeField(pairs.front().first);
+        I_FieldEx* b = HomeField(pairs.front().second);
+        I_Link* link = ObjectPtrLink(a, b);
+        if (!link) link = ObjectPtrLink(b, a);
+        if (!link) link = LinkOnValuesOf(a, b);
+        if (link) return {smart_ptr<I_Link>(link), DirectionFrom(*link, a)};
+    }
+    // A temporary link on values, the statement's alone: the right side
+    // holds the keys, so the left side's records follow it as pointers.
+    std::vector<I_FieldEx*> keys, ptrs;
+    for (auto const& [a, b] : pairs) {
+        ptrs.push_back(HomeField(a));
+        keys.push_back(HomeField(b));
+    }
+    std::int32_t const id = db->GetNextLinkID(true);
+    String const name = ChooseUniqueTmpLinkName(db, -id);
+    smart_ptr<I_Link> link =
+        keys.size() == 1 ? CreateLinkOnValues(db, id, name, keys.front(), ptrs.front(), kOnDelete_Restrict,
+                                              kOnUpdate_Restrict, false, true)
+                         : CreateLinkOnValues_N(db, id, name, keys, ptrs, kOnDelete_Restrict, kOnUpdate_Restrict,
+                                                false, true);
+    return {link, kFromChildToParent};
+}
+
+}  // namespace
+
 // ---- the node
 
 Node_JoinSpec::Node_JoinSpec(EJoinType type, EForm form) : mType(type), mForm(form) {}
@@ -274,6 +365,8 @@ void Node_JoinSpec::Reset() {
     mGroupCondition.clear();
     mBuiltApart = false;
     mGroupFirst = 0;
+    mLeftKey = nullptr;
+    mAlternates.clear();
 }
 
 std::vector<std::uint32_t> Node_JoinSpec::get_GroupPositions() const {
@@ -411,16 +504,20 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
             std::uint32_t left = firstWith(earlier, name);
             std::uint32_t const right = firstWith(written, name);
             if (left == 0 || right == 0) throw xFieldError(0x8050B, name);
-            left = SideReadOf(env, earlier, left, name);
-            parts.push_back(ColumnEquality(env, left, right, name));
-            if (TableOrAlias* entry = TableAt(env, right)) entry->AddSharedColumn({name, left, reading});
+            std::vector<std::uint32_t> const reads = SidesReadOf(env, earlier, left, name);
+            parts.push_back(SharedColumnEquality(env, reads, right, name));
+            if (TableOrAlias* entry = TableAt(env, right)) entry->AddSharedColumn({name, reads.front(), reading});
         }
         if (!parts.empty()) parts = PreparedParts(env, AndOf(parts));
     }
     // The equalities of the first pair of an earlier table and a group
     // table met link the two; every other part judges the pairs of rows.
+    // Else a COALESCE of earlier fields equal to a group table's field.
     FieldPairs pairs;
     std::uint32_t linked = 0;
+    smart_ptr<I_ENode> coalesced;
+    std::vector<ENode_Field*> sides;
+    ENode_Field* key = nullptr;
     for (auto const& part : parts) {
         ENode_Field* a = nullptr;
         ENode_Field* b = nullptr;
@@ -435,11 +532,27 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
                 continue;
             }
         }
+        if (!coalesced &&
+            IsCoalesceEquality(
+                part.get(), [&](std::uint32_t p) { return among(earlier, p); },
+                [&](std::uint32_t p) { return among(group, p); }, sides, key)) {
+            coalesced = part;
+            continue;
+        }
         if (!HoldsSubquery(part.get()))
             for (std::uint32_t p : TablesRead(part.get()))
                 if (!among(earlier, p) && !among(group, p)) RefuseCondition();
         mGroupCondition.push_back(part);
     }
+    if (pairs.empty() && coalesced) {
+        mLeft = sides.front()->get_JoinColumnIndex();
+        mRight = key->get_JoinColumnIndex();
+        if (std::any_of(sides.begin(), sides.end(), [&](ENode_Field* side) { return ComparesExactly(side, key); }))
+            mGroupCondition.push_back(coalesced);
+        LinkFromCoalesce(env, sides, key);
+        return;
+    }
+    if (coalesced) mGroupCondition.push_back(coalesced);
     if (pairs.empty()) {
         mStepType = kJoin_Cross;
         mLeft = earlier.back();
@@ -458,6 +571,12 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uin
     // table before it (the first such table met) make the link.
     FieldPairs pairs;
     Conditions rightParts, leftParts, mixed;
+    // Else a COALESCE of fields of earlier tables equal to a field of the
+    // joined one (a USING column a full join shares) links from the first
+    // of them with a key (LinkFromCoalesce).
+    smart_ptr<I_ENode> coalesced;
+    std::vector<ENode_Field*> sides;
+    ENode_Field* key = nullptr;
     for (auto const& part : parts) {
         ENode_Field* a = nullptr;
         ENode_Field* b = nullptr;
@@ -473,6 +592,12 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uin
                 if (ComparesExactly(a, b)) mixed.push_back(part);
                 continue;
             }
+        }
+        if (!coalesced && mGroupSize == 0 &&
+            IsCoalesceEquality(
+                part.get(), isEarlier, [&](std::uint32_t p) { return p == mRight; }, sides, key)) {
+            coalesced = part;
+            continue;
         }
         std::vector<std::uint32_t> read = TablesRead(part.get());
         // A subquery's outer references are not among the fields it shows.
@@ -502,6 +627,15 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uin
             leftParts.push_back(part);
         else
             mixed.push_back(part);
+    }
+
+    bool const viaCoalesce = coalesced && pairs.empty();
+    if (viaCoalesce) {
+        mLeft = sides.front()->get_JoinColumnIndex();
+        if (std::any_of(sides.begin(), sides.end(), [&](ENode_Field* side) { return ComparesExactly(side, key); }))
+            mixed.push_back(coalesced);
+    } else if (coalesced) {
+        mixed.push_back(coalesced);
     }
 
     bool const preservesRight = mType == kJoin_RightOuter || mType == kJoin_FullOuter;
@@ -537,7 +671,9 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uin
         mGroupCondition.insert(mGroupCondition.end(), mixed.begin(), mixed.end());
         return;
     }
-    if (pairs.empty()) {
+    if (viaCoalesce) {
+        LinkFromCoalesce(env, sides, key);
+    } else if (pairs.empty()) {
         // No equality to link the two sides: every pair of rows, which the
         // condition then judges.
         mStepType = kJoin_Cross;
@@ -580,9 +716,10 @@ void Node_JoinSpec::MoveAfterJoinIntoStep() {
 
 void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier,
                                    std::vector<String> columns, bool first) {
-    // USING (c, ...) is ON l.c = r.c AND ..., l the table before the joined
-    // one whose value the name reads (as SQLite reads it): the first that
-    // has the column, or the side a right join sharing it since made read.
+    // USING (c, ...) is ON l.c = r.c AND ..., l.c the value the name reads
+    // in the tables before the joined one (as SQLite reads it): the first
+    // that has the column, the side a right join sharing it since made
+    // read, or the first with a row of those a full join shares it among.
     I_TableEx* table = TableOf(env, mRight);
     Conditions equalities;
     std::vector<std::uint32_t> lefts;
@@ -597,9 +734,9 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_
             }
         }
         if (left == 0) throw xFieldError(0x8050B, name);
-        left = SideReadOf(env, earlier, left, name);
-        equalities.push_back(ColumnEquality(env, left, mRight, name));
-        lefts.push_back(left);
+        std::vector<std::uint32_t> const reads = SidesReadOf(env, earlier, left, name);
+        equalities.push_back(SharedColumnEquality(env, reads, mRight, name));
+        lefts.push_back(reads.front());
     }
     ResolveOnCondition(env, earlier, first, AndOf(equalities));
     // Unqualified, each column is one column of the two tables: the side
@@ -681,35 +818,16 @@ void Node_JoinSpec::ResolveDerived(SqlEnvironment& env, std::uint32_t left, std:
 }
 
 void Node_JoinSpec::LinkFromFields(SqlEnvironment& env, FieldPairs const& pairs) {
-    I_DatabaseEx* db = env.get_Database();
-    if (!db) RefuseCondition();
-    if (pairs.size() == 1) {
-        I_FieldEx* a = HomeField(pairs.front().first);
-        I_FieldEx* b = HomeField(pairs.front().second);
-        I_Link* link = ObjectPtrLink(a, b);
-        if (!link) link = ObjectPtrLink(b, a);
-        if (!link) link = LinkOnValuesOf(a, b);
-        if (link) {
-            mStepLink = smart_ptr<I_Link>(link);
-            mRecursion = DirectionFrom(*link, a);
-            return;
-        }
+    std::tie(mStepLink, mRecursion) = LinkOver(env, pairs);
+}
+
+void Node_JoinSpec::LinkFromCoalesce(SqlEnvironment& env, std::vector<ENode_Field*> const& sides, ENode_Field* key) {
+    LinkFromFields(env, {{sides.front(), key}});
+    mLeftKey = HomeField(sides.front());
+    for (std::size_t i = 1; i < sides.size(); ++i) {
+        auto [link, recursion] = LinkOver(env, {{sides[i], key}});
+        mAlternates.push_back({sides[i]->get_JoinColumnIndex(), link, recursion, HomeField(sides[i])});
     }
-    // A temporary link on values, the statement's alone: the right side
-    // holds the keys, so the left side's records follow it as pointers.
-    std::vector<I_FieldEx*> keys, ptrs;
-    for (auto const& [a, b] : pairs) {
-        ptrs.push_back(HomeField(a));
-        keys.push_back(HomeField(b));
-    }
-    std::int32_t const id = db->GetNextLinkID(true);
-    String const name = ChooseUniqueTmpLinkName(db, -id);
-    if (keys.size() == 1)
-        mStepLink = CreateLinkOnValues(db, id, name, keys.front(), ptrs.front(), kOnDelete_Restrict, kOnUpdate_Restrict,
-                                       false, true);
-    else
-        mStepLink = CreateLinkOnValues_N(db, id, name, keys, ptrs, kOnDelete_Restrict, kOnUpdate_Restrict, false, true);
-    mRecursion = kFromChildToParent;
 }
 
 }  // namespace orx::zsql

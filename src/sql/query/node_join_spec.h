@@ -25,6 +25,10 @@
 //   pair it does not keep goes, and a record of a preserved side left with
 //   no pair comes back without partner (the step's condition).
 //
+// Where the ON has no such equality but a COALESCE of fields of earlier
+// tables equal to a field of the joined one (the column a full join shares,
+// joined again USING or NATURAL), the step links from the first of those
+// tables whose record the row has with a key, each over a link of its own.
 // A join whose ON has no equality of the two sides is a cross join whose
 // pairs the condition judges. A condition reading a table joined later is
 // refused (xZSQL_Semantic 0x55000).
@@ -41,6 +45,7 @@
 
 namespace orx {
 class ENode_Field;
+class I_FieldEx;
 }
 
 namespace orx::zsql {
@@ -95,6 +100,18 @@ public:
     std::uint32_t get_Left() const { return mLeft; }
     std::uint32_t get_Right() const { return mRight; }
     I_Link* get_Link() const { return mStepLink.get(); }
+    // A step whose key is the value of the first of several earlier tables
+    // with a key (a COALESCE over their fields, as the name a full join
+    // shares reads it): the left table's key field, and each further table
+    // (its position) with its own link to the right one and its key field.
+    struct Alternate {
+        std::uint32_t position;
+        smart_ptr<I_Link> link;
+        ERecursionDirection recursion;
+        I_FieldEx* key;
+    };
+    I_FieldEx* get_LeftKey() const { return mLeftKey; }
+    std::vector<Alternate> const& get_Alternates() const { return mAlternates; }
     EJoinType get_StepType() const { return mStepType; }
     ERecursionDirection get_Recursion() const { return mRecursion; }
     // Conditions on one side's table, applied to its records before the join.
@@ -156,6 +173,9 @@ private:
     // The link over the equalities (each a field of the table at mLeft and
     // one of the table at mRight, in that order).
     void LinkFromFields(SqlEnvironment& env, std::vector<std::pair<ENode_Field*, ENode_Field*>> const& pairs);
+    // The link from the first side's field to the key, each further side
+    // an alternate over a link of its own.
+    void LinkFromCoalesce(SqlEnvironment& env, std::vector<ENode_Field*> const& sides, ENode_Field* key);
 
     // As written.
     EJoinType mType;
@@ -169,6 +189,8 @@ private:
     std::uint32_t mLeft = 0;
     std::uint32_t mRight = 0;
     smart_ptr<I_Link> mStepLink;
+    I_FieldEx* mLeftKey = nullptr;
+    std::vector<Alternate> mAlternates;
     EJoinType mStepType = kJoin_Inner;
     ERecursionDirection mRecursion = kFromParentToChild;
     smart_ptr<I_ENode> mLeftFilter;

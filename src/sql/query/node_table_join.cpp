@@ -275,6 +275,10 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
         smart_ptr<JoinPair> pair(new JoinPair(new JoinOperand(refs->get_ItemAt(l), sets[l]),
                                               new JoinOperand(refs->get_ItemAt(r), sets[r]),
                                               smart_ptr<I_Link>(s->get_Link()), s->get_StepType(), s->get_Recursion()));
+        pair->mLeftKey = s->get_LeftKey();
+        for (Node_JoinSpec::Alternate const& alternate : s->get_Alternates())
+            pair->mAlternates.push_back(
+                {refs->get_ItemAt(alternate.position), alternate.link, alternate.recursion, alternate.key});
         headAt[k] = pairs.size();
         std::size_t last = k;
         if (s->get_BuiltApart()) {

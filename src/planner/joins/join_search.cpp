@@ -1,0 +1,77 @@
+#include "planner/joins/join_search.h"
+
+#include <algorithm>
+
+#include "fields/i_field_ex.h"
+#include "kernel/errors/exceptions.h"
+#include "tables/i_table_ex.h"
+
+namespace orx {
+
+JoinSearch::JoinSearch(JoinPair const& pair, TableStorage_Join_Array& rows)
+    : mRows(rows), mRight(pair.mRight->mTableRef->get_Table()) {
+    auto add = [&](TableOrAlias* ref, I_Link* link, ERecursionDirection recursion, I_FieldEx* key) {
+        Side side;
+        side.column = ref ? rows.FindIndex(ref) : 0;
+        if (side.column == 0) throw xMethodError(0x9050B, "Join", "pairs");
+        side.table = ref->get_Table();
+        side.link = link;
+        side.recursion = recursion;
+        side.key = key;
+        if (key && key->get_Value()) side.held = key->get_Value()->Clone(false);
+        mSides.push_back(std::move(side));
+    };
+    add(pair.mLeft->mTableRef.get(), pair.mLink.get(), pair.mRecursion, pair.mLeftKey);
+    for (JoinPair::Alternate const& alternate : pair.mAlternates)
+        add(alternate.mTableRef.get(), alternate.mLink.get(), alternate.mRecursion, alternate.mKey);
+}
+
+JoinSearch::Side* JoinSearch::From(RecID const* row, RecID& record) {
+    for (std::size_t i = 0; i < mSides.size(); ++i) {
+        Side& side = mSides[i];
+        record = row[side.column - 1];
+        // Record 0 is the missing side of an earlier outer row.
+        if (record == 0) continue;
+        if (i + 1 < mSides.size() && side.key && side.held) {
+            // What ReadValue answers is a length (0 for an empty text): the
+            // value tells NULL, and a record it cannot read stays NULL.
+            side.held->put_IsNull(true);
+            side.key->ReadValue(record, side.held.get());
+            if (side.held->get_IsNull()) continue;
+        }
+        return &side;
+    }
+    return nullptr;
+}
+
+JoinKeyProbe* JoinSearch::Probe(Side& side, Set const& searched) {
+    if (side.probed == &searched) return side.probe.get();
+    side.probed = &searched;
+    side.probe = nullptr;
+    if (mRows.get_RecordCount() <= 1 || !JoinKeyProbe::Serves(side.link, side.table, mRight)) return nullptr;
+    // The keys are sorted from the smaller side: the rows' records of the
+    // side's table or the searched selection.
+    smart_ptr<ArraySet> driving = mRows.GetColumn(side.column);
+    RecID* ids = driving->get_Items();
+    RecID* end = ids + driving->get_Count();
+    std::sort(ids, end);
+    end = std::unique(ids, end);
+    // Record 0 meets nothing, and would end the walk of the set.
+    if (ids != end && *ids == 0) ++ids;
+    auto const distinct = static_cast<RecID>(end - ids);
+    if (distinct < searched.get_Count()) {
+        smart_ptr<ArraySet> records(new ArraySet(ids, distinct));
+        side.probe = JoinKeyProbe::MakeFromDriving(side.link, side.table, mRight, *records, searched);
+    } else {
+        side.probe = JoinKeyProbe::Make(side.link, side.table, mRight, searched);
+    }
+    return side.probe.get();
+}
+
+smart_ptr<ArraySet> JoinSearch::Linked(Side const& side, RecID record) const {
+    if (record == 0 || !side.link) return nullptr;
+    smart_ptr<ArraySet> linked = side.link->FindLinked(record, side.table, mRight, side.recursion);
+    return linked && !linked->get_IsEmpty() ? linked : nullptr;
+}
+
+}  // namespace orx
