@@ -1788,10 +1788,16 @@ TEST_F(DataChangeDifferential, PreparedChangesRunAgainWithOtherValues) {
         char const* text;
         std::vector<std::vector<long long>> runs;
         std::vector<bool> refused;  // per run
+        char const* sqlite = nullptr;  // SQLite's text, when it is written otherwise
     } const statements[] = {
         {"INSERT INTO k (id, hits, name) VALUES (?, ?, 'b')", {{10, 1}, {11, 2}, {10, 3}, {12, 4}}, {0, 0, 1, 0}},
         {"UPDATE k SET hits = hits + ? WHERE id < ?", {{1, 3}, {5, 11}, {7, 0}}, {0, 0, 0}},
         {"INSERT INTO k (id, hits) VALUES (?, ?), (?, 0)", {{20, 1, 21}, {22, 1, 20}, {23, 1, 24}}, {0, 1, 0}},
+        // Each run's clash reads the table as the runs before left it.
+        {"INSERT INTO k (id, hits) VALUES (?, 0) ON DUPLICATE KEY UPDATE hits = (SELECT MAX(hits) FROM k) + ?",
+         {{1, 1}, {2, 5}, {1, 2}, {30, 9}, {30, 1}},
+         {0, 0, 0, 0, 0},
+         "INSERT INTO k (id, hits) VALUES (?, 0) ON CONFLICT (id) DO UPDATE SET hits = (SELECT MAX(hits) FROM k) + ?"},
         {"DELETE FROM k WHERE id = ? OR hits > ?", {{1, 1000}, {2, 25}, {77, 1000}}, {0, 0, 0}},
     };
     for (Bound const& b : statements) {
@@ -1810,7 +1816,7 @@ TEST_F(DataChangeDifferential, PreparedChangesRunAgainWithOtherValues) {
             }
             EXPECT_EQ(count == ~0u, b.refused[r]) << "run " << r + 1;
             if (count != ~0u) {
-                RunSqlite(b.text, values);
+                RunSqlite(b.sqlite ? b.sqlite : b.text, values);
                 EXPECT_EQ(count, static_cast<std::uint32_t>(sqlite3_changes(peer))) << "run " << r + 1;
             }
             EXPECT_EQ(TablesDiffer(), "") << "run " << r + 1;

@@ -184,6 +184,9 @@ void Node_Insert_Action::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) 
     if (!mTable) throw xTableError(0x70503, String());
     StExplainStep step(explain);
     CheckRight(env, kPrivilegeInsert, "INSERT");
+    // A clash's assignments read their subqueries' tables as each run finds them.
+    for (std::uint32_t k = 1; mUpsertValues && k <= mUpsertValues->get_Count(); ++k)
+        ForgetSubqueryResults(mUpsertValues->get_ItemAt(k).get());
     std::uint32_t const n = AddRecords(env, step.get());
     env.mAffectedCount += n;
     step.End(ActionText(), env.mAffectedCount);
