@@ -291,7 +291,7 @@ bool ENode_Pred_Subquery_Cmp::IsSetLookup() const {
 }
 
 ETruthValue ENode_Pred_Subquery_Cmp::LookedUp(RecID id) {
-    using Answer = SubqueryValueSet::Answer;
+    using Answer = ValueLookupSet::Answer;
     switch (mSet->Find(Arg(1), id, get_Collator())) {
         case Answer::kFound: return mQuantifier == kAny ? kTruthTrue : kTruthFalse;
         case Answer::kMissing: return mQuantifier == kAny ? kTruthFalse : kTruthTrue;
@@ -322,7 +322,7 @@ int ENode_Pred_Subquery_Cmp::long_val(RecID id) {
             mColumn.clear();
             mColumn.reserve(mRows.size());
             for (auto const& row : mRows) mColumn.push_back(row.front());
-            if (!mSet) mSet = std::make_unique<SubqueryValueSet>();
+            if (!mSet) mSet = std::make_unique<ValueLookupSet>();
             mSet->Reset(&mColumn);
         } else {
             if (!mRowSet) mRowSet = std::make_unique<SubqueryRowSet>();

@@ -37,7 +37,7 @@
 #include "planner/predicates/enode_pred_cmp_op.h"
 #include "sql/query/subquery.h"
 #include "sql/query/subquery_row_set.h"
-#include "sql/query/subquery_value_set.h"
+#include "planner/predicates/value_lookup_set.h"
 
 namespace orx::zsql {
 
@@ -174,7 +174,7 @@ private:
     EQuantifier mQuantifier;
     bool mNot;
     // Built again each time the rows are read; not copied.
-    std::unique_ptr<SubqueryValueSet> mSet;
+    std::unique_ptr<ValueLookupSet> mSet;
     std::vector<smart_ptr<I_ENode>> mColumn;
     std::unique_ptr<SubqueryRowSet> mRowSet;
     std::vector<I_ENode*> mTestedNodes;

@@ -33,7 +33,7 @@ void SubqueryRowSet::Reset(std::vector<Row> const* rows, std::size_t degree) {
 
 SubqueryRowSet::Answer SubqueryRowSet::Find(std::vector<I_ENode*> const& tested, RecID id, I_Collator* collator) {
     if (!mRows || tested.size() != mDegree || mDegree == 0 || mDegree > 64) return Answer::kNotServed;
-    using Place = SubqueryValueSet::Place;
+    using Place = ValueLookupSet::Place;
     // Every column is looked at, so that each is built for the reading its
     // tested value takes before the rows' positions are read.
     mProbe.assign(mDegree, 0);
@@ -114,7 +114,7 @@ void SubqueryRowSet::Build() {
         Mask unkeyed = 0;
         for (std::size_t k = 0; k < mDegree; ++k) {
             std::size_t const at = mColumns[k].CellPosition(r);
-            if (at == SubqueryValueSet::kNoPosition) unkeyed |= Mask{1} << k;
+            if (at == ValueLookupSet::kNoPosition) unkeyed |= Mask{1} << k;
             else mPositions[r * mDegree + k] = static_cast<std::uint32_t>(at);
         }
         mGroups[unkeyed].push_back(r);

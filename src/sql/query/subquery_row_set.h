@@ -2,7 +2,7 @@
 // columns, kept so that row IN (subquery) and row NOT IN (subquery)
 // (= ANY, <> ALL) answer a tested row without comparing it with every row.
 //
-// Each column is a SubqueryValueSet: its cells sorted in the reading the
+// Each column is a ValueLookupSet: its cells sorted in the reading the
 // tested value beside them takes. A row is kept as the positions of its
 // cells' keys, the rows grouped by the columns whose cell has no key (a
 // NULL, or a value the reading does not order, such as a NaN: a pair
@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "sql/query/subquery_value_set.h"
+#include "planner/predicates/value_lookup_set.h"
 
 namespace orx::zsql {
 
@@ -51,7 +51,7 @@ private:
     std::vector<Row> const* mRows = nullptr;
     std::size_t mDegree = 0;
     std::vector<std::vector<smart_ptr<I_ENode>>> mColumnCells;
-    std::vector<SubqueryValueSet> mColumns;
+    std::vector<ValueLookupSet> mColumns;
     // The builds of the columns the positions were taken from.
     std::vector<std::uint64_t> mBuiltFrom;
     bool mBuilt = false;

@@ -1,7 +1,8 @@
-// SubqueryValueSet: the one column of an uncorrelated subquery's rows, kept
-// sorted in the reading its comparison with a tested value takes, so that
-// x IN (subquery) and x NOT IN (subquery) (= ANY, <> ALL) look x up in
-// logarithmic time rather than comparing it with every row.
+// ValueLookupSet: values that stay for a run (an uncorrelated subquery's
+// column, the constant items of an IN list), kept sorted in the reading
+// their comparison with a tested value takes, so that x IN (...) and
+// x NOT IN (...) (= ANY, <> ALL) look x up in logarithmic time, or in one
+// step for integer keys, rather than comparing it with every value.
 //
 // The answer is the one the pair-by-pair loop gives: the keys are read
 // from the cells by the same reading (exact numbers, integers, reals,
@@ -9,8 +10,8 @@
 // chooses for the tested value beside a cell, and a cell the reading
 // cannot order (NULL, a NaN) only makes a missing value unknown. A tested
 // value whose reading orders nothing is compared with no cell: unknown
-// over any row. Columns whose cells are not all of one result type are
-// not served; the caller compares row by row.
+// over any row. Cells that are not all of one result type are not served;
+// the caller compares them one by one.
 #pragma once
 
 #include <cstddef>
@@ -23,13 +24,11 @@
 #include "zshared/strings/string.h"
 
 namespace orx {
+
 class I_Collator;
 class I_ENode;
-}  // namespace orx
 
-namespace orx::zsql {
-
-class SubqueryValueSet {
+class ValueLookupSet {
 public:
     enum class Answer : std::uint8_t {
         kFound,      // a cell equals the tested value
@@ -100,4 +99,4 @@ private:
     std::vector<std::string> mBytes;
 };
 
-}  // namespace orx::zsql
+}  // namespace orx

@@ -1,4 +1,4 @@
-#include "sql/query/subquery_value_set.h"
+#include "planner/predicates/value_lookup_set.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "planner/predicates/enode_pred_typed.h"
 #include "zshared/strings/string_routines.h"
 
-namespace orx::zsql {
+namespace orx {
 
 namespace {
 
@@ -34,7 +34,7 @@ void SortKeys(std::vector<T>& keys, Less less, Same same) {
 
 }  // namespace
 
-void SubqueryValueSet::Reset(std::vector<smart_ptr<I_ENode>> const* cells) {
+void ValueLookupSet::Reset(std::vector<smart_ptr<I_ENode>> const* cells) {
     mCells = cells;
     mSample = nullptr;
     // The cells are new nodes: a reading kept for the old ones says nothing of them.
@@ -60,7 +60,7 @@ void SubqueryValueSet::Reset(std::vector<smart_ptr<I_ENode>> const* cells) {
     }
 }
 
-SubqueryValueSet::Answer SubqueryValueSet::Find(I_ENode* tested, RecID id, I_Collator* collator) {
+ValueLookupSet::Answer ValueLookupSet::Find(I_ENode* tested, RecID id, I_Collator* collator) {
     if (!mCells || !mOneType || !tested) return Answer::kNotServed;
     if (mCells->empty()) return Answer::kMissing;
     // Every cell NULL: whatever the value, unknown.
@@ -69,7 +69,7 @@ SubqueryValueSet::Answer SubqueryValueSet::Find(I_ENode* tested, RecID id, I_Col
 }
 
 // A NULL tested value compares with nothing: over any row, unknown.
-SubqueryValueSet::Answer SubqueryValueSet::Look(I_ENode* tested, RecID id, I_Collator* collator) {
+ValueLookupSet::Answer ValueLookupSet::Look(I_ENode* tested, RecID id, I_Collator* collator) {
     std::uint32_t const reading = mReading.Of(tested, mSample);
     // A reading that orders nothing compares the value with no cell.
     if (!Orders(reading)) return reading == 8 ? Answer::kNotServed : Answer::kUnknown;
@@ -82,7 +82,7 @@ SubqueryValueSet::Answer SubqueryValueSet::Look(I_ENode* tested, RecID id, I_Col
     }
 }
 
-std::uint32_t SubqueryValueSet::ReadingFor(I_ENode* tested, I_Collator* collator) {
+std::uint32_t ValueLookupSet::ReadingFor(I_ENode* tested, I_Collator* collator) {
     if (!mCells || !mOneType || !tested || !mSample) return 0;
     std::uint32_t const reading = mReading.Of(tested, mSample);
     if (!Orders(reading)) return 0;
@@ -90,7 +90,7 @@ std::uint32_t SubqueryValueSet::ReadingFor(I_ENode* tested, I_Collator* collator
     return reading;
 }
 
-SubqueryValueSet::Place SubqueryValueSet::Where(I_ENode* tested, RecID id, I_Collator* collator, std::size_t& at) {
+ValueLookupSet::Place ValueLookupSet::Where(I_ENode* tested, RecID id, I_Collator* collator, std::size_t& at) {
     if (!mCells || !mOneType || !tested) return Place::kNotServed;
     // No cell with a key: nothing to be equal to.
     if (!mSample) return Place::kAbsent;
@@ -99,7 +99,7 @@ SubqueryValueSet::Place SubqueryValueSet::Where(I_ENode* tested, RecID id, I_Col
     return Locate(reading, tested, id, collator, at);
 }
 
-std::size_t SubqueryValueSet::CellPosition(std::size_t i) {
+std::size_t ValueLookupSet::CellPosition(std::size_t i) {
     if (!mCells || i >= mCells->size() || mBuilt == 0) return kNoPosition;
     I_ENode* const cell = (*mCells)[i].get();
     std::size_t at = 0;
@@ -111,16 +111,16 @@ namespace {
 
 // Where `key` falls among sorted distinct keys.
 template <class T, class Less>
-SubqueryValueSet::Place Position(std::vector<T> const& keys, T const& key, Less less, std::size_t& at) {
+ValueLookupSet::Place Position(std::vector<T> const& keys, T const& key, Less less, std::size_t& at) {
     auto it = std::lower_bound(keys.begin(), keys.end(), key, less);
     at = static_cast<std::size_t>(it - keys.begin());
-    return it != keys.end() && !less(key, *it) ? SubqueryValueSet::Place::kAt : SubqueryValueSet::Place::kAbsent;
+    return it != keys.end() && !less(key, *it) ? ValueLookupSet::Place::kAt : ValueLookupSet::Place::kAbsent;
 }
 
 }  // namespace
 
 // The value of `node` read as the keys were, and where it falls among them.
-SubqueryValueSet::Place SubqueryValueSet::Locate(std::uint32_t reading, I_ENode* node, RecID id,
+ValueLookupSet::Place ValueLookupSet::Locate(std::uint32_t reading, I_ENode* node, RecID id,
                                                  I_Collator* collator, std::size_t& at) {
     switch (reading) {
         case kReadExact: {
@@ -179,7 +179,7 @@ constexpr std::size_t kHashedFrom = 32;
 
 }  // namespace
 
-void SubqueryValueSet::HashIntegers() {
+void ValueLookupSet::HashIntegers() {
     mDirect.clear();
     mSlots.clear();
     mSlotMask = 0;
@@ -208,7 +208,7 @@ void SubqueryValueSet::HashIntegers() {
     }
 }
 
-SubqueryValueSet::Place SubqueryValueSet::LocateInteger(long long key, std::size_t& at) const {
+ValueLookupSet::Place ValueLookupSet::LocateInteger(long long key, std::size_t& at) const {
     at = 0;
     if (!mDirect.empty()) {
         if (key < mDirectBase) return Place::kAbsent;
@@ -228,7 +228,7 @@ SubqueryValueSet::Place SubqueryValueSet::LocateInteger(long long key, std::size
     return Place::kAbsent;
 }
 
-void SubqueryValueSet::Build(std::uint32_t reading, I_Collator* collator) {
+void ValueLookupSet::Build(std::uint32_t reading, I_Collator* collator) {
     ++mGeneration;
     mBuilt = reading;
     mBuiltCollator = collator;
@@ -297,4 +297,4 @@ void SubqueryValueSet::Build(std::uint32_t reading, I_Collator* collator) {
         [](std::string const& a, std::string const& b) { return a == b; });
 }
 
-}  // namespace orx::zsql
+}  // namespace orx
