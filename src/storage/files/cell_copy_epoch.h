@@ -11,28 +11,18 @@
 // run under its serialisation, which orders the counter with them.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+
+#include "zshared/threads/held_epoch.h"
 
 namespace orx::cell_copies {
 
-inline std::atomic<std::uint32_t> gHeld{0};
-inline std::atomic<std::uint64_t> gEpoch{0};
+using CellCopyEpoch = HeldEpoch<struct CellCopiesTag>;
 
-// Called by whatever changes stored bytes. Costs a load while no copy is held.
-inline void NoteWrite() noexcept {
-    if (gHeld.load(std::memory_order_relaxed) != 0) gEpoch.fetch_add(1, std::memory_order_relaxed);
-}
-
-inline std::uint64_t Epoch() noexcept { return gEpoch.load(std::memory_order_relaxed); }
-
+// Called by whatever changes stored bytes.
+inline void NoteWrite() noexcept { CellCopyEpoch::Note(); }
+inline std::uint64_t Epoch() noexcept { return CellCopyEpoch::Now(); }
 // For the life of a copy.
-class StHeld {
-public:
-    StHeld() noexcept { gHeld.fetch_add(1, std::memory_order_relaxed); }
-    ~StHeld() { gHeld.fetch_sub(1, std::memory_order_relaxed); }
-    StHeld(StHeld const&) = delete;
-    StHeld& operator=(StHeld const&) = delete;
-};
+using StHeld = CellCopyEpoch::StHeld;
 
 }  // namespace orx::cell_copies
