@@ -5,6 +5,7 @@
 #include "sql/secret_texts.h"
 
 #include "expressions/enode.h"
+#include "expressions/run_values_epoch.h"
 
 #include <antlr/ANTLRException.hpp>
 #include <atomic>
@@ -176,6 +177,8 @@ void PreprocessCommand(SqlEnvironment& env) {
 void ProceedCommand(SqlEnvironment& env) {
     SetCurrentDbOf(env);
     env.ParsedInvariant();
+    // A new run: the values bound for it replace those of the last.
+    RunValuesEpoch::Note();
     try {
         env.mNode->ExecuteSql(env, nullptr);
     } catch (xLeaveIssued const&) {

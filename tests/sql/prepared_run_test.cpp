@@ -5,6 +5,8 @@
 // statement runs again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -121,6 +123,60 @@ TEST_F(PreparedRuns, AParameterTakesTheTypeOfEachBinding) {
         }
         db->RemoveStatement(*s);
         if (seed % 10 == 0) Reopen();
+    }
+}
+
+// An expression tested against a list of placeholders (and constants
+// beside them) answers each run with the values bound for it: the values
+// looked up are those of the run, never the first run's. Each text runs
+// with a sequence of bindings: integers, reals equal to them and not,
+// 64-bit values, NULLs (an unknown answer, which NOT IN keeps unknown), in
+// WHERE, under NOT, and in the select list, where the unknown shows.
+TEST_F(PreparedRuns, AnExpressionInAListOfPlaceholdersLooksUpEachRunsValues) {
+    std::mt19937 rng(5);
+    Load(Small(rng, 40));
+    char const* const numberTexts[] = {
+        "SELECT id FROM k WHERE a * 2 IN (?, ?) ORDER BY id",
+        "SELECT id FROM k WHERE a * 2 NOT IN (?, ?) ORDER BY id",
+        "SELECT id FROM k WHERE NOT (a * 2 IN (?, 8, ?)) ORDER BY id",
+        "SELECT id, a * 2 IN (?, ?, -4) FROM k ORDER BY id",
+        "SELECT id, a + 0 NOT IN (?, 3, ?) FROM k ORDER BY id",
+        "SELECT id FROM k WHERE a - 1 IN (?, ?) OR a * 2 NOT IN (?, ?) ORDER BY id",
+    };
+    std::vector<std::vector<Cell>> const numbers = {
+        {Cell::Int(4), Cell::Int(-10), Cell::Int(30), Cell::Int(0)},
+        {Cell::Real(4.0), Cell::Real(-10.5), Cell::Int(12), Cell::Real(2.0)},
+        {Cell::Null(), Cell::Int(8), Cell::Int(-6), Cell::Null()},
+        {Cell::Int(9223372036854775807LL), Cell::Int(-2), Cell::Real(6.0), Cell::Int(14)},
+        {Cell::Int(-44), Cell::Int(60), Cell::Null(), Cell::Int(2)},
+    };
+    for (char const* text : numberTexts) {
+        std::size_t const places = static_cast<std::size_t>(std::count(text, text + std::strlen(text), '?'));
+        smart_ptr<I_SqlStatement> s = db->CreateStatement(String(text));
+        for (int round = 0; round < 3; ++round)
+            for (std::size_t run = 0; run < numbers.size(); ++run) {
+                std::vector<Cell> values(numbers[(run + round) % numbers.size()].begin(),
+                                         numbers[(run + round) % numbers.size()].begin() + places);
+                EXPECT_EQ(RunAgainstSqlite(*s, text, values), "") << "round " << round << " run " << run;
+            }
+        db->RemoveStatement(*s);
+    }
+    char const* const textTexts[] = {
+        "SELECT id FROM k WHERE s || '' IN (?, ?) ORDER BY id",
+        "SELECT id, s || '' NOT IN (?, 'q', ?) FROM k ORDER BY id",
+    };
+    std::vector<std::string> shown;
+    for (int i = 1; i <= 40; ++i) {
+        Row const& row = loaded.back().rows[static_cast<std::size_t>(i - 1)];
+        if (row[2].kind == Cell::kText) shown.push_back(row[2].text);
+    }
+    for (char const* text : textTexts) {
+        smart_ptr<I_SqlStatement> s = db->CreateStatement(String(text));
+        for (std::size_t run = 0; run + 1 < shown.size() && run < 12; ++run) {
+            std::vector<Cell> values{Cell::Text(shown[run]), run % 4 == 3 ? Cell::Null() : Cell::Text(shown[run + 1])};
+            EXPECT_EQ(RunAgainstSqlite(*s, text, values), "") << "run " << run;
+        }
+        db->RemoveStatement(*s);
     }
 }
 

@@ -405,6 +405,55 @@ TEST_F(Procedural, PrintReadsItsSubqueryAtEachTurn) {
     EXPECT_EQ(seen, "1;0;2;1;3;2;");
 }
 
+// An expression tested against a list holding variables and parameters,
+// in a statement a loop runs again on one preparation, in a procedural
+// expression of each turn and in a function's body run for each row:
+// every run looks up the values as they are then, never those of an
+// earlier turn or call. SQLite is given each turn's query with the
+// values written in, and the function's as a correlated subquery.
+TEST_F(Procedural, ALoopLooksUpTheVariablesOfEachTurnInAList) {
+    char const* const table = "CREATE TABLE lq (id INTEGER, a INTEGER, r DOUBLE)";
+    std::string rows = "INSERT INTO lq VALUES ";
+    for (int i = 1; i <= 30; ++i)
+        rows += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " +
+                (i % 9 == 0 ? std::string("NULL") : std::to_string(i % 11 - 5)) + ", " + std::to_string((i % 7) * 0.5) +
+                ")";
+    for (std::string const& text : {std::string(table), rows}) {
+        ASSERT_EQ(FailureOf(text), "") << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    ASSERT_EQ(FailureOf("CREATE TABLE lr (turn INTEGER, id INTEGER)"), "");
+    ASSERT_EQ(FailureOf("SET @lq_seen = ''"), "");
+    ASSERT_EQ(FailureOf("BEGIN DECLARE v INTEGER DEFAULT -8; DECLARE w DOUBLE DEFAULT 1.0; WHILE v <= 8 DO "
+                        "INSERT INTO lr SELECT v, id FROM lq WHERE a * 2 IN (v, w, 6); "
+                        "INSERT INTO lr SELECT v + 100, id FROM lq WHERE a * 2 NOT IN (v, 4); "
+                        "INSERT INTO lr SELECT v + 200, id FROM lq WHERE r * 2 IN (w, v); "
+                        "SET @lq_seen = @lq_seen || CASE WHEN v + 0 IN (w, 2, -4) THEN 'y' ELSE 'n' END; "
+                        "SET v = v + 2; SET w = w * -2; END WHILE END"),
+              "");
+    std::string expected, seen;
+    std::string peer;
+    double w = 1.0;
+    for (int v = -8; v <= 8; v += 2, w *= -2) {
+        std::string const vs = std::to_string(v), ws = std::to_string(w);
+        peer += std::string(peer.empty() ? "" : " UNION ALL ") + "SELECT " + vs + ", id FROM lq WHERE a * 2 IN (" +
+                vs + ", " + ws + ", 6) UNION ALL SELECT " + std::to_string(v + 100) +
+                ", id FROM lq WHERE a * 2 NOT IN (" + vs + ", 4) UNION ALL SELECT " + std::to_string(v + 200) +
+                ", id FROM lq WHERE r * 2 IN (" + ws + ", " + vs + ")";
+        seen += v == w || v == 2 || v == -4 ? 'y' : 'n';
+    }
+    EXPECT_EQ(DiffRows(RunOursText("SELECT turn, id FROM lr"), RunSqlite(peer), Compare::kMultiset), "");
+    EXPECT_EQ(Answer("SELECT @lq_seen"), "('" + seen + "');");
+    // A function's parameter in the list of its body's query, bound anew for each row.
+    ASSERT_EQ(FailureOf("CREATE FUNCTION lq_f(x INTEGER, y DOUBLE) RETURNS INTEGER BEGIN "
+                        "RETURN 0 + (SELECT COUNT(*) FROM lq WHERE a * 2 IN (x, y, 100)); END"),
+              "");
+    EXPECT_EQ(DiffersAsText("SELECT id, lq_f(a, r * 2) FROM lq",
+                            "SELECT id, (SELECT COUNT(*) FROM lq AS q WHERE q.a * 2 IN (lq.a, lq.r * 2, 100)) FROM lq",
+                            Compare::kMultiset),
+              "");
+}
+
 // A typo in EXECUTE is refused rather than run as text or bound as its name.
 TEST_F(Procedural, ExecuteRefusesNamesThatAreNoVariable) {
     ASSERT_EQ(FailureOf("CREATE TABLE qx (k INTEGER)"), "");

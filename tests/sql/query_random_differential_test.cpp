@@ -509,18 +509,21 @@ TEST_F(QueryRandomDifferential, AWrongComparisonNullRuleOrSortKeyIsCaught) {
 
 // An expression tested against a list of constants (no field search
 // serves it): integers, reals and both mixed, duplicates, negatives, the
-// 64-bit edges, NULL items, over rows where the expression is NULL; each
+// 64-bit edges and 2^53 beside reals, NULL items, texts of either case,
+// long lists of close and of far-apart integers, over rows where the
+// expression is NULL; each
 // with IN and NOT IN, and NOT over the whole, so an unknown answer is told
 // from a false one (it selects the row neither way).
 TEST_F(QueryRandomDifferential, AnExpressionInAListOfConstantsAnswersAsSqlite) {
     for (char const* text : {"CREATE TABLE il (id INTEGER, a INTEGER, e BIGINT, r DOUBLE, s VARCHAR(8))",
                              "INSERT INTO il VALUES (1, 1, 9223372036854775807, 1.5, ''), (2, -3, -9223372036854775808, "
                              "-0.5, 'x'), (3, NULL, NULL, NULL, NULL), (4, 4, 0, 2.0, 'ab'), (5, 0, -1, 0.25, ''), "
-                             "(6, 1, 9223372036854775806, NULL, 'x'), (7, -4, 1, -3.0, 'b')"}) {
+                             "(6, 1, 9223372036854775806, NULL, 'x'), (7, -4, 1, -3.0, 'b'), "
+                             "(8, 2, 9007199254740993, 4.5, 'X'), (9, -1, 9007199254740992, -2.0, 'AB')"}) {
         ASSERT_EQ(ExecOurs(text), 0u) << text;
         ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
     }
-    std::vector<std::string> const tests = {
+    std::vector<std::string> tests = {
         "a * 2 IN (2, -6, 8, 2, 0)",
         "a * 2 IN (2, NULL)",
         "a * 2 IN (NULL)",
@@ -535,7 +538,30 @@ TEST_F(QueryRandomDifferential, AnExpressionInAListOfConstantsAnswersAsSqlite) {
         "a + r IN (2.5, 4, -3.5, 6)",
         "s || '' IN ('', 'x')",
         "s || '' IN ('ab', NULL)",
+        "s || '' IN ('X', 'ab', 'B')",
+        // Integers, reals and NULL in one list; the 2^53 edges beside reals.
+        "a * 2 IN (2, 2.0, NULL, -6, 8.5)",
+        "a * 2 IN (4.0, -2, NULL, NULL)",
+        "r * 2 IN (NULL, NULL)",
+        "r * 2 IN (9, -4, 0.5, 3.0, -6)",
+        "e + 0 IN (9007199254740993, 9007199254740992.0, -1)",
+        "e + 0 IN (9007199254740992.0, 9007199254740994.0)",
+        "e + 0 IN (9007199254740993, 9007199254740992)",
+        "e * 1 IN (9007199254740993.0, 1.0, 0.0)",
+        "s || '' IN (1, 'x')",
     };
+    // Long lists: integers close together (each found by its offset) and far
+    // apart (hashed), beside reals and NULL.
+    std::string close, apart;
+    for (int k = 0; k < 48; ++k) {
+        close += (k ? ", " : "") + std::to_string(k * 3 - 60);
+        apart += (k ? ", " : "") + std::to_string(static_cast<long long>(k - 24) * 1000003 + (k % 5 == 0 ? 2 : 0));
+    }
+    tests.push_back("a * 2 IN (" + close + ")");
+    tests.push_back("a * 2 IN (" + close + ", NULL)");
+    tests.push_back("a * 2 IN (" + apart + ", -8, 8)");
+    tests.push_back("a * 2 IN (" + apart + ", 2.0, NULL)");
+    tests.push_back("e + 0 IN (" + apart + ", 9007199254740993, 9223372036854775807)");
     std::vector<TextCase> cases;
     std::vector<std::string> texts;
     for (std::string const& test : tests) {

@@ -359,6 +359,7 @@ void ENode_Indirect::Assign(smart_ptr<I_ENode> node) {
             mTarget = node;
     }
     TypeNodeTakesTarget();
+    RunValuesEpoch::Note();
 }
 
 void ENode_Indirect::IndirectAssign(smart_ptr<I_ENode> node) {
@@ -370,6 +371,7 @@ void ENode_Indirect::IndirectAssign(smart_ptr<I_ENode> node) {
         mTarget = value;
     mAssigned = true;
     TypeNodeTakesTarget();
+    RunValuesEpoch::Note();
 }
 
 // ---- lengths ------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 #include "expressions/enode.h"
 #include "expressions/enode_type_def.h"
+#include "expressions/run_values_epoch.h"
 
 namespace orx {
 
@@ -111,13 +112,17 @@ public:
     void SetSubQueryMode(bool on) { mSubQuery = on; }
     bool get_SubQueryMode() const { return mSubQuery; }
     // Clears the assigned flag: the next assignment installs a new target.
-    void ClearAssigned() { mAssigned = false; }
+    void ClearAssigned() {
+        mAssigned = false;
+        RunValuesEpoch::Note();
+    }
     // As ClearAssigned then Assign of a constant that reads no variable
     // (a call binding its argument's value): no walk, no copy.
     void TakeConstant(smart_ptr<I_ENode> const& constant) {
         if (mTarget != constant) mTarget = constant;
         mAssigned = true;
         TypeNodeTakesTarget();
+        RunValuesEpoch::Note();
     }
     // A call binding its argument's value: the declared type's node takes
     // it straight from the argument (which reads no variable and answers
@@ -128,6 +133,7 @@ public:
         mTypeNode->Assign(argument);
         mTarget = mTypeNode;
         mAssigned = true;
+        RunValuesEpoch::Note();
         return true;
     }
     bool get_Assigned() const { return mAssigned; }

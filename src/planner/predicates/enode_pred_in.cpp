@@ -37,19 +37,20 @@ void ENode_Pred_In::Set_JoinMixedFields_Values(MemPtr<unsigned int>* ids) {
 int ENode_Pred_In::long_val(RecID id) {
     bool unknown = false;
     if (mReadings.size() != get_ChildCount()) mReadings.assign(get_ChildCount(), SharedTypeReading());
-    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i) {
+    // An item the sets do not hold, compared in the type it shares with the value.
+    auto equals = [&](std::uint32_t i) {
         bool isNull = false;
-        std::uint32_t c = CompareInSharedType(id, mTested.get(), Arg(i), get_Collator(), isNull, mReadings[i - 1]);
+        std::uint32_t const c = CompareInSharedType(id, mTested.get(), Arg(i), get_Collator(), isNull, mReadings[i - 1]);
         if (isNull || c == kCmpNotComparable) {
             unknown = true;
-            // A NULL tested value matches no item.
-            if (isNull && mTested->is_null()) break;
-            continue;
+            return false;
         }
-        if (c == kCmpEqual) {
-            mIsNull = false;
-            return mNot ? 0 : 1;
-        }
+        return c == kCmpEqual;
+    };
+    switch (mLookup.Look(*this, mTested.get(), id, get_Collator(), equals)) {
+        case ValueLookupSet::Answer::kFound: mIsNull = false; return mNot ? 0 : 1;
+        case ValueLookupSet::Answer::kUnknown: unknown = true; break;
+        default: break;
     }
     mIsNull = unknown;
     if (unknown) return 0;
@@ -76,6 +77,7 @@ I_Collator* ENode_Pred_In::DefineUsedCollator() {
 }
 
 smart_ptr<I_ENode> ENode_Pred_In::Preprocess(Environment* env) {
+    mLookup.Forget();
     ENode_Pred_CmpOp::Preprocess(env);
     if (mTested)
         if (smart_ptr<I_ENode> r = mTested->Preprocess(env)) mTested = r;
@@ -127,6 +129,7 @@ void ENode_Pred_In::OptimiseDuplicates() {
 }
 
 smart_ptr<I_ENode> ENode_Pred_In::OptimiseSelf() {
+    mLookup.Forget();
     if (smart_ptr<I_ENode> r = OptimiseLeftExpr()) return r;
     OptimiseDuplicates();
     return nullptr;

@@ -10,12 +10,17 @@
 // item is constant), and every walk of the tree reaches it through
 // ENode_HeldOperands (a check over an IN knows the tested field). Optimisation folds a list holding the tested value
 // itself (on a field only when it holds no NULLs) and drops duplicates.
+//
+// The items fixed for a run (constants, placeholders, variables) are
+// looked up in sets (InListLookup) rather than compared with the tested
+// value one by one; the others are compared for each record.
 #pragma once
 
 #include <vector>
 
 #include "planner/predicates/enode_held_operands.h"
 #include "planner/predicates/enode_pred_cmp_op.h"
+#include "planner/predicates/in_list_lookup.h"
 
 namespace orx {
 
@@ -53,8 +58,9 @@ private:
     smart_ptr<I_ENode> mTested;
     bool mNot;
     I_FieldEx* mInField = nullptr;
-    // One a item, for the comparisons made per record.
+    // One an item, for the comparisons made per record.
     std::vector<SharedTypeReading> mReadings;
+    InListLookup mLookup;
 };
 
 }  // namespace orx
