@@ -26,6 +26,7 @@
 #include "schema/i_sequence.h"
 #include "schema/i_stored_procedure.h"
 #include "kernel/logs/logs.h"
+#include "links/i_link.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_statement.h"
 #include "sql/query_result.h"
@@ -130,6 +131,12 @@ protected:
             add("k by key", RunOursText("SELECT v FROM k WHERE id = 2 AND u = 20 AND w = 2000"));
             add("k by two columns", RunOursText("SELECT id FROM k WHERE u = 20 AND v = 200"));
             add("k by two keys", RunOursText("SELECT id FROM k WHERE v = 200 AND w = 3000"));
+        }
+        // The referring table, where a case made it: its rows and the join
+        // over its foreign key.
+        if (HasTable("f")) {
+            add("f", RunOursText("SELECT id, p FROM f ORDER BY id"));
+            add("f join", RunOursText("SELECT f.id, p.id FROM f JOIN p ON f.p = p.id ORDER BY 1"));
         }
         // The old view's rows and the old function's answer, where a case
         // made them.
@@ -418,6 +425,17 @@ protected:
               "INSERT INTO k VALUES (5, 800, 5, 5000)"},
              0,
              OldKeys()},
+            {"an old foreign key dropped, a row it refused written, a key it guarded deleted",
+             {"ALTER TABLE f DROP CONSTRAINT f_p", "INSERT INTO f VALUES (4, 999)", "DELETE FROM p WHERE id = 62",
+              "UPDATE f SET p = 5 WHERE id = 1"},
+             0,
+             OldForeignKey()},
+            {"an old foreign key dropped, made again under another rule and dropped again",
+             {"ALTER TABLE f DROP CONSTRAINT f_p",
+              "ALTER TABLE f ADD CONSTRAINT f_p FOREIGN KEY (p) REFERENCES p (id) ON DELETE CASCADE",
+              "DELETE FROM p WHERE id = 61", "ALTER TABLE f DROP CONSTRAINT f_p", "INSERT INTO f VALUES (5, 500)"},
+             0,
+             OldForeignKey()},
             // Last: committed, it leaves c without the index the others find.
             {"an old index dropped, one of its name made over other columns and dropped, one more made",
              {"DROP INDEX c_v ON c", "CREATE INDEX c_v ON c (p, v)", "UPDATE c SET v = 1 WHERE id = 30",
@@ -436,6 +454,15 @@ protected:
                 "CREATE UNIQUE INDEX k_u ON k (u)", "CREATE INDEX k_v ON k (v)", "CREATE INDEX k_uv ON k (u, v)",
                 "CREATE UNIQUE INDEX k_vw ON k (v, w)",
                 "INSERT INTO k VALUES (1, 10, 100, 1000), (2, 20, 200, 2000), (3, 30, 200, 3000)"};
+    }
+
+    // A table whose named foreign key into p sets its pointers NULL when
+    // their key goes, made anew each time with the keys it refers to.
+    static std::vector<std::string> OldForeignKey() {
+        return {"DROP TABLE IF EXISTS f", "DELETE FROM p WHERE id > 60", "INSERT INTO p (id) VALUES (61), (62)",
+                "CREATE TABLE f (id INTEGER, p INTEGER, "
+                "CONSTRAINT f_p FOREIGN KEY (p) REFERENCES p (id) ON DELETE SET NULL)",
+                "INSERT INTO f VALUES (1, 61), (2, 62), (3, NULL)"};
     }
 
     // A procedure and a function that were there before BEGIN, made anew
@@ -802,6 +829,52 @@ TEST_F(TransactionRollback, ADroppedCheckComesBackAndRefusesAgain) {
             EXPECT_EQ(ExecOurs("UPDATE k SET u = 700 WHERE id = 1"), refused);
             EXPECT_EQ(ExecOurs("UPDATE k SET u = 0 WHERE id = 1"), 0u) << "the first condition only";
             ASSERT_EQ(ExecOurs("UPDATE k SET u = 10 WHERE id = 1"), 0u);
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+            if (!reopened) Reopen();
+        }
+    }
+}
+
+// A foreign key dropped inside comes back at the ROLLBACK: it refuses
+// again a pointer to no key and sets NULL the pointers of a key deleted,
+// after a reopen too; one dropped, made again under another rule and
+// dropped again comes back with the first rule.
+TEST_F(TransactionRollback, ADroppedForeignKeyComesBackAndRefusesAgain) {
+    for (std::string const& text : OldForeignKey()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    std::uint32_t const refused = ExecOurs("INSERT INTO f VALUES (9, 999)");
+    ASSERT_NE(refused, 0u);
+    for (bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "made again and dropped" : "dropped");
+        std::uint32_t const reloads = Base().get_ReloadCount();
+        smart_ptr<I_Link> heldLink = Base().get_Link(String("f_p"));
+        ASSERT_TRUE(heldLink);
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs("ALTER TABLE f DROP CONSTRAINT f_p"), 0u);
+        if (twice) {
+            ASSERT_EQ(ExecOurs("ALTER TABLE f ADD CONSTRAINT f_p FOREIGN KEY (p) REFERENCES p (id) ON DELETE CASCADE"),
+                      0u);
+            ASSERT_EQ(ExecOurs("ALTER TABLE f DROP CONSTRAINT f_p"), 0u);
+        }
+        ASSERT_EQ(ExecOurs("INSERT INTO f VALUES (8, 888)"), 0u);
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+        // Made again: the link held is the dropped one and says so.
+        EXPECT_NE(Base().get_Link(String("f_p")), heldLink);
+        EXPECT_EQ(orx::test::ErrorOf([&] { heldLink->CheckUsable(); }), 0x81502u);
+        heldLink = nullptr;
+        for (bool reopened : {false, true}) {
+            SCOPED_TRACE(reopened ? "after a reopen" : "before a reopen");
+            EXPECT_EQ(ExecOurs("INSERT INTO f VALUES (9, 999)"), refused);
+            ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+            ASSERT_EQ(ExecOurs("DELETE FROM p WHERE id = 62"), 0u);
+            EXPECT_EQ(DiffRows(RunOursText("SELECT id, p FROM f ORDER BY id"),
+                               RunOursText("SELECT 1, 61 UNION ALL SELECT 2, NULL UNION ALL SELECT 3, NULL"),
+                               Compare::kOrdered),
+                      "")
+                << "the first rule sets NULL";
+            ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+            EXPECT_EQ(RunOursText("SELECT p FROM f WHERE id = 2")[0][0].i, 62);
             EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
             if (!reopened) Reopen();
         }

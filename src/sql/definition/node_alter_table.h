@@ -137,22 +137,28 @@ private:
 // finds a table the transaction made and dropped again gone.
 bool StillInDatabase(I_DatabaseEx* db, I_TableEx& table);
 
-// A key, index or check a statement dropped: what a ROLLBACK in place
-// needs to make it again, over the records as they come back, under the
-// items the record undo puts back (a compound index: its own item, read
-// again, and its constraint's). None for one without (a primary key over
-// several columns, a key turned off, a foreign key): the rollback then
-// reads the database anew.
+// A key, index, check or foreign key a statement dropped: what a ROLLBACK
+// in place needs to make it again, over the records as they come back,
+// under the items the record undo puts back (a compound index: its own
+// item, read again, and its constraint's; a foreign key: its link's).
+// None for one without (a primary key or a foreign key over several
+// columns, a key turned off): the rollback then reads the database anew.
 struct DroppedKey {
     smart_ptr<I_TableEx> table;
     String name;
     EConstraintKind kind = kConstraint_Index;
+    // The key's column; a foreign key's pointer column.
     std::uint16_t fieldID = 0;
     // A one-column key's index name; a compound index's list of columns
     // as its item holds it; a check's condition.
     String indexName;
     std::uint32_t schemaID = 0;
     std::uint32_t compoundID = 0;
+    // A foreign key's referenced table and column, and its rules.
+    smart_ptr<I_TableEx> referenced = nullptr;
+    std::uint16_t keyFieldID = 0;
+    long long onDelete = 0;
+    long long onUpdate = 0;
 };
 
 // Taken before the drop.
