@@ -156,6 +156,12 @@ std::vector<BehaviourCase> const kBehaviours = {
      {"CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('i', NEW.id, NEW.a, 0); END",
       "ALTER TABLE t RENAME AS t2", "INSERT INTO t2 VALUES (14, 4, 'r')"},
      "SELECT tag, id, a FROM audit", "('i', 14, 4); "},
+    {"NEW in the lists of WHEN and of the body's query: each row its own values",
+     {"INSERT INTO u VALUES (1, 5), (2, 4), (3, 7), (4, 3)",
+      "CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW WHEN NEW.id + 0 IN (NEW.a, 3) BEGIN "
+      "INSERT INTO audit SELECT 'w', NEW.id, u.id, 0 FROM u WHERE u.a * 1 IN (NEW.a, NEW.id, -1); END",
+      "INSERT INTO t VALUES (3, 5, 'a'), (4, 4, 'b'), (6, 7, 'c')"},
+     "SELECT id, a FROM audit ORDER BY id, a", "(3, 1); (3, 4); (4, 2); "},
     {"a body that changes what it reads is compiled again",
      {"CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO u (id, a) VALUES (NEW.id, NEW.a); END",
       "INSERT INTO t VALUES (12, 1, 'a')", "DROP TABLE u", "CREATE TABLE u (id INTEGER, a INTEGER, c INTEGER)",
