@@ -2822,6 +2822,10 @@ TEST_F(DataChangeDifferential, RandomScriptsAnswerAsSqlite) {
     std::map<std::string, std::pair<int, int>> walked;
     auto form = [](std::string const& text) {
         if (text.find(" ON DUPLICATE KEY ") != std::string::npos) return "upsert";
+        // An inserted row of expressions: a parenthesis inside its VALUES.
+        if (std::size_t const values = text.rfind(" VALUES (");
+            text.rfind("MERGE", 0) == 0 && values != std::string::npos && text.find('(', values + 9) != std::string::npos)
+            return "merge expressions";
         if (text.rfind("MERGE", 0) == 0) return "merge";
         if (text.rfind("TRUNCATE", 0) == 0) return "truncate";
         if (text.rfind("UPDATE p SET id = CASE id", 0) == 0) return "trade";
@@ -2853,6 +2857,10 @@ TEST_F(DataChangeDifferential, RandomScriptsAnswerAsSqlite) {
         EXPECT_GT(walked[f].first, kSeeds / 10) << f;
         EXPECT_GT(walked[f].second, kSeeds / 10) << f;
     }
+    // MERGEs inserting rows of expressions too (fewer: a form among seven
+    // of one source and target).
+    EXPECT_GT(walked["merge expressions"].first, kSeeds / 20);
+    EXPECT_GT(walked["merge expressions"].second, kSeeds / 20);
 }
 
 // ---- values at and past the ends of their columns
