@@ -40,4 +40,27 @@ void SetCustomProperty(I_SchemaStorable& owner, String const& name, String const
     if (owner.get_SchemaObjectID() != 0) property->WriteToSchema(false, false);
 }
 
+KeptCustomProperty KeepCustomProperty(I_SchemaStorable const& owner, String const& name) {
+    KeptCustomProperty kept;
+    kept.container = smart_ptr<I_PropertyContainer>(owner.get_CustomProperties());
+    kept.name = name;
+    kept.property = GetCustomProperty(owner, name);
+    if (kept.property) {
+        kept.schemaID = kept.property->get_SchemaObjectID();
+        kept.text = kept.property->get_String();
+    }
+    return kept;
+}
+
+void PutBackCustomProperty(KeptCustomProperty const& kept) {
+    if (!kept.container) return;
+    smart_ptr<I_Property> now = kept.container->get_Property(kept.name);
+    if (now && now.get() != static_cast<I_Property*>(kept.property.get())) kept.container->Remove(kept.name);
+    if (!kept.property) return;
+    if (now.get() != static_cast<I_Property*>(kept.property.get()))
+        kept.container->Add(smart_ptr<I_Property>(kept.property.get()));
+    kept.property->put_SchemaObjectID(kept.schemaID);
+    kept.property->put_String(kept.text);
+}
+
 }  // namespace orx

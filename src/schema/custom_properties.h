@@ -20,4 +20,18 @@ smart_ptr<StoredProperty> GetCustomProperty(I_SchemaStorable const& owner, Strin
 // that keeps no custom properties refuses with xFeatureError 0xA000.
 void SetCustomProperty(I_SchemaStorable& owner, String const& name, String const* value);
 
+// A custom property as it stood before a change, to put back as it was (a
+// ROLLBACK in place): the owner's container, the property itself with its
+// item and its text, or no property of that name. Putting it back writes
+// nothing: the record undo puts the items back.
+struct KeptCustomProperty {
+    smart_ptr<I_PropertyContainer> container;
+    String name;
+    smart_ptr<StoredProperty> property;
+    std::uint32_t schemaID = 0;
+    String text;
+};
+KeptCustomProperty KeepCustomProperty(I_SchemaStorable const& owner, String const& name);
+void PutBackCustomProperty(KeptCustomProperty const& kept);
+
 }  // namespace orx

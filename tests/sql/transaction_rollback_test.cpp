@@ -21,6 +21,7 @@
 #include "database/database_imp.h"
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
+#include "database/i_schema_storable.h"
 #include "database/i_view.h"
 #include "kernel/objects/i_trigger.h"
 #include "schema/i_sequence.h"
@@ -38,6 +39,7 @@
 #include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "zshared/streams/file_system_ops.h"
+#include "zshared/system/i_property_container.h"
 #include "zshared/values/i_value.h"
 
 namespace orx::zsql::test {
@@ -148,11 +150,31 @@ protected:
         return out;
     }
 
+    // An object's custom properties of the names the cases set (the system
+    // keeps some of its own), each with its text.
+    static std::string CustomOf(I_Unknown const* object) {
+        static std::vector<std::string> const set = {"author", "note", "gone", "added", "other", "tag", "db", "a", "b"};
+        auto const* storable =
+            object ? static_cast<I_SchemaStorable const*>(object->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
+        I_PropertyContainer const* properties = storable ? storable->get_CustomProperties() : nullptr;
+        std::vector<std::string> named;
+        for (std::uint32_t i = 1; properties && i <= properties->get_Count(); ++i)
+            if (smart_ptr<I_Property> p = properties->get_PropertyAt(i);
+                p && std::find(set.begin(), set.end(), p->get_Name().toUtf8()) != set.end())
+                named.push_back(p->get_Name().toUtf8() + "=" + p->get_StringValue().toUtf8());
+        std::sort(named.begin(), named.end());
+        std::string out;
+        for (std::string const& n : named) out += " {" + n + "}";
+        return out;
+    }
+
     // The tables with their fields (nullability and indexes), the
-    // sequences, views and triggers, by name.
+    // sequences, views and triggers, by name; the custom properties of the
+    // database, its tables and their fields.
     std::string Schema() {
         std::vector<std::string> lines;
         Database_imp& base = Base();
+        lines.push_back("database" + CustomOf(static_cast<I_Database*>(&base)));
         for (std::uint32_t i = 1; i <= base.get_TableCount(); ++i) {
             smart_ptr<I_TableEx> t = base.get_TableEx(i);
             // A compiled trigger's own rows (NEW of a view) are no schema.
@@ -164,7 +186,9 @@ protected:
                 if (!field->get_Nullable()) line += "[not null]";
                 if (field->get_Indexed()) line += field->get_Unique() ? "[unique]" : "[indexed]";
                 if (smart_ptr<I_Value> d = field->get_DefaultValue()) line += "=" + d->get_String().toUtf8();
+                line += CustomOf(field);
             }
+            line += CustomOf(t.get());
             line += " ) indexes " + std::to_string(t->get_IndexCount()) + " constraints";
             // By name: a key made again may stand elsewhere in the list.
             std::vector<std::string> constraints;
@@ -436,6 +460,18 @@ protected:
               "DELETE FROM p WHERE id = 61", "ALTER TABLE f DROP CONSTRAINT f_p", "INSERT INTO f VALUES (5, 500)"},
              0,
              OldForeignKey()},
+            {"custom properties of old objects set, changed, removed and set again",
+             {"SET PROPERTY author OF TABLE x TO 'you'", "SET PROPERTY note OF TABLE x TO NULL",
+              "SET PROPERTY added OF TABLE x TO 'new'", "SET PROPERTY tag, added OF FIELD x.id TO NULL, 'f'",
+              "SET PROPERTY note OF TABLE x TO 'again'", "SET PROPERTY db, other OF DATABASE TO NULL, 'o'",
+              "UPDATE x SET id = 31 WHERE id = 30"},
+             0,
+             OldProperties()},
+            {"a custom property of a table made and dropped inside, one of an old table removed",
+             {"CREATE TABLE m (id INTEGER)", "SET PROPERTY a OF TABLE m TO '1'", "SET PROPERTY b OF FIELD m.id TO '2'",
+              "DROP TABLE m", "SET PROPERTY author OF TABLE x TO NULL"},
+             0,
+             OldProperties()},
             // Last: committed, it leaves c without the index the others find.
             {"an old index dropped, one of its name made over other columns and dropped, one more made",
              {"DROP INDEX c_v ON c", "CREATE INDEX c_v ON c (p, v)", "UPDATE c SET v = 1 WHERE id = 30",
@@ -454,6 +490,14 @@ protected:
                 "CREATE UNIQUE INDEX k_u ON k (u)", "CREATE INDEX k_v ON k (v)", "CREATE INDEX k_uv ON k (u, v)",
                 "CREATE UNIQUE INDEX k_vw ON k (v, w)",
                 "INSERT INTO k VALUES (1, 10, 100, 1000), (2, 20, 200, 2000), (3, 30, 200, 3000)"};
+    }
+
+    // Custom properties of the database, of x and of its column id, made
+    // anew each time.
+    static std::vector<std::string> OldProperties() {
+        return {"SET PROPERTY author, note, gone, added, other OF TABLE x TO 'me', 'kept', NULL, NULL, NULL",
+                "SET PROPERTY tag, added OF FIELD x.id TO 'old', NULL",
+                "SET PROPERTY db, other OF DATABASE TO 'base', NULL"};
     }
 
     // A table whose named foreign key into p sets its pointers NULL when
@@ -832,6 +876,40 @@ TEST_F(TransactionRollback, ADroppedCheckComesBackAndRefusesAgain) {
             EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
             if (!reopened) Reopen();
         }
+    }
+}
+
+// Custom properties put back by a ROLLBACK keep their items: set again
+// and committed after it, each is one property, with the last value,
+// after a reopen too.
+TEST_F(TransactionRollback, CustomPropertiesPutBackKeepTheirItems) {
+    for (std::string const& text : OldProperties()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    std::uint32_t const reloads = Base().get_ReloadCount();
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("SET PROPERTY note, author OF TABLE x TO NULL, 'you'"), 0u);
+    ASSERT_EQ(ExecOurs("SET PROPERTY note, added OF TABLE x TO 'inside', 'new'"), 0u);
+    ASSERT_EQ(ExecOurs("SET PROPERTY tag OF FIELD x.id TO NULL"), 0u);
+    ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+    EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+    EXPECT_EQ(DiffRows(RunOursText("GET PROPERTY note, author, added, PropertyCount OF TABLE x"),
+                       RunOursText("SELECT 'kept', 'me', '', 2"), Compare::kOrdered),
+              "");
+    ASSERT_EQ(ExecOurs("SET PROPERTY note, added OF TABLE x TO 'later', 'one'"), 0u);
+    ASSERT_EQ(ExecOurs("SET PROPERTY tag OF FIELD x.id TO 'later'"), 0u);
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    std::string const committed = State();
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "after a reopen" : "before a reopen");
+        EXPECT_EQ(DiffRows(RunOursText("GET PROPERTY note, author, added, PropertyCount OF TABLE x"),
+                           RunOursText("SELECT 'later', 'me', 'one', 3"), Compare::kOrdered),
+                  "");
+        EXPECT_EQ(DiffRows(RunOursText("GET PROPERTY tag, PropertyCount OF FIELD x.id"),
+                           RunOursText("SELECT 'later', 1"), Compare::kOrdered),
+                  "");
+        EXPECT_EQ(State(), committed);
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+        if (!reopened) Reopen();
     }
 }
 

@@ -1,15 +1,18 @@
 #include "sql/properties/node_property_statements.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "database/i_database_ex.h"
 #include "database/i_schema_storable.h"
+#include "database/schema_undo.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/enode.h"
 #include "expressions/enode_array.h"
 #include "expressions/i_enode.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/name_checks.h"
+#include "schema/custom_properties.h"
 #include "sql/cursor_on_values.h"
 #include "sql/nodes/expression_factories.h"
 #include "sql/properties/property_groups.h"
@@ -177,6 +180,15 @@ void Node_SetProperty::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         }
         values.push_back(std::move(value));
     }
+    // A ROLLBACK in place puts back the custom properties of a schema
+    // object; a built-in property set reads the database anew.
+    StSchemaUndo undo(env.get_Database());
+    I_SchemaStorable* owner = mScope->get_OwnsCustom() ? nullptr : mScope->get_Storable();
+    bool const customOnly =
+        owner && std::none_of(mItems.begin(), mItems.end(), [](Item const& item) { return item.builtIn; });
+    std::vector<KeptCustomProperty> kept;
+    for (std::uint32_t i = 1; customOnly && i <= mItems.size(); ++i)
+        kept.push_back(KeepCustomProperty(*owner, NameAt(*mNames, i)));
     // Then in order; a failure puts back what the statement changed.
     std::vector<std::pair<std::uint32_t, PropertyValue>> done;
     try {
@@ -196,6 +208,10 @@ void Node_SetProperty::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         }
         throw;
     }
+    if (customOnly)
+        undo.Made([kept = std::move(kept)] {
+            for (auto it = kept.rbegin(); it != kept.rend(); ++it) PutBackCustomProperty(*it);
+        });
     env.MarkSchemaChanged();
 }
 
