@@ -1,5 +1,6 @@
 #include "sql/definition/node_alter_columns.h"
 
+#include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "fields/field_default.h"
 #include "fields/field_imp.h"
@@ -8,6 +9,7 @@
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
 #include "links/i_link_on_values.h"
+#include "schema/i_sequence.h"
 #include "sql/definition/alter_probe.h"
 #include "sql/definition/node_references.h"
 #include "sql/query/copy_node.h"
@@ -138,14 +140,19 @@ void Node_Alter_AddColumns::Undo(SqlEnvironment&) {
 
 std::function<void()> Node_Alter_AddColumns::get_UndoStep(I_DatabaseEx* db) const {
     if (!mTable) return nullptr;
-    // A serial column's sequence is not let go here: the database is read anew.
+    // The sequences of serial columns go after their columns, as with a
+    // table made.
+    std::vector<smart_ptr<I_Sequence>> sequences;
     for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i)
-        if (mFields->get_ItemAt(i)->get_MadeSequence()) return nullptr;
+        if (smart_ptr<I_Sequence> const& sequence = mFields->get_ItemAt(i)->get_MadeSequence())
+            sequences.push_back(sequence);
     smart_ptr<I_TableEx> table(mTable);
-    return [db, table, made = mMade] {
-        if (!StillInDatabase(db, *table)) return;
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            if (I_FieldEx* field = QuietField(*table, *it)) table->DropField(field);
+    return [db, table, made = mMade, sequences] {
+        if (StillInDatabase(db, *table))
+            for (auto it = made.rbegin(); it != made.rend(); ++it)
+                if (I_FieldEx* field = QuietField(*table, *it)) table->DropField(field);
+        for (smart_ptr<I_Sequence> const& sequence : sequences)
+            if (db->GetSequenceByID(sequence->get_ID()) == sequence) db->DropSequence(sequence);
     };
 }
 
