@@ -426,7 +426,23 @@ TEST_F(QueryJoin, ALaterJoinAfterAFullJoinMeetsTheKeyOfTheSideWithARow) {
         "SELECT fa.x, fb.y, fc.z FROM fa FULL JOIN fb ON fa.k = fb.k JOIN fc ON fc.k = COALESCE(fa.k, fb.k)",
         "SELECT fa.x, fb.y, fc.z FROM fa LEFT JOIN fb ON fb.y = fa.x * 10 JOIN fc ON COALESCE(fa.k, fb.k) = fc.k",
         "SELECT fa.x, fb.y, fc.z FROM fa LEFT JOIN fb ON fb.y = fa.x * 10 LEFT JOIN fc ON fc.k = COALESCE(fa.k, fb.k)",
+        // A parenthesised join whose shared name reads its first table.
+        "SELECT k, fa.x, fb.y, fd.w FROM fd JOIN (fa LEFT JOIN fb USING (k)) USING (k)",
+        "SELECT k, fa.x, fb.y, fd.w FROM fd LEFT JOIN (fa JOIN fb USING (k)) USING (k)",
+        // The forms refused below written with the parenthesised join first.
+        "SELECT k, fa.x, fb.y, fd.w FROM (fa FULL JOIN fb USING (k)) JOIN fd USING (k)",
+        "SELECT k, fa.x, fb.y, fd.w FROM (fa RIGHT JOIN fb USING (k)) RIGHT JOIN fd USING (k)",
     });
+    // A parenthesised join inside which a right or full join makes another
+    // side the one the name reads, joined USING or NATURAL over that name:
+    // the outer join compared the first table's column inside (fd's 3 met
+    // no row where SQLite meets fb's 3), so it is refused.
+    for (char const* text : {"SELECT k FROM fd JOIN (fa FULL JOIN fb USING (k)) USING (k)",
+                             "SELECT k FROM fd JOIN (fa RIGHT JOIN fb USING (k)) USING (k)",
+                             "SELECT k FROM fd LEFT JOIN (fa NATURAL FULL JOIN fb) USING (k)",
+                             "SELECT fd.w FROM fd NATURAL JOIN (fa FULL JOIN fb USING (k))",
+                             "SELECT k, fd.w FROM fd FULL JOIN (fa RIGHT JOIN fb USING (k) JOIN fc USING (k)) USING (k)"})
+        EXPECT_EQ(TextFails(text), 0xA000u) << text;
 }
 
 // A column of the side an outer join extends with NULL is NULL inside

@@ -87,6 +87,24 @@ std::vector<std::uint32_t> SidesReadOf(SqlEnvironment& env, std::vector<std::uin
     return reads;
 }
 
+// A step inside parentheses that makes its own side, or both, the value a
+// shared name reads (a right or full join), where the parenthesised join
+// was itself joined USING or NATURAL over that name to a table outside it:
+// that join compared the value of the name's first table inside, before
+// this step was read, so it is refused rather than answered from that
+// table.
+void RefuseRereadInsideAJoinedGroup(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier,
+                                    String const& name, TableOrAlias::ESharedReading reading) {
+    if (reading == TableOrAlias::ESharedReading::kEarlier) return;
+    I_DatabaseEx* db = env.get_Database();
+    bool const caseSensitive = db && db->get_IdentsCaseSensitive();
+    auto outside = [&](std::uint32_t with) { return std::find(earlier.begin(), earlier.end(), with) == earlier.end(); };
+    for (std::uint32_t p : earlier)
+        if (TableOrAlias* entry = TableAt(env, p))
+            if (entry->FindSharedColumn(name, caseSensitive, outside))
+                throw xFeatureError(0xA000, "a right or full join USING or NATURAL inside a join that was joined so");
+}
+
 // The ObjectPtr field's link when the other field is the RecID of the table
 // it points to; a RecID of another table pairs nothing.
 I_Link* ObjectPtrLink(I_FieldEx* ptr, I_FieldEx* id) {
@@ -504,6 +522,7 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
             std::uint32_t left = firstWith(earlier, name);
             std::uint32_t const right = firstWith(written, name);
             if (left == 0 || right == 0) throw xFieldError(0x8050B, name);
+            RefuseRereadInsideAJoinedGroup(env, earlier, name, reading);
             std::vector<std::uint32_t> const reads = SidesReadOf(env, earlier, left, name);
             parts.push_back(SharedColumnEquality(env, reads, right, name));
             if (TableOrAlias* entry = TableAt(env, right)) entry->AddSharedColumn({name, reads.front(), reading});
@@ -745,6 +764,7 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_
     Reading const reading = mType == kJoin_RightOuter  ? Reading::kThis
                             : mType == kJoin_FullOuter ? Reading::kEither
                                                        : Reading::kEarlier;
+    for (String const& name : columns) RefuseRereadInsideAJoinedGroup(env, earlier, name, reading);
     smart_ptr<Environment::TableList> const& tables = env.get_Tables();
     TableOrAlias* entry = tables && mRight <= tables->get_Count() ? tables->get_ItemAt(mRight).get() : nullptr;
     for (std::size_t i = 0; entry && i < columns.size(); ++i) entry->AddSharedColumn({columns[i], lefts[i], reading});
