@@ -429,6 +429,12 @@ TEST_F(QueryJoin, ALaterJoinAfterAFullJoinMeetsTheKeyOfTheSideWithARow) {
         // A parenthesised join whose shared name reads its first table.
         "SELECT k, fa.x, fb.y, fd.w FROM fd JOIN (fa LEFT JOIN fb USING (k)) USING (k)",
         "SELECT k, fa.x, fb.y, fd.w FROM fd LEFT JOIN (fa JOIN fb USING (k)) USING (k)",
+        // A parenthesised join after one table, joined from the other side:
+        // the name reads fb, the side the right join keeps, though fa is written first.
+        "SELECT k, fa.x, fb.y, fc.z, fd.w FROM fa RIGHT JOIN (fb JOIN fc USING (k)) USING (k) JOIN fd USING (k)",
+        "SELECT k, fa.x, fb.y, fc.z, fd.w FROM fa RIGHT JOIN (fb JOIN fc USING (k)) USING (k) LEFT JOIN fd USING (k)",
+        "SELECT k, fa.x, fb.y, fc.z, fd.w FROM fa FULL JOIN (fb JOIN fc USING (k)) USING (k) JOIN fd USING (k)",
+        "SELECT k, fa.x, fb.y, fc.z, fd.w FROM fd JOIN (fa RIGHT JOIN (fb JOIN fc USING (k)) USING (k)) USING (k)",
         // The forms refused below written with the parenthesised join first.
         "SELECT k, fa.x, fb.y, fd.w FROM (fa FULL JOIN fb USING (k)) JOIN fd USING (k)",
         "SELECT k, fa.x, fb.y, fd.w FROM (fa RIGHT JOIN fb USING (k)) RIGHT JOIN fd USING (k)",

@@ -61,19 +61,33 @@ bool SameName(String const& a, String const& b, bool caseSensitive) {
 }
 
 // The earlier tables whose value a column name reads when a later join
-// shares it again, `first` being the first earlier table that has it: a
-// right join that shared the name since made its own side the one read,
-// as a select list reads it; a full join added its side (the value is then
+// shares it again, `first` being the first table written that has it. The
+// value is read from the first table, in the order the joins were made, of
+// those the name's USING and NATURAL joins tie to `first` (a nested join
+// joined from the other side puts the table written first after them): a
+// right join that shared the name since made its own side the one read, as
+// a select list reads it; a full join added its side (the value is then
 // the first of them with a row).
 std::vector<std::uint32_t> SidesReadOf(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier,
                                        std::uint32_t first, String const& name) {
     I_DatabaseEx* db = env.get_Database();
     bool const caseSensitive = db && db->get_IdentsCaseSensitive();
-    auto const from = std::find(earlier.begin(), earlier.end(), first);
-    if (from == earlier.end()) return {first};
-    std::vector<std::uint32_t> sharing{first};
-    std::vector<std::uint32_t> reads{first};
-    for (auto p = from + 1; p != earlier.end(); ++p) {
+    auto isEarlier = [&](std::uint32_t with) { return std::find(earlier.begin(), earlier.end(), with) != earlier.end(); };
+    // Each join shares the name with a table made before it.
+    std::uint32_t root = first;
+    for (std::size_t hops = 0; hops < earlier.size(); ++hops) {
+        TableOrAlias* entry = TableAt(env, root);
+        TableOrAlias::SharedColumn const* shared = entry ? entry->FindSharedColumn(name, caseSensitive, isEarlier) : nullptr;
+        if (!shared || shared->with >= root) break;
+        root = shared->with;
+    }
+    std::vector<std::uint32_t> made(earlier);
+    std::sort(made.begin(), made.end());
+    auto const from = std::find(made.begin(), made.end(), root);
+    if (from == made.end()) return {first};
+    std::vector<std::uint32_t> sharing{root};
+    std::vector<std::uint32_t> reads{root};
+    for (auto p = from + 1; p != made.end(); ++p) {
         TableOrAlias* entry = TableAt(env, *p);
         TableOrAlias::SharedColumn const* shared =
             entry ? entry->FindSharedColumn(name, caseSensitive, [&](std::uint32_t with) {
