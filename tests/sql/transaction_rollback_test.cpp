@@ -202,6 +202,8 @@ protected:
         }
         for (std::uint32_t i = 1; i <= base.get_SequenceCount(); ++i)
             lines.push_back("sequence " + base.get_Sequence(i)->get_Name().toUtf8());
+        for (std::uint32_t i = 1; i <= base.get_KeyValueCount(); ++i)
+            lines.push_back("store " + base.get_KeyValue(i)->get_Name().toUtf8());
         // A view or trigger by its text too: one put back is the one dropped.
         for (std::uint32_t i = 1; i <= base.get_ViewCount(); ++i)
             lines.push_back("view " + base.get_View(i)->get_Name().toUtf8() + ": " + base.get_View(i)->get_Text().toUtf8());
@@ -361,6 +363,9 @@ protected:
               "CREATE TABLE m2 AS SELECT id FROM p", "INSERT INTO m VALUES (3), (1)",
               "UPDATE c SET v = 5 WHERE id = 11"},
              0x23503},
+            {"stores made and filled, one of them compressed, an old store's pairs changed",
+             {"CREATE KEYVALUE kv2", "KEYVALUE kv2 INSERT ('x' : 1, 'y' : 'two')", "KEYVALUE kv UPSERT ('a' : 5)",
+              "CREATE COMPRESSED KEYVALUE kv3", "KEYVALUE kv3 INSERT ('z' : 3)", "KEYVALUE kv2 DELETE ('x')"}},
             {"a view, a trigger and a sequence",
              {"CREATE VIEW xv AS SELECT id FROM x WHERE id < 5", "CREATE SEQUENCE sq2",
               "CREATE TRIGGER xt AFTER INSERT ON x FOR EACH ROW BEGIN UPDATE c SET v = v + 1 WHERE id = 10; END",

@@ -87,6 +87,7 @@ smart_ptr<I_KeyValue> Database_imp::CreateKeyValue_(String const& name, smart_pt
     bool temporary = (flags & kKeyValueFlag_Temporary) != 0;
     bool inMemory = (flags & kKeyValueFlag_InMemory) != 0 || mStorageType == kStorage_RAM;
     std::int32_t id = GetNextKeyValueID(temporary);
+    bool const undoable = SchemaUndoable_();
     smart_ptr<I_KeyValue> store = pCreateKeyValue_ForDatabase(this, id, name, std::move(structure), inMemory);
     if (!store) throw xFeatureError(0xA000, String("Create KeyValue"));
     if (flags & kKeyValueFlag_Compressed) store->put_Compressed(true);
@@ -111,6 +112,10 @@ smart_ptr<I_KeyValue> Database_imp::CreateKeyValue_(String const& name, smart_pt
     }
     Count(2);
     NotifySchemaChange(1, 9, name);
+    // A ROLLBACK in place lets go of it with its files, as of a table made.
+    NoteSchemaUndo(undoable, [this, store] {
+        if (mKeyValues.Contains(store.get())) DropKeyValue(store);
+    });
     return store;
 }
 
