@@ -3,7 +3,8 @@
 // and NOT EXISTS, quantified comparisons (ANY, SOME, ALL, over no rows
 // too), a row IN a query; uncorrelated and correlated, over one table and
 // over a join, nested two deep; each case prepared once and run twice, and
-// again after a reopen; then a second run that must see changed data, and
+// again after a reopen; set operations and derived tables that read the
+// enclosing row; then a second run that must see changed data, and
 // the errors. UNIQUE and MATCH, which SQLite has not, against hand-written
 // answers and against SQLite's equivalent EXISTS and COUNT forms.
 #include <gtest/gtest.h>
@@ -152,6 +153,37 @@ TEST_F(QuerySubquery, CorrelatedSubqueriesUnderAnAggregateAnswerAsSqlite) {
                     "GROUP BY a.s");
     texts.push_back("SELECT a.s FROM a WHERE (SELECT COUNT(*) FROM a y WHERE y.s = a.s) > 1 GROUP BY a.s "
                     "HAVING MAX(a.id) > (SELECT MIN(c.id) FROM c)");
+    std::vector<TextCase> cases;
+    for (std::string const& text : texts) cases.push_back({text.c_str(), nullptr});
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
+// A subquery whose body is a set operation (every kind, the enclosing row
+// read in either branch) or reads a derived table that reads the enclosing
+// row runs again for each row, under EXISTS, NOT EXISTS, IN and a count.
+TEST_F(QuerySubquery, ASetOperationOrDerivedTableThatReadsTheEnclosingRowRunsForEachRow) {
+    char const* const bodies[] = {
+        "SELECT b.ak FROM b WHERE b.ak = a.id UNION SELECT c.bk FROM c WHERE c.bk = a.k",
+        "SELECT b.ak FROM b WHERE b.ak = a.id UNION ALL SELECT c.bk FROM c WHERE c.bk = a.k",
+        "SELECT b.ak FROM b WHERE b.ak = a.id EXCEPT SELECT c.bk FROM c WHERE c.bk > 2",
+        "SELECT b.ak FROM b WHERE b.ak = a.id INTERSECT SELECT y.id FROM a y WHERE y.k IS NOT NULL",
+        "SELECT c.bk FROM c WHERE c.id < 0 UNION SELECT b.ak FROM b WHERE b.ak = a.id",
+        "SELECT d.ak FROM (SELECT b.ak FROM b WHERE b.ak = a.id) AS d",
+        "SELECT d.ak FROM (SELECT b.ak FROM b WHERE b.ak = a.id UNION ALL SELECT c.bk FROM c WHERE c.bk = a.k) AS d",
+        "SELECT d.ak FROM (SELECT b.ak, b.id FROM b WHERE b.ak <= a.id) AS d JOIN c ON c.id = d.id",
+    };
+    char const* const outers[] = {
+        "SELECT a.id FROM a WHERE EXISTS (",
+        "SELECT a.id FROM a WHERE NOT EXISTS (",
+        "SELECT a.id FROM a WHERE a.id IN (",
+        "SELECT a.id, (SELECT COUNT(*) FROM (",
+    };
+    std::vector<std::string> texts;
+    for (char const* outer : outers)
+        for (char const* body : bodies) {
+            bool const count = std::string(outer).find("COUNT") != std::string::npos;
+            texts.push_back(std::string(outer) + body + (count ? ") AS q) FROM a" : ")"));
+        }
     std::vector<TextCase> cases;
     for (std::string const& text : texts) cases.push_back({text.c_str(), nullptr});
     ExpectTextsAnswerAsSqlite(cases);

@@ -215,6 +215,9 @@ void Node_RelationalAlgebra::DoPreprocessSql(SqlEnvironment& env) {
     for (Operand& o : mOperands) {
         o.env = OperandEnvironment(env);
         o.query->PreprocessSql(*o.env);
+        // A branch that reads an enclosing query's row makes the whole
+        // operation read it: a subquery over it runs again for each row.
+        if (o.env->get_QualifiedParamFlag()) env.put_QualifiedParamFlag(1);
     }
 }
 

@@ -112,6 +112,10 @@ void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
         ResetQueryEnvironment();
         mQueryEnv = OwnEnvironment(env).release();
         mQuery->PreprocessSql(*mQueryEnv);
+        // A derived table that reads an enclosing query's row makes the
+        // query over it read that row: a subquery over it runs again for
+        // each row.
+        if (mQueryEnv->get_QualifiedParamFlag()) env.put_QualifiedParamFlag(1);
     }
     SqlEnvironment* own = mQueryEnv;
     mQuery->ExecuteSql(*own, nullptr);
@@ -130,7 +134,8 @@ void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
     }
     CopyTableData(*rows, *mTable);
     own->mCursor = nullptr;
-    mFreshFromPreparation = true;
+    // Rows read before an enclosing row was given serve no run.
+    mFreshFromPreparation = !own->get_QualifiedParamFlag();
     Register(env);
 }
 
