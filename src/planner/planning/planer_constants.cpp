@@ -42,6 +42,10 @@ bool SurvivesFieldType(I_FieldEx& f, I_Value const& v) {
     smart_ptr<I_Value> own = f.get_Value();
     if (!own) return false;
     if (own->get_Type() == v.get_Type()) return true;
+    // A text field compared with a number, a date or any value not a text
+    // reads its texts as that kind: ' 12 ', '12.0' and '012' all equal 12,
+    // which no search for the one text '12' finds.
+    if (IsStringField(f) && v.get_Category() != vcStringType) return false;
     smart_ptr<I_Value> inField = own->Clone(false);
     if (auto const* dated = dynamic_cast<FldDateTime_Imp const*>(&f); dated && v.get_Category() == vcStringType)
         return TextSurvivesDateTimeField(*dated, *inField, v);
