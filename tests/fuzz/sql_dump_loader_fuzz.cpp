@@ -29,6 +29,7 @@
 #include "sql/sql_database.h"
 #include "sql/sql_node.h"
 #include "zshared/streams/disk_location.h"
+#include "zshared/system/database_manager.h"
 
 namespace orx::fuzz {
 namespace {
@@ -99,6 +100,9 @@ ZK_FUZZ_TARGET(sql_dump_loader_fuzz) {
     zsql::SqlGrammarMaker before = zsql::GetSqlGrammarMaker();
     zsql::SetSqlGrammarMaker((data[0] & 1) ? &zsql::MakeSqlGrammar : &MakeSplitter);
     bool const zeroPtr = gOnChangeTypeZeroedObjectPtr.load();
+    // An open database stays listed, and held, until it is closed: an input
+    // that left one behind would hold its memory for the rest of the run.
+    std::uint32_t const open = DatabaseManager::get_DatabaseManager().get_DatabaseCount();
     {
         smart_ptr<zsql::I_SqlDatabase> db = zsql::CreateSqlDatabase(kStorage_RAM, false);
         db->get_BaseDatabase()->put_Location(
@@ -112,8 +116,13 @@ ZK_FUZZ_TARGET(sql_dump_loader_fuzz) {
         } catch (xException const&) {
         }
         Check(!gOnChangeTypeZeroedObjectPtr.load(), "the setting is off while the loader lives");
+        try {
+            db->get_BaseDatabase()->Close();
+        } catch (xException const&) {
+        }
     }
     Check(gOnChangeTypeZeroedObjectPtr.load() == zeroPtr, "the setting comes back");
+    Check(DatabaseManager::get_DatabaseManager().get_DatabaseCount() == open, "the database is closed");
     zsql::SetSqlGrammarMaker(before);
     return 0;
 }
