@@ -312,6 +312,36 @@ TEST_F(QueryJoin, UsingAndNaturalColumnsAreNamedUnqualified) {
     EXPECT_EQ(TextFails("SELECT id FROM a JOIN b USING (id) JOIN c ON c.bk = b.id"), 0x80501u);
 }
 
+// The column a full join shares, named unqualified in the select list, is
+// that column (its value the first side's with a row) and takes its name,
+// as SQLite names it: a derived table, a view and a WITH query over such a
+// select list read it by that name, also joining by it again.
+TEST_F(QueryJoin, AColumnAFullJoinSharesTakesItsName) {
+    struct {
+        char const* text;
+        std::vector<std::string> names;
+    } const named[] = {
+        {"SELECT id, a.v, b.w FROM a FULL JOIN b USING (id)", {"id", "v", "w"}},
+        {"SELECT ID FROM b NATURAL FULL JOIN a", {"id"}},
+        {"SELECT DISTINCT id FROM a FULL JOIN c USING (id)", {"id"}},
+    };
+    for (auto const& n : named) {
+        EXPECT_EQ(DiffersAsText(n.text, nullptr, Compare::kMultiset), "") << n.text;
+        EXPECT_EQ(columns, n.names) << n.text;
+    }
+    ASSERT_EQ(ExecOurs("CREATE VIEW fj AS SELECT id, a.v, b.w FROM a FULL JOIN b USING (id)"), 0u);
+    ASSERT_EQ(ExecSqlite("CREATE VIEW fj AS SELECT id, a.v, b.w FROM a FULL JOIN b USING (id)"), SQLITE_OK);
+    ExpectAsSqliteAroundAReopen({
+        "SELECT id, v FROM fj WHERE id > 2",
+        "SELECT fj.id, c.z FROM fj JOIN c ON c.id = fj.id",
+        "SELECT id, c.z FROM c JOIN fj USING (id)",
+        "SELECT id, c.z FROM fj LEFT JOIN c USING (id)",
+        "SELECT d.id, d.w FROM (SELECT id, b.w FROM a FULL JOIN b USING (id)) AS d WHERE d.id IS NOT NULL",
+        "SELECT id, n FROM (SELECT id, COUNT(*) AS n FROM a FULL JOIN c USING (id) GROUP BY id) AS g",
+        "WITH f AS (SELECT id, a.v FROM a FULL JOIN b USING (id)) SELECT id FROM f WHERE id < 4",
+    });
+}
+
 // ORDER BY a column a USING or NATURAL join shares, unqualified, sorts by
 // the value the name reads (the right side of a right join, the first side
 // with a row of a full join), not by whichever side's column of that name

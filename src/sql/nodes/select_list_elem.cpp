@@ -7,6 +7,7 @@
 #include "expressions/enode.h"
 #include "expressions/field_nodes/enode_field.h"
 #include "expressions/field_nodes/enode_field_desc.h"
+#include "expressions/functions/enode_func_conditional.h"
 #include "expressions/i_node.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
@@ -91,6 +92,11 @@ bool SelectList_Elem_Expr::get_IsAggregative() const { return mValue && mValue->
 String SelectList_Elem_Expr::ColumnName(std::uint32_t position) const {
     if (mUserAlias) return mAlias;
     if (I_FieldEx* field = PlainField(mValue.get())) return field->get_Name();
+    // A column name a full join shares reads the first side with a row
+    // (COALESCE over the sides): still that column, named as it.
+    if (dynamic_cast<ENode_Field_Desc*>(mSource.get()))
+        if (auto* sides = dynamic_cast<ENode_Func_Coalesce*>(mValue.get()); sides && sides->get_ChildCount() != 0)
+            if (I_FieldEx* field = PlainField(sides->get_Child(1).get())) return field->get_Name();
     return Numbered("No_name", position);
 }
 
