@@ -466,7 +466,8 @@ TEST_F(JoinRandomDifferential, RandomGroupedJoinsAnswerAsSqlite) {
     }
 }
 
-// A subquery over one of the round's tables or a join of two, correlated to
+// A subquery over one of the round's tables, a join of two or a derived
+// table over one (which may read the outer row too), correlated to
 // the outer alias x or not; its column, its condition and its source drawn
 // from the seed.
 struct RandomSubquery {
@@ -485,7 +486,8 @@ struct RandomSubquery {
 RandomSubquery MakeRandomSubquery(JoinGenerator& g, std::vector<std::string> const& names) {
     RandomSubquery made;
     auto table = [&] { return names[static_cast<std::size_t>(g.Pick(static_cast<int>(names.size())))]; };
-    made.source = table() + " AS y";
+    std::string const first = table();
+    made.source = first + " AS y";
     std::vector<std::string> inner = {"y"};
     if (g.Chance(25)) {
         made.source += std::string(g.Chance(50) ? " JOIN " : " LEFT JOIN ") + table() + " AS z ON " + g.Column("y") +
@@ -501,6 +503,12 @@ RandomSubquery MakeRandomSubquery(JoinGenerator& g, std::vector<std::string> con
         case 3: made.condition = from + ".v < x.v"; break;
         case 4: made.condition = "y.id <> x.id AND " + g.OnOne("y"); break;
         default: made.condition = g.Column("y") + " = " + g.Column("x"); break;
+    }
+    // At times y is a derived table over that table, which may read the
+    // outer row too: the subquery then runs again for each row.
+    if (inner.size() == 1 && g.Chance(15)) {
+        static char const* const reads[] = {"w.k = x.k", "w.id <> x.id", "w.v < x.v", "w.k IS NOT NULL"};
+        made.source = "(SELECT * FROM " + first + " AS w WHERE " + reads[g.Pick(4)] + ") AS y";
     }
     return made;
 }
