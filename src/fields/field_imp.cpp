@@ -2,6 +2,7 @@
 // properties, flags and the connection to the table.
 #include "fields/field_imp.h"
 
+#include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
@@ -13,6 +14,7 @@
 #include "kernel/logs/logs.h"
 #include "indexes/i_index.h"
 #include "storage/i_database_storage.h"
+#include "storage/tables/i_table_storage.h"
 #include "storage/files/file_cipher_pair.h"
 #include "storage/files/segment_file.h"
 #include "storage/files/i_logical_file.h"
@@ -345,6 +347,13 @@ bool Field_Imp::IsTableTemporary_() const {
     return t && t->get_IsTemporary();
 }
 
+void Field_Imp::NoteTemporaryChange_() const {
+    I_TableEx* t = get_TableEx();
+    smart_ptr<I_TableStorage> storage = t ? t->get_Storage() : nullptr;
+    if (storage && static_cast<std::uint32_t>(storage->get_TableKind()) == kTableKindInternalTemporary) return;
+    if (mSchema) mSchema->IncreaseObjectsChangesCounter();
+}
+
 bool Field_Imp::IsSchemaWritable_() const { return mSchema && mSchema->get_IsOpen() && !get_DbOpening(); }
 
 void Field_Imp::CheckSchemaNotReadOnly_() const {
@@ -354,7 +363,7 @@ void Field_Imp::CheckSchemaNotReadOnly_() const {
 void Field_Imp::WriteLongProperty_(SysItemKind kind, long long value) {
     if (!IsSchemaWritable_()) return;
     if (IsTableTemporary_())
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
     else
         mSchema->SetProperty(mSchemaObjectID, kind, value, true);
 }
@@ -362,7 +371,7 @@ void Field_Imp::WriteLongProperty_(SysItemKind kind, long long value) {
 void Field_Imp::WriteTextProperty_(SysItemKind kind, String const& text, bool allowLong) {
     if (!IsSchemaWritable_()) return;
     if (IsTableTemporary_()) {
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
     } else if (allowLong) {
         SetTextProperty_(kind, text);
     } else {
@@ -389,7 +398,7 @@ bool Field_Imp::ReadFlagProperty_(SysItemKind kind) const {
 void Field_Imp::WriteProperties() {
     if (!mSchema) return;
     if (IsTableTemporary_()) {
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
         return;
     }
     std::uint32_t id = mSchemaObjectID;
@@ -419,7 +428,7 @@ void Field_Imp::WriteProperties() {
 void Field_Imp::WriteProperties_Flags() {
     if (!mSchema) return;
     if (IsTableTemporary_()) {
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
         return;
     }
     std::uint32_t id = mSchemaObjectID;

@@ -344,6 +344,11 @@ protected:
     // Schema write-through of a persisted setting.
     bool IsSchemaWritable_() const;
     bool IsTableTemporary_() const;
+    // What changed of a temporary table's field is told only by the
+    // schema's count of changes, so that statements over the table are
+    // prepared anew; a statement's own result table is no schema object and
+    // counts nothing (a ROLLBACK would take its count for a schema change).
+    void NoteTemporaryChange_() const;
     void CheckSchemaNotReadOnly_() const;
     // A value written straight through the field, not by its table's record
     // operations, is refused as they are on a read-only database (0x51503).

@@ -134,7 +134,7 @@ void Field_Imp::put_Indexed(bool indexed) {
 
 void Field_Imp::DropForceIndexed_() {
     if (!mForceIndexed) {
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
         return;
     }
     mSchema->DropElement(*mForceIndexed);
@@ -146,7 +146,7 @@ void Field_Imp::WriteForceIndexed_() {
     I_DatabaseEx* db = table ? table->get_DatabaseEx() : nullptr;
     if (!db || !db->get_IsOpen() || get_DbOpening() || !mSchema) return;
     if (table->get_IsTemporary() || table->get_ID() == 0) {
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
         return;
     }
     if (!mForceIndexed) mForceIndexed = new StoredFlagProperty(String(gForceIndexedProperty), this);
@@ -202,7 +202,7 @@ void Field_Imp::put_StorageUnique(bool unique) {
     }
     if (!IsSchemaWritable_()) return;
     if (IsTableTemporary_()) {
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
         return;
     }
     // The field may stay indexed without uniqueness: the schema gets the
@@ -262,7 +262,7 @@ void Field_Imp::put_IndexHashed(bool hashed) {
     }
     if (mSchema) {
         if (IsTableTemporary_())
-            mSchema->IncreaseObjectsChangesCounter();
+            NoteTemporaryChange_();
         else
             mSchema->SetProperty(mSchemaObjectID, kProp_IndexHashed, hashed ? 1LL : 0LL, true);
     }

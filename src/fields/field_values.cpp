@@ -245,7 +245,7 @@ void Field_Imp::put_DefaultValue(I_Value const* value) {
         mDefaultExpression = String();
         if (mSchema) {
             if (IsTableTemporary_())
-                mSchema->IncreaseObjectsChangesCounter();
+                NoteTemporaryChange_();
             else
                 WriteDefaultExprProperty();
         }
@@ -253,7 +253,7 @@ void Field_Imp::put_DefaultValue(I_Value const* value) {
     mpDefaultValue = value ? value->Clone(true) : nullptr;
     if (mSchema) {
         if (IsTableTemporary_())
-            mSchema->IncreaseObjectsChangesCounter();
+            NoteTemporaryChange_();
         else
             WriteDefaultValueProperty();
     }
@@ -265,7 +265,7 @@ void Field_Imp::put_DefaultExpression(String const& text) {
         mpDefaultValue = nullptr;
         if (mSchema) {
             if (IsTableTemporary_())
-                mSchema->IncreaseObjectsChangesCounter();
+                NoteTemporaryChange_();
             else
                 WriteDefaultValueProperty();
         }
@@ -275,7 +275,7 @@ void Field_Imp::put_DefaultExpression(String const& text) {
     if (!text.isEmpty()) CompileDefaultExpr();
     if (mSchema) {
         if (IsTableTemporary_())
-            mSchema->IncreaseObjectsChangesCounter();
+            NoteTemporaryChange_();
         else
             WriteDefaultExprProperty();
     }

@@ -549,6 +549,40 @@ TEST_F(TransactionRollback, EachKindOfChangeRolledBackFromTheLogsFileLeavesTheSt
     }
 }
 
+// Writes through a view's INSTEAD OF triggers change only data, also where
+// a column of the view is an expression its column list names: the table
+// that holds the view's rows for the statement, its columns renamed to the
+// view's, is no schema object, so the ROLLBACK undoes in place.
+TEST_F(TransactionRollback, WritesThroughAViewsInsteadOfTriggersRollBackInPlace) {
+    for (char const* query : {"ev (e, s) AS SELECT id + 100, s FROM x", "ev AS SELECT id + 100 AS e, s FROM x"}) {
+        SCOPED_TRACE(query);
+        std::vector<std::string> const view = {
+            "DROP TRIGGER IF EXISTS ei", "DROP TRIGGER IF EXISTS eu", "DROP TRIGGER IF EXISTS ed",
+            "DROP VIEW IF EXISTS ev", std::string("CREATE VIEW ") + query,
+            "CREATE TRIGGER ei INSTEAD OF INSERT ON ev FOR EACH ROW BEGIN INSERT INTO x VALUES (NEW.e - 100, NEW.s); "
+            "END",
+            "CREATE TRIGGER eu INSTEAD OF UPDATE ON ev FOR EACH ROW BEGIN UPDATE x SET s = NEW.s WHERE id = OLD.e - "
+            "100; END",
+            "CREATE TRIGGER ed INSTEAD OF DELETE ON ev FOR EACH ROW BEGIN DELETE FROM x WHERE id = OLD.e - 100; END"};
+        std::vector<Case> const cases = {
+            {"rows inserted through the view", {"INSERT INTO ev VALUES (150, 'fifty'), (151, 'more')"}, 0, view},
+            {"rows of a query inserted through the view", {"INSERT INTO ev SELECT id + 200, s FROM x WHERE id < 3"}, 0,
+             view},
+            {"rows updated through the view", {"UPDATE ev SET s = 'changed' WHERE e < 105"}, 0, view},
+            {"rows deleted through the view", {"DELETE FROM ev WHERE e > 125"}, 0, view},
+            {"rows inserted, updated and deleted through the view, a row read from it",
+             {"INSERT INTO ev VALUES (160, 'sixty')", "UPDATE ev SET s = 'u' WHERE e = 160",
+              "DELETE FROM ev WHERE e = 101", "SELECT e, s FROM ev WHERE e = 160"},
+             0,
+             view},
+        };
+        for (Case const& c : cases) {
+            SCOPED_TRACE(c.what);
+            RollBackCase(c, 0);
+        }
+    }
+}
+
 // Twice: the names of what the first round made are free again.
 TEST_F(TransactionRollback, EachSchemaChangeRolledBackInPlaceLeavesTheStateBeforeBegin) {
     for (int round = 0; round < 2; ++round)

@@ -223,7 +223,7 @@ void FldArray_Imp::Check_AllFlags_Presented_In_Schema() {
 void FldArray_Imp::WriteProperties() {
     if (!mSchema) return;
     if (IsTableTemporary_()) {
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
         return;
     }
     FldBinaryEx_Imp::WriteProperties();

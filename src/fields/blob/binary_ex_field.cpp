@@ -278,7 +278,7 @@ void FldBinaryEx_Imp::WriteCompressedProperty(bool on) {
     I_DatabaseEx* db = table ? table->get_DatabaseEx() : nullptr;
     if (!db || !db->get_IsOpen() || get_DbOpening() || !mSchema) return;
     if (IsTableTemporary_())
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
     else
         mSchema->SetProperty(mSchemaObjectID, kProp_Compressed, on ? 1LL : 0LL, true);
 }
@@ -394,7 +394,7 @@ void FldBinaryEx_Imp::ReadProperties() {
 
 void FldBinaryEx_Imp::WriteProperties() {
     if (!mSchema || IsTableTemporary_()) {
-        if (mSchema) mSchema->IncreaseObjectsChangesCounter();
+        if (mSchema) NoteTemporaryChange_();
         return;
     }
     Field_Imp::WriteProperties();

@@ -78,7 +78,7 @@ void ZFixedBinary::Check_AllFlags_Presented_In_Schema() {
 void ZFixedBinary::WriteProperties() {
     if (!mSchema) return;
     if (IsTableTemporary_()) {
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
         return;
     }
     Field_Imp::WriteProperties();
@@ -297,7 +297,7 @@ void ZVarBinary::Check_AllFlags_Presented_In_Schema() {
 void ZVarBinary::WriteProperties() {
     if (!mSchema) return;
     if (IsTableTemporary_()) {
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
         return;
     }
     Field_Imp::WriteProperties();

@@ -131,7 +131,7 @@ void BlobColumnField<Base>::WriteCompressedProperty(bool on) {
     I_Schema* schema = this->mSchema;
     if (!db || !db->get_IsOpen() || this->get_DbOpening() || !schema) return;
     if (this->IsTableTemporary_())
-        schema->IncreaseObjectsChangesCounter();
+        this->NoteTemporaryChange_();
     else
         schema->SetProperty(this->mSchemaObjectID, kProp_Compressed, on ? 1LL : 0LL, true);
 }

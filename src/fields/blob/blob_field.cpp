@@ -96,7 +96,7 @@ smart_ptr<I_PropertyContainer> ZBlob::get_Properties() const {
 void ZBlob::WriteProperties() {
     if (!mSchema) return;
     if (IsTableTemporary_()) {
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
         return;
     }
     Field_Imp::WriteProperties();

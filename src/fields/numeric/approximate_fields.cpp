@@ -60,7 +60,7 @@ std::uint16_t FldApproximate_Imp::PutSetting_(std::uint16_t value, bool precisio
     mpPrevValue = mpValue->Clone(false);
     if (!write) return value;
     if (get_IsTemporary()) {
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
         return value;
     }
     WriteSetting_(precision ? kProp_Precision : kProp_Scale, value,
@@ -90,7 +90,7 @@ smart_ptr<I_PropertyContainer> FldApproximate_Imp::get_Properties() const {
 void FldApproximate_Imp::WriteProperties_Flags() {
     if (!mSchema) return;
     if (IsTableTemporary_()) {
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
         return;
     }
     Field_Imp::WriteProperties_Flags();

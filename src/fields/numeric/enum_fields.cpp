@@ -74,7 +74,7 @@ void ZEnum_imp::CollectProperties(std::uint16_t& flags, I_PropertyContainer& con
 void ZEnum_imp::WriteProperties() {
     if (!mSchema) return;
     if (IsTableTemporary_()) {
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
         return;
     }
     if (I_Type* t = TypeView(mpEnumType.get()))

@@ -418,7 +418,7 @@ void ZString::ReadProperties() {
 void ZString::WriteProperties() {
     if (!mSchema) return;
     if (IsTableTemporary_()) {
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
         return;
     }
     Localizable_Imp::WriteProperties(smart_ptr<I_Schema>(mSchema));
@@ -431,7 +431,7 @@ void ZString::WriteProperties() {
 void ZString::WriteProperties_Flags() {
     if (!mSchema) return;
     if (IsTableTemporary_()) {
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
         return;
     }
     Field_Imp::WriteProperties_Flags();

@@ -320,7 +320,7 @@ void ZText::ReadProperties() {
 void ZText::WriteProperties() {
     if (!mSchema) return;
     if (IsTableTemporary_()) {
-        mSchema->IncreaseObjectsChangesCounter();
+        NoteTemporaryChange_();
         return;
     }
     Localizable_Imp::WriteProperties(smart_ptr<I_Schema>(mSchema));
