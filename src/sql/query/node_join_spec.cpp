@@ -56,6 +56,12 @@ String VisibleName(SqlEnvironment& env, std::uint32_t position) {
     return t ? t->get_VisibleName() : String();
 }
 
+// Whether the database tells names apart by case.
+bool IdentsCaseSensitive(SqlEnvironment& env) {
+    I_DatabaseEx* db = env.get_Database();
+    return db && db->get_IdentsCaseSensitive();
+}
+
 bool SameName(String const& a, String const& b, bool caseSensitive) {
     return caseSensitive ? a == b : a.caseCompare(b) == 0;
 }
@@ -70,8 +76,7 @@ bool SameName(String const& a, String const& b, bool caseSensitive) {
 // the first of them with a row).
 std::vector<std::uint32_t> SidesReadOf(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier,
                                        std::uint32_t first, String const& name) {
-    I_DatabaseEx* db = env.get_Database();
-    bool const caseSensitive = db && db->get_IdentsCaseSensitive();
+    bool const caseSensitive = IdentsCaseSensitive(env);
     auto isEarlier = [&](std::uint32_t with) { return std::find(earlier.begin(), earlier.end(), with) != earlier.end(); };
     // Each join shares the name with a table made before it.
     std::uint32_t root = first;
@@ -110,8 +115,7 @@ std::vector<std::uint32_t> SidesReadOf(SqlEnvironment& env, std::vector<std::uin
 void RefuseRereadInsideAJoinedGroup(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier,
                                     String const& name, TableOrAlias::ESharedReading reading) {
     if (reading == TableOrAlias::ESharedReading::kEarlier) return;
-    I_DatabaseEx* db = env.get_Database();
-    bool const caseSensitive = db && db->get_IdentsCaseSensitive();
+    bool const caseSensitive = IdentsCaseSensitive(env);
     auto outside = [&](std::uint32_t with) { return std::find(earlier.begin(), earlier.end(), with) == earlier.end(); };
     for (std::uint32_t p : earlier)
         if (TableOrAlias* entry = TableAt(env, p))
@@ -431,8 +435,7 @@ void Node_JoinSpec::Resolve(SqlEnvironment& env, std::uint32_t right, std::vecto
             // The names the joined table shares with a table before it.
             std::vector<String> common;
             I_TableEx* table = TableOf(env, right);
-            I_DatabaseEx* db = env.get_Database();
-            bool const caseSensitive = db && db->get_IdentsCaseSensitive();
+            bool const caseSensitive = IdentsCaseSensitive(env);
             for (std::uint16_t i = 1, n = table ? table->get_FieldCount() : 0; i <= n; ++i) {
                 I_FieldEx* f = table->get_FieldEx(i);
                 if (!f || f->get_IsMethod()) continue;
@@ -502,8 +505,7 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
         // The nested join's column of a name is its first table's (as
         // written) that has it; the earlier one the same.
         std::vector<std::uint32_t> const& written = mGroupWritten.size() == group.size() ? mGroupWritten : group;
-        I_DatabaseEx* db = env.get_Database();
-        bool const caseSensitive = db && db->get_IdentsCaseSensitive();
+        bool const caseSensitive = IdentsCaseSensitive(env);
         auto firstWith = [&](std::vector<std::uint32_t> const& tables, String const& name) -> std::uint32_t {
             for (std::uint32_t p : tables) {
                 I_TableEx* t = TableOf(env, p);
