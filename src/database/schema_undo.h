@@ -24,6 +24,10 @@ public:
     StSchemaUndo(StSchemaUndo const&) = delete;
     StSchemaUndo& operator=(StSchemaUndo const&) = delete;
 
+    // Whether the change may tell its undo: a step it gives the change log
+    // itself to run before the records (ChangeLog::NoteUndoStep) is told
+    // only then.
+    bool get_Undoable() const { return mUndoable; }
     // The change is made; `madeTable` is the table it made, if any.
     void Made(std::function<void()> undo, I_TableEx* madeTable = nullptr) {
         if (mUndoable) mDb->NoteSchemaUndo(true, std::move(undo), madeTable);

@@ -432,6 +432,14 @@ protected:
               "UPDATE k SET v = 999 WHERE id = 1"},
              0,
              OldKeys()},
+            // Its NULLs come back, changed or deleted before the key, as
+            // the column takes NULLs again.
+            {"a primary key made over an old column that took NULLs",
+             {"ALTER TABLE k DROP PRIMARY KEY", "UPDATE k SET u = 20 WHERE id = 2", "DELETE FROM k WHERE id = 3",
+              "ALTER TABLE k ADD CONSTRAINT k_pu PRIMARY KEY (u)", "INSERT INTO k VALUES (3, 30, 300, 3000)",
+              "UPDATE k SET v = 7 WHERE u = 10"},
+             0,
+             KeysWithNulls()},
             {"an old key dropped and made again over another column, then dropped again",
              {"ALTER TABLE k DROP PRIMARY KEY", "ALTER TABLE k ADD PRIMARY KEY (w)", "DELETE FROM k WHERE id = 1",
               "ALTER TABLE k DROP PRIMARY KEY", "INSERT INTO k VALUES (2, 21, 201, 2001)"},
@@ -499,6 +507,13 @@ protected:
                 "CREATE UNIQUE INDEX k_u ON k (u)", "CREATE INDEX k_v ON k (v)", "CREATE INDEX k_uv ON k (u, v)",
                 "CREATE UNIQUE INDEX k_vw ON k (v, w)",
                 "INSERT INTO k VALUES (1, 10, 100, 1000), (2, 20, 200, 2000), (3, 30, 200, 3000)"};
+    }
+
+    // The same with NULLs in u, which a primary key over it refuses.
+    static std::vector<std::string> KeysWithNulls() {
+        std::vector<std::string> keys = OldKeys();
+        keys.push_back("UPDATE k SET u = NULL WHERE id > 1");
+        return keys;
     }
 
     // Custom properties of the database, of x and of its column id, made
@@ -1003,24 +1018,37 @@ TEST_F(TransactionRollback, ADroppedForeignKeyComesBackAndRefusesAgain) {
 }
 
 // A primary key made over a column that took NULLs makes it NOT NULL:
-// the record undo would put back a NULL the transaction changed before
-// the column takes NULLs again, so that ROLLBACK reads the database anew,
-// and the NULLs come back, after a reopen too.
+// the ROLLBACK takes the key away and lets the column take NULLs before
+// it puts the records back, in place, so the NULLs the transaction
+// changed or deleted come back, after a reopen too, and a handle of the
+// column taken before BEGIN reads them.
 TEST_F(TransactionRollback, APrimaryKeyMadeOverAColumnOfNullsRollsBackWithItsNulls) {
     ASSERT_EQ(ExecOurs("CREATE TABLE n (a INTEGER, b INTEGER)"), 0u);
-    ASSERT_EQ(ExecOurs("INSERT INTO n VALUES (1, NULL), (2, 20), (NULL, 30)"), 0u);
+    ASSERT_EQ(ExecOurs("INSERT INTO n VALUES (1, NULL), (2, 20), (NULL, 30), (4, NULL)"), 0u);
     ASSERT_EQ(ExecOurs("COMMIT"), 0u);
-    Rows const before = RunOursText("SELECT a, b FROM n ORDER BY b");
+    Rows const before = RunOursText("SELECT a, b FROM n ORDER BY b, a");
     for (char const* key : {"ALTER TABLE n ADD PRIMARY KEY (b)", "ALTER TABLE n ADD CONSTRAINT n_k PRIMARY KEY (a)"}) {
         SCOPED_TRACE(key);
         std::uint32_t const reloads = Base().get_ReloadCount();
+        smart_ptr<I_TableEx> held = Base().get_Table(String("n"));
+        ASSERT_TRUE(held);
+        smart_ptr<I_FieldEx> heldB(held->get_Field(String("b")));
+        ASSERT_TRUE(heldB);
         ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
         ASSERT_EQ(ExecOurs("UPDATE n SET a = 3 WHERE a IS NULL"), 0u);
-        ASSERT_EQ(ExecOurs("UPDATE n SET b = 10 WHERE b IS NULL"), 0u);
+        ASSERT_EQ(ExecOurs("UPDATE n SET b = 10 WHERE a = 1"), 0u);
+        ASSERT_EQ(ExecOurs("DELETE FROM n WHERE a = 4"), 0u);
         ASSERT_EQ(ExecOurs(key), 0u);
+        ASSERT_EQ(ExecOurs("INSERT INTO n VALUES (5, 50)"), 0u);
         ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
-        EXPECT_EQ(Base().get_ReloadCount(), reloads + 1) << "read anew";
-        EXPECT_EQ(DiffRows(RunOursText("SELECT a, b FROM n ORDER BY b"), before, Compare::kOrdered), "");
+        EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+        EXPECT_EQ(DiffRows(RunOursText("SELECT a, b FROM n ORDER BY b, a"), before, Compare::kOrdered), "");
+        EXPECT_TRUE(heldB->get_Nullable()) << "the column held takes NULLs again";
+        EXPECT_EQ(orx::test::ErrorOf([&] { heldB->FindNulls(nullptr); }), 0u);
+        EXPECT_EQ(heldB->FindNulls(nullptr)->get_Count(), 2u) << "the column held reads its NULLs";
+        EXPECT_FALSE(held->get_PrimaryKey());
+        heldB = nullptr;
+        held = nullptr;
         EXPECT_EQ(ExecOurs("INSERT INTO n VALUES (NULL, NULL)"), 0u) << "both take NULLs again";
         ASSERT_EQ(ExecOurs("DELETE FROM n WHERE a IS NULL AND b IS NULL"), 0u);
         ASSERT_EQ(ExecOurs("COMMIT"), 0u);

@@ -23,6 +23,7 @@
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/i_table_storage.h"
+#include "tables/changes/change_log.h"
 #include "tables/constraints/i_constrainable.h"
 #include "zshared/containers/st_value_changer.h"
 #include "zshared/system/property_container.h"
@@ -352,11 +353,15 @@ void Node_AlterTable::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
 }
 
 void Node_AlterTable::NoteUndo(SqlEnvironment& env, StSchemaUndo& undo) const {
+    I_DatabaseEx* db = env.get_Database();
     std::vector<std::function<void()>> steps;
     for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i) {
-        steps.push_back(mActions->get_ItemAt(i)->get_UndoStep(env.get_Database()));
+        steps.push_back(mActions->get_ItemAt(i)->get_UndoStep(db));
         if (!steps.back()) return;
     }
+    if (ChangeLog* log = undo.get_Undoable() ? LoggingChangeLogOf(db) : nullptr)
+        for (std::uint32_t i = 1; i <= mActions->get_Count(); ++i)
+            log->NoteUndoStep(mActions->get_ItemAt(i)->get_UndoStepBeforeRecords(db), true);
     undo.Made([steps] {
         for (auto step = steps.rbegin(); step != steps.rend(); ++step) (*step)();
     });
@@ -446,10 +451,25 @@ void Node_Alter_AddConstraints::Undo(SqlEnvironment&) {
 }
 
 std::function<void()> Node_Alter_AddConstraints::get_UndoStep(I_DatabaseEx* db) const {
-    if (!mTable || mMadeNotNull) return nullptr;
+    if (!mTable) return nullptr;
+    // The step before the records took it all back.
+    if (mMadeNotNull) return [] {};
     smart_ptr<I_TableEx> table(mTable);
     return [db, table, made = mMadeConstraints, indexed = mIndexedBefore] {
         if (StillInDatabase(db, *table)) TakeBackConstraints(*table, made, indexed);
+    };
+}
+
+// The key goes before the records come back, and its columns take NULLs
+// again, so that the NULLs the records put back stay NULL.
+std::function<void()> Node_Alter_AddConstraints::get_UndoStepBeforeRecords(I_DatabaseEx* db) const {
+    if (!mTable || !mMadeNotNull) return nullptr;
+    smart_ptr<I_TableEx> table(mTable);
+    return [db, table, made = mMadeConstraints, indexed = mIndexedBefore, nullable = mNullableBefore] {
+        if (!StillInDatabase(db, *table)) return;
+        TakeBackConstraints(*table, made, indexed);
+        for (std::uint16_t i = 1; i <= table->get_FieldCount() && i <= nullable.size(); ++i)
+            if (I_FieldEx* f = table->get_FieldEx(i); nullable[i - 1u] && !f->get_Nullable()) f->put_Nullable(true);
     };
 }
 

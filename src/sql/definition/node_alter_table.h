@@ -40,6 +40,9 @@ public:
     // after the statement ran again perhaps); null when the action has
     // none, and the ROLLBACK then reads the database anew.
     virtual std::function<void()> get_UndoStep(I_DatabaseEx*) const { return nullptr; }
+    // A part of the undo that must come before the transaction's records
+    // are put back (null for none).
+    virtual std::function<void()> get_UndoStepBeforeRecords(I_DatabaseEx*) const { return nullptr; }
     // Whether the run may refuse what preparation took: a constraint the
     // records fail, a name an earlier action of the statement takes.
     virtual bool get_MayRefuseAtRun() const { return false; }
@@ -111,6 +114,7 @@ public:
     void Undo(SqlEnvironment& env) override;
     bool get_CanUndo() const override { return true; }
     std::function<void()> get_UndoStep(I_DatabaseEx* db) const override;
+    std::function<void()> get_UndoStepBeforeRecords(I_DatabaseEx* db) const override;
     bool get_MayRefuseAtRun() const override { return true; }
     void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     ConstraintArray* get_Constraints() const { return mConstraints.get(); }
@@ -128,8 +132,8 @@ private:
     std::vector<bool> mNullableBefore;
     std::vector<bool> mSortIndexedBefore;
     // A primary key made over a column that took NULLs: the record undo
-    // puts NULLs back before any step could make the column take them
-    // again, so such an action has no step.
+    // puts NULLs back, so the key goes and the column takes NULLs again
+    // before it (get_UndoStepBeforeRecords).
     bool mMadeNotNull = false;
 };
 

@@ -732,11 +732,11 @@ void ChangeLog::FoldInto(Scope& inner, Scope& outer) {
     }
 }
 
-void ChangeLog::NoteUndoStep(UndoStep step) {
+void ChangeLog::NoteUndoStep(UndoStep step, bool beforeRecords) {
     if (!get_IsLogging() || !step) return;
     // Past its room the transaction's scope keeps no step.
     if (mSteps.size() == 1 && mOverflowed) return;
-    mSteps.back().push_back(std::move(step));
+    mSteps.back().push_back({std::move(step), beforeRecords});
     if (mSteps.size() == 1 && (mSteps.back().size() & 0x3FF) == 0) CheckTransactionRoom();
 }
 
@@ -749,11 +749,11 @@ void ChangeLog::Keep(std::uint32_t depth) {
         KeptInMemory(0) + KeptInMemory(1) > mSpillRoom)
         Spill(&mScopes.back());
     auto foldSteps = [&] {
-        std::vector<UndoStep> inner = std::move(mSteps.back());
+        std::vector<Step> inner = std::move(mSteps.back());
         mSteps.pop_back();
         mSerials.pop_back();
         if (mSteps.empty() || (mSteps.size() == 1 && mOverflowed)) return;
-        for (UndoStep& step : inner) mSteps.back().push_back(std::move(step));
+        for (Step& step : inner) mSteps.back().push_back(std::move(step));
     };
     while (get_Depth() > depth) {
         Scope inner = std::move(mScopes.back());
@@ -784,9 +784,20 @@ void ChangeLog::Undo(std::uint32_t depth) {
     while (get_Depth() >= depth) {
         Scope scope = std::move(mScopes.back());
         mScopes.pop_back();
-        std::vector<UndoStep> steps = std::move(mSteps.back());
+        std::vector<Step> steps = std::move(mSteps.back());
         mSteps.pop_back();
         mSerials.pop_back();
+        auto runSteps = [&](bool beforeRecords) {
+            for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+                if (step->beforeRecords != beforeRecords) continue;
+                try {
+                    step->run();
+                } catch (...) {
+                    if (!failure) failure = std::current_exception();
+                }
+            }
+        };
+        runSteps(true);
         // The tables in the reverse order they were first touched: a
         // cascade's children before the record that reached them.
         bool const transaction = mTransaction && mScopes.empty();
@@ -803,13 +814,7 @@ void ChangeLog::Undo(std::uint32_t depth) {
             }
         }
         if (transaction) DropSpill();
-        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-            try {
-                (*step)();
-            } catch (...) {
-                if (!failure) failure = std::current_exception();
-            }
-        }
+        runSteps(false);
         Recycle(scope);
     }
     mUndoing = undoing;

@@ -30,7 +30,9 @@
 // key-value stores) is logged as undo steps: each change that reaches it
 // tells, before or right after it changes, how to put back what it found;
 // an undo runs a scope's steps last to first after its records are back,
-// so each step meets the state its change left.
+// so each step meets the state its change left. A step told to run before
+// the records does so for a change they cannot come back without (a
+// column made NOT NULL takes NULLs again before its NULLs return).
 //
 // A transaction is the outermost scope (OpenTransaction): every statement
 // inside it is a scope within it, and what a host changes by the table
@@ -244,7 +246,7 @@ public:
     void NoteAdded(I_TableEx& table, RecID id);
     // How to put back a change outside the records (see above).
     using UndoStep = std::function<void()>;
-    void NoteUndoStep(UndoStep step);
+    void NoteUndoStep(UndoStep step, bool beforeRecords = false);
     // Whether a change should tell its undo step now: a scope is open and
     // no undo is putting things back.
     bool get_IsLogging() const { return !mScopes.empty() && !mUndoing; }
@@ -289,8 +291,12 @@ private:
     std::vector<Scope> mScopes;
     std::vector<TableChangeImages> mSpareImages;
     Scope mSpareScope;
+    struct Step {
+        UndoStep run;
+        bool beforeRecords = false;
+    };
     // The undo steps of each open scope, in the order told.
-    std::vector<std::vector<UndoStep>> mSteps;
+    std::vector<std::vector<Step>> mSteps;
     std::vector<std::uint64_t> mSerials;
     std::uint64_t mLastSerial = 0;
     std::uint64_t mSystemNotes = 0;
