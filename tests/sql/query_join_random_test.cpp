@@ -249,8 +249,10 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
 // INNER, LEFT, RIGHT, FULL or CROSS on either level, the outer ON an
 // equality of the first table with either nested one (and sometimes a term
 // on the preserved side or no equality beside it), or USING or NATURAL,
-// sometimes followed by a LEFT JOIN of a fourth; SELECT * or the ids, WHERE
-// conditions that reach the NULLs either level adds.
+// or USING (k) over a RIGHT JOIN inside USING (k) (at times with a further
+// step inside over k), sometimes followed by a LEFT JOIN of a fourth;
+// SELECT * or the ids (and k), WHERE conditions that reach the NULLs
+// either level adds.
 TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(8);
     constexpr int kQueriesPerRound = 40;
@@ -266,8 +268,24 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             std::string const inner = kinds[g.Pick(4)];
             std::string nestedOn = g.Column("x2") + " = " + g.Column("x3");
             if ((inner == "JOIN" || inner == "LEFT JOIN") && g.Chance(30)) nestedOn += " AND " + g.OnOne("x3");
+            // Its own generator too: a RIGHT JOIN inside USING (k) (the
+            // name then reads x3, or a later table a further step inside
+            // joins by a RIGHT JOIN), the outer join USING (k), k in the
+            // select list.
+            JoinGenerator shared(seed + 5279u);
+            bool const sharedInside = inner == "RIGHT JOIN" && outer != "CROSS JOIN" && shared.Chance(40);
             std::string from = table() + " AS x1 " + outer + " (" + table() + " AS x2 " + inner + " " + table() +
-                               " AS x3 ON " + nestedOn + ")";
+                               " AS x3 ";
+            if (sharedInside) {
+                static char const* const further[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN"};
+                from += "USING (k)";
+                if (shared.Chance(40))
+                    from += std::string(" ") + further[shared.Pick(3)] + " " + names[static_cast<std::size_t>(shared.Pick(4))] +
+                            " AS x5 USING (k)";
+                from += ") USING (k)";
+            } else {
+                from += "ON " + nestedOn + ")";
+            }
             // Its own generator, so that the plain runs' joins stay theirs:
             // USING or NATURAL outside (the nested steps INNER or LEFT, whose
             // first table gives the column), or more than an equality in the
@@ -275,12 +293,13 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             JoinGenerator more(seed + 3131u);
             bool const byColumns = outer != "CROSS JOIN" && (inner == "JOIN" || inner == "LEFT JOIN") && more.Chance(30);
             std::vector<std::string> aliases = {"x1", "x2", "x3"};
+            if (from.find(" AS x5 ") != std::string::npos) aliases.push_back("x5");
             if (byColumns && more.Chance(60)) {
                 static char const* const columns[] = {"k", "v", "k, v", "id"};
                 from += std::string(" USING (") + columns[more.Pick(4)] + ")";
             } else if (byColumns) {
                 from.replace(from.find(outer), outer.size(), "NATURAL " + outer);
-            } else if (outer != "CROSS JOIN") {
+            } else if (outer != "CROSS JOIN" && !sharedInside) {
                 from += " ON " + g.Column("x1") + " = " + g.Column(g.Chance(50) ? "x2" : "x3");
                 if (more.Chance(30)) {
                     std::string const nested = more.Chance(50) ? "x2" : "x3";
@@ -299,10 +318,12 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             std::string text = "SELECT ";
             // SELECT * over USING or NATURAL shows the shared columns twice
             // here, once in SQLite.
-            if (g.Chance(25) && !byColumns) {
+            if (g.Chance(25) && !byColumns && !sharedInside) {
                 text += "*";
             } else {
                 for (std::size_t i = 0; i < aliases.size(); ++i) text += (i ? ", " : "") + aliases[i] + ".id";
+                // x4's k is no part of the name (ambiguous in both).
+                if (sharedInside && aliases.back() != "x4") text += ", k";
             }
             text += " FROM " + from;
             int const conditions = g.Pick(3);

@@ -22,6 +22,11 @@ protected:
         SqlDifferential::SetUp();
         LoadJoinTables();
     }
+    // A statement both engines take.
+    void Both(std::string const& statement) {
+        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
+        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
+    }
     // Each text as SQLite answers it (as a multiset, ordered when it says
     // ORDER BY), before and after a close and open of both databases.
     void ExpectAsSqliteAroundAReopen(std::vector<std::string> const& texts) {
@@ -394,21 +399,17 @@ TEST_F(QueryJoin, ALaterUsingComparesTheValueTheSharedNameReads) {
 // and ORDER BY, NATURAL, parenthesised joins, and the same COALESCE written
 // in ON (where a side with a row but a NULL key gives way to the next).
 TEST_F(QueryJoin, ALaterJoinAfterAFullJoinMeetsTheKeyOfTheSideWithARow) {
-    auto both = [this](std::string const& statement) {
-        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
-        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
-    };
-    both("CREATE TABLE fa (k INTEGER, x INTEGER, s VARCHAR(4))");
-    both("CREATE TABLE fb (k INTEGER, y INTEGER, s VARCHAR(4))");
-    both("CREATE TABLE fc (k INTEGER, z INTEGER, s VARCHAR(4))");
-    both("CREATE TABLE fd (k INTEGER, w INTEGER)");
-    both("INSERT INTO fa (k, x, s) VALUES (1, 10, ''), (2, 20, 'a'), (2, 21, ''), (NULL, 30, NULL), (5, 50, 'b'), "
+    Both("CREATE TABLE fa (k INTEGER, x INTEGER, s VARCHAR(4))");
+    Both("CREATE TABLE fb (k INTEGER, y INTEGER, s VARCHAR(4))");
+    Both("CREATE TABLE fc (k INTEGER, z INTEGER, s VARCHAR(4))");
+    Both("CREATE TABLE fd (k INTEGER, w INTEGER)");
+    Both("INSERT INTO fa (k, x, s) VALUES (1, 10, ''), (2, 20, 'a'), (2, 21, ''), (NULL, 30, NULL), (5, 50, 'b'), "
          "(9, 90, NULL)");
-    both("INSERT INTO fb (k, y, s) VALUES (2, 200, ''), (3, 300, 'c'), (NULL, 310, ''), (6, 600, NULL), "
+    Both("INSERT INTO fb (k, y, s) VALUES (2, 200, ''), (3, 300, 'c'), (NULL, 310, ''), (6, 600, NULL), "
          "(6, 601, 'a'), (9, 900, 'd')");
-    both("INSERT INTO fc (k, z, s) VALUES (1, 1000, ''), (2, 2000, 'a'), (3, 3000, 'c'), (3, 3001, NULL), "
+    Both("INSERT INTO fc (k, z, s) VALUES (1, 1000, ''), (2, 2000, 'a'), (3, 3000, 'c'), (3, 3001, NULL), "
          "(6, 6000, 'd'), (7, 7000, ''), (NULL, 9000, 'e'), (5, 5000, 'b')");
-    both("INSERT INTO fd (k, w) VALUES (3, 30000), (5, 50000), (7, 70000), (8, 80000), (NULL, 99999), (2, 20000)");
+    Both("INSERT INTO fd (k, w) VALUES (3, 30000), (5, 50000), (7, 70000), (8, 80000), (NULL, 99999), (2, 20000)");
     ExpectAsSqliteAroundAReopen({
         // Each kind of later join, USING and NATURAL.
         "SELECT k, fa.x, fb.y, fc.z FROM fa FULL JOIN fb USING (k) JOIN fc USING (k)",
@@ -468,16 +469,18 @@ TEST_F(QueryJoin, ALaterJoinAfterAFullJoinMeetsTheKeyOfTheSideWithARow) {
         // The forms refused below written with the parenthesised join first.
         "SELECT k, fa.x, fb.y, fd.w FROM (fa FULL JOIN fb USING (k)) JOIN fd USING (k)",
         "SELECT k, fa.x, fb.y, fd.w FROM (fa RIGHT JOIN fb USING (k)) RIGHT JOIN fd USING (k)",
+        // A parenthesised join inside which a right join makes its right
+        // table the one the name reads compares that table's column (fd's 3
+        // meets fb's 3, where the first table's compared met no row).
+        "SELECT k, fa.x, fb.y, fd.w FROM fd JOIN (fa RIGHT JOIN fb USING (k)) USING (k)",
+        "SELECT k, fa.x, fb.y, fc.z, fd.w FROM fd FULL JOIN (fa RIGHT JOIN fb USING (k) JOIN fc USING (k)) USING (k)",
     });
-    // A parenthesised join inside which a right or full join makes another
-    // side the one the name reads, joined USING or NATURAL over that name:
-    // the outer join compared the first table's column inside (fd's 3 met
-    // no row where SQLite meets fb's 3), so it is refused.
+    // A parenthesised join inside which a full join shares the name, joined
+    // USING or NATURAL over that name: the value is of two of its tables, no
+    // column of one, so it is refused.
     for (char const* text : {"SELECT k FROM fd JOIN (fa FULL JOIN fb USING (k)) USING (k)",
-                             "SELECT k FROM fd JOIN (fa RIGHT JOIN fb USING (k)) USING (k)",
                              "SELECT k FROM fd LEFT JOIN (fa NATURAL FULL JOIN fb) USING (k)",
-                             "SELECT fd.w FROM fd NATURAL JOIN (fa FULL JOIN fb USING (k))",
-                             "SELECT k, fd.w FROM fd FULL JOIN (fa RIGHT JOIN fb USING (k) JOIN fc USING (k)) USING (k)"})
+                             "SELECT fd.w FROM fd NATURAL JOIN (fa FULL JOIN fb USING (k))"})
         EXPECT_EQ(TextFails(text), 0xA000u) << text;
 }
 
@@ -548,42 +551,38 @@ TEST_F(QueryJoin, TheEmptyTextIsAKeyAsAnyOther) {
         "SELECT x.id, y.id FROM X x JOIN Y y ON y.s = x.s AND y.id > 1",
         "SELECT x.id, COUNT(y.id) FROM X x LEFT JOIN Y y ON y.s = x.s GROUP BY x.id",
     };
-    auto both = [this](std::string const& statement) {
-        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
-        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
-    };
     for (char const* type : {"VARCHAR(6)", "CHAR(6)", "TEXT"})
         for (bool indexed : {false, true}) {
             SCOPED_TRACE(std::string(type) + (indexed ? ", indexed" : ""));
             for (char const* table : {"tx", "ty"}) {
-                both(std::string("CREATE TABLE ") + table + " (id INTEGER, s " + type + ")");
-                both(std::string("INSERT INTO ") + table + values);
+                Both(std::string("CREATE TABLE ") + table + " (id INTEGER, s " + type + ")");
+                Both(std::string("INSERT INTO ") + table + values);
             }
-            if (indexed) both("CREATE INDEX ity ON ty (s)");
+            if (indexed) Both("CREATE INDEX ity ON ty (s)");
             for (std::string form : forms) {
                 form.replace(form.find(" X "), 3, " tx ");
                 form.replace(form.find(" Y "), 3, " ty ");
                 EXPECT_EQ(DiffersAsText(form, nullptr, Compare::kMultiset), "") << form;
             }
-            both("DROP TABLE tx");
-            both("DROP TABLE ty");
+            Both("DROP TABLE tx");
+            Both("DROP TABLE ty");
         }
     // A parent whose key is the empty text.
     for (char const* rule : {"RESTRICT", "CASCADE", "SET NULL"}) {
         SCOPED_TRACE(rule);
-        both("CREATE TABLE kp (id INTEGER, k VARCHAR(5) UNIQUE, v INTEGER)");
-        both(std::string("CREATE TABLE kc (id INTEGER, pk VARCHAR(5) REFERENCES kp (k) ON UPDATE ") + rule +
+        Both("CREATE TABLE kp (id INTEGER, k VARCHAR(5) UNIQUE, v INTEGER)");
+        Both(std::string("CREATE TABLE kc (id INTEGER, pk VARCHAR(5) REFERENCES kp (k) ON UPDATE ") + rule +
              " ON DELETE " + rule + ")");
-        both("INSERT INTO kp (id, k, v) VALUES (1, '', 10), (2, 'a', 20)");
-        both("INSERT INTO kc (id, pk) VALUES (1, ''), (2, 'a'), (3, '')");
+        Both("INSERT INTO kp (id, k, v) VALUES (1, '', 10), (2, 'a', 20)");
+        Both("INSERT INTO kc (id, pk) VALUES (1, ''), (2, 'a'), (3, '')");
         for (char const* change : {"UPDATE kp SET v = 11 WHERE id = 1", "UPDATE kp SET k = 'b' WHERE id = 1",
                                    "DELETE FROM kp WHERE k = ''", "DELETE FROM kp WHERE id = 1"}) {
             EXPECT_EQ(DiffersAsChange(change), "") << change;
             EXPECT_EQ(DiffersAsText("SELECT * FROM kc", nullptr, Compare::kMultiset), "") << change;
             EXPECT_EQ(DiffersAsText("SELECT * FROM kp", nullptr, Compare::kMultiset), "") << change;
         }
-        both("DROP TABLE kc");
-        both("DROP TABLE kp");
+        Both("DROP TABLE kc");
+        Both("DROP TABLE kp");
     }
 }
 
@@ -593,10 +592,6 @@ TEST_F(QueryJoin, TheEmptyTextIsAKeyAsAnyOther) {
 // search of several pairs), every join kind, either side driving, the
 // narrow column indexed or not.
 TEST_F(QueryJoin, AWideTextMeetsANarrowColumnOnlyWhole) {
-    auto both = [this](std::string const& statement) {
-        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
-        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
-    };
     char const* const forms[] = {
         "SELECT w.id, n.id FROM w JOIN n ON n.s = w.s",
         "SELECT w.id, n.id FROM n JOIN w ON w.s = n.s",
@@ -614,18 +609,18 @@ TEST_F(QueryJoin, AWideTextMeetsANarrowColumnOnlyWhole) {
         bool const notNull = form >= 3;
         SCOPED_TRACE(std::string(index ? index : "no index") + (notNull ? ", NOT NULL" : ""));
         std::string const text = notNull ? " NOT NULL" : "";
-        both("CREATE TABLE w (id INTEGER PRIMARY KEY, s VARCHAR(8)" + text + ", k VARCHAR(5))");
-        both("CREATE TABLE n (id INTEGER PRIMARY KEY, s VARCHAR(3)" + text + ", k VARCHAR(5))");
-        both("INSERT INTO w (id, s, k) VALUES (1, 'Zebra', 'ab'), (2, 'Zeb', 'ab'), (3, 'Z', 'a'), (4, 'Zebr', 'b'), "
+        Both("CREATE TABLE w (id INTEGER PRIMARY KEY, s VARCHAR(8)" + text + ", k VARCHAR(5))");
+        Both("CREATE TABLE n (id INTEGER PRIMARY KEY, s VARCHAR(3)" + text + ", k VARCHAR(5))");
+        Both("INSERT INTO w (id, s, k) VALUES (1, 'Zebra', 'ab'), (2, 'Zeb', 'ab'), (3, 'Z', 'a'), (4, 'Zebr', 'b'), "
              "(5, '', 'a')");
-        if (!notNull) both("INSERT INTO w (id, s, k) VALUES (6, NULL, 'ab')");
+        if (!notNull) Both("INSERT INTO w (id, s, k) VALUES (6, NULL, 'ab')");
         // More rows than w, so that w drives the search of n as often.
-        both("INSERT INTO n (id, s, k) VALUES (12, 'Zeb', 'ab'), (13, 'Z', 'a'), (14, 'Zeb', 'b'), (15, '', 'a'), "
+        Both("INSERT INTO n (id, s, k) VALUES (12, 'Zeb', 'ab'), (13, 'Z', 'a'), (14, 'Zeb', 'b'), (15, '', 'a'), "
              "(16, 'Zeb', ''), (17, 'Ze', 'ab'), (18, 'a', 'b'), (19, 'Zeb', 'ab')");
-        if (index) both(index);
+        if (index) Both(index);
         for (char const* form : forms) EXPECT_EQ(DiffersAsText(form, nullptr, Compare::kMultiset), "") << form;
-        both("DROP TABLE w");
-        both("DROP TABLE n");
+        Both("DROP TABLE w");
+        Both("DROP TABLE n");
     }
 }
 
@@ -743,6 +738,82 @@ TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightTakeUsingAndNatural) {
         "SELECT a.id, b.id, c.id FROM a RIGHT JOIN (b LEFT JOIN c ON b.id = c.bk) ON a.id = b.ak AND c.z IS NULL",
     };
     ExpectAsSqliteAroundAReopen(texts);
+}
+
+// A join in parentheses on the right, joined by USING or NATURAL over a name
+// a RIGHT JOIN inside shares: the nested join's column is its right table's
+// (the last one a chain of right joins inside made read; a row of that
+// table alone meets its partners by its own key), after one item and after
+// several, in groups inside groups, with later joins over the name and the
+// name in WHERE, GROUP BY, ORDER BY and subqueries. Over a name a FULL JOIN inside shares the
+// value is of two of its tables, no key of one: refused, not answered from
+// its first table.
+TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightReadTheNameAsTheirStepsShareIt) {
+    Both("CREATE TABLE pa (id INTEGER, k INTEGER, v VARCHAR(4))");
+    Both("CREATE TABLE pb (id INTEGER, k INTEGER, w VARCHAR(4))");
+    Both("CREATE TABLE pc (id INTEGER, k INTEGER, z VARCHAR(4))");
+    Both("CREATE TABLE pd (id INTEGER, k INTEGER, u VARCHAR(4))");
+    Both("INSERT INTO pa VALUES (1, 1, 'a1'), (2, 2, 'a2'), (3, NULL, 'a3'), (4, 4, 'a4'), (5, 1, 'a5')");
+    Both("INSERT INTO pb VALUES (1, 1, 'b1'), (2, 3, 'b3'), (3, NULL, 'bn'), (4, 5, 'b5'), (5, 3, 'b3x')");
+    Both("INSERT INTO pc VALUES (1, 1, 'c1'), (2, 3, 'c3'), (3, 5, 'c5'), (4, NULL, 'cn'), (5, 2, 'c2'), "
+         "(6, 6, 'c6')");
+    Both("INSERT INTO pd VALUES (1, 3, 'd3'), (2, 6, 'd6'), (3, 4, 'd4'), (4, NULL, 'dn'), (5, 5, 'd5')");
+    ExpectAsSqliteAroundAReopen({
+        "SELECT k, v, w, z FROM pc JOIN (pa RIGHT JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z FROM pc LEFT JOIN (pa RIGHT JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z FROM pc RIGHT JOIN (pa RIGHT JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z FROM pc FULL JOIN (pa RIGHT JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z FROM pc NATURAL JOIN (pa NATURAL RIGHT JOIN pb)",
+        "SELECT k, v, w, z, u FROM pc JOIN (pa RIGHT JOIN pb USING (k)) USING (k) JOIN pd USING (k)",
+        "SELECT k, v, w, z, u FROM pc LEFT JOIN (pa RIGHT JOIN pb USING (k)) USING (k) LEFT JOIN pd USING (k)",
+        "SELECT k, v, w, z, u FROM pc FULL JOIN (pa RIGHT JOIN pb USING (k)) USING (k) FULL JOIN pd USING (k)",
+        "SELECT k, v, w, z, u FROM pc RIGHT JOIN (pa RIGHT JOIN pb USING (k)) USING (k) JOIN pd USING (k)",
+        "SELECT k, v, w, z, u FROM pc JOIN (pa RIGHT JOIN pb USING (k) JOIN pd USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc JOIN (pa LEFT JOIN pb USING (k) RIGHT JOIN pd USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc JOIN pd USING (k) JOIN (pa RIGHT JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc FULL JOIN pd USING (k) LEFT JOIN (pa RIGHT JOIN pb USING (k)) USING (k)",
+        "SELECT k, COUNT(*) FROM pc JOIN (pa RIGHT JOIN pb USING (k)) USING (k) GROUP BY k",
+        "SELECT k, v, w, z FROM pc JOIN (pa RIGHT JOIN pb USING (k)) USING (k) WHERE k = 3",
+        "SELECT k, v, w, z FROM pc LEFT JOIN (pa RIGHT JOIN pb USING (k)) USING (k) ORDER BY k, z, v, w",
+        // Groups inside groups, chains of right joins inside (the name reads
+        // the last table a right join over it made), two names, NATURAL over
+        // two, the name in a correlated subquery, derived tables inside.
+        "SELECT k, v, w, z, u FROM pc JOIN (pd JOIN (pa RIGHT JOIN pb USING (k)) USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc LEFT JOIN (pd LEFT JOIN (pa RIGHT JOIN pb USING (k)) USING (k)) USING (k)",
+        "SELECT k, pc.k, pa.k, pb.k, pd.k FROM pc JOIN (pa RIGHT JOIN pb USING (k) RIGHT JOIN pd USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc LEFT JOIN (pa RIGHT JOIN pb USING (k) RIGHT JOIN pd USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc RIGHT JOIN (pa RIGHT JOIN pb USING (k) RIGHT JOIN pd USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc FULL JOIN (pa RIGHT JOIN pb USING (k) RIGHT JOIN pd USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc JOIN (pa RIGHT JOIN pb USING (k) LEFT JOIN pd USING (k)) USING (k)",
+        "SELECT k, id, v, w, z FROM pc JOIN (pa RIGHT JOIN pb USING (k, id)) USING (k, id)",
+        "SELECT k, v, w, z FROM pc JOIN (pa RIGHT JOIN pb USING (k, id)) USING (k)",
+        "SELECT k, id, v, w, z FROM pc NATURAL JOIN (pa NATURAL RIGHT JOIN pb)",
+        "SELECT k, id, v, w, z FROM pc NATURAL LEFT JOIN (pa NATURAL RIGHT JOIN pb)",
+        "SELECT k FROM pc JOIN (pa RIGHT JOIN pb USING (k)) USING (k) WHERE pa.k IS NULL",
+        "SELECT pc.k, pa.k, pb.k FROM pc LEFT JOIN (pa RIGHT JOIN pb USING (k)) USING (k)",
+        "SELECT pc.k, pa.k, pb.k FROM pc FULL JOIN (pa RIGHT JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w FROM (SELECT id, k, z FROM pc) AS q JOIN (pa RIGHT JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z FROM pc JOIN (pa RIGHT JOIN (SELECT id, k, w FROM pb) AS qb USING (k)) USING (k)",
+        "SELECT id FROM pd WHERE EXISTS (SELECT 1 FROM pc JOIN (pa RIGHT JOIN pb USING (k)) USING (k) WHERE k = pd.k)",
+        "SELECT k, v, w, z, u FROM pc RIGHT JOIN (pa RIGHT JOIN pb USING (k)) USING (k) RIGHT JOIN pd USING (k)",
+        "SELECT k, v, w, z, u FROM pc JOIN pd USING (k) RIGHT JOIN (pa RIGHT JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc LEFT JOIN pd USING (k) FULL JOIN (pa RIGHT JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z FROM pc JOIN (pa RIGHT JOIN pb USING (k)) USING (k) ORDER BY k DESC, v, w, z LIMIT 3",
+        "SELECT DISTINCT k FROM pc FULL JOIN (pa RIGHT JOIN pb USING (k)) USING (k)",
+        "SELECT k, SUM(pc.id) FROM pc RIGHT JOIN (pa RIGHT JOIN pb USING (k)) USING (k) GROUP BY k",
+        "SELECT k, v, w FROM pc JOIN (pa RIGHT JOIN pb USING (k)) USING (k) WHERE k IN (SELECT k FROM pd)",
+        // A name the nested join does not share reads its first table, as before.
+        "SELECT pc.k, pa.k, pb.k, v, w, z FROM pc JOIN (pa RIGHT JOIN pb USING (k)) USING (id)",
+        "SELECT pc.k, v, w, z, u FROM pc JOIN pd USING (id) JOIN (pa FULL JOIN pb USING (id)) USING (k)",
+    });
+    for (char const* text : {"SELECT k, v, w, z FROM pc JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+                             "SELECT k, v, w, z FROM pc LEFT JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+                             "SELECT k, v, w, z FROM pc FULL JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+                             "SELECT k, v, w, z FROM pc NATURAL JOIN (pa NATURAL FULL JOIN pb)",
+                             "SELECT k, v, w, z FROM pc JOIN (pa FULL JOIN pb USING (k) JOIN pd USING (k)) USING (k)",
+                             "SELECT k, v, w, z, u FROM pc JOIN pd USING (k) JOIN (pa FULL JOIN pb USING (k)) "
+                             "USING (k)"})
+        EXPECT_EQ(TextFails(text), 0xA000u) << text;
 }
 
 // A join in parentheses on the right of a join of several items, INNER or

@@ -106,23 +106,6 @@ std::vector<std::uint32_t> SidesReadOf(SqlEnvironment& env, std::vector<std::uin
     return reads;
 }
 
-// A step inside parentheses that makes its own side, or both, the value a
-// shared name reads (a right or full join), where the parenthesised join
-// was itself joined USING or NATURAL over that name to a table outside it:
-// that join compared the value of the name's first table inside, before
-// this step was read, so it is refused rather than answered from that
-// table.
-void RefuseRereadInsideAJoinedGroup(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier,
-                                    String const& name, TableOrAlias::ESharedReading reading) {
-    if (reading == TableOrAlias::ESharedReading::kEarlier) return;
-    bool const caseSensitive = IdentsCaseSensitive(env);
-    auto outside = [&](std::uint32_t with) { return std::find(earlier.begin(), earlier.end(), with) == earlier.end(); };
-    for (std::uint32_t p : earlier)
-        if (TableOrAlias* entry = TableAt(env, p))
-            if (entry->FindSharedColumn(name, caseSensitive, outside))
-                throw xFeatureError(0xA000, "a right or full join USING or NATURAL inside a join that was joined so");
-}
-
 // The ObjectPtr field's link when the other field is the RecID of the table
 // it points to; a RecID of another table pairs nothing.
 I_Link* ObjectPtrLink(I_FieldEx* ptr, I_FieldEx* id) {
@@ -503,7 +486,8 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
         parts = PreparedParts(env, mCondition);
     } else if (mForm == kUsing || mForm == kNatural) {
         // The nested join's column of a name is its first table's (as
-        // written) that has it; the earlier one the same.
+        // written) that has it, or the one a right join inside made read;
+        // the earlier one the same.
         std::vector<std::uint32_t> const& written = mGroupWritten.size() == group.size() ? mGroupWritten : group;
         bool const caseSensitive = IdentsCaseSensitive(env);
         auto firstWith = [&](std::vector<std::uint32_t> const& tables, String const& name) -> std::uint32_t {
@@ -536,11 +520,33 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
                                                                 : Reading::kEarlier;
         for (String const& name : columns) {
             std::uint32_t left = firstWith(earlier, name);
-            std::uint32_t const right = firstWith(written, name);
-            if (left == 0 || right == 0) throw xFieldError(0x8050B, name);
-            RefuseRereadInsideAJoinedGroup(env, earlier, name, reading);
+            std::uint32_t const firstInside = firstWith(written, name);
+            if (left == 0 || firstInside == 0) throw xFieldError(0x8050B, name);
+            // The nested join's own steps (resolved before this one) tell
+            // which of its tables the name reads: a right join inside its
+            // right table's. After a full join inside it is the value of
+            // two tables, no key of one group table: refused, not answered
+            // from one side.
+            std::vector<std::uint32_t> const inside = SidesReadOf(env, written, firstInside, name);
+            if (inside.size() > 1)
+                throw xFeatureError(0xA000, "USING or NATURAL over a column a full join in parentheses shares");
+            std::uint32_t const right = inside.front();
             std::vector<std::uint32_t> const reads = SidesReadOf(env, earlier, left, name);
             parts.push_back(SharedColumnEquality(env, reads, right, name));
+            // The table read shares the name with the earlier side by this
+            // join's reading, its last sharing, so the readings inside give
+            // way to it; every other table inside that shares the name (the
+            // first of them, and those a chain of right joins passed through)
+            // takes the earlier side's value as its last sharing, so that the
+            // name still chains through every table that has it and no step
+            // inside makes another table the one read.
+            for (std::uint32_t p : written) {
+                TableOrAlias* entry = p == right ? nullptr : TableAt(env, p);
+                if (entry && (p == firstInside || entry->FindSharedColumn(name, caseSensitive, [&](std::uint32_t with) {
+                                  return among(group, with);
+                              })))
+                    entry->AddSharedColumn({name, reads.front(), Reading::kEarlier});
+            }
             if (TableOrAlias* entry = TableAt(env, right)) entry->AddSharedColumn({name, reads.front(), reading});
         }
         if (!parts.empty()) parts = PreparedParts(env, AndOf(parts));
@@ -780,7 +786,6 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_
     Reading const reading = mType == kJoin_RightOuter  ? Reading::kThis
                             : mType == kJoin_FullOuter ? Reading::kEither
                                                        : Reading::kEarlier;
-    for (String const& name : columns) RefuseRereadInsideAJoinedGroup(env, earlier, name, reading);
     smart_ptr<Environment::TableList> const& tables = env.get_Tables();
     TableOrAlias* entry = tables && mRight <= tables->get_Count() ? tables->get_ItemAt(mRight).get() : nullptr;
     for (std::size_t i = 0; entry && i < columns.size(); ++i) entry->AddSharedColumn({columns[i], lefts[i], reading});

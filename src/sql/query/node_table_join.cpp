@@ -107,8 +107,17 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
     for (std::size_t h = 0; h < mSpecs.size(); ++h)
         if (mSpecs[h])
             for (std::size_t k = h + 1; k < h + mSpecs[h]->get_GroupSize() && k < mSpecs.size(); ++k) from[k] = h + 1;
-    for (std::size_t k = 0; k < mSpecs.size(); ++k) {
-        if (!mSpecs[k]) throw xZSQL_Semantic(0x55000);
+    // A group built on its own and joined by USING or NATURAL reads a name
+    // as its own steps share it (a RIGHT or FULL step inside makes it read
+    // another of its tables): its steps are resolved before its head.
+    auto apartByColumns = [&](std::size_t h) {
+        Node_JoinSpec::EForm const form = mSpecs[h]->get_Form();
+        return mSpecs[h]->get_GroupSize() != 0 && mSpecs[h]->get_GroupApart() &&
+               (form == Node_JoinSpec::kUsing || form == Node_JoinSpec::kNatural);
+    };
+    for (auto const& spec : mSpecs)
+        if (!spec) throw xZSQL_Semantic(0x55000);
+    auto resolve = [&](std::size_t k) {
         std::vector<std::uint32_t> earlier(mPositions.begin() + static_cast<std::ptrdiff_t>(from[k]),
                                            mPositions.begin() + static_cast<std::ptrdiff_t>(k + 1));
         // USING and NATURAL take a column from the first table written that
@@ -134,9 +143,24 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
             mSpecs[k]->put_GroupWrittenOrder(std::move(written));
         }
         // A group built on its own starts as a join of its own.
-        bool const first = k == 0 || (from[k] == k && mSpecs[k - 1]->get_BuiltApart());
+        bool const first =
+            k == 0 || (from[k] == k && (mSpecs[k - 1]->get_BuiltApart() || apartByColumns(k - 1)));
         mSpecs[k]->Resolve(env, mPositions[k + 1], earlier, first);
-    }
+    };
+    // The specs from `begin` up to `end`, each group so ordered within.
+    auto resolveRange = [&](auto& self, std::size_t begin, std::size_t end) -> void {
+        for (std::size_t k = begin; k < end;) {
+            if (apartByColumns(k)) {
+                std::size_t const last = std::min<std::size_t>(k + mSpecs[k]->get_GroupSize(), mSpecs.size());
+                self(self, k + 1, last);
+                resolve(k);
+                k = last;
+            } else {
+                resolve(k++);
+            }
+        }
+    };
+    resolveRange(resolveRange, 0, mSpecs.size());
     // Inside a group every step judges its own rows: the group keeps the
     // rows before it that lose all of theirs.
     for (std::size_t k = 0; k < mSpecs.size(); ++k)
