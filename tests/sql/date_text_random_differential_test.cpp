@@ -167,11 +167,12 @@ private:
 };
 
 TEST_F(DateTextRandomDifferential, TextsOfEverySettingAndIsoAnswerAsSqlite) {
-    int constexpr kSeeds = 60;
+    int const kSeeds = DifferentialSeeds(60);
+    unsigned const first = DifferentialFirstSeed();
     int constexpr kRounds = 3;
     int constexpr kStatements = 15;
     int taken = 0, refused = 0;
-    for (unsigned seed = 1; seed <= kSeeds && !HasFailure(); ++seed) {
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(kSeeds) && !HasFailure(); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         DropLoaded();
         std::vector<DateFormatSetting> const& settings = DateFormatSettings();

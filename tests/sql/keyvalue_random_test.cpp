@@ -164,9 +164,10 @@ struct Script {
 };
 
 TEST_F(KeyValueRandom, ScriptsAnswerAsTheModelAcrossReopens) {
-    int const kSeeds = 24;
+    int const kSeeds = DifferentialSeeds(24);
+    unsigned const first = DifferentialFirstSeed();
     int const kStatements = 60;
-    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(kSeeds); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Script r(seed);
         for (int n = 0; n < kStatements; ++n) {
@@ -328,7 +329,9 @@ TEST_F(KeyValueRandom, ScriptsAnswerAsTheModelAcrossReopens) {
 TEST_F(KeyValueRandom, TheTextStoreAnswersAsAWithoutRowidTable) {
     db->SqlExecute(String("CREATE KEYVALUE kw"));
     ASSERT_EQ(ExecSqlite("CREATE TABLE kw(k TEXT PRIMARY KEY, v) WITHOUT ROWID"), 0);
-    for (unsigned seed = 1; seed <= 20; ++seed) {
+    int const seeds = DifferentialSeeds(20);
+    unsigned const first = DifferentialFirstSeed();
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(seeds); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Script r(seed * 7919);
         auto key = [&] {

@@ -156,7 +156,11 @@ protected:
 
 TEST_F(LinkRandomDifferential, RandomLinkScriptsKeepTheJunctionsPairs) {
     Kind const kinds[] = {{"ONE", "ONE"}, {"ONE", "MANY"}, {"MANY", "ONE"}, {"MANY", "MANY"}};
-    for (int seed = 1; seed <= 40; ++seed) {
+    // More seeds, from another first one, with ZK_DIFFERENTIAL_SEEDS and
+    // ZK_DIFFERENTIAL_FIRST_SEED.
+    int const seeds = DifferentialSeeds(40);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
         rng.seed(static_cast<unsigned>(seed));
         Kind const kind = kinds[seed % 4];
         na = Pick(2, 7);
@@ -199,8 +203,8 @@ TEST_F(LinkRandomDifferential, RandomLinkScriptsKeepTheJunctionsPairs) {
         ExecSqlite("DROP TABLE a; DROP TABLE b; DROP TABLE " + link);
     }
     // The scripts did both: changed pairs and met refusals.
-    EXPECT_GT(taken, 200u);
-    EXPECT_GT(refusals, 50u);
+    EXPECT_GT(taken, 5u * static_cast<unsigned>(seeds));
+    EXPECT_GT(refusals, 5u * static_cast<unsigned>(seeds) / 4u);
 }
 
 }  // namespace

@@ -105,10 +105,13 @@ Predicate UniqueOf(std::vector<std::string> const& cols, std::string const& filt
 }
 
 TEST_F(UniqueMatchRandomDifferential, RandomPredicatesAnswerAsTheirSqliteForms) {
-    constexpr int kRounds = 10;
+    // More rounds (tables and queries of further seeds), from another first
+    // one, with ZK_DIFFERENTIAL_SEEDS and ZK_DIFFERENTIAL_FIRST_SEED.
+    int const kRounds = DifferentialSeeds(10);
+    int const firstRound = static_cast<int>(DifferentialFirstSeed()) - 1;
     constexpr int kQueriesPerRound = 60;
     int failures = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = firstRound; round < firstRound + kRounds; ++round) {
         DropLoaded();
         Generator tables(3000u + static_cast<unsigned>(round));
         Load(tables.Table("p"));

@@ -185,11 +185,12 @@ protected:
 
 TEST_F(TransactionDifferential, RandomScriptsOfTransactionsAnswerAsSqlite) {
 #ifdef ZK_SANITIZED
-    int const kSeeds = 6;
+    int const kSeeds = DifferentialSeeds(6);
 #else
-    int const kSeeds = 24;
+    int const kSeeds = DifferentialSeeds(24);
 #endif
-    for (int seed = 1; seed <= kSeeds; ++seed) {
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + kSeeds; ++seed) {
         rng.seed(static_cast<unsigned>(seed));
         script.str("");
         for (int step = 0; step < 50; ++step) {
@@ -217,10 +218,11 @@ TEST_F(TransactionDifferential, RandomScriptsOfTransactionsAnswerAsSqlite) {
 // and triggers: its side drops and makes the object.
 TEST_F(TransactionDifferential, RandomViewsAndTriggersDroppedInsideTransactionsAnswerAsSqlite) {
 #ifdef ZK_SANITIZED
-    int const kSeeds = 4;
+    int const kSeeds = DifferentialSeeds(4);
 #else
-    int const kSeeds = 16;
+    int const kSeeds = DifferentialSeeds(16);
 #endif
+    int const first = static_cast<int>(DifferentialFirstSeed());
     for (int k = 0; k < 2; ++k) {
         MakeTable();
         std::string const name = "t" + std::to_string(nextTable - 1);
@@ -245,7 +247,7 @@ TEST_F(TransactionDifferential, RandomViewsAndTriggersDroppedInsideTransactionsA
             out.insert((views ? base->get_View(i)->get_Name() : base->get_Trigger(i)->get_Name()).toUtf8());
         return out;
     };
-    for (int seed = 1; seed <= kSeeds; ++seed) {
+    for (int seed = first; seed < first + kSeeds; ++seed) {
         rng.seed(static_cast<unsigned>(seed) + 9100u);
         script.str("");
         for (int step = 0; step < 40; ++step) {
@@ -319,10 +321,11 @@ TEST_F(TransactionDifferential, RandomViewsAndTriggersDroppedInsideTransactionsA
 // row its key would refuse.
 TEST_F(TransactionDifferential, RandomIndexesDroppedInsideTransactionsAnswerAsSqlite) {
 #ifdef ZK_SANITIZED
-    int const kSeeds = 4;
+    int const kSeeds = DifferentialSeeds(4);
 #else
-    int const kSeeds = 16;
+    int const kSeeds = DifferentialSeeds(16);
 #endif
+    int const first = static_cast<int>(DifferentialFirstSeed());
     std::vector<std::string> const tableNames = {"t1", "t2"};
     for (std::string const& name : tableNames) {
         Both("CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, a INTEGER, s VARCHAR(600))",
@@ -349,7 +352,7 @@ TEST_F(TransactionDifferential, RandomIndexesDroppedInsideTransactionsAnswerAsSq
         smart_ptr<I_TableEx> t = base->get_Table(String::fromUtf8(name));
         return t && t->get_PrimaryKey();
     };
-    for (int seed = 1; seed <= kSeeds; ++seed) {
+    for (int seed = first; seed < first + kSeeds; ++seed) {
         rng.seed(static_cast<unsigned>(seed) + 9400u);
         script.str("");
         for (int step = 0; step < 40; ++step) {
@@ -419,12 +422,13 @@ TEST_F(TransactionDifferential, RandomIndexesDroppedInsideTransactionsAnswerAsSq
 // diagnose passes; a COMMIT instead keeps what SQLite keeps.
 TEST_F(TransactionDifferential, TransactionsPastTheLogsMemoryRollBackInPlaceFromItsFile) {
 #ifdef ZK_SANITIZED
-    int const kSeeds = 6;
+    int const kSeeds = DifferentialSeeds(6);
 #else
-    int const kSeeds = 24;
+    int const kSeeds = DifferentialSeeds(24);
 #endif
+    int const first = static_cast<int>(DifferentialFirstSeed());
     std::size_t const rooms[] = {1, 6, 7, 40, 300};
-    for (int seed = 1; seed <= kSeeds; ++seed) {
+    for (int seed = first; seed < first + kSeeds; ++seed) {
         rng.seed(static_cast<unsigned>(seed) + 7000u);
         script.str("");
         if (tables.empty())
