@@ -90,10 +90,14 @@ protected:
             s += " compound:" + t->get_CompoundIndex(i)->get_Name().toUtf8();
         return s;
     }
+    // With the database's links: a foreign key over several columns is one
+    // without a constraint.
     std::string AllShapes() const {
         std::string s;
         for (std::uint32_t i = 1; i <= Base()->get_TableCount(); ++i)
             s += Shape(Base()->get_TableEx(i)->get_Name().toUtf8().c_str()) + "; ";
+        s += "links:";
+        for (std::uint32_t i = 1; i <= Base()->get_LinkCount(); ++i) s += " " + Base()->get_Link(i)->get_LinkName().toUtf8();
         return s;
     }
 };
@@ -1098,7 +1102,8 @@ enum class AroundRefusal { kOutside, kCommit, kRollback, kNullsTakenCommit, kNul
 
 // A statement of several actions whose later action (or later constraint
 // of one ADD) refuses over the records, after an earlier one made a
-// primary key over a column that took NULLs, a check or a unique key:
+// primary key over a column that took NULLs, a check, a unique key or a
+// foreign key over two columns:
 // what the refused statement leaves is what was there before it, the
 // columns' nullability included (through the host API and SHOW COLUMNS),
 // inside a transaction or out, after its COMMIT or ROLLBACK and after a
@@ -1107,6 +1112,8 @@ TEST_F(AlterTable, ARefusedStatementLeavesNothingInsideATransactionOrOut) {
     char const* const setUp =
         "CREATE TABLE p (id INTEGER UNIQUE);"
         "INSERT INTO p (id) VALUES (1), (2), (3);"
+        "CREATE TABLE q (m INTEGER, n INTEGER, UNIQUE (m, n));"
+        "INSERT INTO q VALUES (1, 1), (2, 1), (3, 4);"
         "CREATE TABLE t (id INTEGER, a VARCHAR(20), b INTEGER DEFAULT 7, c INTEGER);"
         "INSERT INTO t (id, a, b, c) VALUES (1, 'x', 10, 1), (2, NULL, 20, 1), (3, 'zz', NULL, 4)";
     char const* const initialRows = "(1, 'x', 10, 1)(2, NULL, 20, 1)(3, 'zz', NULL, 4)";
@@ -1120,6 +1127,9 @@ TEST_F(AlterTable, ARefusedStatementLeavesNothingInsideATransactionOrOut) {
         {"ALTER TABLE t ADD PRIMARY KEY (id), ADD d INTEGER DEFAULT 1 UNIQUE", 0x23503},
         {"ALTER TABLE t ADD PRIMARY KEY (id), ADD d INTEGER, ADD d INTEGER", 0x80501},
         {"ALTER TABLE t ADD PRIMARY KEY (id), ADD CONSTRAINT f FOREIGN KEY (c) REFERENCES p (id)", 0x81524},
+        // a foreign key over two columns is a link of its own
+        {"ALTER TABLE t ADD CONSTRAINT g FOREIGN KEY (id, c) REFERENCES q (m, n), ADD CONSTRAINT u UNIQUE (c)",
+         0x23503},
         {"ALTER TABLE t ADD PRIMARY KEY (id), MODIFY c BIGINT UNIQUE", 0x23503, true},
         {"ALTER TABLE t ADD PRIMARY KEY (id), ALTER a RENAME AS aa, ADD CONSTRAINT q UNIQUE (c)", 0x23503},
         {"ALTER TABLE t ADD CONSTRAINT u UNIQUE (id), ADD PRIMARY KEY (id), ADD CONSTRAINT q UNIQUE (c)", 0x23503},
@@ -1138,7 +1148,7 @@ TEST_F(AlterTable, ARefusedStatementLeavesNothingInsideATransactionOrOut) {
         for (A around : {A::kOutside, A::kCommit, A::kRollback, A::kNullsTakenCommit, A::kNullsTakenRollback,
                          A::kReadOnlyCommit, A::kReadOnlyRollback}) {
             SCOPED_TRACE(std::string(c.statement) + " / " + std::to_string(static_cast<int>(around)));
-            for (char const* name : {"t", "p"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
+            for (char const* name : {"t", "p", "q"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
             Script(setUp);
             std::string const shapeAtBegin = AllShapes();
             std::string const columnsAtBegin = Rows("SHOW COLUMNS FROM t");

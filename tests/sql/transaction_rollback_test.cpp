@@ -140,6 +140,11 @@ protected:
             add("f", RunOursText("SELECT id, p FROM f ORDER BY id"));
             add("f join", RunOursText("SELECT f.id, p.id FROM f JOIN p ON f.p = p.id ORDER BY 1"));
         }
+        // The table referring to the keys' table over two columns.
+        if (HasTable("g")) {
+            add("g", RunOursText("SELECT id, gv, gw FROM g ORDER BY id"));
+            add("g join", RunOursText("SELECT g.id, k.id FROM g JOIN k ON g.gv = k.v AND g.gw = k.w ORDER BY 1"));
+        }
         // The old view's rows and the old function's answer, where a case
         // made them.
         if (Base().get_View(String("ov"))) add("ov", RunOursText("SELECT * FROM ov ORDER BY 1"));
@@ -202,6 +207,13 @@ protected:
         }
         for (std::uint32_t i = 1; i <= base.get_SequenceCount(); ++i)
             lines.push_back("sequence " + base.get_Sequence(i)->get_Name().toUtf8());
+        // A link by its kind and rules too: one made again has the dropped one's.
+        for (std::uint32_t i = 1; i <= base.get_LinkCount(); ++i) {
+            smart_ptr<I_Link> link = base.get_Link(i);
+            lines.push_back("link " + link->get_LinkName().toUtf8() + " " + std::to_string(link->get_Kind()) + " " +
+                            std::to_string(static_cast<int>(link->get_OnDelete())) + " " +
+                            std::to_string(static_cast<int>(link->get_OnUpdate())));
+        }
         for (std::uint32_t i = 1; i <= base.get_KeyValueCount(); ++i)
             lines.push_back("store " + base.get_KeyValue(i)->get_Name().toUtf8());
         // A view or trigger by its text too: one put back is the one dropped.
@@ -477,6 +489,22 @@ protected:
               "DELETE FROM p WHERE id = 61", "ALTER TABLE f DROP CONSTRAINT f_p", "INSERT INTO f VALUES (5, 500)"},
              0,
              OldForeignKey()},
+            {"an old foreign key over two columns dropped, a row it refused written, a pair it guarded deleted",
+             {"DROP LINK g_k", "INSERT INTO g VALUES (5, 999, 999)", "DELETE FROM k WHERE id = 3",
+              "UPDATE g SET gw = 7 WHERE id = 1"},
+             0,
+             KeysWithAKeyOverColumns()},
+            {"a foreign key over two columns added to an old table",
+             {"ALTER TABLE g ADD CONSTRAINT g_k2 FOREIGN KEY (gw, gv) REFERENCES k (w, v) ON DELETE SET NULL",
+              "DELETE FROM k WHERE id = 2"},
+             0,
+             KeysWithAKeyOverColumns()},
+            {"an old foreign key over two columns dropped, made again under another rule and dropped again",
+             {"DROP LINK g_k",
+              "ALTER TABLE g ADD CONSTRAINT g_k FOREIGN KEY (gv, gw) REFERENCES k (v, w) ON DELETE SET NULL",
+              "DELETE FROM k WHERE id = 2", "DROP LINK g_k", "INSERT INTO g VALUES (6, 600, 600)"},
+             0,
+             KeysWithAKeyOverColumns()},
             {"custom properties of old objects set, changed, removed and set again",
              {"SET PROPERTY author OF TABLE x TO 'you'", "SET PROPERTY note OF TABLE x TO NULL",
               "SET PROPERTY added OF TABLE x TO 'new'", "SET PROPERTY tag, added OF FIELD x.id TO NULL, 'f'",
@@ -501,12 +529,23 @@ protected:
     // it has an undo), each over one column, an index and a unique index
     // over two, a check and a default, made anew each time.
     static std::vector<std::string> OldKeys() {
-        return {"DROP TABLE IF EXISTS k",
+        return {"DROP TABLE IF EXISTS g", "DROP TABLE IF EXISTS k",
                 "CREATE TABLE k (id INTEGER PRIMARY KEY, u INTEGER DEFAULT 5, v INTEGER, w INTEGER NOT NULL, "
                 "CONSTRAINT k_w UNIQUE (w), CONSTRAINT k_chk CHECK (u < 500))",
                 "CREATE UNIQUE INDEX k_u ON k (u)", "CREATE INDEX k_v ON k (v)", "CREATE INDEX k_uv ON k (u, v)",
                 "CREATE UNIQUE INDEX k_vw ON k (v, w)",
                 "INSERT INTO k VALUES (1, 10, 100, 1000), (2, 20, 200, 2000), (3, 30, 200, 3000)"};
+    }
+
+    // The same with a table whose foreign key over two columns refers to
+    // k's unique pair (v, w), deleting the records that refer to a pair
+    // that goes.
+    static std::vector<std::string> KeysWithAKeyOverColumns() {
+        std::vector<std::string> keys = OldKeys();
+        keys.push_back("CREATE TABLE g (id INTEGER, gv INTEGER, gw INTEGER, "
+                       "CONSTRAINT g_k FOREIGN KEY (gv, gw) REFERENCES k (v, w) ON DELETE CASCADE)");
+        keys.push_back("INSERT INTO g VALUES (1, 100, 1000), (2, 200, 2000), (3, 200, 3000), (4, NULL, 5)");
+        return keys;
     }
 
     // The same with NULLs in u, which a primary key over it refuses.
@@ -972,47 +1011,75 @@ TEST_F(TransactionRollback, CustomPropertiesPutBackKeepTheirItems) {
 }
 
 // A foreign key dropped inside comes back at the ROLLBACK: it refuses
-// again a pointer to no key and sets NULL the pointers of a key deleted,
-// after a reopen too; one dropped, made again under another rule and
-// dropped again comes back with the first rule.
+// again a pointer to no key and acts by its rule when a key goes, after a
+// reopen too; one dropped, made again under another rule and dropped
+// again comes back with the first rule. Over one column it is dropped as
+// a constraint, over two as its link; a handle of the link taken before
+// BEGIN answers as the dropped one's (0x81502).
 TEST_F(TransactionRollback, ADroppedForeignKeyComesBackAndRefusesAgain) {
-    for (std::string const& text : OldForeignKey()) ASSERT_EQ(ExecOurs(text), 0u) << text;
-    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
-    std::uint32_t const refused = ExecOurs("INSERT INTO f VALUES (9, 999)");
-    ASSERT_NE(refused, 0u);
-    for (bool twice : {false, true}) {
-        SCOPED_TRACE(twice ? "made again and dropped" : "dropped");
-        std::uint32_t const reloads = Base().get_ReloadCount();
-        smart_ptr<I_Link> heldLink = Base().get_Link(String("f_p"));
-        ASSERT_TRUE(heldLink);
-        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
-        ASSERT_EQ(ExecOurs("ALTER TABLE f DROP CONSTRAINT f_p"), 0u);
-        if (twice) {
-            ASSERT_EQ(ExecOurs("ALTER TABLE f ADD CONSTRAINT f_p FOREIGN KEY (p) REFERENCES p (id) ON DELETE CASCADE"),
-                      0u);
-            ASSERT_EQ(ExecOurs("ALTER TABLE f DROP CONSTRAINT f_p"), 0u);
-        }
-        ASSERT_EQ(ExecOurs("INSERT INTO f VALUES (8, 888)"), 0u);
-        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
-        EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
-        // Made again: the link held is the dropped one and says so.
-        EXPECT_NE(Base().get_Link(String("f_p")), heldLink);
-        EXPECT_EQ(orx::test::ErrorOf([&] { heldLink->CheckUsable(); }), 0x81502u);
-        heldLink = nullptr;
-        for (bool reopened : {false, true}) {
-            SCOPED_TRACE(reopened ? "after a reopen" : "before a reopen");
-            EXPECT_EQ(ExecOurs("INSERT INTO f VALUES (9, 999)"), refused);
+    struct Key {
+        char const* what;
+        std::vector<std::string> made;
+        char const* link;
+        char const* drop;
+        char const* makeAgain;  // under the other rule
+        char const* orphan;
+        char const* written;
+        char const* keyGone;
+        // The referring rows after it, by the rule; a row it changed, as
+        // the rollback puts it back.
+        char const* rows;
+        char const* ruled;
+        char const* rolledBack;
+        long long rolledBackValue;
+    } const keys[] = {
+        {"over one column", OldForeignKey(), "f_p", "ALTER TABLE f DROP CONSTRAINT f_p",
+         "ALTER TABLE f ADD CONSTRAINT f_p FOREIGN KEY (p) REFERENCES p (id) ON DELETE CASCADE",
+         "INSERT INTO f VALUES (9, 999)", "INSERT INTO f VALUES (8, 888)", "DELETE FROM p WHERE id = 62",
+         "SELECT id, p FROM f ORDER BY id", "SELECT 1, 61 UNION ALL SELECT 2, NULL UNION ALL SELECT 3, NULL",
+         "SELECT p FROM f WHERE id = 2", 62},
+        {"over two columns", KeysWithAKeyOverColumns(), "g_k", "DROP LINK g_k",
+         "ALTER TABLE g ADD CONSTRAINT g_k FOREIGN KEY (gv, gw) REFERENCES k (v, w) ON DELETE SET NULL",
+         "INSERT INTO g VALUES (9, 999, 999)", "INSERT INTO g VALUES (8, 888, 888)", "DELETE FROM k WHERE id = 2",
+         "SELECT id FROM g ORDER BY id", "SELECT 1 UNION ALL SELECT 3 UNION ALL SELECT 4",
+         "SELECT gw FROM g WHERE id = 2", 2000},
+    };
+    for (Key const& key : keys) {
+        SCOPED_TRACE(key.what);
+        for (std::string const& text : key.made) ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        std::uint32_t const refused = ExecOurs(key.orphan);
+        ASSERT_NE(refused, 0u);
+        for (bool twice : {false, true}) {
+            SCOPED_TRACE(twice ? "made again and dropped" : "dropped");
+            std::uint32_t const reloads = Base().get_ReloadCount();
+            smart_ptr<I_Link> heldLink = Base().get_Link(String(key.link));
+            ASSERT_TRUE(heldLink);
             ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
-            ASSERT_EQ(ExecOurs("DELETE FROM p WHERE id = 62"), 0u);
-            EXPECT_EQ(DiffRows(RunOursText("SELECT id, p FROM f ORDER BY id"),
-                               RunOursText("SELECT 1, 61 UNION ALL SELECT 2, NULL UNION ALL SELECT 3, NULL"),
-                               Compare::kOrdered),
-                      "")
-                << "the first rule sets NULL";
+            ASSERT_EQ(ExecOurs(key.drop), 0u);
+            if (twice) {
+                ASSERT_EQ(ExecOurs(key.makeAgain), 0u);
+                ASSERT_EQ(ExecOurs(key.drop), 0u);
+            }
+            ASSERT_EQ(ExecOurs(key.written), 0u);
             ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
-            EXPECT_EQ(RunOursText("SELECT p FROM f WHERE id = 2")[0][0].i, 62);
-            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
-            if (!reopened) Reopen();
+            EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+            // Made again: the link held is the dropped one and says so.
+            EXPECT_NE(Base().get_Link(String(key.link)), heldLink);
+            EXPECT_EQ(orx::test::ErrorOf([&] { heldLink->CheckUsable(); }), 0x81502u);
+            heldLink = nullptr;
+            for (bool reopened : {false, true}) {
+                SCOPED_TRACE(reopened ? "after a reopen" : "before a reopen");
+                EXPECT_EQ(ExecOurs(key.orphan), refused);
+                ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+                ASSERT_EQ(ExecOurs(key.keyGone), 0u);
+                EXPECT_EQ(DiffRows(RunOursText(key.rows), RunOursText(key.ruled), Compare::kOrdered), "")
+                    << "the first rule";
+                ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+                EXPECT_EQ(RunOursText(key.rolledBack)[0][0].i, key.rolledBackValue);
+                EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+                if (!reopened) Reopen();
+            }
         }
     }
 }

@@ -63,6 +63,40 @@ void TakeBackConstraints(I_TableEx& table, std::vector<String> const& made, std:
         if (I_FieldEx* f = table.get_FieldEx(i); f->get_Indexed() && !indexedBefore[i - 1u]) f->put_Indexed(false);
 }
 
+std::vector<String> LinkNames(I_TableEx* table) {
+    std::vector<String> names;
+    for (std::uint16_t i = 1; table && i <= table->get_LinkCount(); ++i)
+        if (smart_ptr<I_Link> link = table->get_Link(i)) names.push_back(link->get_LinkName());
+    return names;
+}
+
+std::vector<bool> IndexedFields(I_TableEx& table) {
+    std::vector<bool> indexed;
+    for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) indexed.push_back(table.get_FieldEx(i)->get_Indexed());
+    return indexed;
+}
+
+// Takes away the links made (after their constraints: a foreign key over
+// one column took its link with it), and the indexes they gave the fields
+// of the tables they refer to.
+template <typename Referred>
+void TakeBackLinks(I_DatabaseEx* db, I_TableEx& table, std::vector<String> const& made,
+                   std::vector<Referred> const& referredBefore) {
+    auto* base = db ? static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)) : nullptr;
+    for (auto name = made.rbegin(); base && name != made.rend(); ++name)
+        for (std::uint16_t i = 1; i <= table.get_LinkCount(); ++i)
+            if (smart_ptr<I_Link> link = table.get_Link(i); link && link->get_LinkName().caseCompare(*name) == 0) {
+                base->DropLink(link);
+                break;
+            }
+    for (Referred const& referred : referredBefore) {
+        if (!StillInDatabase(db, *referred.table)) continue;
+        for (std::uint16_t i = 1; i <= referred.table->get_FieldCount() && i <= referred.indexed.size(); ++i)
+            if (I_FieldEx* f = referred.table->get_FieldEx(i); f->get_Indexed() && !referred.indexed[i - 1u])
+                f->put_Indexed(false);
+    }
+}
+
 I_Schema* SchemaOf(I_TableEx& table) {
     auto* storable = static_cast<I_SchemaStorable*>(table.QueryInterface(I_SchemaStorable::kIID));
     return storable ? storable->get_Schema() : nullptr;
@@ -402,7 +436,12 @@ void Node_Alter_AddConstraints::ExecuteSql(SqlEnvironment& env, Node_Explain* ex
         mNullableBefore.push_back(mTable->get_FieldEx(i)->get_Nullable());
         mSortIndexedBefore.push_back(IndexedBySortOnly(*mTable->get_FieldEx(i)));
     }
+    mReferredBefore.clear();
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
+        if (I_TableEx* referred = mConstraints->get_ItemAt(i)->get_RefTable(); referred && referred != mTable)
+            mReferredBefore.push_back({smart_ptr<I_TableEx>(referred), IndexedFields(*referred)});
     std::vector<String> const before = ConstraintNames(mTable);
+    std::vector<String> const linksBefore = LinkNames(mTable);
     try {
         for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
             Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
@@ -412,21 +451,26 @@ void Node_Alter_AddConstraints::ExecuteSql(SqlEnvironment& env, Node_Explain* ex
     } catch (...) {
         // A later constraint of the same ADD refused: those made before it
         // go as well, the statement's undo leaving this action out.
-        NoteMade(before);
+        NoteMade(before, linksBefore);
         try {
             Undo(env);
         } catch (...) {
         }
         throw;
     }
-    NoteMade(before);
+    NoteMade(before, linksBefore);
 }
 
-void Node_Alter_AddConstraints::NoteMade(std::vector<String> const& before) {
-    mMadeConstraints.clear();
-    for (String const& name : ConstraintNames(mTable))
-        if (std::none_of(before.begin(), before.end(), [&](String const& b) { return b.caseCompare(name) == 0; }))
-            mMadeConstraints.push_back(name);
+void Node_Alter_AddConstraints::NoteMade(std::vector<String> const& before, std::vector<String> const& linksBefore) {
+    auto newNames = [](std::vector<String> const& now, std::vector<String> const& old) {
+        std::vector<String> made;
+        for (String const& name : now)
+            if (std::none_of(old.begin(), old.end(), [&](String const& b) { return b.caseCompare(name) == 0; }))
+                made.push_back(name);
+        return made;
+    };
+    mMadeConstraints = newNames(ConstraintNames(mTable), before);
+    mMadeLinks = newNames(LinkNames(mTable), linksBefore);
     mMadeNotNull = false;
     for (std::uint16_t i = 1; mTable && i <= mTable->get_FieldCount() && i <= mNullableBefore.size(); ++i)
         if (mNullableBefore[i - 1u] && !mTable->get_FieldEx(i)->get_Nullable()) mMadeNotNull = true;
@@ -440,9 +484,10 @@ void Node_Alter_AddConstraints::Rehearse(SqlEnvironment& env, AlterProbe& probe)
 // What the action made goes, by name; a column a primary key made NOT
 // NULL takes NULLs again once the key is gone, and one whose sort's index
 // gave way to an index made gets it back.
-void Node_Alter_AddConstraints::Undo(SqlEnvironment&) {
+void Node_Alter_AddConstraints::Undo(SqlEnvironment& env) {
     if (!mTable) return;
     TakeBackConstraints(*mTable, mMadeConstraints, mIndexedBefore);
+    TakeBackLinks(env.get_Database(), *mTable, mMadeLinks, mReferredBefore);
     for (std::uint16_t i = 1; i <= mTable->get_FieldCount() && i <= mNullableBefore.size(); ++i) {
         I_FieldEx* f = mTable->get_FieldEx(i);
         if (mMadeNotNull && mNullableBefore[i - 1u] && !f->get_Nullable()) f->put_Nullable(true);
@@ -455,8 +500,11 @@ std::function<void()> Node_Alter_AddConstraints::get_UndoStep(I_DatabaseEx* db) 
     // The step before the records took it all back.
     if (mMadeNotNull) return [] {};
     smart_ptr<I_TableEx> table(mTable);
-    return [db, table, made = mMadeConstraints, indexed = mIndexedBefore] {
-        if (StillInDatabase(db, *table)) TakeBackConstraints(*table, made, indexed);
+    return [db, table, made = mMadeConstraints, indexed = mIndexedBefore, links = mMadeLinks,
+            referred = mReferredBefore] {
+        if (!StillInDatabase(db, *table)) return;
+        TakeBackConstraints(*table, made, indexed);
+        TakeBackLinks(db, *table, links, referred);
     };
 }
 
@@ -465,9 +513,11 @@ std::function<void()> Node_Alter_AddConstraints::get_UndoStep(I_DatabaseEx* db) 
 std::function<void()> Node_Alter_AddConstraints::get_UndoStepBeforeRecords(I_DatabaseEx* db) const {
     if (!mTable || !mMadeNotNull) return nullptr;
     smart_ptr<I_TableEx> table(mTable);
-    return [db, table, made = mMadeConstraints, indexed = mIndexedBefore, nullable = mNullableBefore] {
+    return [db, table, made = mMadeConstraints, indexed = mIndexedBefore, links = mMadeLinks,
+            referred = mReferredBefore, nullable = mNullableBefore] {
         if (!StillInDatabase(db, *table)) return;
         TakeBackConstraints(*table, made, indexed);
+        TakeBackLinks(db, *table, links, referred);
         for (std::uint16_t i = 1; i <= table->get_FieldCount() && i <= nullable.size(); ++i)
             if (I_FieldEx* f = table->get_FieldEx(i); nullable[i - 1u] && !f->get_Nullable()) f->put_Nullable(true);
     };

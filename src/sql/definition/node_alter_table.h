@@ -120,8 +120,9 @@ public:
     ConstraintArray* get_Constraints() const { return mConstraints.get(); }
 
 private:
-    // What the run made, against the constraint names it found before.
-    void NoteMade(std::vector<String> const& before);
+    // What the run made, against the constraint and link names it found
+    // before.
+    void NoteMade(std::vector<String> const& before, std::vector<String> const& linksBefore);
 
     smart_ptr<ConstraintArray> mConstraints;
     // What the action made and what the table had before it ran, for Undo:
@@ -131,6 +132,15 @@ private:
     std::vector<bool> mIndexedBefore;
     std::vector<bool> mNullableBefore;
     std::vector<bool> mSortIndexedBefore;
+    // A foreign key over several columns is a link without a constraint:
+    // the links made, by name, and the indexes of the fields of the tables
+    // they refer to before (the link indexes its key fields).
+    std::vector<String> mMadeLinks;
+    struct ReferredIndexes {
+        smart_ptr<I_TableEx> table;
+        std::vector<bool> indexed;
+    };
+    std::vector<ReferredIndexes> mReferredBefore;
     // A primary key made over a column that took NULLs: the record undo
     // puts NULLs back, so the key goes and the column takes NULLs again
     // before it (get_UndoStepBeforeRecords).
