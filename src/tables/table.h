@@ -43,6 +43,7 @@ class I_Trigger;
 class Table_Statistics;
 class SchemaStorable_Index;
 class I_Value;
+class ModifyFormula;
 struct TableStatisticsDeleter {
     void operator()(Table_Statistics* s) const;
 };
@@ -265,7 +266,21 @@ public:
     bool DeletesFieldByField() const;
     void DeleteRecordsFieldByField(BitSet const& records);
     void UpdateAllRecords(smart_ptr<Set> set) override;
-    void UpdateAllRecords_NoTriggers(BitSet const& records, BitSet const* changed);
+    // `formula`, for a single changed field: its new value in each record
+    // is what the formula makes of the stored one, in place of the
+    // buffer's value.
+    void UpdateAllRecords_NoTriggers(BitSet const& records, BitSet const* changed, ModifyFormula* formula = nullptr);
+    // Whether a set of records can take new values of the field computed a
+    // record at a time by a formula, with no rule to ask first: no row
+    // trigger, link, constraint, unique or compound index, calculated field
+    // over it, nor record out of its indexes. Then the field alone is read
+    // and written, a record after the other in ascending order, each new
+    // value kept in the field's index, the old ones noted for the undo
+    // before the first is written.
+    // The update answers how many records of the set there were and leaves
+    // the last one in the buffer, read whole.
+    bool UpdatesByFormula(I_FieldEx const& field) const;
+    RecID UpdateAllRecordsByFormula(BitSet const& records, I_FieldEx& field, ModifyFormula& formula);
     void UpdateAllRecords_With_OnEachStatement_Triggers(BitSet const& records, BitSet const* changed);
     void UpdateAllRecords_With_Any_Triggers(BitSet const& records, BitSet const* changed);
     void UpdateAllRecords_RowByRow(BitSet const& records, BitSet const* changed);

@@ -2232,6 +2232,87 @@ TEST_F(DataChangeDifferential, UpdatesOfFewColumnsKeepTheRulesOverTheOthers) {
     }
 }
 
+// An UPDATE of one column computed from plain columns of the row writes
+// that column alone, over the whole set: its index, NOT NULL, the values'
+// fit, the rules over the columns it sets, the triggers of other tables
+// that run it, and the undo of statements and transactions that change
+// the same rows again (the rows' first images keep that column alone).
+TEST_F(DataChangeDifferential, UpdatesOfOneColumnWriteItAloneUnderEveryRule) {
+    char const* const setup[] = {
+        "CREATE TABLE m (id INTEGER PRIMARY KEY, k INTEGER, v REAL NOT NULL, n INTEGER NOT NULL, s VARCHAR(30), "
+        "c INTEGER CHECK (c < 5000), u INTEGER UNIQUE)",
+        "CREATE TABLE mlog (id INTEGER PRIMARY KEY, k INTEGER)",
+        "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 3000) "
+        "INSERT INTO m SELECT i, i * 7919 % 3001, i / 8.0, i % 97, CASE i % 7 WHEN 0 THEN NULL ELSE 's' || i END, "
+        "i, i FROM r",
+    };
+    for (char const* text : setup) ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    ConvertPeerIntoOurs();
+    ASSERT_EQ(ExecOurs("CREATE INDEX mk ON m (k)"), 0u);
+    // A row trigger of another table runs an UPDATE of m.
+    char const* const trigger =
+        "CREATE TRIGGER ml AFTER INSERT ON mlog FOR EACH ROW BEGIN UPDATE m SET v = v + 1 WHERE k < NEW.k; END";
+    ASSERT_EQ(ExecOurs(trigger), 0u);
+    ASSERT_EQ(ExecSqlite(trigger), SQLITE_OK);
+    char const* const byIndex[] = {"SELECT id, v FROM m WHERE k BETWEEN 100 AND 160", "SELECT COUNT(*), SUM(id) FROM m WHERE k < 900",
+                                   "SELECT id FROM m WHERE k = 3001 OR k = 7", "SELECT id, k FROM m WHERE u BETWEEN 10 AND 20"};
+    auto check = [&](char const* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(DiffEveryTable(), "");
+        for (char const* query : byIndex) EXPECT_EQ(DiffersAsText(query, nullptr, Compare::kMultiset), "") << query;
+    };
+    auto both = [&](char const* text) {
+        EXPECT_EQ(ExecOurs(text), 0u) << text;
+        EXPECT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    };
+    struct Step {
+        char const* text;
+        bool refused;
+    } const steps[] = {
+        {"UPDATE m SET v = v * 1.01 WHERE k < 300", false},
+        {"UPDATE m SET v = k / 2.0 + n WHERE id > 2500", false},
+        // the indexed column moves its rows' keys
+        {"UPDATE m SET k = k + 3 WHERE id % 3 = 0", false},
+        {"UPDATE m SET k = NULL WHERE k BETWEEN 1000 AND 1100", false},
+        {"UPDATE m SET s = s || '-' || k WHERE k < 500", false},
+        {"UPDATE m SET s = UPPER(s) WHERE id BETWEEN 100 AND 2900", false},
+        // refused at a row past the first hundreds: no row keeps its change
+        {"UPDATE m SET n = CASE WHEN id = 1777 THEN NULL ELSE n + 1 END WHERE id > 300", true},
+        {"UPDATE m SET v = CASE WHEN id = 2222 THEN NULL ELSE v END WHERE id > 10", true},
+        // the CHECK and the unique key over the column set
+        {"UPDATE m SET c = c + 2100 WHERE id > 100", true},
+        {"UPDATE m SET u = u + 5000 WHERE id < 2000", false},
+        {"UPDATE m SET n = n * 2 WHERE k > 1500", false},
+    };
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.text);
+        EXPECT_EQ(DiffersAsChange(step.text), "");
+        EXPECT_EQ(lastChangeRefused, step.refused);
+        check(step.text);
+    }
+    EXPECT_EQ(DiffersAsChange("INSERT INTO mlog VALUES (1, 400)"), "");
+    check("after the trigger");
+    // The same rows changed again in one transaction, column after column
+    // and then deleted, all undone.
+    both("BEGIN TRANSACTION");
+    for (char const* step : {"UPDATE m SET v = v - 1 WHERE k < 2000", "UPDATE m SET n = n + 5 WHERE k BETWEEN 1000 AND 2500",
+                             "UPDATE m SET v = v * 3 WHERE id % 2 = 0", "UPDATE m SET k = k - 1 WHERE id < 1500",
+                             "DELETE FROM m WHERE k < 700", "UPDATE m SET s = 'x' || n WHERE id > 1000",
+                             "INSERT INTO mlog VALUES (2, 2000)"})
+        EXPECT_EQ(DiffersAsChange(step), "") << step;
+    both("ROLLBACK");
+    check("after ROLLBACK");
+    both("BEGIN TRANSACTION");
+    EXPECT_EQ(DiffersAsChange("UPDATE m SET v = v + n WHERE k < 1000"), "");
+    EXPECT_EQ(DiffersAsChange("UPDATE m SET n = CASE WHEN id = 2990 THEN NULL ELSE 0 END WHERE k < 3000"), "");
+    EXPECT_TRUE(lastChangeRefused);
+    EXPECT_EQ(DiffersAsChange("UPDATE m SET k = k * 2 WHERE v > 100"), "");
+    both("COMMIT");
+    check("after COMMIT");
+    Reopen();
+    check("after reopening");
+}
+
 // Many rows of one statement that search the target between them, through
 // its not-unique index on h: each search must see every row added before it.
 TEST_F(DataChangeDifferential, ManyRowsSearchingTheTargetMidStatementSeeEveryRowAdded) {

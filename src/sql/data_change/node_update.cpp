@@ -7,7 +7,6 @@
 
 #include "expressions/constants/enode_markers.h"
 #include "expressions/dump_helpers.h"
-#include "expressions/field_nodes/enode_pointed_field.h"
 #include "expressions/functions/enode_func_case.h"
 #include "fields/field_default.h"
 #include "fields/i_field_ex.h"
@@ -23,6 +22,7 @@
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/instead_of_target.h"
 #include "sql/data_change/statement_change.h"
+#include "sql/data_change/update_by_formula.h"
 #include "sql/data_change/update_by_key.h"
 #include "sql/data_change/node_insert.h"
 #include "sql/query/copy_node.h"
@@ -116,24 +116,6 @@ smart_ptr<I_Value> ArrayWithItem(I_FieldEx& field, I_ENode& index, I_ENode* valu
     return whole;
 }
 
-// Whether the value reads the record other than through its field nodes:
-// a subquery's outer references, a field reached through a link.
-bool ReadsRecordAround(I_ENode* tree) {
-    if (!tree) return false;
-    if (HoldsSubquery(tree)) return true;
-    bool around = false;
-    std::vector<I_ENode*> todo{tree};
-    while (!todo.empty() && !around) {
-        I_ENode* n = todo.back();
-        todo.pop_back();
-        if (n->get_FuncType() == 4 || dynamic_cast<ENode_Pointed_Field*>(n)) around = true;
-        ForEachOperand(n, [&todo](I_ENode* p) {
-            if (p) todo.push_back(p);
-        });
-    }
-    return around;
-}
-
 // The fields a change of one record by the statement reads, when the rest
 // of the record can stay unread: the fields set, the fields their values
 // read, every field a constraint of the table reads and the fields of its
@@ -157,16 +139,10 @@ FieldArray FieldsInAction(I_TableEx& table, FieldList const& fields, ExprList co
         ENode_Field* node = fields.get_ItemAt(k).get();
         if (!node || !node->get_Field()) return {};
         add(node->get_Field());
-        I_ENode* value = k <= values.get_Count() ? values.get_ItemAt(k).get() : nullptr;
-        if (ReadsRecordAround(value)) return {};
-        if (!value) continue;
-        smart_ptr<I_ENode::FieldList> its(new I_ENode::FieldList(4, kOwnItems));
-        value->AddParticipatedFields(its);
-        for (std::uint32_t j = 1; j <= its->get_Count(); ++j) {
-            I_FieldEx* f = its->get_ItemAt(j).get();
-            if (f && (f->get_IsMethod() || f->get_TableEx() != &table)) return {};
-            add(f);
-        }
+        std::optional<std::vector<I_FieldEx*>> const reads =
+            FieldsValueReads(table, k <= values.get_Count() ? values.get_ItemAt(k).get() : nullptr);
+        if (!reads) return {};
+        for (I_FieldEx* f : *reads) add(f);
     }
     auto* constrainable = static_cast<I_Constrainable*>(table.QueryInterface(I_Constrainable::kIID));
     if (!constrainable) return {};
@@ -186,6 +162,21 @@ FieldArray FieldsInAction(I_TableEx& table, FieldList const& fields, ExprList co
 
 }  // namespace
 
+void PutNewValue(I_FieldEx& field, I_ENode* value, I_Value& v, bool& null) {
+    if (IsDefaultMarker(value)) {
+        smart_ptr<I_Value> d = DefaultOf(field);
+        if (d)
+            v.Assign(*d);
+        else
+            v.put_IsNull(true);
+        null = !d;
+        return;
+    }
+    AssignToColumn(v, *value, field);
+    null = value->is_null();
+    if (null) v.put_IsNull(true);
+}
+
 smart_ptr<I_Value> NewValueOf(I_FieldEx& field, I_ENode* value, bool& null) {
     smart_ptr<I_Value> current = field.get_Value();
     smart_ptr<I_Value> v = current ? current->Clone(false) : nullptr;
@@ -197,18 +188,7 @@ smart_ptr<I_Value> NewValueOf(I_FieldEx& field, I_ENode* value, bool& null) {
         null = v->get_IsNull();
         return v;
     }
-    if (IsDefaultMarker(value)) {
-        smart_ptr<I_Value> d = DefaultOf(field);
-        if (d)
-            v->Assign(*d);
-        else
-            v->put_IsNull(true);
-        null = !d;
-        return v;
-    }
-    AssignToColumn(*v, *value, field);
-    null = value->is_null();
-    if (null) v->put_IsNull(true);
+    PutNewValue(field, value, *v, null);
     return v;
 }
 
@@ -350,6 +330,15 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
     }
     FireStatementTrigger(table, kTriggerUpdate, kTriggerBefore);
     for (std::uint32_t k = 1; k <= mValues->get_Count(); ++k) ForgetSubqueryResults(mValues->get_ItemAt(k).get());
+    // One field computed from plain fields of the record goes a field at a
+    // time: only the fields the value reads are read, only the field set
+    // is written.
+    if (n == 1 && !mInsteadOf && mByKey.empty() && !mCallsRoutine && !mHasBlob && !mHasArrayElement &&
+        !rowTriggers && set.front() && mValues->get_ItemAt(1))
+        if (std::optional<RecID> const done = UpdateByFormula(table, *records, *set.front(), *mValues->get_ItemAt(1))) {
+            FireStatementTrigger(table, kTriggerUpdate, kTriggerAfter);
+            return *done;
+        }
     // The values found by key stand in a list of this run's own.
     smart_ptr<ExprList> values = mValues;
     if (!mByKey.empty()) {

@@ -5,8 +5,10 @@
 // any field of it takes a new value (SET a = b, b = a swaps). Constant
 // values over plain fields take the bulk way: each is computed once and
 // the table writes the set in one operation, checking every record first.
-// Other values go record by record, between one statement-level BEFORE and
-// one AFTER trigger (both also when no record matches). The statement is
+// Other values go between one statement-level BEFORE and one AFTER trigger
+// (both also when no record matches): one field computed from plain fields
+// of the record, where no rule reads more, a field at a time over the set
+// (update_by_formula.h); any other record by record. The statement is
 // one change-log scope (data_change_frame.h); its affected count is the
 // number of records matched, set once the update succeeded.
 #pragma once
@@ -75,6 +77,8 @@ smart_ptr<BitSet> SelectRecords(I_TableEx& table, I_ENode* where, Node_Explain* 
 // `null` tells whether the value is NULL (a field that takes no NULL
 // keeps no such mark in its value).
 smart_ptr<I_Value> NewValueOf(I_FieldEx& field, I_ENode* value, bool& null);
+// The same into a value of the field's type (no BLOB) that holds nothing yet.
+void PutNewValue(I_FieldEx& field, I_ENode* value, I_Value& v, bool& null);
 
 // Updates the table's current record: every value computed first from the
 // record as it is, then assigned to its field, then the record written

@@ -207,14 +207,15 @@ bool FillColumnRun(TableChangeImages::ColumnRun& column, I_FieldEx& field, Table
 }
 
 // FillImage for the images from `from` on, all of them new, a field at a
-// time: each field's cells are read in one pass over the records. Whole
-// images keep the cells of a field as bytes in a column run where the
-// field's values are bytes (a run holds at most 4 GiB of them).
+// time: each field's cells are read in one pass over the records. The
+// cells of a field kept are bytes in a column run where the field's values
+// are bytes (a run holds at most 4 GiB of them); a field not kept has no
+// run, as it has no value, for FillImage to read later.
 void FillNewImages(TableChangeImages& t, std::size_t from, BitSet const* fields) {
     if (from >= t.images.size()) return;
     I_TableEx& table = *t.table;
     TableChangeImages::ColumnRuns* runs = nullptr;
-    if (!fields && t.images.size() - from <= 0xFFFFFFFFu) {
+    if (t.images.size() - from <= 0xFFFFFFFFu) {
         t.runs.emplace_back();
         runs = &t.runs.back();
         runs->columns.resize(t.slots);

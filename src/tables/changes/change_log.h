@@ -106,9 +106,10 @@ struct TableChangeImages {
         std::uint32_t run = 0;
         std::uint32_t cell = 0;
     };
-    // The cells of a set of whole images read a field at a time (a set of
-    // records that goes), kept as their bytes in one run a field: no value
-    // object a cell. A column is empty for a field not kept that way.
+    // The cells of a set of new images read a field at a time (a set of
+    // records that goes, or that a statement changes), kept as their bytes
+    // in one run a field: no value object a cell. A column is empty for a
+    // field not kept that way.
     struct ColumnRun {
         std::vector<char> bytes;
         std::vector<std::uint32_t> ends;    // where each cell's bytes end

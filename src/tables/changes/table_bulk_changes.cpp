@@ -4,6 +4,8 @@
 // without row triggers every record is checked before the first change and
 // the change runs over the whole set; with them each record goes through
 // the one-record machinery so that each trigger sees each record.
+#include <algorithm>
+
 #include "database/i_database_ex.h"
 #include "fields/formulas.h"
 #include "fields/i_field_ex.h"
@@ -279,7 +281,39 @@ void Table::UpdateLinkedRecords_FieldByField_(BitSet const* changed, BitSet cons
     });
 }
 
-void Table::UpdateAllRecords_NoTriggers(BitSet const& records, BitSet const* changed) {
+bool Table::UpdatesByFormula(I_FieldEx const& field) const {
+    StDatabaseSerial serial(mSerial);
+    mGone.Check();
+    if (!mLinks.empty() || !mApart.empty() || mApartAwaitsUndo || field.get_IsMethod() || field.get_Unique() ||
+        HasTrigger(kTriggerUpdate, kTriggerBefore, true) || HasTrigger(kTriggerUpdate, kTriggerAfter, true))
+        return false;
+    std::uint16_t position = 0;
+    for (std::uint16_t i = 1; i <= get_FieldCount() && position == 0; ++i)
+        if (PublicField(i) == &field) position = i;
+    if (position == 0) return false;
+    BitSet changed(get_FieldCount());
+    changed.Include(position);
+    if (get_DependentConstraints(&changed) || HasDependIndexedMethod(&changed)) return false;
+    return std::none_of(mCompound.begin(), mCompound.end(),
+                        [&](CompoundEntry const& entry) { return entry.index->get_DependOn(&field); });
+}
+
+RecID Table::UpdateAllRecordsByFormula(BitSet const& records, I_FieldEx& field, ModifyFormula& formula) {
+    StDatabaseSerial serial(mSerial);
+    mGone.Check();
+    CheckRecordChangeHead();
+    smart_ptr<BitSet> set = AdoptSet(smart_ptr<Set>(new BitSet(records)));
+    if (!set || set->get_IsEmpty()) return 0;
+    BitSet changed(get_FieldCount());
+    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i)
+        if (PublicField(i) == &field) changed.Include(i);
+    if (ChangeLog* log = OpenChangeLogOf(*this)) log->NoteBefore(*this, *set, &changed);
+    UpdateAllRecords_NoTriggers(*set, &changed, &formula);
+    put_RecID(set->FindLast());
+    return set->get_Count();
+}
+
+void Table::UpdateAllRecords_NoTriggers(BitSet const& records, BitSet const* changed, ModifyFormula* given) {
     if (!changed || records.get_IsEmpty()) return;
     UpdateLinkedRecords_FieldByField_(changed, records);
     bool compound = !mCompound.empty();
@@ -294,7 +328,7 @@ void Table::UpdateAllRecords_NoTriggers(BitSet const& records, BitSet const* cha
         changed->ForEach([&](RecID i) {
             I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i));
             if (!f) return;
-            smart_ptr<ReplaceFormula> formula(new ReplaceFormula(f->get_Value()->Clone(true)));
+            smart_ptr<ModifyFormula> formula(given ? given : new ReplaceFormula(f->get_Value()->Clone(true)));
             ApplyFormula task(f, formula.get(), set, String());
             task.Run();
             f->put_IsDirty(false);

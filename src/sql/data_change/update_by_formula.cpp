@@ -1,0 +1,108 @@
+#include "sql/data_change/update_by_formula.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+#include "expressions/field_nodes/enode_field.h"
+#include "expressions/field_nodes/enode_pointed_field.h"
+#include "expressions/functions/enode_func_case.h"
+#include "fields/formulas.h"
+#include "sql/data_change/data_change_frame.h"
+#include "sql/data_change/node_update.h"
+#include "sql/query/subquery.h"
+#include "tables/table.h"
+#include "zshared/values/i_value.h"
+
+namespace orx::zsql {
+
+namespace {
+
+// Each record's new value of the field from the value: the fields the value
+// reads are read of that record into their buffers (the field itself from
+// the stored value the walk has just read), then the value is computed
+// into a fresh value of the column, as the row-by-row way computes it.
+class ValueOfEachRecord final : public ModifyFormula {
+public:
+    ValueOfEachRecord(I_TableEx& table, I_FieldEx& field, I_ENode& value, std::vector<I_FieldEx*> reads)
+        : mTable(table), mField(field), mValue(value), mReads(std::move(reads)), mFresh(field.get_Value()->Clone(false)) {}
+
+    bool DoFormula(RecID id, I_Value& stored) override {
+        for (I_FieldEx* f : mReads) {
+            if (f != &mField)
+                f->ReadValue(id);
+            else if (smart_ptr<I_Value> buffer = f->get_Value())
+                buffer->Assign(stored);
+        }
+        stored.Assign(*mFresh);
+        bool null = false;
+        PutNewValue(mField, &mValue, stored, null);
+        if (null && !mField.get_Nullable()) RefuseNull(mTable, mField);
+        return true;
+    }
+
+private:
+    I_TableEx& mTable;
+    I_FieldEx& mField;
+    I_ENode& mValue;
+    std::vector<I_FieldEx*> const mReads;
+    smart_ptr<I_Value> const mFresh;
+};
+
+// The field nodes of the tree, or false when it holds a node that reads the
+// record another way: a subquery's outer reference, a field through a link.
+bool FieldNodes(I_ENode* tree, std::vector<ENode_Field*>& nodes) {
+    if (!tree) return true;
+    if (HoldsSubquery(tree)) return false;
+    std::vector<I_ENode*> todo{tree};
+    while (!todo.empty()) {
+        I_ENode* n = todo.back();
+        todo.pop_back();
+        if (n->get_FuncType() == 4 || dynamic_cast<ENode_Pointed_Field*>(n)) return false;
+        if (auto* f = dynamic_cast<ENode_Field*>(n)) nodes.push_back(f);
+        ForEachOperand(n, [&todo](I_ENode* p) {
+            if (p) todo.push_back(p);
+        });
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<I_FieldEx*>> FieldsValueReads(I_TableEx& table, I_ENode* value) {
+    std::vector<I_FieldEx*> reads;
+    std::vector<ENode_Field*> nodes;
+    if (!FieldNodes(value, nodes)) return std::nullopt;
+    if (!value) return reads;
+    smart_ptr<I_ENode::FieldList> its(new I_ENode::FieldList(4, kOwnItems));
+    value->AddParticipatedFields(its);
+    for (std::uint32_t j = 1; j <= its->get_Count(); ++j) {
+        I_FieldEx* f = its->get_ItemAt(j).get();
+        if (!f) continue;
+        if (f->get_IsMethod() || f->get_TableEx() != &table) return std::nullopt;
+        if (std::find(reads.begin(), reads.end(), f) == reads.end()) reads.push_back(f);
+    }
+    return reads;
+}
+
+std::optional<RecID> UpdateByFormula(I_TableEx& table, BitSet const& records, I_FieldEx& field, I_ENode& value) {
+    // A table over another's records (a query's result, a join) keeps its
+    // own way to them.
+    if (typeid(table) != typeid(Table)) return std::nullopt;
+    auto& own = static_cast<Table&>(table);
+    if (!own.UpdatesByFormula(field)) return std::nullopt;
+    std::optional<std::vector<I_FieldEx*>> reads = FieldsValueReads(table, &value);
+    if (!reads) return std::nullopt;
+    // Each field node reads the buffer its field's value is read into:
+    // none of OLD, NEW, a value of its own or the previous values.
+    std::vector<ENode_Field*> nodes;
+    FieldNodes(&value, nodes);
+    for (I_FieldEx* f : *reads)
+        if (std::none_of(nodes.begin(), nodes.end(), [f](ENode_Field* n) { return n->get_Field() == f; }))
+            return std::nullopt;
+    if (std::any_of(nodes.begin(), nodes.end(), [](ENode_Field* n) { return !n->get_ReadsStoredCells(); }))
+        return std::nullopt;
+    smart_ptr<ModifyFormula> formula(new ValueOfEachRecord(table, field, value, std::move(*reads)));
+    return own.UpdateAllRecordsByFormula(records, field, *formula);
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,35 @@
+// UPDATE t SET f = value [WHERE ...] of one field whose value reads the
+// record only through plain fields of t (SET v = v * 1.01, SET s = UPPER(s)
+// || g): the table writes f a record after the other over the whole set
+// (Table::UpdateAllRecordsByFormula), reading of each record only the
+// fields the value names and writing only f, where the row-by-row way
+// reads the record and writes it back through the record machinery. Taken
+// only where no rule of the table reads the record's other fields or its
+// new value before it is written (Table::UpdatesByFormula) and the value
+// calls no stored routine; the records' order, each value's check against
+// the column (column_assignment.h), DEFAULT and the refusal of a NULL in a
+// field that takes none are the row-by-row way's.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "expressions/i_enode.h"
+#include "fields/i_field_ex.h"
+#include "tables/i_table_ex.h"
+#include "zshared/containers/bit_set.h"
+
+namespace orx::zsql {
+
+// The fields of the table the value reads (none for a constant), or
+// nothing when it reads the record other than through them: a subquery, a
+// field reached through a link, a calculated field, another table's field.
+std::optional<std::vector<I_FieldEx*>> FieldsValueReads(I_TableEx& table, I_ENode* value);
+
+// Gives the records of the set the field's new value, computed for each,
+// and answers how many there were (a record deleted since the set was made
+// is none); nothing, with nothing done, where the statement goes record by
+// record.
+std::optional<RecID> UpdateByFormula(I_TableEx& table, BitSet const& records, I_FieldEx& field, I_ENode& value);
+
+}  // namespace orx::zsql
