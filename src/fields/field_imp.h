@@ -419,6 +419,9 @@ protected:
     bool CastValues_(ValueList& values) const;
     // The fast path of a scan over plain cells; false when it does not apply.
     bool ScanCells_(BitSet const& records, Predicate_Field const& predicate, bool skipNulls, BitSet& result) const;
+    // The file of the field's plain cells in the machine's byte order; null
+    // where it keeps none.
+    I_LogicalFile* PlainCellsFile_() const;
     // The fast path of a scan of stored texts by a predicate of units (see
     // get_TestsUnits): the result's members set, its count told; false,
     // with nothing written, when the field's storage does not offer it.
@@ -431,6 +434,7 @@ public:
     bool ReadCellImages32(std::uint32_t const* ids, std::uint32_t* out, std::size_t stride, std::size_t count,
                           std::uint32_t bias, std::uint32_t nullImage) const override;
     bool ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::size_t count) const override;
+    bool VisitCells64(BitSet const& records, std::size_t parts, CellWordsVisit const& visit) const override;
 
 protected:
 

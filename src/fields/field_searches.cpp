@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "fields/explain_steps.h"
@@ -87,55 +88,75 @@ std::uint64_t LoadCell(char const* bytes) {
 }
 
 
-// Marks in `out` the records of `records` less the NULL ones whose cell
-// passes `match`; answers the number marked. match(cells, words, selected
-// words, null words or null, null words left, out words) tests the cells of
-// `words` result words and answers how many it marked. The cells are
-// tested where they lie (a memory file's bytes or the cache's pages). A
-// large scan is cut into page-aligned ranges of the file, one a worker
-// task: a page holds whole result words, so each task writes words of its
-// own. Cells past the file's end read as zero bytes, as new cells are:
-// they pass when `zeroPasses`.
-template <class Match>
-RecID ScanCellsInParts(I_LogicalFile& file, unsigned width, BitSet const& records, BitSet const* nulls,
-                       std::uint64_t* out, bool zeroPasses, Match const& matchCells) {
-    std::uint64_t const* sel = records.get_Words();
-    std::size_t wordCount = records.get_WordCount();
-    std::uint64_t const* nullWords = nulls ? nulls->get_Words() : nullptr;
-    std::size_t nullCount = nulls ? nulls->get_WordCount() : 0;
-    std::size_t first = 0;
-    while (first < wordCount && sel[first] == 0) ++first;
-    std::size_t last = wordCount;
-    while (last > first && sel[last - 1] == 0) --last;
-    if (first == last) return 0;
-    std::uint64_t wordBytes = 64 * std::uint64_t(width);
-    auto match = [&](char const* cells, std::size_t firstWord, std::size_t words) -> std::uint64_t {
-        std::size_t nullsLeft = firstWord < nullCount ? nullCount - firstWord : 0;
-        return matchCells(cells, words, sel + firstWord, nullWords ? nullWords + firstWord : nullptr, nullsLeft,
-                          out + firstWord);
-    };
-    std::size_t parts = ParallelPartsFor((last - first) * 64, gFieldScan_CellsPerTask.load());
-    std::vector<std::uint64_t> counts(parts, 0);
-    std::vector<std::size_t> ends(parts, first);  // words whose cells each part visited
+// Calls cells(part, bytes, firstWord, words) for the cells of the records
+// of the selection words [first, last) (64 records a word, record 64 * w + 1
+// first) that the file holds, `width` bytes each, where they lie (a memory
+// file's bytes or the cache's pages); answers the word from which on the
+// file holds none (their cells read as zero bytes, as new cells are). A
+// large range is cut into page-aligned ranges of the file, at most `parts`,
+// one a worker task: a page holds whole words of cells, so each task visits
+// words of its own.
+template <class Cells>
+std::size_t VisitCellWordsInParts(I_LogicalFile& file, unsigned width, std::size_t first, std::size_t last,
+                                  std::size_t parts, Cells const& cells) {
+    std::uint64_t const wordBytes = 64 * std::uint64_t(width);
+    std::vector<std::size_t> ends(std::max<std::size_t>(parts, 1), first);  // words each part visited
     VisitFileBytesInParts(file, first * wordBytes, (last - first) * wordBytes, parts,
                           [&](std::size_t part, FileSpan const* spans, std::size_t n) {
                               for (std::size_t i = 0; i < n; ++i) {
                                   std::size_t word = static_cast<std::size_t>(spans[i].offset / wordBytes);
                                   std::size_t whole = static_cast<std::size_t>(spans[i].length / wordBytes);
-                                  if (whole) counts[part] += match(spans[i].data, word, whole);
+                                  if (whole) cells(part, spans[i].data, word, whole);
                                   ends[part] = word + whole;
                                   if (auto rest = static_cast<std::uint32_t>(spans[i].length % wordBytes)) {
                                       // The file ends inside this word: the missing cells are zeros.
                                       alignas(64) char tail[512] = {};
                                       std::memcpy(tail, spans[i].data + whole * wordBytes, rest);
-                                      counts[part] += match(tail, word + whole, 1);
+                                      cells(part, tail, word + whole, 1);
                                       ends[part] = word + whole + 1;
                                   }
                               }
                           });
+    return *std::max_element(ends.begin(), ends.end());
+}
+
+// The selection words [first, last) of the records, less empty words at
+// either end.
+std::pair<std::size_t, std::size_t> SelectedWords(BitSet const& records) {
+    std::uint64_t const* sel = records.get_Words();
+    std::size_t const wordCount = records.get_WordCount();
+    std::size_t first = 0;
+    while (first < wordCount && sel[first] == 0) ++first;
+    std::size_t last = wordCount;
+    while (last > first && sel[last - 1] == 0) --last;
+    return {first, last};
+}
+
+// Marks in `out` the records of `records` less the NULL ones whose cell
+// passes `match`; answers the number marked. match(cells, words, selected
+// words, null words or null, null words left, out words) tests the cells of
+// `words` result words and answers how many it marked; each task writes
+// words of its own. Cells past the file's end pass when `zeroPasses`.
+template <class Match>
+RecID ScanCellsInParts(I_LogicalFile& file, unsigned width, BitSet const& records, BitSet const* nulls,
+                       std::uint64_t* out, bool zeroPasses, Match const& matchCells) {
+    std::uint64_t const* sel = records.get_Words();
+    std::uint64_t const* nullWords = nulls ? nulls->get_Words() : nullptr;
+    std::size_t nullCount = nulls ? nulls->get_WordCount() : 0;
+    auto const [first, last] = SelectedWords(records);
+    if (first == last) return 0;
+    std::size_t parts = ParallelPartsFor((last - first) * 64, gFieldScan_CellsPerTask.load());
+    std::vector<std::uint64_t> counts(parts, 0);
+    std::size_t const done =
+        VisitCellWordsInParts(file, width, first, last, parts,
+                              [&](std::size_t part, char const* cells, std::size_t firstWord, std::size_t words) {
+                                  std::size_t nullsLeft = firstWord < nullCount ? nullCount - firstWord : 0;
+                                  counts[part] += matchCells(cells, words, sel + firstWord,
+                                                             nullWords ? nullWords + firstWord : nullptr,
+                                                             nullsLeft, out + firstWord);
+                              });
     std::uint64_t found = 0;
     for (std::uint64_t c : counts) found += c;
-    std::size_t done = *std::max_element(ends.begin(), ends.end());
     // Words past the file's end: every cell is zero.
     if (zeroPasses) {
         for (std::size_t w = done; w < last; ++w) {
@@ -396,42 +417,86 @@ bool Field_Imp::ReadCellImages32(std::uint32_t const* ids, std::uint32_t* out, s
     return true;
 }
 
-bool Field_Imp::ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::size_t count) const {
-    I_LogicalFile* file = mpStorage ? mpStorage->get_File() : nullptr;
-    if (count == 0 || !file || !mpStorageMaster || !mpStorageMaster->get_HasPlainCells() || file->get_NeedByteSwap())
-        return false;
-    std::uint32_t const width = mpValue->get_StorageSize();
-    std::size_t i = 0;
-    auto visit = [&](auto load) {
-        return VisitCellsOf(*file, ids, 1, count, width, i, [&](std::size_t j, char const* cell) { out[j] = load(cell); });
-    };
+namespace {
+
+// Calls with(load) with the load that reads a cell of the type as
+// ReadCells64 answers it, and answers what it answers; false where the
+// field's cells are of no such type or not `width` bytes.
+template <class With>
+bool WithCellLoad(std::uint32_t type, unsigned width, With const& with) {
     auto widened = [](auto cell) { return [](char const* bytes) { return LoadCell<decltype(cell)>(bytes); }; };
-    bool read = false;
-    switch (get_Type()) {
-        case kTypeByte: read = width == 1 && visit(widened(std::uint8_t())); break;
-        case kTypeShort: read = width == 2 && visit(widened(std::int16_t())); break;
-        case kTypeUShort: read = width == 2 && visit(widened(std::uint16_t())); break;
+    switch (type) {
+        case kTypeByte: return width == 1 && with(widened(std::uint8_t()));
+        case kTypeShort: return width == 2 && with(widened(std::int16_t()));
+        case kTypeUShort: return width == 2 && with(widened(std::uint16_t()));
         case kTypeLong:
-        case kTypeDate: read = width == 4 && visit(widened(std::int32_t())); break;
+        case kTypeDate: return width == 4 && with(widened(std::int32_t()));
         case kTypeULong:
-        case kTypeTime: read = width == 4 && visit(widened(std::uint32_t())); break;
+        case kTypeTime: return width == 4 && with(widened(std::uint32_t()));
         case kTypeLLong:
         case kTypeULLong:
         case kTypeDouble:
-        case kTypeDateTime: read = width == 8 && visit(widened(std::uint64_t())); break;
+        case kTypeDateTime: return width == 8 && with(widened(std::uint64_t()));
         case kTypeFloat:
-            read = width == 4 && visit([](char const* bytes) {
+            return width == 4 && with([](char const* bytes) {
                        float f;
                        std::memcpy(&f, bytes, sizeof f);
                        return std::bit_cast<std::uint64_t>(static_cast<double>(f));
                    });
-            break;
-        default: break;
+        default: return false;
     }
+}
+
+}  // namespace
+
+I_LogicalFile* Field_Imp::PlainCellsFile_() const {
+    I_LogicalFile* file = mpStorage ? mpStorage->get_File() : nullptr;
+    if (!file || !mpStorageMaster || !mpStorageMaster->get_HasPlainCells() || file->get_NeedByteSwap()) return nullptr;
+    return file;
+}
+
+bool Field_Imp::ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::size_t count) const {
+    I_LogicalFile* file = PlainCellsFile_();
+    if (count == 0 || !file) return false;
+    std::uint32_t const width = mpValue->get_StorageSize();
+    std::size_t i = 0;
+    bool const read = WithCellLoad(get_Type(), width, [&](auto load) {
+        return VisitCellsOf(*file, ids, 1, count, width, i, [&](std::size_t j, char const* cell) { out[j] = load(cell); });
+    });
     if (!read) return false;
     for (; i < count; ++i) out[i] = 0;
     mStatistics.counters[Field_Statistics::kReads] += count;
     return true;
+}
+
+bool Field_Imp::VisitCells64(BitSet const& records, std::size_t parts, CellWordsVisit const& visit) const {
+    I_LogicalFile* file = PlainCellsFile_();
+    if (!file) return false;
+    auto const [first, last] = SelectedWords(records);
+    std::uint32_t const width = mpValue->get_StorageSize();
+    // The cells of a block of words are widened into a buffer of the
+    // task's own, small enough to stay in its cache.
+    constexpr std::size_t kBlockWords = 16;
+    bool const read = WithCellLoad(get_Type(), width, [&](auto load) {
+        if (first == last) return true;
+        std::size_t const done = VisitCellWordsInParts(
+            *file, width, first, last, parts,
+            [&](std::size_t part, char const* bytes, std::size_t firstWord, std::size_t words) {
+                std::uint64_t block[kBlockWords * 64];
+                for (std::size_t w = 0; w < words; w += kBlockWords) {
+                    std::size_t const n = std::min(kBlockWords, words - w);
+                    char const* at = bytes + w * 64 * width;
+                    for (std::size_t c = 0; c < n * 64; ++c) block[c] = load(at + c * width);
+                    visit(part, firstWord + w, n, block);
+                }
+            });
+        // Words past the file's end: their cells are zero bytes.
+        std::uint64_t const zeros[kBlockWords * 64] = {};
+        for (std::size_t w = done; w < last; w += kBlockWords) visit(0, w, std::min(kBlockWords, last - w), zeros);
+        return true;
+    });
+    if (read) mStatistics.counters[Field_Statistics::kReads] += records.get_Count();
+    return read;
 }
 
 smart_ptr<BitSet> Field_Imp::Find_NotIndexed(smart_ptr<BitSet> selection, smart_ptr<Predicate_Field const> predicate,

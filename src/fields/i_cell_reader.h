@@ -5,8 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace orx {
+
+class BitSet;
+
+// visit(part, first word, words, cells): the cells of the records
+// 64 * first word + 1 on, 64 a word.
+using CellWordsVisit =
+    std::function<void(std::size_t part, std::size_t firstWord, std::size_t words, std::uint64_t const* cells)>;
 
 class I_CellReader {
 public:
@@ -24,6 +32,13 @@ public:
     // nothing written, unless the field keeps plain cells of one of those
     // types (not Medium, Boolean or Money) in the machine's byte order.
     virtual bool ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::size_t count) const = 0;
+    // The cells of every record of the words of `records` that hold one
+    // (selected or not, NULL or not), as ReadCells64 reads them, handed to
+    // `visit` a few words at a time: the file cut into at most `parts`
+    // parts on the workers, each visiting ascending words of its own
+    // (numbered below `parts`). False, with nothing visited, where
+    // ReadCells64 would answer false.
+    virtual bool VisitCells64(BitSet const& records, std::size_t parts, CellWordsVisit const& visit) const = 0;
 };
 
 }  // namespace orx

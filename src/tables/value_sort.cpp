@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fields/field_imp.h"
+#include "fields/i_cell_reader.h"
 #include "fields/i_field_ex.h"
 #include "indexes/building/alg_build_index.h"
 #include "indexes/building/map_set.h"
@@ -18,6 +19,8 @@
 #include "zshared/values/value_category.h"
 
 namespace orx {
+
+std::atomic<std::size_t> gTopN_CellsPerTask{std::size_t(1) << 16};
 
 namespace {
 
@@ -69,6 +72,17 @@ std::uint64_t OrderedWord(I_Value const& value, KeyForm form) {
     return OrderedRealWord(value.get_Double());
 }
 
+// The word of a cell as ReadCells64 reads it, ordered in the key's
+// direction.
+inline std::uint64_t CellWord(std::uint64_t cell, KeyForm form, bool descending) {
+    switch (form) {
+        case KeyForm::kSigned: cell ^= std::uint64_t{1} << 63; break;
+        case KeyForm::kReal: cell = OrderedRealWord(std::bit_cast<double>(cell)); break;
+        default: break;
+    }
+    return descending ? ~cell : cell;
+}
+
 struct KeyReader {
     I_FieldEx* field;
     KeyForm form;
@@ -114,6 +128,12 @@ public:
             rows.back() = row;
             std::push_heap(rows.begin(), rows.end(), mLess);
         }
+    }
+    // What a row must order before to be kept: the greatest row kept once
+    // the heap is full (none can where it keeps none); for unsigned rows.
+    Row Bound() const {
+        if (!mHeap || rows.size() < mKeep) return ~Row{0};
+        return mKeep ? rows.front() : Row{0};
     }
 
     std::vector<Row> rows;
@@ -181,13 +201,7 @@ bool ReadKeyCells(std::vector<RecID> const& ids, KeyReader const& reader, BitSet
             put(i, null);
             continue;
         }
-        std::uint64_t w = cells[i];
-        switch (reader.form) {
-            case KeyForm::kSigned: w ^= std::uint64_t{1} << 63; break;
-            case KeyForm::kReal: w = OrderedRealWord(std::bit_cast<double>(w)); break;
-            default: break;
-        }
-        put(i, KeyWord{1, reader.descending ? ~w : w});
+        put(i, KeyWord{1, CellWord(cells[i], reader.form, reader.descending)});
     }
     return true;
 }
@@ -206,6 +220,55 @@ void ReadKeys(std::vector<RecID> const& ids, KeyReader const& reader, BitSet con
               std::vector<std::uint64_t>& cells, Put const& put) {
     if (!ReadKeyCells(ids, reader, nulls, cells, put))
         for (std::size_t i = 0; i < ids.size(); ++i) put(i, reader.Read(ids[i]));
+}
+
+// The rows of the first `keep` records of a bit set by one key, unordered:
+// the key's cells read where they lie, the file cut into parts on the
+// workers, each keeping a heap of its own, the heaps' rows put together.
+// The rows are a total order, so the rows kept are the same however the
+// records are cut. False where the field keeps no plain cells.
+bool TopOfCells(BitSet const& records, KeyReader const& reader, BitSet const* nulls, std::uint64_t keep,
+                std::vector<KeyRow>& rows) {
+    auto const* cells = dynamic_cast<I_CellReader const*>(reader.field);
+    if (!cells) return false;
+    std::size_t const n = static_cast<std::size_t>(records.get_Count());
+    std::size_t const parts = ParallelPartsFor(n, gTopN_CellsPerTask.load());
+    std::vector<KeptRows<KeyRow>> kept(parts, KeptRows<KeyRow>(n, keep));
+    std::uint64_t const* const sel = records.get_Words();
+    std::uint64_t const* const nullWords = nulls ? nulls->get_Words() : nullptr;
+    std::size_t const nullCount = nulls ? nulls->get_WordCount() : 0;
+    KeyForm const form = reader.form;
+    bool const descending = reader.descending;
+    bool const read = cells->VisitCells64(
+        records, parts, [&](std::size_t part, std::size_t firstWord, std::size_t words, std::uint64_t const* block) {
+            KeptRows<KeyRow>& mine = kept[part];
+            KeyRow bound = mine.Bound();
+            for (std::size_t w = 0; w < words; ++w) {
+                std::size_t const word = firstWord + w;
+                std::uint64_t mask = sel[word];
+                if (word < nullCount) mask &= ~nullWords[word];
+                while (mask) {
+                    int const bit = std::countr_zero(mask);
+                    mask &= mask - 1;
+                    std::uint64_t const x = CellWord(block[w * 64 + static_cast<std::size_t>(bit)], form, descending);
+                    KeyRow const row = RowOf(KeyWord{1, x}, static_cast<RecID>(word * 64 + static_cast<std::size_t>(bit) + 1));
+                    if (row < bound) {
+                        mine.Add(row);
+                        bound = mine.Bound();
+                    }
+                }
+            }
+        });
+    if (!read) return false;
+    if (nulls) {
+        KeyWord const null = reader.Null();
+        nulls->ForEach([&](RecID id) {
+            if (records.Contains(id)) kept[0].Add(RowOf(null, id));
+        });
+    }
+    rows.clear();
+    for (KeptRows<KeyRow> const& part : kept) rows.insert(rows.end(), part.rows.begin(), part.rows.end());
+    return true;
 }
 
 // Orders the rows [0, n) with `less` and answers the first `keep` of them
@@ -318,11 +381,15 @@ smart_ptr<ArraySet> SortByValues(Set const& records, SortOrder const& order, std
     if (keys == 1) {
         KeptRows<KeyRow> kept(n, keep);
         smart_ptr<BitSet> const nulls = NullsOf(readers[0]);
-        std::vector<std::uint64_t> cells;
-        ForIdChunks(records, [&](std::vector<RecID> const& ids) {
-            ReadKeys(ids, readers[0], nulls.get(), cells, [&](std::size_t i, KeyWord w) { kept.Add(RowOf(w, ids[i])); });
-        });
         std::vector<KeyRow>& rows = kept.rows;
+        if (!top || records.get_Kind() != ESetKind::kBitSet ||
+            !TopOfCells(static_cast<BitSet const&>(records), readers[0], nulls.get(), keep, rows)) {
+            std::vector<std::uint64_t> cells;
+            ForIdChunks(records, [&](std::vector<RecID> const& ids) {
+                ReadKeys(ids, readers[0], nulls.get(), cells,
+                         [&](std::size_t i, KeyWord w) { kept.Add(RowOf(w, ids[i])); });
+            });
+        }
         OrderRows(rows, keep, std::less<KeyRow>());
         AppendInOrder(*sorted, rows.size(), [&](std::size_t i) { return static_cast<RecID>(rows[i]); });
         return sorted;

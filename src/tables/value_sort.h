@@ -1,12 +1,15 @@
 // Ordering a record set by the values of its key fields, read into words
 // that compare as the values do: a single key of at most 32 bits from the
-// field's cells a run at a time, radix-sorted on the workers; other keys
-// record by record, sorted on the workers. Keys of numeric, date
+// field's cells a run at a time, radix-sorted on the workers; the top of a
+// single key over a bit set of records from the cells where they lie, in
+// parts on the workers; other keys record by record, sorted on the workers. Keys of numeric, date
 // and time fields only: text keys follow their collation through the sort
 // maps. Only the rows a LIMIT shows need to be in order, so the sort can
 // stop at the first `keep` of them.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "values/sort_order.h"
@@ -14,6 +17,10 @@
 #include "zshared/containers/set.h"
 
 namespace orx {
+
+// The cells each worker task of a top (ORDER BY ... LIMIT) over one key
+// takes at least; a setting, so that tests can make small tables split.
+extern std::atomic<std::size_t> gTopN_CellsPerTask;
 
 // Whether every key of the order is a stored field of such a kind.
 bool CanSortByValues(SortOrder const& order);

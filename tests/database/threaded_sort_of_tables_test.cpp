@@ -16,6 +16,7 @@
 #include "fields/field_scan_split.h"
 #include "indexes/building/map_set.h"
 #include "tasks/task_manager.h"
+#include "tables/value_sort.h"
 #include "tasks/task_qsort_mt.h"
 #include "values/sort_order.h"
 #include "zshared/containers/array_set.h"
@@ -69,6 +70,7 @@ protected:
         gQSort_ItemsToUseThreads = savedQSort;
         gRadixSort_ItemsPerTask = savedRadix;
         gFieldScan_CellsPerTask = savedScan;
+        gTopN_CellsPerTask = savedTop;
         DatabaseTest::TearDown();
     }
     // Replaces the kernel's workers: none (the calling thread alone) or a
@@ -85,6 +87,7 @@ protected:
     std::uint64_t savedQSort = gQSort_ItemsToUseThreads.load();
     std::size_t savedRadix = gRadixSort_ItemsPerTask.load();
     std::size_t savedScan = gFieldScan_CellsPerTask.load();
+    std::size_t savedTop = gTopN_CellsPerTask.load();
 };
 
 TEST_F(ThreadedSortOfTables, OneThreadAndManyGiveTheStableOrder) {
@@ -92,6 +95,7 @@ TEST_F(ThreadedSortOfTables, OneThreadAndManyGiveTheStableOrder) {
     gQSort_ItemsToUseThreads = 500;
     gRadixSort_ItemsPerTask = 700;
     gFieldScan_CellsPerTask = 300;
+    gTopN_CellsPerTask = 300;
     std::uint32_t const many = std::max(2u, std::thread::hardware_concurrency()) * 2 + 1;
     for (int seed = 1; seed <= kSeeds; ++seed) {
         std::mt19937 rng(static_cast<unsigned>(seed));
@@ -200,7 +204,7 @@ TEST_F(ThreadedSortOfTables, OneThreadAndManyGiveTheStableOrder) {
                               orders[o].descending[k] ? kOrderDescending : kOrderAscending);
             }
             for (bool whole : {true, false}) {
-                for (std::uint64_t keep : {I_TableEx::kSortAll, std::uint64_t{25}}) {
+                for (std::uint64_t keep : {I_TableEx::kSortAll, std::uint64_t{25}, std::uint64_t{1}}) {
                     std::vector<RecID> expected = Expected(whole ? all : subset, keys, orders[o].descending, keep);
                     std::vector<std::vector<RecID>> got;
                     for (std::uint32_t threads : {0u, many}) {

@@ -148,8 +148,11 @@ ArraySet::ArraySet(Set const& from, RecID maxCount) {
     auto const& b = static_cast<BitSet const&>(from);
     RecID* out = mItems.get();
     if (n == from.get_Count()) {
-        // Every member: taken a word at a time.
-        b.ForEach([&](RecID id) { out[mCount++] = id; });
+        // Every member: taken a word at a time, counted in a local (a
+        // store through `out` could change a member's count).
+        RecID count = 0;
+        b.ForEach([out, &count](RecID id) { out[count++] = id; });
+        mCount = count;
         return;
     }
     for (RecID id = b.FindFirst(); id != 0 && mCount < n; id = b.FindNext(id)) out[mCount++] = id;

@@ -259,19 +259,32 @@ void BitSet::Union(Set const& other) {
     }
     // Settled above: the words are set directly, the count and the hint
     // mended once (an array of a whole table's ids is a common argument).
+    // The bits of ids in one word gather in a register and go to the word
+    // when an id of another word comes: ascending ids set each word once.
     auto const& a = static_cast<ArraySet const&>(other);
     std::uint64_t* words = mWords.get();
     std::size_t lowest = mWordCount;
     RecID added = 0;
+    std::size_t at = mWordCount;  // the word gathered, none yet
+    std::uint64_t gathered = 0;
+    auto put = [&] {
+        if (at == mWordCount) return;
+        added += static_cast<RecID>(std::popcount(gathered & ~words[at]));
+        words[at] |= gathered;
+        lowest = std::min(lowest, at);
+    };
     for (RecID id : a) {
         if (id == 0 || id > mMaxValue) continue;
         RecID const i = id - 1;
-        std::uint64_t const bit = std::uint64_t{1} << (i & 63);
-        std::uint64_t& w = words[i >> 6];
-        added += (w & bit) == 0;
-        w |= bit;
-        lowest = std::min<std::size_t>(lowest, i >> 6);
+        std::size_t const word = i >> 6;
+        if (word != at) {
+            put();
+            at = word;
+            gathered = 0;
+        }
+        gathered |= std::uint64_t{1} << (i & 63);
     }
+    put();
     mCount += added;
     if (lowest < mWordCount) LowerHint(lowest);
 }
