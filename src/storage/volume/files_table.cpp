@@ -24,7 +24,7 @@ void FilesTableEmb::WriteFileRecord(std::uint32_t index, FileRecord const& recor
                        kFileRecordSize);
     SetCachedLength(mRecord.LogicalLength);
     if (record.Name != 0) {
-        mNames[record.Name] = {index, record};
+        mNames.Put(Named{record, index});
         mFree.erase(index);
     } else if (index != 0) {
         mFree.insert(index);
@@ -42,18 +42,17 @@ void FilesTableEmb::ReadFileRecord(std::uint32_t index, FileRecord& record) {
 }
 
 FileRecord FilesTableEmb::GetFileRecordByName(std::uint64_t name, std::uint32_t* index) const {
-    auto it = name == 0 ? mNames.end() : mNames.find(name);
-    if (it == mNames.end()) {
+    Named const* named = mNames.Find(name);
+    if (!named) {
         if (index) *index = kUnknownFileRef;
         return FileRecord();
     }
-    if (index) *index = it->second.first;
-    return it->second.second;
+    if (index) *index = named->index;
+    return named->record;
 }
 
 void FilesTableEmb::RenameFile(std::uint32_t index, FileRecord& record, std::uint64_t newName) {
-    auto it = mNames.find(record.Name);
-    if (it != mNames.end() && it->second.first == index) mNames.erase(it);
+    if (Named const* named = mNames.Find(record.Name); named && named->index == index) mNames.Remove(record.Name);
     record.Name = newName;
     WriteFileRecord(index, record, true);
 }
@@ -61,8 +60,7 @@ void FilesTableEmb::RenameFile(std::uint32_t index, FileRecord& record, std::uin
 void FilesTableEmb::DeleteFile(std::uint32_t index) {
     FileRecord old;
     ReadFileRecord(index, old);
-    auto it = mNames.find(old.Name);
-    if (it != mNames.end() && it->second.first == index) mNames.erase(it);
+    if (Named const* named = mNames.Find(old.Name); named && named->index == index) mNames.Remove(old.Name);
     std::uint32_t count = get_RecordCount();
     if (index + 1 < count) {
         WriteFileRecord(index, FileRecord(), true);
@@ -76,20 +74,20 @@ void FilesTableEmb::DeleteFile(std::uint32_t index) {
 
 std::uint32_t FilesTableEmb::GetFreeFileRef() {
     std::uint32_t const n = get_RecordCount();
-    if (n < 2 || mNames.size() + (mLoadedFree ? 1 : 0) == n) return n;
+    if (n < 2 || mNames.Count() + (mLoadedFree ? 1 : 0) == n) return n;
     // The lowest free record, as a walk from the first would find it.
     auto first = mFree.begin();
     return first != mFree.end() && *first < n ? *first : n;
 }
 
 void FilesTableEmb::LoadFromDiskToMap() {
-    mNames.clear();
+    mNames.Clear();
     mFree.clear();
     mLoadedFree = false;
-    mNames.reserve(get_RecordCount());
+    mNames.Reserve(get_RecordCount());
     ForEachRecord(0, [this](std::uint32_t index, FileRecord const& r) {
         if (r.Name != 0) {
-            mNames[r.Name] = {index, r};
+            mNames.Put(Named{r, index});
         } else {
             mLoadedFree = true;
             if (index != 0) mFree.insert(index);
@@ -134,7 +132,7 @@ void FilesTableEmb::DoCreate() {
     mRecord.UsedSegments = 1;
     mRecord.LogicalLength = kFileRecordSize;
     mRecord.Name = kFilesTableName;
-    mNames.clear();
+    mNames.Clear();
     mFree.clear();
     mLoadedFree = false;
     WriteFileRecord(0, mRecord, true);
@@ -157,7 +155,7 @@ void FilesTableEmb::DoOpen() {
         LoadFromDiskToMap();
     } catch (...) {
         mIsOpenEmb = false;
-        mNames.clear();
+        mNames.Clear();
         mFree.clear();
         mLoadedFree = false;
         throw;
@@ -166,13 +164,13 @@ void FilesTableEmb::DoOpen() {
 
 void FilesTableEmb::DoClose() {
     File_Embedded_OnFile::DoClose();
-    mNames.clear();
+    mNames.Clear();
     mFree.clear();
     mLoadedFree = false;
 }
 
 void FilesTableEmb::DoAfterRollback() {
-    mNames.clear();
+    mNames.Clear();
     mFree.clear();
     mLoadedFree = false;
     mIsOpenEmb = false;

@@ -6,12 +6,12 @@
 // before the volume trusts it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <set>
-#include <unordered_map>
-#include <utility>
 
 #include "storage/volume/file_embedded.h"
+#include "zshared/containers/probe_slots.h"
 
 namespace orx {
 
@@ -43,8 +43,16 @@ protected:
 private:
     void CheckOwnRecord();
 
-    // Nothing walks the names in order: a hash map, sized at each load.
-    std::unordered_map<std::uint64_t, std::pair<std::uint32_t, FileRecord>> mNames;
+    struct Named {
+        FileRecord record;  // its Name is the key; 0: a free slot
+        std::uint32_t index = 0;
+    };
+    static std::uint64_t NameOf(Named const& named) { return named.record.Name; }
+
+    // Nothing walks the names in order: slots by name, sized at each load,
+    // made and let go in one piece for the tens of thousands of files of a
+    // database of many tables.
+    ProbeSlots<Named, &FilesTableEmb::NameOf> mNames;
     // The records past the table's own that hold no file.
     std::set<std::uint32_t> mFree;
     // Whether the last load found a free record. The rule of reuse counts
