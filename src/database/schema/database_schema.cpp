@@ -193,9 +193,10 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateElementInstance(SysItemKind kind
                 table = get_Table(name);
             }
             if (!table) {
-                bool declared = std::any_of(mTables.begin(), mTables.end(),
-                                            [](auto const& t) { return t->get_IsStatic(); });
-                if (warnings && declared)
+                // Asked only when warnings are on: a walk of every table for
+                // each table read made the open grow with their square.
+                if (warnings && std::any_of(mTables.begin(), mTables.end(),
+                                            [](auto const& t) { return t->get_IsStatic(); }))
                     LogWarning("Static model", String() << get_Name() << "." << name
                                                         << " was missed in static-way definitions.");
                 table = CreateTableInstance();
