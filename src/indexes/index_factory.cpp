@@ -52,7 +52,7 @@ smart_ptr<I_Index> CreateCompoundIndex(bool unique, smart_ptr<I_ValueCompound> k
     if (!value) throw xIndexError(0x83500, "a compound index needs a compound key");
     if (key->get_IsVariableLength())
         return CreateIndex_Compound(value, std::move(fields), std::move(file), id, name, unique);
-    if (unique) return new Index_WithFields<Index_Unique>(value, std::move(fields), std::move(file), id, name);
+    if (unique) return new Index_UniqueWithFields(value, std::move(fields), std::move(file), id, name);
     return new Index_WithFields<Index_NotUnique>(value, std::move(fields), std::move(file), id, name);
 }
 

@@ -93,6 +93,10 @@ public:
     // to its head): the index takes a repeat of them, which only the field
     // can refuse.
     void put_SharedKey(std::function<bool(long long key)> shared) { mSharedKey = std::move(shared); }
+    // Keys the index only counts (a unique index of fixed-width parts keeps
+    // a compound key with a NULL part, which repeats no other, out of its
+    // pages): every add of one is taken, no search finds its record.
+    void put_CountedKey(std::function<bool(long long key)> counted) { mCountedKey = std::move(counted); }
     std::map<long long, std::set<RecID>> const& Model() const { return mModel; }
 
     void Reopen() {
@@ -114,6 +118,18 @@ public:
 
     void Add(long long key, RecID id) {
         smart_ptr<I_Value> v = mCodec.make(key);
+        if (mCountedKey && mCountedKey(key)) {
+            if (mAddsUnlessHeld) {
+                ASSERT_EQ(mIndex->AddPairUnlessHeld(v.get(), id), 0u) << key;
+            } else if (mAddsUnlessPairHeld) {
+                ASSERT_TRUE(mIndex->AddPairUnlessPairHeld(v.get(), id)) << key;
+            } else {
+                mIndex->AddPair(v.get(), id);
+            }
+            mCounted.emplace_back(key, id);
+            ++mRecords;
+            return;
+        }
         bool const refused = mUnique && mModel.count(key) && !(mSharedKey && mSharedKey(key));
         if (mAddsUnlessHeld) {
             RecID held = mIndex->AddPairUnlessHeld(v.get(), id);
@@ -260,7 +276,15 @@ public:
     void RandomBatch(int n) {
         std::uniform_int_distribution<int> pick(0, 2);
         for (int i = 0; i < n; ++i) {
-            if (pick(mRandom) == 0 && !mModel.empty()) {
+            if (!mCounted.empty() && i % 4 == 0 && pick(mRandom) == 0) {
+                // A counted record leaves the index.
+                std::uniform_int_distribution<std::size_t> at(0, mCounted.size() - 1);
+                std::size_t const c = at(mRandom);
+                smart_ptr<I_Value> v = mCodec.make(mCounted[c].first);
+                mIndex->DeletePair(v.get(), mCounted[c].second);
+                mCounted.erase(mCounted.begin() + static_cast<std::ptrdiff_t>(c));
+                --mRecords;
+            } else if (pick(mRandom) == 0 && !mModel.empty()) {
                 std::uniform_int_distribution<long long> any(mLo, mHi);
                 auto it = mModel.lower_bound(i % 2 ? any(mRandom) : RandomKey());
                 if (it == mModel.end()) it = mModel.begin();
@@ -407,6 +431,8 @@ private:
     bool mUnique;
     std::mt19937_64 mRandom;
     std::function<bool(long long)> mSharedKey;
+    std::function<bool(long long)> mCountedKey;
+    std::vector<std::pair<long long, RecID>> mCounted;
     bool mChecksBeforeAdds = false;
     KeyCodec mCodec;
     Cache mCache;

@@ -1077,21 +1077,37 @@ TEST_F(DataChangeDifferential, RandomKeyMovesInATableThatRefersToItself) {
 // (the standard's rule and SQLite's): a key made over such repeats, by
 // ALTER TABLE or CREATE UNIQUE INDEX, is taken, and so are INSERT, UPDATE
 // and an upsert that make more; a key whose parts are all values is still
-// one row's. SQLite has no ADD CONSTRAINT: its unique index stands for it.
+// one row's. Keys with a text part, and keys of numbers, dates and
+// booleans alone (whose index pages hold parts of fixed width), two and
+// three parts; DELETE, lookups, Diagnose, a reopen. SQLite has no ADD
+// CONSTRAINT: its unique index stands for it.
 TEST_F(DataChangeDifferential, ACompoundKeyWithANullPartRepeatsNoOther) {
     for (char const* text : {"CREATE TABLE n2 (id INTEGER, c INTEGER, s VARCHAR(10))",
                              "CREATE TABLE n3 (id INTEGER, c INTEGER, s VARCHAR(10), d DOUBLE)",
                              "INSERT INTO n2 (id, c, s) VALUES (1, 1, NULL), (2, 1, NULL), (3, 2, 'a'), (4, NULL, 'a'), "
                              "(5, NULL, 'a'), (6, NULL, NULL), (7, NULL, NULL), (8, 1, '')",
                              "INSERT INTO n3 (id, c, s, d) VALUES (1, 1, 'x', NULL), (2, 1, 'x', NULL), (3, 1, NULL, 2.5), "
-                             "(4, 1, NULL, 2.5), (5, 1, 'x', 2.5)"}) {
+                             "(4, 1, NULL, 2.5), (5, 1, 'x', 2.5)",
+                             "CREATE TABLE nf (id INTEGER, c INTEGER, d INTEGER)",
+                             "CREATE TABLE ng (id INTEGER, a SMALLINT, x DOUBLE, b BOOLEAN)",
+                             "CREATE TABLE nd (id INTEGER, c INTEGER, t DATE)",
+                             "INSERT INTO nf (id, c, d) VALUES (1, 1, NULL), (2, 2, NULL), (3, NULL, NULL), (4, NULL, NULL), "
+                             "(5, 1, NULL), (6, NULL, 7), (7, NULL, 7)",
+                             "INSERT INTO ng (id, a, x, b) VALUES (1, 1, 2.5, NULL), (2, 1, 2.5, NULL), (3, 1, NULL, TRUE), "
+                             "(4, 1, NULL, TRUE), (5, 1, 2.5, TRUE), (6, NULL, NULL, FALSE), (7, NULL, NULL, FALSE)",
+                             "INSERT INTO nd (id, c, t) VALUES (1, 1, NULL), (2, 1, NULL), (3, NULL, '2020-01-02'), "
+                             "(4, NULL, '2020-01-02'), (5, 1, '2020-01-02')"}) {
         ASSERT_EQ(ExecOurs(text), 0u) << text;
         ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
     }
     // The keys, made over the rows' repeats.
-    EXPECT_EQ(ExecOurs("ALTER TABLE n2 ADD CONSTRAINT n2cs UNIQUE (c, s)"), 0u);
+    for (char const* table : {"n2 ADD CONSTRAINT n2cs UNIQUE (c, s)", "nf ADD CONSTRAINT nfcd UNIQUE (c, d)"})
+        EXPECT_EQ(ExecOurs(std::string("ALTER TABLE ") + table), 0u) << table;
     ASSERT_EQ(ExecSqlite("CREATE UNIQUE INDEX n2cs ON n2 (c, s)"), SQLITE_OK);
-    for (char const* text : {"CREATE UNIQUE INDEX n3csd ON n3 (c, s, d)", "CREATE UNIQUE INDEX n2sc ON n2 (s, c)"}) {
+    ASSERT_EQ(ExecSqlite("CREATE UNIQUE INDEX nfcd ON nf (c, d)"), SQLITE_OK);
+    for (char const* text : {"CREATE UNIQUE INDEX n3csd ON n3 (c, s, d)", "CREATE UNIQUE INDEX n2sc ON n2 (s, c)",
+                             "CREATE UNIQUE INDEX ngaxb ON ng (a, x, b)", "CREATE UNIQUE INDEX nfdc ON nf (d, c)",
+                             "CREATE UNIQUE INDEX ndct ON nd (c, t)"}) {
         EXPECT_EQ(ExecOurs(text), 0u) << text;
         ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
     }
@@ -1123,6 +1139,37 @@ TEST_F(DataChangeDifferential, ACompoundKeyWithANullPartRepeatsNoOther) {
          "INSERT INTO n2 (id, c, s) VALUES (20, 5, NULL) ON CONFLICT (c, s) DO UPDATE SET id = 21"},
         {"INSERT INTO n2 (id, c, s) VALUES (20, 5, NULL) ON DUPLICATE KEY UPDATE id = 21",
          "INSERT INTO n2 (id, c, s) VALUES (20, 5, NULL) ON CONFLICT (c, s) DO UPDATE SET id = 21"},
+        // Keys of numbers, dates and booleans alone, the same.
+        {"INSERT INTO nf (id, c, d) VALUES (8, 1, NULL)", nullptr},
+        {"INSERT INTO nf (id, c, d) VALUES (9, NULL, 7), (10, NULL, 7), (11, NULL, NULL)", nullptr},
+        {"INSERT INTO ng (id, a, x, b) VALUES (8, 1, 2.5, NULL), (9, 1, NULL, TRUE), (10, NULL, NULL, NULL)", nullptr},
+        {"INSERT INTO nd (id, c, t) VALUES (6, 1, NULL), (7, NULL, '2020-01-02')", nullptr},
+        {"INSERT INTO nf (id, c, d) VALUES (12, 1, 1), (13, 1, 1)", nullptr},
+        {"INSERT INTO ng (id, a, x, b) VALUES (11, 1, 2.5, TRUE)", nullptr},
+        {"INSERT INTO nd (id, c, t) VALUES (8, 1, '2020-01-02')", nullptr},
+        {"UPDATE nf SET d = NULL WHERE id = 12", nullptr},
+        {"UPDATE nf SET c = 1, d = NULL WHERE id > 8", nullptr},
+        {"UPDATE nf SET d = 1 WHERE id = 1", nullptr},
+        {"UPDATE nf SET d = 1 WHERE id = 2", nullptr},
+        {"UPDATE nf SET d = 1 WHERE c = 1", nullptr},
+        {"UPDATE nf SET d = 2 WHERE id = 5", nullptr},
+        {"UPDATE nf SET c = 2 WHERE id = 5", nullptr},
+        {"UPDATE ng SET b = NULL", nullptr},
+        {"UPDATE ng SET b = FALSE WHERE x IS NULL", nullptr},
+        {"UPDATE ng SET x = 2.5, b = TRUE WHERE a = 1", nullptr},
+        {"UPDATE nd SET t = NULL", nullptr},
+        {"UPDATE nd SET t = '2021-03-04' WHERE c = 1", nullptr},
+        {"UPDATE nd SET t = '2021-03-04' WHERE id = 1", nullptr},
+        {"DELETE FROM nf WHERE id = 3", nullptr},
+        {"DELETE FROM ng WHERE b IS NULL AND id > 8", nullptr},
+        {"INSERT INTO nf (id, c, d) VALUES (20, 5, NULL) ON DUPLICATE KEY UPDATE id = 21",
+         "INSERT INTO nf (id, c, d) VALUES (20, 5, NULL) ON CONFLICT (c, d) DO UPDATE SET id = 21"},
+        {"INSERT INTO nf (id, c, d) VALUES (20, 5, NULL) ON DUPLICATE KEY UPDATE id = 21",
+         "INSERT INTO nf (id, c, d) VALUES (20, 5, NULL) ON CONFLICT (c, d) DO UPDATE SET id = 21"},
+        {"INSERT INTO ng (id, a, x, b) VALUES (20, 5, NULL, TRUE) ON DUPLICATE KEY UPDATE id = 21",
+         "INSERT INTO ng (id, a, x, b) VALUES (20, 5, NULL, TRUE) ON CONFLICT (a, x, b) DO UPDATE SET id = 21"},
+        {"INSERT INTO ng (id, a, x, b) VALUES (20, 5, NULL, TRUE) ON DUPLICATE KEY UPDATE id = 21",
+         "INSERT INTO ng (id, a, x, b) VALUES (20, 5, NULL, TRUE) ON CONFLICT (a, x, b) DO UPDATE SET id = 21"},
     };
     auto lookups = [&] {
         std::string diff;
@@ -1132,6 +1179,14 @@ TEST_F(DataChangeDifferential, ACompoundKeyWithANullPartRepeatsNoOther) {
         for (char const* where : {"c = 1 AND s = 'x' AND d IS NULL", "c = 1 AND s IS NULL AND d = 1.5",
                                   "c = 1 AND s = 'x' AND d = 1.5"})
             diff += DiffersAsText(std::string("SELECT id FROM n3 WHERE ") + where, nullptr, Compare::kMultiset);
+        for (char const* where : {"c = 1 AND d IS NULL", "c IS NULL AND d = 7", "c IS NULL AND d IS NULL",
+                                  "c = 1 AND d = 1", "c = 5", "d IS NULL"})
+            diff += DiffersAsText(std::string("SELECT id FROM nf WHERE ") + where, nullptr, Compare::kMultiset);
+        for (char const* where : {"a = 1 AND x = 2.5 AND b IS NULL", "a = 1 AND x IS NULL AND b = TRUE",
+                                  "a = 1 AND x = 2.5 AND b = TRUE", "a IS NULL"})
+            diff += DiffersAsText(std::string("SELECT id FROM ng WHERE ") + where, nullptr, Compare::kMultiset);
+        for (char const* where : {"c = 1 AND t IS NULL", "c IS NULL", "t IS NOT NULL"})
+            diff += DiffersAsText(std::string("SELECT id FROM nd WHERE ") + where, nullptr, Compare::kMultiset);
         return diff;
     };
     for (Case const& c : cases) {
@@ -1140,40 +1195,21 @@ TEST_F(DataChangeDifferential, ACompoundKeyWithANullPartRepeatsNoOther) {
         EXPECT_EQ(DiffEveryTable(), "");
         EXPECT_EQ(lookups(), "");
     }
+    EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
     Reopen();
     EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
     EXPECT_EQ(lookups(), "") << "after reopening";
     // The keys hold on after the reopen.
     for (char const* text : {"INSERT INTO n2 (id, c, s) VALUES (30, 2, NULL)", "INSERT INTO n2 (id, c, s) VALUES (31, 1, 'b')",
-                             "INSERT INTO n3 (id, c, s, d) VALUES (30, 1, 'x', 1.5)"}) {
+                             "INSERT INTO n3 (id, c, s, d) VALUES (30, 1, 'x', 1.5)",
+                             "INSERT INTO nf (id, c, d) VALUES (30, 2, NULL)", "INSERT INTO nf (id, c, d) VALUES (31, 1, 1)",
+                             "UPDATE nf SET d = NULL WHERE id = 31", "INSERT INTO ng (id, a, x, b) VALUES (30, 1, 2.5, TRUE)",
+                             "INSERT INTO ng (id, a, x, b) VALUES (31, 1, 2.5, NULL)", "DELETE FROM nf WHERE d IS NULL"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(DiffersAsChange(text), "");
         EXPECT_EQ(DiffEveryTable(), "");
     }
-}
-
-// A unique key of numbers alone (parts of fixed width) keeps one record a
-// key in its index file: there a NULL part equals a NULL and a repeat of
-// it is refused with 0x23503, where SQLite takes it; a key all NULL
-// repeats none. The refused statement leaves the rows as they were.
-TEST_F(DataChangeDifferential, AKeyOfNumbersAloneHoldsOneRecordForANullPart) {
-    for (char const* text : {"CREATE TABLE nf (id INTEGER, c INTEGER, d INTEGER)",
-                             "INSERT INTO nf (id, c, d) VALUES (1, 1, NULL), (2, 2, NULL), (3, NULL, NULL), (4, NULL, NULL)",
-                             "CREATE UNIQUE INDEX nfcd ON nf (c, d)"}) {
-        ASSERT_EQ(ExecOurs(text), 0u) << text;
-        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
-    }
-    for (char const* text : {"INSERT INTO nf (id, c, d) VALUES (5, 1, NULL)", "UPDATE nf SET c = 1 WHERE id = 2",
-                             "UPDATE nf SET c = 3 WHERE id < 3"}) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(ExecOurs(text), 0x23503u);
-        EXPECT_EQ(DiffEveryTable(), "");
-    }
-    EXPECT_EQ(DiffersAsChange("INSERT INTO nf (id, c, d) VALUES (6, NULL, NULL)"), "");
-    EXPECT_EQ(DiffersAsChange("UPDATE nf SET c = NULL WHERE id > 2"), "");
-    EXPECT_EQ(DiffEveryTable(), "");
-    EXPECT_EQ(ExecOurs("ALTER TABLE nf ADD CONSTRAINT nfc UNIQUE (d, c)"), 0u);
-    EXPECT_EQ(ExecOurs("UPDATE nf SET c = 2 WHERE id = 1"), 0x23503u);
+    EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
 }
 
 // A key of two columns given its own values again changes no child and

@@ -68,6 +68,46 @@ Index_Compound::Index_Compound(smart_ptr<I_Value> key, smart_ptr<IndexFields> fi
     RefreshPageSwapFn();
 }
 
+namespace {
+
+// Whether the key is a compound one with a NULL part.
+bool KeyHasNullPart(I_Value const* key) {
+    auto const* parts = key ? static_cast<I_ValueCompound const*>(key->QueryInterface(IID_I_ValueCompound)) : nullptr;
+    return parts && HasNullPart(*parts);
+}
+
+}  // namespace
+
+bool Index_UniqueWithFields::RefusesSecondRecordOf(I_Value const* key) const {
+    return !KeyHasNullPart(key) && Index_WithFields<Index_Unique>::RefusesSecondRecordOf(key);
+}
+
+// A key with a NULL part (all NULL too) is counted as a NULL key is.
+void Index_UniqueWithFields::AddPair(I_Value const* value, RecID recID) {
+    Index_WithFields<Index_Unique>::AddPair(KeyHasNullPart(value) ? nullptr : value, recID);
+}
+
+RecID Index_UniqueWithFields::AddPairUnlessHeld(I_Value const* value, RecID recID) {
+    if (!KeyHasNullPart(value)) return Index_WithFields<Index_Unique>::AddPairUnlessHeld(value, recID);
+    AddPair(value, recID);
+    return 0;
+}
+
+bool Index_UniqueWithFields::AddPairUnlessPairHeld(I_Value const* value, RecID recID) {
+    if (!KeyHasNullPart(value)) return Index_WithFields<Index_Unique>::AddPairUnlessPairHeld(value, recID);
+    AddPair(value, recID);
+    return true;
+}
+
+void Index_UniqueWithFields::DeletePair(I_Value const* value, RecID recID) {
+    bool inPages = !KeyHasNullPart(value);
+    if (!inPages && value && !value->get_IsNull()) {
+        smart_ptr<ArraySet> held = FindAsArraySet(*value, 1);
+        inPages = held && held->Contains(recID);
+    }
+    Index_WithFields<Index_Unique>::DeletePair(inPages ? value : nullptr, recID);
+}
+
 bool Index_Compound::RefusesSecondRecordOf(I_Value const* key) const {
     if (!mIsUnique) return false;
     auto const* parts = key ? static_cast<I_ValueCompound const*>(key->QueryInterface(IID_I_ValueCompound)) : nullptr;

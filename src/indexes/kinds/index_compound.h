@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "indexes/kinds/index_not_unique.h"
+#include "indexes/kinds/index_unique.h"
 #include "values/array_forms.h"
 #include "values/value_compound.h"
 
@@ -53,6 +54,23 @@ public:
 private:
     void ForgetFields_() override { mFields.Clear(); }
     IndexFieldList mFields;
+};
+
+// A unique index over several fields of fixed width: its pages hold one
+// record a key, while a key with a NULL part repeats no other (any number
+// of records hold it, as the standard and SQLite have it). Such a key is
+// kept out of the pages and only counted, as a NULL key is; a search for it
+// finds no record. An entry of such a key the pages hold (written before
+// these keys were kept out) goes when its record leaves the index.
+class Index_UniqueWithFields : public Index_WithFields<Index_Unique> {
+public:
+    using Index_WithFields<Index_Unique>::Index_WithFields;
+
+    bool RefusesSecondRecordOf(I_Value const* key) const override;
+    void AddPair(I_Value const* value, RecID recID) override;
+    RecID AddPairUnlessHeld(I_Value const* value, RecID recID) override;
+    bool AddPairUnlessPairHeld(I_Value const* value, RecID recID) override;
+    void DeletePair(I_Value const* value, RecID recID) override;
 };
 
 class Index_Compound : public Index_NotUnique {

@@ -151,8 +151,8 @@ void Constraint_Unique_Compound::Check_OnUpdateAllRecords(BitSet const& records)
 bool Constraint_Unique_Compound::TakeOneKey(BitSet const& records) {
     // Every record takes the values written and keeps its others: two that
     // keep the same others take one key. A key with a NULL part repeats no
-    // other; in an index that keeps one record a key a NULL part equals a
-    // NULL and only a key all NULL repeats none. (A record whose new key
+    // other; in an index that would keep one record a key a NULL part
+    // equals a NULL and only a key all NULL repeats none. (A record whose new key
     // another holds now is refused by the check of each record.)
     bool const anyNull = HoldsRepeatsOfNullParts();
     std::vector<I_FieldEx*> kept;

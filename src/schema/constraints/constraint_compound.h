@@ -68,7 +68,7 @@ private:
     RecID HolderOfKey(RecID except);
     // Whether the index holds several records of a key with a NULL part
     // (such a key repeats no other, as the standard has it); an index of
-    // parts of fixed width keeps one record a key in its file.
+    // parts of fixed width counts such keys apart from its pages.
     bool HoldsRepeatsOfNullParts() const;
     bool HoldsKey(RecID r) const;
     // Whether two of the records would take one key from the values

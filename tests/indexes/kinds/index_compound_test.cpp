@@ -88,6 +88,9 @@ test::KeyCodec FixedCodec() {
 // The variable keys with a NULL part (the text or the third number): a
 // unique index takes repeats of them, which repeat no other key.
 bool HasNullPart(long long k) { return (k & 0xFFF) == 0 || k % 3 == 0; }
+// The fixed keys with a NULL part (the second number): a unique index of
+// them keeps them out of its pages and counts them, any number of each.
+bool FixedHasNullPart(long long k) { return (k & 0xFFF) == 0; }
 
 using ModelParam = std::tuple<bool, bool, bool>;  // variable length, swapped, unique
 
@@ -98,6 +101,7 @@ TEST_P(CompoundIndexModel, RandomOperationsMatchTheModel) {
     test::IndexHarness h(CompoundFactory(unique), kTypeLong, swap, unique, 4321 + variable * 2 + unique,
                          variable ? VariableCodec() : FixedCodec());
     if (variable) h.put_SharedKey(HasNullPart);
+    if (!variable && unique) h.put_CountedKey(FixedHasNullPart);
     EXPECT_TRUE(h.Index().get_IsCompound());
     EXPECT_EQ(h.Index().get_IsUnique(), unique);
     EXPECT_EQ(dynamic_cast<Index_Compound*>(&h.Index()) != nullptr, variable);
@@ -121,6 +125,7 @@ TEST_P(CompoundIndexModel, AddsSearchedFirstMatchTheModel) {
         test::IndexHarness h(CompoundFactory(unique), kTypeLong, swap, unique, 907 * seed + variable,
                              variable ? VariableCodec() : FixedCodec());
         if (variable) h.put_SharedKey(HasNullPart);
+        if (!variable && unique) h.put_CountedKey(FixedHasNullPart);
         h.put_ChecksBeforeAdds(true);
         ASSERT_NO_FATAL_FAILURE(h.RoundsWithReopen(3, 1200));
     }
@@ -476,6 +481,57 @@ TEST(CompoundIndexFactory, UniqueRefusesASecondRecordOfAKey) {
     index->AddPair(key.get(), 3);
     index->AddPair(key.get(), 4);
     EXPECT_EQ(index->get_RecordCount(), 3u);
+    index->Close();
+}
+
+// A unique index of numbers alone: a key with a NULL part repeats no other
+// and is counted, found by no search; a key of values is refused a second
+// record. An entry of a key with a NULL part the pages hold (as a file
+// written before such keys were counted holds it) leaves with its record,
+// and only with it.
+TEST(CompoundIndexFactory, AFixedUniqueKeyWithANullPartRepeatsNone) {
+    Cache cache{64 * 4096, 4096, Cache::kMain};
+    smart_ptr<test::TestFile> file = new test::TestFile();
+    test::Attach(file, cache);
+    smart_ptr<I_Value> key = MakeCompound({Number(kTypeLong, true), Number(kTypeLLong, true)});
+    smart_ptr<I_Index> index =
+        CreateCompoundIndex(true, AsCompound(key), nullptr, smart_ptr<I_File>(file.get()), 9, String(u"f"), nullptr);
+    ASSERT_TRUE(dynamic_cast<Index_UniqueWithFields*>(index.get()));
+    index->Create();
+    auto* imp = dynamic_cast<Index_Imp*>(index.get());
+    PartsOf(*key).get_Part(1)->put_Long(4);
+    PartsOf(*key).get_Part(2)->put_IsNull(true);
+    EXPECT_FALSE(imp->RefusesSecondRecordOf(key.get()));
+    index->AddPair(key.get(), 1);
+    EXPECT_EQ(index->AddPairUnlessHeld(key.get(), 2), 0u);
+    EXPECT_TRUE(index->AddPairUnlessPairHeld(key.get(), 3));
+    EXPECT_EQ(index->get_RecordCount(), 3u);
+    EXPECT_FALSE(index->ValueExists(*key, nullptr));
+    // The entry an earlier file holds, put on the pages as a plain unique
+    // index puts it.
+    static_cast<Index_UniqueWithFields*>(index.get())->Index_WithFields<Index_Unique>::AddPair(key.get(), 7);
+    EXPECT_EQ(index->get_RecordCount(), 4u);
+    EXPECT_TRUE(index->ValueExists(*key, nullptr));
+    index->DeletePair(key.get(), 2);
+    EXPECT_TRUE(index->ValueExists(*key, nullptr));
+    index->DeletePair(key.get(), 7);
+    EXPECT_FALSE(index->ValueExists(*key, nullptr));
+    index->DeletePair(key.get(), 1);
+    EXPECT_EQ(index->get_RecordCount(), 1u);
+    // Values in every part: one record.
+    PartsOf(*key).get_Part(2)->put_LLong(5);
+    EXPECT_TRUE(imp->RefusesSecondRecordOf(key.get()));
+    index->AddPair(key.get(), 8);
+    std::uint32_t code = 0;
+    try {
+        index->AddPair(key.get(), 9);
+    } catch (xException const& e) {
+        code = e.get_ErrorCode();
+    }
+    EXPECT_EQ(code, 0x83504u);
+    EXPECT_EQ(index->AddPairUnlessHeld(key.get(), 9), 8u);
+    EXPECT_EQ(index->get_RecordCount(), 2u);
+    EXPECT_TRUE(index->Diagnose(smart_ptr<I_OStream>(), 3));
     index->Close();
 }
 
