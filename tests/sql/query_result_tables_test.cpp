@@ -68,12 +68,39 @@ protected:
         for (long long i = 1; i <= 20; ++i) p.rows.push_back({Cell::Int(i), i % 4 ? Cell::Int(i % 3) : Cell::Null()});
         Load(p);
     }
+    void TearDown() override {
+        FreeCursorIds();
+        SqlDifferential::TearDown();
+    }
     std::uint32_t Tables() const { return db->get_BaseDatabase()->get_TableCount(); }
+    // Takes every cursor id of the database but `free` of them.
+    void TakeCursorIdsBut(std::size_t free) {
+        mIds = static_cast<I_SqlDatabaseEx*>(db->QueryInterface(I_SqlDatabaseEx::kIID));
+        ASSERT_TRUE(mIds);
+        try {
+            for (;;) mTaken.push_back(mIds->GetNextCursorID());
+        } catch (xException const& e) {
+            ASSERT_EQ(e.get_ErrorCode(), 0x56503u);
+        }
+        ASSERT_GE(mTaken.size(), free);
+        for (std::size_t i = 0; i < free; ++i) {
+            mIds->FreeCursorID(mTaken.back());
+            mTaken.pop_back();
+        }
+    }
+    void FreeCursorIds() {
+        for (std::uint16_t id : mTaken) mIds->FreeCursorID(id);
+        mTaken.clear();
+    }
     static Rows Read(I_Cursor& cursor) {
         Rows rows;
         for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord()) rows.push_back(CursorRow(cursor));
         return rows;
     }
+
+private:
+    I_SqlDatabaseEx* mIds = nullptr;
+    std::vector<std::uint16_t> mTaken;
 };
 
 TEST_F(QueryResultTables, GoWithTheCursorThatReadsThem) {
@@ -113,17 +140,8 @@ TEST_F(QueryResultTables, GoWithTheCursorThatReadsThem) {
 // script of any length holds one query's run at a time. With one cursor id
 // left free, a script of several queries still runs.
 TEST_F(QueryResultTables, AScriptKeepsOnlyItsLastQuerysCursor) {
-    auto* ex = static_cast<I_SqlDatabaseEx*>(db->QueryInterface(I_SqlDatabaseEx::kIID));
-    ASSERT_TRUE(ex);
-    std::vector<std::uint16_t> taken;
-    try {
-        for (;;) taken.push_back(ex->GetNextCursorID());
-    } catch (xException const& e) {
-        ASSERT_EQ(e.get_ErrorCode(), 0x56503u);
-    }
-    ASSERT_FALSE(taken.empty());
-    ex->FreeCursorID(taken.back());
-    taken.pop_back();
+    TakeCursorIdsBut(1);
+    if (HasFatalFailure()) return;
     std::uint32_t const before = Tables();
     char const* const last = "SELECT p.g, COUNT(*) FROM p GROUP BY p.g";
     std::string const script = std::string("SELECT COUNT(*) FROM p; SELECT p.id FROM p WHERE p.id > 3; ") +
@@ -136,8 +154,53 @@ TEST_F(QueryResultTables, AScriptKeepsOnlyItsLastQuerysCursor) {
         rows = Read(*cursor);
     }
     EXPECT_EQ(Tables(), before);
-    for (std::uint16_t id : taken) ex->FreeCursorID(id);
+    FreeCursorIds();
     EXPECT_EQ(DiffRows(rows, RunSqlite(last), Compare::kMultiset), "");
+}
+
+// A UNION lets each branch of few rows go once it has run, its rows copied:
+// a chain of thousands of one-row branches held a cursor, a table and its
+// fields for each until every branch had run. With two cursor ids left
+// free, chains of branches of numbers, of texts of different widths and of
+// both (the result's columns told only once every branch ran), beside a
+// branch of many rows, which waits in its cursor, still answer as SQLite.
+TEST_F(QueryResultTables, AUnionHoldsOneFewRowBranchsCursorAtATime) {
+    TakeCursorIdsBut(2);
+    if (HasFatalFailure()) return;
+    char const* const cases[] = {
+        "SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 2.5 UNION ALL SELECT 1 UNION ALL SELECT NULL UNION ALL SELECT 3",
+        "SELECT 1 UNION SELECT 1.0 UNION SELECT 2 UNION SELECT p.g FROM p UNION ALL SELECT 2 UNION ALL SELECT 7",
+        "SELECT 'a' UNION ALL SELECT 'bbb' UNION SELECT 'a' UNION ALL SELECT 'cc' UNION ALL SELECT 'bbb'",
+        "SELECT 1, 'x' UNION SELECT 2, 'yy' UNION SELECT 1, 'x' UNION ALL SELECT p.id, 'zzz' FROM p WHERE p.id < 4",
+        // The first branch's text column turns the numbers after it into
+        // texts, where SQLite keeps each value's own type: both read as texts.
+        "SELECT u.x || '' FROM (SELECT 'w' AS x UNION ALL SELECT 1 UNION ALL SELECT 2.5 UNION ALL SELECT 'longer "
+        "text' UNION ALL SELECT NULL UNION SELECT 'w') AS u",
+    };
+    for (char const* text : cases) {
+        SCOPED_TRACE(text);
+        Rows rows;
+        try {
+            smart_ptr<I_Cursor> cursor = db->SqlSelect(String::fromUtf8(text));
+            ASSERT_TRUE(cursor);
+            rows = Read(*cursor);
+        } catch (xException const& e) {
+            ADD_FAILURE() << "error " << std::hex << e.get_ErrorCode();
+        }
+        EXPECT_EQ(DiffRows(rows, RunSqlite(text), Compare::kMultiset), "");
+    }
+    FreeCursorIds();
+    // A branch of more rows than are copied keeps its cursor until the
+    // rows are read, among branches that let theirs go.
+    for (std::string const many : {"a.id * 100 + b.id", "'r' || a.id"}) {
+        std::string chain = "SELECT " + many + " FROM p a CROSS JOIN p b";
+        for (int i = 0; i < 30; ++i)
+            chain += " UNION ALL SELECT " + (many[0] == '\'' ? "'r" + std::to_string(i % 7) + "'" : std::to_string(i % 7));
+        chain += " UNION SELECT " + many + " FROM p a CROSS JOIN p b WHERE a.id < 5 UNION ALL SELECT " + many +
+                 " FROM p a CROSS JOIN p b WHERE b.id = 1";
+        SCOPED_TRACE(chain);
+        EXPECT_EQ(DiffRows(RunOursText(chain), RunSqlite(chain), Compare::kMultiset), "");
+    }
 }
 
 TEST_F(QueryResultTables, ManyRunsHoldTheTableCountAndMemoryFlat) {

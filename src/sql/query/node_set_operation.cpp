@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -56,17 +57,21 @@ void AppendKey(std::string& key, I_Value const* v) {
     key += '|';
 }
 
-struct Rows {
-    std::vector<std::string> keys;
-    std::vector<std::vector<smart_ptr<I_Value>>> cells;
-};
+// A row's cells, each a copy of its value (a BLOB's as its bytes).
+using Cells = std::vector<smart_ptr<I_Value>>;
 
-Rows ReadRows(I_Cursor& cursor) {
-    Rows rows;
+// A row's text key, equal for rows the set operations tell equal.
+std::string RowKey(Cells const& cells) {
+    std::string key;
+    for (smart_ptr<I_Value> const& v : cells) AppendKey(key, v.get());
+    return key;
+}
+
+std::vector<Cells> ReadCells(I_Cursor& cursor) {
+    std::vector<Cells> rows;
     std::uint16_t const n = cursor.get_FieldCount();
     for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord()) {
-        std::string key;
-        std::vector<smart_ptr<I_Value>> cells;
+        Cells cells;
         for (std::uint16_t i = 1; i <= n; ++i) {
             smart_ptr<I_Value> v = cursor.get_FieldEx(i)->get_Value();
             // A BLOB's cell is its bytes, not the number of its chain.
@@ -76,16 +81,21 @@ Rows ReadRows(I_Cursor& cursor) {
                 v = internal::CreateValue_Raw(kTypeVarBinary, internal::kValueNullable, 0);
                 if (held) v->put_String(bytes.data(), bytes.data() + bytes.size());
             }
-            AppendKey(key, v.get());
             cells.push_back(v ? v->Clone(true) : nullptr);
         }
-        rows.keys.push_back(std::move(key));
-        rows.cells.push_back(std::move(cells));
+        rows.push_back(std::move(cells));
     }
     return rows;
 }
 
-void AddRow(I_TableEx& table, std::vector<smart_ptr<I_Value>> const& cells) {
+std::vector<std::string> RowKeys(std::vector<Cells> const& rows) {
+    std::vector<std::string> keys;
+    keys.reserve(rows.size());
+    for (Cells const& cells : rows) keys.push_back(RowKey(cells));
+    return keys;
+}
+
+void AddRow(I_TableEx& table, Cells const& cells) {
     table.SetBlank(kValueAccessNew);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         I_FieldEx* f = table.get_FieldEx(static_cast<std::uint16_t>(i + 1));
@@ -105,21 +115,26 @@ void AddRow(I_TableEx& table, std::vector<smart_ptr<I_Value>> const& cells) {
     table.AddRecord();
 }
 
-// The columns of a UNION's result: the first operand's names and types,
-// widened where a later operand's column holds numbers the type so far
-// cannot (a real beside an integer, a wider integer) or longer texts.
-std::vector<ResultColumn> UnionColumns(std::vector<I_Cursor*> const& cursors) {
-    std::vector<ResultColumn> columns;
-    I_Cursor& first = *cursors.front();
-    for (std::uint16_t i = 1; i <= first.get_FieldCount(); ++i) {
-        I_FieldEx* l = first.get_FieldEx(i);
-        if (!l) continue;
-        ResultColumn column = ColumnOf(*l);
+// The columns of a UNION's result, told one operand at a time: the first
+// operand's names and types, widened where a later operand's column holds
+// numbers the type so far cannot (a real beside an integer, a wider
+// integer) or longer texts.
+class UnionColumns {
+public:
+    explicit UnionColumns(I_Cursor& first) {
+        for (std::uint16_t i = 1; i <= first.get_FieldCount(); ++i)
+            if (I_FieldEx* l = first.get_FieldEx(i)) {
+                mFields.push_back(i);
+                mColumns.push_back(ColumnOf(*l));
+            }
+    }
+    void Widen(I_Cursor& next) {
         auto const text = [](std::uint32_t type) {
             return type == kTypeString || type == kTypeVarChar || type == kTypeText;
         };
-        for (std::size_t k = 1; k < cursors.size(); ++k) {
-            I_FieldEx* r = cursors[k]->get_FieldEx(i);
+        for (std::size_t c = 0; c < mColumns.size(); ++c) {
+            ResultColumn& column = mColumns[c];
+            I_FieldEx* r = next.get_FieldEx(mFields[c]);
             std::uint32_t const other = r ? r->get_Type() : column.type;
             if (other != column.type && NumberRows::IsNumberType(column.type) && NumberRows::IsNumberType(other))
                 column.type = NumberRows::WiderType(column.type, other);
@@ -129,10 +144,20 @@ std::vector<ResultColumn> UnionColumns(std::vector<I_Cursor*> const& cursors) {
                 column.maxLength = column.type == kTypeText ? 0 : std::max(column.maxLength, r->get_MaxLength());
             }
         }
-        columns.push_back(column);
     }
-    return columns;
-}
+    std::vector<ResultColumn> const& get_Columns() const { return mColumns; }
+
+private:
+    std::vector<std::uint16_t> mFields;
+    std::vector<ResultColumn> mColumns;
+};
+
+// An operand of a UNION whose rows are this few is copied once it has run
+// and its cursor let go: a branch of one row holds a cursor, a table and
+// its fields, many times the bytes of its row, and a chain of thousands of
+// branches held them all. A larger operand's cursor waits to be read: its
+// rows outweigh it, and a copy would double them.
+constexpr RecID kCopiedOperandRows = 64;
 
 SqlEnvironment* OperandEnvironment(SqlEnvironment& env) {
     SqlEnvironment* own = OwnEnvironment(env).release();
@@ -225,46 +250,91 @@ void Node_RelationalAlgebra::DoExecuteSql(SqlEnvironment& env, Node_Explain* exp
     Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
     if (step) step->put_StartTime(GetMiliseconds());
     for (Operand& o : mOperands) o.env->mCursor = nullptr;
-    std::vector<I_Cursor*> cursors;
-    cursors.reserve(mOperands.size());
-    for (Operand& o : mOperands) {
-        o.query->ExecuteSql(*o.env, explain);
-        cursors.push_back(o.env->mCursor.get());
-    }
-    for (I_Cursor* cursor : cursors)
-        if (!cursor) throw xCardinalitySQLError(0x21506);
-    for (I_Cursor* cursor : cursors)
-        if (cursor->get_FieldCount() != cursors.front()->get_FieldCount()) throw xCardinalitySQLError(0x21503);
     I_DatabaseEx* db = env.get_Database();
     if (!db) throw xSyntaxOrAccessSQLError(0x42000);
     // The columns may differ from the last run's (a schema change).
     DropResultTable(mResult, mReaders);
     mReaders = env.get_SqlDatabase();
-    if (mKind == kUnion)
-        FillUnion(cursors, *db);
-    else
-        FillDifference(*cursors[0], *cursors[1], *db);
+    if (mKind == kUnion) {
+        FillUnion(explain, *db);
+    } else {
+        I_Cursor& left = RunOperand(0, explain);
+        I_Cursor& right = RunOperand(1, explain);
+        if (right.get_FieldCount() != left.get_FieldCount()) throw xCardinalitySQLError(0x21503);
+        FillDifference(left, right, *db);
+    }
     for (Operand& o : mOperands) o.env->mCursor = nullptr;
     ShowResult(env, explain, step);
 }
 
-void Node_RelationalAlgebra::FillUnion(std::vector<I_Cursor*> const& cursors, I_DatabaseEx& db) {
-    mResult = CreateResultTable(db, UnionColumns(cursors));
+I_Cursor& Node_RelationalAlgebra::RunOperand(std::size_t k, Node_Explain* explain) {
+    Operand& o = mOperands[k];
+    o.query->ExecuteSql(*o.env, explain);
+    if (!o.env->mCursor) throw xCardinalitySQLError(0x21506);
+    return *o.env->mCursor;
+}
+
+namespace {
+
+// An operand's rows while a UNION runs its operands: copied, its cursor
+// let go, or still in its cursor.
+struct CopiedOperand {
+    bool copied = false;
+    std::vector<Cells> rows;
+    std::vector<bool> real;  // for each column, whether it holds reals
+};
+
+}  // namespace
+
+void Node_RelationalAlgebra::FillUnion(Node_Explain* explain, I_DatabaseEx& db) {
+    // Each operand runs, tells its columns and, when its rows are few,
+    // hands them over and lets its cursor go before the next one runs: the
+    // result's columns, and whether its rows are all numbers, are known
+    // only once every operand has run.
+    std::optional<UnionColumns> columns;
+    std::vector<CopiedOperand> copies(mOperands.size());
+    bool numbers = true;
+    std::uint16_t width = 0;
+    for (std::size_t k = 0; k < mOperands.size(); ++k) {
+        I_Cursor& cursor = RunOperand(k, explain);
+        if (k == 0) {
+            width = cursor.get_FieldCount();
+            columns.emplace(cursor);
+        } else {
+            if (cursor.get_FieldCount() != width) throw xCardinalitySQLError(0x21503);
+            columns->Widen(cursor);
+        }
+        numbers = numbers && NumberRows::Fits(cursor);
+        if (cursor.get_RecordCount() > kCopiedOperandRows) continue;
+        CopiedOperand& copy = copies[k];
+        copy.copied = true;
+        for (std::uint16_t i = 1; i <= width; ++i) {
+            I_FieldEx* f = cursor.get_FieldEx(i);
+            copy.real.push_back(f && NumberRows::IsRealType(f->get_Type()));
+        }
+        copy.rows = ReadCells(cursor);
+        mOperands[k].env->mCursor = nullptr;
+    }
+    mResult = CreateResultTable(db, columns->get_Columns());
     // The rows up to the last UNION without ALL are kept each once, the
     // rows after it all: ((Q1 UNION Q2) UNION ALL Q3) is the distinct rows
     // of Q1 and Q2, then every row of Q3.
     std::size_t distinctOperands = 0;  // the operands up to the last UNION without ALL
     for (std::size_t k = 1; k < mOperands.size(); ++k)
         if (!mOperands[k].all) distinctOperands = k + 1;
-    bool const numbers =
-        std::all_of(cursors.begin(), cursors.end(), [](I_Cursor* cursor) { return NumberRows::Fits(*cursor); });
     if (numbers) {
         // Rows of numbers: compared by their cells' words, not by text keys.
-        NumberRows rows(cursors.front()->get_FieldCount());
+        NumberRows rows(width);
         std::size_t distinctRows = 0;
-        for (std::size_t k = 0; k < cursors.size(); ++k) {
-            rows.Read(*cursors[k]);
-            mOperands[k].env->mCursor = nullptr;
+        for (std::size_t k = 0; k < mOperands.size(); ++k) {
+            if (copies[k].copied) {
+                for (Cells const& cells : copies[k].rows)
+                    for (std::uint16_t i = 0; i < width; ++i) rows.AppendCell(cells[i].get(), copies[k].real[i]);
+                copies[k] = CopiedOperand();
+            } else {
+                rows.Read(*mOperands[k].env->mCursor);
+                mOperands[k].env->mCursor = nullptr;
+            }
             if (k + 1 == distinctOperands) distinctRows = rows.get_Count();
         }
         for (std::size_t i : rows.FirstOfEach(distinctRows)) rows.AddRowTo(*mResult, i);
@@ -272,12 +342,13 @@ void Node_RelationalAlgebra::FillUnion(std::vector<I_Cursor*> const& cursors, I_
         return;
     }
     std::unordered_map<std::string, bool> seen;
-    for (std::size_t k = 0; k < cursors.size(); ++k) {
-        Rows side = ReadRows(*cursors[k]);
+    for (std::size_t k = 0; k < mOperands.size(); ++k) {
+        std::vector<Cells> side =
+            copies[k].copied ? std::move(copies[k].rows) : ReadCells(*mOperands[k].env->mCursor);
+        copies[k] = CopiedOperand();
         mOperands[k].env->mCursor = nullptr;
-        for (std::size_t i = 0; i < side.keys.size(); ++i)
-            if (k >= distinctOperands || seen.emplace(std::move(side.keys[i]), true).second)
-                AddRow(*mResult, side.cells[i]);
+        for (Cells const& cells : side)
+            if (k >= distinctOperands || seen.emplace(RowKey(cells), true).second) AddRow(*mResult, cells);
     }
 }
 
@@ -311,13 +382,13 @@ void Node_RelationalAlgebra::FillDifference(I_Cursor& left, I_Cursor& right, I_D
         }
         return;
     }
-    Rows l = ReadRows(left);
-    Rows r = ReadRows(right);
+    std::vector<Cells> const l = ReadCells(left);
+    std::vector<std::string> const leftKeys = RowKeys(l);
     std::unordered_map<std::string, long long> counts;
-    for (auto const& key : r.keys) ++counts[key];
+    for (auto const& key : RowKeys(ReadCells(right))) ++counts[key];
     std::unordered_map<std::string, bool> seen;
-    for (std::size_t i = 0; i < l.keys.size(); ++i) {
-        auto it = counts.find(l.keys[i]);
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        auto it = counts.find(leftKeys[i]);
         long long const inRight = it == counts.end() ? 0 : it->second;
         bool keep;
         if (all) {
@@ -325,10 +396,10 @@ void Node_RelationalAlgebra::FillDifference(I_Cursor& left, I_Cursor& right, I_D
             keep = except ? inRight == 0 : inRight > 0;
             if (inRight > 0) --it->second;
         } else {
-            keep = (except ? inRight == 0 : inRight > 0) && !seen[l.keys[i]];
-            if (keep) seen[l.keys[i]] = true;
+            keep = (except ? inRight == 0 : inRight > 0) && !seen[leftKeys[i]];
+            if (keep) seen[leftKeys[i]] = true;
         }
-        if (keep) AddRow(*mResult, l.cells[i]);
+        if (keep) AddRow(*mResult, l[i]);
     }
 }
 

@@ -8,7 +8,9 @@
 // Each run runs the operands into cursors and fills an internal temporary
 // table of the first operand's columns with the rows the operation keeps;
 // its ORDER BY, LIMIT and OFFSET then apply to that table (an operand's own
-// apply to that operand first). Rows are compared cell by cell, a NULL
+// apply to that operand first). A UNION's operand of few rows hands them
+// over and lets its cursor go before the next operand runs, so that a chain
+// of one-row branches holds one branch's cursor at a time. Rows are compared cell by cell, a NULL
 // equal to a NULL and numbers by value (1 = 1.0), as DISTINCT does:
 // - UNION ALL: the left rows, then the right rows;
 // - UNION: each row once, in the order first met; in a chain, the rows up
@@ -68,8 +70,10 @@ private:
     };
     Node_QueryExpr* First() const { return mOperands.empty() ? nullptr : mOperands.front().query.get(); }
     void DropEnvironments();
-    // The UNION of every operand's rows into mResult; the cursors read.
-    void FillUnion(std::vector<I_Cursor*> const& cursors, I_DatabaseEx& db);
+    // Runs the operand; its cursor (xCardinalitySQLError 0x21506 when it leaves none).
+    I_Cursor& RunOperand(std::size_t k, Node_Explain* explain);
+    // Runs every operand and fills mResult with the UNION of their rows.
+    void FillUnion(Node_Explain* explain, I_DatabaseEx& db);
     // EXCEPT or INTERSECT of the two operands' rows into mResult.
     void FillDifference(I_Cursor& left, I_Cursor& right, I_DatabaseEx& db);
     // The cursor over the result table the run filled.

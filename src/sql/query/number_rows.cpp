@@ -75,10 +75,14 @@ void NumberRows::Read(I_Cursor& cursor) {
     for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord())
         for (std::uint16_t i = 0; i < n; ++i) {
             smart_ptr<I_Value> v = fields[i] ? fields[i]->get_Value() : nullptr;
-            Cell const cell = NumberCell(v.get(), real[i]);
-            mWords.push_back(cell.kind);
-            mWords.push_back(cell.bits);
+            AppendCell(v.get(), real[i]);
         }
+}
+
+void NumberRows::AppendCell(I_Value const* value, bool real) {
+    Cell const cell = NumberCell(value, real);
+    mWords.push_back(cell.kind);
+    mWords.push_back(cell.bits);
 }
 
 void NumberRows::AddRowTo(I_TableEx& table, std::size_t row) const {

@@ -48,6 +48,9 @@ public:
 
     // Appends the cursor's rows (it must fit and have the columns).
     void Read(I_Cursor& cursor);
+    // Appends a cell, of a column of reals when `real`; a row is as many
+    // cells in a row as the columns.
+    void AppendCell(I_Value const* value, bool real);
     std::size_t get_Count() const { return mColumns ? mWords.size() / (2u * mColumns) : 0; }
     // Adds a record to the table holding the row's values.
     void AddRowTo(I_TableEx& table, std::size_t row) const;
