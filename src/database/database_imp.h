@@ -47,6 +47,8 @@
 
 namespace orx {
 
+class I_TableStorage;
+
 class Node_Explain;
 
 // The one file format version this build writes.
@@ -622,6 +624,28 @@ private:
     void DroppedTableMadeInTransaction_(I_TableEx const& table);
     // The tables the running transaction made learn they are gone.
     void MarkTablesMadeInTransaction_();
+    // An old table the transaction drops keeps its files, its parts and
+    // its object until the COMMIT throws them out, so that a ROLLBACK puts
+    // the same table back in place (database_dropped_tables.cpp).
+    struct DroppedTable {
+        smart_ptr<I_TableEx> table;
+        String name;  // the table answers none while dropped
+        std::size_t at = 0;  // its place in mTables
+        std::uint32_t schemaID = 0;
+        // Its indexes, out of the database's names while it is dropped.
+        std::vector<std::pair<smart_ptr<I_Index>, String>> indexes;
+    };
+    bool KeepsFilesOfDrop_(I_TableEx& table) const;
+    void DropKeepingFiles_(smart_ptr<I_TableEx> const& table, bool undoable);
+    void RestoreDroppedTable_(DroppedTable const& dropped);
+    // The COMMIT throws out the files of the tables the transaction dropped.
+    void ThrowOutTablesDroppedInTransaction_();
+    // A reload or a close lets go of them: their files stay as they were.
+    void LetGoOfTablesDroppedInTransaction_();
+    // What a drop throws out of a table: its links, stores and compound
+    // indexes, then its own files.
+    void ThrowOutTableParts_(I_TableEx& table);
+    static void ThrowOutTableStorage_(I_TableStorage* storage);
     // Nothing changed since the last rollback in place.
     bool UnchangedSinceRollback_() const;
     // The running transaction changed something (or tried to).
@@ -823,6 +847,8 @@ private:
     std::uint64_t mSchemaUndoneTo = 0;
     // The tables the transaction made, by changes that told their undo.
     std::vector<I_TableEx*> mTablesMadeInTransaction;
+    // The old tables it dropped, whose files wait for its COMMIT.
+    std::vector<smart_ptr<I_TableEx>> mTablesDroppedInTransaction;
     // An undo of the change log runs (a statement's or the transaction's).
     bool mUndoing = false;
     // Whether the journal held saved pages when the transaction started;

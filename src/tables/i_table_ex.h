@@ -298,8 +298,10 @@ public:
     // compound indexes it made, answers a coded error: the table was dropped
     // (when OnDropTable came first) or its database closed.
     virtual void OnDatabaseDestroy() {}
-    // The database drops the table; OnDatabaseDestroy follows.
+    // The database drops the table; OnDatabaseDestroy follows, or, for a
+    // drop a ROLLBACK took back, OnDropUndone: the table is in use again.
     virtual void OnDropTable() {}
+    virtual void OnDropUndone() {}
     // Throws that error once the table has gone; nothing while it is in use.
     virtual void CheckUsable() const {}
 };

@@ -584,8 +584,9 @@ TEST_F(TransactionDifferential, CursorsAndStatementsHeldAcrossARollbackReadWhatI
     db->RemoveStatement(*script);
 }
 
-// A transaction that dropped a table it did not make reads the database
-// anew at its ROLLBACK: what a host held of it says so with a coded error,
+// A transaction that dropped a table it did not make, which a link made
+// inside joins, reads the database anew at its ROLLBACK (a link made has
+// no undo in place): what a host held of it says so with a coded error,
 // a table the transaction made is not found, and statements prepared
 // against what went are refused.
 TEST_F(TransactionDifferential, ARollbackOfASchemaChangeLetsGoWhatWasHeld) {
@@ -598,6 +599,7 @@ TEST_F(TransactionDifferential, ARollbackOfASchemaChangeLetsGoWhatWasHeld) {
     std::string const all = "SELECT * FROM " + spec.name;
     Both("BEGIN TRANSACTION", "BEGIN");
     Both("CREATE TABLE made_inside (x INTEGER)", "CREATE TABLE made_inside (x INTEGER)");
+    Both("CREATE BINARY LINK lk ON TABLES (" + droppedLater + ", " + dropped + ") AS MANY TO MANY", "SELECT 1");
     Both("DROP TABLE " + dropped, "DROP TABLE " + dropped);
     smart_ptr<I_TableEx> made = db->get_BaseDatabase()->get_Table(String("made_inside"));
     ASSERT_TRUE(made);
@@ -633,7 +635,8 @@ TEST_F(TransactionDifferential, ARollbackOfASchemaChangeLetsGoWhatWasHeld) {
     EXPECT_TRUE(db->get_BaseDatabase()->get_Table(String::fromUtf8(dropped))) << "the dropped table is back";
     EXPECT_EQ(DiffEveryTable(), "");
     smart_ptr<I_SqlStatement> script =
-        db->CreateStatement(String::fromUtf8("DROP TABLE " + droppedLater + "; ROLLBACK; " + all));
+        db->CreateStatement(String::fromUtf8("CREATE BINARY LINK lk ON TABLES (" + spec.name + ", " + droppedLater +
+                                             ") AS MANY TO MANY; DROP TABLE " + droppedLater + "; ROLLBACK; " + all));
     Both("BEGIN TRANSACTION", "BEGIN");
     EXPECT_EQ(ErrorOf([&] { script->SqlExecute(); }), 0xA000u);
     ASSERT_EQ(ExecSqlite("ROLLBACK"), SQLITE_OK);

@@ -134,6 +134,16 @@ protected:
             add("k by two columns", RunOursText("SELECT id FROM k WHERE u = 20 AND v = 200"));
             add("k by two keys", RunOursText("SELECT id FROM k WHERE v = 200 AND w = 3000"));
         }
+        // The old table of the drops, where a case made it: its rows and a
+        // read through each of its indexes.
+        if (HasTable("d") && Base().get_Table(String("d"))->get_FieldCount() == 4) {
+            add("d", RunOursText("SELECT id, u, v, s FROM d ORDER BY id"));
+            add("d by index", RunOursText("SELECT id FROM d WHERE v = 200 ORDER BY id"));
+            add("d by key", RunOursText("SELECT s FROM d WHERE id = 2"));
+            add("d by two columns", RunOursText("SELECT id FROM d WHERE u = 30 AND v = 200"));
+        } else if (HasTable("d")) {
+            add("d", RunOursText("SELECT * FROM d ORDER BY 1"));
+        }
         // The referring table, where a case made it: its rows and the join
         // over its foreign key.
         if (HasTable("f")) {
@@ -517,6 +527,21 @@ protected:
               "DROP TABLE m", "SET PROPERTY author OF TABLE x TO NULL"},
              0,
              OldProperties()},
+            {"an old table with its keys, indexes, check, trigger and property dropped, its names taken again",
+             {"UPDATE d SET v = 5 WHERE id = 1", "DROP TABLE d", "CREATE TABLE d (id INTEGER, s VARCHAR(9))",
+              "CREATE INDEX d_v ON c (v, id)", "DROP INDEX d_v ON c", "INSERT INTO d VALUES (7, 'new')", "UPDATE c SET v = 3 WHERE id = 11"},
+             0,
+             OldTable()},
+            {"an old table replaced, the new one filled",
+             {"DELETE FROM d WHERE id = 2", "CREATE OR REPLACE TABLE d (id INTEGER PRIMARY KEY, w VARCHAR(5))",
+              "INSERT INTO d VALUES (1, 'a'), (2, 'b')", "INSERT INTO x (id) VALUES (95)"},
+             0,
+             OldTable()},
+            {"an old table replaced from a query, dropped, and made again under its name",
+             {"CREATE OR REPLACE TABLE d AS SELECT id FROM x WHERE id < 4", "DROP TABLE d",
+              "CREATE TABLE d (u INTEGER UNIQUE)", "INSERT INTO d VALUES (1)"},
+             0,
+             OldTable()},
             // Last: committed, it leaves c without the index the others find.
             {"an old index dropped, one of its name made over other columns and dropped, one more made",
              {"DROP INDEX c_v ON c", "CREATE INDEX c_v ON c (p, v)", "UPDATE c SET v = 1 WHERE id = 30",
@@ -553,6 +578,19 @@ protected:
         std::vector<std::string> keys = OldKeys();
         keys.push_back("UPDATE k SET u = NULL WHERE id > 1");
         return keys;
+    }
+
+    // A table with no link, holding a primary key, a unique column, an
+    // index over one column and one over two, a check, a trigger and a
+    // custom property, made anew each time.
+    static std::vector<std::string> OldTable() {
+        return {"DROP TABLE IF EXISTS d",
+                "CREATE TABLE d (id INTEGER PRIMARY KEY, u INTEGER UNIQUE, v INTEGER, s VARCHAR(20), "
+                "CONSTRAINT d_chk CHECK (v < 1000))",
+                "CREATE INDEX d_v ON d (v)", "CREATE INDEX d_uv ON d (u, v)",
+                "CREATE TRIGGER dt AFTER INSERT ON d FOR EACH ROW BEGIN UPDATE c SET v = v + 1 WHERE id = 20; END",
+                "SET PROPERTY author OF TABLE d TO 'me'",
+                "INSERT INTO d VALUES (1, 10, 100, 'one'), (2, 20, 200, 'two'), (3, 30, 200, " + Repeat('t', 15) + ")"};
     }
 
     // Custom properties of the database, of x and of its column id, made
@@ -901,6 +939,64 @@ TEST_F(TransactionRollback, ProceduresTheHostMadeOrDroppedRollBackInPlace) {
     Reopen();
     EXPECT_EQ(State(), called) << "after a reopen";
     EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
+}
+
+// An old table dropped inside comes back at the ROLLBACK as the object it
+// was: a handle of it and of its field taken before BEGIN answer again,
+// while it is dropped the handle says so (0x70503), its unique column and
+// check refuse again, its trigger fires, and its index is found by name;
+// committed, the drop lasts and the names are free, after a reopen too.
+TEST_F(TransactionRollback, ADroppedTableComesBackAsTheObjectItWas) {
+    for (std::string const& text : OldTable()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    std::string const before = State();
+    std::uint32_t const duplicate = ExecOurs("INSERT INTO d VALUES (9, 10, 1, 'twice')");
+    std::uint32_t const checked = ExecOurs("INSERT INTO d VALUES (9, 90, 5000, 'big')");
+    ASSERT_NE(duplicate, 0u);
+    ASSERT_NE(checked, 0u);
+    for (char const* replace : {"DROP TABLE d", "CREATE OR REPLACE TABLE d (id INTEGER)"}) {
+        SCOPED_TRACE(replace);
+        std::uint32_t const reloads = Base().get_ReloadCount();
+        smart_ptr<I_TableEx> held = Base().get_Table(String("d"));
+        ASSERT_TRUE(held);
+        I_FieldEx* heldField = held->get_FieldEx(3);
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs("UPDATE d SET s = 'inside' WHERE id = 3"), 0u);
+        ASSERT_EQ(ExecOurs(replace), 0u);
+        EXPECT_EQ(orx::test::ErrorOf([&] { held->get_RecordCount(); }), 0x70503u) << "dropped";
+        EXPECT_EQ(ExecOurs("CREATE INDEX d_uv ON x (id)"), 0u) << "its index's name is free";
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+        EXPECT_EQ(Base().get_Table(String("d")), held) << "the same object";
+        EXPECT_EQ(held->get_RecordCount(), 3u);
+        EXPECT_EQ(heldField->get_Name().toUtf8(), "v");
+        EXPECT_EQ(State(), before);
+        EXPECT_EQ(ExecOurs("INSERT INTO d VALUES (9, 10, 1, 'twice')"), duplicate);
+        EXPECT_EQ(ExecOurs("INSERT INTO d VALUES (9, 90, 5000, 'big')"), checked);
+        long long const fired = RunOursText("SELECT v FROM c WHERE id = 20")[0][0].i;
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs("INSERT INTO d VALUES (4, 40, 400, 'four')"), 0u);
+        EXPECT_EQ(RunOursText("SELECT v FROM c WHERE id = 20")[0][0].i, fired + 1) << "the trigger fired";
+        ASSERT_EQ(ExecOurs("DROP INDEX d_uv ON d"), 0u) << "found by its name";
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+        held = nullptr;
+        Reopen();
+        EXPECT_EQ(State(), before) << "after a reopen";
+    }
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("DROP TABLE d"), 0u);
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "after a reopen" : "before a reopen");
+        EXPECT_FALSE(HasTable("d"));
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        EXPECT_EQ(ExecOurs("CREATE TABLE d (id INTEGER)"), 0u);
+        EXPECT_EQ(ExecOurs("CREATE INDEX d_uv ON d (id)"), 0u);
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+        if (!reopened) Reopen();
+    }
 }
 
 // A handle of a table the transaction made says, after the ROLLBACK, that

@@ -588,6 +588,7 @@ void Database_imp::Close() {
 void Database_imp::CloseFiles_() {
     // Changes not kept by then stay as they are: the tables they name go.
     if (mChangeLog) mChangeLog->Forget();
+    LetGoOfTablesDroppedInTransaction_();
     mNotedRollback = false;
     if (mStorage->get_IsOpen()) {
         // The numbers handed out since the last flush go with this one.

@@ -202,6 +202,9 @@ void Database_imp::UndoTransaction_() {
         return;
     }
     try {
+        // The records of an old table the transaction dropped come back
+        // before the step that lists it again.
+        for (smart_ptr<I_TableEx> const& t : mTablesDroppedInTransaction) t->OnDropUndone();
         mChangeLog->Undo(1);
     } catch (...) {
         // What could not be put back in place, the journal puts back.
@@ -256,7 +259,10 @@ void Database_imp::Commit() {
     }
     EndTransaction_();
     if (mChangeLog) mChangeLog->Keep(1);
-    RunRestoringAfterFailedWrites([this] { Flush(); });
+    RunRestoringAfterFailedWrites([this] {
+        ThrowOutTablesDroppedInTransaction_();
+        Flush();
+    });
 }
 
 void Database_imp::Cancel() {

@@ -66,6 +66,7 @@ void Database_imp::AbandonFiles_() {
     mNotedRollback = false;
     if (mStorage->get_IsOpen()) {
         mStorage->Abandon();
+        LetGoOfTablesDroppedInTransaction_();
         ForgetSchemaObjects();
         if (mSchema) {
             try {

@@ -201,6 +201,9 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
     if (mUndoing && table->get_InUse()) LetGoOfCursorsOver(*table);
     CheckTableDroppable(*table);
     bool const madeInTransaction = DropOfTableMadeInTransaction_(*table);
+    // Asked before its triggers go, which tell their own undo.
+    bool const undoable = SchemaUndoable_();
+    bool const keepFiles = !madeInTransaction && KeepsFilesOfDrop_(*table);
     smart_ptr<I_TableStorage> storage = table->get_Storage();
     bool temporary = table->get_IsTemporary();
     auto at = std::find(mTables.begin(), mTables.end(), table);
@@ -213,11 +216,11 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
                     if (std::none_of(triggers.begin(), triggers.end(), [&](auto const& x) { return x.get() == t; }))
                         triggers.emplace_back(t);
     for (auto const& t : triggers) DropTrigger(t);
-    table->RemoveAllLinks();
-    table->RemoveAllKeyValues();
-    // A compound index keeps its file apart from the table's own files:
-    // each is dropped through its constraint, or its file would stay.
-    while (table->get_CompoundIndexCount() != 0) table->DropCompoundIndex(table->get_CompoundIndex(1));
+    if (keepFiles) {
+        DropKeepingFiles_(table, undoable);
+        return;
+    }
+    ThrowOutTableParts_(*table);
     std::uint32_t kind = storage ? static_cast<std::uint32_t>(storage->get_TableKind()) : kTableKindTemporary;
     if (mSchema) {
         auto* storable = static_cast<I_SchemaStorable*>(table->QueryInterface(I_SchemaStorable::kIID));
@@ -227,16 +230,7 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
             mSchema->DropElement(*storable);
         }
     }
-    if (storage) {
-        // An open storage throws its files out itself (closing each first):
-        // once closed it no longer knows them, and a dropped table's room
-        // would stay taken for good.
-        if (storage->get_IsOpen() || storage->get_Exists()) storage->ThrowOut();
-        // Its locks go too: the file left open would be written to its
-        // volume when the host lets go of the table, perhaps after the
-        // volume went.
-        if (smart_ptr<Lock_File> lock = storage->get_LockFile(false)) lock->End();
-    }
+    ThrowOutTableStorage_(storage.get());
     mTableNames.Remove(table->get_Name(), table.get());
     mTables.erase(at);
     if (kind == kTableKindInternalTemporary && mInternalTmpTableCount) --mInternalTmpTableCount;
@@ -245,6 +239,25 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
     Count(kind == kTableKindSystem ? 16 : (temporary ? 17 : 15));
     if (kind == kTableKindUser) NotifySchemaChange(2, 2, table->get_Name());
     if (madeInTransaction) DroppedTableMadeInTransaction_(*table);
+}
+
+void Database_imp::ThrowOutTableParts_(I_TableEx& table) {
+    table.RemoveAllLinks();
+    table.RemoveAllKeyValues();
+    // A compound index keeps its file apart from the table's own files:
+    // each is dropped through its constraint, or its file would stay.
+    while (table.get_CompoundIndexCount() != 0) table.DropCompoundIndex(table.get_CompoundIndex(1));
+}
+
+void Database_imp::ThrowOutTableStorage_(I_TableStorage* storage) {
+    if (!storage) return;
+    // An open storage throws its files out itself (closing each first):
+    // once closed it no longer knows them, and a dropped table's room
+    // would stay taken for good.
+    if (storage->get_IsOpen() || storage->get_Exists()) storage->ThrowOut();
+    // Its locks go too: the file left open would be written to its volume
+    // when the host lets go of the table, perhaps after the volume went.
+    if (smart_ptr<Lock_File> lock = storage->get_LockFile(false)) lock->End();
 }
 
 // ---- links ----------------------------------------------------------------------------------

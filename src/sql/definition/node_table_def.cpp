@@ -183,7 +183,12 @@ void Node_TabledDef::TryReplacing(SqlEnvironment& env, Node_Explain* explain) co
         if (auto* key = dynamic_cast<Node_Tbl_Constraint_Reference*>(trial.mConstraints->get_ItemAt(i).get()))
             key->put_Name(String());
     trial.PreprocessSql(env);
-    trial.Discard(env, trial.Make(env, explain, free));
+    // Made and dropped again inside, the copy leaves nothing a ROLLBACK
+    // must undo, and the drop of the old table after it keeps its undo.
+    StSchemaUndo undo(env.get_Database());
+    smart_ptr<I_TableEx> const copy = trial.Make(env, explain, free);
+    undo.Made(trial.UndoOfMaking(env, copy), copy.get());
+    trial.Discard(env, copy);
 }
 
 smart_ptr<I_TableEx> Node_TabledDef::Make(SqlEnvironment& env, Node_Explain* explain, String const& name) {

@@ -1,7 +1,8 @@
 // Crash safety of transactions: a child process commits a first state, then
-// runs a transaction that commits, one that drops a table and rolls back
-// (the files read anew), one larger than the page cache that makes a table,
-// drops a view and rolls back in place, and one it never ends; the fault-injecting OS table ends
+// runs a transaction that commits, one past its change log's room that
+// drops a table and rolls back (the files read anew), one larger than the
+// page cache that makes a table, drops a view and an old table and rolls
+// back in place, and one it never ends; the fault-injecting OS table ends
 // it at a chosen write, truncate or sync, as a kill or as a power cut:
 // inside a transaction, during its COMMIT, during its ROLLBACK. The parent
 // reopens: the database holds the state of the last COMMIT that finished
@@ -14,6 +15,7 @@
 #include "support/child_process.h"
 #include "support/crash_points.h"
 #include "support/file_system_faults.h"
+#include "tables/changes/change_log.h"
 
 namespace orx::test {
 namespace {
@@ -92,10 +94,13 @@ protected:
         mark();  // kFirstCommitting: state B from here
         imp.StartTransaction();
         t = db->get_Table(String("T"));
+        // Past the log's room: the rollback reads the files anew.
+        imp.get_ChangeLog()->put_TransactionRoom(100);
         for (int r = 51; r <= 300; ++r) Add(t.get(), r);
         db->DropTable(db->get_Table(String("U")));
         mark();  // kInSecond
         imp.Cancel();
+        imp.get_ChangeLog()->put_TransactionRoom(ChangeLog::kTransactionRoom);
         mark();  // kRollingBack
         imp.StartTransaction();
         t = db->get_Table(String("T"));
@@ -112,8 +117,10 @@ protected:
             t->UpdateRecord(r);
         }
         t->DeleteRecord(5);
-        // A view that was there before goes inside and comes back with it.
+        // A view and a table that were there before go inside and come
+        // back with it.
         db->DropView(db->get_View(String("W")));
+        db->DropTable(db->get_Table(String("U")));
         mark();  // kInLarge
         std::uint32_t const reloads = imp.get_ReloadCount();
         imp.Cancel();
