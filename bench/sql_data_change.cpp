@@ -10,6 +10,8 @@
 //   indexed column, each value computed from the record);
 // - DELETE FROM t WHERE h < 100000 (10 %);
 // - DELETE FROM t (every row).
+// The UPDATE and the DELETE by a range run over 10^5 rows too (a table of
+// its own, 10 % of it changed), to show how they grow.
 // Each iteration starts from a fresh copy of its input, made outside the
 // timing. The ratios ours / SQLite are printed at the end with the load, and
 // ours / DuckDB on disk (bench/peers/sql_data_change.mjs in node) where node
@@ -40,12 +42,13 @@ constexpr int kRows = 20'000;
 #else
 constexpr int kRows = 1'000'000;
 #endif
-constexpr int kTenth = kRows / 10;
+// The smaller table of the changes by a range.
+constexpr int kFewerRows = kRows / 10;
 constexpr std::uint32_t kCacheBytes = 256u << 20;
 
-// Row i (from 0): id = i + 1, g = i % 1000, h = a permutation of 0..kRows-1,
-// v = i / 8.0, s = "s" and the digits of i.
-long long H(int i) { return (static_cast<long long>(i) * 7919) % kRows; }
+// Row i (from 0) of `rows`: id = i + 1, g = i % 1000, h = a permutation of
+// 0..rows-1, v = i / 8.0, s = "s" and the digits of i.
+long long H(int i, int rows) { return (static_cast<long long>(i) * 7919) % rows; }
 std::string S(int i) { return "s" + std::to_string(i); }
 
 char const* const kInsert = "INSERT INTO t (id, g, h, v, s) VALUES (?, ?, ?, ?, ?)";
@@ -56,8 +59,9 @@ char const* const kDelete = "DELETE FROM t WHERE h < ?";
 struct Ours {
     smart_ptr<zsql::I_SqlDatabase> db;
     std::string path;
+    int rows;
 
-    explicit Ours(char const* name) : path(TempDir() + "/" + name) {
+    Ours(char const* name, int rows) : path(TempDir() + "/" + name), rows(rows) {
         zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
         db = zsql::CreateSqlDatabase(kStorage_Disk, false);
         smart_ptr<I_Database> base = db->get_BaseDatabase();
@@ -89,11 +93,11 @@ struct Ours {
     }
     void Fill() {
         smart_ptr<zsql::I_SqlStatement> st = db->CreateStatement(String(kInsert));
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < rows; ++i) {
             std::string s = S(i);
             st->Bind_int32(0, i + 1);
             st->Bind_int32(1, i % 1000);
-            st->Bind_int32(2, static_cast<int>(H(i)));
+            st->Bind_int32(2, static_cast<int>(H(i, rows)));
             st->Bind_double(3, i / 8.0);
             st->Bind_string(4, String::fromUtf8(s));
             st->SqlExecute();
@@ -104,7 +108,9 @@ struct Ours {
 };
 
 struct Peer : SqlitePeer {
-    explicit Peer(char const* name) : SqlitePeer(name) {
+    int rows;
+
+    Peer(char const* name, int rows) : SqlitePeer(name), rows(rows) {
         Exec("PRAGMA journal_mode = DELETE");
         Exec("PRAGMA synchronous = NORMAL");
         Exec("PRAGMA cache_size = -262144");
@@ -115,28 +121,33 @@ struct Peer : SqlitePeer {
     }
     void Empty() { Exec("DELETE FROM t; DELETE FROM t2"); }
     void Fill() {
-        FillRows(kInsert, 0, kRows, [](sqlite3_stmt* ins, long long r) {
+        FillRows(kInsert, 0, rows, [this](sqlite3_stmt* ins, long long r) {
             int const i = static_cast<int>(r);
             std::string s = S(i);
             sqlite3_bind_int(ins, 1, i + 1);
             sqlite3_bind_int(ins, 2, i % 1000);
-            sqlite3_bind_int64(ins, 3, H(i));
+            sqlite3_bind_int64(ins, 3, H(i, rows));
             sqlite3_bind_double(ins, 4, i / 8.0);
             sqlite3_bind_text(ins, 5, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
         });
     }
 };
 
-std::unique_ptr<Ours> gOurs;
-std::unique_ptr<Peer> gPeer;
+// One database a side and size, made at its first use.
+std::unique_ptr<Ours> gOurs, gFewerOurs;
+std::unique_ptr<Peer> gPeer, gFewerPeer;
 
-Ours& TheOurs() {
-    if (!gOurs) gOurs = std::make_unique<Ours>("sql_data_change_ours");
-    return *gOurs;
+Ours& TheOurs(int rows = kRows) {
+    std::unique_ptr<Ours>& ours = rows == kRows ? gOurs : gFewerOurs;
+    if (!ours) ours = std::make_unique<Ours>(rows == kRows ? "sql_data_change_ours" : "sql_data_change_ours_fewer", rows);
+    return *ours;
 }
-Peer& ThePeer() {
-    if (!gPeer) gPeer = std::make_unique<Peer>("sql_data_change_peer.sqlite");
-    return *gPeer;
+Peer& ThePeer(int rows = kRows) {
+    std::unique_ptr<Peer>& peer = rows == kRows ? gPeer : gFewerPeer;
+    if (!peer)
+        peer = std::make_unique<Peer>(rows == kRows ? "sql_data_change_peer.sqlite" : "sql_data_change_peer_fewer.sqlite",
+                                      rows);
+    return *peer;
 }
 
 // ---- INSERT of 10^6 rows through one prepared statement with binds
@@ -187,19 +198,21 @@ void BM_InsertSelect_Sqlite(benchmark::State& state) {
     }
 }
 
-// ---- UPDATE and DELETE of 10 % by a range condition
+// ---- UPDATE and DELETE of 10 % by a range condition, the table's rows
+// the benchmark's argument
 
 template <char const* const* Text>
 void Ours_Change(benchmark::State& state) {
-    Ours& ours = TheOurs();
+    Ours& ours = TheOurs(static_cast<int>(state.range(0)));
+    int const tenth = ours.rows / 10;
     for (auto _ : state) {
         state.PauseTiming();
         ours.Empty();
         ours.Fill();
         smart_ptr<zsql::I_SqlStatement> st = ours.db->CreateStatement(String(*Text));
-        st->Bind_int32(0, kTenth);
+        st->Bind_int32(0, tenth);
         state.ResumeTiming();
-        if (st->SqlExecute() != static_cast<std::uint32_t>(kTenth)) state.SkipWithError("rows");
+        if (st->SqlExecute() != static_cast<std::uint32_t>(tenth)) state.SkipWithError("rows");
         ours.Commit();
         state.PauseTiming();
         ours.db->RemoveStatement(*st);
@@ -208,13 +221,13 @@ void Ours_Change(benchmark::State& state) {
 }
 template <char const* const* Text>
 void Sqlite_Change(benchmark::State& state) {
-    Peer& peer = ThePeer();
+    Peer& peer = ThePeer(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         peer.Empty();
         peer.Fill();
         sqlite3_stmt* st = peer.Prepare(*Text);
-        sqlite3_bind_int(st, 1, kTenth);
+        sqlite3_bind_int(st, 1, peer.rows / 10);
         state.ResumeTiming();
         peer.Exec("BEGIN");
         sqlite3_step(st);
@@ -258,46 +271,62 @@ void BM_Delete_Sqlite(benchmark::State& s) { Sqlite_Change<&kDelete>(s); }
 
 #define ZK_CHANGE_BENCH(name) \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)
+#define ZK_RANGE_CHANGE_BENCH(name) ZK_CHANGE_BENCH(name)->Arg(kFewerRows)->Arg(kRows)
 
 ZK_CHANGE_BENCH(BM_Insert_Ours);
 ZK_CHANGE_BENCH(BM_Insert_Sqlite);
 ZK_CHANGE_BENCH(BM_InsertSelect_Ours);
 ZK_CHANGE_BENCH(BM_InsertSelect_Sqlite);
-ZK_CHANGE_BENCH(BM_Update_Ours);
-ZK_CHANGE_BENCH(BM_Update_Sqlite);
-ZK_CHANGE_BENCH(BM_Delete_Ours);
-ZK_CHANGE_BENCH(BM_Delete_Sqlite);
+ZK_RANGE_CHANGE_BENCH(BM_Update_Ours);
+ZK_RANGE_CHANGE_BENCH(BM_Update_Sqlite);
+ZK_RANGE_CHANGE_BENCH(BM_Delete_Ours);
+ZK_RANGE_CHANGE_BENCH(BM_Delete_Sqlite);
 ZK_CHANGE_BENCH(BM_DeleteAll_Ours);
 ZK_CHANGE_BENCH(BM_DeleteAll_Sqlite);
 
 }  // namespace orx::bench
 
 int main(int argc, char** argv) {
+    using orx::bench::kFewerRows;
+    using orx::bench::kRows;
     orx::bench::ScopedKernel kernel(orx::bench::kCacheBytes);
     benchmark::Initialize(&argc, argv);
     orx::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::string const fewer = "/" + std::to_string(kFewerRows), all = "/" + std::to_string(kRows);
+    std::string const update = "BM_Update_Ours", del = "BM_Delete_Ours";
     reporter.PrintRatios("\nData changes over 10^6 records on disk, one transaction (median ms): ours, SQLite, ours / SQLite",
                          {{"INSERT 10^6 rows, prepared with binds (goal 0.7)", "BM_Insert_Ours", "BM_Insert_Sqlite"},
                           {"INSERT ... SELECT 10^6 rows (goal 0.5)", "BM_InsertSelect_Ours", "BM_InsertSelect_Sqlite"},
-                          {"UPDATE 10 % by a range, v = v * 1.01 (goal 0.5)", "BM_Update_Ours", "BM_Update_Sqlite"},
-                          {"DELETE 10 % by a range (goal 0.5)", "BM_Delete_Ours", "BM_Delete_Sqlite"},
+                          {"UPDATE 10 % of 10^5 by a range, v = v * 1.01", (update + fewer).c_str(),
+                           ("BM_Update_Sqlite" + fewer).c_str()},
+                          {"UPDATE 10 % by a range, v = v * 1.01 (goal 0.5)", (update + all).c_str(),
+                           ("BM_Update_Sqlite" + all).c_str()},
+                          {"DELETE 10 % of 10^5 by a range", (del + fewer).c_str(), ("BM_Delete_Sqlite" + fewer).c_str()},
+                          {"DELETE 10 % by a range (goal 0.5)", (del + all).c_str(), ("BM_Delete_Sqlite" + all).c_str()},
                           {"DELETE of every row, no WHERE", "BM_DeleteAll_Ours", "BM_DeleteAll_Sqlite"}});
     // DuckDB on disk, on one thread and on all (bench/peers/sql_data_change.mjs
-    // in node, where node and its package are there).
+    // in node, where node and its package are there), at both sizes.
     unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
-    auto const duck = orx::bench::PeerQueryMedians(
-        "sql_data_change.mjs", std::to_string(orx::bench::kRows) + " 1," + std::to_string(cores) + " 3 " +
-                                   orx::bench::TempDir() + "/sql_data_change_duck.db");
-    orx::bench::PrintPeerRatios("on disk", duck, reporter.medians, cores,
+    auto duck = [cores](int rows) {
+        return orx::bench::PeerQueryMedians("sql_data_change.mjs", std::to_string(rows) + " 1," + std::to_string(cores) +
+                                                                       " 3 " + orx::bench::TempDir() +
+                                                                       "/sql_data_change_duck.db");
+    };
+    orx::bench::PrintPeerRatios("10^5 rows on disk", duck(kFewerRows), reporter.medians, cores,
+                                {{"UPDATE 10 % by a range", "update", update + fewer},
+                                 {"DELETE 10 % by a range", "delete", del + fewer}});
+    orx::bench::PrintPeerRatios("10^6 rows on disk", duck(kRows), reporter.medians, cores,
                                 {{"INSERT 10^6 rows (DuckDB: its appender)", "insert", "BM_Insert_Ours"},
                                  {"INSERT ... SELECT 10^6 rows", "insertselect", "BM_InsertSelect_Ours"},
-                                 {"UPDATE 10 % by a range", "update", "BM_Update_Ours"},
-                                 {"DELETE 10 % by a range", "delete", "BM_Delete_Ours"},
+                                 {"UPDATE 10 % by a range", "update", update + all},
+                                 {"DELETE 10 % by a range", "delete", del + all},
                                  {"DELETE of every row", "deleteall", "BM_DeleteAll_Ours"}});
     std::printf("load (1, 5, 15 min): %s\n", orx::bench::LoadAverage().c_str());
     orx::bench::gOurs = nullptr;
+    orx::bench::gFewerOurs = nullptr;
     orx::bench::gPeer = nullptr;
+    orx::bench::gFewerPeer = nullptr;
     benchmark::Shutdown();
     return 0;
 }
