@@ -740,6 +740,21 @@ TEST_F(TransactionDifferential, ARefusedChangeOfAReadOnlyTransactionLeavesTheLin
     }
 }
 
+// An UPDATE that matches no row answers the same inside a read-only
+// transaction whichever way it takes: one column computed from the row (a
+// column at a time over the set), two columns (row by row).
+TEST_F(TransactionDifferential, AnUpdateOfNoRowInAReadOnlyTransactionAnswersAsRowByRow) {
+    for (char const* text : {"CREATE TABLE P (id INTEGER PRIMARY KEY, v INTEGER, w INTEGER)", "INSERT INTO P VALUES (1, 2, 3)"})
+        Both(text, text);
+    for (char const* update : {"UPDATE P SET v = v + 1 WHERE id > 5", "UPDATE P SET v = v + 1, w = w WHERE id > 5"}) {
+        ASSERT_EQ(ExecOurs("SET TRANSACTION READ ONLY"), 0u);
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        EXPECT_EQ(ExecOurs(update), 0u) << update;
+        EXPECT_EQ(ExecOurs("COMMIT"), 0u);
+        EXPECT_EQ(DiffEveryTable(), "") << update;
+    }
+}
+
 // Without a database the statements that act on one refuse; SET
 // TRANSACTION has nothing to set.
 TEST_F(TransactionDifferential, WithoutADatabaseTheStatementsRefuse) {

@@ -301,9 +301,11 @@ bool Table::UpdatesByFormula(I_FieldEx const& field) const {
 RecID Table::UpdateAllRecordsByFormula(BitSet const& records, I_FieldEx& field, ModifyFormula& formula) {
     StDatabaseSerial serial(mSerial);
     mGone.Check();
-    CheckRecordChangeHead();
+    // No record to change is no change, as record by record: a read-only
+    // transaction refuses none.
     smart_ptr<BitSet> set = AdoptSet(smart_ptr<Set>(new BitSet(records)));
     if (!set || set->get_IsEmpty()) return 0;
+    CheckRecordChangeHead();
     BitSet changed(get_FieldCount());
     for (std::uint16_t i = 1; i <= get_FieldCount(); ++i)
         if (PublicField(i) == &field) changed.Include(i);
