@@ -260,7 +260,9 @@ I_Value const* TableChangeImages::CellOf(Image const& image, std::uint16_t posit
     if (!column.kept || image.cell >= column.ends.size()) return nullptr;
     if (mCells.size() < slots) mCells.resize(slots);
     smart_ptr<I_Value>& value = mCells[position - 1];
-    if (!value) {
+    // A value made while the column took no NULLs cannot hold the NULL the
+    // cell keeps: the column takes them again before the records come back.
+    if (!value || (column.nulls[image.cell] && !value->get_IsNullable())) {
         I_FieldEx* field = table ? table->get_FieldEx(position) : nullptr;
         value = field ? KeptValueOf(*field) : nullptr;
         if (!value) return nullptr;
