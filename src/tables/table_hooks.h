@@ -2,6 +2,7 @@
 // those layers set while the library loads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -96,6 +97,15 @@ public:
     // Record id will be read soon: its copy is fetched into the processor's
     // cache meanwhile. A hint only.
     virtual void Prefetch(RecID /*id*/) {}
+    // Copies the values of the records ids[0, count) into a run the copy
+    // keeps, in that order, for ReadFromRun to give: a walk in an order of
+    // its own reads a stretch of its rows column by column, each column's
+    // reads at random places issued together, then row by row from the
+    // runs. False, as Read, when the copy can no longer answer.
+    virtual bool FillRun(RecID const* /*ids*/, std::size_t /*count*/) { return false; }
+    // Puts the value at place k of the run last filled into `value`, as Read
+    // does for its record.
+    virtual bool ReadFromRun(std::size_t /*k*/, I_Value& /*value*/) { return false; }
 };
 // Null when the field's values cannot be copied so. inOrder: the walk asks
 // for ascending records, so the copy keeps only the stretch it read last.

@@ -9,8 +9,10 @@
 // same writes made there).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "database/i_database.h"
 #include "fields/i_field_ex.h"
@@ -140,6 +142,55 @@ TEST_F(HeldCursorWrites, EveryRowShowsWhatItsRecordHoldsThen) {
         }
         Reopen();
         ASSERT_EQ(TablesDiffer(), "") << "seed " << seed << " after" << done.str();
+        DropLoaded();
+    }
+}
+
+// A sorted walk that steps on, steps back and jumps: its rows are read
+// column by column a stretch at a time, the stretch filled again where the
+// cursor leaves it, either way or by a jump. Each position holds the record
+// the first walk found there, and each row what its record holds then,
+// with records written between the steps (in the stretch read and past it).
+TEST_F(HeldCursorWrites, ASortedWalkBackAndByJumpsShowsEachRowAsItsRecordHoldsIt) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        Load(Held(rng));
+        std::string const query = std::string(kQuery) + kOrders[1 + seed % 2];
+        smart_ptr<I_Cursor> cursor = db->SqlSelect(String::fromUtf8(query), kServerSide, kNoLocks, kScrollable);
+        ASSERT_TRUE(cursor);
+        std::vector<long long> ids;  // by position - 1
+        for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) ids.push_back(CursorRow(*cursor)[0].i);
+        ASSERT_EQ(ids.size(), static_cast<std::size_t>(kRows)) << query;
+        std::uint32_t position = static_cast<std::uint32_t>(pick(kRows)) + 1;
+        ASSERT_TRUE(cursor->put_Position(position));
+        std::ostringstream done;
+        for (int step = 0; step < 1500; ++step) {
+            std::string const context = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " at " +
+                                        std::to_string(position) + " of " + query + done.str();
+            ASSERT_EQ(CursorRow(*cursor)[0].i, ids[position - 1]) << context;
+            ASSERT_EQ(Check(*cursor), "") << context;
+            int const move = pick(100);
+            if (move < 3) {
+                // A record the walk reads soon, or has just read, changes.
+                long long const id = ids[std::min<std::size_t>(kRows - 1, position - 1 + static_cast<std::size_t>(pick(40)))];
+                std::string const text = "UPDATE h SET a = " + std::to_string(pick(5000)) + ", s = 'w" +
+                                         std::to_string(step) + "' WHERE id = " + std::to_string(id);
+                Both(text, text);
+                done << "\n  " << text;
+            }
+            if (move < 50 && position < kRows) {
+                ASSERT_TRUE(cursor->NextRecord()) << context;
+                ++position;
+            } else if (move < 90 && position > 1) {
+                ASSERT_TRUE(cursor->PrevRecord()) << context;
+                --position;
+            } else {
+                position = static_cast<std::uint32_t>(pick(kRows)) + 1;
+                ASSERT_TRUE(cursor->put_Position(position)) << context;
+            }
+        }
+        cursor = nullptr;
         DropLoaded();
     }
 }

@@ -8,10 +8,13 @@
 // about once. A write of stored bytes after the copy was made ends it (the
 // walk reads value by value from there), as does a failed read or a copy
 // past its budget. A copy for a walk in record order keeps only the chunk
-// it read last: each chunk is asked for once, then never again.
+// it read last: each chunk is asked for once, then never again. A sorted
+// walk fills runs of its next rows from the copy, column by column, so that
+// the random reads of a column's cells are in flight together.
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expressions/field_nodes/field_cell_run.h"
@@ -24,6 +27,15 @@
 
 namespace orx {
 namespace {
+
+// A cell's bytes, the common widths copied without a call.
+inline void CopyCell(void* to, char const* cell, std::uint32_t width) {
+    switch (width) {
+        case 4: std::memcpy(to, cell, 4); break;
+        case 8: std::memcpy(to, cell, 8); break;
+        default: std::memcpy(to, cell, width);
+    }
+}
 
 class FieldColumnCopy final : public ColumnCopy {
 public:
@@ -54,11 +66,61 @@ public:
             return true;
         }
         char const* cell = chunk.cells.data() + i * mWidth;
-        switch (mWidth) {
-            case 4: std::memcpy(value.begin(), cell, 4); break;
-            case 8: std::memcpy(value.begin(), cell, 8); break;
-            default: std::memcpy(value.begin(), cell, mWidth);
+        CopyCell(value.begin(), cell, mWidth);
+        return true;
+    }
+
+    bool FillRun(RecID const* ids, std::size_t count) override {
+        // In record order chunks go as the next comes: the run's texts would lose theirs.
+        if (mInOrder) return false;
+        if (mBroken || cell_copies::Epoch() != mEpoch) return Break();
+        mRunNulls.resize(count);
+        mRunSpans.resize(count);
+        if (mWidth != 0) mRunCells.resize(count * mWidth);
+        // First where each text lies, the cells copied: loads of distinct
+        // rows that the processor keeps in flight together.
+        for (std::size_t k = 0; k < count; ++k) {
+            RecID const id = ids[k];
+            if (id == 0) return Break();
+            std::size_t const c = (id - 1) / FieldCellRun::kChunk;
+            if (c >= mChunks.size()) mChunks.resize(c + 1);
+            if (!mChunks[c] && !Load(c)) return false;
+            Chunk const& chunk = *mChunks[c];
+            std::size_t const i = (id - 1) % FieldCellRun::kChunk;
+            mRunNulls[k] = (chunk.nulls[i / 8] >> (i % 8)) & 1;
+            if (mWidth == 0) {
+                char16_t const* text = chunk.texts.data() + chunk.ends[i];
+                mRunSpans[k] = {text, chunk.ends[i + 1] - chunk.ends[i]};
+                __builtin_prefetch(text);
+                continue;
+            }
+            char* to = mRunCells.data() + k * mWidth;
+            char const* cell = chunk.cells.data() + i * mWidth;
+            CopyCell(to, cell, mWidth);
         }
+        if (mWidth != 0) return true;
+        // Then the texts, fetched meanwhile.
+        mRunTexts.clear();
+        mRunEnds.assign(1, 0);
+        for (std::size_t k = 0; k < count; ++k) {
+            mRunTexts.append(mRunSpans[k].first, mRunSpans[k].second);
+            mRunEnds.push_back(static_cast<std::uint32_t>(mRunTexts.size()));
+        }
+        return true;
+    }
+
+    bool ReadFromRun(std::size_t k, I_Value& value) override {
+        if (mBroken || k >= mRunNulls.size() || cell_copies::Epoch() != mEpoch) return Break();
+        if (mReads) ++*mReads;
+        bool const isNull = mRunNulls[k] != 0;
+        value.put_IsNull(isNull);
+        if (isNull) return true;
+        if (mWidth == 0) {
+            value.put_String(mRunTexts.data() + mRunEnds[k], mRunTexts.data() + mRunEnds[k + 1]);
+            return true;
+        }
+        char const* cell = mRunCells.data() + k * mWidth;
+        CopyCell(value.begin(), cell, mWidth);
         return true;
     }
 
@@ -87,6 +149,7 @@ private:
     bool Break() {
         mBroken = true;
         mChunks.clear();
+        mRunNulls.clear();
         return false;
     }
 
@@ -142,6 +205,13 @@ private:
     bool mBroken = false;
     bool mInOrder;
     std::size_t mLast = ~std::size_t{0};  // in order: the chunk kept
+    // The run last filled: NULL marks, and the cells or the texts (place
+    // k's text is [mRunEnds[k], mRunEnds[k + 1])).
+    std::vector<unsigned char> mRunNulls;
+    std::vector<char> mRunCells;
+    std::u16string mRunTexts;
+    std::vector<std::uint32_t> mRunEnds;
+    std::vector<std::pair<char16_t const*, std::uint32_t>> mRunSpans;  // where the texts lie in the chunks
 };
 
 std::unique_ptr<ColumnCopy> MakeFieldColumnCopy(I_FieldEx* field, bool inOrder) {

@@ -188,6 +188,11 @@ private:
     // Reads the current record from the column copies; false when a copy
     // could not answer (the record is then read as usual).
     bool ReadFromColumnCopies();
+    // The place of the current record (id, at the selection's position)
+    // in the copies' runs, filled from there on when they do not hold it;
+    // kNoRun where the walk reads the copies record by record.
+    std::size_t FillCopyRuns(RecID id, RecID position);
+    static constexpr std::size_t kNoRun = ~std::size_t{0};
     // Reads the current record with the calculated columns computed over
     // runs (ValueRun) and the rest as usual; false when a column holds a
     // value put into it since its last read (the record is then read as
@@ -261,6 +266,10 @@ private:
     FieldArray mUncopiedFields;
     // The selection the copies were made for, in its order.
     smart_ptr<ArraySet> mCopyRows;
+    // The records of the copies' runs, from the selection's position
+    // mRunFirst on.
+    std::vector<RecID> mRunIds;
+    RecID mRunFirst = 0;
     // WalkPhysicalCount's count and the cell-copy epoch it was read at; the
     // hold makes every write move the epoch while the count is kept.
     std::unique_ptr<cell_copies::StHeld> mWalkHeld;

@@ -85,6 +85,7 @@ void Table_Indirect::PrepareWalk() {
     mColumnCopies.clear();
     mUncopiedFields.clear();
     mCopyRows = nullptr;
+    mRunIds.clear();
     // Over a join or another result the record ids asked for are not the
     // original's own records.
     if (mIsJoin || !mSelection || !mOriginal || mOriginal->get_IsIndirectTable()) return;
@@ -159,23 +160,20 @@ bool Table_Indirect::ReadFromColumnCopies() {
         return false;
     }
     RecID const id = mRecord->get_RecID();
-    // The copies of the rows a few places on are fetched while this one is
-    // read: the walk's records lie at random places of the copies.
-    constexpr RecID kAhead = 12;
     RecID const position = mSelection ? mSelection->GetPosition() : 0;
-    if (mCopyRows && position != 0 && position + kAhead <= mCopyRows->get_Count()) {
-        RecID const ahead = mCopyRows->get_ItemAt(position + kAhead);
-        for (auto const& copy : mColumnCopies)
-            if (copy) copy->Prefetch(ahead);
-    }
+    // In an order of its own the rows of a stretch are read column by
+    // column into runs first: the reads at random places of one column go
+    // out together, where row by row each waited for its own.
+    std::size_t const inRun = FillCopyRuns(id, position);
     for (std::size_t i = 0; i < mColumnCopies.size(); ++i) {
         ColumnCopy* copy = mColumnCopies[i].get();
         I_FieldEx& field = *(*fields)[i];
         // A value put into the field since its last read is read over.
         if (!copy) continue;
         if (field.get_ValueMode() != kValueAccessNone) return false;
-        if (!copy->Read(id, *field.get_Value())) {
+        if (!(inRun != kNoRun ? copy->ReadFromRun(inRun, *field.get_Value()) : copy->Read(id, *field.get_Value()))) {
             mColumnCopies.clear();
+            mRunIds.clear();
             return false;
         }
         field.put_IsDirty(false);
@@ -186,6 +184,39 @@ bool Table_Indirect::ReadFromColumnCopies() {
     else if (!mUncopiedFields.empty())
         Table::ReadRecord(&mUncopiedFields);
     return true;
+}
+
+std::size_t Table_Indirect::FillCopyRuns(RecID id, RecID position) {
+    if (!mCopyRows || position == 0 || position > mCopyRows->get_Count()) return kNoRun;
+    // The run holds the rows [mRunFirst, mRunFirst + size) of the selection
+    // as they were when it was filled: a row moved since is filled again.
+    if (position >= mRunFirst && position - mRunFirst < mRunIds.size() && mRunIds[position - mRunFirst] == id)
+        return position - mRunFirst;
+    // A walk going on from the run, either way, fills one twice as long as
+    // the last, up to kRunRows; after a jump a short one, so that reading a
+    // row here and there costs about a row each.
+    constexpr RecID kRunRows = 256, kFirstRunRows = 16;
+    RecID const held = static_cast<RecID>(mRunIds.size());
+    bool const onward = held != 0 && position == mRunFirst + held;
+    bool const back = held != 0 && position + 1 == mRunFirst;
+    RecID const size = onward || back ? std::min(kRunRows, held * 2) : kFirstRunRows;
+    RecID const first = back ? (position > size ? position - size + 1 : 1) : position;
+    RecID const count = std::min<RecID>(size, mCopyRows->get_Count() - first + 1);
+    RecID const* ids = mCopyRows->begin() + (first - 1);
+    mRunIds.assign(ids, ids + count);
+    mRunFirst = first;
+    if (mRunIds[position - first] != id) {
+        mRunIds.clear();
+        return kNoRun;
+    }
+    for (auto const& copy : mColumnCopies)
+        if (copy && !copy->FillRun(mRunIds.data(), mRunIds.size())) {
+            // Read record by record from here: each copy answers or not.
+            mRunIds.clear();
+            mCopyRows = nullptr;
+            return kNoRun;
+        }
+    return position - first;
 }
 
 bool Table_Indirect::ValueRunsAnswer() const {
