@@ -634,6 +634,9 @@ private:
         std::uint32_t schemaID = 0;
         // Its indexes, out of the database's names while it is dropped.
         std::vector<std::pair<smart_ptr<I_Index>, String>> indexes;
+        // Its links, out of the database and the other tables, with their
+        // schema items; the table keeps them in its own list.
+        std::vector<std::pair<smart_ptr<I_Link>, std::uint32_t>> links;
     };
     bool KeepsFilesOfDrop_(I_TableEx& table) const;
     void DropKeepingFiles_(smart_ptr<I_TableEx> const& table, bool undoable);

@@ -144,6 +144,15 @@ protected:
         } else if (HasTable("d")) {
             add("d", RunOursText("SELECT * FROM d ORDER BY 1"));
         }
+        // The old table of the linked drops, where a case made it: its rows,
+        // the join over its foreign key and its link's pairs.
+        if (HasTable("h") && Base().get_Table(String("h"))->get_FieldCount() == 2 && Base().get_Link(String("hl"))) {
+            add("h", RunOursText("SELECT id, p FROM h ORDER BY id"));
+            add("h join", RunOursText("SELECT h.id, p.id FROM h JOIN p ON h.p = p.id ORDER BY 1"));
+            add("h link", OurLinkPairs("hl", "p", &problem));
+        } else if (HasTable("h")) {
+            add("h", RunOursText("SELECT * FROM h ORDER BY 1"));
+        }
         // The referring table, where a case made it: its rows and the join
         // over its foreign key.
         if (HasTable("f")) {
@@ -545,6 +554,16 @@ protected:
               "CREATE INDEX d_v ON c (v, id)", "DROP INDEX d_v ON c", "INSERT INTO d VALUES (7, 'new')", "UPDATE c SET v = 3 WHERE id = 11"},
              0,
              OldTable()},
+            {"an old table holding a foreign key and a binary link dropped, a key it referred to deleted",
+             {"LINK RECORD (5) OF p WITH RECORD (3) OF h USING hl", "DROP TABLE h", "DELETE FROM p WHERE id = 81",
+              "CREATE TABLE h (id INTEGER)", "INSERT INTO h VALUES (5)", "DELETE FROM p WHERE id = 83"},
+             0,
+             OldLinkedTable()},
+            {"an old table holding a foreign key and a binary link replaced, a key it referred to deleted",
+             {"CREATE OR REPLACE TABLE h (id INTEGER, p INTEGER REFERENCES p (id))", "INSERT INTO h VALUES (1, 82)",
+              "DELETE FROM p WHERE id = 83"},
+             0,
+             OldLinkedTable()},
             {"an old table replaced, the new one filled",
              {"DELETE FROM d WHERE id = 2", "CREATE OR REPLACE TABLE d (id INTEGER PRIMARY KEY, w VARCHAR(5))",
               "INSERT INTO d VALUES (1, 'a'), (2, 'b')", "INSERT INTO x (id) VALUES (95)"},
@@ -604,6 +623,18 @@ protected:
                 "CREATE TRIGGER dt AFTER INSERT ON d FOR EACH ROW BEGIN UPDATE c SET v = v + 1 WHERE id = 20; END",
                 "SET PROPERTY author OF TABLE d TO 'me'",
                 "INSERT INTO d VALUES (1, 10, 100, 'one'), (2, 20, 200, 'two'), (3, 30, 200, " + Repeat('t', 15) + ")"};
+    }
+
+    // A table with a foreign key into p that deletes with its key, and a
+    // binary link with p, made anew each time with its rows and pairs and
+    // the keys it refers to.
+    static std::vector<std::string> OldLinkedTable() {
+        return {"DROP TABLE IF EXISTS h", "DELETE FROM p WHERE id > 80", "INSERT INTO p (id) VALUES (81), (82), (83)",
+                "CREATE TABLE h (id INTEGER, p INTEGER, CONSTRAINT h_p FOREIGN KEY (p) REFERENCES p (id) ON DELETE CASCADE)",
+                "CREATE BINARY LINK hl ON TABLES (p, h) AS MANY TO MANY",
+                "INSERT INTO h VALUES (1, 81), (2, 83), (3, NULL), (4, 83)",
+                "LINK RECORD (2) OF p WITH RECORD (1) OF h USING hl",
+                "LINK RECORD (5) OF p WITH RECORD (2) OF h USING hl"};
     }
 
     // Custom properties of the database, of x and of its column id, made
@@ -1007,6 +1038,52 @@ TEST_F(TransactionRollback, ADroppedTableComesBackAsTheObjectItWas) {
         EXPECT_EQ(ExecOurs("CREATE TABLE d (id INTEGER)"), 0u);
         EXPECT_EQ(ExecOurs("CREATE INDEX d_uv ON d (id)"), 0u);
         ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+        if (!reopened) Reopen();
+    }
+}
+
+// An old table dropped with its foreign key and binary link comes back with
+// both as the objects they were: while it is dropped a key it referred to
+// deletes without reaching it; after the ROLLBACK a handle of the link
+// taken before BEGIN answers its pairs, the key refuses a pointer to no
+// key and cascades again, after a reopen too; committed, the link goes.
+TEST_F(TransactionRollback, ADroppedTableComesBackWithItsLinks) {
+    for (std::string const& text : OldLinkedTable()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    std::string const before = State();
+    std::uint32_t const refused = ExecOurs("INSERT INTO h VALUES (9, 999)");
+    ASSERT_NE(refused, 0u);
+    std::uint32_t const reloads = Base().get_ReloadCount();
+    smart_ptr<I_Link> heldLink = Base().get_Link(String("hl"));
+    ASSERT_TRUE(heldLink);
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("DROP TABLE h"), 0u);
+    EXPECT_FALSE(Base().get_Link(String("hl")));
+    EXPECT_EQ(ExecOurs("DELETE FROM p WHERE id = 81"), 0u);
+    ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+    EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+    EXPECT_EQ(Base().get_Link(String("hl")), heldLink) << "the same link";
+    EXPECT_EQ(heldLink->get_Count(), 2u);
+    heldLink = nullptr;
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "after a reopen" : "before a reopen");
+        EXPECT_EQ(State(), before);
+        EXPECT_EQ(ExecOurs("INSERT INTO h VALUES (9, 999)"), refused);
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs("DELETE FROM p WHERE id = 83"), 0u);
+        EXPECT_EQ(RunOursText("SELECT COUNT(*) FROM h")[0][0].i, 2) << "the key cascades";
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+        if (!reopened) Reopen();
+    }
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("DROP TABLE h"), 0u);
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "after a reopen" : "before a reopen");
+        EXPECT_FALSE(Base().get_Link(String("hl")));
+        EXPECT_EQ(ExecOurs("DELETE FROM p WHERE id = 81"), 0u);
         EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
         if (!reopened) Reopen();
     }

@@ -8,8 +8,12 @@
 // that reads the database anew, or a close, lets go of it with its files
 // as they were, which the journal holds in any case.
 //
-// A table that holds or takes links, or keeps key-value stores, is
-// dropped as before: the drop tells no undo, and the rollback reads anew.
+// Its binary links, and the foreign keys it holds into other tables, leave
+// the database and those tables with it and come back with it. A table
+// another table's foreign key refers to (whose drop takes that key away
+// first), one with a link of an ObjectPtr field or a link keeping stores,
+// and one that keeps key-value stores, is dropped as before: the drop
+// tells no undo, and the rollback reads anew.
 #include <algorithm>
 
 #include "database/database_imp.h"
@@ -17,6 +21,10 @@
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/process/notification_center.h"
+#include "links/i_link.h"
+#include "kernel/objects/gone_mark.h"
+#include "schema/i_constraint.h"
+#include "tables/constraints/i_constrainable.h"
 #include "storage/fields/i_fld_storage.h"
 #include "storage/files/lock_file.h"
 #include "storage/tables/i_table_storage.h"
@@ -47,6 +55,27 @@ private:
     I_Schema* mSchema;
 };
 
+// A link that may leave with the table: a binary one, or a foreign key of
+// the table into another, kept in the database's schema.
+bool LeavesWithTable(I_Link& link, I_TableEx const& table) {
+    std::uint32_t const kind = link.get_Kind();
+    bool const holdsKey = kind == kLink_OnValues && link.get_Table(2) == &table && link.get_Table(1) != &table;
+    if (!holdsKey && kind != kLink_Binary && kind != kLink_Binary2) return false;
+    I_SchemaStorable* storable = link.get_LinkStorable();
+    if (link.get_IsTemporary() || link.get_KeyValueCount() != 0 || !storable || storable->get_SchemaObjectID() == 0)
+        return false;
+    // The other table lets go of the link alone: a constraint of its own
+    // over the link would go with it.
+    for (std::uint32_t branch = 1; branch <= link.get_BranchCount(); ++branch) {
+        I_TableEx* other = link.get_Table(branch);
+        if (!other || other == &table) continue;
+        auto* constraints = static_cast<I_Constrainable*>(other->QueryInterface(I_Constrainable::kIID));
+        for (std::uint16_t k = 1; constraints && k <= constraints->get_ConstraintCount(); ++k)
+            if (smart_ptr<I_Constraint> c = constraints->get_Constraint(k); c && c->get_DependOnLink(&link)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool Database_imp::KeepsFilesOfDrop_(I_TableEx& table) const {
@@ -55,8 +84,10 @@ bool Database_imp::KeepsFilesOfDrop_(I_TableEx& table) const {
     if (!storage || storage->get_StorageType() != kStorage_Disk || static_cast<std::uint32_t>(storage->get_TableKind()) != kTableKindUser)
         return false;
     I_SchemaStorable* storable = StorableOf(&table);
-    return storable && storable->get_SchemaObjectID() != 0 && table.get_LinkCount() == 0 &&
-           table.get_KeyValueCount() == 0;
+    if (!storable || storable->get_SchemaObjectID() == 0 || table.get_KeyValueCount() != 0) return false;
+    for (std::uint16_t i = 1, n = table.get_LinkCount(); i <= n; ++i)
+        if (smart_ptr<I_Link> link = table.get_Link(i); !link || !LeavesWithTable(*link, table)) return false;
+    return true;
 }
 
 void Database_imp::DropKeepingFiles_(smart_ptr<I_TableEx> const& table, bool undoable) {
@@ -78,6 +109,16 @@ void Database_imp::DropKeepingFiles_(smart_ptr<I_TableEx> const& table, bool und
         dropped.indexes.emplace_back(smart_ptr<I_Index>(index), known->second.name);
         mIndexNames.Remove(known->second.name, index);
         mIndexes.erase(known);
+    }
+    for (std::uint16_t i = 1, n = table->get_LinkCount(); i <= n; ++i) {
+        smart_ptr<I_Link> link = table->get_Link(i);
+        I_SchemaStorable* item = link->get_LinkStorable();
+        dropped.links.emplace_back(link, item->get_SchemaObjectID());
+        RemoveLink(link.get());
+        for (std::uint32_t branch = 1; branch <= link->get_BranchCount(); ++branch)
+            if (I_TableEx* other = link->get_Table(branch); other && other != table.get()) other->RemoveLink(link.get());
+        mSchema->DropElement(*item);
+        NotifySchemaChange(2, 4, link->get_LinkName());
     }
     mSchema->DropElement(*storable);
     dropped.name = table->get_Name();
@@ -101,6 +142,8 @@ void Database_imp::RestoreDroppedTable_(DroppedTable const& dropped) {
     if (mTableNames.Find(name) || mViews.Names().Find(name)) throw xTableError(0x70506, name);
     for (auto const& [index, indexName] : dropped.indexes)
         if (mIndexNames.Find(indexName)) throw xTableError(0x70506, indexName);
+    for (auto const& [link, schemaID] : dropped.links)
+        if (mLinkNames.Find(link->get_LinkName())) throw xTableError(0x70506, link->get_LinkName());
     mTablesDroppedInTransaction.erase(pending);
     table->OnDropUndone();
     StorableOf(table)->put_SchemaObjectID(dropped.schemaID);
@@ -109,6 +152,13 @@ void Database_imp::RestoreDroppedTable_(DroppedTable const& dropped) {
     for (auto const& [index, indexName] : dropped.indexes) {
         mIndexes.emplace(index.get(), KnownIndex{smart_ptr<I_Unknown>(index.get()), indexName});
         mIndexNames.Add(indexName, index.get());
+    }
+    for (auto const& [link, schemaID] : dropped.links) {
+        link->get_LinkStorable()->put_SchemaObjectID(schemaID);
+        AddLink(link);
+        for (std::uint32_t branch = 1; branch <= link->get_BranchCount(); ++branch)
+            if (I_TableEx* other = link->get_Table(branch); other && other != table) other->AddLink(link);
+        NotifySchemaChange(1, 4, link->get_LinkName());
     }
     NotifySchemaChange(1, 2, name);
 }
@@ -132,7 +182,20 @@ void Database_imp::LetGoOfTablesDroppedInTransaction_() {
     std::vector<smart_ptr<I_TableEx>> const dropped = std::move(mTablesDroppedInTransaction);
     mTablesDroppedInTransaction.clear();
     for (smart_ptr<I_TableEx> const& table : dropped) {
-        // Closed before its volume: an open file would write to it later.
+        // It says what its database's other objects say.
+        table->OnDropUndone();
+        GoneMark const why = get_WhyObjectsGo();
+        // Its links, as its files, are closed before their volume: an open
+        // file would write to it later.
+        for (std::uint16_t i = table->get_LinkCount(); i >= 1; --i) {
+            smart_ptr<I_Link> link = table->get_Link(i);
+            if (!link) continue;
+            try {
+                if (link->get_IsOpen()) link->Close();
+            } catch (...) {
+            }
+            link->OnLeaveDatabase(why);
+        }
         if (smart_ptr<I_TableStorage> storage = table->get_Storage()) {
             try {
                 storage->Close();
@@ -141,8 +204,6 @@ void Database_imp::LetGoOfTablesDroppedInTransaction_() {
             }
             if (smart_ptr<Lock_File> lock = storage->get_LockFile(false)) lock->End();
         }
-        // It says what its database's other objects say.
-        table->OnDropUndone();
         table->OnDatabaseDestroy();
     }
 }
