@@ -470,6 +470,7 @@ public:
     bool get_DbOpening() const override { return mDbOpening; }
     void put_DbOpening(bool opening) override { mDbOpening = opening; }
     SysItemKind get_Object_Kind() const override { return kSysItem_Database; }
+    bool get_ReadsItemsInPart() const override { return DefersStoredTables(); }
     I_PropertyContainer* get_CustomProperties() const override { return mCustomProperties.get(); }
     void WriteProperties() override;
     void WriteElements() override;
@@ -570,6 +571,8 @@ private:
     // Stored tables whose elements wait for their first use
     // (database_deferred_tables.cpp).
     void MarkDeferredTable(I_TableEx* table);
+    // Whether the schema's read leaves stored tables for their first use.
+    bool DefersStoredTables() const;
     void CountDeferredTables();
     bool get_IsDeferred(I_TableEx const* table) const;
     smart_ptr<I_TableEx> ReadIfDeferred(smart_ptr<I_TableEx> table) const;

@@ -40,6 +40,11 @@ public:
     // wait for its first use: a read stops after its own properties, and
     // ReadDeferredElements of its schema does the rest later.
     virtual bool get_DefersElements() const { return false; }
+    // True when the read of the object, the root of the schema, leaves most
+    // of the items below it for later (tables read at their first use): its
+    // items are then found a parent at a time through the index, which
+    // costs less than a pass over every item of the schema.
+    virtual bool get_ReadsItemsInPart() const { return false; }
 
     virtual void WriteToSchema(bool createMode, bool flush) {
         if (I_Schema* schema = get_Schema()) schema->WriteObject(*this, createMode, flush);

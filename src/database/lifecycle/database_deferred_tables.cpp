@@ -21,8 +21,10 @@ Table* DeferredOf(I_TableEx const* table) {
 
 }  // namespace
 
+bool Database_imp::DefersStoredTables() const { return mDeferTableReads && !get_Encryptor(); }
+
 void Database_imp::MarkDeferredTable(I_TableEx* table) {
-    if (!mDeferTableReads || get_Encryptor()) return;
+    if (!DefersStoredTables()) return;
     if (auto* t = dynamic_cast<Table*>(table)) t->put_DefersElements(true);
 }
 

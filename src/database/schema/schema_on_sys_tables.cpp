@@ -240,9 +240,10 @@ void Schema_OnSysTables::ReadObject(I_SchemaStorable& object) {
     if (object.get_SkipMe()) return;
     StDbOpening opening(object);
     // An object without a parent is the database: its read is the whole
-    // schema's, which walks the item tree from one pass.
+    // schema's, which walks the item tree from one pass, unless it leaves
+    // most of the tree for later.
     std::optional<SysItem::StWholeRead> whole;
-    if (!object.get_ParentObject()) whole.emplace(*mSysItem);
+    if (!object.get_ParentObject() && !object.get_ReadsItemsInPart()) whole.emplace(*mSysItem);
     object.ReadProperties();
     if (object.get_DefersElements()) return;
     object.ReadElements();

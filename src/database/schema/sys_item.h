@@ -11,7 +11,9 @@
 // (StWholeRead), the children of every item come from one pass over the
 // table's two pointer columns instead, and the "Value" texts from one pass
 // over that column, until the first change (the texts of the items below
-// the database's children only once one of them is asked for).
+// the database's children only once one of them is asked for). An open
+// that leaves its tables for their first use holds no whole read: a pass
+// over every item costs more than the searches for the few it reads.
 //
 // No lock of its own: the database serialises its use.
 #pragma once

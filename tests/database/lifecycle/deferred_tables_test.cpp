@@ -269,6 +269,36 @@ TEST_P(DeferredTables, TheCountReadsNoTableAndADamagedOneLeavesAtItsFirstUse) {
     db->Close();
 }
 
+// An open that leaves its tables for their first use finds the schema's
+// items a parent at a time through the index of the parent pointers: it
+// passes over no item's pointer columns, most of whose items belong to
+// the tables' fields and are not needed yet. An open that reads every
+// table reads both columns of every item in one pass.
+TEST_P(DeferredTables, AnOpenThatDefersReadsNoItemsParentPointer) {
+    Make("db", GetParam());
+    for (bool deferred : {true, false}) {
+        SCOPED_TRACE(deferred ? "deferred" : "every table read");
+        smart_ptr<I_Database> db = Open("db", deferred);
+        smart_ptr<I_TableEx> items = Imp(db).get_SysTable(2);
+        ASSERT_TRUE(items);
+        ASSERT_EQ(items->get_Name(), String("sysItem"));
+        auto reads = [&](char const* name) {
+            auto* field = dynamic_cast<I_FieldEx*>(items->get_Field(String(name)));
+            return field ? field->get_Statistics().counters[Field_Statistics::kReads] : ~std::uint64_t(0);
+        };
+        std::uint64_t const records = items->get_RecordCount();
+        ASSERT_GT(records, static_cast<std::uint64_t>(kTables * 10));
+        if (deferred) {
+            EXPECT_EQ(reads("ParentPtr"), 0u);
+            EXPECT_LT(reads("ItemDescrPtr"), records);
+        } else {
+            EXPECT_GE(reads("ParentPtr"), records);
+        }
+        EXPECT_EQ(db->get_Table(String("t3"))->get_FieldCount(), 3);
+        db->Close();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, DeferredTables, ::testing::Values(1u, 2u, 3u, 17u, 99u),
     ::testing::PrintToStringParamName());
 
