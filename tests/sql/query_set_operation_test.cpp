@@ -210,6 +210,35 @@ TEST_F(QuerySetOperation, EachBranchKeepsItsWholeTexts) {
     ExpectTextsAnswerAsSqlite(cases);
 }
 
+// A column of texts beside numbers, dates or booleans (a NULL's column is
+// a number's) is a text, each value its own text; SQLite keeps each
+// value's type, so its side casts the numbers. Both orders, UNION and
+// UNION ALL, operands of few rows and of many, numbers wider than the
+// texts, NULLs.
+TEST_F(QuerySetOperation, TextsBesideNumbersKeepEveryValue) {
+    std::string rows = "INSERT INTO r (i) VALUES (1)";
+    for (int i = 2; i <= 100; ++i) rows += ", (" + std::to_string(i) + ")";
+    for (std::string const& statement : {std::string("CREATE TABLE r (i INTEGER)"), rows}) {
+        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
+        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
+    }
+    std::vector<TextCase> const cases = {
+        {"SELECT 1 UNION SELECT 'x'", "SELECT '1' UNION SELECT 'x'"},
+        {"SELECT NULL UNION SELECT 'x'", nullptr},
+        {"SELECT NULL UNION ALL SELECT 'x' UNION ALL SELECT NULL", nullptr},
+        {"SELECT 'x' UNION ALL SELECT 123456789", "SELECT 'x' UNION ALL SELECT '123456789'"},
+        {"SELECT 12 UNION ALL SELECT 'x' UNION ALL SELECT -7", "SELECT '12' UNION ALL SELECT 'x' UNION ALL SELECT '-7'"},
+        {"SELECT a.k FROM a UNION SELECT a.s FROM a", "SELECT CAST(a.k AS TEXT) FROM a UNION SELECT a.s FROM a"},
+        {"SELECT a.s FROM a UNION ALL SELECT a.id FROM a", "SELECT a.s FROM a UNION ALL SELECT CAST(a.id AS TEXT) FROM a"},
+        {"SELECT a.id, a.s FROM a UNION SELECT a.s, a.v FROM a",
+         "SELECT CAST(a.id AS TEXT), a.s FROM a UNION SELECT a.s, CAST(a.v AS TEXT) FROM a"},
+        {"SELECT i FROM r UNION SELECT 'x'", "SELECT CAST(i AS TEXT) FROM r UNION SELECT 'x'"},
+        {"SELECT 'x' UNION ALL SELECT i * 1000 FROM r",
+         "SELECT 'x' UNION ALL SELECT CAST(i * 1000 AS TEXT) FROM r"},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
 TEST_F(QuerySetOperation, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;

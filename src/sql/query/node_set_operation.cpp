@@ -132,12 +132,24 @@ public:
         auto const text = [](std::uint32_t type) {
             return type == kTypeString || type == kTypeVarChar || type == kTypeText;
         };
+        auto const scalar = [](std::uint32_t type) {
+            return NumberRows::IsNumberType(type) || type == kTypeBoolean || type == kTypeDate || type == kTypeTime ||
+                   type == kTypeDateTime;
+        };
         for (std::size_t c = 0; c < mColumns.size(); ++c) {
             ResultColumn& column = mColumns[c];
             I_FieldEx* r = next.get_FieldEx(mFields[c]);
             std::uint32_t const other = r ? r->get_Type() : column.type;
             if (other != column.type && NumberRows::IsNumberType(column.type) && NumberRows::IsNumberType(other))
                 column.type = NumberRows::WiderType(column.type, other);
+            // Texts beside numbers, dates or booleans (a NULL's column is a
+            // number's): each value as its text, where a text read as a
+            // number would be 0, and a number cut to the texts' length.
+            if (r && ((text(column.type) && scalar(other)) || (scalar(column.type) && text(other)))) {
+                column.type = kTypeText;
+                column.maxLength = 0;
+                continue;
+            }
             if (r && text(column.type) && text(other)) {
                 // A text without a limit on any side leaves none.
                 if (other == kTypeText) column.type = kTypeText;
