@@ -478,6 +478,13 @@ protected:
               "ALTER TABLE k ADD PRIMARY KEY (u)", "UPDATE k SET v = 9 WHERE id = 2"},
              0,
              KeysWithNulls()},
+            // The table comes back after the records: the key's step before
+            // them still finds it.
+            {"a primary key made over an old column that took NULLs, then the table dropped",
+             {"ALTER TABLE k DROP PRIMARY KEY", "UPDATE k SET u = 20 WHERE id = 2", "UPDATE k SET u = 30 WHERE id = 3",
+              "ALTER TABLE k ADD PRIMARY KEY (u)", "DROP TABLE k"},
+             0,
+             KeysWithNulls()},
             {"a primary key made over an old column that took NULLs, dropped and made again",
              {"ALTER TABLE k DROP PRIMARY KEY", "UPDATE k SET u = 20 WHERE id = 2", "DELETE FROM k WHERE id = 3",
               "ALTER TABLE k ADD PRIMARY KEY (u)", "ALTER TABLE k DROP PRIMARY KEY", "ALTER TABLE k ADD PRIMARY KEY (u)",

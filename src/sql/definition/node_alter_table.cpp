@@ -116,6 +116,19 @@ bool StillInDatabase(I_DatabaseEx* db, I_TableEx& table) {
 
 namespace {
 
+bool InUse(I_TableEx const& table) {
+    try {
+        table.CheckUsable();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // A foreign key over one column, made again from its columns and rules; its
 // link reads its item again.
 std::optional<DroppedKey> NoteDroppedForeignKey(I_TableEx& table, I_Constraint const& constraint) {
@@ -515,7 +528,10 @@ std::function<void()> Node_Alter_AddConstraints::get_UndoStepBeforeRecords(I_Dat
     smart_ptr<I_TableEx> table(mTable);
     return [db, table, made = mMadeConstraints, indexed = mIndexedBefore, links = mMadeLinks,
             referred = mReferredBefore, nullable = mNullableBefore] {
-        if (!StillInDatabase(db, *table)) return;
+        // An old table dropped inside is listed again only after the
+        // records, but is in use again before them: its key goes first all
+        // the same. One made inside and dropped went for good.
+        if (!StillInDatabase(db, *table) && !InUse(*table)) return;
         TakeBackConstraints(*table, made, indexed);
         TakeBackLinks(db, *table, links, referred);
         for (std::uint16_t i = 1; i <= table->get_FieldCount() && i <= nullable.size(); ++i)
