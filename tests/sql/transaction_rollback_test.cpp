@@ -153,6 +153,12 @@ protected:
         } else if (HasTable("h")) {
             add("h", RunOursText("SELECT * FROM h ORDER BY 1"));
         }
+        // The table referring to it, where a case made it: its rows and the
+        // join over its foreign key.
+        if (HasTable("hr") && HasTable("h")) {
+            add("hr", RunOursText("SELECT id, h FROM hr ORDER BY id"));
+            add("hr join", RunOursText("SELECT hr.id, h.id FROM hr JOIN h ON hr.h = h.id ORDER BY 1"));
+        }
         // The referring table, where a case made it: its rows and the join
         // over its foreign key.
         if (HasTable("f")) {
@@ -571,6 +577,11 @@ protected:
               "DELETE FROM p WHERE id = 83"},
              0,
              OldLinkedTable()},
+            {"an old table another old table's foreign key refers to dropped, a row the key refused written",
+             {"DROP TABLE h", "INSERT INTO hr VALUES (9, 999)", "DELETE FROM p WHERE id = 83",
+              "UPDATE hr SET h = 2 WHERE id = 1"},
+             0,
+             OldLinkedTable(true)},
             {"an old table replaced, the new one filled",
              {"DELETE FROM d WHERE id = 2", "CREATE OR REPLACE TABLE d (id INTEGER PRIMARY KEY, w VARCHAR(5))",
               "INSERT INTO d VALUES (1, 'a'), (2, 'b')", "INSERT INTO x (id) VALUES (95)"},
@@ -634,14 +645,24 @@ protected:
 
     // A table with a foreign key into p that deletes with its key, and a
     // binary link with p, made anew each time with its rows and pairs and
-    // the keys it refers to.
-    static std::vector<std::string> OldLinkedTable() {
-        return {"DROP TABLE IF EXISTS h", "DELETE FROM p WHERE id > 80", "INSERT INTO p (id) VALUES (81), (82), (83)",
-                "CREATE TABLE h (id INTEGER, p INTEGER, CONSTRAINT h_p FOREIGN KEY (p) REFERENCES p (id) ON DELETE CASCADE)",
+    // the keys it refers to; with `referred`, a table whose foreign key
+    // refers to it.
+    static std::vector<std::string> OldLinkedTable(bool referred = false) {
+        std::vector<std::string> made = {
+                "DROP TABLE IF EXISTS hr", "DROP TABLE IF EXISTS h", "DELETE FROM p WHERE id > 80",
+                "INSERT INTO p (id) VALUES (81), (82), (83)",
+                "CREATE TABLE h (id INTEGER PRIMARY KEY, p INTEGER, "
+                "CONSTRAINT h_p FOREIGN KEY (p) REFERENCES p (id) ON DELETE CASCADE)",
                 "CREATE BINARY LINK hl ON TABLES (p, h) AS MANY TO MANY",
                 "INSERT INTO h VALUES (1, 81), (2, 83), (3, NULL), (4, 83)",
                 "LINK RECORD (2) OF p WITH RECORD (1) OF h USING hl",
                 "LINK RECORD (5) OF p WITH RECORD (2) OF h USING hl"};
+        if (referred)
+            for (char const* text : {"CREATE TABLE hr (id INTEGER, h INTEGER, CONSTRAINT hr_h FOREIGN KEY (h) "
+                                     "REFERENCES h (id) ON DELETE SET NULL)",
+                                     "INSERT INTO hr VALUES (1, 1), (2, 2), (3, 4)"})
+                made.push_back(text);
+        return made;
     }
 
     // Custom properties of the database, of x and of its column id, made

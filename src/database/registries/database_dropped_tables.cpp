@@ -9,9 +9,9 @@
 // as they were, which the journal holds in any case.
 //
 // Its binary links, and the foreign keys it holds into other tables, leave
-// the database and those tables with it and come back with it. A table
-// another table's foreign key refers to (whose drop takes that key away
-// first), one with a link of an ObjectPtr field or a link keeping stores,
+// the database and those tables with it and come back with it (the keys of
+// other tables into it the SQL drop takes away first, each with its own
+// undo). A table with a link of an ObjectPtr field or a link keeping stores,
 // and one that keeps key-value stores, is dropped as before: the drop
 // tells no undo, and the rollback reads anew.
 #include <algorithm>

@@ -2,11 +2,13 @@
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
+#include "database/schema_undo.h"
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
 #include "links/i_link.h"
+#include "sql/definition/node_alter_table.h"
 #include "sql/sql_environment.h"
 #include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
@@ -86,8 +88,14 @@ void Node_DropTable::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     for (std::uint32_t i = 1; mToDrop && i <= mToDrop->get_Count(); ++i) {
         smart_ptr<I_Constraint> const& c = mToDrop->get_ItemAt(i);
         I_FieldEx* field = c->get_FieldEx(1);
-        I_Constrainable* owner = ConstraintsOf(field ? field->get_TableEx() : nullptr);
-        if (owner) owner->DropConstraint(c);
+        I_TableEx* referring = field ? field->get_TableEx() : nullptr;
+        I_Constrainable* owner = ConstraintsOf(referring);
+        if (!owner) continue;
+        // A ROLLBACK in place makes the key again once the table is back.
+        StSchemaUndo undo(dbEx);
+        std::optional<DroppedKey> const dropped = NoteDroppedKey(*referring, c.get());
+        owner->DropConstraint(c);
+        if (std::function<void()> step = MakeKeyAgainStep(dbEx, dropped)) undo.Made(std::move(step));
     }
     mToDrop = nullptr;
     db->DropTable(table);
