@@ -210,6 +210,9 @@ public:
     // back record by record itself while it lets go of the objects the
     // transaction made. Letting go reads every item anew from then on.
     virtual void put_WritesHeld(bool /*held*/) {}
+    // Forgets what it read of the items: a rollback put their records
+    // back underneath it.
+    virtual void ForgetCachedItems() {}
     virtual std::uint64_t get_Size() const { return 0; }
     virtual std::uint32_t get_SysIndexesCount() const { return 0; }
     virtual std::uint32_t get_SysLinksCount() const { return 0; }

@@ -513,6 +513,22 @@ protected:
               "CREATE UNIQUE INDEX k_uw ON k (u, w)"},
              0,
              OldKeys()},
+            // The index made takes the dropped one's item ID: the step that
+            // makes the dropped one again reads the item the records put back.
+            {"an old index over one column dropped, one over two made on another table",
+             {"DROP INDEX k_v ON k", "CREATE INDEX d_us ON d (u, s)", "UPDATE k SET v = 7 WHERE id = 1"},
+             0,
+             OldKeysAndTable()},
+            {"an old unique index over one column dropped, a unique one over two made on another table",
+             {"DROP INDEX k_u ON k", "CREATE UNIQUE INDEX d_su ON d (s, u)",
+              // The value the unique index refused before its drop.
+              "INSERT INTO k VALUES (4, 10, 400, 4000)"},
+             0,
+             OldKeysAndTable()},
+            {"an old index over one column dropped, one over two made on its table",
+             {"DROP INDEX k_v ON k", "CREATE INDEX k_wv ON k (w, v)", "DELETE FROM k WHERE id = 2"},
+             0,
+             OldKeysAndTable()},
             {"an old column's default changed, a default given and one dropped",
              {"ALTER TABLE k ALTER COLUMN v SET DEFAULT 9", "ALTER TABLE k ALTER w SET DEFAULT 77",
               "ALTER TABLE k ALTER COLUMN u DROP DEFAULT", "INSERT INTO k (id) VALUES (8)"},
@@ -610,6 +626,13 @@ protected:
                 "CREATE UNIQUE INDEX k_u ON k (u)", "CREATE INDEX k_v ON k (v)", "CREATE INDEX k_uv ON k (u, v)",
                 "CREATE UNIQUE INDEX k_vw ON k (v, w)",
                 "INSERT INTO k VALUES (1, 10, 100, 1000), (2, 20, 200, 2000), (3, 30, 200, 3000)"};
+    }
+
+    // The same with the table of OldTable() beside it.
+    static std::vector<std::string> OldKeysAndTable() {
+        std::vector<std::string> keys = OldKeys();
+        for (std::string const& text : OldTable()) keys.push_back(text);
+        return keys;
     }
 
     // The same with a table whose foreign key over two columns refers to

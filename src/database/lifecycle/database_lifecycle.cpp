@@ -77,6 +77,12 @@ Database_imp::Database_imp(EStorageType storage, bool ownCaches)
         if (mSchema) mSchema->put_WritesHeld(undoing);
         mUndoing = undoing;
     });
+    // The steps that make again what a transaction dropped find its items
+    // by their IDs, which an item made since may have taken: the children
+    // cached of such an ID are the new item's until forgotten.
+    mChangeLog->put_RecordsBackHook([this] {
+        if (mSchema) mSchema->ForgetCachedItems();
+    });
 }
 
 Database_imp::~Database_imp() {

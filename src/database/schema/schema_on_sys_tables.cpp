@@ -73,6 +73,8 @@ void Schema_OnSysTables::put_WritesHeld(bool held) {
     if (!held) mSysItem->ForgetCachedItems();
 }
 
+void Schema_OnSysTables::ForgetCachedItems() { mSysItem->ForgetCachedItems(); }
+
 void Schema_OnSysTables::Flush() {
     WriteCounter();
     mSysItem->Flush();

@@ -48,6 +48,7 @@ public:
     void put_CreateMode(bool on) override { mCreateMode = on; }
     std::uint64_t get_ObjectsChangesCounter() const override { return mObjectsChangesCounter; }
     void put_WritesHeld(bool held) override;
+    void ForgetCachedItems() override;
     std::uint64_t get_Size() const override { return mSysItem->get_Size(); }
     std::uint32_t get_SysIndexesCount() const override { return 5; }
     std::uint32_t get_SysLinksCount() const override { return 0; }

@@ -817,6 +817,13 @@ void ChangeLog::Undo(std::uint32_t depth) {
             }
         }
         if (transaction) DropSpill();
+        if (mRecordsBackHook) {
+            try {
+                mRecordsBackHook();
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
         runSteps(false);
         Recycle(scope);
     }

@@ -221,6 +221,9 @@ public:
     // Runs around every undo (true before, false after), so that the
     // database lets the undo write what a read-only transaction refuses.
     void put_UndoHook(std::function<void(bool undoing)> hook) { mUndoHook = std::move(hook); }
+    // Runs once a scope's records are back, before the steps that follow
+    // them: those read what the records hold, not what was cached of them.
+    void put_RecordsBackHook(std::function<void()> hook) { mRecordsBackHook = std::move(hook); }
     // Closes the scope of the depth and every deeper one keeping their
     // changes, which now belong to the enclosing scope; closing the
     // outermost forgets them. A depth not open is ignored.
@@ -310,6 +313,7 @@ private:
     ChangeSpill mSpill;
     std::vector<SpilledPart> mSpilled;
     std::function<void(bool)> mUndoHook;
+    std::function<void()> mRecordsBackHook;
 };
 
 // The log of the table's database when a scope is open in it, else null.
