@@ -214,7 +214,8 @@ TEST_F(QuerySetOperation, EachBranchKeepsItsWholeTexts) {
 // a number's) is a text, each value its own text; SQLite keeps each
 // value's type, so its side casts the numbers. Both orders, UNION and
 // UNION ALL, operands of few rows and of many, numbers wider than the
-// texts, NULLs.
+// texts, NULLs; the rows of a VALUES alike, where a later row's real, longer
+// text or text beside the first row's number was cut or read as 0.
 TEST_F(QuerySetOperation, TextsBesideNumbersKeepEveryValue) {
     std::string rows = "INSERT INTO r (i) VALUES (1)";
     for (int i = 2; i <= 100; ++i) rows += ", (" + std::to_string(i) + ")";
@@ -235,6 +236,14 @@ TEST_F(QuerySetOperation, TextsBesideNumbersKeepEveryValue) {
         {"SELECT i FROM r UNION SELECT 'x'", "SELECT CAST(i AS TEXT) FROM r UNION SELECT 'x'"},
         {"SELECT 'x' UNION ALL SELECT i * 1000 FROM r",
          "SELECT 'x' UNION ALL SELECT CAST(i * 1000 AS TEXT) FROM r"},
+        {"VALUES (1), ('x')", "VALUES ('1'), ('x')"},
+        {"VALUES ('x'), (123456789)", "VALUES ('x'), ('123456789')"},
+        {"VALUES (NULL), ('x'), (NULL)", nullptr},
+        {"VALUES (1, 'a'), ('b', 2)", "VALUES ('1', 'a'), ('b', '2')"},
+        {"VALUES (1), (2.5)", nullptr},
+        {"VALUES (2.5), (1)", nullptr},
+        {"VALUES ('ab'), ('abcdef')", nullptr},
+        {"SELECT * FROM (VALUES (1), ('x')) AS v", "SELECT * FROM (VALUES ('1'), ('x')) AS v"},
     };
     ExpectTextsAnswerAsSqlite(cases);
 }

@@ -1,5 +1,7 @@
 #include "tables/derived/table_on_enodes.h"
 
+#include <algorithm>
+
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_string.h"
 #include "kernel/objects/assign_to_value.h"
@@ -17,6 +19,52 @@ TableOnENodes::TableOnENodes(I_DatabaseEx* db, smart_ptr<Rows> rows, String name
 
 TableOnENodes::~TableOnENodes() { mRecord = nullptr; }
 
+namespace {
+
+// What the values of one column across every row ask of it. A column whose
+// values are all numbers, texts or NULLs takes a type every one of them fits
+// (the widest number, the longest text, a text without a limit where texts
+// meet numbers, dates or booleans), as a set operation's branches do, so no
+// later row's value is cut or read as 0; any other mix keeps the first
+// row's type.
+struct ColumnOfRows {
+    bool other = false, text = false, unlimited = false, integer = false, top = false, real = false, dated = false;
+    std::uint32_t length = 0;
+
+    void Take(I_ENode* node) {
+        if (!node) return;
+        switch (node->get_ResultType()) {
+            case I_ENode::kNull: break;
+            case I_ENode::kInt: (node->get_ResultValueType() == kTypeULLong ? top : integer) = true; break;
+            case I_ENode::kDouble: real = true; break;
+            case I_ENode::kString:
+                text = true;
+                if (node->GetLengthType() == 1)
+                    length = std::max<std::uint32_t>(length, node->max_length(0));
+                else
+                    unlimited = true;
+                break;
+            case I_ENode::kDateTime:
+            case I_ENode::kDate:
+            case I_ENode::kTime: dated = true; break;
+            default: other = true; break;
+        }
+    }
+
+    // The type every value fits, or 0 where the first row's type stands.
+    std::uint32_t Type() const {
+        if (other) return 0;
+        bool const number = integer || top || real;
+        if (text) return number || dated ? kTypeText : unlimited ? kTypeText : kTypeString;
+        if (dated) return 0;
+        if (real || (top && integer)) return kTypeDouble;
+        if (top) return kTypeULLong;
+        return integer ? kTypeLLong : 0;
+    }
+};
+
+}  // namespace
+
 void TableOnENodes::MakeFields() {
     if (mRowCount == 0) return;
     Row const* first = mRows->get_ItemAt(1).get();
@@ -25,8 +73,11 @@ void TableOnENodes::MakeFields() {
         I_ENode* node = first->get_ItemAt(i).get();
         if (!node) continue;
         smart_ptr<PropertyContainer> props(new PropertyContainer);
-        std::uint32_t type = 0;
-        switch (node->get_ResultType()) {
+        ColumnOfRows column;
+        for (std::uint32_t r = 1; r <= mRowCount; ++r) column.Take(ItemOf(mRows.get(), r, i));
+        std::uint32_t type = column.Type();
+        if (type == kTypeString) props->Add(new Prop_MaxLen(column.length));
+        if (type == 0) switch (node->get_ResultType()) {
             case I_ENode::kNull: type = kTypeLong; break;
             // The unsigned 64-bit keeps its type: as a signed one its top half
             // would read negative.
