@@ -472,7 +472,9 @@ bool Field_Imp::ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::s
 bool Field_Imp::VisitCells64(BitSet const& records, std::size_t parts, CellWordsVisit const& visit) const {
     I_LogicalFile* file = PlainCellsFile_();
     if (!file) return false;
-    auto const [first, last] = SelectedWords(records);
+    // Plain names, not a structured binding: the lambdas below capture them.
+    std::pair<std::size_t, std::size_t> const selected = SelectedWords(records);
+    std::size_t const first = selected.first, last = selected.second;
     std::uint32_t const width = mpValue->get_StorageSize();
     // The cells of a block of words are widened into a buffer of the
     // task's own, small enough to stay in its cache.
