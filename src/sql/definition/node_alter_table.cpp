@@ -97,11 +97,6 @@ void TakeBackLinks(I_DatabaseEx* db, I_TableEx& table, std::vector<String> const
     }
 }
 
-I_Schema* SchemaOf(I_TableEx& table) {
-    auto* storable = static_cast<I_SchemaStorable*>(table.QueryInterface(I_SchemaStorable::kIID));
-    return storable ? storable->get_Schema() : nullptr;
-}
-
 I_Index* CompoundIndex(I_TableEx& table, String const& name) {
     for (std::uint32_t i = 1; i <= table.get_CompoundIndexCount(); ++i)
         if (I_Index* index = table.get_CompoundIndex(i); index && index->get_Name().caseCompare(name) == 0) return index;
@@ -112,6 +107,11 @@ I_Index* CompoundIndex(I_TableEx& table, String const& name) {
 
 bool StillInDatabase(I_DatabaseEx* db, I_TableEx& table) {
     return db && db->GetTableByID(static_cast<std::int32_t>(table.get_ID())).get() == &table;
+}
+
+I_Schema* SchemaOf(I_TableEx& table) {
+    auto* storable = static_cast<I_SchemaStorable*>(table.QueryInterface(I_SchemaStorable::kIID));
+    return storable ? storable->get_Schema() : nullptr;
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "sql/sql_node.h"
 
 namespace orx {
+class I_Schema;
 class StSchemaUndo;
 }
 
@@ -150,6 +151,9 @@ private:
 // Whether the table is still the database's: a step of a ROLLBACK in place
 // finds a table the transaction made and dropped again gone.
 bool StillInDatabase(I_DatabaseEx* db, I_TableEx& table);
+
+// The schema that keeps the table's items, or none.
+I_Schema* SchemaOf(I_TableEx& table);
 
 // A key, index, check or foreign key a statement dropped: what a ROLLBACK
 // in place needs to make it again, over the records as they come back,

@@ -123,17 +123,12 @@ std::optional<DroppedKeyOverColumns> NoteDroppedKeyOverColumns(I_Link& link) {
     return dropped;
 }
 
-I_Schema* SchemaOfTable(I_TableEx& table) {
-    auto* storable = static_cast<I_SchemaStorable*>(table.QueryInterface(I_SchemaStorable::kIID));
-    return storable ? storable->get_Schema() : nullptr;
-}
-
 // The link is made again only while its item, as the record undo left it,
 // is its own: one the transaction made and dropped has none then.
 std::function<void()> MakeKeyOverColumnsAgainStep(I_DatabaseEx* db, DroppedKeyOverColumns const& dropped) {
     return [db, key = dropped] {
         if (!StillInDatabase(db, *key.keyTable) || !StillInDatabase(db, *key.pointerTable)) return;
-        I_Schema* schema = SchemaOfTable(*key.pointerTable);
+        I_Schema* schema = SchemaOf(*key.pointerTable);
         if (!schema || schema->GetProperty(key.schemaID, kProp_LinkName).caseCompare(key.name) != 0 ||
             schema->GetProperty(key.schemaID, kProp_LinkRightField) != IdList(key.pointers))
             return;
