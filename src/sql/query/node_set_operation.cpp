@@ -133,8 +133,8 @@ public:
             return type == kTypeString || type == kTypeVarChar || type == kTypeText;
         };
         auto const scalar = [](std::uint32_t type) {
-            return NumberRows::IsNumberType(type) || type == kTypeBoolean || type == kTypeDate || type == kTypeTime ||
-                   type == kTypeDateTime;
+            // A boolean counts as a number.
+            return NumberRows::IsNumberType(type) || type == kTypeDate || type == kTypeTime || type == kTypeDateTime;
         };
         for (std::size_t c = 0; c < mColumns.size(); ++c) {
             ResultColumn& column = mColumns[c];

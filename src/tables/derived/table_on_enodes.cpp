@@ -55,7 +55,7 @@ struct ColumnOfRows {
     std::uint32_t Type() const {
         if (other) return 0;
         bool const number = integer || top || real;
-        if (text) return number || dated ? kTypeText : unlimited ? kTypeText : kTypeString;
+        if (text) return number || dated || unlimited ? kTypeText : kTypeString;
         if (dated) return 0;
         if (real || (top && integer)) return kTypeDouble;
         if (top) return kTypeULLong;
