@@ -817,7 +817,9 @@ void ChangeLog::Undo(std::uint32_t depth) {
             }
         }
         if (transaction) DropSpill();
-        if (mRecordsBackHook) {
+        // Only the steps read what the hook makes the schema forget; the
+        // end of the undo forgets it anyway.
+        if (mRecordsBackHook && !steps.empty()) {
             try {
                 mRecordsBackHook();
             } catch (...) {
