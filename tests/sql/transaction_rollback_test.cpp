@@ -165,10 +165,12 @@ protected:
             add("f", RunOursText("SELECT id, p FROM f ORDER BY id"));
             add("f join", RunOursText("SELECT f.id, p.id FROM f JOIN p ON f.p = p.id ORDER BY 1"));
         }
-        // The table referring to the keys' table over two columns.
+        // The table referring to the keys' table over two columns, and the
+        // join over its key while that table is there.
         if (HasTable("g")) {
             add("g", RunOursText("SELECT id, gv, gw FROM g ORDER BY id"));
-            add("g join", RunOursText("SELECT g.id, k.id FROM g JOIN k ON g.gv = k.v AND g.gw = k.w ORDER BY 1"));
+            if (HasTable("k"))
+                add("g join", RunOursText("SELECT g.id, k.id FROM g JOIN k ON g.gv = k.v AND g.gw = k.w ORDER BY 1"));
         }
         // The old view's rows and the old function's answer, where a case
         // made them.
@@ -598,6 +600,12 @@ protected:
               "UPDATE hr SET h = 2 WHERE id = 1"},
              0,
              OldLinkedTable(true)},
+            {"an old table another old table's foreign key over two columns refers to dropped, a row the key refused "
+             "written",
+             {"UPDATE k SET u = 11 WHERE id = 1", "DROP TABLE k", "INSERT INTO g VALUES (5, 999, 999)",
+              "UPDATE g SET gw = 7 WHERE id = 1"},
+             0,
+             KeysWithAKeyOverColumns()},
             {"an old table replaced, the new one filled",
              {"DELETE FROM d WHERE id = 2", "CREATE OR REPLACE TABLE d (id INTEGER PRIMARY KEY, w VARCHAR(5))",
               "INSERT INTO d VALUES (1, 'a'), (2, 'b')", "INSERT INTO x (id) VALUES (95)"},
@@ -1137,6 +1145,80 @@ TEST_F(TransactionRollback, ADroppedTableComesBackWithItsLinks) {
         EXPECT_EQ(ExecOurs("DELETE FROM p WHERE id = 81"), 0u);
         EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
         if (!reopened) Reopen();
+    }
+}
+
+// An old table a foreign key refers to, dropped inside, comes back at the
+// ROLLBACK as the object it was, with the key: a handle of the table and
+// of its field taken before BEGIN answer again, the key refuses a pointer
+// to no key again and acts by its rule when a key goes, after a reopen
+// too; while the table is dropped the key refuses nothing. Committed, the
+// drop lasts, the referring table keeps its rows, and the database
+// diagnoses clean, after a reopen too.
+TEST_F(TransactionRollback, ADroppedTableAForeignKeyRefersToComesBackAsTheObjectItWas) {
+    struct Shape {
+        char const* what;
+        std::vector<std::string> made;
+        char const* table;
+        // A field of it and its name.
+        std::uint16_t field;
+        char const* fieldName;
+        char const* orphan;
+        // A key that goes, and the referring rows left by the rule.
+        char const* keyGone;
+        char const* rows;
+        long long rowsLeft;
+    };
+    std::vector<Shape> const shapes = {
+        {"another table's key over one column", OldLinkedTable(true), "h", 2, "p", "INSERT INTO hr VALUES (9, 999)",
+         "DELETE FROM h WHERE id = 1", "SELECT COUNT(*) FROM hr WHERE h IS NULL", 1},
+        {"another table's key over two columns", KeysWithAKeyOverColumns(), "k", 3, "v",
+         "INSERT INTO g VALUES (9, 999, 999)", "DELETE FROM k WHERE id = 2", "SELECT COUNT(*) FROM g", 3},
+    };
+    for (Shape const& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        for (std::string const& text : shape.made) ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        std::string const before = State();
+        std::string const drop = std::string("DROP TABLE ") + shape.table;
+        std::uint32_t const refused = ExecOurs(shape.orphan);
+        ASSERT_NE(refused, 0u);
+        std::uint32_t const reloads = Base().get_ReloadCount();
+        smart_ptr<I_TableEx> held = Base().get_Table(String(shape.table));
+        ASSERT_TRUE(held);
+        RecID const count = held->get_RecordCount();
+        I_FieldEx* heldField = held->get_FieldEx(shape.field);
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs(drop), 0u);
+        EXPECT_EQ(orx::test::ErrorOf([&] { held->get_RecordCount(); }), 0x70503u) << "dropped";
+        EXPECT_EQ(ExecOurs(shape.orphan), 0u) << "no key while the table is dropped";
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+        EXPECT_EQ(Base().get_Table(String(shape.table)), held) << "the same object";
+        EXPECT_EQ(held->get_RecordCount(), count);
+        EXPECT_EQ(heldField->get_Name().toUtf8(), shape.fieldName);
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "after the rollback";
+        held = nullptr;
+        for (bool reopened : {false, true}) {
+            SCOPED_TRACE(reopened ? "after a reopen" : "before a reopen");
+            EXPECT_EQ(State(), before);
+            EXPECT_EQ(ExecOurs(shape.orphan), refused);
+            ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+            ASSERT_EQ(ExecOurs(shape.keyGone), 0u);
+            EXPECT_EQ(RunOursText(shape.rows)[0][0].i, shape.rowsLeft) << "the key's rule";
+            ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+            if (!reopened) Reopen();
+        }
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs(drop), 0u);
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        for (bool reopened : {false, true}) {
+            SCOPED_TRACE(reopened ? "committed, after a reopen" : "committed, before a reopen");
+            EXPECT_FALSE(HasTable(shape.table));
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+            if (!reopened) Reopen();
+        }
+        EXPECT_EQ(ExecOurs(shape.orphan), 0u) << "the key went with the table";
     }
 }
 

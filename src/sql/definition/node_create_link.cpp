@@ -327,14 +327,15 @@ void Node_DropLink::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         if (mIfExists) return;
         throw xLinkError(0x81502, mName);
     }
-    I_DatabaseEx& db = DatabaseOf(env);
-    // A ROLLBACK undoes in place the drop of a foreign key over several
-    // columns; of any other link it reads the database anew.
+    DropLinkUndoably(DatabaseOf(env), link);
+    env.MarkSchemaChanged();
+}
+
+void DropLinkUndoably(I_DatabaseEx& db, smart_ptr<I_Link> const& link) {
     StSchemaUndo undo(&db);
     std::optional<DroppedKeyOverColumns> const dropped = NoteDroppedKeyOverColumns(*link);
     PublicSide(db).DropLink(link);
     if (dropped) undo.Made(MakeKeyOverColumnsAgainStep(&db, *dropped));
-    env.MarkSchemaChanged();
 }
 
 }  // namespace orx::zsql
