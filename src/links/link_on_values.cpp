@@ -317,7 +317,13 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
     switch (mOnUpdate) {
         case kOnUpdate_SetNull: value = NullPointer(); break;
         case kOnUpdate_Cascade:
-            if (mKey->get_IsNull()) return nullptr;
+            // A new NULL key carries its NULL into the pointers: left as
+            // they were, they would name a key no record holds.
+            if (mKey->get_IsNull()) {
+                CheckPointerNullable();
+                value = NullPointer();
+                break;
+            }
             value = AsPointerValue(*mKey->get_Value());
             break;
         case kOnUpdate_SetDefault: {

@@ -261,6 +261,16 @@ bool Link_On_Values_N::KeyChanges(RecID id) const {
     return false;
 }
 
+Values Link_On_Values_N::NewKey() const {
+    Values out;
+    for (std::size_t i = 0; i < mKeys.size(); ++i) {
+        if (mKeys[i]->get_IsNull() && !mPtrs[i]->get_Nullable())
+            throw xConstraintError(0x23501, mPtrs[i]->get_Name(), mPtrTable->get_Name());
+        out.push_back(mKeys[i]->get_Value()->Clone(true));
+    }
+    return out;
+}
+
 Values Link_On_Values_N::NullPointers() const {
     Values out;
     for (I_FieldEx* f : mPtrs) {
@@ -375,17 +385,11 @@ smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const*
             CheckPointersNullable();
             values = NullPointers();
             break;
-        case kOnUpdate_Cascade: {
-            Values keys = ValuesOf(mKeys, 0);
-            if (keys.empty()) {
-                // A new key with a NULL leaves the pointers with no key.
-                CheckPointersNullable();
-                values = NullPointers();
-                break;
-            }
-            values = AsPointers(mPtrs, keys);
+        case kOnUpdate_Cascade:
+            // The new key as it stands, NULL parts too: the pointers then
+            // name no key, where any other value would name the wrong one.
+            values = AsPointers(mPtrs, NewKey());
             break;
-        }
         case kOnUpdate_SetDefault: values = DefaultPointers(); break;
         default:
             throw xConstraintError(0x23506, String("the update rule of link '")

@@ -109,6 +109,9 @@ private:
     // index pair.
     void WritePointers(RecID ptr, std::vector<smart_ptr<I_Value>> const& values);
     void WritePointers(BitSet const& records, std::vector<smart_ptr<I_Value>> const& values);
+    // The key fields' new values, NULL parts too; refused (0x23501) where
+    // a NULL part meets a pointer field that takes no NULL.
+    std::vector<smart_ptr<I_Value>> NewKey() const;
     std::vector<smart_ptr<I_Value>> NullPointers() const;
     std::vector<smart_ptr<I_Value>> DefaultPointers() const;
     // The pointer records the deletion rule reaches (null: none), after the

@@ -471,14 +471,15 @@ TEST_P(LinkOnValuesNAgainstSqlite, SameRowsAndJoinAfterEveryBatchAndReopen) {
                     }
                 }
             } else if (op == 7) {
-                // A key change (never to NULL: SQLite's cascade would copy a
-                // partial key).
+                // A key change, now and then to NULL: CASCADE carries the
+                // key with its NULL part into the pointers.
                 long long kt = pick(keyTags);
                 RecID kr = Tagged("K", kt);
                 if (!kr) continue;
                 char const* field = random() % 2 ? "a" : "b";
-                std::string v = std::to_string(random() % 6);
-                bool theirs = peer->Exec(std::string("UPDATE K SET ") + field + " = " + v + " WHERE t = " + std::to_string(kt));
+                std::string v = value(6, 5);
+                bool theirs = peer->Exec(std::string("UPDATE K SET ") + field + " = " + Sql(v) + " WHERE t = " +
+                                         std::to_string(kt));
                 bool ours = ErrorOf([&] { Update(k, kr, {{field, v}}); }) == 0;
                 ASSERT_EQ(ours, theirs) << "update key " << field << " " << v;
             } else if (op == 8) {

@@ -35,8 +35,9 @@ RuleCase const kRules[] = {
     {"ChangeSetDefaultWithoutDefault", 4, kChangeKey, 0, "1:<null> 2:<null> 3:2 4:<null>", "1:10 2:2 3:<null>"},
     // A NULL key passes the update check and is then refused by the rule.
     {"NullKeyRestrict", 3, kKeyToNull, 0x23506, "1:1 2:1 3:2 4:<null>", "1:1 2:2 3:<null>"},
-    // A new NULL key carries nothing into the pointers.
-    {"NullKeyCascade", 2, kKeyToNull, 0, "1:1 2:1 3:2 4:<null>", "1:<null> 2:2 3:<null>"},
+    // A new NULL key carries its NULL into the pointers, which would else
+    // name a key no record holds.
+    {"NullKeyCascade", 2, kKeyToNull, 0, "1:<null> 2:<null> 3:2 4:<null>", "1:<null> 2:2 3:<null>"},
     {"NullKeySetNull", 1, kKeyToNull, 0, "1:<null> 2:<null> 3:2 4:<null>", "1:<null> 2:2 3:<null>"},
 };
 

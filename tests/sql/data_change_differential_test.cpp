@@ -179,7 +179,7 @@ protected:
             EXPECT_EQ(!lastChangeRefused, c.taken);
             if (!c.taken) {
                 EXPECT_TRUE(lastChangeCode == 0x23503 || lastChangeCode == 0x23508 || lastChangeCode == 0x23502 ||
-                            lastChangeCode == 0x81521)
+                            lastChangeCode == 0x81521 || lastChangeCode == 0x23501)
                     << std::hex << lastChangeCode;
             }
             EXPECT_EQ(differ(), "");
@@ -1232,6 +1232,126 @@ TEST_F(DataChangeDifferential, AKeyOfTwoColumnsSetToItselfChangesNoChild) {
         EXPECT_EQ(DiffersAsChange(text), "");
         EXPECT_EQ(DiffEveryTable(), "");
     }
+}
+
+// A compound key changed to one with NULL parts, or with all of them NULL,
+// and its row deleted, under each rule of a foreign key over it: CASCADE
+// writes the new key into the rows that referred to the old one, NULL
+// parts too (which then name no row, as SQLite and the standard have it;
+// a column that takes no NULL refuses the change; a key of one column
+// set to NULL the same),
+// SET NULL empties them, SET DEFAULT writes the columns' defaults (one
+// that names a row, one with a NULL part), RESTRICT refuses the change
+// whole. A row whose own key has a NULL part refers to nothing and no
+// rule touches it. Each case starts from the same rows; the rows, each
+// key looked up and the joins agree after it and after a reopen.
+TEST_F(DataChangeDifferential, AKeyChangedToNullPartsUnderEveryRule) {
+    for (char const* text :
+         {"CREATE TABLE kp (id INTEGER UNIQUE, a INTEGER, b INTEGER, CONSTRAINT kp_ab UNIQUE (a, b))",
+          "CREATE TABLE kc (cid INTEGER, x INTEGER, y INTEGER, "
+          "FOREIGN KEY (x, y) REFERENCES kp (a, b) ON UPDATE CASCADE ON DELETE CASCADE)",
+          "CREATE TABLE kn (cid INTEGER, x INTEGER, y INTEGER, "
+          "FOREIGN KEY (x, y) REFERENCES kp (a, b) ON UPDATE SET NULL ON DELETE SET NULL)",
+          "CREATE TABLE kd (cid INTEGER, x INTEGER DEFAULT 9, y INTEGER DEFAULT 90, "
+          "FOREIGN KEY (x, y) REFERENCES kp (a, b) ON UPDATE SET DEFAULT ON DELETE SET DEFAULT)",
+          "CREATE TABLE ke (cid INTEGER, x INTEGER DEFAULT 7, y INTEGER, "
+          "FOREIGN KEY (x, y) REFERENCES kp (a, b) ON UPDATE SET DEFAULT ON DELETE SET DEFAULT)",
+          "CREATE TABLE kr (cid INTEGER, x INTEGER, y INTEGER, "
+          "FOREIGN KEY (x, y) REFERENCES kp (a, b) ON UPDATE RESTRICT ON DELETE RESTRICT)",
+          "CREATE TABLE kz (cid INTEGER, x INTEGER NOT NULL, y INTEGER, "
+          "FOREIGN KEY (x, y) REFERENCES kp (a, b) ON UPDATE CASCADE)",
+          "CREATE TABLE ks (cid INTEGER, x INTEGER, FOREIGN KEY (x) REFERENCES kp (id) ON UPDATE CASCADE ON DELETE SET NULL)",
+          "CREATE TABLE kt (cid INTEGER, x INTEGER NOT NULL, FOREIGN KEY (x) REFERENCES kp (id) ON UPDATE CASCADE)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    char const* const children[] = {"kc", "kn", "kd", "ke", "kr", "kz"};
+    auto fill = [&] {
+        for (char const* t : {"kc", "kn", "kd", "ke", "kr", "kz", "ks", "kt", "kp"}) {
+            ASSERT_EQ(ExecOurs(std::string("DELETE FROM ") + t), 0u) << t;
+            ASSERT_EQ(ExecSqlite(std::string("DELETE FROM ") + t), SQLITE_OK) << t;
+        }
+        for (char const* text :
+             {"INSERT INTO kp (id, a, b) VALUES (1, 1, 10), (2, 2, 20), (3, 3, 30), (4, 4, 40), (5, 5, 50), "
+              "(6, 6, NULL), (8, 8, 80), (9, 9, 90)",
+              // Rows of a NULL part refer to nothing.
+              "INSERT INTO kc (cid, x, y) VALUES (1, 1, 10), (2, 1, 10), (3, 2, 20), (4, 1, NULL), (5, 6, NULL), "
+              "(6, NULL, 10)",
+              "INSERT INTO kn (cid, x, y) VALUES (1, 2, 20), (2, 3, 30), (3, NULL, 30)",
+              "INSERT INTO kd (cid, x, y) VALUES (1, 3, 30), (2, 4, 40), (3, 9, 90)",
+              "INSERT INTO ke (cid, x, y) VALUES (1, 4, 40), (2, 5, 50)",
+              "INSERT INTO kr (cid, x, y) VALUES (1, 5, 50), (2, 6, NULL)",
+              "INSERT INTO kz (cid, x, y) VALUES (1, 8, 80)",
+              "INSERT INTO ks (cid, x) VALUES (1, 1), (2, 1), (3, 2), (4, NULL)", "INSERT INTO kt (cid, x) VALUES (1, 8)"}) {
+            ASSERT_EQ(ExecOurs(text), 0u) << text;
+            ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+        }
+    };
+    auto same = [](char const* text, bool taken) { return TradeCase{text, "", "", taken}; };
+    std::vector<TradeCase> const cases = {
+        // CASCADE alone: the new key with its NULL parts.
+        same("UPDATE kp SET a = 2, b = NULL WHERE id = 1", true),
+        same("UPDATE kp SET b = NULL WHERE id = 1", true),
+        same("UPDATE kp SET a = NULL WHERE id = 1", true),
+        same("UPDATE kp SET a = NULL, b = NULL WHERE id = 1", true),
+        same("UPDATE kp SET a = 11, b = 110 WHERE id = 1", true),
+        // CASCADE and SET NULL.
+        same("UPDATE kp SET a = NULL WHERE id = 2", true),
+        same("UPDATE kp SET a = 12, b = NULL WHERE id = 2", true),
+        // SET NULL and SET DEFAULT to a key a row holds.
+        same("UPDATE kp SET b = NULL WHERE id = 3", true),
+        // SET DEFAULT, to a key a row holds and to one with a NULL part.
+        same("UPDATE kp SET a = NULL, b = NULL WHERE id = 4", true),
+        same("UPDATE kp SET a = 14 WHERE id = 4", true),
+        // RESTRICT refuses the change whole, the other rows' rules too.
+        same("UPDATE kp SET b = NULL WHERE id = 5", false),
+        same("UPDATE kp SET b = NULL", false),
+        // Every rule at once.
+        same("UPDATE kp SET b = NULL WHERE id < 5", true),
+        same("UPDATE kp SET a = a + 20, b = NULL WHERE id < 5", true),
+        same("UPDATE kp SET a = NULL, b = NULL WHERE id < 5", true),
+        // CASCADE into a column that takes no NULL: refused where the
+        // new key's part for it is NULL.
+        same("UPDATE kp SET a = NULL WHERE id = 8", false),
+        same("UPDATE kp SET b = NULL WHERE id = 8", true),
+        same("UPDATE kp SET a = NULL, b = NULL WHERE id > 4", false),
+        // A key with a NULL part given values: no row referred to it.
+        same("UPDATE kp SET b = 60 WHERE id = 6", true),
+        same("UPDATE kp SET a = 1, b = 10 WHERE id = 6", false),
+        // A key of one column.
+        same("UPDATE kp SET id = NULL WHERE id = 1", true),
+        same("UPDATE kp SET id = NULL WHERE id < 3", true),
+        same("UPDATE kp SET id = id + 10 WHERE id < 3", true),
+        same("UPDATE kp SET id = NULL WHERE id = 8", false),
+        // The deletion rules.
+        same("DELETE FROM kp WHERE id = 1", true),
+        same("DELETE FROM kp WHERE id = 2", true),
+        same("DELETE FROM kp WHERE id = 3", true),
+        same("DELETE FROM kp WHERE id = 4", true),
+        same("DELETE FROM kp WHERE id = 5", false),
+        same("DELETE FROM kp WHERE id = 6", true),
+        same("DELETE FROM kp WHERE id < 5", true),
+    };
+    auto differ = [&] {
+        std::string diff;
+        for (char const* t : children) {
+            diff += DiffersAsText(std::string("SELECT * FROM ") + t, nullptr, Compare::kMultiset);
+            diff += DiffersAsText(std::string("SELECT ") + t + ".cid, kp.id FROM " + t + " JOIN kp ON kp.a = " + t +
+                                      ".x AND kp.b = " + t + ".y",
+                                  nullptr, Compare::kMultiset);
+            for (char const* where : {"x = 2 AND y IS NULL", "x IS NULL AND y IS NULL", "x = 9 AND y = 90", "y IS NULL"})
+                diff += DiffersAsText(std::string("SELECT cid FROM ") + t + " WHERE " + where, nullptr,
+                                      Compare::kMultiset);
+        }
+        for (char const* t : {"ks", "kt"}) {
+            diff += DiffersAsText(std::string("SELECT * FROM ") + t, nullptr, Compare::kMultiset);
+            diff += DiffersAsText(std::string("SELECT cid FROM ") + t + " WHERE x IS NULL", nullptr, Compare::kMultiset);
+        }
+        diff += DiffersAsText("SELECT * FROM kp", nullptr, Compare::kMultiset);
+        diff += DiffersAsText("SELECT id FROM kp WHERE b IS NULL", nullptr, Compare::kMultiset);
+        return diff;
+    };
+    RunTradeCases(cases, fill, differ);
 }
 
 // Integer literals at and past each 64-bit bound: -2^63 is exact, a
