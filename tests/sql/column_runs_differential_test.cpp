@@ -65,9 +65,12 @@ struct StSorting {
     ~StSorting() { gHashAggregate_On = true; }
 };
 
-// g(id, k, ks SHORT, v, r, ku ULONG, f FLOAT): k, ks and ku the keys, v a
-// LONG, r a DOUBLE and f a FLOAT to aggregate; about one row in nine NULL
-// in each column, and always at the records around each run's edge.
+// g(id, k, ks SHORT, v, r, ku ULONG, f FLOAT, kp): k, ks, ku and kp the
+// keys, v a LONG, r a DOUBLE and f a FLOAT to aggregate; about one row in
+// nine NULL in each column, and always at the records around each run's
+// edge. kp holds few keys 41 apart: from a thousand records on, the slot
+// per key of their range outnumbers the groups, whose key order is then
+// sorted, not read off the slots.
 TableSpec GroupTable(unsigned seed, int rows, bool wideKeys) {
     SeededPicks picks(seed);
     TableSpec t{"g",
@@ -77,7 +80,8 @@ TableSpec GroupTable(unsigned seed, int rows, bool wideKeys) {
                  {"v", kTypeLong, 0, false, "INTEGER"},
                  {"r", kTypeDouble, 0, false, "REAL"},
                  {"ku", kTypeULong, 0, false, "INTEGER"},
-                 {"f", kTypeFloat, 0, false, "REAL"}},
+                 {"f", kTypeFloat, 0, false, "REAL"},
+                 {"kp", kTypeLLong, 0, false, "INTEGER"}},
                 {}};
     int const groups = 1 + picks.Pick(rows / 3 + 1);
     for (int i = 1; i <= rows; ++i) {
@@ -91,6 +95,7 @@ TableSpec GroupTable(unsigned seed, int rows, bool wideKeys) {
                 nullHere() ? Cell::Null() : Cell::Real((picks.Pick(100'001) - 50'000) / 16.0),
                 nullHere() ? Cell::Null() : Cell::Int(picks.Pick(groups)),
                 nullHere() ? Cell::Null() : Cell::Real((picks.Pick(4'001) - 2'000) / 8.0)};
+        row.push_back(nullHere() ? Cell::Null() : Cell::Int(picks.Pick(groups / 20 + 2) * 41 - 100));
         t.rows.push_back(std::move(row));
     }
     return t;
@@ -199,6 +204,7 @@ char const* const kQueries[] = {
     "SELECT ks, MIN(r), MAX(v) FROM g WHERE r IS NOT NULL OR v < 0 GROUP BY ks",
     "SELECT ku, COUNT(f), SUM(f), AVG(f), MIN(f), MAX(f), COUNT(*), SUM(v) FROM g GROUP BY ku",
     "SELECT SUM(ks), MIN(ku), ks, AVG(ks) FROM g GROUP BY ks",
+    "SELECT kp, COUNT(*), SUM(v), AVG(r), MIN(v) FROM g GROUP BY kp",
 };
 
 TEST_F(ColumnRunsDifferential, GroupsAnswerAsSqliteAndAlikeInEveryPartCount) {

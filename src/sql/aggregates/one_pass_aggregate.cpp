@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <numeric>
+#include <utility>
 
 #include "expressions/field_nodes/field_cell_run.h"
 #include "zshared/containers/array_set.h"
@@ -67,6 +67,32 @@ public:
             }
         }
         return mTable.Find(static_cast<std::uint64_t>(key), next);
+    }
+
+    // The groups of the keys met (keys[g] group g's key, nulls[g] whether
+    // it is the NULL group) in key order, the NULL group first: read off
+    // the slots in their order where they are not much more than the
+    // groups, else sorted by key (the keys of a table are distinct).
+    std::vector<std::uint32_t> InKeyOrder(std::vector<long long> const& keys,
+                                          std::vector<unsigned char> const& nulls) const {
+        std::size_t const groups = keys.size();
+        std::vector<std::uint32_t> order;
+        order.reserve(groups);
+        for (std::uint32_t g = 0; g < groups; ++g)
+            if (nulls[g]) order.push_back(g);
+        if (!mWide && mSlots.size() <= 8 * groups + 1024) {
+            for (std::uint32_t const g : mSlots)
+                if (g != kNoGroup) order.push_back(g);
+            return order;
+        }
+        std::vector<std::pair<long long, std::uint32_t>> byKey;
+        byKey.reserve(groups);
+        for (std::uint32_t g = 0; g < groups; ++g)
+            if (!nulls[g]) byKey.emplace_back(keys[g], g);
+        std::sort(byKey.begin(), byKey.end(),
+                  [](auto const& a, auto const& b) { return a.first < b.first; });
+        for (auto const& entry : byKey) order.push_back(entry.second);
+        return order;
     }
 
 private:
@@ -262,12 +288,7 @@ bool OnePassAggregate::Run(ArraySet const& records, std::size_t maxGroups, Group
         i = end;
     }
     // The groups in key order, NULL first.
-    std::vector<std::uint32_t> order(mGroups);
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        if (nullsMet[a] || nullsMet[b]) return nullsMet[a] > nullsMet[b];
-        return keysMet[a] < keysMet[b];
-    });
+    std::vector<std::uint32_t> const order = table.InKeyOrder(keysMet, nullsMet);
     std::size_t const count = mGroups;
     out.first.resize(count);
     out.keyNulls.resize(count);
