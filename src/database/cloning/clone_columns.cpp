@@ -156,7 +156,7 @@ void WriteByColumns(I_TableEx& target, RecID count, std::vector<std::vector<char
                 column->get_File()->Write(bytes.data() + at, at,
                                           static_cast<std::uint32_t>(std::min(kPiece, bytes.size() - at)));
             if (FileOfBits* flags = column->get_NullFile())
-                for (RecID k = 1; k <= count; ++k) flags->Set(k, nulls[f - 1u][k - 1]);
+                flags->SetFirstItems(nulls[f - 1u]);
         }
     } catch (...) {
         target.put_IndexChanges(true);

@@ -68,6 +68,39 @@ void FileOfBits::Set(std::uint32_t item, bool value) {
     Write_uchar(std::uint64_t(mHeaderSize) + byte, mCurrentByte);
 }
 
+void FileOfBits::SetFirstItems(std::vector<bool> const& values) {
+    std::size_t const n = values.size();
+    if (n == 0) return;
+    if (n > 0xFFFFFFFFu) throw xInternalError(0x99000, String("more bits than items"));
+    std::uint64_t const bytes = (n - 1) / 8 + 1;
+    std::uint64_t const have = BitBytes_();
+    // The copy of the last byte looked at would be stale.
+    ForgetByte_();
+    // The last byte's bits past the items are the file's.
+    unsigned char const tail = bytes <= have ? Read_uchar(mHeaderSize + bytes - 1) : 0;
+    if (bytes > have) FillBy(mHeaderSize + have, bytes - have, 0);
+    constexpr std::uint32_t kRun = 4096;
+    unsigned char run[kRun];
+    std::uint64_t firstClear = bytes;
+    for (std::uint64_t at = 0; at < bytes; at += kRun) {
+        auto const count = static_cast<std::uint32_t>(std::min<std::uint64_t>(kRun, bytes - at));
+        for (std::uint32_t b = 0; b < count; ++b) {
+            std::size_t const item = (at + b) * 8;
+            unsigned char byte = 0;
+            for (std::size_t bit = 0; bit < 8; ++bit) {
+                if (item + bit < n)
+                    byte = static_cast<unsigned char>(byte | (values[item + bit] ? sMasks[bit] : 0));
+                else
+                    byte = static_cast<unsigned char>(byte | (tail & sMasks[bit]));
+            }
+            if (byte != 0xFF && firstClear == bytes) firstClear = at + b;
+            run[b] = byte;
+        }
+        Write(reinterpret_cast<char const*>(run), mHeaderSize + at, count);
+    }
+    mFullBytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(mFullBytes, firstClear));
+}
+
 template <class F>
 void FileOfBits::ForEachRunOf_(BitSet const& items, F&& step) {
     RecID const first = items.FindFirst();

@@ -8,6 +8,8 @@
 // the start each time.
 #pragma once
 
+#include <vector>
+
 #include "storage/files/logical_file.h"
 #include "zshared/containers/bit_set.h"
 
@@ -24,6 +26,10 @@ public:
     void Close() override;
 
     void Set(std::uint32_t item, bool value);
+    // Sets the bits of items 1 to values.size() to the values, a run of
+    // bytes at a time (a bit a call costs a locked write each); the bits
+    // past them keep theirs.
+    void SetFirstItems(std::vector<bool> const& values);
     // Clears the bits of the items, a run of bytes at a time (bits past the
     // file's are clear already).
     void ClearItems(BitSet const& items);

@@ -230,6 +230,40 @@ TEST(FileOfBits, FillingHolesDoesNotScanFromTheStartEachTime) {
     EXPECT_EQ(b.bits->GetFree(), 0u);
 }
 
+// Bits set a run at a time leave the file as setting them one by one does:
+// lengths at and past a byte's and a run's (4,096 bytes) edge, over a file
+// shorter and longer than they reach (its bits past them kept), with a
+// remembered byte that must not be written back; a clear bit found after.
+TEST(FileOfBits, SettingTheFirstItemsAtOnceIsSettingThemOneByOne) {
+    std::mt19937 rng(93);
+    std::uint32_t const run = 4096 * 8;
+    std::uint32_t const lengths[] = {1, 7, 8, 9, 63, run - 1, run, run + 1, run + 9, 3 * run + 5};
+    for (std::uint32_t n : lengths) {
+        for (std::uint32_t before : {0u, n / 2, n + 13}) {
+            auto const header = static_cast<std::uint16_t>(rng() % 5);
+            std::string content(header, 'H');
+            for (std::uint32_t b = 0; b < (before + 7) / 8; ++b) content += static_cast<char>(rng());
+            BitFile once(header, content), each(header, content);
+            // Full ones first, so that a hint of full bytes would skip a clear bit.
+            std::vector<bool> values(n);
+            for (std::uint32_t i = 0; i < n; ++i) values[i] = i < n / 2 || rng() % 3 != 0;
+            once.bits->First();
+            each.bits->First();
+            once.bits->SetFirstItems(values);
+            for (std::uint32_t i = 0; i < n; ++i) each.bits->Set(i + 1, values[i]);
+            std::string const context = std::to_string(n) + " items over " + std::to_string(before);
+            ASSERT_EQ(once.All(), each.All()) << context;
+            EXPECT_EQ(once.bits->GetFree(), each.bits->GetFree()) << context;
+            once.bits->Set(n, !values[n - 1]);
+            each.bits->Set(n, !values[n - 1]);
+            EXPECT_EQ(once.All(), each.All()) << context;
+        }
+    }
+    BitFile none(3, "HHH\x5A");
+    none.bits->SetFirstItems({});
+    EXPECT_EQ(none.All(), "HHH\x5A");
+}
+
 // After the length changes, the remembered byte must not be written back.
 TEST(FileOfBits, ALengthChangeForgetsTheRememberedByte) {
     BitFile b(2, std::string("hh\xFF", 3));
