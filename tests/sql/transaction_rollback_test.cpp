@@ -172,6 +172,14 @@ protected:
             if (HasTable("k"))
                 add("g join", RunOursText("SELECT g.id, k.id FROM g JOIN k ON g.gv = k.v AND g.gw = k.w ORDER BY 1"));
         }
+        // The table referring to itself, where a case made it: its rows and
+        // the join over its key.
+        if (HasTable("s") && Base().get_Table(String("s"))->get_FieldCount() == 4) {
+            add("s", RunOursText("SELECT id, a, up, ua FROM s ORDER BY id"));
+            add("s join", RunOursText("SELECT s.id, t.id FROM s JOIN s t ON s.up = t.id ORDER BY 1"));
+        } else if (HasTable("s")) {
+            add("s", RunOursText("SELECT * FROM s ORDER BY 1"));
+        }
         // The old view's rows and the old function's answer, where a case
         // made them.
         if (Base().get_View(String("ov"))) add("ov", RunOursText("SELECT * FROM ov ORDER BY 1"));
@@ -606,6 +614,17 @@ protected:
               "UPDATE g SET gw = 7 WHERE id = 1"},
              0,
              KeysWithAKeyOverColumns()},
+            {"an old table with a foreign key over one column to itself dropped, its name taken again",
+             {"UPDATE s SET a = 11 WHERE id = 1", "DROP TABLE s", "CREATE TABLE s (id INTEGER)",
+              "INSERT INTO s VALUES (5)"},
+             0,
+             OldSelfReferringTable(false)},
+            {"an old table with a foreign key over two columns to itself dropped, its key's name taken again",
+             {"DELETE FROM s WHERE id = 4", "DROP TABLE s",
+              "ALTER TABLE g ADD CONSTRAINT s_up FOREIGN KEY (gv, gw) REFERENCES k (v, w)",
+              "INSERT INTO g VALUES (7, 100, 1000)"},
+             0,
+             OldSelfReferringTable(true)},
             {"an old table replaced, the new one filled",
              {"DELETE FROM d WHERE id = 2", "CREATE OR REPLACE TABLE d (id INTEGER PRIMARY KEY, w VARCHAR(5))",
               "INSERT INTO d VALUES (1, 'a'), (2, 'b')", "INSERT INTO x (id) VALUES (95)"},
@@ -693,6 +712,22 @@ protected:
                                      "REFERENCES h (id) ON DELETE SET NULL)",
                                      "INSERT INTO hr VALUES (1, 1), (2, 2), (3, 4)"})
                 made.push_back(text);
+        return made;
+    }
+
+    // A table whose foreign key refers to itself, over one column or over
+    // two to its unique pair, deleting the rows that refer to a key that
+    // goes, made anew each time with the keys' table and the table
+    // referring to it.
+    static std::vector<std::string> OldSelfReferringTable(bool twoColumns) {
+        std::vector<std::string> made = KeysWithAKeyOverColumns();
+        for (char const* text :
+             {"DROP TABLE IF EXISTS s", "CREATE TABLE s (id INTEGER PRIMARY KEY, a INTEGER, up INTEGER, ua INTEGER)",
+              "CREATE UNIQUE INDEX s_ia ON s (id, a)",
+              twoColumns ? "ALTER TABLE s ADD CONSTRAINT s_up FOREIGN KEY (up, ua) REFERENCES s (id, a) ON DELETE CASCADE"
+                         : "ALTER TABLE s ADD CONSTRAINT s_up FOREIGN KEY (up) REFERENCES s (id) ON DELETE CASCADE",
+              "INSERT INTO s VALUES (1, 10, NULL, NULL), (2, 20, 1, 10), (3, 30, 2, 20), (4, 40, 1, 10)"})
+            made.push_back(text);
         return made;
     }
 
@@ -1152,8 +1187,11 @@ TEST_F(TransactionRollback, ADroppedTableComesBackWithItsLinks) {
 // ROLLBACK as the object it was, with the key: a handle of the table and
 // of its field taken before BEGIN answer again, the key refuses a pointer
 // to no key again and acts by its rule when a key goes, after a reopen
-// too; while the table is dropped the key refuses nothing. Committed, the
-// drop lasts, the referring table keeps its rows, and the database
+// too; while the table is dropped another table's key refuses nothing.
+// The key of the table into itself leaves and comes back with it, so a
+// handle of its link answers again; another table's key is made again,
+// and a handle of its link stays the dropped one's (0x81502). Committed,
+// the drop lasts, a referring table keeps its rows, and the database
 // diagnoses clean, after a reopen too.
 TEST_F(TransactionRollback, ADroppedTableAForeignKeyRefersToComesBackAsTheObjectItWas) {
     struct Shape {
@@ -1168,12 +1206,22 @@ TEST_F(TransactionRollback, ADroppedTableAForeignKeyRefersToComesBackAsTheObject
         char const* keyGone;
         char const* rows;
         long long rowsLeft;
+        // The key's link, and whether the key is the table's own.
+        char const* link;
+        bool own;
     };
     std::vector<Shape> const shapes = {
         {"another table's key over one column", OldLinkedTable(true), "h", 2, "p", "INSERT INTO hr VALUES (9, 999)",
-         "DELETE FROM h WHERE id = 1", "SELECT COUNT(*) FROM hr WHERE h IS NULL", 1},
+         "DELETE FROM h WHERE id = 1", "SELECT COUNT(*) FROM hr WHERE h IS NULL", 1, "hr_h", false},
         {"another table's key over two columns", KeysWithAKeyOverColumns(), "k", 3, "v",
-         "INSERT INTO g VALUES (9, 999, 999)", "DELETE FROM k WHERE id = 2", "SELECT COUNT(*) FROM g", 3},
+         "INSERT INTO g VALUES (9, 999, 999)", "DELETE FROM k WHERE id = 2", "SELECT COUNT(*) FROM g", 3, "g_k",
+         false},
+        {"its own key over one column", OldSelfReferringTable(false), "s", 2, "a",
+         "INSERT INTO s VALUES (9, 90, 999, 999)", "DELETE FROM s WHERE id = 2", "SELECT COUNT(*) FROM s", 2, "s_up",
+         true},
+        {"its own key over two columns", OldSelfReferringTable(true), "s", 2, "a",
+         "INSERT INTO s VALUES (9, 90, 999, 999)", "DELETE FROM s WHERE id = 2", "SELECT COUNT(*) FROM s", 2, "s_up",
+         true},
     };
     for (Shape const& shape : shapes) {
         SCOPED_TRACE(shape.what);
@@ -1188,15 +1236,28 @@ TEST_F(TransactionRollback, ADroppedTableAForeignKeyRefersToComesBackAsTheObject
         ASSERT_TRUE(held);
         RecID const count = held->get_RecordCount();
         I_FieldEx* heldField = held->get_FieldEx(shape.field);
+        smart_ptr<I_Link> heldLink = Base().get_Link(String(shape.link));
+        ASSERT_TRUE(heldLink);
         ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
         ASSERT_EQ(ExecOurs(drop), 0u);
         EXPECT_EQ(orx::test::ErrorOf([&] { held->get_RecordCount(); }), 0x70503u) << "dropped";
-        EXPECT_EQ(ExecOurs(shape.orphan), 0u) << "no key while the table is dropped";
+        EXPECT_FALSE(Base().get_Link(String(shape.link))) << "the key went";
+        if (!shape.own) {
+            EXPECT_EQ(ExecOurs(shape.orphan), 0u) << "no key while the table is dropped";
+        }
         ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
         EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
         EXPECT_EQ(Base().get_Table(String(shape.table)), held) << "the same object";
         EXPECT_EQ(held->get_RecordCount(), count);
         EXPECT_EQ(heldField->get_Name().toUtf8(), shape.fieldName);
+        if (shape.own) {
+            EXPECT_EQ(Base().get_Link(String(shape.link)), heldLink) << "the same link";
+            EXPECT_EQ(heldLink->get_LinkName().toUtf8(), shape.link);
+        } else {
+            EXPECT_TRUE(Base().get_Link(String(shape.link))) << "made again";
+            EXPECT_EQ(orx::test::ErrorOf([&] { heldLink->CheckUsable(); }), 0x81502u);
+        }
+        heldLink = nullptr;
         EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "after the rollback";
         held = nullptr;
         for (bool reopened : {false, true}) {
@@ -1218,7 +1279,9 @@ TEST_F(TransactionRollback, ADroppedTableAForeignKeyRefersToComesBackAsTheObject
             EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
             if (!reopened) Reopen();
         }
-        EXPECT_EQ(ExecOurs(shape.orphan), 0u) << "the key went with the table";
+        if (!shape.own) {
+            EXPECT_EQ(ExecOurs(shape.orphan), 0u) << "the key went with the table";
+        }
     }
 }
 

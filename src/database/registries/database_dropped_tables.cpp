@@ -8,10 +8,10 @@
 // that reads the database anew, or a close, lets go of it with its files
 // as they were, which the journal holds in any case.
 //
-// Its binary links, and the foreign keys it holds into other tables, leave
-// the database and those tables with it and come back with it (the keys of
-// other tables into it the SQL drop takes away first, each with its own
-// undo). A table with a link of an ObjectPtr field or a link keeping stores,
+// Its binary links, and the foreign keys it holds into other tables or
+// into itself, leave the database and those tables with it and come back
+// with it (the keys of other tables into it the SQL drop takes away first,
+// each with its own undo). A table with a link of an ObjectPtr field or a link keeping stores,
 // and one that keeps key-value stores, is dropped as before: the drop
 // tells no undo, and the rollback reads anew.
 #include <algorithm>
@@ -56,10 +56,10 @@ private:
 };
 
 // A link that may leave with the table: a binary one, or a foreign key of
-// the table into another, kept in the database's schema.
+// the table into another or into itself, kept in the database's schema.
 bool LeavesWithTable(I_Link& link, I_TableEx const& table) {
     std::uint32_t const kind = link.get_Kind();
-    bool const holdsKey = kind == kLink_OnValues && link.get_Table(2) == &table && link.get_Table(1) != &table;
+    bool const holdsKey = kind == kLink_OnValues && link.get_Table(2) == &table;
     if (!holdsKey && kind != kLink_Binary && kind != kLink_Binary2) return false;
     I_SchemaStorable* storable = link.get_LinkStorable();
     if (link.get_IsTemporary() || link.get_KeyValueCount() != 0 || !storable || storable->get_SchemaObjectID() == 0)

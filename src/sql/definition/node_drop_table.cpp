@@ -54,6 +54,8 @@ void Node_DropTable::Collect(I_TableEx& table) {
                                                               << "' (DROP ... RESTRICT)");
         if (link->get_Kind() != kLink_OnValues) continue;
         I_TableEx* other = link->get_Table(2);
+        // Its key into itself goes and comes back with it.
+        if (other == &table) continue;
         I_Constrainable* constraints = ConstraintsOf(other);
         bool constrained = false;
         for (std::uint16_t k = 1; constraints && k <= constraints->get_ConstraintCount(); ++k) {
@@ -64,7 +66,7 @@ void Node_DropTable::Collect(I_TableEx& table) {
             constrained = true;
         }
         // A key over several columns of another table is its link alone.
-        if (!constrained && other != &table) mKeyLinksToDrop.push_back(link);
+        if (!constrained) mKeyLinksToDrop.push_back(link);
     }
 }
 
