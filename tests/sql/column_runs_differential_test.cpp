@@ -65,10 +65,11 @@ struct StSorting {
     ~StSorting() { gHashAggregate_On = true; }
 };
 
-// g(id, k, ks SHORT, v, r, ku ULONG, f FLOAT, kp): k, ks, ku and kp the
-// keys, v a LONG, r a DOUBLE and f a FLOAT to aggregate; about one row in
-// nine NULL in each column, and always at the records around each run's
-// edge. kp holds few keys 41 apart: from a thousand records on, the slot
+// g(id, k, ks SHORT, v, r, ku ULONG, f FLOAT, kp, kb BYTE, vu USHORT): k,
+// ks, ku, kp and kb the keys, v a LONG, r a DOUBLE, f a FLOAT and vu a
+// USHORT to aggregate (results of each cell width, up to a BYTE's and a
+// USHORT's top values); about one row in nine NULL in each column, and
+// always at the records around each run's edge. kp holds few keys 41 apart: from a thousand records on, the slot
 // per key of their range outnumbers the groups, whose key order is then
 // sorted, not read off the slots.
 TableSpec GroupTable(unsigned seed, int rows, bool wideKeys) {
@@ -81,7 +82,9 @@ TableSpec GroupTable(unsigned seed, int rows, bool wideKeys) {
                  {"r", kTypeDouble, 0, false, "REAL"},
                  {"ku", kTypeULong, 0, false, "INTEGER"},
                  {"f", kTypeFloat, 0, false, "REAL"},
-                 {"kp", kTypeLLong, 0, false, "INTEGER"}},
+                 {"kp", kTypeLLong, 0, false, "INTEGER"},
+                 {"kb", kTypeByte, 0, false, "INTEGER"},
+                 {"vu", kTypeUShort, 0, false, "INTEGER"}},
                 {}};
     int const groups = 1 + picks.Pick(rows / 3 + 1);
     for (int i = 1; i <= rows; ++i) {
@@ -96,6 +99,8 @@ TableSpec GroupTable(unsigned seed, int rows, bool wideKeys) {
                 nullHere() ? Cell::Null() : Cell::Int(picks.Pick(groups)),
                 nullHere() ? Cell::Null() : Cell::Real((picks.Pick(4'001) - 2'000) / 8.0)};
         row.push_back(nullHere() ? Cell::Null() : Cell::Int(picks.Pick(groups / 20 + 2) * 41 - 100));
+        row.push_back(nullHere() ? Cell::Null() : Cell::Int(255 - picks.Pick(std::min(groups, 256))));
+        row.push_back(nullHere() ? Cell::Null() : Cell::Int(65535 - picks.Pick(70'000) % 65536));
         t.rows.push_back(std::move(row));
     }
     return t;
@@ -205,6 +210,7 @@ char const* const kQueries[] = {
     "SELECT ku, COUNT(f), SUM(f), AVG(f), MIN(f), MAX(f), COUNT(*), SUM(v) FROM g GROUP BY ku",
     "SELECT SUM(ks), MIN(ku), ks, AVG(ks) FROM g GROUP BY ks",
     "SELECT kp, COUNT(*), SUM(v), AVG(r), MIN(v) FROM g GROUP BY kp",
+    "SELECT kb, COUNT(vu), MIN(vu), MAX(vu), SUM(vu), MIN(ks), MAX(f), MIN(kb) FROM g GROUP BY kb",
 };
 
 TEST_F(ColumnRunsDifferential, GroupsAnswerAsSqliteAndAlikeInEveryPartCount) {

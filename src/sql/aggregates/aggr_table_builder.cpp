@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <type_traits>
 
 #include "database/cloning/clone_columns.h"
 #include "expressions/field_nodes/enode_field.h"
@@ -461,6 +462,33 @@ bool HashKindOf(I_ENode& column, HashAggregate::Kind& kind, std::uint32_t& targe
 // Integers of 64 bits at most that read as signed numbers without loss.
 bool IsPlainIntegerType(std::uint32_t type) { return IsIntegerFieldType(type) && type != kTypeULLong; }
 
+// Appends the cells of a column of numbers, one a group (integers, or
+// reals where integers is null; nulls[g] whether group g's is NULL), as a
+// field of the type and cell width holds them: the bytes its value holds
+// after put_LLong, or put_Double for a FLOAT or DOUBLE, a NULL's all zero.
+// False, nothing appended, for other types and widths: their values
+// convert as they will.
+bool AppendNumberCells(std::uint32_t type, std::size_t width, std::vector<long long> const* integers,
+                       std::vector<double> const* reals, std::vector<unsigned char> const& nulls,
+                       std::vector<char>& cells, std::vector<bool>& cellNulls) {
+    std::size_t const n = nulls.size();
+    if ((integers ? integers->size() : reals->size()) != n) return false;
+    return VisitNumberCell(type, [&](auto cell) {
+        using T = decltype(cell);
+        if (sizeof cell != width || (!integers && !std::is_floating_point_v<T>)) return false;
+        std::size_t const at = cells.size();
+        cells.resize(at + n * sizeof cell, 0);
+        cellNulls.reserve(cellNulls.size() + n);
+        for (std::size_t g = 0; g < n; ++g) {
+            cellNulls.push_back(nulls[g] != 0);
+            if (nulls[g]) continue;
+            cell = integers ? static_cast<T>((*integers)[g]) : static_cast<T>((*reals)[g]);
+            std::memcpy(cells.data() + at + g * sizeof cell, &cell, sizeof cell);
+        }
+        return true;
+    });
+}
+
 }  // namespace
 
 namespace {
@@ -704,9 +732,26 @@ bool AggrTableBuilder::BuildByHash(ArraySet const& records) {
     std::vector<smart_ptr<I_Value>> values(mColumns.size());
     for (std::size_t i = 0; i < mColumns.size(); ++i)
         values[i] = mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1))->get_Value(kValueAccessNew);
+    // Written by columns, the columns of numbers go into their cells whole,
+    // not a value a group.
+    std::vector<bool> written(mColumns.size(), false);
+    for (std::size_t i = 0; mByColumns && i < mColumns.size(); ++i) {
+        if (kinds[i] < 0 && !plainKey[i]) continue;
+        std::uint32_t const type = mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1))->get_Type();
+        std::size_t const width = values[i]->get_StorageSize();
+        std::size_t const key = kinds[i] < 0 ? static_cast<std::size_t>(-1 - kinds[i]) : k;
+        HashAggregate::Results const& result = results[i];
+        bool const integer = key < k || !result.integers.empty();
+        std::vector<long long> const* integers = key < k ? &keyIntegers[key] : &result.integers;
+        std::vector<unsigned char> const& nulls = key < k ? keyNulls[key] : result.nulls;
+        if (nulls.size() != firstRecord.size()) continue;
+        written[i] = AppendNumberCells(type, width, integer ? integers : nullptr, integer ? nullptr : &result.reals,
+                                       nulls, mCells[i], mNulls[i]);
+    }
     for (std::size_t g = 0; g < firstRecord.size(); ++g) {
         if (!mByColumns) mTarget.SetBlank(kValueAccessNew);
         for (std::size_t i = 0; i < mColumns.size(); ++i) {
+            if (written[i]) continue;
             if (!mByColumns) values[i] = mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1))->get_Value(kValueAccessNew);
             I_Value& value = *values[i];
             if (kinds[i] < 0 && !plainKey[i]) {
