@@ -2,6 +2,8 @@
 // registry and the environment.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "expressions/dump_helpers.h"
 #include "expressions/enode.h"
 #include "expressions/environment.h"
@@ -146,6 +148,34 @@ TEST(NodeRegistry, FindsOnlyInsideAScopeAndForgetsAfterIt) {
     }
     StNodeRegistry again;
     EXPECT_EQ(registry.Find(source.get()), nullptr);
+}
+
+TEST(NodeRegistry, KeepsNoLargeCopysTableAfterItCloses) {
+    // Each later copy on the thread emptied the table a copy of a wide
+    // tree had grown: a JOIN of 4,000 tables cleared it 4,000 times.
+    NodeRegistry& registry = Get_Node_Registry();
+    std::vector<smart_ptr<ENode>> nodes;
+    for (int i = 0; i < 100000; ++i) nodes.push_back(smart_ptr<ENode>(new ENode(0)));
+    {
+        StNodeRegistry wide;
+        for (smart_ptr<ENode> const& n : nodes) registry.Register(n.get(), static_cast<I_ENode*>(n.get()));
+        {
+            StNodeRegistry inner;
+        }
+        // An inner scope's end keeps what the outer copy registered.
+        EXPECT_NE(registry.Find(nodes.back().get()), nullptr);
+    }
+    EXPECT_LE(registry.get_BucketCount(), NodeRegistry::kKeptBuckets);
+    // A small copy keeps its table for the next.
+    {
+        StNodeRegistry small;
+        for (int i = 0; i < 100; ++i) registry.Register(nodes[i].get(), static_cast<I_ENode*>(nodes[i].get()));
+    }
+    std::size_t const kept = registry.get_BucketCount();
+    EXPECT_GE(kept, 100u);
+    EXPECT_LE(kept, NodeRegistry::kKeptBuckets);
+    StNodeRegistry again;
+    EXPECT_EQ(registry.Find(nodes.front().get()), nullptr);
 }
 
 TEST(Environment, CopiesShareParametersButNotTablesOrGoods) {

@@ -23,7 +23,15 @@ StNodeRegistry::StNodeRegistry() { ++Get_Node_Registry().mDepth; }
 
 StNodeRegistry::~StNodeRegistry() {
     NodeRegistry& registry = Get_Node_Registry();
-    if (--registry.mDepth == 0) registry.mCopies.clear();
+    if (--registry.mDepth != 0) return;
+    // Clearing a map empties every bucket it has grown, however few entries
+    // it holds: after one large copy, each small copy of the thread would
+    // pay for the large one's table. A table grown past a small copy's goes
+    // with the large copy.
+    if (registry.mCopies.bucket_count() > NodeRegistry::kKeptBuckets)
+        std::unordered_map<void const*, smart_ptr<I_Unknown>>().swap(registry.mCopies);
+    else
+        registry.mCopies.clear();
 }
 
 }  // namespace orx

@@ -9,6 +9,7 @@
 // cleared. One registry per thread.
 #pragma once
 
+#include <cstddef>
 #include <unordered_map>
 
 #include "zshared/system/i_unknown.h"
@@ -24,6 +25,12 @@ public:
     void Register(void const* source, I_Unknown* copy);
 
     bool get_IsOpen() const { return mDepth > 0; }
+    // The buckets the registry keeps between copies.
+    std::size_t get_BucketCount() const { return mCopies.bucket_count(); }
+
+    // The buckets a closed registry may keep: the table of a copy of a few
+    // hundred nodes, which most copies are.
+    static constexpr std::size_t kKeptBuckets = 1024;
 
 private:
     friend class StNodeRegistry;
