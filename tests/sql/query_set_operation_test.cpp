@@ -210,8 +210,8 @@ TEST_F(QuerySetOperation, EachBranchKeepsItsWholeTexts) {
     ExpectTextsAnswerAsSqlite(cases);
 }
 
-// A column of texts beside numbers, dates or booleans (a NULL's column is
-// a number's) is a text, each value its own text; SQLite keeps each
+// A column of texts beside numbers, dates or booleans is a text, each
+// value its own text; SQLite keeps each
 // value's type, so its side casts the numbers. Both orders, UNION and
 // UNION ALL, operands of few rows and of many, numbers wider than the
 // texts, NULLs; the rows of a VALUES alike, where a later row's real, longer
@@ -244,6 +244,43 @@ TEST_F(QuerySetOperation, TextsBesideNumbersKeepEveryValue) {
         {"VALUES (2.5), (1)", nullptr},
         {"VALUES ('ab'), ('abcdef')", nullptr},
         {"SELECT * FROM (VALUES (1), ('x')) AS v", "SELECT * FROM (VALUES ('1'), ('x')) AS v"},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
+// A NULL constant has no type: a UNION's operand column or a VALUES row
+// that is NULL alone takes the type of the values beside it, after it as
+// before it, one rule for both: a date after a NULL is a date (it was read
+// as a number), a text beside NULLs keeps its length, a number its width;
+// a column of NULLs and texts and numbers is a text as without the NULLs.
+TEST_F(QuerySetOperation, ANullBesideValuesTakesTheirType) {
+    for (char const* statement : {"CREATE TABLE dt (id INTEGER, d DATE, s VARCHAR(3), n INTEGER)",
+                                  "INSERT INTO dt (id, d, s, n) VALUES (1, '2020-01-02', 'abc', 5), (2, NULL, NULL, NULL), "
+                                  "(3, '1999-12-31', '', -7)"}) {
+        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
+        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
+    }
+    std::vector<TextCase> const cases = {
+        {"SELECT NULL UNION ALL SELECT dt.d FROM dt", nullptr},
+        {"SELECT NULL UNION SELECT dt.d FROM dt", nullptr},
+        {"SELECT NULL UNION ALL SELECT NULL UNION ALL SELECT dt.d FROM dt", nullptr},
+        {"SELECT dt.d FROM dt UNION ALL SELECT NULL", nullptr},
+        {"SELECT NULL, dt.n FROM dt UNION ALL SELECT dt.d, NULL FROM dt", nullptr},
+        {"VALUES (NULL) UNION ALL SELECT dt.d FROM dt", nullptr},
+        {"VALUES (NULL), (NULL) UNION SELECT dt.d FROM dt", nullptr},
+        {"SELECT NULL UNION ALL SELECT dt.s FROM dt UNION ALL SELECT 'abcdef'", nullptr},
+        {"SELECT NULL UNION ALL SELECT dt.n FROM dt UNION ALL SELECT 2.5", nullptr},
+        {"SELECT NULL UNION ALL SELECT 18446744073709551615", "SELECT NULL UNION ALL SELECT 1.8446744073709552e19"},
+        {"SELECT NULL UNION ALL SELECT 'x' UNION ALL SELECT 7", "SELECT NULL UNION ALL SELECT 'x' UNION ALL SELECT '7'"},
+        {"SELECT NULL UNION ALL SELECT 7 UNION ALL SELECT 'x'", "SELECT NULL UNION ALL SELECT '7' UNION ALL SELECT 'x'"},
+        {"VALUES (NULL), (DATE '2020-01-02')", "VALUES (NULL), ('2020-01-02')"},
+        {"VALUES (NULL, NULL), (DATE '2020-01-02', 'ab'), (NULL, 'abcdef')",
+         "VALUES (NULL, NULL), ('2020-01-02', 'ab'), (NULL, 'abcdef')"},
+        {"VALUES (NULL), (NULL), (2.5), (1)", nullptr},
+        {"VALUES (NULL), (7), ('x')", "VALUES (NULL), ('7'), ('x')"},
+        {"VALUES ('ab'), (NULL), ('abcdef')", nullptr},
+        {"SELECT * FROM (VALUES (NULL), (DATE '2020-01-02')) AS v UNION SELECT NULL",
+         "SELECT * FROM (VALUES (NULL), ('2020-01-02')) AS v UNION SELECT NULL"},
     };
     ExpectTextsAnswerAsSqlite(cases);
 }

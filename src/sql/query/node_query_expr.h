@@ -51,6 +51,10 @@ public:
     virtual std::uint32_t get_ColumnCount() const { return 0; }
     smart_ptr<I_Cursor> get_Cursor() const { return smart_ptr<I_Cursor>(mCursor); }
     virtual Node_SelectList* get_SelectList() const { return nullptr; }
+    // Whether the 1-based result column holds the NULL constant alone, a
+    // value of no type (once prepared): a set operation's column takes the
+    // type of the operands beside it.
+    virtual bool get_ColumnIsBareNull(std::uint32_t) const { return false; }
     // Whether a result column takes a sequence's next value (or sets it).
     virtual bool get_DrawsFromSequence() const { return false; }
     // Set when the sort order can only be built against each result.

@@ -40,6 +40,19 @@ void Node_QuerySelect::CleanUpSql() {
 
 std::uint32_t Node_QuerySelect::get_ColumnCount() const { return mSelectList ? mSelectList->get_Count() : 0; }
 
+bool Node_QuerySelect::get_ColumnIsBareNull(std::uint32_t column) const {
+    SelectList* elements = mSelectList ? mSelectList->get_Elements() : nullptr;
+    if (!elements || column < 1 || column > elements->get_Count()) return false;
+    // Element n is column n only where no element stands for several (a *).
+    SelectList_Elem_Expr* asked = nullptr;
+    for (std::uint32_t i = 1; i <= elements->get_Count(); ++i) {
+        auto* element = dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(i).get());
+        if (!element) return false;
+        if (i == column) asked = element;
+    }
+    return asked->get_Value() && asked->get_Value()->get_ResultType() == I_ENode::kNull;
+}
+
 void Node_QuerySelect::DoDump(I_OStream& stream) {
     print(stream, "QuerySelect");
     stream.IndentRight();

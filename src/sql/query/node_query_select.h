@@ -32,6 +32,7 @@ public:
 
     // The elements of the select list (a star counts once).
     std::uint32_t get_ColumnCount() const override;
+    bool get_ColumnIsBareNull(std::uint32_t column) const override;
     Node_SelectList* get_SelectList() const override { return mSelectList.get(); }
     bool get_DrawsFromSequence() const override { return mSelectList && mSelectList->get_DrawsFromSequence(); }
     Node_TableExpr* get_TableExpr() const { return mTableExpr.get(); }

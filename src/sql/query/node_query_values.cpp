@@ -51,6 +51,16 @@ std::uint32_t Node_QueryValues::get_ColumnCount() const {
     return mRows && mRows->get_Count() > 0 && mRows->get_ItemAt(1) ? mRows->get_ItemAt(1)->get_Count() : 0;
 }
 
+bool Node_QueryValues::get_ColumnIsBareNull(std::uint32_t column) const {
+    if (!mPrepared || mPrepared->get_Count() == 0) return false;
+    for (std::uint32_t i = 1; i <= mPrepared->get_Count(); ++i) {
+        Row* row = mPrepared->get_ItemAt(i).get();
+        I_ENode* value = row && column >= 1 && column <= row->get_Count() ? row->get_ItemAt(column).get() : nullptr;
+        if (!value || value->get_ResultType() != I_ENode::kNull) return false;
+    }
+    return true;
+}
+
 void Node_QueryValues::DoDump(I_OStream& stream) {
     print(stream, "QueryValues");
     stream.IndentRight();

@@ -20,6 +20,7 @@ public:
 
     smart_ptr<I_Node> Clone() override;
     std::uint32_t get_ColumnCount() const override;
+    bool get_ColumnIsBareNull(std::uint32_t column) const override;
 
 protected:
     void DoDump(I_OStream& stream) override;

@@ -21,6 +21,7 @@
 #include "sql/query/material_table.h"
 #include "sql/query/number_rows.h"
 #include "sql/sql_environment.h"
+#include "tables/derived/common_column_type.h"
 #include "tables/derived/table_indirect.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/value_factory.h"
@@ -115,45 +116,44 @@ void AddRow(I_TableEx& table, Cells const& cells) {
     table.AddRecord();
 }
 
-// The columns of a UNION's result, told one operand at a time: the first
-// operand's names and types, widened where a later operand's column holds
-// numbers the type so far cannot (a real beside an integer, a wider
-// integer) or longer texts.
+// A result column's type as a source of a UNION's column: an operand's
+// column of the NULL constant alone has none.
+std::uint32_t SourceType(Node_QueryExpr const* query, I_FieldEx& field, std::uint16_t position) {
+    return query && query->get_ColumnIsBareNull(position) ? kTypeEmpty : field.get_Type();
+}
+
+// The columns of a UNION's result, told one operand at a time: the names
+// of the first operand's, each of the type every operand's values fit
+// (CommonColumnType), with that operand's column where its type stands.
 class UnionColumns {
 public:
-    explicit UnionColumns(I_Cursor& first) {
+    UnionColumns(I_Cursor& first, Node_QueryExpr const* query) {
         for (std::uint16_t i = 1; i <= first.get_FieldCount(); ++i)
             if (I_FieldEx* l = first.get_FieldEx(i)) {
                 mFields.push_back(i);
                 mColumns.push_back(ColumnOf(*l));
+                mTypes.emplace_back();
+                mTypes.back().Take(SourceType(query, *l, i), l->get_MaxLength());
             }
     }
-    void Widen(I_Cursor& next) {
-        auto const text = [](std::uint32_t type) {
-            return type == kTypeString || type == kTypeVarChar || type == kTypeText;
-        };
-        auto const scalar = [](std::uint32_t type) {
-            // A boolean counts as a number.
-            return NumberRows::IsNumberType(type) || type == kTypeDate || type == kTypeTime || type == kTypeDateTime;
-        };
+    void Widen(I_Cursor& next, Node_QueryExpr const* query) {
         for (std::size_t c = 0; c < mColumns.size(); ++c) {
-            ResultColumn& column = mColumns[c];
             I_FieldEx* r = next.get_FieldEx(mFields[c]);
-            std::uint32_t const other = r ? r->get_Type() : column.type;
-            if (other != column.type && NumberRows::IsNumberType(column.type) && NumberRows::IsNumberType(other))
-                column.type = NumberRows::WiderType(column.type, other);
-            // Texts beside numbers, dates or booleans (a NULL's column is a
-            // number's): each value as its text, where a text read as a
-            // number would be 0, and a number cut to the texts' length.
-            if (r && ((text(column.type) && scalar(other)) || (scalar(column.type) && text(other)))) {
-                column.type = kTypeText;
-                column.maxLength = 0;
-                continue;
-            }
-            if (r && text(column.type) && text(other)) {
-                // A text without a limit on any side leaves none.
-                if (other == kTypeText) column.type = kTypeText;
-                column.maxLength = column.type == kTypeText ? 0 : std::max(column.maxLength, r->get_MaxLength());
+            if (!r) continue;
+            ResultColumn& column = mColumns[c];
+            switch (mTypes[c].Take(SourceType(query, *r, mFields[c]), r->get_MaxLength())) {
+                case CommonColumnType::kKept: break;
+                case CommonColumnType::kTaken: {
+                    String const name = column.name;
+                    column = ColumnOf(*r);
+                    column.name = name;
+                    break;
+                }
+                case CommonColumnType::kWidened:
+                    column.type = mTypes[c].get_Type();
+                    column.maxLength = mTypes[c].get_MaxLength();
+                    column.enumType = nullptr;
+                    break;
             }
         }
     }
@@ -162,6 +162,7 @@ public:
 private:
     std::vector<std::uint16_t> mFields;
     std::vector<ResultColumn> mColumns;
+    std::vector<CommonColumnType> mTypes;
 };
 
 // An operand of a UNION whose rows are this few is copied once it has run
@@ -311,10 +312,10 @@ void Node_RelationalAlgebra::FillUnion(Node_Explain* explain, I_DatabaseEx& db) 
         I_Cursor& cursor = RunOperand(k, explain);
         if (k == 0) {
             width = cursor.get_FieldCount();
-            columns.emplace(cursor);
+            columns.emplace(cursor, mOperands[k].query.get());
         } else {
             if (cursor.get_FieldCount() != width) throw xCardinalitySQLError(0x21503);
-            columns->Widen(cursor);
+            columns->Widen(cursor, mOperands[k].query.get());
         }
         numbers = numbers && NumberRows::Fits(cursor);
         if (cursor.get_RecordCount() > kCopiedOperandRows) continue;

@@ -29,20 +29,8 @@ std::uint64_t Mix(std::uint64_t h) {
 
 }  // namespace
 
-bool NumberRows::IsNumberType(std::uint32_t type) { return IsNumber(type); }
 
 bool NumberRows::IsRealType(std::uint32_t type) { return IsReal(type); }
-
-std::uint32_t NumberRows::WiderType(std::uint32_t a, std::uint32_t b) {
-    if (a == b) return a;
-    if (IsReal(a) || IsReal(b)) return kTypeDouble;
-    auto const isUnsigned = [](std::uint32_t t) {
-        return t == kTypeBoolean || t == kTypeByte || t == kTypeUShort || t == kTypeUMedium || t == kTypeULong ||
-               t == kTypeULLong;
-    };
-    if (a == kTypeULLong || b == kTypeULLong) return isUnsigned(a) && isUnsigned(b) ? kTypeULLong : kTypeDouble;
-    return kTypeLLong;
-}
 
 NumberRows::Cell NumberRows::NumberCell(I_Value const* v, bool real) {
     if (!v || v->get_IsNull()) return {kNull, 0};

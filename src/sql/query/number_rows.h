@@ -23,13 +23,7 @@ public:
     // Whether every column of the cursor holds numbers (integers of every
     // width, booleans, reals).
     static bool Fits(I_Cursor& cursor);
-    static bool IsNumberType(std::uint32_t type);
     static bool IsRealType(std::uint32_t type);
-    // The type of a UNION's column over two number columns of these types:
-    // a real beside a real or an integer; the unsigned 64-bit beside only
-    // unsigned integers, else a real (a signed 64-bit column would turn its
-    // top half negative); any other two integers the signed 64-bit.
-    static std::uint32_t WiderType(std::uint32_t a, std::uint32_t b);
 
     // A number as set operations compare it: its kind and its value's
     // bits (its ExactNumber form). Equal values give equal words whatever

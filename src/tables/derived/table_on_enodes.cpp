@@ -1,12 +1,11 @@
 #include "tables/derived/table_on_enodes.h"
 
-#include <algorithm>
-
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_string.h"
 #include "kernel/objects/assign_to_value.h"
 #include "kernel/errors/exceptions.h"
 #include "schema/i_type.h"
+#include "tables/derived/common_column_type.h"
 #include "zshared/values/field_types.h"
 #include "zshared/system/property_container.h"
 
@@ -21,47 +20,31 @@ TableOnENodes::~TableOnENodes() { mRecord = nullptr; }
 
 namespace {
 
-// What the values of one column across every row ask of it. A column whose
-// values are all numbers, texts or NULLs takes a type every one of them fits
-// (the widest number, the longest text, a text without a limit where texts
-// meet numbers, dates or booleans), as a set operation's branches do, so no
-// later row's value is cut or read as 0; any other mix keeps the first
-// row's type.
-struct ColumnOfRows {
-    bool other = false, text = false, unlimited = false, integer = false, top = false, real = false, dated = false;
-    std::uint32_t length = 0;
-
-    void Take(I_ENode* node) {
-        if (!node) return;
-        switch (node->get_ResultType()) {
-            case I_ENode::kNull: break;
-            case I_ENode::kInt: (node->get_ResultValueType() == kTypeULLong ? top : integer) = true; break;
-            case I_ENode::kDouble: real = true; break;
-            case I_ENode::kString:
-                text = true;
-                if (node->GetLengthType() == 1)
-                    length = std::max<std::uint32_t>(length, node->max_length(0));
-                else
-                    unlimited = true;
-                break;
-            case I_ENode::kDateTime:
-            case I_ENode::kDate:
-            case I_ENode::kTime: dated = true; break;
-            default: other = true; break;
-        }
-    }
-
-    // The type every value fits, or 0 where the first row's type stands.
-    std::uint32_t Type() const {
-        if (other) return 0;
-        bool const number = integer || top || real;
-        if (text) return number || dated || unlimited ? kTypeText : kTypeString;
-        if (dated) return 0;
-        if (real || (top && integer)) return kTypeDouble;
-        if (top) return kTypeULLong;
-        return integer ? kTypeLLong : 0;
-    }
+// A row's value as a source of its column: a bare NULL has no type; a type
+// the column rule does not widen (an enumeration, money, an array, ...)
+// stands for itself.
+struct ValueColumn {
+    std::uint32_t type = kTypeEmpty;
+    std::uint32_t maxLength = 0;
 };
+
+ValueColumn ColumnOfValue(I_ENode& node) {
+    switch (node.get_ResultType()) {
+        case I_ENode::kNull: return {};
+        case I_ENode::kInt: return {node.get_ResultValueType() == kTypeULLong ? kTypeULLong : kTypeLLong};
+        case I_ENode::kDouble: return {kTypeDouble};
+        case I_ENode::kString:
+            return node.GetLengthType() == 1 ? ValueColumn{kTypeString, node.max_length(0)} : ValueColumn{kTypeText};
+        case I_ENode::kDateTime: return {kTypeDateTime};
+        case I_ENode::kDate: return {kTypeDate};
+        case I_ENode::kTime: return {kTypeTime};
+        case I_ENode::kEnum: return {kTypeEnum16};
+        case I_ENode::kMoney: return {kTypeMoney};
+        case I_ENode::kArray: return {kTypeArray};
+        case I_ENode::kVariant: return {kTypeVariant};
+        default: return {kTypeObjectPtr};
+    }
+}
 
 }  // namespace
 
@@ -73,20 +56,32 @@ void TableOnENodes::MakeFields() {
         I_ENode* node = first->get_ItemAt(i).get();
         if (!node) continue;
         smart_ptr<PropertyContainer> props(new PropertyContainer);
-        ColumnOfRows column;
-        for (std::uint32_t r = 1; r <= mRowCount; ++r) column.Take(ItemOf(mRows.get(), r, i));
-        std::uint32_t type = column.Type();
-        if (type == kTypeString) props->Add(new Prop_MaxLen(column.length));
-        if (type == 0) switch (node->get_ResultType()) {
+        // Every row's value fits the column: the type of the row that
+        // stands (the first, or the first after NULLs), or a wider one.
+        CommonColumnType column;
+        std::uint32_t standing = 1;
+        bool widened = false;
+        for (std::uint32_t r = 1; r <= mRowCount; ++r) {
+            I_ENode* value = ItemOf(mRows.get(), r, i);
+            if (!value) continue;
+            ValueColumn const given = ColumnOfValue(*value);
+            CommonColumnType::EStep const step = column.Take(given.type, given.maxLength);
+            if (step == CommonColumnType::kTaken) standing = r;
+            if (step == CommonColumnType::kWidened) widened = true;
+        }
+        std::uint32_t type = widened ? column.get_Type() : 0;
+        if (type == kTypeString) props->Add(new Prop_MaxLen(column.get_MaxLength()));
+        I_ENode* own = widened ? nullptr : ItemOf(mRows.get(), standing, i);
+        if (own) switch (own->get_ResultType()) {
             case I_ENode::kNull: type = kTypeLong; break;
             // The unsigned 64-bit keeps its type: as a signed one its top half
             // would read negative.
-            case I_ENode::kInt: type = node->get_ResultValueType() == kTypeULLong ? kTypeULLong : kTypeLLong; break;
+            case I_ENode::kInt: type = own->get_ResultValueType() == kTypeULLong ? kTypeULLong : kTypeLLong; break;
             case I_ENode::kDouble: type = kTypeDouble; break;
             case I_ENode::kString:
-                if (node->GetLengthType() == 1) {
+                if (own->GetLengthType() == 1) {
                     type = kTypeString;
-                    props->Add(new Prop_MaxLen(node->max_length(0)));
+                    props->Add(new Prop_MaxLen(own->max_length(0)));
                 } else {
                     type = kTypeText;
                 }
@@ -95,7 +90,7 @@ void TableOnENodes::MakeFields() {
             case I_ENode::kDate: type = kTypeDate; break;
             case I_ENode::kTime: type = kTypeTime; break;
             case I_ENode::kEnum: {
-                smart_ptr<I_Type> custom = node->get_CustomType();
+                smart_ptr<I_Type> custom = own->get_CustomType();
                 auto* enumerated =
                     custom ? static_cast<I_Type_Enumerated*>(custom->QueryInterface(IID_I_Type_Enumerated)) : nullptr;
                 std::uint32_t count = enumerated ? enumerated->get_MaxIdentCount() : 0;
@@ -111,8 +106,8 @@ void TableOnENodes::MakeFields() {
             case I_ENode::kMoney: type = kTypeMoney; break;
             case I_ENode::kArray:
                 type = kTypeArray;
-                props->Add(new Prop_ArrayItemType(node->get_ArrayResultValueType()));
-                props->Add(new Prop_ArrayItemCount(node->get_ArrayItemsCount()));
+                props->Add(new Prop_ArrayItemType(own->get_ArrayResultValueType()));
+                props->Add(new Prop_ArrayItemCount(own->get_ArrayItemsCount()));
                 break;
             case I_ENode::kVariant: type = kTypeVariant; break;
             default: break;
