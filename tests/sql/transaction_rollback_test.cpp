@@ -279,7 +279,15 @@ protected:
         // Committed before BEGIN: what the case finds there (each may run
         // again over what an earlier run left).
         std::vector<std::string> before = {};
+        // A host's call after the statements, and the statements after it.
+        std::function<void(I_Database&)> host = nullptr;
+        std::vector<std::string> after = {};
     };
+
+    // The host's DropTable of the table of that name.
+    static std::function<void(I_Database&)> DropByHost(char const* name) {
+        return [name](I_Database& base) { base.DropTable(base.get_Table(String(name))); };
+    }
 
     void RunBefore(Case const& c) {
         for (std::string const& text : c.before) ASSERT_EQ(ExecOurs(text), 0u) << text;
@@ -287,13 +295,20 @@ protected:
     }
 
     void RunCase(Case const& c) {
-        for (std::string const& text : c.statements) {
-            std::uint32_t const code = ExecOurs(text);
-            if (c.refused == 0 || code == 0)
-                EXPECT_EQ(code, 0u) << std::hex << code << " " << text.substr(0, 80);
-            else
-                EXPECT_EQ(code, c.refused) << std::hex << code << " " << text.substr(0, 80);
+        auto run = [&](std::vector<std::string> const& statements) {
+            for (std::string const& text : statements) {
+                std::uint32_t const code = ExecOurs(text);
+                if (c.refused == 0 || code == 0)
+                    EXPECT_EQ(code, 0u) << std::hex << code << " " << text.substr(0, 80);
+                else
+                    EXPECT_EQ(code, c.refused) << std::hex << code << " " << text.substr(0, 80);
+            }
+        };
+        run(c.statements);
+        if (c.host) {
+            EXPECT_EQ(orx::test::ErrorOf([&] { c.host(*db->get_BaseDatabase()); }), 0u) << "the host's call";
         }
+        run(c.after);
     }
 
     // In an order in which each case still finds what it changes after the
@@ -614,6 +629,20 @@ protected:
               "UPDATE g SET gw = 7 WHERE id = 1"},
              0,
              KeysWithAKeyOverColumns()},
+            {"an old table another old table's foreign key over one column refers to dropped by the host, a row the "
+             "key refused written",
+             {"UPDATE h SET p = 82 WHERE id = 1"},
+             0,
+             OldLinkedTable(true),
+             DropByHost("h"),
+             {"INSERT INTO hr VALUES (9, 999)", "DELETE FROM p WHERE id = 83"}},
+            {"an old table another old table's foreign key over two columns refers to dropped by the host, a row the "
+             "key refused written",
+             {"UPDATE k SET u = 11 WHERE id = 1"},
+             0,
+             KeysWithAKeyOverColumns(),
+             DropByHost("k"),
+             {"INSERT INTO g VALUES (5, 999, 999)"}},
             {"an old table with a foreign key over one column to itself dropped, its name taken again",
              {"UPDATE s SET a = 11 WHERE id = 1", "DROP TABLE s", "CREATE TABLE s (id INTEGER)",
               "INSERT INTO s VALUES (5)"},
@@ -1209,6 +1238,8 @@ TEST_F(TransactionRollback, ADroppedTableAForeignKeyRefersToComesBackAsTheObject
         // The key's link, and whether the key is the table's own.
         char const* link;
         bool own;
+        // Dropped by the host's DropTable, not by SQL.
+        bool host = false;
     };
     std::vector<Shape> const shapes = {
         {"another table's key over one column", OldLinkedTable(true), "h", 2, "p", "INSERT INTO hr VALUES (9, 999)",
@@ -1222,6 +1253,15 @@ TEST_F(TransactionRollback, ADroppedTableAForeignKeyRefersToComesBackAsTheObject
         {"its own key over two columns", OldSelfReferringTable(true), "s", 2, "a",
          "INSERT INTO s VALUES (9, 90, 999, 999)", "DELETE FROM s WHERE id = 2", "SELECT COUNT(*) FROM s", 2, "s_up",
          true},
+        {"another table's key over one column, by the host", OldLinkedTable(true), "h", 2, "p",
+         "INSERT INTO hr VALUES (9, 999)", "DELETE FROM h WHERE id = 1", "SELECT COUNT(*) FROM hr WHERE h IS NULL", 1,
+         "hr_h", false, true},
+        {"another table's key over two columns, by the host", KeysWithAKeyOverColumns(), "k", 3, "v",
+         "INSERT INTO g VALUES (9, 999, 999)", "DELETE FROM k WHERE id = 2", "SELECT COUNT(*) FROM g", 3, "g_k",
+         false, true},
+        {"its own key over one column, by the host", OldSelfReferringTable(false), "s", 2, "a",
+         "INSERT INTO s VALUES (9, 90, 999, 999)", "DELETE FROM s WHERE id = 2", "SELECT COUNT(*) FROM s", 2, "s_up",
+         true, true},
     };
     for (Shape const& shape : shapes) {
         SCOPED_TRACE(shape.what);
@@ -1229,6 +1269,10 @@ TEST_F(TransactionRollback, ADroppedTableAForeignKeyRefersToComesBackAsTheObject
         ASSERT_EQ(ExecOurs("COMMIT"), 0u);
         std::string const before = State();
         std::string const drop = std::string("DROP TABLE ") + shape.table;
+        auto dropIt = [&]() -> std::uint32_t {
+            if (!shape.host) return ExecOurs(drop);
+            return orx::test::ErrorOf([&] { db->get_BaseDatabase()->DropTable(Base().get_Table(String(shape.table))); });
+        };
         std::uint32_t const refused = ExecOurs(shape.orphan);
         ASSERT_NE(refused, 0u);
         std::uint32_t const reloads = Base().get_ReloadCount();
@@ -1239,7 +1283,7 @@ TEST_F(TransactionRollback, ADroppedTableAForeignKeyRefersToComesBackAsTheObject
         smart_ptr<I_Link> heldLink = Base().get_Link(String(shape.link));
         ASSERT_TRUE(heldLink);
         ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
-        ASSERT_EQ(ExecOurs(drop), 0u);
+        ASSERT_EQ(dropIt(), 0u);
         EXPECT_EQ(orx::test::ErrorOf([&] { held->get_RecordCount(); }), 0x70503u) << "dropped";
         EXPECT_FALSE(Base().get_Link(String(shape.link))) << "the key went";
         if (!shape.own) {
@@ -1271,7 +1315,7 @@ TEST_F(TransactionRollback, ADroppedTableAForeignKeyRefersToComesBackAsTheObject
             if (!reopened) Reopen();
         }
         ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
-        ASSERT_EQ(ExecOurs(drop), 0u);
+        ASSERT_EQ(dropIt(), 0u);
         ASSERT_EQ(ExecOurs("COMMIT"), 0u);
         for (bool reopened : {false, true}) {
             SCOPED_TRACE(reopened ? "committed, after a reopen" : "committed, before a reopen");

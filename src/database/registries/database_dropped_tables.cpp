@@ -10,10 +10,12 @@
 //
 // Its binary links, and the foreign keys it holds into other tables or
 // into itself, leave the database and those tables with it and come back
-// with it (the keys of other tables into it the SQL drop takes away first,
-// each with its own undo). A table with a link of an ObjectPtr field or a link keeping stores,
-// and one that keeps key-value stores, is dropped as before: the drop
-// tells no undo, and the rollback reads anew.
+// with it. The foreign keys of other tables into it go first, each with an
+// undo of its own that makes it again over its table's rolled-back rows
+// once the table is back (the SQL drop takes those over one column away
+// itself, the same way). A table with a link of an ObjectPtr field or a
+// link keeping stores, and one that keeps key-value stores, is dropped as
+// before: the drop tells no undo, and the rollback reads anew.
 #include <algorithm>
 
 #include "database/database_imp.h"
@@ -21,6 +23,7 @@
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/process/notification_center.h"
+#include "links/dropped_foreign_key.h"
 #include "links/i_link.h"
 #include "kernel/objects/gone_mark.h"
 #include "schema/i_constraint.h"
@@ -76,6 +79,12 @@ bool LeavesWithTable(I_Link& link, I_TableEx const& table) {
     return true;
 }
 
+// A foreign key of another table into the table that can be made again.
+bool KeyIntoTable(I_Link& link, I_TableEx const& table) {
+    return link.get_Kind() == kLink_OnValues && link.get_Table(1) == &table && link.get_Table(2) != &table &&
+           NoteDroppedForeignKey(link).has_value();
+}
+
 }  // namespace
 
 bool Database_imp::KeepsFilesOfDrop_(I_TableEx& table) const {
@@ -86,11 +95,23 @@ bool Database_imp::KeepsFilesOfDrop_(I_TableEx& table) const {
     I_SchemaStorable* storable = StorableOf(&table);
     if (!storable || storable->get_SchemaObjectID() == 0 || table.get_KeyValueCount() != 0) return false;
     for (std::uint16_t i = 1, n = table.get_LinkCount(); i <= n; ++i)
-        if (smart_ptr<I_Link> link = table.get_Link(i); !link || !LeavesWithTable(*link, table)) return false;
+        if (smart_ptr<I_Link> link = table.get_Link(i);
+            !link || !(LeavesWithTable(*link, table) || KeyIntoTable(*link, table)))
+            return false;
     return true;
 }
 
 void Database_imp::DropKeepingFiles_(smart_ptr<I_TableEx> const& table, bool undoable) {
+    for (std::uint16_t i = table->get_LinkCount(); i >= 1; --i) {
+        smart_ptr<I_Link> link = table->get_Link(i);
+        if (!link || !KeyIntoTable(*link, *table)) continue;
+        std::optional<DroppedForeignKey> const key = NoteDroppedForeignKey(*link);
+        bool const before = undoable && SchemaUndoable_();
+        DropLink(link);
+        NoteSchemaUndo(before, MakeForeignKeyAgainStep(this, *key));
+        // One that told no undo leaves the rollback to the journal.
+        undoable = undoable && SchemaUndoable_();
+    }
     DroppedTable dropped;
     dropped.table = table;
     dropped.at = static_cast<std::size_t>(std::find(mTables.begin(), mTables.end(), table) - mTables.begin());

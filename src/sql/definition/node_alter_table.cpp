@@ -105,15 +105,6 @@ I_Index* CompoundIndex(I_TableEx& table, String const& name) {
 
 }  // namespace
 
-bool StillInDatabase(I_DatabaseEx* db, I_TableEx& table) {
-    return db && db->GetTableByID(static_cast<std::int32_t>(table.get_ID())).get() == &table;
-}
-
-I_Schema* SchemaOf(I_TableEx& table) {
-    auto* storable = static_cast<I_SchemaStorable*>(table.QueryInterface(I_SchemaStorable::kIID));
-    return storable ? storable->get_Schema() : nullptr;
-}
-
 namespace {
 
 bool InUse(I_TableEx const& table) {
@@ -129,24 +120,15 @@ bool InUse(I_TableEx const& table) {
 
 namespace {
 
-// A foreign key over one column, made again from its columns and rules; its
-// link reads its item again.
+// A foreign key over one column, made again from its columns and rules by
+// its link's note; the link reads its item again.
 std::optional<DroppedKey> NoteDroppedForeignKey(I_TableEx& table, I_Constraint const& constraint) {
     smart_ptr<I_Link> link = constraint.get_Link();
-    auto* values = link ? static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID)) : nullptr;
-    I_SchemaStorable* storable = link ? link->get_LinkStorable() : nullptr;
-    if (!values || values->get_FieldCount() != 1 || link->get_IsTemporary() || !storable ||
-        storable->get_SchemaObjectID() == 0)
-        return std::nullopt;
-    I_FieldEx* key = values->get_PrimaryKeyField(1);
-    I_FieldEx* pointer = values->get_ForeignKeyField(1);
-    if (!key || !pointer || !key->get_TableEx() || pointer->get_TableEx() != &table) return std::nullopt;
-    DroppedKey dropped{smart_ptr<I_TableEx>(&table), constraint.get_Name(), kConstraint_ForeignKey, pointer->get_ID(),
-                       String(), storable->get_SchemaObjectID()};
-    dropped.referenced = smart_ptr<I_TableEx>(key->get_TableEx());
-    dropped.keyFieldID = key->get_ID();
-    dropped.onDelete = static_cast<long long>(link->get_OnDelete());
-    dropped.onUpdate = static_cast<long long>(link->get_OnUpdate());
+    std::optional<DroppedForeignKey> key = link ? NoteDroppedForeignKey(*link) : std::nullopt;
+    if (!key || key->pointers.size() != 1 || key->pointerTable.get() != &table) return std::nullopt;
+    DroppedKey dropped{smart_ptr<I_TableEx>(&table), constraint.get_Name(), kConstraint_ForeignKey, key->pointers[0],
+                       String(), key->schemaID};
+    dropped.foreignKey = std::move(key);
     return dropped;
 }
 
@@ -215,37 +197,12 @@ smart_ptr<I_Constraint> MakeOneColumnKeyAgain(DroppedKey const& key) {
     return key.table->CreateConstraint(key.name, key.kind, false, smart_ptr<I_PropertyContainer const>(props.get()));
 }
 
-smart_ptr<I_Constraint> MakeForeignKeyAgain(DroppedKey const& key) {
-    I_FieldEx* pointer = key.table->GetFieldByIDEx(key.fieldID);
-    I_FieldEx* referenced = key.referenced->GetFieldByIDEx(key.keyFieldID);
-    if (!pointer || !referenced) throw xInternalError(0x99000, "a column of a dropped foreign key is gone");
-    smart_ptr<PropertyContainer> props(new PropertyContainer);
-    props->Add(new Prop_Simple(String("Key"), smart_ptr<I_Unknown>(referenced)));
-    props->Add(new Prop_Simple(String("Ptr"), smart_ptr<I_Unknown>(pointer)));
-    props->Add(new Prop_Simple(String("OnDeletion"), key.onDelete));
-    props->Add(new Prop_Simple(String("OnUpdate"), key.onUpdate));
-    smart_ptr<I_Constraint> made = key.table->CreateConstraint(key.name, kConstraint_ForeignKey, false,
-                                                               smart_ptr<I_PropertyContainer const>(props.get()));
-    // The link is what the schema holds: it takes its item back and reads
-    // it (its ID, its own properties), as a reopen would.
-    smart_ptr<I_Link> link = made ? made->get_Link() : nullptr;
-    I_SchemaStorable* storable = link ? link->get_LinkStorable() : nullptr;
-    I_Schema* schema = SchemaOf(*key.table);
-    if (!storable || !schema) throw xInternalError(0x99000, "a dropped foreign key was not made again");
-    storable->put_SchemaObjectID(key.schemaID);
-    schema->ReadObject(*storable);
-    return made;
-}
-
 // Whether the key's item, as the record undo left it, is the key's: one the
 // transaction made and dropped again has no item then (or one it reused
 // holds another), and the undo of its making takes it back.
 bool ItemHoldsKey(DroppedKey const& key) {
     I_Schema* schema = SchemaOf(*key.table);
     if (!schema) return false;
-    if (key.kind == kConstraint_ForeignKey)
-        return schema->GetProperty(key.schemaID, kProp_LinkName).caseCompare(key.name) == 0 &&
-               schema->GetPropertyAsLong(key.schemaID, kProp_LinkRightField) == key.fieldID;
     if (key.compoundID != 0)
         return schema->GetProperty(key.compoundID, kProp_CompoundIndexName).caseCompare(key.name) == 0 &&
                schema->GetProperty(key.compoundID, kProp_CompoundIndexItems) == key.indexName;
@@ -260,12 +217,9 @@ bool ItemHoldsKey(DroppedKey const& key) {
 std::function<void()> MakeKeyAgainStep(I_DatabaseEx* db, std::optional<DroppedKey> const& dropped) {
     if (!dropped) return nullptr;
     if (!dropped->table) return [] {};
+    if (dropped->foreignKey) return MakeForeignKeyAgainStep(db, *dropped->foreignKey);
     return [db, key = *dropped] {
         if (!StillInDatabase(db, *key.table) || !ItemHoldsKey(key)) return;
-        if (key.kind == kConstraint_ForeignKey) {
-            if (StillInDatabase(db, *key.referenced)) MakeForeignKeyAgain(key);
-            return;
-        }
         smart_ptr<I_Constraint> made;
         if (key.kind == kConstraint_Check)
             made = MakeCheckAgain(key);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "links/dropped_foreign_key.h"
 #include "sql/definition/node_tbl_constraint.h"
 #include "sql/sql_node.h"
 
@@ -148,17 +149,11 @@ private:
     bool mMadeNotNull = false;
 };
 
-// Whether the table is still the database's: a step of a ROLLBACK in place
-// finds a table the transaction made and dropped again gone.
-bool StillInDatabase(I_DatabaseEx* db, I_TableEx& table);
-
-// The schema that keeps the table's items, or none.
-I_Schema* SchemaOf(I_TableEx& table);
-
 // A key, index, check or foreign key a statement dropped: what a ROLLBACK
 // in place needs to make it again, over the records as they come back,
 // under the items the record undo puts back (a compound index: its own
-// item, read again, and its constraint's; a foreign key: its link's).
+// item, read again, and its constraint's; a foreign key: its link's, as
+// DroppedForeignKey makes it again).
 // None for one without (a primary key or a foreign key over several
 // columns, a key turned off): the rollback then reads the database anew.
 struct DroppedKey {
@@ -172,11 +167,7 @@ struct DroppedKey {
     String indexName;
     std::uint32_t schemaID = 0;
     std::uint32_t compoundID = 0;
-    // A foreign key's referenced table and column, and its rules.
-    smart_ptr<I_TableEx> referenced = nullptr;
-    std::uint16_t keyFieldID = 0;
-    long long onDelete = 0;
-    long long onUpdate = 0;
+    std::optional<DroppedForeignKey> foreignKey = std::nullopt;
 };
 
 // Taken before the drop.

@@ -64,102 +64,6 @@ bool IsLinkOfAColumnOrConstraint(I_Link& link) {
     return false;
 }
 
-namespace {
-
-// A foreign key over several columns is a link on values with no
-// constraint of its own: what a ROLLBACK in place needs to make it again
-// over the rolled-back rows, with its rules, under the item the record
-// undo puts back.
-struct DroppedKeyOverColumns {
-    smart_ptr<I_TableEx> keyTable;
-    smart_ptr<I_TableEx> pointerTable;
-    std::vector<std::uint16_t> keys;
-    std::vector<std::uint16_t> pointers;
-    String name;
-    long long onDelete = 0;
-    long long onUpdate = 0;
-    std::uint32_t schemaID = 0;
-};
-
-// The fields' IDs as the link's item lists them.
-String IdList(std::vector<std::uint16_t> const& ids) {
-    String out;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i) out << ",";
-        out << static_cast<unsigned int>(ids[i]);
-    }
-    return out;
-}
-
-// None for any other link, and for one with stores of its own (they go
-// with it, and nothing here makes them again).
-std::optional<DroppedKeyOverColumns> NoteDroppedKeyOverColumns(I_Link& link) {
-    auto* values = link.get_Kind() == kLink_OnValues
-                       ? static_cast<I_LinkOnValues*>(link.QueryInterface(I_LinkOnValues::kIID))
-                       : nullptr;
-    I_SchemaStorable* storable = link.get_LinkStorable();
-    if (!values || values->get_FieldCount() < 2 || link.get_IsTemporary() || !storable ||
-        storable->get_SchemaObjectID() == 0 || link.get_KeyValueCount() != 0)
-        return std::nullopt;
-    DroppedKeyOverColumns dropped;
-    for (std::uint16_t i = 1; i <= values->get_FieldCount(); ++i) {
-        I_FieldEx* key = values->get_PrimaryKeyField(i);
-        I_FieldEx* pointer = values->get_ForeignKeyField(i);
-        if (!key || !pointer || !key->get_TableEx() || !pointer->get_TableEx()) return std::nullopt;
-        if (i == 1) {
-            dropped.keyTable = smart_ptr<I_TableEx>(key->get_TableEx());
-            dropped.pointerTable = smart_ptr<I_TableEx>(pointer->get_TableEx());
-        } else if (key->get_TableEx() != dropped.keyTable.get() ||
-                   pointer->get_TableEx() != dropped.pointerTable.get()) {
-            return std::nullopt;
-        }
-        dropped.keys.push_back(key->get_ID());
-        dropped.pointers.push_back(pointer->get_ID());
-    }
-    dropped.name = link.get_LinkName();
-    dropped.onDelete = static_cast<long long>(link.get_OnDelete());
-    dropped.onUpdate = static_cast<long long>(link.get_OnUpdate());
-    dropped.schemaID = storable->get_SchemaObjectID();
-    return dropped;
-}
-
-// The link is made again only while its item, as the record undo left it,
-// is its own: one the transaction made and dropped has none then.
-std::function<void()> MakeKeyOverColumnsAgainStep(I_DatabaseEx* db, DroppedKeyOverColumns const& dropped) {
-    return [db, key = dropped] {
-        if (!StillInDatabase(db, *key.keyTable) || !StillInDatabase(db, *key.pointerTable)) return;
-        I_Schema* schema = SchemaOf(*key.pointerTable);
-        if (!schema || schema->GetProperty(key.schemaID, kProp_LinkName).caseCompare(key.name) != 0 ||
-            schema->GetProperty(key.schemaID, kProp_LinkRightField) != IdList(key.pointers))
-            return;
-        using FieldArray = ArrayOfSmartPtrs<smart_ptr<I_FieldEx>>;
-        smart_ptr<FieldArray> keys(new FieldArray(key.keys.size(), kOwnItems));
-        smart_ptr<FieldArray> pointers(new FieldArray(key.pointers.size(), kOwnItems));
-        for (std::size_t i = 0; i < key.keys.size(); ++i) {
-            I_FieldEx* k = key.keyTable->GetFieldByIDEx(key.keys[i]);
-            I_FieldEx* p = key.pointerTable->GetFieldByIDEx(key.pointers[i]);
-            if (!k || !p) throw xInternalError(0x99000, "a column of a dropped foreign key is gone");
-            keys->AddItem(smart_ptr<I_FieldEx>(k));
-            pointers->AddItem(smart_ptr<I_FieldEx>(p));
-        }
-        smart_ptr<PropertyContainer> props(new PropertyContainer);
-        props->Add(new Prop_Simple(String("Keys"), smart_ptr<I_Unknown>(keys.get())));
-        props->Add(new Prop_Simple(String("Ptrs"), smart_ptr<I_Unknown>(pointers.get())));
-        props->Add(new Prop_Simple(String("OnDeletion"), key.onDelete));
-        props->Add(new Prop_Simple(String("OnUpdate"), key.onUpdate));
-        smart_ptr<I_Link> made = PublicSide(*db).CreateLink(key.name, kLink_OnValues,
-                                                            smart_ptr<I_PropertyContainer const>(props.get()), false, true);
-        // It takes its item back and reads it (its ID, its own properties),
-        // as a reopen would.
-        I_SchemaStorable* storable = made ? made->get_LinkStorable() : nullptr;
-        if (!storable) throw xInternalError(0x99000, "a dropped foreign key was not made again");
-        storable->put_SchemaObjectID(key.schemaID);
-        schema->ReadObject(*storable);
-    };
-}
-
-}  // namespace
-
 // ---- CREATE BINARY LINK
 
 Node_CreateBinaryLink::Node_CreateBinaryLink(String name, bool orReplace, bool withOrder, bool ifNotExists,
@@ -327,15 +231,14 @@ void Node_DropLink::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         if (mIfExists) return;
         throw xLinkError(0x81502, mName);
     }
-    DropLinkUndoably(DatabaseOf(env), link);
-    env.MarkSchemaChanged();
-}
-
-void DropLinkUndoably(I_DatabaseEx& db, smart_ptr<I_Link> const& link) {
+    I_DatabaseEx& db = DatabaseOf(env);
+    // A ROLLBACK undoes in place the drop of a foreign key over several
+    // columns; of any other link it reads the database anew.
     StSchemaUndo undo(&db);
-    std::optional<DroppedKeyOverColumns> const dropped = NoteDroppedKeyOverColumns(*link);
+    std::optional<DroppedForeignKey> const dropped = NoteDroppedForeignKey(*link);
     PublicSide(db).DropLink(link);
-    if (dropped) undo.Made(MakeKeyOverColumnsAgainStep(&db, *dropped));
+    if (dropped) undo.Made(MakeForeignKeyAgainStep(&db, *dropped));
+    env.MarkSchemaChanged();
 }
 
 }  // namespace orx::zsql

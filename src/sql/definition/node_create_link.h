@@ -88,8 +88,5 @@ smart_ptr<I_Link> FindLink(SqlEnvironment& env, String const& name);
 // A link that a column or a constraint stands for: the link of an
 // ObjectPtr field, or a link on values that a foreign key depends on.
 bool IsLinkOfAColumnOrConstraint(I_Link& link);
-// Drops the link; a ROLLBACK in place makes it again when it is a foreign
-// key over several columns, and reads the database anew for any other.
-void DropLinkUndoably(I_DatabaseEx& db, smart_ptr<I_Link> const& link);
 
 }  // namespace orx::zsql

@@ -9,7 +9,6 @@
 #include "kernel/logs/log_modes.h"
 #include "links/i_link.h"
 #include "sql/definition/node_alter_table.h"
-#include "sql/definition/node_create_link.h"
 #include "sql/sql_environment.h"
 #include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
@@ -44,7 +43,6 @@ void Node_DropTable::Dump(I_OStream& stream) {
 
 void Node_DropTable::Collect(I_TableEx& table) {
     mToDrop = nullptr;
-    mKeyLinksToDrop.clear();
     for (std::uint16_t i = 1; i <= table.get_LinkCount(); ++i) {
         smart_ptr<I_Link> link = table.get_Link(i);
         I_TableEx* owner = link ? link->get_Owner() : nullptr;
@@ -57,16 +55,12 @@ void Node_DropTable::Collect(I_TableEx& table) {
         // Its key into itself goes and comes back with it.
         if (other == &table) continue;
         I_Constrainable* constraints = ConstraintsOf(other);
-        bool constrained = false;
         for (std::uint16_t k = 1; constraints && k <= constraints->get_ConstraintCount(); ++k) {
             smart_ptr<I_Constraint> c = constraints->get_Constraint(k);
             if (!c || !c->get_DependOnLink(link.get())) continue;
             if (!mToDrop) mToDrop = new Constraints(10, kOwnItems);
             mToDrop->AddItem(c);
-            constrained = true;
         }
-        // A key over several columns of another table is its link alone.
-        if (!constrained) mKeyLinksToDrop.push_back(link);
     }
 }
 
@@ -106,9 +100,6 @@ void Node_DropTable::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         if (std::function<void()> step = MakeKeyAgainStep(dbEx, dropped)) undo.Made(std::move(step));
     }
     mToDrop = nullptr;
-    std::vector<smart_ptr<I_Link>> const keyLinks = std::move(mKeyLinksToDrop);
-    mKeyLinksToDrop.clear();
-    for (smart_ptr<I_Link> const& link : keyLinks) DropLinkUndoably(*dbEx, link);
     db->DropTable(table);
     env.MarkSchemaChanged();
 }

@@ -2,14 +2,11 @@
 // RESTRICT refuses a table that owns a link (the key table of a foreign
 // key, a binary link it owns); CASCADE (also when neither word is written)
 // first drops the foreign keys of other tables that hang on the links it
-// owns, and the foreign keys over several columns of other tables into it
-// (links of their own). Everything that can refuse is checked before
+// owns (the database drops those over several columns, links of their
+// own, with the table). Everything that can refuse is checked before
 // anything is dropped.
 #pragma once
 
-#include <vector>
-
-#include "links/i_link.h"
 #include "schema/i_constraint.h"
 #include "tables/i_table_ex.h"
 #include "values/array_forms.h"
@@ -39,7 +36,6 @@ private:
     String mName;
     EDropBehavior mBehavior;
     smart_ptr<Constraints> mToDrop;
-    std::vector<smart_ptr<I_Link>> mKeyLinksToDrop;
     bool mIfExists;
 };
 
