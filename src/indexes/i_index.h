@@ -141,6 +141,9 @@ public:
     // that deletes pair by pair (get_DeletesSortedPairs false).
     virtual bool DeleteSortedPairs(MapSet const& /*pairs*/, RecID /*nulls*/) { return false; }
     virtual bool get_DeletesSortedPairs() const { return false; }
+    // Whether some key's records fill pages of their own (a big group),
+    // which DeleteSortedPairs leaves to the pair-by-pair way.
+    virtual bool get_HoldsBigGroups() { return false; }
     virtual bool DeletePair_on_locked(I_Value const*, RecID) { return false; }
     virtual void AddNullRecordsCount(std::int32_t) {}
     virtual void LockMutex() {}

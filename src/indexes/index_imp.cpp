@@ -24,6 +24,7 @@ namespace {
 constexpr std::uint32_t kErrRecID = 0x83000;
 constexpr std::uint32_t kErrDamagedPage = 0x83502;
 constexpr std::uint32_t kErrKeyTooBig = 0x83500;
+constexpr std::uint32_t kErrKeyMissing = 0x83500;
 constexpr std::uint32_t kErrReadOnly = 0xA000;
 
 bool FileNeedsSwap(I_File* file) {
@@ -173,6 +174,8 @@ void Index_Imp::put_IsReadOnly(bool) {
 }
 
 void Index_Imp::ThrowDamagedPage() const { throw xIndexError(kErrDamagedPage, mName); }
+
+void Index_Imp::ThrowKeyMissing() const { throw xIndexError(kErrKeyMissing, mName); }
 
 // ---- header, creation, pages ---------------------------------------------------------
 

@@ -10,6 +10,7 @@
 // Not thread-safe: callers sharing an index hold LockMutex around calls.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -279,10 +280,70 @@ public:
     void SwapPageBytesFromNative(CachePtr<char> page);
 
     [[noreturn]] void ThrowDamagedPage() const;
+    // A pair to delete that the index does not hold.
+    [[noreturn]] void ThrowKeyMissing() const;
     bool ValueExists_(I_Value const& value, std::uint32_t* count);
     void FindRange_(Range const& range, Set& out, std::uint32_t& limit);
 
 protected:
+    // The walk of a DeleteSortedPairs over the pages holding the pairs
+    // (the caller holds the diagnose lock): run(i, key, keysGone) deletes
+    // the pairs from pairs[i] on that `page`, found for pairs[i], holds,
+    // answers the first pair left and adds the keys it emptied. Until a
+    // page is emptied a search finds each run's page; from then on the walk
+    // goes page by page, since a search could stand on an empty page. The
+    // pages emptied go after the walk, a run of neighbours at a time; pages
+    // left nearly empty are not joined: later changes or a Compact take
+    // them.
+    template <class Page, class Run>
+    void DeleteSortedRuns(MapSet const& pairs, RecID nulls, Page& page, Run&& run) {
+        std::uint32_t const n = pairs.get_Count();
+        if (std::uint64_t(n) + nulls > mRecordCount) ThrowKeyMissing();
+        smart_ptr<I_Value> key = mBaseValue->Clone(false);
+        key->put_IsNull(false);
+        std::vector<std::uint32_t> emptied;
+        std::uint32_t logical = 0;
+        for (std::uint32_t i = 0; i < n;) {
+            MapSet::PutImage(*key, pairs.get_Item(i).key);
+            if (emptied.empty()) {
+                TIndexContext ctx;
+                ctx.Value = key.get();
+                ctx.PairRecID = pairs.get_Item(i).rec;
+                FindPage(ctx, false);
+                if (page.get_IsUndefined() || page.get_LogicalIndex() == 0) ThrowKeyMissing();
+            } else {
+                do {
+                    if (++logical > get_LogicalPageCount()) ThrowKeyMissing();
+                    if (!page.GoToLogicalPage(logical, false)) ThrowDamagedPage();
+                    page.Check();
+                } while (page.VC() == 0 || CompareToKey(*key, page.Key(page.VC() - 1)) > 0);
+            }
+            logical = page.get_LogicalIndex();
+            std::uint32_t keysGone = 0;
+            std::uint32_t const next = run(i, *key, keysGone);
+            RelearnCurrentKeyPoint();
+            if (page.VC() == 0) emptied.push_back(logical);
+            std::uint32_t const deleted = next - i;
+            for (std::uint32_t k = 0; k < deleted; ++k) mStatistics.Increment(Index_Statistics::kDeletePair);
+            mRecordCount -= deleted;
+            mDistinctValuesCount -= std::min(keysGone, mDistinctValuesCount);
+            put_HeaderChanged(true);
+            i = next;
+        }
+        page.Unlock();
+        // From the last run down, so that the numbers of those before stand.
+        for (std::size_t e = emptied.size(); e > 0;) {
+            std::uint32_t const last = emptied[--e];
+            std::uint32_t first = last;
+            while (e > 0 && emptied[e - 1] + 1 == first) first = emptied[--e];
+            DeleteLogicalPages(first, last - first + 1);
+        }
+        if (!emptied.empty()) page.MakeUndefined();
+        mRecordCount -= nulls;
+        put_HeaderChanged(true);
+        if (n != 0) Index2_OnPairChange(pairs.get_Item(0).rec, false, false);
+    }
+
     virtual smart_ptr<Index_Page_imp> MakeNewDataPage() = 0;
     // Writes the sorted pairs page after page at the end of the index.
     virtual void BulkAppend(MapSet const& set) = 0;

@@ -156,6 +156,7 @@ public:
     void DeletePair(I_Value const* value, RecID id) override { S s; Base::DeletePair(value, id); }
     bool DeleteSortedPairs(MapSet const& pairs, RecID nulls) override { S s; return Base::DeleteSortedPairs(pairs, nulls); }
     bool get_DeletesSortedPairs() const override { S s; return Base::get_DeletesSortedPairs(); }
+    bool get_HoldsBigGroups() override { S s; return Base::get_HoldsBigGroups(); }
     bool DeletePair_on_locked(I_Value const* value, RecID id) override {
         P p(this);
         return Base::DeletePair_on_locked(value, id);

@@ -180,14 +180,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, IndexCompact, ::testing::Combine(::testing::Bool
 namespace orx {
 namespace {
 
-// A unique index of keys with an image deletes a sorted set of pairs a
-// page at a time: it must end as deleting each pair would, over every
-// layout of the set among the pages (runs at the ends and in the middle,
-// scattered pairs, whole pages, every pair), and go on working after it.
-class IndexSortedDeletes : public ::testing::TestWithParam<std::tuple<std::uint32_t, bool>> {};
+// A unique or not-unique index of keys with an image deletes a sorted set
+// of pairs a page at a time: it must end as deleting each pair would, over
+// every layout of the set among the pages (runs at the ends and in the
+// middle, scattered pairs, whole pages, every pair), and go on working
+// after it. The not-unique index holds one to three records a key, so a
+// key may lose some of its records and keep the others.
+class IndexSortedDeletes : public ::testing::TestWithParam<std::tuple<std::uint32_t, bool, bool>> {};
 
 TEST_P(IndexSortedDeletes, ASortedSetGoesAsEachPairWould) {
-    auto [type, swap] = GetParam();
+    auto [type, swap, unique] = GetParam();
     struct Layout {
         char const* name;
         std::function<bool(std::size_t i, std::size_t n)> goes;
@@ -204,17 +206,21 @@ TEST_P(IndexSortedDeletes, ASortedSetGoesAsEachPairWould) {
     };
     for (auto const& layout : layouts) {
         SCOPED_TRACE(layout.name);
-        test::IndexHarness h(FactoryFor(true), type, swap, true, 99 + type);
+        test::IndexHarness h(FactoryFor(unique), type, swap, unique, 99 + type);
         long long lo = 0, hi = 0;
         test::KeyRange(type, lo, hi);
-        long long const span = std::min<long long>(hi - lo + 1, 20000);
-        for (long long k = 0; k < span; ++k) h.Add(lo + k * 7919 % span, h.NewRecID());
+        long long const span = std::min<long long>(hi - lo + 1, unique ? 20000 : 8000);
+        for (long long k = 0; k < span; ++k)
+            for (long long copies = unique ? 1 : 1 + k % 3; copies > 0; --copies)
+                h.Add(lo + k * 7919 % span, h.NewRecID());
         h.AddNulls(4);
         std::vector<std::pair<long long, RecID>> gone;
         std::size_t i = 0;
-        std::size_t const n = h.Model().size();
+        std::size_t n = 0;
+        for (auto const& [k, ids] : h.Model()) n += ids.size();
         for (auto const& [k, ids] : h.Model())
-            if (layout.goes(i++, n)) gone.emplace_back(k, *ids.begin());
+            for (RecID r : ids)
+                if (layout.goes(i++, n)) gone.emplace_back(k, r);
         ASSERT_NO_FATAL_FAILURE(h.DeleteSorted(gone, 3));
         ASSERT_NO_FATAL_FAILURE(h.Verify());
         h.RandomBatch(1500);
@@ -225,39 +231,78 @@ TEST_P(IndexSortedDeletes, ASortedSetGoesAsEachPairWould) {
 }
 
 // A pair the index does not hold is refused, and the page it names is left
-// as it was.
+// as it was, in either kind: a key it does not hold, or a held key of a
+// record the key's list does not name.
 TEST(IndexSortedDeleteRefusals, APairNotHeldIsRefusedBeforeItsPageChanges) {
-    test::IndexHarness h(FactoryFor(true), kTypeLong, false, true, 5);
-    for (long long k = 1; k <= 3000; ++k) h.Add(k * 2, h.NewRecID());
-    struct Case {
-        char const* name;
-        std::vector<std::pair<long long, RecID>> pairs;
-    };
-    Case const cases[] = {
-        {"a key between two held", {{4, 2}, {5, 3}}},
-        {"a held key of another record", {{6, 3}, {8, 9}}},
-        {"a key past the last", {{7000, 1}}},
-    };
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.name);
-        MapSet set;
-        for (auto const& [key, id] : c.pairs) set.Append(MapSet::ImageOf(*test::MakeKey(kTypeLong, key)), id);
-        std::uint32_t code = 0;
-        try {
-            h.Index().DeleteSortedPairs(set, 0);
-        } catch (xException const& e) {
-            code = e.get_ErrorCode();
+    for (bool unique : {true, false}) {
+        SCOPED_TRACE(unique ? "unique" : "not unique");
+        test::IndexHarness h(FactoryFor(unique), kTypeLong, false, unique, 5);
+        for (long long k = 1; k <= 3000; ++k) h.Add(k * 2, h.NewRecID());
+        if (!unique)
+            for (long long k = 1; k <= 3000; k += 5) h.Add(k * 2, h.NewRecID());
+        struct Case {
+            char const* name;
+            std::vector<std::pair<long long, RecID>> pairs;
+            std::uint32_t notUniqueCode;
+        };
+        Case const cases[] = {
+            {"a key between two held", {{4, 2}, {5, 3}}, 0x83500},
+            {"a held key of another record", {{6, 3}, {8, 9}}, 0x83502},
+            {"a held key of a record past its list", {{12, 6}, {12, 4000}}, 0x83502},
+            {"a key past the last", {{7000, 1}}, 0x83500},
+        };
+        for (auto const& c : cases) {
+            SCOPED_TRACE(c.name);
+            MapSet set;
+            for (auto const& [key, id] : c.pairs) set.Append(MapSet::ImageOf(*test::MakeKey(kTypeLong, key)), id);
+            std::uint32_t code = 0;
+            try {
+                h.Index().DeleteSortedPairs(set, 0);
+            } catch (xException const& e) {
+                code = e.get_ErrorCode();
+            }
+            EXPECT_EQ(code, unique ? 0x83500u : c.notUniqueCode);
+            ASSERT_NO_FATAL_FAILURE(h.Verify());
         }
-        EXPECT_EQ(code, 0x83500u);
+    }
+}
+
+// A key whose records fill pages of their own (a big group) is left to the
+// pair-by-pair way: a set whose pages reach the group is refused with
+// nothing changed, a set on the pages before or after it goes at once.
+TEST(IndexSortedDeleteRefusals, ASetReachingABigGroupChangesNothing) {
+    test::IndexHarness h(FactoryFor(false), kTypeLong, false, false, 7);
+    for (long long k = 1; k <= 3000; ++k) h.Add(k, h.NewRecID());
+    for (int copies = 0; copies < 2500; ++copies) h.Add(1500, h.NewRecID());
+    ASSERT_TRUE(h.Index().get_HoldsBigGroups());
+    auto pairsOf = [&](long long from, long long to) {
+        std::vector<std::pair<long long, RecID>> pairs;
+        for (auto const& [k, ids] : h.Model())
+            if (k >= from && k <= to) pairs.emplace_back(k, *ids.begin());
+        return pairs;
+    };
+    for (auto const& [from, to] : {std::pair{1400LL, 1600LL}, std::pair{1500LL, 1500LL}, std::pair{1LL, 3000LL}}) {
+        SCOPED_TRACE(from);
+        MapSet set;
+        for (auto const& [key, id] : pairsOf(from, to)) set.Append(MapSet::ImageOf(*test::MakeKey(kTypeLong, key)), id);
+        EXPECT_FALSE(h.Index().DeleteSortedPairs(set, 0));
         ASSERT_NO_FATAL_FAILURE(h.Verify());
     }
+    ASSERT_NO_FATAL_FAILURE(h.DeleteSorted(pairsOf(1, 1000), 0));
+    ASSERT_NO_FATAL_FAILURE(h.DeleteSorted(pairsOf(2000, 3000), 0));
+    ASSERT_NO_FATAL_FAILURE(h.Verify());
+    h.Reopen();
+    ASSERT_NO_FATAL_FAILURE(h.Verify());
+    EXPECT_TRUE(h.Index().get_HoldsBigGroups());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ImageWidths, IndexSortedDeletes,
-    ::testing::Combine(::testing::Values(kTypeByte, kTypeShort, kTypeUShort, kTypeLong, kTypeULong), ::testing::Bool()),
+    ::testing::Combine(::testing::Values(kTypeByte, kTypeShort, kTypeUShort, kTypeLong, kTypeULong), ::testing::Bool(),
+                       ::testing::Bool()),
     [](auto const& info) {
-        return std::string(TypeCode2String(std::get<0>(info.param)).toUtf8()) + (std::get<1>(info.param) ? "_Swapped" : "_Native");
+        return std::string(TypeCode2String(std::get<0>(info.param)).toUtf8()) +
+               (std::get<1>(info.param) ? "_Swapped" : "_Native") + (std::get<2>(info.param) ? "_Unique" : "_NotUnique");
     });
 
 }  // namespace

@@ -2134,8 +2134,19 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
     char const* const trigger = "CREATE TRIGGER gd AFTER DELETE ON g FOR EACH ROW BEGIN INSERT INTO glog VALUES (OLD.id); END";
     // Made on both sides after the conversion: its integers are then of 32
     // bits here, whose unique indexes take a set's keys out a page at a time.
+    // So are the not-unique indexes of n and nb, which take a set's keys out
+    // a page at a time as well: n's k holds some twenty records a key, its h
+    // one; nb's k = 7 holds more records than a page, a group of pages of
+    // its own, which is left to the way of a record at a time.
     for (char const* text : {trigger, "CREATE TABLE u (id INTEGER PRIMARY KEY, w INTEGER UNIQUE, s VARCHAR(30))",
-                             "INSERT INTO u SELECT id, CASE WHEN id % 17 = 0 THEN NULL ELSE id * 7919 % 2003 END, s FROM d"}) {
+                             "INSERT INTO u SELECT id, CASE WHEN id % 17 = 0 THEN NULL ELSE id * 7919 % 2003 END, s FROM d",
+                             "CREATE TABLE n (id INTEGER PRIMARY KEY, k INTEGER, h INTEGER, s VARCHAR(30))",
+                             "INSERT INTO n SELECT id, id % 90, CASE WHEN id % 19 = 0 THEN NULL ELSE id * 7919 % 2003 END, s "
+                             "FROM d",
+                             "CREATE INDEX nk ON n (k)", "CREATE INDEX nh ON n (h)",
+                             "CREATE TABLE nb (id INTEGER PRIMARY KEY, k INTEGER, s VARCHAR(30))",
+                             "INSERT INTO nb SELECT id, CASE WHEN id % 3 = 0 THEN id % 90 ELSE 7 END, s FROM d",
+                             "CREATE INDEX nbk ON nb (k)"}) {
         ASSERT_EQ(ExecOurs(text), 0u) << text;
         ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
     }
@@ -2149,6 +2160,10 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
         "SELECT id FROM u WHERE w = 77",        "SELECT COUNT(*), SUM(id) FROM u WHERE w BETWEEN 100 AND 900",
         "SELECT id FROM u WHERE id BETWEEN 995 AND 1005", "SELECT COUNT(*) FROM u WHERE w IS NULL",
         "SELECT id, w FROM u WHERE id < 40 OR id > 1880",
+        "SELECT COUNT(*), SUM(id) FROM n WHERE k = 33", "SELECT id FROM n WHERE k BETWEEN 10 AND 12",
+        "SELECT id FROM n WHERE h BETWEEN 250 AND 320", "SELECT COUNT(*), SUM(h) FROM n WHERE h > 1000",
+        "SELECT COUNT(*) FROM n WHERE h IS NULL",       "SELECT COUNT(*), SUM(id) FROM nb WHERE k = 7",
+        "SELECT id FROM nb WHERE k BETWEEN 60 AND 62",  "SELECT COUNT(*), SUM(id) FROM nb WHERE k < 7",
     };
     auto check = [&](char const* when) {
         SCOPED_TRACE(when);
@@ -2163,6 +2178,9 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
         for (char const* field : {"s", "l"}) EXPECT_TRUE(v->get_Field(String(field))->Diagnose(nullptr, kVerbose_None)) << field;
         smart_ptr<I_TableEx> u = db->get_BaseDatabase()->get_Table(String("u"));
         for (char const* field : {"id", "w", "s"}) EXPECT_TRUE(u->get_Field(String(field))->Diagnose(nullptr, kVerbose_None)) << field;
+        for (auto const& [table, field] : {std::pair{"n", "k"}, std::pair{"n", "h"}, std::pair{"nb", "k"}})
+            EXPECT_TRUE(db->get_BaseDatabase()->get_Table(String(table))->get_Field(String(field))->Diagnose(nullptr, kVerbose_None))
+                << table << "." << field;
         smart_ptr<I_TableEx> d = db->get_BaseDatabase()->get_Table(String("d"));
         for (char const* field : {"b", "s"}) EXPECT_TRUE(d->get_Field(String(field))->Diagnose(nullptr, kVerbose_None)) << field;
     };
@@ -2188,6 +2206,15 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
         "DELETE FROM u WHERE id > 1900",
         "INSERT INTO u VALUES (3, 1001, 'x'), (1950, NULL, 'y'), (2100, 2500, '')",
         "DELETE FROM u WHERE id < 1200 AND (w > 500 OR w IS NULL)",
+        "DELETE FROM n WHERE h < 300",                 // a leading run of h's pages, scattered over k's
+        "DELETE FROM n WHERE k BETWEEN 10 AND 12",     // whole keys of k
+        "DELETE FROM n WHERE id % 4 = 1",              // some of each key's records
+        "DELETE FROM n WHERE h IS NULL OR h > 1900",
+        "INSERT INTO n VALUES (4, 33, 5, 'x'), (2101, 33, NULL, 'y'), (2102, 11, 1950, '')",
+        "DELETE FROM n WHERE id < 1000 AND k < 45",
+        "DELETE FROM nb WHERE id <= 400",              // a large share, the group among the keys
+        "DELETE FROM nb WHERE id BETWEEN 1000 AND 1030",
+        "DELETE FROM nb WHERE k > 50 AND id > 1500",   // pages past the group
     };
     for (char const* step : steps) {
         EXPECT_EQ(DiffersAsChange(step), "");
@@ -2197,7 +2224,9 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
     both("BEGIN TRANSACTION");
     for (char const* step : {"DELETE FROM d WHERE id < 1500", "DELETE FROM v WHERE id > 700", "DELETE FROM d",
                              "DELETE FROM e WHERE id > 500", "DELETE FROM g WHERE id < 900",
-                             "DELETE FROM u WHERE id BETWEEN 400 AND 1400", "DELETE FROM u WHERE w < 300"})
+                             "DELETE FROM u WHERE id BETWEEN 400 AND 1400", "DELETE FROM u WHERE w < 300",
+                             "DELETE FROM n WHERE h BETWEEN 1000 AND 1500", "DELETE FROM n WHERE k > 60",
+                             "DELETE FROM nb WHERE k > 30"})
         EXPECT_EQ(DiffersAsChange(step), "") << step;
     both("ROLLBACK");
     check("after ROLLBACK");
@@ -2211,6 +2240,8 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
     EXPECT_EQ(DiffersAsChange("DELETE FROM v WHERE id > 600"), "");
     EXPECT_EQ(DiffersAsChange("DELETE FROM d WHERE id > 1"), "");
     EXPECT_EQ(DiffersAsChange("DELETE FROM u WHERE id BETWEEN 500 AND 1500"), "");
+    EXPECT_EQ(DiffersAsChange("DELETE FROM n WHERE h < 1200"), "");
+    EXPECT_EQ(DiffersAsChange("DELETE FROM nb WHERE id > 1000 AND k <> 7"), "");
     Reopen();
     check("after reopening again");
 }

@@ -31,6 +31,8 @@ public:
     // Keys repeat when values collide: pages never refuse a repeated key.
     bool get_IsUniqueInternally() const override { return false; }
     bool get_IsHashed() const override { return true; }
+    // Its keys are hashes, not the images of the values a set's delete reads.
+    bool get_DeletesSortedPairs() const override { return false; }
     // Made under this hashing and the column's present collation.
     bool get_IsGood() override;
 

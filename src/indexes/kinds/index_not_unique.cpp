@@ -8,6 +8,7 @@
 #include "indexes/page_bytes.h"
 #include "indexes/serialised_index.h"
 #include "kernel/errors/exceptions.h"
+#include "zshared/threads/diagnose_lock.h"
 
 namespace orx {
 
@@ -181,6 +182,51 @@ void Index_NotUnique::BulkAppend(MapSet const& set) {
         AppendKeyRun(bytes.data(), mKeySize, recs.data(), static_cast<std::uint32_t>(recs.size()), at);
         i = j;
     }
+}
+
+bool Index_NotUnique::get_DeletesSortedPairs() const { return MapSet::HasImage(mBaseValue->get_Type()); }
+
+bool Index_NotUnique::get_HoldsBigGroups() {
+    EnsureHeader();
+    Index_Page_Inventory* inv = get_Inventory();
+    for (std::uint32_t L = CatalogPages() + 1, n = get_LogicalPageCount(); L <= n; ++L)
+        if (inv->get_IsPageBig(L)) return true;
+    return false;
+}
+
+bool Index_NotUnique::SpansBigGroup(MapSet const& pairs) {
+    if (pairs.get_Count() == 0) return false;
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    key->put_IsNull(false);
+    auto pageOf = [&](MapSet::Item const& pair) {
+        MapSet::PutImage(*key, pair.key);
+        TIndexContext ctx;
+        ctx.Value = key.get();
+        ctx.PairRecID = pair.rec;
+        FindPage(ctx, false);
+        return mDataPage->get_IsUndefined() ? 0 : mDataPage->get_LogicalIndex();
+    };
+    std::uint32_t const first = pageOf(pairs.get_Item(0));
+    std::uint32_t const last = pageOf(pairs.get_Item(pairs.get_Count() - 1));
+    // A pair on no page is refused by the walk.
+    if (first == 0 || last < first) return false;
+    Index_Page_Inventory* inv = get_Inventory();
+    for (std::uint32_t L = first; L <= last; ++L)
+        if (inv->get_IsPageBig(L)) return true;
+    return false;
+}
+
+bool Index_NotUnique::DeleteSortedPairs(MapSet const& pairs, RecID nulls) {
+    if (!get_DeletesSortedPairs()) return false;
+    mGone.Check();
+    EnsureHeader();
+    StDiagnoseMTLock lock;
+    Index_NotUnique_Page& page = *mTypedPage;
+    if (!page.get_TakesSortedRuns() || SpansBigGroup(pairs)) return false;
+    DeleteSortedRuns(pairs, nulls, page, [&](std::uint32_t i, I_Value& key, std::uint32_t& keysGone) {
+        return page.DeleteRun(pairs, i, key, keysGone);
+    });
+    return true;
 }
 
 bool Index_NotUnique::PositionAt(I_IndexIterator& iterator, I_Value const& value, bool included) {

@@ -25,6 +25,12 @@ public:
     // A held pair is told from the add's own page search.
     bool AddPairUnlessPairHeld(I_Value const* value, RecID recID) override;
     void OptimizeRangeUsingCurrentPage(TIndexContext& ctx) override;
+    // Keys with a MapSet image (integers of at most 32 bits) leave a page
+    // of the index a run at a time, unless the pages the set spans hold a
+    // big group: then nothing changes and the answer is false.
+    bool DeleteSortedPairs(MapSet const& pairs, RecID nulls) override;
+    bool get_DeletesSortedPairs() const override;
+    bool get_HoldsBigGroups() override;
 
     Index_NotUnique_Page* get_TypedPage() const noexcept { return mTypedPage; }
     // The largest number of pairs or record ids one page can hold.
@@ -53,6 +59,8 @@ protected:
 
 private:
     void PossibleMakeNewPageOnAdd(TIndexContext& ctx);
+    // Whether a page from the first pair's to the last pair's is big.
+    bool SpansBigGroup(MapSet const& pairs);
 };
 
 smart_ptr<I_Index> CreateIndex_NotUnique(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id,

@@ -368,57 +368,13 @@ bool Index_Unique::DeleteSortedPairs(MapSet const& pairs, RecID nulls) {
     if (!get_DeletesSortedPairs()) return false;
     mGone.Check();
     EnsureHeader();
-    std::uint32_t const n = pairs.get_Count();
-    if (std::uint64_t(n) + nulls > mRecordCount) throw xIndexError(kErrKeyMissing, mName);
     StDiagnoseMTLock lock;
-    smart_ptr<I_Value> key = mBaseValue->Clone(false);
-    key->put_IsNull(false);
     Index_Unique_Page& page = *mTypedPage;
-    // Pages the set empties go after the walk, a run of neighbours at a
-    // time. Until one is emptied a search finds each run's page; from then
-    // on the walk goes page by page, since a search could stand on an
-    // empty page. Pages left nearly empty are not joined: later changes or
-    // a Compact take them.
-    std::vector<std::uint32_t> emptied;
-    std::uint32_t logical = 0;
-    for (std::uint32_t i = 0; i < n;) {
-        MapSet::PutImage(*key, pairs.get_Item(i).key);
-        if (emptied.empty()) {
-            TIndexContext ctx;
-            ctx.Value = key.get();
-            ctx.PairRecID = pairs.get_Item(i).rec;
-            FindPage(ctx, false);
-            if (page.get_IsUndefined() || page.get_LogicalIndex() == 0) throw xIndexError(kErrKeyMissing, mName);
-        } else {
-            do {
-                if (++logical > get_LogicalPageCount()) throw xIndexError(kErrKeyMissing, mName);
-                if (!page.GoToLogicalPage(logical, false)) ThrowDamagedPage();
-                page.Check();
-            } while (page.VC() == 0 || CompareToKey(*key, page.Key(page.VC() - 1)) > 0);
-        }
-        logical = page.get_LogicalIndex();
-        std::uint32_t const next = page.DeleteRun(pairs, i, *key);
-        RelearnCurrentKeyPoint();
-        if (page.VC() == 0) emptied.push_back(logical);
-        std::uint32_t const deleted = next - i;
-        for (std::uint32_t k = 0; k < deleted; ++k) mStatistics.Increment(Index_Statistics::kDeletePair);
-        mRecordCount -= deleted;
-        mDistinctValuesCount -= std::min(deleted, mDistinctValuesCount);
-        put_HeaderChanged(true);
-        i = next;
-    }
-    page.Unlock();
-    // From the last run down, so that the numbers of those before stand.
-    for (std::size_t e = emptied.size(); e > 0;) {
-        std::uint32_t const last = emptied[--e];
-        std::uint32_t first = last;
-        while (e > 0 && emptied[e - 1] + 1 == first) first = emptied[--e];
-        DeleteLogicalPages(first, last - first + 1);
-    }
-    if (!emptied.empty()) page.MakeUndefined();
-    mRecordCount -= nulls;
-    put_HeaderChanged(true);
-    if (n != 0) Index2_OnPairChange(pairs.get_Item(0).rec, false, false);
+    DeleteSortedRuns(pairs, nulls, page, [&](std::uint32_t i, I_Value& key, std::uint32_t& keysGone) {
+        std::uint32_t const next = page.DeleteRun(pairs, i, key);
+        keysGone = next - i;
+        return next;
+    });
     return true;
 }
 

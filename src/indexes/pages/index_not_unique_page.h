@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "indexes/building/map_set.h"
 #include "indexes/kinds/index_not_unique.h"
 #include "indexes/page_bytes.h"
 #include "kernel/errors/exceptions.h"
@@ -337,6 +338,74 @@ public:
             SetVC(0);
             OnEntriesChanged();
         }
+    }
+
+    // Whether DeleteRun takes this page's runs: keys of one size, each list
+    // ascending.
+    bool get_TakesSortedRuns() const { return mFixedEntries && mSortedLists; }
+
+    // Deletes the pairs from pairs[i] on (keys ascending, each key's record
+    // ids ascending) whose keys this page holds, the first on it; answers
+    // the first pair not deleted and adds the keys left with no record to
+    // keysGone. A pair the page should hold and does not is refused before
+    // anything changes: the page is written anew into a copy first. Only
+    // for a page outside big groups that takes sorted runs.
+    std::uint32_t DeleteRun(MapSet const& pairs, std::uint32_t i, I_Value& key, std::uint32_t& keysGone) {
+        Check();
+        if (IsBig() || !get_TakesSortedRuns()) mIndex->ThrowDamagedPage();
+        std::uint32_t const vc = VC(), rc = RC(), n = pairs.get_Count(), start = i;
+        alignas(8) char copy[P] = {};
+        char* entry = copy + 4;
+        std::uint32_t keys = 0, recs = 0, gone = 0;
+        auto missing = [this](std::uint32_t code) { throw xIndexError(code, mIndex->get_Name()); };
+        for (std::uint32_t e = 0, L = 0; e < vc; ++e) {
+            std::uint32_t const c = Count(e);
+            if (c == 0 || std::uint64_t(L) + c > rc) mIndex->ThrowDamagedPage();
+            int order = 1;
+            if (i < n) {
+                MapSet::PutImage(key, pairs.get_Item(i).key);
+                order = mIndex->CompareToKey(key, Key(e));
+                // A key below this one would have stood before it.
+                if (order < 0) missing(kErrKeyMissing);
+            }
+            std::uint32_t kept = 0;
+            if (order == 0) {
+                std::uint32_t const image = pairs.get_Item(i).key;
+                for (std::uint32_t t = 0; t < c; ++t) {
+                    RecID const r = RecAt(L, t);
+                    bool const mine = i < n && pairs.get_Item(i).key == image;
+                    if (mine && pairs.get_Item(i).rec == r) {
+                        ++i;
+                        continue;
+                    }
+                    if (mine && pairs.get_Item(i).rec < r) missing(kErrRecIDMissing);
+                    index_bytes::Store32(copy + P - 4 * (recs + kept + 1), r);
+                    ++kept;
+                }
+                if (i < n && pairs.get_Item(i).key == image) missing(kErrRecIDMissing);
+            } else {
+                kept = c;
+                std::memcpy(copy + P - 4 * (recs + c), mData + P - 4 * (L + c), 4 * c);
+            }
+            if (kept != 0) {
+                std::memcpy(entry, Key(e), mKeySize);
+                index_bytes::Store32(entry + mKeySize, kept);
+                entry += mPairSize;
+                ++keys;
+                recs += kept;
+            } else {
+                ++gone;
+            }
+            L += c;
+        }
+        if (i == start) missing(kErrKeyMissing);
+        index_bytes::Store16(copy, static_cast<std::uint16_t>(keys));
+        index_bytes::Store16(copy + 2, static_cast<std::uint16_t>(recs));
+        MarkDirty();
+        std::memcpy(mData, copy, P);
+        OnEntriesChanged();
+        keysGone += gone;
+        return i;
     }
 
     bool get_MayJoin() override { return mData && !IsBig(); }

@@ -146,7 +146,8 @@ bool Table::RebuildsIndexesOnDelete(BitSet const& records) const {
         I_FieldEx* f = PublicField(i);
         if (!f || !f->get_Indexed()) continue;
         if (f->get_IsMethod() || !HasSmallKeys(f->get_Type())) return false;
-        if (sortedDeletes && IndexTakingSortedDeletes(*f)) continue;
+        if (sortedDeletes)
+            if (smart_ptr<I_Index> index = IndexTakingSortedDeletes(*f); index && !index->get_HoldsBigGroups()) continue;
         any = true;
     }
     return any;

@@ -349,8 +349,14 @@ TEST_P(SubsetDeletes, LeaveEveryIndexAgreeing) {
 INSTANTIATE_TEST_SUITE_P(
     BulkChanges, SubsetDeletes,
     ::testing::Values(RebuildCase{"FewGoIndexesKeptRecordByRecord", kTypeLong, kFieldNullable, {5}, false},
-                      RebuildCase{"ManyGoIndexesBuiltAgain", kTypeLong, kFieldIndexed | kFieldNullable,
-                                  {2, 3, 5, 8, 11, 12, 30, 40}, true},
+                      // Integer keys of 32 bits leave their indexes a page at a
+                      // time while the set is no larger than the records left;
+                      // past that the indexes are built again.
+                      RebuildCase{"ManyGoIndexesTakeTheSetSorted", kTypeLong, kFieldIndexed | kFieldNullable,
+                                  {2, 3, 5, 8, 11, 12, 30, 40}, false},
+                      RebuildCase{"MostGoIndexesBuiltAgain", kTypeLong, kFieldIndexed | kFieldNullable,
+                                  {1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 23, 24, 26, 27, 29, 30, 32, 35, 38, 40},
+                                  true},
                       RebuildCase{"ManyGoWithATextIndex", kTypeVarChar, kFieldIndexed | kFieldNullable,
                                   {2, 3, 5, 8, 11, 12, 30, 40}, false}),
     [](auto const& info) { return std::string(info.param.name); });
