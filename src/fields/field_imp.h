@@ -434,6 +434,7 @@ public:
     bool ReadCellImages32(std::uint32_t const* ids, std::uint32_t* out, std::size_t stride, std::size_t count,
                           std::uint32_t bias, std::uint32_t nullImage) const override;
     bool ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::size_t count) const override;
+    bool ReadCellBytes(std::uint32_t const* ids, char* out, std::uint8_t* nulls, std::size_t count) const override;
     bool VisitCells64(BitSet const& records, std::size_t parts, CellWordsVisit const& visit) const override;
 
 protected:

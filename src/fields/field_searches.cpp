@@ -469,6 +469,37 @@ bool Field_Imp::ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::s
     return true;
 }
 
+bool Field_Imp::ReadCellBytes(std::uint32_t const* ids, char* out, std::uint8_t* nulls, std::size_t count) const {
+    I_LogicalFile* file = PlainCellsFile_();
+    if (count == 0 || !file) return false;
+    switch (get_Type()) {
+        case kTypeByte:
+        case kTypeShort:
+        case kTypeUShort:
+        case kTypeLong:
+        case kTypeULong:
+        case kTypeLLong:
+        case kTypeULLong:
+        case kTypeFloat:
+        case kTypeDouble: break;
+        default: return false;
+    }
+    // The value keeps the cell's bytes as they are stored.
+    std::uint32_t const width = mpValue->get_StorageSize();
+    if (width == 0 || mpValue->get_BinaryRepresentationByteLength() != width) return false;
+    std::size_t i = 0;
+    if (!VisitCellsOf(*file, ids, 1, count, width, i,
+                      [&](std::size_t j, char const* cell) { std::memcpy(out + j * width, cell, width); }))
+        return false;
+    // Cells past the file's end read as zero bytes, as new cells are.
+    std::memset(out + i * width, 0, (count - i) * width);
+    std::memset(nulls, 0, count);
+    if (smart_ptr<BitSet> n = mpStorageMaster->FindNulls(); n && !n->get_IsEmpty())
+        for (std::size_t j = 0; j < count; ++j) nulls[j] = n->Contains(ids[j]) ? 1 : 0;
+    mStatistics.counters[Field_Statistics::kReads] += count;
+    return true;
+}
+
 bool Field_Imp::VisitCells64(BitSet const& records, std::size_t parts, CellWordsVisit const& visit) const {
     I_LogicalFile* file = PlainCellsFile_();
     if (!file) return false;

@@ -32,6 +32,14 @@ public:
     // nothing written, unless the field keeps plain cells of one of those
     // types (not Medium, Boolean or Money) in the machine's byte order.
     virtual bool ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::size_t count) const = 0;
+    // The cells of the records ids[i] (ascending, i < count) as the bytes
+    // their values keep (ToBinaryRepresentation), the value's storage size
+    // each, into out from i times that size, and whether each is NULL into
+    // nulls[i] (a NULL cell's bytes are whatever the file holds). False,
+    // with nothing written, unless the field keeps plain cells of an
+    // integer (not Medium, Boolean or Money), a Float or a Double in the
+    // machine's byte order.
+    virtual bool ReadCellBytes(std::uint32_t const* ids, char* out, std::uint8_t* nulls, std::size_t count) const = 0;
     // The cells of every record of the words of `records` that hold one
     // (selected or not, NULL or not), as ReadCells64 reads them, handed to
     // `visit` a few words at a time: the file cut into at most `parts`

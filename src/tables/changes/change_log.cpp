@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "database/i_database_ex.h"
+#include "fields/i_cell_reader.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "storage/tables/i_table_storage.h"
@@ -176,6 +177,43 @@ void PutKeptBytes(I_Value& value, char const* bytes, std::uint32_t n) {
     value.FromBinaryRepresentation(bytes);
 }
 
+// FillColumnRun for a field whose cells are the bytes its values keep:
+// the cells are read where they lie, a page of them at a time, not a
+// value read and copied a cell at a time. False, with nothing kept, for a
+// field that does not read so.
+bool FillColumnRunOfCells(TableChangeImages::ColumnRun& column, I_FieldEx& field, TableChangeImages const& t,
+                          std::size_t from) {
+    auto const* cells = dynamic_cast<I_CellReader const*>(&field);
+    smart_ptr<I_Value> const buffer = field.get_Value();
+    if (!cells || !buffer) return false;
+    std::size_t const count = t.images.size() - from;
+    std::uint32_t const width = buffer->get_BinaryRepresentationByteLength();
+    std::vector<std::uint32_t> ids(count);
+    for (std::size_t k = 0; k < count; ++k) ids[k] = t.images[from + k].id;
+    std::vector<std::uint8_t> nulls(count);
+    column.bytes.resize(count * width);
+    if (!cells->ReadCellBytes(ids.data(), column.bytes.data(), nulls.data(), count)) {
+        column.bytes.clear();
+        return false;
+    }
+    // A NULL cell keeps no bytes: those after it move down.
+    column.ends.reserve(count);
+    column.nulls.reserve(count);
+    std::size_t end = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        bool const null = nulls[k] != 0;
+        column.nulls.push_back(null);
+        if (!null) {
+            if (end != k * width) std::memmove(column.bytes.data() + end, column.bytes.data() + k * width, width);
+            end += width;
+        }
+        column.ends.push_back(static_cast<std::uint32_t>(end));
+    }
+    column.bytes.resize(end);
+    column.kept = true;
+    return true;
+}
+
 // Reads the field's cells of the images [from, end) into a column run:
 // one value to read into, its bytes appended. False, with nothing kept,
 // for a value not kept as bytes.
@@ -184,6 +222,7 @@ bool FillColumnRun(TableChangeImages::ColumnRun& column, I_FieldEx& field, Table
     smart_ptr<I_Value> value = KeptValueOf(field);
     if (!value || !IsKeptAsBytes(*value)) return false;
     std::size_t const count = t.images.size() - from;
+    if (FillColumnRunOfCells(column, field, t, from)) return true;
     column.ends.reserve(count);
     column.nulls.reserve(count);
     for (std::size_t k = from; k < t.images.size(); ++k) {
