@@ -360,6 +360,9 @@ protected:
     // to that RecID (for 0xFFFFFFFF, gigabytes) for a record that is not
     // there. xTableError 0x70504 names the record and the table.
     void CheckCellToWrite_(RecID id) const;
+    // Before the cell of record `id` is written: a host's write inside a
+    // transaction keeps the record's value for its rollback.
+    void NoteCellWrite_(RecID id);
     // xTableError 0x70504: record `id` of the field's table does not exist.
     [[noreturn]] void ThrowNoRecord_(RecID id) const;
     void WriteLongProperty_(SysItemKind kind, long long value);

@@ -302,6 +302,11 @@ public:
     // drop a ROLLBACK took back, OnDropUndone: the table is in use again.
     virtual void OnDropTable() {}
     virtual void OnDropUndone() {}
+    // A field of the table is about to write its cell of record `id`
+    // straight, not through the table's record operations: the database
+    // keeps the record's value where a rollback must put it back (a host's
+    // write inside a transaction).
+    virtual void OnCellWrite(I_FieldEx& /*field*/, RecID /*id*/) {}
     // Throws that error once the table has gone; nothing while it is in use.
     virtual void CheckUsable() const {}
 };

@@ -131,6 +131,7 @@ public:
     // The same for the reason given: every later call answers it.
     virtual void OnDatabaseDestroy(GoneMark const& why);
     void OnDropTable() override;
+    void OnCellWrite(I_FieldEx& field, RecID id) override;
     void OnDropUndone() override { mGone.Clear(); }
     void CheckUsable() const override { mGone.Check(); }
 

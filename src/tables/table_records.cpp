@@ -94,6 +94,8 @@ void Table::DeleteKeyValuePairsOf(RecID id) {
     }
 }
 
+void Table::OnCellWrite(I_FieldEx& field, RecID id) { NoteCellWrite(field, *this, id); }
+
 void Table::NoteBeforeChange(RecID id, BitSet const* fields) {
     if (ChangeLog* log = OpenChangeLogOf(*this)) log->NoteBefore(*this, id, fields);
 }
@@ -133,9 +135,14 @@ RecID Table::AddRecord_WithOut_Triggers_ex() {
         // The storage counts the record before its cells are written, so
         // that the fields' files take it.
         mStorage->OnAddRecord(r);
+        // Told before its cells are written, so that their writes keep no
+        // image of a record that was not there (a failed write leaves a
+        // RecID free, which its undo skips).
+        if (ChangeLog* log = OpenChangeLogOf(*this)) log->NoteAdded(*this, r);
         mRecord->put_RecID(r);
         mCursorMoved = true;
         try {
+            StTableWritesCells own;
             mRecord->WriteRecord();
         } catch (...) {
             mStorage->OnDeleteRecord(r);
@@ -143,7 +150,6 @@ RecID Table::AddRecord_WithOut_Triggers_ex() {
             throw;
         }
     }
-    if (ChangeLog* log = OpenChangeLogOf(*this)) log->NoteAdded(*this, r);
     if (!mMethods.empty() && mIndexChanges) ReEvaluateAllMethods(r);
     if (HasCurrentLockFile()) mLocker.OnAddRecord(r);
     AddRecordToIndex(r, nullptr);
@@ -239,6 +245,7 @@ void Table::UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) {
         DeleteRecordFromIndex(id, changed.get(), true);
     }
     try {
+        StTableWritesCells own;
         WriteValues(id, *this, *changed);
     } catch (...) {
         RestoreIndexesAfterFailedWrite(id, *indexed);
@@ -347,6 +354,7 @@ void Table::UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_Field
         DeleteRecordFromIndex(id, changed.get(), true);
     }
     try {
+        StTableWritesCells own;
         field->WriteValue(id);
     } catch (...) {
         if (indexes) RestoreIndexesAfterFailedWrite(id, *changed);

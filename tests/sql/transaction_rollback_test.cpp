@@ -23,6 +23,7 @@
 #include "database/i_database_ex.h"
 #include "database/i_schema_storable.h"
 #include "database/i_view.h"
+#include "fields/i_fld_blob.h"
 #include "kernel/objects/i_trigger.h"
 #include "schema/i_sequence.h"
 #include "schema/i_stored_procedure.h"
@@ -1106,6 +1107,117 @@ TEST_F(TransactionRollback, ProceduresTheHostMadeOrDroppedRollBackInPlace) {
     Reopen();
     EXPECT_EQ(State(), called) << "after a reopen";
     EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
+}
+
+// The host's writes of records and of fields' values inside a transaction:
+// through the table (a record added, changed, deleted with its cascade
+// through the key and the link) and straight to a field (a cell of an
+// indexed column, with the index kept by the host or left as it stood, of
+// a long text and of a BLOB). The ROLLBACK undoes each in place, with every
+// index and link as before BEGIN and the handles taken before it still
+// answering; committed, each lasts across a reopen, the diagnose passing.
+TEST_F(TransactionRollback, TheHostsWritesOfRecordsAndFieldsRollBackInPlace) {
+    auto table = [&](char const* name) { return Base().get_Table(String(name)); };
+    auto field = [&](char const* t, char const* f) { return table(t)->get_Field(String(f)); };
+    auto put = [&](char const* t, char const* f, std::string const& text) {
+        field(t, f)->get_Value(kValueAccessUpdate)->put_String(String::fromUtf8(text));
+    };
+    auto valueOf = [&](char const* t, char const* f, std::string const& text) {
+        smart_ptr<I_Value> v = field(t, f)->get_Value()->Clone(false);
+        v->put_String(String::fromUtf8(text));
+        return v;
+    };
+    struct HostCase {
+        char const* what;
+        std::function<void()> change;
+        // The write leaves an index as it stood: committed, it stays so.
+        bool leavesIndex = false;
+    };
+    std::vector<HostCase> const cases = {
+        {"a record added through the table",
+         [&] {
+             table("p")->SetBlank(kValueAccessNew);
+             for (auto [f, v] : {std::pair{"id", "300"}, {"name", "added"}, {"note", "n"}})
+                 field("p", f)->get_Value(kValueAccessNew)->put_String(String(v));
+             table("p")->AddRecord();
+             table("c")->SetBlank(kValueAccessNew);
+             for (auto [f, v] : {std::pair{"id", "3000"}, {"p", "300"}, {"v", "1"}})
+                 field("c", f)->get_Value(kValueAccessNew)->put_String(String(v));
+             table("c")->AddRecord();
+         }},
+        {"a record changed through the table",
+         [&] {
+             ASSERT_TRUE(table("c")->put_RecID(5));
+             put("c", "v", "1");
+             table("c")->UpdateRecord(5);
+             ASSERT_TRUE(table("p")->put_RecID(2));
+             put("p", "name", std::string(550, 'u'));
+             table("p")->UpdateRecord(2);
+         }},
+        {"a record deleted through the table, cascading through the key and the link",
+         [&] { table("p")->DeleteRecord(3); }},
+        {"an indexed column's cells written straight to the field, the index kept by the host",
+         [&] {
+             I_FieldEx* v = field("c", "v");
+             ASSERT_TRUE(table("c")->put_RecID(7));
+             v->DeleteFromIndex(7, false);
+             put("c", "v", "1");
+             v->WriteValue(7);
+             v->AddToIndex(7);
+             ASSERT_TRUE(table("c")->put_RecID(9));
+             v->DeleteFromIndex(9, false);
+             v->WriteValue(9, valueOf("c", "v", "1").get());
+             v->ReadValue(9);
+             v->AddToIndex(9);
+         }},
+        {"an indexed column's cell written straight to the field, the index left as it stood",
+         [&] { field("c", "v")->WriteValue(11, valueOf("c", "v", "1").get()); },
+         true},
+        {"a long text and a BLOB written straight to their fields",
+         [&] {
+             field("p", "name")->WriteValue(4, valueOf("p", "name", std::string(520, 'w')).get());
+             ASSERT_TRUE(table("p")->put_RecID(5));
+             put("p", "note", std::string(3000, 't'));
+             field("p", "note")->WriteValue(5);
+             I_FieldEx* b = field("p", "b");
+             ASSERT_TRUE(table("p")->put_RecID(6));
+             std::string const bytes(4000, 'b');
+             static_cast<I_FldBlob*>(b->QueryInterface(I_FldBlob::kIID))
+                 ->WriteData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+             b->WriteValue(6);
+         }},
+    };
+    for (HostCase const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string const before = State();
+        std::uint32_t const reloads = Base().get_ReloadCount();
+        smart_ptr<I_TableEx> held = table("c");
+        RecID const heldCount = held->get_RecordCount();
+        I_FieldEx* heldField = held->get_Field(String("v"));
+        std::uint32_t const ones = heldField->FindValue(valueOf("c", "v", "1"), nullptr)->get_Count();
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        c.change();
+        EXPECT_NE(State(), before) << "the case changes something";
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+        EXPECT_EQ(State(), before);
+        EXPECT_EQ(held->get_RecordCount(), heldCount) << "a table handle kept across";
+        EXPECT_EQ(heldField->FindValue(valueOf("c", "v", "1"), nullptr)->get_Count(), ones) << "a field kept across";
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+        held = nullptr;
+        Reopen();
+        EXPECT_EQ(State(), before) << "after a reopen";
+        if (c.leavesIndex) continue;
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        c.change();
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        std::string const committed = State();
+        EXPECT_NE(committed, before);
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "committed";
+        Reopen();
+        EXPECT_EQ(State(), committed) << "committed, after a reopen";
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "after a reopen";
+    }
 }
 
 // An old table dropped inside comes back at the ROLLBACK as the object it

@@ -106,6 +106,7 @@ void TableChangeImages::Clear() {
     touchedBase = 0;
     touched.clear();
     added.clear();
+    straight.clear();
     images.clear();
     values.clear();
     runs.clear();
@@ -658,6 +659,13 @@ void ChangeLog::NoteBefore(I_TableEx& table, RecID id, BitSet const* fields) {
     if (mScopes.size() == 1) CheckTransactionRoom();
 }
 
+void ChangeLog::NoteCellWrite(I_TableEx& table, RecID id, BitSet const& fields) {
+    if (!get_KeepsCellWrites() || id == 0) return;
+    NoteBefore(table, id, &fields);
+    TableChangeImages& t = Of(mScopes.back(), table);
+    if (!t.ignored && (t.straight.empty() || t.straight.back() != id)) t.straight.push_back(id);
+}
+
 void ChangeLog::Reserve(I_TableEx& table, std::size_t records) {
     if (mScopes.empty()) return;
     TableChangeImages& t = Of(mScopes.back(), table);
@@ -933,6 +941,19 @@ void NoteFieldRewrite(I_FieldEx& field, RecID id) {
             BitSet const alone = FieldAlone(*table, field);
             log->NoteBefore(*table, id, &alone);
         }
+}
+
+thread_local int StTableWritesCells::tDepth = 0;
+
+void NoteCellWrite(I_FieldEx& field, I_TableEx& table, RecID id) {
+    if (StTableWritesCells::get_IsActive()) return;
+    // A system table's records follow the schema's objects, which keep
+    // them through the table's record operations.
+    if (table.get_IsSystem() || field.get_IsMethod()) return;
+    I_DatabaseEx* db = table.get_DatabaseEx();
+    ChangeLog* log = db ? db->get_ChangeLog() : nullptr;
+    if (!log || !log->get_KeepsCellWrites()) return;
+    log->NoteCellWrite(table, id, FieldAlone(table, field));
 }
 
 // ---- one statement's scope

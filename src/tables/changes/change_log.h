@@ -36,7 +36,10 @@
 //
 // A transaction is the outermost scope (OpenTransaction): every statement
 // inside it is a scope within it, and what a host changes by the table
-// operations between statements is logged in it directly. It keeps only
+// operations between statements is logged in it directly, and so is a
+// cell the host writes straight to a field then (NoteCellWrite): the
+// field's index may or may not have followed such a cell, which its undo
+// asks the index. It keeps only
 // what its rollback can put back: a table that lives only in memory or on
 // the temporary volume (a query's result, a temporary table) is not logged
 // there. Undo(1) is the transaction's rollback, in place: its cost follows
@@ -135,6 +138,9 @@ struct TableChangeImages {
     RecID touchedBase = 0;
     std::vector<std::uint64_t> touched;
     std::vector<RecID> added;            // records that did not exist
+    // Records whose cells the host wrote straight to their fields (the
+    // transaction's scope only): their indexes may not follow those cells.
+    std::vector<RecID> straight;
     std::vector<Image> images;           // records that existed
     std::vector<smart_ptr<I_Value>> values;
     std::vector<ColumnRuns> runs;
@@ -243,6 +249,9 @@ public:
     // goes, or what the change writes is not known yet).
     void NoteBefore(I_TableEx& table, RecID id, BitSet const* fields = nullptr);
     void NoteBefore(I_TableEx& table, Set const& records, BitSet const* fields = nullptr);
+    // As NoteBefore of those fields, for a write straight to their cells
+    // (see get_KeepsCellWrites).
+    void NoteCellWrite(I_TableEx& table, RecID id, BitSet const& fields);
     // Room for the images of this many records of the table that are about
     // to change or go one by one (nothing is noted).
     void Reserve(I_TableEx& table, std::size_t records);
@@ -254,6 +263,10 @@ public:
     // Whether a change should tell its undo step now: a scope is open and
     // no undo is putting things back.
     bool get_IsLogging() const { return !mScopes.empty() && !mUndoing; }
+    // Whether a write straight to a field's cell is to be kept: the host's,
+    // between a transaction's statements. A statement's writes and the
+    // table's record operations keep their records themselves.
+    bool get_KeepsCellWrites() const { return mTransaction && mScopes.size() == 1 && !mUndoing; }
     // A number the innermost open scope alone has (0 when none is open):
     // an object that changes often tells its step once a scope.
     std::uint64_t get_ScopeSerial() const { return mSerials.empty() ? 0 : mSerials.back(); }
@@ -324,6 +337,24 @@ ChangeLog* LoggingChangeLogOf(I_DatabaseEx* db);
 // the field's table (a pointer set NULL, a key carried to its children).
 void NoteFieldRewrite(I_FieldEx& field, Set const& records);
 void NoteFieldRewrite(I_FieldEx& field, RecID id);
+// The field is about to write its cell of the record (a write straight to
+// the field): the record's value is kept when the host writes it inside a
+// transaction (see get_KeepsCellWrites).
+void NoteCellWrite(I_FieldEx& field, I_TableEx& table, RecID id);
+// While one lives on the thread, the cells written are a table's own record
+// operation's, which noted the record and moves its index entries itself:
+// no write straight to a field.
+class StTableWritesCells {
+public:
+    StTableWritesCells() { ++tDepth; }
+    ~StTableWritesCells() { --tDepth; }
+    StTableWritesCells(StTableWritesCells const&) = delete;
+    StTableWritesCells& operator=(StTableWritesCells const&) = delete;
+    static bool get_IsActive() { return tDepth != 0; }
+
+private:
+    static thread_local int tDepth;
+};
 
 // Opens a scope on the database's log for one statement: Keep() when the
 // statement succeeded; without it the destructor undoes what the scope

@@ -347,6 +347,7 @@ void Table::UpdateAllRecords_NoTriggers(BitSet const& records, BitSet const* cha
 }
 
 void Table::Do_NoIndex_UpdateRecord_RowByRow(BitSet const& changed, RecID id) {
+    StTableWritesCells own;
     changed.ForEach([&](RecID i) {
         if (I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i)); f && !f->get_IsMethod())
             f->WriteValue(id, f->get_Value().get());

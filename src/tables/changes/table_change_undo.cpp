@@ -7,6 +7,8 @@
 // trigger fires, no constraint or link rule is asked: the state put back
 // is one the table held.
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "fields/i_field_ex.h"
@@ -78,11 +80,60 @@ void Table::UndoRecordChanges(ChangeImageParts const& parts) {
         }
         DeleteRecordFromIndex(id, fields, false);
     };
+    // A record whose cells the host wrote straight to its fields: an index
+    // of such a field may still hold the record under the value it held
+    // before (the host did not move its entry), the value coming back. Its
+    // entry stands then; the fields whose entries the undo moves are found
+    // before the values go back, one search each.
+    std::unordered_set<RecID> straight;
+    std::unordered_map<RecID, smart_ptr<BitSet>> moved;
+    parts(false, [&](TableChangeImages const& changes) {
+        straight.insert(changes.straight.begin(), changes.straight.end());
+    });
+    auto held = [&](I_FieldEx& field, RecID id, I_Value const& value) {
+        smart_ptr<BitSet> one(new BitSet(id));
+        one->Include(id);
+        smart_ptr<BitSet> found = field.FindValue(value.Clone(true), one, kSearchUseIndex);
+        return found && found->Contains(id);
+    };
+    auto movedFields = [&](TableChangeImages const& changes, TableChangeImages::Image const& image,
+                           BitSet const* fields) -> BitSet const* {
+        if (straight.find(image.id) == straight.end() || !get_RecordExists(image.id)) return fields;
+        smart_ptr<BitSet> reached(new BitSet(count));
+        if (fields)
+            reached->Union(*fields);
+        else
+            reached->IncludeAll();
+        put_RecID(image.id);
+        for (std::uint16_t i = 1; i <= count && i <= changes.slots; ++i) {
+            I_FieldEx* field = PublicField(i);
+            // A part read back from the log's file without its values (this
+            // pass needs none) tells nothing of what the field held: its
+            // value now alone decides.
+            bool const valued = !changes.values.empty();
+            I_Value const* before = valued ? changes.ValueOf(image, i) : nullptr;
+            if (!reached->Contains(i) || (valued && !before) || !field || field->get_IsMethod() ||
+                !(field->get_Indexed() || field->get_Unique()))
+                continue;
+            smart_ptr<I_Value> now = field->get_Value();
+            bool const stands = now && !now->get_IsNull()
+                                    ? !held(*field, image.id, *now)
+                                    : before && !before->get_IsNull() && held(*field, image.id, *before);
+            if (stands) reached->Exclude(i);
+        }
+        moved[image.id] = reached;
+        return reached.get();
+    };
+    auto fieldsOf = [&](TableChangeImages const& changes, TableChangeImages::Image const& image,
+                        BitSet& kept) -> BitSet const* {
+        auto at = moved.find(image.id);
+        return at != moved.end() ? at->second.get() : keptFields(changes, image, kept);
+    };
     parts(false, [&](TableChangeImages const& changes) {
         for (RecID id : changes.added) takeOut(id, nullptr);
         for (auto const& image : changes.images) {
             BitSet kept(count);
-            takeOut(image.id, keptFields(changes, image, kept));
+            takeOut(image.id, movedFields(changes, image, keptFields(changes, image, kept)));
         }
     });
     mRecord->put_RecID(0);
@@ -117,7 +168,7 @@ void Table::UndoRecordChanges(ChangeImageParts const& parts) {
         for (auto const& image : changes.images) {
             if (!mMethods.empty()) ReEvaluateAllMethods(image.id);
             BitSet kept(count);
-            BitSet const* fields = keptFields(changes, image, kept);
+            BitSet const* fields = fieldsOf(changes, image, kept);
             unread = image.id;
             if (!reachesIndex(fields)) continue;
             put_RecID(image.id);
