@@ -155,6 +155,8 @@ public:
     std::uint64_t& ReadCounter_() const { return mStatistics.counters[Field_Statistics::kReads]; }
     void OnDatabaseDestroy() { mpStorage = nullptr; }
     void OnLeaveTable(GoneMark const& why) override;
+    void OnTableDropped(GoneMark const& why) override { mGone.Set(why); }
+    void OnTableDropUndone(GoneMark const& why) override { mGone.ClearIfFrom(why); }
     void CheckUsable() const override { mGone.Check(); }
 
     // Values.

@@ -145,6 +145,11 @@ public:
     // database closed): it lets go of what went with the table, and every
     // later operation answers the coded error of `why`.
     virtual void OnLeaveTable(GoneMark const& /*why*/) {}
+    // Its table was dropped inside a transaction, keeping its files for the
+    // ROLLBACK: every data call answers the coded error of `why` until the
+    // ROLLBACK brings the table back (OnTableDropUndone, with the same mark).
+    virtual void OnTableDropped(GoneMark const& /*why*/) {}
+    virtual void OnTableDropUndone(GoneMark const& /*why*/) {}
     // Throws that error once the field has left its table.
     virtual void CheckUsable() const {}
 

@@ -181,7 +181,18 @@ std::uint64_t Table::get_IndexSize() const {
     return size;
 }
 
-void Table::OnDropTable() { mGone.Set(xTableError(0x70503, mName)); }
+void Table::OnDropTable() {
+    mGone.Set(xTableError(0x70503, mName));
+    // A field held from before answers as its table, as long as the drop lasts.
+    for (std::uint16_t i = 1, n = mRecord ? mRecord->get_FieldCount() : 0; i <= n; ++i)
+        if (I_FieldEx* f = mRecord->get_FieldEx(i)) f->OnTableDropped(mGone);
+}
+
+void Table::OnDropUndone() {
+    for (std::uint16_t i = 1, n = mRecord ? mRecord->get_FieldCount() : 0; i <= n; ++i)
+        if (I_FieldEx* f = mRecord->get_FieldEx(i)) f->OnTableDropUndone(mGone);
+    mGone.Clear();
+}
 
 void Table::CheckCanDefine_() const {
     mGone.Check();

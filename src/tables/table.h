@@ -132,7 +132,7 @@ public:
     virtual void OnDatabaseDestroy(GoneMark const& why);
     void OnDropTable() override;
     void OnCellWrite(I_FieldEx& field, RecID id) override;
-    void OnDropUndone() override { mGone.Clear(); }
+    void OnDropUndone() override;
     void CheckUsable() const override { mGone.Check(); }
 
     // ---- record counts and navigation ----

@@ -1239,16 +1239,28 @@ TEST_F(TransactionRollback, ADroppedTableComesBackAsTheObjectItWas) {
         smart_ptr<I_TableEx> held = Base().get_Table(String("d"));
         ASSERT_TRUE(held);
         I_FieldEx* heldField = held->get_FieldEx(3);
+        smart_ptr<I_Value> v200 = heldField->get_Value()->Clone(false);
+        v200->put_Long(200);
         ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
         ASSERT_EQ(ExecOurs("UPDATE d SET s = 'inside' WHERE id = 3"), 0u);
         ASSERT_EQ(ExecOurs(replace), 0u);
         EXPECT_EQ(orx::test::ErrorOf([&] { held->get_RecordCount(); }), 0x70503u) << "dropped";
+        for (auto const& [what, call] : std::vector<std::pair<char const*, std::function<void()>>>{
+                 {"a read", [&] { heldField->ReadValue(1); }},
+                 {"a search through its index", [&] { heldField->FindValue(v200, nullptr); }},
+                 {"a search of its cells", [&] { heldField->FindValue(v200, nullptr, kSearchScan); }},
+                 {"a search of NULLs", [&] { heldField->FindNulls(nullptr); }},
+                 {"a write", [&] { heldField->WriteValue(1); }}})
+            EXPECT_EQ(orx::test::ErrorOf(call), 0x70503u) << "its field, as the table: " << what;
         EXPECT_EQ(ExecOurs("CREATE INDEX d_uv ON x (id)"), 0u) << "its index's name is free";
         ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
         EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
         EXPECT_EQ(Base().get_Table(String("d")), held) << "the same object";
         EXPECT_EQ(held->get_RecordCount(), 3u);
         EXPECT_EQ(heldField->get_Name().toUtf8(), "v");
+        EXPECT_EQ(heldField->FindValue(v200, nullptr)->get_Count(), 2u) << "its field searches again";
+        heldField->ReadValue(1);
+        EXPECT_EQ(heldField->get_Value()->get_Long(), 100) << "and reads again";
         EXPECT_EQ(State(), before);
         EXPECT_EQ(ExecOurs("INSERT INTO d VALUES (9, 10, 1, 'twice')"), duplicate);
         EXPECT_EQ(ExecOurs("INSERT INTO d VALUES (9, 90, 5000, 'big')"), checked);

@@ -27,6 +27,11 @@ public:
     }
     // The object is in use again (a database object made anew by Create).
     void Clear() { mThrow = nullptr; }
+    // In use again when the owner's reason was the one taken (a drop the
+    // ROLLBACK took back); a reason of its own stays.
+    void ClearIfFrom(GoneMark const& owner) {
+        if (mThrow == owner.mThrow) mThrow = nullptr;
+    }
 
     bool get_IsGone() const { return static_cast<bool>(mThrow); }
     void Check() const {
