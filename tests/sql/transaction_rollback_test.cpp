@@ -665,6 +665,11 @@ protected:
               "CREATE TABLE d (u INTEGER UNIQUE)", "INSERT INTO d VALUES (1)"},
              0,
              OldTable()},
+            // The join's ORDER BY over c.id sorts by an index it makes for
+            // itself once the index made over the column went with its drop.
+            {"an index made over a column a sort had indexed for itself and dropped, a join sorted by it",
+             {"CREATE INDEX c_i ON c (id)", "DROP INDEX c_i ON c",
+              "SELECT p.id, c.id FROM p JOIN c ON c.p = p.id ORDER BY 1, 2", "UPDATE c SET v = 4 WHERE id = 11"}},
             // Last: committed, it leaves c without the index the others find.
             {"an old index dropped, one of its name made over other columns and dropped, one more made",
              {"DROP INDEX c_v ON c", "CREATE INDEX c_v ON c (p, v)", "UPDATE c SET v = 1 WHERE id = 30",

@@ -7,6 +7,7 @@
 
 #include <unicode/ucol.h>
 
+#include "database/i_database_ex.h"
 #include "fields/i_cell_reader.h"
 #include "fields/i_field_ex.h"
 #include "indexes/index_imp.h"
@@ -381,10 +382,38 @@ smart_ptr<I_SM> Get_SM(I_FieldEx* field, bool inBuild) {
     return inBuild ? Build_SM(field) : nullptr;
 }
 
+namespace {
+
+// The index a sort makes for itself over a field not indexed is a schema
+// change: inside a transaction it tells an undo that takes it away again
+// (its schema records come back with the record undo), so that the
+// ROLLBACK stays in place and what a host holds stays valid.
+void ForceIndexed(I_FieldEx& field) {
+    I_TableEx* table = field.get_TableEx();
+    I_DatabaseEx* db = table ? table->get_DatabaseEx() : nullptr;
+    bool const undoable = db && db->get_SchemaUndoable();
+    bool const indexed = field.get_Indexed();
+    field.put_ForceIndexed(true);
+    if (!undoable || indexed || !field.get_Indexed()) return;
+    db->NoteSchemaUndo(
+        true,
+        [table = smart_ptr<I_TableEx>(table), held = smart_ptr<I_Unknown>(&field), f = &field] {
+            // A field no longer its table's has nothing to take back here.
+            for (std::uint16_t i = 1, n = table->get_FieldCount(); i <= n; ++i)
+                if (table->get_FieldEx(i) == f) {
+                    if (f->get_Indexed()) f->put_Indexed(false);
+                    return;
+                }
+        },
+        nullptr);
+}
+
+}  // namespace
+
 smart_ptr<I_SM> Build_SM(I_FieldEx* field) {
     if (!field) return nullptr;
     field = StorageOwner(field);
-    field->put_ForceIndexed(true);
+    ForceIndexed(*field);
     smart_ptr<I_SM> map(MakeNew_SM(field));
     if (!map->get_HaveOwnStorage()) return map;
     smart_ptr<I_Index> index = IndexOf(field);
