@@ -1295,6 +1295,39 @@ TEST_F(TransactionRollback, ADroppedTableComesBackAsTheObjectItWas) {
     }
 }
 
+// A statement that changed an old table's records, dropped the table and
+// then failed leaves nothing of itself: its own undo puts the records back
+// into the table before the step that lists it again, so the table is
+// there in place with its rows as before the statement, its handle
+// answering; the ROLLBACK after it stays in place too.
+TEST_F(TransactionRollback, AStatementThatChangedATableDroppedItAndFailedLeavesNothing) {
+    for (std::string const& text : OldTable()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    // Its second row finds the table the first one dropped.
+    ASSERT_EQ(ExecOurs("DROP TRIGGER IF EXISTS xd"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TRIGGER xd AFTER DELETE ON x FOR EACH ROW BEGIN UPDATE d SET s = 'gone', v = 300 "
+                       "WHERE id <= 2; DELETE FROM d WHERE id = 3; INSERT INTO d VALUES (4, 40, 400, 'four'); "
+                       "DROP TABLE d; END"),
+              0u);
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    std::string const before = State();
+    std::uint32_t const reloads = Base().get_ReloadCount();
+    smart_ptr<I_TableEx> held = Base().get_Table(String("d"));
+    ASSERT_TRUE(held);
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    EXPECT_NE(ExecOurs("DELETE FROM x WHERE id <= 2"), 0u) << "the second row finds no table";
+    EXPECT_EQ(State(), before) << "the statement left nothing";
+    EXPECT_EQ(Base().get_Table(String("d")), held) << "the same object";
+    EXPECT_EQ(held->get_RecordCount(), 3u);
+    ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+    EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+    held = nullptr;
+    Reopen();
+    EXPECT_EQ(State(), before) << "after a reopen";
+    ASSERT_EQ(ExecOurs("DROP TRIGGER xd"), 0u);
+}
+
 // An old table dropped with its foreign key and binary link comes back with
 // both as the objects they were: while it is dropped a key it referred to
 // deletes without reaching it; after the ROLLBACK a handle of the link

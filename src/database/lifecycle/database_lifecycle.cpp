@@ -76,6 +76,15 @@ Database_imp::Database_imp(EStorageType storage, bool ownCaches)
         if (mJournal) mJournal->put_RefusalHeldOff(undoing);
         if (mSchema) mSchema->put_WritesHeld(undoing);
         mUndoing = undoing;
+        // The records of an old table a statement dropped after changing
+        // them go back before the step that lists the table again; a table
+        // still dropped once the undo ends refuses again.
+        for (smart_ptr<I_TableEx> const& t : mTablesDroppedInTransaction) {
+            if (undoing)
+                t->OnDropUndone();
+            else
+                t->OnDropTable();
+        }
     });
     // The steps that make again what a transaction dropped find its items
     // by their IDs, which an item made since may have taken: the children
