@@ -778,6 +778,10 @@ private:
     // Fields' indexes not made yet, by name (the field storage).
     HashMap mDeferredIndexNames;
     std::unordered_map<I_Index const*, KnownIndex> mIndexes;
+    // The index joins the known ones under the name (once), or leaves them:
+    // false when it was not known. The caller holds the lock where it needs one.
+    void KnowIndex_(I_Index* index, String const& name);
+    bool ForgetIndex_(I_Index* index, String* name = nullptr);
     std::int32_t mNextSequenceID = 1;
     std::int32_t mNextTmpSequenceID = -1;
     std::int32_t mNextStoredProcedureID = 1;

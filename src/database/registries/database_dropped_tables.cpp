@@ -125,11 +125,8 @@ void Database_imp::DropKeepingFiles_(smart_ptr<I_TableEx> const& table, bool und
                 if (smart_ptr<I_Index> index = s->get_IndexFile(false)) indexes.push_back(index.get());
     for (std::uint32_t i = 1, n = table->get_CompoundIndexCount(); i <= n; ++i) indexes.push_back(table->get_CompoundIndex(i));
     for (I_Index* index : indexes) {
-        auto known = mIndexes.find(index);
-        if (known == mIndexes.end()) continue;
-        dropped.indexes.emplace_back(smart_ptr<I_Index>(index), known->second.name);
-        mIndexNames.Remove(known->second.name, index);
-        mIndexes.erase(known);
+        smart_ptr<I_Index> const held(index);
+        if (String name; ForgetIndex_(index, &name)) dropped.indexes.emplace_back(held, name);
     }
     for (std::uint16_t i = 1, n = table->get_LinkCount(); i <= n; ++i) {
         smart_ptr<I_Link> link = table->get_Link(i);
@@ -170,10 +167,7 @@ void Database_imp::RestoreDroppedTable_(DroppedTable const& dropped) {
     StorableOf(table)->put_SchemaObjectID(dropped.schemaID);
     mTables.insert(mTables.begin() + static_cast<std::ptrdiff_t>(std::min(dropped.at, mTables.size())), dropped.table);
     mTableNames.Add(name, table);
-    for (auto const& [index, indexName] : dropped.indexes) {
-        mIndexes.emplace(index.get(), KnownIndex{smart_ptr<I_Unknown>(index.get()), indexName});
-        mIndexNames.Add(indexName, index.get());
-    }
+    for (auto const& [index, indexName] : dropped.indexes) KnowIndex_(index.get(), indexName);
     for (auto const& [link, schemaID] : dropped.links) {
         link->get_LinkStorable()->put_SchemaObjectID(schemaID);
         AddLink(link);

@@ -442,21 +442,30 @@ std::uint32_t Database_imp::GetNextIndexID(bool temporary) {
     return temporary ? static_cast<std::uint32_t>(mNextTmpIndexID--) : mNextIndexID++;
 }
 
+void Database_imp::KnowIndex_(I_Index* index, String const& name) {
+    if (!mIndexes.emplace(index, KnownIndex{smart_ptr<I_Unknown>(index), name}).second) return;
+    mIndexNames.Add(name, index);
+}
+
+bool Database_imp::ForgetIndex_(I_Index* index, String* name) {
+    auto it = mIndexes.find(index);
+    if (it == mIndexes.end()) return false;
+    if (name) *name = it->second.name;
+    mIndexNames.Remove(it->second.name, index);
+    mIndexes.erase(it);
+    return true;
+}
+
 void Database_imp::OnCreateIndex(I_Index* index) {
     if (!index) return;
     std::lock_guard lock(mMutex);
-    String name = index->get_Name();
-    if (!mIndexes.emplace(index, KnownIndex{smart_ptr<I_Unknown>(index), name}).second) return;
-    mIndexNames.Add(name, index);
+    KnowIndex_(index, index->get_Name());
 }
 
 void Database_imp::OnDropIndex(I_Index* index) {
     if (!index) return;
     std::lock_guard lock(mMutex);
-    auto it = mIndexes.find(index);
-    if (it == mIndexes.end()) return;
-    mIndexNames.Remove(it->second.name, index);
-    mIndexes.erase(it);
+    ForgetIndex_(index);
 }
 
 void Database_imp::OnDeferIndex(String const& name, I_FldStorage* storage) {

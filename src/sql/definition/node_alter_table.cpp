@@ -51,6 +51,12 @@ std::vector<String> ConstraintNames(I_TableEx* table) {
     return names;
 }
 
+// Drops the indexes of the table's fields that had none before.
+void TakeBackIndexes(I_TableEx& table, std::vector<bool> const& indexedBefore) {
+    for (std::uint16_t i = 1; i <= table.get_FieldCount() && i <= indexedBefore.size(); ++i)
+        if (I_FieldEx* f = table.get_FieldEx(i); f->get_Indexed() && !indexedBefore[i - 1u]) f->put_Indexed(false);
+}
+
 // Takes away the constraints made, by name (a later change undone first
 // may have made one of them again as another object, or put a dropped one
 // back at the end of the list), a compound index with its constraint, and
@@ -59,8 +65,7 @@ void TakeBackConstraints(I_TableEx& table, std::vector<String> const& made, std:
     I_Constrainable* list = ConstraintsOf(&table);
     for (auto name = made.rbegin(); list && name != made.rend(); ++name)
         if (smart_ptr<I_Constraint> c = list->get_Constraint(*name)) list->DropConstraint(c);
-    for (std::uint16_t i = 1; i <= table.get_FieldCount() && i <= indexedBefore.size(); ++i)
-        if (I_FieldEx* f = table.get_FieldEx(i); f->get_Indexed() && !indexedBefore[i - 1u]) f->put_Indexed(false);
+    TakeBackIndexes(table, indexedBefore);
 }
 
 std::vector<String> LinkNames(I_TableEx* table) {
@@ -89,12 +94,8 @@ void TakeBackLinks(I_DatabaseEx* db, I_TableEx& table, std::vector<String> const
                 base->DropLink(link);
                 break;
             }
-    for (Referred const& referred : referredBefore) {
-        if (!StillInDatabase(db, *referred.table)) continue;
-        for (std::uint16_t i = 1; i <= referred.table->get_FieldCount() && i <= referred.indexed.size(); ++i)
-            if (I_FieldEx* f = referred.table->get_FieldEx(i); f->get_Indexed() && !referred.indexed[i - 1u])
-                f->put_Indexed(false);
-    }
+    for (Referred const& referred : referredBefore)
+        if (StillInDatabase(db, *referred.table)) TakeBackIndexes(*referred.table, referred.indexed);
 }
 
 I_Index* CompoundIndex(I_TableEx& table, String const& name) {
