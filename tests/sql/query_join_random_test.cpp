@@ -250,14 +250,19 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
 // equality of the first table with either nested one (and sometimes a term
 // on the preserved side or no equality beside it), or USING or NATURAL,
 // or USING (k) over a RIGHT JOIN inside USING (k) (at times with a further
-// step inside over k), sometimes followed by a LEFT JOIN of a fourth;
+// step inside over k), or USING or NATURAL over names both tables inside
+// have apart (a CROSS JOIN or an ON join of any kind inside), the names
+// unqualified in the select list, WHERE and a derived table, at times a
+// later join over them; sometimes followed by a LEFT JOIN of a fourth;
 // SELECT * or the ids (and k), WHERE conditions that reach the NULLs
 // either level adds.
 TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(8);
+    // Rounds of further seeds with ZK_DIFFERENTIAL_FIRST_SEED.
+    int const kFirstRound = static_cast<int>(DifferentialFirstSeed()) - 1;
     constexpr int kQueriesPerRound = 40;
     int failures = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = kFirstRound; round < kFirstRound + kRounds; ++round) {
         std::vector<std::string> const names = LoadRound("n", 5000u, round);
         for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
             unsigned const seed = 90000u + static_cast<unsigned>(round * kQueriesPerRound + q);
@@ -265,7 +270,7 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             static char const* const kinds[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN", "CROSS JOIN"};
             auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
             std::string const outer = kinds[g.Pick(5)];
-            std::string const inner = kinds[g.Pick(4)];
+            std::string inner = kinds[g.Pick(4)];
             std::string nestedOn = g.Column("x2") + " = " + g.Column("x3");
             if ((inner == "JOIN" || inner == "LEFT JOIN") && g.Chance(30)) nestedOn += " AND " + g.OnOne("x3");
             // Its own generator too: a RIGHT JOIN inside USING (k) (the
@@ -274,9 +279,22 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             // select list.
             JoinGenerator shared(seed + 5279u);
             bool const sharedInside = inner == "RIGHT JOIN" && outer != "CROSS JOIN" && shared.Chance(40);
+            // Its own generator too: USING or NATURAL outside over a CROSS
+            // JOIN or an ON join of any kind inside, so over names both
+            // tables inside have and no step inside shares; the names in the
+            // select list (and WHERE, and a derived table) unqualified, at
+            // times a later join over them after INNER and LEFT (after RIGHT
+            // and FULL such a join is refused: SQLite compares there another
+            // column than the one the name reads).
+            JoinGenerator apartNames(seed + 6133u);
+            bool const namesApart = outer != "CROSS JOIN" && !sharedInside && apartNames.Chance(35);
+            if (namesApart && apartNames.Chance(30)) inner = "CROSS JOIN";
             std::string from = table() + " AS x1 " + outer + " (" + table() + " AS x2 " + inner + " " + table() +
-                               " AS x3 ";
-            if (sharedInside) {
+                               " AS x3";
+            if (inner == "CROSS JOIN") {
+                from += ")";
+            } else if (sharedInside) {
+                from += " ";
                 static char const* const further[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN"};
                 from += "USING (k)";
                 if (shared.Chance(40))
@@ -284,17 +302,31 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
                             " AS x5 USING (k)";
                 from += ") USING (k)";
             } else {
-                from += "ON " + nestedOn + ")";
+                from += " ON " + nestedOn + ")";
             }
             // Its own generator, so that the plain runs' joins stay theirs:
             // USING or NATURAL outside (the nested steps INNER or LEFT, whose
             // first table gives the column), or more than an equality in the
             // outer ON.
             JoinGenerator more(seed + 3131u);
-            bool const byColumns = outer != "CROSS JOIN" && (inner == "JOIN" || inner == "LEFT JOIN") && more.Chance(30);
+            bool const byColumns =
+                namesApart || (outer != "CROSS JOIN" && (inner == "JOIN" || inner == "LEFT JOIN") && more.Chance(30));
             std::vector<std::string> aliases = {"x1", "x2", "x3"};
             if (from.find(" AS x5 ") != std::string::npos) aliases.push_back("x5");
-            if (byColumns && more.Chance(60)) {
+            std::string apartColumns;
+            if (namesApart && apartNames.Chance(75)) {
+                static char const* const columns[] = {"k", "v", "k, v", "id", "s", "k, s"};
+                apartColumns = columns[apartNames.Pick(6)];
+                from += " USING (" + apartColumns + ")";
+                if ((outer == "JOIN" || outer == "LEFT JOIN") && apartNames.Chance(30)) {
+                    from += std::string(apartNames.Chance(50) ? " JOIN " : " LEFT JOIN ") +
+                            names[static_cast<std::size_t>(apartNames.Pick(4))] + " AS x6 USING (" + apartColumns + ")";
+                    aliases.push_back("x6");
+                }
+            } else if (namesApart) {
+                apartColumns = "id, k, v, s";
+                from.replace(from.find(outer), outer.size(), "NATURAL " + outer);
+            } else if (byColumns && more.Chance(60)) {
                 static char const* const columns[] = {"k", "v", "k, v", "id"};
                 from += std::string(" USING (") + columns[more.Pick(4)] + ")";
             } else if (byColumns) {
@@ -315,6 +347,8 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
                         " = " + g.Column("x4");
                 aliases.push_back("x4");
             }
+            // x4's columns are no part of the names (ambiguous in both).
+            bool const named = !apartColumns.empty() && aliases.back() != "x4";
             std::string text = "SELECT ";
             // SELECT * over USING or NATURAL shows the shared columns twice
             // here, once in SQLite.
@@ -324,10 +358,22 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
                 for (std::size_t i = 0; i < aliases.size(); ++i) text += (i ? ", " : "") + aliases[i] + ".id";
                 // x4's k is no part of the name (ambiguous in both).
                 if (sharedInside && aliases.back() != "x4") text += ", k";
+                if (named) text += ", " + apartColumns;
             }
-            text += " FROM " + from;
+            std::string where;
             int const conditions = g.Pick(3);
-            for (int c = 0; c < conditions; ++c) text += (c ? " AND " : " WHERE ") + g.Where(aliases);
+            for (int c = 0; c < conditions; ++c) where += (c ? " AND " : " WHERE ") + g.Where(aliases);
+            if (named && apartNames.Chance(25)) {
+                static char const* const tests[] = {" IS NULL", " IS NOT NULL", " > 1", " = ''"};
+                std::string const name = apartColumns.substr(0, apartColumns.find(','));
+                std::string const test = name == "s" ? tests[apartNames.Pick(2) * 3] : tests[apartNames.Pick(3)];
+                where += (conditions ? " AND " : " WHERE ") + name + test;
+            }
+            text += " FROM " + from + where;
+            // The name read through a derived table.
+            if (named && apartColumns.find(',') == std::string::npos && apartNames.Chance(20))
+                text = "SELECT q.c, q.n FROM (SELECT " + apartColumns + " AS c, x3.id AS n FROM " + from + where +
+                       ") AS q";
             ExpectAsSqlite(text, seed, Compare::kMultiset, failures);
         }
     }

@@ -816,6 +816,90 @@ TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightReadTheNameAsTheirStepsShareIt) {
         EXPECT_EQ(TextFails(text), 0xA000u) << text;
 }
 
+// A join in parentheses on the right, joined by USING or NATURAL over a name
+// that two or three of its tables have, no step inside sharing it (CROSS
+// JOIN or ON inside): the outer join compares the first of them, and the
+// name reads as SQLite reads it: the earlier side's under INNER and LEFT,
+// the last table inside with it under RIGHT, the first with a row of the
+// earlier side and those tables under FULL; in the select list, WHERE,
+// GROUP BY, ORDER BY, a derived table and a subquery, after one item and
+// after several, a later join over it after INNER and LEFT; texts with ''
+// and NULL as keys; one table inside with the name reads as before. A
+// later join over the name after RIGHT or FULL (SQLite compares there
+// another column than the one the name reads), and the name both shared
+// inside and had by a table beside (ambiguous in SQLite), are refused.
+TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightGiveANameTheirTablesHaveApartAsSqlite) {
+    Both("CREATE TABLE qa (id INTEGER, k INTEGER, x INTEGER, s VARCHAR(4))");
+    Both("CREATE TABLE qb (id INTEGER, x INTEGER, y INTEGER)");
+    Both("CREATE TABLE qc (id INTEGER, k INTEGER, z INTEGER, s VARCHAR(4))");
+    Both("CREATE TABLE qd (id INTEGER, k INTEGER, x INTEGER, s VARCHAR(4))");
+    Both("CREATE TABLE qe (id INTEGER, k INTEGER, w INTEGER, s VARCHAR(4))");
+    Both("INSERT INTO qa VALUES (1, 1, 1, ''), (2, 2, 2, 'a'), (3, NULL, 3, NULL), (4, 4, 1, ''), (5, 2, 5, 'b')");
+    Both("INSERT INTO qb VALUES (1, 1, 10), (2, 2, 20), (3, 5, 50), (4, NULL, 60)");
+    Both("INSERT INTO qc VALUES (1, 1, 100, ''), (2, 2, 200, 'a'), (3, 3, 300, NULL), (4, NULL, 400, 'c'), "
+         "(5, 6, 600, '')");
+    Both("INSERT INTO qd VALUES (1, 1, 1, 'a'), (2, 3, 2, ''), (3, NULL, 5, NULL), (4, 6, 9, 'c')");
+    Both("INSERT INTO qe VALUES (1, 2, 7, ''), (2, 5, 8, 'b'), (3, 3, 9, NULL)");
+    ExpectAsSqliteAroundAReopen({
+        // One table inside with the name.
+        "SELECT k, qa.id, qb.id, qc.id FROM qc JOIN (qa CROSS JOIN qb) USING (k)",
+        "SELECT k, qa.id, qb.id, qc.id FROM qc JOIN (qb CROSS JOIN qa) USING (k)",
+        "SELECT k, qa.id, qb.id, qc.id FROM qc RIGHT JOIN (qa JOIN qb ON qa.x = qb.x) USING (k)",
+        // Two and three tables inside with it, each kind outside.
+        "SELECT k, qa.id, qd.id, qc.id FROM qc JOIN (qa CROSS JOIN qd) USING (k)",
+        "SELECT k, qa.id, qd.id, qc.id FROM qc JOIN (qd CROSS JOIN qa) USING (k)",
+        "SELECT k, qa.id, qd.id, qc.id FROM qc LEFT JOIN (qa CROSS JOIN qd) USING (k)",
+        "SELECT k, qa.id, qd.id, qc.id FROM qc RIGHT JOIN (qa CROSS JOIN qd) USING (k)",
+        "SELECT k, qa.id, qd.id, qc.id FROM qc FULL JOIN (qa CROSS JOIN qd) USING (k)",
+        "SELECT k, qa.id, qd.id, qc.id FROM qc JOIN (qa JOIN qd ON qa.x = qd.x) USING (k)",
+        "SELECT k, qa.id, qd.id, qc.id FROM qc LEFT JOIN (qa LEFT JOIN qd ON qa.x = qd.x) USING (k)",
+        "SELECT k, qa.id, qd.id, qc.id FROM qc RIGHT JOIN (qd JOIN qa ON qa.x = qd.x) USING (k)",
+        "SELECT k, qa.id, qd.id, qc.id FROM qc FULL JOIN (qa RIGHT JOIN qd ON qa.x = qd.x) USING (k)",
+        "SELECT k, qa.id, qd.id, qc.id FROM qc JOIN (qa FULL JOIN qd ON qa.x = qd.x) USING (k)",
+        "SELECT k, qa.id, qd.id, qe.id, qc.id FROM qc JOIN (qa CROSS JOIN qd CROSS JOIN qe) USING (k)",
+        "SELECT k, qa.id, qb.id, qd.id, qc.id FROM qc RIGHT JOIN (qa CROSS JOIN qb CROSS JOIN qd) USING (k)",
+        "SELECT k, qa.id, qd.id, qe.id, qc.id FROM qc RIGHT JOIN (qa CROSS JOIN qd CROSS JOIN qe) USING (k)",
+        "SELECT k, qa.id, qd.id, qe.id, qc.id FROM qc FULL JOIN (qa CROSS JOIN qd CROSS JOIN qe) USING (k)",
+        "SELECT k, qa.id, qd.id, qe.id, qc.id FROM qc LEFT JOIN (qe JOIN (qa CROSS JOIN qd) ON qe.w = qa.x) USING (k)",
+        // Texts: '' is a key, NULL meets nothing; two names; NATURAL.
+        "SELECT s, qa.id, qd.id, qc.id FROM qc JOIN (qa CROSS JOIN qd) USING (s)",
+        "SELECT s, qa.id, qd.id, qc.id FROM qc RIGHT JOIN (qa CROSS JOIN qd) USING (s)",
+        "SELECT s, qa.id, qd.id, qc.id FROM qc FULL JOIN (qa JOIN qd ON qa.x = qd.x) USING (s)",
+        "SELECT k, s, qa.id, qd.id, qc.id FROM qc LEFT JOIN (qa CROSS JOIN qd) USING (k, s)",
+        "SELECT k, s, qa.id, qd.id, qc.id FROM qc NATURAL JOIN (qa JOIN qd ON qa.x = qd.x)",
+        "SELECT k, s, qa.id, qd.id, qc.id FROM qc NATURAL RIGHT JOIN (qa CROSS JOIN qd)",
+        "SELECT k, s, qa.id, qd.id, qc.id FROM qc NATURAL FULL JOIN (qa CROSS JOIN qd)",
+        // The name in WHERE, GROUP BY, ORDER BY, a derived table, a subquery.
+        "SELECT k, qa.id, qd.id FROM qc JOIN (qa CROSS JOIN qd) USING (k) WHERE k > 1",
+        "SELECT k, qa.id, qd.id FROM qc FULL JOIN (qa CROSS JOIN qd) USING (k) WHERE k IS NULL OR k = 3",
+        "SELECT k, COUNT(*) FROM qc RIGHT JOIN (qa CROSS JOIN qd) USING (k) GROUP BY k",
+        "SELECT s, COUNT(qc.id) FROM qc FULL JOIN (qa CROSS JOIN qd) USING (s) GROUP BY s",
+        "SELECT k, qa.id, qd.id, qc.id FROM qc LEFT JOIN (qa CROSS JOIN qd) USING (k) ORDER BY k, qa.id, qd.id, qc.id",
+        "SELECT k, qa.id, qd.id, qc.id FROM qc RIGHT JOIN (qa CROSS JOIN qd) USING (k) "
+        "ORDER BY k DESC, qa.id, qd.id LIMIT 4",
+        "SELECT q.k, q.n FROM (SELECT k, qd.id AS n FROM qc RIGHT JOIN (qa CROSS JOIN qd) USING (k)) AS q",
+        "SELECT qe.id FROM qe WHERE EXISTS (SELECT 1 FROM qc JOIN (qa CROSS JOIN qd) USING (k) WHERE k = qe.k)",
+        // After several items; a later join over the name after INNER and LEFT.
+        "SELECT k, qa.id, qd.id, qe.id FROM qe JOIN qc USING (k) JOIN (qa CROSS JOIN qd) USING (k)",
+        "SELECT k, qa.id, qd.id, qe.id FROM qe LEFT JOIN qc USING (k) LEFT JOIN (qa CROSS JOIN qd) USING (k)",
+        "SELECT k, qa.id, qd.id, qe.id FROM qe LEFT JOIN qc USING (k) RIGHT JOIN (qa CROSS JOIN qd) USING (k)",
+        "SELECT k, qa.id, qd.id, qe.id FROM qe LEFT JOIN qc USING (k) FULL JOIN (qa CROSS JOIN qd) USING (k)",
+        "SELECT k, qa.id, qd.id, qe.id FROM qc FULL JOIN qe USING (k) JOIN (qa CROSS JOIN qd) USING (k)",
+        "SELECT k, qa.id, qd.id, qe.id FROM qc JOIN (qa CROSS JOIN qd) USING (k) JOIN qe USING (k)",
+        "SELECT k, qa.id, qd.id, qe.id FROM qc LEFT JOIN (qa CROSS JOIN qd) USING (k) LEFT JOIN qe USING (k)",
+        "SELECT k, qa.id, qd.id, qe.id FROM qc JOIN (qa CROSS JOIN qd) USING (k) JOIN (qe CROSS JOIN qb) USING (k)",
+    });
+    for (char const* text : {
+             "SELECT k FROM qc RIGHT JOIN (qa CROSS JOIN qd) USING (k) JOIN qe USING (k)",
+             "SELECT qe.id FROM qc FULL JOIN (qa CROSS JOIN qd) USING (k) LEFT JOIN qe USING (k)",
+             "SELECT k FROM qc NATURAL RIGHT JOIN (qa CROSS JOIN qd) NATURAL JOIN qe",
+             "SELECT qa.k FROM qc JOIN (qa JOIN qd USING (k) CROSS JOIN qe) USING (k)",
+             "SELECT qa.k FROM qc RIGHT JOIN (qa RIGHT JOIN qd USING (k) CROSS JOIN qe) USING (k)",
+             "SELECT qa.k FROM qe JOIN qb ON qe.k = qb.x LEFT JOIN (qa JOIN qd USING (k) CROSS JOIN qc) USING (k)",
+         })
+        EXPECT_EQ(TextFails(text), 0x80501u) << text;
+}
+
 // A join in parentheses on the right of a join of several items, INNER or
 // LEFT, its own steps INNER or LEFT: its tables join as a group, the ON
 // judged once the group's last table is in, a LEFT group keeping each row

@@ -100,10 +100,70 @@ std::vector<std::uint32_t> SidesReadOf(SqlEnvironment& env, std::vector<std::uin
             })
                   : nullptr;
         if (!shared) continue;
+        if (!shared->joinable) throw xFieldError(0x80501, name);
         sharing.push_back(*p);
         TableOrAlias::FollowSharedReading(shared->reading, *p, reads);
     }
     return reads;
+}
+
+// Whether the table at the position has a stored column of the name.
+bool HasColumn(SqlEnvironment& env, std::uint32_t position, String const& name) {
+    I_TableEx* t = TableOf(env, position);
+    bool const caseSensitive = IdentsCaseSensitive(env);
+    for (std::uint16_t i = 1, n = t ? t->get_FieldCount() : 0; i <= n; ++i) {
+        I_FieldEx* f = t->get_FieldEx(i);
+        if (f && !f->get_IsMethod() && SameName(f->get_Name(), name, caseSensitive)) return true;
+    }
+    return false;
+}
+
+// A join in parentheses joined by USING or NATURAL over a name that more of
+// its tables than `first` (the first written with it) have, no step inside
+// sharing it among them (CROSS JOINs or ON joins inside): those tables share
+// it with the earlier side as the written join reads it (as SQLite does):
+// an inner or left join the earlier side's value, a right join the last of
+// them, a full join the first with a row of the earlier side and them all.
+// A right or full one leaves no one column for a later join over the name
+// to compare (SQLite compares the first table's there): refused then. Where
+// a step inside shares it too, the name is ambiguous (0x80501, as SQLite).
+void ShareUnsharedInside(SqlEnvironment& env, std::vector<std::uint32_t> const& nested, std::uint32_t first,
+                         String const& name, std::uint32_t with, TableOrAlias::ESharedReading reading) {
+    bool const caseSensitive = IdentsCaseSensitive(env);
+    // The tables with the column, each labelled by the first of those the
+    // steps inside tie it to.
+    std::vector<std::uint32_t> having, label;
+    for (std::uint32_t p : nested)
+        if (HasColumn(env, p, name)) {
+            having.push_back(p);
+            label.push_back(p);
+        }
+    auto relabel = [&](std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t& l : label)
+            if (l == from) l = to;
+    };
+    bool sharedInside = false;
+    for (std::size_t i = 0; i < having.size(); ++i)
+        if (TableOrAlias* entry = TableAt(env, having[i]))
+            for (TableOrAlias::SharedColumn const& column : entry->get_SharedColumns()) {
+                auto const other = std::find(having.begin(), having.end(), column.with);
+                if (other == having.end() || !SameName(column.name, name, caseSensitive)) continue;
+                sharedInside = true;
+                relabel(label[i], label[static_cast<std::size_t>(other - having.begin())]);
+            }
+    std::uint32_t const tiedToFirst = [&] {
+        for (std::size_t i = 0; i < having.size(); ++i)
+            if (having[i] == first) return label[i];
+        return first;
+    }();
+    std::vector<TableOrAlias*> unshared;
+    for (std::size_t i = 0; i < having.size(); ++i)
+        if (label[i] != tiedToFirst)
+            if (TableOrAlias* entry = TableAt(env, having[i])) unshared.push_back(entry);
+    if (unshared.empty()) return;
+    if (sharedInside) throw xFieldError(0x80501, name);
+    bool const joinable = reading == TableOrAlias::ESharedReading::kEarlier;
+    for (TableOrAlias* entry : unshared) entry->AddSharedColumn({name, with, reading, joinable});
 }
 
 // The ObjectPtr field's link when the other field is the RecID of the table
@@ -491,13 +551,8 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
         std::vector<std::uint32_t> const& written = mGroupWritten.size() == group.size() ? mGroupWritten : group;
         bool const caseSensitive = IdentsCaseSensitive(env);
         auto firstWith = [&](std::vector<std::uint32_t> const& tables, String const& name) -> std::uint32_t {
-            for (std::uint32_t p : tables) {
-                I_TableEx* t = TableOf(env, p);
-                for (std::uint16_t i = 1, n = t ? t->get_FieldCount() : 0; i <= n; ++i) {
-                    I_FieldEx* f = t->get_FieldEx(i);
-                    if (f && !f->get_IsMethod() && SameName(f->get_Name(), name, caseSensitive)) return p;
-                }
-            }
+            for (std::uint32_t p : tables)
+                if (HasColumn(env, p, name)) return p;
             return 0;
         };
         std::vector<String> columns = mColumns;
@@ -548,6 +603,7 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
                     entry->AddSharedColumn({name, reads.front(), Reading::kEarlier});
             }
             if (TableOrAlias* entry = TableAt(env, right)) entry->AddSharedColumn({name, reads.front(), reading});
+            ShareUnsharedInside(env, written, firstInside, name, reads.front(), reading);
         }
         if (!parts.empty()) parts = PreparedParts(env, AndOf(parts));
     }
@@ -763,7 +819,7 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_
     // read, or the first with a row of those a full join shares it among.
     I_TableEx* table = TableOf(env, mRight);
     Conditions equalities;
-    std::vector<std::uint32_t> lefts;
+    std::vector<std::uint32_t> lefts, firsts;
     for (String const& name : columns) {
         if (!table || !table->get_Field(name)) throw xFieldError(0x8050B, name);
         std::uint32_t left = 0;
@@ -778,6 +834,7 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_
         std::vector<std::uint32_t> const reads = SidesReadOf(env, earlier, left, name);
         equalities.push_back(SharedColumnEquality(env, reads, mRight, name));
         lefts.push_back(reads.front());
+        firsts.push_back(left);
     }
     ResolveOnCondition(env, earlier, first, AndOf(equalities));
     // Unqualified, each column is one column of the two tables: the side
@@ -789,6 +846,15 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_
     smart_ptr<Environment::TableList> const& tables = env.get_Tables();
     TableOrAlias* entry = tables && mRight <= tables->get_Count() ? tables->get_ItemAt(mRight).get() : nullptr;
     for (std::size_t i = 0; entry && i < columns.size(); ++i) entry->AddSharedColumn({columns[i], lefts[i], reading});
+    // The earlier tables a join in parentheses written after the joined
+    // table (joined from the other side, the kind mirrored): the name reads
+    // as the written join has it.
+    if (!mJoinsFromTheOtherSide) return;
+    Reading const written = mType == kJoin_LeftOuter   ? Reading::kThis
+                            : mType == kJoin_FullOuter ? Reading::kEither
+                                                       : Reading::kEarlier;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        ShareUnsharedInside(env, earlier, firsts[i], columns[i], lefts[i], written);
 }
 
 void Node_JoinSpec::ResolveLinkName(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier) {

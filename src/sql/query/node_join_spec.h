@@ -151,6 +151,9 @@ public:
     // The positions of the group's tables in the order the statement wrote
     // them: USING and NATURAL take a column from the first that has it.
     void put_GroupWrittenOrder(std::vector<std::uint32_t> positions) { mGroupWritten = std::move(positions); }
+    // The step joins a table the statement wrote before the earlier ones,
+    // a join in parentheses it was written beside (its kind mirrored).
+    void put_JoinsFromTheOtherSide(bool value) { mJoinsFromTheOtherSide = value; }
     EJoinType get_GroupType() const { return mGroupType; }
     std::uint32_t get_GroupSize() const { return mGroupSize; }
     void put_GroupTables(std::vector<std::uint32_t> positions) { mGroupTables = std::move(positions); }
@@ -207,6 +210,7 @@ private:
     bool mBuiltApart = false;
     std::uint32_t mGroupFirst = 0;
     std::vector<std::uint32_t> mGroupWritten;
+    bool mJoinsFromTheOtherSide = false;
 };
 
 using JoinSpecList = std::vector<smart_ptr<Node_JoinSpec>>;

@@ -145,6 +145,12 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
         // A group built on its own starts as a join of its own.
         bool const first =
             k == 0 || (from[k] == k && (mSpecs[k - 1]->get_BuiltApart() || apartByColumns(k - 1)));
+        // A table written before the earlier ones: a join in parentheses
+        // after it came first, the step's kind mirrored.
+        std::ptrdiff_t const rankOfRight = rank(mPositions[k + 1]);
+        mSpecs[k]->put_JoinsFromTheOtherSide(
+            byColumns && !mWrittenOrder.empty() && mSpecs[k]->get_GroupSize() == 0 &&
+            std::all_of(earlier.begin(), earlier.end(), [&](std::uint32_t p) { return rank(p) > rankOfRight; }));
         mSpecs[k]->Resolve(env, mPositions[k + 1], earlier, first);
     };
     // The specs from `begin` up to `end`, each group so ordered within.

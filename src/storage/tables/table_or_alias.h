@@ -55,6 +55,9 @@ public:
         String name;
         std::uint32_t with;  // the earlier reference's position in the query's table list
         ESharedReading reading;
+        // False where a later join over the name would compare another
+        // table's column than the one the name reads: such a join is refused.
+        bool joinable = true;
     };
     void AddSharedColumn(SharedColumn column) { mShared.push_back(std::move(column)); }
     std::vector<SharedColumn> const& get_SharedColumns() const { return mShared; }
