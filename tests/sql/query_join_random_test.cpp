@@ -273,12 +273,14 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             std::string inner = kinds[g.Pick(4)];
             std::string nestedOn = g.Column("x2") + " = " + g.Column("x3");
             if ((inner == "JOIN" || inner == "LEFT JOIN") && g.Chance(30)) nestedOn += " AND " + g.OnOne("x3");
-            // Its own generator too: a RIGHT JOIN inside USING (k) (the
-            // name then reads x3, or a later table a further step inside
-            // joins by a RIGHT JOIN), the outer join USING (k), k in the
-            // select list.
+            // Its own generator too: a RIGHT or FULL JOIN inside USING (k)
+            // (the name then reads x3, or a later table a further step
+            // inside joins by a RIGHT JOIN; after a FULL JOIN the first of
+            // x2 and x3 with a row), the outer join USING (k), k in the
+            // select list, at times a later join of any kind over k.
             JoinGenerator shared(seed + 5279u);
-            bool const sharedInside = inner == "RIGHT JOIN" && outer != "CROSS JOIN" && shared.Chance(40);
+            bool const sharedInside =
+                (inner == "RIGHT JOIN" || inner == "FULL JOIN") && outer != "CROSS JOIN" && shared.Chance(40);
             // Its own generator too: USING or NATURAL outside over a CROSS
             // JOIN or an ON join of any kind inside, so over names both
             // tables inside have and no step inside shares; the names in the
@@ -295,12 +297,21 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
                 from += ")";
             } else if (sharedInside) {
                 from += " ";
+                // (A RIGHT step beside a FULL one inside is refused: see the
+                // fixed cases.)
                 static char const* const further[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN"};
                 from += "USING (k)";
-                if (shared.Chance(40))
-                    from += std::string(" ") + further[shared.Pick(3)] + " " + names[static_cast<std::size_t>(shared.Pick(4))] +
-                            " AS x5 USING (k)";
+                if (shared.Chance(40)) {
+                    std::string step = further[shared.Pick(3)];
+                    if (inner == "FULL JOIN" && step == "RIGHT JOIN") step = "FULL JOIN";
+                    from += " " + step + " " + names[static_cast<std::size_t>(shared.Pick(4))] + " AS x5 USING (k)";
+                }
                 from += ") USING (k)";
+                if (shared.Chance(30)) {
+                    static char const* const later[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"};
+                    from += std::string(" ") + later[shared.Pick(4)] + " " +
+                            names[static_cast<std::size_t>(shared.Pick(4))] + " AS x7 USING (k)";
+                }
             } else {
                 from += " ON " + nestedOn + ")";
             }
@@ -313,6 +324,7 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
                 namesApart || (outer != "CROSS JOIN" && (inner == "JOIN" || inner == "LEFT JOIN") && more.Chance(30));
             std::vector<std::string> aliases = {"x1", "x2", "x3"};
             if (from.find(" AS x5 ") != std::string::npos) aliases.push_back("x5");
+            if (from.find(" AS x7 ") != std::string::npos) aliases.push_back("x7");
             std::string apartColumns;
             if (namesApart && apartNames.Chance(75)) {
                 static char const* const columns[] = {"k", "v", "k, v", "id", "s", "k, s"};

@@ -466,22 +466,34 @@ TEST_F(QueryJoin, ALaterJoinAfterAFullJoinMeetsTheKeyOfTheSideWithARow) {
         "SELECT k, fa.x, fb.y, fc.z, fd.w FROM fa RIGHT JOIN (fb JOIN fc USING (k)) USING (k) LEFT JOIN fd USING (k)",
         "SELECT k, fa.x, fb.y, fc.z, fd.w FROM fa FULL JOIN (fb JOIN fc USING (k)) USING (k) JOIN fd USING (k)",
         "SELECT k, fa.x, fb.y, fc.z, fd.w FROM fd JOIN (fa RIGHT JOIN (fb JOIN fc USING (k)) USING (k)) USING (k)",
-        // The forms refused below written with the parenthesised join first.
+        // The parenthesised full join on either side of one table, over a
+        // number and a text ('' a key as any other), each kind outside.
         "SELECT k, fa.x, fb.y, fd.w FROM (fa FULL JOIN fb USING (k)) JOIN fd USING (k)",
+        "SELECT k, fa.x, fb.y, fd.w FROM fd JOIN (fa FULL JOIN fb USING (k)) USING (k)",
+        "SELECT k, fa.x, fb.y, fd.w FROM fd RIGHT JOIN (fa FULL JOIN fb USING (k)) USING (k)",
+        "SELECT s, fa.x, fb.y, fc.z FROM fc JOIN (fa FULL JOIN fb USING (s)) USING (s)",
+        "SELECT s, fa.x, fb.y, fc.z FROM fc LEFT JOIN (fa FULL JOIN fb USING (s)) USING (s)",
+        "SELECT s, fa.x, fb.y, fc.z FROM fc RIGHT JOIN (fa FULL JOIN fb USING (s)) USING (s)",
+        "SELECT k, s, fa.x, fb.y, fc.z FROM fc FULL JOIN (fa FULL JOIN fb USING (k, s)) USING (k, s)",
+        "SELECT s, fa.x, fb.y, fc.z, fd.w FROM fc RIGHT JOIN (fa FULL JOIN fb USING (s)) USING (s) "
+        "LEFT JOIN fd ON fd.k = fb.k",
         "SELECT k, fa.x, fb.y, fd.w FROM (fa RIGHT JOIN fb USING (k)) RIGHT JOIN fd USING (k)",
         // A parenthesised join inside which a right join makes its right
         // table the one the name reads compares that table's column (fd's 3
         // meets fb's 3, where the first table's compared met no row).
         "SELECT k, fa.x, fb.y, fd.w FROM fd JOIN (fa RIGHT JOIN fb USING (k)) USING (k)",
         "SELECT k, fa.x, fb.y, fc.z, fd.w FROM fd FULL JOIN (fa RIGHT JOIN fb USING (k) JOIN fc USING (k)) USING (k)",
+        // A parenthesised join inside which a full join shares the name,
+        // joined USING or NATURAL over that name after one table: the value
+        // compared is the first of its sides with a row, as the name reads
+        // there.
+        "SELECT k FROM fd JOIN (fa FULL JOIN fb USING (k)) USING (k)",
+        "SELECT k FROM fd LEFT JOIN (fa NATURAL FULL JOIN fb) USING (k)",
+        "SELECT fd.w FROM fd NATURAL JOIN (fa FULL JOIN fb USING (k))",
     });
-    // A parenthesised join inside which a full join shares the name, joined
-    // USING or NATURAL over that name: the value is of two of its tables, no
-    // column of one, so it is refused.
-    for (char const* text : {"SELECT k FROM fd JOIN (fa FULL JOIN fb USING (k)) USING (k)",
-                             "SELECT k FROM fd LEFT JOIN (fa NATURAL FULL JOIN fb) USING (k)",
-                             "SELECT fd.w FROM fd NATURAL JOIN (fa FULL JOIN fb USING (k))"})
-        EXPECT_EQ(TextFails(text), 0xA000u) << text;
+    // After several items the key is of two tables of a group built on its
+    // own: refused, not answered from one of them.
+    EXPECT_EQ(TextFails("SELECT k FROM fc JOIN fd USING (k) JOIN (fa FULL JOIN fb USING (k)) USING (k)"), 0xA000u);
 }
 
 // A column of the side an outer join extends with NULL is NULL inside
@@ -745,9 +757,12 @@ TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightTakeUsingAndNatural) {
 // (the last one a chain of right joins inside made read; a row of that
 // table alone meets its partners by its own key), after one item and after
 // several, in groups inside groups, with later joins over the name and the
-// name in WHERE, GROUP BY, ORDER BY and subqueries. Over a name a FULL JOIN inside shares the
-// value is of two of its tables, no key of one: refused, not answered from
-// its first table.
+// name in WHERE, GROUP BY, ORDER BY and subqueries. Over a name a FULL JOIN
+// inside shares, after one item, the nested join's value is the first of
+// its sides with a row, as the name reads there, with chains and later
+// joins of every kind; after several items (the key of two tables of a
+// group) or beside a RIGHT step inside it stays refused, not answered from
+// one of its tables.
 TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightReadTheNameAsTheirStepsShareIt) {
     Both("CREATE TABLE pa (id INTEGER, k INTEGER, v VARCHAR(4))");
     Both("CREATE TABLE pb (id INTEGER, k INTEGER, w VARCHAR(4))");
@@ -806,12 +821,35 @@ TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightReadTheNameAsTheirStepsShareIt) {
         "SELECT pc.k, pa.k, pb.k, v, w, z FROM pc JOIN (pa RIGHT JOIN pb USING (k)) USING (id)",
         "SELECT pc.k, v, w, z, u FROM pc JOIN pd USING (id) JOIN (pa FULL JOIN pb USING (id)) USING (k)",
     });
-    for (char const* text : {"SELECT k, v, w, z FROM pc JOIN (pa FULL JOIN pb USING (k)) USING (k)",
-                             "SELECT k, v, w, z FROM pc LEFT JOIN (pa FULL JOIN pb USING (k)) USING (k)",
-                             "SELECT k, v, w, z FROM pc FULL JOIN (pa FULL JOIN pb USING (k)) USING (k)",
-                             "SELECT k, v, w, z FROM pc NATURAL JOIN (pa NATURAL FULL JOIN pb)",
-                             "SELECT k, v, w, z FROM pc JOIN (pa FULL JOIN pb USING (k) JOIN pd USING (k)) USING (k)",
-                             "SELECT k, v, w, z, u FROM pc JOIN pd USING (k) JOIN (pa FULL JOIN pb USING (k)) "
+    ExpectAsSqliteAroundAReopen({
+        "SELECT k, v, w, z FROM pc JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z FROM pc LEFT JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z FROM pc RIGHT JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z FROM pc FULL JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+        "SELECT pc.k, pa.k, pb.k, v, w, z FROM pc FULL JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z FROM pc NATURAL JOIN (pa NATURAL FULL JOIN pb)",
+        "SELECT k, id, v, w, z FROM pc NATURAL RIGHT JOIN (pa NATURAL FULL JOIN pb)",
+        "SELECT k, v, w, z, u FROM pc JOIN (pa FULL JOIN pb USING (k) JOIN pd USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc LEFT JOIN (pa FULL JOIN pb USING (k) LEFT JOIN pd USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc JOIN (pa FULL JOIN pb USING (k) FULL JOIN pd USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc FULL JOIN (pa FULL JOIN pb USING (k) FULL JOIN pd USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc JOIN (pa FULL JOIN pb USING (k)) USING (k) JOIN pd USING (k)",
+        "SELECT k, v, w, z, u FROM pc LEFT JOIN (pa FULL JOIN pb USING (k)) USING (k) LEFT JOIN pd USING (k)",
+        "SELECT k, v, w, z, u FROM pc RIGHT JOIN (pa FULL JOIN pb USING (k)) USING (k) JOIN pd USING (k)",
+        "SELECT k, v, w, z, u FROM pc RIGHT JOIN (pa FULL JOIN pb USING (k)) USING (k) FULL JOIN pd USING (k)",
+        "SELECT k, v, w, z, u FROM pc FULL JOIN (pa FULL JOIN pb USING (k)) USING (k) RIGHT JOIN pd USING (k)",
+        "SELECT k, v, w, z, u FROM pc JOIN (pd JOIN (pa FULL JOIN pb USING (k)) USING (k)) USING (k)",
+        "SELECT k, COUNT(*) FROM pc RIGHT JOIN (pa FULL JOIN pb USING (k)) USING (k) GROUP BY k",
+        "SELECT k, v, w, z FROM pc FULL JOIN (pa FULL JOIN pb USING (k)) USING (k) WHERE k IS NULL OR k > 2",
+        "SELECT k, v, w, z FROM pc LEFT JOIN (pa FULL JOIN pb USING (k)) USING (k) ORDER BY k, z, v, w",
+        "SELECT q.k, q.z FROM (SELECT k, z FROM pc RIGHT JOIN (pa FULL JOIN pb USING (k)) USING (k)) AS q",
+        "SELECT id FROM pd WHERE EXISTS (SELECT 1 FROM pc JOIN (pa FULL JOIN pb USING (k)) USING (k) WHERE k = pd.k)",
+    });
+    for (char const* text : {"SELECT k, v, w, z, u FROM pc JOIN pd USING (k) JOIN (pa FULL JOIN pb USING (k)) "
+                             "USING (k)",
+                             "SELECT k, v, w, z, u FROM pc FULL JOIN pd USING (k) LEFT JOIN (pa FULL JOIN pb USING (k)) "
+                             "USING (k)",
+                             "SELECT k, v, w, z, u FROM pc JOIN (pa RIGHT JOIN pb USING (k) FULL JOIN pd USING (k)) "
                              "USING (k)"})
         EXPECT_EQ(TextFails(text), 0xA000u) << text;
 }

@@ -111,8 +111,9 @@ smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, s
         // SELECT * keeps the order written.
         // ON a link names both tables, whichever side each stands on.
         // USING and NATURAL name a column of the nested join by the first of
-        // its tables that has it, which a RIGHT or FULL step inside would
-        // not give.
+        // its tables that has it and the steps inside that share it (a FULL
+        // step its first side with a row); a RIGHT step inside makes another
+        // table the one read.
         auto* single = dynamic_cast<Node_Table_NonJoin*>(left.get());
         // After several items: one of the two joins' tables follow the
         // other's as a group (the nested join's; for RIGHT the items', the
@@ -133,11 +134,10 @@ smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, s
         bool const byColumns = natural || (spec && spec->get_Form() == Node_JoinSpec::kUsing);
         bool firstGivesColumns = true;
         for (std::uint32_t i = 1; i < count; ++i)
-            firstGivesColumns = firstGivesColumns && StepType(*inner->get_Spec(i)) != kJoin_RightOuter &&
-                                StepType(*inner->get_Spec(i)) != kJoin_FullOuter;
+            firstGivesColumns = firstGivesColumns && StepType(*inner->get_Spec(i)) != kJoin_RightOuter;
         // Any other join of it after several items, or by USING or NATURAL
-        // over a RIGHT or FULL step after one: the nested join's rows are
-        // made on their own, then met by the items' rows.
+        // over a RIGHT step after one: the nested join's rows are made on
+        // their own, then met by the items' rows.
         if ((!single && several && (onCondition || onLink || byColumns || (!spec && type == kJoin_Cross))) ||
             (single && byColumns && !firstGivesColumns)) {
             if (!spec)
