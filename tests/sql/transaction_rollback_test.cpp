@@ -25,6 +25,7 @@
 #include "database/i_view.h"
 #include "fields/i_fld_blob.h"
 #include "kernel/objects/i_trigger.h"
+#include "schema/i_key_value_ex.h"
 #include "schema/i_sequence.h"
 #include "schema/i_stored_procedure.h"
 #include "kernel/logs/logs.h"
@@ -181,6 +182,12 @@ protected:
         } else if (HasTable("s")) {
             add("s", RunOursText("SELECT * FROM s ORDER BY 1"));
         }
+        // The table keeping a store, where a case made it: its rows and its
+        // store's pairs.
+        if (smart_ptr<I_TableEx> ts = Base().get_Table(String("ts"))) {
+            add("ts", RunOursText("SELECT * FROM ts ORDER BY 1"));
+            if (ts->get_KeyValue(String("tk"))) add("tk", RunOursText("KEYVALUE tk OF TABLE ts GET (ALL)"));
+        }
         // The old view's rows and the old function's answer, where a case
         // made them.
         if (Base().get_View(String("ov"))) add("ov", RunOursText("SELECT * FROM ov ORDER BY 1"));
@@ -230,6 +237,8 @@ protected:
                 line += CustomOf(field);
             }
             line += CustomOf(t.get());
+            for (std::uint32_t k = 1; k <= t->get_KeyValueCount(); ++k)
+                line += " store " + t->get_KeyValue(k)->get_Name().toUtf8();
             line += " ) indexes " + std::to_string(t->get_IndexCount()) + " constraints";
             // By name: a key made again may stand elsewhere in the list.
             std::vector<std::string> constraints;
@@ -655,6 +664,17 @@ protected:
               "INSERT INTO g VALUES (7, 100, 1000)"},
              0,
              OldSelfReferringTable(true)},
+            {"an old table keeping a store dropped, the store's pairs changed first, its name taken again",
+             {"KEYVALUE tk OF TABLE ts UPDATE ('1.a' : 9)", "KEYVALUE tk OF TABLE ts INSERT ('2.c' : 3)",
+              "DELETE FROM ts WHERE id = 1", "DROP TABLE ts", "CREATE TABLE ts (id INTEGER)", "INSERT INTO ts VALUES (7)"},
+             0,
+             OldTableWithAStore()},
+            {"an old table keeping a store dropped by the host",
+             {"KEYVALUE tk OF TABLE ts DELETE ('2.b')"},
+             0,
+             OldTableWithAStore(),
+             DropByHost("ts"),
+             {"INSERT INTO x (id) VALUES (94)"}},
             {"an old table replaced, the new one filled",
              {"DELETE FROM d WHERE id = 2", "CREATE OR REPLACE TABLE d (id INTEGER PRIMARY KEY, w VARCHAR(5))",
               "INSERT INTO d VALUES (1, 'a'), (2, 'b')", "INSERT INTO x (id) VALUES (95)"},
@@ -764,6 +784,14 @@ protected:
               "INSERT INTO s VALUES (1, 10, NULL, NULL), (2, 20, 1, 10), (3, 30, 2, 20), (4, 40, 1, 10)"})
             made.push_back(text);
         return made;
+    }
+
+    // A table keeping a store of its own, its keys by the records' IDs,
+    // made anew each time.
+    static std::vector<std::string> OldTableWithAStore() {
+        return {"DROP TABLE IF EXISTS ts", "CREATE TABLE ts (id INTEGER PRIMARY KEY, v INTEGER)",
+                "INSERT INTO ts VALUES (1, 10), (2, 20), (3, 30)", "CREATE KEYVALUE tk FOR TABLE ts",
+                "KEYVALUE tk OF TABLE ts INSERT ('1.a' : 1, '2.b' : 'two', '3.c' : NULL)"};
     }
 
     // Custom properties of the database, of x and of its column id, made
@@ -1488,6 +1516,60 @@ TEST_F(TransactionRollback, ADroppedTableAForeignKeyRefersToComesBackAsTheObject
         if (!shape.own) {
             EXPECT_EQ(ExecOurs(shape.orphan), 0u) << "the key went with the table";
         }
+    }
+}
+
+// An old table dropped inside comes back at the ROLLBACK with the store
+// it keeps, as the objects they were: handles of both taken before BEGIN
+// answer again, the store with its pairs as they were, also those a
+// deletion of their record took. Committed, the store goes with the table, after a reopen too.
+TEST_F(TransactionRollback, ADroppedTableComesBackWithItsStore) {
+    for (std::string const& text : OldTableWithAStore()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    std::string const before = State();
+    std::uint32_t const reloads = Base().get_ReloadCount();
+    smart_ptr<I_TableEx> held = Base().get_Table(String("ts"));
+    ASSERT_TRUE(held);
+    smart_ptr<I_KeyValue> heldStore(held->get_KeyValue(String("tk")));
+    ASSERT_TRUE(heldStore);
+    auto* pairs = static_cast<I_KeyValueEx*>(heldStore->QueryInterface(I_KeyValueEx::kIID));
+    ASSERT_TRUE(pairs);
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("KEYVALUE tk OF TABLE ts INSERT ('2.z' : 5)"), 0u);
+    ASSERT_EQ(ExecOurs("DELETE FROM ts WHERE id = 3"), 0u);
+    ASSERT_EQ(ExecOurs("DROP TABLE ts"), 0u);
+    ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+    EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+    EXPECT_EQ(Base().get_Table(String("ts")), held) << "the same table";
+    EXPECT_EQ(held->get_KeyValue(String("tk")), heldStore.get()) << "the same store";
+    EXPECT_EQ(pairs->get_PairCount(), 3u);
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "after the rollback";
+    pairs = nullptr;
+    heldStore = nullptr;
+    held = nullptr;
+    Reopen();
+    EXPECT_EQ(State(), before) << "after a reopen";
+    // With a change that has no undo after the drop, the rollback reads
+    // the database anew, and the dropped table lets go of its store's
+    // files as they were.
+    std::uint32_t const reloadsBefore = Base().get_ReloadCount();
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("KEYVALUE tk OF TABLE ts DELETE ('1.a')"), 0u);
+    ASSERT_EQ(ExecOurs("DROP TABLE ts"), 0u);
+    ASSERT_EQ(ExecOurs("ALTER TABLE x DROP COLUMN s"), 0u);
+    ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+    EXPECT_EQ(Base().get_ReloadCount(), reloadsBefore + 1) << "read anew";
+    EXPECT_EQ(State(), before) << "read anew";
+    EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "read anew";
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("DROP TABLE ts"), 0u);
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "committed, after a reopen" : "committed, before a reopen");
+        EXPECT_FALSE(HasTable("ts"));
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+        if (!reopened) Reopen();
     }
 }
 

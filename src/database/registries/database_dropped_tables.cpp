@@ -13,9 +13,9 @@
 // with it. The foreign keys of other tables into it go first, each with an
 // undo of its own that makes it again over its table's rolled-back rows
 // once the table is back (the SQL drop takes those over one column away
-// itself, the same way). A table with a link of an ObjectPtr field or a
-// link keeping stores, and one that keeps key-value stores, is dropped as
-// before: the drop tells no undo, and the rollback reads anew.
+// itself, the same way). Its key-value stores stay with it as its fields
+// do. A table with a link of an ObjectPtr field or a link keeping stores is
+// dropped as before: the drop tells no undo, and the rollback reads anew.
 #include <algorithm>
 
 #include "database/database_imp.h"
@@ -27,6 +27,7 @@
 #include "links/i_link.h"
 #include "kernel/objects/gone_mark.h"
 #include "schema/i_constraint.h"
+#include "schema/i_key_value.h"
 #include "tables/constraints/i_constrainable.h"
 #include "storage/fields/i_fld_storage.h"
 #include "storage/files/lock_file.h"
@@ -93,7 +94,11 @@ bool Database_imp::KeepsFilesOfDrop_(I_TableEx& table) const {
     if (!storage || storage->get_StorageType() != kStorage_Disk || static_cast<std::uint32_t>(storage->get_TableKind()) != kTableKindUser)
         return false;
     I_SchemaStorable* storable = StorableOf(&table);
-    if (!storable || storable->get_SchemaObjectID() == 0 || table.get_KeyValueCount() != 0) return false;
+    if (!storable || storable->get_SchemaObjectID() == 0) return false;
+    // Its stores stay with it, their files too, and their pairs' undo
+    // finds them there.
+    for (std::uint32_t i = 1, n = table.get_KeyValueCount(); i <= n; ++i)
+        if (I_KeyValue* store = table.get_KeyValue(i); !store || store->get_IsTemporary()) return false;
     for (std::uint16_t i = 1, n = table.get_LinkCount(); i <= n; ++i)
         if (smart_ptr<I_Link> link = table.get_Link(i);
             !link || !(LeavesWithTable(*link, table) || KeyIntoTable(*link, table)))
