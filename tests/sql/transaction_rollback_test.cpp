@@ -152,6 +152,8 @@ protected:
             add("h", RunOursText("SELECT id, p FROM h ORDER BY id"));
             add("h join", RunOursText("SELECT h.id, p.id FROM h JOIN p ON h.p = p.id ORDER BY 1"));
             add("h link", OurLinkPairs("hl", "p", &problem));
+            if (Base().get_Link(String("hl"))->get_KeyValue(String("hk")))
+                add("hk", RunOursText("KEYVALUE hk OF LINK hl GET (ALL)"));
         } else if (HasTable("h")) {
             add("h", RunOursText("SELECT * FROM h ORDER BY 1"));
         }
@@ -675,6 +677,11 @@ protected:
              OldTableWithAStore(),
              DropByHost("ts"),
              {"INSERT INTO x (id) VALUES (94)"}},
+            {"an old table holding a binary link that keeps a store dropped, the store's pairs changed first",
+             {"KEYVALUE hk OF LINK hl UPDATE ('2.1.a' : 9)", "KEYVALUE hk OF LINK hl DELETE ('5.2.b')",
+              "DROP TABLE h", "CREATE TABLE h (id INTEGER)", "DELETE FROM p WHERE id = 83"},
+             0,
+             OldLinkedTable(false, true)},
             {"an old table replaced, the new one filled",
              {"DELETE FROM d WHERE id = 2", "CREATE OR REPLACE TABLE d (id INTEGER PRIMARY KEY, w VARCHAR(5))",
               "INSERT INTO d VALUES (1, 'a'), (2, 'b')", "INSERT INTO x (id) VALUES (95)"},
@@ -752,7 +759,7 @@ protected:
     // binary link with p, made anew each time with its rows and pairs and
     // the keys it refers to; with `referred`, a table whose foreign key
     // refers to it.
-    static std::vector<std::string> OldLinkedTable(bool referred = false) {
+    static std::vector<std::string> OldLinkedTable(bool referred = false, bool store = false) {
         std::vector<std::string> made = {
                 "DROP TABLE IF EXISTS hr", "DROP TABLE IF EXISTS h", "DELETE FROM p WHERE id > 80",
                 "INSERT INTO p (id) VALUES (81), (82), (83)",
@@ -766,6 +773,10 @@ protected:
             for (char const* text : {"CREATE TABLE hr (id INTEGER, h INTEGER, CONSTRAINT hr_h FOREIGN KEY (h) "
                                      "REFERENCES h (id) ON DELETE SET NULL)",
                                      "INSERT INTO hr VALUES (1, 1), (2, 2), (3, 4)"})
+                made.push_back(text);
+        if (store)
+            for (char const* text : {"CREATE KEYVALUE hk FOR LINK hl",
+                                     "KEYVALUE hk OF LINK hl INSERT ('2.1.a' : 1, '5.2.b' : 'two', '5.2.c' : NULL)"})
                 made.push_back(text);
         return made;
     }
@@ -1359,10 +1370,11 @@ TEST_F(TransactionRollback, AStatementThatChangedATableDroppedItAndFailedLeavesN
 // An old table dropped with its foreign key and binary link comes back with
 // both as the objects they were: while it is dropped a key it referred to
 // deletes without reaching it; after the ROLLBACK a handle of the link
-// taken before BEGIN answers its pairs, the key refuses a pointer to no
-// key and cascades again, after a reopen too; committed, the link goes.
+// taken before BEGIN answers its pairs, and one of the store it keeps its
+// pairs as they were, the key refuses a pointer to no key and cascades
+// again, after a reopen too; committed, the link goes.
 TEST_F(TransactionRollback, ADroppedTableComesBackWithItsLinks) {
-    for (std::string const& text : OldLinkedTable()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    for (std::string const& text : OldLinkedTable(false, true)) ASSERT_EQ(ExecOurs(text), 0u) << text;
     ASSERT_EQ(ExecOurs("COMMIT"), 0u);
     std::string const before = State();
     std::uint32_t const refused = ExecOurs("INSERT INTO h VALUES (9, 999)");
@@ -1370,7 +1382,10 @@ TEST_F(TransactionRollback, ADroppedTableComesBackWithItsLinks) {
     std::uint32_t const reloads = Base().get_ReloadCount();
     smart_ptr<I_Link> heldLink = Base().get_Link(String("hl"));
     ASSERT_TRUE(heldLink);
+    smart_ptr<I_KeyValue> heldStore(heldLink->get_KeyValue(String("hk")));
+    ASSERT_TRUE(heldStore);
     ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("KEYVALUE hk OF LINK hl DELETE ('2.1.a')"), 0u);
     ASSERT_EQ(ExecOurs("DROP TABLE h"), 0u);
     EXPECT_FALSE(Base().get_Link(String("hl")));
     EXPECT_EQ(ExecOurs("DELETE FROM p WHERE id = 81"), 0u);
@@ -1378,6 +1393,11 @@ TEST_F(TransactionRollback, ADroppedTableComesBackWithItsLinks) {
     EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
     EXPECT_EQ(Base().get_Link(String("hl")), heldLink) << "the same link";
     EXPECT_EQ(heldLink->get_Count(), 2u);
+    EXPECT_EQ(heldLink->get_KeyValue(String("hk")), heldStore.get()) << "the same store";
+    auto* pairs = static_cast<I_KeyValueEx*>(heldStore->QueryInterface(I_KeyValueEx::kIID));
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ(pairs->get_PairCount(), 3u);
+    heldStore = nullptr;
     heldLink = nullptr;
     for (bool reopened : {false, true}) {
         SCOPED_TRACE(reopened ? "after a reopen" : "before a reopen");

@@ -13,9 +13,11 @@
 // with it. The foreign keys of other tables into it go first, each with an
 // undo of its own that makes it again over its table's rolled-back rows
 // once the table is back (the SQL drop takes those over one column away
-// itself, the same way). Its key-value stores stay with it as its fields
-// do. A table with a link of an ObjectPtr field or a link keeping stores is
-// dropped as before: the drop tells no undo, and the rollback reads anew.
+// itself, the same way). Its key-value stores, and those of the links that
+// leave with it, stay with their owners as their fields do. A table with a
+// link of an ObjectPtr field, or that another table's foreign key keeping
+// stores refers to, is dropped as before: the drop tells no undo, and the
+// rollback reads anew.
 #include <algorithm>
 
 #include "database/database_imp.h"
@@ -66,8 +68,10 @@ bool LeavesWithTable(I_Link& link, I_TableEx const& table) {
     bool const holdsKey = kind == kLink_OnValues && link.get_Table(2) == &table;
     if (!holdsKey && kind != kLink_Binary && kind != kLink_Binary2) return false;
     I_SchemaStorable* storable = link.get_LinkStorable();
-    if (link.get_IsTemporary() || link.get_KeyValueCount() != 0 || !storable || storable->get_SchemaObjectID() == 0)
-        return false;
+    if (link.get_IsTemporary() || !storable || storable->get_SchemaObjectID() == 0) return false;
+    // Its stores stay with it, as the table's stay with the table.
+    for (std::uint32_t i = 1, n = link.get_KeyValueCount(); i <= n; ++i)
+        if (I_KeyValue* store = link.get_KeyValue(i); !store || store->get_IsTemporary()) return false;
     // The other table lets go of the link alone: a constraint of its own
     // over the link would go with it.
     for (std::uint32_t branch = 1; branch <= link.get_BranchCount(); ++branch) {
