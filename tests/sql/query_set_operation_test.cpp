@@ -285,6 +285,25 @@ TEST_F(QuerySetOperation, ANullBesideValuesTakesTheirType) {
     ExpectTextsAnswerAsSqlite(cases);
 }
 
+// Numbers beside dates in a UNION or the rows of a VALUES: the column is a
+// text, each value its own text, as where texts meet either (a date was
+// read as a number: 2020, or its stored form).
+TEST_F(QuerySetOperation, NumbersBesideDatesKeepEveryValue) {
+    for (char const* statement : {"CREATE TABLE dn (id INTEGER, d DATE, n INTEGER, x DOUBLE)",
+                                  "INSERT INTO dn (id, d, n, x) VALUES (1, '2020-01-02', 5, 2.5), (2, NULL, NULL, NULL)"}) {
+        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
+        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
+    }
+    std::vector<TextCase> const cases = {
+        {"SELECT 1 UNION ALL SELECT dn.d FROM dn", "SELECT '1' UNION ALL SELECT dn.d FROM dn"},
+        {"SELECT dn.d FROM dn UNION SELECT dn.n FROM dn", "SELECT dn.d FROM dn UNION SELECT CAST(dn.n AS TEXT) FROM dn"},
+        {"SELECT NULL UNION ALL SELECT dn.d FROM dn UNION ALL SELECT 7", "SELECT NULL UNION ALL SELECT dn.d FROM dn UNION ALL SELECT '7'"},
+        {"VALUES (1), (DATE '2020-01-02')", "VALUES ('1'), ('2020-01-02')"},
+        {"VALUES (DATE '2020-01-02'), (NULL), (-3)", "VALUES ('2020-01-02'), (NULL), ('-3')"},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
 TEST_F(QuerySetOperation, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;

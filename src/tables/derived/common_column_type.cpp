@@ -14,11 +14,11 @@ bool IsNumber(std::uint32_t type) {
 
 bool IsText(std::uint32_t type) { return type == kTypeString || type == kTypeVarChar || type == kTypeText; }
 
+bool IsDated(std::uint32_t type) { return type == kTypeDate || type == kTypeTime || type == kTypeDateTime; }
+
 // A value that a text beside it turns into its text: a number (a boolean
 // too) or a date.
-bool IsScalar(std::uint32_t type) {
-    return IsNumber(type) || type == kTypeDate || type == kTypeTime || type == kTypeDateTime;
-}
+bool IsScalar(std::uint32_t type) { return IsNumber(type) || IsDated(type); }
 
 }  // namespace
 
@@ -44,9 +44,10 @@ CommonColumnType::EStep CommonColumnType::Take(std::uint32_t type, std::uint32_t
     std::uint32_t const wasType = mType, wasLength = mMaxLength;
     if (IsNumber(mType) && IsNumber(type)) {
         mType = WiderNumber(mType, type);
-    } else if ((IsText(mType) && IsScalar(type)) || (IsScalar(mType) && IsText(type))) {
-        // Each value as its text, where a text read as a number would be 0
-        // and a number cut to the texts' length.
+    } else if ((IsText(mType) && IsScalar(type)) || (IsScalar(mType) && IsText(type)) ||
+               (IsNumber(mType) && IsDated(type)) || (IsDated(mType) && IsNumber(type))) {
+        // Each value as its text, where a text read as a number would be 0,
+        // a number cut to the texts' length and a date read as a number.
         mType = kTypeText;
         mMaxLength = 0;
     } else if (IsText(mType) && IsText(type)) {
