@@ -284,8 +284,12 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
             if (linked && linked->get_Count() != 0) return false;
         }
         if (table != mPtrTable) return true;
-        // A link of a table to itself: the new pointer must name a key too,
-        // at the end where keys trade places.
+        // A link of a table to itself: a pointer the change does not write
+        // names another record's key or its own old one, which the update
+        // rule rewrites; the buffer then need not hold it.
+        if (!mPtr->get_IsDirty()) return true;
+        // The new pointer must name a key too, at the end where keys trade
+        // places.
         return LeavesPointerForEnd(id) || PointerNamesAKey();
     }
     if (table == mPtrTable) {

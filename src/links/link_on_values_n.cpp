@@ -347,6 +347,13 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
         if (table != mPtrTable) return true;
     }
     if (table == mPtrTable) {
+        // Pointers the change does not write were checked when written (the
+        // buffer need not hold them: a change of several records); in a
+        // table linked to itself they name another record's key or the
+        // record's own old one, which the update rule rewrites.
+        bool written = false;
+        for (I_FieldEx* f : mPtrs) written = written || f->get_IsDirty();
+        if (!written) return true;
         // In a table linked to itself, at the end where keys trade places.
         if (mKeyTable == mPtrTable && LeavesPointerForEnd(id)) return true;
         return PointersNameAKey();

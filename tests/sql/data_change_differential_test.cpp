@@ -1354,6 +1354,71 @@ TEST_F(DataChangeDifferential, AKeyChangedToNullPartsUnderEveryRule) {
     RunTradeCases(cases, fill, differ);
 }
 
+// A table whose foreign key refers to itself, over one column and over
+// two, after a cascade through it: a row that refers to its own key has
+// that key changed (to a value, to NULL parts), the rule rewriting the row
+// itself, while the statement writes no referring column. The cascade
+// before it left another row's old pointer where the change is judged,
+// which named no key any more and refused the change.
+TEST_F(DataChangeDifferential, ARowReferringToItsOwnKeyAfterACascade) {
+    for (char const* text :
+         {"CREATE TABLE so (id INTEGER UNIQUE, p INTEGER, "
+          "FOREIGN KEY (p) REFERENCES so (id) ON UPDATE CASCADE ON DELETE SET NULL)",
+          "CREATE TABLE sn (id INTEGER UNIQUE, p INTEGER, "
+          "FOREIGN KEY (p) REFERENCES sn (id) ON UPDATE SET NULL ON DELETE CASCADE)",
+          "CREATE TABLE st (id INTEGER, a INTEGER, b INTEGER, pa INTEGER, pb INTEGER, CONSTRAINT st_ab UNIQUE (a, b), "
+          "FOREIGN KEY (pa, pb) REFERENCES st (a, b) ON UPDATE CASCADE ON DELETE CASCADE)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    auto fill = [&] {
+        for (char const* text :
+             {"DELETE FROM so", "DELETE FROM sn", "DELETE FROM st",
+              "INSERT INTO so (id, p) VALUES (1, NULL), (4, 4), (6, 4), (5, 1)",
+              "INSERT INTO sn (id, p) VALUES (1, NULL), (4, 4), (6, 4), (5, 1)",
+              "INSERT INTO st VALUES (1, 1, 10, NULL, NULL), (4, 4, 40, 4, 40), (6, 6, 60, 4, 40), (5, 5, 50, 1, 10)",
+              // The cascades the cases follow.
+              "UPDATE so SET id = 11 WHERE id = 1", "UPDATE sn SET id = 11 WHERE id = 1",
+              "UPDATE st SET a = 11 WHERE id = 1"}) {
+            ASSERT_EQ(ExecOurs(text), 0u) << text;
+            ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+        }
+    };
+    auto same = [](char const* text, bool taken) { return TradeCase{text, "", "", taken}; };
+    std::vector<TradeCase> const cases = {
+        same("UPDATE so SET id = 8 WHERE id = 4", true),
+        same("UPDATE so SET id = NULL WHERE id = 4", true),
+        same("UPDATE so SET id = 8, p = 8 WHERE id = 4", true),
+        same("UPDATE so SET p = 11 WHERE id = 4", true),
+        same("UPDATE so SET p = 99 WHERE id = 4", false),
+        same("UPDATE so SET id = id + 100", true),
+        same("UPDATE sn SET id = 8 WHERE id = 4", true),
+        same("UPDATE sn SET id = NULL WHERE id = 4", true),
+        same("UPDATE st SET a = 8 WHERE id = 4", true),
+        same("UPDATE st SET a = NULL WHERE id = 4", true),
+        same("UPDATE st SET a = NULL, b = NULL WHERE id = 4", true),
+        same("UPDATE st SET pa = 99 WHERE id = 4", false),
+        same("UPDATE st SET a = a + 100", true),
+        same("DELETE FROM so WHERE id = 4", true),
+        same("DELETE FROM sn WHERE id = 4", true),
+        same("DELETE FROM st WHERE id = 4", true),
+    };
+    auto differ = [&] {
+        std::string diff;
+        for (char const* t : {"so", "sn"}) {
+            diff += DiffersAsText(std::string("SELECT * FROM ") + t, nullptr, Compare::kMultiset);
+            diff += DiffersAsText(std::string("SELECT x.id, y.id FROM ") + t + " x JOIN " + t + " y ON x.p = y.id",
+                                  nullptr, Compare::kMultiset);
+            diff += DiffersAsText(std::string("SELECT id FROM ") + t + " WHERE p IS NULL", nullptr, Compare::kMultiset);
+        }
+        diff += DiffersAsText("SELECT * FROM st", nullptr, Compare::kMultiset);
+        diff += DiffersAsText("SELECT x.id, y.id FROM st x JOIN st y ON x.pa = y.a AND x.pb = y.b", nullptr,
+                              Compare::kMultiset);
+        return diff;
+    };
+    RunTradeCases(cases, fill, differ);
+}
+
 // Integer literals at and past each 64-bit bound: -2^63 is exact, a
 // number past 2^63 - 1 is a real as in SQLite, which an unsigned 64-bit
 // column takes up to its top, never held at the signed bound.
