@@ -118,8 +118,21 @@ smart_ptr<SqlNodeList> SqlParser::BuildStatements(I_SqlDatabaseEx* db) {
     }
 }
 
+// The room for the text's UTF-8 bytes kept between texts: a short one's.
+constexpr std::size_t kKeptTextBytes = 1 << 16;
+
 void SqlParser::ParseCommand(I_SqlDatabaseEx* db, String const& text, smart_ptr<BindValues> bindings,
                              EnvironmentList& envs, bool treeCopy) {
+    // The statements run without the text's tokens: they go once it is
+    // parsed, however the parse ends.
+    struct TokensGo {
+        ZLexerToAntlr& lexer;
+        std::string& text;
+        ~TokensGo() {
+            lexer.LetGo();
+            if (text.capacity() > kKeptTextBytes) std::string().swap(text);
+        }
+    } tokensGo{mLexer, mUtf8};
     Parse_UTF16(db, text.c_str(), text.c_str() + text.length());
     smart_ptr<SqlNodeList> nodes = BuildStatements(db);
     if (!nodes || nodes->get_Count() == 0) return;

@@ -6,6 +6,7 @@
 // The sanitizer trees reserve address space of their own, so the cap is
 // left to the release tree there.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -29,6 +30,12 @@ namespace {
 
 // Exit codes of the child.
 constexpr int kAsExpected = 10, kWrongCode = 11, kNoError = 12, kDataChanged = 13, kOtherFailure = 14;
+
+// The bytes the allocator has handed out and not taken back.
+std::size_t HeapInUse() {
+    struct mallinfo2 const m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
 
 std::size_t AddressSpaceInUse() {
     std::ifstream statm("/proc/self/statm");
@@ -134,6 +141,32 @@ TEST_F(StatementMemory, WideTextsRunInMemoryThatFollowsTheirLength) {
          }},
     };
     for (Case const& c : cases) EXPECT_EQ(UnderACap(cap, 0, c.run), kAsExpected) << c.shape;
+}
+
+TEST_F(StatementMemory, AWideTextLeavesNoMemoryBehindOnceItHasRun) {
+    // The lexer held a text's tokens, tens of times its bytes, until the
+    // next text was parsed, and their lists' room for good: 19 MB after a
+    // UNION ALL of 20,000 branches, 4.6 MB still after a short query.
+    auto const rowsOf = [&](String const& text) {
+        smart_ptr<I_Cursor> cursor = db->SqlSelect(text);
+        std::uint32_t rows = 0;
+        for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) ++rows;
+        return rows;
+    };
+    String const brief = String::fromUtf8("SELECT 1 UNION ALL SELECT 2");
+    String const wide =
+        String::fromUtf8(Chain(20000, " UNION ALL ", [](int i) { return "SELECT " + std::to_string(i); }));
+    EXPECT_EQ(rowsOf(brief), 2u);
+    std::size_t const before = HeapInUse();
+    EXPECT_EQ(rowsOf(wide), 20000u);
+    std::size_t const afterWide = HeapInUse();
+    EXPECT_EQ(rowsOf(brief), 2u);
+    std::size_t const afterBrief = HeapInUse();
+    // What a run leaves besides, in the database's own lists: about a
+    // megabyte here.
+    std::size_t const kept = std::size_t{2} << 20;
+    EXPECT_LE(afterWide, before + kept);
+    EXPECT_LE(afterBrief, before + kept);
 }
 
 }  // namespace

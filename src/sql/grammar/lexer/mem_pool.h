@@ -46,6 +46,9 @@ public:
     // freeAll: every chunk goes. Otherwise all but the newest go and the
     // newest is reused from its start (its bytes are not cleared).
     void reset(bool freeAll = false) noexcept;
+    // reset(), but a newest chunk larger than the usual size (a large
+    // request's own) goes too: what one long text grew is not kept.
+    void trim() noexcept { reset(mNewest && mNewest->size > mChunkSize); }
 
     std::size_t get_ChunkCount() const noexcept { return mChunkCount; }
 

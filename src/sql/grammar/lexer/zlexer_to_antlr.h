@@ -91,6 +91,13 @@ public:
     // a chunk without tokenising the chunk again.
     void rollBack(unsigned long offset);
 
+    // Lets go of the last text's tokens and the room they took, once the
+    // parser has read them; the stream answers EOF until the next reset.
+    void LetGo() noexcept {
+        ZLexerWithAllocator::LetGo();
+        mNext = 1;
+    }
+
     // What was scanned, for the callers that look at the tokens themselves.
     using ZLexerWithAllocator::get_AllTokens;
     using ZLexerWithAllocator::get_SignificantTokens;

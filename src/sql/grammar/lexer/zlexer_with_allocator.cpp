@@ -17,6 +17,14 @@ void ZLexerWithAllocator::Reset() noexcept {
     mPool.reset(false);
 }
 
+void ZLexerWithAllocator::LetGo() noexcept {
+    Reset();
+    mPool.trim();
+    for (TokenList* list : {&mAll, &mSignificant, &mKeywordTokens, &mParens})
+        if (list->capacity() > kKeptTokens) TokenList().swap(*list);
+    if (mOpenStack.capacity() > kKeptTokens) std::vector<std::uint32_t>().swap(mOpenStack);
+}
+
 void ZLexerWithAllocator::GetAllTokens() {
     while (true) {
         Token* t = new (mPool.allocateRaw(sizeof(Token), alignof(Token))) Token;

@@ -31,6 +31,13 @@ public:
 
     // Empties the lists and the pool (keeping one chunk).
     void Reset() noexcept;
+    // Empties them as Reset does once a text's tokens are read, and lets go
+    // of the room a long text grew: its tokens take tens of times the
+    // text's bytes, and were held until the next text, their lists' room
+    // for good.
+    void LetGo() noexcept;
+    // The tokens a list keeps room for after LetGo: a short text's.
+    static constexpr std::size_t kKeptTokens = 4096;
 
     // The token's value: a string literal unescaped, a delimited token
     // without its delimiters, any other token its text.

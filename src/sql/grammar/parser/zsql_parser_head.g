@@ -82,8 +82,12 @@ public:
 
     // Lets go of the last text's tree: its walk holds it from then on, so
     // that it is freed once the statements are built, not when the next
-    // text is parsed.
-    void ReleaseTree() { returnAST = antlr::nullAST; }
+    // text is parsed. The trials' table goes with it: a long text grew it,
+    // and clearing it for each later text would empty all its buckets.
+    void ReleaseTree() {
+        returnAST = antlr::nullAST;
+        std::unordered_map<std::uint64_t, bool>().swap(mTrials);
+    }
 
     // The offsets of the statements in order: each statement's start and,
     // when it has one, its end (UTF-16 units from 1).

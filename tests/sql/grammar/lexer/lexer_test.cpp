@@ -447,6 +447,20 @@ TEST(MemPool, ResetKeepsOneChunkAndLargeRequestsGetTheirOwn) {
     EXPECT_GE(b - a, 3);
 }
 
+TEST(MemPool, TrimKeepsOneChunkOfTheUsualSizeOnly) {
+    MemPool pool(1024);
+    for (int i = 0; i < 50; ++i) pool.allocate(100);
+    pool.trim();
+    EXPECT_EQ(pool.get_ChunkCount(), 1u);
+    // A large request's own chunk is the newest: it goes, not kept for
+    // the next text.
+    pool.allocate(5000);
+    pool.trim();
+    EXPECT_EQ(pool.get_ChunkCount(), 0u);
+    EXPECT_NE(pool.allocate(8), nullptr);
+    EXPECT_EQ(pool.get_ChunkCount(), 1u);
+}
+
 TEST(MemPool, RawBlocksPackTightlyAndNewChunksStillHandOutZeroedBlocks) {
     // Raw blocks (the tokens) follow one another at their own alignment.
     MemPool pool(1024);
