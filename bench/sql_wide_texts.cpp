@@ -11,6 +11,9 @@
 // - a JOIN of n tables (a table of one row under n names, each joined to
 //   the first on its key; SQLite joins 64 tables at most: both at 64,
 //   ours again at 1,000 and 4,000).
+// The growth rows give SQLite's own growth beside ours where it runs all
+// three sizes: a step over a heap past the caches costs either engine more
+// than its share, and what grows beyond that is ours.
 // Besides the time, each counts the peak of the bytes allocated while it
 // runs as "peak_MB" (ours: what operator new hands out, which this binary
 // counts; SQLite: its own allocator's high-water mark), so that memory, as
@@ -240,10 +243,14 @@ int main(int argc, char** argv) {
     reporter.PrintRatios("\nGrowth ten times the text (median ms): the larger, the smaller, ratio (10 is linear)",
                          {{"script 6,000 / 600", "BM_Script_Ours/6000", "BM_Script_Ours/600"},
                           {"script 60,000 / 6,000", "BM_Script_Ours/60000", "BM_Script_Ours/6000"},
+                          {"SQLite's script 6,000 / 600", "BM_Script_Sqlite/6000", "BM_Script_Sqlite/600"},
+                          {"SQLite's script 60,000 / 6,000", "BM_Script_Sqlite/60000", "BM_Script_Sqlite/6000"},
                           {"block 6,000 / 600", "BM_Block_Ours/6000", "BM_Block_Ours/600"},
                           {"block 60,000 / 6,000", "BM_Block_Ours/60000", "BM_Block_Ours/6000"},
                           {"UNION ALL 2,000 / 200", "BM_UnionAll_Ours/2000", "BM_UnionAll_Ours/200"},
                           {"UNION ALL 20,000 / 2,000", "BM_UnionAll_Ours/20000", "BM_UnionAll_Ours/2000"},
+                          {"SQLite's VALUES 2,000 / 200", "BM_Values_Sqlite/2000", "BM_Values_Sqlite/200"},
+                          {"SQLite's VALUES 20,000 / 2,000", "BM_Values_Sqlite/20000", "BM_Values_Sqlite/2000"},
                           {"select list 6,000 / 600", "BM_SelectList_Ours/6000", "BM_SelectList_Ours/600"},
                           {"select list 60,000 / 6,000", "BM_SelectList_Ours/60000", "BM_SelectList_Ours/6000"},
                           {"JOIN of 1,000 / 64 tables (15.6 is linear)", "BM_Join_Ours/1000", "BM_Join_Ours/64"},
