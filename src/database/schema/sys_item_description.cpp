@@ -1,10 +1,16 @@
 #include "database/schema/sys_item_description.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "database/i_database_ex.h"
 #include "database/schema/sys_item_fields.h"
+#include "fields/i_cell_reader.h"
 #include "fields/i_field_ex.h"
 #include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
+#include "zshared/containers/bit_set.h"
 #include "zshared/values/field_types.h"
 
 namespace orx {
@@ -83,14 +89,40 @@ RecID SysItemDescription::DescriptionOf(SysItemKind kind) const {
 }
 
 void SysItemDescription::LoadKindTable() {
+    if (LoadKindTableFromCells()) return;
     for (std::uint32_t i = 0; i < kSysItemCount; ++i) mByKind[i] = FindDescription(sSysItemValues[i].code);
 }
 
+// The catalogue's codes read from the "Kind" column in one pass: an index
+// search for each of its entries cost more than every open of a small file
+// spent on its tables. A code stored twice (damage) names its lowest record.
+bool SysItemDescription::LoadKindTableFromCells() {
+    auto const* cells = dynamic_cast<I_CellReader const*>(mKind);
+    smart_ptr<BitSet> all = mTable->SelectAllRecords();
+    if (!cells || !all) return false;
+    std::vector<std::uint32_t> ids;
+    ids.reserve(all->get_Count());
+    all->ForEach([&](RecID id) { ids.push_back(id); });
+    std::vector<std::uint32_t> codes(ids.size());
+    // A NULL reads as 0, which no entry's code is.
+    if (!ids.empty() && !cells->ReadCellImages32(ids.data(), codes.data(), 1, ids.size(), 0, 0)) return false;
+    std::vector<std::pair<std::int32_t, RecID>> byCode(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) byCode[i] = {static_cast<std::int32_t>(codes[i]), ids[i]};
+    std::sort(byCode.begin(), byCode.end());
+    for (std::uint32_t i = 0; i < kSysItemCount; ++i) {
+        auto at = std::lower_bound(byCode.begin(), byCode.end(), std::make_pair(sSysItemValues[i].code, RecID(0)));
+        mByKind[i] = at != byCode.end() && at->first == sSysItemValues[i].code ? at->second : 0;
+    }
+    return true;
+}
+
 void SysItemDescription::AddNewItems() {
-    bool checked = false;
+    // The kind table was loaded at open: the checks below read it, and
+    // load it again only after a description is added.
+    bool checked = false, added = false;
     for (std::uint32_t i = 0; i < kSysItemCount; ++i) {
         SysItemValue const& v = sSysItemValues[i];
-        if (FindDescription(v.code) != 0) continue;
+        if (mByKind[i] != 0) continue;
         // Descriptions are added only to a table that is sound: a damaged
         // one keeps its old catalogue.
         if (!checked) {
@@ -101,12 +133,14 @@ void SysItemDescription::AddNewItems() {
             checked = true;
         }
         CreateDescription(v.code, v.owner, v.name, v.valueType);
+        added = true;
     }
+    if (added) LoadKindTable();
     smart_ptr<I_Value> parent = mParentPtr->get_Value()->Clone(false);
     for (std::uint32_t i = kSysObjectKindCount; i < kSysItemCount; ++i) {
         SysItemValue const& v = sSysItemValues[i];
-        RecID owner = v.owner ? FindDescription(sSysItemValues[v.owner - 1].code) : 0;
-        RecID self = FindDescription(v.code);
+        RecID owner = v.owner ? mByKind[v.owner - 1] : 0;
+        RecID self = mByKind[i];
         if (self == 0) continue;
         mParentPtr->ReadValue(self, parent.get());
         if (parent->get_ULong() == owner) continue;
@@ -115,7 +149,6 @@ void SysItemDescription::AddNewItems() {
         mParentPtr->put_IsDirty(true);
         mTable->UpdateRecord(self);
     }
-    LoadKindTable();
 }
 
 }  // namespace orx

@@ -50,6 +50,9 @@ private:
     SysItemDescription(I_DatabaseEx* database, smart_ptr<I_TableEx> table);
     void AddAllSystemItems();
     void LoadKindTable();
+    // False when the "Kind" cells cannot be read so (the searches then go
+    // by the index).
+    bool LoadKindTableFromCells();
 
     I_DatabaseEx* mDatabase;  // the owner, not held
     smart_ptr<I_TableEx> mTable;

@@ -28,8 +28,8 @@ protected:
     }
 
     // Deletes the descriptions of the catalogue entries at these positions.
-    void DropDescriptions(std::vector<std::uint32_t> const& positions) {
-        smart_ptr<I_Database> db = NewDatabase();
+    void DropDescriptions(std::vector<std::uint32_t> const& positions, char const* name = "db") {
+        smart_ptr<I_Database> db = NewDatabase(name);
         db->Create();
         I_TableEx* t = Descriptions(db);
         for (std::uint32_t p : positions) t->DeleteRecord(p + 1);
@@ -77,6 +77,31 @@ TEST_F(SystemTables, WritableOpenRestoresMissingDescriptionsWithTheirParents) {
     // A table made now gets its item although its kind was missing before.
     smart_ptr<I_TableEx> table = db->CreateTable(String("T"));
     AddField(table.get(), "f", kTypeLong);
+    db->Close();
+    db->Open();
+    EXPECT_TRUE(db->get_Table(String("T")));
+}
+
+// An open learns where each kind's description lies from one pass over the
+// "Kind" column, not from an index search for each catalogue entry (five
+// of them an entry, as the checks of a writable open searched again).
+TEST_F(SystemTables, AnOpenReadsTheKindsInOnePass) {
+    for (bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "writable");
+        char const* name = readOnly ? "ro" : "rw";
+        DropDescriptions({}, name);
+        smart_ptr<I_Database> db = NewDatabase(name);
+        db->put_IsReadOnly(readOnly);
+        db->Open();
+        auto* kind = dynamic_cast<I_FieldEx*>(Descriptions(db)->get_Field(String("Kind")));
+        ASSERT_TRUE(kind);
+        EXPECT_EQ(kind->get_Statistics().counters[Field_Statistics::kReads], kSysItemCount);
+        db->Close();
+    }
+    // The kinds found so name the items: a table made now reads back.
+    smart_ptr<I_Database> db = NewDatabase("rw");
+    db->Open();
+    AddField(db->CreateTable(String("T")).get(), "f", kTypeLong);
     db->Close();
     db->Open();
     EXPECT_TRUE(db->get_Table(String("T")));
