@@ -64,7 +64,7 @@ template <class Op>
 void DbStorage::ForEachOwnVolume(bool withTemporary, Op op) const {
     for (std::uint32_t slot = 0; slot < kSlotCount; ++slot) {
         if (mAliased[slot] || !mVolumes[slot]) continue;
-        if (slot == kSlotTemporary && !withTemporary) continue;
+        if (slot == kSlotTemporary && (!withTemporary || mTemporaryWaits)) continue;
         op(slot, *mVolumes[slot]);
     }
 }
@@ -97,7 +97,8 @@ std::uint64_t DbStorage::get_Size() const {
 smart_ptr<I_Volume> DbStorage::get_Volume(std::uint32_t slot, bool forTemporaryIndex) const {
     if (slot >= kSlotCount) return nullptr;
     if (slot == kSlotIndexes && forTemporaryIndex && mDatabase && mDatabase->get_IsReadOnly())
-        return mVolumes[kSlotTemporary];
+        slot = kSlotTemporary;
+    if (slot == kSlotTemporary || slot == kSlotTemporary2) CreateWaitingTemporaryVolume();
     return mVolumes[slot];
 }
 
@@ -227,14 +228,49 @@ void DbStorage::AssignVolumeLocations() {
     AssignVolumeLocation(kSlotData, folder->get_ChildLocation(names.data));
     AssignVolumeLocation(kSlotBlobs, folder->get_ChildLocation(names.blobs));
     AssignVolumeLocation(kSlotIndexes, folder->get_ChildLocation(names.indexes));
-    // Naming a temporary file reserves it on disk, so a name is reserved only
-    // for a volume that takes it: each create and open reserves the one it
-    // uses (the last one's file went at its close). Volumes in memory would
-    // never write or delete it.
+    if (!mTemporaryWaits) ReserveTemporaryFileName();
+}
+
+// Naming a temporary file reserves it on disk, so a name is reserved only
+// for a volume that takes it: each create, and each open's first use of the
+// volume, reserves the one it uses (the last one's file went at its close).
+// Volumes in memory would never write or delete it.
+void DbStorage::ReserveTemporaryFileName() {
+    smart_ptr<I_Location> description = get_Location();
+    auto* disk = description
+                     ? static_cast<I_Disk_Location*>(description->QueryInterface(I_Disk_Location::kIID))
+                     : nullptr;
     I_Volume* tmp = mVolumes[kSlotTemporary].get();
-    if (mStorageType != kStorage_RAM && tmp && !mAliased[kSlotTemporary] && !tmp->get_IsOpen()) {
-        tmp->put_Location(smart_ptr<I_Location>(disk->GetTempFile(names.temporary).get()));
-        mTemporaryNameGone = false;
+    if (!disk || mStorageType == kStorage_RAM || !tmp || mAliased[kSlotTemporary] || tmp->get_IsOpen()) return;
+    tmp->put_Location(smart_ptr<I_Location>(disk->GetTempFile(MakeDbFileNames(disk->get_FileName()).temporary).get()));
+    mTemporaryNameGone = false;
+}
+
+void DbStorage::CreateTemporaryVolume() {
+    I_Volume* tmp = mVolumes[kSlotTemporary].get();
+    if (!tmp) return;
+    tmp->put_SegmentSize(kDbDefaultSegmentSize);
+    tmp->put_BigEndian(mVolumes[kSlotDescription]->get_Header()->get_BigEndian());
+    tmp->Create();
+    UnlinkTemporaryFileName();
+}
+
+void DbStorage::CreateWaitingTemporaryVolume() const {
+    if (!mTemporaryWaits) return;
+    auto& self = const_cast<DbStorage&>(*this);
+    self.mTemporaryWaits = false;
+    try {
+        self.ReserveTemporaryFileName();
+        self.CreateTemporaryVolume();
+        // As the walk over every volume set it.
+        if (I_Volume* tmp = mVolumes[kSlotTemporary].get())
+            tmp->put_ReadingSchemaNoExceptionMode(mVolumes[kSlotDescription]->get_ReadingSchemaNoExceptionMode());
+    } catch (...) {
+        // The next use tries again; nothing of this one stays.
+        self.GiveBackTemporaryFile();
+        self.mTemporaryNameGone = true;
+        self.mTemporaryWaits = true;
+        throw;
     }
 }
 
@@ -321,6 +357,9 @@ void DbStorage::Open() {
     try {
         OpenVolume(*mVolumes[kSlotDescription]);
         MakeNewVolumes();
+        // No name of this open's is reserved until the first use.
+        mTemporaryWaits = mVolumes[kSlotTemporary] && !mAliased[kSlotTemporary];
+        if (mTemporaryWaits) mTemporaryNameGone = true;
         AssignVolumeLocations();
         // Volumes made only now take the read-only state the database was
         // opened with, so that nothing writes to their files.
@@ -383,12 +422,7 @@ void DbStorage::OpenVolumes() {
             v.Create();
         }
     });
-    if (I_Volume* tmp = mVolumes[kSlotTemporary].get()) {
-        tmp->put_SegmentSize(kDbDefaultSegmentSize);
-        tmp->put_BigEndian(bigEndian);
-        tmp->Create();
-        UnlinkTemporaryFileName();
-    }
+    if (!mTemporaryWaits) CreateTemporaryVolume();
 }
 
 void DbStorage::Flush() {
@@ -429,9 +463,11 @@ void DbStorage::Close(bool closeStatic) {
             if (v.get_IsOpen()) v.Close();
         });
     } catch (...) {
+        mTemporaryWaits = false;
         GiveBackTemporaryFile();
         throw;
     }
+    mTemporaryWaits = false;
     ThrowOutTemporaryFile();
 }
 
@@ -464,6 +500,7 @@ void DbStorage::Abandon() {
         if (auto* onFile = dynamic_cast<VolumeOnFile*>(&v)) onFile->Abandon();
     });
     if (mStorageType != kStorage_RAM) CloseStoragesOfDatabase(true, true);
+    mTemporaryWaits = false;
     ThrowOutTemporaryFile();
 }
 

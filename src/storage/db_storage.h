@@ -123,6 +123,11 @@ private:
     // with the process however that ends (a close never comes after a
     // crash or a kill). The name is then free for others.
     void UnlinkTemporaryFileName();
+    void ReserveTemporaryFileName();
+    void CreateTemporaryVolume();
+    // An open leaves the temporary volume for its first use: most opens
+    // never use it, and its file costs a create, an unlink and a close.
+    void CreateWaitingTemporaryVolume() const;
     void CreateVolumes(std::uint16_t mode, std::uint32_t segmentSize, bool bigEndian);
     void OpenVolumes();
     void OpenVolume(I_Volume& volume);
@@ -136,6 +141,9 @@ private:
     bool mHoldOpenFailures = false;
     bool mIndexVolumeMadeAtOpen = false;
     bool mTemporaryNameGone = false;  // the temporary file's name is no longer ours
+    // The storage is open and its temporary volume is not made yet; the
+    // walks over the volumes pass it by.
+    bool mTemporaryWaits = false;
     std::uint32_t mSegmentSize = kDbDefaultSegmentSize;
     smart_ptr<I_Disk_Location> mLocation;
     smart_ptr<DatabaseHeader> mHeader;

@@ -23,6 +23,7 @@
 #include "tables/i_table_ex.h"
 #include "zshared/streams/db_file_names.h"
 #include "zshared/streams/disk_location.h"
+#include "zshared/streams/file_system_ops.h"
 #include "zshared/streams/string_stream.h"
 
 namespace orx {
@@ -195,6 +196,48 @@ TEST_F(DbStorageTest, TheTemporaryVolumeFileHasNoNameWhileOpen) {
     s->Close();
     EXPECT_TRUE(fs::exists(tmpPath));
     fs::remove(tmpPath);
+}
+
+int gUnlinks = 0;
+
+int CountedUnlink(char const* path) {
+    ++gUnlinks;
+    return GetPosixFileSystemOps().unlink(path);
+}
+
+// An open makes the temporary volume at its first use: most opens never
+// use it, and its file cost a create, the unlink of its name and a close.
+// Once made it is as a created storage's, its file without a name, and
+// the walks over the volumes reach it.
+TEST_F(DbStorageTest, AnOpenMakesTheTemporaryVolumeAtItsFirstUse) {
+    smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_Disk);
+    s->put_Location(Location("w.vdb"));
+    s->Create();
+    s->Close();
+    FileSystemOps ops = GetPosixFileSystemOps();
+    ops.unlink = CountedUnlink;
+    FileSystemOps const* saved = gpFileSystemOps;
+    gpFileSystemOps = &ops;
+    for (bool used : {false, true, false}) {
+        SCOPED_TRACE(used ? "used" : "not used");
+        gUnlinks = 0;
+        s->Open();
+        EXPECT_EQ(gUnlinks, 0);
+        s->SetReadingSchemaNoExceptionMode(true);
+        if (used) {
+            smart_ptr<I_Volume> tmp = s->get_Volume(kSlotTemporary);
+            ASSERT_TRUE(tmp);
+            EXPECT_TRUE(tmp->get_IsOpen());
+            EXPECT_EQ(s->get_Volume(kSlotTemporary2).get(), tmp.get());
+            EXPECT_EQ(gUnlinks, 1);
+            EXPECT_FALSE(fs::exists(tmp->get_Location()->get_String().toUtf8()));
+            EXPECT_TRUE(tmp->get_ReadingSchemaNoExceptionMode());
+        }
+        s->SetReadingSchemaNoExceptionMode(false);
+        s->Close();
+        EXPECT_FALSE(s->get_IsOpen());
+    }
+    gpFileSystemOps = saved;
 }
 
 TEST_F(DbStorageTest, MissingBlobFileIsCreatedEmptyOnOpen) {
