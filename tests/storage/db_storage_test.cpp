@@ -88,7 +88,10 @@ class DbStorageModes : public DbStorageTest,
                        public ::testing::WithParamInterface<std::tuple<ModeCase, bool>> {};
 
 TEST_P(DbStorageModes, CreatesFlushesClosesAndReopens) {
-    auto [c, big] = GetParam();
+    // Named plainly: the lambdas below read them, and clang refuses to
+    // capture a structured binding.
+    ModeCase const c = std::get<0>(GetParam());
+    bool const big = std::get<1>(GetParam());
     {
         smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_Disk);
         s->put_Location(Location("shop.vdb"));
@@ -544,11 +547,17 @@ public:
     void Close() override { mLog->calls.push_back("close " + mName); }
     void Flush() override { mLog->calls.push_back("flush " + mName); }
     void ThrowOut() override {}
-    bool get_IsStatic() const { return mStatic; }
 
     CallLog* mLog;
     std::string mName;
     bool mStatic;
+};
+
+// Only a link says whether the host declared it.
+class LoggedLink : public Logged<I_Link> {
+public:
+    using Logged<I_Link>::Logged;
+    bool get_IsStatic() const override { return mStatic; }
 };
 
 class FakeTable : public I_TableEx {
@@ -599,8 +608,8 @@ protected:
         db->tables.push_back(new FakeTable(&db->log, "t1", false, false));
         db->tables.push_back(new FakeTable(&db->log, "tmp", true, false));
         db->tables.push_back(new FakeTable(&db->log, "static", false, true));
-        db->links.push_back(new Logged<I_Link>(&db->log, "link", false));
-        db->links.push_back(new Logged<I_Link>(&db->log, "slink", true));
+        db->links.push_back(new LoggedLink(&db->log, "link", false));
+        db->links.push_back(new LoggedLink(&db->log, "slink", true));
         db->kvs.push_back(new Logged<I_KeyValue>(&db->log, "kv"));
     }
     smart_ptr<FakeDatabase> db;
