@@ -1367,6 +1367,28 @@ TEST_F(TransactionRollback, AStatementThatChangedATableDroppedItAndFailedLeavesN
     ASSERT_EQ(ExecOurs("DROP TRIGGER xd"), 0u);
 }
 
+// Outside a transaction a statement that changes data (a trigger's body)
+// cannot drop a table: the drop would have no undo, so a statement failing
+// after it left the table gone, and a reopen found it again without its
+// rows. The drop is refused and the statement leaves nothing.
+TEST_F(TransactionRollback, AStatementOutsideATransactionCannotDropATable) {
+    for (std::string const& text : OldTable()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    ASSERT_EQ(ExecOurs("DROP TRIGGER IF EXISTS xd"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TRIGGER xd AFTER DELETE ON x FOR EACH ROW BEGIN UPDATE d SET s = 'gone', v = 300 "
+                       "WHERE id <= 2; DROP TABLE d; END"),
+              0u);
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    std::string const before = State();
+    for (char const* text : {"DELETE FROM x WHERE id <= 2", "DELETE FROM x WHERE id = 1"}) {
+        EXPECT_EQ(ExecOurs(text), 0xA000u) << text;
+        EXPECT_EQ(State(), before) << text;
+    }
+    EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+    Reopen();
+    EXPECT_EQ(State(), before) << "after a reopen";
+    ASSERT_EQ(ExecOurs("DROP TRIGGER xd"), 0u);
+}
+
 // An old table dropped with its foreign key and binary link comes back with
 // both as the objects they were: while it is dropped a key it referred to
 // deletes without reaching it; after the ROLLBACK a handle of the link

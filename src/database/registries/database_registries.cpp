@@ -17,6 +17,7 @@
 #include "storage/fields/i_fld_storage.h"
 #include "storage/tables/i_table_storage.h"
 #include "storage/files/lock_file.h"
+#include "tables/changes/change_log.h"
 #include "tables/table.h"
 #include "values/array_forms.h"
 #include "zshared/containers/st_value_changer.h"
@@ -189,6 +190,11 @@ void Database_imp::CheckTableDroppable(I_TableEx& table) const {
     if (!table.get_IsTemporary() && (!storage || storage->get_StorageType() == kStorage_Disk) && IsReadOnlyOpen())
         throw xDBError(0x51503);
     if (table.get_InUse()) throw xTableError(0x70508, table.get_Name(), String("some cursor"));
+    // Inside a statement that changes data (a trigger's body) outside a
+    // transaction the drop has no undo: were the statement to fail, its
+    // undo would leave the table gone, and its rows gone after a reopen.
+    if (!mUndoing && !mInTransaction && mChangeLog && mChangeLog->get_Depth() != 0)
+        throw xFeatureError(0xA000, String("DROP TABLE inside a statement that changes data, outside a transaction"));
     if (std::none_of(mTables.begin(), mTables.end(), [&](auto const& t) { return t.get() == &table; }))
         throw xTableError(0x70503, table.get_Name());
 }
