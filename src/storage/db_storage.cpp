@@ -256,6 +256,9 @@ void DbStorage::CreateTemporaryVolume() {
 }
 
 void DbStorage::CreateWaitingTemporaryVolume() const {
+    if (!mTemporaryPending.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::recursive_mutex> hold(mTemporaryMaking);
+    // Made by the thread this one waited for, or being made by this one.
     if (!mTemporaryWaits) return;
     auto& self = const_cast<DbStorage&>(*this);
     self.mTemporaryWaits = false;
@@ -272,6 +275,7 @@ void DbStorage::CreateWaitingTemporaryVolume() const {
         self.mTemporaryWaits = true;
         throw;
     }
+    self.mTemporaryPending.store(false, std::memory_order_release);
 }
 
 void DbStorage::UnlinkTemporaryFileName() {
@@ -359,6 +363,7 @@ void DbStorage::Open() {
         MakeNewVolumes();
         // No name of this open's is reserved until the first use.
         mTemporaryWaits = mVolumes[kSlotTemporary] && !mAliased[kSlotTemporary];
+        mTemporaryPending.store(mTemporaryWaits, std::memory_order_release);
         if (mTemporaryWaits) mTemporaryNameGone = true;
         AssignVolumeLocations();
         // Volumes made only now take the read-only state the database was
@@ -464,10 +469,12 @@ void DbStorage::Close(bool closeStatic) {
         });
     } catch (...) {
         mTemporaryWaits = false;
+        mTemporaryPending.store(false, std::memory_order_release);
         GiveBackTemporaryFile();
         throw;
     }
     mTemporaryWaits = false;
+    mTemporaryPending.store(false, std::memory_order_release);
     ThrowOutTemporaryFile();
 }
 
@@ -501,6 +508,7 @@ void DbStorage::Abandon() {
     });
     if (mStorageType != kStorage_RAM) CloseStoragesOfDatabase(true, true);
     mTemporaryWaits = false;
+    mTemporaryPending.store(false, std::memory_order_release);
     ThrowOutTemporaryFile();
 }
 

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "database/i_diagnose_reporter.h"
 #include "storage/database_header.h"
@@ -144,6 +146,11 @@ private:
     // The storage is open and its temporary volume is not made yet; the
     // walks over the volumes pass it by.
     bool mTemporaryWaits = false;
+    // Worker tasks may reach the volume first at once: one makes it while
+    // the others wait on the lock. Pending stays set until it is made, so
+    // a use after that takes no lock.
+    std::atomic<bool> mTemporaryPending{false};
+    mutable std::recursive_mutex mTemporaryMaking;
     std::uint32_t mSegmentSize = kDbDefaultSegmentSize;
     smart_ptr<I_Disk_Location> mLocation;
     smart_ptr<DatabaseHeader> mHeader;

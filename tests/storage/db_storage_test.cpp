@@ -2,12 +2,15 @@
 // description file, the order of flushing and closing, and refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <random>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/i_database_ex.h"
@@ -241,6 +244,35 @@ TEST_F(DbStorageTest, AnOpenMakesTheTemporaryVolumeAtItsFirstUse) {
         EXPECT_FALSE(s->get_IsOpen());
     }
     gpFileSystemOps = saved;
+}
+
+// Worker tasks reach the storage outside the host's serialisation: the
+// first of them to use the temporary volume makes it, and the others wait
+// for it rather than take a volume not yet open.
+using DbStorageThreads = DbStorageTest;
+
+TEST_F(DbStorageThreads, ThreadsFirstUsingTheTemporaryVolumeAtOnceAllFindItOpen) {
+    smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_Disk);
+    s->put_Location(Location("t.vdb"));
+    s->Create();
+    s->Close();
+    unsigned const threads = std::max(4u, 2 * std::thread::hardware_concurrency());
+    for (int round = 0; round < 40; ++round) {
+        s->Open();
+        std::atomic<unsigned> ready{0};
+        std::atomic<unsigned> closed{0};
+        std::vector<std::thread> users;
+        for (unsigned i = 0; i < threads; ++i)
+            users.emplace_back([&, i] {
+                ready.fetch_add(1);
+                while (ready.load() < threads) std::this_thread::yield();
+                smart_ptr<I_Volume> tmp = s->get_Volume(i % 2 ? kSlotTemporary : kSlotTemporary2);
+                if (!tmp || !tmp->get_IsOpen()) closed.fetch_add(1);
+            });
+        for (std::thread& t : users) t.join();
+        EXPECT_EQ(closed.load(), 0u) << "round " << round;
+        s->Close();
+    }
 }
 
 TEST_F(DbStorageTest, MissingBlobFileIsCreatedEmptyOnOpen) {
