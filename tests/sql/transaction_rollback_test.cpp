@@ -1367,6 +1367,53 @@ TEST_F(TransactionRollback, AStatementThatChangedATableDroppedItAndFailedLeavesN
     ASSERT_EQ(ExecOurs("DROP TRIGGER xd"), 0u);
 }
 
+// A statement that changed an old table's records, dropped the table and
+// went on to its end keeps what it did: the changes' images go into the
+// transaction with the table dropped, where the table refused to answer
+// their fold (0x70503), which left the statement's changes in place and
+// its undo lost. The ROLLBACK then puts the table back with its rows as
+// at BEGIN; a COMMIT keeps it dropped, after a reopen too. One change a
+// row: a one-column UPDATE (written a column at a time), a two-column one,
+// a DELETE, an INSERT; each after a reopen too.
+TEST_F(TransactionRollback, AStatementThatChangedATableAndDroppedItKeepsBothUntilTheRollback) {
+    for (char const* change :
+         {"UPDATE d SET s = 'gone' WHERE id <= 2", "UPDATE d SET s = 'gone', v = 300 WHERE id <= 2",
+          "DELETE FROM d WHERE id = 3", "INSERT INTO d VALUES (4, 40, 400, 'four')"})
+        for (bool const reopen : {false, true}) {
+            SCOPED_TRACE(std::string(change) + (reopen ? ", reopened" : ""));
+            for (std::string const& text : OldTable()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+            ASSERT_EQ(ExecOurs("DROP TRIGGER IF EXISTS xd"), 0u);
+            ASSERT_EQ(ExecOurs(std::string("CREATE TRIGGER xd AFTER DELETE ON x FOR EACH ROW BEGIN ") + change +
+                               "; DROP TABLE d; END"),
+                      0u);
+            ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+            if (reopen) Reopen();
+            std::string const before = State();
+            std::uint32_t const reloads = Base().get_ReloadCount();
+            ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+            ASSERT_EQ(ExecOurs("DELETE FROM x WHERE id = 1"), 0u);
+            EXPECT_FALSE(HasTable("d"));
+            std::string const after = State();
+            EXPECT_TRUE(RunOursText("SELECT id FROM x WHERE id = 1").empty());
+            ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+            EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+            EXPECT_EQ(State(), before);
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+            Reopen();
+            EXPECT_EQ(State(), before) << "after a reopen";
+            ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+            ASSERT_EQ(ExecOurs("DELETE FROM x WHERE id = 1"), 0u);
+            ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+            EXPECT_EQ(State(), after) << "committed";
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+            Reopen();
+            EXPECT_EQ(State(), after) << "committed, after a reopen";
+            ASSERT_EQ(ExecOurs("DROP TRIGGER xd"), 0u);
+            ASSERT_EQ(ExecOurs("INSERT INTO x VALUES (1, 'x1')"), 0u);
+            ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        }
+}
+
 // Outside a transaction a statement that changes data (a trigger's body)
 // cannot drop a table: the drop would have no undo, so a statement failing
 // after it left the table gone, and a reopen found it again without its

@@ -72,20 +72,25 @@ Database_imp::Database_imp(EStorageType storage, bool ownCaches)
     // An undo puts back what a read-only transaction refused half-way. It
     // puts the schema's records back itself: the objects a transaction made
     // go without writing to the schema.
-    mChangeLog->put_UndoHook([this](bool undoing) {
-        if (mJournal) mJournal->put_RefusalHeldOff(undoing);
-        if (mSchema) mSchema->put_WritesHeld(undoing);
-        mUndoing = undoing;
-        // The records of an old table a statement dropped after changing
-        // them go back before the step that lists the table again; a table
-        // still dropped once the undo ends refuses again.
+    // An old table the transaction dropped is in use while the log reads
+    // it; it refuses again after.
+    auto droppedInUse = [this](bool inUse) {
         for (smart_ptr<I_TableEx> const& t : mTablesDroppedInTransaction) {
-            if (undoing)
+            if (inUse)
                 t->OnDropUndone();
             else
                 t->OnDropTable();
         }
+    };
+    mChangeLog->put_UndoHook([this, droppedInUse](bool undoing) {
+        if (mJournal) mJournal->put_RefusalHeldOff(undoing);
+        if (mSchema) mSchema->put_WritesHeld(undoing);
+        mUndoing = undoing;
+        // The records of an old table a statement dropped after changing
+        // them go back before the step that lists the table again.
+        droppedInUse(undoing);
     });
+    mChangeLog->put_DefinitionsReadHook(droppedInUse);
     // The steps that make again what a transaction dropped find its items
     // by their IDs, which an item made since may have taken: the children
     // cached of such an ID are the new item's until forgotten.

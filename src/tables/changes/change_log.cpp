@@ -460,8 +460,33 @@ T Get(std::vector<char> const& in, std::size_t& at) {
 
 }  // namespace
 
+// While one lives, the tables the log holds images of answer their
+// definitions, a dropped one too; the outermost calls the hook. An undo's
+// own hook did so already.
+class ChangeLog::StDefinitionsRead {
+public:
+    explicit StDefinitionsRead(ChangeLog& log) : mLog(log) {
+        if (mLog.mDefinitionsReads == 0 && !mLog.mUndoing && mLog.mDefinitionsReadHook) {
+            mLog.mDefinitionsReadHook(true);
+            mCalled = true;
+        }
+        ++mLog.mDefinitionsReads;
+    }
+    ~StDefinitionsRead() {
+        --mLog.mDefinitionsReads;
+        if (mCalled) mLog.mDefinitionsReadHook(false);
+    }
+    StDefinitionsRead(StDefinitionsRead const&) = delete;
+    StDefinitionsRead& operator=(StDefinitionsRead const&) = delete;
+
+private:
+    ChangeLog& mLog;
+    bool mCalled = false;
+};
+
 void ChangeLog::Spill(Scope const* inner) {
     if (!mTransaction || mOverflowed || mScopes.empty()) return;
+    StDefinitionsRead const reading(*this);
     Scope& front = mScopes.front();
     for (std::size_t k = 0; k < front.size(); ++k) {
         TableChangeImages& t = front[k];
@@ -792,6 +817,9 @@ void ChangeLog::NoteUndoStep(UndoStep step, bool beforeRecords) {
 
 void ChangeLog::Keep(std::uint32_t depth) {
     if (depth == 0 || depth > get_Depth()) return;
+    // A table the statement dropped after changing it keeps its images
+    // for the ROLLBACK: their fold reads its definition.
+    StDefinitionsRead const reading(*this);
     // A statement ending just inside a transaction past the spill room:
     // the transaction's images go to the file first, so that a write that
     // fails refuses the statement (its scope stays open for the undo).

@@ -230,6 +230,11 @@ public:
     // Runs once a scope's records are back, before the steps that follow
     // them: those read what the records hold, not what was cached of them.
     void put_RecordsBackHook(std::function<void()> hook) { mRecordsBackHook = std::move(hook); }
+    // Runs around the log's own reads of its tables' definitions outside
+    // an undo (true before, false after): a statement's images taken into
+    // the scope around it, the transaction's written to its file. A table
+    // the transaction dropped after a change answers them as in use.
+    void put_DefinitionsReadHook(std::function<void(bool reading)> hook) { mDefinitionsReadHook = std::move(hook); }
     // Closes the scope of the depth and every deeper one keeping their
     // changes, which now belong to the enclosing scope; closing the
     // outermost forgets them. A depth not open is ignored.
@@ -327,6 +332,9 @@ private:
     std::vector<SpilledPart> mSpilled;
     std::function<void(bool)> mUndoHook;
     std::function<void()> mRecordsBackHook;
+    std::function<void(bool)> mDefinitionsReadHook;
+    int mDefinitionsReads = 0;
+    class StDefinitionsRead;
 };
 
 // The log of the table's database when a scope is open in it, else null.
