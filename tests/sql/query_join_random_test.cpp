@@ -249,8 +249,9 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
 // INNER, LEFT, RIGHT, FULL or CROSS on either level, the outer ON an
 // equality of the first table with either nested one (and sometimes a term
 // on the preserved side or no equality beside it), or USING or NATURAL,
-// or USING (k) over a RIGHT JOIN inside USING (k) (at times with a further
-// step inside over k), or USING or NATURAL over names both tables inside
+// or USING (k) over a RIGHT or FULL JOIN inside USING (k) (at times with a
+// further step inside over k of any kind, at times after a first table and
+// a second joined USING (k)), or USING or NATURAL over names both tables inside
 // have apart (a CROSS JOIN or an ON join of any kind inside), the names
 // unqualified in the select list, WHERE and a derived table, at times a
 // later join over them; sometimes followed by a LEFT JOIN of a fourth;
@@ -291,19 +292,31 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             JoinGenerator apartNames(seed + 6133u);
             bool const namesApart = outer != "CROSS JOIN" && !sharedInside && apartNames.Chance(35);
             if (namesApart && apartNames.Chance(30)) inner = "CROSS JOIN";
-            std::string from = table() + " AS x1 " + outer + " (" + table() + " AS x2 " + inner + " " + table() +
-                               " AS x3";
+            // Its own generator too: a table joined USING (k) before the
+            // parenthesised join whose steps share k, so that it comes
+            // after several items (a group built on its own).
+            JoinGenerator several(seed + 7121u);
+            std::string first = table() + " AS x1";
+            if (sharedInside && several.Chance(35)) {
+                static char const* const before[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"};
+                first += std::string(" ") + before[several.Pick(4)] + " " +
+                         names[static_cast<std::size_t>(several.Pick(4))] + " AS x8 USING (k)";
+            }
+            std::string from = first + " " + outer + " (" + table() + " AS x2 " + inner + " " + table() + " AS x3";
             if (inner == "CROSS JOIN") {
                 from += ")";
             } else if (sharedInside) {
                 from += " ";
-                // (A RIGHT step beside a FULL one inside is refused: see the
-                // fixed cases.)
-                static char const* const further[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN"};
+                // (A RIGHT step beside a FULL one, or a FULL one beside a
+                // RIGHT one: the group's key is then a COALESCE over two of
+                // its tables.)
+                static char const* const further[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"};
                 from += "USING (k)";
                 if (shared.Chance(40)) {
                     std::string step = further[shared.Pick(3)];
                     if (inner == "FULL JOIN" && step == "RIGHT JOIN") step = "FULL JOIN";
+                    // Its own generator, so that the steps drawn before stay.
+                    if (several.Chance(30)) step = further[several.Pick(4)];
                     from += " " + step + " " + names[static_cast<std::size_t>(shared.Pick(4))] + " AS x5 USING (k)";
                 }
                 from += ") USING (k)";
@@ -323,6 +336,7 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             bool const byColumns =
                 namesApart || (outer != "CROSS JOIN" && (inner == "JOIN" || inner == "LEFT JOIN") && more.Chance(30));
             std::vector<std::string> aliases = {"x1", "x2", "x3"};
+            if (from.find(" AS x8 ") != std::string::npos) aliases.push_back("x8");
             if (from.find(" AS x5 ") != std::string::npos) aliases.push_back("x5");
             if (from.find(" AS x7 ") != std::string::npos) aliases.push_back("x7");
             std::string apartColumns;

@@ -492,8 +492,12 @@ TEST_F(QueryJoin, ALaterJoinAfterAFullJoinMeetsTheKeyOfTheSideWithARow) {
         "SELECT fd.w FROM fd NATURAL JOIN (fa FULL JOIN fb USING (k))",
     });
     // After several items the key is of two tables of a group built on its
-    // own: refused, not answered from one of them.
-    EXPECT_EQ(TextFails("SELECT k FROM fc JOIN fd USING (k) JOIN (fa FULL JOIN fb USING (k)) USING (k)"), 0xA000u);
+    // own, each met over its own link; over a text, '' a key as any other.
+    ExpectAsSqliteAroundAReopen({
+        "SELECT k, fa.x, fb.y, fc.z, fd.w FROM fc JOIN fd USING (k) JOIN (fa FULL JOIN fb USING (k)) USING (k)",
+        "SELECT s, fa.x, fb.y, fc.z FROM fc JOIN fa AS f2 USING (s) LEFT JOIN (fa FULL JOIN fb USING (s)) USING (s)",
+        "SELECT s, fa.x, fb.y, fc.z FROM fc LEFT JOIN fa AS f2 USING (s) FULL JOIN (fa FULL JOIN fb USING (s)) USING (s)",
+    });
 }
 
 // A column of the side an outer join extends with NULL is NULL inside
@@ -845,13 +849,39 @@ TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightReadTheNameAsTheirStepsShareIt) {
         "SELECT q.k, q.z FROM (SELECT k, z FROM pc RIGHT JOIN (pa FULL JOIN pb USING (k)) USING (k)) AS q",
         "SELECT id FROM pd WHERE EXISTS (SELECT 1 FROM pc JOIN (pa FULL JOIN pb USING (k)) USING (k) WHERE k = pd.k)",
     });
-    for (char const* text : {"SELECT k, v, w, z, u FROM pc JOIN pd USING (k) JOIN (pa FULL JOIN pb USING (k)) "
-                             "USING (k)",
-                             "SELECT k, v, w, z, u FROM pc FULL JOIN pd USING (k) LEFT JOIN (pa FULL JOIN pb USING (k)) "
-                             "USING (k)",
-                             "SELECT k, v, w, z, u FROM pc JOIN (pa RIGHT JOIN pb USING (k) FULL JOIN pd USING (k)) "
-                             "USING (k)"})
-        EXPECT_EQ(TextFails(text), 0xA000u) << text;
+    // After several items, or beside a RIGHT step inside: the group's key
+    // is the first of its sides with a row (a COALESCE over two of its
+    // tables), each side met over its own link; every kind outside, later
+    // joins over the name, expressions over the NULLs either level adds.
+    ExpectAsSqliteAroundAReopen({
+        "SELECT k, v, w, z, u FROM pc JOIN pd USING (k) JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc FULL JOIN pd USING (k) LEFT JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc JOIN (pa RIGHT JOIN pb USING (k) FULL JOIN pd USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc LEFT JOIN (pa RIGHT JOIN pb USING (k) FULL JOIN pd USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc RIGHT JOIN (pa RIGHT JOIN pb USING (k) FULL JOIN pd USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc FULL JOIN (pa RIGHT JOIN pb USING (k) FULL JOIN pd USING (k)) USING (k)",
+        "SELECT k, pa.k, pb.k, pc.k, pd.k FROM pc JOIN pd USING (k) LEFT JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc LEFT JOIN pd USING (k) RIGHT JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc LEFT JOIN pd USING (k) FULL JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc FULL JOIN pd USING (k) FULL JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+        "SELECT pc.k, pd.k, pa.k, pb.k FROM pc CROSS JOIN pd JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+        "SELECT pc.k, pd.k, pa.k, pb.k FROM pc JOIN pd ON pd.id = pc.id JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+        "SELECT k, v, w, z, u FROM pc NATURAL JOIN pd NATURAL LEFT JOIN (pa NATURAL FULL JOIN pb)",
+        "SELECT k, id, v, w, z, u FROM pc JOIN pd USING (k, id) FULL JOIN (pa FULL JOIN pb USING (k, id)) USING (k, id)",
+        "SELECT k, pa.v, a2.v, w, z FROM pc LEFT JOIN (pa FULL JOIN pb USING (k) FULL JOIN pd USING (k)) "
+        "USING (k) JOIN pa AS a2 USING (k)",
+        "SELECT k, pa.v, a2.v, w, z, u FROM pc JOIN pd USING (k) LEFT JOIN (pa FULL JOIN pb USING (k)) "
+        "USING (k) LEFT JOIN pa AS a2 USING (k)",
+        "SELECT k, pa.v, a2.v, w, z, u FROM pc LEFT JOIN pd USING (k) FULL JOIN (pa FULL JOIN pb USING (k)) "
+        "USING (k) RIGHT JOIN pa AS a2 USING (k)",
+        "SELECT k + 1, COALESCE(pa.k, -1), pb.k * 2, ABS(pd.k), z || 'x' FROM pc JOIN pd USING (k) "
+        "LEFT JOIN (pa FULL JOIN pb USING (k)) USING (k)",
+        "SELECT k, COUNT(*), SUM(pb.id) FROM pc FULL JOIN pd USING (k) RIGHT JOIN (pa FULL JOIN pb USING (k)) USING (k) "
+        "GROUP BY k",
+        "SELECT k, v, w, z, u FROM pc JOIN pd USING (k) JOIN (pa FULL JOIN pb USING (k)) USING (k) WHERE k IS NULL OR k > 1",
+        "SELECT k, v, w, z FROM pc RIGHT JOIN (pa RIGHT JOIN pb USING (k) FULL JOIN pd USING (k)) USING (k) "
+        "ORDER BY k, z, v, w, u",
+    });
 }
 
 // A join in parentheses on the right, joined by USING or NATURAL over a name

@@ -24,7 +24,8 @@ JoinPair::JoinPair(smart_ptr<JoinOperand> left, smart_ptr<JoinOperand> right, sm
 
 JoinPair::JoinPair(smart_ptr<JoinPair> const& source, bool keepOrder, EJoinType type)
     : mLeft(keepOrder ? source->mLeft : source->mRight), mRight(keepOrder ? source->mRight : source->mLeft),
-      mLink(source->mLink), mLeftKey(source->mLeftKey), mAlternates(source->mAlternates), mJoinType(type), mRecursion(source->mRecursion), mCondition(source->mCondition),
+      mLink(source->mLink), mLeftKey(source->mLeftKey), mAlternates(source->mAlternates),
+      mRightKey(source->mRightKey), mRightSides(source->mRightSides), mJoinType(type), mRecursion(source->mRecursion), mCondition(source->mCondition),
       mKeeps(source->mKeeps), mGroupSteps(source->mGroupSteps), mGroupCondition(source->mGroupCondition),
       mGroupKeeps(source->mGroupKeeps), mGroupPairs(source->mGroupPairs), mGroupTables(source->mGroupTables),
       mGroupOn(source->mGroupOn), mGroupJoin(source->mGroupJoin) {}

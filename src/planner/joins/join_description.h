@@ -84,6 +84,21 @@ public:
     };
     I_FieldEx* mLeftKey = nullptr;
     std::vector<Alternate> mAlternates;
+    // A group's key that reads several of its tables (a COALESCE over their
+    // keys, as the name a full join inside the group shares reads it): a
+    // row of the group is met by the first of mRight's table (its key
+    // mRightKey) and these, in this order, of which it holds a record whose
+    // key is not NULL, each over links of its own from the left table and
+    // from each alternate's (in mAlternates' order). Empty: mRight alone.
+    struct RightSide {
+        smart_ptr<TableOrAlias> mTableRef;
+        I_FieldEx* mKey;
+        smart_ptr<I_Link> mLink;
+        ERecursionDirection mRecursion;
+        std::vector<Alternate> mAlternates;
+    };
+    I_FieldEx* mRightKey = nullptr;
+    std::vector<RightSide> mRightSides;
     EJoinType mJoinType;
     bool mPlanned = false;
     ERecursionDirection mRecursion;

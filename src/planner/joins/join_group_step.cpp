@@ -7,13 +7,18 @@
 // table is linked to its record of the other: the link's partners are
 // found once a row (JoinSearch, by the key probe where one serves), and each partner
 // leads to its rows of the group through an index of them by that record.
+// A key over several of the group's tables (a COALESCE, JoinPair::mRightSides)
+// files each row of the group under the first of them it has a key of, and
+// each row so far searches each of those tables once, over its own link.
 // The cost is the group's rows plus the pairs made, never their product,
 // unless no equality links the two (each with each, as written). The ON's
 // rest then judges each pair, and the side the join keeps gets back each
 // row of it that lost all of its pairs.
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/joins/join_builder.h"
 #include "planner/joins/join_explain_step.h"
@@ -72,10 +77,12 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
 
     std::uint32_t const m = left->get_ColumnCount();
     std::uint32_t const leftColumn = left->FindIndex(head.mLeft->mTableRef.get());
-    std::size_t rightColumn = k;
-    for (std::size_t j = 0; j < k; ++j)
-        if (head.mGroupTables[j].get() == head.mRight->mTableRef.get()) rightColumn = j;
-    if (leftColumn == 0 || leftColumn > m || rightColumn == k) throw xMethodError(0x9050B, "Join", "group");
+    auto columnOf = [&](TableOrAlias const* ref) {
+        for (std::size_t j = 0; j < k; ++j)
+            if (head.mGroupTables[j].get() == ref) return j;
+        throw xMethodError(0x9050B, "Join", "group");
+    };
+    if (leftColumn == 0 || leftColumn > m) throw xMethodError(0x9050B, "Join", "group");
 
     smart_ptr<TableStorage_Join_Array> out(new TableStorage_Join_Array(left->get_Table(), m + static_cast<std::uint32_t>(k)));
     auto originals = std::make_shared<TableOrAliasList>(*left->get_OriginalTablesOrder());
@@ -99,24 +106,51 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
             for (std::size_t g = 0; g < groupCount; ++g) write(g);
         }
     } else if (leftRows && groupCount != 0) {
-        // The group's rows by their record of the link's table.
-        I_TableEx* rightTable = head.mRight->mTableRef->get_Table();
-        std::unordered_map<RecID, std::vector<std::size_t>> byRecord;
-        smart_ptr<BitSet> records = rightTable ? rightTable->SelectNoneRecords() : nullptr;
-        if (!records) throw xMethodError(0x9050B, "Join", "group");
+        // The group's tables its key reads, each with the group's rows by
+        // their record of it: a row goes under the first of them of which
+        // it holds a record whose key is not NULL.
+        struct KeySide {
+            std::size_t column;
+            I_FieldEx* key;
+            smart_ptr<I_Value> held;
+            std::unordered_map<RecID, std::vector<std::size_t>> byRecord;
+            smart_ptr<BitSet> records;
+            std::unique_ptr<JoinSearch> search;
+        };
+        std::vector<KeySide> keySides;
+        auto addSide = [&](TableOrAlias const* ref, I_FieldEx* key, JoinPair::RightSide const* right) {
+            I_TableEx* table = ref ? ref->get_Table() : nullptr;
+            KeySide side{columnOf(ref), key, nullptr, {}, table ? table->SelectNoneRecords() : nullptr, nullptr};
+            if (!side.records) throw xMethodError(0x9050B, "Join", "group");
+            if (key && key->get_Value()) side.held = key->get_Value()->Clone(false);
+            side.search = std::make_unique<JoinSearch>(head, *left, right);
+            keySides.push_back(std::move(side));
+        };
+        addSide(head.mRight->mTableRef.get(), head.mRightKey, nullptr);
+        for (JoinPair::RightSide const& right : head.mRightSides) addSide(right.mTableRef.get(), right.mKey, &right);
         for (std::size_t g = 0; g < groupCount; ++g)
-            if (RecID const r = groupRows[g * k + rightColumn]) {
-                byRecord[r].push_back(g);
-                records->Include(r);
+            for (std::size_t s = 0; s < keySides.size(); ++s) {
+                KeySide& side = keySides[s];
+                RecID const r = groupRows[g * k + side.column];
+                if (r == 0) continue;
+                if (s + 1 < keySides.size() && side.key && side.held) {
+                    // What ReadValue answers is a length: the value tells NULL.
+                    side.held->put_IsNull(true);
+                    side.key->ReadValue(r, side.held.get());
+                    if (side.held->get_IsNull()) continue;
+                }
+                side.byRecord[r].push_back(g);
+                side.records->Include(r);
+                break;
             }
-        JoinSearch search(head, *left);
         for (RecID i = 0; i < n; ++i) {
             readLeft(i);
-            search.ForEachPartner(row.data(), *records, [&](RecID r) {
-                auto it = byRecord.find(r);
-                if (it == byRecord.end()) return;
-                for (std::size_t g : it->second) write(g);
-            });
+            for (KeySide& side : keySides)
+                side.search->ForEachPartner(row.data(), *side.records, [&](RecID r) {
+                    auto it = side.byRecord.find(r);
+                    if (it == side.byRecord.end()) return;
+                    for (std::size_t g : it->second) write(g);
+                });
         }
     }
     mStorage = smart_ptr<TableStorage_Join>(out.get());

@@ -8,8 +8,8 @@
 
 namespace orx {
 
-JoinSearch::JoinSearch(JoinPair const& pair, TableStorage_Join_Array& rows)
-    : mRows(rows), mRight(pair.mRight->mTableRef->get_Table()) {
+JoinSearch::JoinSearch(JoinPair const& pair, TableStorage_Join_Array& rows, JoinPair::RightSide const* right)
+    : mRows(rows), mRight(right ? right->mTableRef->get_Table() : pair.mRight->mTableRef->get_Table()) {
     auto add = [&](TableOrAlias* ref, I_Link* link, ERecursionDirection recursion, I_FieldEx* key) {
         Side side;
         side.column = ref ? rows.FindIndex(ref) : 0;
@@ -21,8 +21,10 @@ JoinSearch::JoinSearch(JoinPair const& pair, TableStorage_Join_Array& rows)
         if (key && key->get_Value()) side.held = key->get_Value()->Clone(false);
         mSides.push_back(std::move(side));
     };
-    add(pair.mLeft->mTableRef.get(), pair.mLink.get(), pair.mRecursion, pair.mLeftKey);
-    for (JoinPair::Alternate const& alternate : pair.mAlternates)
+    if (right && right->mAlternates.size() != pair.mAlternates.size()) throw xMethodError(0x9050B, "Join", "pairs");
+    add(pair.mLeft->mTableRef.get(), right ? right->mLink.get() : pair.mLink.get(),
+        right ? right->mRecursion : pair.mRecursion, pair.mLeftKey);
+    for (JoinPair::Alternate const& alternate : right ? right->mAlternates : pair.mAlternates)
         add(alternate.mTableRef.get(), alternate.mLink.get(), alternate.mRecursion, alternate.mKey);
 }
 

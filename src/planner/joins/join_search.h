@@ -24,7 +24,9 @@ class JoinSearch {
 public:
     // The step's sides among the columns of `rows` (read, never changed);
     // xMethodError 0x9050B when a side's table is no column of them.
-    JoinSearch(JoinPair const& pair, TableStorage_Join_Array& rows);
+    // right: one of the step's further right sides (JoinPair::mRightSides),
+    // searched over its own links in place of mRight's table.
+    JoinSearch(JoinPair const& pair, TableStorage_Join_Array& rows, JoinPair::RightSide const* right = nullptr);
 
     // Calls found(r) for each record r of `searched` the row (one row of
     // the rows' columns) pairs with; false when there is none.

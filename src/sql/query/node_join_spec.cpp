@@ -230,19 +230,27 @@ smart_ptr<I_ENode> ColumnEquality(SqlEnvironment& env, std::uint32_t left, std::
 
 namespace {
 
-// A USING column's equality: the value the name reads (one table's column,
-// or a COALESCE over those a full join shares it among) = right.column.
-smart_ptr<I_ENode> SharedColumnEquality(SqlEnvironment& env, std::vector<std::uint32_t> const& reads,
-                                        std::uint32_t right, String const& column) {
-    if (reads.size() == 1) return ColumnEquality(env, reads.front(), right, column);
-    // The value of the first side with a row, as the select list reads the
-    // name (COALESCE over the sides, each named by its table).
+// The value a column name reads in the tables: one table's column, or the
+// first with a row of those a full join shares it among (COALESCE over
+// them, each named by its table), as the select list reads it.
+smart_ptr<I_ENode> SharedColumnValue(SqlEnvironment& env, std::vector<std::uint32_t> const& reads,
+                                     String const& column) {
+    if (reads.size() == 1) return smart_ptr<I_ENode>(make_field(VisibleName(env, reads.front()), column).get());
     smart_ptr<ArgumentList> sides(new ArgumentList(static_cast<std::uint32_t>(reads.size()), kOwnItems));
     for (std::uint32_t p : reads) sides->AddItem(smart_ptr<I_ENode>(make_field(VisibleName(env, p), column).get()));
+    return smart_ptr<I_ENode>(new ENode_Func_Coalesce(sides));
+}
+
+// A USING column's equality: the value the name reads in the earlier
+// tables = the value it reads in the joined ones (the joined table, or
+// those of a join in parentheses a full join inside shares it among).
+smart_ptr<I_ENode> SharedColumnEquality(SqlEnvironment& env, std::vector<std::uint32_t> const& reads,
+                                        std::vector<std::uint32_t> const& joined, String const& column) {
+    if (reads.size() == 1 && joined.size() == 1) return ColumnEquality(env, reads.front(), joined.front(), column);
     smart_ptr<ENodeList> a(new ENodeList(1, kOwnItems));
     smart_ptr<ENodeList> b(new ENodeList(1, kOwnItems));
-    a->AddItem(smart_ptr<I_ENode>(new ENode_Func_Coalesce(sides)));
-    b->AddItem(smart_ptr<I_ENode>(make_field(VisibleName(env, right), column).get()));
+    a->AddItem(SharedColumnValue(env, reads, column));
+    b->AddItem(SharedColumnValue(env, joined, column));
     return make_enode_pred_cmp(a, b, kPredEqual);
 }
 
@@ -359,6 +367,49 @@ bool IsCoalesceEquality(I_ENode* condition, IsSide isSide, IsKey isKey, std::vec
     return false;
 }
 
+// The plain fields of a key: a field alone, or each argument of a COALESCE
+// of plain fields of distinct tables that `isTable` takes; none otherwise.
+template <class IsTable>
+std::vector<ENode_Field*> KeyFields(I_ENode* node, IsTable isTable) {
+    auto plain = [&](I_ENode* n) -> ENode_Field* {
+        auto* field = dynamic_cast<ENode_Field*>(n);
+        // A BLOB's value is its chain's number: BLOBs join by their bytes.
+        bool const fits = field && field->get_Field() && !IsBlobOrPicture(*field->get_Field()) &&
+                          isTable(field->get_JoinColumnIndex());
+        return fits ? field : nullptr;
+    };
+    if (ENode_Field* field = plain(node)) return {field};
+    auto* coalesce = dynamic_cast<ENode_Func_Coalesce*>(node);
+    std::vector<ENode_Field*> fields;
+    for (std::uint32_t i = 1; coalesce && i <= coalesce->get_ChildCount(); ++i) {
+        ENode_Field* field = plain(coalesce->get_Child(i).get());
+        if (!field || std::any_of(fields.begin(), fields.end(), [&](ENode_Field* f) {
+                return f->get_JoinColumnIndex() == field->get_JoinColumnIndex();
+            }))
+            return {};
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+// x = COALESCE(r.h, s.h, ...), x a plain field or a COALESCE of them of
+// tables `isSide` takes, the COALESCE's arguments (two or more) of tables
+// `isKey` takes: the two lists of fields.
+template <class IsSide, class IsKey>
+bool IsCoalescedKeysEquality(I_ENode* condition, IsSide isSide, IsKey isKey, std::vector<ENode_Field*>& sides,
+                             std::vector<ENode_Field*>& keys) {
+    auto* pred = dynamic_cast<ENode_Pred*>(condition);
+    if (!pred || pred->get_PredType() != kPredEqual || pred->get_ChildCount() != 2) return false;
+    for (std::uint32_t at : {1u, 2u}) {
+        sides = KeyFields(pred->get_Child(at).get(), isSide);
+        keys = KeyFields(pred->get_Child(3 - at).get(), isKey);
+        if (!sides.empty() && keys.size() >= 2) return true;
+    }
+    sides.clear();
+    keys.clear();
+    return false;
+}
+
 // The link over the equalities (each a field of the left table and one of
 // the right table, in that order) and the way it is followed from the left.
 std::pair<smart_ptr<I_Link>, ERecursionDirection> LinkOver(SqlEnvironment& env, FieldPairs const& pairs) {
@@ -446,6 +497,8 @@ void Node_JoinSpec::Reset() {
     mGroupFirst = 0;
     mLeftKey = nullptr;
     mAlternates.clear();
+    mRightKey = nullptr;
+    mRightSides.clear();
 }
 
 std::vector<std::uint32_t> Node_JoinSpec::get_GroupPositions() const {
@@ -579,24 +632,26 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
             if (left == 0 || firstInside == 0) throw xFieldError(0x8050B, name);
             // The nested join's own steps (resolved before this one) tell
             // which of its tables the name reads: a right join inside its
-            // right table's. After a full join inside it is the value of
-            // two tables, no key of one group table: refused, not answered
-            // from one side.
+            // right table's; after a full join inside, the first of its
+            // sides with a row (the key is then a COALESCE over them, each
+            // searched over its own link).
             std::vector<std::uint32_t> const inside = SidesReadOf(env, written, firstInside, name);
-            if (inside.size() > 1)
-                throw xFeatureError(0xA000, "USING or NATURAL over a column a full join in parentheses shares");
             std::uint32_t const right = inside.front();
             std::vector<std::uint32_t> const reads = SidesReadOf(env, earlier, left, name);
-            parts.push_back(SharedColumnEquality(env, reads, right, name));
+            parts.push_back(SharedColumnEquality(env, reads, inside, name));
             // The table read shares the name with the earlier side by this
             // join's reading, its last sharing, so the readings inside give
             // way to it; every other table inside that shares the name (the
             // first of them, and those a chain of right joins passed through)
             // takes the earlier side's value as its last sharing, so that the
             // name still chains through every table that has it and no step
-            // inside makes another table the one read.
+            // inside makes another table the one read. Where a full join
+            // inside shares it, a right or full join outside reads the
+            // group's value: the tables after the first read keep the
+            // sharing inside.
+            bool const keepsInside = inside.size() > 1 && reading != Reading::kEarlier;
             for (std::uint32_t p : written) {
-                TableOrAlias* entry = p == right ? nullptr : TableAt(env, p);
+                TableOrAlias* entry = p == right || (keepsInside && p > right) ? nullptr : TableAt(env, p);
                 if (entry && (p == firstInside || entry->FindSharedColumn(name, caseSensitive, [&](std::uint32_t with) {
                                   return among(group, with);
                               })))
@@ -615,6 +670,9 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
     smart_ptr<I_ENode> coalesced;
     std::vector<ENode_Field*> sides;
     ENode_Field* key = nullptr;
+    // Else the value of earlier fields equal to a COALESCE of group fields.
+    smart_ptr<I_ENode> keyed;
+    std::vector<ENode_Field*> keyedSides, keys;
     for (auto const& part : parts) {
         ENode_Field* a = nullptr;
         ENode_Field* b = nullptr;
@@ -636,6 +694,12 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
             coalesced = part;
             continue;
         }
+        if (!keyed && IsCoalescedKeysEquality(
+                          part.get(), [&](std::uint32_t p) { return among(earlier, p); },
+                          [&](std::uint32_t p) { return among(group, p); }, keyedSides, keys)) {
+            keyed = part;
+            continue;
+        }
         if (!HoldsSubquery(part.get()))
             for (std::uint32_t p : TablesRead(part.get()))
                 if (!among(earlier, p) && !among(group, p)) RefuseCondition();
@@ -650,6 +714,17 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
         return;
     }
     if (coalesced) mGroupCondition.push_back(coalesced);
+    if (pairs.empty() && keyed) {
+        mLeft = keyedSides.front()->get_JoinColumnIndex();
+        mRight = keys.front()->get_JoinColumnIndex();
+        bool exact = false;
+        for (ENode_Field* side : keyedSides)
+            for (ENode_Field* k : keys) exact = exact || ComparesExactly(side, k);
+        if (exact) mGroupCondition.push_back(keyed);
+        LinkFromCoalescedKeys(env, keyedSides, keys);
+        return;
+    }
+    if (keyed) mGroupCondition.push_back(keyed);
     if (pairs.empty()) {
         mStepType = kJoin_Cross;
         mLeft = earlier.back();
@@ -832,7 +907,7 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_
         }
         if (left == 0) throw xFieldError(0x8050B, name);
         std::vector<std::uint32_t> const reads = SidesReadOf(env, earlier, left, name);
-        equalities.push_back(SharedColumnEquality(env, reads, mRight, name));
+        equalities.push_back(SharedColumnEquality(env, reads, {mRight}, name));
         lefts.push_back(reads.front());
         firsts.push_back(left);
     }
@@ -934,6 +1009,21 @@ void Node_JoinSpec::LinkFromCoalesce(SqlEnvironment& env, std::vector<ENode_Fiel
     for (std::size_t i = 1; i < sides.size(); ++i) {
         auto [link, recursion] = LinkOver(env, {{sides[i], key}});
         mAlternates.push_back({sides[i]->get_JoinColumnIndex(), link, recursion, HomeField(sides[i])});
+    }
+}
+
+void Node_JoinSpec::LinkFromCoalescedKeys(SqlEnvironment& env, std::vector<ENode_Field*> const& sides,
+                                          std::vector<ENode_Field*> const& keys) {
+    LinkFromCoalesce(env, sides, keys.front());
+    mRightKey = HomeField(keys.front());
+    for (std::size_t j = 1; j < keys.size(); ++j) {
+        auto [link, recursion] = LinkOver(env, {{sides.front(), keys[j]}});
+        RightSide right{keys[j]->get_JoinColumnIndex(), HomeField(keys[j]), link, recursion, {}};
+        for (std::size_t i = 1; i < sides.size(); ++i) {
+            auto [from, direction] = LinkOver(env, {{sides[i], keys[j]}});
+            right.alternates.push_back({sides[i]->get_JoinColumnIndex(), from, direction, HomeField(sides[i])});
+        }
+        mRightSides.push_back(std::move(right));
     }
 }
 

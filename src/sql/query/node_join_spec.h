@@ -112,6 +112,19 @@ public:
     };
     I_FieldEx* get_LeftKey() const { return mLeftKey; }
     std::vector<Alternate> const& get_Alternates() const { return mAlternates; }
+    // The head of a group built on its own whose key is the value of the
+    // first of several of the group's tables with a key (the name a full
+    // join inside shares): the right table's key field, and each further
+    // table with its links from the left table and from each alternate's.
+    struct RightSide {
+        std::uint32_t position;
+        I_FieldEx* key;
+        smart_ptr<I_Link> link;
+        ERecursionDirection recursion;
+        std::vector<Alternate> alternates;
+    };
+    I_FieldEx* get_RightKey() const { return mRightKey; }
+    std::vector<RightSide> const& get_RightSides() const { return mRightSides; }
     EJoinType get_StepType() const { return mStepType; }
     ERecursionDirection get_Recursion() const { return mRecursion; }
     // Conditions on one side's table, applied to its records before the join.
@@ -179,6 +192,10 @@ private:
     // The link from the first side's field to the key, each further side
     // an alternate over a link of its own.
     void LinkFromCoalesce(SqlEnvironment& env, std::vector<ENode_Field*> const& sides, ENode_Field* key);
+    // The same to the first of the keys, each further key a right side
+    // with links of its own from every side.
+    void LinkFromCoalescedKeys(SqlEnvironment& env, std::vector<ENode_Field*> const& sides,
+                               std::vector<ENode_Field*> const& keys);
 
     // As written.
     EJoinType mType;
@@ -194,6 +211,8 @@ private:
     smart_ptr<I_Link> mStepLink;
     I_FieldEx* mLeftKey = nullptr;
     std::vector<Alternate> mAlternates;
+    I_FieldEx* mRightKey = nullptr;
+    std::vector<RightSide> mRightSides;
     EJoinType mStepType = kJoin_Inner;
     ERecursionDirection mRecursion = kFromParentToChild;
     smart_ptr<I_ENode> mLeftFilter;

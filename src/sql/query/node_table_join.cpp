@@ -309,6 +309,14 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
         for (Node_JoinSpec::Alternate const& alternate : s->get_Alternates())
             pair->mAlternates.push_back(
                 {refs->get_ItemAt(alternate.position), alternate.link, alternate.recursion, alternate.key});
+        pair->mRightKey = s->get_RightKey();
+        for (Node_JoinSpec::RightSide const& right : s->get_RightSides()) {
+            JoinPair::RightSide side{refs->get_ItemAt(right.position), right.key, right.link, right.recursion, {}};
+            for (Node_JoinSpec::Alternate const& alternate : right.alternates)
+                side.mAlternates.push_back(
+                    {refs->get_ItemAt(alternate.position), alternate.link, alternate.recursion, alternate.key});
+            pair->mRightSides.push_back(std::move(side));
+        }
         headAt[k] = pairs.size();
         std::size_t last = k;
         if (s->get_BuiltApart()) {
