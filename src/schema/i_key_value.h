@@ -42,6 +42,11 @@ public:
     // database went): it lets go of its files and database, and every
     // later operation answers the coded error of `why`.
     virtual void OnLeaveOwner(GoneMark const& /*why*/) {}
+    // Its table was dropped inside a transaction, keeping its files for the
+    // ROLLBACK: every operation answers the coded error of `why` until the
+    // ROLLBACK brings the table back (OnOwnerDropUndone, the same mark).
+    virtual void OnOwnerDropped(GoneMark const& /*why*/) {}
+    virtual void OnOwnerDropUndone(GoneMark const& /*why*/) {}
 
     // Positive for a persistent store, negative for a temporary one.
     virtual std::int32_t get_ID() const { return 0; }

@@ -183,14 +183,17 @@ std::uint64_t Table::get_IndexSize() const {
 
 void Table::OnDropTable() {
     mGone.Set(xTableError(0x70503, mName));
-    // A field held from before answers as its table, as long as the drop lasts.
+    // A field or store held from before answers as its table, as long as
+    // the drop lasts.
     for (std::uint16_t i = 1, n = mRecord ? mRecord->get_FieldCount() : 0; i <= n; ++i)
         if (I_FieldEx* f = mRecord->get_FieldEx(i)) f->OnTableDropped(mGone);
+    for (auto const& store : mKeyValues) store->OnOwnerDropped(mGone);
 }
 
 void Table::OnDropUndone() {
     for (std::uint16_t i = 1, n = mRecord ? mRecord->get_FieldCount() : 0; i <= n; ++i)
         if (I_FieldEx* f = mRecord->get_FieldEx(i)) f->OnTableDropUndone(mGone);
+    for (auto const& store : mKeyValues) store->OnOwnerDropUndone(mGone);
     mGone.Clear();
 }
 

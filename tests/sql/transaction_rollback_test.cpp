@@ -1611,7 +1611,9 @@ TEST_F(TransactionRollback, ADroppedTableAForeignKeyRefersToComesBackAsTheObject
 // An old table dropped inside comes back at the ROLLBACK with the store
 // it keeps, as the objects they were: handles of both taken before BEGIN
 // answer again, the store with its pairs as they were, also those a
-// deletion of their record took. Committed, the store goes with the table, after a reopen too.
+// deletion of their record took; while the table is dropped the store
+// refuses as the table does (0x70503). Committed, the store goes with the
+// table, after a reopen too.
 TEST_F(TransactionRollback, ADroppedTableComesBackWithItsStore) {
     for (std::string const& text : OldTableWithAStore()) ASSERT_EQ(ExecOurs(text), 0u) << text;
     ASSERT_EQ(ExecOurs("COMMIT"), 0u);
@@ -1627,6 +1629,13 @@ TEST_F(TransactionRollback, ADroppedTableComesBackWithItsStore) {
     ASSERT_EQ(ExecOurs("KEYVALUE tk OF TABLE ts INSERT ('2.z' : 5)"), 0u);
     ASSERT_EQ(ExecOurs("DELETE FROM ts WHERE id = 3"), 0u);
     ASSERT_EQ(ExecOurs("DROP TABLE ts"), 0u);
+    // While the table is dropped its store answers as the table does, to
+    // reads and writes alike, and a write refused leaves nothing.
+    EXPECT_EQ(orx::test::ErrorOf([&] { pairs->get_PairCount(); }), 0x70503u) << "a count";
+    EXPECT_EQ(orx::test::ErrorOf([&] { pairs->Get(String("1.a")); }), 0x70503u) << "a read";
+    EXPECT_EQ(orx::test::ErrorOf([&] { pairs->Insert(String("3.w"), smart_ptr<I_Value const>()); }), 0x70503u)
+        << "a write";
+    EXPECT_EQ(orx::test::ErrorOf([&] { pairs->DeleteAll(); }), 0x70503u) << "a deletion";
     ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
     EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
     EXPECT_EQ(Base().get_Table(String("ts")), held) << "the same table";

@@ -73,6 +73,8 @@ public:
     KeyValue_OnIndex_imp(smart_ptr<I_DatabaseEx> const& database, std::int32_t id, String name, bool inMemory);
     ~KeyValue_OnIndex_imp() override;
     void OnLeaveOwner(GoneMark const& why) override;
+    void OnOwnerDropped(GoneMark const& why) override { mGone.Set(why); }
+    void OnOwnerDropUndone(GoneMark const& why) override { mGone.ClearIfFrom(why); }
 
     // ---- I_Storage ----
     bool get_Exists() const override;
