@@ -24,6 +24,7 @@
 #include "database/i_schema_storable.h"
 #include "database/i_view.h"
 #include "fields/i_fld_blob.h"
+#include "indexes/i_index.h"
 #include "kernel/objects/i_trigger.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_sequence.h"
@@ -1668,6 +1669,53 @@ TEST_F(TransactionRollback, ADroppedTableComesBackWithItsStore) {
         EXPECT_FALSE(HasTable("ts"));
         EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
         if (!reopened) Reopen();
+    }
+}
+
+// The step that puts a dropped table back refuses where a name of one of
+// its indexes or links is taken when it runs, with the error that making
+// an object of that kind under the name would give: 0x2350A for an index,
+// 0x81501 for a link (0x70506 stays the table's own). The undo runs
+// here straight from the change log, after a step of the test's own has
+// taken the name without an undo (no statement can: what the transaction
+// made after the drop goes before the step); the ROLLBACK after it reads
+// the database anew and leaves it as before BEGIN.
+TEST_F(TransactionRollback, APutBackTableRefusesANameTakenWithTheErrorOfItsKind) {
+    struct Shape {
+        char const* what;
+        std::vector<std::string> made;
+        char const* drop;
+        // Made after the drop under the name, then taken again by the step.
+        char const* take;
+        std::function<void(Database_imp&)> takeAgain;
+        std::uint32_t code;
+    };
+    smart_ptr<I_Index> index;
+    smart_ptr<I_Link> link;
+    std::vector<Shape> const shapes = {
+        {"an index's name", OldTable(), "DROP TABLE d", "CREATE INDEX d_v ON c (v, id)",
+         [&](Database_imp& base) { base.OnCreateIndex(index.get()); }, 0x2350A},
+        {"a link's name", OldLinkedTable(), "DROP TABLE h", "CREATE BINARY LINK hl ON TABLES (p, x) AS MANY TO MANY",
+         [&](Database_imp& base) { base.AddLink(link); }, 0x81501},
+    };
+    for (Shape const& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        for (std::string const& text : shape.made) ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        std::string const before = State();
+        ChangeLog* log = Base().get_ChangeLog();
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs(shape.drop), 0u);
+        log->NoteUndoStep([&] { shape.takeAgain(Base()); });
+        ASSERT_EQ(ExecOurs(shape.take), 0u);
+        index = Base().get_Index(String("d_v"));
+        link = Base().get_Link(String("hl"));
+        EXPECT_EQ(orx::test::ErrorOf([&] { log->Undo(1); }), shape.code);
+        index = nullptr;
+        link = nullptr;
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(State(), before) << "read anew";
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
     }
 }
 

@@ -165,12 +165,13 @@ void Database_imp::RestoreDroppedTable_(DroppedTable const& dropped) {
     I_TableEx* table = dropped.table.get();
     String const& name = dropped.name;
     // What the transaction made after the drop went before this step: a
-    // name still taken leaves the rollback to the journal.
+    // name still taken leaves the rollback to the journal, with the error
+    // a new object of that kind and name would have.
     if (mTableNames.Find(name) || mViews.Names().Find(name)) throw xTableError(0x70506, name);
     for (auto const& [index, indexName] : dropped.indexes)
-        if (mIndexNames.Find(indexName)) throw xTableError(0x70506, indexName);
+        if (mIndexNames.Find(indexName)) throw xConstraintError(0x2350A, indexName);
     for (auto const& [link, schemaID] : dropped.links)
-        if (mLinkNames.Find(link->get_LinkName())) throw xTableError(0x70506, link->get_LinkName());
+        if (mLinkNames.Find(link->get_LinkName())) throw xLinkError(0x81501, link->get_LinkName());
     mTablesDroppedInTransaction.erase(pending);
     table->OnDropUndone();
     StorableOf(table)->put_SchemaObjectID(dropped.schemaID);
