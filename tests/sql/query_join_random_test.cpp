@@ -286,9 +286,11 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             // JOIN or an ON join of any kind inside, so over names both
             // tables inside have and no step inside shares; the names in the
             // select list (and WHERE, and a derived table) unqualified, at
-            // times a later join over them after INNER and LEFT (after RIGHT
-            // and FULL such a join is refused: SQLite compares there another
-            // column than the one the name reads).
+            // times a later join of any kind over them (after RIGHT and FULL
+            // it compares the earlier side's or the first table's inside,
+            // not what the name reads, as SQLite does); at times the second
+            // table inside a join in parentheses of its own over k, of any
+            // kind.
             JoinGenerator apartNames(seed + 6133u);
             bool const namesApart = outer != "CROSS JOIN" && !sharedInside && apartNames.Chance(35);
             if (namesApart && apartNames.Chance(30)) inner = "CROSS JOIN";
@@ -303,7 +305,14 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
                          names[static_cast<std::size_t>(several.Pick(4))] + " AS x8 USING (k)";
             }
             std::string from = first + " " + outer + " (" + table() + " AS x2 " + inner + " " + table() + " AS x3";
-            if (inner == "CROSS JOIN") {
+            JoinGenerator ownNested(seed + 8311u);
+            if (inner == "CROSS JOIN" && namesApart && ownNested.Chance(35)) {
+                // x3 and x9 share k inside parentheses of their own.
+                static char const* const kinds2[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"};
+                std::size_t const at = from.rfind(" CROSS JOIN ") + 12;
+                from = from.substr(0, at) + "(" + from.substr(at) + " " + kinds2[ownNested.Pick(4)] + " " +
+                       names[static_cast<std::size_t>(ownNested.Pick(4))] + " AS x9 USING (k)))";
+            } else if (inner == "CROSS JOIN") {
                 from += ")";
             } else if (sharedInside) {
                 from += " ";
@@ -337,6 +346,7 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
                 namesApart || (outer != "CROSS JOIN" && (inner == "JOIN" || inner == "LEFT JOIN") && more.Chance(30));
             std::vector<std::string> aliases = {"x1", "x2", "x3"};
             if (from.find(" AS x8 ") != std::string::npos) aliases.push_back("x8");
+            if (from.find(" AS x9 ") != std::string::npos) aliases.push_back("x9");
             if (from.find(" AS x5 ") != std::string::npos) aliases.push_back("x5");
             if (from.find(" AS x7 ") != std::string::npos) aliases.push_back("x7");
             std::string apartColumns;
@@ -344,9 +354,12 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
                 static char const* const columns[] = {"k", "v", "k, v", "id", "s", "k, s"};
                 apartColumns = columns[apartNames.Pick(6)];
                 from += " USING (" + apartColumns + ")";
-                if ((outer == "JOIN" || outer == "LEFT JOIN") && apartNames.Chance(30)) {
-                    from += std::string(apartNames.Chance(50) ? " JOIN " : " LEFT JOIN ") +
-                            names[static_cast<std::size_t>(apartNames.Pick(4))] + " AS x6 USING (" + apartColumns + ")";
+                if (apartNames.Chance(30)) {
+                    static char const* const later[] = {" JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN "};
+                    std::string kind = later[apartNames.Pick(2)];
+                    if (ownNested.Chance(50)) kind = later[ownNested.Pick(4)];
+                    from += kind + names[static_cast<std::size_t>(apartNames.Pick(4))] + " AS x6 USING (" +
+                            apartColumns + ")";
                     aliases.push_back("x6");
                 }
             } else if (namesApart) {

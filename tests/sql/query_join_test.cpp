@@ -893,9 +893,14 @@ TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightReadTheNameAsTheirStepsShareIt) {
 // GROUP BY, ORDER BY, a derived table and a subquery, after one item and
 // after several, a later join over it after INNER and LEFT; texts with ''
 // and NULL as keys; one table inside with the name reads as before. A
-// later join over the name after RIGHT or FULL (SQLite compares there
-// another column than the one the name reads), and the name both shared
-// inside and had by a table beside (ambiguous in SQLite), are refused.
+// later join over the name of any kind compares the earlier side's value or
+// the first table's inside (after RIGHT and FULL not what the name reads,
+// as in SQLite). A join in parentheses of its own inside, after a table
+// with the name, shares it among its own tables alone (also at the top:
+// `e CROSS JOIN (a JOIN d USING (k))` compares a.k, where it compared e.k
+// and gave rows SQLite does not), and the name reads every table inside.
+// The name shared by a step of the nested join itself and had by a table
+// beside (ambiguous in SQLite) is refused.
 TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightGiveANameTheirTablesHaveApartAsSqlite) {
     Both("CREATE TABLE qa (id INTEGER, k INTEGER, x INTEGER, s VARCHAR(4))");
     Both("CREATE TABLE qb (id INTEGER, x INTEGER, y INTEGER)");
@@ -956,12 +961,62 @@ TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightGiveANameTheirTablesHaveApartAsSql
         "SELECT k, qa.id, qd.id, qe.id FROM qc JOIN (qa CROSS JOIN qd) USING (k) JOIN qe USING (k)",
         "SELECT k, qa.id, qd.id, qe.id FROM qc LEFT JOIN (qa CROSS JOIN qd) USING (k) LEFT JOIN qe USING (k)",
         "SELECT k, qa.id, qd.id, qe.id FROM qc JOIN (qa CROSS JOIN qd) USING (k) JOIN (qe CROSS JOIN qb) USING (k)",
+        // A later join over the name after RIGHT and FULL compares the
+        // earlier side's value or, where it has no row, the first table
+        // inside with the name (SQLite's COALESCE of the two), while the
+        // name reads as before.
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc RIGHT JOIN (qa CROSS JOIN qd) USING (k) JOIN qe USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc RIGHT JOIN (qa CROSS JOIN qd) USING (k) LEFT JOIN qe USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc RIGHT JOIN (qa CROSS JOIN qd) USING (k) RIGHT JOIN qe USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc RIGHT JOIN (qa CROSS JOIN qd) USING (k) FULL JOIN qe USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc FULL JOIN (qa CROSS JOIN qd) USING (k) JOIN qe USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc FULL JOIN (qa CROSS JOIN qd) USING (k) LEFT JOIN qe USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc FULL JOIN (qa CROSS JOIN qd) USING (k) FULL JOIN qe USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc RIGHT JOIN (qa JOIN qd ON qa.x = qd.x) USING (k) JOIN qe USING (k)",
+        "SELECT s, qc.id, qa.id, qd.id, qe.id FROM qc FULL JOIN (qa CROSS JOIN qd) USING (s) JOIN qe USING (s)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qe LEFT JOIN qc USING (k) RIGHT JOIN (qa CROSS JOIN qd) USING (k) "
+        "JOIN qe AS e2 USING (k)",
+        "SELECT k, s, id, qc.z, qa.x, qe.w FROM qc NATURAL RIGHT JOIN (qa CROSS JOIN qd) NATURAL JOIN qe",
+        "SELECT k, COUNT(*) FROM qc FULL JOIN (qa CROSS JOIN qd) USING (k) LEFT JOIN qe USING (k) GROUP BY k",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc RIGHT JOIN (qa CROSS JOIN qd) USING (k) JOIN qe USING (k) "
+        "WHERE k IS NOT NULL",
+        // A join in parentheses of its own inside, written after a table
+        // with the name: its USING compares its own tables alone, and the
+        // name reads every table inside with it as the tables apart do.
+        "SELECT qe.id, qa.id, qd.id FROM qe CROSS JOIN (qa JOIN qd USING (k))",
+        "SELECT qe.id, qa.id, qd.id, qb.id FROM qe CROSS JOIN (qa JOIN qd USING (k) JOIN qb ON qb.x = qa.x)",
+        "SELECT qe.id, qa.id, qd.id FROM qe JOIN (qa JOIN qd USING (k)) ON qe.w > qa.x",
+        "SELECT qe.id, qa.id, qd.id, qb.id FROM qe JOIN (qa JOIN qd USING (k) JOIN qb ON qb.x = qa.x) ON qe.w > qa.x",
+        "SELECT qb.id, qe.id, qa.id, qd.id FROM qb JOIN qe ON qb.id = qe.id CROSS JOIN (qa JOIN qd USING (k))",
+        "SELECT qb.id, qe.id, qa.id, qd.id FROM qb JOIN qe ON qb.id = qe.id LEFT JOIN (qa NATURAL JOIN qd) "
+        "ON qa.x = qb.x",
+        "SELECT qc.id, qa.id, qd.id, qe.id FROM qc JOIN (qe CROSS JOIN (qa JOIN qd USING (k))) USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc JOIN (qe CROSS JOIN (qa JOIN qd USING (k))) USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc LEFT JOIN (qe CROSS JOIN (qa JOIN qd USING (k))) USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc RIGHT JOIN (qe CROSS JOIN (qa JOIN qd USING (k))) USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc FULL JOIN (qe CROSS JOIN (qa JOIN qd USING (k))) USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc RIGHT JOIN (qe CROSS JOIN (qa LEFT JOIN qd USING (k))) USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc RIGHT JOIN (qe CROSS JOIN (qa RIGHT JOIN qd USING (k))) USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc FULL JOIN (qe CROSS JOIN (qa FULL JOIN qd USING (k))) USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc JOIN (qe JOIN (qa JOIN qd USING (k)) ON qe.w > qa.x) USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc RIGHT JOIN (qe LEFT JOIN (qa JOIN qd USING (k)) ON qe.w > qa.x) "
+        "USING (k)",
+        "SELECT k, qb.id, qc.id, qa.id, qd.id, qe.id FROM qc JOIN (qb CROSS JOIN (qa JOIN qd USING (k)) CROSS JOIN qe) "
+        "USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc RIGHT JOIN (qe CROSS JOIN (qa JOIN qd USING (k))) USING (k) "
+        "JOIN qa AS a3 USING (k)",
+        "SELECT k, qc.id, qa.id, qd.id, qe.id FROM qc FULL JOIN (qe CROSS JOIN (qa JOIN qd USING (k))) USING (k) "
+        "LEFT JOIN qa AS a3 USING (k)",
+        "SELECT k, qb.id, qc.id, qa.id, qd.id, qe.id FROM qb JOIN qc ON qb.x = qc.id "
+        "RIGHT JOIN (qe CROSS JOIN (qa JOIN qd USING (k))) USING (k)",
+        "SELECT s, qc.id, qa.id, qd.id, qe.id FROM qc FULL JOIN (qe CROSS JOIN (qa JOIN qd USING (s))) USING (s)",
     });
+    // Where SQLite finds the name ambiguous: a step of the parenthesised
+    // join itself shares it, and another table inside has it.
     for (char const* text : {
-             "SELECT k FROM qc RIGHT JOIN (qa CROSS JOIN qd) USING (k) JOIN qe USING (k)",
-             "SELECT qe.id FROM qc FULL JOIN (qa CROSS JOIN qd) USING (k) LEFT JOIN qe USING (k)",
-             "SELECT k FROM qc NATURAL RIGHT JOIN (qa CROSS JOIN qd) NATURAL JOIN qe",
              "SELECT qa.k FROM qc JOIN (qa JOIN qd USING (k) CROSS JOIN qe) USING (k)",
+             "SELECT qa.k FROM qc JOIN (qe CROSS JOIN qa JOIN qd USING (k)) USING (k)",
+             "SELECT qa.k FROM qc JOIN ((qa JOIN qd USING (k)) CROSS JOIN qe) USING (k)",
              "SELECT qa.k FROM qc RIGHT JOIN (qa RIGHT JOIN qd USING (k) CROSS JOIN qe) USING (k)",
              "SELECT qa.k FROM qe JOIN qb ON qe.k = qb.x LEFT JOIN (qa JOIN qd USING (k) CROSS JOIN qc) USING (k)",
          })

@@ -103,7 +103,14 @@ smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, s
     smart_ptr<Node_JoinSpec> last(inner->get_Spec(count - 1));
     bool const onCondition = spec && spec->get_Form() == Node_JoinSpec::kOnCondition;
     bool const lastIsCross = last->get_Form() == Node_JoinSpec::kNothingWritten && last->get_Type() == kJoin_Cross;
-    bool const fits = innerSteps && !natural && (onCondition || (!spec && type == kJoin_Cross)) &&
+    // A USING or NATURAL step inside compares the nested join's own tables
+    // alone: its tables cannot join the items before it one by one.
+    bool sharesInside = false;
+    for (std::uint32_t i = 1; i < count; ++i) {
+        Node_JoinSpec::EForm const form = inner->get_Spec(i)->get_Form();
+        sharesInside = sharesInside || form == Node_JoinSpec::kUsing || form == Node_JoinSpec::kNatural;
+    }
+    bool const fits = innerSteps && !natural && !sharesInside && (onCondition || (!spec && type == kJoin_Cross)) &&
                       (!onCondition || last->get_Form() == Node_JoinSpec::kOnCondition || lastIsCross);
     if (!fits) {
         // One FROM item before it: the nested join comes first and the item
@@ -138,8 +145,13 @@ smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, s
         // Any other join of it after several items, or by USING or NATURAL
         // over a RIGHT step after one: the nested join's rows are made on
         // their own, then met by the items' rows.
+        // So is one with a USING or NATURAL step inside joined by ON or
+        // CROSS JOIN after one item: its tables keep the order written, so
+        // that the names it shares read as its own (a later join in
+        // parentheses over them reads them one by one, as SQLite does).
         if ((!single && several && (onCondition || onLink || byColumns || (!spec && type == kJoin_Cross))) ||
-            (single && byColumns && !firstGivesColumns)) {
+            (single && byColumns && !firstGivesColumns) ||
+            (single && sharesInside && (onCondition || (!spec && type == kJoin_Cross)))) {
             if (!spec)
                 spec = smart_ptr<Node_JoinSpec>(
                     new Node_JoinSpec(type, natural ? Node_JoinSpec::kNatural : Node_JoinSpec::kNothingWritten));

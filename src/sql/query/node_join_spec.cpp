@@ -99,8 +99,10 @@ std::vector<std::uint32_t> SidesReadOf(SqlEnvironment& env, std::vector<std::uin
                 return std::find(sharing.begin(), sharing.end(), with) != sharing.end();
             })
                   : nullptr;
-        if (!shared) continue;
-        if (!shared->joinable) throw xFieldError(0x80501, name);
+        // A table of a parenthesised join that reads the name beside the
+        // one it compares (no step inside sharing it) gives no value to a
+        // later join: that compares the first of them, as SQLite does.
+        if (!shared || !shared->joinable) continue;
         sharing.push_back(*p);
         TableOrAlias::FollowSharedReading(shared->reading, *p, reads);
     }
@@ -124,12 +126,18 @@ bool HasColumn(SqlEnvironment& env, std::uint32_t position, String const& name) 
 // it with the earlier side as the written join reads it (as SQLite does):
 // an inner or left join the earlier side's value, a right join the last of
 // them, a full join the first with a row of the earlier side and them all.
-// A right or full one leaves no one column for a later join over the name
-// to compare (SQLite compares the first table's there): refused then. Where
-// a step inside shares it too, the name is ambiguous (0x80501, as SQLite).
+// Under a right or full one a later join over the name compares the first
+// of them, not what the name reads (SQLite's COALESCE of the earlier side
+// and that table): they join no later step. A join in parentheses of its
+// own inside them shares the name among its own tables, which count as
+// the others (SQLite reads that join's tables one by one); where a step of
+// the nested join itself shares it, the name is ambiguous (0x80501, as
+// SQLite finds it).
 void ShareUnsharedInside(SqlEnvironment& env, std::vector<std::uint32_t> const& nested, std::uint32_t first,
                          String const& name, std::uint32_t with, TableOrAlias::ESharedReading reading) {
     bool const caseSensitive = IdentsCaseSensitive(env);
+    // The nested join's own steps join from its first table on.
+    std::uint32_t const level = nested.empty() ? 0 : *std::min_element(nested.begin(), nested.end());
     // The tables with the column, each labelled by the first of those the
     // steps inside tie it to.
     std::vector<std::uint32_t> having, label;
@@ -148,7 +156,7 @@ void ShareUnsharedInside(SqlEnvironment& env, std::vector<std::uint32_t> const& 
             for (TableOrAlias::SharedColumn const& column : entry->get_SharedColumns()) {
                 auto const other = std::find(having.begin(), having.end(), column.with);
                 if (other == having.end() || !SameName(column.name, name, caseSensitive)) continue;
-                sharedInside = true;
+                sharedInside = sharedInside || column.scope == level;
                 relabel(label[i], label[static_cast<std::size_t>(other - having.begin())]);
             }
     std::uint32_t const tiedToFirst = [&] {
@@ -163,7 +171,7 @@ void ShareUnsharedInside(SqlEnvironment& env, std::vector<std::uint32_t> const& 
     if (unshared.empty()) return;
     if (sharedInside) throw xFieldError(0x80501, name);
     bool const joinable = reading == TableOrAlias::ESharedReading::kEarlier;
-    for (TableOrAlias* entry : unshared) entry->AddSharedColumn({name, with, reading, joinable});
+    for (TableOrAlias* entry : unshared) entry->AddSharedColumn({name, with, reading, joinable, level});
 }
 
 // The ObjectPtr field's link when the other field is the RecID of the table
@@ -655,9 +663,10 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
                 if (entry && (p == firstInside || entry->FindSharedColumn(name, caseSensitive, [&](std::uint32_t with) {
                                   return among(group, with);
                               })))
-                    entry->AddSharedColumn({name, reads.front(), Reading::kEarlier});
+                    entry->AddSharedColumn({name, reads.front(), Reading::kEarlier, true, mScope});
             }
-            if (TableOrAlias* entry = TableAt(env, right)) entry->AddSharedColumn({name, reads.front(), reading});
+            if (TableOrAlias* entry = TableAt(env, right))
+                entry->AddSharedColumn({name, reads.front(), reading, true, mScope});
             ShareUnsharedInside(env, written, firstInside, name, reads.front(), reading);
         }
         if (!parts.empty()) parts = PreparedParts(env, AndOf(parts));
@@ -920,7 +929,8 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_
                                                        : Reading::kEarlier;
     smart_ptr<Environment::TableList> const& tables = env.get_Tables();
     TableOrAlias* entry = tables && mRight <= tables->get_Count() ? tables->get_ItemAt(mRight).get() : nullptr;
-    for (std::size_t i = 0; entry && i < columns.size(); ++i) entry->AddSharedColumn({columns[i], lefts[i], reading});
+    for (std::size_t i = 0; entry && i < columns.size(); ++i)
+        entry->AddSharedColumn({columns[i], lefts[i], reading, true, mScope});
     // The earlier tables a join in parentheses written after the joined
     // table (joined from the other side, the kind mirrored): the name reads
     // as the written join has it.

@@ -167,6 +167,10 @@ public:
     // The step joins a table the statement wrote before the earlier ones,
     // a join in parentheses it was written beside (its kind mirrored).
     void put_JoinsFromTheOtherSide(bool value) { mJoinsFromTheOtherSide = value; }
+    // The position of the first table of the join the step stands in (a
+    // join in parentheses, or the whole one): the names it shares are so
+    // marked.
+    void put_Scope(std::uint32_t position) { mScope = position; }
     EJoinType get_GroupType() const { return mGroupType; }
     std::uint32_t get_GroupSize() const { return mGroupSize; }
     void put_GroupTables(std::vector<std::uint32_t> positions) { mGroupTables = std::move(positions); }
@@ -230,6 +234,7 @@ private:
     std::uint32_t mGroupFirst = 0;
     std::vector<std::uint32_t> mGroupWritten;
     bool mJoinsFromTheOtherSide = false;
+    std::uint32_t mScope = 0;
 };
 
 using JoinSpecList = std::vector<smart_ptr<Node_JoinSpec>>;

@@ -151,6 +151,7 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
         mSpecs[k]->put_JoinsFromTheOtherSide(
             byColumns && !mWrittenOrder.empty() && mSpecs[k]->get_GroupSize() == 0 &&
             std::all_of(earlier.begin(), earlier.end(), [&](std::uint32_t p) { return rank(p) > rankOfRight; }));
+        mSpecs[k]->put_Scope(mPositions[from[k]]);
         mSpecs[k]->Resolve(env, mPositions[k + 1], earlier, first);
     };
     // The specs from `begin` up to `end`, each group so ordered within.

@@ -55,9 +55,12 @@ public:
         String name;
         std::uint32_t with;  // the earlier reference's position in the query's table list
         ESharedReading reading;
-        // False where a later join over the name would compare another
-        // table's column than the one the name reads: such a join is refused.
+        // False where a later join over the name compares another table's
+        // column than this one: such a join passes over this table.
         bool joinable = true;
+        // The position of the first table of the join (in parentheses, or
+        // the whole one) whose step shares the name.
+        std::uint32_t scope = 0;
     };
     void AddSharedColumn(SharedColumn column) { mShared.push_back(std::move(column)); }
     std::vector<SharedColumn> const& get_SharedColumns() const { return mShared; }
