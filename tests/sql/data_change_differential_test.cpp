@@ -2330,6 +2330,10 @@ TEST_F(DataChangeDifferential, DeletedSetsComeBackFromTheirColumnRuns) {
         "CASE i % 6 WHEN 0 THEN NULL WHEN 1 THEN x'' WHEN 2 THEN zeroblob(1024 + i % 3 - 1) "
         "ELSE CAST(printf('%.*c', i * 37 % 3100, char(65 + i % 26)) AS BLOB) END, "
         "CASE i % 7 WHEN 0 THEN NULL WHEN 1 THEN '' ELSE printf('%.*c', i * 211 % 2045, char(65 + i % 26)) END FROM r",
+        // Texts beyond ASCII, of two and four bytes a character, some of
+        // the VarChar's full length.
+        "UPDATE d SET s = CASE WHEN id % 4 = 0 THEN printf('%.30c', char(233)) ELSE char(233, 8364, 128512) || id END "
+        "WHERE id % 9 = 4",
         "INSERT INTO dlog VALUES (1)",
     };
     for (char const* text : setup) ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
@@ -2377,6 +2381,21 @@ TEST_F(DataChangeDifferential, DeletedSetsComeBackFromTheirColumnRuns) {
     ASSERT_TRUE(base);
     ChangeLog* log = base->get_ChangeLog();
     ASSERT_TRUE(log);
+    // The sets' cells are kept in their columns' runs alone, no entry of a
+    // value a field and record; a statement's runs leave their room to the
+    // next statement's.
+    both("BEGIN TRANSACTION");
+    for (char const* step : {"DELETE FROM d WHERE id <= 1000", "DELETE FROM d WHERE id BETWEEN 2000 AND 2400 OR k = 7"})
+        EXPECT_EQ(DiffersAsChange(step), "") << step;
+    EXPECT_EQ(log->get_ValueEntries(), 0u);
+    both("ROLLBACK");
+    check("after a ROLLBACK of sets kept in runs alone");
+    for (char const* step : {"DELETE FROM d WHERE id > 2600", "DELETE FROM d WHERE id BETWEEN 1000 AND 1300"}) {
+        EXPECT_GT(log->get_SpareRunBytes(), 0u);
+        EXPECT_LE(log->get_SpareRunBytes(), ChangeLog::kSpareRunRoom);
+        EXPECT_EQ(DiffersAsChange(step), "") << step;
+    }
+    check("after deletes each in a statement of its own");
     for (bool commit : {false, true}) {
         SCOPED_TRACE(commit ? "COMMIT" : "ROLLBACK");
         log->put_SpillRoom(50);

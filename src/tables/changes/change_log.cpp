@@ -7,6 +7,7 @@
 #include "database/i_database_ex.h"
 #include "fields/i_cell_reader.h"
 #include "fields/i_field_ex.h"
+#include "fields/text/string_field.h"
 #include "kernel/errors/exceptions.h"
 #include "storage/tables/i_table_storage.h"
 #include "tables/table.h"
@@ -44,9 +45,12 @@ void TableChangeImages::MarkTouched(RecID id) {
     touched[word] |= std::uint64_t{1} << (id % 64);
 }
 
-TableChangeImages::Image& TableChangeImages::AddImage(RecID id, bool partial) {
-    images.push_back({id, values.size(), partial});
-    values.resize(values.size() + slots);
+TableChangeImages::Image& TableChangeImages::AddImage(RecID id, bool partial, bool slotted) {
+    images.push_back({id, slotted ? values.size() : kNoSlots, partial});
+    if (slotted)
+        values.resize(values.size() + slots);
+    else
+        ++slotless;
     if (partial) {
         ++mPartials;
         if (mIndexed) mPartialAt.emplace(id, images.size() - 1);
@@ -66,6 +70,15 @@ TableChangeImages::Image* TableChangeImages::PartialImage(RecID id) {
     return &images[at->second];
 }
 
+smart_ptr<I_Value>& TableChangeImages::SlotOf(Image& image, std::uint16_t position) {
+    if (image.first == kNoSlots) {
+        image.first = values.size();
+        values.resize(values.size() + slots);
+        --slotless;
+    }
+    return values[image.first + position - 1];
+}
+
 void TableChangeImages::PartialDone(Image& image) {
     if (!image.partial) return;
     image.partial = false;
@@ -78,13 +91,18 @@ void TableChangeImages::RetainImages(std::vector<std::size_t> const& positions) 
     keptImages.reserve(positions.size());
     keptValues.reserve(positions.size() * slots);
     mPartials = 0;
+    slotless = 0;
     bool inRuns = false;
     for (std::size_t k : positions) {
         Image image = images[k];
         inRuns = inRuns || image.run != 0;
-        std::size_t const from = image.first;
-        image.first = keptValues.size();
-        for (std::size_t i = 0; i < slots; ++i) keptValues.push_back(std::move(values[from + i]));
+        if (image.first == kNoSlots) {
+            ++slotless;
+        } else {
+            std::size_t const from = image.first;
+            image.first = keptValues.size();
+            for (std::size_t i = 0; i < slots; ++i) keptValues.push_back(std::move(values[from + i]));
+        }
         if (image.partial) ++mPartials;
         keptImages.push_back(image);
     }
@@ -110,6 +128,8 @@ void TableChangeImages::Clear() {
     images.clear();
     values.clear();
     runs.clear();
+    slotless = 0;
+    withoutValues = false;
     mCells.clear();
     mPartials = 0;
     mIndexed = false;
@@ -137,12 +157,11 @@ smart_ptr<I_Value> KeptValueFor(I_Value const& buffer) {
 
 // Reads into the image the stored values of the fields named that it has
 // not kept yet; answers whether it then keeps every stored field.
-bool FillImage(TableChangeImages& t, TableChangeImages::Image const& image, BitSet const* fields) {
+bool FillImage(TableChangeImages& t, TableChangeImages::Image& image, BitSet const* fields) {
     I_TableEx& table = *t.table;
     bool complete = true;
     for (std::uint16_t i : t.stored) {
-        smart_ptr<I_Value>& kept = t.values[image.first + i - 1];
-        if (kept || (image.run != 0 && t.ValueOf(image, i))) continue;
+        if (t.ValueOf(image, i)) continue;
         if (!Keeps(fields, i)) {
             complete = false;
             continue;
@@ -150,6 +169,7 @@ bool FillImage(TableChangeImages& t, TableChangeImages::Image const& image, BitS
         I_FieldEx* field = table.get_FieldEx(i);
         smart_ptr<I_Value> buffer = field ? field->get_Value() : nullptr;
         if (!buffer) continue;
+        smart_ptr<I_Value>& kept = t.SlotOf(image, i);
         kept = KeptValueFor(*buffer);
         field->ReadValue(image.id, kept.get());
     }
@@ -178,12 +198,45 @@ void PutKeptBytes(I_Value& value, char const* bytes, std::uint32_t n) {
     value.FromBinaryRepresentation(bytes);
 }
 
+// Where column runs take their bytes' room: the log's spares first, and
+// where their room goes back to, up to `most` bytes in all.
+class RunRoom {
+public:
+    RunRoom(std::vector<std::vector<char>>& spares, std::size_t& room, std::size_t most)
+        : mSpares(spares), mRoom(room), mMost(most) {}
+    // An empty vector: the smallest spare with room for `bytes`, else the
+    // largest.
+    std::vector<char> Take(std::size_t bytes) {
+        if (mSpares.empty()) return {};
+        std::size_t best = 0;
+        for (std::size_t k = 1; k < mSpares.size(); ++k) {
+            std::size_t const have = mSpares[k].capacity(), bestHas = mSpares[best].capacity();
+            if (bestHas < bytes ? have > bestHas : have >= bytes && have < bestHas) best = k;
+        }
+        std::vector<char> taken = std::move(mSpares[best]);
+        mSpares.erase(mSpares.begin() + static_cast<std::ptrdiff_t>(best));
+        mRoom -= taken.capacity();
+        taken.clear();
+        return taken;
+    }
+    void Give(std::vector<char>&& bytes) {
+        if (bytes.capacity() == 0 || mRoom + bytes.capacity() > mMost) return;
+        mRoom += bytes.capacity();
+        mSpares.push_back(std::move(bytes));
+    }
+
+private:
+    std::vector<std::vector<char>>& mSpares;
+    std::size_t& mRoom;
+    std::size_t mMost;
+};
+
 // FillColumnRun for a field whose cells are the bytes its values keep:
 // the cells are read where they lie, a page of them at a time, not a
 // value read and copied a cell at a time. False, with nothing kept, for a
 // field that does not read so.
 bool FillColumnRunOfCells(TableChangeImages::ColumnRun& column, I_FieldEx& field, TableChangeImages const& t,
-                          std::size_t from) {
+                          std::size_t from, RunRoom& room) {
     auto const* cells = dynamic_cast<I_CellReader const*>(&field);
     smart_ptr<I_Value> const buffer = field.get_Value();
     if (!cells || !buffer) return false;
@@ -191,26 +244,62 @@ bool FillColumnRunOfCells(TableChangeImages::ColumnRun& column, I_FieldEx& field
     std::uint32_t const width = buffer->get_BinaryRepresentationByteLength();
     std::vector<std::uint32_t> ids(count);
     for (std::size_t k = 0; k < count; ++k) ids[k] = t.images[from + k].id;
+    if (width == 0 || std::uint64_t(count) * width > 0xFFFFFFFFu) return false;
     std::vector<std::uint8_t> nulls(count);
+    column.bytes = room.Take(count * width);
     column.bytes.resize(count * width);
     if (!cells->ReadCellBytes(ids.data(), column.bytes.data(), nulls.data(), count)) {
+        room.Give(std::move(column.bytes));
         column.bytes.clear();
         return false;
     }
-    // A NULL cell keeps no bytes: those after it move down.
+    column.nulls.assign(nulls.begin(), nulls.end());
+    column.width = width;
+    column.kept = true;
+    return true;
+}
+
+// FillColumnRun for a text field that reads its stored texts in runs of
+// cells or pages: each text's UTF-16 units are the bytes its value keeps,
+// copied from the run, not read into a value and copied a record at a time.
+// The records it does not hand out are NULL. False, with nothing kept, for
+// a field that does not read so.
+bool FillColumnRunOfTexts(TableChangeImages::ColumnRun& column, I_FieldEx& field, TableChangeImages const& t,
+                          std::size_t from, RunRoom& room) {
+    // A Text keeps its texts apart; String and VarChar values are their units.
+    std::uint32_t const type = field.get_Type();
+    auto const* texts = type == kTypeString || type == kTypeVarChar ? dynamic_cast<ZString const*>(&field) : nullptr;
+    if (!texts || field.get_IsMethod()) return false;
+    std::size_t const count = t.images.size() - from;
+    BitSet records(t.images.back().id);
+    for (std::size_t k = from; k < t.images.size(); ++k) records.Include(t.images[k].id);
+    column.bytes = room.Take(0);
     column.ends.reserve(count);
     column.nulls.reserve(count);
-    std::size_t end = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        bool const null = nulls[k] != 0;
-        column.nulls.push_back(null);
-        if (!null) {
-            if (end != k * width) std::memmove(column.bytes.data() + end, column.bytes.data() + k * width, width);
-            end += width;
+    std::size_t k = from;
+    // The texts come in ascending order, as the images are.
+    auto nullsBefore = [&](RecID id) {
+        for (; k < t.images.size() && t.images[k].id < id; ++k) {
+            column.nulls.push_back(true);
+            column.ends.push_back(static_cast<std::uint32_t>(column.bytes.size()));
         }
-        column.ends.push_back(static_cast<std::uint32_t>(end));
+    };
+    bool const read = texts->ReadStoredTexts(records, [&](RecID id, std::u16string_view text) {
+        nullsBefore(id);
+        if (k == t.images.size() || t.images[k].id != id) return;
+        std::size_t const at = column.bytes.size();
+        column.bytes.resize(at + 2 * text.size());
+        if (!text.empty()) std::memcpy(column.bytes.data() + at, text.data(), 2 * text.size());
+        column.nulls.push_back(false);
+        column.ends.push_back(static_cast<std::uint32_t>(column.bytes.size()));
+        ++k;
+    });
+    if (!read || column.bytes.size() > 0xFFFFFFFFu) {
+        room.Give(std::move(column.bytes));
+        column = TableChangeImages::ColumnRun();
+        return false;
     }
-    column.bytes.resize(end);
+    nullsBefore(~RecID{0});
     column.kept = true;
     return true;
 }
@@ -219,11 +308,12 @@ bool FillColumnRunOfCells(TableChangeImages::ColumnRun& column, I_FieldEx& field
 // one value to read into, its bytes appended. False, with nothing kept,
 // for a value not kept as bytes.
 bool FillColumnRun(TableChangeImages::ColumnRun& column, I_FieldEx& field, TableChangeImages const& t,
-                   std::size_t from) {
+                   std::size_t from, RunRoom& room) {
     smart_ptr<I_Value> value = KeptValueOf(field);
     if (!value || !IsKeptAsBytes(*value)) return false;
     std::size_t const count = t.images.size() - from;
-    if (FillColumnRunOfCells(column, field, t, from)) return true;
+    if (FillColumnRunOfCells(column, field, t, from, room) || FillColumnRunOfTexts(column, field, t, from, room))
+        return true;
     column.ends.reserve(count);
     column.nulls.reserve(count);
     for (std::size_t k = from; k < t.images.size(); ++k) {
@@ -251,7 +341,7 @@ bool FillColumnRun(TableChangeImages::ColumnRun& column, I_FieldEx& field, Table
 // cells of a field kept are bytes in a column run where the field's values
 // are bytes (a run holds at most 4 GiB of them); a field not kept has no
 // run, as it has no value, for FillImage to read later.
-void FillNewImages(TableChangeImages& t, std::size_t from, BitSet const* fields) {
+void FillNewImages(TableChangeImages& t, std::size_t from, BitSet const* fields, RunRoom& room) {
     if (from >= t.images.size()) return;
     I_TableEx& table = *t.table;
     TableChangeImages::ColumnRuns* runs = nullptr;
@@ -266,15 +356,15 @@ void FillNewImages(TableChangeImages& t, std::size_t from, BitSet const* fields)
         I_FieldEx* field = table.get_FieldEx(i);
         smart_ptr<I_Value> buffer = field ? field->get_Value() : nullptr;
         if (!buffer) continue;
-        if (runs && FillColumnRun(runs->columns[i - 1], *field, t, from) &&
+        if (runs && FillColumnRun(runs->columns[i - 1], *field, t, from, room) &&
             runs->columns[i - 1].bytes.size() <= 0xFFFFFFFFu) {
             anyRun = true;
             continue;
         }
         if (runs) runs->columns[i - 1] = TableChangeImages::ColumnRun();
         for (std::size_t k = from; k < t.images.size(); ++k) {
-            TableChangeImages::Image const& image = t.images[k];
-            smart_ptr<I_Value>& kept = t.values[image.first + i - 1];
+            TableChangeImages::Image& image = t.images[k];
+            smart_ptr<I_Value>& kept = t.SlotOf(image, i);
             kept = KeptValueFor(*buffer);
             field->ReadValue(image.id, kept.get());
         }
@@ -293,11 +383,17 @@ void FillNewImages(TableChangeImages& t, std::size_t from, BitSet const* fields)
 
 }  // namespace
 
+void TableChangeImages::GiveRunRoom(std::vector<std::vector<char>>& spares, std::size_t& room, std::size_t most) {
+    RunRoom giving(spares, room, most);
+    for (ColumnRuns& r : runs)
+        for (ColumnRun& column : r.columns) giving.Give(std::move(column.bytes));
+}
+
 I_Value const* TableChangeImages::CellOf(Image const& image, std::uint16_t position) const {
     if (image.run == 0 || position == 0 || image.run > runs.size() || position > runs[image.run - 1].columns.size())
         return nullptr;
     ColumnRun const& column = runs[image.run - 1].columns[position - 1];
-    if (!column.kept || image.cell >= column.ends.size()) return nullptr;
+    if (!column.kept || image.cell >= column.nulls.size()) return nullptr;
     if (mCells.size() < slots) mCells.resize(slots);
     smart_ptr<I_Value>& value = mCells[position - 1];
     // A value made while the column took no NULLs cannot hold the NULL the
@@ -310,8 +406,12 @@ I_Value const* TableChangeImages::CellOf(Image const& image, std::uint16_t posit
     if (column.nulls[image.cell]) {
         value->put_IsNull(true);
     } else {
-        std::uint32_t const from = image.cell == 0 ? 0 : column.ends[image.cell - 1];
-        PutKeptBytes(*value, column.bytes.data() + from, column.ends[image.cell] - from);
+        if (column.width != 0) {
+            PutKeptBytes(*value, column.bytes.data() + std::size_t(image.cell) * column.width, column.width);
+        } else {
+            std::uint32_t const from = image.cell == 0 ? 0 : column.ends[image.cell - 1];
+            PutKeptBytes(*value, column.bytes.data() + from, column.ends[image.cell] - from);
+        }
     }
     return value.get();
 }
@@ -344,7 +444,7 @@ bool ChangeLog::OpenTransaction() {
 
 std::size_t ChangeLog::KeptInMemory(std::size_t scope) const {
     std::size_t kept = mSteps[scope].size();
-    for (TableChangeImages const& t : mScopes[scope]) kept += t.values.size() + t.added.size();
+    for (TableChangeImages const& t : mScopes[scope]) kept += t.values.size() + t.slotless * t.slots + t.added.size();
     return kept;
 }
 
@@ -374,6 +474,13 @@ void ChangeLog::CheckTransactionRoom() {
         t.ignored = true;
     }
     mSteps.front().clear();
+}
+
+std::size_t ChangeLog::get_ValueEntries() const {
+    std::size_t entries = 0;
+    for (Scope const& scope : mScopes)
+        for (TableChangeImages const& t : scope) entries += t.values.size();
+    return entries;
 }
 
 bool ChangeLog::TouchedSystemTables() const {
@@ -427,6 +534,7 @@ bool KeptByTransaction(I_TableEx const& table) {
 void ChangeLog::Recycle(Scope& scope) {
     constexpr std::size_t kSpares = 8;
     for (TableChangeImages& t : scope) {
+        t.GiveRunRoom(mSpareRunBytes, mSpareRunRoom, kSpareRunRoom);
         if (mSpareImages.size() >= kSpares || !t.get_IsSmall()) continue;
         t.Clear();
         mSpareImages.push_back(std::move(t));
@@ -570,6 +678,8 @@ void ChangeLog::ReadPart(SpilledPart const& part, TableChangeImages& into, bool 
     into.added.clear();
     into.images.clear();
     into.values.clear();
+    into.slotless = 0;
+    into.withoutValues = !withValues;
     for (std::uint64_t k = 0; k < part.added; ++k) into.added.push_back(Get<RecID>(ids, at));
     for (std::uint64_t k = 0; k < part.images; ++k) into.images.push_back({Get<RecID>(ids, at), k * into.slots, false});
     if (!withValues) return;
@@ -708,7 +818,9 @@ void ChangeLog::NoteBefore(I_TableEx& table, Set const& records, BitSet const* f
     if (t.system) ++mSystemNotes;
     if (t.ignored) return;
     if (auto const* bits = dynamic_cast<BitSet const*>(&records)) {
-        Reserve(table, bits->get_Count());
+        // The new images keep their cells in column runs, with entries of
+        // `values` only for a field that cannot be kept so.
+        t.images.reserve(t.images.size() + bits->get_Count());
         // The records met for the first time get their images made first
         // and filled a field at a time; the others take what their images
         // miss one by one.
@@ -717,14 +829,19 @@ void ChangeLog::NoteBefore(I_TableEx& table, Set const& records, BitSet const* f
             t.FindStored();
             bool const partial = fields && !std::all_of(t.stored.begin(), t.stored.end(),
                                                         [&](std::uint16_t i) { return fields->Contains(i); });
-            bits->ForEach([&](RecID r) {
-                if (!t.table->get_RecordExists(r)) return;
+            // Which of them exist, asked of the storage a word at a time.
+            smart_ptr<I_TableStorage> const storage = t.table->get_Storage();
+            BitSet existing(*bits);
+            if (storage) storage->KeepExisting(existing);
+            existing.ForEach([&](RecID r) {
+                if (!storage && !t.table->get_RecordExists(r)) return;
                 if (t.Touched(r)) return NoteOne(t, r, fields);
                 t.MarkTouched(r);
-                t.AddImage(r, partial);
+                t.AddImage(r, partial, false);
             });
         }
-        FillNewImages(t, from, fields);
+        RunRoom room(mSpareRunBytes, mSpareRunRoom, kSpareRunRoom);
+        FillNewImages(t, from, fields, room);
     } else if (smart_ptr<SetIterator> it = records.MakeNewIterator()) {
         for (RecID r = it->First(); r != 0; r = it->Next()) NoteOne(t, r, fields);
     }
@@ -772,8 +889,12 @@ void ChangeLog::FoldInto(Scope& inner, Scope& outer) {
         if (runsMove)
             for (TableChangeImages::ColumnRuns& r : from.runs) to.runs.push_back(std::move(r));
         auto valueOf = [&](TableChangeImages::Image const& image, std::uint16_t i) {
-            smart_ptr<I_Value>& v = from.values[image.first + i];
-            if (v || image.run == 0) return std::move(v);
+            if (image.first != TableChangeImages::kNoSlots) {
+                smart_ptr<I_Value>& v = from.values[image.first + i];
+                if (v || image.run == 0) return std::move(v);
+            } else if (image.run == 0) {
+                return smart_ptr<I_Value>();
+            }
             if (!runsMove) return from.CopyOf(image, i + 1);
             I_Value const* cell = to.CellOf(Runs(image, runsBase), i + 1);
             return cell ? cell->Clone(true) : smart_ptr<I_Value>();
@@ -782,14 +903,18 @@ void ChangeLog::FoldInto(Scope& inner, Scope& outer) {
             if (!to.Touched(image.id)) {
                 to.MarkTouched(image.id);
                 to.FindStored();
-                TableChangeImages::Image& moved = to.AddImage(image.id, image.partial || to.slots > slots);
+                bool const partial = image.partial || to.slots > slots;
                 if (runsMove && image.run != 0) {
+                    bool const slotted = image.first != TableChangeImages::kNoSlots;
+                    TableChangeImages::Image& moved = to.AddImage(image.id, partial, slotted);
                     moved.run = image.run + runsBase;
                     moved.cell = image.cell;
-                    for (std::uint16_t i = 0; i < slots; ++i)
-                        to.values[moved.first + i] = std::move(from.values[image.first + i]);
+                    if (slotted)
+                        for (std::uint16_t i = 0; i < slots; ++i)
+                            to.values[moved.first + i] = std::move(from.values[image.first + i]);
                     continue;
                 }
+                TableChangeImages::Image& moved = to.AddImage(image.id, partial);
                 for (std::uint16_t i = 0; i < slots; ++i) to.values[moved.first + i] = valueOf(image, i);
                 continue;
             }
@@ -799,8 +924,8 @@ void ChangeLog::FoldInto(Scope& inner, Scope& outer) {
             TableChangeImages::Image* older = to.PartialImage(image.id);
             if (!older) continue;
             for (std::uint16_t i = 0; i < slots; ++i) {
-                smart_ptr<I_Value>& kept = to.values[older->first + i];
-                if (!kept && !(older->run != 0 && to.ValueOf(*older, i + 1))) kept = valueOf(image, i);
+                if (to.ValueOf(*older, i + 1)) continue;
+                if (smart_ptr<I_Value> v = valueOf(image, i)) to.SlotOf(*older, i + 1) = std::move(v);
             }
             if (!image.partial && to.slots <= slots) to.PartialDone(*older);
         }
@@ -930,6 +1055,8 @@ void ChangeLog::Forget() {
     // The spares hold no table; their room goes with the database.
     mSpareImages.clear();
     mSpareScope.clear();
+    mSpareRunBytes.clear();
+    mSpareRunRoom = 0;
 }
 
 ChangeLog* OpenChangeLogOf(I_TableEx const& table) {

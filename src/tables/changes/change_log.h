@@ -99,7 +99,11 @@ struct TableChangeImages {
     // in field position order. An entry stays empty for a field not kept:
     // a calculated field (it is computed again) or, while the record only
     // changed in place, a field no change reached (it still holds what it
-    // held); a record that goes has every stored field kept.
+    // held); a record that goes has every stored field kept. An image whose
+    // kept cells all lie in its column runs has no entries (kNoSlots): a
+    // large set's images would otherwise make and touch an empty entry for
+    // every field of every record.
+    static constexpr std::size_t kNoSlots = ~std::size_t{0};
     struct Image {
         RecID id = 0;
         std::size_t first = 0;
@@ -115,8 +119,11 @@ struct TableChangeImages {
     // field not kept that way.
     struct ColumnRun {
         std::vector<char> bytes;
-        std::vector<std::uint32_t> ends;    // where each cell's bytes end
+        // Where each cell's bytes end; none where every cell takes `width`
+        // bytes from `width` times its place (a NULL's are left as read).
+        std::vector<std::uint32_t> ends;
         std::vector<bool> nulls;
+        std::uint32_t width = 0;
         bool kept = false;
     };
     struct ColumnRuns {
@@ -144,6 +151,12 @@ struct TableChangeImages {
     std::vector<Image> images;           // records that existed
     std::vector<smart_ptr<I_Value>> values;
     std::vector<ColumnRuns> runs;
+    // Images without entries of `values`: the log's room counts each as
+    // the `slots` entries it would have had, since its runs hold as much.
+    std::size_t slotless = 0;
+    // Read back from the log's file without their values: a missing value
+    // tells nothing of what the field held.
+    bool withoutValues = false;
 
     bool Touched(RecID id) const;
     void MarkTouched(RecID id);
@@ -152,16 +165,21 @@ struct TableChangeImages {
     // next call for that position.
     I_Value const* ValueOf(Image const& image, std::uint16_t position) const {
         if (position < 1 || position > slots) return nullptr;
-        if (I_Value const* value = values[image.first + position - 1].get()) return value;
+        if (image.first != kNoSlots)
+            if (I_Value const* value = values[image.first + position - 1].get()) return value;
         return image.run != 0 ? CellOf(image, position) : nullptr;
     }
+    // The image's entry of the field (1 <= position <= slots), its entries
+    // made first when it has none.
+    smart_ptr<I_Value>& SlotOf(Image& image, std::uint16_t position);
     // A value of its own of the cell ValueOf answers (null when not kept).
     smart_ptr<I_Value> CopyOf(Image const& image, std::uint16_t position) const;
     // The image's cell in its column runs, as ValueOf answers it; null
     // when it has none there.
     I_Value const* CellOf(Image const& image, std::uint16_t position) const;
-    // Appends the record's image, nothing kept yet.
-    Image& AddImage(RecID id, bool partial);
+    // Appends the record's image, nothing kept yet; with no entries of
+    // `values` unless `slotted` (SlotOf makes them when needed).
+    Image& AddImage(RecID id, bool partial, bool slotted = true);
     // The image of the record when it misses a stored field, else null: a
     // later change of another field keeps that field too.
     Image* PartialImage(RecID id);
@@ -170,6 +188,8 @@ struct TableChangeImages {
     // Keeps of the images only those at these positions (ascending), with
     // their values; the rest went elsewhere.
     void RetainImages(std::vector<std::size_t> const& positions);
+    // Hands the room of its column runs' bytes to `spares`.
+    void GiveRunRoom(std::vector<std::vector<char>>& spares, std::size_t& room, std::size_t most);
     // Back to no table and nothing kept, its room kept for the next scope.
     void Clear();
     // Whether its room is small enough to keep for the next scope.
@@ -210,6 +230,14 @@ public:
     void put_SpillRoom(std::size_t room) { mSpillRoom = room; }
     // The bytes of the transaction's file; 0 while nothing spilled.
     std::uint64_t get_SpilledBytes() const { return mSpill.get_Length(); }
+    // The entries of values the open scopes' images hold in memory: none
+    // for a set kept in column runs alone.
+    std::size_t get_ValueEntries() const;
+    // The room of closed scopes' column runs kept for the next ones, up to
+    // kSpareRunRoom bytes in all: a large statement's runs take it again
+    // rather than memory the system must hand out and zero anew.
+    static constexpr std::size_t kSpareRunRoom = std::size_t{16} << 20;
+    std::size_t get_SpareRunBytes() const { return mSpareRunRoom; }
     // Whether the transaction's scope holds a change of a system table.
     bool TouchedSystemTables() const;
     // How many changes of system-table records were told so far, in any
@@ -313,6 +341,9 @@ private:
     std::vector<Scope> mScopes;
     std::vector<TableChangeImages> mSpareImages;
     Scope mSpareScope;
+    // The room of closed scopes' column runs (see kSpareRunRoom).
+    std::vector<std::vector<char>> mSpareRunBytes;
+    std::size_t mSpareRunRoom = 0;
     struct Step {
         UndoStep run;
         bool beforeRecords = false;

@@ -36,7 +36,7 @@ void Table::UndoRecordChanges(ChangeImageParts const& parts) {
     // where a calculated field may follow the others.
     auto keptFields = [&](TableChangeImages const& changes, TableChangeImages::Image const& image,
                           BitSet& kept) -> BitSet const* {
-        if (!image.partial || !mMethods.empty() || changes.values.empty()) return nullptr;
+        if (!image.partial || !mMethods.empty() || changes.withoutValues) return nullptr;
         for (std::uint16_t i = 1; i <= count && i <= changes.slots; ++i)
             if (changes.ValueOf(image, i)) kept.Include(i);
         return &kept;
@@ -110,7 +110,7 @@ void Table::UndoRecordChanges(ChangeImageParts const& parts) {
             // A part read back from the log's file without its values (this
             // pass needs none) tells nothing of what the field held: its
             // value now alone decides.
-            bool const valued = !changes.values.empty();
+            bool const valued = !changes.withoutValues;
             I_Value const* before = valued ? changes.ValueOf(image, i) : nullptr;
             if (!reached->Contains(i) || (valued && !before) || !field || field->get_IsMethod() ||
                 !(field->get_Indexed() || field->get_Unique()))
