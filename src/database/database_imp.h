@@ -47,6 +47,8 @@
 
 namespace orx {
 
+struct DroppedForeignKey;
+
 class I_TableStorage;
 
 class Node_Explain;
@@ -641,8 +643,11 @@ private:
         // schema items; the table keeps them in its own list.
         std::vector<std::pair<smart_ptr<I_Link>, std::uint32_t>> links;
     };
-    bool KeepsFilesOfDrop_(I_TableEx& table) const;
-    void DropKeepingFiles_(smart_ptr<I_TableEx> const& table, bool undoable);
+    // The foreign keys of other tables into it, each noted once for the
+    // drop that makes it again.
+    using KeysIntoTable = std::vector<std::pair<smart_ptr<I_Link>, DroppedForeignKey>>;
+    bool KeepsFilesOfDrop_(I_TableEx& table, KeysIntoTable* keys) const;
+    void DropKeepingFiles_(smart_ptr<I_TableEx> const& table, bool undoable, KeysIntoTable const& keys);
     void RestoreDroppedTable_(DroppedTable const& dropped);
     // The COMMIT throws out the files of the tables the transaction dropped.
     void ThrowOutTablesDroppedInTransaction_();

@@ -24,6 +24,13 @@ public:
     virtual I_TableEx* get_Target() const = 0;
     // Failures leave the target as it was and are not reported.
     virtual void put_Target(I_TableEx* target) = 0;
+    // Its target, an old table, is dropped inside a transaction: the field
+    // points nowhere, as put_Target(nullptr) leaves it, failures reported.
+    // OnTargetDropUndone binds it again to the table the ROLLBACK brought
+    // back, writing nothing: the record undo put back its pointers and its
+    // link's item.
+    virtual void OnTargetDropped() {}
+    virtual void OnTargetDropUndone(I_TableEx* /*target*/) {}
     virtual EOnDeletion get_OnDelete() const = 0;
     virtual void put_OnDelete(EOnDeletion rule) = 0;
     // The target RecID the field holds for the current record (0: none);

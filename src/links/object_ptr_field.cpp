@@ -238,6 +238,13 @@ void ZObjectPtr::put_Target(I_TableEx* target) {
     }
 }
 
+void ZObjectPtr::OnTargetDropUndone(I_TableEx* target) {
+    CheckUsable_();
+    if (mTarget == target) return;
+    mTarget = target;
+    if (mTarget && mLinkRegistered) mTarget->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
+}
+
 void ZObjectPtr::ProcessTarget(I_TableEx* target) {
     I_TableEx* owner = OwnerTable();
     if (IsLinkChangeWritten() && owner) {

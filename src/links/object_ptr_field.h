@@ -55,6 +55,8 @@ public:
     void RegisterAsLink(bool check) override;
     I_TableEx* get_Target() const override { return mTarget; }
     void put_Target(I_TableEx* target) override;
+    void OnTargetDropped() override { put_TargetEx(nullptr); }
+    void OnTargetDropUndone(I_TableEx* target) override;
     // The form that reports its failures: a read-only schema (0x51503), a
     // temporary target or a user/system mix (0x81536).
     void put_TargetEx(I_TableEx* target);

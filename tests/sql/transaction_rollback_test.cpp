@@ -185,6 +185,13 @@ protected:
         } else if (HasTable("s")) {
             add("s", RunOursText("SELECT * FROM s ORDER BY 1"));
         }
+        // The tables of the ObjectPtr column, where a case made them: the
+        // pointers and the join over them.
+        if (HasTable("po")) add("po", RunOursText("SELECT * FROM po ORDER BY 1"));
+        if (HasTable("po") && HasTable("pt") && Base().get_Table(String("po"))->get_FieldCount() == 2)
+            add("po join", RunOursText("SELECT po.id, pt.id FROM po JOIN pt ON po.up = pt.RecID ORDER BY 1"));
+        if (HasTable("pt")) add("pt", RunOursText("SELECT * FROM pt ORDER BY 1"));
+        if (HasTable("pq")) add("pq", RunOursText("SELECT * FROM pq ORDER BY 1"));
         // The table keeping a store, where a case made it: its rows and its
         // store's pairs.
         if (smart_ptr<I_TableEx> ts = Base().get_Table(String("ts"))) {
@@ -683,6 +690,31 @@ protected:
               "DROP TABLE h", "CREATE TABLE h (id INTEGER)", "DELETE FROM p WHERE id = 83"},
              0,
              OldLinkedTable(false, true)},
+            {"an old table an ObjectPtr column of another points into dropped, its name taken again, a pointer "
+             "written",
+             {"UPDATE po SET up = 2 WHERE id = 1", "DROP TABLE pt", "INSERT INTO po VALUES (5, NULL)",
+              "CREATE TABLE pt (id INTEGER)", "INSERT INTO pt VALUES (7)"},
+             0,
+             OldPointedTables()},
+            {"an old table an ObjectPtr column of another points into dropped by the host",
+             {"UPDATE po SET up = NULL WHERE id = 2"},
+             0,
+             OldPointedTables(),
+             DropByHost("pt"),
+             {"INSERT INTO po VALUES (6, NULL)"}},
+            {"an old table holding an ObjectPtr column dropped, a row it pointed to deleted, its name taken again",
+             {"UPDATE po SET up = 2 WHERE id = 3", "DROP TABLE po", "DELETE FROM pt WHERE id = 3",
+              "CREATE TABLE po (id INTEGER)"},
+             0,
+             OldPointedTables()},
+            {"both tables of an ObjectPtr column dropped, its target first", {"DROP TABLE pt", "DROP TABLE po"}, 0,
+             OldPointedTables()},
+            {"both tables of an ObjectPtr column dropped, its own table first", {"DROP TABLE po", "DROP TABLE pt"}, 0,
+             OldPointedTables()},
+            {"an old table with an ObjectPtr column into itself dropped",
+             {"UPDATE pq SET up = 1 WHERE id = 3", "DROP TABLE pq", "INSERT INTO x (id) VALUES (96)"},
+             0,
+             OldPointedTables(true)},
             {"an old table replaced, the new one filled",
              {"DELETE FROM d WHERE id = 2", "CREATE OR REPLACE TABLE d (id INTEGER PRIMARY KEY, w VARCHAR(5))",
               "INSERT INTO d VALUES (1, 'a'), (2, 'b')", "INSERT INTO x (id) VALUES (95)"},
@@ -804,6 +836,20 @@ protected:
         return {"DROP TABLE IF EXISTS ts", "CREATE TABLE ts (id INTEGER PRIMARY KEY, v INTEGER)",
                 "INSERT INTO ts VALUES (1, 10), (2, 20), (3, 30)", "CREATE KEYVALUE tk FOR TABLE ts",
                 "KEYVALUE tk OF TABLE ts INSERT ('1.a' : 1, '2.b' : 'two', '3.c' : NULL)"};
+    }
+
+    // A table that an ObjectPtr column of another points into, its pointers
+    // set NULL when their record goes, made anew each time; with `self`, a
+    // table whose ObjectPtr column points into itself.
+    static std::vector<std::string> OldPointedTables(bool self = false) {
+        if (self)
+            return {"DROP TABLE IF EXISTS pq", "CREATE TABLE pq (id INTEGER, up OBJECTPTR REFERENCES pq)",
+                    "INSERT INTO pq VALUES (1, NULL), (2, 1), (3, 2)"};
+        return {"DROP TABLE IF EXISTS po", "DROP TABLE IF EXISTS pt",
+                "CREATE TABLE pt (id INTEGER PRIMARY KEY, s VARCHAR(9))",
+                "INSERT INTO pt VALUES (1, 'a'), (2, 'b'), (3, 'c')",
+                "CREATE TABLE po (id INTEGER, up OBJECTPTR REFERENCES pt ON DELETE SET NULL)",
+                "INSERT INTO po VALUES (1, 1), (2, 3), (3, NULL), (4, 3)"};
     }
 
     // Custom properties of the database, of x and of its column id, made
@@ -1667,6 +1713,96 @@ TEST_F(TransactionRollback, ADroppedTableComesBackWithItsStore) {
     for (bool reopened : {false, true}) {
         SCOPED_TRACE(reopened ? "committed, after a reopen" : "committed, before a reopen");
         EXPECT_FALSE(HasTable("ts"));
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+        if (!reopened) Reopen();
+    }
+}
+
+// The two tables an ObjectPtr column joins, each dropped inside, come back
+// at the ROLLBACK as the objects they were, with the column's link: handles
+// of both tables and of the link taken before BEGIN answer again, the
+// column points where it did and its rule acts again when a row it points
+// to goes. While its target is dropped the column points nowhere, as after
+// any drop; while its own table is dropped its link refuses as the table
+// does (0x70503) and rows of the target go without touching it. A
+// statement that dropped the target and then failed leaves nothing. The
+// drops committed last across a reopen, and the database diagnoses clean.
+TEST_F(TransactionRollback, TheTablesAnObjectPtrColumnJoinsComeBackAsTheObjectsTheyWere) {
+    for (std::string const& text : OldPointedTables()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    ASSERT_EQ(ExecOurs("DROP TRIGGER IF EXISTS xd"), 0u);
+    // Its second row finds the table the first one dropped.
+    ASSERT_EQ(ExecOurs("CREATE TRIGGER xd AFTER DELETE ON x FOR EACH ROW BEGIN UPDATE po SET up = 2 WHERE id = 1; "
+                       "DELETE FROM pt WHERE id = 3; DROP TABLE pt; END"),
+              0u);
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    std::string const before = State();
+    std::uint32_t const reloads = Base().get_ReloadCount();
+    smart_ptr<I_TableEx> target = Base().get_Table(String("pt"));
+    smart_ptr<I_TableEx> owner = Base().get_Table(String("po"));
+    ASSERT_TRUE(target && owner);
+    smart_ptr<I_Link> link = owner->get_Link(std::uint16_t{1});
+    ASSERT_TRUE(link);
+    String const name = link->get_LinkName();
+    auto pointersGone = [&] { return RunOursText("SELECT COUNT(*) FROM po WHERE up IS NULL")[0][0].i; };
+    for (char const* dropped : {"pt", "po"}) {
+        SCOPED_TRACE(dropped);
+        bool const ofTarget = std::string(dropped) == "pt";
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs(std::string("DROP TABLE ") + dropped), 0u);
+        if (ofTarget) {
+            EXPECT_EQ(pointersGone(), 4) << "the column points nowhere";
+            EXPECT_EQ(link->get_Table(1), nullptr);
+            EXPECT_EQ(ExecOurs("UPDATE po SET up = 1 WHERE id = 3"), 0u);
+        } else {
+            EXPECT_EQ(orx::test::ErrorOf([&] { link->get_Count(); }), 0x70503u) << "the link refuses";
+            EXPECT_FALSE(Base().get_Link(name));
+            EXPECT_EQ(ExecOurs("DELETE FROM pt WHERE id = 3"), 0u);
+        }
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+        EXPECT_EQ(Base().get_Table(String("pt")), target) << "the same target";
+        EXPECT_EQ(Base().get_Table(String("po")), owner) << "the same table";
+        EXPECT_EQ(Base().get_Link(name), link) << "the same link";
+        EXPECT_EQ(link->get_Table(1), target.get());
+        EXPECT_EQ(link->get_Count(), 3u);
+        EXPECT_EQ(State(), before);
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "after the rollback";
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs("DELETE FROM pt WHERE id = 3"), 0u);
+        EXPECT_EQ(pointersGone(), 3) << "the column's rule";
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+    }
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    EXPECT_NE(ExecOurs("DELETE FROM x WHERE id <= 2"), 0u) << "the second row finds no table";
+    EXPECT_EQ(State(), before) << "the statement left nothing";
+    EXPECT_EQ(Base().get_Table(String("pt")), target) << "the same target";
+    EXPECT_EQ(link->get_Table(1), target.get());
+    ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+    EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+    EXPECT_EQ(State(), before);
+    link = nullptr;
+    owner = nullptr;
+    target = nullptr;
+    Reopen();
+    EXPECT_EQ(State(), before) << "after a reopen";
+    ASSERT_EQ(ExecOurs("DROP TRIGGER xd"), 0u);
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("DROP TABLE pt"), 0u);
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "committed, after a reopen" : "committed, before a reopen");
+        EXPECT_FALSE(HasTable("pt"));
+        EXPECT_EQ(pointersGone(), 4);
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+        if (!reopened) Reopen();
+    }
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("DROP TABLE po"), 0u);
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "committed, after a reopen" : "committed, before a reopen");
+        EXPECT_FALSE(HasTable("po"));
+        EXPECT_FALSE(Base().get_Link(name));
         EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
         if (!reopened) Reopen();
     }

@@ -14,14 +14,18 @@
 // undo of its own that makes it again over its table's rolled-back rows
 // once the table is back (the SQL drop takes those over one column away
 // itself, the same way). Its key-value stores, and those of the links that
-// leave with it, stay with their owners as their fields do. A table with a
-// link of an ObjectPtr field, or that another table's foreign key keeping
-// stores refers to, is dropped as before: the drop tells no undo, and the
-// rollback reads anew.
+// leave with it, stay with their owners as their fields do. Its ObjectPtr
+// fields leave with it as its binary links do; those of other tables that
+// point into it point nowhere while it is dropped, their pointers cleared
+// as any drop clears them (the record undo puts them back), and take it as
+// their target again once it is back. A table that another table's foreign
+// key keeping stores refers to is dropped as before: the drop tells no
+// undo, and the rollback reads anew.
 #include <algorithm>
 
 #include "database/database_imp.h"
 #include "fields/i_field_ex.h"
+#include "fields/i_fld_object_ptr.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/process/notification_center.h"
@@ -61,11 +65,12 @@ private:
     I_Schema* mSchema;
 };
 
-// A link that may leave with the table: a binary one, or a foreign key of
-// the table into another or into itself, kept in the database's schema.
+// A link that may leave with the table: a binary one, a foreign key of the
+// table into another or into itself, or an ObjectPtr field of the table,
+// kept in the database's schema.
 bool LeavesWithTable(I_Link& link, I_TableEx const& table) {
     std::uint32_t const kind = link.get_Kind();
-    bool const holdsKey = kind == kLink_OnValues && link.get_Table(2) == &table;
+    bool const holdsKey = (kind == kLink_OnValues || kind == kLink_ObjectPtr) && link.get_Table(2) == &table;
     if (!holdsKey && kind != kLink_Binary && kind != kLink_Binary2) return false;
     I_SchemaStorable* storable = link.get_LinkStorable();
     if (link.get_IsTemporary() || !storable || storable->get_SchemaObjectID() == 0) return false;
@@ -84,15 +89,23 @@ bool LeavesWithTable(I_Link& link, I_TableEx const& table) {
     return true;
 }
 
-// A foreign key of another table into the table that can be made again.
+// A foreign key of another table into the table.
 bool KeyIntoTable(I_Link& link, I_TableEx const& table) {
-    return link.get_Kind() == kLink_OnValues && link.get_Table(1) == &table && link.get_Table(2) != &table &&
-           NoteDroppedForeignKey(link).has_value();
+    return link.get_Kind() == kLink_OnValues && link.get_Table(1) == &table && link.get_Table(2) != &table;
+}
+
+// An ObjectPtr field of another table, kept in the database's schema, that
+// points into the table.
+I_FldObjectPtr* PointerInto(I_Link& link, I_TableEx const& table) {
+    if (link.get_Kind() != kLink_ObjectPtr || link.get_Table(1) != &table || link.get_Table(2) == &table) return nullptr;
+    I_SchemaStorable* storable = link.get_LinkStorable();
+    if (link.get_IsTemporary() || !storable || storable->get_SchemaObjectID() == 0) return nullptr;
+    return static_cast<I_FldObjectPtr*>(link.QueryInterface(I_FldObjectPtr::kIID));
 }
 
 }  // namespace
 
-bool Database_imp::KeepsFilesOfDrop_(I_TableEx& table) const {
+bool Database_imp::KeepsFilesOfDrop_(I_TableEx& table, KeysIntoTable* keys) const {
     if (!SchemaUndoable_() || !mSchema || !mStorage->get_IsOpen() || table.get_IsTemporary()) return false;
     smart_ptr<I_TableStorage> storage = table.get_Storage();
     if (!storage || storage->get_StorageType() != kStorage_Disk || static_cast<std::uint32_t>(storage->get_TableKind()) != kTableKindUser)
@@ -103,22 +116,40 @@ bool Database_imp::KeepsFilesOfDrop_(I_TableEx& table) const {
     // finds them there.
     for (std::uint32_t i = 1, n = table.get_KeyValueCount(); i <= n; ++i)
         if (I_KeyValue* store = table.get_KeyValue(i); !store || store->get_IsTemporary()) return false;
-    for (std::uint16_t i = 1, n = table.get_LinkCount(); i <= n; ++i)
-        if (smart_ptr<I_Link> link = table.get_Link(i);
-            !link || !(LeavesWithTable(*link, table) || KeyIntoTable(*link, table)))
-            return false;
+    for (std::uint16_t i = 1, n = table.get_LinkCount(); i <= n; ++i) {
+        smart_ptr<I_Link> link = table.get_Link(i);
+        if (!link) return false;
+        if (LeavesWithTable(*link, table) || PointerInto(*link, table)) continue;
+        if (!KeyIntoTable(*link, table)) return false;
+        // One that cannot be made again leaves the rollback to the journal.
+        std::optional<DroppedForeignKey> key = NoteDroppedForeignKey(*link);
+        if (!key) return false;
+        keys->emplace_back(link, std::move(*key));
+    }
     return true;
 }
 
-void Database_imp::DropKeepingFiles_(smart_ptr<I_TableEx> const& table, bool undoable) {
+void Database_imp::DropKeepingFiles_(smart_ptr<I_TableEx> const& table, bool undoable, KeysIntoTable const& keys) {
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        bool const before = undoable && SchemaUndoable_();
+        DropLink(key->first);
+        NoteSchemaUndo(before, MakeForeignKeyAgainStep(this, key->second));
+        // One that told no undo leaves the rollback to the journal.
+        undoable = undoable && SchemaUndoable_();
+    }
+    // Each step runs after the one that puts the table back.
     for (std::uint16_t i = table->get_LinkCount(); i >= 1; --i) {
         smart_ptr<I_Link> link = table->get_Link(i);
-        if (!link || !KeyIntoTable(*link, *table)) continue;
-        std::optional<DroppedForeignKey> const key = NoteDroppedForeignKey(*link);
+        I_FldObjectPtr* pointer = link ? PointerInto(*link, *table) : nullptr;
+        if (!pointer) continue;
         bool const before = undoable && SchemaUndoable_();
-        DropLink(link);
-        NoteSchemaUndo(before, MakeForeignKeyAgainStep(this, *key));
-        // One that told no undo leaves the rollback to the journal.
+        pointer->OnTargetDropped();
+        NoteSchemaUndo(before, [this, link, target = table] {
+            I_TableEx* owner = link->get_Table(2);
+            if (!owner || !StillInDatabase(this, *owner) || !StillInDatabase(this, *target)) return;
+            if (auto* field = static_cast<I_FldObjectPtr*>(link->QueryInterface(I_FldObjectPtr::kIID)))
+                field->OnTargetDropUndone(target.get());
+        });
         undoable = undoable && SchemaUndoable_();
     }
     DroppedTable dropped;

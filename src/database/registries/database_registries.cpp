@@ -13,6 +13,7 @@
 #include "kernel/logs/log_modes.h"
 #include "kernel/logs/logs.h"
 #include "kernel/objects/name_checks.h"
+#include "links/dropped_foreign_key.h"
 #include "links/link_factory.h"
 #include "storage/fields/i_fld_storage.h"
 #include "storage/tables/i_table_storage.h"
@@ -209,7 +210,8 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
     bool const madeInTransaction = DropOfTableMadeInTransaction_(*table);
     // Asked before its triggers go, which tell their own undo.
     bool const undoable = SchemaUndoable_();
-    bool const keepFiles = !madeInTransaction && KeepsFilesOfDrop_(*table);
+    KeysIntoTable keys;
+    bool const keepFiles = !madeInTransaction && KeepsFilesOfDrop_(*table, &keys);
     smart_ptr<I_TableStorage> storage = table->get_Storage();
     bool temporary = table->get_IsTemporary();
     auto at = std::find(mTables.begin(), mTables.end(), table);
@@ -223,7 +225,7 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
                         triggers.emplace_back(t);
     for (auto const& t : triggers) DropTrigger(t);
     if (keepFiles) {
-        DropKeepingFiles_(table, undoable);
+        DropKeepingFiles_(table, undoable, keys);
         return;
     }
     ThrowOutTableParts_(*table);
