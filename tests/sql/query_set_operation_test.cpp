@@ -304,6 +304,89 @@ TEST_F(QuerySetOperation, NumbersBesideDatesKeepEveryValue) {
     ExpectTextsAnswerAsSqlite(cases);
 }
 
+// A NULL reached through a derived table, a view or a named query is no
+// number either: the column such a source, a VALUES or a UNION of NULLs
+// alone gives takes the type of the values beside it, through any depth of
+// sources, by name or by a star, beside a join; a money column beside it
+// was cut to integers, a date column turned into texts.
+TEST_F(QuerySetOperation, ANullThroughADerivedTableOrAViewTakesTheirType) {
+    for (char const* statement : {"CREATE TABLE dt (id INTEGER, d DATE, s VARCHAR(3), m MONEY)",
+                                  "INSERT INTO dt (id, d, s, m) VALUES (1, '2020-01-02', 'abc', 2.5), (2, NULL, NULL, NULL), "
+                                  "(3, '1999-12-31', '', -7.25)",
+                                  "CREATE VIEW vn AS SELECT dt.id, NULL AS x FROM dt"}) {
+        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
+        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
+    }
+    std::vector<TextCase> const cases = {
+        {"SELECT d.x FROM (SELECT NULL AS x) d UNION ALL SELECT dt.m FROM dt", nullptr},
+        {"SELECT dt.m FROM dt UNION SELECT d.x FROM (SELECT NULL AS x) d", nullptr},
+        {"SELECT * FROM (SELECT NULL AS x) d UNION ALL SELECT dt.m FROM dt", nullptr},
+        {"SELECT d.x, d.id FROM (SELECT NULL AS x, dt.id FROM dt) d UNION ALL SELECT dt.m, dt.id FROM dt", nullptr},
+        {"SELECT e.x FROM (SELECT d.x FROM (SELECT NULL AS x) d) e UNION ALL SELECT dt.m FROM dt", nullptr},
+        {"SELECT u.x FROM (SELECT NULL AS x UNION SELECT NULL) u UNION ALL SELECT dt.m FROM dt", nullptr},
+        {"SELECT v.* FROM (VALUES (NULL), (NULL)) AS v UNION ALL SELECT dt.m FROM dt", nullptr},
+        {"WITH w AS (SELECT NULL AS x) SELECT w.x FROM w UNION ALL SELECT dt.m FROM dt", nullptr},
+        {"SELECT vn.x FROM vn UNION ALL SELECT dt.m FROM dt", nullptr},
+        {"SELECT * FROM vn UNION ALL SELECT dt.id, dt.m FROM dt", nullptr},
+        {"SELECT vn.x FROM vn JOIN dt ON dt.id = vn.id UNION ALL SELECT dt.m FROM dt", nullptr},
+        {"SELECT dt.id, vn.x FROM dt LEFT JOIN vn ON vn.id = dt.id UNION ALL SELECT 9, dt.m FROM dt", nullptr},
+        {"SELECT w.x FROM (SELECT vn.x FROM vn) w UNION ALL SELECT dt.m FROM dt", nullptr},
+        {"SELECT d.x FROM (SELECT NULL AS x) d UNION SELECT 'abc'", nullptr},
+        {"SELECT d.x FROM (SELECT NULL AS x) d UNION ALL SELECT dt.d FROM dt", nullptr},
+        {"SELECT vn.x FROM vn UNION SELECT dt.s FROM dt UNION ALL SELECT 'abcdef'", nullptr},
+        {"VALUES (DATE '2020-01-02') UNION ALL SELECT vn.x FROM vn",
+         "VALUES ('2020-01-02') UNION ALL SELECT vn.x FROM vn"},
+        {"SELECT d.x FROM (SELECT NULL AS x) d UNION ALL SELECT 'x' UNION ALL SELECT 7",
+         "SELECT NULL UNION ALL SELECT 'x' UNION ALL SELECT '7'"},
+        {"SELECT d.x FROM (SELECT NULL AS x) d UNION SELECT dt.d FROM dt ORDER BY 1", nullptr, Compare::kOrdered},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+    // The column has the type the bare NULL's column has: a date stays a
+    // date, a text keeps its width.
+    struct {
+        char const* through;
+        char const* bare;
+    } const types[] = {
+        {"SELECT d.x FROM (SELECT NULL AS x) d UNION ALL SELECT dt.d FROM dt", "SELECT NULL UNION ALL SELECT dt.d FROM dt"},
+        {"SELECT dt.s FROM dt UNION ALL SELECT vn.x FROM vn", "SELECT dt.s FROM dt UNION ALL SELECT NULL"},
+        {"SELECT u.x FROM (SELECT NULL AS x UNION SELECT NULL) u UNION ALL SELECT dt.d FROM dt",
+         "SELECT NULL UNION ALL SELECT dt.d FROM dt"},
+        {"WITH w AS (SELECT NULL AS x) SELECT w.x FROM w UNION SELECT dt.s FROM dt", "SELECT NULL UNION SELECT dt.s FROM dt"},
+        {"SELECT * FROM (SELECT NULL AS x, NULL AS y) d UNION ALL SELECT dt.d, dt.s FROM dt",
+         "SELECT NULL, NULL UNION ALL SELECT dt.d, dt.s FROM dt"},
+    };
+    for (auto const& c : types) {
+        SCOPED_TRACE(c.through);
+        RunOursListing(c.bare);
+        std::vector<std::uint32_t> const expected = columnTypes;
+        RunOursListing(c.through);
+        EXPECT_EQ(columnTypes, expected);
+    }
+}
+
+// Money is a number beside other values: a real beside integers or reals,
+// a text beside texts, each value its own text, where the column kept the
+// type that stood first and read a text as 0 or cut money to an integer.
+TEST_F(QuerySetOperation, MoneyBesideOtherValuesKeepsEveryValue) {
+    for (char const* statement : {"CREATE TABLE mt (id INTEGER, m MONEY, s VARCHAR(3))",
+                                  "INSERT INTO mt (id, m, s) VALUES (1, 2.5, 'abc'), (2, NULL, NULL), (3, -7.25, '')"}) {
+        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
+        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
+    }
+    std::vector<TextCase> const cases = {
+        {"SELECT 1 UNION ALL SELECT mt.m FROM mt", nullptr},
+        {"SELECT mt.id FROM mt UNION SELECT mt.m FROM mt", nullptr},
+        {"SELECT mt.m FROM mt UNION ALL SELECT mt.id FROM mt", nullptr},
+        {"SELECT mt.m FROM mt UNION ALL SELECT 0.125", nullptr},
+        {"SELECT mt.m FROM mt UNION ALL SELECT 'abc'", "SELECT CAST(mt.m AS TEXT) FROM mt UNION ALL SELECT 'abc'"},
+        {"SELECT mt.s FROM mt UNION SELECT mt.m FROM mt", "SELECT mt.s FROM mt UNION SELECT CAST(mt.m AS TEXT) FROM mt"},
+        {"SELECT mt.m FROM mt UNION ALL SELECT mt.m FROM mt", nullptr},
+        {"VALUES (1), (CAST(2.5 AS MONEY))", "VALUES (1), (2.5)"},
+        {"VALUES (CAST(2.5 AS MONEY)), ('abc')", "VALUES ('2.5'), ('abc')"},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
 TEST_F(QuerySetOperation, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;

@@ -1,6 +1,7 @@
 #include "sql/query/node_query_select.h"
 
 #include "expressions/dump_helpers.h"
+#include "expressions/field_nodes/enode_field.h"
 #include "kernel/errors/exceptions.h"
 #include "expressions/parameter_def.h"
 #include "fields/i_field_ex.h"
@@ -42,15 +43,28 @@ std::uint32_t Node_QuerySelect::get_ColumnCount() const { return mSelectList ? m
 
 bool Node_QuerySelect::get_ColumnIsBareNull(std::uint32_t column) const {
     SelectList* elements = mSelectList ? mSelectList->get_Elements() : nullptr;
-    if (!elements || column < 1 || column > elements->get_Count()) return false;
+    if (!elements || column < 1) return false;
     // Element n is column n only where no element stands for several (a *).
     SelectList_Elem_Expr* asked = nullptr;
+    bool star = false;
     for (std::uint32_t i = 1; i <= elements->get_Count(); ++i) {
         auto* element = dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(i).get());
-        if (!element) return false;
+        if (!element) star = true;
         if (i == column) asked = element;
     }
-    return asked->get_Value() && asked->get_Value()->get_ResultType() == I_ENode::kNull;
+    // A column read from a derived table or a view is of no type where
+    // that source's query fills it with the NULL constant alone.
+    I_FieldEx const* read = nullptr;
+    if (!star) {
+        I_ENode* value = asked ? asked->get_Value().get() : nullptr;
+        if (!value) return false;
+        if (value->get_ResultType() == I_ENode::kNull) return true;
+        if (auto* field = dynamic_cast<ENode_Field*>(value)) read = field->get_HomeField();
+    } else if (smart_ptr<I_Cursor> cursor = get_Cursor(); cursor && column <= cursor->get_FieldCount()) {
+        // A star copies its fields into the result as they are.
+        read = cursor->get_FieldEx(static_cast<std::uint16_t>(column));
+    }
+    return read && mTableExpr && mTableExpr->get_FieldIsBareNull(*read);
 }
 
 void Node_QuerySelect::DoDump(I_OStream& stream) {

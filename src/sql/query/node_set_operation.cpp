@@ -209,6 +209,12 @@ Node_RelationalAlgebra::~Node_RelationalAlgebra() {
     }
 }
 
+bool Node_RelationalAlgebra::get_ColumnIsBareNull(std::uint32_t column) const {
+    for (Operand const& operand : mOperands)
+        if (!operand.query || !operand.query->get_ColumnIsBareNull(column)) return false;
+    return !mOperands.empty();
+}
+
 void Node_RelationalAlgebra::AppendUnionOperand(smart_ptr<Node_QueryExpr> operand, bool all) {
     if (mKind != kUnion) throw xInternalError(0x99000, "Node_RelationalAlgebra::AppendUnionOperand");
     mOperands.push_back({std::move(operand), all});

@@ -47,6 +47,8 @@ public:
     smart_ptr<I_Node> Clone() override;
     void CleanUpSql() override;
     std::uint32_t get_ColumnCount() const override { return First() ? First()->get_ColumnCount() : 0; }
+    // A column of no type where every operand's is.
+    bool get_ColumnIsBareNull(std::uint32_t column) const override;
     Node_SelectList* get_SelectList() const override { return First() ? First()->get_SelectList() : nullptr; }
 
     EKind get_Kind() const { return mKind; }

@@ -214,6 +214,17 @@ I_TableEx* Node_TableExpr::get_FilteredTable() const {
     return table && !table->get_IsIndirectTable() ? table : nullptr;
 }
 
+bool Node_TableExpr::get_FieldIsBareNull(I_FieldEx const& field) const {
+    if (mJoin) {
+        for (std::uint32_t i = 1; i <= mJoin->get_OperandCount(); ++i)
+            if (mJoin->get_Operand(i)->get_HoldsBareNull(field)) return true;
+        return false;
+    }
+    auto* item = mFrom && mFrom->get_Count() == 1 ? dynamic_cast<Node_Table_NonJoin*>(mFrom->get_ItemAt(1).get())
+                                                   : nullptr;
+    return item && item->get_HoldsBareNull(field);
+}
+
 void Node_TableExpr::PreprocessSql(SqlEnvironment& env) {
     // The clauses as written, kept once: preparation replaces them by
     // resolved trees.

@@ -81,6 +81,9 @@ public:
     I_TableEx* get_FilteredTable() const;
     // WHERE as prepared: the condition each record of that table passes.
     I_ENode* get_RowFilter() const { return mRowFilter.get(); }
+    // Whether the field is a column of a derived table or view of FROM
+    // whose query fills it with the NULL constant alone (prepared).
+    bool get_FieldIsBareNull(I_FieldEx const& field) const;
 
 private:
     Node_Table_NonJoin& SingleItem() const;

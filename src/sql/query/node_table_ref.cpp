@@ -139,6 +139,14 @@ void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
     Register(env);
 }
 
+bool Node_Table_NonJoin::get_HoldsBareNull(I_FieldEx const& field) const {
+    Node_QueryExpr const* query = mQuery ? mQuery.get() : mWith && mWith->with ? mWith->with->get_Query() : nullptr;
+    if (!query || !mTable) return false;
+    for (std::uint16_t i = 1; i <= mTable->get_FieldCount(); ++i)
+        if (AreBrothers(mTable->get_FieldEx(i), &field)) return query->get_ColumnIsBareNull(i);
+    return false;
+}
+
 void Node_Table_NonJoin::Materialise(Node_Explain* explain) {
     if (!mQuery || !mQueryEnv || !mTable) return;
     // A view's rows are one timed step; its query's own steps stand beside it.

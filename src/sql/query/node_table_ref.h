@@ -70,6 +70,10 @@ public:
     // A derived table, a view or a named query: its table is a material result.
     bool get_IsDerived() const { return mQuery != nullptr || mWith != nullptr; }
     std::uint32_t get_JoinColumnIndex() const { return mQuery ? 0 : mJoinColumnIndex; }
+    // Whether the field is a column of this derived table or view that its
+    // query fills with the NULL constant alone: a column of no type, as the
+    // constant is, for a set operation or a VALUES over it.
+    bool get_HoldsBareNull(I_FieldEx const& field) const;
 
 private:
     void PreprocessSql_Table(SqlEnvironment& env);

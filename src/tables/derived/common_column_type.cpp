@@ -9,7 +9,7 @@ namespace orx {
 namespace {
 
 bool IsNumber(std::uint32_t type) {
-    return type == kTypeBoolean || IsIntegerFieldType(type) || IsRealFieldType(type);
+    return type == kTypeBoolean || type == kTypeMoney || IsIntegerFieldType(type) || IsRealFieldType(type);
 }
 
 bool IsText(std::uint32_t type) { return type == kTypeString || type == kTypeVarChar || type == kTypeText; }
@@ -24,7 +24,8 @@ bool IsScalar(std::uint32_t type) { return IsNumber(type) || IsDated(type); }
 
 std::uint32_t CommonColumnType::WiderNumber(std::uint32_t a, std::uint32_t b) {
     if (a == b) return a;
-    if (IsRealFieldType(a) || IsRealFieldType(b)) return kTypeDouble;
+    // Money is a real underneath: beside another number only a real holds both.
+    if (IsRealFieldType(a) || IsRealFieldType(b) || a == kTypeMoney || b == kTypeMoney) return kTypeDouble;
     auto const isUnsigned = [](std::uint32_t t) {
         return t == kTypeBoolean || t == kTypeByte || t == kTypeUShort || t == kTypeUMedium || t == kTypeULong ||
                t == kTypeULLong;

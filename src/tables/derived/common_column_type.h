@@ -2,8 +2,8 @@
 // sources (the rows of a VALUES, the operands of a UNION), told one source
 // at a time, so that no source's value is cut or read as 0. The first
 // source's type stands, widened where a later source's values would not
-// fit it: the wider number (a real beside an integer, an unsigned 64-bit
-// beside a signed integer), the longer text, a text without a limit where
+// fit it: the wider number (a real beside an integer or money, an unsigned
+// 64-bit beside a signed integer), the longer text, a text without a limit where
 // texts meet numbers, dates or booleans, where numbers meet dates, or
 // where any side has no limit.
 // A source that is a bare NULL has no type of its own: the next one's
@@ -31,10 +31,11 @@ public:
     std::uint32_t get_Type() const { return mType; }
     std::uint32_t get_MaxLength() const { return mMaxLength; }
 
-    // The type of the wider of two number columns: a real beside a real or
-    // an integer; the unsigned 64-bit beside only unsigned integers, else a
-    // real (a signed 64-bit column would turn its top half negative); any
-    // other two integers the signed 64-bit.
+    // The type of the wider of two number columns: a real beside a real,
+    // money or an integer, and money beside an integer; the unsigned 64-bit
+    // beside only unsigned integers, else a real (a signed 64-bit column
+    // would turn its top half negative); any other two integers the signed
+    // 64-bit.
     static std::uint32_t WiderNumber(std::uint32_t a, std::uint32_t b);
 
 private:
