@@ -23,7 +23,21 @@
 //   WHERE, aggregates, GROUP BY and ORDER BY;
 // - aggregates under a unary minus, ABS and CAST and inside CASE, over a
 //   table and an outer join, grouped by a column, a position or an alias,
-//   with HAVING over such forms.
+//   with HAVING over such forms;
+// - set operations whose operands are texts of different widths, NULL
+//   columns (a bare NULL, a derived table's, a view's) and numbers of two
+//   types, two and three operands, ordered pages of them;
+// - ORDER BY whose keys tie, then LIMIT and OFFSET, over a table, a join,
+//   a view, a DISTINCT, a grouping and a derived table;
+// - aggregates over the side of an outer join that a row misses, of
+//   expressions over its columns, grouped by either side;
+// - CASE, COALESCE and NULLIF choosing among texts of different widths and
+//   among integers and reals, in the select list, WHERE, a sort key and a
+//   group key, also over an outer join's missing side;
+// - the empty text in conditions, functions, groups, joins and IN;
+// - views in scalar subqueries, beside derived tables and other views in
+//   joins of every kind, in NOT EXISTS and IN with joins inside, and a
+//   view of a NULL column.
 //
 // The generator keeps to what both dialects mean alike: no `/` of
 // integers (a real here), no condition as a function's argument, no
@@ -31,7 +45,11 @@
 // that fit their columns, ASCII letters (code units order as SQLite's
 // BINARY), no SELECT * over USING or NATURAL (this system shows each
 // side's copy of a shared column, SQLite one), no `- -`, no CAST of a
-// text. ZK_DIFFERENTIAL_SEEDS sets how many seeds run (`make
+// text, no choice between a text and a number (refused here), no ORDER BY
+// of an expression, no OFFSET without LIMIT, no chain of three operands
+// with EXCEPT or INTERSECT (INTERSECT binds tighter here), no text beside
+// a number in a set operation (a text here, each value's own type in
+// SQLite). ZK_DIFFERENTIAL_SEEDS sets how many seeds run (`make
 // differential` runs thousands); the default keeps the suite fast.
 #include <gtest/gtest.h>
 
@@ -90,6 +108,8 @@ public:
         // parentheses that only wrap others.
         out.push_back("CREATE VIEW vu (id, c0, k) AS SELECT tl.id, UPPER(tl.s), tl.k FROM tl");
         out.push_back("CREATE VIEW vr AS SELECT tr.id, tr.k, TRIM(tr.t) AS tt, tr.n FROM tr WHERE ((tr.n > -4))");
+        // A view of a column that is NULL alone.
+        out.push_back("CREATE VIEW vn AS SELECT tr.id, NULL AS z, tr.k FROM tr");
         return out;
     }
 
@@ -386,8 +406,222 @@ public:
         return {text};
     }
 
-    Query AnyQuery() {
+    // A text of either table, of its own width, or NULL through a derived
+    // table or a view, or a bare NULL.
+    std::string TextOperand(std::string const& t) {
+        switch (mPick.Pick(8)) {
+            case 0: return "SELECT d.z FROM (SELECT NULL AS z, " + t + ".id FROM " + t + ") d";
+            case 1: return "SELECT vn.z FROM vn";
+            case 2: return "SELECT NULL";
+            case 3: return "SELECT COALESCE(" + t + ".s, " + t + ".k) FROM " + t;
+            case 4: return "SELECT vn.k FROM vn";
+            default: return "SELECT " + TextOf(t) + " FROM " + t;
+        }
+    }
+    std::string NumberOperand(std::string const& t) {
+        switch (mPick.Pick(6)) {
+            case 0: return "SELECT d.z FROM (SELECT NULL AS z FROM " + t + ") d";
+            case 1: return "SELECT vn.z FROM vn";
+            case 2: return "SELECT " + t + ".d FROM " + t;
+            case 3: return "SELECT " + t + ".m FROM " + t + " WHERE " + t + ".n > 0";
+            case 4: return "SELECT " + t + ".n * 2 FROM " + t;
+            default: return "SELECT " + t + ".n FROM " + t;
+        }
+    }
+    // Two or three operands of one kind; EXCEPT and INTERSECT between two
+    // only; an ordered page of the whole sometimes.
+    Query SetOperationWithNulls() {
+        bool const texts = mPick.Chance(65);
+        auto operand = [&](std::string const& t) { return texts ? TextOperand(t) : NumberOperand(t); };
+        std::string text = operand("tl");
+        if (mPick.Chance(40)) {
+            text += One<std::string>({" UNION ", " UNION ALL "}) + operand("tr");
+            text += One<std::string>({" UNION ", " UNION ALL "}) + operand(mPick.Chance(50) ? "tl" : "tr");
+        } else {
+            text += One<std::string>({" UNION ", " UNION ALL ", " EXCEPT ", " INTERSECT "}) + operand("tr");
+        }
+        if (mPick.Chance(40)) {
+            text += " ORDER BY 1" + std::string(mPick.Chance(40) ? " DESC" : "") + NullsPlace();
+            if (mPick.Chance(60)) text += Page();
+            return {text, true};
+        }
+        return {text};
+    }
+
+    std::string Page() {
+        std::string page = " LIMIT " + std::to_string(mPick.Pick(6));
+        if (mPick.Chance(60)) page += " OFFSET " + std::to_string(mPick.Pick(5));
+        return page;
+    }
+
+    // Keys that tie first, the id last, so that a page is one set of rows.
+    Query OrderedPage() {
+        std::string const t = Table(mPick.Pick(2));
+        std::string const dir = mPick.Chance(40) ? " DESC" : "";
+        std::string const dir2 = mPick.Chance(40) ? " DESC" : "";
+        switch (mPick.Pick(6)) {
+            case 0: {
+                std::string const tie = One<std::string>({"n", "k", "b", "m", "s"});
+                return {"SELECT " + t + ".id, " + t + "." + tie + ", " + t + ".d FROM " + t + " ORDER BY 2" + dir +
+                            NullsPlace() + ", 3" + dir2 + NullsPlace() + ", 1" + Page(),
+                        true};
+            }
+            case 1: {
+                std::string const join = One<std::string>({" LEFT JOIN ", " JOIN ", " RIGHT JOIN "});
+                return {"SELECT tl.id, tr.id, tl.k, tr.n FROM tl" + join + "tr ON tr.k = tl.k ORDER BY 3" + dir +
+                            NullsPlace() + ", 4" + dir2 + NullsPlace() + ", 1" + NullsPlace() + ", 2" + NullsPlace() +
+                            Page(),
+                        true};
+            }
+            case 2:
+                return {"SELECT vr.id, vr.k, vr.tt FROM vr ORDER BY 2" + dir + NullsPlace() + ", 1" + Page(), true};
+            case 3:
+                return {"SELECT DISTINCT " + t + ".k, " + t + ".b FROM " + t + " ORDER BY 1" + dir + NullsPlace() +
+                            ", 2" + dir2 + NullsPlace() + Page(),
+                        true};
+            case 4:
+                return {"SELECT " + t + ".k, COUNT(*) AS c, MAX(" + t + ".id) FROM " + t + " GROUP BY " + t +
+                            ".k ORDER BY c" + dir + ", 1" + NullsPlace() + Page(),
+                        true};
+            default:
+                return {"SELECT d.n, d.id FROM (SELECT " + t + ".id, " + t + ".n FROM " + t + " WHERE " + t +
+                            ".id > " + std::to_string(mPick.Pick(4)) + ") d ORDER BY 1" + dir + ", 2" + Page(),
+                        true};
+        }
+    }
+
+    // Aggregates of values over the side a row of an outer join misses.
+    Query OuterAggregates() {
+        std::string const join = One<std::string>({" LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN "});
+        std::string const key = One<std::string>({"id", "n", "k"});
+        std::string const from = " FROM tl" + join + "tr ON tr." + key + " = tl." + key;
+        std::string const side = mPick.Chance(60) ? "tr" : "tl";
+        std::string const x = side + ".";
+        std::string const aggregates = OneOf({
+            "COUNT(" + x + "id), SUM(" + x + "n), MAX(" + x + "s)",
+            "MIN(" + x + "d * 2), SUM(COALESCE(" + x + "m, 0)), COUNT(DISTINCT " + x + "k)",
+            "SUM(CASE WHEN " + x + "id IS NULL THEN 1 ELSE 0 END), MAX(COALESCE(" + x + "s, ''))",
+            "AVG(" + x + "n + 1), MAX(UPPER(" + x + "k)), COUNT(" + x + "s || 'x')",
+            "MAX(LENGTH(" + x + "t)), SUM(" + x + "m * " + x + "n), MIN(" + x + "k || " + x + "s)",
+            "SUM(CASE WHEN " + x + "n > 0 THEN " + x + "n ELSE 0 END), COUNT(*), MAX(ABS(" + x + "m))",
+        });
+        switch (mPick.Pick(3)) {
+            case 0: return {"SELECT " + aggregates + from};
+            case 1: {
+                std::string const by = OneOf({"tl.k", "tr.k", "tl.b", "tr.n"});
+                std::string text = "SELECT " + by + ", " + aggregates + from + " GROUP BY " + by;
+                if (mPick.Chance(30)) text += " HAVING COUNT(" + x + "id) > 0";
+                return {text};
+            }
+            default:
+                return {"SELECT tl.b, " + aggregates + from + " WHERE tl.id > " + std::to_string(mPick.Pick(4)) +
+                        " GROUP BY tl.b"};
+        }
+    }
+
+    // A choice among texts of different widths, or among integers and
+    // reals, of one table or of both sides of an outer join.
+    std::string MixedChoice(std::string const& t, bool texts) {
+        std::string const x = t + ".";
+        if (texts)
+            return OneOf({
+                "CASE WHEN " + x + "n > 0 THEN " + x + "s ELSE " + x + "k END",
+                "CASE WHEN " + x + "n > 0 THEN " + x + "k ELSE " + x + "t END",
+                "COALESCE(" + x + "s, " + x + "t)",
+                "COALESCE(" + x + "k, " + x + "s, '')",
+                "COALESCE(" + x + "s, 'a text longer than the widths')",
+                "NULLIF(" + x + "s, '')",
+                "NULLIF(" + x + "k, " + x + "s)",
+                "CASE " + x + "k WHEN '' THEN " + x + "t WHEN 'a' THEN '' ELSE " + x + "s END",
+                "CASE WHEN " + x + "b = TRUE THEN UPPER(" + x + "s) ELSE " + x + "k || " + x + "k END",
+            });
+        return OneOf({
+            "COALESCE(" + x + "m, " + x + "d)",
+            "COALESCE(" + x + "m, " + x + "n, 0)",
+            "COALESCE(" + x + "d, " + x + "m, -1)",
+            "CASE WHEN " + x + "b = TRUE THEN " + x + "n ELSE " + x + "d END",
+            "CASE WHEN " + x + "m IS NULL THEN 0.5 ELSE " + x + "m END",
+            "NULLIF(" + x + "m, " + x + "n)",
+            "CASE " + x + "n WHEN 0 THEN " + x + "d WHEN 1 THEN 1 ELSE " + x + "m END",
+        });
+    }
+    Query MixedChoices() {
+        bool const texts = mPick.Chance(55);
+        std::string const choice = MixedChoice("tl", texts);
+        std::string const other = texts ? "tl.s" : "tl.d";
+        std::string const op = One<std::string>({" = ", " <> ", " < ", " >= "});
+        switch (mPick.Pick(6)) {
+            case 0: return {"SELECT tl.id, " + choice + " FROM tl"};
+            case 1: return {"SELECT tl.id FROM tl WHERE " + choice + op + other};
+            case 2:
+                return {"SELECT tl.id, " + choice + " AS c FROM tl ORDER BY c" + (mPick.Chance(40) ? " DESC" : "") +
+                            NullsPlace() + ", 1" + (mPick.Chance(40) ? Page() : ""),
+                        true};
+            case 3: return {"SELECT " + choice + " AS c, COUNT(*) FROM tl GROUP BY c"};
+            case 4: {
+                std::string const over = texts ? OneOf({"COALESCE(tr.s, tl.s)", "CASE WHEN tr.id IS NULL THEN tl.t ELSE tr.s END",
+                                                        "COALESCE(tr.k, tl.s, 'none')"})
+                                               : OneOf({"COALESCE(tr.m, tl.d)", "COALESCE(tr.d, tl.n)",
+                                                        "CASE WHEN tr.id IS NULL THEN tl.d ELSE tr.n END"});
+                return {"SELECT tl.id, tr.id, " + over + " FROM tl LEFT JOIN tr ON tr.id = tl.id"};
+            }
+            default:
+                return {"SELECT u.c FROM (SELECT " + choice + " AS c FROM tl) u UNION SELECT " +
+                        MixedChoice("tr", texts) + " FROM tr"};
+        }
+    }
+
+    // The empty text as a value, a key and an argument.
+    Query EmptyTexts() {
+        std::string const t = Table(mPick.Pick(2));
+        std::string const x = t + ".";
+        switch (mPick.Pick(8)) {
+            case 0: {
+                std::string const condition = OneOf({x + "s = ''", x + "k <> ''", x + "s > ''", "TRIM(" + x + "t) = ''",
+                                                     "LENGTH(" + x + "s) = 0", x + "s || '' = " + x + "s",
+                                                     "COALESCE(" + x + "k, '') = ''", x + "k IN ('', 'a')",
+                                                     x + "k NOT IN ('', 'b')", x + "s LIKE ''", "'' < " + x + "k"});
+                return {"SELECT " + x + "id FROM " + t + " WHERE " + condition};
+            }
+            case 1:
+                return {"SELECT " + x + "id, '' || " + x + "k, LENGTH(" + x + "k), UPPER(''), " + x + "s || '', REPLACE(" +
+                        x + "s, 'a', '') FROM " + t};
+            case 2: return {"SELECT " + x + "k, COUNT(*), MIN(" + x + "s), MAX(" + x + "s) FROM " + t + " GROUP BY " + x + "k"};
+            case 3: return {"SELECT MIN(" + x + "k), MAX(" + x + "k), MIN(" + x + "s), COUNT(DISTINCT " + x + "k) FROM " + t};
+            case 4: return {"SELECT tl.id, tr.id FROM tl JOIN tr ON tr.k = tl.s"};
+            case 5: return {"SELECT DISTINCT " + x + "k FROM " + t + " ORDER BY 1" + NullsPlace(), true};
+            case 6:
+                return {"SELECT tl.id FROM tl WHERE tl.k IN (SELECT tr.k FROM tr WHERE tr.k = '' OR tr.s = '')"};
+            default: return {"SELECT tl.id, tr.id FROM tl LEFT JOIN tr ON tr.s = tl.k AND tr.k = ''"};
+        }
+    }
+
+    // Views where users put them: scalar subqueries, beside derived tables
+    // and other views, outer joins, NOT EXISTS, IN with a join inside, and
+    // the view of a NULL column.
+    Query ViewsEverywhere() {
+        std::string const join = One<std::string>({" JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN "});
         switch (mPick.Pick(9)) {
+            case 0: return {"SELECT tl.id, (SELECT COUNT(*) FROM vr WHERE vr.k = tl.k) FROM tl"};
+            case 1:
+                return {"SELECT vr.id, d.c FROM vr" + join +
+                        "(SELECT tl.k, COUNT(*) AS c FROM tl GROUP BY tl.k) d ON d.k = vr.k"};
+            case 2:
+                return {"SELECT tl.id, vu.id, LENGTH(vu.c0), COALESCE(vu.c0, 'none') FROM tl" + join +
+                        "vu ON vu.k = tl.k"};
+            case 3:
+                return {"SELECT tl.id FROM tl WHERE NOT EXISTS (SELECT 1 FROM vu WHERE vu.id = tl.id AND vu.c0 = UPPER(tl.s))"};
+            case 4:
+                return {"SELECT tl.id FROM tl WHERE tl.id IN (SELECT vr.id FROM vr JOIN tr ON tr.id = vr.id WHERE tr.k = tl.k)"};
+            case 5: return {"SELECT vu.id, vr.id FROM vu" + join + "vr ON vr.k = vu.k"};
+            case 6: return {"SELECT COUNT(*) FROM tl WHERE (SELECT MAX(vr.n) FROM vr WHERE vr.k = tl.k) >= tl.n"};
+            case 7: return {"SELECT vn.id, vn.z, tl.id FROM vn" + join + "tl ON tl.id = vn.id"};
+            default: return {"SELECT vn.k, COUNT(vn.z), COUNT(*) FROM vn GROUP BY vn.k"};
+        }
+    }
+
+    Query AnyQuery() {
+        switch (mPick.Pick(15)) {
             case 0: return TiedOrder();
             case 1: return OuterJoin();
             case 2: return TextKeyJoin();
@@ -396,6 +630,12 @@ public:
             case 5: return CorrelatedUnderAggregate();
             case 6: return UsingColumns();
             case 7: return AggregateForms();
+            case 8: return SetOperationWithNulls();
+            case 9: return OrderedPage();
+            case 10: return OuterAggregates();
+            case 11: return MixedChoices();
+            case 12: return EmptyTexts();
+            case 13: return ViewsEverywhere();
             default: return CaseOverTexts();
         }
     }
@@ -464,7 +704,7 @@ protected:
     }
 
     void DropSeedObjects() {
-        for (char const* statement : {"DROP VIEW vr", "DROP VIEW vu", "DROP TABLE tl", "DROP TABLE tr"}) {
+        for (char const* statement : {"DROP VIEW vn", "DROP VIEW vr", "DROP VIEW vu", "DROP TABLE tl", "DROP TABLE tr"}) {
             ExecOurs(statement);
             ExecSqlite(statement);
         }
