@@ -18,6 +18,9 @@
 // - ORDER BY c LIMIT 10 (c unindexed), a top 10 over every row;
 // - an unindexed range of b with COUNT and SUM;
 // - a full sort: every row and column ORDER BY c.
+// Our whole-table results are read a run of rows at a time
+// (I_Cursor::ReadRun), as DuckDB's side reads a chunk at a time; GROUP BY
+// into 10^5 groups is read row by row too, beside.
 // The ratios ours / SQLite are printed at the end, and ours / DuckDB (in
 // memory, bench/peers/sql_select.mjs in node) where node and its package are
 // there.
@@ -247,11 +250,18 @@ void BM_PointPrepared_Sqlite(benchmark::State& state) {
 
 // ---- whole-table queries, prepared once
 
+// Whole results are read a run of rows at a time (as DuckDB's are a chunk
+// at a time), unless this is set: row by row, a call a cell.
+bool gReadRowByRow = false;
+
 template <char const* const* Text>
 void Ours_Query(benchmark::State& state) {
     Ours& ours = OursOf(state.range(0) != 0);
     smart_ptr<zsql::I_SqlStatement> st = ours.db->CreateStatement(String(*Text));
-    for (auto _ : state) benchmark::DoNotOptimize(RunOurs(*st));
+    for (auto _ : state) {
+        smart_ptr<zsql::I_Cursor> cursor = st->SqlSelect();
+        benchmark::DoNotOptimize(!cursor ? -1 : gReadRowByRow ? Walk(*cursor) : WalkRuns(*cursor));
+    }
     ours.db->RemoveStatement(*st);
 }
 template <char const* const* Text>
@@ -302,11 +312,20 @@ void Ours_QueryOneThread(benchmark::State& state) {
     zsql::gHashAggregate_Parts = 0;
 }
 
+// Ours on one thread, the result read row by row.
+template <char const* const* Text>
+void Ours_QueryOneThreadRowByRow(benchmark::State& state) {
+    gReadRowByRow = true;
+    Ours_QueryOneThread<Text>(state);
+    gReadRowByRow = false;
+}
+
 void BM_Group1k_Ours(benchmark::State& s) { Ours_Query<&kGroup1k>(s); }
 void BM_Group1k_Ours1t(benchmark::State& s) { Ours_QueryOneThread<&kGroup1k>(s); }
 void BM_Group1k_Sqlite(benchmark::State& s) { Sqlite_Query<&kGroup1k>(s); }
 void BM_Group100k_Ours(benchmark::State& s) { Ours_Query<&kGroup100k>(s); }
 void BM_Group100k_Ours1t(benchmark::State& s) { Ours_QueryOneThread<&kGroup100k>(s); }
+void BM_Group100k_Ours1tRows(benchmark::State& s) { Ours_QueryOneThreadRowByRow<&kGroup100k>(s); }
 void BM_Group100k_Sqlite(benchmark::State& s) { Sqlite_Query<&kGroup100k>(s); }
 void BM_Top10_Ours(benchmark::State& s) { Ours_Query<&kTop10>(s); }
 void BM_Top10_Sqlite(benchmark::State& s) { Sqlite_Query<&kTop10>(s); }
@@ -350,6 +369,7 @@ void RegisterAll() {
     add("BM_Group1k_Sqlite", BM_Group1k_Sqlite, 3);
     add("BM_Group100k_Ours", BM_Group100k_Ours, 5);
     add("BM_Group100k_Ours1t", BM_Group100k_Ours1t, 5);
+    add("BM_Group100k_Ours1tRows", BM_Group100k_Ours1tRows, 5);
     add("BM_Group100k_Sqlite", BM_Group100k_Sqlite, 3);
     add("BM_Top10_Ours", BM_Top10_Ours, 5);
     add("BM_Top10_Sqlite", BM_Top10_Sqlite, 5);
@@ -411,6 +431,7 @@ void PrintRatios(MedianReporter& reporter) {
                      {"  the same, ours on one thread", "group1k", "BM_Group1k_Ours1t/disk:0"},
                      {"GROUP BY into 10^5 groups (goal 1.0)", "group100k", "BM_Group100k_Ours/disk:0"},
                      {"  the same, ours on one thread", "group100k", "BM_Group100k_Ours1t/disk:0"},
+                     {"  the same, ours on one thread read row by row", "group100k", "BM_Group100k_Ours1tRows/disk:0"},
                      {"ORDER BY c LIMIT 10 (goal 1.0)", "top10", "BM_Top10_Ours/disk:0"},
                      {"unindexed range, COUNT + SUM (goal 0.7)", "rangesum", "BM_RangeSum_Ours/disk:0"},
                      {"full sort, every row and column (goal 1.0)", "fullsort", "BM_FullSort_Ours/disk:0"}});

@@ -88,6 +88,7 @@ public:
     std::uint32_t Execute() override;
     void put_OwnsTable(smart_ptr<I_TableEx> table) override;
     void put_OwnsCursor(smart_ptr<I_Cursor> cursor) override;
+    std::uint32_t ReadRun(std::uint32_t most, std::vector<ColumnRun>& runs) override;
     void DropRecord() override;
     void ReduceSelection() override {}
     smart_ptr<ArraySet> ToArraySet() const override;

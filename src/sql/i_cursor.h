@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "tables/column_run.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/array_set.h"
 #include "zshared/strings/string.h"
@@ -61,6 +63,15 @@ public:
 
     virtual void put_OwnsTable(smart_ptr<I_TableEx> table) = 0;
     virtual void put_OwnsCursor(smart_ptr<I_Cursor> cursor) = 0;
+    // Reads the rows from the current one on, at most `most` of them and
+    // not past the last, into one run a column (runs[i] for field i + 1,
+    // each cleared first), and stands on the last row read as NextRecord
+    // would have: a run of rows costs one call and one taking of the
+    // serialisation, not a call a cell. Answers the rows read: 0, with the
+    // cursor where it was, off a record or where a column's values are not
+    // kept as bytes (a BLOB, a picture, a variant), which the caller reads
+    // row by row.
+    virtual std::uint32_t ReadRun(std::uint32_t most, std::vector<ColumnRun>& runs) = 0;
     // Takes the current record out of the result.
     virtual void DropRecord() = 0;
     virtual void ReduceSelection() = 0;

@@ -19,6 +19,7 @@ class I_Query;
 class I_ENode;
 class I_FieldEx;
 class I_Value;
+struct ColumnRun;
 
 // Makes a key-value store bound to the table (not yet created on disk).
 using CreateKeyValueForTableFn = smart_ptr<I_KeyValue> (*)(I_TableEx* table, std::int32_t id, String const& name,
@@ -106,6 +107,12 @@ public:
     // Puts the value at place k of the run last filled into `value`, as Read
     // does for its record.
     virtual bool ReadFromRun(std::size_t /*k*/, I_Value& /*value*/) { return false; }
+    // Appends the cells of the records ids[0, count) to the column run, each
+    // as Read would put it into the field's value (its bytes as the value
+    // keeps them): a run of a result's rows handed out with no value a
+    // cell. False, as Read, when the copy can no longer answer; the run is
+    // then left unsure.
+    virtual bool AppendCells(RecID const* /*ids*/, std::size_t /*count*/, ColumnRun& /*run*/) { return false; }
 };
 // Null when the field's values cannot be copied so. inOrder: the walk asks
 // for ascending records, so the copy keeps only the stretch it read last.

@@ -39,6 +39,7 @@
 #include <thread>
 
 #include "kernel/errors/exceptions.h"
+#include "kernel/objects/database_serial.h"
 #include "sql/aggregates/hash_aggregate.h"
 #include "sql/i_cursor.h"
 #include "sql/sql_differential.h"
@@ -235,6 +236,86 @@ TEST_F(ColumnRunsDifferential, GroupsAnswerAsSqliteAndAlikeInEveryPartCount) {
                   "")
             << context;
         DropBoth("g");
+    }
+}
+
+// Counts the calls made on column copies while it lives: the cells read
+// one at a time into a value, and those handed out a run at a time.
+struct StCountCopies {
+    StCountCopies() : saved(pMakeColumnCopy) {
+        gMake = saved;
+        gReads = gAppends = 0;
+        pMakeColumnCopy = [](I_FieldEx* field, bool inOrder) -> std::unique_ptr<ColumnCopy> {
+            std::unique_ptr<ColumnCopy> copy = gMake(field, inOrder);
+            return copy ? std::make_unique<Counted>(std::move(copy)) : nullptr;
+        };
+    }
+    ~StCountCopies() { pMakeColumnCopy = saved; }
+    struct Counted final : ColumnCopy {
+        explicit Counted(std::unique_ptr<ColumnCopy> copy) : inner(std::move(copy)) {}
+        bool Read(RecID id, I_Value& value) override {
+            ++gReads;
+            return inner->Read(id, value);
+        }
+        void Prefetch(RecID id) override { inner->Prefetch(id); }
+        bool FillRun(RecID const* ids, std::size_t count) override { return inner->FillRun(ids, count); }
+        bool ReadFromRun(std::size_t k, I_Value& value) override {
+            ++gReads;
+            return inner->ReadFromRun(k, value);
+        }
+        bool AppendCells(RecID const* ids, std::size_t count, ColumnRun& run) override {
+            ++gAppends;
+            return inner->AppendCells(ids, count, run);
+        }
+        std::unique_ptr<ColumnCopy> inner;
+    };
+    MakeColumnCopyFn saved;
+    static inline MakeColumnCopyFn gMake = nullptr;
+    static inline long long gReads = 0, gAppends = 0;
+};
+
+// A result handed out a run of rows at a time takes the serialisation once
+// for each run (and once for the step to the next), where the walk row by
+// row takes it for every step and every cell; the rows are the same. Over
+// column copies a run takes its cells from them as they lie, a call a
+// column, where the rows read each cell into its value.
+TEST_F(ColumnRunsDifferential, AResultReadInRunsTakesTheSerialisationOnceARun) {
+    Load(GroupTable(5, 3073, true));
+    DeleteBoth("g", "id", 1025);
+    struct Case {
+        char const* text;
+        bool copied;  // walked over column copies
+    } const cases[] = {
+        {"SELECT id, k, v, r, kb FROM g", true},
+        {"SELECT id, COUNT(*), SUM(v), AVG(r), MIN(kb) FROM g GROUP BY id", true},
+        {"SELECT k, COUNT(*), SUM(v), AVG(r) FROM g GROUP BY k", false},
+    };
+    smart_ptr<BindValues> none(new BindValues(1, kOwnItems));
+    for (Case const& c : cases) {
+        StCountCopies copies;
+        smart_ptr<I_Cursor> cursor = db->SqlSelect(String(c.text), kServerSide, kNoLocks, kForwardOnly, none);
+        ASSERT_TRUE(cursor) << c.text;
+        std::uint16_t const columns = cursor->get_FieldCount();
+        std::uint64_t const before = DatabaseSerial::Takings();
+        Rows const byRow = ReadCursor(*cursor);
+        std::uint64_t const rowTakings = DatabaseSerial::Takings() - before;
+        EXPECT_GE(rowTakings, byRow.size() * columns) << c.text;
+        constexpr std::uint32_t kMost = 1024;
+        EXPECT_EQ(DiffRows(ReadCursorInRuns(*cursor, kMost), byRow, Compare::kOrdered), "") << c.text;
+        std::vector<ColumnRun> runs;
+        std::size_t read = 0, calls = 0;
+        long long const reads = StCountCopies::gReads;
+        std::uint64_t const start = DatabaseSerial::Takings();
+        for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord(), ++calls) read += cursor->ReadRun(kMost, runs);
+        std::uint64_t const runTakings = DatabaseSerial::Takings() - start;
+        EXPECT_EQ(read, byRow.size()) << c.text;
+        EXPECT_EQ(calls, (byRow.size() + kMost - 1) / kMost) << c.text;
+        // Each run: its step and ReadRun.
+        EXPECT_LE(runTakings, 2 * calls + 1) << c.text;
+        if (!c.copied) continue;
+        // Each run's first row read by its step, its last by standing on it.
+        EXPECT_LE(StCountCopies::gReads - reads, static_cast<long long>(2 * calls * columns)) << c.text;
+        EXPECT_GE(StCountCopies::gAppends, static_cast<long long>(calls * columns)) << c.text;
     }
 }
 

@@ -505,6 +505,34 @@ Rows ReadCursor(I_Cursor& cursor) {
     return rows;
 }
 
+Rows ReadCursorInRuns(I_Cursor& cursor, std::uint32_t most) {
+    Rows rows;
+    std::vector<ColumnRun> runs;
+    std::uint16_t const n = cursor.get_FieldCount();
+    std::vector<smart_ptr<I_Value>> values(n);
+    for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord()) {
+        std::uint32_t const count = cursor.ReadRun(most, runs);
+        if (count == 0) {
+            rows.push_back(CursorRow(cursor));
+            continue;
+        }
+        EXPECT_LE(count, most);
+        EXPECT_EQ(runs.size(), n);
+        for (std::uint32_t k = 0; k < count && runs.size() == n; ++k) {
+            Row row;
+            for (std::uint16_t i = 0; i < n; ++i) {
+                // A value of the column's type takes the cell's bytes.
+                if (!values[i]) values[i] = cursor.get_FieldEx(static_cast<std::uint16_t>(i + 1))->get_Value()->Clone(false);
+                runs[i].Put(k, *values[i]);
+                row.push_back(values[i]->get_IsNull() ? Cell::Null() : ValueCell(*values[i]));
+            }
+            rows.push_back(std::move(row));
+        }
+        EXPECT_EQ(DiffRows({CursorRow(cursor)}, {rows.back()}, Compare::kOrdered), "") << "the row a run ends on";
+    }
+    return rows;
+}
+
 Row CursorRow(I_Cursor& cursor) {
     Row row;
     for (std::uint16_t i = 1, n = cursor.get_FieldCount(); i <= n; ++i) row.push_back(OurCell(*cursor.get_FieldEx(i)));
@@ -1143,6 +1171,12 @@ Rows SqlDifferential::RunOursText(std::string const& text, std::vector<Binding> 
     smart_ptr<I_Cursor> cursor = db->SqlSelect(String::fromUtf8(text), kServerSide, kNoLocks, kForwardOnly, values);
     Rows const unkept = cursor ? ReadCursor(*cursor) : Rows{};
     EXPECT_EQ(DiffRows(runs[0], unkept, Compare::kOrdered), "") << "a run through SqlSelect of " << text;
+    // Read again in runs of rows: a run of one, of a few (their ends fall
+    // anywhere) and of many.
+    if (cursor)
+        for (std::uint32_t most : {1u, 7u, 1000u})
+            EXPECT_EQ(DiffRows(runs[0], ReadCursorInRuns(*cursor, most), Compare::kOrdered), "")
+                << "read in runs of " << most << " rows: " << text;
     return runs[0];
 }
 

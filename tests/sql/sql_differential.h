@@ -75,6 +75,10 @@ std::string DiffRows(Rows const& ours, Rows const& theirs, Compare mode);
 Row CursorRow(I_Cursor& cursor);
 // Every row of the cursor, walked from its first record.
 Rows ReadCursor(I_Cursor& cursor);
+// The same read a run of at most `most` rows at a time (ReadRun), each run
+// checked for leaving the cursor on its last row; a row the cursor hands
+// out no run for is read as ReadCursor reads it.
+Rows ReadCursorInRuns(I_Cursor& cursor, std::uint32_t most);
 
 // ---- the fixture
 

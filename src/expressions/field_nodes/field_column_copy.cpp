@@ -22,6 +22,7 @@
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "storage/files/cell_copy_epoch.h"
+#include "tables/column_run.h"
 #include "tables/table_hooks.h"
 #include "zshared/values/i_value.h"
 
@@ -51,11 +52,10 @@ public:
 
     bool Read(RecID id, I_Value& value) override {
         if (mBroken || id == 0 || cell_copies::Epoch() != mEpoch) return Break();
-        std::size_t const c = (id - 1) / FieldCellRun::kChunk;
-        if (c >= mChunks.size()) mChunks.resize(c + 1);
-        if (!mChunks[c] && !Load(c)) return false;
-        Chunk const& chunk = *mChunks[c];
-        std::size_t const i = (id - 1) % FieldCellRun::kChunk;
+        std::size_t i = 0;
+        Chunk const* held = ChunkOf(id, i);
+        if (!held) return false;
+        Chunk const& chunk = *held;
         if (mReads) ++*mReads;
         bool const isNull = (chunk.nulls[i / 8] >> (i % 8)) & 1;
         value.put_IsNull(isNull);
@@ -80,13 +80,10 @@ public:
         // First where each text lies, the cells copied: loads of distinct
         // rows that the processor keeps in flight together.
         for (std::size_t k = 0; k < count; ++k) {
-            RecID const id = ids[k];
-            if (id == 0) return Break();
-            std::size_t const c = (id - 1) / FieldCellRun::kChunk;
-            if (c >= mChunks.size()) mChunks.resize(c + 1);
-            if (!mChunks[c] && !Load(c)) return false;
-            Chunk const& chunk = *mChunks[c];
-            std::size_t const i = (id - 1) % FieldCellRun::kChunk;
+            std::size_t i = 0;
+            Chunk const* held = ChunkOf(ids[k], i);
+            if (!held) return false;
+            Chunk const& chunk = *held;
             mRunNulls[k] = (chunk.nulls[i / 8] >> (i % 8)) & 1;
             if (mWidth == 0) {
                 char16_t const* text = chunk.texts.data() + chunk.ends[i];
@@ -124,6 +121,36 @@ public:
         return true;
     }
 
+    bool AppendCells(RecID const* ids, std::size_t count, ColumnRun& run) override {
+        if (mBroken || cell_copies::Epoch() != mEpoch) return Break();
+        std::size_t const from = run.size();
+        run.ends.resize(from + count);
+        run.nulls.resize(from + count);
+        if (mWidth != 0) run.bytes.reserve(run.bytes.size() + count * mWidth);
+        for (std::size_t k = 0; k < count; ++k) {
+            std::size_t i = 0;
+            Chunk const* held = ChunkOf(ids[k], i);
+            if (!held) return false;
+            Chunk const& chunk = *held;
+            bool const isNull = (chunk.nulls[i / 8] >> (i % 8)) & 1;
+            run.nulls[from + k] = isNull;
+            if (!isNull) {
+                std::size_t const at = run.bytes.size();
+                if (mWidth == 0) {
+                    std::size_t const n = 2 * std::size_t(chunk.ends[i + 1] - chunk.ends[i]);
+                    run.bytes.resize(at + n);
+                    if (n != 0) std::memcpy(run.bytes.data() + at, chunk.texts.data() + chunk.ends[i], n);
+                } else {
+                    run.bytes.resize(at + mWidth);
+                    CopyCell(run.bytes.data() + at, chunk.cells.data() + i * mWidth, mWidth);
+                }
+            }
+            run.ends[from + k] = static_cast<std::uint32_t>(run.bytes.size());
+        }
+        if (mReads) *mReads += count;
+        return true;
+    }
+
     void Prefetch(RecID id) override {
         std::size_t const c = (id - 1) / FieldCellRun::kChunk;
         if (id == 0 || c >= mChunks.size() || !mChunks[c]) return;
@@ -145,6 +172,20 @@ private:
         std::vector<std::uint32_t> ends;     // texts: record i's text is [ends[i], ends[i + 1])
         std::vector<unsigned char> nulls;    // a bit a record
     };
+
+    // The chunk that holds record id (loaded if it is not), and the
+    // record's place i in it; null when the copy can no longer answer.
+    Chunk const* ChunkOf(RecID id, std::size_t& i) {
+        if (id == 0) {
+            Break();
+            return nullptr;
+        }
+        std::size_t const c = (id - 1) / FieldCellRun::kChunk;
+        if (c >= mChunks.size()) mChunks.resize(c + 1);
+        if (!mChunks[c] && !Load(c)) return nullptr;
+        i = (id - 1) % FieldCellRun::kChunk;
+        return mChunks[c].get();
+    }
 
     bool Break() {
         mBroken = true;

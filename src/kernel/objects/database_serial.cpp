@@ -28,6 +28,8 @@ std::mutex& ProcessMutex() {
 struct alignas(64) ProcessHolder {
     std::atomic<std::uintptr_t> owner{0};
     unsigned depth = 0;
+    // Written by the holder only; read by anyone.
+    std::atomic<std::uint64_t> takings{0};
 };
 ProcessHolder gHolder;
 
@@ -60,6 +62,7 @@ void LockProcess() {
     ProcessMutex().lock();
     gHolder.owner.store(ThisThread(), std::memory_order_relaxed);
     gHolder.depth = 1;
+    gHolder.takings.store(gHolder.takings.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 bool TryLockProcess() {
@@ -70,6 +73,7 @@ bool TryLockProcess() {
     if (!ProcessMutex().try_lock()) return false;
     gHolder.owner.store(ThisThread(), std::memory_order_relaxed);
     gHolder.depth = 1;
+    gHolder.takings.store(gHolder.takings.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return true;
 }
 
@@ -105,6 +109,8 @@ bool DatabaseSerial::HeldByThisThread() { return OwnedHere(); }
 bool DatabaseSerial::HeldOnceByThisThread() { return LentHere() == nullptr && OwnedHere() && gHolder.depth == 1; }
 
 bool DatabaseSerial::LentToThisThread() { return LentHere() != nullptr; }
+
+std::uint64_t DatabaseSerial::Takings() { return gHolder.takings.load(std::memory_order_relaxed); }
 
 DatabaseSerial& DatabaseSerial::Any() {
     static DatabaseSerial any;

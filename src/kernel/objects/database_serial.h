@@ -16,6 +16,8 @@
 // its lock took.
 #pragma once
 
+#include <cstdint>
+
 #include "zshared/system/i_unknown.h"
 #include "zshared/containers/noncopyable.h"
 
@@ -38,6 +40,10 @@ public:
     static bool LentToThisThread();
     // The process's serialisation, for objects that reach no database.
     static DatabaseSerial& Any();
+    // How often a thread took the process's lock while it did not hold it
+    // (nested takes and lent ones not counted): what a walk costs in lock
+    // traffic, for a test to count.
+    static std::uint64_t Takings();
 
 private:
     friend class StSerialLentToThisThread;

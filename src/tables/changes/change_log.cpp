@@ -10,6 +10,7 @@
 #include "fields/text/string_field.h"
 #include "kernel/errors/exceptions.h"
 #include "storage/tables/i_table_storage.h"
+#include "tables/column_run.h"
 #include "tables/table.h"
 #include "zshared/containers/bit_set.h"
 #include "zshared/containers/set.h"
@@ -176,26 +177,10 @@ bool FillImage(TableChangeImages& t, TableChangeImages::Image& image, BitSet con
     return complete;
 }
 
-// Values of these kinds are their bytes: a fixed-width number, a text, raw
-// bytes (a BLOB's are kept as such). Column runs and the transaction's
-// file keep them so.
-bool IsKeptAsBytes(I_Value const& value) {
-    std::uint32_t const category = value.get_Category();
-    return IsFixedCategory(category) || category == vcStringType || category == vcBinaryType;
-}
-
 // A value of the field, as its image keeps it.
 smart_ptr<I_Value> KeptValueOf(I_FieldEx& field) {
     smart_ptr<I_Value> buffer = field.get_Value();
     return buffer ? KeptValueFor(*buffer) : nullptr;
-}
-
-// Sets the value to bytes kept by ToBinaryRepresentation (a number's bytes
-// leave its NULL mark as it was, hence the mark first).
-void PutKeptBytes(I_Value& value, char const* bytes, std::uint32_t n) {
-    value.put_IsNull(false);
-    value.put_ByteLength(n);
-    value.FromBinaryRepresentation(bytes);
 }
 
 // Where column runs take their bytes' room: the log's spares first, and
@@ -311,26 +296,14 @@ bool FillColumnRun(TableChangeImages::ColumnRun& column, I_FieldEx& field, Table
                    std::size_t from, RunRoom& room) {
     smart_ptr<I_Value> value = KeptValueOf(field);
     if (!value || !IsKeptAsBytes(*value)) return false;
-    std::size_t const count = t.images.size() - from;
     if (FillColumnRunOfCells(column, field, t, from, room) || FillColumnRunOfTexts(column, field, t, from, room))
         return true;
+    std::size_t const count = t.images.size() - from;
     column.ends.reserve(count);
     column.nulls.reserve(count);
     for (std::size_t k = from; k < t.images.size(); ++k) {
         field.ReadValue(t.images[k].id, value.get());
-        bool const null = value->get_IsNull();
-        column.nulls.push_back(null);
-        if (!null) {
-            std::uint32_t const n = value->get_BinaryRepresentationByteLength();
-            std::size_t const at = column.bytes.size();
-            // Room for as many cells again as the first takes: a fixed
-            // width is reserved once.
-            if (column.bytes.capacity() < at + n)
-                column.bytes.reserve(std::max(2 * column.bytes.capacity(), at + n * (t.images.size() - k)));
-            column.bytes.resize(at + n);
-            if (n != 0) value->ToBinaryRepresentation(column.bytes.data() + at);
-        }
-        column.ends.push_back(static_cast<std::uint32_t>(column.bytes.size()));
+        AppendCell(column, *value, t.images.size() - k - 1);
     }
     column.kept = true;
     return true;

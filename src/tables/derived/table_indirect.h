@@ -21,6 +21,7 @@
 #include "storage/files/cell_copy_epoch.h"
 #include "storage/tables/i_table_storage_join.h"
 #include "storage/tables/table_storage_indirect.h"
+#include "tables/column_run.h"
 #include "tables/table.h"
 #include "tables/table_hooks.h"
 #include "values/sort_order.h"
@@ -139,6 +140,12 @@ public:
     void DeleteRecord(RecID position) override;
     // Takes the current row out of the result; the original record stays.
     void DropRecord(std::uint16_t lockOwner);
+    // The rows of the walk from the current one on, at most `most`, into
+    // runs[i] for field i + 1 straight from the column copies' cells (no
+    // value a cell), and stands on the last of them. Answers the rows read;
+    // 0, with nothing read, where a column has no copy or holds a value put
+    // since its read (the caller reads the rows through their values).
+    std::uint32_t ReadCopiedRun(std::uint32_t most, std::vector<ColumnRun>& runs);
     // Items of the set are positions.
     void UpdateAllRecords(smart_ptr<Set> positions) override;
     void UpdateAllRecords();
@@ -250,12 +257,12 @@ private:
     // fields of the record read as usual beside them.
     // Each with its column's value buffer, held for the walk so a record
     // does not take a reference to it.
-    struct ColumnRun {
+    struct ComputedColumn {
         I_FieldEx* column;
         smart_ptr<I_Value> value;
         std::unique_ptr<ValueRun> run;
     };
-    std::vector<ColumnRun> mValueRuns;
+    std::vector<ComputedColumn> mValueRuns;
     FieldArray mFieldsBesideRuns;
     // With column copies too: the uncopied fields less those computed over
     // runs.

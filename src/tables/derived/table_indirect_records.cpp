@@ -219,6 +219,45 @@ std::size_t Table_Indirect::FillCopyRuns(RecID id, RecID position) {
     return position - first;
 }
 
+std::uint32_t Table_Indirect::ReadCopiedRun(std::uint32_t most, std::vector<ColumnRun>& runs) {
+    StDatabaseSerial serial(mSerial);
+    if (mIsJoin || !mSelection || !mRecord || most == 0 || mColumnCopies.empty() || !mUncopiedFields.empty() ||
+        !mValueRuns.empty())
+        return 0;
+    FieldArray const* fields = mRecord->get_FieldsEx();
+    if (!fields || fields->size() != mColumnCopies.size()) return 0;
+    for (std::size_t i = 0; i < fields->size(); ++i)
+        if (!mColumnCopies[i] || (*fields)[i]->get_ValueMode() != kValueAccessNone) return 0;
+    RecID const position = mSelection->GetPosition();
+    RecID const total = mSelection->get_RecordCount();
+    if (position == 0 || position > total || mRecord->get_RecID() == 0) return 0;
+    RecID const count = std::min<RecID>(most, total - position + 1);
+    // What ReadRecord checks of each record.
+    if (mOriginalKey) mOriginalKey->CheckEncryptionKey_();
+    mGone.Check();
+    CheckEncryptionKey_();
+    std::vector<RecID> ids(count);
+    for (RecID k = 0; k < count; ++k) {
+        ids[k] = mSelection->GetOriginalRecID(position + k);
+        CheckRecordExistsEx(ids[k]);
+    }
+    runs.resize(fields->size());
+    for (std::size_t i = 0; i < fields->size(); ++i) {
+        ColumnRun& run = runs[i];
+        run.Clear();
+        if (!mColumnCopies[i]->AppendCells(ids.data(), count, run)) {
+            // Read record by record from here, as ReadFromColumnCopies goes on.
+            mColumnCopies.clear();
+            mRunIds.clear();
+            return 0;
+        }
+        run.kept = true;
+    }
+    // On the last row read, its values in the fields, as the walk leaves it.
+    if (count > 1 && !put_Position(position + count - 1)) return 0;
+    return static_cast<std::uint32_t>(count);
+}
+
 bool Table_Indirect::ValueRunsAnswer() const {
     return std::all_of(mValueRuns.begin(), mValueRuns.end(),
                        [](auto const& run) { return run.column->get_ValueMode() == kValueAccessNone; });
