@@ -111,13 +111,17 @@ class ColumnRunsDifferential : public SqlDifferential {
 protected:
     // The rows our cursor gives for the text before it fails (all of them
     // when it does not) and the code of its failure, 0 for none.
-    std::pair<Rows, std::uint32_t> RowsUntilFailure(std::string const& text) {
+    // With `most`, the rows are read in runs of at most that many
+    // (ReadRun).
+    std::pair<Rows, std::uint32_t> RowsUntilFailure(std::string const& text, std::uint32_t most = 0) {
         Rows rows;
         std::uint32_t code = 0;
         try {
             smart_ptr<BindValues> none(new BindValues(1, kOwnItems));
             smart_ptr<I_Cursor> cursor = db->SqlSelect(String::fromUtf8(text), kServerSide, kNoLocks, kForwardOnly, none);
-            if (cursor)
+            if (cursor && most != 0)
+                ReadCursorInRuns(*cursor, most, rows);
+            else if (cursor)
                 for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) rows.push_back(CursorRow(*cursor));
         } catch (xException const& e) {
             code = e.get_ErrorCode();
@@ -289,6 +293,9 @@ TEST_F(ColumnRunsDifferential, AResultReadInRunsTakesTheSerialisationOnceARun) {
         {"SELECT id, k, v, r, kb FROM g", true},
         {"SELECT id, COUNT(*), SUM(v), AVG(r), MIN(kb) FROM g GROUP BY id", true},
         {"SELECT k, COUNT(*), SUM(v), AVG(r) FROM g GROUP BY k", false},
+        // A calculated column from its run of values beside the copies.
+        {"SELECT id, v * 2 + r, k FROM g", true},
+        {"SELECT v * 2 + r, ks - v FROM g", false},
     };
     smart_ptr<BindValues> none(new BindValues(1, kOwnItems));
     for (Case const& c : cases) {
@@ -776,6 +783,12 @@ TEST_F(ColumnRunsDifferential, AnIntegerResultPastTheRangeIsRefusedAtItsRecord) 
             EXPECT_EQ(rowCode, 0x22003u) << at << ": " << text;
             EXPECT_EQ(runs.size(), static_cast<std::size_t>(at - 1)) << text;
             EXPECT_EQ(DiffRows(runs, rowPath, Compare::kOrdered), "") << at << ": " << text;
+            // Handed out in runs of rows: the rows before the record, then its refusal.
+            for (std::uint32_t most : {3u, 1000u}) {
+                auto const [inRuns, inRunsCode] = RowsUntilFailure(text, most);
+                EXPECT_EQ(inRunsCode, 0x22003u) << at << " in runs of " << most << ": " << text;
+                EXPECT_EQ(DiffRows(inRuns, rowPath, Compare::kOrdered), "") << at << " in runs of " << most << ": " << text;
+            }
         }
         // In a condition the query is refused before its first row.
         for (char const* text : {"SELECT id FROM x WHERE l * 4 > 0", "SELECT id FROM x WHERE id < 0 OR l + l + l + l > 0"}) {

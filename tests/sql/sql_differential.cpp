@@ -507,6 +507,11 @@ Rows ReadCursor(I_Cursor& cursor) {
 
 Rows ReadCursorInRuns(I_Cursor& cursor, std::uint32_t most) {
     Rows rows;
+    ReadCursorInRuns(cursor, most, rows);
+    return rows;
+}
+
+void ReadCursorInRuns(I_Cursor& cursor, std::uint32_t most, Rows& rows) {
     std::vector<ColumnRun> runs;
     std::uint16_t const n = cursor.get_FieldCount();
     std::vector<smart_ptr<I_Value>> values(n);
@@ -530,7 +535,6 @@ Rows ReadCursorInRuns(I_Cursor& cursor, std::uint32_t most) {
         }
         EXPECT_EQ(DiffRows({CursorRow(cursor)}, {rows.back()}, Compare::kOrdered), "") << "the row a run ends on";
     }
-    return rows;
 }
 
 Row CursorRow(I_Cursor& cursor) {
@@ -1173,10 +1177,12 @@ Rows SqlDifferential::RunOursText(std::string const& text, std::vector<Binding> 
     EXPECT_EQ(DiffRows(runs[0], unkept, Compare::kOrdered), "") << "a run through SqlSelect of " << text;
     // Read again in runs of rows: a run of one, of a few (their ends fall
     // anywhere) and of many.
-    if (cursor)
-        for (std::uint32_t most : {1u, 7u, 1000u})
+    if (cursor) {
+        for (std::uint32_t most : {1u, 7u, 1000u}) {
             EXPECT_EQ(DiffRows(runs[0], ReadCursorInRuns(*cursor, most), Compare::kOrdered), "")
                 << "read in runs of " << most << " rows: " << text;
+        }
+    }
     return runs[0];
 }
 

@@ -79,6 +79,8 @@ Rows ReadCursor(I_Cursor& cursor);
 // checked for leaving the cursor on its last row; a row the cursor hands
 // out no run for is read as ReadCursor reads it.
 Rows ReadCursorInRuns(I_Cursor& cursor, std::uint32_t most);
+// The same appending to `rows`, which keeps the rows read before a failure.
+void ReadCursorInRuns(I_Cursor& cursor, std::uint32_t most, Rows& rows);
 
 // ---- the fixture
 

@@ -219,19 +219,38 @@ std::size_t Table_Indirect::FillCopyRuns(RecID id, RecID position) {
     return position - first;
 }
 
+namespace {
+
+// The run's first `count` cells only.
+void KeepFirstCells(ColumnRun& run, std::size_t count) {
+    if (run.size() <= count) return;
+    run.bytes.resize(run.Begin(count));
+    run.ends.resize(count);
+    run.nulls.resize(count);
+}
+
+}  // namespace
+
 std::uint32_t Table_Indirect::ReadCopiedRun(std::uint32_t most, std::vector<ColumnRun>& runs) {
     StDatabaseSerial serial(mSerial);
-    if (mIsJoin || !mSelection || !mRecord || most == 0 || mColumnCopies.empty() || !mUncopiedFields.empty() ||
-        !mValueRuns.empty())
-        return 0;
+    if (mIsJoin || !mSelection || !mRecord || most == 0 || (mColumnCopies.empty() && mValueRuns.empty())) return 0;
     FieldArray const* fields = mRecord->get_FieldsEx();
-    if (!fields || fields->size() != mColumnCopies.size()) return 0;
-    for (std::size_t i = 0; i < fields->size(); ++i)
-        if (!mColumnCopies[i] || (*fields)[i]->get_ValueMode() != kValueAccessNone) return 0;
+    if (!fields || (!mColumnCopies.empty() && fields->size() != mColumnCopies.size())) return 0;
+    // Each column from its copy or, calculated, from its run of values;
+    // none holds a value put since its read.
+    std::vector<ComputedColumn*> computed(fields->size(), nullptr);
+    for (std::size_t i = 0; i < fields->size(); ++i) {
+        I_FieldEx* const field = (*fields)[i].get();
+        if (!field || field->get_ValueMode() != kValueAccessNone) return 0;
+        if (!mColumnCopies.empty() && mColumnCopies[i]) continue;
+        for (ComputedColumn& c : mValueRuns)
+            if (c.column == field) computed[i] = &c;
+        if (!computed[i]) return 0;
+    }
     RecID const position = mSelection->GetPosition();
     RecID const total = mSelection->get_RecordCount();
     if (position == 0 || position > total || mRecord->get_RecID() == 0) return 0;
-    RecID const count = std::min<RecID>(most, total - position + 1);
+    RecID count = std::min<RecID>(most, total - position + 1);
     // What ReadRecord checks of each record.
     if (mOriginalKey) mOriginalKey->CheckEncryptionKey_();
     mGone.Check();
@@ -242,9 +261,33 @@ std::uint32_t Table_Indirect::ReadCopiedRun(std::uint32_t most, std::vector<Colu
         CheckRecordExistsEx(ids[k]);
     }
     runs.resize(fields->size());
+    for (ColumnRun& run : runs) run.Clear();
+    // The calculated columns first: a record a run leaves to the row path
+    // (an overflow its own read refuses) ends the run before it, so the
+    // row walk meets it next.
+    for (std::size_t i = 0; i < fields->size(); ++i) {
+        if (!computed[i]) continue;
+        ColumnRun& run = runs[i];
+        run.ends.reserve(count);
+        run.nulls.reserve(count);
+        auto const& [column, value, values] = *computed[i];
+        for (RecID k = 0; k < count; ++k) {
+            if (!values->Read(ids[k], *value)) {
+                count = k;
+                break;
+            }
+            run.Append(*value, count - k - 1);
+        }
+        column->put_IsDirty(false);
+        run.kept = true;
+    }
+    if (count == 0) return 0;
     for (std::size_t i = 0; i < fields->size(); ++i) {
         ColumnRun& run = runs[i];
-        run.Clear();
+        if (computed[i]) {
+            KeepFirstCells(run, count);
+            continue;
+        }
         if (!mColumnCopies[i]->AppendCells(ids.data(), count, run)) {
             // Read record by record from here, as ReadFromColumnCopies goes on.
             mColumnCopies.clear();
