@@ -2416,6 +2416,63 @@ TEST_F(DataChangeDifferential, DeletedSetsComeBackFromTheirColumnRuns) {
     }
 }
 
+// Fixed-width texts (CHAR, STRING) kept in column runs from their cells:
+// NULLs, empty texts, texts of the column's full length, texts beyond
+// ASCII, a NOT NULL column, records deleted before; each set undone by a
+// ROLLBACK, from memory and from the log's file, and after a reopen.
+TEST_F(DataChangeDifferential, FixedTextSetsComeBackFromTheirColumnRuns) {
+    char const* const setup[] = {
+        "CREATE TABLE f (id INTEGER PRIMARY KEY, a CHAR(8), b STRING(300), c CHAR(12) NOT NULL, k INTEGER)",
+        "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 2000) "
+        "INSERT INTO f SELECT i, CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN '' WHEN 2 THEN printf('%.8c', char(97 + i % 26)) "
+        "ELSE 'a' || i END, "
+        "CASE i % 7 WHEN 0 THEN NULL WHEN 1 THEN '' WHEN 2 THEN printf('%.300c', char(233)) "
+        "ELSE printf('%.*c', i % 300, char(65 + i % 26)) END, "
+        "CASE i % 3 WHEN 0 THEN '' ELSE char(8364, 128512) || i END, i % 10 FROM r",
+        "DELETE FROM f WHERE id % 17 = 3",
+    };
+    for (char const* text : setup) ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    ConvertPeerIntoOurs();
+    auto both = [&](char const* text) {
+        EXPECT_EQ(ExecOurs(text), 0u) << text;
+        EXPECT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    };
+    // Ours alone (SQLite has no statement triggers): the trigger repeats
+    // flog's key, so each statement is undone from its runs.
+    for (char const* text : {"CREATE TABLE flog (id INTEGER PRIMARY KEY)", "INSERT INTO flog VALUES (1)",
+                             "CREATE TRIGGER fu AFTER UPDATE ON f FOR EACH STATEMENT BEGIN INSERT INTO flog VALUES (1); END",
+                             "CREATE TRIGGER fd AFTER DELETE ON f FOR EACH STATEMENT BEGIN INSERT INTO flog VALUES (1); END"})
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+    for (char const* step : {"UPDATE f SET a = NULL, b = '', c = 'y' WHERE id <= 1500", "DELETE FROM f WHERE id > 300"})
+        EXPECT_NE(ExecOurs(step), 0u) << step;
+    for (char const* text : {"DROP TRIGGER fu", "DROP TRIGGER fd", "DROP TABLE flog"}) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    EXPECT_EQ(DiffEveryTable(), "") << "after statements undone";
+    auto* base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
+    ASSERT_TRUE(base);
+    ChangeLog* log = base->get_ChangeLog();
+    ASSERT_TRUE(log);
+    for (std::size_t room : {ChangeLog::kSpillRoom, std::size_t{50}}) {
+        SCOPED_TRACE("spill room " + std::to_string(room));
+        log->put_SpillRoom(room);
+        both("BEGIN TRANSACTION");
+        // The texts' cells are kept in their columns' runs alone.
+        EXPECT_EQ(DiffersAsChange("DELETE FROM f WHERE id <= 300"), "");
+        EXPECT_EQ(log->get_ValueEntries(), 0u);
+        for (char const* step : {"DELETE FROM f WHERE id <= 500", "UPDATE f SET a = NULL, b = '' WHERE id BETWEEN 400 AND 1200",
+                                 "UPDATE f SET c = 'x' WHERE k < 5", "DELETE FROM f WHERE id BETWEEN 1000 AND 1600 OR k = 7"})
+            EXPECT_EQ(DiffersAsChange(step), "") << step;
+        both("ROLLBACK");
+        log->put_SpillRoom(ChangeLog::kSpillRoom);
+        EXPECT_EQ(DiffEveryTable(), "");
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "");
+        base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
+        ASSERT_TRUE(base);
+        log = base->get_ChangeLog();
+        ASSERT_TRUE(log);
+    }
+}
+
 // ---- updates of a few columns
 //
 // w(id primary key, a, b, c indexed, s, e) of 3,000 rows, a CHECK (a < b)
