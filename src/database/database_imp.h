@@ -200,6 +200,8 @@ public:
     bool get_ChangesRefused() const;
     void CheckChangeAllowed() const override;
     bool get_SchemaUndoable() const override;
+    void KeepDroppedField(I_FieldEx& field, std::function<void(bool throwOut)> letGo) override;
+    bool TakeBackDroppedField(I_FieldEx const& field) override;
     void NoteSchemaUndo(bool undoableBefore, std::function<void()> undo, I_TableEx* madeTable = nullptr) override;
     // Operations that commit on their own are refused (0xA000) inside a
     // transaction.
@@ -653,6 +655,9 @@ private:
     void ThrowOutTablesDroppedInTransaction_();
     // A reload or a close lets go of them: their files stay as they were.
     void LetGoOfTablesDroppedInTransaction_();
+    // The same for the columns of old tables it dropped (KeepDroppedField).
+    void ThrowOutFieldsDroppedInTransaction_();
+    void LetGoOfFieldsDroppedInTransaction_();
     // What a drop throws out of a table: its links, stores and compound
     // indexes, then its own files.
     void ThrowOutTableParts_(I_TableEx& table);
@@ -864,6 +869,12 @@ private:
     std::vector<I_TableEx*> mTablesMadeInTransaction;
     // The old tables it dropped, whose files wait for its COMMIT.
     std::vector<smart_ptr<I_TableEx>> mTablesDroppedInTransaction;
+    // The columns of old tables it dropped, with how to let go of each.
+    struct DroppedField {
+        smart_ptr<I_FieldEx> field;
+        std::function<void(bool throwOut)> letGo;
+    };
+    std::vector<DroppedField> mFieldsDroppedInTransaction;
     // An undo of the change log runs (a statement's or the transaction's).
     bool mUndoing = false;
     // Whether the journal held saved pages when the transaction started;

@@ -184,6 +184,13 @@ public:
     virtual bool get_SchemaUndoable() const { return false; }
     virtual void NoteSchemaUndo(bool /*undoableBefore*/, std::function<void()> /*undo*/,
                                 I_TableEx* /*madeTable*/ = nullptr) {}
+    // A column of an old table dropped inside the transaction while the
+    // table stays keeps its files until the COMMIT: the table hands over
+    // how to let go of them (with `throwOut` at the COMMIT, else closed as
+    // they are, at a rollback that reads anew or a close), and takes the
+    // column back at a ROLLBACK in place (false when it was let go).
+    virtual void KeepDroppedField(I_FieldEx& /*field*/, std::function<void(bool throwOut)> /*letGo*/) {}
+    virtual bool TakeBackDroppedField(I_FieldEx const& /*field*/) { return false; }
     // Throws xDBError 0x51503 while a read-only transaction runs: every
     // change of what its journal keeps is refused before it starts.
     virtual void CheckChangeAllowed() const {}

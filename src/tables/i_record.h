@@ -39,6 +39,9 @@ public:
     virtual void AddField(I_FieldEx* field) = 0;
     // Puts the field into the existing slot; count and name map unchanged.
     virtual void AddFieldAt(I_FieldEx*, std::uint16_t /*position*/) {}
+    // Puts the field in at the position (from 1; past the last, at the
+    // end): the fields from there move up one.
+    virtual void InsertField(I_FieldEx* /*field*/, std::uint16_t /*position*/) {}
     // Answer the position the field had, 0 when it was not in the buffer.
     virtual std::uint16_t RemoveField(I_FieldEx*) { return 0; }
     virtual std::uint16_t RemoveField(std::uint16_t) { return 0; }

@@ -54,8 +54,7 @@ I_FieldEx* Record_Imp::get_FieldEx(String const& name) const {
     return static_cast<I_FieldEx*>(mNames.Find(name));
 }
 
-void Record_Imp::AddField(I_FieldEx* field) {
-    if (!field) return;
+void Record_Imp::CheckRoomForField_() const {
     // Positions are 16-bit and walks over them count up to the last one
     // inclusive: one position stays free so that no walk wraps round.
     if (mFields.size() >= kMaxRecordFields) {
@@ -63,6 +62,11 @@ void Record_Imp::AddField(I_FieldEx* field) {
         limit << static_cast<std::uint32_t>(kMaxRecordFields);
         throw xTableError(kErrTooManyFields, mTable ? mTable->get_Name() : String(), limit);
     }
+}
+
+void Record_Imp::AddField(I_FieldEx* field) {
+    if (!field) return;
+    CheckRoomForField_();
     mFields.emplace_back(field);
     if (mNamesFiled) mNames.Add(field->get_Name(), field);
 }
@@ -70,6 +74,16 @@ void Record_Imp::AddField(I_FieldEx* field) {
 void Record_Imp::AddFieldAt(I_FieldEx* field, std::uint16_t position) {
     if (!field || position == 0 || position > mFields.size()) return;
     mFields[position - 1] = field;
+}
+
+void Record_Imp::InsertField(I_FieldEx* field, std::uint16_t position) {
+    if (!field) return;
+    if (position == 0 || position > mFields.size()) return AddField(field);
+    CheckRoomForField_();
+    mFields.emplace(mFields.begin() + (position - 1), field);
+    for (std::size_t i = position - 1; i < mFields.size(); ++i)
+        mFields[i]->put_ColumnIndex(static_cast<std::uint16_t>(i + 1));
+    if (mNamesFiled) mNames.Add(field->get_Name(), field);
 }
 
 std::uint16_t Record_Imp::RemoveField(I_FieldEx* field) { return RemoveField(FindField(field)); }

@@ -44,6 +44,7 @@ public:
 
     void AddField(I_FieldEx* field) override;
     void AddFieldAt(I_FieldEx* field, std::uint16_t position) override;
+    void InsertField(I_FieldEx* field, std::uint16_t position) override;
     std::uint16_t RemoveField(I_FieldEx* field) override;
     std::uint16_t RemoveField(std::uint16_t position) override;
     void ReplaceField(I_FieldEx* old, I_FieldEx* replacement) override;
@@ -78,6 +79,8 @@ protected:
 
 private:
     void FileNames() const;
+    // xTableError kErrTooManyFields when no field more fits.
+    void CheckRoomForField_() const;
 };
 
 class Record_Separate : public Record_Imp {

@@ -194,6 +194,11 @@ public:
     smart_ptr<I_FieldEx> CreateField(String const& name, std::uint32_t type, std::uint16_t flags,
                                      smart_ptr<I_PropertyContainer> props) override;
     void DropField(I_FieldEx* field) override;
+    // A column of an old table dropped inside a transaction leaves it with
+    // its files kept until the COMMIT, and a ROLLBACK in place puts it
+    // back where it stood (tables/table_dropped_field.cpp).
+    bool KeepsFilesOfFieldDrop_(I_FieldEx& field) const;
+    void DropFieldKeepingFiles_(smart_ptr<I_FieldEx> const& field);
     // Changes the field's type, flags or properties with its data: the field
     // that answers is the new one (the same one for RecID and OID, null when
     // none can be made). Refusals come before any change; a copy of the data

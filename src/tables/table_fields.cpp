@@ -218,6 +218,9 @@ void Table::DropField(I_FieldEx* field) {
     for (auto const& c : mConstraints)
         if (c->get_Kind() == kConstraint_PrimaryKey && c->get_DependOn(field))
             throw xConstraintError(0x23508, field->get_Name(), c->get_Name());
+    // Inside a transaction an old table's plain column keeps its files
+    // until the COMMIT, for a ROLLBACK in place.
+    if (KeepsFilesOfFieldDrop_(*field)) return DropFieldKeepingFiles_(keep);
     for (std::size_t i = 0; i < mConstraints.size();) {
         smart_ptr<I_Constraint> c = mConstraints[i];
         if (c->get_DependOn(field))

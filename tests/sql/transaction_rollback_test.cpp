@@ -147,6 +147,8 @@ protected:
         } else if (HasTable("d")) {
             add("d", RunOursText("SELECT * FROM d ORDER BY 1"));
         }
+        // The old table of the column drops, where a case made it.
+        if (HasTable("e")) add("e", RunOursText("SELECT * FROM e ORDER BY 1"));
         // The old table of the linked drops, where a case made it: its rows,
         // the join over its foreign key and its link's pairs.
         if (HasTable("h") && Base().get_Table(String("h"))->get_FieldCount() == 2 && Base().get_Link(String("hl"))) {
@@ -307,6 +309,14 @@ protected:
     // The host's DropTable of the table of that name.
     static std::function<void(I_Database&)> DropByHost(char const* name) {
         return [name](I_Database& base) { base.DropTable(base.get_Table(String(name))); };
+    }
+
+    // The host's DropField of the table's field of that name.
+    static std::function<void(I_Database&)> DropFieldByHost(char const* table, char const* field) {
+        return [table, field](I_Database& base) {
+            smart_ptr<I_TableEx> t = base.get_Table(String(table));
+            t->DropField(t->get_Field(String(field)));
+        };
     }
 
     void RunBefore(Case const& c) {
@@ -730,6 +740,40 @@ protected:
             {"an index made over a column a sort had indexed for itself and dropped, a join sorted by it",
              {"CREATE INDEX c_i ON c (id)", "DROP INDEX c_i ON c",
               "SELECT p.id, c.id FROM p JOIN c ON c.p = p.id ORDER BY 1, 2", "UPDATE c SET v = 4 WHERE id = 11"}},
+            // The column's cells of the records changed before the drop get
+            // their values back; those the table changed after it kept theirs.
+            {"an old column dropped, rows changed before and after the drop",
+             {"UPDATE d SET s = 'changed' WHERE id = 1", "DELETE FROM d WHERE id = 2",
+              "INSERT INTO d VALUES (4, 40, 400, 'four')", "ALTER TABLE d DROP COLUMN s",
+              "UPDATE d SET v = 7 WHERE id = 3", "DELETE FROM d WHERE id = 4", "INSERT INTO d VALUES (5, 50, 500)",
+              "UPDATE d SET v = 8 WHERE id = 1"},
+             0,
+             OldTable()},
+            // The last record deleted before the drop shortens the column's
+            // files; a record added before it and deleted after lets go of
+            // its BLOB at the rollback.
+            {"old columns of a text and a BLOB dropped, rows changed around the drops",
+             {"UPDATE e SET t = " + Repeat('u', 700) + ", b = " + Blob(4000, 5) + " WHERE id = 1",
+              "DELETE FROM e WHERE id = 4", "INSERT INTO e VALUES (5, " + Repeat('f', 600) + ", " + Blob(2500, 6) + ", 50)",
+              "ALTER TABLE e DROP COLUMN b", "UPDATE e SET n = 9 WHERE id = 3", "DELETE FROM e WHERE id = 5",
+              "ALTER TABLE e DROP COLUMN t", "INSERT INTO e VALUES (6, 60)", "DELETE FROM e WHERE id = 2"},
+             0,
+             OldTextTable()},
+            {"two old columns dropped by one statement",
+             {"UPDATE e SET b = NULL WHERE id = 2", "ALTER TABLE e DROP COLUMN t, DROP COLUMN b",
+              "UPDATE e SET n = 0"},
+             0,
+             OldTextTable()},
+            {"an old column dropped by the host",
+             {"UPDATE e SET b = " + Blob(3000, 7) + " WHERE id = 3"},
+             0,
+             OldTextTable(),
+             DropFieldByHost("e", "b"),
+             {"INSERT INTO e VALUES (7, 'seven', 70)", "UPDATE e SET t = 'one' WHERE id = 1"}},
+            {"an old column dropped and one of its name added and filled",
+             {"ALTER TABLE d DROP COLUMN s", "ALTER TABLE d ADD COLUMN s INTEGER", "UPDATE d SET s = id * 2"},
+             0,
+             OldTable()},
             // Last: committed, it leaves c without the index the others find.
             {"an old index dropped, one of its name made over other columns and dropped, one more made",
              {"DROP INDEX c_v ON c", "CREATE INDEX c_v ON c (p, v)", "UPDATE c SET v = 1 WHERE id = 30",
@@ -786,6 +830,16 @@ protected:
                 "CREATE TRIGGER dt AFTER INSERT ON d FOR EACH ROW BEGIN UPDATE c SET v = v + 1 WHERE id = 20; END",
                 "SET PROPERTY author OF TABLE d TO 'me'",
                 "INSERT INTO d VALUES (1, 10, 100, 'one'), (2, 20, 200, 'two'), (3, 30, 200, " + Repeat('t', 15) + ")"};
+    }
+
+    // A table with a text and a BLOB around their lengths where their
+    // storage forms change, and a number, made anew each time.
+    static std::vector<std::string> OldTextTable() {
+        return {"DROP TABLE IF EXISTS e", "CREATE TABLE e (id INTEGER, t TEXT, b BLOB, n INTEGER)",
+                "INSERT INTO e VALUES (1, " + Repeat('a', 40) + ", " + Blob(200, 1) + ", 10)",
+                "INSERT INTO e VALUES (2, " + Repeat('b', 5000) + ", " + Blob(6000, 2) + ", 20)",
+                "INSERT INTO e VALUES (3, NULL, NULL, 30)",
+                "INSERT INTO e VALUES (4, " + Repeat('d', 513) + ", " + Blob(1, 4) + ", 40)"};
     }
 
     // A table with a foreign key into p that deletes with its key, and a
@@ -1702,7 +1756,7 @@ TEST_F(TransactionRollback, ADroppedTableComesBackWithItsStore) {
     ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
     ASSERT_EQ(ExecOurs("KEYVALUE tk OF TABLE ts DELETE ('1.a')"), 0u);
     ASSERT_EQ(ExecOurs("DROP TABLE ts"), 0u);
-    ASSERT_EQ(ExecOurs("ALTER TABLE x DROP COLUMN s"), 0u);
+    ASSERT_EQ(ExecOurs("ALTER TABLE x MODIFY s VARCHAR(30)"), 0u);
     ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
     EXPECT_EQ(Base().get_ReloadCount(), reloadsBefore + 1) << "read anew";
     EXPECT_EQ(State(), before) << "read anew";
@@ -1853,6 +1907,96 @@ TEST_F(TransactionRollback, APutBackTableRefusesANameTakenWithTheErrorOfItsKind)
         EXPECT_EQ(State(), before) << "read anew";
         EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
     }
+}
+
+// An old column dropped inside comes back at the ROLLBACK as the object it
+// was, at its place: a handle of it taken before BEGIN says while it is
+// dropped that it is (0x8050B), and reads and finds again after; its name
+// is free meanwhile. Committed, the drop lasts and the handle refuses,
+// after a reopen too. A close inside the transaction leaves the column as
+// at BEGIN. The images of the table the log wrote to its file before the
+// drop would name the old positions: such a drop reads the database anew
+// at the ROLLBACK, one before the log writes its file does not.
+TEST_F(TransactionRollback, ADroppedColumnComesBackAsTheObjectItWas) {
+    auto make = [&] {
+        for (std::string const& text : OldTextTable()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    };
+    make();
+    std::string const before = State();
+    smart_ptr<I_TableEx> table = Base().get_Table(String("e"));
+    // Held as its own: a column dropped for good is no table's.
+    smart_ptr<I_FieldEx> held(table->get_Field(String("t")));
+    ASSERT_TRUE(held);
+    ASSERT_EQ(table->get_FieldEx(2), held.get());
+    smart_ptr<I_Value> a40 = held->get_Value()->Clone(false);
+    a40->put_String(String(std::string(40, 'a').c_str()));
+    std::uint32_t const reloads = Base().get_ReloadCount();
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("UPDATE e SET t = 'inside' WHERE id = 1"), 0u);
+    ASSERT_EQ(ExecOurs("ALTER TABLE e DROP COLUMN t"), 0u);
+    EXPECT_EQ(table->get_FieldCount(), 3u);
+    EXPECT_EQ(orx::test::ErrorOf([&] { held->ReadValue(1); }), 0x8050Bu) << "dropped";
+    EXPECT_EQ(orx::test::ErrorOf([&] { held->FindValue(a40, nullptr, kSearchScan); }), 0x8050Bu) << "dropped";
+    EXPECT_EQ(ExecOurs("SELECT t FROM e"), ExecOurs("SELECT nosuch FROM e")) << "as a column never there";
+    EXPECT_EQ(ExecOurs("ALTER TABLE e ADD COLUMN t INTEGER"), 0u) << "its name is free";
+    EXPECT_EQ(ExecOurs("UPDATE e SET t = 1"), 0u);
+    ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+    EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+    EXPECT_EQ(table->get_FieldEx(2), held.get()) << "the same object at its place";
+    EXPECT_EQ(held->FindValue(a40, nullptr, kSearchScan)->get_Count(), 1u) << "it finds again";
+    held->ReadValue(1);
+    EXPECT_EQ(held->get_Value()->get_String().toUtf8(), std::string(40, 'a')) << "and reads its value from BEGIN";
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+
+    // A close inside the transaction: the journal puts the column back.
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("DELETE FROM e WHERE id = 4"), 0u);
+    ASSERT_EQ(ExecOurs("ALTER TABLE e DROP COLUMN b"), 0u);
+    table = nullptr;
+    Reopen();
+    EXPECT_EQ(State(), before) << "closed inside, after a reopen";
+    EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "closed inside";
+
+    // Past the log's memory: changed before the drop reads anew, after it not.
+    ChangeLog* log = Base().get_ChangeLog();
+    for (bool changedBefore : {true, false}) {
+        SCOPED_TRACE(changedBefore ? "the log's file written before the drop" : "after the drop");
+        std::uint32_t const at = Base().get_ReloadCount();
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        log->put_SpillRoom(1);
+        if (changedBefore) {
+            ASSERT_EQ(ExecOurs("UPDATE e SET t = 'spilled', n = 0 WHERE id < 3"), 0u);
+            ASSERT_EQ(ExecOurs("UPDATE x SET s = 'spilled' WHERE id <= 3"), 0u);
+        }
+        ASSERT_EQ(ExecOurs("ALTER TABLE e DROP COLUMN t"), 0u);
+        ASSERT_EQ(ExecOurs("UPDATE e SET n = 1 WHERE id > 1"), 0u);
+        ASSERT_EQ(ExecOurs("DELETE FROM e WHERE id = 2"), 0u);
+        ASSERT_EQ(ExecOurs("UPDATE x SET s = 'spilled' WHERE id <= 3"), 0u);
+        EXPECT_GT(log->get_SpilledBytes(), 0u) << "the log wrote its file";
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        log->put_SpillRoom(ChangeLog::kSpillRoom);
+        EXPECT_EQ(Base().get_ReloadCount(), at + (changedBefore ? 1u : 0u));
+        EXPECT_EQ(State(), before);
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+    }
+
+    // Committed: the drop lasts, a handle of the column refuses.
+    table = Base().get_Table(String("e"));
+    held = smart_ptr<I_FieldEx>(table->get_Field(String("t")));
+    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    ASSERT_EQ(ExecOurs("UPDATE e SET t = 'inside', n = 5 WHERE id = 2"), 0u);
+    ASSERT_EQ(ExecOurs("ALTER TABLE e DROP COLUMN t"), 0u);
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    std::string const committed = State();
+    EXPECT_EQ(orx::test::ErrorOf([&] { held->ReadValue(1); }), 0x8050Bu) << "committed";
+    EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "committed";
+    table = nullptr;
+    Reopen();
+    EXPECT_EQ(State(), committed) << "committed, after a reopen";
+    EXPECT_EQ(Base().get_Table(String("e"))->get_FieldCount(), 3u);
+    EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "after a reopen";
 }
 
 // A handle of a table the transaction made says, after the ROLLBACK, that

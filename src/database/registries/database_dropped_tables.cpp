@@ -220,10 +220,12 @@ void Database_imp::RestoreDroppedTable_(DroppedTable const& dropped) {
 }
 
 void Database_imp::ThrowOutTablesDroppedInTransaction_() {
-    if (mTablesDroppedInTransaction.empty()) return;
+    if (mTablesDroppedInTransaction.empty() && mFieldsDroppedInTransaction.empty()) return;
+    StSchemaWritesHeld held(mSchema.get());
+    // The columns first: a table dropped after one of them goes without it.
+    ThrowOutFieldsDroppedInTransaction_();
     std::vector<smart_ptr<I_TableEx>> const dropped = std::move(mTablesDroppedInTransaction);
     mTablesDroppedInTransaction.clear();
-    StSchemaWritesHeld held(mSchema.get());
     for (smart_ptr<I_TableEx> const& table : dropped) {
         // In use again for the calls that throw its parts out.
         table->OnDropUndone();
@@ -235,6 +237,7 @@ void Database_imp::ThrowOutTablesDroppedInTransaction_() {
 }
 
 void Database_imp::LetGoOfTablesDroppedInTransaction_() {
+    LetGoOfFieldsDroppedInTransaction_();
     std::vector<smart_ptr<I_TableEx>> const dropped = std::move(mTablesDroppedInTransaction);
     mTablesDroppedInTransaction.clear();
     for (smart_ptr<I_TableEx> const& table : dropped) {

@@ -349,15 +349,26 @@ void Node_Alter_DropColumn::PreprocessSql(SqlEnvironment&) {
 }
 
 void Node_Alter_DropColumn::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    mUndoTold = false;
     mColumn = Find();
     if (!mColumn) {
+        mUndoTold = mIfExists;
         if (mIfExists) return;
         throw xFieldError(0x8050B, get_Column());
     }
+    // Undoable before and after: the drop told its undo in between.
+    I_DatabaseEx* db = env.get_Database();
+    bool const undoable = db && db->get_SchemaUndoable();
     mTable->DropField(mColumn.get());
+    mUndoTold = undoable && db->get_SchemaUndoable();
     mColumn = nullptr;
     env.mAffectedCount = mTable->get_RecordCount();
     env.MarkSchemaChanged();
+}
+
+std::function<void()> Node_Alter_DropColumn::get_UndoStep(I_DatabaseEx*) const {
+    if (!mUndoTold) return nullptr;
+    return [] {};
 }
 
 void Node_Alter_DropColumn::Rehearse(SqlEnvironment&, AlterProbe& probe) { probe.DropColumn(get_Column()); }

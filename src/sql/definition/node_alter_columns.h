@@ -146,12 +146,18 @@ public:
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     bool get_RemovesColumn() const override { return true; }
+    // The table tells the drop's undo itself, where it keeps the column's
+    // files (tables/table_dropped_field.cpp): the statement's step then
+    // has nothing left to do.
+    std::function<void()> get_UndoStep(I_DatabaseEx* db) const override;
     EDropBehavior get_Behavior() const { return mBehavior; }
     bool get_IfExists() const { return mIfExists; }
 
 private:
     EDropBehavior mBehavior = kDropCascade;
     bool mIfExists = false;
+    // The run dropped nothing, or its drop told its undo.
+    bool mUndoTold = false;
 };
 
 }  // namespace orx::zsql

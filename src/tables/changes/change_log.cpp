@@ -115,6 +115,29 @@ void TableChangeImages::RetainImages(std::vector<std::size_t> const& positions) 
     std::unordered_map<RecID, std::size_t>().swap(mPartialAt);
 }
 
+void TableChangeImages::TakeOutSlot(std::uint16_t position) {
+    if (position < 1 || position > slots) return;
+    std::uint16_t const left = static_cast<std::uint16_t>(slots - 1);
+    std::vector<smart_ptr<I_Value>> kept;
+    kept.reserve(images.size() * left);
+    for (Image& image : images) {
+        // An image whose cells all lie in its runs has no entries to move.
+        if (image.first == kNoSlots) continue;
+        std::size_t const from = image.first;
+        image.first = kept.size();
+        for (std::size_t i = 0; i < slots; ++i)
+            if (i != position - 1u) kept.push_back(std::move(values[from + i]));
+    }
+    values.swap(kept);
+    for (ColumnRuns& r : runs)
+        if (position <= r.columns.size()) r.columns.erase(r.columns.begin() + (position - 1));
+    slots = left;
+    // Found again at the next image, over the fields as they stand.
+    stored.clear();
+    storedFound = false;
+    mCells.clear();
+}
+
 void TableChangeImages::Clear() {
     table = nullptr;
     ignored = false;
@@ -463,6 +486,28 @@ bool ChangeLog::TouchedSystemTables() const {
     for (TableChangeImages const& t : mScopes.front())
         if (!t.ignored && t.table && t.table->get_IsSystem()) return true;
     return false;
+}
+
+bool ChangeLog::CanTakeOutColumn(I_TableEx const& table) const {
+    if (!get_InTransaction() || mOverflowed || mScopes.size() != 1) return false;
+    Scope const& front = mScopes.front();
+    for (SpilledPart const& part : mSpilled)
+        if (part.table < front.size() && front[part.table].table.get() == &table) return false;
+    return true;
+}
+
+DroppedColumnState ChangeLog::TakeOutColumn(I_TableEx& table, std::uint16_t position) {
+    DroppedColumnState state;
+    if (!CanTakeOutColumn(table)) return state;
+    for (TableChangeImages& t : mScopes.front()) {
+        if (t.table.get() != &table || t.ignored) continue;
+        for (TableChangeImages::Image const& image : t.images)
+            if (smart_ptr<I_Value> value = t.CopyOf(image, position)) state.values.emplace_back(image.id, value);
+        for (RecID id : t.added)
+            if (table.get_RecordExists(id)) state.added.push_back(id);
+        t.TakeOutSlot(position);
+    }
+    return state;
 }
 
 bool ChangeLog::get_HoldsChanges() const {

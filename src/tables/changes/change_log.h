@@ -79,6 +79,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "tables/changes/change_spill.h"
@@ -185,6 +186,10 @@ struct TableChangeImages {
     Image* PartialImage(RecID id);
     void PartialDone(Image& image);
     void FindStored();
+    // The field at the position left the table (a column dropped while the
+    // table stays): every image loses its slot, the positions after it
+    // move down one, as the table's fields did.
+    void TakeOutSlot(std::uint16_t position);
     // Keeps of the images only those at these positions (ascending), with
     // their values; the rest went elsewhere.
     void RetainImages(std::vector<std::size_t> const& positions);
@@ -202,6 +207,15 @@ private:
     std::size_t mPartials = 0;
     bool mIndexed = false;
     std::unordered_map<RecID, std::size_t> mPartialAt;
+};
+
+// What the transaction's scope held of a column an old table drops while
+// it stays (Table::DropField keeping the column's files): the column's
+// values at BEGIN the images kept, and the records the transaction added
+// that are there at the drop, whose cells of the column are its own.
+struct DroppedColumnState {
+    std::vector<std::pair<RecID, smart_ptr<I_Value>>> values;
+    std::vector<RecID> added;
 };
 
 class ChangeLog {
@@ -247,6 +261,14 @@ public:
     // The table went (dropped inside the scopes that touched it): what they
     // keep of its records is let go, as there is nothing to put them back in.
     void ForgetTable(I_TableEx const& table);
+    // Whether a column of the table can leave it with what the log kept of
+    // it taken out: only the transaction's scope is open (no statement's,
+    // whose images the statement's undo would read at the old positions)
+    // and none of its images of the table went to its file.
+    bool CanTakeOutColumn(I_TableEx const& table) const;
+    // Takes the column at the position out of the transaction's images of
+    // the table, handing over what they kept of it (see CanTakeOutColumn).
+    DroppedColumnState TakeOutColumn(I_TableEx& table, std::uint16_t position);
     // Whether an open scope holds a change (a record's state or an undo step).
     bool get_HoldsChanges() const;
     // The records of the table the transaction's scope holds as added, in
