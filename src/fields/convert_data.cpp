@@ -47,6 +47,9 @@ void ForEachSlot(I_FieldEx* dst, I_FieldEx const* src, F&& carry) {
 bool IsBLOB(I_FieldEx const* field) { return field && Blob(field) && field->get_Type() != kTypeText; }
 
 void Convert_Data(I_FieldEx* dst, I_FieldEx const* src) {
+    // Every cell is written anew: the index goes, to be built from them on
+    // its next use.
+    if (smart_ptr<I_FldStorage> storage = dst->get_Storage()) storage->ThrowOutIndexFile();
     bool fromBlob = IsBLOB(src), toBlob = IsBLOB(dst);
     if (!fromBlob && !toBlob)
         Convert_Data_From_Field_To_Field(dst, src);

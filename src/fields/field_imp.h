@@ -362,9 +362,26 @@ protected:
     // to that RecID (for 0xFFFFFFFF, gigabytes) for a record that is not
     // there. xTableError 0x70504 names the record and the table.
     void CheckCellToWrite_(RecID id) const;
-    // Before the cell of record `id` is written: a host's write inside a
-    // transaction keeps the record's value for its rollback.
-    void NoteCellWrite_(RecID id);
+    // Lives around the write of record `id`'s cell straight to the field,
+    // not by its table's record operations (which move the index entries
+    // themselves): the table refuses it where the field's own index is
+    // not kept by the caller (it took the record out with DeleteFromIndex,
+    // or writes under StFieldIndexKept), moves the record in its compound
+    // indexes over the field, and keeps the record's value for a rollback
+    // where the host writes inside a transaction (I_TableEx::OnCellWrite).
+    class StCellWrite {
+    public:
+        StCellWrite(Field_Imp& field, RecID id, I_Value const* value);
+        ~StCellWrite();
+        StCellWrite(StCellWrite const&) = delete;
+        StCellWrite& operator=(StCellWrite const&) = delete;
+
+    private:
+        Field_Imp& mField;
+        RecID mId;
+        // The table told before the write, to be told after it.
+        I_TableEx* mTable = nullptr;
+    };
     // xTableError 0x70504: record `id` of the field's table does not exist.
     [[noreturn]] void ThrowNoRecord_(RecID id) const;
     void WriteLongProperty_(SysItemKind kind, long long value);
@@ -471,6 +488,10 @@ protected:
     String mName;
     String mExpString;
     bool mIndexDropPending = false;
+    // The record DeleteFromIndex took out of the field's index, until
+    // AddToIndex puts it back: its caller keeps the index around a write
+    // straight to the record's cell.
+    RecID mOutOfIndex = 0;
     // Present while the field is indexed only because it was forced to be.
     smart_ptr<StoredFlagProperty> mForceIndexed;
 

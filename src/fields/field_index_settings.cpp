@@ -307,6 +307,7 @@ void Field_Imp::put_ID_Ex(std::uint16_t id) {
 
 void Field_Imp::AddToIndex(RecID id) {
     mGone.Check();
+    if (mOutOfIndex == id) mOutOfIndex = 0;
     if (!mpStorage) return;
     smart_ptr<I_Index> index = mpStorage->get_IndexFile(false);
     if (!index) {
@@ -322,6 +323,7 @@ void Field_Imp::AddToIndex(RecID id) {
 
 void Field_Imp::DeleteFromIndex(RecID id, bool usePrevious) {
     mGone.Check();
+    mOutOfIndex = id;
     if (!mpStorage) return;
     smart_ptr<I_Index> index = mpStorage->get_IndexFile(true);
     I_Value* value = usePrevious ? mpPrevValue.get() : mpValue.get();

@@ -134,10 +134,6 @@ void Field_Imp::CheckCellToWrite_(RecID id) const {
     ThrowNoRecord_(id);
 }
 
-void Field_Imp::NoteCellWrite_(RecID id) {
-    if (I_TableEx* table = Field_Imp::get_TableEx()) table->OnCellWrite(*this, id);
-}
-
 void Field_Imp::ThrowNoRecord_(RecID id) const {
     I_TableEx const* table = get_TableEx();
     throw xTableError(0x70504, String() << static_cast<unsigned int>(id), table ? table->get_Name() : String());
@@ -148,7 +144,7 @@ std::uint32_t Field_Imp::WriteValue(RecID id) {
     CheckEncryptionKey_();
     CheckWritable_();
     CheckCellToWrite_(id);
-    NoteCellWrite_(id);
+    StCellWrite const write(*this, id, mpValue.get());
     std::uint32_t n = mpStorageMaster ? mpStorageMaster->WriteValue(id, mpValue.get()) : 0;
     mValueMode = kValueAccessNone;
     mStatistics.Increment(Field_Statistics::kWrites);
@@ -160,7 +156,7 @@ std::uint32_t Field_Imp::WriteValue(RecID id, I_Value const* value) {
     CheckEncryptionKey_();
     CheckWritable_();
     CheckCellToWrite_(id);
-    NoteCellWrite_(id);
+    StCellWrite const write(*this, id, value);
     std::uint32_t n = mpStorageMaster ? mpStorageMaster->WriteValue(id, value) : 0;
     mStatistics.Increment(Field_Statistics::kWrites);
     return n;

@@ -1,5 +1,6 @@
 #include "fields/formulas.h"
 
+#include "fields/straight_cell_write.h"
 #include "indexes/i_index.h"
 #include "storage/fields/i_fld_storage.h"
 #include "tables/i_table_ex.h"
@@ -76,6 +77,7 @@ void ApplyFormula::Run() {
     if (mField->get_IsMethod()) return;
     smart_ptr<I_FldStorage> storage = mField->get_Storage();
     smart_ptr<I_Index> index = storage ? storage->get_IndexFile(true) : nullptr;
+    StFieldIndexKept kept;
     RecID id = mRecords && mTotal ? mRecords->FindFirst() : 0;
     if (id == 0) {
         mField->put_IsDirty(false);

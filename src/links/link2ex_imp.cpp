@@ -1,5 +1,6 @@
 #include "links/link2ex_imp.h"
 
+#include "fields/straight_cell_write.h"
 #include "indexes/i_index.h"
 #include "indexes/iterators/index_iterator_recid.h"
 #include "kernel/errors/exceptions.h"
@@ -255,7 +256,10 @@ void Link2Ex_Imp::WriteIndexedValue(I_FieldEx* field, RecID id, I_Value const& v
         index->DeletePair(old.get(), id);
     }
     NoteFieldRewrite(*field, id);
-    field->WriteValue(id, &value);
+    {
+        StFieldIndexKept kept;
+        field->WriteValue(id, &value);
+    }
     if (index) index->AddPair(&value, id);
 }
 

@@ -5,6 +5,7 @@
 // linked when o exists and its cell holds t (0 and NULL link nothing).
 #include "database/i_database_ex.h"
 #include "fields/formulas.h"
+#include "fields/straight_cell_write.h"
 #include "indexes/i_index.h"
 #include "indexes/i_index_iterator.h"
 #include "kernel/errors/exceptions.h"
@@ -56,7 +57,10 @@ void ZObjectPtr::WriteCell(RecID owner, I_Value const& value) {
         index->DeletePair(old.get(), owner);
     }
     NoteFieldRewrite(*static_cast<I_FieldEx*>(this), owner);
-    WriteValue(owner, &value);
+    {
+        StFieldIndexKept kept;
+        WriteValue(owner, &value);
+    }
     // The pair of the value the cell holds now (a non-nullable field's 0 is
     // a key like any other).
     if (index) {

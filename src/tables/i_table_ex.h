@@ -32,6 +32,7 @@ class I_KeyValue;
 class I_Index;
 class I_Trigger;
 class SortOrder;
+class I_Value;
 
 class I_TableEx : public I_Unknown {
 public:
@@ -303,10 +304,18 @@ public:
     virtual void OnDropTable() {}
     virtual void OnDropUndone() {}
     // A field of the table is about to write its cell of record `id`
-    // straight, not through the table's record operations: the database
-    // keeps the record's value where a rollback must put it back (a host's
-    // write inside a transaction).
-    virtual void OnCellWrite(I_FieldEx& /*field*/, RecID /*id*/) {}
+    // straight, not through the table's record operations, `value` (null:
+    // not known). Refused (0x0A000) where the field's index holds the
+    // record and the caller does not keep it (`indexKept` false): a record
+    // changes through UpdateRecord, which moves its index entries. Else the
+    // database keeps the record's value where a rollback must put it back
+    // (a host's write inside a transaction), and the table takes the record
+    // out of its compound indexes over the field, refusing (0x23503) first
+    // a key a unique one holds for another record. OnCellWritten follows
+    // the write, failed or not: the record goes back into them under what
+    // its cells hold.
+    virtual void OnCellWrite(I_FieldEx& /*field*/, RecID /*id*/, I_Value const* /*value*/, bool /*indexKept*/) {}
+    virtual void OnCellWritten(I_FieldEx& /*field*/, RecID /*id*/) {}
     // Throws that error once the table has gone; nothing while it is in use.
     virtual void CheckUsable() const {}
 };

@@ -131,7 +131,8 @@ public:
     // The same for the reason given: every later call answers it.
     virtual void OnDatabaseDestroy(GoneMark const& why);
     void OnDropTable() override;
-    void OnCellWrite(I_FieldEx& field, RecID id) override;
+    void OnCellWrite(I_FieldEx& field, RecID id, I_Value const* value, bool indexKept) override;
+    void OnCellWritten(I_FieldEx& field, RecID id) override;
     void OnDropUndone() override;
     void CheckUsable() const override { mGone.Check(); }
 
@@ -691,6 +692,9 @@ protected:
         smart_ptr<I_Value> key;
     };
     std::vector<CompoundEntry> mCompound;
+    // The compound indexes (positions in mCompound) a write straight to a
+    // field's cell took the record out of, until the write is done.
+    std::vector<std::size_t> mCellWriteMoved;
     // The records out of the indexes of these fields until their update.
     std::vector<RecID> mApart;
     smart_ptr<BitSet> mApartFields;

@@ -94,8 +94,6 @@ void Table::DeleteKeyValuePairsOf(RecID id) {
     }
 }
 
-void Table::OnCellWrite(I_FieldEx& field, RecID id) { NoteCellWrite(field, *this, id); }
-
 void Table::NoteBeforeChange(RecID id, BitSet const* fields) {
     if (ChangeLog* log = OpenChangeLogOf(*this)) log->NoteBefore(*this, id, fields);
 }

@@ -30,18 +30,23 @@ TEST_F(LinkTest, DatabaseDiagnoseNamesALinkThatPointsNowhere) {
     EXPECT_TRUE(ok);
     EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
 
-    // Record 2 of O is made to point at record 99 behind the link's back.
+    // Record 2 of O is made to point at record 99 behind the link's back,
+    // the pointer's index kept as a write straight to its cell needs.
     ASSERT_TRUE(o->put_RecID(2));
+    ref->DeleteFromIndex(2, false);
     ref->get_Value(kValueAccessUpdate)->put_String(String("99"));
     ref->WriteValue(2);
+    ref->AddToIndex(2);
     EXPECT_FALSE(db->Diagnose(nullptr, kVerbose_None));
     std::string text = report(&ok);
     EXPECT_FALSE(ok);
     EXPECT_NE(text.find("PointsAt"), std::string::npos) << text;
     EXPECT_NE(text.find("2 - Target table RecID: 99 - does not exist"), std::string::npos) << text;
 
+    ref->DeleteFromIndex(2, false);
     ref->get_Value(kValueAccessUpdate)->put_String(String("2"));
     ref->WriteValue(2);
+    ref->AddToIndex(2);
     EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
 }
 
@@ -69,8 +74,10 @@ TEST_F(LinkTest, EveryDiagnoseLevelFindsAPointerNamingAMissingRecordAfterAReopen
             for (int i = 1; i <= 3; ++i) Add(t.get(), {{"name", "t" + std::to_string(i)}});
         for (int i = 1; i <= 3; ++i) Add(o.get(), {{"ref", c.ownTable && i == 1 ? "<null>" : "1"}});
         ASSERT_TRUE(o->put_RecID(3));
+        ref->DeleteFromIndex(3, false);
         ref->get_Value(kValueAccessUpdate)->put_String(String("77"));
         ref->WriteValue(3);
+        ref->AddToIndex(3);
         Reopen();
         for (EVerboseLevel level : {kVerbose_None, kVerbose_Low, kVerbose_Normal, kVerbose_High}) {
             EXPECT_FALSE(db->Diagnose(nullptr, level)) << level;
@@ -80,8 +87,10 @@ TEST_F(LinkTest, EveryDiagnoseLevelFindsAPointerNamingAMissingRecordAfterAReopen
         o = db->get_Table(String::fromUtf8((c.ownTable ? "T" : "O") + suffix));
         ASSERT_TRUE(o && o->put_RecID(3));
         ref = o->get_Field(String("ref"));
+        ref->DeleteFromIndex(3, false);
         ref->get_Value(kValueAccessUpdate)->put_String(String("1"));
         ref->WriteValue(3);
+        ref->AddToIndex(3);
         EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
         EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_High));
     }

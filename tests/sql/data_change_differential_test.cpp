@@ -1234,6 +1234,58 @@ TEST_F(DataChangeDifferential, AKeyOfTwoColumnsSetToItselfChangesNoChild) {
     }
 }
 
+// A foreign key's rule that rewrites the referring rows (SET NULL and
+// CASCADE, of a key over one column and over two) moves them in a unique
+// index over the referring columns and another, whichever comes first in
+// it: the index then
+// refuses a new row with the key a moved row held before no longer, and
+// one with the key it holds now, and answers each lookup by both, after a
+// reopen too.
+TEST_F(DataChangeDifferential, ARowARuleRewritesMovesInTheIndexesOverItsColumns) {
+    for (char const* text :
+         {"CREATE TABLE rp (id INTEGER PRIMARY KEY, h INTEGER, CONSTRAINT rp_idh UNIQUE (id, h))",
+          "CREATE TABLE rn (id INTEGER, p INTEGER DEFAULT 9 REFERENCES rp (id) ON DELETE SET NULL ON UPDATE CASCADE, "
+          "v INTEGER)",
+          "CREATE TABLE rd (id INTEGER, p INTEGER REFERENCES rp (id) ON DELETE SET NULL ON UPDATE SET NULL, v INTEGER)",
+          "CREATE TABLE r2 (id INTEGER, x INTEGER, y INTEGER, v INTEGER, "
+          "FOREIGN KEY (x, y) REFERENCES rp (id, h) ON DELETE SET NULL ON UPDATE CASCADE)",
+          "CREATE UNIQUE INDEX rn_pv ON rn (p, v)", "CREATE UNIQUE INDEX rd_vp ON rd (v, p)",
+          "CREATE UNIQUE INDEX r2_xyv ON r2 (x, y, v)",
+          "INSERT INTO rp VALUES (1, 10), (2, 20), (3, 30), (4, 40), (9, 90)",
+          "INSERT INTO rn VALUES (1, 1, 5), (2, 2, 5), (3, 3, 5)", "INSERT INTO rd VALUES (1, 1, 5), (2, 2, 5), (3, 4, 5)",
+          "INSERT INTO r2 VALUES (1, 1, 10, 5), (2, 2, 20, 5), (3, 3, 30, 5)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    auto lookups = [&] {
+        std::string diff;
+        for (char const* where : {"p = 1 AND v = 5", "p = 2 AND v = 5", "p = 7 AND v = 5", "p = 9 AND v = 5",
+                                  "p IS NULL AND v = 5", "v = 5"}) {
+            diff += DiffersAsText(std::string("SELECT id FROM rn WHERE ") + where, nullptr, Compare::kMultiset);
+            diff += DiffersAsText(std::string("SELECT id FROM rd WHERE ") + where, nullptr, Compare::kMultiset);
+        }
+        for (char const* where : {"x = 1 AND y = 10 AND v = 5", "x = 7 AND y = 20 AND v = 5", "x IS NULL AND v = 5"})
+            diff += DiffersAsText(std::string("SELECT id FROM r2 WHERE ") + where, nullptr, Compare::kMultiset);
+        diff += DiffersAsText("SELECT id, p, v FROM rn WHERE p IS NOT NULL ORDER BY p, v", nullptr, Compare::kOrdered);
+        return diff;
+    };
+    for (char const* text :
+         {"DELETE FROM rp WHERE id = 1", "INSERT INTO rp VALUES (1, 10)", "INSERT INTO rn VALUES (4, 1, 5)",
+          "INSERT INTO rd VALUES (4, 1, 5)", "INSERT INTO r2 VALUES (4, 1, 10, 5)", "INSERT INTO rd VALUES (5, 9, 5)",
+          "UPDATE rp SET id = 7 WHERE id = 2", "INSERT INTO rp VALUES (2, 20)", "INSERT INTO rn VALUES (5, 2, 5)",
+          "INSERT INTO rn VALUES (6, 7, 5)", "INSERT INTO rd VALUES (6, 2, 5)", "INSERT INTO r2 VALUES (5, 2, 20, 5)",
+          "INSERT INTO r2 VALUES (6, 7, 20, 5)", "UPDATE rn SET v = 6 WHERE p = 7", "DELETE FROM rn WHERE p IS NULL"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(DiffersAsChange(text), "");
+        EXPECT_EQ(DiffEveryTable(), "");
+        EXPECT_EQ(lookups(), "");
+    }
+    EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+    Reopen();
+    EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+    EXPECT_EQ(lookups(), "") << "after reopening";
+}
+
 // A compound key changed to one with NULL parts, or with all of them NULL,
 // and its row deleted, under each rule of a foreign key over it: CASCADE
 // writes the new key into the rows that referred to the old one, NULL

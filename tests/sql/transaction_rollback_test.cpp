@@ -44,6 +44,7 @@
 #include "zshared/streams/file_system_ops.h"
 #include "zshared/system/i_property_container.h"
 #include "zshared/values/i_value.h"
+#include "zshared/values/i_value_compound.h"
 
 namespace orx::zsql::test {
 namespace {
@@ -1275,8 +1276,6 @@ TEST_F(TransactionRollback, TheHostsWritesOfRecordsAndFieldsRollBackInPlace) {
     struct HostCase {
         char const* what;
         std::function<void()> change;
-        // The write leaves an index as it stood: committed, it stays so.
-        bool leavesIndex = false;
     };
     std::vector<HostCase> const cases = {
         {"a record added through the table",
@@ -1315,9 +1314,12 @@ TEST_F(TransactionRollback, TheHostsWritesOfRecordsAndFieldsRollBackInPlace) {
              v->ReadValue(9);
              v->AddToIndex(9);
          }},
-        {"an indexed column's cell written straight to the field, the index left as it stood",
-         [&] { field("c", "v")->WriteValue(11, valueOf("c", "v", "1").get()); },
-         true},
+        {"an indexed column's cell written straight to the field that leaves its index, refused",
+         [&] {
+             EXPECT_EQ(orx::test::ErrorOf([&] { field("c", "v")->WriteValue(11, valueOf("c", "v", "1").get()); }),
+                       0x0A000u);
+             field("p", "note")->WriteValue(4, valueOf("p", "note", "written").get());
+         }},
         {"a long text and a BLOB written straight to their fields",
          [&] {
              field("p", "name")->WriteValue(4, valueOf("p", "name", std::string(520, 'w')).get());
@@ -1352,7 +1354,6 @@ TEST_F(TransactionRollback, TheHostsWritesOfRecordsAndFieldsRollBackInPlace) {
         held = nullptr;
         Reopen();
         EXPECT_EQ(State(), before) << "after a reopen";
-        if (c.leavesIndex) continue;
         ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
         c.change();
         ASSERT_EQ(ExecOurs("COMMIT"), 0u);
@@ -1362,6 +1363,148 @@ TEST_F(TransactionRollback, TheHostsWritesOfRecordsAndFieldsRollBackInPlace) {
         Reopen();
         EXPECT_EQ(State(), committed) << "committed, after a reopen";
         EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "after a reopen";
+    }
+}
+
+// A write straight to a field's cell (WriteValue, not the table's
+// UpdateRecord) is refused (0x0A000) where the field's index holds the
+// record and the host does not keep it itself (DeleteFromIndex before the
+// write, AddToIndex after), and writes nothing: the index would answer the
+// value the cell held. A compound index over the field follows the write,
+// the table moving the record's entry (no host can keep it); a key a unique
+// one holds for another record is refused (0x23503). Outside a
+// transaction, committed and rolled back, every key the cells hold or held
+// is found through the indexes in the records that hold it, before and
+// after a reopen.
+TEST_F(TransactionRollback, AWriteStraightToAFieldKeepsItsIndexesOrIsRefused) {
+    auto table = [&] { return Base().get_Table(String("s")); };
+    auto field = [&](char const* f) { return table()->get_Field(String(f)); };
+    auto valueOf = [&](char const* f, char const* text) {
+        smart_ptr<I_Value> v = field(f)->get_Value()->Clone(false);
+        v->put_String(String(text));
+        return v;
+    };
+    struct StraightCase {
+        char const* what;
+        std::function<void()> write;
+        std::uint32_t refused = 0;
+    };
+    std::vector<StraightCase> const cases = {
+        {"an indexed column, a value given", [&] { field("v")->WriteValue(3, valueOf("v", "30").get()); }, 0x0A000},
+        {"an indexed text column, the field's own value",
+         [&] {
+             ASSERT_TRUE(table()->put_RecID(3));
+             field("n")->get_Value(kValueAccessUpdate)->put_String(String("zz"));
+             field("n")->WriteValue(3);
+         },
+         0x0A000},
+        {"a unique column", [&] { field("id")->WriteValue(3, valueOf("id", "9").get()); }, 0x0A000},
+        {"the host keeping the column's own index itself",
+         [&] {
+             ASSERT_TRUE(table()->put_RecID(3));
+             field("v")->DeleteFromIndex(3, false);
+             field("v")->get_Value(kValueAccessUpdate)->put_String(String("30"));
+             field("v")->WriteValue(3);
+             field("v")->AddToIndex(3);
+         }},
+        {"the host keeping a unique column's own index itself",
+         [&] {
+             ASSERT_TRUE(table()->put_RecID(3));
+             field("id")->DeleteFromIndex(3, false);
+             field("id")->WriteValue(3, valueOf("id", "9").get());
+             field("id")->ReadValue(3);
+             field("id")->AddToIndex(3);
+         }},
+        {"a column of a compound index alone", [&] { field("g")->WriteValue(3, valueOf("g", "5").get()); }},
+        {"a column of a unique compound index, a key another record holds",
+         [&] { field("g")->WriteValue(3, valueOf("g", "0").get()); }, 0x23503},
+        {"a column of a compound index written NULL, then a value over it",
+         [&] {
+             smart_ptr<I_Value> null = valueOf("g", "1");
+             null->put_IsNull(true);
+             field("g")->WriteValue(3, null.get());
+             field("g")->WriteValue(3, valueOf("g", "7").get());
+         }},
+    };
+    // Each key of a field that the cells hold or held, with the records
+    // found under it through the field's index or by reading the cells; the
+    // same of the compound index over (g, v).
+    auto reads = [&](bool throughIndexes) {
+        std::string out;
+        std::vector<std::pair<char const*, std::vector<char const*>>> const keys = {
+            {"id", {"1", "2", "3", "4", "5", "6", "9"}}, {"v", {"1", "2", "3", "30"}},
+            {"n", {"n1", "n2", "n3", "n4", "n5", "n6", "zz"}}};
+        auto ids = [](smart_ptr<BitSet> const& found) {
+            std::string text;
+            if (found) found->ForEach([&](RecID r) { text += " " + std::to_string(r); });
+            return text;
+        };
+        for (auto const& [f, texts] : keys)
+            for (char const* text : texts)
+                out += std::string(f) + "=" + text + ":" +
+                       ids(field(f)->FindValue(valueOf(f, text), nullptr,
+                                               throughIndexes ? kSearchUseIndex : kSearchScan)) +
+                       "\n";
+        I_Index* pair = table()->get_CompoundIndex(1);
+        auto cell = [&](char const* f, RecID r) {
+            smart_ptr<I_Value> v = field(f)->get_Value()->Clone(false);
+            field(f)->ReadValue(r, v.get());
+            return v;
+        };
+        auto known = [&](RecID r) { return !cell("g", r)->get_IsNull() && !cell("v", r)->get_IsNull(); };
+        std::vector<std::pair<long long, long long>> held;
+        for (long long r = 1; r <= 6; ++r) held.emplace_back(r % 2, (r + 1) / 2);
+        for (RecID r = 1; r <= 6; ++r)
+            if (known(r)) held.emplace_back(cell("g", r)->get_LLong(), cell("v", r)->get_LLong());
+        for (auto const& [g, v] : held) {
+            smart_ptr<BitSet> found(new BitSet(6));
+            if (throughIndexes) {
+                smart_ptr<I_Value> key = pair->get_BaseValue()->Clone(false);
+                auto* parts = static_cast<I_ValueCompound*>(key->QueryInterface(IID_I_ValueCompound));
+                parts->get_Part(1)->put_LLong(g);
+                parts->get_Part(2)->put_LLong(v);
+                found = pair->FindAsBitSet(*key, 6);
+            } else {
+                for (RecID r = 1; r <= 6; ++r)
+                    if (known(r) && cell("g", r)->get_LLong() == g && cell("v", r)->get_LLong() == v) found->Include(r);
+            }
+            out += "(g, v)=(" + std::to_string(g) + ", " + std::to_string(v) + "):" + ids(found) + "\n";
+        }
+        return out;
+    };
+    for (char const* mode : {"outside a transaction", "committed", "rolled back"}) {
+        for (StraightCase const& c : cases) {
+            SCOPED_TRACE(std::string(mode) + ": " + c.what);
+            for (char const* text :
+                 {"DROP TABLE IF EXISTS s", "CREATE TABLE s (id INTEGER UNIQUE, g INTEGER, v INTEGER, n VARCHAR(20))",
+                  "CREATE INDEX s_v ON s (v)", "CREATE INDEX s_n ON s (n)", "CREATE UNIQUE INDEX s_gv ON s (g, v)"})
+                ASSERT_EQ(ExecOurs(text), 0u) << text;
+            for (int i = 1; i <= 6; ++i)
+                ASSERT_EQ(ExecOurs("INSERT INTO s VALUES (" + std::to_string(i) + ", " + std::to_string(i % 2) + ", " +
+                                   std::to_string((i + 1) / 2) + ", 'n" + std::to_string(i) + "')"),
+                          0u);
+            ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+            std::string const before = reads(false);
+            ASSERT_EQ(reads(true), before);
+            bool const inside = std::string(mode) != "outside a transaction";
+            if (inside) {
+                ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+            }
+            EXPECT_EQ(orx::test::ErrorOf(c.write), c.refused);
+            std::string const written = reads(false);
+            EXPECT_EQ(written == before, c.refused != 0) << "a refused write writes nothing";
+            EXPECT_EQ(reads(true), written) << "after the write";
+            if (inside) {
+                ASSERT_EQ(ExecOurs(std::string(mode) == "committed" ? "COMMIT" : "ROLLBACK"), 0u);
+            }
+            std::string const after = std::string(mode) == "rolled back" ? before : written;
+            EXPECT_EQ(reads(false), after);
+            EXPECT_EQ(reads(true), after);
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+            Reopen();
+            EXPECT_EQ(reads(false), after) << "after a reopen";
+            EXPECT_EQ(reads(true), after) << "after a reopen";
+        }
     }
 }
 

@@ -229,7 +229,7 @@ std::uint32_t ZVarBinary::WriteValue(RecID id, I_Value const* value) {
     CheckEncryptionKey_();
     CheckWritable_();
     CheckCellToWrite_(id);
-    NoteCellWrite_(id);
+    StCellWrite const write(*this, id, value);
     if (FileOfBits* nf = mpStorage ? mpStorage->get_NullFile() : nullptr; nf && get_Nullable())
         nf->Set(id, value->get_IsNull());
     if (get_IsMethod()) return 0;

@@ -297,7 +297,7 @@ std::uint32_t ZBlob::WriteValue(RecID id) {
     CheckEncryptionKey_();
     CheckWritable_();
     CheckCellToWrite_(id);
-    NoteCellWrite_(id);
+    StCellWrite const write(*this, id, mpValue.get());
     BlobColumn column = Column();
     std::uint32_t old = column.ReadCell(id);
     std::uint32_t first = mpValue->get_ULong();
@@ -324,7 +324,7 @@ std::uint32_t ZBlob::WriteValue(RecID id, I_Value const* value) {
     CheckEncryptionKey_();
     CheckWritable_();
     CheckCellToWrite_(id);
-    NoteCellWrite_(id);
+    StCellWrite const write(*this, id, value);
     // A chain's number is stored nowhere: no chain may stand in two cells.
     if (!BytesOf(value)) return 0;
     BlobColumn column = Column();

@@ -80,7 +80,7 @@ std::uint32_t ZBoolean::WriteValue(RecID id, I_Value const* value) {
     CheckEncryptionKey_();
     CheckWritable_();
     CheckCellToWrite_(id);
-    NoteCellWrite_(id);
+    StCellWrite const write(*this, id, value);
     FileOfBits* bits = BitFile_();
     if (!bits) return 1;
     if (get_Nullable()) {

@@ -281,7 +281,7 @@ std::uint32_t ZString::WriteValue(RecID id, I_Value const* value) {
     CheckEncryptionKey_();
     CheckWritable_();
     CheckCellToWrite_(id);
-    NoteCellWrite_(id);
+    StCellWrite const write(*this, id, value);
     mStatistics.Increment(Field_Statistics::kWrites);
     if (get_IsMethod()) return value->get_StorageSize();
     if (id == 0) ThrowNoRecord_(0);

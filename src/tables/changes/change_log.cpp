@@ -1116,8 +1116,6 @@ void NoteFieldRewrite(I_FieldEx& field, RecID id) {
         }
 }
 
-thread_local int StTableWritesCells::tDepth = 0;
-
 void NoteCellWrite(I_FieldEx& field, I_TableEx& table, RecID id) {
     if (StTableWritesCells::get_IsActive()) return;
     // A system table's records follow the schema's objects, which keep

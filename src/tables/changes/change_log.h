@@ -82,6 +82,7 @@
 #include <utility>
 #include <vector>
 
+#include "fields/straight_cell_write.h"
 #include "tables/changes/change_spill.h"
 #include "tables/i_table_ex.h"
 #include "zshared/values/i_value.h"
@@ -402,20 +403,6 @@ void NoteFieldRewrite(I_FieldEx& field, RecID id);
 // the field): the record's value is kept when the host writes it inside a
 // transaction (see get_KeepsCellWrites).
 void NoteCellWrite(I_FieldEx& field, I_TableEx& table, RecID id);
-// While one lives on the thread, the cells written are a table's own record
-// operation's, which noted the record and moves its index entries itself:
-// no write straight to a field.
-class StTableWritesCells {
-public:
-    StTableWritesCells() { ++tDepth; }
-    ~StTableWritesCells() { --tDepth; }
-    StTableWritesCells(StTableWritesCells const&) = delete;
-    StTableWritesCells& operator=(StTableWritesCells const&) = delete;
-    static bool get_IsActive() { return tDepth != 0; }
-
-private:
-    static thread_local int tDepth;
-};
 
 // Opens a scope on the database's log for one statement: Keep() when the
 // statement succeeded; without it the destructor undoes what the scope

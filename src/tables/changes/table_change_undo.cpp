@@ -151,7 +151,9 @@ void Table::UndoRecordChanges(ChangeImageParts const& parts) {
                 mStorage->ReviveRecord(image.id);
                 if (HasCurrentLockFile()) mLocker.OnAddRecord(image.id);
             }
-            // A field not kept holds its value still.
+            // A field not kept holds its value still; the undo moves the
+            // index entries itself.
+            StTableWritesCells own;
             for (std::uint16_t i = 1; i <= count && i <= changes.slots; ++i) {
                 I_Value const* value = changes.ValueOf(image, i);
                 I_FieldEx* field = PublicField(i);

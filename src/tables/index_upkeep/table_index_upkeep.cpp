@@ -9,12 +9,15 @@
 #include "indexes/building/alg_build_index.h"
 #include "indexes/building/map_set.h"
 #include "indexes/i_index.h"
+#include "kernel/errors/error_codes.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/logs/logs.h"
 #include "storage/fields/i_fld_storage.h"
+#include "tables/changes/change_log.h"
 #include "tables/index_upkeep/compound_index_fill.h"
 #include "tables/table.h"
+#include "zshared/containers/array_set.h"
 #include "zshared/containers/bit_set.h"
 #include "zshared/values/i_value_compound.h"
 
@@ -336,6 +339,80 @@ void Table::DeleteRecordsFromDependedCompoundIndexes(BitSet const* records) {
             index.DeletePair(key.get(), r);
         });
     });
+}
+
+// ---- a write straight to a field's cell ------------------------------------------
+
+namespace {
+
+bool IsOver(I_Index const& index, I_FieldEx const& field) {
+    for (std::uint32_t f = 1; f <= index.get_FieldCount(); ++f)
+        if (index.get_FieldEx(f) == &field) return true;
+    return false;
+}
+
+// The compound index's key of record `id` from its stored values, or with
+// `value` in `field`'s part when one is given.
+smart_ptr<I_Value> StoredCompoundKey(I_Index const& index, RecID id, I_FieldEx const* field = nullptr,
+                                     I_Value const* value = nullptr) {
+    smart_ptr<I_Value> key = index.get_BaseValue()->Clone(false);
+    auto* parts = static_cast<I_ValueCompound*>(key->QueryInterface(IID_I_ValueCompound));
+    for (std::uint32_t f = 1; f <= index.get_FieldCount(); ++f) {
+        I_FieldEx* part = index.get_FieldEx(f);
+        if (part == field && value)
+            parts->get_Part(f)->Assign(*value);
+        else
+            part->ReadValue(id, parts->get_Part(f));
+    }
+    return key;
+}
+
+}  // namespace
+
+void Table::OnCellWrite(I_FieldEx& field, RecID id, I_Value const* value, bool indexKept) {
+    if (!indexKept && KeepsIndex(field, mIndexChanges))
+        throw xFeatureError(kErrFeatureNotSupported,
+                            String("a write straight to the cell of indexed field ") << get_Name() << "."
+                                << field.get_Name() << " that leaves its index (UpdateRecord moves it)");
+    NoteCellWrite(field, *this, id);
+    mCellWriteMoved.clear();
+    std::vector<std::size_t> over;
+    for (std::size_t i = 0; i < mCompound.size(); ++i) {
+        CompoundEntry const& entry = mCompound[i];
+        if (entry.damaged || entry.awaitingKey || !IsOver(*entry.index, field)) continue;
+        over.push_back(i);
+        if (!value || !entry.index->get_IsUnique()) continue;
+        smart_ptr<I_Value> key = StoredCompoundKey(*entry.index, id, &field, value);
+        if (HasNullPart(*static_cast<I_ValueCompound*>(key->QueryInterface(IID_I_ValueCompound)))) continue;
+        if (smart_ptr<ArraySet> held = entry.index->FindAsArraySet(*key, 2))
+            for (RecID k = 1; k <= held->get_Count(); ++k)
+                if (held->get_ItemAt(k) != id) throw xConstraintError(0x23503, get_Name(), entry.index->get_Name());
+    }
+    for (std::size_t i : over) {
+        CompoundEntry& entry = mCompound[i];
+        EatIndexErrors(
+            false, *entry.index, id, kCompoundIndexDamaged,
+            [&] { entry.index->DeletePair(StoredCompoundKey(*entry.index, id).get(), id); },
+            [&] { entry.damaged = true; });
+    }
+    mCellWriteMoved = std::move(over);
+}
+
+void Table::OnCellWritten(I_FieldEx& /*field*/, RecID id) {
+    std::vector<std::size_t> const moved = std::move(mCellWriteMoved);
+    mCellWriteMoved.clear();
+    bool damaged = false;
+    for (std::size_t i : moved) {
+        if (i >= mCompound.size()) continue;
+        CompoundEntry& entry = mCompound[i];
+        if (!entry.damaged && !entry.awaitingKey)
+            EatIndexErrors(
+                true, *entry.index, id, kCompoundIndexDamaged,
+                [&] { entry.index->AddPair(StoredCompoundKey(*entry.index, id).get(), id); },
+                [&] { entry.damaged = true; });
+        damaged = damaged || entry.damaged;
+    }
+    if (damaged) RebuildDamagedCompoundIndexes();
 }
 
 }  // namespace orx
