@@ -1118,12 +1118,14 @@ void NoteFieldRewrite(I_FieldEx& field, RecID id) {
 
 void NoteCellWrite(I_FieldEx& field, I_TableEx& table, RecID id) {
     if (StTableWritesCells::get_IsActive()) return;
-    // A system table's records follow the schema's objects, which keep
-    // them through the table's record operations.
-    if (table.get_IsSystem() || field.get_IsMethod()) return;
+    // The log first: it keeps no such write inside a statement, where most
+    // are made.
     I_DatabaseEx* db = table.get_DatabaseEx();
     ChangeLog* log = db ? db->get_ChangeLog() : nullptr;
     if (!log || !log->get_KeepsCellWrites()) return;
+    // A system table's records follow the schema's objects, which keep
+    // them through the table's record operations.
+    if (table.get_IsSystem() || field.get_IsMethod()) return;
     log->NoteCellWrite(table, id, FieldAlone(table, field));
 }
 
