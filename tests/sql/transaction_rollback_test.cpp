@@ -1354,6 +1354,17 @@ TEST_F(TransactionRollback, TheHostsWritesOfRecordsAndFieldsRollBackInPlace) {
         held = nullptr;
         Reopen();
         EXPECT_EQ(State(), before) << "after a reopen";
+        // The log kept in its file from the first change on: the index
+        // entries of the cells written straight are judged without the
+        // values the file keeps, by what the cells hold now.
+        Base().get_ChangeLog()->put_SpillRoom(1);
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        c.change();
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        Base().get_ChangeLog()->put_SpillRoom(ChangeLog::kSpillRoom);
+        EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place from the log's file";
+        EXPECT_EQ(State(), before) << "from the log's file";
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "from the log's file";
         ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
         c.change();
         ASSERT_EQ(ExecOurs("COMMIT"), 0u);
@@ -1656,6 +1667,39 @@ TEST_F(TransactionRollback, AStatementThatChangedATableAndDroppedItKeepsBothUnti
             ASSERT_EQ(ExecOurs("INSERT INTO x VALUES (1, 'x1')"), 0u);
             ASSERT_EQ(ExecOurs("COMMIT"), 0u);
         }
+}
+
+// The records of an old table the transaction changed and then dropped
+// stay in its log for the ROLLBACK; past the log's room they go to its file
+// with the rest, at a statement's end or before a host's change, the
+// dropped table's definition read for them: the ROLLBACK brings the table
+// back in place with its rows as at BEGIN.
+TEST_F(TransactionRollback, TheLogSpilledAfterATableItKeptWasDroppedPutsTheTableBack) {
+    for (bool const byHost : {false, true}) {
+        SCOPED_TRACE(byHost ? "spilled before a host's change" : "spilled at a statement's end");
+        for (std::string const& text : OldTable()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        std::string const before = State();
+        std::uint32_t const reloads = Base().get_ReloadCount();
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs("UPDATE d SET s = 'gone', v = 300 WHERE id <= 2"), 0u);
+        ASSERT_EQ(ExecOurs("DELETE FROM d WHERE id = 3"), 0u);
+        ASSERT_EQ(ExecOurs("DROP TABLE d"), 0u);
+        Base().get_ChangeLog()->put_SpillRoom(1);
+        if (byHost) {
+            smart_ptr<I_TableEx> x = Base().get_Table(String("x"));
+            EXPECT_EQ(orx::test::ErrorOf([&] { x->DeleteRecord(5); }), 0u);
+        } else {
+            EXPECT_EQ(ExecOurs("UPDATE x SET s = 'spilled' WHERE id <= 5"), 0u);
+        }
+        Base().get_ChangeLog()->put_SpillRoom(ChangeLog::kSpillRoom);
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+        EXPECT_EQ(State(), before);
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+        Reopen();
+        EXPECT_EQ(State(), before) << "after a reopen";
+    }
 }
 
 // Outside a transaction a statement that changes data (a trigger's body)

@@ -327,7 +327,9 @@ void Table::UpdateAllRecords_NoTriggers(BitSet const& records, BitSet const* cha
     }
     smart_ptr<Set> set(new BitSet(records));
     try {
-        // Each value goes into every record before the next field is written.
+        // Each value goes into every record before the next field is written;
+        // the compound indexes are moved here, the fields' own by the task.
+        StTableWritesCells own;
         changed->ForEach([&](RecID i) {
             I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i));
             if (!f) return;
