@@ -1,6 +1,8 @@
 // The result cursor handing its rows out a run at a time: one call and one
 // taking of the serialisation for the run, where a caller reading cell by
 // cell makes a call, and takes it, for every cell and every step.
+#include <algorithm>
+
 #include "fields/i_field_ex.h"
 #include "kernel/objects/database_serial.h"
 #include "sql/cursor.h"
@@ -35,16 +37,18 @@ std::uint32_t Cursor::ReadRun(std::uint32_t most, std::vector<ColumnRun>& runs) 
     if (mIndirect)
         if (std::uint32_t const copied = mIndirect->ReadCopiedRun(most, runs)) return copied;
     runs.resize(n);
+    // Room for the rows the result holds, not for every row asked for.
+    std::uint32_t const room = static_cast<std::uint32_t>(std::min<std::uint64_t>(most, mTable->get_RecordCount()));
     for (ColumnRun& run : runs) {
         run.Clear();
-        run.ends.reserve(most);
+        run.ends.reserve(room);
         run.kept = true;
     }
     std::uint32_t count = 0;
     for (;;) {
         // The field's value is asked for at each row: a read may put
         // another in its place.
-        for (std::uint16_t i = 0; i < n; ++i) runs[i].Append(*fields[i]->get_Value(), most - count - 1);
+        for (std::uint16_t i = 0; i < n; ++i) runs[i].Append(*fields[i]->get_Value(), count + 1 < room ? room - count - 1 : 0);
         // At the last row the walk stays on it, as NextRecord leaves it.
         if (++count == most || !mTable->NextRecord()) break;
     }

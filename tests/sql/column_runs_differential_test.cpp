@@ -324,6 +324,17 @@ TEST_F(ColumnRunsDifferential, AResultReadInRunsTakesTheSerialisationOnceARun) {
         EXPECT_LE(StCountCopies::gReads - reads, static_cast<long long>(2 * calls * columns)) << c.text;
         EXPECT_GE(StCountCopies::gAppends, static_cast<long long>(calls * columns)) << c.text;
     }
+    // A run asked for more rows than the result has takes room for its rows
+    // alone, also a join's, read row by row.
+    for (char const* text : {"SELECT id, k FROM g", "SELECT g.id, h.k FROM g JOIN g AS h ON g.id = h.id WHERE g.id < 5"}) {
+        smart_ptr<I_Cursor> cursor = db->SqlSelect(String(text), kServerSide, kNoLocks, kForwardOnly, none);
+        ASSERT_TRUE(cursor) << text;
+        std::vector<ColumnRun> runs;
+        ASSERT_TRUE(cursor->FirstRecord()) << text;
+        std::uint32_t const rows = cursor->ReadRun(0xFFFFFFFFu, runs);
+        EXPECT_GT(rows, 0u) << text;
+        for (ColumnRun const& run : runs) EXPECT_LE(run.ends.capacity(), 2 * std::size_t{rows} + 64) << text;
+    }
 }
 
 // An integer SUM that leaves the 64-bit range on the way is refused with
