@@ -220,13 +220,13 @@ void BM_Chain_Ours(benchmark::State& state, bool reorder) {
         } else {
             smart_ptr<Join_Builder_2> first(new Join_Builder_2(pairs->get_ItemAt(1)));
             first->Build(nullptr);
-            smart_ptr<TableStorage_Join> result = first->get_Storage();
+            JoinRows built(smart_ptr<TableStorage_Join_Array>(
+                dynamic_cast<TableStorage_Join_Array*>(first->get_Storage().get())));
             for (std::uint32_t i = 2; i <= pairs->get_Count(); ++i) {
-                smart_ptr<Join_Builder_3> step(new Join_Builder_3(result, pairs->get_ItemAt(i)));
+                smart_ptr<Join_Builder_3> step(new Join_Builder_3(built, pairs->get_ItemAt(i)));
                 step->Build(nullptr);
-                result = step->get_Storage();
             }
-            rows = result->get_RecordCount();
+            rows = built.Flatten()->get_RecordCount();
         }
     }
     state.counters["rows"] = static_cast<double>(rows);

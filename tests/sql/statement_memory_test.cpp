@@ -44,18 +44,29 @@ std::size_t AddressSpaceInUse() {
     return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
+// The private writable memory mapped: the heap counts here when it grows
+// into room the address space counted already.
+std::size_t DataInUse() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    for (int field = 0; field < 6; ++field) statm >> pages;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
 // The soft limit only, so that the child can lift it again to check.
+// RLIMIT_AS caps the address space, RLIMIT_DATA the data.
 class AddressSpaceCap {
 public:
-    explicit AddressSpaceCap(std::size_t extra) {
-        ::getrlimit(RLIMIT_AS, &mOld);
+    explicit AddressSpaceCap(std::size_t extra, int resource = RLIMIT_AS) : mResource(resource) {
+        ::getrlimit(mResource, &mOld);
         rlimit capped = mOld;
-        capped.rlim_cur = AddressSpaceInUse() + extra;
-        ::setrlimit(RLIMIT_AS, &capped);
+        capped.rlim_cur = (mResource == RLIMIT_DATA ? DataInUse() : AddressSpaceInUse()) + extra;
+        ::setrlimit(mResource, &capped);
     }
-    ~AddressSpaceCap() { ::setrlimit(RLIMIT_AS, &mOld); }
+    ~AddressSpaceCap() { ::setrlimit(mResource, &mOld); }
 
 private:
+    int mResource;
     rlimit mOld{};
 };
 
@@ -79,12 +90,13 @@ protected:
     // use, in a child: the exit code tells how it ended (the code of its
     // error is `expected`, 0 for none), and the table must hold what it
     // held.
-    int UnderACap(std::size_t extra, std::uint32_t expected, std::function<void()> const& call) {
+    int UnderACap(std::size_t extra, std::uint32_t expected, std::function<void()> const& call,
+                  int resource = RLIMIT_AS) {
         return orx::test::RunInChild([&] {
             std::uint32_t code = 0;
             bool other = false;
             {
-                AddressSpaceCap cap(extra);
+                AddressSpaceCap cap(extra, resource);
                 try {
                     call();
                 } catch (xException const& e) {
@@ -141,6 +153,26 @@ TEST_F(StatementMemory, WideTextsRunInMemoryThatFollowsTheirLength) {
          }},
     };
     for (Case const& c : cases) EXPECT_EQ(UnderACap(cap, 0, c.run), kAsExpected) << c.shape;
+}
+
+TEST_F(StatementMemory, AJoinOfManyTablesRunsInMemoryThatFollowsItsTables) {
+    // Each step of the join wrote its rows with every earlier table's record
+    // id again and kept them to the end: n * n / 2 ids, 70 MB more data for
+    // 4,000 tables where they now take 40. The heap grows here into room
+    // the address space counted before the cap: the data is capped.
+    std::size_t const cap = std::size_t{52} << 20;
+    int const n = 4000;
+    String const join = String::fromUtf8("SELECT t0.id FROM t t0" + Chain(n - 1, "", [](int i) {
+                                             std::string const name = "t" + std::to_string(i + 1);
+                                             return " JOIN t " + name + " ON t0.id = " + name + ".id";
+                                         }));
+    EXPECT_EQ(UnderACap(cap, 0,
+                        [&] {
+                            smart_ptr<I_Cursor> cursor = db->SqlSelect(join);
+                            if (!cursor->FirstRecord() || cursor->NextRecord()) ::_exit(kOtherFailure);
+                        },
+                        RLIMIT_DATA),
+              kAsExpected);
 }
 
 TEST_F(StatementMemory, AWideTextLeavesNoMemoryBehindOnceItHasRun) {

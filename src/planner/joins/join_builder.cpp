@@ -1,5 +1,7 @@
 #include "planner/joins/join_builder.h"
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "database/i_database_ex.h"
@@ -9,6 +11,7 @@
 #include "kernel/objects/name_checks.h"
 #include "planner/joins/join_builder_2.h"
 #include "planner/joins/join_builder_3.h"
+#include "planner/joins/join_rows.h"
 #include "tables/i_record.h"
 #include "tables/derived/table_join.h"
 
@@ -78,18 +81,38 @@ void Join_Builder::BuildUsingPlan(Node_Explain* explain) {
         mStorage = RowsOf(*plan.front()->mLeft);
         JoinGroup(*plan.front(), explain);
     }
-    // The rows before each step, for the groups that keep them.
+    // Plain steps run on the rows as each extends them (JoinRows); the rows
+    // become one flat storage before a step that reads them so (a group,
+    // a step's condition) and where a group that keeps them starts.
+    auto const byCondition = [&](std::size_t i) { return plan[i]->mCondition || plan[i]->mKeeps != kJoin_Inner; };
+    std::vector<bool> flatBefore(plan.size() + 1, false);
+    flatBefore[plan.size()] = true;
+    for (std::size_t i = 1; i < plan.size(); ++i) {
+        if (!plan[i]->mGroupPairs.empty() || byCondition(i)) flatBefore[i] = flatBefore[i + 1] = true;
+        if (std::uint32_t const steps = plan[i]->mGroupSteps; steps != 0 && steps <= i)
+            flatBefore[i + 1 - steps] = flatBefore[i + 1] = true;
+    }
+    // The flat rows before each step, for the groups and conditions that keep them.
     std::vector<smart_ptr<TableStorage_Join>> before(plan.size());
+    std::unique_ptr<JoinRows> run;
     for (std::size_t i = 1; i < plan.size(); ++i) {
         StepSides const sides = SidesOf(*plan[i]);
-        before[i] = mStorage;
+        if (!run) before[i] = mStorage;
         if (!plan[i]->mGroupPairs.empty()) {
             JoinGroup(*plan[i], explain);
         } else {
-            smart_ptr<Join_Builder_3> step(new Join_Builder_3(mStorage, plan[i]));
+            if (!run) {
+                smart_ptr<TableStorage_Join_Array> rows(dynamic_cast<TableStorage_Join_Array*>(mStorage.get()));
+                if (!rows) throw xMethodError(0x9050B, "Join", "input");
+                run = std::make_unique<JoinRows>(rows);
+            }
+            smart_ptr<Join_Builder_3> step(new Join_Builder_3(*run, plan[i]));
             step->Build(explain);
-            mStorage = step->get_Storage();
-            if (plan[i]->mCondition || plan[i]->mKeeps != kJoin_Inner)
+            if (flatBefore[i + 1]) {
+                mStorage = smart_ptr<TableStorage_Join>(run->Flatten().get());
+                run = nullptr;
+            }
+            if (byCondition(i))
                 KeepRowsOfCondition(*plan[i], sides, dynamic_cast<TableStorage_Join_Array*>(before[i].get()));
         }
         if (std::uint32_t const steps = plan[i]->mGroupSteps) {
@@ -116,8 +139,12 @@ void Join_Builder::RestoreOriginalTableOrder() {
     std::vector<std::uint32_t> map;
     std::vector<bool> used(c + 1, false);
     auto list = std::make_shared<TableOrAliasList>();
+    // Each table's first column, found once for all the tables.
+    std::unordered_map<TableOrAlias const*, std::uint32_t> columnOf;
+    for (std::size_t i = built.size(); i > 0; --i) columnOf[built[i - 1].get()] = static_cast<std::uint32_t>(i);
     for (std::uint32_t j = 1; j <= mTables->get_Count() && map.size() < c; ++j) {
-        std::uint32_t from = storage->FindIndex(mTables->get_ItemAt(j).get());
+        auto const found = columnOf.find(mTables->get_ItemAt(j).get());
+        std::uint32_t from = found == columnOf.end() ? 0 : found->second;
         if (from == 0 || used[from]) throw xMethodError(0x9050B, "Join", "tables");
         used[from] = true;
         map.push_back(from);

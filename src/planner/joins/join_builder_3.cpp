@@ -8,16 +8,14 @@
 
 namespace orx {
 
-Join_Builder_3::Join_Builder_3(smart_ptr<TableStorage_Join> input, smart_ptr<JoinPair> pair)
-    : mInput(dynamic_cast<TableStorage_Join_Array*>(input.get())), mPair(std::move(pair)),
-      mRightOperand(mPair->mRight), mLeftRef(mPair->mLeft->mTableRef), mRightRef(mPair->mRight->mTableRef) {}
+Join_Builder_3::Join_Builder_3(JoinRows& rows, smart_ptr<JoinPair> pair)
+    : mRows(rows), mPair(std::move(pair)), mRightOperand(mPair->mRight), mLeftRef(mPair->mLeft->mTableRef),
+      mRightRef(mPair->mRight->mTableRef) {}
 
 void Join_Builder_3::Build(Node_Explain* explain) {
-    if (!mInput) throw xMethodError(0x9050B, "Join", "input");
-    mLeftColumn = mInput->FindIndex(mLeftRef.get());
+    mLeftColumn = mRows.FindIndex(mLeftRef.get());
     if (mLeftColumn == 0) throw xMethodError(0x9050B, "Join", "pairs");
-    mOutput = smart_ptr<TableStorage_Join_Array>(new TableStorage_Join_Array(*mInput));
-    mRow.assign(mOutput->get_ColumnCount(), 0);
+    mRows.BeginStep();
     switch (mPair->mJoinType) {
         case kJoin_LeftOuter: DoLeftOuterJoin(explain); break;
         case kJoin_RightOuter: DoRightOuterJoin(explain); break;
@@ -27,18 +25,13 @@ void Join_Builder_3::Build(Node_Explain* explain) {
         case kJoin_Filter: DoInnerJoinFilter(explain); break;
         default: break;
     }
-    mOutput->AppendOriginalTable(mRightRef);
+    mRows.EndStep(mRightRef);
 }
 
 template <class F>
 void Join_Builder_3::ForEachRow(F&& f) {
-    RecID count = mInput->get_RecordCount();
-    if (count == 0 || mInput->First() == 0) return;
-    for (RecID n = 1; n <= count; ++n) {
-        mInput->Read(mRow.data());
-        f(mRow[mLeftColumn - 1]);
-        mInput->Next();
-    }
+    RecID const count = mRows.get_RowCount();
+    for (mRow = 0; mRow < count; ++mRow) f(mRows.At(mLeftColumn, mRow));
 }
 
 smart_ptr<ArraySet> Join_Builder_3::Linked(RecID left) const {
@@ -49,17 +42,16 @@ smart_ptr<ArraySet> Join_Builder_3::Linked(RecID left) const {
 }
 
 bool Join_Builder_3::WriteLinked(Set const& right, Set* matched) {
-    if (!mSearch) mSearch = std::make_unique<JoinSearch>(*mPair, *mInput);
-    return mSearch->ForEachPartner(mRow.data(), right, [&](RecID r) {
+    if (!mSearch) mSearch = std::make_unique<JoinSearch>(*mPair, mRows);
+    return mSearch->ForEachPartner(mRow, right, [&](RecID r) {
         WriteWith(r);
         if (matched) matched->Include(r);
     });
 }
 
 void Join_Builder_3::WriteUnmatched(Set const& matched) {
-    std::fill(mRow.begin(), mRow.end(), 0);
     smart_ptr<Set> rest = Difference(*mRightOperand->mSelection, matched);
-    if (rest) ForEachInSet(*rest, [&](RecID r) { WriteWith(r); });
+    if (rest) ForEachInSet(*rest, [&](RecID r) { WriteAlone(r); });
 }
 
 void Join_Builder_3::DoInnerJoin_NestedLoops(Node_Explain* explain) {
@@ -68,7 +60,7 @@ void Join_Builder_3::DoInnerJoin_NestedLoops(Node_Explain* explain) {
         ForEachRow([&](RecID) { WriteLinked(*right); });
     String action = mPair->BuildExplainString();
     action << "(Nested Loops)";
-    step.Finish(action, mInput->get_RecordCount());
+    step.Finish(action, mRows.get_RowCount());
 }
 
 void Join_Builder_3::DoLeftOuterJoin(Node_Explain* explain) {
@@ -83,7 +75,7 @@ void Join_Builder_3::DoLeftOuterJoin(Node_Explain* explain) {
             if (!WriteLinked(*right)) WriteWith(0);
         });
     }
-    step.Finish(mPair->BuildExplainString(), mInput->get_RecordCount());
+    step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
 }
 
 void Join_Builder_3::DoRightOuterJoin(Node_Explain* explain) {
@@ -94,7 +86,7 @@ void Join_Builder_3::DoRightOuterJoin(Node_Explain* explain) {
         WriteUnmatched(*matched);
     }
     AppendRightFilteredOutRecords();
-    step.Finish(mPair->BuildExplainString(), mInput->get_RecordCount());
+    step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
 }
 
 void Join_Builder_3::DoFullOuterJoin(Node_Explain* explain) {
@@ -110,21 +102,21 @@ void Join_Builder_3::DoFullOuterJoin(Node_Explain* explain) {
         WriteUnmatched(*matched);
     }
     AppendRightFilteredOutRecords();
-    step.Finish(mPair->BuildExplainString(), mInput->get_RecordCount());
+    step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
 }
 
 void Join_Builder_3::DoCrossJoin(Node_Explain* explain) {
     JoinExplainStep step(explain);
     if (Set const* right = mRightOperand->mSelection.get())
         ForEachRow([&](RecID) { ForEachInSet(*right, [&](RecID r) { WriteWith(r); }); });
-    step.Finish(mPair->BuildExplainString(), mInput->get_RecordCount());
+    step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
 }
 
 void Join_Builder_3::DoInnerJoinFilter(Node_Explain* explain) {
     JoinExplainStep step(explain);
     // Its link pairs two records of a row; a key of several tables is no such pair.
     if (!mPair->mAlternates.empty()) throw xMethodError(0x9050B, "Join", "pairs");
-    std::uint32_t rightColumn = mInput->FindIndex(mRightRef.get());
+    std::uint32_t rightColumn = mRows.FindIndex(mRightRef.get());
     if (rightColumn == 0) throw xMethodError(0x9050B, "Join", "pairs");
     RecID lastLeft = 0;
     smart_ptr<ArraySet> linked;
@@ -133,12 +125,12 @@ void Join_Builder_3::DoInnerJoinFilter(Node_Explain* explain) {
             linked = Linked(l);
             lastLeft = l;
         }
-        RecID r = mRow[rightColumn - 1];
+        RecID r = mRows.At(rightColumn, mRow);
         // The new column repeats the right record, so it agrees with the
         // table reference appended for it.
         if (r != 0 && linked && linked->Contains(r)) WriteWith(r);
     });
-    step.Finish(mPair->BuildExplainString(), mInput->get_RecordCount());
+    step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
 }
 
 void Join_Builder_3::AppendLeftSelection() {
@@ -149,8 +141,7 @@ void Join_Builder_3::AppendRightFilteredOutRecords() {
     smart_ptr<BitSet> all =
         FilteredOutRecords(mRightRef.get(), mRightOperand->mSelection.get(), mRightOperand->mTable.get());
     if (!all) return;
-    std::fill(mRow.begin(), mRow.end(), 0);
-    ForEachInSet(*all, [&](RecID r) { WriteWith(r); });
+    ForEachInSet(*all, [&](RecID r) { WriteAlone(r); });
 }
 
 }  // namespace orx

@@ -4,8 +4,8 @@
 // one link search from the row's record of the step's left table (or, for
 // a key of several tables, of the first of them it has: JoinSearch). A filter
 // step (both tables already joined) keeps the rows whose two records are
-// linked. The input is read, never changed; the output shares its list of
-// joined tables and appends the step's right table to it.
+// linked. The rows so far are read, never changed: the step adds its own
+// to them (JoinRows), its right table appended to their joined tables.
 #pragma once
 
 #include <memory>
@@ -13,21 +13,21 @@
 
 #include "planner/plan/i_node_explain.h"
 #include "planner/joins/join_description.h"
+#include "planner/joins/join_rows.h"
 #include "planner/joins/join_search.h"
-#include "storage/tables/table_storage_join.h"
 
 namespace orx {
 
 class Join_Builder_3 : public I_Unknown {
     ORX_IMPLEMENT_REFCOUNT
 public:
-    Join_Builder_3(smart_ptr<TableStorage_Join> input, smart_ptr<JoinPair> pair);
+    // The rows live through the builder.
+    Join_Builder_3(JoinRows& rows, smart_ptr<JoinPair> pair);
     void* QueryInterface(unsigned int) const override { return nullptr; }
 
-    // xMethodError 0x9050B when the input is no in-memory join result or
-    // the step's left table is not one of its columns.
+    // xMethodError 0x9050B when the step's left table is not one of the
+    // rows' columns.
     void Build(Node_Explain* explain);
-    smart_ptr<TableStorage_Join> get_Storage() const { return smart_ptr<TableStorage_Join>(mOutput.get()); }
 
 private:
     void DoInnerJoin(Node_Explain* explain) { DoInnerJoin_NestedLoops(explain); }
@@ -40,28 +40,26 @@ private:
     void AppendLeftSelection();
     void AppendRightFilteredOutRecords();
 
-    // Walks the input rows with the row in mRow; f gets the left RecID.
+    // Walks the rows so far with the row in mRow; f gets the left RecID.
     template <class F>
     void ForEachRow(F&& f);
     smart_ptr<ArraySet> Linked(RecID left) const;
-    // Writes the row (in mRow) with each record it pairs with that is in
+    // Writes the row (mRow) with each record it pairs with that is in
     // `right`, noting it in `matched` when given; true when it wrote any.
     bool WriteLinked(Set const& right, Set* matched = nullptr);
-    void WriteWith(RecID right) {
-        mRow.back() = right;
-        mOutput->Write(mRow.data());
-    }
+    void WriteWith(RecID right) { mRows.Add(mRow + 1, right); }
+    // A row of zeros with r last.
+    void WriteAlone(RecID right) { mRows.Add(0, right); }
     // Rows of zeros with r last, for each unmatched record of the right selection.
     void WriteUnmatched(Set const& matched);
 
-    smart_ptr<TableStorage_Join_Array> mInput;
+    JoinRows& mRows;
     smart_ptr<JoinPair> mPair;
     smart_ptr<JoinOperand> mRightOperand;
-    smart_ptr<TableStorage_Join_Array> mOutput;
     smart_ptr<TableOrAlias> mLeftRef;
     smart_ptr<TableOrAlias> mRightRef;
     std::uint32_t mLeftColumn = 0;
-    std::vector<RecID> mRow;
+    RecID mRow = 0;  // from 0
     std::unique_ptr<JoinSearch> mSearch;
 };
 

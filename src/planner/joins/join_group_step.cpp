@@ -117,13 +117,14 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
             smart_ptr<BitSet> records;
             std::unique_ptr<JoinSearch> search;
         };
+        JoinRows searched{smart_ptr<TableStorage_Join_Array>(left)};
         std::vector<KeySide> keySides;
         auto addSide = [&](TableOrAlias const* ref, I_FieldEx* key, JoinPair::RightSide const* right) {
             I_TableEx* table = ref ? ref->get_Table() : nullptr;
             KeySide side{columnOf(ref), key, nullptr, {}, table ? table->SelectNoneRecords() : nullptr, nullptr};
             if (!side.records) throw xMethodError(0x9050B, "Join", "group");
             if (key && key->get_Value()) side.held = key->get_Value()->Clone(false);
-            side.search = std::make_unique<JoinSearch>(head, *left, right);
+            side.search = std::make_unique<JoinSearch>(head, searched, right);
             keySides.push_back(std::move(side));
         };
         addSide(head.mRight->mTableRef.get(), head.mRightKey, nullptr);
@@ -146,7 +147,7 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
         for (RecID i = 0; i < n; ++i) {
             readLeft(i);
             for (KeySide& side : keySides)
-                side.search->ForEachPartner(row.data(), *side.records, [&](RecID r) {
+                side.search->ForEachPartner(i, *side.records, [&](RecID r) {
                     auto it = side.byRecord.find(r);
                     if (it == side.byRecord.end()) return;
                     for (std::size_t g : it->second) write(g);

@@ -8,7 +8,7 @@
 
 namespace orx {
 
-JoinSearch::JoinSearch(JoinPair const& pair, TableStorage_Join_Array& rows, JoinPair::RightSide const* right)
+JoinSearch::JoinSearch(JoinPair const& pair, JoinRows& rows, JoinPair::RightSide const* right)
     : mRows(rows), mRight(right ? right->mTableRef->get_Table() : pair.mRight->mTableRef->get_Table()) {
     auto add = [&](TableOrAlias* ref, I_Link* link, ERecursionDirection recursion, I_FieldEx* key) {
         Side side;
@@ -28,10 +28,10 @@ JoinSearch::JoinSearch(JoinPair const& pair, TableStorage_Join_Array& rows, Join
         add(alternate.mTableRef.get(), alternate.mLink.get(), alternate.mRecursion, alternate.mKey);
 }
 
-JoinSearch::Side* JoinSearch::From(RecID const* row, RecID& record) {
+JoinSearch::Side* JoinSearch::From(RecID row, RecID& record) {
     for (std::size_t i = 0; i < mSides.size(); ++i) {
         Side& side = mSides[i];
-        record = row[side.column - 1];
+        record = mRows.At(side.column, row);
         // Record 0 is the missing side of an earlier outer row.
         if (record == 0) continue;
         if (i + 1 < mSides.size() && side.key && side.held) {
@@ -50,12 +50,12 @@ JoinKeyProbe* JoinSearch::Probe(Side& side, Set const& searched) {
     if (side.probed == &searched) return side.probe.get();
     side.probed = &searched;
     side.probe = nullptr;
-    if (mRows.get_RecordCount() <= 1 || !JoinKeyProbe::Serves(side.link, side.table, mRight)) return nullptr;
+    if (mRows.get_RowCount() <= 1 || !JoinKeyProbe::Serves(side.link, side.table, mRight)) return nullptr;
     // The keys are sorted from the smaller side: the rows' records of the
     // side's table or the searched selection.
-    smart_ptr<ArraySet> driving = mRows.GetColumn(side.column);
-    RecID* ids = driving->get_Items();
-    RecID* end = ids + driving->get_Count();
+    std::vector<RecID> driving = mRows.Column(side.column);
+    RecID* ids = driving.data();
+    RecID* end = ids + driving.size();
     std::sort(ids, end);
     end = std::unique(ids, end);
     // Record 0 meets nothing, and would end the walk of the set.

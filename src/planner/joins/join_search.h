@@ -15,7 +15,7 @@
 
 #include "planner/joins/join_description.h"
 #include "planner/joins/join_key_probe.h"
-#include "storage/tables/table_storage_join.h"
+#include "planner/joins/join_rows.h"
 #include "zshared/values/i_value.h"
 
 namespace orx {
@@ -26,12 +26,12 @@ public:
     // xMethodError 0x9050B when a side's table is no column of them.
     // right: one of the step's further right sides (JoinPair::mRightSides),
     // searched over its own links in place of mRight's table.
-    JoinSearch(JoinPair const& pair, TableStorage_Join_Array& rows, JoinPair::RightSide const* right = nullptr);
+    JoinSearch(JoinPair const& pair, JoinRows& rows, JoinPair::RightSide const* right = nullptr);
 
-    // Calls found(r) for each record r of `searched` the row (one row of
-    // the rows' columns) pairs with; false when there is none.
+    // Calls found(r) for each record r of `searched` the row (from 0, of
+    // the rows so far) pairs with; false when there is none.
     template <class F>
-    bool ForEachPartner(RecID const* row, Set const& searched, F&& found) {
+    bool ForEachPartner(RecID row, Set const& searched, F&& found) {
         RecID record = 0;
         Side* side = From(row, record);
         if (!side) return false;
@@ -65,11 +65,11 @@ private:
         Set const* probed = nullptr;  // the selection the probe holds
     };
     // The side the row searches from and its record; null when none has one.
-    Side* From(RecID const* row, RecID& record);
+    Side* From(RecID row, RecID& record);
     JoinKeyProbe* Probe(Side& side, Set const& searched);
     smart_ptr<ArraySet> Linked(Side const& side, RecID record) const;
 
-    TableStorage_Join_Array& mRows;
+    JoinRows& mRows;
     I_TableEx* mRight;
     std::vector<Side> mSides;
 };

@@ -117,6 +117,16 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
     };
     for (auto const& spec : mSpecs)
         if (!spec) throw xZSQL_Semantic(0x55000);
+    // Each operand's place in the written order (its size: none), found
+    // once, where each step's search through both cost the square of them.
+    std::vector<std::ptrdiff_t> writtenRank(mPositions.size(), static_cast<std::ptrdiff_t>(mWrittenOrder.size()));
+    for (std::size_t w = mWrittenOrder.size(); w > 0; --w)
+        if (mWrittenOrder[w - 1] < writtenRank.size()) writtenRank[mWrittenOrder[w - 1]] = static_cast<std::ptrdiff_t>(w - 1);
+    std::vector<std::size_t> slotOf;
+    for (std::size_t i = mPositions.size(); i > 0; --i) {
+        if (mPositions[i - 1] >= slotOf.size()) slotOf.resize(mPositions[i - 1] + 1, mPositions.size());
+        slotOf[mPositions[i - 1]] = i - 1;
+    }
     auto resolve = [&](std::size_t k) {
         std::vector<std::uint32_t> earlier(mPositions.begin() + static_cast<std::ptrdiff_t>(from[k]),
                                            mPositions.begin() + static_cast<std::ptrdiff_t>(k + 1));
@@ -124,9 +134,7 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
         // has it: a nested join joined from the other side comes first here.
         Node_JoinSpec::EForm const form = mSpecs[k]->get_Form();
         auto rank = [&](std::uint32_t position) {
-            for (std::size_t i = 0; i < mPositions.size(); ++i)
-                if (mPositions[i] == position)
-                    return std::find(mWrittenOrder.begin(), mWrittenOrder.end(), i) - mWrittenOrder.begin();
+            if (position < slotOf.size() && slotOf[position] < mPositions.size()) return writtenRank[slotOf[position]];
             return static_cast<std::ptrdiff_t>(mWrittenOrder.size());
         };
         auto byRank = [&](std::uint32_t x, std::uint32_t y) { return rank(x) < rank(y); };
@@ -298,8 +306,19 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
                                                              smart_ptr<TableOrAliasArray> const& refs,
                                                              std::vector<smart_ptr<Set>> const& sets) const {
     std::vector<smart_ptr<JoinPair>> pairs;
-    // The index in pairs of each head of a group joined step by step.
-    std::vector<std::size_t> headAt(mSpecs.size(), 0);
+    // The index in pairs of each head of a group joined step by step, by
+    // its position from `from`.
+    std::vector<std::size_t> headAt(to - from, 0);
+    // The heads of groups joined step by step, by the step (from `from`)
+    // that ends them, the last written last: a step reaches the heads that
+    // end at it alone, not every step before it.
+    std::vector<std::vector<std::size_t>> endingAt(to - from);
+    for (std::size_t h = from; h < to; ++h) {
+        Node_JoinSpec const* head = mSpecs[h].get();
+        if (head->get_GroupSize() == 0 || head->get_BuiltApart()) continue;
+        std::size_t const last = h + head->get_GroupSize() - 1;
+        if (last < to) endingAt[last - from].push_back(h);
+    }
     for (std::size_t k = from; k < to; ++k) {
         Node_JoinSpec const* s = mSpecs[k].get();
         std::uint32_t const l = s->get_Left(), r = s->get_Right();
@@ -318,7 +337,7 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
                     {refs->get_ItemAt(alternate.position), alternate.link, alternate.recursion, alternate.key});
             pair->mRightSides.push_back(std::move(side));
         }
-        headAt[k] = pairs.size();
+        headAt[k - from] = pairs.size();
         std::size_t last = k;
         if (s->get_BuiltApart()) {
             // A group built on its own is one step here, its own steps inside.
@@ -335,14 +354,17 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
             pair->mCondition = AndOf(s->get_StepCondition());
             pair->mKeeps = s->get_Type();
         }
-        // The last step of a group judges the group's ON over its rows.
-        for (std::size_t h = from; h <= k; ++h) {
-            Node_JoinSpec const* head = mSpecs[h].get();
-            if (head->get_GroupSize() == 0 || head->get_BuiltApart() || h + head->get_GroupSize() != last + 1) continue;
-            pair->mGroupSteps = static_cast<std::uint32_t>(pairs.size() - headAt[h] + 1);
-            pair->mGroupCondition = AndOf(head->get_GroupCondition());
-            pair->mGroupKeeps = head->get_GroupType();
-        }
+        // The last step of a group judges the group's ON over its rows; of
+        // several groups ending there, the one written last.
+        if (last < to)
+            for (auto h = endingAt[last - from].rbegin(); h != endingAt[last - from].rend(); ++h) {
+                if (*h > k) continue;
+                Node_JoinSpec const* head = mSpecs[*h].get();
+                pair->mGroupSteps = static_cast<std::uint32_t>(pairs.size() - headAt[*h - from] + 1);
+                pair->mGroupCondition = AndOf(head->get_GroupCondition());
+                pair->mGroupKeeps = head->get_GroupType();
+                break;
+            }
         pairs.push_back(pair);
         k = last;
     }

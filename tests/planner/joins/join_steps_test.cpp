@@ -273,10 +273,10 @@ TEST_F(JoinSteps, StepsAfterTheFirstExtendEveryRowByTheirRule) {
         for (auto [a, b] : std::vector<std::pair<RecID, RecID>>{{1, 1}, {1, 2}, {2, 3}, {3, 0}}) input->AddPair(a, b);
         if (c.filtered) MarkFiltered(3);
         RecordingExplain root;
-        smart_ptr<Join_Builder_3> step(new Join_Builder_3(smart_ptr<TableStorage_Join>(input.get()),
-                                                          Pair(2, 3, c.type, Ids({1}), Ids(c.right), 2)));
+        JoinRows built(input);
+        smart_ptr<Join_Builder_3> step(new Join_Builder_3(built, Pair(2, 3, c.type, Ids({1}), Ids(c.right), 2)));
         step->Build(&root);
-        auto* out = dynamic_cast<TableStorage_Join_Array*>(step->get_Storage().get());
+        smart_ptr<TableStorage_Join_Array> out = built.Flatten();
         std::vector<std::string> rows;
         for (RecID i = 0; i < out->get_RecordCount(); ++i)
             rows.push_back(std::to_string(out->GetRowColumn(i, 0)) + " " + std::to_string(out->GetRowColumn(i, 1)) +
@@ -293,13 +293,59 @@ TEST_F(JoinSteps, StepsAfterTheFirstExtendEveryRowByTheirRule) {
     input->AppendOriginalTable(Ref(1));
     input->AppendOriginalTable(Ref(2));
     for (auto [a, b] : std::vector<std::pair<RecID, RecID>>{{1, 1}, {1, 3}, {2, 3}, {2, 0}}) input->AddPair(a, b);
-    smart_ptr<Join_Builder_3> filter(
-        new Join_Builder_3(smart_ptr<TableStorage_Join>(input.get()), Pair(1, 2, kJoin_Filter, Ids({1}), Ids({1}), 1)));
+    JoinRows built(input);
+    smart_ptr<Join_Builder_3> filter(new Join_Builder_3(built, Pair(1, 2, kJoin_Filter, Ids({1}), Ids({1}), 1)));
     filter->Build(nullptr);
-    auto* out = dynamic_cast<TableStorage_Join_Array*>(filter->get_Storage().get());
+    smart_ptr<TableStorage_Join_Array> out = built.Flatten();
     ASSERT_EQ(out->get_RecordCount(), 2u);
     EXPECT_EQ(out->GetRowColumn(1, 0), 2u);
     EXPECT_EQ(out->GetRowColumn(1, 2), 3u);
+}
+
+TEST_F(JoinSteps, RowsOfARunOfStepsReadAndFlattenAsIfEachStepWroteThemWhole) {
+    // Each step keeps the row it extends and its record; a column is read
+    // through the steps since that changed the rows (dropped, repeated,
+    // reordered or added without partner), the others leave them as they are.
+    smart_ptr<TableStorage_Join_Array> base(new TableStorage_Join_Array(nullptr, 2));
+    base->AppendOriginalTable(Ref(1));
+    base->AppendOriginalTable(Ref(2));
+    for (auto [a, b] : std::vector<std::pair<RecID, RecID>>{{1, 1}, {1, 2}, {2, 3}}) base->AddPair(a, b);
+    JoinRows rows(base);
+    auto step = [&](std::vector<std::pair<RecID, RecID>> const& added, smart_ptr<TableOrAlias> table) {
+        rows.BeginStep();
+        for (auto [from, id] : added) rows.Add(from, id);
+        rows.EndStep(std::move(table));
+    };
+    using Ids = std::vector<RecID>;
+    step({{1, 10}, {1, 11}, {3, 12}, {0, 13}}, Ref(3));
+    EXPECT_EQ(rows.Column(1), (Ids{1, 1, 2, 0}));
+    step({{1, 20}, {2, 21}, {3, 22}, {4, 23}}, smart_ptr<TableOrAlias>(new TableOrAlias(tables[0], u"again")));
+    EXPECT_EQ(rows.Column(2), (Ids{1, 1, 3, 0}));
+    EXPECT_EQ(rows.Column(3), (Ids{10, 11, 12, 13}));
+    step({{4, 30}, {1, 31}, {1, 32}}, Ref(1));
+    EXPECT_EQ(rows.get_ColumnCount(), 5u);
+    EXPECT_EQ(rows.get_RowCount(), 3u);
+    EXPECT_EQ(rows.Column(1), (Ids{0, 1, 1}));
+    EXPECT_EQ(rows.Column(4), (Ids{23, 20, 20}));
+    EXPECT_EQ(rows.Column(5), (Ids{30, 31, 32}));
+    // A table joined twice answers by its first column.
+    EXPECT_EQ(rows.FindIndex(Ref(1).get()), 1u);
+    EXPECT_EQ(rows.FindIndex(Ref(3).get()), 3u);
+
+    smart_ptr<TableStorage_Join_Array> flat = rows.Flatten();
+    ASSERT_EQ(flat->get_RecordCount(), 3u);
+    std::vector<std::string> written;
+    for (RecID r = 0; r < flat->get_RecordCount(); ++r) {
+        std::string row;
+        for (std::uint32_t c = 0; c < flat->get_ColumnCount(); ++c)
+            row += (c ? " " : "") + std::to_string(flat->GetRowColumn(r, c));
+        written.push_back(row);
+    }
+    EXPECT_EQ(written, (std::vector<std::string>{"0 0 13 23 30", "1 1 10 20 31", "1 1 10 20 32"}));
+    EXPECT_EQ(flat->get_OriginalTable(5), Ref(1).get());
+    // The base is read, never changed.
+    EXPECT_EQ(base->get_RecordCount(), 3u);
+    EXPECT_EQ(base->get_ColumnCount(), 2u);
 }
 
 }  // namespace

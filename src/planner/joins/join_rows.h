@@ -1,0 +1,77 @@
+// JoinRows: the rows of a run of join steps, each step extending the rows
+// of the one before. A step's rows are kept as what it adds, never as a copy
+// of what it extends: for each row, the row of the step before it extends
+// (0: a row of zeros, an outer join's record without partner) and the record
+// of the step's table. A step that extends each row once, in order, keeps
+// nothing but its records. So n steps over r rows cost n * r, where writing
+// every row out whole cost n * n / 2 * r.
+//
+// A step reads the records of a column (the left side of its link) over
+// the rows so far: a column is carried to them from the step that wrote it
+// through the steps since that changed the rows, and remembered there.
+// Flatten writes the rows out whole once, as the join storage of one flat
+// array the rest of the join reads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "storage/tables/table_storage_join.h"
+
+namespace orx {
+
+class JoinRows {
+public:
+    // The rows so far are the base's (read, never changed); its list of
+    // joined tables is shared and each step's table appended to it.
+    explicit JoinRows(smart_ptr<TableStorage_Join_Array> base);
+
+    std::uint32_t get_ColumnCount() const { return mBaseColumns + static_cast<std::uint32_t>(mLevels.size()); }
+    RecID get_RowCount() const { return mLevels.empty() ? mBaseRows : static_cast<RecID>(mLevels.back().ids.size()); }
+    // The first column (from 1) of the table; 0 when it has none.
+    std::uint32_t FindIndex(TableOrAlias const* table) const;
+    // The records of a column (from 1) over the rows so far, one a row.
+    std::vector<RecID> const& Column(std::uint32_t column);
+    // The record of a column (from 1) in a row (from 0) so far.
+    RecID At(std::uint32_t column, RecID row) { return Column(column)[row]; }
+
+    // A step writes its rows between Begin and End, reading the rows so far
+    // meanwhile: each the row so far `from` (from 1; 0: no row, its columns
+    // 0) with the record `id` of the step's table.
+    void BeginStep();
+    void Add(RecID from, RecID id) {
+        mNext.from.push_back(from);
+        mNext.ids.push_back(id);
+    }
+    void EndStep(smart_ptr<TableOrAlias> table);
+
+    // The rows so far, whole, in a storage of their own.
+    smart_ptr<TableStorage_Join_Array> Flatten() const;
+
+private:
+    struct Level {
+        std::vector<RecID> from;  // empty when row r extends row r + 1 of the step before, every row
+        std::vector<RecID> ids;
+    };
+    // A column's records over the rows of the steps up to `level` (0: the base).
+    struct Carried {
+        std::size_t level = 0;
+        bool made = false;
+        std::vector<RecID> ids;
+    };
+
+    smart_ptr<TableStorage_Join_Array> mBase;
+    std::uint32_t mBaseColumns;
+    RecID mBaseRows;
+    std::shared_ptr<TableOrAliasList> mTables;
+    std::unordered_map<TableOrAlias const*, std::uint32_t> mColumnOf;
+    std::vector<Level> mLevels;
+    // The levels (from 1) whose rows are not those of the level before, ascending.
+    std::vector<std::size_t> mChanged;
+    std::vector<Carried> mCarried;
+    Level mNext;
+};
+
+}  // namespace orx
