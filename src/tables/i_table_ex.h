@@ -94,6 +94,11 @@ public:
     virtual smart_ptr<I_FieldEx> CreateField(String const& name, std::uint32_t type, std::uint16_t flags,
                                              smart_ptr<I_PropertyContainer> props);
     virtual void DropField(I_FieldEx*) {}
+    // Whether DropField of the field, inside a transaction, keeps its files
+    // for a ROLLBACK in place; with `keysGone`, once the indexes, unique
+    // keys and checks over it alone are dropped first, each with its own
+    // undo (a caller that makes them again after the column is back).
+    virtual bool get_DropKeepsFieldFiles(I_FieldEx& /*field*/, bool /*keysGone*/) const { return false; }
 
     // ---- navigation ----
     // Each move answers true when the table stands on a record and has read

@@ -67,6 +67,8 @@ public:
 // A field just dropped from its table (or replaced by a conversion) learns
 // it: every later call on it answers that it was dropped (0x8050B).
 void LetDroppedFieldGo(I_FieldEx& field);
+// The record's own RecID and OID fields, which no host makes or drops.
+bool IsInternalType(std::uint32_t type);
 
 class Table : public I_TableEx,
               public I_SchemaStorable,
@@ -198,7 +200,7 @@ public:
     // A column of an old table dropped inside a transaction leaves it with
     // its files kept until the COMMIT, and a ROLLBACK in place puts it
     // back where it stood (tables/table_dropped_field.cpp).
-    bool KeepsFilesOfFieldDrop_(I_FieldEx& field) const;
+    bool get_DropKeepsFieldFiles(I_FieldEx& field, bool keysGone) const override;
     void DropFieldKeepingFiles_(smart_ptr<I_FieldEx> const& field);
     // Changes the field's type, flags or properties with its data: the field
     // that answers is the new one (the same one for RecID and OID, null when

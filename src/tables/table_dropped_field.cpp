@@ -19,8 +19,10 @@
 // Only a plain stored column goes so: one that no constraint, index,
 // compound index or link needs, of a table that keeps other columns, while
 // no statement's scope is open and no image of the table went to the log's
-// file. Any other is dropped as before: the drop tells no undo, and the
-// rollback reads anew.
+// file. A caller may drop the checks, indexes and unique keys over the
+// column alone first, each with the undo that makes it again over the
+// cells put back (ALTER TABLE ... DROP COLUMN does). Any other is dropped
+// as before: the drop tells no undo, and the rollback reads anew.
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "database/i_schema_storable.h"
@@ -29,6 +31,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/gone_mark.h"
+#include "schema/i_constraint.h"
 #include "links/i_link.h"
 #include "storage/fields/i_fld_storage.h"
 #include "storage/tables/i_table_storage.h"
@@ -47,7 +50,7 @@ I_SchemaStorable* StorableOf(I_FieldEx& field) {
 
 }  // namespace
 
-bool Table::KeepsFilesOfFieldDrop_(I_FieldEx& field) const {
+bool Table::get_DropKeepsFieldFiles(I_FieldEx& field, bool keysGone) const {
     if (!mDatabase || !mRecord || !mStorage || get_IsTemporary() || field.get_IsTemporary()) return false;
     // A field's own files hold its cells: no row of several.
     if (!dynamic_cast<Record_Separate const*>(mRecord.get())) return false;
@@ -58,10 +61,21 @@ bool Table::KeepsFilesOfFieldDrop_(I_FieldEx& field) const {
     if (!log || !log->CanTakeOutColumn(*this)) return false;
     // The last column's drop empties the table.
     if (get_FieldCount_Internal() < 2) return false;
-    if (field.get_IsMethod() || field.get_Indexed() || field.get_Unique() || !field.get_Storage()) return false;
+    if (field.get_TableEx() != this || IsInternalType(field.get_Type())) return false;
+    if (field.get_IsMethod() || !field.get_Storage() || get_HasDependedMethods(&field, false)) return false;
     if (field.QueryInterface(I_Link::kIID)) return false;
-    for (auto const& c : mConstraints)
-        if (c->get_DependOn(&field)) return false;
+    // What goes first with its own undo: a check, an index or unique key
+    // over the field alone, whose constraint takes the field's index.
+    bool keyed = false;
+    for (auto const& c : mConstraints) {
+        if (!c->get_DependOn(&field)) continue;
+        EConstraintKind const kind = c->get_Kind();
+        bool const alone = !c->get_IsCompound() && c->get_FieldCount() == 1;
+        bool const key = (kind == kConstraint_Index || kind == kConstraint_Unique) && alone;
+        if (!keysGone || !(kind == kConstraint_Check || key)) return false;
+        keyed = keyed || kind != kConstraint_Check;
+    }
+    if ((field.get_Indexed() || field.get_Unique()) && !keyed) return false;
     for (std::uint32_t i = 1, n = get_CompoundIndexCount_Internal(); i <= n; ++i)
         if (I_Index* index = get_CompoundIndex_Internal(i))
             for (std::uint32_t k = 1; k <= index->get_FieldCount(); ++k)

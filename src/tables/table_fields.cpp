@@ -19,9 +19,9 @@
 
 namespace orx {
 
-namespace {
-
 bool IsInternalType(std::uint32_t type) { return (type & ~1u) == kTypeRecID; }
+
+namespace {
 
 constexpr std::uint16_t kFieldFlagsOfAHost = kFieldNullable | kFieldIndexed | kFieldUnique | kFieldIndexByWords |
                                              kFieldCompressed | kFieldMethod | kFieldIdentity | kFieldTemporary |
@@ -220,7 +220,7 @@ void Table::DropField(I_FieldEx* field) {
             throw xConstraintError(0x23508, field->get_Name(), c->get_Name());
     // Inside a transaction an old table's plain column keeps its files
     // until the COMMIT, for a ROLLBACK in place.
-    if (KeepsFilesOfFieldDrop_(*field)) return DropFieldKeepingFiles_(keep);
+    if (get_DropKeepsFieldFiles(*field, false)) return DropFieldKeepingFiles_(keep);
     for (std::size_t i = 0; i < mConstraints.size();) {
         smart_ptr<I_Constraint> c = mConstraints[i];
         if (c->get_DependOn(field))

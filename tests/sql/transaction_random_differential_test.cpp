@@ -311,8 +311,9 @@ TEST_F(TransactionDifferential, RandomViewsAndTriggersDroppedInsideTransactionsA
 
 // Seeded random scripts of indexes made and dropped (over a column that
 // takes NULLs and repeats, over texts around their storage forms, over the
-// two together) and of
-// primary keys dropped, with data changes, inside transactions that commit
+// two together), of
+// primary keys dropped and of the text column dropped with its index and
+// made again, with data changes, inside transactions that commit
 // or roll back, and reopens: after every step both engines hold the same
 // rows, a search through each index answers as SQLite's, and the indexes
 // are the same by name. Every ROLLBACK is in place, as each of these
@@ -389,6 +390,19 @@ TEST_F(TransactionDifferential, RandomIndexesDroppedInsideTransactionsAnswerAsSq
                     script << "ALTER TABLE " << table << " DROP PRIMARY KEY; -- ours\n";
                     ASSERT_EQ(ExecOurs("ALTER TABLE " + table + " DROP PRIMARY KEY"), 0u);
                 }
+            } else if (what < 65 && !indexes.count(table + "_asx")) {
+                // s dropped with its index and made again empty, at its
+                // place (the last). SQLite refuses to drop an indexed
+                // column: its side drops the index first. Mostly indexed.
+                std::string const index = table + "_sx";
+                if (!indexes.count(index) && Chance(70)) {
+                    Both("CREATE INDEX " + index + " ON " + table + " (s)", "CREATE INDEX " + index + " ON " + table + " (s)");
+                }
+                if (SqliteIndexes().count(index)) {
+                    ASSERT_EQ(ExecSqlite("DROP INDEX " + index), SQLITE_OK);
+                }
+                Both("ALTER TABLE " + table + " DROP COLUMN s", "ALTER TABLE " + table + " DROP COLUMN s");
+                Both("ALTER TABLE " + table + " ADD COLUMN s VARCHAR(600)", "ALTER TABLE " + table + " ADD COLUMN s TEXT");
             } else {
                 DataStep(33 + Pick(67));
             }

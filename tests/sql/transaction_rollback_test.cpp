@@ -148,8 +148,12 @@ protected:
         } else if (HasTable("d")) {
             add("d", RunOursText("SELECT * FROM d ORDER BY 1"));
         }
-        // The old table of the column drops, where a case made it.
+        // The old table of the column drops, where a case made it, and a
+        // read through the index over n where it has one.
         if (HasTable("e")) add("e", RunOursText("SELECT * FROM e ORDER BY 1"));
+        if (smart_ptr<I_TableEx> e = Base().get_Table(String("e")))
+            if (I_FieldEx* n = e->get_Field(String("n")); n && n->get_Indexed())
+                add("e by index", RunOursText("SELECT id FROM e WHERE n = 30 ORDER BY id"));
         // The old table of the linked drops, where a case made it: its rows,
         // the join over its foreign key and its link's pairs.
         if (HasTable("h") && Base().get_Table(String("h"))->get_FieldCount() == 2 && Base().get_Link(String("hl"))) {
@@ -775,6 +779,32 @@ protected:
              {"ALTER TABLE d DROP COLUMN s", "ALTER TABLE d ADD COLUMN s INTEGER", "UPDATE d SET s = id * 2"},
              0,
              OldTable()},
+            // The index comes back after the column's cells: its entries are
+            // the values of BEGIN, those of the rows changed after the drop
+            // among them.
+            {"an old column with an index over it alone dropped, rows changed around the drop",
+             {"UPDATE e SET n = 99 WHERE id = 1", "INSERT INTO e VALUES (5, 'five', NULL, 30)",
+              "ALTER TABLE e DROP COLUMN n", "UPDATE e SET t = 'after' WHERE id = 3",
+              "INSERT INTO e VALUES (6, 'six', NULL)", "DELETE FROM e WHERE id = 2"},
+             0,
+             IndexedTextTable()},
+            {"an old indexed column dropped, one of its name added, indexed under its index's name and filled",
+             {"ALTER TABLE e DROP COLUMN n", "ALTER TABLE e ADD COLUMN n INTEGER", "CREATE INDEX e_n ON e (n)",
+              "UPDATE e SET n = 30"},
+             0,
+             IndexedTextTable()},
+            // A row the key refuses after the drop is undone by its own
+            // statement over the images without the column.
+            {"an old unique column dropped, its value taken, a row the primary key refuses after",
+             {"UPDATE d SET u = 11 WHERE id = 1", "ALTER TABLE d DROP COLUMN u", "INSERT INTO d VALUES (4, 200, 'four')",
+              "INSERT INTO d VALUES (2, 5, 'twice')", "UPDATE d SET v = 5 WHERE id = 2"},
+             0x23508,
+             OldTableWithoutItsIndexOverTwo()},
+            {"an old column with an index and a check over it dropped, a row the check refused written",
+             {"UPDATE d SET v = 300 WHERE id = 1", "ALTER TABLE d DROP COLUMN v", "INSERT INTO d VALUES (4, 40, 'four')",
+              "DELETE FROM d WHERE id = 3", "ALTER TABLE d ADD COLUMN v INTEGER", "UPDATE d SET v = 5000 WHERE id = 4"},
+             0,
+             OldTableWithoutItsIndexOverTwo()},
             // Last: committed, it leaves c without the index the others find.
             {"an old index dropped, one of its name made over other columns and dropped, one more made",
              {"DROP INDEX c_v ON c", "CREATE INDEX c_v ON c (p, v)", "UPDATE c SET v = 1 WHERE id = 30",
@@ -832,6 +862,18 @@ protected:
                 "SET PROPERTY author OF TABLE d TO 'me'",
                 "INSERT INTO d VALUES (1, 10, 100, 'one'), (2, 20, 200, 'two'), (3, 30, 200, " + Repeat('t', 15) + ")"};
     }
+
+    static std::vector<std::string> Then(std::vector<std::string> made, char const* more) {
+        made.push_back(more);
+        return made;
+    }
+
+    // The table of OldTable() without its index over two columns: each of
+    // u and v has only keys, indexes and checks over it alone.
+    static std::vector<std::string> OldTableWithoutItsIndexOverTwo() { return Then(OldTable(), "DROP INDEX d_uv ON d"); }
+
+    // The table of OldTextTable() with an index over n.
+    static std::vector<std::string> IndexedTextTable() { return Then(OldTextTable(), "CREATE INDEX e_n ON e (n)"); }
 
     // A table with a text and a BLOB around their lengths where their
     // storage forms change, and a number, made anew each time.
@@ -2184,6 +2226,68 @@ TEST_F(TransactionRollback, ADroppedColumnComesBackAsTheObjectItWas) {
     EXPECT_EQ(State(), committed) << "committed, after a reopen";
     EXPECT_EQ(Base().get_Table(String("e"))->get_FieldCount(), 3u);
     EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "after a reopen";
+}
+
+// A column dropped with the index, the unique key or the check over it
+// alone comes back at the ROLLBACK as the object it was, indexed again:
+// a search of each value through its index finds what a scan of its
+// cells finds (the values of BEGIN, a row changed after the drop among
+// them), a unique key refuses a value taken and a check a value past it.
+// Committed, the column goes with its keys, also after a reopen.
+TEST_F(TransactionRollback, AColumnDroppedWithItsKeysComesBackIndexed) {
+    struct Column {
+        char const* name;
+        // A row the column's key or check refuses once it is back.
+        char const* refused;
+        std::uint32_t code;
+    };
+    for (Column const& c : {Column{"u", "INSERT INTO d VALUES (7, 20, 7, 'seven')", 0x23503u},
+                            Column{"v", "INSERT INTO d VALUES (7, 70, 5000, 'seven')", 0x23504u}}) {
+        SCOPED_TRACE(c.name);
+        for (std::string const& text : OldTableWithoutItsIndexOverTwo()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        EXPECT_EQ(ExecOurs(c.refused), c.code) << "refused before";
+        std::string const before = State();
+        smart_ptr<I_TableEx> table = Base().get_Table(String("d"));
+        smart_ptr<I_FieldEx> held(table->get_Field(String(c.name)));
+        ASSERT_TRUE(held && held->get_Indexed());
+        std::uint16_t const position = held->get_ColumnIndex();
+        std::uint32_t const reloads = Base().get_ReloadCount();
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs(std::string("UPDATE d SET ") + c.name + " = 300 WHERE id = 1"), 0u);
+        ASSERT_EQ(ExecOurs(std::string("ALTER TABLE d DROP COLUMN ") + c.name), 0u);
+        ASSERT_EQ(ExecOurs("UPDATE d SET s = 'after' WHERE id = 2"), 0u);
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+        EXPECT_EQ(table->get_Field(String(c.name)), held.get()) << "the same object";
+        EXPECT_EQ(held->get_ColumnIndex(), position) << "at its place";
+        EXPECT_TRUE(held->get_Indexed());
+        EXPECT_EQ(State(), before);
+        smart_ptr<I_Value> value = held->get_Value()->Clone(false);
+        for (long long v : {10, 20, 30, 100, 200, 300}) {
+            SCOPED_TRACE(v);
+            value->put_Long(v);
+            // None found: no set.
+            smart_ptr<BitSet> const byIndex = held->FindValue(value, nullptr, kSearchUseIndex);
+            smart_ptr<BitSet> const byScan = held->FindValue(value, nullptr, kSearchScan);
+            for (RecID id = 1; id <= 4; ++id)
+                EXPECT_EQ(byIndex && byIndex->Contains(id), byScan && byScan->Contains(id)) << id;
+        }
+        EXPECT_EQ(ExecOurs(c.refused), c.code) << "refused again";
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs(std::string("ALTER TABLE d DROP COLUMN ") + c.name), 0u);
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        EXPECT_EQ(orx::test::ErrorOf([&] { held->ReadValue(1); }), 0x8050Bu) << "committed";
+        std::string const committed = State();
+        held = nullptr;
+        table = nullptr;
+        Reopen();
+        EXPECT_EQ(State(), committed) << "committed, after a reopen";
+        EXPECT_FALSE(Base().get_Table(String("d"))->get_Field(String(c.name)));
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "after a reopen";
+    }
 }
 
 // A handle of a table the transaction made says, after the ROLLBACK, that

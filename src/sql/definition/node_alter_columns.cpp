@@ -1,6 +1,7 @@
 #include "sql/definition/node_alter_columns.h"
 
 #include "database/i_database_ex.h"
+#include "database/schema_undo.h"
 #include "expressions/dump_helpers.h"
 #include "fields/field_default.h"
 #include "fields/field_imp.h"
@@ -359,11 +360,26 @@ void Node_Alter_DropColumn::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     // Undoable before and after: the drop told its undo in between.
     I_DatabaseEx* db = env.get_Database();
     bool const undoable = db && db->get_SchemaUndoable();
+    if (undoable && mTable->get_DropKeepsFieldFiles(*mColumn, true)) DropKeysFirst_(*db);
     mTable->DropField(mColumn.get());
     mUndoTold = undoable && db->get_SchemaUndoable();
     mColumn = nullptr;
     env.mAffectedCount = mTable->get_RecordCount();
     env.MarkSchemaChanged();
+}
+
+void Node_Alter_DropColumn::DropKeysFirst_(I_DatabaseEx& db) {
+    auto* list = static_cast<I_Constrainable*>(mTable->QueryInterface(I_Constrainable::kIID));
+    std::vector<smart_ptr<I_Constraint>> keys;
+    for (std::uint16_t i = 1; list && i <= list->get_ConstraintCount(); ++i)
+        if (smart_ptr<I_Constraint> c = list->get_Constraint(i); c && c->get_DependOn(mColumn.get())) keys.push_back(c);
+    for (smart_ptr<I_Constraint> const& c : keys) {
+        StSchemaUndo undo(&db);
+        std::optional<DroppedKey> const dropped = DropNotingKey(*mTable, c);
+        // Told before the column's own undo, it runs after it: the key is
+        // made again over the cells the column got back.
+        if (std::function<void()> step = MakeKeyAgainStep(&db, dropped)) undo.Made(std::move(step));
+    }
 }
 
 std::function<void()> Node_Alter_DropColumn::get_UndoStep(I_DatabaseEx*) const {

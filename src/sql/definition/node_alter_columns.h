@@ -158,6 +158,10 @@ private:
     bool mIfExists = false;
     // The run dropped nothing, or its drop told its undo.
     bool mUndoTold = false;
+    // Inside a transaction the checks, indexes and unique keys over the
+    // column alone go first, each with the undo that makes it again, so
+    // that the column keeps its files for a ROLLBACK in place.
+    void DropKeysFirst_(I_DatabaseEx& db);
 };
 
 }  // namespace orx::zsql

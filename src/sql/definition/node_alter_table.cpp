@@ -235,6 +235,16 @@ std::function<void()> MakeKeyAgainStep(I_DatabaseEx* db, std::optional<DroppedKe
     };
 }
 
+std::optional<DroppedKey> DropNotingKey(I_TableEx& table, smart_ptr<I_Constraint> const& constraint) {
+    std::optional<DroppedKey> dropped = NoteDroppedKey(table, constraint.get());
+    EConstraintKind const kind = constraint->get_Kind();
+    bool const keyed = kind == kConstraint_PrimaryKey || kind == kConstraint_Unique || kind == kConstraint_Index;
+    I_FieldEx* column = keyed && constraint->get_FieldCount() == 1 ? constraint->get_FieldEx(1) : nullptr;
+    ConstraintsOf(&table)->DropConstraint(constraint);
+    if (column && column->get_Indexed()) column->put_Indexed(false);
+    return dropped;
+}
+
 // ---- the statement
 
 Node_AlterTable::Node_AlterTable(Node_AlterTable const& other)
@@ -532,11 +542,7 @@ void Node_Alter_DropIndex::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     if (!mTable) throw xInternalError(0x99000, "DROP INDEX without a table");
     mDropped.reset();
     if (smart_ptr<I_Constraint> c = IndexConstraint(*mTable, mName)) {
-        I_FieldEx* column = c->get_FieldCount() == 1 ? c->get_FieldEx(1) : nullptr;
-        std::optional<DroppedKey> dropped = NoteDroppedKey(*mTable, c.get());
-        ConstraintsOf(mTable)->DropConstraint(c);
-        if (column && column->get_Indexed()) column->put_Indexed(false);
-        mDropped = std::move(dropped);
+        mDropped = DropNotingKey(*mTable, c);
     } else if (I_Index* index = CompoundIndex(*mTable, mName)) {
         mTable->DropCompoundIndex(index);
     } else {
@@ -565,13 +571,7 @@ void Node_Alter_DropPrimary::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     if (!mTable) throw xInternalError(0x99000, "DROP PRIMARY KEY without a table");
     mDropped.reset();
     smart_ptr<I_Constraint> key = mTable->get_PrimaryKey();
-    std::optional<DroppedKey> dropped = NoteDroppedKey(*mTable, key.get());
-    if (key) {
-        I_FieldEx* column = key->get_FieldCount() == 1 ? key->get_FieldEx(1) : nullptr;
-        ConstraintsOf(mTable)->DropConstraint(key);
-        if (column && column->get_Indexed()) column->put_Indexed(false);
-    }
-    mDropped = std::move(dropped);
+    mDropped = key ? DropNotingKey(*mTable, key) : NoteDroppedKey(*mTable, nullptr);
     env.MarkSchemaChanged();
 }
 
@@ -615,14 +615,7 @@ void Node_Alter_DropConstraint::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         mDropped = DroppedKey{};
         return;
     }
-    std::optional<DroppedKey> dropped = NoteDroppedKey(*mTable, c.get());
-    // A one-column key's index is its column's: it goes with the key.
-    bool const keyed = c->get_Kind() == kConstraint_PrimaryKey || c->get_Kind() == kConstraint_Unique ||
-                       c->get_Kind() == kConstraint_Index;
-    I_FieldEx* column = keyed && c->get_FieldCount() == 1 ? c->get_FieldEx(1) : nullptr;
-    ConstraintsOf(mTable)->DropConstraint(c);
-    if (column && column->get_Indexed()) column->put_Indexed(false);
-    mDropped = std::move(dropped);
+    mDropped = DropNotingKey(*mTable, c);
     env.MarkSchemaChanged();
 }
 

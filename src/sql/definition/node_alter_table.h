@@ -174,6 +174,9 @@ struct DroppedKey {
 std::optional<DroppedKey> NoteDroppedKey(I_TableEx& table, I_Constraint const* constraint);
 // The step that makes it again; null when nothing was noted.
 std::function<void()> MakeKeyAgainStep(I_DatabaseEx* db, std::optional<DroppedKey> const& dropped);
+// Drops the table's constraint, and a one-column key's index with it (the
+// index is its column's), answering what NoteDroppedKey took before.
+std::optional<DroppedKey> DropNotingKey(I_TableEx& table, smart_ptr<I_Constraint> const& constraint);
 
 // The index of that name among the table's own: a unique or index
 // constraint's, or a compound index (xIndexError 0x83507 when none).
