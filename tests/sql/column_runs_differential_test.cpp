@@ -571,8 +571,9 @@ TEST_F(ColumnRunsDifferential, ATopOfDatesUnsignedAndSeveralKeysIsWhatAFullSortP
 }
 
 // x(id, i LONG, sh SHORT, l LLONG, r DOUBLE, f FLOAT): about one value in
-// nine NULL (one in two at a run's edges), sh often 0 or -1 (the divisors),
-// l up to 2^40 so that products stay inside 64 bits.
+// nine NULL (one in two at a run's edges), none in the second run of 1,024
+// records (a run with no NULL is computed on a path of its own), sh often 0
+// or -1 (the divisors), l up to 2^40 so that products stay inside 64 bits.
 TableSpec NumbersTable(unsigned seed, int rows) {
     SeededPicks picks(seed);
     TableSpec t{"x",
@@ -585,7 +586,8 @@ TableSpec NumbersTable(unsigned seed, int rows) {
                 {}};
     for (int i = 1; i <= rows; ++i) {
         bool const edge = i % 1024 == 0 || i % 1024 == 1 || i % 1024 == 1023;
-        auto nullHere = [&] { return edge ? picks.Chance(50) : picks.Chance(11); };
+        bool const clean = (i - 1) / 1024 == 1;
+        auto nullHere = [&] { return !clean && (edge ? picks.Chance(50) : picks.Chance(11)); };
         int const small = picks.Chance(20) ? picks.Pick(3) - 1 : picks.Pick(65536) - 32768;
         Row row{Cell::Int(i),
                 nullHere() ? Cell::Null() : Cell::Int(picks.Pick(2'000'000'001) - 1'000'000'000),
@@ -718,13 +720,23 @@ TEST_F(ColumnRunsDifferential, TextsOverRunsAnswerAsTheRowPathAndSqlite) {
             EXPECT_EQ(runCode, rowCode) << context << ": " << text;
             EXPECT_EQ(DiffRows(runs, rowPath, Compare::kOrdered), "") << context << ": " << text;
         }
+        // Conditions on whether a text made of texts is NULL, over runs.
+        for (char const* c : {"a || b IS NULL", "UPPER(a) || 'x' || LOWER(b) IS NOT NULL"}) {
+            std::string const text = std::string("SELECT id, n FROM w WHERE ") + c;
+            StCountRuns counted;
+            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kOrdered), "") << context << ": " << text;
+            if (rows > 1000) {
+                EXPECT_GT(StCountRuns::gServed, rows / 2) << context << ": " << text;
+            }
+        }
         DropBoth("w");
     }
 }
 
 // WHERE conditions over expressions (comparisons of integers and reals,
-// AND, OR and NOT with NULLs on either side) computed a run of records at a
-// time: the rows the row path selects and SQLite selects.
+// BETWEEN, IS NULL, AND, OR and NOT with NULLs on either side) computed a
+// run of records at a time: the rows the row path selects and SQLite
+// selects.
 TEST_F(ColumnRunsDifferential, ConditionsOverRunsSelectAsTheRowPathAndSqlite) {
     int const sizes[] = {70, 1023, 1025, 2049, 3073};
     // Each also says whether its whole condition is a scan of every record
@@ -747,7 +759,18 @@ TEST_F(ColumnRunsDifferential, ConditionsOverRunsSelectAsTheRowPathAndSqlite) {
                               {"l * 2 > r AND i * 1.5 <= l", true},
                               {"r * 3 = i OR sh - 1 <> sh * 1.0", true},
                               // Integers past 2^53 beside reals compare by exact value.
-                              {"l * 65536 >= r * 2 OR l * 65536 + 1 = r", true}};
+                              {"l * 65536 >= r * 2 OR l * 65536 + 1 = r", true},
+                              // BETWEEN: a false half decides, a NULL bound or
+                              // tested value leaves it unknown otherwise.
+                              {"i * 2 BETWEEN sh AND l", true},
+                              {"r - f BETWEEN -100 AND 100.5", true},
+                              {"i + sh NOT BETWEEN -1000000 AND r * 2", true},
+                              {"NOT (l * 2 BETWEEN r AND i)", true},
+                              {"sh * 3 BETWEEN 5 AND -5 OR r * 2 BETWEEN f AND f + 0.5", true},
+                              // IS NULL of what NULLs and zero divisors make.
+                              {"i * sh IS NULL", true},
+                              {"r / sh IS NOT NULL", true},
+                              {"NOT (l - i + sh IS NOT NULL)", true}};
     // "/" gives a real here: the row path decides.
     char const* const ours[] = {"i / sh > 2", "r / sh < f AND NOT i / 2 = 0"};
     int const seeds = DifferentialSeeds(6);

@@ -210,13 +210,14 @@ private:
                     chunk->ends.push_back(static_cast<std::uint32_t>(chunk->texts.size()));
                 }
             } else {
-                chunk->cells.resize(std::size_t(FieldCellRun::kChunk) * mWidth);
-                for (RecID k = 0; k < FieldCellRun::kChunk; ++k) {
-                    if (char const* cell = mRun->Cell(first + k))
-                        std::memcpy(chunk->cells.data() + std::size_t(k) * mWidth, cell, mWidth);
-                    else
-                        chunk->nulls[k / 8] |= static_cast<unsigned char>(1u << (k % 8));
-                }
+                // The chunk's cells and NULL bits whole, as the run holds
+                // them (a NULL's cell is never read); its reads counted as
+                // a read a cell would count them.
+                unsigned char const* bits = nullptr;
+                char const* cells = mRun->ChunkAt(first, bits);
+                chunk->cells.assign(cells, cells + std::size_t(FieldCellRun::kChunk) * mWidth);
+                std::memcpy(chunk->nulls.data(), bits, chunk->nulls.size());
+                mRun->CountReads(FieldCellRun::kChunk - 1);
             }
         } catch (xException const&) {
             // The field's own read meets the fault again and answers it.

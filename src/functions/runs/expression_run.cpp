@@ -8,6 +8,9 @@
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "expressions/constants/enode_text.h"
 #include "expressions/enode.h"
@@ -20,6 +23,8 @@
 #include "functions/strings/concat.h"
 #include "functions/strings/text_limits.h"
 #include "planner/predicates/enode_pred_and.h"
+#include "planner/predicates/enode_pred_between.h"
+#include "planner/predicates/enode_pred_is_null.h"
 #include "planner/predicates/enode_pred_not.h"
 #include "planner/predicates/enode_pred_or.h"
 #include "planner/predicates/enode_pred_typed.h"
@@ -70,6 +75,31 @@ public:
     }
     unsigned char* Nulls() { return mNull.data(); }
     unsigned char* Left() { return mLeft.data(); }
+    // Whether no record of the chunk last run is NULL or left to the row
+    // path: its flags are all 0, and a step over it may skip them.
+    bool get_Clear() const { return mClear; }
+
+protected:
+    void put_Clear(bool clear) { mClear = clear; }
+    // Both flags of every record 0.
+    void ClearFlags() {
+        std::memset(mNull.data(), 0, kN);
+        std::memset(mLeft.data(), 0, kN);
+        mClear = true;
+    }
+    // Whether a record's flag is set, looked at a word at a time.
+    void FindClear() {
+        std::uint64_t any = 0;
+        for (std::size_t i = 0; i < kN; i += 8) {
+            std::uint64_t n, l;
+            std::memcpy(&n, mNull.data() + i, 8);
+            std::memcpy(&l, mLeft.data() + i, 8);
+            any |= n | l;
+        }
+        mClear = any == 0;
+    }
+
+public:
 
     // A text step's text of the chunk's i-th record.
     std::u16string_view Text(std::size_t i) const { return {mChars.data() + mStart[i], mLength[i]}; }
@@ -114,6 +144,7 @@ private:
     std::vector<char16_t> mChars;
     std::size_t mUsed = 0;
     std::vector<std::size_t> mStart, mLength;
+    bool mClear = false;
 };
 
 // A text field's stored texts, as its field node reads them.
@@ -236,12 +267,21 @@ public:
             Fill(Values<long long>(), cells, bits);
         else
             Fill(Values<double>(), cells, bits);
-        std::memset(Left(), 0, kN);
+        // The left flags stay 0 from the step's making on.
     }
 
 private:
     template <class V>
     void Fill(V* out, char const* cells, unsigned char const* bits) {
+        unsigned char any = 0;
+        for (std::size_t j = 0; j < kN / 8; ++j) any |= bits[j];
+        if (any == 0) {
+            // No NULL in the chunk (the common case): the numbers alone.
+            Convert(out, cells);
+            std::memset(Nulls(), 0, kN);
+            put_Clear(true);
+            return;
+        }
         unsigned char* nulls = Nulls();
         for (std::size_t i = 0; i < kN; ++i) {
             T v;
@@ -249,6 +289,15 @@ private:
             bool const isNull = (bits[i / 8] >> (i % 8)) & 1;
             nulls[i] = isNull;
             out[i] = isNull ? V(0) : static_cast<V>(v);
+        }
+        put_Clear(false);
+    }
+    template <class V>
+    static void Convert(V* __restrict out, char const* __restrict cells) {
+        for (std::size_t i = 0; i < kN; ++i) {
+            T v;
+            std::memcpy(&v, cells + i * sizeof(T), sizeof(T));
+            out[i] = static_cast<V>(v);
         }
     }
 
@@ -260,6 +309,7 @@ class ConstantStep final : public Step {
 public:
     ConstantStep(Kind kind, long long i, double d, bool isNull) : Step(kind) {
         std::fill(Nulls(), Nulls() + kN, static_cast<unsigned char>(isNull));
+        put_Clear(!isNull);
         if (kind == Kind::kInt)
             std::fill(Values<long long>(), Values<long long>() + kN, i);
         else
@@ -308,25 +358,48 @@ private:
             if constexpr (std::is_same_v<T, double>) {
                 // Reals are never refused: the flags, then every record's
                 // result in a loop without branches, then the flags taken
-                // over.
-                for (std::size_t i = 0; i < kN; ++i) {
-                    bool const isLeft = al[i] || (!an[i] && bl[i]);
-                    left[i] = isLeft;
-                    nulls[i] = !isLeft && (an[i] || bn[i] || (divides && y[i] == 0));
+                // over; with no flag on either side (and no divisor to
+                // look at), the results alone.
+                bool const clear = a.get_Clear() && b.get_Clear() && !divides;
+                if (!clear) {
+                    MergeFlags(al, an, bl, bn, left, nulls);
+                    if (divides)
+                        for (std::size_t i = 0; i < kN; ++i) nulls[i] |= !left[i] & (y[i] == 0);
                 }
-                double* __restrict o = out;
                 switch (mOp) {
-                    case Operation::kPlus: for (std::size_t i = 0; i < kN; ++i) o[i] = x[i] + y[i]; break;
-                    case Operation::kMinus: for (std::size_t i = 0; i < kN; ++i) o[i] = x[i] - y[i]; break;
-                    case Operation::kTimes: for (std::size_t i = 0; i < kN; ++i) o[i] = x[i] * y[i]; break;
-                    case Operation::kDivide: for (std::size_t i = 0; i < kN; ++i) o[i] = x[i] / y[i]; break;
+                    case Operation::kPlus: Map(out, x, y, std::plus<>()); break;
+                    case Operation::kMinus: Map(out, x, y, std::minus<>()); break;
+                    case Operation::kTimes: Map(out, x, y, std::multiplies<>()); break;
+                    case Operation::kDivide: Map(out, x, y, std::divides<>()); break;
                     case Operation::kRemainder:
-                        for (std::size_t i = 0; i < kN; ++i) o[i] = std::fmod(x[i], y[i]);
+                        Map(out, x, y, [](double u, double v) { return std::fmod(u, v); });
                         break;
                 }
+                if (clear) {
+                    ClearFlags();
+                    return;
+                }
                 for (std::size_t i = 0; i < kN; ++i)
-                    if (left[i] | nulls[i]) o[i] = 0;
+                    if (left[i] | nulls[i]) out[i] = 0;
+                FindClear();
                 return;
+            }
+            if constexpr (std::is_same_v<T, long long>) {
+                if (a.get_Clear() && b.get_Clear() && !divides) {
+                    // No flag on either side: each result and whether it
+                    // passed the range, in a loop without branches; a
+                    // result refused goes to the row path.
+                    unsigned char const any = Wide(out, x, y, left);
+                    if (!mRefuses || any == 0) {
+                        ClearFlags();
+                        return;
+                    }
+                    std::memset(nulls, 0, kN);
+                    for (std::size_t i = 0; i < kN; ++i)
+                        if (left[i]) out[i] = 0;
+                    put_Clear(false);
+                    return;
+                }
             }
             for (std::size_t i = 0; i < kN; ++i) {
                 bool isLeft = al[i] || (!an[i] && bl[i]);
@@ -337,6 +410,7 @@ private:
                 nulls[i] = isNull;
                 out[i] = isNull || isLeft ? T(0) : acc;
             }
+            FindClear();
             return;
         }
         for (std::size_t i = 0; i < kN; ++i) {
@@ -370,6 +444,43 @@ private:
             nulls[i] = isNull;
             out[i] = isNull || isLeft ? T(0) : acc;
         }
+        FindClear();
+    }
+
+    // The two operands' flags for each record: left to the row path where
+    // the first is, or the first is not NULL and the second is; else NULL
+    // where either is.
+    static void MergeFlags(unsigned char const* __restrict al, unsigned char const* __restrict an,
+                           unsigned char const* __restrict bl, unsigned char const* __restrict bn,
+                           unsigned char* __restrict left, unsigned char* __restrict nulls) {
+        for (std::size_t i = 0; i < kN; ++i) {
+            unsigned char const isLeft = al[i] | ((an[i] ^ 1) & bl[i]);
+            left[i] = isLeft;
+            nulls[i] = (isLeft ^ 1) & (an[i] | bn[i]);
+        }
+    }
+    template <class T, class Op>
+    static void Map(T* __restrict out, T const* __restrict x, T const* __restrict y, Op op) {
+        for (std::size_t i = 0; i < kN; ++i) out[i] = op(x[i], y[i]);
+    }
+    // The integers' +, - or * (wrapped, as the builtins leave them) into
+    // out and whether each passed the range into past; answers whether
+    // any did.
+    unsigned char Wide(long long* __restrict out, long long const* __restrict x, long long const* __restrict y,
+                       unsigned char* __restrict past) const {
+        unsigned char any = 0;
+        switch (mOp) {
+            case Operation::kPlus:
+                for (std::size_t i = 0; i < kN; ++i) any |= past[i] = __builtin_add_overflow(x[i], y[i], &out[i]);
+                break;
+            case Operation::kMinus:
+                for (std::size_t i = 0; i < kN; ++i) any |= past[i] = __builtin_sub_overflow(x[i], y[i], &out[i]);
+                break;
+            default:
+                for (std::size_t i = 0; i < kN; ++i) any |= past[i] = __builtin_mul_overflow(x[i], y[i], &out[i]);
+                break;
+        }
+        return any;
     }
 
     // acc op= v; false where the row path refuses the result.
@@ -422,6 +533,11 @@ public:
     ComparisonStep(std::uint32_t relation, std::unique_ptr<Step> left, std::unique_ptr<Step> right)
         : Step(Kind::kInt), mRelation(relation), mLeft(std::move(left)), mRight(std::move(right)) {}
 
+    // Values that do not compare (a NaN among them) make the answer
+    // unknown, as a half of BETWEEN takes them, where a comparison of its
+    // own answers false (true for <>).
+    void put_UncomparedUnknown() { mUncomparedUnknown = true; }
+
     void Run(RecID first) override {
         mLeft->Run(first);
         mRight->Run(first);
@@ -432,11 +548,13 @@ public:
         unsigned char const* __restrict ln = mLeft->Nulls();
         unsigned char const* __restrict rl = mRight->Left();
         unsigned char const* __restrict rn = mRight->Nulls();
-        for (std::size_t i = 0; i < kN; ++i) {
-            bool const isLeft = ll[i] || (!ln[i] && rl[i]);
-            left[i] = isLeft;
-            nulls[i] = !isLeft && (ln[i] || rn[i]);
-        }
+        bool clear = mLeft->get_Clear() && mRight->get_Clear();
+        if (!clear)
+            for (std::size_t i = 0; i < kN; ++i) {
+                unsigned char const isLeft = ll[i] | ((ln[i] ^ 1) & rl[i]);
+                left[i] = isLeft;
+                nulls[i] = (isLeft ^ 1) & (ln[i] | rn[i]);
+            }
         // Every record compared (a NULL's number is 0), the flags then
         // taken over: loops without branches the processor runs wide.
         switch (mRelation) {
@@ -447,8 +565,25 @@ public:
             case kPredGreater: Compare(out, std::greater<>()); break;
             default: Compare(out, std::equal_to<>()); break;
         }
+        if (mUncomparedUnknown && (Uncompared(*mLeft) || Uncompared(*mRight))) {
+            if (clear) {
+                std::memset(left, 0, kN);
+                std::memset(nulls, 0, kN);
+                clear = false;
+            }
+            for (Step const* side : {mLeft.get(), mRight.get()}) {
+                if (side->get_Kind() != Kind::kReal) continue;
+                double const* d = side->Values<double>();
+                for (std::size_t i = 0; i < kN; ++i) nulls[i] |= !left[i] & (d[i] != d[i]);
+            }
+        }
+        if (clear) {
+            ClearFlags();
+            return;
+        }
         for (std::size_t i = 0; i < kN; ++i)
             if (left[i] | nulls[i]) out[i] = 0;
+        FindClear();
     }
 
 private:
@@ -456,7 +591,7 @@ private:
     // NaN compares false under each relation but <>, which holds: as a
     // comparison that is not comparable holds.
     template <class Relation>
-    void Compare(long long* __restrict out, Relation relation) const {
+    void Compare(long long* __restrict out, Relation relation) {
         if constexpr (Reading == kReadExact) {
             Step const* real = mLeft->get_Kind() == Kind::kReal ? mLeft.get() : mRight.get();
             Step const* integer = real == mLeft.get() ? mRight.get() : mLeft.get();
@@ -470,6 +605,23 @@ private:
             double const* __restrict d = real->Values<double>();
             long long const* __restrict v = integer->Values<long long>();
             bool const realFirst = real == mLeft.get();
+            // A constant's widening serves every chunk.
+            bool const constant = dynamic_cast<ConstantStep const*>(integer) != nullptr;
+            bool within = constant && mWidenedOnce;
+            if (!within) {
+                within = true;
+                for (std::size_t i = 0; i < kN; ++i) within &= (v[i] >= -kExactInDouble) & (v[i] <= kExactInDouble);
+                if (within) for (std::size_t i = 0; i < kN; ++i) mWidened[i] = static_cast<double>(v[i]);
+                mWidenedOnce = within && constant;
+            }
+            if (within) {
+                // Every integer exact as a double: the doubles compared.
+                if (realFirst)
+                    Relate(out, d, mWidened.data(), relation);
+                else
+                    Relate(out, mWidened.data(), d, relation);
+                return;
+            }
             for (std::size_t i = 0; i < kN; ++i) {
                 if (v[i] < -kExactInDouble || v[i] > kExactInDouble) {
                     out[i] = Holds(ThreeWay(i));
@@ -480,10 +632,31 @@ private:
             }
         } else {
             using T = std::conditional_t<Reading == kReadInt, long long, double>;
-            T const* __restrict l = mLeft->Values<T>();
-            T const* __restrict r = mRight->Values<T>();
-            for (std::size_t i = 0; i < kN; ++i) out[i] = relation(l[i], r[i]);
+            Relate(out, mLeft->Values<T>(), mRight->Values<T>(), relation);
         }
+    }
+    template <class T, class Relation>
+    static void Relate(long long* __restrict out, T const* __restrict l, T const* __restrict r, Relation relation) {
+#if defined(__SSE2__)
+        // Two doubles a compare: their masks' low bits are the answers
+        // (a NaN's as the relation's own).
+        if constexpr (std::is_same_v<T, double>) {
+            __m128i const one = _mm_set1_epi64x(1);
+            for (std::size_t i = 0; i < kN; i += 2) {
+                __m128d const a = _mm_loadu_pd(l + i), b = _mm_loadu_pd(r + i);
+                __m128d mask;
+                if constexpr (std::is_same_v<Relation, std::less<>>) mask = _mm_cmplt_pd(a, b);
+                else if constexpr (std::is_same_v<Relation, std::less_equal<>>) mask = _mm_cmple_pd(a, b);
+                else if constexpr (std::is_same_v<Relation, std::greater<>>) mask = _mm_cmpgt_pd(a, b);
+                else if constexpr (std::is_same_v<Relation, std::greater_equal<>>) mask = _mm_cmpge_pd(a, b);
+                else if constexpr (std::is_same_v<Relation, std::not_equal_to<>>) mask = _mm_cmpneq_pd(a, b);
+                else mask = _mm_cmpeq_pd(a, b);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(_mm_castpd_si128(mask), one));
+            }
+            return;
+        }
+#endif
+        for (std::size_t i = 0; i < kN; ++i) out[i] = relation(l[i], r[i]);
     }
 
     std::uint32_t ThreeWay(std::size_t i) const {
@@ -522,6 +695,18 @@ private:
 
     std::uint32_t mRelation;
     std::unique_ptr<Step> mLeft, mRight;
+    // Whether a real side holds a NaN in the chunk.
+    static bool Uncompared(Step const& side) {
+        if (side.get_Kind() != Kind::kReal) return false;
+        double const* d = side.Values<double>();
+        bool any = false;
+        for (std::size_t i = 0; i < kN; ++i) any |= d[i] != d[i];
+        return any;
+    }
+
+    std::vector<double> mWidened = std::vector<double>(Reading == kReadExact ? kN : 0);
+    bool mWidenedOnce = false;
+    bool mUncomparedUnknown = false;
 };
 
 // AND and OR over their operands in turn, with SQL's three values: the
@@ -537,6 +722,14 @@ public:
         long long* out = Values<long long>();
         unsigned char* nulls = Nulls();
         unsigned char* left = Left();
+        if (std::all_of(mOperands.begin(), mOperands.end(), [](auto const& o) { return o->get_Clear(); })) {
+            // Two values only: the operands' answers combined a whole
+            // chunk at a time.
+            Truth(out, mOperands[0]->Values<long long>());
+            for (std::size_t k = 1; k < mOperands.size(); ++k) Join(out, mOperands[k]->Values<long long>(), mAnd);
+            ClearFlags();
+            return;
+        }
         for (std::size_t i = 0; i < kN; ++i) {
             bool unknown = false, decided = false, isLeft = false;
             for (auto& operand : mOperands) {
@@ -558,11 +751,99 @@ public:
             // AND holds unless decided or unknown; OR holds when decided.
             out[i] = !isLeft && (mAnd ? !decided && !unknown : decided);
         }
+        FindClear();
     }
 
 private:
+    static void Truth(long long* __restrict out, long long const* __restrict v) {
+        for (std::size_t i = 0; i < kN; ++i) out[i] = v[i] != 0;
+    }
+    static void Join(long long* __restrict out, long long const* __restrict v, bool isAnd) {
+        if (isAnd)
+            for (std::size_t i = 0; i < kN; ++i) out[i] &= v[i] != 0;
+        else
+            for (std::size_t i = 0; i < kN; ++i) out[i] |= v[i] != 0;
+    }
+
     bool mAnd;
     std::vector<std::unique_ptr<Step>> mOperands;
+};
+
+// BETWEEN as its two halves, tested >= low and tested <= high, with SQL's
+// three values: a false half decides (the high one is then not read), an
+// unknown one (NULL, or values that do not compare) leaves the answer
+// unknown unless the other is false. NOT BETWEEN is its negation.
+class BetweenStep final : public Step {
+public:
+    BetweenStep(bool negated, std::unique_ptr<Step> low, std::unique_ptr<Step> high)
+        : Step(Kind::kInt), mNot(negated), mLow(std::move(low)), mHigh(std::move(high)) {}
+
+    void Run(RecID first) override {
+        mLow->Run(first);
+        mHigh->Run(first);
+        long long* __restrict out = Values<long long>();
+        long long const* __restrict lv = mLow->Values<long long>();
+        long long const* __restrict hv = mHigh->Values<long long>();
+        long long const no = mNot ? 1 : 0;
+        if (mLow->get_Clear() && mHigh->get_Clear()) {
+            for (std::size_t i = 0; i < kN; ++i) out[i] = (lv[i] & hv[i]) ^ no;
+            ClearFlags();
+            return;
+        }
+        unsigned char const* ll = mLow->Left();
+        unsigned char const* ln = mLow->Nulls();
+        unsigned char const* hl = mHigh->Left();
+        unsigned char const* hn = mHigh->Nulls();
+        unsigned char* left = Left();
+        unsigned char* nulls = Nulls();
+        for (std::size_t i = 0; i < kN; ++i) {
+            bool isLeft = false, isNull = false;
+            long long v = no ^ 1;
+            if (ll[i])
+                isLeft = true;
+            else if (!ln[i] && lv[i] == 0)
+                v = no;
+            else if (hl[i])
+                isLeft = true;
+            else if (!hn[i] && hv[i] == 0)
+                v = no;
+            else if (ln[i] || hn[i])
+                isNull = true;
+            left[i] = isLeft;
+            nulls[i] = isNull;
+            out[i] = isLeft || isNull ? 0 : v;
+        }
+        FindClear();
+    }
+
+private:
+    bool mNot;
+    std::unique_ptr<Step> mLow, mHigh;
+};
+
+// IS [NOT] NULL: whether the tested value is NULL; never unknown itself.
+class IsNullStep final : public Step {
+public:
+    IsNullStep(bool negated, std::unique_ptr<Step> tested) : Step(Kind::kInt), mNot(negated), mTested(std::move(tested)) {}
+
+    void Run(RecID first) override {
+        mTested->Run(first);
+        unsigned char const* tn = mTested->Nulls();
+        unsigned char const* tl = mTested->Left();
+        long long* out = Values<long long>();
+        std::memcpy(Left(), tl, kN);
+        std::memset(Nulls(), 0, kN);
+        unsigned char const no = mNot ? 1 : 0;
+        for (std::size_t i = 0; i < kN; ++i) out[i] = (tl[i] ^ 1) & (tn[i] ^ no);
+        if (mTested->get_Clear())
+            put_Clear(true);
+        else
+            FindClear();
+    }
+
+private:
+    bool mNot;
+    std::unique_ptr<Step> mTested;
 };
 
 // NOT: NULL of NULL, else whether the operand is 0.
@@ -576,6 +857,7 @@ public:
         long long* out = Values<long long>();
         std::memcpy(Nulls(), mOperand->Nulls(), kN);
         std::memcpy(Left(), mOperand->Left(), kN);
+        put_Clear(mOperand->get_Clear());
         for (std::size_t i = 0; i < kN; ++i) out[i] = !Nulls()[i] && !Left()[i] && v[i] == 0;
     }
 
@@ -620,6 +902,30 @@ struct Compiler {
             std::unique_ptr<Step> operand = Compile(node.Arg(1), Kind::kInt);
             return operand ? std::make_unique<NotStep>(std::move(operand)) : nullptr;
         }
+        if (type == kPredBetween) {
+            auto* between = dynamic_cast<ENode_Pred_Between*>(&node);
+            if (!between || node.get_ChildCount() != 3) return nullptr;
+            std::unique_ptr<Step> low = Half(*node.Arg(1), *node.Arg(2), kPredGreaterEqual);
+            std::unique_ptr<Step> high = low ? Half(*node.Arg(1), *node.Arg(3), kPredLessEqual) : nullptr;
+            if (!high) return nullptr;
+            return std::make_unique<BetweenStep>(between->get_Not(), std::move(low), std::move(high));
+        }
+        if (type == kPredIsNull) {
+            auto* isNull = dynamic_cast<ENode_Pred_IsNull*>(&node);
+            if (!isNull || node.get_ChildCount() != 1) return nullptr;
+            // Read in the tested expression's own kind, as the row path
+            // reads it.
+            I_ENode* tested = node.Arg(1);
+            Kind kind = Kind::kInt;
+            switch (tested->get_ResultType()) {
+                case I_ENode::kString: kind = Kind::kText; break;
+                case I_ENode::kDouble: kind = Kind::kReal; break;
+                case I_ENode::kMoney: case I_ENode::kArray: return nullptr;
+                default: break;
+            }
+            std::unique_ptr<Step> step = Compile(tested, kind);
+            return step ? std::make_unique<IsNullStep>(isNull->get_Not(), std::move(step)) : nullptr;
+        }
         using Maker = std::unique_ptr<Step> (Compiler::*)(ENode_Pred&);
         for (Maker make : {&Compiler::Comparison<kPredLess>, &Compiler::Comparison<kPredLessEqual>,
                            &Compiler::Comparison<kPredNotEqual>, &Compiler::Comparison<kPredGreaterEqual>,
@@ -643,10 +949,14 @@ struct Compiler {
     // exact_val reads them: a real by double_val, else a signed integer (an
     // unsigned 64-bit reading is left to the row path).
     template <std::uint32_t Reading>
-    std::unique_ptr<Step> Compared(ENode_Pred& node, std::uint32_t relation) {
+    std::unique_ptr<ComparisonStep<Reading>> Compared(ENode_Pred& node, std::uint32_t relation) {
+        return Compared<Reading>(node.Arg(1), node.Arg(2), relation);
+    }
+    template <std::uint32_t Reading>
+    std::unique_ptr<ComparisonStep<Reading>> Compared(I_ENode* left, I_ENode* right, std::uint32_t relation) {
         std::unique_ptr<Step> sides[2];
         for (std::uint32_t i = 1; i <= 2; ++i) {
-            I_ENode* operand = node.Arg(i);
+            I_ENode* operand = i == 1 ? left : right;
             if (!operand) return nullptr;
             Kind kind = Reading == kReadInt ? Kind::kInt : Kind::kReal;
             if constexpr (Reading == kReadExact) {
@@ -658,6 +968,24 @@ struct Compiler {
             if (!sides[i - 1]) return nullptr;
         }
         return std::make_unique<ComparisonStep<Reading>>(relation, std::move(sides[0]), std::move(sides[1]));
+    }
+
+    // A half of BETWEEN: tested against a bound in the reading the pair
+    // shares, as the row path finds it (integers, doubles or exact
+    // numbers; the others are left to it).
+    std::unique_ptr<Step> Half(I_ENode& tested, I_ENode& bound, std::uint32_t relation) {
+        SharedTypeReading shared;
+        switch (shared.Of(&tested, &bound)) {
+            case kReadInt: return Compared<kReadInt>(&tested, &bound, relation);
+            case kReadDouble: return Unknowing(Compared<kReadDouble>(&tested, &bound, relation));
+            case kReadExact: return Unknowing(Compared<kReadExact>(&tested, &bound, relation));
+            default: return nullptr;
+        }
+    }
+    template <std::uint32_t Reading>
+    static std::unique_ptr<Step> Unknowing(std::unique_ptr<ComparisonStep<Reading>> step) {
+        if (step) step->put_UncomparedUnknown();
+        return step;
     }
 
     // Text fields, text constants, UPPER and LOWER, CONCAT and || over
@@ -807,6 +1135,10 @@ public:
     signed char const* ChunkHolds(RecID first) override {
         Reach(first);
         Kind const kind = mRoot->get_Kind();
+        if (mRoot->get_Clear() && kind == Kind::kInt) {
+            Truth(mHolds.data(), mRoot->Values<long long>());
+            return mHolds.data();
+        }
         unsigned char const* left = mRoot->Left();
         unsigned char const* nulls = mRoot->Nulls();
         for (std::size_t i = 0; i < kN; ++i) {
@@ -834,6 +1166,9 @@ public:
     }
 
 private:
+    static void Truth(signed char* __restrict holds, long long const* __restrict v) {
+        for (std::size_t i = 0; i < kN; ++i) holds[i] = v[i] != 0;
+    }
     // The place of record id in the chunk computed for it.
     std::size_t Reach(RecID id) {
         if (mFirst == 0 || id < mFirst || id - mFirst >= kN || mEpoch != cell_copies::Epoch()) {

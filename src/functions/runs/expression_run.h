@@ -16,7 +16,9 @@
 //   makes NULL and the operands after it are not read, a zero divisor
 //   makes NULL, integers wrap or are refused as the operator does);
 // - for a condition: the comparisons = <> < <= > >= of two such operands,
-//   AND, OR and NOT, with SQL's three values;
+//   BETWEEN of them (a half that is false decides, values that do not
+//   compare leave it unknown), IS [NOT] NULL of any covered operand, AND,
+//   OR and NOT, with SQL's three values;
 // - for a text: String and VarChar fields, text constants, UPPER and LOWER
 //   of ASCII texts where the locale leaves ASCII alone, and CONCAT and ||
 //   of texts (a NULL operand makes NULL).
@@ -25,7 +27,8 @@
 // error; a text past ASCII, which takes the locale's whole case mapping)
 // is left to the row path, which then computes it or raises that error at
 // that record; so the rows seen before the error and the error are the
-// same.
+// same. A chunk in which no step meets a NULL or leaves a record is
+// computed in loops over the values alone, the flags not looked at.
 #pragma once
 
 #include <memory>

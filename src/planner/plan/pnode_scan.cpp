@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "expressions/dump_helpers.h"
 #include "expressions/i_node.h"
@@ -25,6 +28,24 @@ void PrepareEachPredicate(I_ENode* e) {
     if (!e) return;
     if (auto* p = dynamic_cast<ENode_Pred*>(e)) p->PrepareBeforeExecute();
     for (std::uint32_t i = 1; i <= e->get_ChildCount(); ++i) PrepareEachPredicate(e->get_Child(i).get());
+}
+
+// The bits of 64 answers (1 holds, 0 does not, -1 left to the row path):
+// those that hold, those left.
+void AnswerBits(signed char const* answers, std::uint64_t& yes, std::uint64_t& left) {
+#if defined(__SSE2__)
+    __m128i const zero = _mm_setzero_si128();
+    for (int q = 0; q < 4; ++q) {
+        __m128i const v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(answers + 16 * q));
+        yes |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, zero)))) << (16 * q);
+        left |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(v))) << (16 * q);
+    }
+#else
+    for (int k = 0; k < 64; ++k) {
+        yes |= static_cast<std::uint64_t>(answers[k] > 0) << k;
+        left |= static_cast<std::uint64_t>(answers[k] < 0) << k;
+    }
+#endif
 }
 
 }  // namespace
@@ -79,13 +100,16 @@ void PNode_Scan::ScanChunks(BitSet const& scan, ValueRun& run, BitSet& result) {
         signed char const* holds = run.ChunkHolds(first);
         std::uint64_t served = 0;
         for (std::size_t w = w0; w < end; ++w) {
-            std::uint64_t out = 0;
-            for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
-                int const bit = std::countr_zero(bits);
-                signed char const answer = holds[(w - w0) * 64 + static_cast<std::size_t>(bit)];
-                served += answer >= 0;
-                if (answer < 0 ? Holds(static_cast<RecID>(w * 64 + static_cast<std::size_t>(bit) + 1)) : answer != 0)
-                    out |= std::uint64_t(1) << bit;
+            // The members' answers a word at a time; a record the run
+            // leaves to the row path is asked of Holds.
+            std::uint64_t yes = 0, left = 0;
+            AnswerBits(holds + (w - w0) * 64, yes, left);
+            std::uint64_t const bits = words[w];
+            std::uint64_t out = bits & yes;
+            served += static_cast<std::uint64_t>(std::popcount(bits & ~left));
+            for (std::uint64_t asked = bits & left; asked != 0; asked &= asked - 1) {
+                int const bit = std::countr_zero(asked);
+                if (Holds(static_cast<RecID>(w * 64 + static_cast<std::size_t>(bit) + 1))) out |= std::uint64_t(1) << bit;
             }
             held[w] = out;
             members += static_cast<RecID>(std::popcount(out));
