@@ -771,8 +771,11 @@ TEST_F(ColumnRunsDifferential, ConditionsOverRunsSelectAsTheRowPathAndSqlite) {
                               {"i * sh IS NULL", true},
                               {"r / sh IS NOT NULL", true},
                               {"NOT (l - i + sh IS NOT NULL)", true}};
-    // "/" gives a real here: the row path decides.
-    char const* const ours[] = {"i / sh > 2", "r / sh < f AND NOT i / 2 = 0"};
+    // "/" gives a real here, and a NaN is kept where SQLite makes it NULL
+    // (infinity less infinity: a half of BETWEEN on it is unknown, so NOT
+    // BETWEEN holds for no such record): the row path decides.
+    char const* const ours[] = {"i / sh > 2", "r / sh < f AND NOT i / 2 = 0",
+                                "NOT (r * 1e308 - r * 1e308 BETWEEN -1 AND 1)", "r * 1e308 - f * 1e308 NOT BETWEEN l AND 1"};
     int const seeds = DifferentialSeeds(6);
     int const first = static_cast<int>(DifferentialFirstSeed());
     for (int seed = first; seed < first + seeds; ++seed) {
