@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "database/i_view.h"
 #include "fields/i_fld_blob.h"
 #include "indexes/i_index.h"
+#include "kernel/errors/error_codes.h"
 #include "kernel/objects/i_trigger.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_sequence.h"
@@ -1709,6 +1711,65 @@ TEST_F(TransactionRollback, AStatementThatChangedATableAndDroppedItKeepsBothUnti
             ASSERT_EQ(ExecOurs("INSERT INTO x VALUES (1, 'x1')"), 0u);
             ASSERT_EQ(ExecOurs("COMMIT"), 0u);
         }
+}
+
+// A statement inside a transaction whose undo cannot be taken into the
+// transaction's (memory runs out as the fold takes one of its tables) is
+// refused 0x53200 and leaves nothing: its scope stays open until the fold
+// is done, which makes its room first and then cannot fail half-way. The
+// transaction goes on; its ROLLBACK, in place, puts back what it changed
+// and what the statement changed once run again, after a reopen too. The
+// cases: a set deleted with its cascade and link pairs (the fold failing
+// at its first and its second table), a set changed whose records the
+// transaction had changed in other fields, a set changed after the
+// transaction's images went to the log's file; each kept in column runs.
+TEST_F(TransactionRollback, AStatementWhoseUndoCannotBeTakenIntoTheTransactionsLeavesNothing) {
+    struct FoldCase {
+        char const* statement;
+        int failAt;        // the table of the fold that fails
+        std::size_t spillRoom;
+    };
+    std::vector<FoldCase> const cases = {
+        {"DELETE FROM p WHERE id > 8", 1, ChangeLog::kSpillRoom},
+        {"DELETE FROM p WHERE id > 8", 2, ChangeLog::kSpillRoom},
+        {"UPDATE p SET note = 'set', b = NULL WHERE id > 6", 1, ChangeLog::kSpillRoom},
+        {"UPDATE x SET s = 'set' WHERE id > 20", 1, 1},
+    };
+    std::string const before = State();
+    ChangeLog* log = Base().get_ChangeLog();
+    ASSERT_TRUE(log);
+    for (FoldCase const& c : cases) {
+        SCOPED_TRACE(std::string(c.statement) + ", failing at table " + std::to_string(c.failAt) +
+                     (c.spillRoom == 1 ? ", the log's file written" : ""));
+        std::uint32_t const reloads = Base().get_ReloadCount();
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        for (char const* change : {"UPDATE p SET note = 'inside' WHERE id > 9", "UPDATE c SET v = 7 WHERE p = 10",
+                                   "DELETE FROM x WHERE id = 25", "INSERT INTO x VALUES (31, 'x31')"})
+            ASSERT_EQ(ExecOurs(change), 0u) << change;
+        log->put_SpillRoom(c.spillRoom);
+        std::string const inside = State();
+        int folds = 0;
+        log->put_FoldHook([&] {
+            if (++folds == c.failAt) throw std::bad_alloc();
+        });
+        EXPECT_EQ(ExecOurs(c.statement), kErrOutOfMemory);
+        log->put_FoldHook(nullptr);
+        EXPECT_GE(folds, c.failAt) << "the fold took its tables";
+        EXPECT_EQ(State(), inside) << "the refused statement left nothing";
+        EXPECT_TRUE(Base().get_InTransaction());
+        ASSERT_EQ(ExecOurs(c.statement), 0u) << "run again";
+        if (c.spillRoom == 1) {
+            EXPECT_GT(log->get_SpilledBytes(), 0u);
+        }
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        log->put_SpillRoom(ChangeLog::kSpillRoom);
+        EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+        EXPECT_EQ(State(), before);
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+        Reopen();
+        log = Base().get_ChangeLog();
+        EXPECT_EQ(State(), before) << "after a reopen";
+    }
 }
 
 // The records of an old table the transaction changed and then dropped

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "database/i_database_ex.h"
 #include "fields/i_cell_reader.h"
@@ -28,7 +29,7 @@ bool TableChangeImages::Touched(RecID id) const {
     return word < touched.size() && (touched[word] >> (id % 64) & 1u) != 0;
 }
 
-void TableChangeImages::MarkTouched(RecID id) {
+std::size_t TableChangeImages::CoverTouched(RecID id) {
     RecID const base = id / 64 * 64;
     if (touched.empty()) {
         touchedBase = base;
@@ -43,10 +44,12 @@ void TableChangeImages::MarkTouched(RecID id) {
     }
     std::size_t const word = (id - touchedBase) / 64;
     if (word >= touched.size()) touched.resize(std::max<std::size_t>(word + 1, touched.size() * 2), 0);
-    touched[word] |= std::uint64_t{1} << (id % 64);
+    return word;
 }
 
-TableChangeImages::Image& TableChangeImages::AddImage(RecID id, bool partial, bool slotted) {
+void TableChangeImages::MarkTouched(RecID id) { touched[CoverTouched(id)] |= std::uint64_t{1} << (id % 64); }
+
+TableChangeImages::Image& TableChangeImages::AddImage(RecID id, bool partial, bool slotted, PartialEntries* made) {
     images.push_back({id, slotted ? values.size() : kNoSlots, partial});
     if (slotted)
         values.resize(values.size() + slots);
@@ -54,9 +57,24 @@ TableChangeImages::Image& TableChangeImages::AddImage(RecID id, bool partial, bo
         ++slotless;
     if (partial) {
         ++mPartials;
-        if (mIndexed) mPartialAt.emplace(id, images.size() - 1);
+        if (mIndexed) {
+            if (made && made->count(id) != 0)
+                mPartialAt.insert(made->extract(id));
+            else
+                mPartialAt.emplace(id, images.size() - 1);
+        }
     }
     return images.back();
+}
+
+TableChangeImages::PartialEntries TableChangeImages::PartialEntriesFor(
+    std::vector<std::pair<RecID, std::size_t>> const& partials) {
+    PartialEntries made;
+    if (!mIndexed || partials.empty()) return made;
+    for (auto const& [id, at] : partials) made.emplace(id, at);
+    // Buckets for them all: their taking in then rehashes nothing.
+    mPartialAt.reserve(mPartialAt.size() + made.size());
+    return made;
 }
 
 TableChangeImages::Image* TableChangeImages::PartialImage(RecID id) {
@@ -879,61 +897,96 @@ void ChangeLog::NoteAdded(I_TableEx& table, RecID id) {
 
 namespace {
 
-// The image as it stands once its column runs moved past `base` others.
-TableChangeImages::Image Runs(TableChangeImages::Image image, std::uint32_t base) {
-    image.run += base;
-    return image;
-}
+// What a fold takes of one table's images, made before either scope
+// changes: the images new to the enclosing scope, the values it copies,
+// the values older images of the enclosing scope miss. The room they need
+// there is made with them, so that taking them in cannot fail.
+struct TableFold {
+    static constexpr std::size_t kNoValues = ~std::size_t{0};
+    struct Taken {
+        std::size_t image = 0;                // in the inner scope's images
+        std::size_t values = kNoValues;       // its first of `slots` in `values`
+        bool partial = false;
+        bool keepsRuns = false;               // its place in the runs moved along
+    };
+    struct Filled {
+        std::size_t older = 0;                // in the enclosing scope's images
+        std::uint16_t position = 0;
+        smart_ptr<I_Value> value;
+    };
+    TableChangeImages* from = nullptr;
+    std::size_t to = 0;                       // its position in the enclosing scope
+    std::uint16_t slots = 0;
+    bool runsMove = false;
+    std::vector<RecID> added;
+    std::vector<Taken> taken;
+    std::vector<smart_ptr<I_Value>> values;
+    std::vector<Filled> filled;
+    std::vector<std::size_t> done;            // older images now whole
+    TableChangeImages::PartialEntries entries;
+};
 
 }  // namespace
 
 void ChangeLog::FoldInto(Scope& inner, Scope& outer) {
+    // First what is taken and its room, all that can fail: neither scope
+    // loses or gains a change yet (an entry of a table made in the
+    // enclosing scope holds none).
+    std::vector<TableFold> folds;
+    folds.reserve(inner.size());
     for (TableChangeImages& from : inner) {
         if (from.ignored) continue;
-        TableChangeImages& to = Of(outer, *from.table);
+        if (mFoldHook) mFoldHook();
+        std::size_t const at = static_cast<std::size_t>(&Of(outer, *from.table) - outer.data());
+        TableChangeImages& to = outer[at];
         if (to.ignored) continue;
-        for (RecID id : from.added)
-            if (!to.Touched(id)) {
-                to.MarkTouched(id);
-                to.added.push_back(id);
-            }
-        std::uint16_t const slots = std::min(from.slots, to.slots);
+        TableFold& f = folds.emplace_back();
+        f.from = &from;
+        f.to = at;
+        f.slots = std::min(from.slots, to.slots);
         // The column runs go along whole; an image moved keeps its place
         // in them. One run for a field of another width (a column added or
         // dropped in between) would be read at the wrong positions: its
         // cells are made values then.
-        std::uint32_t const runsBase = static_cast<std::uint32_t>(to.runs.size());
-        bool const runsMove = from.slots == to.slots;
-        if (runsMove)
-            for (TableChangeImages::ColumnRuns& r : from.runs) to.runs.push_back(std::move(r));
-        auto valueOf = [&](TableChangeImages::Image const& image, std::uint16_t i) {
-            if (image.first != TableChangeImages::kNoSlots) {
-                smart_ptr<I_Value>& v = from.values[image.first + i];
-                if (v || image.run == 0) return std::move(v);
-            } else if (image.run == 0) {
-                return smart_ptr<I_Value>();
-            }
-            if (!runsMove) return from.CopyOf(image, i + 1);
-            I_Value const* cell = to.CellOf(Runs(image, runsBase), i + 1);
-            return cell ? cell->Clone(true) : smart_ptr<I_Value>();
+        f.runsMove = from.slots == to.slots;
+        RecID low = ~RecID{0}, high = 0;
+        auto cover = [&](RecID id) {
+            low = std::min(low, id);
+            high = std::max(high, id);
         };
-        for (TableChangeImages::Image const& image : from.images) {
+        for (RecID id : from.added)
+            if (!to.Touched(id)) {
+                f.added.push_back(id);
+                cover(id);
+            }
+        // The value the inner scope keeps of the field: shared, or copied
+        // from its column runs.
+        auto valueOf = [&](TableChangeImages::Image const& image, std::uint16_t i) -> smart_ptr<I_Value> {
+            if (image.first != TableChangeImages::kNoSlots) {
+                smart_ptr<I_Value> const& v = from.values[image.first + i];
+                if (v || image.run == 0) return v;
+            } else if (image.run == 0) {
+                return nullptr;
+            }
+            return from.CopyOf(image, i + 1);
+        };
+        std::size_t entries = 0;
+        std::vector<std::pair<RecID, std::size_t>> partials;
+        for (std::size_t k = 0; k < from.images.size(); ++k) {
+            TableChangeImages::Image const& image = from.images[k];
             if (!to.Touched(image.id)) {
-                to.MarkTouched(image.id);
-                to.FindStored();
-                bool const partial = image.partial || to.slots > slots;
-                if (runsMove && image.run != 0) {
-                    bool const slotted = image.first != TableChangeImages::kNoSlots;
-                    TableChangeImages::Image& moved = to.AddImage(image.id, partial, slotted);
-                    moved.run = image.run + runsBase;
-                    moved.cell = image.cell;
-                    if (slotted)
-                        for (std::uint16_t i = 0; i < slots; ++i)
-                            to.values[moved.first + i] = std::move(from.values[image.first + i]);
-                    continue;
+                TableFold::Taken taken;
+                taken.image = k;
+                taken.partial = image.partial || to.slots > f.slots;
+                taken.keepsRuns = f.runsMove && image.run != 0;
+                if (!taken.keepsRuns || image.first != TableChangeImages::kNoSlots) {
+                    taken.values = f.values.size();
+                    for (std::uint16_t i = 0; i < f.slots; ++i) f.values.push_back(valueOf(image, i));
+                    entries += to.slots;
                 }
-                TableChangeImages::Image& moved = to.AddImage(image.id, partial);
-                for (std::uint16_t i = 0; i < slots; ++i) to.values[moved.first + i] = valueOf(image, i);
+                if (taken.partial) partials.emplace_back(image.id, to.images.size() + f.taken.size());
+                f.taken.push_back(taken);
+                cover(image.id);
                 continue;
             }
             // The enclosing scope kept only some fields of the record: the
@@ -941,12 +994,56 @@ void ChangeLog::FoldInto(Scope& inner, Scope& outer) {
             // which no change of the enclosing scope had reached.
             TableChangeImages::Image* older = to.PartialImage(image.id);
             if (!older) continue;
-            for (std::uint16_t i = 0; i < slots; ++i) {
+            std::size_t const olderAt = static_cast<std::size_t>(older - to.images.data());
+            bool filled = false;
+            for (std::uint16_t i = 0; i < f.slots; ++i) {
                 if (to.ValueOf(*older, i + 1)) continue;
-                if (smart_ptr<I_Value> v = valueOf(image, i)) to.SlotOf(*older, i + 1) = std::move(v);
+                if (smart_ptr<I_Value> v = valueOf(image, i)) {
+                    f.filled.push_back({olderAt, static_cast<std::uint16_t>(i + 1), std::move(v)});
+                    filled = true;
+                }
             }
-            if (!image.partial && to.slots <= slots) to.PartialDone(*older);
+            if (filled && older->first == TableChangeImages::kNoSlots) entries += to.slots;
+            if (!image.partial && to.slots <= f.slots) f.done.push_back(olderAt);
         }
+        if (!f.taken.empty()) to.FindStored();
+        to.added.reserve(to.added.size() + f.added.size());
+        to.images.reserve(to.images.size() + f.taken.size());
+        to.values.reserve(to.values.size() + entries);
+        if (f.runsMove) to.runs.reserve(to.runs.size() + from.runs.size());
+        if (low <= high) {
+            to.CoverTouched(low);
+            to.CoverTouched(high);
+        }
+        f.entries = to.PartialEntriesFor(partials);
+    }
+    // Then taken in, which allocates nothing.
+    for (TableFold& f : folds) {
+        TableChangeImages& from = *f.from;
+        TableChangeImages& to = outer[f.to];
+        for (RecID id : f.added) {
+            to.MarkTouched(id);
+            to.added.push_back(id);
+        }
+        auto const runsBase = static_cast<std::uint32_t>(to.runs.size());
+        if (f.runsMove)
+            for (TableChangeImages::ColumnRuns& r : from.runs) to.runs.push_back(std::move(r));
+        for (TableFold::Taken const& taken : f.taken) {
+            TableChangeImages::Image const& image = from.images[taken.image];
+            to.MarkTouched(image.id);
+            bool const slotted = taken.values != TableFold::kNoValues;
+            TableChangeImages::Image& moved = to.AddImage(image.id, taken.partial, slotted, &f.entries);
+            if (taken.keepsRuns) {
+                moved.run = image.run + runsBase;
+                moved.cell = image.cell;
+            }
+            if (slotted)
+                for (std::uint16_t i = 0; i < f.slots; ++i)
+                    to.values[moved.first + i] = std::move(f.values[taken.values + i]);
+        }
+        for (TableFold::Filled& filled : f.filled)
+            to.SlotOf(to.images[filled.older], filled.position) = std::move(filled.value);
+        for (std::size_t k : f.done) to.PartialDone(to.images[k]);
     }
 }
 
@@ -969,29 +1066,41 @@ void ChangeLog::Keep(std::uint32_t depth) {
     if (mTransaction && !mOverflowed && depth == 2 && get_Depth() == 2 &&
         KeptInMemory(0) + KeptInMemory(1) > mSpillRoom)
         Spill(&mScopes.back());
-    auto foldSteps = [&] {
-        std::vector<Step> inner = std::move(mSteps.back());
-        mSteps.pop_back();
-        mSerials.pop_back();
-        if (mSteps.empty() || (mSteps.size() == 1 && mOverflowed)) return;
-        for (Step& step : inner) mSteps.back().push_back(std::move(step));
-    };
-    while (get_Depth() > depth) {
-        Scope inner = std::move(mScopes.back());
-        mScopes.pop_back();
-        FoldInto(inner, mScopes.back());
-        foldSteps();
-        Recycle(inner);
-    }
-    Scope last = std::move(mScopes.back());
-    mScopes.pop_back();
-    if (!mScopes.empty()) FoldInto(last, mScopes.back());
-    foldSteps();
-    Recycle(last);
+    // Each scope stays open until its changes are in the enclosing one: a
+    // fold that fails (memory runs out) leaves both as they were, and the
+    // caller's undo of the scope finds all it holds.
+    while (get_Depth() > depth) FoldInnermost();
+    if (get_Depth() > 1)
+        FoldInnermost();
+    else
+        CloseInnermost();
     if (mScopes.size() == 1) CheckTransactionRoom();
     if (mScopes.empty()) {
         mTransaction = mOverflowed = false;
         DropSpill();
+    }
+}
+
+void ChangeLog::FoldInnermost() {
+    std::size_t const n = mScopes.size();
+    // Past its room the transaction's scope keeps no step.
+    bool const keepsSteps = !(n == 2 && mOverflowed);
+    if (keepsSteps) mSteps[n - 2].reserve(mSteps[n - 2].size() + mSteps[n - 1].size());
+    FoldInto(mScopes[n - 1], mScopes[n - 2]);
+    if (keepsSteps)
+        for (Step& step : mSteps[n - 1]) mSteps[n - 2].push_back(std::move(step));
+    CloseInnermost();
+}
+
+void ChangeLog::CloseInnermost() {
+    Scope inner = std::move(mScopes.back());
+    mScopes.pop_back();
+    mSteps.pop_back();
+    mSerials.pop_back();
+    try {
+        Recycle(inner);
+    } catch (std::bad_alloc const&) {
+        // The spares are only kept room: the scope goes with its own.
     }
 }
 

@@ -162,6 +162,10 @@ struct TableChangeImages {
 
     bool Touched(RecID id) const;
     void MarkTouched(RecID id);
+    // Makes the words of the touched bits reach the RecID, none set; once
+    // they reach two, MarkTouched of any RecID between allocates nothing.
+    // Answers the RecID's word.
+    std::size_t CoverTouched(RecID id);
     // The kept value of the field, or null. A cell kept in a column run is
     // put into a value these images hold for its position, good until the
     // next call for that position.
@@ -179,9 +183,16 @@ struct TableChangeImages {
     // The image's cell in its column runs, as ValueOf answers it; null
     // when it has none there.
     I_Value const* CellOf(Image const& image, std::uint16_t position) const;
+    // The entries of partial images about to be appended (their RecIDs and
+    // places in `images`) in the index of partial images, made apart with
+    // room for them in the index: an AddImage given them takes them in
+    // without allocating. None while the index is not made.
+    using PartialEntries = std::unordered_map<RecID, std::size_t>;
+    PartialEntries PartialEntriesFor(std::vector<std::pair<RecID, std::size_t>> const& partials);
     // Appends the record's image, nothing kept yet; with no entries of
-    // `values` unless `slotted` (SlotOf makes them when needed).
-    Image& AddImage(RecID id, bool partial, bool slotted = true);
+    // `values` unless `slotted` (SlotOf makes them when needed). Its entry
+    // of the partial images' index is taken from `made` when there.
+    Image& AddImage(RecID id, bool partial, bool slotted = true, PartialEntries* made = nullptr);
     // The image of the record when it misses a stored field, else null: a
     // later change of another field keeps that field too.
     Image* PartialImage(RecID id);
@@ -286,6 +297,10 @@ public:
     // the scope around it, the transaction's written to its file. A table
     // the transaction dropped after a change answers them as in use.
     void put_DefinitionsReadHook(std::function<void(bool reading)> hook) { mDefinitionsReadHook = std::move(hook); }
+    // Runs as the fold of a scope into the enclosing one takes each of the
+    // scope's tables, before it changes either scope (a test throws there,
+    // as memory that runs out would).
+    void put_FoldHook(std::function<void()> hook) { mFoldHook = std::move(hook); }
     // Closes the scope of the depth and every deeper one keeping their
     // changes, which now belong to the enclosing scope; closing the
     // outermost forgets them. A depth not open is ignored.
@@ -331,7 +346,14 @@ private:
     using Scope = std::vector<TableChangeImages>;
     TableChangeImages& Of(Scope& scope, I_TableEx& table);
     void NoteOne(TableChangeImages& t, RecID id, BitSet const* fields);
+    // Takes the inner scope's changes into the outer one, whole or not at
+    // all: what can fail (copies, room) is done before either changes.
     void FoldInto(Scope& inner, Scope& outer);
+    // Folds the innermost scope and its steps into the one around it,
+    // then closes it; one that fails leaves both open as they were.
+    void FoldInnermost();
+    // Closes the innermost scope, forgetting what it holds.
+    void CloseInnermost();
     // A closed scope's images emptied into the spares, so that the next
     // statements (one a row, often) allocate nothing for their log.
     void Recycle(Scope& scope);
@@ -387,6 +409,7 @@ private:
     std::function<void(bool)> mUndoHook;
     std::function<void()> mRecordsBackHook;
     std::function<void(bool)> mDefinitionsReadHook;
+    std::function<void()> mFoldHook;
     int mDefinitionsReads = 0;
     class StDefinitionsRead;
 };
