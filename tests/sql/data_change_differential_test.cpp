@@ -2238,8 +2238,8 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
         "CASE i % 6 WHEN 0 THEN NULL WHEN 1 THEN x'' WHEN 2 THEN zeroblob(1024 + i % 3 - 1) "
         "ELSE CAST(printf('%.*c', i * 37 % 3100, char(65 + i % 26)) AS BLOB) END FROM r",
         // Texts up to the longest a VarChar page holds, one or a few a page.
-        "INSERT INTO v SELECT id, k, s, t, CASE id % 7 WHEN 0 THEN NULL WHEN 1 THEN '' "
-        "ELSE printf('%.*c', id * 211 % 2045, char(65 + id % 26)) END FROM d",
+        ("INSERT INTO v SELECT id, k, s, t, CASE id % 7 WHEN 0 THEN NULL WHEN 1 THEN '' "
+         "ELSE printf('%.*c', id * 211 % 2045, char(65 + id % 26)) END FROM d"),
         "INSERT INTO e SELECT id, k, s FROM d WHERE id <= 1000",
         "INSERT INTO ec SELECT id, 1 + id * 3 % 1000 FROM d WHERE id <= 1500",
         "INSERT INTO g SELECT id, k, t FROM d WHERE id <= 1000",
@@ -2309,8 +2309,8 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
         "DELETE FROM d WHERE id <= 300",                // a large share: the index built again
         "DELETE FROM d WHERE id BETWEEN 1000 AND 1040",  // a small one: the set's keys dropped
         "DELETE FROM d WHERE id > 1900",                 // the last records: the files cut
-        "INSERT INTO d (id, k, s, t, b) VALUES (1950, 5, 's1950', 'x', x'01'), (5, 5, '', NULL, NULL), "
-        "(2100, 5, 's2100', '', x'')",
+        ("INSERT INTO d (id, k, s, t, b) VALUES (1950, 5, 's1950', 'x', x'01'), (5, 5, '', NULL, NULL), "
+         "(2100, 5, 's2100', '', x'')"),
         "DELETE FROM v WHERE id <= 500",
         "DELETE FROM v WHERE s LIKE 's1%'",
         "DELETE FROM v WHERE id BETWEEN 1500 AND 1600 OR k = 17",
@@ -2384,8 +2384,8 @@ TEST_F(DataChangeDifferential, DeletedSetsComeBackFromTheirColumnRuns) {
         "CASE i % 7 WHEN 0 THEN NULL WHEN 1 THEN '' ELSE printf('%.*c', i * 211 % 2045, char(65 + i % 26)) END FROM r",
         // Texts beyond ASCII, of two and four bytes a character, some of
         // the VarChar's full length.
-        "UPDATE d SET s = CASE WHEN id % 4 = 0 THEN printf('%.30c', char(233)) ELSE char(233, 8364, 128512) || id END "
-        "WHERE id % 9 = 4",
+        ("UPDATE d SET s = CASE WHEN id % 4 = 0 THEN printf('%.30c', char(233)) ELSE char(233, 8364, 128512) || id END "
+         "WHERE id % 9 = 4"),
         "INSERT INTO dlog VALUES (1)",
     };
     for (char const* text : setup) ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
