@@ -1042,6 +1042,58 @@ TEST_F(TransactionRollback, EachSchemaChangeRolledBackInPlaceLeavesTheStateBefor
         }
 }
 
+// The drops of the tables an ObjectPtr column joins, undone with what the
+// log kept in its file: with a room of one value or five every statement's
+// end writes it there, the tables' changes before the drop and after it;
+// the ROLLBACK reads them back and puts the tables back in place, the
+// handles and cursors held across working.
+TEST_F(TransactionRollback, TheTablesAnObjectPtrColumnJoinsComeBackFromTheLogsFile) {
+    std::size_t rows = 0;
+    for (std::size_t room : {1u, 5u})
+        for (Case c : SchemaCases()) {
+            if (std::string(c.what).find("ObjectPtr") == std::string::npos) continue;
+            SCOPED_TRACE(std::string(c.what) + ", a room of " + std::to_string(room));
+            for (char const* s : {"UPDATE x SET s = 'spilled' WHERE id <= 3", "UPDATE x SET id = 0 WHERE id = 4"})
+                c.after.push_back(s);
+            RollBackCase(c, room);
+            ++rows;
+        }
+    EXPECT_EQ(rows, 2u * 6u) << "the rows of the ObjectPtr columns' drops";
+}
+
+// There are no savepoints: SAVEPOINT, ROLLBACK TO SAVEPOINT and RELEASE
+// SAVEPOINT are refused as syntax errors inside a transaction that
+// dropped the tables an ObjectPtr column joins, and leave the transaction
+// as it stood, the drops in it; its ROLLBACK then puts the tables back in
+// place, after a reopen too.
+TEST_F(TransactionRollback, SavepointStatementsAreRefusedAndLeaveTheTransactionAsItStood) {
+    for (std::string const& text : OldPointedTables()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    std::string const before = State();
+    std::uint32_t const reloads = Base().get_ReloadCount();
+    smart_ptr<I_TableEx> target = Base().get_Table(String("pt"));
+    for (char const* dropped : {"pt", "po"}) {
+        SCOPED_TRACE(dropped);
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs("UPDATE po SET up = 2 WHERE id = 1"), 0u);
+        ASSERT_EQ(ExecOurs(std::string("DROP TABLE ") + dropped), 0u);
+        std::string const inside = State();
+        for (char const* text : {"SAVEPOINT s", "ROLLBACK TO SAVEPOINT s", "ROLLBACK TO s", "RELEASE SAVEPOINT s"}) {
+            EXPECT_EQ(ExecOurs(text), 0x71000u) << text;
+            EXPECT_TRUE(Base().get_InTransaction()) << text;
+            EXPECT_EQ(State(), inside) << text << " left the transaction as it stood";
+        }
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+        EXPECT_EQ(Base().get_Table(String("pt")), target) << "the same target";
+        EXPECT_EQ(State(), before);
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+    }
+    target = nullptr;
+    Reopen();
+    EXPECT_EQ(State(), before) << "after a reopen";
+}
+
 TEST_F(TransactionRollback, EachSchemaChangeCommittedLastsAcrossAReopen) {
     for (Case const& c : SchemaCases()) {
         SCOPED_TRACE(c.what);
@@ -2349,6 +2401,58 @@ TEST_F(TransactionRollback, AColumnDroppedWithItsKeysComesBackIndexed) {
         EXPECT_FALSE(Base().get_Table(String("d"))->get_Field(String(c.name)));
         EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "after a reopen";
     }
+}
+
+// A cursor open over an old table while one of its columns is dropped
+// inside a transaction and put back: while the drop lasts the cursor
+// answers its rows as at BEGIN (the column keeps its files until the
+// COMMIT), and after the ROLLBACK it answers them again, the column at its
+// place; a query run anew answers the same. One case a query and a drop:
+// all columns, a selection, the dropped column alone, an order of its
+// own; a text and a BLOB column; by SQL and by the host.
+TEST_F(TransactionRollback, ACursorOverATableWhoseColumnIsDroppedAndPutBackAnswersItsRows) {
+    struct CursorCase {
+        char const* query;
+        char const* column;
+        bool byHost;
+    };
+    std::vector<CursorCase> const cases = {
+        {"SELECT * FROM e", "t", false},
+        {"SELECT id, t, n FROM e WHERE n > 10", "t", false},
+        {"SELECT t FROM e", "t", true},
+        {"SELECT n, id, b FROM e ORDER BY n DESC", "b", false},
+        {"SELECT b, id FROM e WHERE id <> 3", "b", true},
+    };
+    for (std::string const& text : OldTextTable()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    std::string const before = State();
+    std::uint32_t const reloads = Base().get_ReloadCount();
+    for (CursorCase const& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + ", " + c.column + (c.byHost ? " dropped by the host" : " dropped"));
+        smart_ptr<I_Cursor> cursor = db->SqlSelect(String(c.query));
+        ASSERT_TRUE(cursor);
+        Rows const rows = ReadCursor(*cursor);
+        ASSERT_EQ(DiffRows(rows, RunOursText(c.query), Compare::kOrdered), "");
+        std::uint16_t const fields = cursor->get_FieldCount();
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecOurs("UPDATE x SET s = 'inside' WHERE id = 1"), 0u);
+        if (c.byHost) {
+            EXPECT_EQ(orx::test::ErrorOf([&] { DropFieldByHost("e", c.column)(*db->get_BaseDatabase()); }), 0u);
+        } else {
+            ASSERT_EQ(ExecOurs(std::string("ALTER TABLE e DROP COLUMN ") + c.column), 0u);
+        }
+        EXPECT_EQ(DiffRows(ReadCursor(*cursor), rows, Compare::kOrdered), "") << "while the drop lasts";
+        EXPECT_EQ(cursor->get_FieldCount(), fields);
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(Base().get_ReloadCount(), reloads) << "undone in place";
+        EXPECT_EQ(DiffRows(ReadCursor(*cursor), rows, Compare::kOrdered), "") << "after the ROLLBACK";
+        EXPECT_EQ(cursor->get_FieldCount(), fields);
+        EXPECT_EQ(DiffRows(RunOursText(c.query), rows, Compare::kOrdered), "") << "run anew";
+        EXPECT_EQ(State(), before);
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+    }
+    Reopen();
+    EXPECT_EQ(State(), before) << "after a reopen";
 }
 
 // A handle of a table the transaction made says, after the ROLLBACK, that
