@@ -245,6 +245,55 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
     }
 }
 
+// A join in parentheses whose steps share k (USING (k), USING (k, s) or
+// NATURAL, of any kind, at times a third table inside over k) after one or
+// two items without k of their own, joined by any kind ON an expression of
+// k unqualified; k in the select list, at times in WHERE, in a later ON or
+// grouped by.
+std::string NameSharedInsideReadFromOutside(JoinGenerator& g, std::vector<std::string> const& names) {
+    auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
+    static char const* const kinds[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"};
+    auto kind = [&] { return std::string(kinds[g.Pick(4)]); };
+    std::string nested = table() + " AS x2 ";
+    int const shares = g.Pick(4);
+    switch (shares) {
+        case 0: nested += "NATURAL " + kind() + " " + table() + " AS x3"; break;
+        case 1: nested += kind() + " " + table() + " AS x3 USING (k, s)"; break;
+        default: nested += kind() + " " + table() + " AS x3 USING (k)"; break;
+    }
+    std::vector<std::string> aliases = {"x1", "x2", "x3"};
+    // (Not after a step sharing s or v: SQLite refuses a join in
+    // parentheses where a step shares a name another table inside has.)
+    if (shares > 1 && g.Chance(30)) {
+        nested += " " + kind() + " " + table() + " AS x5 USING (k)";
+        aliases.push_back("x5");
+    }
+    std::string from = "(SELECT id, v FROM " + table() + ") AS x1";
+    if (g.Chance(30)) {
+        from += " " + kind() + " (SELECT id, v FROM " + table() + ") AS x8 ON x8.id = x1.v";
+        aliases.push_back("x8");
+    }
+    std::string const near = aliases.back() == "x8" && g.Chance(50) ? "x8" : "x1";
+    static char const* const ons[] = {"{o}.v = k", "{o}.v = k + 1", "{o}.v = k OR k IS NULL", "{o}.v > k",
+                                      "{o}.id = k AND x2.v > 1"};
+    std::string on = ons[g.Pick(5)];
+    on.replace(on.find("{o}"), 3, near);
+    from += " " + kind() + " (" + nested + ") ON " + on;
+    if (g.Chance(25)) {
+        from += " " + kind() + " (SELECT id, v FROM " + table() + ") AS x4 ON x4.v = k";
+        aliases.push_back("x4");
+    }
+    std::string where;
+    if (g.Chance(35)) {
+        static char const* const tests[] = {" WHERE k IS NULL", " WHERE k > 1", " WHERE k IS NOT NULL OR x1.id < 3"};
+        where = tests[g.Pick(3)];
+    }
+    if (g.Chance(20)) return "SELECT k, COUNT(*), SUM(x2.id) FROM " + from + where + " GROUP BY k";
+    std::string text = "SELECT k";
+    for (std::string const& alias : aliases) text += ", " + alias + ".id";
+    return text + " FROM " + from + where;
+}
+
 // A join of two tables in parentheses on the right of the first table,
 // INNER, LEFT, RIGHT, FULL or CROSS on either level, the outer ON an
 // equality of the first table with either nested one (and sometimes a term
@@ -414,6 +463,13 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
                 text = "SELECT q.c, q.n FROM (SELECT " + apartColumns + " AS c, x3.id AS n FROM " + from + where +
                        ") AS q";
             ExpectAsSqlite(text, seed, Compare::kMultiset, failures);
+            // Beside it at times, drawn from a generator of its own: the name
+            // a USING or NATURAL step in parentheses shares, read unqualified
+            // from outside (ON, a later ON, WHERE, the select list, GROUP
+            // BY); the items outside have no k of their own.
+            JoinGenerator outside(seed + 9157u);
+            if (outside.Chance(30))
+                ExpectAsSqlite(NameSharedInsideReadFromOutside(outside, names), seed, Compare::kMultiset, failures);
         }
     }
 }

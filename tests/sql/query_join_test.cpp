@@ -27,6 +27,21 @@ protected:
         ASSERT_EQ(ExecOurs(statement), 0u) << statement;
         ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
     }
+    // Five tables of which four have k and s, qb neither: NULL keys, ''
+    // keys, repeats and keys one side alone has.
+    void LoadNameTables() {
+        Both("CREATE TABLE qa (id INTEGER, k INTEGER, x INTEGER, s VARCHAR(4))");
+        Both("CREATE TABLE qb (id INTEGER, x INTEGER, y INTEGER)");
+        Both("CREATE TABLE qc (id INTEGER, k INTEGER, z INTEGER, s VARCHAR(4))");
+        Both("CREATE TABLE qd (id INTEGER, k INTEGER, x INTEGER, s VARCHAR(4))");
+        Both("CREATE TABLE qe (id INTEGER, k INTEGER, w INTEGER, s VARCHAR(4))");
+        Both("INSERT INTO qa VALUES (1, 1, 1, ''), (2, 2, 2, 'a'), (3, NULL, 3, NULL), (4, 4, 1, ''), (5, 2, 5, 'b')");
+        Both("INSERT INTO qb VALUES (1, 1, 10), (2, 2, 20), (3, 5, 50), (4, NULL, 60)");
+        Both("INSERT INTO qc VALUES (1, 1, 100, ''), (2, 2, 200, 'a'), (3, 3, 300, NULL), (4, NULL, 400, 'c'), "
+             "(5, 6, 600, '')");
+        Both("INSERT INTO qd VALUES (1, 1, 1, 'a'), (2, 3, 2, ''), (3, NULL, 5, NULL), (4, 6, 9, 'c')");
+        Both("INSERT INTO qe VALUES (1, 2, 7, ''), (2, 5, 8, 'b'), (3, 3, 9, NULL)");
+    }
     // Each text as SQLite answers it (as a multiset, ordered when it says
     // ORDER BY), before and after a close and open of both databases.
     void ExpectAsSqliteAroundAReopen(std::vector<std::string> const& texts) {
@@ -902,17 +917,7 @@ TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightReadTheNameAsTheirStepsShareIt) {
 // The name shared by a step of the nested join itself and had by a table
 // beside (ambiguous in SQLite) is refused.
 TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightGiveANameTheirTablesHaveApartAsSqlite) {
-    Both("CREATE TABLE qa (id INTEGER, k INTEGER, x INTEGER, s VARCHAR(4))");
-    Both("CREATE TABLE qb (id INTEGER, x INTEGER, y INTEGER)");
-    Both("CREATE TABLE qc (id INTEGER, k INTEGER, z INTEGER, s VARCHAR(4))");
-    Both("CREATE TABLE qd (id INTEGER, k INTEGER, x INTEGER, s VARCHAR(4))");
-    Both("CREATE TABLE qe (id INTEGER, k INTEGER, w INTEGER, s VARCHAR(4))");
-    Both("INSERT INTO qa VALUES (1, 1, 1, ''), (2, 2, 2, 'a'), (3, NULL, 3, NULL), (4, 4, 1, ''), (5, 2, 5, 'b')");
-    Both("INSERT INTO qb VALUES (1, 1, 10), (2, 2, 20), (3, 5, 50), (4, NULL, 60)");
-    Both("INSERT INTO qc VALUES (1, 1, 100, ''), (2, 2, 200, 'a'), (3, 3, 300, NULL), (4, NULL, 400, 'c'), "
-         "(5, 6, 600, '')");
-    Both("INSERT INTO qd VALUES (1, 1, 1, 'a'), (2, 3, 2, ''), (3, NULL, 5, NULL), (4, 6, 9, 'c')");
-    Both("INSERT INTO qe VALUES (1, 2, 7, ''), (2, 5, 8, 'b'), (3, 3, 9, NULL)");
+    LoadNameTables();
     ExpectAsSqliteAroundAReopen({
         // One table inside with the name.
         "SELECT k, qa.id, qb.id, qc.id FROM qc JOIN (qa CROSS JOIN qb) USING (k)",
@@ -1019,6 +1024,65 @@ TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightGiveANameTheirTablesHaveApartAsSql
              "SELECT qa.k FROM qc JOIN ((qa JOIN qd USING (k)) CROSS JOIN qe) USING (k)",
              "SELECT qa.k FROM qc RIGHT JOIN (qa RIGHT JOIN qd USING (k) CROSS JOIN qe) USING (k)",
              "SELECT qa.k FROM qe JOIN qb ON qe.k = qb.x LEFT JOIN (qa JOIN qd USING (k) CROSS JOIN qc) USING (k)",
+         })
+        EXPECT_EQ(TextFails(text), 0x80501u) << text;
+}
+
+// The name a USING or NATURAL step of a join in parentheses shares, read
+// unqualified from outside it: in the ON that joins it (after one item and
+// after several), in a later ON, WHERE, the select list, GROUP BY and
+// ORDER BY; each kind of join inside and outside, two names, '' and NULL
+// keys. The name reads as the steps inside share it (under a
+// RIGHT JOIN its right table, under a FULL JOIN the first with a row).
+TEST_F(QueryJoin, ANameAJoinInParenthesesSharesReadsFromOutsideAsSqlite) {
+    LoadNameTables();
+    ExpectAsSqliteAroundAReopen({
+        // The ON that joins it, after one item, each kind inside and out.
+        "SELECT qb.id, qa.id, qd.id FROM qb JOIN (qa JOIN qd USING (k)) ON qb.x = k",
+        "SELECT qb.id, qa.id, qd.id FROM qb JOIN (qa LEFT JOIN qd USING (k)) ON qb.x = k",
+        "SELECT qb.id, qa.id, qd.id FROM qb JOIN (qa RIGHT JOIN qd USING (k)) ON qb.x = k",
+        "SELECT qb.id, qa.id, qd.id FROM qb JOIN (qa FULL JOIN qd USING (k)) ON qb.x = k",
+        "SELECT k, qb.id, qa.id, qd.id FROM qb LEFT JOIN (qa JOIN qd USING (k)) ON qb.x = k",
+        "SELECT k, qb.id, qa.id, qd.id FROM qb LEFT JOIN (qa RIGHT JOIN qd USING (k)) ON qb.x = k",
+        "SELECT k, qb.id, qa.id, qd.id FROM qb RIGHT JOIN (qa LEFT JOIN qd USING (k)) ON qb.x = k",
+        "SELECT k, qb.id, qa.id, qd.id FROM qb RIGHT JOIN (qa FULL JOIN qd USING (k)) ON qb.x = k",
+        "SELECT k, qb.id, qa.id, qd.id FROM qb FULL JOIN (qa JOIN qd USING (k)) ON qb.x = k",
+        "SELECT k, qb.id, qa.id, qd.id FROM qb FULL JOIN (qa FULL JOIN qd USING (k)) ON qb.x = k",
+        "SELECT k, qb.id, qa.id, qd.id FROM qb JOIN (qa NATURAL LEFT JOIN qd) ON qb.y > k * 10",
+        "SELECT k, qb.id, qa.id, qd.id FROM qb JOIN (qa JOIN qd USING (k)) ON qb.x = k AND qb.y < 50",
+        "SELECT k, qb.id, qa.id, qd.id FROM qb LEFT JOIN (qa JOIN qd USING (k)) ON qb.x = k + 1",
+        "SELECT k, qb.id, qa.id, qd.id, qe.id FROM qb JOIN (qa JOIN qd USING (k) JOIN qe USING (k)) ON qb.x = k",
+        "SELECT k, qb.id, qa.id, qd.id, qe.id FROM qb JOIN (qa RIGHT JOIN qd USING (k) FULL JOIN qe USING (k)) "
+        "ON qb.x = k",
+        // Two names; texts with '' as a key.
+        "SELECT k, s, qb.id, qa.id, qd.id FROM qb JOIN (qa FULL JOIN qd USING (k, s)) ON qb.x = k OR s = ''",
+        "SELECT s, qb.id, qa.id, qd.id FROM qb LEFT JOIN (qa JOIN qd USING (s)) ON qb.x = LENGTH(s) + 1",
+        "SELECT s, qb.id, qa.id, qd.id FROM qb RIGHT JOIN (qa FULL JOIN qd USING (s)) ON qb.id = qa.id "
+        "WHERE s IS NULL OR s = ''",
+        // After several items.
+        "SELECT k, qb.id, b2.id, qa.id, qd.id FROM qb JOIN qb AS b2 ON b2.id = qb.x "
+        "JOIN (qa JOIN qd USING (k)) ON b2.x = k",
+        "SELECT k, qb.id, b2.id, qa.id, qd.id FROM qb JOIN qb AS b2 ON b2.id = qb.x "
+        "LEFT JOIN (qa LEFT JOIN qd USING (k)) ON b2.x = k",
+        "SELECT k, qb.id, b2.id, qa.id, qd.id FROM qb JOIN qb AS b2 ON b2.id = qb.x "
+        "JOIN (qa RIGHT JOIN qd USING (k)) ON b2.x = k",
+        "SELECT k, qb.id, b2.id, qa.id, qd.id FROM qb LEFT JOIN qb AS b2 ON b2.id = qb.x "
+        "RIGHT JOIN (qa JOIN qd USING (k)) ON b2.x = k",
+        "SELECT k, qb.id, b2.id, qa.id, qd.id FROM qb JOIN qb AS b2 ON b2.id = qb.x "
+        "FULL JOIN (qa FULL JOIN qd USING (k)) ON b2.x = k",
+        // A later ON, WHERE, GROUP BY, ORDER BY.
+        "SELECT k, qb.id, b2.id FROM qb JOIN (qa JOIN qd USING (k)) ON qb.x = k JOIN qb AS b2 ON b2.x = k",
+        "SELECT k, qb.id, b2.id FROM qb CROSS JOIN (qa RIGHT JOIN qd USING (k)) LEFT JOIN qb AS b2 ON b2.x = k",
+        "SELECT k, qb.id, qa.id, qd.id FROM qb JOIN (qa FULL JOIN qd USING (k)) ON qb.x = qa.x WHERE k > 1",
+        "SELECT k, COUNT(*) FROM qb LEFT JOIN (qa FULL JOIN qd USING (k)) ON qb.x = k GROUP BY k",
+        "SELECT k, qb.id, qa.id, qd.id FROM qb FULL JOIN (qa RIGHT JOIN qd USING (k)) ON qb.x = k "
+        "ORDER BY k, qb.id, qa.id, qd.id",
+    });
+    // Where SQLite finds the name ambiguous: a table outside has it too.
+    for (char const* text : {
+             "SELECT qb.id FROM qb JOIN (qa JOIN qd USING (x)) ON qb.y = x",
+             "SELECT qb.id FROM qb JOIN (qa JOIN qd USING (k)) ON qb.x = k JOIN qe ON qe.k = k",
+             "SELECT qb.id FROM qe JOIN qb ON qe.w = qb.y JOIN (qa JOIN qd USING (k)) ON qb.x = k",
          })
         EXPECT_EQ(TextFails(text), 0x80501u) << text;
 }

@@ -110,10 +110,19 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
     // A group built on its own and joined by USING or NATURAL reads a name
     // as its own steps share it (a RIGHT or FULL step inside makes it read
     // another of its tables): its steps are resolved before its head.
-    auto apartByColumns = [&](std::size_t h) {
-        Node_JoinSpec::EForm const form = mSpecs[h]->get_Form();
-        return mSpecs[h]->get_GroupSize() != 0 && mSpecs[h]->get_GroupApart() &&
-               (form == Node_JoinSpec::kUsing || form == Node_JoinSpec::kNatural);
+    // So is a group with a USING or NATURAL step inside: its ON may read
+    // the name that step shares, unqualified.
+    auto sharesByColumns = [&](std::size_t k) {
+        Node_JoinSpec::EForm const form = mSpecs[k]->get_Form();
+        return form == Node_JoinSpec::kUsing || form == Node_JoinSpec::kNatural;
+    };
+    auto stepsFirst = [&](std::size_t h) {
+        std::size_t const size = mSpecs[h]->get_GroupSize();
+        if (size == 0) return false;
+        if (mSpecs[h]->get_GroupApart() && sharesByColumns(h)) return true;
+        for (std::size_t k = h + 1; k < h + size && k < mSpecs.size(); ++k)
+            if (sharesByColumns(k)) return true;
+        return false;
     };
     for (auto const& spec : mSpecs)
         if (!spec) throw xZSQL_Semantic(0x55000);
@@ -152,7 +161,7 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
         }
         // A group built on its own starts as a join of its own.
         bool const first =
-            k == 0 || (from[k] == k && (mSpecs[k - 1]->get_BuiltApart() || apartByColumns(k - 1)));
+            k == 0 || (from[k] == k && (mSpecs[k - 1]->get_BuiltApart() || mSpecs[k - 1]->get_GroupApart()));
         // A table written before the earlier ones: a join in parentheses
         // after it came first, the step's kind mirrored.
         std::ptrdiff_t const rankOfRight = rank(mPositions[k + 1]);
@@ -165,7 +174,7 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
     // The specs from `begin` up to `end`, each group so ordered within.
     auto resolveRange = [&](auto& self, std::size_t begin, std::size_t end) -> void {
         for (std::size_t k = begin; k < end;) {
-            if (apartByColumns(k)) {
+            if (stepsFirst(k)) {
                 std::size_t const last = std::min<std::size_t>(k + mSpecs[k]->get_GroupSize(), mSpecs.size());
                 self(self, k + 1, last);
                 resolve(k);
