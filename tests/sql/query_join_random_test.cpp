@@ -248,8 +248,9 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
 // A join in parentheses whose steps share k (USING (k), USING (k, s) or
 // NATURAL, of any kind, at times a third table inside over k) after one or
 // two items without k of their own, joined by any kind ON an expression of
-// k unqualified; k in the select list, at times in WHERE, in a later ON or
-// grouped by.
+// k unqualified, or an item of a FROM list met by such an equality in the
+// WHERE; k in the select list, at times in WHERE, in a later ON or grouped
+// by.
 std::string NameSharedInsideReadFromOutside(JoinGenerator& g, std::vector<std::string> const& names) {
     auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
     static char const* const kinds[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"};
@@ -274,19 +275,36 @@ std::string NameSharedInsideReadFromOutside(JoinGenerator& g, std::vector<std::s
         aliases.push_back("x8");
     }
     std::string const near = aliases.back() == "x8" && g.Chance(50) ? "x8" : "x1";
-    static char const* const ons[] = {"{o}.v = k", "{o}.v = k + 1", "{o}.v = k OR k IS NULL", "{o}.v > k",
-                                      "{o}.id = k AND x2.v > 1"};
-    std::string on = ons[g.Pick(5)];
+    // (The first three hold an equality, which a FROM list needs.)
+    static char const* const ons[] = {"{o}.v = k", "{o}.v = k + 1", "{o}.id = k AND x2.v > 1", "{o}.v > k",
+                                      "{o}.v = k OR k IS NULL"};
+    // At times the join in parentheses an item of a FROM list, the
+    // condition in the WHERE.
+    bool const listed = g.Chance(30);
+    std::string on = ons[g.Pick(listed ? 3 : 5)];
     on.replace(on.find("{o}"), 3, near);
-    from += " " + kind() + " (" + nested + ") ON " + on;
+    std::string where;
+    if (listed) {
+        from += ", (" + nested + ")";
+        where = " WHERE " + on;
+    } else {
+        from += " " + kind() + " (" + nested + ") ON " + on;
+    }
     if (g.Chance(25)) {
-        from += " " + kind() + " (SELECT id, v FROM " + table() + ") AS x4 ON x4.v = k";
+        // (After a comma an item of its own: a JOIN there without
+        // parentheses is refused.)
+        std::string const x4 = "(SELECT id, v FROM " + table() + ") AS x4";
+        if (listed) {
+            from += ", " + x4;
+            where += " AND x4.v = k";
+        } else {
+            from += " " + kind() + " " + x4 + " ON x4.v = k";
+        }
         aliases.push_back("x4");
     }
-    std::string where;
     if (g.Chance(35)) {
-        static char const* const tests[] = {" WHERE k IS NULL", " WHERE k > 1", " WHERE k IS NOT NULL OR x1.id < 3"};
-        where = tests[g.Pick(3)];
+        static char const* const tests[] = {"k IS NULL", "k > 1", "(k IS NOT NULL OR x1.id < 3)"};
+        where += (where.empty() ? " WHERE " : " AND ") + std::string(tests[g.Pick(3)]);
     }
     if (g.Chance(20)) return "SELECT k, COUNT(*), SUM(x2.id) FROM " + from + where + " GROUP BY k";
     std::string text = "SELECT k";

@@ -1032,7 +1032,8 @@ TEST_F(QueryJoin, ParenthesisedJoinsOnTheRightGiveANameTheirTablesHaveApartAsSql
 // unqualified from outside it: in the ON that joins it (after one item and
 // after several), in a later ON, WHERE, the select list, GROUP BY and
 // ORDER BY; each kind of join inside and outside, two names, '' and NULL
-// keys. The name reads as the steps inside share it (under a
+// keys; and the join in parentheses as an item of a FROM list, which the
+// WHERE's equalities join to the items before it. The name reads as the steps inside share it (under a
 // RIGHT JOIN its right table, under a FULL JOIN the first with a row).
 TEST_F(QueryJoin, ANameAJoinInParenthesesSharesReadsFromOutsideAsSqlite) {
     LoadNameTables();
@@ -1077,14 +1078,48 @@ TEST_F(QueryJoin, ANameAJoinInParenthesesSharesReadsFromOutsideAsSqlite) {
         "SELECT k, COUNT(*) FROM qb LEFT JOIN (qa FULL JOIN qd USING (k)) ON qb.x = k GROUP BY k",
         "SELECT k, qb.id, qa.id, qd.id FROM qb FULL JOIN (qa RIGHT JOIN qd USING (k)) ON qb.x = k "
         "ORDER BY k, qb.id, qa.id, qd.id",
+        // A FROM list: the WHERE's equalities meet the join in parentheses.
+        "SELECT k, qb.id, qa.id, qd.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x = k",
+        "SELECT k, qb.id, qa.id, qd.id FROM qb, (qa LEFT JOIN qd USING (k)) WHERE qb.x = k",
+        "SELECT k, qb.id, qa.id, qd.id FROM qb, (qa RIGHT JOIN qd USING (k)) WHERE qb.x = k",
+        "SELECT k, qb.id, qa.id, qd.id FROM qb, (qa FULL JOIN qd USING (k)) WHERE qb.x = k",
+        "SELECT k, qb.id, qa.id, qd.id FROM qb, (qa FULL JOIN qd USING (k)) WHERE qb.x = qd.x",
+        "SELECT k, qb.id, qa.id, qd.id FROM (qa RIGHT JOIN qd USING (k)), qb WHERE qb.x = k",
+        "SELECT k, qb.id, qa.id, qd.id FROM qa FULL JOIN qd USING (k), qb WHERE qb.x = k AND qb.y > 10",
+        "SELECT k, qb.id, qa.id, qd.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x = k AND (qd.id IS NULL OR k > 1)",
+        "SELECT s, qb.id, b2.id, qa.id, qd.id FROM qb, qb AS b2, (qa FULL JOIN qd USING (s)) "
+        "WHERE qb.x = b2.id AND b2.id = qa.x",
+        "SELECT k, qb.id, qa.id, qd.id, b2.id, b3.id FROM qb, (qa JOIN qd USING (k)), (qb AS b2 CROSS JOIN qb AS b3) "
+        "WHERE qb.x = k AND b2.id = qb.id AND b3.x = k",
+        "SELECT k, COUNT(*) FROM qb, (qa FULL JOIN qd USING (k)) WHERE qb.x = k GROUP BY k",
+        "SELECT k, qb.id FROM qb, (qa LEFT JOIN qd USING (k)) WHERE qb.x = k ORDER BY k DESC, qb.id",
     });
     // Where SQLite finds the name ambiguous: a table outside has it too.
     for (char const* text : {
              "SELECT qb.id FROM qb JOIN (qa JOIN qd USING (x)) ON qb.y = x",
              "SELECT qb.id FROM qb JOIN (qa JOIN qd USING (k)) ON qb.x = k JOIN qe ON qe.k = k",
              "SELECT qb.id FROM qe JOIN qb ON qe.w = qb.y JOIN (qa JOIN qd USING (k)) ON qb.x = k",
+             "SELECT qb.id FROM qb, (qa JOIN qd USING (k)), qe WHERE qb.x = k",
+             "SELECT qe.id FROM qe, (qa FULL JOIN qd USING (k)) WHERE qe.w = k",
+             "SELECT qb.id FROM qb, (qa JOIN qd USING (k)), (qb AS b2 CROSS JOIN qc) WHERE qb.x = k",
+             "SELECT qb.id FROM qb JOIN (qa JOIN qd USING (s) JOIN qe USING (id)) ON qb.x = qa.k WHERE s = ''",
          })
         EXPECT_EQ(TextFails(text), 0x80501u) << text;
+    // A FROM list's item that no WHERE equality meets with those before it
+    // is refused, as a table of a FROM list is (SQLite makes every pair);
+    // so is a join after a comma without parentheses, which SQLite joins
+    // to the items before it where the standard joins it whole.
+    struct Refused {
+        char const* text;
+        std::uint32_t code;
+    };
+    for (Refused const& refused : {
+             Refused{"SELECT k, qb.id, qa.id, qd.id FROM qb, (qa RIGHT JOIN qd USING (k))", 0x81514},
+             Refused{"SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x > k", 0x81514},
+             Refused{"SELECT k, qb.id FROM (qa JOIN qd USING (k)), qb, qb AS b2 WHERE b2.x = k", 0x81514},
+             Refused{"SELECT k, qb.id FROM qb, qa JOIN qd USING (k) WHERE qb.x = k", 0xA000},
+         })
+        EXPECT_EQ(TextFails(refused.text), refused.code) << refused.text;
 }
 
 // A join in parentheses on the right of a join of several items, INNER or
@@ -1219,7 +1254,7 @@ TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
         {"SELECT a.id FROM a, b", 0x81515},
         {"SELECT a.id FROM a JOIN b USING (nosuch)", 0x8050B},
         {"SELECT id FROM a JOIN b ON a.id = b.ak", 0x80501},
-        {"SELECT a.id FROM a JOIN b ON a.id = b.ak, c", 0xA000},
+        {"SELECT a.id FROM a JOIN b ON a.id = b.ak, c", 0x81514},
         // The ON of a nested join after several items reads no later table.
         {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c FULL JOIN e ON e.x = c.id) ON c.bk = b.id AND a2.v > 1 "
          "JOIN a AS a2 ON a2.id = a.id", 0x55000},

@@ -646,6 +646,7 @@ void Node_TableExpr::ShowGroups(SqlEnvironment& env, String const& alias, Node_E
 }
 
 void Node_TableExpr::CleanUpSql() {
+    if (mJoin && mJoinOfCopies) mJoin->CleanUpSql();
     if (mFrom)
         for (std::uint32_t i = 1; i <= mFrom->get_Count(); ++i)
             if (mFrom->get_ItemAt(i)) mFrom->get_ItemAt(i)->CleanUpSql();

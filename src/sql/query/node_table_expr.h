@@ -161,6 +161,8 @@ private:
     // before it (by table position), the condition on its rows.
     smart_ptr<Node_Table_Join> mJoin;
     bool mJoinIsList = false;
+    // The join is made of copies of a FROM list's items (one holds a join).
+    bool mJoinOfCopies = false;
     std::vector<smart_ptr<I_ENode>> mBeforeJoin;
     smart_ptr<I_ENode> mAfterJoin;
 };

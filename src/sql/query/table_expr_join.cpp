@@ -6,11 +6,17 @@
 // join table. The select list's columns read each join row's records
 // through their join columns: a plain field as the join table's copy of it,
 // an expression as a column the result table computes per row.
+#include <algorithm>
+#include <unordered_map>
+
 #include "expressions/join_rebinding.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/plan.h"
 #include "planner/plan/pnode_scan.h"
+#include "planner/predicates/enode_pred.h"
+#include "sql/nodes/join_factories.h"
+#include "sql/query/copy_node.h"
 #include "sql/query/node_table_expr.h"
 #include "sql/query/node_table_join.h"
 #include "sql/query/subquery.h"
@@ -18,6 +24,130 @@
 #include "tables/derived/table_indirect.h"
 
 namespace orx::zsql {
+
+namespace {
+
+// The items of a FROM list joined in turn, copies of them: each later one
+// by INNER JOIN ON its conditions (ons, by item from 1), CROSS JOIN where
+// it has none. operands: each item's tables, the copies' nodes.
+smart_ptr<Node_Table_Join> JoinOfItems(TableRefList const& from, std::vector<Conditions> const& ons,
+                                       std::vector<std::vector<Node_Table_NonJoin*>>* operands) {
+    StNodeRegistry scope;
+    smart_ptr<Node_TableRef> built;
+    for (std::uint32_t i = 1; i <= from.get_Count(); ++i) {
+        smart_ptr<Node_TableRef> item = CopyNode(from.get_ItemAt(i).get());
+        auto* join = dynamic_cast<Node_Table_Join*>(item.get());
+        auto* single = dynamic_cast<Node_Table_NonJoin*>(item.get());
+        if (!join && !single) throw xFeatureError(0xA000, "Mixed join-condition");
+        if (operands) {
+            operands->emplace_back();
+            if (single) operands->back().push_back(single);
+            for (std::uint32_t k = 1; join && k <= join->get_OperandCount(); ++k)
+                operands->back().push_back(join->get_Operand(k));
+        }
+        if (i == 1) {
+            built = item;
+            if (join) join->put_Parenthesised(false);
+            continue;
+        }
+        smart_ptr<Node_JoinSpec> spec;
+        if (!ons[i].empty()) {
+            spec = make_join_spec(Node_JoinSpec::kOnCondition);
+            Conditions copies;
+            for (auto const& on : ons[i]) copies.push_back(CopyChild(on.get()));
+            spec->put_Condition(AndOf(copies));
+        }
+        EJoinType const type = spec ? kJoin_Inner : kJoin_Cross;
+        built = single ? make_table_join(built, smart_ptr<Node_Table_NonJoin>(single), spec, type, false)
+                       : make_table_join_nested(built, item, spec, type, false);
+    }
+    return smart_ptr<Node_Table_Join>(dynamic_cast<Node_Table_Join*>(built.get()));
+}
+
+// A FROM list one of whose items is a join: the items joined in turn, each
+// later one by INNER JOIN ON the WHERE's equalities of its tables with
+// those before it, so that no step makes every pair of two items' rows;
+// an item no such equality meets is refused as a FROM list's table is
+// (xLinkError 0x81514, its tables, then the others). Such a part keeps in
+// the WHERE the rows it keeps in the ON: the steps after it are inner
+// ones, which add no NULLs to the tables it reads. Which part reads which item is found by
+// preparing it over a trial join of the items (the names a USING inside
+// shares read as they will). A join written without parentheses after a
+// comma is refused: SQLite joins the items before it to its first table,
+// the standard the join whole, and the two differ under RIGHT and FULL.
+smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& from, I_ENode* where) {
+    std::uint32_t const n = from.get_Count();
+    for (std::uint32_t i = 2; i <= n; ++i) {
+        auto* join = dynamic_cast<Node_Table_Join*>(from.get_ItemAt(i).get());
+        if (join && !join->get_Parenthesised())
+            throw xFeatureError(0xA000, "JOIN after a comma in a FROM list without parentheses");
+    }
+    std::vector<Conditions> ons(n + 1);
+    Conditions parts;
+    SplitConjuncts(smart_ptr<I_ENode>(where), parts);
+    {
+        SqlEnvironment trial(env);
+        std::vector<std::vector<Node_Table_NonJoin*>> operands;
+        smart_ptr<Node_Table_Join> tried = JoinOfItems(from, ons, &operands);
+        tried->PreprocessSql(trial);
+        // The item (from 1) of each table position (an operand's place in
+        // the join is its table's position).
+        std::unordered_map<Node_Table_NonJoin const*, std::uint32_t> itemOf;
+        for (std::size_t i = 0; i < operands.size(); ++i)
+            for (Node_Table_NonJoin const* operand : operands[i]) itemOf[operand] = static_cast<std::uint32_t>(i + 1);
+        std::vector<std::uint32_t> itemAt(tried->get_OperandCount() + 1, 0);
+        for (std::uint32_t p = 1; p < itemAt.size(); ++p) {
+            auto const found = itemOf.find(tried->get_Operand(p));
+            if (found != itemOf.end()) itemAt[p] = found->second;
+        }
+        // The item latest of the tables an expression reads, and whether
+        // they all belong to it (0: none, or a table of no item).
+        auto itemsOf = [&](I_ENode* node, bool& one) -> std::uint32_t {
+            std::uint32_t latest = 0, earliest = n + 1;
+            for (std::uint32_t p : TablesRead(node)) {
+                std::uint32_t const item = p < itemAt.size() ? itemAt[p] : 0;
+                if (item == 0) return 0;
+                latest = std::max(latest, item);
+                earliest = std::min(earliest, item);
+            }
+            one = latest == earliest;
+            return latest;
+        };
+        for (auto const& part : parts) {
+            smart_ptr<I_ENode> prepared;
+            {
+                StNodeRegistry scope;
+                prepared = CopyChild(part.get());
+            }
+            // A part that does not prepare fails here as it would in the WHERE.
+            if (smart_ptr<I_ENode> replacement = prepared->Preprocess(&trial)) prepared = replacement;
+            auto* equality = dynamic_cast<ENode_Pred*>(prepared.get());
+            if (!equality || equality->get_PredType() != kPredEqual || equality->get_ChildCount() != 2 ||
+                HoldsSubquery(prepared.get()))
+                continue;
+            bool oneLeft = false, oneRight = false;
+            std::uint32_t const left = itemsOf(equality->get_Child(1).get(), oneLeft);
+            std::uint32_t const right = itemsOf(equality->get_Child(2).get(), oneRight);
+            // One side over the latest item alone, the other over earlier ones.
+            if (left == 0 || right == 0 || left == right) continue;
+            if ((left > right && oneLeft) || (right > left && oneRight)) ons[std::max(left, right)].push_back(part);
+        }
+        for (std::uint32_t i = 2; i <= n; ++i) {
+            if (!ons[i].empty()) continue;
+            String apart, joined;
+            for (std::uint32_t p = 1; p < itemAt.size(); ++p) {
+                if (itemAt[p] > i) continue;
+                String& names = itemAt[p] == i ? apart : joined;
+                if (!names.isEmpty()) names << ", ";
+                names << trial.get_Tables()->get_ItemAt(p)->get_VisibleName();
+            }
+            throw xLinkError(0x81514, apart << " and " << joined);
+        }
+    }
+    return JoinOfItems(from, ons, nullptr);
+}
+
+}  // namespace
 
 bool Node_TableExpr::IsJoinedFrom() const {
     if (!mFrom || mFrom->get_Count() == 0) return false;
@@ -28,11 +158,20 @@ void Node_TableExpr::PreprocessSql_FromJoin(SqlEnvironment& env) {
     mBeforeJoin.clear();
     mAfterJoin = nullptr;
     mJoinIsList = mFrom->get_Count() > 1;
+    mJoinOfCopies = false;
     if (!mJoinIsList) {
         mJoin = smart_ptr<Node_Table_Join>(dynamic_cast<Node_Table_Join*>(mFrom->get_ItemAt(1).get()));
         mJoin->PreprocessSql(env);
         return;
     }
+    for (std::uint32_t i = 1; i <= mFrom->get_Count(); ++i)
+        if (dynamic_cast<Node_Table_Join*>(mFrom->get_ItemAt(i).get())) {
+            mJoin = JoinOfList(env, *mFrom, (mPristine ? mPristine.get() : this)->mWhere.get());
+            mJoinIsList = false;
+            mJoinOfCopies = true;
+            mJoin->PreprocessSql(env);
+            return;
+        }
     mJoin = smart_ptr<Node_Table_Join>(new Node_Table_Join);
     for (std::uint32_t i = 1; i <= mFrom->get_Count(); ++i) {
         auto* item = dynamic_cast<Node_Table_NonJoin*>(mFrom->get_ItemAt(i).get());
