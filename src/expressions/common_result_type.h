@@ -10,6 +10,11 @@
 
 namespace orx {
 
+// A value's type as a choice takes it: none (kNull) for a node of no type.
+inline std::uint32_t ChoiceType(I_ENode const& node) {
+    return node.get_IsOfNoType() ? I_ENode::kNull : node.get_ResultType();
+}
+
 // The type both a and b are read as; kNull for two NULLs; false when none.
 inline bool CommonResultType(std::uint32_t a, std::uint32_t b, std::uint32_t& common) {
     if (a == I_ENode::kNull || a == b) {

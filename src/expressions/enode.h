@@ -74,6 +74,7 @@ public:
     std::uint32_t get_ResultType() const override { return mResultType; }
     String get_ResultTypeStr() const override;
     std::uint32_t get_FuncType() const override { return 0; }
+    bool get_IsOfNoType() const override { return get_ResultType() == kNull; }
     smart_ptr<I_Type> get_CustomType() const override;
     std::uint32_t get_ResultValueType() const override { return mResultValueType; }
     std::uint32_t get_ArrayType() const override { return 0; }

@@ -96,6 +96,12 @@ public:
     // 1 LEFT-type, 2 RIGHT-type string functions, 3 LOCATE, 4 pointed
     // field, 5 NULL constant, 6 DEFAULT constant, 0 any other node.
     virtual std::uint32_t get_FuncType() const = 0;
+    // Whether the node gives NULL alone and has no type of its own, as the
+    // NULL constant: also a column a query fills with that constant, read
+    // through a derived table, a view or a named query, and a subquery of
+    // such a column. A choice among values (COALESCE, CASE, NULLIF) and a
+    // column of several values take the type of the values beside it.
+    virtual bool get_IsOfNoType() const = 0;
     virtual smart_ptr<I_Type> get_CustomType() const = 0;
     // The field type code of the value the node produces (0 when not set).
     virtual std::uint32_t get_ResultValueType() const = 0;

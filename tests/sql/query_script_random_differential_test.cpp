@@ -37,7 +37,10 @@
 // - the empty text in conditions, functions, groups, joins and IN;
 // - views in scalar subqueries, beside derived tables and other views in
 //   joins of every kind, in NOT EXISTS and IN with joins inside, and a
-//   view of a NULL column.
+//   view of a NULL column;
+// - COALESCE, NULLIF, CASE, MIN and MAX over a column a view, a derived
+//   table, a named query or nested derived tables fill with NULL alone,
+//   beside texts and numbers, over joins and groups.
 //
 // The generator keeps to what both dialects mean alike: no `/` of
 // integers (a real here), no condition as a function's argument, no
@@ -620,8 +623,72 @@ public:
         }
     }
 
+    // A choice (COALESCE, NULLIF, CASE of both forms, MIN or MAX) over a
+    // column that a view, a derived table, a named query or nested derived
+    // tables fill with NULL alone, beside a text or a number of the row, in
+    // the select list, WHERE, a sort or group key, over joins and groups.
+    Query NullColumnChoices() {
+        struct Source {
+            std::string from, z;
+        };
+        std::string const t = Table(mPick.Pick(2));
+        Source const source = [&]() -> Source {
+            switch (mPick.Pick(5)) {
+                case 0: return {" FROM vn JOIN " + t + " x ON x.id = vn.id", "vn.z"};
+                case 1: return {" FROM (SELECT NULL AS z, " + t + ".id FROM " + t + ") d JOIN " + t + " x ON x.id = d.id", "d.z"};
+                case 2:
+                    return {" FROM (SELECT e.z, e.id FROM (SELECT NULL AS z, " + t + ".id FROM " + t + ") e) d JOIN " + t +
+                                " x ON x.id = d.id",
+                            "d.z"};
+                case 3: return {" FROM (SELECT vn.z, vn.id FROM vn) d JOIN " + t + " x ON x.id = d.id", "d.z"};
+                default: return {" FROM " + t + " x LEFT JOIN vn ON vn.id = x.id + " + std::to_string(mPick.Pick(3)), "vn.z"};
+            }
+        }();
+        bool const texts = mPick.Chance(55);
+        std::string const other = texts ? OneOf({"x.s", "x.k", "x.t", "'none'"}) : OneOf({"x.n", "x.m", "x.d", "0.5"});
+        std::string const z = source.z;
+        std::string const choice = OneOf({
+            "COALESCE(" + z + ", " + other + ")",
+            "COALESCE(" + other + ", " + z + ")",
+            "COALESCE(" + z + ", " + z + ", " + other + ")",
+            "NULLIF(" + other + ", " + z + ")",
+            "CASE WHEN x.n > 0 THEN " + z + " ELSE " + other + " END",
+            "CASE WHEN x.n > 0 THEN " + other + " ELSE " + z + " END",
+            "NULLIF(" + z + ", " + other + ")",
+            "CASE " + other + " WHEN " + z + " THEN " + other + " ELSE " + z + " END",
+        });
+        std::string const with = mPick.Chance(20) ? "WITH w AS (SELECT NULL AS z, vn.id FROM vn) " : "";
+        std::string const from = with.empty() ? source.from : " FROM w JOIN " + t + " x ON x.id = w.id";
+        std::string const value = with.empty() ? choice : ReplaceAll(choice, z, "w.z");
+        std::string const op = One<std::string>({" = ", " <> ", " < ", " >= "});
+        switch (mPick.Pick(5)) {
+            case 0: return {with + "SELECT x.id, " + value + from};
+            case 1: return {with + "SELECT x.id" + from + " WHERE " + value + op + other};
+            case 2:
+                return {with + "SELECT x.id, " + value + " AS c" + from + " ORDER BY c" + (mPick.Chance(40) ? " DESC" : "") +
+                            NullsPlace() + ", 1",
+                        true};
+            case 3: return {with + "SELECT " + value + " AS c, COUNT(*)" + from + " GROUP BY c"};
+            default: {
+                std::string const zz = with.empty() ? z : std::string("w.z");
+                std::string const extreme = One<std::string>({"MAX(", "MIN("}) + zz + ")";
+                std::string text = with + "SELECT x.k, COALESCE(" + extreme + ", " + (texts ? "MAX(x.s)" : "SUM(x.n)") + ")" +
+                                   from + " GROUP BY x.k";
+                if (mPick.Chance(40)) text += " HAVING COALESCE(" + extreme + ", COUNT(*)) > 0";
+                return {text};
+            }
+        }
+    }
+
+    static std::string ReplaceAll(std::string text, std::string const& from, std::string const& to) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    }
+
     Query AnyQuery() {
-        switch (mPick.Pick(15)) {
+        switch (mPick.Pick(16)) {
+            case 15: return NullColumnChoices();
             case 0: return TiedOrder();
             case 1: return OuterJoin();
             case 2: return TextKeyJoin();

@@ -20,6 +20,22 @@ protected:
         SqlDifferential::SetUp();
         LoadJoinTables();
     }
+
+    // A query whose columns must have the types of another's, where that
+    // one writes a bare NULL for what this one reads through a query.
+    struct SameTypes {
+        char const* through;
+        char const* bare;
+    };
+    void ExpectTypesOfTheBareNull(std::vector<SameTypes> const& cases) {
+        for (auto const& c : cases) {
+            SCOPED_TRACE(c.through);
+            RunOursListing(c.bare);
+            std::vector<std::uint32_t> const expected = columnTypes;
+            RunOursListing(c.through);
+            EXPECT_EQ(columnTypes, expected);
+        }
+    }
 };
 
 TEST_F(QuerySetOperation, AnswersAsSqlite) {
@@ -343,10 +359,7 @@ TEST_F(QuerySetOperation, ANullThroughADerivedTableOrAViewTakesTheirType) {
     ExpectTextsAnswerAsSqlite(cases);
     // The column has the type the bare NULL's column has: a date stays a
     // date, a text keeps its width.
-    struct {
-        char const* through;
-        char const* bare;
-    } const types[] = {
+    ExpectTypesOfTheBareNull({
         {"SELECT d.x FROM (SELECT NULL AS x) d UNION ALL SELECT dt.d FROM dt", "SELECT NULL UNION ALL SELECT dt.d FROM dt"},
         {"SELECT dt.s FROM dt UNION ALL SELECT vn.x FROM vn", "SELECT dt.s FROM dt UNION ALL SELECT NULL"},
         {"SELECT u.x FROM (SELECT NULL AS x UNION SELECT NULL) u UNION ALL SELECT dt.d FROM dt",
@@ -354,14 +367,87 @@ TEST_F(QuerySetOperation, ANullThroughADerivedTableOrAViewTakesTheirType) {
         {"WITH w AS (SELECT NULL AS x) SELECT w.x FROM w UNION SELECT dt.s FROM dt", "SELECT NULL UNION SELECT dt.s FROM dt"},
         {"SELECT * FROM (SELECT NULL AS x, NULL AS y) d UNION ALL SELECT dt.d, dt.s FROM dt",
          "SELECT NULL, NULL UNION ALL SELECT dt.d, dt.s FROM dt"},
-    };
-    for (auto const& c : types) {
-        SCOPED_TRACE(c.through);
-        RunOursListing(c.bare);
-        std::vector<std::uint32_t> const expected = columnTypes;
-        RunOursListing(c.through);
-        EXPECT_EQ(columnTypes, expected);
+    });
+}
+
+// A column that a view, a derived table or a named query fills with NULL
+// alone has no type of its own, as the bare NULL has: a choice over it
+// (COALESCE, IFNULL, NULLIF, CASE of both forms, MIN and MAX of it) takes
+// the type of the values beside it, where the column counted as an integer
+// and a text, a date or a real beside it was refused 0x9050B. Operators,
+// functions and aggregates over it give NULL, as over a NULL of any type.
+// A scalar subquery of such a column (or of the NULL constant) in a VALUES
+// column takes the type of the values beside it, as a bare NULL does.
+TEST_F(QuerySetOperation, ANullColumnOfADerivedTableOrAViewIsChosenAsABareNull) {
+    for (char const* statement : {"CREATE TABLE nt (id INTEGER, s VARCHAR(3), d DATE, r DOUBLE, m MONEY)",
+                                  "INSERT INTO nt (id, s, d, r, m) VALUES (1, 'abc', '2020-01-02', 1.5, 2.5), "
+                                  "(2, NULL, NULL, NULL, NULL), (3, '', '1999-12-31', -2.0, -7.25)",
+                                  "CREATE VIEW vz AS SELECT nt.id, NULL AS z, nt.s FROM nt"}) {
+        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
+        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
     }
+    std::vector<TextCase> const cases = {
+        // Each choice, the NULL column first and last, beside a text, a
+        // date, a real and money.
+        {"SELECT COALESCE(vz.z, vz.s), COALESCE(vz.s, vz.z), COALESCE(vz.z, vz.z, vz.s) FROM vz", nullptr},
+        {"SELECT COALESCE(vz.z, nt.d), COALESCE(vz.z, nt.r), COALESCE(vz.z, nt.m) FROM vz JOIN nt ON nt.id = vz.id",
+         nullptr},
+        {"SELECT IFNULL(vz.z, vz.s), NULLIF(vz.s, vz.z), NULLIF(vz.z, vz.s) FROM vz", nullptr},
+        {"SELECT CASE WHEN vz.id > 1 THEN vz.s ELSE vz.z END, CASE WHEN vz.id > 1 THEN vz.z ELSE vz.s END FROM vz",
+         nullptr},
+        {"SELECT CASE WHEN vz.id = 1 THEN vz.z WHEN vz.id = 2 THEN nt.d END FROM vz JOIN nt ON nt.id = vz.id", nullptr},
+        {"SELECT CASE vz.s WHEN vz.z THEN 'x' ELSE vz.s END, CASE vz.z WHEN 'abc' THEN 'x' ELSE vz.s END FROM vz",
+         nullptr},
+        {"SELECT CASE vz.z WHEN 1 THEN 'one' ELSE 'none' END, CASE vz.id WHEN vz.z THEN 1.5 ELSE 2 END FROM vz",
+         nullptr},
+        // A choice among such columns alone is of no type in its turn.
+        {"SELECT COALESCE(COALESCE(vz.z, vz.z), vz.s), COALESCE(NULLIF(vz.z, vz.id), 'none') FROM vz", nullptr},
+        {"SELECT COALESCE(CASE WHEN vz.id > 1 THEN vz.z END, vz.s), IFNULL(IFNULL(vz.z, vz.z), vz.s) FROM vz", nullptr},
+        // Through a derived table, a named query, nested derived tables, a
+        // derived UNION of NULLs and a derived VALUES of NULLs.
+        {"SELECT COALESCE(d.z, nt.d) FROM (SELECT NULL AS z, nt.id FROM nt) d JOIN nt ON nt.id = d.id", nullptr},
+        {"WITH w AS (SELECT NULL AS z, nt.id FROM nt) SELECT w.id, COALESCE(w.z, 'none') FROM w", nullptr},
+        {"SELECT COALESCE(e.z, 'none') FROM (SELECT d.z FROM (SELECT NULL AS z FROM nt) d) e", nullptr},
+        {"SELECT COALESCE(e.z, e.s) FROM (SELECT vz.z, vz.s FROM vz) e", nullptr},
+        {"SELECT COALESCE(e.z, e.s) FROM (SELECT * FROM vz) e", nullptr},
+        {"WITH w AS (SELECT * FROM (SELECT NULL AS z) d) SELECT COALESCE(w.z, nt.d) FROM w CROSS JOIN nt", nullptr},
+        {"SELECT e.z FROM (SELECT * FROM (SELECT NULL AS z) d) e UNION ALL SELECT nt.d FROM nt", nullptr},
+        {"SELECT COALESCE(u.z, 'none') FROM (SELECT NULL AS z UNION SELECT NULL) u", nullptr},
+        {"WITH w (c) AS (VALUES (NULL), (NULL)) SELECT COALESCE(w.c, 'none') FROM w", nullptr},
+        // Beside joins: the column on either side of an outer join.
+        {"SELECT nt.id, COALESCE(vz.z, nt.s, 'none') FROM nt LEFT JOIN vz ON vz.id = nt.id + 1", nullptr},
+        {"SELECT nt.id, CASE WHEN vz.id IS NULL THEN nt.d ELSE vz.z END FROM vz RIGHT JOIN nt ON nt.id = vz.id + 1",
+         nullptr},
+        // Aggregates of it, in the select list and in HAVING.
+        {"SELECT COALESCE(MAX(vz.z), 'none'), COALESCE(MIN(vz.z), nt.d) FROM vz JOIN nt ON nt.id = vz.id GROUP BY nt.d",
+         nullptr},
+        {"SELECT vz.s FROM vz GROUP BY vz.s HAVING COALESCE(MAX(vz.z), vz.s) = 'abc'", nullptr},
+        {"SELECT COUNT(vz.z), SUM(vz.z), AVG(vz.z), MAX(vz.z), COUNT(DISTINCT vz.z) FROM vz", nullptr},
+        {"SELECT COALESCE(g.z, 'none') FROM (SELECT MAX(vz.z) AS z FROM vz) g", nullptr},
+        // Operators, comparisons and functions over it give NULL: a
+        // comparison is unknown, under NOT too.
+        {"SELECT vz.z + 1, vz.z * vz.id, - vz.z, vz.z || 'x', UPPER(vz.z), LENGTH(vz.z), ABS(vz.z) FROM vz", nullptr},
+        {"SELECT vz.z = vz.id, vz.z <> vz.s, vz.z < nt.d, vz.z > nt.r FROM vz JOIN nt ON nt.id = vz.id", nullptr},
+        {"SELECT vz.id FROM vz WHERE NOT (vz.z = 1) OR NOT (vz.s = vz.z) OR NOT (vz.z IN ('a', 'b'))", nullptr},
+        {"SELECT vz.id FROM vz WHERE COALESCE(vz.z, vz.s) = 'abc' OR CASE WHEN vz.id = 2 THEN vz.z END = 'x'", nullptr},
+        // The choice as a sort key, a group key and a UNION's operand.
+        {"SELECT vz.id, COALESCE(vz.z, vz.s) AS c FROM vz ORDER BY c, 1", nullptr, Compare::kOrdered},
+        {"SELECT COALESCE(vz.z, vz.s) AS c, COUNT(*) FROM vz GROUP BY c", nullptr},
+        {"SELECT COALESCE(vz.z, nt.d) FROM vz JOIN nt ON nt.id = vz.id UNION SELECT nt.d FROM nt", nullptr},
+        // A scalar subquery of NULL in VALUES, and as a choice's argument.
+        {"VALUES (DATE '2020-01-02'), ((SELECT NULL))", "VALUES ('2020-01-02'), ((SELECT NULL))"},
+        {"VALUES ((SELECT vz.z FROM vz WHERE vz.id = 1)), (2.5), (CAST(7.25 AS MONEY))",
+         "VALUES ((SELECT vz.z FROM vz WHERE vz.id = 1)), (2.5), (7.25)"},
+        {"VALUES ((SELECT NULL), 1), ('abc', 2)", nullptr},
+        {"SELECT nt.id, COALESCE((SELECT vz.z FROM vz WHERE vz.id = nt.id), nt.d) FROM nt", nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+    // The VALUES column takes the type a bare NULL's column takes.
+    ExpectTypesOfTheBareNull({
+        {"VALUES (DATE '2020-01-02'), ((SELECT NULL))", "VALUES (DATE '2020-01-02'), (NULL)"},
+        {"VALUES ((SELECT vz.z FROM vz WHERE vz.id = 2)), ('abc')", "VALUES (NULL), ('abc')"},
+        {"VALUES ((SELECT d.z FROM (SELECT NULL AS z) d)), (1.5)", "VALUES (NULL), (1.5)"},
+    });
 }
 
 // Money is a number beside other values: a real beside integers or reals,
@@ -402,3 +488,6 @@ TEST_F(QuerySetOperation, RefusedFormsGiveTheirCodes) {
 
 }  // namespace
 }  // namespace orx::zsql::test
+
+
+

@@ -70,7 +70,8 @@ ENode_Field::ENode_Field(ENode_Field const& other)
       mShownTableName(other.mShownTableName),
       mTriggerReferencing(other.mTriggerReferencing),
       mOwnValue(false),
-      mRollupIndex(other.mRollupIndex) {
+      mRollupIndex(other.mRollupIndex),
+      mOfNoType(other.mOfNoType) {
     Bind(other.mHomeField);
     mHomeField = other.mHomeField;
     mHomeFieldHeld = other.mHomeFieldHeld;

@@ -126,6 +126,12 @@ public:
     void put_Field(I_FieldEx* field);
     I_FieldEx* get_Field() const { return mField; }
     I_FieldEx* get_HomeField() const { return mHomeField; }
+    // The field is a column a query fills with the NULL constant alone: the
+    // node is of no type, as that constant is, so that a choice over it
+    // (COALESCE, CASE) takes the type of the values beside it. It still
+    // reads as its field's type where a value is compared or computed.
+    void put_OfNoType() { mOfNoType = true; }
+    bool get_IsOfNoType() const override { return mOfNoType || ENode::get_IsOfNoType(); }
     // Checks that the node may be the target of an assignment in the trigger
     // body the environment prepares.
     void Check_Assign_Semantic(Environment* env) const;
@@ -188,6 +194,7 @@ protected:
     bool mLoading = false;
     smart_ptr<ENode_Field_Desc> mDescription;
     std::uint32_t mRollupIndex = 0;
+    bool mOfNoType = false;
     std::unique_ptr<FieldCellRun> mRun;  // not copied
 
 private:

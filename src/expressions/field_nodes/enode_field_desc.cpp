@@ -276,19 +276,24 @@ smart_ptr<I_ENode> ENode_Field_Desc::Preprocess(Environment* env) {
         for (Placed const& p : placed) {
             smart_ptr<ENode_Field_Desc> side(new ENode_Field_Desc(*this));
             side->put_TableName(env->get_Tables()->get_ItemAt(p.tableIndex)->get_VisibleName());
-            sides->AddItem(side->FromField(p.field, p.tableIndex));
+            sides->AddItem(side->FromField(env, p.field, p.tableIndex));
         }
         smart_ptr<I_ENode> coalesce(new ENode_Func_Coalesce(sides));
         if (smart_ptr<I_ENode> replacement = coalesce->Preprocess(env)) coalesce = replacement;
         return coalesce;
     }
-    if (c.mField) return FromField(c.mField, c.mTableIndex);
+    if (c.mField) return FromField(env, c.mField, c.mTableIndex);
     return FromLink(c.mLink, c.mTableIndex);
 }
 
-smart_ptr<I_ENode> ENode_Field_Desc::FromField(I_FieldEx* field, std::uint32_t tableIndex) {
+smart_ptr<I_ENode> ENode_Field_Desc::FromField(Environment* env, I_FieldEx* field, std::uint32_t tableIndex) {
     if (get_IsPointedFldName()) return TargetOfChain(BuildChain(FindLinkOfField(field)), tableIndex);
     smart_ptr<ENode_Field> node = Factory(this, field, mTriggerReferencing);
+    smart_ptr<Environment::TableList> const& tables = env ? env->get_Tables() : nullptr;
+    TableOrAlias const* entry = tables && tableIndex >= 1 && tableIndex <= tables->get_Count()
+                                    ? tables->get_ItemAt(tableIndex).get()
+                                    : nullptr;
+    if (entry && entry->get_IsColumnOfNoType(field)) node->put_OfNoType();
     node->put_JoinColumnIndex(tableIndex);
     node->put_ShownTableName(mTableName);
     node->put_RollupIndex(mRollupIndex);

@@ -96,7 +96,7 @@ private:
     I_FieldEx* SearchField(Environment* env, std::uint32_t& tableIndex, std::vector<Placed>* either = nullptr);
     I_FieldEx* SearchTriggerField(Environment* env);
     smart_ptr<I_Link> SearchLink(Environment* env) const;
-    smart_ptr<I_ENode> FromField(I_FieldEx* field, std::uint32_t tableIndex);
+    smart_ptr<I_ENode> FromField(Environment* env, I_FieldEx* field, std::uint32_t tableIndex);
     smart_ptr<I_ENode> FromLink(smart_ptr<I_Link> link, std::uint32_t tableIndex);
     // The steps of the chain from the first name's link.
     smart_ptr<PointedSteps> BuildChain(smart_ptr<I_Link> first);

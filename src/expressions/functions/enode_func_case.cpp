@@ -276,16 +276,17 @@ void ENode_Func_CaseBase::PrepareParts(Environment* env, bool checkWhen, std::ui
     if (mWhen->get_Count() == 0) throw xMethodError(0x90504, get_NodeName());
     for (std::uint32_t i = 1; i <= mWhen->get_Count(); ++i) {
         std::string position = std::to_string(i);
-        std::uint32_t w = Prepare(mWhen->get_ItemAt(i), env)->get_ResultType();
-        if (checkWhen && w != kNull && w != caseType) ThrowBadArgument(*this, position.c_str());
-        std::uint32_t t = Prepare(mThen->get_ItemAt(i), env)->get_ResultType();
+        // A value of no type is equal to none, whatever the other's type.
+        std::uint32_t w = ChoiceType(*Prepare(mWhen->get_ItemAt(i), env));
+        if (checkWhen && w != kNull && caseType != kNull && w != caseType) ThrowBadArgument(*this, position.c_str());
+        std::uint32_t t = ChoiceType(*Prepare(mThen->get_ItemAt(i), env));
         // A NULL result takes the type of the others; numbers of both kinds
         // are read as doubles.
         if (i == 1) mResultType = t;
         else if (!CommonResultType(mResultType, t, mResultType)) ThrowBadArgument(*this, position.c_str());
     }
     if (mElse) {
-        std::uint32_t e = Prepare(mElse, env)->get_ResultType();
+        std::uint32_t e = ChoiceType(*Prepare(mElse, env));
         if (!CommonResultType(mResultType, e, mResultType)) ThrowBadArgument(*this, "Else");
     }
     mDepth = 1;
@@ -336,6 +337,13 @@ bool ENode_Func_CaseBase::ReadChosenBytes(RecID id, std::string& bytes) {
     I_ENode* branch = FindBranch(id);
     mIsNull = !branch || !ReadNodeBytes(*branch, id, bytes);
     return !mIsNull;
+}
+
+bool ENode_Func_CaseBase::get_IsOfNoType() const {
+    if (ENode_Func::get_IsOfNoType()) return true;
+    for (std::uint32_t i = 1; i <= mThen->get_Count(); ++i)
+        if (!mThen->get_ItemAt(i)->get_IsOfNoType()) return false;
+    return !mElse || mElse->get_IsOfNoType();
 }
 
 bool ENode_Func_CaseBase::AnyAnswer(std::function<bool(I_ENode&)> const& test) {
@@ -400,7 +408,7 @@ void ENode_Func_SimpleCase::put_CaseValue(smart_ptr<I_ENode> value) {
 smart_ptr<I_ENode> ENode_Func_SimpleCase::Preprocess(Environment* env) {
     StExpressionWalk walk(get_NodeName());
     std::uint32_t caseType = 0;
-    if (mCaseValue) caseType = Prepare(mCaseValue, env)->get_ResultType();
+    if (mCaseValue) caseType = ChoiceType(*Prepare(mCaseValue, env));
     PrepareParts(env, true, caseType);
     // The WHEN nodes may have been replaced.
     mWhenForms.clear();

@@ -34,6 +34,8 @@ public:
     ~ENode_Func_CaseBase() override;
 
     std::uint32_t get_Family() const override { return kFamilyFlowControl; }
+    // Of no type where every result is (NULL alone).
+    bool get_IsOfNoType() const override;
     bool is_const() const override;
     bool is_fieldDependent() const override;
     bool get_IsAggregative() const override;

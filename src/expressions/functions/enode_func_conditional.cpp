@@ -107,6 +107,10 @@ bool ENode_Func_IfNull::ReadChosenBytes(RecID id, std::string& bytes) {
     return !mIsNull;
 }
 
+bool ENode_Func_IfNull::get_IsOfNoType() const {
+    return ENode_Func::get_IsOfNoType() || (Arg(1)->get_IsOfNoType() && Arg(2)->get_IsOfNoType());
+}
+
 bool ENode_Func_IfNull::AnyAnswer(std::function<bool(I_ENode&)> const& test) {
     return test(*Arg(1)) || test(*Arg(2));
 }
@@ -164,8 +168,8 @@ ENode_Func_NullIf::ENode_Func_NullIf(smart_ptr<I_ENode> first, smart_ptr<I_ENode
 smart_ptr<I_ENode> ENode_Func_NullIf::Preprocess(Environment* env) {
     StExpressionWalk walk(get_NodeName());
     CheckArgCount(get_ChildCount());
-    mResultType = PrepareArgument(*this, 1, env)->get_ResultType();
-    std::uint32_t second = PrepareArgument(*this, 2, env)->get_ResultType();
+    mResultType = ChoiceType(*PrepareArgument(*this, 1, env));
+    std::uint32_t second = ChoiceType(*PrepareArgument(*this, 2, env));
     if (!CommonResultType(mResultType, second, mCompareType)) ThrowBadArgument(*this, 2);
     return nullptr;
 }
@@ -192,6 +196,8 @@ bool ENode_Func_NullIf::ReadChosenBytes(RecID id, std::string& bytes) {
               (ReadNodeBytes(*Arg(2), id, other) && CompareBytes(bytes, other) == 0);
     return !mIsNull;
 }
+
+bool ENode_Func_NullIf::get_IsOfNoType() const { return ENode_Func::get_IsOfNoType() || Arg(1)->get_IsOfNoType(); }
 
 bool ENode_Func_NullIf::AnyAnswer(std::function<bool(I_ENode&)> const& test) { return test(*Arg(1)); }
 
@@ -253,9 +259,9 @@ ENode_Func_Coalesce::ENode_Func_Coalesce(smart_ptr<ArgumentList> args) {
 smart_ptr<I_ENode> ENode_Func_Coalesce::Preprocess(Environment* env) {
     StExpressionWalk walk(get_NodeName());
     CheckArgCount(get_ChildCount());
-    mResultType = PrepareArgument(*this, 1, env)->get_ResultType();
+    mResultType = ChoiceType(*PrepareArgument(*this, 1, env));
     for (std::uint32_t i = 2; i <= get_ChildCount(); ++i) {
-        std::uint32_t t = PrepareArgument(*this, i, env)->get_ResultType();
+        std::uint32_t t = ChoiceType(*PrepareArgument(*this, i, env));
         if (!CommonResultType(mResultType, t, mResultType)) ThrowBadArgument(*this, i);
     }
     return nullptr;
@@ -266,6 +272,13 @@ bool ENode_Func_Coalesce::ReadChosenBytes(RecID id, std::string& bytes) {
         if (ReadNodeBytes(*Arg(i), id, bytes)) return !(mIsNull = false);
     mIsNull = true;
     return false;
+}
+
+bool ENode_Func_Coalesce::get_IsOfNoType() const {
+    if (ENode_Func::get_IsOfNoType()) return true;
+    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i)
+        if (!Arg(i)->get_IsOfNoType()) return false;
+    return get_ChildCount() > 0;
 }
 
 bool ENode_Func_Coalesce::AnyAnswer(std::function<bool(I_ENode&)> const& test) {

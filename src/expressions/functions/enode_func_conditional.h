@@ -48,6 +48,8 @@ public:
     ENode_Func_IfNull(ENode_Func_IfNull const& other) = default;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_IfNull(*this)); }
     std::uint32_t get_Family() const override { return kFamilyFlowControl; }
+    // Of no type where both arguments are (NULL alone).
+    bool get_IsOfNoType() const override;
 
     int long_val(RecID id) override;
     long long llong_val(RecID id) override;
@@ -66,6 +68,8 @@ public:
     ENode_Func_NullIf(ENode_Func_NullIf const& other) = default;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_NullIf(*this)); }
     std::uint32_t get_Family() const override { return kFamilyFlowControl; }
+    // Of no type where the first argument is (NULL alone).
+    bool get_IsOfNoType() const override;
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
 
     int long_val(RecID id) override;
@@ -93,6 +97,8 @@ public:
     ENode_Func_Coalesce(ENode_Func_Coalesce const& other) = default;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Coalesce(*this)); }
     std::uint32_t get_Family() const override { return kFamilyFlowControl; }
+    // Of no type where every argument is (NULL alone).
+    bool get_IsOfNoType() const override;
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
 
     int long_val(RecID id) override;

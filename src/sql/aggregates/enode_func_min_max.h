@@ -20,6 +20,10 @@ public:
     ENode_Func_MinMax(smart_ptr<I_ENode> arg, bool distinct, std::uint32_t kind, String argText, bool max);
     ENode_Func_MinMax(ENode_Func_MinMax const& other) = default;
     std::uint32_t DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const override;
+    // A NULL for every group over an argument of no type, and of none itself.
+    bool get_IsOfNoType() const override {
+        return ENode_Func_Agr::get_IsOfNoType() || (get_ChildCount() > 0 && Arg(1)->get_IsOfNoType());
+    }
     void CalculateValue() override;
     // Not when the index gives the value.
     bool get_NumbersMayBeReadAhead(bool& integer) const override;

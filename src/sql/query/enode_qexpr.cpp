@@ -40,6 +40,12 @@ smart_ptr<I_ENode> BytesConstant(std::string const* bytes) {
 
 }  // namespace
 
+bool ENode_QExpr::get_IsOfNoType() const {
+    if (ENode::get_IsOfNoType()) return true;
+    Node_QueryExpr const* query = get_Query();
+    return mValue && query && query->get_ColumnIsBareNull(1);
+}
+
 smart_ptr<I_ENode> ENode_QExpr::Preprocess(Environment* env) {
     PrepareSubquery(env);
     if (get_ColumnCount() != 1) throw xCardinalitySQLError(0x21503);

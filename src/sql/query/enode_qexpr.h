@@ -24,6 +24,8 @@ public:
     std::uint32_t get_ResultType() const override { return mValue ? mValue->get_ResultType() : 0; }
     std::uint32_t get_ResultValueType() const override { return mValue ? mValue->get_ResultValueType() : 0; }
     std::uint32_t get_FuncType() const override { return mValue ? mValue->get_FuncType() : 0; }
+    // Of no type where the subquery's column is (a NULL alone).
+    bool get_IsOfNoType() const override;
     bool is_null() const override { return !mValue || mValue->is_null(); }
     std::uint32_t DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const override;
     void Set_JoinMixedFields_Values(MemPtr<unsigned int>* row) override { put_JoinRow(row); }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sql/cursor.h"
 #include "sql/query/node_order_by_elem.h"
@@ -55,6 +56,13 @@ public:
     // value of no type (once prepared): a set operation's column takes the
     // type of the operands beside it.
     virtual bool get_ColumnIsBareNull(std::uint32_t) const { return false; }
+    // get_ColumnIsBareNull of columns 1 to count (at 1 to count), asked
+    // while the last run's cursor is open, for what keeps the rows after.
+    std::vector<bool> ColumnsOfNoType(std::uint16_t count) const {
+        std::vector<bool> columns(count + 1u, false);
+        for (std::uint16_t i = 1; i <= count; ++i) columns[i] = get_ColumnIsBareNull(i);
+        return columns;
+    }
     // Whether a result column takes a sequence's next value (or sets it).
     virtual bool get_DrawsFromSequence() const { return false; }
     // Set when the sort order can only be built against each result.

@@ -58,7 +58,7 @@ bool Node_QuerySelect::get_ColumnIsBareNull(std::uint32_t column) const {
     if (!star) {
         I_ENode* value = asked ? asked->get_Value().get() : nullptr;
         if (!value) return false;
-        if (value->get_ResultType() == I_ENode::kNull) return true;
+        if (value->get_IsOfNoType()) return true;
         if (auto* field = dynamic_cast<ENode_Field*>(value)) read = field->get_HomeField();
     } else if (smart_ptr<I_Cursor> cursor = get_Cursor(); cursor && column <= cursor->get_FieldCount()) {
         // A star copies its fields into the result as they are.

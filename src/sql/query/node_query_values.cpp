@@ -56,7 +56,7 @@ bool Node_QueryValues::get_ColumnIsBareNull(std::uint32_t column) const {
     for (std::uint32_t i = 1; i <= mPrepared->get_Count(); ++i) {
         Row* row = mPrepared->get_ItemAt(i).get();
         I_ENode* value = row && column >= 1 && column <= row->get_Count() ? row->get_ItemAt(column).get() : nullptr;
-        if (!value || value->get_ResultType() != I_ENode::kNull) return false;
+        if (!value || !value->get_IsOfNoType()) return false;
     }
     return true;
 }

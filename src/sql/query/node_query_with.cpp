@@ -166,6 +166,7 @@ smart_ptr<I_TableEx> const& Node_QueryWith::Prepare() {
             if (String const* column = mColumns->get_Name(i)) table->get_FieldEx(i)->put_Name(*column);
     }
     CopyTableData(*rows, *table);
+    mOfNoType = mQuery->ColumnsOfNoType(table->get_FieldCount());
     own->mCursor = nullptr;
     mTable = table;
     mReaders = env.get_SqlDatabase();

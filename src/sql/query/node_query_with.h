@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "expressions/name_lists.h"
 #include "sql/query/node_query_expr.h"
@@ -67,6 +68,10 @@ public:
     smart_ptr<I_TableEx> const& Prepare();
     // The result filled for this run of the statement.
     void Refresh(Node_Explain* explain);
+    // Whether the query fills the column (from 1) with NULL alone (prepared).
+    bool get_ColumnIsOfNoType(std::uint16_t column) const {
+        return column < mOfNoType.size() && mOfNoType[column];
+    }
 
     // The named query of the name visible from env: the nearest environment
     // that records one holds the chain to search; null when none matches.
@@ -95,6 +100,7 @@ private:
     bool mFilled = false;
     bool mFreshFromPreparation = false;   // filled by the preparation, for the first run
     std::shared_ptr<WithReaderLink> mLink;
+    std::vector<bool> mOfNoType;  // of the query's columns, from 1 (ColumnsOfNoType)
 };
 
 }  // namespace orx::zsql

@@ -444,7 +444,12 @@ void Node_TableExpr::PrepareGrouping(SqlEnvironment& env) {
     };
     while (tables.get_Count() > 0) tables.RemoveItemAt(tables.get_Count(), false);
     String const visible = saved.size() == 1 ? saved[0]->get_VisibleName() : String();
-    tables.AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mGrouped, visible)));
+    smart_ptr<TableOrAlias> groups(new TableOrAlias(mGrouped, visible));
+    // A group column of a value of no type (MAX of a NULL column) is of none.
+    for (std::size_t i = 0; i < mGroupedColumns.size(); ++i)
+        if (mGroupedColumns[i]->get_IsOfNoType())
+            groups->AddColumnOfNoType(mGrouped->get_FieldEx(static_cast<std::uint16_t>(i + 1)));
+    tables.AddItem(groups);
     try {
         mHavingOnGroups = Prepared(having, env);
     } catch (...) {

@@ -71,7 +71,10 @@ void Node_Table_NonJoin::PreprocessSql(SqlEnvironment& env) {
 }
 
 void Node_Table_NonJoin::Register(SqlEnvironment& env) {
-    env.get_Tables()->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable, mQuery && !mView ? mAlias : get_VisibleName())));
+    smart_ptr<TableOrAlias> entry(new TableOrAlias(mTable, mQuery && !mView ? mAlias : get_VisibleName()));
+    for (std::uint16_t i = 1; mTable && i <= mTable->get_FieldCount(); ++i)
+        if (ColumnIsOfNoType(i)) entry->AddColumnOfNoType(mTable->get_FieldEx(i));
+    env.get_Tables()->AddItem(entry);
     mJoinColumnIndex = env.get_Tables()->get_Count();
 }
 
@@ -133,17 +136,22 @@ void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
         for (std::uint16_t i = 1; i <= count; ++i) mTable->get_FieldEx(i)->put_Name(mViewColumns[i - 1u]);
     }
     CopyTableData(*rows, *mTable);
+    mOfNoType = mQuery->ColumnsOfNoType(mTable->get_FieldCount());
     own->mCursor = nullptr;
     // Rows read before an enclosing row was given serve no run.
     mFreshFromPreparation = !own->get_QualifiedParamFlag();
     Register(env);
 }
 
+bool Node_Table_NonJoin::ColumnIsOfNoType(std::uint16_t column) const {
+    if (mQuery) return column < mOfNoType.size() && mOfNoType[column];
+    return mWith && mWith->with && mWith->with->get_ColumnIsOfNoType(column);
+}
+
 bool Node_Table_NonJoin::get_HoldsBareNull(I_FieldEx const& field) const {
-    Node_QueryExpr const* query = mQuery ? mQuery.get() : mWith && mWith->with ? mWith->with->get_Query() : nullptr;
-    if (!query || !mTable) return false;
+    if (!mTable) return false;
     for (std::uint16_t i = 1; i <= mTable->get_FieldCount(); ++i)
-        if (AreBrothers(mTable->get_FieldEx(i), &field)) return query->get_ColumnIsBareNull(i);
+        if (AreBrothers(mTable->get_FieldEx(i), &field)) return ColumnIsOfNoType(i);
     return false;
 }
 

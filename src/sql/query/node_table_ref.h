@@ -76,6 +76,9 @@ public:
     bool get_HoldsBareNull(I_FieldEx const& field) const;
 
 private:
+    // Whether the query whose rows the table holds (a derived table's, a
+    // view's or a named query's) fills the column with NULL alone.
+    bool ColumnIsOfNoType(std::uint16_t column) const;
     void PreprocessSql_Table(SqlEnvironment& env);
     void PreprocessSql_Query(SqlEnvironment& env);
     // The query's own environment of an earlier preparation goes.
@@ -94,6 +97,7 @@ private:
     std::uint32_t mJoinColumnIndex = 0;
     I_View* mView = nullptr;  // the database keeps it alive
     std::shared_ptr<WithReaderLink> mWith;  // the named query read
+    std::vector<bool> mOfNoType;  // of the query's columns, from 1 (ColumnsOfNoType)
     SqlEnvironment* mQueryEnv = nullptr;  // owned: the derived query's own environment
     std::vector<String> mViewColumns;
     bool mFreshFromPreparation = false;  // the material rows were copied by the preparation

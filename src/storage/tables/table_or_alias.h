@@ -8,8 +8,14 @@
 // A reference joined USING (or NATURAL) columns records each as shared with
 // the earlier reference it was joined to: an unqualified name of such a
 // column is one column of the query, not two.
+//
+// A derived table, view or named query whose query fills a column with
+// the NULL constant alone gives that column no type: the references to it
+// read as that constant does (a choice over it takes the other values'
+// type), whatever type its result column was made with.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +52,12 @@ public:
     // The view this reference stands for; null for a table.
     I_View* get_View() const { return mView.get(); }
     void put_View(smart_ptr<I_View> view) { mView = std::move(view); }
+
+    // The columns of no type (see above), by the table's own fields.
+    void AddColumnOfNoType(I_FieldEx const* field) { mOfNoType.push_back(field); }
+    bool get_IsColumnOfNoType(I_FieldEx const* field) const {
+        return std::find(mOfNoType.begin(), mOfNoType.end(), field) != mOfNoType.end();
+    }
 
     // Which side's value the shared column reads: the earlier reference's
     // (inner and left joins), this one's (right joins), or the first of the
@@ -93,6 +105,7 @@ private:
     bool mNoRestore = false;
     smart_ptr<I_View> mView;
     std::vector<SharedColumn> mShared;
+    std::vector<I_FieldEx const*> mOfNoType;
 };
 
 }  // namespace orx

@@ -29,6 +29,7 @@ struct ValueColumn {
 };
 
 ValueColumn ColumnOfValue(I_ENode& node) {
+    if (node.get_IsOfNoType()) return {};
     switch (node.get_ResultType()) {
         case I_ENode::kNull: return {};
         case I_ENode::kInt: return {node.get_ResultValueType() == kTypeULLong ? kTypeULLong : kTypeLLong};
@@ -72,7 +73,7 @@ void TableOnENodes::MakeFields() {
         std::uint32_t type = widened ? column.get_Type() : 0;
         if (type == kTypeString) props->Add(new Prop_MaxLen(column.get_MaxLength()));
         I_ENode* own = widened ? nullptr : ItemOf(mRows.get(), standing, i);
-        if (own) switch (own->get_ResultType()) {
+        if (own) switch (own->get_IsOfNoType() ? I_ENode::kNull : own->get_ResultType()) {
             case I_ENode::kNull: type = kTypeLong; break;
             // The unsigned 64-bit keeps its type: as a signed one its top half
             // would read negative.
