@@ -10,21 +10,23 @@
 
 namespace orx {
 
+// The lists take room when their first item comes: most environments (a
+// set operation's thousands of branches) hold a table or two, or none.
 Environment::Environment(I_DatabaseEx* database, smart_ptr<ValueList> values)
-    : mValues(std::move(values)), mTables(new TableList(10, kOwnItems)), mGoods(new GoodsList(10, kNotOwnItems)) {
+    : mValues(std::move(values)), mTables(new TableList(0, kOwnItems)), mGoods(new GoodsList(0, kNotOwnItems)) {
     put_Database(database);
 }
 
 Environment::Environment(Environment const& other)
     : mValues(other.mValues),
-      mTables(new TableList(10, kOwnItems)),
+      mTables(new TableList(0, kOwnItems)),
       mTrigger(other.mTrigger),
       mParams(other.mParams),
       mQualifiedParams(other.mQualifiedParams),
       mQualifiedParamFlag(other.mQualifiedParamFlag),
       mParent(other.mParent),
       mSecondFlag(other.mSecondFlag),
-      mGoods(new GoodsList(10, kNotOwnItems)) {
+      mGoods(new GoodsList(0, kNotOwnItems)) {
     for (std::uint32_t i = 1; i <= other.mTables->get_Count(); ++i) mTables->AddItem(other.mTables->get_ItemAt(i));
     for (std::uint32_t i = 1; i <= other.mGoods->get_Count(); ++i) mGoods->AddItem(other.mGoods->get_ItemAt(i));
     put_Database(other.mDatabase);

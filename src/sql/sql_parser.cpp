@@ -134,6 +134,9 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* db, String const& text, smart_ptr<
         }
     } tokensGo{mLexer, mUtf8};
     Parse_UTF16(db, text.c_str(), text.c_str() + text.length());
+    // The statements are built from the syntax tree alone: a long text's
+    // tokens go before, not beside its tree and every node built from it.
+    mLexer.LetGo();
     smart_ptr<SqlNodeList> nodes = BuildStatements(db);
     if (!nodes || nodes->get_Count() == 0) return;
     if (!HasValues(bindings)) bindings = nullptr;

@@ -86,6 +86,14 @@ protected:
         Load(t);
     }
 
+    // The rows of the query's cursor, every one read.
+    std::uint32_t RowsOf(String const& text) {
+        smart_ptr<I_Cursor> cursor = db->SqlSelect(text);
+        std::uint32_t rows = 0;
+        for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) ++rows;
+        return rows;
+    }
+
     // The call, under a cap of `extra` bytes more than the child has in
     // use, in a child: the exit code tells how it ended (the code of its
     // error is `expected`, 0 for none), and the table must hold what it
@@ -175,30 +183,64 @@ TEST_F(StatementMemory, AJoinOfManyTablesRunsInMemoryThatFollowsItsTables) {
               kAsExpected);
 }
 
+TEST_F(StatementMemory, AUnionOfManyBranchesRunsInTheRoomOfItsStatement) {
+    // A branch's tokens and its syntax tree were held while the whole
+    // statement was built, beside every branch's nodes, and each branch's
+    // environment kept lists of room for ten tables: 20,000 branches took
+    // 45 to 50 MB more data, where they now take less than 40.
+    std::uint32_t const n = 20000;
+    String const unionAll =
+        String::fromUtf8(Chain(n, " UNION ALL ", [](int i) { return "SELECT " + std::to_string(i); }));
+    std::size_t const cap = std::size_t{40} << 20;
+    EXPECT_EQ(UnderACap(cap, 0,
+                        [&] {
+                            if (RowsOf(unionAll) != n) ::_exit(kOtherFailure);
+                        },
+                        RLIMIT_DATA),
+              kAsExpected);
+}
+
 TEST_F(StatementMemory, AWideTextLeavesNoMemoryBehindOnceItHasRun) {
     // The lexer held a text's tokens, tens of times its bytes, until the
     // next text was parsed, and their lists' room for good: 19 MB after a
     // UNION ALL of 20,000 branches, 4.6 MB still after a short query.
-    auto const rowsOf = [&](String const& text) {
-        smart_ptr<I_Cursor> cursor = db->SqlSelect(text);
-        std::uint32_t rows = 0;
-        for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) ++rows;
-        return rows;
-    };
     String const brief = String::fromUtf8("SELECT 1 UNION ALL SELECT 2");
     String const wide =
         String::fromUtf8(Chain(20000, " UNION ALL ", [](int i) { return "SELECT " + std::to_string(i); }));
-    EXPECT_EQ(rowsOf(brief), 2u);
+    EXPECT_EQ(RowsOf(brief), 2u);
     std::size_t const before = HeapInUse();
-    EXPECT_EQ(rowsOf(wide), 20000u);
+    EXPECT_EQ(RowsOf(wide), 20000u);
     std::size_t const afterWide = HeapInUse();
-    EXPECT_EQ(rowsOf(brief), 2u);
+    EXPECT_EQ(RowsOf(brief), 2u);
     std::size_t const afterBrief = HeapInUse();
     // What a run leaves besides, in the database's own lists: about a
     // megabyte here.
     std::size_t const kept = std::size_t{2} << 20;
     EXPECT_LE(afterWide, before + kept);
     EXPECT_LE(afterBrief, before + kept);
+}
+
+TEST_F(StatementMemory, TheTokensOfAWideTextGoWhenItsParseEnds) {
+    // The parser's lookahead held the last thousands of a text's tokens,
+    // and the room a long text grew for them, until the next text was
+    // parsed: 0.8 MB after a UNION ALL of 20,000 branches.
+    struct Case {
+        char const* shape;
+        String text;
+    } const cases[] = {
+        {"a UNION ALL of 20,000 branches",
+         String::fromUtf8(Chain(20000, " UNION ALL ", [](int i) { return "SELECT " + std::to_string(i); }))},
+        {"a select list of 20,000 items", String::fromUtf8("SELECT " + Chain(20000, ", ", [](int i) {
+                                              return std::to_string(i) + " AS c" + std::to_string(i);
+                                          }))},
+    };
+    String const brief = String::fromUtf8("SELECT 1 UNION ALL SELECT 2");
+    for (Case const& c : cases) {
+        EXPECT_EQ(RowsOf(brief), 2u);
+        std::size_t const before = HeapInUse();
+        RowsOf(c.text);
+        EXPECT_LE(HeapInUse(), before + (std::size_t{256} << 10)) << c.shape;
+    }
 }
 
 }  // namespace

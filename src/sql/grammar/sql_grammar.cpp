@@ -2,6 +2,8 @@
 
 #include <antlr/ASTFactory.hpp>
 #include <antlr/CommonAST.hpp>
+#include <antlr/ParserSharedInputState.hpp>
+#include <antlr/TokenBuffer.hpp>
 
 #include "ZSQL_Parser.hpp"
 #include "ZSQL_TreeParser.hpp"
@@ -59,9 +61,13 @@ void SqlGrammar::Parse(ZLexerToAntlr& lexer, char const* text) {
         ~Copy() {
             for (ZSQL_Parser::Bounds const& b : p.get_Statements())
                 out.push_back({b.start, b.end, b.startByte, b.endByte});
+            p.LetGoOfTokens();
         }
     } copy{p, mBounds};
     p.sql();
+    // A fresh lookahead: a trial parse over a long text grew the room of
+    // this one, which would be kept for good.
+    p.setInputState(antlr::ParserSharedInputState(new antlr::ParserInputState(new antlr::TokenBuffer(*mState->stream))));
 }
 
 smart_ptr<SqlNodeList> SqlGrammar::BuildStatements(I_DatabaseEx* db) {

@@ -80,6 +80,13 @@ public:
         mText = text;
     }
 
+    // Lets go of the tokens the lookahead still holds once a parse ends:
+    // thousands of the last text's, until the next text was parsed.
+    void LetGoOfTokens() {
+        inputState->reset();
+        mLastConsumed = nullptr;
+    }
+
     // Lets go of the last text's tree: its walk holds it from then on, so
     // that it is freed once the statements are built, not when the next
     // text is parsed. The trials' table goes with it: a long text grew it,

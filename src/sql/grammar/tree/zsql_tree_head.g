@@ -112,12 +112,13 @@ public:
         for (auto step = chain.rbegin(); step != chain.rend(); ++step) kinds.push_back(SetOperationKind((*step)->getType()));
         SetOperationChain built(std::move(kinds), mSetOperationNesting);
         built.Start(q_expr(chain.back()->getFirstChild()));
-        for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
-            antlr::RefAST const left = (*step)->getFirstChild();
+        for (std::size_t k = chain.size(); k-- > 0;) {
+            antlr::RefAST const left = chain[k]->getFirstChild();
             antlr::RefAST right = left ? left->getNextSibling() : antlr::nullAST;
             bool const all = right && right->getType() == LITERAL_all;
             if (all) right = right->getNextSibling();
             built.Add(all, q_expr(right));
+            LetGoOfBuiltStep(chain, k);
         }
         return built.get_Result();
     }
@@ -127,15 +128,25 @@ public:
              n = n->getFirstChild())
             chain.push_back(n);
         TableRefRef r = table_reference(chain.back()->getFirstChild());
-        for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
-            antlr::RefAST const left = (*step)->getFirstChild();
+        for (std::size_t k = chain.size(); k-- > 0;) {
+            antlr::RefAST const left = chain[k]->getFirstChild();
             antlr::RefAST const rest = left ? left->getNextSibling() : antlr::nullAST;
-            r = (*step)->getType() == LITERAL_join ? join_step(rest, r) : pivot_step(rest, r);
+            r = chain[k]->getType() == LITERAL_join ? join_step(rest, r) : pivot_step(rest, r);
+            LetGoOfBuiltStep(chain, k);
         }
         return r;
     }
 
 private:
+    // The syntax of a chain's steps up to the k-th (from the root, 0) once
+    // their nodes are built: a chain of thousands of steps held it all,
+    // beside every node built from it, until the whole text was built. Only
+    // the step's own node stays, without its children.
+    static void LetGoOfBuiltStep(std::vector<antlr::RefAST>& chain, std::size_t k) {
+        chain[k]->setFirstChild(antlr::nullAST);
+        if (k + 1 < chain.size()) chain[k + 1] = antlr::nullAST;
+    }
+
     orx::I_DatabaseEx* mBaseDatabase = nullptr;
     // The set operations nested on the way to the node being built.
     std::uint32_t mSetOperationNesting = 0;
