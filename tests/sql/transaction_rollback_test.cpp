@@ -795,6 +795,20 @@ protected:
               "UPDATE e SET n = 30"},
              0,
              IndexedTextTable()},
+            // Each action tells its undo as it is done: the drop after
+            // another finds the schema undoable, and the steps run the
+            // last first.
+            {"an old column dropped after a column added by the same statement, both filled after",
+             {"UPDATE e SET b = NULL WHERE id = 1", "ALTER TABLE e ADD COLUMN z INTEGER DEFAULT 4, DROP COLUMN b",
+              "UPDATE e SET z = 5 WHERE id = 2", "INSERT INTO e VALUES (7, 'seven', 70, 7)", "DELETE FROM e WHERE id = 3"},
+             0,
+             OldTextTable()},
+            {"an old indexed column dropped after another column's rename and a check added by the same statement",
+             {"UPDATE e SET n = 35 WHERE id = 4",
+              "ALTER TABLE e ALTER COLUMN t RENAME AS t2, ADD CONSTRAINT e_c CHECK (id < 100), DROP COLUMN n",
+              "UPDATE e SET t2 = 'x' WHERE id = 3", "INSERT INTO e VALUES (8, 'eight', NULL)"},
+             0,
+             IndexedTextTable()},
             // A row the key refuses after the drop is undone by its own
             // statement over the images without the column.
             {"an old unique column dropped, its value taken, a row the primary key refuses after",

@@ -338,12 +338,14 @@ void Node_AlterTable::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         if (smart_ptr<I_TableStorage> storage = mTable->get_Storage(); storage && storage->get_StorageType() != kStorage_RAM)
             db->CheckChangeAllowed();
     // A ROLLBACK undoes in place a statement whose every action has a step.
-    StSchemaUndo undo(env.get_Database());
     Rehearse(env);
     std::uint32_t done = 0;
     try {
-        for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i, ++done)
+        for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i, ++done) {
+            StSchemaUndo undo(env.get_Database());
             mActions->get_ItemAt(i)->ExecuteSql(env, explain);
+            TellUndo(env, *mActions->get_ItemAt(i), undo);
+        }
     } catch (...) {
         // The statement changes the table whole or not at all: what ran
         // before the failure is put back, the last first.
@@ -355,7 +357,6 @@ void Node_AlterTable::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         }
         throw;
     }
-    NoteUndo(env, undo);
     env.MarkSchemaChanged();
     // One flush for the whole statement: the journal then holds the table
     // as it was before the first action until the last one has run.
@@ -364,19 +365,13 @@ void Node_AlterTable::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
             face->Flush();
 }
 
-void Node_AlterTable::NoteUndo(SqlEnvironment& env, StSchemaUndo& undo) const {
+void Node_AlterTable::TellUndo(SqlEnvironment& env, Node_AlterAction const& action, StSchemaUndo& undo) const {
     I_DatabaseEx* db = env.get_Database();
-    std::vector<std::function<void()>> steps;
-    for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i) {
-        steps.push_back(mActions->get_ItemAt(i)->get_UndoStep(db));
-        if (!steps.back()) return;
-    }
+    std::function<void()> step = action.get_UndoStep(db);
+    if (!step) return;
     if (ChangeLog* log = undo.get_Undoable() ? LoggingChangeLogOf(db) : nullptr)
-        for (std::uint32_t i = 1; i <= mActions->get_Count(); ++i)
-            log->NoteUndoStep(mActions->get_ItemAt(i)->get_UndoStepBeforeRecords(db), true);
-    undo.Made([steps] {
-        for (auto step = steps.rbegin(); step != steps.rend(); ++step) (*step)();
-    });
+        log->NoteUndoStep(action.get_UndoStepBeforeRecords(db), true);
+    undo.Made(std::move(step));
 }
 
 // ---- ADD CONSTRAINT

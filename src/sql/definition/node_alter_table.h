@@ -94,9 +94,13 @@ private:
     // table's records, so that such a refusal comes before anything of the
     // table changes.
     void Rehearse(SqlEnvironment& env);
-    // Tells the statement's undo for a ROLLBACK in place, when every action
-    // has one.
-    void NoteUndo(SqlEnvironment& env, StSchemaUndo& undo) const;
+    // Tells the action's undo for a ROLLBACK in place as soon as it is
+    // done, when it has one and every action before it told theirs: a
+    // later action then finds the schema undoable (a column it drops keeps
+    // its files), and the steps run the last first. An action without one
+    // leaves the rollback reading the database anew; so does a failure
+    // after some told theirs, whose undo changes the schema again.
+    void TellUndo(SqlEnvironment& env, Node_AlterAction const& action, StSchemaUndo& undo) const;
 
     String mTableName;
     smart_ptr<AlterActionArray> mActions;
