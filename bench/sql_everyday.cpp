@@ -3,7 +3,7 @@
 // caches, the same texts into both, prepared statements on both sides and
 // every result read to its end (bench_sql_walk.h):
 // - a point query by the primary key, prepared once and run 10^5 times with
-//   a bound key;
+//   a bound key, on disk and again with both databases in memory;
 // - a full sort: every row and column ORDER BY a double;
 // - DELETE of the first tenth of the rows by a range of the primary key,
 //   then a commit (ours: Flush; SQLite: BEGIN ... COMMIT, journal_mode=
@@ -59,9 +59,10 @@ struct Ours {
     std::string path;
     int rows = 0;
 
-    explicit Ours(int n) : path(TempDir() + "/sql_everyday_" + std::to_string(n)) {
+    explicit Ours(int n, bool memory = false)
+        : path(TempDir() + (memory ? "/sql_everyday_memory_" : "/sql_everyday_") + std::to_string(n)) {
         zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
-        db = zsql::CreateSqlDatabase(kStorage_Disk, false);
+        db = zsql::CreateSqlDatabase(memory ? kStorage_RAM : kStorage_Disk, false);
         smart_ptr<I_Database> base = db->get_BaseDatabase();
         RemoveDatabaseFiles(path);
         base->put_Location(CreateDiskLocation(String::fromUtf8(path)));
@@ -95,7 +96,9 @@ struct Ours {
 
 struct Peer : SqlitePeer {
     int rows = 0;
-    explicit Peer(int n) : SqlitePeer("sql_everyday_" + std::to_string(n) + ".sqlite") {
+    // In memory when `memory`.
+    explicit Peer(int n, bool memory = false)
+        : SqlitePeer(memory ? std::string() : "sql_everyday_" + std::to_string(n) + ".sqlite") {
         Exec("PRAGMA journal_mode = DELETE");
         Exec("PRAGMA synchronous = FULL");
         Exec("PRAGMA cache_size = -262144");
@@ -135,6 +138,25 @@ Peer& PeerOf(int n) {
     return *gPeer;
 }
 
+// The in-memory pair of the size being run, apart from the files above.
+std::unique_ptr<Ours> gOursInMemory;
+std::unique_ptr<Peer> gPeerInMemory;
+
+Ours& OursInMemoryOf(int n) {
+    if (!gOursInMemory || gOursInMemory->rows != n) {
+        gOursInMemory = nullptr;
+        gOursInMemory = std::make_unique<Ours>(n, true);
+    }
+    return *gOursInMemory;
+}
+Peer& PeerInMemoryOf(int n) {
+    if (!gPeerInMemory || gPeerInMemory->rows != n) {
+        gPeerInMemory = nullptr;
+        gPeerInMemory = std::make_unique<Peer>(n, true);
+    }
+    return *gPeerInMemory;
+}
+
 long long RunOurs(zsql::I_SqlStatement& st) {
     smart_ptr<zsql::I_Cursor> cursor = st.SqlSelect();
     return cursor ? Walk(*cursor) : -1;
@@ -142,9 +164,8 @@ long long RunOurs(zsql::I_SqlStatement& st) {
 
 // ---- the point query, 10^5 runs
 
-void BM_Point_Ours(benchmark::State& state) {
-    int const n = static_cast<int>(state.range(0));
-    Ours& ours = OursOf(n);
+void PointRuns(Ours& ours, benchmark::State& state) {
+    int const n = ours.rows;
     smart_ptr<zsql::I_SqlStatement> st = ours.db->CreateStatement(String(kPoint));
     for (auto _ : state) {
         int id = 1;
@@ -155,9 +176,8 @@ void BM_Point_Ours(benchmark::State& state) {
     }
     ours.db->RemoveStatement(*st);
 }
-void BM_Point_Sqlite(benchmark::State& state) {
-    int const n = static_cast<int>(state.range(0));
-    Peer& peer = PeerOf(n);
+void PointRuns(Peer& peer, benchmark::State& state) {
+    int const n = peer.rows;
     sqlite3_stmt* st = peer.Prepare(kPoint);
     for (auto _ : state) {
         int id = 1;
@@ -167,6 +187,14 @@ void BM_Point_Sqlite(benchmark::State& state) {
         }
     }
     sqlite3_finalize(st);
+}
+void BM_Point_Ours(benchmark::State& state) { PointRuns(OursOf(static_cast<int>(state.range(0))), state); }
+void BM_Point_Sqlite(benchmark::State& state) { PointRuns(PeerOf(static_cast<int>(state.range(0))), state); }
+void BM_PointInMemory_Ours(benchmark::State& state) {
+    PointRuns(OursInMemoryOf(static_cast<int>(state.range(0))), state);
+}
+void BM_PointInMemory_Sqlite(benchmark::State& state) {
+    PointRuns(PeerInMemoryOf(static_cast<int>(state.range(0))), state);
 }
 
 // ---- the full sort
@@ -232,6 +260,8 @@ void SizeArgs(benchmark::internal::Benchmark* b) {
 
 ZK_EVERYDAY_BENCH(BM_Point_Ours, 1);
 ZK_EVERYDAY_BENCH(BM_Point_Sqlite, 1);
+ZK_EVERYDAY_BENCH(BM_PointInMemory_Ours, 1);
+ZK_EVERYDAY_BENCH(BM_PointInMemory_Sqlite, 1);
 ZK_EVERYDAY_BENCH(BM_Sort_Ours, 2);
 ZK_EVERYDAY_BENCH(BM_Sort_Sqlite, 2);
 ZK_EVERYDAY_BENCH(BM_DeleteRange_Ours, 2);
@@ -290,13 +320,17 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks(&reporter);
         orx::bench::gOurs = nullptr;
         orx::bench::gPeer = nullptr;
+        orx::bench::gOursInMemory = nullptr;
+        orx::bench::gPeerInMemory = nullptr;
         for (int n : orx::bench::kSizes) {
             std::string const arg = "/rows:" + std::to_string(n);
             auto key = [&](char const* name) { return std::string(name) + arg; };
             std::string const k[] = {key("BM_Point_Ours"), key("BM_Point_Sqlite"),       key("BM_Sort_Ours"),
-                                     key("BM_Sort_Sqlite"), key("BM_DeleteRange_Ours"), key("BM_DeleteRange_Sqlite")};
+                                     key("BM_Sort_Sqlite"), key("BM_DeleteRange_Ours"), key("BM_DeleteRange_Sqlite"),
+                                     key("BM_PointInMemory_Ours"), key("BM_PointInMemory_Sqlite")};
             std::string const title = "\n" + std::to_string(n) + " rows on disk (median ms): ours, SQLite, ours / SQLite";
             reporter.PrintRatios(title.c_str(), {{"point query prepared, 10^5 runs (goal 0.7)", k[0].c_str(), k[1].c_str()},
+                                                 {"  the same, both in memory (goal 0.7)", k[6].c_str(), k[7].c_str()},
                                                  {"full sort, every row read (goal 0.7)", k[2].c_str(), k[3].c_str()},
                                                  {"DELETE a tenth by range + commit (goal 0.7)", k[4].c_str(), k[5].c_str()}});
         }

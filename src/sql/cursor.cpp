@@ -116,8 +116,15 @@ void Cursor::Init() {
     }
     if (mLockKind != 0) PrepareLock(child);
     try {
-        FirstRecord();
+        // Most callers ask for the first record at once: a statement run
+        // again and again would read every cell of its row twice.
+        mFirstRead.reset();
+        mGone.Check();
+        CursorFirstRead& first = mFirstRead.emplace();
+        first.found = mTable && mTable->FirstRecord();
+        if (mTable) first.id = mTable->get_RecID();
     } catch (...) {
+        mFirstRead.reset();
         OnDestroy();
         mDatabase = nullptr;
         throw;
@@ -175,6 +182,7 @@ void Cursor::ReleaseLocks() {
 }
 
 void Cursor::OnDestroy() {
+    mFirstRead.reset();
     if (!mDatabase) return;
     I_SqlDatabaseEx* db = mDatabase;
     // The database's list lets the cursor go whatever fails before: a
@@ -412,6 +420,7 @@ std::uint32_t Cursor::get_Position() const {
 bool Cursor::put_Position(std::uint32_t position) {
     StDatabaseSerial serial;
     mGone.Check();
+    ForgetFirstRead();
     bool ok = mIndirect ? mIndirect->put_Position(position) : put_RecID(position);
     mODBCPosition = ok ? position : 0;
     return ok;
@@ -559,31 +568,50 @@ RecID Cursor::get_RecID() const {
 bool Cursor::put_RecID(RecID id) {
     StDatabaseSerial serial;
     mGone.Check();
+    ForgetFirstRead();
     return mTable && mTable->put_RecID(id);
+}
+bool Cursor::FirstStillRead() const {
+    if (!mFirstRead || !mTable || mFirstRead->epoch != cell_copies::Epoch() || mTable->get_RecID() != mFirstRead->id)
+        return false;
+    for (std::uint16_t i = 1, n = mTable->get_FieldCount(); i <= n; ++i) {
+        I_FieldEx const* f = mTable->get_FieldEx(i);
+        if (f && (f->get_ValueMode() != kValueAccessNone || f->get_IsDirty())) return false;
+    }
+    return true;
 }
 bool Cursor::FirstRecord() {
     StDatabaseSerial serial;
     mGone.Check();
+    if (mFirstRead) {
+        bool const still = FirstStillRead(), found = mFirstRead->found;
+        ForgetFirstRead();
+        if (still) return found;
+    }
     return mTable && mTable->FirstRecord();
 }
 bool Cursor::LastRecord() {
     StDatabaseSerial serial;
     mGone.Check();
+    ForgetFirstRead();
     return mTable && mTable->LastRecord();
 }
 bool Cursor::NextRecord() {
     StDatabaseSerial serial;
     mGone.Check();
+    ForgetFirstRead();
     return mTable && mTable->NextRecord();
 }
 bool Cursor::PrevRecord() {
     StDatabaseSerial serial;
     mGone.Check();
+    ForgetFirstRead();
     return mTable && mTable->PrevRecord();
 }
 void Cursor::SetBlank(std::uint32_t access) {
     StDatabaseSerial serial;
     mGone.Check();
+    ForgetFirstRead();
     if (mTable) mTable->SetBlank(access);
 }
 smart_ptr<BitSet> Cursor::SelectAllRecords() const {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "sql/i_cursor.h"
@@ -27,6 +28,7 @@
 #include "kernel/objects/gone_mark.h"
 #include "sql/sql_enums.h"
 #include "sql/statement_text.h"
+#include "storage/files/cell_copy_epoch.h"
 #include "zshared/system/foreign_plugin.h"
 #include "zshared/containers/noncopyable.h"
 
@@ -40,6 +42,15 @@ class Table_Indirect;
 namespace orx::zsql {
 
 class I_SqlDatabaseEx;
+
+// The first record as a cursor's Init read it: the caller's own
+// FirstRecord then answers without reading it again.
+struct CursorFirstRead {
+    cell_copies::StHeld held;  // taken before the read, so a write during it counts
+    std::uint64_t epoch = cell_copies::Epoch();
+    RecID id = 0;
+    bool found = false;
+};
 
 class Cursor : public I_Cursor, public ForeignPlugin_imp, noncopyable {
     ORX_IMPLEMENT_REFCOUNT_IN_TURN
@@ -193,6 +204,10 @@ private:
     void OnDestroy();
     // Lets go of the result table as mIndirect (mTable is the caller's).
     void LetResultGo();
+    // Whether the record Init read still stands as read: no write since,
+    // the table on the same record and no value of it put.
+    bool FirstStillRead() const;
+    void ForgetFirstRead() { mFirstRead.reset(); }
 
     I_SqlDatabaseEx* mDatabase;
     std::uint16_t mCursorID = 0;
@@ -215,6 +230,8 @@ private:
     std::uint16_t mAnswered = 0;
     Node_Explain* mExplain = nullptr;
     bool mInitialised;
+    // From Init's read of the first record until the cursor moves.
+    std::optional<CursorFirstRead> mFirstRead;
     // Set when the database let the cursor go: why every later call fails.
     GoneMark mGone;
 };

@@ -261,6 +261,87 @@ TEST_F(KeptResults, OnlyALiveCursorHoldsTheTableInUse) {
     loaded.clear();
 }
 
+// A run stands its cursor on the first row, read; the caller's own
+// FirstRecord then reads the row's cells again only when something may have
+// changed them since: a write (by another statement or through the table),
+// a value put into the cursor's column, the result table moved to another
+// row. Each case's rows are SQLite's, and a run whose cursor nothing
+// touched reads each cell of its row once.
+TEST_F(KeptResults, TheFirstRowIsReadAgainOnlyWhenItMayHaveChanged) {
+    std::mt19937 rng(11);
+    Load(Kept(rng, 30));
+    char const* const point = "SELECT a, b, s FROM k WHERE id = ?";
+    char const* const range = "SELECT a, b, s FROM k WHERE id >= ?";
+    smart_ptr<I_TableEx> k = db->get_BaseDatabase()->get_Table(String("k"));
+    // The reads of the result's column s.
+    auto sReads = [](I_Cursor& cursor) { return cursor.get_FieldEx(3)->get_Statistics().counters[Field_Statistics::kReads]; };
+    enum Between { kNothing, kUpdateByStatement, kUpdateThroughTable, kValuePut, kMovedAway, kRollback };
+    struct Case {
+        char const* what;
+        char const* text;
+        Between between;
+    };
+    Case const cases[] = {
+        {"nothing between", point, kNothing},
+        {"nothing between, rows past the first", range, kNothing},
+        {"an UPDATE of the row by another statement", point, kUpdateByStatement},
+        {"the row written through the table", point, kUpdateThroughTable},
+        {"a value put into the cursor's column", point, kValuePut},
+        {"the result moved to its last row", range, kMovedAway},
+        {"an UPDATE rolled back", point, kRollback},
+    };
+    int next = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        smart_ptr<I_SqlStatement> st = db->CreateStatement(String(c.text));
+        for (int run = 0; run < 4; ++run) {
+            int const id = 1 + (run * 7 + next++) % 28;
+            st->Bind_int32(0, id);
+            smart_ptr<I_Cursor> cursor = st->SqlSelect();
+            ASSERT_TRUE(cursor);
+            std::uint64_t const before = sReads(*cursor);
+            std::string const value = "w" + std::to_string(next);
+            switch (c.between) {
+                case kUpdateByStatement: {
+                    std::string const text = "UPDATE k SET a = a + 1, s = '" + value + "' WHERE id = " + std::to_string(id);
+                    Both(text, text);
+                    break;
+                }
+                case kUpdateThroughTable: {
+                    auto* a = dynamic_cast<I_FieldEx*>(k->get_Field(String("a")));
+                    ASSERT_TRUE(a);
+                    ASSERT_TRUE(k->put_RecID(static_cast<RecID>(id)));
+                    a->get_Value(kValueAccessUpdate)->put_Long(id * 100);
+                    k->UpdateRecord(0);
+                    ASSERT_EQ(ExecSqlite("UPDATE k SET a = " + std::to_string(id * 100) + " WHERE id = " +
+                                         std::to_string(id)),
+                              SQLITE_OK);
+                    break;
+                }
+                case kValuePut:
+                    cursor->get_FieldEx(3)->get_Value(kValueAccessUpdate)->put_String(String::fromUtf8(value));
+                    break;
+                case kMovedAway: ASSERT_TRUE(cursor->get_Table()->LastRecord()); break;
+                case kRollback:
+                    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+                    ASSERT_EQ(ExecOurs("UPDATE k SET s = 'gone' WHERE id = " + std::to_string(id)), 0u);
+                    ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+                    break;
+                case kNothing: break;
+            }
+            Rows rows;
+            for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) rows.push_back(CursorRow(*cursor));
+            EXPECT_EQ(DiffRows(rows, RunSqlite(c.text, {Cell::Int(id)}), Compare::kOrdered), "") << "run " << run;
+            // The run read the first row already.
+            if (c.between == kNothing) {
+                EXPECT_EQ(sReads(*cursor) - before, rows.size() - 1) << "run " << run << ": each cell read once";
+            }
+        }
+        db->RemoveStatement(*st);
+    }
+    DropLoaded();
+}
+
 // Threads run statements of their own over one table while another
 // rewrites its records; each thread hands some of its cursors to the next
 // thread, which lets them go there, while the statement runs again. Every
