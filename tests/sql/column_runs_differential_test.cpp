@@ -770,7 +770,11 @@ TEST_F(ColumnRunsDifferential, ConditionsOverRunsSelectAsTheRowPathAndSqlite) {
                               // IS NULL of what NULLs and zero divisors make.
                               {"i * sh IS NULL", true},
                               {"r / sh IS NOT NULL", true},
-                              {"NOT (l - i + sh IS NOT NULL)", true}};
+                              {"NOT (l - i + sh IS NOT NULL)", true},
+                              // AND and OR read as numbers: the connectives
+                              // computed over runs inside a comparison.
+                              {"(i * 2 > sh AND l < 0) <> 0", true},
+                              {"(r > 0 OR i * 3 < sh OR f = 0.5) = 1", true}};
     // "/" gives a real here, and a NaN is kept where SQLite makes it NULL
     // (infinity less infinity: a half of BETWEEN on it is unknown, so NOT
     // BETWEEN holds for no such record): the row path decides.
