@@ -275,13 +275,14 @@ std::string NameSharedInsideReadFromOutside(JoinGenerator& g, std::vector<std::s
         aliases.push_back("x8");
     }
     std::string const near = aliases.back() == "x8" && g.Chance(50) ? "x8" : "x1";
-    // (The first three hold an equality, which a FROM list needs.)
-    static char const* const ons[] = {"{o}.v = k", "{o}.v = k + 1", "{o}.id = k AND x2.v > 1", "{o}.v > k",
+    // (The first two hold an equality of columns, which a FROM list needs:
+    // one of expressions would judge every pair of rows.)
+    static char const* const ons[] = {"{o}.v = k", "{o}.id = k AND x2.v > 1", "{o}.v = k + 1", "{o}.v > k",
                                       "{o}.v = k OR k IS NULL"};
     // At times the join in parentheses an item of a FROM list, the
     // condition in the WHERE.
     bool const listed = g.Chance(30);
-    std::string on = ons[g.Pick(listed ? 3 : 5)];
+    std::string on = ons[g.Pick(listed ? 2 : 5)];
     on.replace(on.find("{o}"), 3, near);
     std::string where;
     if (listed) {

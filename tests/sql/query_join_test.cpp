@@ -1118,6 +1118,11 @@ TEST_F(QueryJoin, ANameAJoinInParenthesesSharesReadsFromOutsideAsSqlite) {
              Refused{"SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x > k", 0x81514},
              Refused{"SELECT k, qb.id FROM (qa JOIN qd USING (k)), qb, qb AS b2 WHERE b2.x = k", 0x81514},
              Refused{"SELECT k, qb.id FROM qb, qa JOIN qd USING (k) WHERE qb.x = k", 0xA000},
+             // An equality of expressions joins no two items, as in a FROM
+             // list of tables: its step would judge every pair of rows.
+             Refused{"SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x + 1 = k", 0x81514},
+             Refused{"SELECT k, qb.id FROM qb, (qa LEFT JOIN qd USING (k)) WHERE qb.x = qa.k - 1", 0x81514},
+             Refused{"SELECT k, qb.id FROM (qa FULL JOIN qd USING (k)), qb WHERE qb.x = ABS(k)", 0x81514},
          })
         EXPECT_EQ(TextFails(refused.text), refused.code) << refused.text;
 }
@@ -1267,3 +1272,4 @@ TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
 
 }  // namespace
 }  // namespace orx::zsql::test
+

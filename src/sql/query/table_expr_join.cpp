@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "expressions/field_nodes/enode_field.h"
+#include "expressions/functions/enode_func_conditional.h"
 #include "expressions/join_rebinding.h"
+#include "fields/blob/blob_bytes.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/plan.h"
@@ -26,6 +29,22 @@
 namespace orx::zsql {
 
 namespace {
+
+// A side an equality's link can key on: a plain field, or a COALESCE of
+// plain fields (the column a FULL JOIN's USING shares); BLOBs join by
+// their bytes. Any other side would make the step judge every pair.
+bool IsKeySide(I_ENode* node) {
+    auto plain = [](I_ENode* n) {
+        auto* field = dynamic_cast<ENode_Field*>(n);
+        return field && field->get_Field() && !IsBlobOrPicture(*field->get_Field());
+    };
+    if (plain(node)) return true;
+    auto* coalesce = dynamic_cast<ENode_Func_Coalesce*>(node);
+    if (!coalesce || coalesce->get_ChildCount() == 0) return false;
+    for (std::uint32_t i = 1; i <= coalesce->get_ChildCount(); ++i)
+        if (!plain(coalesce->get_Child(i).get())) return false;
+    return true;
+}
 
 // The items of a FROM list joined in turn, copies of them: each later one
 // by INNER JOIN ON its conditions (ons, by item from 1), CROSS JOIN where
@@ -65,8 +84,9 @@ smart_ptr<Node_Table_Join> JoinOfItems(TableRefList const& from, std::vector<Con
 }
 
 // A FROM list one of whose items is a join: the items joined in turn, each
-// later one by INNER JOIN ON the WHERE's equalities of its tables with
-// those before it, so that no step makes every pair of two items' rows;
+// later one by INNER JOIN ON the WHERE's equalities of its columns with
+// those before it (IsKeySide), so that no step makes every pair of two
+// items' rows;
 // an item no such equality meets is refused as a FROM list's table is
 // (xLinkError 0x81514, its tables, then the others). Such a part keeps in
 // the WHERE the rows it keeps in the ON: the steps after it are inner
@@ -123,7 +143,8 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             if (smart_ptr<I_ENode> replacement = prepared->Preprocess(&trial)) prepared = replacement;
             auto* equality = dynamic_cast<ENode_Pred*>(prepared.get());
             if (!equality || equality->get_PredType() != kPredEqual || equality->get_ChildCount() != 2 ||
-                HoldsSubquery(prepared.get()))
+                HoldsSubquery(prepared.get()) || !IsKeySide(equality->get_Child(1).get()) ||
+                !IsKeySide(equality->get_Child(2).get()))
                 continue;
             bool oneLeft = false, oneRight = false;
             std::uint32_t const left = itemsOf(equality->get_Child(1).get(), oneLeft);
