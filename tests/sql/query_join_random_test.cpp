@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <random>
 
 #include "sql/sql_differential.h"
@@ -966,7 +968,10 @@ TEST_F(JoinRandomDifferential, RandomJoinsOverLinksAnswerAsSqlite) {
 // (k or k + 0.5 or NULL) and a filter column f; joined INNER, LEFT, RIGHT
 // and FULL in either order, on k = k, k = r and r = k, some with a third
 // table after the first step; some records of b deleted and both
-// databases reopened before the queries.
+// databases reopened before the queries. The keys of a round lie close
+// together (the table found by offset), or spread far apart over negative
+// and positive values with enough distinct ones to be hashed, or near both
+// ends of k's range, so that they span it.
 TEST_F(JoinRandomDifferential, RandomUnindexedJoinsOfUnequalSidesAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(6);
     constexpr int kQueriesPerRound = 40;
@@ -974,6 +979,14 @@ TEST_F(JoinRandomDifferential, RandomUnindexedJoinsOfUnequalSidesAnswerAsSqlite)
     for (int round = 0; round < kRounds; ++round) {
         JoinGenerator g0(31000u + static_cast<unsigned>(round));
         std::string const s = "u" + std::to_string(round) + "s", b = "u" + std::to_string(round) + "b";
+        int const spread = round % 3;
+        // k is a 32-bit integer.
+        auto Key = [spread](int v) -> long long {
+            if (spread == 1) return (v - 30) * 70'000'009LL;
+            if (spread == 2) return v % 2 ? std::numeric_limits<std::int32_t>::max() - v
+                                          : std::numeric_limits<std::int32_t>::min() + v;
+            return v;
+        };
         auto table = [&](std::string const& name, int rows) {
             TableSpec t;
             t.name = name;
@@ -983,9 +996,10 @@ TEST_F(JoinRandomDifferential, RandomUnindexedJoinsOfUnequalSidesAnswerAsSqlite)
                          {"f", kTypeLong, 0, false, "INTEGER"}};
             t.columns[0].unique = true;
             for (int i = 1; i <= rows; ++i) {
-                Cell k = g0.Chance(10) ? Cell::Null() : Cell::Int(g0.Pick(15));
+                Cell k = g0.Chance(10) ? Cell::Null() : Cell::Int(Key(g0.Pick(spread == 0 ? 15 : 60)));
                 Cell r = g0.Chance(10) ? Cell::Null()
-                                       : Cell::Real(g0.Pick(15) + (g0.Chance(30) ? 0.5 : 0.0));
+                                       : Cell::Real(static_cast<double>(Key(g0.Pick(spread == 0 ? 15 : 60))) +
+                                                    (g0.Chance(30) ? 0.5 : 0.0));
                 t.rows.push_back({Cell::Int(i), k, r, Cell::Int(g0.Pick(10))});
             }
             return t;

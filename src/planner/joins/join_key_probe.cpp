@@ -21,6 +21,8 @@ bool IsNumberField(I_FieldEx const* field) {
 
 bool IsNaN(ExactNumber const& n) { return n.kind == ExactNumber::kReal && n.get_Real() != n.get_Real(); }
 
+constexpr std::size_t kNoEntry = static_cast<std::uint32_t>(-1);
+
 }  // namespace
 
 JoinKeyProbe::JoinKeyProbe(I_FieldEx* from, I_FieldEx* to)
@@ -28,8 +30,28 @@ JoinKeyProbe::JoinKeyProbe(I_FieldEx* from, I_FieldEx* to)
 
 bool JoinKeyProbe::Less(Entry const& a, Entry const& b) {
     if (a.key.kind != b.key.kind) return a.key.kind < b.key.kind;
-    if (a.key.bits != b.key.bits) return a.key.bits < b.key.bits;
+    // Integers by their value, so that their distinct keys come ascending.
+    if (a.key.bits != b.key.bits)
+        return a.key.kind == ExactNumber::kSigned ? a.key.get_Signed() < b.key.get_Signed() : a.key.bits < b.key.bits;
     return a.id < b.id;
+}
+
+void JoinKeyProbe::IndexKeys() {
+    mKeysIndexed = false;
+    mKeyStarts.clear();
+    if (mEntries.size() >= kNoEntry) return;
+    std::vector<long long> keys;
+    for (std::size_t i = 0; i < mEntries.size(); ++i) {
+        if (mEntries[i].key.kind != ExactNumber::kSigned) return;
+        long long const key = mEntries[i].key.get_Signed();
+        if (keys.empty() || keys.back() != key) {
+            keys.push_back(key);
+            mKeyStarts.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    mKeyStarts.push_back(static_cast<std::uint32_t>(mEntries.size()));
+    mKeys.Assign(std::move(keys));
+    mKeysIndexed = true;
 }
 
 std::unique_ptr<JoinKeyProbe> JoinKeyProbe::New(I_Link* link, I_TableEx const* from, I_TableEx const* to,
@@ -81,6 +103,7 @@ std::unique_ptr<JoinKeyProbe> JoinKeyProbe::Make(I_Link* link, I_TableEx const* 
         if (SearchedKey(toField, r, held, n)) probe->mEntries.push_back({n, r});
     });
     std::sort(probe->mEntries.begin(), probe->mEntries.end(), &Less);
+    probe->IndexKeys();
     return probe;
 }
 
@@ -101,22 +124,60 @@ std::unique_ptr<JoinKeyProbe> JoinKeyProbe::MakeFromDriving(I_Link* link, I_Tabl
     probe->mEntries.erase(std::unique(probe->mEntries.begin(), probe->mEntries.end(),
                                       [](Entry const& a, Entry const& b) { return !Less(a, b) && !Less(b, a); }),
                           probe->mEntries.end());
-    std::vector<std::pair<RecID, RecID>> pairs;
+    probe->IndexKeys();
+    // Each partner beside the entry it meets; a driving record is one entry.
+    std::vector<std::pair<std::uint32_t, RecID>> pairs;
+    std::vector<std::uint32_t> counts(probe->mEntries.size() + 1, 0);
+    bool ascending = true;
+    RecID last = 0;
     I_Value* held = probe->mToValue.get();
+    auto const first = probe->mEntries.cbegin();
     ForEachInSet(searched, [&](RecID r) {
         ExactNumber n{};
         if (!SearchedKey(toField, r, held, n)) return;
         auto const [lo, hi] = probe->EqualKeys(n);
-        for (auto it = lo; it != hi; ++it) pairs.emplace_back(it->id, r);
+        if (lo == hi) return;
+        ascending = ascending && r > last;
+        last = r;
+        for (auto it = lo; it != hi; ++it) {
+            auto const e = static_cast<std::uint32_t>(it - first);
+            pairs.emplace_back(e, r);
+            ++counts[e + 1];
+        }
     });
-    std::sort(pairs.begin(), pairs.end());
-    probe->mEntries = {};
-    probe->mDriving.reserve(pairs.size());
-    probe->mPartners.reserve(pairs.size());
-    for (auto const& [l, r] : pairs) {
-        probe->mDriving.push_back(l);
-        probe->mPartners.push_back(r);
+    // The entries by driving record, and where each one's partners start.
+    std::size_t const entries = probe->mEntries.size();
+    std::vector<std::uint32_t> byId(entries);
+    for (std::uint32_t e = 0; e < entries; ++e) byId[e] = e;
+    std::sort(byId.begin(), byId.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return probe->mEntries[a].id < probe->mEntries[b].id; });
+    std::vector<std::uint32_t> start(entries);
+    std::uint32_t at = 0;
+    for (std::uint32_t e : byId) {
+        start[e] = at;
+        at += counts[e + 1];
     }
+    probe->mDriving.resize(pairs.size());
+    probe->mPartners.resize(pairs.size());
+    // Walked in ascending order, each driving record's partners come
+    // ascending as they are placed; else they are sorted after.
+    for (auto const& [e, r] : pairs) {
+        std::uint32_t const to = start[e]++;
+        probe->mDriving[to] = probe->mEntries[e].id;
+        probe->mPartners[to] = r;
+    }
+    if (!ascending) {
+        std::vector<std::pair<RecID, RecID>> sorted(pairs.size());
+        for (std::size_t i = 0; i < pairs.size(); ++i) sorted[i] = {probe->mDriving[i], probe->mPartners[i]};
+        std::sort(sorted.begin(), sorted.end());
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            probe->mDriving[i] = sorted[i].first;
+            probe->mPartners[i] = sorted[i].second;
+        }
+    }
+    probe->mEntries = {};
+    probe->mKeys.Assign({});
+    probe->mKeysIndexed = false;
     return probe;
 }
 
@@ -132,6 +193,12 @@ bool JoinKeyProbe::DrivingKey(RecID driving, ExactNumber& key) {
 
 std::pair<std::vector<JoinKeyProbe::Entry>::const_iterator, std::vector<JoinKeyProbe::Entry>::const_iterator>
 JoinKeyProbe::EqualKeys(ExactNumber const& key) const {
+    if (mKeysIndexed) {
+        std::size_t at = 0;
+        if (key.kind != ExactNumber::kSigned || !mKeys.Find(key.get_Signed(), at))
+            return {mEntries.end(), mEntries.end()};
+        return {mEntries.begin() + mKeyStarts[at], mEntries.begin() + mKeyStarts[at + 1]};
+    }
     auto const lo = std::lower_bound(mEntries.begin(), mEntries.end(), Entry{key, 0}, &Less);
     auto hi = lo;
     while (hi != mEntries.end() && hi->key.kind == key.kind && hi->key.bits == key.bits) ++hi;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "values/exact_number.h"
+#include "zshared/containers/integer_positions.h"
 #include "zshared/containers/set.h"
 #include "zshared/values/i_value.h"
 
@@ -76,6 +77,12 @@ private:
     smart_ptr<I_Value> mFromValue;  // the driving record's key
     smart_ptr<I_Value> mToValue;    // converted into the searched type
     std::vector<Entry> mEntries;    // by key, then by record id
+    // Where every key is an integer: the distinct keys, each found in one
+    // step, and the first entry of each (one more: the end).
+    void IndexKeys();
+    bool mKeysIndexed = false;
+    IntegerPositions mKeys;
+    std::vector<std::uint32_t> mKeyStarts;
     std::vector<RecID> mFound;      // the last Find's records
     // Built from the driving side: the driving records with partners, each
     // once per partner, ascending, and beside each its partner (a driving

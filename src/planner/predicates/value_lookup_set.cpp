@@ -162,70 +162,8 @@ ValueLookupSet::Place ValueLookupSet::Locate(std::uint32_t reading, I_ENode* nod
     }
 }
 
-namespace {
-
-constexpr std::uint32_t kEmptySlot = static_cast<std::uint32_t>(-1);
-
-std::size_t HashOf(long long key) {
-    // The finaliser of splitmix64: neighbouring keys land far apart.
-    auto x = static_cast<std::uint64_t>(key);
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return static_cast<std::size_t>(x ^ (x >> 31));
-}
-
-// Below this many keys the halving is as quick as a hash.
-constexpr std::size_t kHashedFrom = 32;
-
-}  // namespace
-
-void ValueLookupSet::HashIntegers() {
-    mDirect.clear();
-    mSlots.clear();
-    mSlotMask = 0;
-    std::size_t const n = mIntegers.size();
-    if (n == 0 || n >= kEmptySlot / 2) return;
-    // Sorted: the span is the last less the first, taken without overflow.
-    unsigned long long const span =
-        static_cast<unsigned long long>(mIntegers.back()) - static_cast<unsigned long long>(mIntegers.front());
-    if (span < 4ULL * n + 64) {
-        mDirectBase = mIntegers.front();
-        mDirect.assign(static_cast<std::size_t>(span) + 1, kEmptySlot);
-        for (std::size_t i = 0; i < n; ++i)
-            mDirect[static_cast<unsigned long long>(mIntegers[i]) - static_cast<unsigned long long>(mDirectBase)] =
-                static_cast<std::uint32_t>(i);
-        return;
-    }
-    if (n < kHashedFrom) return;
-    std::size_t slots = 1;
-    while (slots < n * 2) slots <<= 1;
-    mSlots.assign(slots, Slot{0, kEmptySlot});
-    mSlotMask = slots - 1;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::size_t s = HashOf(mIntegers[i]) & mSlotMask;
-        while (mSlots[s].position != kEmptySlot) s = (s + 1) & mSlotMask;
-        mSlots[s] = Slot{mIntegers[i], static_cast<std::uint32_t>(i)};
-    }
-}
-
 ValueLookupSet::Place ValueLookupSet::LocateInteger(long long key, std::size_t& at) const {
-    at = 0;
-    if (!mDirect.empty()) {
-        if (key < mDirectBase) return Place::kAbsent;
-        unsigned long long const offset =
-            static_cast<unsigned long long>(key) - static_cast<unsigned long long>(mDirectBase);
-        if (offset >= mDirect.size() || mDirect[offset] == kEmptySlot) return Place::kAbsent;
-        at = mDirect[offset];
-        return Place::kAt;
-    }
-    if (mSlotMask == 0) return Position(mIntegers, key, std::less<long long>(), at);
-    // The keys are distinct, so the first slot holding the key is its own.
-    for (std::size_t s = HashOf(key) & mSlotMask; mSlots[s].position != kEmptySlot; s = (s + 1) & mSlotMask)
-        if (mSlots[s].key == key) {
-            at = mSlots[s].position;
-            return Place::kAt;
-        }
-    return Place::kAbsent;
+    return mIntegerKeys.Find(key, at) ? Place::kAt : Place::kAbsent;
 }
 
 void ValueLookupSet::Build(std::uint32_t reading, I_Collator* collator) {
@@ -287,7 +225,8 @@ void ValueLookupSet::Build(std::uint32_t reading, I_Collator* collator) {
     auto exactSame = [](ExactNumber a, ExactNumber b) { return CompareExact(a, b) == kCmpEqual; };
     SortKeys(mExact, exactLess, exactSame);
     SortKeys(mIntegers, std::less<long long>(), std::equal_to<long long>());
-    HashIntegers();
+    mIntegerKeys.Assign(std::move(mIntegers));
+    mIntegers.clear();
     SortKeys(mReals, std::less<double>(), std::equal_to<double>());
     SortKeys(
         mTexts, [collator](String const& a, String const& b) { return zu_strcoll(a, b, collator) < 0; },

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "planner/predicates/enode_pred_cmp_op.h"
+#include "zshared/containers/integer_positions.h"
 #include "zshared/values/i_value.h"
 #include "zshared/strings/string.h"
 
@@ -67,7 +68,6 @@ private:
     // when the cells are not served.
     std::uint32_t ReadingFor(I_ENode* tested, I_Collator* collator);
     Place Locate(std::uint32_t reading, I_ENode* node, RecID id, I_Collator* collator, std::size_t& at);
-    void HashIntegers();
     Place LocateInteger(long long key, std::size_t& at) const;
 
     std::vector<smart_ptr<I_ENode>> const* mCells = nullptr;
@@ -81,19 +81,9 @@ private:
     bool mUnordered = false;  // a cell the reading does not order (NaN, no value)
     std::uint64_t mGeneration = 0;
     std::vector<ExactNumber> mExact;
-    std::vector<long long> mIntegers;
-    // The integer keys (integers, date-times) also kept for a lookup in
-    // one step: by their offset from the least where they lie close
-    // together (mDirect, a position an offset), else hashed to their
-    // positions by open addressing (mSlots).
-    struct Slot {
-        long long key;
-        std::uint32_t position;
-    };
-    std::vector<std::uint32_t> mDirect;
-    long long mDirectBase = 0;
-    std::vector<Slot> mSlots;
-    std::size_t mSlotMask = 0;
+    std::vector<long long> mIntegers;  // read, before they are sorted
+    // The integer keys (integers, date-times), each found in one step.
+    IntegerPositions mIntegerKeys;
     std::vector<double> mReals;
     std::vector<String> mTexts;
     std::vector<std::string> mBytes;

@@ -1,0 +1,79 @@
+#include "zshared/containers/integer_positions.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace orx {
+
+namespace {
+
+constexpr std::uint32_t kEmptySlot = static_cast<std::uint32_t>(-1);
+
+std::size_t HashOf(long long key) {
+    // The finaliser of splitmix64: neighbouring keys land far apart.
+    auto x = static_cast<std::uint64_t>(key);
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return static_cast<std::size_t>(x ^ (x >> 31));
+}
+
+// Below this many keys the halving is as quick as a hash.
+constexpr std::size_t kHashedFrom = 32;
+
+}  // namespace
+
+void IntegerPositions::Assign(std::vector<long long> keys) {
+    mKeys = std::move(keys);
+    mDirect.clear();
+    mSlots.clear();
+    mSlotMask = 0;
+    std::size_t const n = mKeys.size();
+    if (n == 0 || n >= kEmptySlot / 2) return;
+    // Sorted: the span is the last less the first, taken without overflow.
+    unsigned long long const span =
+        static_cast<unsigned long long>(mKeys.back()) - static_cast<unsigned long long>(mKeys.front());
+    if (span < 4ULL * n + 64) {
+        mDirectBase = mKeys.front();
+        mDirect.assign(static_cast<std::size_t>(span) + 1, kEmptySlot);
+        for (std::size_t i = 0; i < n; ++i)
+            mDirect[static_cast<unsigned long long>(mKeys[i]) - static_cast<unsigned long long>(mDirectBase)] =
+                static_cast<std::uint32_t>(i);
+        return;
+    }
+    if (n < kHashedFrom) return;
+    std::size_t slots = 1;
+    while (slots < n * 2) slots <<= 1;
+    mSlots.assign(slots, Slot{0, kEmptySlot});
+    mSlotMask = slots - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t s = HashOf(mKeys[i]) & mSlotMask;
+        while (mSlots[s].position != kEmptySlot) s = (s + 1) & mSlotMask;
+        mSlots[s] = Slot{mKeys[i], static_cast<std::uint32_t>(i)};
+    }
+}
+
+bool IntegerPositions::Find(long long key, std::size_t& at) const {
+    at = 0;
+    if (!mDirect.empty()) {
+        if (key < mDirectBase) return false;
+        unsigned long long const offset =
+            static_cast<unsigned long long>(key) - static_cast<unsigned long long>(mDirectBase);
+        if (offset >= mDirect.size() || mDirect[offset] == kEmptySlot) return false;
+        at = mDirect[offset];
+        return true;
+    }
+    if (mSlotMask == 0) {
+        auto const it = std::lower_bound(mKeys.begin(), mKeys.end(), key);
+        at = static_cast<std::size_t>(it - mKeys.begin());
+        return it != mKeys.end() && *it == key;
+    }
+    // The keys are distinct, so the first slot holding the key is its own.
+    for (std::size_t s = HashOf(key) & mSlotMask; mSlots[s].position != kEmptySlot; s = (s + 1) & mSlotMask)
+        if (mSlots[s].key == key) {
+            at = mSlots[s].position;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace orx
