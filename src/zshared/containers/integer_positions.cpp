@@ -32,7 +32,9 @@ void IntegerPositions::Assign(std::vector<long long> keys) {
     // Sorted: the span is the last less the first, taken without overflow.
     unsigned long long const span =
         static_cast<unsigned long long>(mKeys.back()) - static_cast<unsigned long long>(mKeys.front());
-    if (span < 4ULL * n + 64) {
+    // The offsets take 4 bytes each: up to 16 a key cost 64 bytes a key,
+    // twice the hash's slots, and spare the probes of the keys not held.
+    if (span < 16ULL * n + 64) {
         mDirectBase = mKeys.front();
         mDirect.assign(static_cast<std::size_t>(span) + 1, kEmptySlot);
         for (std::size_t i = 0; i < n; ++i)
