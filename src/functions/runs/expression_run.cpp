@@ -98,6 +98,18 @@ protected:
         }
         mClear = any == 0;
     }
+    // The two operands' flags for each record: left to the row path where
+    // the first is, or the first is not NULL and the second is; else NULL
+    // where either is.
+    static void MergeFlags(unsigned char const* __restrict al, unsigned char const* __restrict an,
+                           unsigned char const* __restrict bl, unsigned char const* __restrict bn,
+                           unsigned char* __restrict left, unsigned char* __restrict nulls) {
+        for (std::size_t i = 0; i < kN; ++i) {
+            unsigned char const isLeft = al[i] | ((an[i] ^ 1) & bl[i]);
+            left[i] = isLeft;
+            nulls[i] = (isLeft ^ 1) & (an[i] | bn[i]);
+        }
+    }
 
 public:
 
@@ -447,18 +459,6 @@ private:
         FindClear();
     }
 
-    // The two operands' flags for each record: left to the row path where
-    // the first is, or the first is not NULL and the second is; else NULL
-    // where either is.
-    static void MergeFlags(unsigned char const* __restrict al, unsigned char const* __restrict an,
-                           unsigned char const* __restrict bl, unsigned char const* __restrict bn,
-                           unsigned char* __restrict left, unsigned char* __restrict nulls) {
-        for (std::size_t i = 0; i < kN; ++i) {
-            unsigned char const isLeft = al[i] | ((an[i] ^ 1) & bl[i]);
-            left[i] = isLeft;
-            nulls[i] = (isLeft ^ 1) & (an[i] | bn[i]);
-        }
-    }
     template <class T, class Op>
     static void Map(T* __restrict out, T const* __restrict x, T const* __restrict y, Op op) {
         for (std::size_t i = 0; i < kN; ++i) out[i] = op(x[i], y[i]);
@@ -549,12 +549,7 @@ public:
         unsigned char const* __restrict rl = mRight->Left();
         unsigned char const* __restrict rn = mRight->Nulls();
         bool clear = mLeft->get_Clear() && mRight->get_Clear();
-        if (!clear)
-            for (std::size_t i = 0; i < kN; ++i) {
-                unsigned char const isLeft = ll[i] | ((ln[i] ^ 1) & rl[i]);
-                left[i] = isLeft;
-                nulls[i] = (isLeft ^ 1) & (ln[i] | rn[i]);
-            }
+        if (!clear) MergeFlags(ll, ln, rl, rn, left, nulls);
         // Every record compared (a NULL's number is 0), the flags then
         // taken over: loops without branches the processor runs wide.
         switch (mRelation) {
