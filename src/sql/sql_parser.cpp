@@ -69,7 +69,8 @@ void CheckCursorMode(ECursorLocation location, ELockType lock) {
 
 // ---- the parser object -------------------------------------------------------
 
-SqlParser::SqlParser() = default;
+// The parser reads no white space or comments: they are not kept as tokens.
+SqlParser::SqlParser() { mLexer.put_KeepsSpace(false); }
 SqlParser::~SqlParser() = default;
 
 I_SqlGrammar& SqlParser::Grammar() {

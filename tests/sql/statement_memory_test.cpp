@@ -200,6 +200,32 @@ TEST_F(StatementMemory, AUnionOfManyBranchesRunsInTheRoomOfItsStatement) {
               kAsExpected);
 }
 
+TEST_F(StatementMemory, WhiteSpaceAndCommentsTakeNoRoomWhileTheTextIsParsed) {
+    // Each blank and each comment was kept as a token while the text was
+    // parsed, about 90 bytes for as little as one byte of text: a query
+    // after 400,000 short comments took some 75 MB more data.
+    struct Case {
+        char const* shape;
+        char const* gap;
+    } const cases[] = {
+        {"block comments", " /**/"},
+        {"line comments", "--\n"},
+        {"blanks and line breaks between comments", "\r\n/* */\t"},
+    };
+    std::size_t const cap = std::size_t{32} << 20;
+    for (Case const& c : cases) {
+        String const text =
+            String::fromUtf8("SELECT 1" + Chain(400000, "", [&](int) { return std::string(c.gap); }) + " AS n");
+        EXPECT_EQ(UnderACap(cap, 0,
+                            [&] {
+                                if (RowsOf(text) != 1) ::_exit(kOtherFailure);
+                            },
+                            RLIMIT_DATA),
+                  kAsExpected)
+            << c.shape;
+    }
+}
+
 TEST_F(StatementMemory, AWideTextLeavesNoMemoryBehindOnceItHasRun) {
     // The lexer held a text's tokens, tens of times its bytes, until the
     // next text was parsed, and their lists' room for good: 19 MB after a

@@ -26,12 +26,17 @@ void ZLexerWithAllocator::LetGo() noexcept {
 }
 
 void ZLexerWithAllocator::GetAllTokens() {
+    Token* spare = nullptr;  // a white space or comment token's room, not kept
     while (true) {
-        Token* t = new (mPool.allocateRaw(sizeof(Token), alignof(Token))) Token;
+        Token* t = spare ? spare : new (mPool.allocateRaw(sizeof(Token), alignof(Token))) Token;
+        spare = nullptr;
         GetNextToken(t);
         Advance(*t);
-        mAll.push_back(t);
-        if (t->type != tok::WS && t->type != tok::SL_COMMENT && t->type != tok::ML_COMMENT) {
+        bool const significant = t->type != tok::WS && t->type != tok::SL_COMMENT && t->type != tok::ML_COMMENT;
+        if (mKeepsSpace) mAll.push_back(t);
+        if (!significant) {
+            if (!mKeepsSpace) spare = t;
+        } else {
             mSignificant.push_back(t);
             t->significantIndex = static_cast<std::uint32_t>(mSignificant.size());
             if (t->keyword) mKeywordTokens.push_back(t);

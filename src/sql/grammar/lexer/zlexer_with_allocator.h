@@ -1,7 +1,9 @@
 // ZLexerWithAllocator: tokenises a whole text at once. Its tokens come from
 // a memory pool and live until the next Reset; it keeps them in lists (all,
 // significant, keywords, parentheses), matches parentheses and hides the
-// redundant ones, so "((a))" reaches the parser as "(a)".
+// redundant ones, so "((a))" reaches the parser as "(a)". A lexer that keeps
+// no white space keeps neither white space nor comments: its list of all
+// tokens stays empty and their room is taken again by the next token.
 //
 // Matching and hiding take time linear in the number of parentheses, however
 // deep they nest. A reset keeps the pool's newest chunk and the lists' room,
@@ -21,6 +23,13 @@ public:
     using TokenList = std::vector<Token*>;
 
     ZLexerWithAllocator() = default;
+
+    // Whether white space and comments are kept as tokens (the default), as
+    // the callers that look at every token need; the parser needs only the
+    // others, and a text's white space and comments can be most of its
+    // tokens (each takes a token's room for as little as one byte).
+    void put_KeepsSpace(bool keeps) noexcept { mKeepsSpace = keeps; }
+    bool get_KeepsSpace() const noexcept { return mKeepsSpace; }
 
     // Tokenises the whole text given by put_SqlString into the lists, up to
     // and including the EOF token.
@@ -59,6 +68,7 @@ protected:
     TokenList mKeywordTokens;
     TokenList mParens;
     std::uint32_t mDepth = 0;
+    bool mKeepsSpace = true;
 
 private:
     void OnClose(Token* close);
