@@ -2,10 +2,13 @@
 // twice under two aliases) with NULL keys, duplicate keys, rows unmatched
 // on both sides and empty tables, joined INNER, LEFT, RIGHT, FULL and
 // CROSS with ON (one or two equalities, conditions on either side), USING
-// and FROM lists with WHERE equalities, then filtered by WHERE conditions
-// that reach the NULLs an outer join adds; some ordered and limited; some
-// grouped by keys of the joined tables (NULLs an outer join adds among
-// them) with aggregates over either side and HAVING by qualified names. Each
+// and FROM lists with WHERE equalities (an item at times a join of two
+// written after the comma without parentheses, the items at times in an
+// order in which some meet the others only through a later one), then
+// filtered by WHERE conditions that reach the NULLs an outer join adds;
+// some ordered and limited; some grouped by keys of the joined tables
+// (NULLs an outer join adds among them) with aggregates over either side
+// and HAVING by qualified names. Each
 // round makes fresh tables, closes and opens both databases, then runs its
 // queries, each prepared once and run twice. In some queries a named
 // query (WITH) over one of the tables, filtered or not, stands in for
@@ -102,9 +105,11 @@ protected:
         return names;
     }
     // The text against SQLite; a difference is counted.
-    void ExpectAsSqlite(std::string const& text, unsigned seed, Compare mode, int& failures) {
+    // peer: SQLite's text where it reads ours apart (the same when empty).
+    void ExpectAsSqlite(std::string const& text, unsigned seed, Compare mode, int& failures,
+                        std::string const& peer = "") {
         SCOPED_TRACE(text);
-        std::string const diff = DiffersAsText(text, nullptr, mode);
+        std::string const diff = DiffersAsText(text, peer.empty() || peer == text ? nullptr : peer.c_str(), mode);
         EXPECT_EQ(diff, "") << "seed " << seed;
         if (!diff.empty()) ++failures;
     }
@@ -115,6 +120,14 @@ protected:
 struct RandomJoin {
     std::string with, from;
     std::vector<std::string> where, aliases;
+    // The FROM as SQLite is given it, where it reads ours apart.
+    std::string peerFrom;
+    // The text for SQLite of a query written over from.
+    std::string PeerText(std::string text) const {
+        std::size_t const at = text.find(" FROM " + from);
+        if (peerFrom.empty() || at == std::string::npos) return text;
+        return text.replace(at + 6, from.size(), peerFrom);
+    }
 };
 
 RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::string> const& names) {
@@ -139,6 +152,14 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
     // equality, one over the NULLs an earlier outer step added; or an ON
     // with no equality at all, or a constant one.
     JoinGenerator wholeOn(seed + 4242u);
+    // A FROM list's items: at times a join of two tables written after the
+    // comma without parentheses (a JOIN binds tighter than the comma;
+    // SQLite, which joins the items before it to its first table, is given
+    // the parentheses), met at times by the equality through its second
+    // table; at times the items written in another order, so that some
+    // meet the others only through a later one.
+    JoinGenerator comma(seed + 5353u);
+    std::vector<std::pair<std::string, std::string>> items;
     std::string withTable;
     if (named.Chance(30)) {
         withTable = names[static_cast<std::size_t>(named.Pick(4))];
@@ -153,17 +174,41 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
         std::string const alias = "x" + std::to_string(i + 1);
         std::string table = names[static_cast<std::size_t>(g.Pick(4))];
         if (table == withTable) table = "w";
-        if (i == 0) {
+        if (i == 0 && !list) {
             from = table + " AS " + alias;
             aliases.push_back(alias);
             continue;
         }
-        std::string const earlier = aliases[static_cast<std::size_t>(g.Pick(i))];
-        std::string equality = g.Column(earlier) + " = " + g.Column(alias);
+        std::string const earlier = i == 0 ? "" : aliases[static_cast<std::size_t>(g.Pick(i))];
+        std::string equality = i == 0 ? "" : g.Column(earlier) + " = " + g.Column(alias);
         if (list) {
-            from += ", " + table + " AS " + alias;
-            where.push_back(equality);
+            std::string item = table + " AS " + alias;
+            std::string peerItem = item;
             aliases.push_back(alias);
+            if (comma.Chance(30)) {
+                static char const* const kinds[] = {"JOIN",       "LEFT JOIN",    "RIGHT JOIN",       "FULL JOIN",
+                                                    "CROSS JOIN", "NATURAL JOIN", "NATURAL LEFT JOIN"};
+                std::string const kind = kinds[comma.Pick(7)];
+                std::string const partner = "y" + std::to_string(i + 1);
+                std::string other = names[static_cast<std::size_t>(comma.Pick(4))];
+                if (other == withTable) other = "w";
+                item += " " + kind + " " + other + " AS " + partner;
+                if (kind.find("CROSS") == std::string::npos && kind.find("NATURAL") == std::string::npos)
+                    item += comma.Chance(20) ? " USING (k)" : " ON " + comma.Column(alias) + " = " + comma.Column(partner);
+                peerItem = "(" + item + ")";
+                if (i > 0 && comma.Chance(30)) equality = comma.Column(earlier) + " = " + comma.Column(partner);
+                aliases.push_back(partner);
+            }
+            items.emplace_back(item, peerItem);
+            if (i > 0) where.push_back(equality);
+            if (i + 1 < n) continue;
+            if (comma.Chance(30))
+                for (std::size_t k = items.size() - 1; k > 0; --k)
+                    std::swap(items[k], items[static_cast<std::size_t>(comma.Pick(static_cast<int>(k + 1)))]);
+            for (std::size_t k = 0; k < items.size(); ++k) {
+                from += (k ? ", " : "") + items[k].first;
+                made.peerFrom += (k ? ", " : "") + items[k].second;
+            }
             continue;
         }
         std::string const& type = types[static_cast<std::size_t>(i)];
@@ -242,7 +287,7 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
                 text += " LIMIT " + std::to_string(g.Pick(6)) + " OFFSET " + std::to_string(g.Pick(3));
                 mode = Compare::kOrdered;
             }
-            ExpectAsSqlite(text, seed, mode, failures);
+            ExpectAsSqlite(text, seed, mode, failures, join.PeerText(text));
         }
     }
 }
@@ -294,8 +339,7 @@ std::string NameSharedInsideReadFromOutside(JoinGenerator& g, std::vector<std::s
         from += " " + kind() + " (" + nested + ") ON " + on;
     }
     if (g.Chance(25)) {
-        // (After a comma an item of its own: a JOIN there without
-        // parentheses is refused.)
+        // (After a comma an item of its own, met in the WHERE.)
         std::string const x4 = "(SELECT id, v FROM " + table() + ") AS x4";
         if (listed) {
             from += ", " + x4;
@@ -644,7 +688,7 @@ TEST_F(JoinRandomDifferential, RandomGroupedJoinsAnswerAsSqlite) {
                 for (std::size_t i = 1; i <= items.size(); ++i) text += (i > 1 ? ", " : " ORDER BY ") + std::to_string(i);
                 mode = Compare::kOrdered;
             }
-            ExpectAsSqlite(text, seed, mode, failures);
+            ExpectAsSqlite(text, seed, mode, failures, join.PeerText(text));
         }
     }
 }

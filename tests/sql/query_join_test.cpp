@@ -45,11 +45,18 @@ protected:
     // Each text as SQLite answers it (as a multiset, ordered when it says
     // ORDER BY), before and after a close and open of both databases.
     void ExpectAsSqliteAroundAReopen(std::vector<std::string> const& texts) {
+        std::vector<TextCase> cases;
+        for (std::string const& text : texts) cases.push_back({text.c_str(), nullptr});
+        ExpectAsSqliteAroundAReopen(cases);
+    }
+    // The same, SQLite's text given where it reads ours apart.
+    void ExpectAsSqliteAroundAReopen(std::vector<TextCase> const& cases) {
         for (bool reopened : {false, true}) {
-            for (std::string const& text : texts) {
+            for (TextCase const& c : cases) {
+                std::string const text = c.ours;
                 Compare const mode =
                     text.find("ORDER BY") != std::string::npos ? Compare::kOrdered : Compare::kMultiset;
-                EXPECT_EQ(DiffersAsText(text, nullptr, mode), "") << text << (reopened ? " (reopened)" : "");
+                EXPECT_EQ(DiffersAsText(text, c.sqlite, mode), "") << text << (reopened ? " (reopened)" : "");
             }
             Reopen();
         }
@@ -1105,10 +1112,8 @@ TEST_F(QueryJoin, ANameAJoinInParenthesesSharesReadsFromOutsideAsSqlite) {
              "SELECT qb.id FROM qb JOIN (qa JOIN qd USING (s) JOIN qe USING (id)) ON qb.x = qa.k WHERE s = ''",
          })
         EXPECT_EQ(TextFails(text), 0x80501u) << text;
-    // A FROM list's item that no WHERE equality meets with those before it
-    // is refused, as a table of a FROM list is (SQLite makes every pair);
-    // so is a join after a comma without parentheses, which SQLite joins
-    // to the items before it where the standard joins it whole.
+    // A FROM list's item that no WHERE equality meets with the others is
+    // refused, as a table of a FROM list is (SQLite makes every pair).
     struct Refused {
         char const* text;
         std::uint32_t code;
@@ -1117,12 +1122,136 @@ TEST_F(QueryJoin, ANameAJoinInParenthesesSharesReadsFromOutsideAsSqlite) {
              Refused{"SELECT k, qb.id, qa.id, qd.id FROM qb, (qa RIGHT JOIN qd USING (k))", 0x81514},
              Refused{"SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x > k", 0x81514},
              Refused{"SELECT k, qb.id FROM (qa JOIN qd USING (k)), qb, qb AS b2 WHERE b2.x = k", 0x81514},
-             Refused{"SELECT k, qb.id FROM qb, qa JOIN qd USING (k) WHERE qb.x = k", 0xA000},
              // An equality of expressions joins no two items, as in a FROM
              // list of tables: its step would judge every pair of rows.
              Refused{"SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x + 1 = k", 0x81514},
              Refused{"SELECT k, qb.id FROM qb, (qa LEFT JOIN qd USING (k)) WHERE qb.x = qa.k - 1", 0x81514},
              Refused{"SELECT k, qb.id FROM (qa FULL JOIN qd USING (k)), qb WHERE qb.x = ABS(k)", 0x81514},
+         })
+        EXPECT_EQ(TextFails(refused.text), refused.code) << refused.text;
+}
+
+// A join written after a comma binds tighter than the comma: FROM a,
+// b RIGHT JOIN c ON ... is a, (b RIGHT JOIN c ON ...), each item joined
+// to the others by the WHERE's equalities as a join in parentheses is.
+// SQLite joins a to b first (a CROSS JOIN b RIGHT JOIN c), which keeps
+// other rows under RIGHT and FULL, and under NATURAL and USING meets a's
+// columns of the name too: there it is given the parentheses.
+// Each kind, ON, USING and NATURAL, a chain of joins after the comma,
+// several commas and joins mixed. Then items that meet only through a
+// later item: they are joined in an order in which each meets one joined
+// before it, SELECT * keeping the order written (plain tables were so
+// already).
+TEST_F(QueryJoin, AJoinAfterACommaBindsTighterThanTheComma) {
+    LoadNameTables();
+    ExpectAsSqliteAroundAReopen(std::vector<TextCase>{
+        {"SELECT qb.id, qa.id, qd.id FROM qb, qa JOIN qd ON qa.k = qd.k WHERE qb.x = qa.x", nullptr},
+        {"SELECT qb.id, qa.id, qd.id FROM qb, qa INNER JOIN qd ON qa.k = qd.k AND qa.x > 0 WHERE qb.x = qd.x",
+         nullptr},
+        {"SELECT qb.id, qa.id, qd.id FROM qb, qa LEFT JOIN qd ON qa.k = qd.k WHERE qb.x = qa.x", nullptr},
+        {"SELECT qb.id, qa.id, qd.id FROM qb, qa LEFT OUTER JOIN qd ON qa.s = qd.s WHERE qb.id = qa.id", nullptr},
+        {"SELECT qb.id, qa.id, qd.id FROM qb, qa RIGHT JOIN qd ON qa.k = qd.k WHERE qb.x = qd.x",
+         "SELECT qb.id, qa.id, qd.id FROM qb, (qa RIGHT JOIN qd ON qa.k = qd.k) WHERE qb.x = qd.x"},
+        {"SELECT qb.id, qa.id, qd.id FROM qb, qa FULL JOIN qd ON qa.k = qd.k WHERE qb.x = qd.x",
+         "SELECT qb.id, qa.id, qd.id FROM qb, (qa FULL JOIN qd ON qa.k = qd.k) WHERE qb.x = qd.x"},
+        {"SELECT qb.id, qa.id, qd.id FROM qb, qa FULL OUTER JOIN qd ON qa.s = qd.s WHERE qb.id = qa.id",
+         "SELECT qb.id, qa.id, qd.id FROM qb, (qa FULL JOIN qd ON qa.s = qd.s) WHERE qb.id = qa.id"},
+        {"SELECT qb.id, qa.id, qd.id FROM qb, qa CROSS JOIN qd WHERE qb.x = qa.x AND qd.id < 3", nullptr},
+        // An inner step's ON over a table before the comma filters as the WHERE would.
+        {"SELECT qb.id, qa.id, qd.id FROM qb, qa JOIN qd ON qb.x = qd.x WHERE qb.x = qa.x", nullptr},
+        // (SQLite's NATURAL JOIN there meets qd's id and x too.)
+        {"SELECT qd.id, qa.id, qb.id FROM qd, qa NATURAL JOIN qb WHERE qd.x = qa.x",
+         "SELECT qd.id, qa.id, qb.id FROM qd, (qa NATURAL JOIN qb) WHERE qd.x = qa.x"},
+        {"SELECT qb.id, qa.id, qd.id FROM qb, qa NATURAL LEFT JOIN qd WHERE qb.x = qa.x", nullptr},
+        {"SELECT k, qb.id, qa.id, qd.id FROM qb, qa JOIN qd USING (k) WHERE qb.x = k", nullptr},
+        {"SELECT k, qb.id, qa.id, qd.id FROM qb, qa RIGHT JOIN qd USING (k) WHERE qb.x = k",
+         "SELECT k, qb.id, qa.id, qd.id FROM qb, (qa RIGHT JOIN qd USING (k)) WHERE qb.x = k"},
+        {"SELECT k, qb.id, qa.id, qd.id FROM qb, qa FULL JOIN qd USING (k) WHERE qb.x = k",
+         "SELECT k, qb.id, qa.id, qd.id FROM qb, (qa FULL JOIN qd USING (k)) WHERE qb.x = k"},
+        // A chain of joins after the comma; the item first as well.
+        {"SELECT qb.id, qa.id, qd.id, qe.id FROM qb, qa JOIN qd ON qa.k = qd.k RIGHT JOIN qe ON qe.k = qd.k "
+         "WHERE qb.x = qe.k",
+         "SELECT qb.id, qa.id, qd.id, qe.id FROM qb, (qa JOIN qd ON qa.k = qd.k RIGHT JOIN qe ON qe.k = qd.k) "
+         "WHERE qb.x = qe.k"},
+        {"SELECT qb.id, qa.id, qd.id, qe.id FROM qb, qa LEFT JOIN qd ON qa.k = qd.k FULL JOIN qe ON qe.s = qa.s "
+         "WHERE qb.id = qe.id",
+         "SELECT qb.id, qa.id, qd.id, qe.id FROM qb, (qa LEFT JOIN qd ON qa.k = qd.k FULL JOIN qe ON qe.s = qa.s) "
+         "WHERE qb.id = qe.id"},
+        {"SELECT qa.id, qd.id, qb.id, qe.id FROM qa JOIN qd ON qa.k = qd.k, qb RIGHT JOIN qe ON qb.x = qe.k "
+         "WHERE qa.id = qe.id",
+         "SELECT qa.id, qd.id, qb.id, qe.id FROM qa JOIN qd ON qa.k = qd.k, (qb RIGHT JOIN qe ON qb.x = qe.k) "
+         "WHERE qa.id = qe.id"},
+        // Several commas and joins mixed.
+        {"SELECT qb.id, qa.id, qd.id, qc.id, qe.id FROM qb, qa JOIN qd ON qa.k = qd.k, qc LEFT JOIN qe "
+         "ON qc.k = qe.k WHERE qb.x = qa.x AND qc.id = qd.id",
+         nullptr},
+        {"SELECT qb.id, qa.id, qd.id, qc.id, qe.id FROM qb, qa RIGHT JOIN qd ON qa.k = qd.k, qc FULL JOIN qe "
+         "ON qc.k = qe.k WHERE qb.x = qd.x AND qc.id = qd.id",
+         "SELECT qb.id, qa.id, qd.id, qc.id, qe.id FROM qb, (qa RIGHT JOIN qd ON qa.k = qd.k), (qc FULL JOIN qe "
+         "ON qc.k = qe.k) WHERE qb.x = qd.x AND qc.id = qd.id"},
+        {"SELECT * FROM qb, qa LEFT JOIN qd ON qa.k = qd.k, qb AS b2 WHERE qb.x = qa.x AND b2.id = qd.id", nullptr},
+        {"SELECT k, COUNT(*) FROM qb, qa FULL JOIN qd USING (k) WHERE qb.x = k GROUP BY k",
+         "SELECT k, COUNT(*) FROM qb, (qa FULL JOIN qd USING (k)) WHERE qb.x = k GROUP BY k"},
+        {"SELECT qb.id, qa.id, qd.id FROM qb, qa RIGHT JOIN qd ON qa.k = qd.k WHERE qb.x = qd.x "
+         "ORDER BY qd.id, qb.id LIMIT 3",
+         "SELECT qb.id, qa.id, qd.id FROM qb, (qa RIGHT JOIN qd ON qa.k = qd.k) WHERE qb.x = qd.x "
+         "ORDER BY qd.id, qb.id LIMIT 3"},
+        // Items that meet only through a later one.
+        {"SELECT qa.id, qb.id, qe.id, qc.id FROM qa, (qb JOIN qe ON qb.x = qe.k), qc "
+         "WHERE qa.k = qc.k AND qb.id = qc.id",
+         nullptr},
+        {"SELECT qa.id, qb.id, qe.id, qc.id FROM qa, qb LEFT JOIN qe ON qb.x = qe.k, qc "
+         "WHERE qa.k = qc.k AND qb.id = qc.id",
+         nullptr},
+        {"SELECT qa.id, qb.id, qe.id, qc.id FROM qa, qb RIGHT JOIN qe ON qb.x = qe.k, qc "
+         "WHERE qc.k = qa.k AND qc.id = qe.id",
+         "SELECT qa.id, qb.id, qe.id, qc.id FROM qa, (qb RIGHT JOIN qe ON qb.x = qe.k), qc "
+         "WHERE qc.k = qa.k AND qc.id = qe.id"},
+        {"SELECT * FROM qa, (qb JOIN qe ON qb.x = qe.k), qc WHERE qa.k = qc.k AND qb.id = qc.id", nullptr},
+        {"SELECT * FROM qa JOIN qd ON qa.k = qd.k, qb, qe WHERE qe.id = qd.id AND qb.x = qe.k", nullptr},
+        {"SELECT * FROM qa, qb, (qc JOIN qe ON qc.k = qe.k), qd WHERE qd.id = qa.id AND qb.x = qe.id "
+         "AND qc.id = qd.x",
+         nullptr},
+        {"SELECT * FROM qa, qb, qc LEFT JOIN qe ON qc.k = qe.k, qd WHERE qd.id = qa.id AND qb.id = qc.id "
+         "AND qc.id = qd.k",
+         nullptr},
+        {"SELECT qa.id, qb.id, b2.id, qd.id FROM qa, qb, qb AS b2, (qd CROSS JOIN qe) "
+         "WHERE qb.id = b2.x AND b2.id = qd.id AND qa.id = qe.id AND qe.k = qd.k",
+         nullptr},
+        {"SELECT qa.id, qb.id, qc.id FROM qa, qb, qc WHERE qa.k = qc.k AND qb.id = qc.id", nullptr},
+        {"SELECT COUNT(*), SUM(qc.z) FROM qa, (qb FULL JOIN qe ON qb.x = qe.k), qc "
+         "WHERE qa.k = qc.k AND qb.id = qc.id",
+         nullptr},
+        // A named query of the statement as a table of a join in the list.
+        {"WITH w AS (SELECT qa.id, qa.k FROM qa WHERE qa.x < 5) SELECT qb.id, w.id, qd.id FROM qb, "
+         "(w JOIN qd ON w.k = qd.k) WHERE qb.x = w.id",
+         nullptr},
+        {"WITH w AS (SELECT qa.id, qa.k FROM qa) SELECT qb.id, w.id, qd.id FROM qb, w RIGHT JOIN qd ON w.k = qd.k "
+         "WHERE qb.x = qd.x",
+         "WITH w AS (SELECT qa.id, qa.k FROM qa) SELECT qb.id, w.id, qd.id FROM qb, (w RIGHT JOIN qd ON w.k = qd.k) "
+         "WHERE qb.x = qd.x"},
+        {"WITH w AS (SELECT qd.id, qd.k FROM qd) SELECT qa.id, w.id, qe.id FROM qa, (w JOIN qe ON w.k = qe.k), qc "
+         "WHERE qa.k = qc.k AND w.id = qc.id",
+         nullptr},
+    });
+    // The ON of a join after a comma reads the tables of its own item
+    // (SQLite reads those before the comma too, as it joins them first).
+    struct Refused {
+        char const* text;
+        std::uint32_t code;
+    };
+    for (Refused const& refused : {
+             Refused{"SELECT qb.id FROM qb, qa LEFT JOIN qd ON qb.x = qd.x WHERE qb.x = qa.x", 0x55000},
+             Refused{"SELECT qb.id FROM qb, qa RIGHT JOIN qd ON qb.x = qd.x WHERE qb.x = qa.x", 0x55000},
+             Refused{"SELECT qb.id FROM qb, qa FULL JOIN qd ON qb.x = qd.x WHERE qb.x = qa.x", 0x55000},
+             // No equality of the WHERE meets an item with the others.
+             Refused{"SELECT qb.id FROM qb, qa JOIN qd ON qa.k = qd.k", 0x81514},
+             Refused{"SELECT qb.id FROM qb, qa RIGHT JOIN qd ON qa.k = qd.k WHERE qb.x > qd.x", 0x81514},
+             Refused{"SELECT qa.id FROM qa, qb JOIN qe ON qb.x = qe.k, qc WHERE qa.k = qc.k", 0x81514},
+             Refused{"SELECT qa.id FROM qa, (qb JOIN qe ON qb.x = qe.k), qc, qd WHERE qa.k = qc.k AND qd.x = qe.id",
+                     0x81514},
+             Refused{"SELECT qa.id FROM qa, qb JOIN qe ON qb.x = qe.k, qc WHERE qa.k = qc.k AND qb.id + 1 = qc.id",
+                     0x81514},
          })
         EXPECT_EQ(TextFails(refused.text), refused.code) << refused.text;
 }

@@ -15,10 +15,7 @@ namespace {
 // a join (also one written in parentheses), else a join of left alone.
 smart_ptr<Node_Table_Join> JoinToExtend(smart_ptr<Node_TableRef> const& left) {
     smart_ptr<Node_Table_Join> join(dynamic_cast<Node_Table_Join*>(left.get()));
-    if (join) {
-        join->put_Parenthesised(false);
-        return join;
-    }
+    if (join) return join;
     join = smart_ptr<Node_Table_Join>(new Node_Table_Join);
     auto* first = dynamic_cast<Node_Table_NonJoin*>(left.get());
     if (!first && dynamic_cast<Node_Table_Pivot*>(left.get()))
@@ -190,11 +187,6 @@ smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, s
         join->Append(smart_ptr<Node_Table_NonJoin>(inner->get_Operand(i)),
                      i == count ? last : smart_ptr<Node_JoinSpec>(inner->get_Spec(i - 1)));
     return smart_ptr<Node_TableRef>(join.get());
-}
-
-smart_ptr<Node_TableRef> make_parenthesised_join(smart_ptr<Node_TableRef> join) {
-    if (auto* joined = dynamic_cast<Node_Table_Join*>(join.get())) joined->put_Parenthesised(true);
-    return join;
 }
 
 smart_ptr<Node_QueryExpr> make_query_treference(smart_ptr<Node_TableRef> item) {

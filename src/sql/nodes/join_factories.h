@@ -32,10 +32,6 @@ smart_ptr<Node_TableRef> make_table_join(smart_ptr<Node_TableRef> left, smart_pt
 smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, smart_ptr<Node_TableRef> nested,
                                                 smart_ptr<Node_JoinSpec> spec, EJoinType type, bool natural);
 
-// A join written in parentheses as a FROM item (a FROM list reads it as
-// one item; a JOIN after it extends it as if unwritten).
-smart_ptr<Node_TableRef> make_parenthesised_join(smart_ptr<Node_TableRef> join);
-
 // A FROM item standing as a query: a derived table's own query, a join as
 // SELECT * over it; null for a table by its name.
 smart_ptr<Node_QueryExpr> make_query_treference(smart_ptr<Node_TableRef> item);

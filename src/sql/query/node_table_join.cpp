@@ -49,10 +49,7 @@ smart_ptr<Set> AsSet(smart_ptr<BitSet> bits, I_TableEx& table) {
 }  // namespace
 
 Node_Table_Join::Node_Table_Join(Node_Table_Join const& other)
-    : Node_TableRef(other),
-      mImplicit(other.mImplicit),
-      mWrittenOrder(other.mWrittenOrder),
-      mParenthesised(other.mParenthesised) {
+    : Node_TableRef(other), mImplicit(other.mImplicit), mWrittenOrder(other.mWrittenOrder) {
     for (auto const& operand : other.mOperands) mOperands.push_back(CopyNode(operand.get()));
     // A list's steps are found again by the copy's preparation.
     if (!other.mImplicit)

@@ -70,9 +70,6 @@ public:
     // when they are joined in another; SELECT * shows them so.
     std::vector<std::uint32_t> const& get_WrittenOrder() const { return mWrittenOrder; }
     void put_WrittenOrder(std::vector<std::uint32_t> order) { mWrittenOrder = std::move(order); }
-    // Written in parentheses as an item of a FROM list.
-    bool get_Parenthesised() const { return mParenthesised; }
-    void put_Parenthesised(bool value) { mParenthesised = value; }
 
 private:
     // The steps of the specifications from..to (from 0), a group built on
@@ -86,7 +83,6 @@ private:
     std::vector<smart_ptr<Node_JoinSpec>> mSpecs;
     bool mImplicit = false;
     std::vector<std::uint32_t> mWrittenOrder;
-    bool mParenthesised = false;
     // Prepared: each operand's table position.
     std::vector<std::uint32_t> mPositions;
 };

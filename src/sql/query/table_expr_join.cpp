@@ -46,27 +46,28 @@ bool IsKeySide(I_ENode* node) {
     return true;
 }
 
-// The items of a FROM list joined in turn, copies of them: each later one
-// by INNER JOIN ON its conditions (ons, by item from 1), CROSS JOIN where
-// it has none. operands: each item's tables, the copies' nodes.
-smart_ptr<Node_Table_Join> JoinOfItems(TableRefList const& from, std::vector<Conditions> const& ons,
+// The items of a FROM list joined in the order given (item numbers from
+// 1), copies of them: each after the first by INNER JOIN ON its conditions
+// (ons, by item), CROSS JOIN where it has none. operands: each item's
+// tables, the copies' nodes, by item.
+smart_ptr<Node_Table_Join> JoinOfItems(TableRefList const& from, std::vector<std::uint32_t> const& order,
+                                       std::vector<Conditions> const& ons,
                                        std::vector<std::vector<Node_Table_NonJoin*>>* operands) {
     StNodeRegistry scope;
     smart_ptr<Node_TableRef> built;
-    for (std::uint32_t i = 1; i <= from.get_Count(); ++i) {
+    if (operands) operands->assign(from.get_Count(), {});
+    for (std::uint32_t const i : order) {
         smart_ptr<Node_TableRef> item = CopyNode(from.get_ItemAt(i).get());
         auto* join = dynamic_cast<Node_Table_Join*>(item.get());
         auto* single = dynamic_cast<Node_Table_NonJoin*>(item.get());
         if (!join && !single) throw xFeatureError(0xA000, "Mixed join-condition");
         if (operands) {
-            operands->emplace_back();
-            if (single) operands->back().push_back(single);
-            for (std::uint32_t k = 1; join && k <= join->get_OperandCount(); ++k)
-                operands->back().push_back(join->get_Operand(k));
+            std::vector<Node_Table_NonJoin*>& tables = (*operands)[i - 1];
+            if (single) tables.push_back(single);
+            for (std::uint32_t k = 1; join && k <= join->get_OperandCount(); ++k) tables.push_back(join->get_Operand(k));
         }
-        if (i == 1) {
+        if (!built) {
             built = item;
-            if (join) join->put_Parenthesised(false);
             continue;
         }
         smart_ptr<Node_JoinSpec> spec;
@@ -83,56 +84,71 @@ smart_ptr<Node_Table_Join> JoinOfItems(TableRefList const& from, std::vector<Con
     return smart_ptr<Node_Table_Join>(dynamic_cast<Node_Table_Join*>(built.get()));
 }
 
-// A FROM list one of whose items is a join: the items joined in turn, each
-// later one by INNER JOIN ON the WHERE's equalities of its columns with
-// those before it (IsKeySide), so that no step makes every pair of two
-// items' rows;
-// an item no such equality meets is refused as a FROM list's table is
-// (xLinkError 0x81514, its tables, then the others). Such a part keeps in
-// the WHERE the rows it keeps in the ON: the steps after it are inner
-// ones, which add no NULLs to the tables it reads. Which part reads which item is found by
-// preparing it over a trial join of the items (the names a USING inside
-// shares read as they will). A join written without parentheses after a
-// comma is refused: SQLite joins the items before it to its first table,
-// the standard the join whole, and the two differ under RIGHT and FULL.
+// The item (from 1) each of JoinOfItems' tables came from.
+std::unordered_map<Node_Table_NonJoin const*, std::uint32_t> ItemOfTables(
+    std::vector<std::vector<Node_Table_NonJoin*>> const& operands) {
+    std::unordered_map<Node_Table_NonJoin const*, std::uint32_t> itemOf;
+    for (std::size_t i = 0; i < operands.size(); ++i)
+        for (Node_Table_NonJoin const* operand : operands[i]) itemOf[operand] = static_cast<std::uint32_t>(i + 1);
+    return itemOf;
+}
+
+// A FROM list one of whose items is a join (written in parentheses or
+// not: a JOIN binds tighter than the comma): the items joined in turn,
+// each by INNER JOIN ON the WHERE's equalities of its columns with those
+// of the items joined before it (IsKeySide), so that no step makes every
+// pair of two items' rows. The items go in the order written where each
+// meets one before it; else the first that meets those joined so far goes
+// next (the rows are the same; SELECT * keeps the order written). An item
+// that meets none is refused as a FROM list's table is (xLinkError
+// 0x81514, its tables, then those joined). Such a part keeps in the WHERE
+// the rows it keeps in the ON: every step is inner, adding no NULLs to
+// the tables it reads. Which part reads which item is found by preparing
+// it over a trial join of the items (the names a USING inside shares read
+// as they will).
 smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& from, I_ENode* where) {
     std::uint32_t const n = from.get_Count();
-    for (std::uint32_t i = 2; i <= n; ++i) {
-        auto* join = dynamic_cast<Node_Table_Join*>(from.get_ItemAt(i).get());
-        if (join && !join->get_Parenthesised())
-            throw xFeatureError(0xA000, "JOIN after a comma in a FROM list without parentheses");
-    }
+    std::vector<std::uint32_t> order(n);
+    for (std::uint32_t i = 0; i < n; ++i) order[i] = i + 1;
     std::vector<Conditions> ons(n + 1);
     Conditions parts;
     SplitConjuncts(smart_ptr<I_ENode>(where), parts);
     {
         SqlEnvironment trial(env);
+        // The items read the statement's named queries as they will.
+        trial.mWithQuery = env.mWithQuery;
         std::vector<std::vector<Node_Table_NonJoin*>> operands;
-        smart_ptr<Node_Table_Join> tried = JoinOfItems(from, ons, &operands);
+        smart_ptr<Node_Table_Join> tried = JoinOfItems(from, order, ons, &operands);
         tried->PreprocessSql(trial);
         // The item (from 1) of each table position (an operand's place in
         // the join is its table's position).
-        std::unordered_map<Node_Table_NonJoin const*, std::uint32_t> itemOf;
-        for (std::size_t i = 0; i < operands.size(); ++i)
-            for (Node_Table_NonJoin const* operand : operands[i]) itemOf[operand] = static_cast<std::uint32_t>(i + 1);
+        std::unordered_map<Node_Table_NonJoin const*, std::uint32_t> const itemOf = ItemOfTables(operands);
         std::vector<std::uint32_t> itemAt(tried->get_OperandCount() + 1, 0);
         for (std::uint32_t p = 1; p < itemAt.size(); ++p) {
             auto const found = itemOf.find(tried->get_Operand(p));
             if (found != itemOf.end()) itemAt[p] = found->second;
         }
-        // The item latest of the tables an expression reads, and whether
-        // they all belong to it (0: none, or a table of no item).
-        auto itemsOf = [&](I_ENode* node, bool& one) -> std::uint32_t {
-            std::uint32_t latest = 0, earliest = n + 1;
+        // The items an expression reads, ascending; empty when it reads
+        // none or a table of no item.
+        auto itemsOf = [&](I_ENode* node) {
+            std::vector<std::uint32_t> items;
             for (std::uint32_t p : TablesRead(node)) {
                 std::uint32_t const item = p < itemAt.size() ? itemAt[p] : 0;
-                if (item == 0) return 0;
-                latest = std::max(latest, item);
-                earliest = std::min(earliest, item);
+                if (item == 0) return std::vector<std::uint32_t>{};
+                items.push_back(item);
             }
-            one = latest == earliest;
-            return latest;
+            std::sort(items.begin(), items.end());
+            items.erase(std::unique(items.begin(), items.end()), items.end());
+            return items;
         };
+        // The equalities that can join an item: one side over that item
+        // alone, the other over other items.
+        struct Meeting {
+            smart_ptr<I_ENode> part;
+            std::uint32_t item;
+            std::vector<std::uint32_t> others;
+        };
+        std::vector<Meeting> meetings;
         for (auto const& part : parts) {
             smart_ptr<I_ENode> prepared;
             {
@@ -146,26 +162,62 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                 HoldsSubquery(prepared.get()) || !IsKeySide(equality->get_Child(1).get()) ||
                 !IsKeySide(equality->get_Child(2).get()))
                 continue;
-            bool oneLeft = false, oneRight = false;
-            std::uint32_t const left = itemsOf(equality->get_Child(1).get(), oneLeft);
-            std::uint32_t const right = itemsOf(equality->get_Child(2).get(), oneRight);
-            // One side over the latest item alone, the other over earlier ones.
-            if (left == 0 || right == 0 || left == right) continue;
-            if ((left > right && oneLeft) || (right > left && oneRight)) ons[std::max(left, right)].push_back(part);
+            std::vector<std::uint32_t> const left = itemsOf(equality->get_Child(1).get());
+            std::vector<std::uint32_t> const right = itemsOf(equality->get_Child(2).get());
+            if (left.empty() || right.empty()) continue;
+            auto apart = [](std::uint32_t item, std::vector<std::uint32_t> const& others) {
+                return std::find(others.begin(), others.end(), item) == others.end();
+            };
+            if (left.size() == 1 && apart(left.front(), right)) meetings.push_back({part, left.front(), right});
+            if (right.size() == 1 && apart(right.front(), left)) meetings.push_back({part, right.front(), left});
         }
-        for (std::uint32_t i = 2; i <= n; ++i) {
-            if (!ons[i].empty()) continue;
-            String apart, joined;
-            for (std::uint32_t p = 1; p < itemAt.size(); ++p) {
-                if (itemAt[p] > i) continue;
-                String& names = itemAt[p] == i ? apart : joined;
-                if (!names.isEmpty()) names << ", ";
-                names << trial.get_Tables()->get_ItemAt(p)->get_VisibleName();
+        std::vector<bool> joined(n + 1, false);
+        joined[1] = true;
+        auto meetsJoined = [&](Meeting const& m) {
+            return !joined[m.item] &&
+                   std::all_of(m.others.begin(), m.others.end(), [&](std::uint32_t o) { return joined[o]; });
+        };
+        for (std::uint32_t placed = 1; placed < n; ++placed) {
+            std::uint32_t next = 0;
+            for (std::uint32_t i = 2; i <= n && next == 0; ++i)
+                for (Meeting const& m : meetings)
+                    if (m.item == i && meetsJoined(m)) next = i;
+            if (next == 0) {
+                std::uint32_t first = 2;
+                while (joined[first]) ++first;
+                String apart, before;
+                for (std::uint32_t p = 1; p < itemAt.size(); ++p) {
+                    if (itemAt[p] != first && (itemAt[p] == 0 || !joined[itemAt[p]])) continue;
+                    String& names = itemAt[p] == first ? apart : before;
+                    if (!names.isEmpty()) names << ", ";
+                    names << trial.get_Tables()->get_ItemAt(p)->get_VisibleName();
+                }
+                throw xLinkError(0x81514, apart << " and " << before);
             }
-            throw xLinkError(0x81514, apart << " and " << joined);
+            for (Meeting const& m : meetings)
+                if (m.item == next && meetsJoined(m)) ons[next].push_back(m.part);
+            joined[next] = true;
+            order[placed] = next;
         }
     }
-    return JoinOfItems(from, ons, nullptr);
+    std::vector<std::vector<Node_Table_NonJoin*>> operands;
+    smart_ptr<Node_Table_Join> join = JoinOfItems(from, order, ons, &operands);
+    if (!std::is_sorted(order.begin(), order.end())) {
+        // SELECT * shows the items as written: the order the join shows its
+        // tables in, each item's moved back to its place.
+        std::unordered_map<Node_Table_NonJoin const*, std::uint32_t> itemOf = ItemOfTables(operands);
+        std::uint32_t const count = join->get_OperandCount();
+        std::vector<std::uint32_t> shown = join->get_WrittenOrder();
+        if (shown.size() != count) {
+            shown.resize(count);
+            for (std::uint32_t k = 0; k < count; ++k) shown[k] = k;
+        }
+        std::stable_sort(shown.begin(), shown.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return itemOf[join->get_Operand(x + 1)] < itemOf[join->get_Operand(y + 1)];
+        });
+        join->put_WrittenOrder(std::move(shown));
+    }
+    return join;
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ select_expr_ref returns [FieldDescRef r]
 // (zsql_tree_joins.g), or a PIVOT (rewritten by the query specification
 // that holds it, see RewritePivot).
 table_reference returns [TableRefRef r]
-    : { IsParenthesisedJoin(_t) }? r=parenthesised_join { r = make_parenthesised_join(r); }
+    : { IsParenthesisedJoin(_t) }? r=parenthesised_join
     | r=non_join_table
     | r=join_table_reference
     // A chain of PIVOTs and JOINs, walked in a loop (TableReferenceChain).
