@@ -40,6 +40,7 @@
 
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/database_serial.h"
+#include "planner/predicates/value_set_test.h"
 #include "sql/aggregates/hash_aggregate.h"
 #include "sql/i_cursor.h"
 #include "sql/sql_differential.h"
@@ -141,14 +142,18 @@ protected:
     };
     // Counts the runs made while it lives (the walks computed over runs)
     // and the values they gave (records not left to the row path).
+    // With lookupsOnly, only the runs of trees that look a value up among
+    // a subquery's values count (not the subquery's own walk).
     struct StCountRuns {
-        StCountRuns() : saved(pMakeValueRun) {
+        explicit StCountRuns(bool lookupsOnly = false) : saved(pMakeValueRun) {
             gMake = saved;
             gMade = 0;
             gServed = 0;
+            gLookupsOnly = lookupsOnly;
             pMakeValueRun = [](I_ENode* tree, I_Value const* target) -> std::unique_ptr<ValueRun> {
                 std::unique_ptr<ValueRun> run = gMake(tree, target);
                 if (!run) return nullptr;
+                if (gLookupsOnly && !LooksUp(tree)) return run;
                 ++gMade;
                 return std::make_unique<Counted>(std::move(run));
             };
@@ -174,7 +179,15 @@ protected:
             }
             std::unique_ptr<ValueRun> inner;
         };
+        static bool LooksUp(I_ENode* tree) {
+            if (!tree) return false;
+            if (auto* test = dynamic_cast<I_ValueSetTest*>(tree); test && test->get_LooksUpValues()) return true;
+            for (std::uint32_t i = 1; i <= tree->get_ChildCount(); ++i)
+                if (LooksUp(tree->get_Child(i).get())) return true;
+            return false;
+        }
         MakeValueRunFn saved;
+        static inline bool gLookupsOnly = false;
         static inline MakeValueRunFn gMake = nullptr;
         static inline int gMade = 0;
         static inline long long gServed = 0;
@@ -807,6 +820,105 @@ TEST_F(ColumnRunsDifferential, ConditionsOverRunsSelectAsTheRowPathAndSqlite) {
                 << context << ": " << text;
         }
         DropBoth("x");
+    }
+}
+
+// A value IN or NOT IN an uncorrelated subquery's values, looked up a run
+// of records at a time: integers close together and far apart, reals,
+// integers beside reals (by exact value past 2^53), texts, expressions
+// tested, values holding NULL (NOT IN is then never true), none (NOT IN
+// holds for a NULL too) and only NULLs, under NOT, AND and OR and read as
+// a number: the rows the row path selects and SQLite selects, each
+// condition's walk over runs. Where the dialects differ (a text beside a
+// number, "/" giving a real) the row path decides, and so it does for a
+// text column with a collation, whose equal texts SQLite does not know.
+TEST_F(ColumnRunsDifferential, ValuesInASubqueryOverRunsSelectAsTheRowPathAndSqlite) {
+    int const sizes[] = {70, 1023, 1025, 2049, 3073};
+    char const* const numbers[] = {"i IN (SELECT i FROM x WHERE id % 3 = 0)",
+                                   "i NOT IN (SELECT i FROM x WHERE id % 3 = 0)",
+                                   "i NOT IN (SELECT i FROM x WHERE id % 3 = 0 AND i IS NOT NULL)",
+                                   "sh IN (SELECT sh FROM x WHERE id < 40)",
+                                   "sh * 3 - 1 NOT IN (SELECT sh FROM x WHERE id < 40 AND sh IS NOT NULL)",
+                                   "l IN (SELECT l FROM x WHERE id % 5 = 1)",
+                                   "l + i NOT IN (SELECT l FROM x WHERE id % 2 = 0 AND l IS NOT NULL)",
+                                   "r IN (SELECT r FROM x WHERE id % 4 = 0)",
+                                   "r NOT IN (SELECT f FROM x WHERE f IS NOT NULL)",
+                                   "sh IN (SELECT r * 64 FROM x WHERE id % 3 = 1)",
+                                   "f * 8 IN (SELECT sh FROM x WHERE id % 2 = 1)",
+                                   "l * 65536 + 1 IN (SELECT l * 65536.0 FROM x WHERE id % 3 = 0)",
+                                   "l * 65536 IN (SELECT l * 65536.0 FROM x WHERE id % 3 = 0)",
+                                   "i IN (SELECT i FROM x WHERE id < 0)",
+                                   "i NOT IN (SELECT i FROM x WHERE id < 0)",
+                                   "i IN (SELECT i FROM x WHERE i IS NULL)",
+                                   "i NOT IN (SELECT i FROM x WHERE i IS NULL)",
+                                   "NOT (sh IN (SELECT sh FROM x WHERE id < 40))",
+                                   "sh IN (SELECT sh FROM x WHERE id < 40) OR r > 0",
+                                   "i NOT IN (SELECT i FROM x WHERE id % 3 = 0 AND i IS NOT NULL) AND sh < 0",
+                                   "(sh IN (SELECT sh FROM x WHERE id < 40)) = 0"};
+    char const* const texts[] = {"a IN (SELECT a FROM w WHERE id % 3 = 0)",
+                                 "b NOT IN (SELECT a FROM w WHERE id % 2 = 0 AND a IS NOT NULL)",
+                                 "u IN (SELECT u FROM w WHERE id % 4 = 1)",
+                                 "a || b IN (SELECT a || b FROM w WHERE id % 5 = 0)",
+                                 "LOWER(a) NOT IN (SELECT b FROM w WHERE id < 200)",
+                                 "a NOT IN (SELECT b FROM w WHERE id < 0)"};
+    char const* const ours[] = {"i / sh IN (SELECT r FROM x WHERE id % 2 = 0)", "r IN (SELECT i / 4 FROM x)"};
+    char const* const oursTexts[] = {"UPPER(u) IN (SELECT UPPER(u) FROM w WHERE id % 3 = 0)"};
+    // A text beside a number compares as numbers: left to the row path.
+    char const* const mixed[] = {"a IN (SELECT n FROM w WHERE id % 3 = 0)", "n NOT IN (SELECT a FROM w)"};
+    // Each condition over runs (unless not `served`), against the row path
+    // and, with `peer`, SQLite.
+    auto expect = [&](std::string const& text, bool peer, int rows, std::string const& context, bool served = true) {
+        StCountRuns counted(true);
+        if (peer) {
+            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kOrdered), "") << context << ": " << text;
+        }
+        auto const [runs, runCode] = RowsUntilFailure(text);
+        if (served && rows > 100) {
+            EXPECT_GT(StCountRuns::gMade, 0) << context << ": " << text;
+            EXPECT_GT(StCountRuns::gServed, rows / 2) << context << ": " << text;
+        }
+        auto const [rowPath, rowCode] = RowPathRowsUntilFailure(text);
+        EXPECT_EQ(runCode, rowCode) << context << ": " << text;
+        EXPECT_EQ(DiffRows(runs, rowPath, Compare::kOrdered), "") << context << ": " << text;
+    };
+    int const seeds = DifferentialSeeds(5);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
+        Load(NumbersTable(static_cast<unsigned>(seed) + 500, rows));
+        Load(TextsTable(static_cast<unsigned>(seed) + 600, rows));
+        for (long long id : {2LL, 1024LL, 1025LL}) {
+            if (id <= rows) DeleteBoth("x", "id", id);
+            if (id <= rows) DeleteBoth("w", "id", id);
+        }
+        if (seed % 2 == 0) Reopen();
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows";
+        for (char const* c : numbers) expect(std::string("SELECT id, sh FROM x WHERE ") + c, true, rows, context);
+        for (char const* c : texts) expect(std::string("SELECT id, n FROM w WHERE ") + c, true, rows, context);
+        for (char const* c : ours) expect(std::string("SELECT id FROM x WHERE ") + c, false, rows, context);
+        for (char const* c : oursTexts) expect(std::string("SELECT id FROM w WHERE ") + c, false, rows, context);
+        for (char const* c : mixed) expect(std::string("SELECT id FROM w WHERE ") + c, false, rows, context, false);
+        // A text column compared by a collation, looked up by it, the
+        // values of either column.
+        std::string insert;
+        char const* const words[] = {"a", "A", "\xC3\xA4", "ae", "Ae", "b", "\xC3\x9F", "ss", "z", "Z", ""};
+        SeededPicks picks(static_cast<unsigned>(seed) + 700);
+        for (int i = 1; i <= rows; ++i) {
+            auto word = [&] {
+                return picks.Chance(9) ? std::string("NULL")
+                                       : "'" + std::string(words[picks.Pick(static_cast<int>(std::size(words)))]) + "'";
+            };
+            insert += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + word() + ", " + word() + ")";
+        }
+        ASSERT_EQ(ExecOurs("CREATE TABLE cw (id INTEGER, s VARCHAR(12) COLLATE de, t VARCHAR(12))"), 0u);
+        ASSERT_EQ(ExecOurs("INSERT INTO cw VALUES " + insert), 0u);
+        for (char const* c : {"s IN (SELECT t FROM cw WHERE id % 3 = 0)", "t IN (SELECT s FROM cw WHERE id % 3 = 0)",
+                              "s NOT IN (SELECT s FROM cw WHERE id % 4 = 0 AND s IS NOT NULL)",
+                              "UPPER(s) IN (SELECT t FROM cw WHERE id % 2 = 1)"})
+            expect(std::string("SELECT id FROM cw WHERE ") + c, false, rows, context);
+        ASSERT_EQ(ExecOurs("DROP TABLE cw"), 0u);
+        DropBoth("x");
+        DropBoth("w");
     }
 }
 

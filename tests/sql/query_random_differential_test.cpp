@@ -6,6 +6,7 @@
 // again between rounds. The random part keeps to what both dialects mean
 // alike (no division, no overflow, lowercase ASCII texts); a self-test
 // shows the comparison catches a wrong comparison, NULL rule or sort key.
+// Conditions also test values IN and NOT IN subqueries over the table.
 //
 // Grouped queries: GROUP BY of one to three keys of every scalar type
 // and expressions over them (NULL keys form one group), each named as its
@@ -65,8 +66,39 @@ struct Generator {
         }
     }
 
+    // A value [NOT] IN the values of an uncorrelated subquery over s: a
+    // column or an expression, beside a column of its kind or the other
+    // number kind, the values holding NULLs or not, none, or only NULLs.
+    std::string InSubquery() {
+        static char const* const ints[] = {"bt", "sh", "us", "md", "ln", "lx", "ll", "id"};
+        static char const* const reals[] = {"fl", "db", "dx"};
+        static char const* const texts[] = {"st", "vc", "vx", "tx"};
+        int const kind = Pick(3);
+        std::string tested, column;
+        auto ofKind = [&](int k) -> std::string { return k == 0 ? One(ints) : k == 1 ? One(reals) : One(texts); };
+        switch (Pick(4)) {
+            case 0: tested = Int() + " + " + Int(); break;
+            case 1: tested = prefix + ofKind(kind) + (kind == 2 ? " || ''" : " * " + std::to_string(Pick(3) - 1)); break;
+            default: tested = prefix + ofKind(kind); break;
+        }
+        bool const numeric = kind != 2 || tested.find(" + ") != std::string::npos;
+        column = "q." + (numeric ? ofKind(Pick(2)) : ofKind(2));
+        std::string where;
+        switch (Pick(7)) {
+            case 0: break;
+            case 1: where = " WHERE " + column + " IS NOT NULL"; break;
+            case 2: where = " WHERE q.id % " + std::to_string(2 + Pick(5)) + " = " + std::to_string(Pick(2)); break;
+            case 3: where = " WHERE q.id < " + std::to_string(Pick(60)); break;
+            case 4: where = " WHERE " + column + " IS NULL"; break;
+            case 5: where = " WHERE q.id % 3 = 1 AND " + column + " IS NOT NULL"; break;
+            default: where = " WHERE q.id < 0"; break;
+        }
+        return tested + (Chance(40) ? " NOT" : "") + " IN (SELECT " + column + " FROM s AS q" + where + ")";
+    }
+
     std::string Comparison() {
         static char const* const ops[] = {" = ", " <> ", " < ", " <= ", " > ", " >= "};
+        if (subqueries && Chance(30)) return InSubquery();
         switch (Pick(10)) {
             case 0: return Int() + One(ops) + IntConst();
             case 1: return Real() + One(ops) + RealConst();
@@ -367,6 +399,8 @@ struct Generator {
     static constexpr char const* kTexts[] = {"vc", "vx", "tx", "st"};
 
     std::mt19937 rng;
+    // Conditions may test values IN subqueries.
+    bool subqueries = false;
     std::string prefix;
     std::vector<Binding> bindings;
     std::vector<std::string> derivedColumns;
@@ -379,21 +413,33 @@ protected:
         SqlDifferential::SetUp();
         Load(ScalarTable(57, 300));
     }
+
+    // Random SELECTs of the seeds (each seed's generator seeded with it
+    // times `spread`), conditions testing values IN subqueries with
+    // `subqueries`; the databases closed and opened again between rounds.
+    void ExpectRandomSelectsAnswerAsSqlite(int fallbackSeeds, unsigned spread, bool subqueries) {
+        int const seeds = DifferentialSeeds(fallbackSeeds);
+        int const first = static_cast<int>(DifferentialFirstSeed());
+        int failures = 0;
+        for (int seed = first; seed < first + seeds && failures < 10; ++seed) {
+            if (seed % 100 == 0) Reopen();
+            Generator g(static_cast<unsigned>(seed) * spread);
+            g.subqueries = subqueries;
+            QuerySpec const q = g.Query();
+            Compare const mode = q.orderBy.empty() ? Compare::kMultiset : Compare::kOrdered;
+            std::string const diff = Differs(q, q.limit && q.orderBy.empty() ? Compare::kCount : mode, g.bindings);
+            if (!diff.empty()) ++failures;
+            EXPECT_EQ(diff, "") << "seed " << seed << ": " << q.Text();
+        }
+    }
 };
 
-TEST_F(QueryRandomDifferential, RandomSelectsAnswerAsSqlite) {
-    int const seeds = DifferentialSeeds(400);
-    int const first = static_cast<int>(DifferentialFirstSeed());
-    int failures = 0;
-    for (int seed = first; seed < first + seeds && failures < 10; ++seed) {
-        if (seed % 100 == 0) Reopen();
-        Generator g(static_cast<unsigned>(seed));
-        QuerySpec const q = g.Query();
-        Compare const mode = q.orderBy.empty() ? Compare::kMultiset : Compare::kOrdered;
-        std::string const diff = Differs(q, q.limit && q.orderBy.empty() ? Compare::kCount : mode, g.bindings);
-        if (!diff.empty()) ++failures;
-        EXPECT_EQ(diff, "") << "seed " << seed << ": " << q.Text();
-    }
+TEST_F(QueryRandomDifferential, RandomSelectsAnswerAsSqlite) { ExpectRandomSelectsAnswerAsSqlite(400, 1, false); }
+
+// The same with values IN and NOT IN subqueries over the table among the
+// conditions.
+TEST_F(QueryRandomDifferential, RandomSelectsWithValuesInSubqueriesAnswerAsSqlite) {
+    ExpectRandomSelectsAnswerAsSqlite(300, 31337, true);
 }
 
 // Grouped and whole-table aggregation against SQLite, the databases closed

@@ -28,6 +28,8 @@
 #include "planner/predicates/enode_pred_not.h"
 #include "planner/predicates/enode_pred_or.h"
 #include "planner/predicates/enode_pred_typed.h"
+#include "planner/predicates/value_lookup_set.h"
+#include "planner/predicates/value_set_test.h"
 #include "storage/files/cell_copy_epoch.h"
 #include "values/exact_number.h"
 #include "zshared/values/field_types.h"
@@ -860,6 +862,123 @@ private:
     std::unique_ptr<Step> mOperand;
 };
 
+// A value looked up among values that stay for the walk (x [NOT] IN an
+// uncorrelated subquery, I_ValueSetTest): the tested values computed a
+// chunk at a time, each found among the values' keys in the reading the
+// condition's own read takes beside them (integers, doubles, exact
+// numbers, texts by the collation). Values that alone answer every
+// record (none, only NULLs) answer so, the tested values not read, as the
+// row path does; a reading the tested kind is not read in, or values not
+// kept as a set, leave the records to the row path.
+class MembershipStep final : public Step {
+public:
+    // asReal: an integer tested value computed as a real, for values read
+    // as doubles beside it (null for a real or a text).
+    MembershipStep(I_ValueSetTest& node, std::unique_ptr<Step> tested, std::unique_ptr<Step> asReal)
+        : Step(Kind::kInt), mNode(node), mOwnKind(std::move(tested)), mAsReal(std::move(asReal)), mFound(kN) {}
+
+    void Run(RecID first) override {
+        using Answer = ValueLookupSet::Answer;
+        ValueLookupSet* set = mNode.TakeValues(first);
+        Answer whole = Answer::kNotServed;
+        std::uint32_t const reading =
+            set ? set->ReadingForRun(mNode.get_TestedValue(), mNode.get_ValuesCollator(), whole) : 0;
+        mTested = reading == 0 ? nullptr : TestedIn(reading);
+        if (!mTested) {
+            AnswerAll(reading == 0 ? whole : Answer::kNotServed);
+            return;
+        }
+        mTested->Run(first);
+        unsigned char* __restrict found = mFound.data();
+        unsigned char const* tn = mTested->Nulls();
+        unsigned char const* tl = mTested->Left();
+        Kind const kind = mTested->get_Kind();
+        if (kind == Kind::kInt && reading != kReadExact) {
+            // A NULL's number is 0: looked up too, its answer then dropped.
+            set->HoldIntegers(mTested->Values<long long>(), kN, found);
+        } else {
+            for (std::size_t i = 0; i < kN; ++i) {
+                if (tl[i] || tn[i]) {
+                    found[i] = 0;
+                    continue;
+                }
+                found[i] = Holds(*set, reading, i);
+            }
+        }
+        long long* __restrict out = Values<long long>();
+        long long const holds = mNode.get_FoundHolds() ? 1 : 0;
+        bool const absentUnknown = set->get_AbsentAnswer() == Answer::kUnknown;
+        if (mTested->get_Clear() && !absentUnknown && kind != Kind::kReal) {
+            for (std::size_t i = 0; i < kN; ++i) out[i] = found[i] ^ holds ^ 1;
+            ClearFlags();
+            return;
+        }
+        unsigned char* nulls = Nulls();
+        unsigned char* left = Left();
+        for (std::size_t i = 0; i < kN; ++i) {
+            // A NULL, a NaN or a value found in none beside a NULL: unknown.
+            bool const isLeft = tl[i] != 0;
+            bool const isNull = !isLeft && (tn[i] || Unordered(i) || (!found[i] && absentUnknown));
+            left[i] = isLeft;
+            nulls[i] = isNull;
+            out[i] = isLeft || isNull ? 0 : found[i] ^ holds ^ 1;
+        }
+        FindClear();
+    }
+
+private:
+    // The tested values computed as the row path reads them in the
+    // reading: an integer by llong_val, a real (an integer too) by
+    // double_val, either as an exact number, a text by str_val; null where
+    // no step does.
+    Step* TestedIn(std::uint32_t reading) const {
+        bool const asDouble = reading == kReadDouble || reading == 9;
+        switch (mOwnKind->get_Kind()) {
+            case Kind::kInt:
+                if (reading == kReadInt || reading == kReadExact) return mOwnKind.get();
+                return asDouble ? mAsReal.get() : nullptr;
+            case Kind::kReal: return asDouble || reading == kReadExact ? mOwnKind.get() : nullptr;
+            case Kind::kText: return reading == kReadText ? mOwnKind.get() : nullptr;
+        }
+        return nullptr;
+    }
+    bool Holds(ValueLookupSet const& set, std::uint32_t reading, std::size_t i) const {
+        switch (mTested->get_Kind()) {
+            case Kind::kInt: return set.HoldsExact(ExactNumber::Signed(mTested->Values<long long>()[i]));
+            case Kind::kReal: {
+                double const d = mTested->Values<double>()[i];
+                if (d != d) return false;
+                return reading == kReadExact ? set.HoldsExact(ExactNumber::Real(d)) : set.HoldsReal(d);
+            }
+            case Kind::kText: {
+                std::u16string_view const text = mTested->Text(i);
+                return set.HoldsText(text.data(), static_cast<int>(text.size()));
+            }
+        }
+        return false;
+    }
+    // A NaN equals no key, and is unknown beside every one.
+    bool Unordered(std::size_t i) const {
+        if (mTested->get_Kind() != Kind::kReal) return false;
+        double const d = mTested->Values<double>()[i];
+        return d != d;
+    }
+    // Every record the one answer (kNotServed: left to the row path).
+    void AnswerAll(ValueLookupSet::Answer answer) {
+        using Answer = ValueLookupSet::Answer;
+        long long const holds = mNode.get_FoundHolds() ? 1 : 0;
+        std::fill(Values<long long>(), Values<long long>() + kN, answer == Answer::kMissing ? holds ^ 1 : 0);
+        std::memset(Nulls(), answer == Answer::kUnknown, kN);
+        std::memset(Left(), answer == Answer::kNotServed, kN);
+        put_Clear(answer == Answer::kMissing);
+    }
+
+    I_ValueSetTest& mNode;
+    std::unique_ptr<Step> mOwnKind, mAsReal;
+    Step* mTested = nullptr;  // the one of them the chunk reads
+    std::vector<unsigned char> mFound;
+};
+
 // ---- compiling a tree into steps ----------------------------------------------------------------
 
 struct Compiler {
@@ -921,12 +1040,32 @@ struct Compiler {
             std::unique_ptr<Step> step = Compile(tested, kind);
             return step ? std::make_unique<IsNullStep>(isNull->get_Not(), std::move(step)) : nullptr;
         }
+        if (auto* test = dynamic_cast<I_ValueSetTest*>(&node)) return Membership(*test);
         using Maker = std::unique_ptr<Step> (Compiler::*)(ENode_Pred&);
         for (Maker make : {&Compiler::Comparison<kPredLess>, &Compiler::Comparison<kPredLessEqual>,
                            &Compiler::Comparison<kPredNotEqual>, &Compiler::Comparison<kPredGreaterEqual>,
                            &Compiler::Comparison<kPredGreater>, &Compiler::Comparison<kPredEqual>})
             if (std::unique_ptr<Step> step = (this->*make)(node)) return step;
         return nullptr;
+    }
+
+    // The tested value in its own kind: an integer, a real or a text, as
+    // the lookup reads it.
+    std::unique_ptr<Step> Membership(I_ValueSetTest& test) {
+        I_ENode* tested = test.get_TestedValue();
+        if (!test.get_LooksUpValues() || !tested || ReadsAsUnsigned64(*tested)) return nullptr;
+        Kind kind;
+        switch (tested->get_ResultType()) {
+            case I_ENode::kInt: kind = Kind::kInt; break;
+            case I_ENode::kDouble: kind = Kind::kReal; break;
+            case I_ENode::kString: kind = Kind::kText; break;
+            default: return nullptr;
+        }
+        std::unique_ptr<Step> step = Compile(tested, kind);
+        if (!step) return nullptr;
+        // The same fields' reads: counted once, by the step of its own kind.
+        std::unique_ptr<Step> asReal = kind == Kind::kInt ? Compiler().Compile(tested, Kind::kReal) : nullptr;
+        return std::make_unique<MembershipStep>(test, std::move(step), std::move(asReal));
     }
 
     // The comparison of the relation when the node is its member reading

@@ -32,6 +32,16 @@ void SortKeys(std::vector<T>& keys, Less less, Same same) {
     keys.erase(std::unique(keys.begin(), keys.end(), same), keys.end());
 }
 
+// Where `key` falls among sorted distinct keys.
+template <class T, class Less>
+ValueLookupSet::Place Position(std::vector<T> const& keys, T const& key, Less less, std::size_t& at) {
+    auto it = std::lower_bound(keys.begin(), keys.end(), key, less);
+    at = static_cast<std::size_t>(it - keys.begin());
+    return it != keys.end() && !less(key, *it) ? ValueLookupSet::Place::kAt : ValueLookupSet::Place::kAbsent;
+}
+
+bool ExactLess(ExactNumber const& a, ExactNumber const& b) { return CompareExact(a, b) == kCmpLess; }
+
 }  // namespace
 
 void ValueLookupSet::Reset(std::vector<smart_ptr<I_ENode>> const* cells) {
@@ -60,26 +70,71 @@ void ValueLookupSet::Reset(std::vector<smart_ptr<I_ENode>> const* cells) {
     }
 }
 
+// A NULL tested value compares with nothing: over any row, unknown.
 ValueLookupSet::Answer ValueLookupSet::Find(I_ENode* tested, RecID id, I_Collator* collator) {
-    if (!mCells || !mOneType || !tested) return Answer::kNotServed;
-    if (mCells->empty()) return Answer::kMissing;
-    // Every cell NULL: whatever the value, unknown.
-    if (!mSample) return Answer::kUnknown;
-    return Look(tested, id, collator);
+    Answer whole = Answer::kNotServed;
+    std::uint32_t const reading = ReadingForRun(tested, collator, whole);
+    if (reading == 0) return whole;
+    std::size_t at = 0;
+    return AnswerAt(Locate(reading, tested, id, collator, at));
 }
 
-// A NULL tested value compares with nothing: over any row, unknown.
-ValueLookupSet::Answer ValueLookupSet::Look(I_ENode* tested, RecID id, I_Collator* collator) {
-    std::uint32_t const reading = mReading.Of(tested, mSample);
-    // A reading that orders nothing compares the value with no cell.
-    if (!Orders(reading)) return reading == 8 ? Answer::kNotServed : Answer::kUnknown;
-    if (reading != mBuilt || collator != mBuiltCollator) Build(reading, collator);
-    std::size_t at = 0;
-    switch (Locate(reading, tested, id, collator, at)) {
+ValueLookupSet::Answer ValueLookupSet::AnswerAt(Place place) const {
+    switch (place) {
         case Place::kAt: return Answer::kFound;
-        case Place::kAbsent: return mHasNull || mUnordered ? Answer::kUnknown : Answer::kMissing;
+        case Place::kAbsent: return get_AbsentAnswer();
         default: return Answer::kUnknown;
     }
+}
+
+std::uint32_t ValueLookupSet::ReadingForRun(I_ENode* tested, I_Collator* collator, Answer& whole) {
+    whole = Answer::kNotServed;
+    if (!mCells || !mOneType || !tested) return 0;
+    // As Find: no cell answers missing, NULL cells alone unknown, whatever the value.
+    if (mCells->empty()) {
+        whole = Answer::kMissing;
+        return 0;
+    }
+    if (!mSample) {
+        whole = Answer::kUnknown;
+        return 0;
+    }
+    std::uint32_t const reading = mReading.Of(tested, mSample);
+    // A reading that orders nothing compares the value with no cell.
+    if (!Orders(reading)) {
+        if (reading != 8) whole = Answer::kUnknown;
+        return 0;
+    }
+    if (reading != mBuilt || collator != mBuiltCollator) Build(reading, collator);
+    return reading;
+}
+
+void ValueLookupSet::HoldIntegers(long long const* keys, std::size_t n, unsigned char* found) const {
+    mIntegerKeys.Holds(keys, n, found);
+}
+
+bool ValueLookupSet::HoldsReal(double key) const {
+    std::size_t at = 0;
+    return Position(mReals, key, std::less<double>(), at) == Place::kAt;
+}
+
+bool ValueLookupSet::HoldsExact(ExactNumber const& key) const {
+    std::size_t at = 0;
+    return Position(mExact, key, ExactLess, at) == Place::kAt;
+}
+
+bool ValueLookupSet::HoldsText(char16_t const* units, int length) const {
+    // The first key not below the text, then whether the text is below it.
+    I_Collator* const collator = mBuiltCollator;
+    std::size_t low = 0, high = mTexts.size();
+    while (low < high) {
+        std::size_t const mid = low + (high - low) / 2;
+        String const& key = mTexts[mid];
+        if (zu_strcoll(key.c_str(), key.length(), units, length, collator) < 0) low = mid + 1;
+        else high = mid;
+    }
+    return low < mTexts.size() &&
+           zu_strcoll(units, length, mTexts[low].c_str(), mTexts[low].length(), collator) >= 0;
 }
 
 std::uint32_t ValueLookupSet::ReadingFor(I_ENode* tested, I_Collator* collator) {
@@ -107,18 +162,6 @@ std::size_t ValueLookupSet::CellPosition(std::size_t i) {
     return at;
 }
 
-namespace {
-
-// Where `key` falls among sorted distinct keys.
-template <class T, class Less>
-ValueLookupSet::Place Position(std::vector<T> const& keys, T const& key, Less less, std::size_t& at) {
-    auto it = std::lower_bound(keys.begin(), keys.end(), key, less);
-    at = static_cast<std::size_t>(it - keys.begin());
-    return it != keys.end() && !less(key, *it) ? ValueLookupSet::Place::kAt : ValueLookupSet::Place::kAbsent;
-}
-
-}  // namespace
-
 // The value of `node` read as the keys were, and where it falls among them.
 ValueLookupSet::Place ValueLookupSet::Locate(std::uint32_t reading, I_ENode* node, RecID id,
                                                  I_Collator* collator, std::size_t& at) {
@@ -127,8 +170,7 @@ ValueLookupSet::Place ValueLookupSet::Locate(std::uint32_t reading, I_ENode* nod
             ExactNumber const key = exact_val(node, id);
             if (node->is_null()) return Place::kNoKey;
             if (key.kind == ExactNumber::kReal && key.get_Real() != key.get_Real()) return Place::kNoKey;
-            return Position(mExact, key, [](ExactNumber a, ExactNumber b) { return CompareExact(a, b) == kCmpLess; },
-                            at);
+            return Position(mExact, key, ExactLess, at);
         }
         case 1: {
             long long const key = node->llong_val(id);
@@ -221,9 +263,8 @@ void ValueLookupSet::Build(std::uint32_t reading, I_Collator* collator) {
             }
         }
     }
-    auto exactLess = [](ExactNumber a, ExactNumber b) { return CompareExact(a, b) == kCmpLess; };
     auto exactSame = [](ExactNumber a, ExactNumber b) { return CompareExact(a, b) == kCmpEqual; };
-    SortKeys(mExact, exactLess, exactSame);
+    SortKeys(mExact, ExactLess, exactSame);
     SortKeys(mIntegers, std::less<long long>(), std::equal_to<long long>());
     mIntegerKeys.Assign(std::move(mIntegers));
     mIntegers.clear();

@@ -61,14 +61,33 @@ public:
     // while it stays.
     std::uint64_t Generation() const { return mGeneration; }
 
+    // For a caller that reads the tested values itself, a run at a time:
+    // the reading values of `tested`'s type take beside the cells, the
+    // keys built for it. 0 where the cells alone answer every value
+    // (`whole` kMissing: there are none; kUnknown: all NULL) or are not
+    // served (`whole` kNotServed: compare row by row).
+    std::uint32_t ReadingForRun(I_ENode* tested, I_Collator* collator, Answer& whole);
+    // Whether a tested value of that reading, not NULL and ordered (no
+    // NaN), equals a key: integers (readings 1 and 4) n at a time into
+    // found[0, n), a double (2 and 9), an exact number, a text (3)
+    // compared by the collator the keys were built for.
+    void HoldIntegers(long long const* keys, std::size_t n, unsigned char* found) const;
+    bool HoldsReal(double key) const;
+    bool HoldsExact(ExactNumber const& key) const;
+    bool HoldsText(char16_t const* units, int length) const;
+    // The answer for a value equal to no key: missing, or unknown where
+    // a cell is NULL or unordered.
+    Answer get_AbsentAnswer() const { return mHasNull || mUnordered ? Answer::kUnknown : Answer::kMissing; }
+
 private:
     void Build(std::uint32_t reading, I_Collator* collator);
-    Answer Look(I_ENode* tested, RecID id, I_Collator* collator);
     // The reading for `tested` beside the cells, the keys built for it; 0
     // when the cells are not served.
     std::uint32_t ReadingFor(I_ENode* tested, I_Collator* collator);
     Place Locate(std::uint32_t reading, I_ENode* node, RecID id, I_Collator* collator, std::size_t& at);
     Place LocateInteger(long long key, std::size_t& at) const;
+    // The answer for a tested value at `place`.
+    Answer AnswerAt(Place place) const;
 
     std::vector<smart_ptr<I_ENode>> const* mCells = nullptr;
     I_ENode* mSample = nullptr;  // a non-NULL cell

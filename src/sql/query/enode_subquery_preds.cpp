@@ -316,19 +316,28 @@ ETruthValue ENode_Pred_Subquery_Cmp::RowLookedUp(RecID id) {
     return Quantified(Tested(id));
 }
 
-int ENode_Pred_Subquery_Cmp::long_val(RecID id) {
-    if (Fill(id) && IsSetLookup()) {
-        if (get_ChildCount() == 1) {
-            mColumn.clear();
-            mColumn.reserve(mRows.size());
-            for (auto const& row : mRows) mColumn.push_back(row.front());
-            if (!mSet) mSet = std::make_unique<ValueLookupSet>();
-            mSet->Reset(&mColumn);
-        } else {
-            if (!mRowSet) mRowSet = std::make_unique<SubqueryRowSet>();
-            mRowSet->Reset(&mRows, get_ChildCount());
-        }
+void ENode_Pred_Subquery_Cmp::FillSet(RecID id) {
+    if (!Fill(id) || !IsSetLookup()) return;
+    if (get_ChildCount() == 1) {
+        mColumn.clear();
+        mColumn.reserve(mRows.size());
+        for (auto const& row : mRows) mColumn.push_back(row.front());
+        if (!mSet) mSet = std::make_unique<ValueLookupSet>();
+        mSet->Reset(&mColumn);
+    } else {
+        if (!mRowSet) mRowSet = std::make_unique<SubqueryRowSet>();
+        mRowSet->Reset(&mRows, get_ChildCount());
     }
+}
+
+ValueLookupSet* ENode_Pred_Subquery_Cmp::TakeValues(RecID id) {
+    if (!get_LooksUpValues()) return nullptr;
+    FillSet(id);
+    return mSet.get();
+}
+
+int ENode_Pred_Subquery_Cmp::long_val(RecID id) {
+    FillSet(id);
     // The tested row, read once for this record.
     ETruthValue result;
     if (!IsSetLookup()) result = Quantified(Tested(id));

@@ -38,6 +38,7 @@
 #include "sql/query/subquery.h"
 #include "sql/query/subquery_row_set.h"
 #include "planner/predicates/value_lookup_set.h"
+#include "planner/predicates/value_set_test.h"
 
 namespace orx::zsql {
 
@@ -143,7 +144,7 @@ public:
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_Row_Match(*this)); }
 };
 
-class ENode_Pred_Subquery_Cmp : public ENode_Pred_RowOverQuery {
+class ENode_Pred_Subquery_Cmp : public ENode_Pred_RowOverQuery, public I_ValueSetTest {
 public:
     // kOne: the query must give exactly one row (none: xCardinalitySQLError
     // 0x21506, several: 0x21507), compared as a row with the tested row.
@@ -159,7 +160,17 @@ public:
     std::uint32_t get_PredType() const override { return mOp == kPredEqual && mQuantifier == kAny ? kPredIn : kPredNone; }
     int long_val(RecID id) override;
 
+    // A value IN or NOT IN an uncorrelated subquery's values.
+    bool get_LooksUpValues() const override { return IsSetLookup() && get_ChildCount() == 1; }
+    I_ENode* get_TestedValue() override { return get_ChildCount() == 1 ? Arg(1) : nullptr; }
+    ValueLookupSet* TakeValues(RecID id) override;
+    bool get_FoundHolds() const override { return (mQuantifier == kAny) != mNot; }
+    I_Collator* get_ValuesCollator() const override { return get_Collator(); }
+
 private:
+    // The subquery's rows read for the record where they are not known,
+    // and kept as a set where the node looks them up.
+    void FillSet(RecID id);
     // The truth of the tested row against one row of the subquery.
     ETruthValue CompareRow(Row const& tested, Row const& row);
     // Against the rows of the subquery, by the quantifier.

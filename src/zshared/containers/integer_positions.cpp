@@ -78,4 +78,21 @@ bool IntegerPositions::Find(long long key, std::size_t& at) const {
     return false;
 }
 
+void IntegerPositions::Holds(long long const* keys, std::size_t n, unsigned char* held) const {
+    if (!mDirect.empty()) {
+        // One bounds check and one load a key, no branch on the answer.
+        std::size_t const size = mDirect.size();
+        std::uint32_t const* direct = mDirect.data();
+        auto const base = static_cast<unsigned long long>(mDirectBase);
+        for (std::size_t i = 0; i < n; ++i) {
+            unsigned long long const offset = static_cast<unsigned long long>(keys[i]) - base;
+            bool const within = offset < size;
+            held[i] = within && direct[within ? offset : 0] != kEmptySlot;
+        }
+        return;
+    }
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < n; ++i) held[i] = Find(keys[i], at);
+}
+
 }  // namespace orx

@@ -18,6 +18,8 @@ public:
     std::vector<long long> const& Keys() const { return mKeys; }
     // Whether `key` is held, and at which position among the keys.
     bool Find(long long key, std::size_t& at) const;
+    // Whether each of keys[0, n) is held: held[i] 1 or 0.
+    void Holds(long long const* keys, std::size_t n, unsigned char* held) const;
 
 private:
     struct Slot {
