@@ -20,6 +20,12 @@ public:
     // second) of a pair, from 1.
     virtual I_FieldEx* get_PrimaryKeyField(std::uint16_t pair) const = 0;
     virtual I_FieldEx* get_ForeignKeyField(std::uint16_t pair) const = 0;
+    // Whether the field is one of the pairs' key or pointer fields.
+    bool get_Joins(I_FieldEx const* field) const {
+        for (std::uint16_t k = 1; k <= get_FieldCount(); ++k)
+            if (get_PrimaryKeyField(k) == field || get_ForeignKeyField(k) == field) return true;
+        return false;
+    }
 };
 
 }  // namespace orx

@@ -20,9 +20,10 @@
 // compound index or link needs, of a table that keeps other columns, while
 // no statement's scope is open and no image of the table went to the log's
 // file. A caller may drop the checks, indexes and unique keys over the
-// column alone first, each with the undo that makes it again over the
-// cells put back (ALTER TABLE ... DROP COLUMN does). Any other is dropped
-// as before: the drop tells no undo, and the rollback reads anew.
+// column (alone or with others, but none a foreign key refers to) first,
+// each with the undo that makes it again over the cells put back (ALTER
+// TABLE ... DROP COLUMN does). Any other is dropped as before: the drop
+// tells no undo, and the rollback reads anew.
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "database/i_schema_storable.h"
@@ -33,6 +34,7 @@
 #include "kernel/objects/gone_mark.h"
 #include "schema/i_constraint.h"
 #include "links/i_link.h"
+#include "links/i_link_on_values.h"
 #include "storage/fields/i_fld_storage.h"
 #include "storage/tables/i_table_storage.h"
 #include "tables/changes/change_log.h"
@@ -64,22 +66,28 @@ bool Table::get_DropKeepsFieldFiles(I_FieldEx& field, bool keysGone) const {
     if (field.get_TableEx() != this || IsInternalType(field.get_Type())) return false;
     if (field.get_IsMethod() || !field.get_Storage() || get_HasDependedMethods(&field, false)) return false;
     if (field.QueryInterface(I_Link::kIID)) return false;
+    // A foreign key over it, of this table or of one referring to it.
+    for (std::uint16_t i = 1, n = get_LinkCount(); i <= n; ++i) {
+        smart_ptr<I_Link> const link = get_Link(i);
+        auto* onValues = link ? static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID)) : nullptr;
+        if (onValues && onValues->get_Joins(&field)) return false;
+    }
     // What goes first with its own undo: a check, an index or unique key
-    // over the field alone, whose constraint takes the field's index.
+    // over the field alone, whose constraint takes the field's index, or
+    // over several fields, whose constraint takes its compound index.
     bool keyed = false;
     for (auto const& c : mConstraints) {
         if (!c->get_DependOn(&field)) continue;
         EConstraintKind const kind = c->get_Kind();
-        bool const alone = !c->get_IsCompound() && c->get_FieldCount() == 1;
-        bool const key = (kind == kConstraint_Index || kind == kConstraint_Unique) && alone;
+        bool const key = kind == kConstraint_Index || kind == kConstraint_Unique;
         if (!keysGone || !(kind == kConstraint_Check || key)) return false;
-        keyed = keyed || kind != kConstraint_Check;
+        keyed = keyed || (key && !c->get_IsCompound() && c->get_FieldCount() == 1);
     }
     if ((field.get_Indexed() || field.get_Unique()) && !keyed) return false;
     for (std::uint32_t i = 1, n = get_CompoundIndexCount_Internal(); i <= n; ++i)
         if (I_Index* index = get_CompoundIndex_Internal(i))
             for (std::uint32_t k = 1; k <= index->get_FieldCount(); ++k)
-                if (index->get_FieldEx(k) == &field) return false;
+                if (index->get_FieldEx(k) == &field && !(keysGone && get_Constraint(index->get_Name()))) return false;
     I_SchemaStorable* storable = StorableOf(field);
     return storable && storable->get_SchemaObjectID() != 0;
 }

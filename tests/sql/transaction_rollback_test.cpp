@@ -821,6 +821,34 @@ protected:
               "DELETE FROM d WHERE id = 3", "ALTER TABLE d ADD COLUMN v INTEGER", "UPDATE d SET v = 5000 WHERE id = 4"},
              0,
              OldTableWithoutItsIndexOverTwo()},
+            // The index over two columns goes first with the column's
+            // other keys, and is made again over both columns' cells.
+            {"an old column an index over two columns needs dropped, rows changed around the drop",
+             {"UPDATE d SET v = 300 WHERE id = 1", "ALTER TABLE d DROP COLUMN v", "INSERT INTO d VALUES (4, 40, 'four')",
+              "DELETE FROM d WHERE id = 2", "UPDATE d SET u = 21 WHERE id = 3"},
+             0,
+             OldTable()},
+            {"an old column a unique index over two columns needs dropped, a pair it refused written after",
+             {"UPDATE k SET w = 2500 WHERE id = 2", "ALTER TABLE k DROP COLUMN v", "INSERT INTO k VALUES (4, 40, 4000)",
+              "UPDATE k SET u = 31 WHERE id = 3", "ALTER TABLE k ADD COLUMN v INTEGER", "UPDATE k SET v = 200"},
+             0,
+             OldKeys()},
+            {"an old column dropped and another added by one statement, filled after",
+             {"UPDATE e SET t = 'changed' WHERE id = 1", "ALTER TABLE e DROP COLUMN t, ADD COLUMN u INTEGER",
+              "UPDATE e SET u = id * 3", "INSERT INTO e VALUES (5, " + Blob(100, 8) + ", 50, 5)"},
+             0,
+             OldTextTable()},
+            {"an old indexed column dropped and another added by one statement, then dropped by another",
+             {"UPDATE e SET n = 12 WHERE id = 2", "ALTER TABLE e DROP COLUMN n, ADD COLUMN z VARCHAR(9) DEFAULT 'zz'",
+              "INSERT INTO e VALUES (6, 'six', NULL, 'z6')", "ALTER TABLE e DROP COLUMN z",
+              "ALTER TABLE e ADD COLUMN n TEXT", "UPDATE e SET n = 'text' WHERE id = 3"},
+             0,
+             IndexedTextTable()},
+            {"an old column dropped and another added by two statements, filled after",
+             {"DELETE FROM e WHERE id = 3", "ALTER TABLE e DROP COLUMN b", "ALTER TABLE e ADD COLUMN z INTEGER DEFAULT 7",
+              "UPDATE e SET z = n + 1 WHERE id < 3", "INSERT INTO e VALUES (9, 'nine', 90, 9)"},
+             0,
+             OldTextTable()},
             // Last: committed, it leaves c without the index the others find.
             {"an old index dropped, one of its name made over other columns and dropped, one more made",
              {"DROP INDEX c_v ON c", "CREATE INDEX c_v ON c (p, v)", "UPDATE c SET v = 1 WHERE id = 30",
@@ -2356,10 +2384,11 @@ TEST_F(TransactionRollback, ADroppedColumnComesBackAsTheObjectItWas) {
 }
 
 // A column dropped with the index, the unique key or the check over it
-// alone comes back at the ROLLBACK as the object it was, indexed again:
-// a search of each value through its index finds what a scan of its
-// cells finds (the values of BEGIN, a row changed after the drop among
-// them), a unique key refuses a value taken and a check a value past it.
+// (alone or with another column) comes back at the ROLLBACK as the object
+// it was, indexed again: a search of each value through its index finds
+// what a scan of its cells finds (the values of BEGIN, a row changed
+// after the drop among them), a unique key refuses a value taken (a pair,
+// over two columns) and a check a value past it.
 // Committed, the column goes with its keys, also after a reopen.
 TEST_F(TransactionRollback, AColumnDroppedWithItsKeysComesBackIndexed) {
     struct Column {
@@ -2367,11 +2396,18 @@ TEST_F(TransactionRollback, AColumnDroppedWithItsKeysComesBackIndexed) {
         // A row the column's key or check refuses once it is back.
         char const* refused;
         std::uint32_t code;
+        // A key over it and another column, made before.
+        char const* made = nullptr;
     };
     for (Column const& c : {Column{"u", "INSERT INTO d VALUES (7, 20, 7, 'seven')", 0x23503u},
-                            Column{"v", "INSERT INTO d VALUES (7, 70, 5000, 'seven')", 0x23504u}}) {
-        SCOPED_TRACE(c.name);
+                            Column{"v", "INSERT INTO d VALUES (7, 70, 5000, 'seven')", 0x23504u},
+                            Column{"v", "INSERT INTO d VALUES (7, 70, 100, 'one')", 0x23503u,
+                                   "CREATE UNIQUE INDEX d_vs ON d (v, s)"}}) {
+        SCOPED_TRACE(std::string(c.name) + (c.made ? ", with a key over two columns" : ""));
         for (std::string const& text : OldTableWithoutItsIndexOverTwo()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+        if (c.made) {
+            ASSERT_EQ(ExecOurs(c.made), 0u);
+        }
         ASSERT_EQ(ExecOurs("COMMIT"), 0u);
         EXPECT_EQ(ExecOurs(c.refused), c.code) << "refused before";
         std::string const before = State();

@@ -327,8 +327,7 @@ bool IsDependedOn(I_TableEx& table, I_FieldEx* column) {
     for (std::uint16_t i = 1; i <= table.get_LinkCount(); ++i) {
         smart_ptr<I_Link> link = table.get_Link(i);
         auto* onValues = link ? static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID)) : nullptr;
-        for (std::uint16_t k = 1; onValues && k <= onValues->get_FieldCount(); ++k)
-            if (onValues->get_PrimaryKeyField(k) == column || onValues->get_ForeignKeyField(k) == column) return true;
+        if (onValues && onValues->get_Joins(column)) return true;
     }
     return false;
 }
