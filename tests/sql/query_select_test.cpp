@@ -185,7 +185,8 @@ TEST_F(QuerySelect, ChoicesAmongNumbersTakeTheirCommonType) {
 // second argument of NULLIF equals nothing (the first comes back), a NULL
 // first argument of COALESCE takes the type of the others, a NULL in an IN
 // list makes a miss unknown, NOT of a Boolean column is its negation, a
-// parenthesised DEFAULT is its value.
+// parenthesised DEFAULT is its value. GREATEST of texts answers as SQLite's
+// MAX of values: any NULL argument makes it NULL.
 TEST_F(QuerySelect, NullArgumentsAnswerAsSqlite) {
     std::vector<TextCase> const cases = {
         {"SELECT id, NULLIF(a, NULL), NULLIF(b, NULL), NULLIF(c, NULL), NULLIF(NULL, a) FROM t", nullptr},
@@ -199,6 +200,12 @@ TEST_F(QuerySelect, NullArgumentsAnswerAsSqlite) {
         {"SELECT id FROM t WHERE b NOT IN ('k', NULL, 'z') OR a IS NULL", nullptr},
         {"SELECT id, a IN (2, NULL), a NOT IN (2, NULL) FROM t", nullptr},
         {"SELECT CURRENT_TIMESTAMP IS NOT NULL", nullptr},
+        {"SELECT id, GREATEST(b, NULL), GREATEST(NULL, b), GREATEST(b, 'k'), GREATEST(b, '', 'c') FROM t",
+         "SELECT id, MAX(b, NULL), MAX(NULL, b), MAX(b, 'k'), MAX(b, '', 'c') FROM t"},
+        {"SELECT id FROM t WHERE GREATEST(b, 'k', NULL) IS NULL", "SELECT id FROM t WHERE MAX(b, 'k', NULL) IS NULL"},
+        {"SELECT id FROM t WHERE GREATEST(b, 'c') = 'c'", "SELECT id FROM t WHERE MAX(b, 'c') = 'c'"},
+        {"SELECT GREATEST(NULL, 'x') IS NULL, GREATEST('x', NULL, NULL) IS NULL, GREATEST(NULL) IS NULL",
+         "SELECT MAX(NULL, 'x') IS NULL, MAX('x', NULL, NULL) IS NULL, 1"},
     };
     ExpectTextsAnswerAsSqlite(cases);
     // Run once: the clock moves between two runs.
