@@ -40,7 +40,10 @@
 //   view of a NULL column;
 // - COALESCE, NULLIF, CASE, MIN and MAX over a column a view, a derived
 //   table, a named query or nested derived tables fill with NULL alone,
-//   beside texts and numbers, over joins and groups.
+//   beside texts and numbers, over joins and groups;
+// - values IN and NOT IN uncorrelated subqueries: numbers of either type,
+//   texts of other widths, values holding NULLs, none or only NULLs, a
+//   view's, under NOT.
 //
 // The generator keeps to what both dialects mean alike: no `/` of
 // integers (a real here), no condition as a function's argument, no
@@ -680,6 +683,24 @@ public:
         }
     }
 
+    // A value [NOT] IN an uncorrelated subquery's values: numbers beside
+    // numbers of either type, texts beside texts of other widths, values
+    // holding NULLs or not, none, only NULLs, a view's; the unknown answer
+    // told from a false one under NOT.
+    Query ValuesInSubquery() {
+        bool const texts = mPick.Chance(35);
+        std::string const tested = texts ? OneOf({"tl.s", "tl.k", "tl.t", "tl.k || tl.s", "UPPER(tl.k)"})
+                                         : OneOf({"tl.n", "tl.m", "tl.d", "tl.n + tl.m", "tl.m * 2", "tl.d * 2"});
+        std::string const values = texts ? OneOf({"tr.s", "tr.k", "tr.t", "LOWER(tr.s)"})
+                                         : OneOf({"tr.n", "tr.m", "tr.d", "tr.n * 0.5"});
+        std::string const where = OneOf({"", " WHERE tr.id > " + std::to_string(mPick.Pick(6)), " WHERE " + values + " IS NOT NULL",
+                                         " WHERE tr.id < 0", " WHERE " + values + " IS NULL"});
+        std::string source = "SELECT " + values + " FROM tr" + where;
+        if (mPick.Chance(20)) source = texts ? "SELECT vr.k FROM vr" : "SELECT vr.n FROM vr";
+        std::string const condition = tested + (mPick.Chance(45) ? " NOT IN (" : " IN (") + source + ")";
+        return {"SELECT tl.id FROM tl WHERE " + (mPick.Chance(35) ? "NOT (" + condition + ")" : condition)};
+    }
+
     static std::string ReplaceAll(std::string text, std::string const& from, std::string const& to) {
         for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
             text.replace(at, from.size(), to);
@@ -687,7 +708,8 @@ public:
     }
 
     Query AnyQuery() {
-        switch (mPick.Pick(16)) {
+        switch (mPick.Pick(17)) {
+            case 16: return ValuesInSubquery();
             case 15: return NullColumnChoices();
             case 0: return TiedOrder();
             case 1: return OuterJoin();
