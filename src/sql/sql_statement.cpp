@@ -216,6 +216,9 @@ void SqlStatement::BindValueAt(std::uint32_t index, smart_ptr<I_Value> value, bo
         slot = value->Clone(true);
         return;
     }
+    // A text longer than the one the slot was made for would be cut to its
+    // room: the slot takes the new value's.
+    if (slot->get_Allocated() < value->get_Allocated()) slot->put_Allocated(value->get_Allocated());
     slot->Assign(*value);
 }
 

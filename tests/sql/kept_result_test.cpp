@@ -342,6 +342,96 @@ TEST_F(KeptResults, TheFirstRowIsReadAgainOnlyWhenItMayHaveChanged) {
     DropLoaded();
 }
 
+// A prepared point query by a unique key, run again and again with each
+// bound key of the table below between changes of the table, answers what
+// SQLite answers: a NULL key finds nothing, a text or real key is compared
+// as the comparison converts it, a key past the column's range finds
+// nothing (it must not wrap onto a row), texts compare by their code units,
+// and each run sees the row as it stands then: updated, deleted, written
+// back, changed inside a transaction (seen before its ROLLBACK, gone after)
+// and after a reopen.
+TEST_F(KeptResults, APointQueryByAUniqueKeyAnswersEachBoundKeyAsSqlite) {
+    TableSpec p;
+    p.name = "p";
+    p.columns = {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"t", kTypeVarChar, 12, true, "TEXT"},
+                 {"a", kTypeLong, 0, false, "INTEGER"},
+                 {"s", kTypeVarChar, 20, false, "TEXT"}};
+    p.columns[0].unique = p.columns[0].primary = true;
+    p.columns[1].unique = true;
+    for (int i = 1; i <= 12; ++i)
+        p.rows.push_back({Cell::Int(i), i % 4 == 0 ? Cell::Null() : Cell::Text((i % 2 ? "k" : "K") + std::to_string(i)),
+                          Cell::Int(i * 10 - 60), i % 5 == 0 ? Cell::Null() : Cell::Text("s" + std::to_string(i))});
+    Load(p);
+    char const* const texts[] = {"SELECT a, s FROM p WHERE id = ?", "SELECT id, a, s FROM p WHERE t = ?",
+                                 "SELECT s, t, id FROM p WHERE ? = id"};
+    long long const big = 1LL << 32;
+    std::vector<Cell> const keys = {
+        Cell::Int(5), Cell::Int(1), Cell::Int(12), Cell::Int(0), Cell::Int(-1), Cell::Int(13), Cell::Null(),
+        Cell::Text("5"), Cell::Text("k5"), Cell::Text("K5"), Cell::Text("k5 "), Cell::Text(""), Cell::Text("K6"),
+        Cell::Real(5.0), Cell::Real(5.5), Cell::Real(-0.0), Cell::Int(big + 5), Cell::Int(-big + 5),
+        Cell::Int(2147483647), Cell::Int(-2147483647 - 1), Cell::Int(9223372036854775807LL), Cell::Real(1e300)};
+    enum Change { kNone, kUpdate, kDelete, kWriteBack, kInTransaction, kRolledBack, kReopen };
+    Change const changes[] = {kNone, kUpdate, kNone, kDelete, kWriteBack, kInTransaction, kRolledBack, kReopen, kUpdate};
+    std::vector<smart_ptr<I_SqlStatement>> statements;
+    auto prepare = [&] {
+        statements.clear();
+        for (char const* text : texts) statements.push_back(db->CreateStatement(String(text)));
+    };
+    prepare();
+    int round = 0;
+    for (Change change : changes) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        switch (change) {
+            case kUpdate: {
+                std::string const text = "UPDATE p SET a = a + 1, s = 'u" + std::to_string(round) +
+                                         "', t = 'k" + std::to_string(5 + round) + "x' WHERE id = 5";
+                Both(text, text);
+                break;
+            }
+            case kDelete: Both("DELETE FROM p WHERE id = 5", "DELETE FROM p WHERE id = 5"); break;
+            case kWriteBack:
+                Both("INSERT INTO p (id, t, a, s) VALUES (5, 'k5', 7, 'back')",
+                     "INSERT INTO p (id, t, a, s) VALUES (5, 'k5', 7, 'back')");
+                break;
+            case kInTransaction:
+                Both("BEGIN TRANSACTION", "BEGIN TRANSACTION");
+                Both("UPDATE p SET s = 'in', t = 'K5' WHERE id = 5", "UPDATE p SET s = 'in', t = 'K5' WHERE id = 5");
+                Both("DELETE FROM p WHERE id = 1", "DELETE FROM p WHERE id = 1");
+                break;
+            case kRolledBack: Both("ROLLBACK", "ROLLBACK"); break;
+            case kReopen:
+                for (smart_ptr<I_SqlStatement>& st : statements) db->RemoveStatement(*st);
+                statements.clear();
+                Reopen();
+                prepare();
+                break;
+            case kNone: break;
+        }
+        // Each key twice in a row, so that a run after a run of the same
+        // statement with another key and with the same key both show.
+        for (std::size_t i = 0; i < statements.size() && !HasFailure(); ++i)
+            for (Cell const& key : keys) {
+                // A text compared with a number compares as numbers here, as
+                // texts in SQLite (docs/sql.md's differences): the text key
+                // is given texts and NULL alone.
+                if (i == 1 && key.kind != Cell::kText && key.kind != Cell::kNull) continue;
+                for (int again = 0; again < 2; ++again) {
+                    statements[i]->Bind_value(0, OurBinding(key));
+                    smart_ptr<I_Cursor> cursor = statements[i]->SqlSelect();
+                    ASSERT_TRUE(cursor) << texts[i];
+                    Rows rows;
+                    for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) rows.push_back(CursorRow(*cursor));
+                    EXPECT_EQ(DiffRows(rows, RunSqlite(texts[i], {key}), Compare::kOrdered), "")
+                        << texts[i] << " with " << Show(key);
+                }
+            }
+        ++round;
+    }
+    for (smart_ptr<I_SqlStatement>& st : statements) db->RemoveStatement(*st);
+    DropLoaded();
+}
+
 // Threads run statements of their own over one table while another
 // rewrites its records; each thread hands some of its cursors to the next
 // thread, which lets them go there, while the statement runs again. Every

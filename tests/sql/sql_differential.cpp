@@ -483,6 +483,8 @@ Cell OurCell(I_FieldEx& field) {
     return ValueCell(*v);
 }
 
+}  // namespace
+
 smart_ptr<I_Value> OurBinding(Cell const& c) {
     smart_ptr<I_Value> v;
     switch (c.kind) {
@@ -496,8 +498,6 @@ smart_ptr<I_Value> OurBinding(Cell const& c) {
     PutCell(*v, c, kTypeLLong);
     return v;
 }
-
-}  // namespace
 
 Rows ReadCursor(I_Cursor& cursor) {
     Rows rows;

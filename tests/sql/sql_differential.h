@@ -61,6 +61,8 @@ bool SameCell(Cell const& a, Cell const& b);
 // A value of ours as a cell, by the value's own type (NULL as kNull).
 Cell ValueCell(I_Value const& value);
 std::string Show(Cell const& c);
+// The cell as a value bound to a placeholder of ours (integers as 64-bit).
+smart_ptr<I_Value> OurBinding(Cell const& c);
 
 using Row = std::vector<Cell>;
 using Rows = std::vector<Row>;
