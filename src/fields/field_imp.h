@@ -59,6 +59,7 @@ public:
     std::uint16_t get_ID() const override { return mID; }
     void put_ID(std::uint16_t id) { mID = id; }
     String get_Name() const override { return mName; }
+    bool get_NameIs(String const& name) const override { return mName == name; }
     void put_Name(String const& name) override;
     std::uint32_t get_Type() const override;
     String get_TypeString(char const* locale = "en_US") const override;

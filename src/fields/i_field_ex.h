@@ -66,6 +66,8 @@ public:
     // Identity and settings.
     virtual std::uint16_t get_ID() const = 0;
     virtual String get_Name() const = 0;
+    // Whether the name is `name` (as get_Name() == name), without a copy.
+    virtual bool get_NameIs(String const& name) const { return get_Name() == name; }
     virtual void put_Name(String const& name) = 0;
     virtual std::uint32_t get_Type() const = 0;
     virtual String get_TypeString(char const* locale = "en_US") const = 0;

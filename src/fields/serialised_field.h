@@ -50,6 +50,7 @@ public:
 
     // ---- identity and settings ----
     String get_Name() const override { S s; return Base::get_Name(); }
+    bool get_NameIs(String const& name) const override { S s; return Base::get_NameIs(name); }
     void put_Name(String const& name) override { S s; Base::put_Name(name); }
     std::uint32_t get_Type() const override { S s; return Base::get_Type(); }
     String get_TypeString(char const* locale) const override { S s; return Base::get_TypeString(locale); }

@@ -143,11 +143,11 @@ bool Table_Indirect::TakeBackKept(I_TableEx const& original, std::vector<String>
     // The statement's reference alone: no cursor reads it any more.
     if (!mKept || !mDatabase || !mDatabase->get_IsOpen() || mOriginal.get() != &original || get_Holders() != 1)
         return false;
-    if (mIsJoin || !mSelection || mDistinct || mOrderBy || mSortedRows || get_FieldCount() != names.size())
-        return false;
-    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i) {
+    std::uint16_t const count = get_FieldCount();
+    if (mIsJoin || !mSelection || mDistinct || mOrderBy || mSortedRows || count != names.size()) return false;
+    for (std::uint16_t i = 1; i <= count; ++i) {
         I_FieldEx* f = get_FieldEx(i);
-        if (!f || f->get_Name() != names[i - 1u] || (f->get_Brother() == f && f->get_Indexed())) return false;
+        if (!f || !f->get_NameIs(names[i - 1u]) || (f->get_Brother() == f && f->get_Indexed())) return false;
     }
     if (mResting) {
         mOriginal->put_InUse(true);
