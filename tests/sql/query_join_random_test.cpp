@@ -160,6 +160,9 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
     // meet the others only through a later one.
     JoinGenerator comma(seed + 5353u);
     std::vector<std::pair<std::string, std::string>> items;
+    // At times the equality one of values: an expression on either side or
+    // on both (arithmetic over NULL columns, COALESCE, CAST, a text joined).
+    JoinGenerator valued(seed + 6161u);
     std::string withTable;
     if (named.Chance(30)) {
         withTable = names[static_cast<std::size_t>(named.Pick(4))];
@@ -228,6 +231,18 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
             continue;
         }
         std::string on = equality;
+        if (valued.Chance(25)) {
+            std::string const l = valued.Column(earlier), r = valued.Column(alias);
+            switch (valued.Pick(7)) {
+                case 0: on = l + " + 1 = " + r; break;
+                case 1: on = r + " = " + l + " - 1"; break;
+                case 2: on = l + " * 2 = " + r + " + " + std::to_string(valued.Pick(3)); break;
+                case 3: on = "COALESCE(" + l + ", 2) = " + r; break;
+                case 4: on = "CAST(" + l + " AS REAL) / 2 = " + r; break;
+                case 5: on = earlier + ".s || 'x' = " + alias + ".s || 'x'"; break;
+                default: on = "CAST(" + l + " AS TEXT) = " + alias + ".s"; break;
+            }
+        }
         if (g.Chance(25)) on += " AND " + g.Column(earlier) + " = " + g.Column(alias);
         if (g.Chance(35)) on += " AND " + g.OnOne(alias);
         bool const first = i == 1;

@@ -10,10 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "planner/plan/node_explain_imp.h"
+#include "sql/i_sql_statement.h"
 #include "sql/sql_differential.h"
+#include "sql/sql_environment.h"
+#include "sql/sql_parser.h"
+#include "sql/sql_parser_pool.h"
+#include "zshared/streams/string_stream.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
+
+// The value our statements take bound for the cell (the harness's).
+smart_ptr<I_Value> OurBinding(Cell const& c);
+
 namespace {
 
 class QueryJoin : public SqlDifferential {
@@ -1367,6 +1377,110 @@ TEST_F(QueryJoin, NestedJoinsBuiltOnTheirOwnAnswerAsSqlite) {
          "SELECT a.id, e.id, c.id, b.id FROM a JOIN e ON e.x = a.id FULL JOIN (c RIGHT JOIN b ON c.bk = b.id) "
          "ON a.id = b.ak"},
     });
+}
+
+// The rows each join step of the text made, from its explain tree, the
+// text prepared once and run once.
+std::vector<unsigned long> JoinStepRows(I_SqlDatabaseEx* db, std::string const& sql) {
+    String const text(sql.c_str());
+    SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+    SqlEnvironment env(db, text, nullptr);
+    env.mNode = parser->ParseSingleCommand(db, text);
+    if (!env.mNode) return {};
+    PreprocessCommand(env);
+    smart_ptr<Node_Explain_Imp> explain(new Node_Explain_Imp);
+    env.mNode->ExecuteSql(env, explain.get());
+    String_Stream out;
+    explain->DumpChilds(out);
+    std::string const dump = out.get_String().toUtf8();
+    std::vector<unsigned long> rows;
+    for (std::size_t at = 0; (at = dump.find(" JOIN [", at)) != std::string::npos; ++at) {
+        std::size_t const line = dump.find('\n', at);
+        std::size_t const count = dump.rfind("ROWS = ", line);
+        if (count != std::string::npos && count > at) rows.push_back(std::stoul(dump.substr(count + 7)));
+    }
+    return rows;
+}
+
+// An ON whose equality sets a value over the earlier tables against one
+// over the joined table (an expression on either side, or on both) pairs
+// the records whose values are equal, not every pair of records: the step
+// makes about as many rows as the answer, where it made 40 * 40. The
+// answers stay SQLite's: NULL meets nothing (a COALESCE over a column an
+// outer step left missing is its own value), integers meet reals at their
+// own value, the rest of the ON still judges each pair, outer steps keep
+// their records without partner. Texts compare as before (each pair),
+// their collation and conversions deciding.
+TEST_F(QueryJoin, AnEqualityOfExpressionsPairsOnlyEqualValues) {
+    Both("CREATE TABLE ea (id INTEGER, k INTEGER, r REAL, s VARCHAR(8))");
+    Both("CREATE TABLE eb (id INTEGER, x INTEGER, r REAL, s VARCHAR(8))");
+    for (int i = 1; i <= 40; ++i) {
+        std::string const n = std::to_string(i);
+        auto or_null = [&](int every, std::string const& value) { return i % every == 0 ? std::string("NULL") : value; };
+        Both("INSERT INTO ea VALUES (" + n + ", " + or_null(6, std::to_string(i % 9 - 2)) + ", " +
+             or_null(7, std::to_string(i % 8) + ".5") + ", " + or_null(5, "'" + std::to_string(i % 4) + "'") + ")");
+        Both("INSERT INTO eb VALUES (" + n + ", " + or_null(5, std::to_string(i % 11 - 3)) + ", " +
+             or_null(8, std::to_string(i % 6) + (i % 2 ? ".0" : ".5")) + ", " + or_null(9, "'" + std::to_string(i % 3) + "'") +
+             ")");
+    }
+    struct Case {
+        std::string text;
+        bool keyed;  // the steps so pair (numbers)
+    };
+    std::string const count = "SELECT COUNT(*), SUM(eb.id * 100 + ea.id) FROM ";
+    std::vector<Case> const cases = {
+        {count + "eb JOIN ea ON eb.x + 1 = ea.k", true},
+        {count + "eb JOIN ea ON ea.k = eb.x + 1", true},
+        {count + "eb JOIN ea ON eb.x * 2 = ea.k - 1", true},
+        {count + "eb JOIN ea ON (eb.x - 2) * (eb.x - 2) = ea.k", true},
+        {count + "eb JOIN ea ON COALESCE(eb.x, 7) = ea.k", true},
+        {count + "eb JOIN ea ON CAST(eb.r AS INTEGER) = ea.k", true},
+        {count + "eb JOIN ea ON eb.r * 2 = ea.k", true},
+        {count + "eb JOIN ea ON eb.x + 0.5 = ea.r", true},
+        {count + "eb JOIN ea ON eb.r = ea.r + 0", true},
+        {count + "eb JOIN ea ON eb.x + 1 = ea.k AND eb.id < ea.id", true},
+        {count + "eb JOIN ea ON ea.id > 10 AND ea.k = eb.x - 1 AND eb.r IS NOT NULL", true},
+        {"SELECT eb.id, ea.id FROM eb LEFT JOIN ea ON eb.x + 1 = ea.k", true},
+        {"SELECT eb.id, ea.id FROM eb RIGHT JOIN ea ON eb.x + 1 = ea.k", true},
+        {"SELECT eb.id, ea.id FROM eb FULL JOIN ea ON eb.x + 1 = ea.k AND ea.id < 30", true},
+        {"SELECT eb.id, ea.id FROM eb LEFT JOIN ea ON ea.k - 2 = eb.x AND eb.id > 5", true},
+        {"SELECT eb.id, ea.id, e2.id FROM eb JOIN ea ON eb.id = ea.id JOIN ea AS e2 ON eb.x + 1 = e2.k", true},
+        {"SELECT eb.id, ea.id, e2.id FROM eb JOIN ea ON eb.id = ea.id + 1 LEFT JOIN ea AS e2 ON e2.k = ea.k * 2", true},
+        {"SELECT eb.id, ea.id, e2.id FROM eb LEFT JOIN ea ON eb.x = ea.k AND ea.id < 4 JOIN ea AS e2 ON "
+         "COALESCE(ea.k, 5) = e2.k + 1",
+         false},
+        {"SELECT eb.id, e2.id FROM eb JOIN eb AS e2 ON eb.x = e2.x - 1", true},
+        // A value the step does not read from its tables: a column of the
+        // outer query's record, a constant.
+        {"SELECT o.id, (SELECT COUNT(*) FROM eb JOIN ea ON eb.x + o.k = ea.k) FROM ea AS o", false},
+        {"SELECT o.id FROM ea AS o WHERE EXISTS (SELECT 1 FROM eb JOIN ea ON eb.x = ea.k - o.id % 3 WHERE eb.id = o.id)",
+         false},
+        // Texts: each pair judged.
+        {count + "eb JOIN ea ON eb.s || 'x' = ea.s || 'x'", false},
+        {count + "eb JOIN ea ON CAST(eb.x AS TEXT) = ea.s", false},
+        {count + "eb JOIN ea ON eb.x + 1 = ea.s", false},
+    };
+    std::vector<std::string> texts;
+    for (Case const& c : cases) texts.push_back(c.text);
+    ExpectAsSqliteAroundAReopen(texts);
+    // One preparation run with each binding in turn: the key is the value
+    // of the bound parameter of that run.
+    std::string const bound = count + "eb JOIN ea ON eb.x + ? = ea.k";
+    smart_ptr<I_SqlStatement> statement = Ours()->CreateStatement(String::fromUtf8(bound));
+    for (int value : {1, -2, 3}) {
+        statement->Bind_value(0, OurBinding(Cell::Int(value)));
+        smart_ptr<I_Cursor> cursor = statement->SqlSelect();
+        ASSERT_TRUE(cursor) << bound;
+        EXPECT_EQ(DiffRows(ReadCursor(*cursor), RunSqlite(bound, {Cell::Int(value)}), Compare::kOrdered), "")
+            << bound << " with " << value;
+    }
+    Ours()->RemoveStatement(*statement);
+    for (Case const& c : cases) {
+        if (!c.keyed) continue;
+        std::vector<unsigned long> const rows = JoinStepRows(Ours(), c.text);
+        EXPECT_FALSE(rows.empty()) << c.text;
+        for (unsigned long made : rows) EXPECT_LE(made, 400u) << c.text;
+    }
 }
 
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {

@@ -12,6 +12,7 @@
 #include "kernel/objects/index_usability.h"
 #include "links/link2ex_imp.h"
 #include "planner/joins/join_explain_step.h"
+#include "planner/joins/join_expression_keys.h"
 #include "storage/files/i_page_file.h"
 
 namespace orx {
@@ -90,6 +91,18 @@ void Join_Builder_2::DoCrossJoin(Node_Explain* explain) {
     JoinExplainStep step(explain);
     if (!mLeftSelection || !mRightSelection) return;
     Set const& right = *mRightSelection;
+    I_ENode* leftKey = nullptr;
+    I_ENode* rightKey = nullptr;
+    if (mPair->KeysFrom(mLeft->mTableRef.get(), mRight->mTableRef.get(), leftKey, rightKey)) {
+        JoinExpressionKeys keys;
+        keys.Build(*rightKey, right);
+        ForEachInSet(*mLeftSelection, [&](RecID l) {
+            if (std::vector<RecID> const* partners = keys.Find(*leftKey, l))
+                for (RecID r : *partners) Add(l, r);
+        });
+        step.Finish(Explain("(Hashed Values)"), mResult->get_RecordCount());
+        return;
+    }
     ForEachInSet(*mLeftSelection, [&](RecID l) { ForEachInSet(right, [&](RecID r) { Add(l, r); }); });
     step.Finish(mPair->BuildExplainString(), mResult->get_RecordCount());
 }

@@ -4,6 +4,7 @@
 
 #include "kernel/errors/exceptions.h"
 #include "planner/joins/join_explain_step.h"
+#include "planner/joins/join_expression_keys.h"
 #include "zshared/containers/set_algebra.h"
 
 namespace orx {
@@ -107,9 +108,37 @@ void Join_Builder_3::DoFullOuterJoin(Node_Explain* explain) {
 
 void Join_Builder_3::DoCrossJoin(Node_Explain* explain) {
     JoinExplainStep step(explain);
-    if (Set const* right = mRightOperand->mSelection.get())
-        ForEachRow([&](RecID) { ForEachInSet(*right, [&](RecID r) { WriteWith(r); }); });
-    step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
+    Set const* right = mRightOperand->mSelection.get();
+    if (!right) {
+        step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
+        return;
+    }
+    auto everyPair = [&] { ForEachInSet(*right, [&](RecID r) { WriteWith(r); }); };
+    // The key over an earlier table of the rows, the other over the joined one.
+    I_ENode* earlierKey = nullptr;
+    I_ENode* rightKey = nullptr;
+    std::uint32_t column = 0;
+    for (auto const& earlier : mPair->mKeyTables)
+        if (column == 0 && mPair->KeysFrom(earlier.get(), mRightRef.get(), earlierKey, rightKey))
+            column = mRows.FindIndex(earlier.get());
+    if (column == 0) {
+        ForEachRow([&](RecID) { everyPair(); });
+        step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
+        return;
+    }
+    JoinExpressionKeys keys;
+    keys.Build(*rightKey, *right);
+    ForEachRow([&](RecID) {
+        RecID const l = mRows.At(column, mRow);
+        // A record an outer step left missing reads NULL in the ON, which
+        // the key computed over the table cannot stand for (COALESCE(x.v, 0)).
+        if (l == 0) return everyPair();
+        if (std::vector<RecID> const* partners = keys.Find(*earlierKey, l))
+            for (RecID r : *partners) WriteWith(r);
+    });
+    String action = mPair->BuildExplainString();
+    action << "(Hashed Values)";
+    step.Finish(action, mRows.get_RowCount());
 }
 
 void Join_Builder_3::DoInnerJoinFilter(Node_Explain* explain) {

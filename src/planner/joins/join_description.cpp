@@ -1,5 +1,7 @@
 #include "planner/joins/join_description.h"
 
+#include "planner/joins/join_expression_keys.h"
+
 namespace orx {
 
 JoinOperand::JoinOperand(smart_ptr<TableOrAlias> table, smart_ptr<Set> selection)
@@ -25,10 +27,24 @@ JoinPair::JoinPair(smart_ptr<JoinOperand> left, smart_ptr<JoinOperand> right, sm
 JoinPair::JoinPair(smart_ptr<JoinPair> const& source, bool keepOrder, EJoinType type)
     : mLeft(keepOrder ? source->mLeft : source->mRight), mRight(keepOrder ? source->mRight : source->mLeft),
       mLink(source->mLink), mLeftKey(source->mLeftKey), mAlternates(source->mAlternates),
-      mRightKey(source->mRightKey), mRightSides(source->mRightSides), mJoinType(type), mRecursion(source->mRecursion), mCondition(source->mCondition),
+      mRightKey(source->mRightKey), mRightSides(source->mRightSides),
+      mKeyValues{source->mKeyValues[0], source->mKeyValues[1]}, mKeyTables{source->mKeyTables[0], source->mKeyTables[1]},
+      mJoinType(type), mRecursion(source->mRecursion), mCondition(source->mCondition),
       mKeeps(source->mKeeps), mGroupSteps(source->mGroupSteps), mGroupCondition(source->mGroupCondition),
       mGroupKeeps(source->mGroupKeeps), mGroupPairs(source->mGroupPairs), mGroupTables(source->mGroupTables),
       mGroupOn(source->mGroupOn), mGroupJoin(source->mGroupJoin) {}
+
+bool JoinPair::KeysFrom(TableOrAlias const* earlier, TableOrAlias const* joined, I_ENode*& earlierKey,
+                        I_ENode*& joinedKey) const {
+    if (!mKeyValues[0] || !mKeyValues[1] || !earlier || !joined) return false;
+    for (int e = 0; e < 2; ++e)
+        if (mKeyTables[e].get() == earlier && mKeyTables[1 - e].get() == joined) {
+            earlierKey = mKeyValues[e].get();
+            joinedKey = mKeyValues[1 - e].get();
+            return JoinExpressionKeys::Keys(*earlierKey) && JoinExpressionKeys::Keys(*joinedKey);
+        }
+    return false;
+}
 
 char const* JoinTypeText(std::uint32_t type) {
     static char const* const kTexts[] = {"LEFT OUTER JOIN", "RIGHT OUTER JOIN", "FULL OUTER JOIN",

@@ -99,6 +99,18 @@ public:
     };
     I_FieldEx* mRightKey = nullptr;
     std::vector<RightSide> mRightSides;
+    // A step with no link whose ON holds an equality of two values, each
+    // over one table's records (tb.x + 1 = ta.k): the values (mKeyValues,
+    // bound to the tables' own fields) and their tables. The step pairs the
+    // records whose values are equal keys (JoinExpressionKeys) rather than
+    // every pair; the equality still judges the pairs. Null: none.
+    smart_ptr<I_ENode> mKeyValues[2];
+    smart_ptr<TableOrAlias> mKeyTables[2];
+    // The key values read over `earlier`'s records and over `joined`'s, as
+    // the step meets its sides; false when the step has none so, or a side's
+    // values are not keyed.
+    bool KeysFrom(TableOrAlias const* earlier, TableOrAlias const* joined, I_ENode*& earlierKey,
+                  I_ENode*& joinedKey) const;
     EJoinType mJoinType;
     bool mPlanned = false;
     ERecursionDirection mRecursion;

@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "database/i_database_ex.h"
+#include "expressions/constants/enode_numbers.h"
+#include "expressions/constants/enode_text.h"
+#include "expressions/enode_type_def.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/field_nodes/enode_field.h"
 #include "expressions/field_nodes/enode_field_desc.h"
@@ -18,6 +21,7 @@
 #include "links/i_link_on_values.h"
 #include "database/i_database.h"
 #include "links/link_factory.h"
+#include "planner/joins/join_expression_keys.h"
 #include "planner/predicates/enode_pred.h"
 #include "planner/predicates/enode_pred_cmp_op.h"
 #include "planner/predicates/enode_pred_and.h"
@@ -507,6 +511,8 @@ void Node_JoinSpec::Reset() {
     mAlternates.clear();
     mRightKey = nullptr;
     mRightSides.clear();
+    mKeyValues[0] = mKeyValues[1] = nullptr;
+    mKeyPositions[0] = mKeyPositions[1] = 0;
 }
 
 std::vector<std::uint32_t> Node_JoinSpec::get_GroupPositions() const {
@@ -855,10 +861,12 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uin
     if (viaCoalesce) {
         LinkFromCoalesce(env, sides, key);
     } else if (pairs.empty()) {
-        // No equality to link the two sides: every pair of rows, which the
-        // condition then judges.
+        // No equality of fields to link the two sides: every pair of rows,
+        // which the condition then judges, unless an equality of values
+        // keys them.
         mStepType = kJoin_Cross;
         mLeft = earlier.back();
+        KeyByValues(mixed, earlier);
     } else {
         LinkFromFields(env, pairs);
     }
@@ -1007,6 +1015,52 @@ void Node_JoinSpec::ResolveDerived(SqlEnvironment& env, std::uint32_t left, std:
         pairs.emplace_back(a, b);
     }
     LinkFromFields(env, pairs);
+}
+
+namespace {
+
+// Whether the value is computed from the fields of the table at `position`
+// and constants alone (a CAST's type among them): a copy of it then gives each record's value
+// in any run, where a bound parameter, an outer query's column or a
+// variable takes its value from the statement's node of each run.
+bool ReadsOnlyItsTable(I_ENode* node, std::uint32_t position) {
+    if (!node) return false;
+    if (auto* field = dynamic_cast<ENode_Field*>(node)) return field->get_JoinColumnIndex() == position;
+    if (node->get_ChildCount() == 0)
+        return dynamic_cast<ENode_Int*>(node) || dynamic_cast<ENode_UInt*>(node) ||
+               dynamic_cast<ENode_Double*>(node) || dynamic_cast<ENode_Null*>(node) ||
+               dynamic_cast<ENode_Str*>(node) || dynamic_cast<ENode_TypeDef*>(node);
+    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i)
+        if (!ReadsOnlyItsTable(node->get_Child(i).get(), position)) return false;
+    return true;
+}
+
+}  // namespace
+
+void Node_JoinSpec::KeyByValues(Conditions const& parts, std::vector<std::uint32_t> const& earlier) {
+    for (auto const& part : parts) {
+        auto* equality = dynamic_cast<ENode_Pred*>(part.get());
+        if (!equality || equality->get_PredType() != kPredEqual || equality->get_ChildCount() != 2 ||
+            HoldsSubquery(part.get()))
+            continue;
+        smart_ptr<I_ENode> sides[2] = {equality->get_Child(1), equality->get_Child(2)};
+        std::vector<std::uint32_t> reads[2] = {TablesRead(sides[0].get()), TablesRead(sides[1].get())};
+        if (reads[0].size() != 1 || reads[1].size() != 1) continue;
+        if (reads[0].front() == mRight) {
+            std::swap(sides[0], sides[1]);
+            std::swap(reads[0], reads[1]);
+        }
+        std::uint32_t const from = reads[0].front();
+        if (reads[1].front() != mRight || std::find(earlier.begin(), earlier.end(), from) == earlier.end()) continue;
+        if (!JoinExpressionKeys::Keys(*sides[0]) || !JoinExpressionKeys::Keys(*sides[1]) ||
+            !ReadsOnlyItsTable(sides[0].get(), from) || !ReadsOnlyItsTable(sides[1].get(), mRight))
+            continue;
+        for (int i = 0; i < 2; ++i) mKeyValues[i] = sides[i]->CloneORX();
+        mKeyPositions[0] = from;
+        mKeyPositions[1] = mRight;
+        mLeft = from;
+        return;
+    }
 }
 
 void Node_JoinSpec::LinkFromFields(SqlEnvironment& env, FieldPairs const& pairs) {

@@ -125,6 +125,11 @@ public:
     };
     I_FieldEx* get_RightKey() const { return mRightKey; }
     std::vector<RightSide> const& get_RightSides() const { return mRightSides; }
+    // A step with no link keyed by an equality of a value over one earlier
+    // table (at get_KeyPositions()[0]) and one over the joined table: the
+    // two values, copies bound to the tables' fields. Null: none.
+    smart_ptr<I_ENode> const* get_KeyValues() const { return mKeyValues; }
+    std::uint32_t const* get_KeyPositions() const { return mKeyPositions; }
     EJoinType get_StepType() const { return mStepType; }
     ERecursionDirection get_Recursion() const { return mRecursion; }
     // Conditions on one side's table, applied to its records before the join.
@@ -190,6 +195,9 @@ private:
     // The parts of an ON condition as prepared.
     Conditions PreparedParts(SqlEnvironment& env, smart_ptr<I_ENode> const& written);
     void ResolveSchemaLink(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier);
+    // Among the parts over both sides, the first equality of a value over
+    // one earlier table with one over the joined table keys the step.
+    void KeyByValues(Conditions const& parts, std::vector<std::uint32_t> const& earlier);
     // The link over the equalities (each a field of the table at mLeft and
     // one of the table at mRight, in that order).
     void LinkFromFields(SqlEnvironment& env, std::vector<std::pair<ENode_Field*, ENode_Field*>> const& pairs);
@@ -217,6 +225,8 @@ private:
     std::vector<Alternate> mAlternates;
     I_FieldEx* mRightKey = nullptr;
     std::vector<RightSide> mRightSides;
+    smart_ptr<I_ENode> mKeyValues[2];
+    std::uint32_t mKeyPositions[2] = {0, 0};
     EJoinType mStepType = kJoin_Inner;
     ERecursionDirection mRecursion = kFromParentToChild;
     smart_ptr<I_ENode> mLeftFilter;

@@ -338,6 +338,11 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
         for (Node_JoinSpec::Alternate const& alternate : s->get_Alternates())
             pair->mAlternates.push_back(
                 {refs->get_ItemAt(alternate.position), alternate.link, alternate.recursion, alternate.key});
+        for (int i = 0; i < 2; ++i)
+            if (s->get_KeyValues()[i]) {
+                pair->mKeyValues[i] = s->get_KeyValues()[i];
+                pair->mKeyTables[i] = refs->get_ItemAt(s->get_KeyPositions()[i]);
+            }
         pair->mRightKey = s->get_RightKey();
         for (Node_JoinSpec::RightSide const& right : s->get_RightSides()) {
             JoinPair::RightSide side{refs->get_ItemAt(right.position), right.key, right.link, right.recursion, {}};
