@@ -8,6 +8,8 @@
 // - SELECT COUNT(*) FROM t WHERE a NOT IN (SELECT x FROM p WHERE x IS NOT NULL)
 // - the join of the dimension, filtered to a tenth, to t on its unindexed
 //   key dk, with COUNT and SUM; and the same written as IN;
+// - the same join ON an expression of d's key (t.dk = d.id + 1), which
+//   pairs the records by the values as the plain key does;
 // - the same join LEFT, its ON holding a term over both sides beside the
 //   key's equality (the equality pairs the rows, the term judges the pairs);
 // - MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE, m and s of
@@ -155,6 +157,7 @@ struct Peer : SqlitePeer {
 char const* const kIn = "SELECT COUNT(*) FROM t WHERE a IN (SELECT x FROM p)";
 char const* const kNotIn = "SELECT COUNT(*) FROM t WHERE a NOT IN (SELECT x FROM p WHERE x IS NOT NULL)";
 char const* const kJoin = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.dk = d.id WHERE d.g < 10";
+char const* const kJoinExpr = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.dk = d.id + 1 WHERE d.g < 10";
 char const* const kMerge = "MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE SET v = s.v";
 char const* const kMergePeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k";
 char const* const kOuterOn = "SELECT COUNT(*), SUM(t.a) FROM d LEFT JOIN t ON t.dk = d.id AND t.a < d.g * 1000 WHERE d.g < 10";
@@ -219,6 +222,8 @@ void BM_NotIn_Ours(benchmark::State& s) { Ours_Query<&kNotIn>(s); }
 void BM_NotIn_Sqlite(benchmark::State& s) { Sqlite_Query<&kNotIn>(s); }
 void BM_Join_Ours(benchmark::State& s) { Ours_Query<&kJoin>(s); }
 void BM_Join_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoin>(s); }
+void BM_JoinExpr_Ours(benchmark::State& s) { Ours_Query<&kJoinExpr>(s); }
+void BM_JoinExpr_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinExpr>(s); }
 void BM_JoinAsIn_Ours(benchmark::State& s) { Ours_Query<&kJoinAsIn>(s); }
 void BM_JoinAsIn_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinAsIn>(s); }
 void BM_AllCmp_Ours(benchmark::State& s) { Ours_Query<&kAllCmp>(s); }
@@ -307,6 +312,8 @@ BENCHMARK(BM_NotIn_Ours)->Apply(Sizes);
 BENCHMARK(BM_NotIn_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_Join_Ours)->Apply(Sizes);
 BENCHMARK(BM_Join_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_JoinExpr_Ours)->Apply(Sizes);
+BENCHMARK(BM_JoinExpr_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_Merge_Ours)->Apply(Sizes);
@@ -345,7 +352,8 @@ int main(int argc, char** argv) {
                                  "BM_Merge_Sqlite" + arg, "BM_OuterOn_Ours" + arg, "BM_OuterOn_Sqlite" + arg,
                                  "BM_MergeMixed_Ours" + arg, "BM_MergeMixed_Sqlite" + arg,
                                  "BM_AllCmp_Ours" + arg, "BM_AllCmp_Sqlite" + arg, "BM_RowIn_Ours" + arg,
-                                 "BM_RowIn_Sqlite" + arg, "BM_RowInLarge_Ours" + arg, "BM_RowInLarge_Sqlite" + arg};
+                                 "BM_RowIn_Sqlite" + arg, "BM_RowInLarge_Ours" + arg, "BM_RowInLarge_Sqlite" + arg,
+                                 "BM_JoinExpr_Ours" + arg, "BM_JoinExpr_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -354,6 +362,8 @@ int main(int argc, char** argv) {
                               {"a NOT IN (SELECT x FROM p ...) (goal 1.0)", k[2].c_str(), k[3].c_str()},
                               {"d JOIN t ON t.dk = d.id, a tenth of d (goal 1.0)", k[4].c_str(), k[5].c_str()},
                               {"the same join as IN (goal 1.0)", k[6].c_str(), k[7].c_str()},
+                              {"d JOIN t ON t.dk = d.id + 1, a tenth of d (goal: grows as SQLite's)", k[20].c_str(),
+                               k[21].c_str()},
                               {"MERGE ... ON m.k = s.k (goal: grows as SQLite's)", k[8].c_str(),
                                k[9].c_str()},
                               {"d LEFT JOIN t ON t.dk = d.id AND t.a < ... (goal: grows as SQLite's)",
