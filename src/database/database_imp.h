@@ -200,6 +200,7 @@ public:
     bool get_ChangesRefused() const;
     void CheckChangeAllowed() const override;
     bool get_SchemaUndoable() const override;
+    bool get_Undoing() const override { return mUndoing; }
     void KeepDroppedField(I_FieldEx& field, std::function<void(bool throwOut)> letGo) override;
     bool TakeBackDroppedField(I_FieldEx const& field) override;
     void NoteSchemaUndo(bool undoableBefore, std::function<void()> undo, I_TableEx* madeTable = nullptr) override;
@@ -526,9 +527,10 @@ protected:
     // After a rollback in place undid schema changes: what was prepared
     // against the schema (an SQL database's plans) is prepared anew.
     virtual void AfterSchemaUndo() {}
-    // A rollback in place lets go of a table the transaction made: whoever
-    // keeps cursors over it lets them go.
-    virtual void LetGoOfCursorsOver(I_TableEx const&) {}
+    // A rollback in place lets go of a table the transaction made, a COMMIT
+    // throws out the files of a column a cursor over its table shares:
+    // whoever keeps cursors over the table lets them go, saying why.
+    virtual void LetGoOfCursorsOver(I_TableEx const&, String const& /*why*/) {}
     // The user tables (system tables belong to the structure).
     std::vector<Encryptable_Imp*> EncryptableChildren_() const override;
     void CheckEncryptionChangeAllowed_() const override;

@@ -182,6 +182,14 @@ public:
     // undo, which lets go of what it made. `madeTable` is the table it made,
     // if any: a drop of it inside the transaction needs no undo of its own.
     virtual bool get_SchemaUndoable() const { return false; }
+    // Whether an undo of the change log runs (a statement's or a ROLLBACK's).
+    virtual bool get_Undoing() const { return false; }
+    // Whether an open cursor reads the field's cells: its rows share the
+    // field's files or compute a column from the field. A drop that throws
+    // the files out under it asks first.
+    virtual bool get_FieldRead(I_FieldEx const& /*field*/) const { return false; }
+    // Lets go of the cursors that read the field; their calls answer `why`.
+    virtual void LetGoOfCursorsReading(I_FieldEx const& /*field*/, String const& /*why*/) {}
     virtual void NoteSchemaUndo(bool /*undoableBefore*/, std::function<void()> /*undo*/,
                                 I_TableEx* /*madeTable*/ = nullptr) {}
     // A column of an old table dropped inside the transaction while the

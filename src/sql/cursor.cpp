@@ -229,7 +229,13 @@ void Cursor::LetGo(GoneMark const& why) {
 
 bool Cursor::ReadsTable(I_TableEx const& table) const {
     StDatabaseSerial serial;
-    return mTable.get() == &table || (mIndirect && mIndirect->get_Original() == &table);
+    return mTable.get() == &table || (mIndirect && mIndirect->ReadsTable(table));
+}
+
+bool Cursor::ReadsField(I_FieldEx const& field) const {
+    StDatabaseSerial serial;
+    if (mIndirect) return mIndirect->ReadsField(field);
+    return mTable && mTable.get() == field.get_TableEx();
 }
 
 void Cursor::DropOwnTables() {

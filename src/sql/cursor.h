@@ -193,6 +193,9 @@ public:
     // Whether the cursor's rows are those of the table (its result reads
     // them in place).
     bool ReadsTable(I_TableEx const& table) const;
+    // Whether the rows read the field's cells (a column of the result, or
+    // one computed from it).
+    bool ReadsField(I_FieldEx const& field) const;
     void CheckUsable() const override { mGone.Check(); }
 
 private:

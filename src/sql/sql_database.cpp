@@ -271,24 +271,41 @@ void SqlDatabase::AfterSchemaUndo() {
     ForgetPlans();
 }
 
-void SqlDatabase::LetGoOfCursorsOver(I_TableEx const& table) {
-    GoneMark why;
-    why.Set(xCursorError(0x56504, String("its table '")
-                                      << table.get_Name() << "' went with the ROLLBACK of the transaction that made it"));
-    // Every cursor alive is held until the lock is left: one whose last
-    // reference went would unregister itself under it.
-    std::vector<smart_ptr<I_Cursor>> alive;
-    std::vector<std::pair<I_Cursor*, Cursor*>> over;
-    {
-        std::lock_guard<std::mutex> lock(mObjectsMutex);
-        mCursors.ForEach([&](std::pair<I_Cursor*, Cursor const*> const& entry) {
-            alive.push_back(TakeIfAlive<I_Cursor>(entry.first, entry.second));
-            auto* ours = dynamic_cast<Cursor*>(alive.back().get());
-            if (ours && ours->ReadsTable(table)) over.emplace_back(entry.first, ours);
-        });
-        for (auto const& [face, ours] : over) mCursors.Remove(face);
+std::vector<Cursor*> SqlDatabase::CursorsWhere_(std::function<bool(Cursor const&)> const& which, bool takeOut,
+                                                std::vector<smart_ptr<I_Cursor>>& alive) const {
+    std::vector<std::pair<I_Cursor*, Cursor*>> found;
+    std::lock_guard<std::mutex> lock(mObjectsMutex);
+    mCursors.ForEach([&](std::pair<I_Cursor*, Cursor const*> const& entry) {
+        alive.push_back(TakeIfAlive<I_Cursor>(entry.first, entry.second));
+        auto* ours = dynamic_cast<Cursor*>(alive.back().get());
+        if (ours && which(*ours)) found.emplace_back(entry.first, ours);
+    });
+    std::vector<Cursor*> cursors;
+    for (auto const& [face, ours] : found) {
+        if (takeOut) mCursors.Remove(face);
+        cursors.push_back(ours);
     }
-    for (auto const& [face, ours] : over) ours->LetGo(why);
+    return cursors;
+}
+
+void SqlDatabase::LetGoOfCursorsWhere_(std::function<bool(Cursor const&)> const& which, String const& because) {
+    GoneMark why;
+    why.Set(xCursorError(0x56504, because));
+    std::vector<smart_ptr<I_Cursor>> alive;
+    for (Cursor* cursor : CursorsWhere_(which, true, alive)) cursor->LetGo(why);
+}
+
+void SqlDatabase::LetGoOfCursorsOver(I_TableEx const& table, String const& because) {
+    LetGoOfCursorsWhere_([&](Cursor const& c) { return c.ReadsTable(table); }, because);
+}
+
+bool SqlDatabase::get_FieldRead(I_FieldEx const& field) const {
+    std::vector<smart_ptr<I_Cursor>> alive;
+    return !CursorsWhere_([&](Cursor const& c) { return c.ReadsField(field); }, false, alive).empty();
+}
+
+void SqlDatabase::LetGoOfCursorsReading(I_FieldEx const& field, String const& because) {
+    LetGoOfCursorsWhere_([&](Cursor const& c) { return c.ReadsField(field); }, because);
 }
 
 void SqlDatabase::ForgetPlans() {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -97,7 +98,20 @@ protected:
     // anew, cursors learn that their tables went.
     void BeforeReload() override;
     void AfterSchemaUndo() override;
-    void LetGoOfCursorsOver(I_TableEx const& table) override;
+    void LetGoOfCursorsOver(I_TableEx const& table, String const& because) override;
+
+public:
+    bool get_FieldRead(I_FieldEx const& field) const override;
+    void LetGoOfCursorsReading(I_FieldEx const& field, String const& because) override;
+
+private:
+    // The cursors alive for which `which` holds, taken out of the list
+    // when `takeOut`; `alive` holds every cursor alive until the caller is
+    // done (one whose last reference went would unregister itself).
+    std::vector<Cursor*> CursorsWhere_(std::function<bool(Cursor const&)> const& which, bool takeOut,
+                                       std::vector<smart_ptr<I_Cursor>>& alive) const;
+    // Lets go of those cursors; each later call on one answers `because`.
+    void LetGoOfCursorsWhere_(std::function<bool(Cursor const&)> const& which, String const& because);
 
 private:
     // Every cursor of the database lets go of what it holds; each later

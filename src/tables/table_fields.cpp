@@ -221,6 +221,15 @@ void Table::DropField(I_FieldEx* field) {
     // Inside a transaction an old table's plain column keeps its files
     // until the COMMIT, for a ROLLBACK in place.
     if (get_DropKeepsFieldFiles(*field, false)) return DropFieldKeepingFiles_(keep);
+    // A cursor that reads the column shares its files, which go now: the
+    // drop waits for it, as DROP TABLE does. An undo taking back a column
+    // its transaction added cannot wait: the cursor lets go.
+    if (get_InUse() && mDatabase && mDatabase->get_FieldRead(*field)) {
+        if (!mDatabase->get_Undoing()) throw xTableError(0x70508, get_Name(), String("some cursor"));
+        mDatabase->LetGoOfCursorsReading(*field, String("the column '")
+                                                     << field->get_Name() << "' of its table '" << get_Name()
+                                                     << "' went with the undo of the change that added it");
+    }
     for (std::size_t i = 0; i < mConstraints.size();) {
         smart_ptr<I_Constraint> c = mConstraints[i];
         if (c->get_DependOn(field))

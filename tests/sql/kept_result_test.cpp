@@ -175,6 +175,19 @@ TEST_F(KeptResults, EachRunAnswersTheTableAsItIsThen) {
                 case kDropColumn: {
                     if (added.empty()) break;
                     std::string const text = "ALTER TABLE k DROP COLUMN " + added.back();
+                    // A held cursor that reads the column keeps the drop
+                    // waiting, as DROP TABLE waits, rather than read cells
+                    // thrown out under it; one over other columns does not.
+                    bool const read = std::any_of(held.begin(), held.end(), [&](Held const& h) {
+                        if (!h.cursor) return false;
+                        for (std::uint16_t f = 1, n = h.cursor->get_FieldCount(); f <= n; ++f)
+                            if (h.cursor->get_FieldEx(f)->get_Name() == String(added.back().c_str())) return true;
+                        return false;
+                    });
+                    if (read) {
+                        EXPECT_EQ(ExecOurs(text), 0x70508u) << "seed " << seed << " round " << round;
+                        break;
+                    }
                     added.pop_back();
                     Both(text, text);
                     break;

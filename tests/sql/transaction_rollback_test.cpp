@@ -45,6 +45,7 @@
 #include "tables/i_table_ex.h"
 #include "zshared/streams/file_system_ops.h"
 #include "zshared/system/i_property_container.h"
+#include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
 #include "zshared/values/i_value_compound.h"
 
@@ -2503,6 +2504,182 @@ TEST_F(TransactionRollback, ACursorOverATableWhoseColumnIsDroppedAndPutBackAnswe
     }
     Reopen();
     EXPECT_EQ(State(), before) << "after a reopen";
+}
+
+// A cursor kept open over a table while one of its columns is dropped.
+// One that reads the column (a column of its rows, or one computed from
+// it) shares the column's files: outside a transaction the drop is refused
+// while the cursor lives, as DROP TABLE's is, and leaves the column and its
+// values (after a reopen too); inside one the drop goes, the cursor reads
+// the cells kept for a ROLLBACK, and the COMMIT lets go of it, which then
+// answers why. A cursor over the table's other columns keeps answering its
+// rows whichever way the drop goes. Never an empty cell. One case a query
+// (a selection, a join, an order, a computed column), a drop of a text or
+// a number column by SQL or the host, and how the drop ends.
+TEST_F(TransactionRollback, AKeptCursorOverATableWhoseColumnIsDroppedNeverAnswersEmptyCells) {
+    enum Ending { kOutside, kCommitted, kRolledBack };
+    struct CursorCase {
+        char const* query;
+        char const* column;
+        bool reads;  // whether the cursor reads the dropped column
+        bool byHost;
+        Ending ending;
+    };
+    std::vector<CursorCase> const cases = {
+        {"SELECT id, t FROM e WHERE n > 10", "t", true, false, kOutside},
+        {"SELECT id, t FROM e WHERE n > 10", "t", true, false, kCommitted},
+        {"SELECT id, t FROM e WHERE n > 10", "t", true, true, kRolledBack},
+        {"SELECT id, n FROM e", "n", true, true, kOutside},
+        {"SELECT id, n FROM e", "n", true, true, kCommitted},
+        {"SELECT e.id, e.t FROM e JOIN x ON x.id = e.id", "t", true, false, kOutside},
+        {"SELECT e.id, e.n FROM x JOIN e ON x.id = e.id", "n", true, true, kOutside},
+        {"SELECT e.id, e.n FROM e JOIN x ON x.id = e.id", "n", true, true, kCommitted},
+        {"SELECT e.id, e.t FROM e JOIN x ON x.id = e.id", "t", true, false, kRolledBack},
+        {"SELECT id, t FROM e ORDER BY n DESC", "t", true, false, kOutside},
+        {"SELECT id, n FROM e ORDER BY t", "n", true, true, kOutside},
+        {"SELECT id, n FROM e ORDER BY t", "n", true, false, kCommitted},
+        {"SELECT id, UPPER(t) FROM e WHERE n > 10", "t", true, false, kOutside},
+        {"SELECT id, n * 2 + 1 FROM e ORDER BY id DESC", "n", true, true, kCommitted},
+        {"SELECT id, UPPER(t) FROM e WHERE n > 10", "t", true, false, kRolledBack},
+        // Over the table's other columns.
+        {"SELECT id, n FROM e WHERE n > 10", "t", false, false, kOutside},
+        {"SELECT id, n FROM e WHERE n > 10", "b", false, true, kCommitted},
+        {"SELECT e.id, x.s FROM e JOIN x ON x.id = e.id", "t", false, false, kOutside},
+        {"SELECT e.id, e.n, x.s FROM x JOIN e ON x.id = e.id", "b", false, true, kCommitted},
+        {"SELECT id, t FROM e ORDER BY n DESC", "b", false, false, kOutside},
+        {"SELECT id, n FROM e ORDER BY t", "b", false, false, kCommitted},
+        {"SELECT id, LENGTH(t) FROM e WHERE n > 10", "n", false, true, kOutside},
+        {"SELECT id, n FROM e", "t", false, false, kRolledBack},
+    };
+    for (CursorCase const& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + ", " + c.column + (c.reads ? " read" : " not read") +
+                     (c.byHost ? " by the host" : " by SQL") +
+                     (c.ending == kOutside     ? ", outside a transaction"
+                      : c.ending == kCommitted ? ", committed"
+                                               : ", rolled back"));
+        for (std::string const& text : OldTextTable()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        Rows const table = RunOursText("SELECT * FROM e ORDER BY id");
+        std::string const column = c.column;
+        std::string const without = std::string("SELECT id") + (column != "t" ? ", t" : "") +
+                                    (column != "b" ? ", b" : "") + (column != "n" ? ", n" : "") +
+                                    " FROM e ORDER BY id";
+        Rows const tableWithout = RunOursText(without);
+        smart_ptr<I_Cursor> cursor = db->SqlSelect(String(c.query));
+        ASSERT_TRUE(cursor);
+        Rows const rows = ReadCursor(*cursor);
+        ASSERT_EQ(DiffRows(rows, RunOursText(c.query), Compare::kOrdered), "");
+        // Taken with the query run: an order by a column may index it.
+        std::string const before = State();
+        if (c.ending != kOutside) {
+            ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        }
+        std::uint32_t const code =
+            c.byHost ? orx::test::ErrorOf([&] { DropFieldByHost("e", c.column)(*db->get_BaseDatabase()); })
+                     : ExecOurs("ALTER TABLE e DROP COLUMN " + column);
+        bool const goes = c.ending != kOutside || !c.reads;
+        EXPECT_EQ(code, goes ? 0u : 0x70508u) << "the drop";
+        Rows after;
+        std::uint32_t read = orx::test::ErrorOf([&] { after = ReadCursor(*cursor); });
+        if (c.reads && c.ending != kOutside && read != 0) {
+            // A column computed from the dropped one names a field gone
+            // until the ROLLBACK brings it back.
+            EXPECT_EQ(read, 0x8050Bu) << "the kept cursor, before the drop ends";
+        } else {
+            EXPECT_EQ(read, 0u) << "the kept cursor, before the drop ends";
+            EXPECT_EQ(DiffRows(after, rows, Compare::kOrdered), "") << "the kept cursor, before the drop ends";
+        }
+        if (c.ending != kOutside) {
+            ASSERT_EQ(ExecOurs(c.ending == kCommitted ? "COMMIT" : "ROLLBACK"), 0u);
+        }
+        after.clear();
+        read = orx::test::ErrorOf([&] { after = ReadCursor(*cursor); });
+        bool const gone = c.ending != kRolledBack && goes;
+        if (c.reads && c.ending == kCommitted) {
+            EXPECT_EQ(read, 0x56504u) << "the kept cursor";
+        } else {
+            EXPECT_EQ(read, 0u) << "the kept cursor";
+            EXPECT_EQ(DiffRows(after, rows, Compare::kOrdered), "") << "the kept cursor";
+        }
+        auto checkTable = [&](char const* when) {
+            EXPECT_EQ(DiffRows(RunOursText("SELECT * FROM e ORDER BY id"), gone ? tableWithout : table,
+                               Compare::kOrdered),
+                      "")
+                << when;
+            if (!gone) {
+                EXPECT_EQ(State(), before) << when;
+            }
+        };
+        checkTable("the table");
+        cursor = nullptr;
+        Reopen();
+        checkTable("after a reopen");
+        if (!gone) {
+            EXPECT_EQ(ExecOurs("ALTER TABLE e DROP COLUMN " + column), 0u) << "once the cursor went";
+        }
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+    }
+}
+
+// A column added inside a transaction, read by a cursor opened inside it:
+// the ROLLBACK takes the column back, and the cursor over it lets go with
+// a coded answer rather than answer cells of a column no longer there;
+// the table answers as at BEGIN. One case an old table or one the
+// transaction made, the column added by SQL or the host, a selection, a
+// join or an order.
+TEST_F(TransactionRollback, ACursorOverAColumnTheRollbackTakesBackAnswersWhy) {
+    struct AddedCase {
+        char const* table;  // made inside the transaction unless "e"
+        char const* query;
+        bool byHost;
+    };
+    std::vector<AddedCase> const cases = {
+        {"e", "SELECT id, a FROM e WHERE n > 10", false},
+        {"e", "SELECT e.id, e.a FROM e JOIN x ON x.id = e.id", true},
+        {"e", "SELECT id, a, t FROM e ORDER BY a DESC, id", false},
+        {"f", "SELECT id, a FROM f WHERE n > 10", false},
+        {"f", "SELECT f.id, f.a FROM x JOIN f ON x.id = f.id", true},
+        {"f", "SELECT id, a + n FROM f ORDER BY a DESC, id", true},
+    };
+    for (AddedCase const& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + (c.byHost ? ", added by the host" : ", added by SQL"));
+        for (std::string const& text : OldTextTable()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecOurs("DROP TABLE IF EXISTS f"), 0u);
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        std::string const before = State();
+        Rows const table = RunOursText("SELECT * FROM e ORDER BY id");
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        std::string const name = c.table;
+        if (name == "f") {
+            ASSERT_EQ(ExecOurs("CREATE TABLE f (id INTEGER, n INTEGER)"), 0u);
+            ASSERT_EQ(ExecOurs("INSERT INTO f VALUES (1, 10), (2, 20), (3, 30)"), 0u);
+        }
+        if (c.byHost) {
+            smart_ptr<I_TableEx> t = db->get_BaseDatabase()->get_Table(String(c.table));
+            ASSERT_TRUE(t);
+            ASSERT_TRUE(t->CreateField(String("a"), kTypeLong, kFieldNullable, nullptr));
+        } else {
+            ASSERT_EQ(ExecOurs("ALTER TABLE " + name + " ADD a INTEGER"), 0u);
+        }
+        ASSERT_EQ(ExecOurs("UPDATE " + name + " SET a = id * 7"), 0u);
+        smart_ptr<I_Cursor> cursor = db->SqlSelect(String(c.query));
+        ASSERT_TRUE(cursor);
+        Rows const rows = ReadCursor(*cursor);
+        ASSERT_EQ(DiffRows(rows, RunOursText(c.query), Compare::kOrdered), "");
+        ASSERT_FALSE(rows.empty());
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        Rows after;
+        EXPECT_EQ(orx::test::ErrorOf([&] { after = ReadCursor(*cursor); }), 0x56504u) << "the kept cursor";
+        EXPECT_TRUE(after.empty());
+        EXPECT_EQ(DiffRows(RunOursText("SELECT * FROM e ORDER BY id"), table, Compare::kOrdered), "");
+        EXPECT_EQ(State(), before);
+        EXPECT_NE(TextFails(c.query), 0u) << "a fresh query";
+        cursor = nullptr;
+        Reopen();
+        EXPECT_EQ(State(), before) << "after a reopen";
+        EXPECT_NE(TextFails(c.query), 0u) << "a fresh query after a reopen";
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+    }
 }
 
 // A handle of a table the transaction made says, after the ROLLBACK, that

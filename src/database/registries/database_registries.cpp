@@ -205,7 +205,9 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
     if (!table) throw xMethodError(0x9050B, "DropTable", "table");
     // An undo lets go of a table its transaction made, with the cursors
     // still over it.
-    if (mUndoing && table->get_InUse()) LetGoOfCursorsOver(*table);
+    if (mUndoing && table->get_InUse())
+        LetGoOfCursorsOver(*table, String("its table '")
+                                       << table->get_Name() << "' went with the ROLLBACK of the transaction that made it");
     CheckTableDroppable(*table);
     bool const madeInTransaction = DropOfTableMadeInTransaction_(*table);
     // Asked before its triggers go, which tell their own undo.

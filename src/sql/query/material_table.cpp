@@ -210,27 +210,6 @@ void CopyResultRows(SqlEnvironment& env, I_TableEx& target) {
     env.mCursor = nullptr;
 }
 
-namespace {
-
-// Whether the rows select from the table: as their original, or as one of
-// the tables joined into it.
-bool RowsRead(Table_Indirect const& rows, I_TableEx const* table) {
-    I_TableEx* original = rows.get_Original();
-    if (!original) return false;
-    if (original == table) return true;
-    smart_ptr<I_TableStorage> storage = original->get_Storage();
-    auto* join = storage ? static_cast<I_TableStorage_Join*>(storage->QueryInterface(I_TableStorage_Join::kIID))
-                         : nullptr;
-    if (!join) return false;
-    for (std::uint32_t c = 1; c <= join->get_OriginalTablesCount(); ++c) {
-        TableOrAlias* joined = join->get_OriginalTable(c);
-        if (joined && joined->get_Table() == table) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 void DropResultTable(smart_ptr<I_TableEx>& table, I_SqlDatabase* readers) {
     if (!table) return;
     // smart_ptr's move copies: the caller's pointer is cleared by hand.
@@ -247,7 +226,7 @@ void DropResultTable(smart_ptr<I_TableEx>& table, I_SqlDatabase* readers) {
         for (std::uint32_t i = 1; i <= readers->get_CursorCount(); ++i) {
             smart_ptr<I_Cursor> cursor = readers->get_Cursor(i);
             auto* rows = cursor ? dynamic_cast<Table_Indirect*>(cursor->get_Table().get()) : nullptr;
-            if (rows && RowsRead(*rows, gone.get())) {
+            if (rows && gone && rows->ReadsTable(*gone)) {
                 cursor->put_OwnsTable(std::move(gone));
                 return;
             }

@@ -2,6 +2,8 @@
 // DISTINCT, ORDER BY, LIMIT with OFFSET).
 #include "tables/derived/table_indirect.h"
 
+#include <algorithm>
+
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "fields/field_factory.h"
@@ -9,6 +11,7 @@
 #include "indexes/sorting/record_sorter.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/record_range.h"
+#include "schema/routines/i_method.h"
 #include "storage/fields/i_fld_storage.h"
 #include "storage/tables/table_or_alias.h"
 #include "tables/derived/scan_query.h"
@@ -24,7 +27,6 @@ Table_Indirect::Table_Indirect(smart_ptr<I_TableEx> original, String const& name
             structure),
       mOriginal(std::move(original)) {
     if (mOriginal) {
-        mOriginal->put_InUse(true);
         mOriginalEncryption = static_cast<I_EncryptableEx*>(mOriginal->QueryInterface(I_EncryptableEx::kIID));
         mOriginalKey = static_cast<Encryptable_Imp const*>(mOriginal->QueryInterface(Encryptable_Imp::kIID_Imp));
     }
@@ -43,8 +45,55 @@ Table_Indirect::Table_Indirect(smart_ptr<I_TableEx> original, String const& name
     } else {
         mSelection = dynamic_cast<TableStorage_Indirect*>(mStorage.get());
     }
+    if (mOriginal) HoldOriginal(true);
     mLocker.put_Table(mOriginal.get());
     if (mRecord) mRecord->FileNamesWhenAsked();
+}
+
+// The tables joined into the original, when it is a join.
+std::vector<I_TableEx*> Table_Indirect::JoinedTables_() const {
+    std::vector<I_TableEx*> tables;
+    smart_ptr<I_TableStorage> storage = mOriginal ? mOriginal->get_Storage() : nullptr;
+    auto* join = storage ? static_cast<I_TableStorage_Join*>(storage->QueryInterface(I_TableStorage_Join::kIID))
+                         : nullptr;
+    for (std::uint32_t c = 1, n = join ? join->get_OriginalTablesCount() : 0; c <= n; ++c)
+        if (TableOrAlias* joined = join->get_OriginalTable(c); joined && joined->get_Table())
+            tables.push_back(joined->get_Table());
+    return tables;
+}
+
+void Table_Indirect::HoldOriginal(bool use) {
+    mOriginal->put_InUse(use);
+    for (I_TableEx* joined : JoinedTables_()) joined->put_InUse(use);
+}
+
+bool Table_Indirect::ReadsTable(I_TableEx const& table) const {
+    if (mOriginal.get() == &table) return true;
+    std::vector<I_TableEx*> const joined = JoinedTables_();
+    return std::find(joined.begin(), joined.end(), &table) != joined.end();
+}
+
+bool Table_Indirect::ReadsField(I_FieldEx const& field) const {
+    smart_ptr<I_FldStorage> const files = field.get_Storage();
+    // The field and every column standing for it here and in the original
+    // (a join's columns are clones of its tables' fields).
+    std::vector<I_FieldEx const*> standing{&field};
+    auto gather = [&](I_TableEx const& table) {
+        for (std::uint16_t i = 1, n = table.get_FieldCount(); i <= n; ++i)
+            if (I_FieldEx* f = table.get_FieldEx(i); f && f != &field && files && f->get_Storage() == files)
+                standing.push_back(f);
+    };
+    if (mOriginal) gather(*mOriginal);
+    std::size_t const inOriginal = standing.size();
+    gather(*this);
+    if (standing.size() > inOriginal) return true;
+    for (auto const& m : mMethods) {
+        smart_ptr<I_Method> method = m ? m->get_Method() : nullptr;
+        if (method && std::any_of(standing.begin(), standing.end(),
+                                  [&](I_FieldEx const* f) { return method->DependOn(f); }))
+            return true;
+    }
+    return false;
 }
 
 Table_Indirect::~Table_Indirect() {
@@ -52,7 +101,7 @@ Table_Indirect::~Table_Indirect() {
     mFieldsBesideRuns.clear();
     mUncopiedBesideRuns.clear();
     mCellRuns.clear();
-    if (mDatabase && mOriginal && !mResting) mOriginal->put_InUse(false);
+    if (mDatabase && mOriginal && !mResting) HoldOriginal(false);
     if (mRecord) {
         // The columns the result made itself own their temporary indexes.
         // The result may have gone with its database: no gone check here.
@@ -87,7 +136,7 @@ bool Table_Indirect::get_IsOverSingleTable() const {
 
 void Table_Indirect::DropOriginalTable() {
     if (!mDatabase || !mDatabase->get_IsOpen() || !mOriginal || !mOriginal->get_IsTemporary()) return;
-    if (!mResting) mOriginal->put_InUse(false);
+    if (!mResting) HoldOriginal(false);
     mResting = false;
     if (auto* db = static_cast<I_Database*>(mDatabase->QueryInterface(I_Database::kIID))) db->DropTable(mOriginal);
     mOriginal = nullptr;
@@ -105,7 +154,7 @@ void Table_Indirect::OnDatabaseDestroy(GoneMark const& why) {
     mWhere = nullptr;
     mQuery = nullptr;
     mOrderBy = nullptr;
-    if (mOriginal && mDatabase && !mResting) mOriginal->put_InUse(false);
+    if (mOriginal && mDatabase && !mResting) HoldOriginal(false);
     mResting = false;
     mDatabase = nullptr;
     Table::OnDatabaseDestroy(why);
@@ -134,7 +183,7 @@ void Table_Indirect::RestIfOnlyKept() {
     mUncopiedBesideRuns.clear();
     mCellRuns.clear();
     mWalkHeld.reset();
-    mOriginal->put_InUse(false);
+    HoldOriginal(false);
     mResting = true;
 }
 
@@ -150,7 +199,7 @@ bool Table_Indirect::TakeBackKept(I_TableEx const& original, std::vector<String>
         if (!f || !f->get_NameIs(names[i - 1u]) || (f->get_Brother() == f && f->get_Indexed())) return false;
     }
     if (mResting) {
-        mOriginal->put_InUse(true);
+        HoldOriginal(true);
         mResting = false;
     }
     return true;

@@ -47,6 +47,12 @@ public:
     bool get_IsOverSingleTable() const;
     I_TableEx* get_Original() const { return mOriginal.get(); }
     bool get_IsJoin() const { return mIsJoin; }
+    // Whether the rows read the table: as their original, or as one of the
+    // tables joined into it.
+    bool ReadsTable(I_TableEx const& table) const;
+    // Whether the rows read the field's cells: a column shares its files
+    // (through the join too), or a calculated column reads the field.
+    bool ReadsField(I_FieldEx const& field) const;
     // Drops a temporary original from its database; the result no longer
     // uses it.
     void DropOriginalTable();
@@ -238,6 +244,10 @@ private:
     bool mIsJoin = false;
     smart_ptr<TableStorage_Indirect> mSelection;
     smart_ptr<I_TableStorage_Join> mJoin;
+    // Marks the original in use, or no longer, and the tables joined into
+    // it: a column's drop asks its table.
+    void HoldOriginal(bool use);
+    std::vector<I_TableEx*> JoinedTables_() const;
     smart_ptr<I_ENode> mWhere;
     smart_ptr<I_Query> mQuery;
     smart_ptr<SortOrder> mOrderBy;
