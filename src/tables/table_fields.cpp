@@ -8,6 +8,8 @@
 #include "kernel/logs/log_modes.h"
 #include "kernel/logs/logs.h"
 #include "kernel/objects/name_checks.h"
+#include "links/i_link.h"
+#include "links/i_link_on_values.h"
 #include "schema/routines/i_method.h"
 #include "storage/fields/i_fld_storage.h"
 #include "tables/index_upkeep/schema_storable_index.h"
@@ -204,6 +206,31 @@ bool Table::get_HasDependedMethods(I_FieldEx const* field, bool indexedOnly) con
     return false;
 }
 
+namespace {
+
+// A field that a foreign key's key is made of (of this table or another)
+// refuses its drop (0x2350F): the key's link would be left over a field
+// that is gone.
+template <class Constraints>
+void RefuseDropOfReferredKey(I_TableEx const& table, Constraints const& constraints, I_FieldEx& field) {
+    for (std::uint16_t i = 1, n = table.get_LinkCount(); i <= n; ++i) {
+        smart_ptr<I_Link> const link = table.get_Link(i);
+        auto* onValues = link ? static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID)) : nullptr;
+        for (std::uint16_t k = 1; onValues && k <= onValues->get_FieldCount(); ++k) {
+            if (onValues->get_PrimaryKeyField(k) != &field) continue;
+            // Named by its key, as a drop of the key itself is refused.
+            String key = field.get_Name();
+            for (auto const& c : constraints)
+                if ((c->get_Kind() == kConstraint_Unique || c->get_Kind() == kConstraint_PrimaryKey) &&
+                    c->get_DependOn(&field))
+                    key = c->get_Name();
+            throw xConstraintError(0x2350F, key, table.get_Name(), link->get_LinkName());
+        }
+    }
+}
+
+}  // namespace
+
 void Table::DropField(I_FieldEx* field) {
     StDatabaseSerial serial(mSerial);
     CheckCanDefine_();
@@ -218,6 +245,7 @@ void Table::DropField(I_FieldEx* field) {
     for (auto const& c : mConstraints)
         if (c->get_Kind() == kConstraint_PrimaryKey && c->get_DependOn(field))
             throw xConstraintError(0x23508, field->get_Name(), c->get_Name());
+    RefuseDropOfReferredKey(*this, mConstraints, *field);
     // Inside a transaction an old table's plain column keeps its files
     // until the COMMIT, for a ROLLBACK in place.
     if (get_DropKeepsFieldFiles(*field, false)) return DropFieldKeepingFiles_(keep);

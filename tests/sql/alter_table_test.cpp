@@ -27,6 +27,7 @@
 #include "sql/create_sql_database.h"
 #include "sql_differential.h"
 #include "support/diagnose_report.h"
+#include "support/error_of.h"
 #include "support/file_bytes.h"
 #include "tables/constraints/i_constrainable.h"
 #include "zshared/values/field_types.h"
@@ -371,6 +372,65 @@ TEST_F(AlterTable, DropColumnRestrictRefusesAColumnOthersNeed) {
             EXPECT_NE(AllShapes().find(c.shape), std::string::npos) << AllShapes();
         }
     }
+}
+
+// A column that another foreign key's key is made of, over one column or
+// several, of another table or of its own, is refused its drop before
+// anything goes (the key's link would be left over a field that is gone):
+// by SQL, with RESTRICT or CASCADE or neither, and by the host's
+// DropField. The foreign keys still check their rows afterwards.
+TEST_F(AlterTable, AColumnAForeignKeyRefersToRefusesItsDrop) {
+    Script("CREATE TABLE k (id INTEGER, u INTEGER UNIQUE, v INTEGER, w INTEGER, n INTEGER);"
+           "CREATE UNIQUE INDEX k_vw ON k (v, w);"
+           "CREATE INDEX k_n ON k (n);"
+           "CREATE TABLE g (id INTEGER, gv INTEGER, gw INTEGER, gu INTEGER REFERENCES k (u),"
+           " CONSTRAINT g_k FOREIGN KEY (gv, gw) REFERENCES k (v, w));"
+           "CREATE TABLE s (id INTEGER, a INTEGER, up INTEGER, ua INTEGER);"
+           "CREATE UNIQUE INDEX s_ia ON s (id, a);"
+           "ALTER TABLE s ADD CONSTRAINT s_up FOREIGN KEY (up, ua) REFERENCES s (id, a);"
+           "INSERT INTO k VALUES (1, 10, 100, 1000, 5), (2, 20, 200, 2000, 6);"
+           "INSERT INTO g VALUES (1, 100, 1000, 10), (2, NULL, NULL, 20);"
+           "INSERT INTO s VALUES (1, 10, NULL, NULL), (2, 20, 1, 10)");
+    struct Drop {
+        char const* table;
+        char const* column;
+        char const* behaviour;
+        char const* refused;  // a row the foreign key still refuses, with
+        std::uint32_t refusal;  // the code of a key over one column or several
+        std::uint32_t code = 0x2350F;
+    };
+    Drop const drops[] = {
+        {"k", "v", "", "INSERT INTO g VALUES (3, 5, 5, NULL)", 0x81521},
+        {"k", "w", " CASCADE", "INSERT INTO g VALUES (3, 100, 5, NULL)", 0x81521},
+        // RESTRICT refuses first, as for any column others need.
+        {"k", "v", " RESTRICT", "INSERT INTO g VALUES (3, 200, 1000, NULL)", 0x81521, 0x23001},
+        {"k", "u", "", "INSERT INTO g VALUES (3, NULL, NULL, 30)", 0x23502},
+        {"k", "u", " CASCADE", "INSERT INTO g VALUES (3, NULL, NULL, 30)", 0x23502},
+        {"s", "a", "", "INSERT INTO s VALUES (3, 30, 2, 10)", 0x81521},
+        {"s", "id", " CASCADE", "INSERT INTO s VALUES (3, 30, 9, 10)", 0x81521},
+    };
+    for (Drop const& d : drops) {
+        for (bool const host : {false, true}) {
+            SCOPED_TRACE(std::string(d.table) + "." + d.column + d.behaviour + (host ? ", by the host" : ""));
+            if (host && *d.behaviour) continue;
+            std::string const before = AllShapes();
+            std::string const rows = Rows("SELECT * FROM k") + Rows("SELECT * FROM g") + Rows("SELECT * FROM s");
+            if (host) {
+                I_TableEx* table = Table(d.table);
+                ASSERT_TRUE(table);
+                EXPECT_EQ(orx::test::ErrorOf([&] { table->DropField(table->get_Field(String(d.column))); }), d.code);
+            } else {
+                EXPECT_EQ(Run(std::string("ALTER TABLE ") + d.table + " DROP COLUMN " + d.column + d.behaviour),
+                          d.code);
+            }
+            EXPECT_EQ(AllShapes(), before);
+            EXPECT_EQ(Rows("SELECT * FROM k") + Rows("SELECT * FROM g") + Rows("SELECT * FROM s"), rows);
+            EXPECT_EQ(Run(d.refused), d.refusal) << d.refused;
+        }
+    }
+    Reopen();
+    EXPECT_EQ(Run("INSERT INTO g VALUES (3, 5, 5, NULL)"), 0x81521u) << "after a reopen";
+    EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
 }
 
 // The SQL dump writes foreign keys, unique and compound indexes and checks
