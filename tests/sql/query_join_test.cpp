@@ -1132,6 +1132,8 @@ TEST_F(QueryJoin, ANameAJoinInParenthesesSharesReadsFromOutsideAsSqlite) {
              Refused{"SELECT k, qb.id, qa.id, qd.id FROM qb, (qa RIGHT JOIN qd USING (k))", 0x81514},
              Refused{"SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x > k", 0x81514},
              Refused{"SELECT k, qb.id FROM (qa JOIN qd USING (k)), qb, qb AS b2 WHERE b2.x = k", 0x81514},
+             // The item the ON names meets only the item whose step names it.
+             Refused{"SELECT * FROM qc, qa, qb JOIN qd ON qd.x = qa.x WHERE qb.id = qc.id AND qa.k = qd.k", 0x81514},
              // An equality of expressions joins no two items, as in a FROM
              // list of tables: its step would judge every pair of rows.
              Refused{"SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x + 1 = k", 0x81514},
@@ -1231,6 +1233,10 @@ TEST_F(QueryJoin, AJoinAfterACommaBindsTighterThanTheComma) {
         {"SELECT qa.id, qb.id, qc.id FROM qa, qb, qc WHERE qa.k = qc.k AND qb.id = qc.id", nullptr},
         {"SELECT COUNT(*), SUM(qc.z) FROM qa, (qb FULL JOIN qe ON qb.x = qe.k), qc "
          "WHERE qa.k = qc.k AND qb.id = qc.id",
+         nullptr},
+        // An item whose inner ON names a table of an earlier item waits for
+        // it, though it meets the items joined before.
+        {"SELECT * FROM qc, qa, qb JOIN qd ON qd.x = qa.x, qe WHERE qa.k = qe.k AND qb.id = qc.id AND qe.id = qc.id",
          nullptr},
         // A named query of the statement as a table of a join in the list.
         {"WITH w AS (SELECT qa.id, qa.k FROM qa WHERE qa.x < 5) SELECT qb.id, w.id, qd.id FROM qb, "

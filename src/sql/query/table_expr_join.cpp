@@ -171,11 +171,34 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             if (left.size() == 1 && apart(left.front(), right)) meetings.push_back({part, left.front(), right});
             if (right.size() == 1 && apart(right.front(), left)) meetings.push_back({part, right.front(), left});
         }
+        // The items an item's own inner ON conditions name besides it: it
+        // goes after them, or its steps would read a table not yet joined.
+        std::vector<std::vector<std::uint32_t>> needs(n + 1);
+        for (std::uint32_t i = 2; i <= n; ++i) {
+            auto* join = dynamic_cast<Node_Table_Join*>(from.get_ItemAt(i).get());
+            for (std::uint32_t s = 1; join && s < join->get_OperandCount(); ++s) {
+                Node_JoinSpec* spec = join->get_Spec(s);
+                if (!spec || !spec->get_Condition()) continue;
+                smart_ptr<I_ENode> prepared;
+                {
+                    StNodeRegistry scope;
+                    prepared = CopyChild(spec->get_Condition().get());
+                }
+                try {
+                    if (smart_ptr<I_ENode> replacement = prepared->Preprocess(&trial)) prepared = replacement;
+                } catch (xException const&) {
+                    continue;  // the join's own preparation reports it
+                }
+                for (std::uint32_t item : itemsOf(prepared.get()))
+                    if (item != i) needs[i].push_back(item);
+            }
+        }
         std::vector<bool> joined(n + 1, false);
         joined[1] = true;
         auto meetsJoined = [&](Meeting const& m) {
             return !joined[m.item] &&
-                   std::all_of(m.others.begin(), m.others.end(), [&](std::uint32_t o) { return joined[o]; });
+                   std::all_of(m.others.begin(), m.others.end(), [&](std::uint32_t o) { return joined[o]; }) &&
+                   std::all_of(needs[m.item].begin(), needs[m.item].end(), [&](std::uint32_t o) { return joined[o]; });
         };
         for (std::uint32_t placed = 1; placed < n; ++placed) {
             std::uint32_t next = 0;
