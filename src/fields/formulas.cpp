@@ -88,7 +88,7 @@ void ApplyFormula::Run() {
     // cannot be written or indexed: the index then still agrees with it.
     smart_ptr<I_Value> old = index ? mField->get_Value()->Clone(false) : nullptr;
     for (; id != 0; id = mRecords->FindNext(id)) {
-        mField->ReadValue(id, value.get());
+        if (index || mFormula->ReadsStoredValue(id)) mField->ReadValue(id, value.get());
         if (index) {
             old->Assign(*value);
             index->DeletePair(value.get(), id);

@@ -32,6 +32,9 @@ public:
 class ModifyFormula : public Formula {
 public:
     virtual bool DoFormula(RecID id, I_Value& value) = 0;
+    // Whether DoFormula reads record id's stored value from `value`; where
+    // it does not and no index needs the old pair out, the walk reads none.
+    virtual bool ReadsStoredValue(RecID /*id*/) { return true; }
 };
 
 class ReplaceFormula : public ModifyFormula {

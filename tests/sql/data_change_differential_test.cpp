@@ -29,6 +29,7 @@
 #include "sql/i_sql_statement.h"
 #include "support/diagnose_report.h"
 #include "tables/changes/change_log.h"
+#include "tables/table_hooks.h"
 #include "zshared/errors/exception.h"
 #include "zshared/values/field_types.h"
 
@@ -3721,6 +3722,116 @@ TEST_F(DataChangeDifferential, RandomValuesAtTheEndsOfTheirColumns) {
     // Values were taken, and refused for each fault.
     EXPECT_GT(taken, kSeeds * 5);
     for (std::uint32_t code : {kOutOfRange, kTruncation, kNoNumber}) EXPECT_GT(refused[code], kSeeds / 4) << code;
+}
+
+// UPDATEs by a range of one number column computed from the same and other
+// columns of the row, over a table of several chunks of records: the values
+// go over runs of the columns before the first write, each fitted to the
+// column as a single write fits it. Values past a column's range (a SMALLINT
+// and an INT at their ends) refuse the statement and leave every row as it
+// was; a NULL into the NOT NULL column refuses it too; some statements run
+// inside a transaction that is rolled back. SQLite keeps any integer, so
+// its side refuses where a row of the range would go past the column's.
+TEST_F(DataChangeDifferential, UpdatesByRangeOverRunsAnswerAsSqlite) {
+    int const kSeeds = DifferentialSeeds(12);
+    unsigned const first = DifferentialFirstSeed();
+    int constexpr kRows = 2500;
+    struct Target {
+        char const* name;
+        long long lo, hi;  // the column's range; lo > hi for a real column
+    } const targets[] = {{"sm", -32768, 32767}, {"it", -2147483648LL, 2147483647LL}, {"v", 1, 0}};
+    // The runs made for a value of a column (a condition's have no target).
+    static int valueRuns = 0;
+    static MakeValueRunFn make = nullptr;
+    make = pMakeValueRun;
+    valueRuns = 0;
+    pMakeValueRun = [](I_ENode* tree, I_Value const* target) -> std::unique_ptr<ValueRun> {
+        std::unique_ptr<ValueRun> run = make ? make(tree, target) : nullptr;
+        valueRuns += run && target;
+        return run;
+    };
+    struct Restore {
+        ~Restore() { pMakeValueRun = make; }
+    } const restore;
+    int refused = 0, taken = 0;
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(kSeeds) && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SeededPicks p(seed * 7001u);
+        TableSpec r;
+        r.name = "r";
+        r.columns = {{"id", kTypeLong, 0, false, "INTEGER"},
+                     {"k", kTypeLong, 0, true, "INTEGER"},
+                     {"sm", kTypeShort, 0, false, "INTEGER"},
+                     {"it", kTypeLong, 0, false, "INTEGER"},
+                     {"v", kTypeDouble, 0, false, "REAL"}};
+        r.columns[0].unique = true;
+        r.columns[3].notNull = true;
+        for (int i = 1; i <= kRows; ++i) {
+            // A few rows at the ends of the integers' ranges, a few NULLs.
+            bool const end = p.Pick(500) == 0, null = p.Pick(400) == 0;
+            Cell const sm = null  ? Cell::Null()
+                            : end ? Cell::Int(p.Chance(50) ? 32767 - p.Pick(3) : -32768 + p.Pick(3))
+                                  : Cell::Int(p.Pick(2000) - 1000);
+            Cell const it = Cell::Int(p.Pick(500) == 0 ? (p.Chance(50) ? 2147483647LL - p.Pick(3) : -2147483648LL + p.Pick(3))
+                                                       : p.Pick(1000000) - 500000);
+            Cell const v = p.Chance(12) ? Cell::Null() : Cell::Real(p.Pick(100000) / 8.0);
+            r.rows.push_back({Cell::Int(i), Cell::Int(i * 7919LL % 2503), sm, it, v});
+        }
+        DropLoaded();
+        Load(r);
+        auto both = [&](char const* text) {
+            EXPECT_EQ(ExecOurs(text), 0u) << text;
+            EXPECT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+        };
+        for (int round = 0; round < 2 && !HasFailure(); ++round) {
+            bool const undone = p.Chance(40);
+            if (undone) both("BEGIN TRANSACTION");
+            for (int i = 0; i < 8 && !HasFailure(); ++i) {
+                Target const& t = targets[p.Pick(3)];
+                bool const real = t.lo > t.hi;
+                std::string const self = t.name;
+                char const* const others[] = {"sm", "it", "k"};
+                std::string const other = others[p.Pick(3)];
+                std::string const c = std::to_string(p.Pick(40000) - 20000);
+                std::string const small = std::to_string(p.Pick(7) - 3);
+                std::string value;
+                if (real) {
+                    char const* const forms[] = {"v * 1.01", "v + sm", "v - it * 0.5", "k / 2.0 + v", "it * 1.5"};
+                    value = forms[p.Pick(5)];
+                } else {
+                    std::string const forms[] = {self + " + " + c, self + " - " + c, other + " + " + c,
+                                                 self + " * " + small, other + " - " + self,
+                                                 self + " + " + other + " * " + small};
+                    value = forms[p.Pick(6)];
+                }
+                int const lo = 1 + p.Pick(kRows), hi = lo + 64 + p.Pick(p.Chance(20) ? kRows : 200);
+                std::string const where = (p.Chance(50) ? "id" : "k") + std::string(" BETWEEN ") + std::to_string(lo) +
+                                          " AND " + std::to_string(hi);
+                Step step{"UPDATE r SET " + self + " = " + value + " WHERE " + where};
+                if (!real)
+                    step.refusedWhen = "SELECT COUNT(*) FROM r WHERE (" + where + ") AND (" + value + ") NOT BETWEEN " +
+                                       std::to_string(t.lo) + " AND " + std::to_string(t.hi);
+                RunStep(step);
+                if (lastChangeRefused) {
+                    EXPECT_TRUE(lastChangeCode == kOutOfRange || lastChangeCode == 0x23504)
+                        << std::hex << lastChangeCode << " " << step.ours;
+                    ++refused;
+                } else {
+                    ++taken;
+                }
+            }
+            if (undone) {
+                both("ROLLBACK");
+                EXPECT_EQ(TablesDiffer(), "") << "after ROLLBACK";
+            }
+            Reopen();
+            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+        }
+    }
+    EXPECT_GT(taken, kSeeds * 4);
+    EXPECT_GT(refused, kSeeds);
+    // The values were computed over runs.
+    EXPECT_GT(valueRuns, kSeeds * 4);
 }
 
 }  // namespace

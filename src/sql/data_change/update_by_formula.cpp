@@ -1,17 +1,23 @@
 #include "sql/data_change/update_by_formula.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <typeinfo>
 
 #include "expressions/field_nodes/enode_field.h"
 #include "expressions/field_nodes/enode_pointed_field.h"
 #include "expressions/functions/enode_func_case.h"
 #include "fields/formulas.h"
+#include "sql/data_change/column_assignment.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/node_update.h"
 #include "sql/query/subquery.h"
 #include "tables/table.h"
+#include "tables/table_hooks.h"
+#include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx::zsql {
 
@@ -21,12 +27,42 @@ namespace {
 // reads are read of that record into their buffers (the field itself from
 // the stored value the walk has just read), then the value is computed
 // into a fresh value of the column, as the row-by-row way computes it.
+// A number computed into a number column of its kind (an integer into an
+// integer column, a real into a real one) is computed over runs of the
+// columns it reads, for every record of the set at its first record,
+// before the walk writes any cell (each write ends the chunks the runs
+// hold); each is then fitted to the column as the row-by-row way fits it.
+// A record the runs leave (an overflow) or make NULL is computed record by
+// record, as before.
 class ValueOfEachRecord final : public ModifyFormula {
 public:
-    ValueOfEachRecord(I_TableEx& table, I_FieldEx& field, I_ENode& value, std::vector<I_FieldEx*> reads)
-        : mTable(table), mField(field), mValue(value), mReads(std::move(reads)), mFresh(field.get_Value()->Clone(false)) {}
+    ValueOfEachRecord(I_TableEx& table, I_FieldEx& field, I_ENode& value, std::vector<I_FieldEx*> reads,
+                      BitSet const& records)
+        : mTable(table),
+          mField(field),
+          mValue(value),
+          mReads(std::move(reads)),
+          mFresh(field.get_Value()->Clone(false)),
+          mRecords(records) {}
+
+    bool ReadsStoredValue(RecID id) override { return Computed(id) == nullptr; }
 
     bool DoFormula(RecID id, I_Value& stored) override {
+        if (std::uint64_t const* bits = Computed(id)) {
+            if (mSource->get_Category() == vcIntegerType) {
+                long long v;
+                std::memcpy(&v, bits, sizeof v);
+                mSource->put_LLong(v);
+            } else {
+                double v;
+                std::memcpy(&v, bits, sizeof v);
+                mSource->put_Double(v);
+            }
+            mSource->put_IsNull(false);
+            stored.Assign(*mFresh);
+            AssignToColumn(stored, *mSource, mField);
+            return true;
+        }
         for (I_FieldEx* f : mReads) {
             if (f != &mField)
                 f->ReadValue(id);
@@ -41,11 +77,59 @@ public:
     }
 
 private:
+    // Record id's number computed over the runs, or null where the record
+    // goes by the row path. The walk asks for the records in ascending order.
+    std::uint64_t const* Computed(RecID id) {
+        if (!mPrepared) Prepare();
+        while (mAt < mIds.size() && mIds[mAt] < id) ++mAt;
+        return mAt < mIds.size() && mIds[mAt] == id ? &mBits[mAt] : nullptr;
+    }
+
+    void Prepare() {
+        mPrepared = true;
+        // Fewer records cost less one by one than a chunk of each column.
+        constexpr RecID kFewest = 64;
+        MakeValueRunFn const make = pMakeValueRun;
+        std::uint32_t const type = mField.get_Type();
+        std::uint32_t const result = mValue.get_ResultType();
+        std::uint32_t source = 0;
+        if (IsIntegerFieldType(type) && type != kTypeULLong && result == I_ENode::kInt)
+            source = kTypeLLong;
+        else if (IsRealFieldType(type) && result == I_ENode::kDouble)
+            source = kTypeDouble;
+        if (!make || source == 0 || mRecords.get_Count() < kFewest) return;
+        mSource = internal::CreateValue(source, internal::kValueNullable);
+        std::unique_ptr<ValueRun> run = mSource ? make(&mValue, mSource.get()) : nullptr;
+        if (!run) return;
+        mIds.reserve(mRecords.get_Count());
+        mBits.reserve(mRecords.get_Count());
+        mRecords.ForEach([&](RecID id) {
+            if (!run->Read(id, *mSource) || mSource->get_IsNull()) return;
+            std::uint64_t bits = 0;
+            if (source == kTypeLLong) {
+                long long const v = mSource->get_LLong();
+                std::memcpy(&bits, &v, sizeof v);
+            } else {
+                double const v = mSource->get_Double();
+                std::memcpy(&bits, &v, sizeof v);
+            }
+            mIds.push_back(id);
+            mBits.push_back(bits);
+        });
+    }
+
     I_TableEx& mTable;
     I_FieldEx& mField;
     I_ENode& mValue;
     std::vector<I_FieldEx*> const mReads;
     smart_ptr<I_Value> const mFresh;
+    BitSet const& mRecords;
+    bool mPrepared = false;
+    // The value of the kind the runs compute, handed to the column's fit.
+    smart_ptr<I_Value> mSource;
+    std::vector<RecID> mIds;
+    std::vector<std::uint64_t> mBits;
+    std::size_t mAt = 0;
 };
 
 // The field nodes of the tree, or false when it holds a node that reads the
@@ -101,7 +185,7 @@ std::optional<RecID> UpdateByFormula(I_TableEx& table, BitSet const& records, I_
             return std::nullopt;
     if (std::any_of(nodes.begin(), nodes.end(), [](ENode_Field* n) { return !n->get_ReadsStoredCells(); }))
         return std::nullopt;
-    smart_ptr<ModifyFormula> formula(new ValueOfEachRecord(table, field, value, std::move(*reads)));
+    smart_ptr<ModifyFormula> formula(new ValueOfEachRecord(table, field, value, std::move(*reads), records));
     return own.UpdateAllRecordsByFormula(records, field, *formula);
 }
 
