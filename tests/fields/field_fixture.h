@@ -211,7 +211,7 @@ public:
     void put_DbOpening(bool) override {}
 
     // The record buffer stands on a new record; returns its RecID.
-    RecID AddRecord() { return record->current = storage->AddRecord(); }
+    RecID AddRecord() override { return record->current = storage->AddRecord(); }
 
     bool temporary = false;
     std::uint32_t mID;
