@@ -42,7 +42,7 @@ TEST_P(DateTimeFields, StoreSearchAndSurviveReopen) {
     ASSERT_EQ(f->get_Type(), c.type);
     EXPECT_EQ(f->get_Value()->get_StorageSize(), c.type == kTypeDateTime ? 8u : 4u);
     constexpr RecID kN = 200;
-    auto isNull = [&](RecID r) { return nullable && r % 9 == 0; };
+    auto isNull = [takesNull = nullable](RecID r) { return takesNull && r % 9 == 0; };
     // Record r holds the default's integer form plus r in its lowest part.
     for (RecID r = 1; r <= kN; ++r) {
         table->AddRecord();
