@@ -1489,6 +1489,25 @@ TEST_F(QueryJoin, AnEqualityOfExpressionsPairsOnlyEqualValues) {
     }
 }
 
+// Integers past 2^53 meet by their exact values where an expression
+// joins them: 2^53 + 1 plus 1 meets 2^53 + 2 (a sum computed in doubles
+// gives 2^53, whose key misses it), and 2^53 + 1 minus 1 meets 2^53.
+TEST_F(QueryJoin, AnEqualityOfExpressionsPairsIntegersPastTwoTo53ByTheirValues) {
+    Both("CREATE TABLE ga (id INTEGER, b BIGINT)");
+    Both("CREATE TABLE gb (id INTEGER, b BIGINT)");
+    Both("INSERT INTO ga VALUES (1, 9007199254740993), (2, 9007199254740992), (3, NULL), (4, -5), "
+         "(5, -9007199254740993), (6, 4611686018427387905)");
+    Both("INSERT INTO gb VALUES (1, 9007199254740994), (2, 9007199254740993), (3, NULL), (4, -4), "
+         "(5, -9007199254740992), (6, 4611686018427387906), (7, 9007199254740992)");
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        "SELECT ga.id, gb.id FROM ga JOIN gb ON ga.b + 1 = gb.b",
+        "SELECT ga.id, gb.id FROM ga JOIN gb ON gb.b = ga.b + 1",
+        "SELECT ga.id, gb.id FROM ga JOIN gb ON ga.b = gb.b - 1",
+        "SELECT ga.id, gb.id FROM ga LEFT JOIN gb ON ga.b + 0 = gb.b - 1",
+        "SELECT ga.id, gb.id FROM ga JOIN gb ON ga.b - 1 = gb.b + 0",
+    });
+}
+
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;

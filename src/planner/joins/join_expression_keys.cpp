@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "expressions/enode.h"
 #include "planner/joins/join_explain_step.h"
 
 namespace orx {
@@ -27,7 +28,13 @@ bool JoinExpressionKeys::Keys(I_ENode const& expression) {
 }
 
 bool JoinExpressionKeys::KeyOf(I_ENode& expression, RecID record, std::uint64_t& key) {
-    double value = expression.double_val(record);
+    // An integer's key is its exact value's nearest double: its double_val
+    // may compute in doubles (2^53 + 1 plus 1 gives 2^53), and values the
+    // equality takes as equal would have other keys (an unsigned 64-bit
+    // value past 2^63 is read as a double: llong_val would wrap it).
+    double value = expression.get_ResultType() == I_ENode::kInt && !ReadsAsUnsigned64(expression)
+                       ? static_cast<double>(expression.llong_val(record))
+                       : expression.double_val(record);
     if (expression.is_null()) return false;
     if (value == 0) value = 0;  // -0 equals 0
     if (std::isnan(value)) value = std::numeric_limits<double>::quiet_NaN();
