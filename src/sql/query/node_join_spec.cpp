@@ -326,14 +326,17 @@ std::vector<std::uint32_t> TablesRead(I_ENode* condition) {
     return found;
 }
 
+ENode_Field* AsKeyField(I_ENode* node) {
+    auto* field = dynamic_cast<ENode_Field*>(node);
+    return field && field->get_Field() && !IsBlobOrPicture(*field->get_Field()) ? field : nullptr;
+}
+
 bool IsFieldEquality(I_ENode* condition, ENode_Field** a, ENode_Field** b) {
     auto* pred = dynamic_cast<ENode_Pred*>(condition);
     if (!pred || pred->get_PredType() != kPredEqual || pred->get_ChildCount() != 2) return false;
-    auto* fa = dynamic_cast<ENode_Field*>(pred->get_Child(1).get());
-    auto* fb = dynamic_cast<ENode_Field*>(pred->get_Child(2).get());
-    if (!fa || !fb || !fa->get_Field() || !fb->get_Field()) return false;
-    // A BLOB's value is its chain's number: BLOBs join by their bytes.
-    if (IsBlobOrPicture(*fa->get_Field()) || IsBlobOrPicture(*fb->get_Field())) return false;
+    ENode_Field* const fa = AsKeyField(pred->get_Child(1).get());
+    ENode_Field* const fb = AsKeyField(pred->get_Child(2).get());
+    if (!fa || !fb) return false;
     if (fa->get_JoinColumnIndex() == 0 || fb->get_JoinColumnIndex() == 0 ||
         fa->get_JoinColumnIndex() == fb->get_JoinColumnIndex())
         return false;
@@ -351,11 +354,7 @@ bool IsCoalesceEquality(I_ENode* condition, IsSide isSide, IsKey isKey, std::vec
                         ENode_Field*& key) {
     auto* pred = dynamic_cast<ENode_Pred*>(condition);
     if (!pred || pred->get_PredType() != kPredEqual || pred->get_ChildCount() != 2) return false;
-    auto plain = [](I_ENode* node) {
-        auto* field = dynamic_cast<ENode_Field*>(node);
-        // A BLOB's value is its chain's number: BLOBs join by their bytes.
-        return field && field->get_Field() && !IsBlobOrPicture(*field->get_Field()) ? field : nullptr;
-    };
+    auto plain = AsKeyField;
     for (std::uint32_t at : {1u, 2u}) {
         auto* coalesce = dynamic_cast<ENode_Func_Coalesce*>(pred->get_Child(at).get());
         ENode_Field* other = plain(pred->get_Child(3 - at).get());
@@ -384,11 +383,8 @@ bool IsCoalesceEquality(I_ENode* condition, IsSide isSide, IsKey isKey, std::vec
 template <class IsTable>
 std::vector<ENode_Field*> KeyFields(I_ENode* node, IsTable isTable) {
     auto plain = [&](I_ENode* n) -> ENode_Field* {
-        auto* field = dynamic_cast<ENode_Field*>(n);
-        // A BLOB's value is its chain's number: BLOBs join by their bytes.
-        bool const fits = field && field->get_Field() && !IsBlobOrPicture(*field->get_Field()) &&
-                          isTable(field->get_JoinColumnIndex());
-        return fits ? field : nullptr;
+        ENode_Field* const field = AsKeyField(n);
+        return field && isTable(field->get_JoinColumnIndex()) ? field : nullptr;
     };
     if (ENode_Field* field = plain(node)) return {field};
     auto* coalesce = dynamic_cast<ENode_Func_Coalesce*>(node);

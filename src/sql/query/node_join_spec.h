@@ -262,6 +262,10 @@ smart_ptr<I_ENode> AndOf(Conditions const& conditions);
 smart_ptr<I_ENode> MergeConditions(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b);
 // The positions of the tables whose fields the condition reads, ascending.
 std::vector<std::uint32_t> TablesRead(I_ENode* condition);
+// The node as a field a join can key on: a plain field that is no BLOB (a
+// BLOB's value is its chain's number: BLOBs join by their bytes); null
+// otherwise.
+ENode_Field* AsKeyField(I_ENode* node);
 // An equality of two plain fields of two different tables: the fields.
 bool IsFieldEquality(I_ENode* condition, ENode_Field** a, ENode_Field** b);
 

@@ -12,7 +12,6 @@
 #include "expressions/field_nodes/enode_field.h"
 #include "expressions/functions/enode_func_conditional.h"
 #include "expressions/join_rebinding.h"
-#include "fields/blob/blob_bytes.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/plan.h"
@@ -20,6 +19,7 @@
 #include "planner/predicates/enode_pred.h"
 #include "sql/nodes/join_factories.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/node_join_spec.h"
 #include "sql/query/node_table_expr.h"
 #include "sql/query/node_table_join.h"
 #include "sql/query/subquery.h"
@@ -34,15 +34,11 @@ namespace {
 // plain fields (the column a FULL JOIN's USING shares); BLOBs join by
 // their bytes. Any other side would make the step judge every pair.
 bool IsKeySide(I_ENode* node) {
-    auto plain = [](I_ENode* n) {
-        auto* field = dynamic_cast<ENode_Field*>(n);
-        return field && field->get_Field() && !IsBlobOrPicture(*field->get_Field());
-    };
-    if (plain(node)) return true;
+    if (AsKeyField(node)) return true;
     auto* coalesce = dynamic_cast<ENode_Func_Coalesce*>(node);
     if (!coalesce || coalesce->get_ChildCount() == 0) return false;
     for (std::uint32_t i = 1; i <= coalesce->get_ChildCount(); ++i)
-        if (!plain(coalesce->get_Child(i).get())) return false;
+        if (!AsKeyField(coalesce->get_Child(i).get())) return false;
     return true;
 }
 
