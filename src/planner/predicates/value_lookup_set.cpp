@@ -138,11 +138,8 @@ bool ValueLookupSet::HoldsText(char16_t const* units, int length) const {
 }
 
 std::uint32_t ValueLookupSet::ReadingFor(I_ENode* tested, I_Collator* collator) {
-    if (!mCells || !mOneType || !tested || !mSample) return 0;
-    std::uint32_t const reading = mReading.Of(tested, mSample);
-    if (!Orders(reading)) return 0;
-    if (reading != mBuilt || collator != mBuiltCollator) Build(reading, collator);
-    return reading;
+    Answer whole;
+    return ReadingForRun(tested, collator, whole);
 }
 
 ValueLookupSet::Place ValueLookupSet::Where(I_ENode* tested, RecID id, I_Collator* collator, std::size_t& at) {
