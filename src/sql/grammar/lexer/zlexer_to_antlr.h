@@ -100,7 +100,6 @@ public:
 
     // What was scanned, for the callers that look at the tokens themselves.
     using ZLexerWithAllocator::get_AllTokens;
-    using ZLexerWithAllocator::get_KeepsSpace;
     using ZLexerWithAllocator::put_KeepsSpace;
     using ZLexerWithAllocator::get_SignificantTokens;
     using ZLexerWithAllocator::get_KeywordTokens;

@@ -29,7 +29,6 @@ public:
     // others, and a text's white space and comments can be most of its
     // tokens (each takes a token's room for as little as one byte).
     void put_KeepsSpace(bool keeps) noexcept { mKeepsSpace = keeps; }
-    bool get_KeepsSpace() const noexcept { return mKeepsSpace; }
 
     // Tokenises the whole text given by put_SqlString into the lists, up to
     // and including the EOF token.
