@@ -252,11 +252,15 @@ void Table::DropField(I_FieldEx* field) {
     // A cursor that reads the column shares its files, which go now: the
     // drop waits for it, as DROP TABLE does. An undo taking back a column
     // its transaction added cannot wait: the cursor lets go.
-    if (get_InUse() && mDatabase && mDatabase->get_FieldRead(*field)) {
-        if (!mDatabase->get_Undoing()) throw xTableError(0x70508, get_Name(), String("some cursor"));
-        mDatabase->LetGoOfCursorsReading(*field, String("the column '")
-                                                     << field->get_Name() << "' of its table '" << get_Name()
-                                                     << "' went with the undo of the change that added it");
+    if (get_InUse() && mDatabase) {
+        if (!mDatabase->get_Undoing()) {
+            if (mDatabase->get_FieldRead(*field)) throw xTableError(0x70508, get_Name(), String("some cursor"));
+        } else {
+            // Letting go finds the cursors itself: none found, nothing is done.
+            mDatabase->LetGoOfCursorsReading(*field, String("the column '")
+                                                         << field->get_Name() << "' of its table '" << get_Name()
+                                                         << "' went with the undo of the change that added it");
+        }
     }
     for (std::size_t i = 0; i < mConstraints.size();) {
         smart_ptr<I_Constraint> c = mConstraints[i];
