@@ -1,7 +1,7 @@
 #include "sql/data_change/update_by_formula.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 #include <memory>
 #include <typeinfo>
 
@@ -49,15 +49,8 @@ public:
 
     bool DoFormula(RecID id, I_Value& stored) override {
         if (std::uint64_t const* bits = Computed(id)) {
-            if (mSource->get_Category() == vcIntegerType) {
-                long long v;
-                std::memcpy(&v, bits, sizeof v);
-                mSource->put_LLong(v);
-            } else {
-                double v;
-                std::memcpy(&v, bits, sizeof v);
-                mSource->put_Double(v);
-            }
+            if (mSource->get_Category() == vcIntegerType) mSource->put_LLong(std::bit_cast<long long>(*bits));
+            else mSource->put_Double(std::bit_cast<double>(*bits));
             mSource->put_IsNull(false);
             stored.Assign(*mFresh);
             AssignToColumn(stored, *mSource, mField);
@@ -105,16 +98,9 @@ private:
         mBits.reserve(mRecords.get_Count());
         mRecords.ForEach([&](RecID id) {
             if (!run->Read(id, *mSource) || mSource->get_IsNull()) return;
-            std::uint64_t bits = 0;
-            if (source == kTypeLLong) {
-                long long const v = mSource->get_LLong();
-                std::memcpy(&bits, &v, sizeof v);
-            } else {
-                double const v = mSource->get_Double();
-                std::memcpy(&bits, &v, sizeof v);
-            }
             mIds.push_back(id);
-            mBits.push_back(bits);
+            mBits.push_back(source == kTypeLLong ? std::bit_cast<std::uint64_t>(mSource->get_LLong())
+                                                 : std::bit_cast<std::uint64_t>(mSource->get_Double()));
         });
     }
 
