@@ -161,8 +161,13 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
     JoinGenerator comma(seed + 5353u);
     std::vector<std::pair<std::string, std::string>> items;
     // At times the equality one of values: an expression on either side or
-    // on both (arithmetic over NULL columns, COALESCE, CAST, a text joined).
+    // on both (arithmetic over NULL columns, COALESCE, CAST, texts joined,
+    // cased or cut).
     JoinGenerator valued(seed + 6161u);
+    // Its texts computed on either side (their case, a trailing space, the
+    // empty text, NULL): its own generator, so that the joins of a seed
+    // stay those of the runs before it.
+    JoinGenerator texted(seed + 6262u);
     std::string withTable;
     if (named.Chance(30)) {
         withTable = names[static_cast<std::size_t>(named.Pick(4))];
@@ -239,7 +244,19 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
                 case 2: on = l + " * 2 = " + r + " + " + std::to_string(valued.Pick(3)); break;
                 case 3: on = "COALESCE(" + l + ", 2) = " + r; break;
                 case 4: on = "CAST(" + l + " AS REAL) / 2 = " + r; break;
-                case 5: on = earlier + ".s || 'x' = " + alias + ".s || 'x'"; break;
+                case 5: {
+                    std::string const ls = earlier + ".s", rs = alias + ".s";
+                    switch (texted.Pick(7)) {
+                        case 0: on = ls + " || 'x' = " + rs + " || 'x'"; break;
+                        case 1: on = "UPPER(" + ls + ") = UPPER(" + rs + ")"; break;
+                        case 2: on = rs + " || '' = UPPER(" + ls + ")"; break;
+                        case 3: on = ls + " || ' ' = " + rs + " || ' '"; break;
+                        case 4: on = "COALESCE(" + ls + ", 'ab') = " + rs + " || ''"; break;
+                        case 5: on = "LOWER(" + rs + ") = " + ls; break;
+                        default: on = "LOWER(UPPER(" + ls + ")) = " + rs + " || ''"; break;
+                    }
+                    break;
+                }
                 default: on = "CAST(" + l + " AS TEXT) = " + alias + ".s"; break;
             }
         }

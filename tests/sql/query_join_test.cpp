@@ -1508,6 +1508,90 @@ TEST_F(QueryJoin, AnEqualityOfExpressionsPairsIntegersPastTwoTo53ByTheirValues) 
     });
 }
 
+// An equality of texts, dates or money computed on either side pairs the
+// records whose values the equality takes as equal, not every pair: texts
+// by the rule of the field they come from (code units where it names no
+// collation: case and trailing spaces count, the empty text is a value,
+// NULL meets nothing), dates by their day (across a month's end), money by
+// its amount; outer steps keep their records without partner. SQLite is
+// given its own date arithmetic (date(d, '+1 day') for d + 1).
+TEST_F(QueryJoin, AnEqualityOfTextsDatesAndMoneyPairsOnlyEqualValues) {
+    Both("CREATE TABLE xa (id INTEGER, s VARCHAR(8), d DATE, m MONEY)");
+    Both("CREATE TABLE xb (id INTEGER, s VARCHAR(8), d DATE, m MONEY)");
+    static char const* const texts[] = {"a", "A", "a ", "", "ab", "AB", "b", " a", "Ab"};
+    for (int i = 1; i <= 40; ++i) {
+        std::string const n = std::to_string(i);
+        auto or_null = [&](int every, std::string const& value) { return i % every == 0 ? std::string("NULL") : value; };
+        auto day = [](int d) { return d <= 28 ? "'2026-02-" + std::to_string(d) + "'" : "'2026-03-0" + std::to_string(d - 28) + "'"; };
+        Both("INSERT INTO xa VALUES (" + n + ", " + or_null(7, "'" + std::string(texts[i % 9]) + "'") + ", " +
+             or_null(5, day(24 + i % 6)) + ", " + or_null(6, std::to_string(i % 5) + ".25") + ")");
+        Both("INSERT INTO xb VALUES (" + n + ", " + or_null(8, "'" + std::string(texts[(i * 4) % 9]) + "'") + ", " +
+             or_null(9, day(23 + i % 7)) + ", " + or_null(4, std::to_string(i % 9) + ".5") + ")");
+    }
+    Both("CREATE VIEW xv AS SELECT id, s, d FROM xb WHERE id > 6");
+    std::string const count = "SELECT COUNT(*), SUM(xb.id * 100 + xa.id) FROM ";
+    struct Case {
+        std::string ours, sqlite;  // sqlite: empty when the same
+    };
+    std::vector<Case> const cases = {
+        {count + "xa JOIN xb ON UPPER(xa.s) = xb.s", ""},
+        {count + "xa JOIN xb ON xb.s = LOWER(xa.s)", ""},
+        {count + "xa JOIN xb ON UPPER(xa.s) = UPPER(xb.s)", ""},
+        {count + "xa JOIN xb ON xa.s || 'x' = xb.s || 'x'", ""},
+        {count + "xa JOIN xb ON xa.s || ' ' = xb.s", ""},
+        {count + "xa JOIN xb ON xa.s || xa.s = xb.s || 'b'", ""},
+        {count + "xa JOIN xb ON COALESCE(xa.s, 'A') = xb.s || ''", ""},
+        {count + "xa JOIN xb ON UPPER(xa.s) = xb.s AND xa.id < xb.id", ""},
+        {"SELECT xa.id, xb.id FROM xa LEFT JOIN xb ON UPPER(xa.s) = UPPER(xb.s) AND xb.id < 20", ""},
+        {"SELECT xa.id, xb.id FROM xa RIGHT JOIN xb ON xa.s || 'x' = xb.s || 'x'", ""},
+        {"SELECT xa.id, xb.id FROM xa FULL JOIN xb ON LOWER(xa.s) = xb.s AND xa.id > 10", ""},
+        {"SELECT xa.id, xb.id, x2.id FROM xa JOIN xb ON xa.id = xb.id JOIN xa AS x2 ON xb.s || '' = UPPER(x2.s)", ""},
+        {"SELECT xa.id, x2.id FROM xa JOIN xa AS x2 ON xa.s = x2.s || ' '", ""},
+        {"SELECT xa.id, xv.id FROM xa JOIN xv ON UPPER(xa.s) = xv.s || ''", ""},
+        {"SELECT xa.id, xv.id FROM xa LEFT JOIN xv ON xa.d + 1 = xv.d", "SELECT xa.id, xv.id FROM xa LEFT JOIN xv ON "
+                                                                        "date(xa.d, '+1 day') = xv.d"},
+        {count + "xa JOIN xb ON xa.d + 1 = xb.d", count + "xa JOIN xb ON date(xa.d, '+1 day') = xb.d"},
+        {count + "xa JOIN xb ON xb.d - 2 = xa.d", count + "xa JOIN xb ON date(xb.d, '-2 day') = xa.d"},
+        {"SELECT xa.id, xb.id FROM xa FULL JOIN xb ON xa.d + 3 = xb.d + 1",
+         "SELECT xa.id, xb.id FROM xa FULL JOIN xb ON date(xa.d, '+3 day') = date(xb.d, '+1 day')"},
+        {count + "xa JOIN xb ON xa.m * 2 = xb.m", ""},
+        {count + "xa JOIN xb ON xa.m + 0.25 = xb.m + 0", ""},
+        {"SELECT xa.id, xb.id FROM xa LEFT JOIN xb ON xb.m - 1 = xa.m + 0.25", ""},
+    };
+    std::vector<TextCase> both;
+    for (Case const& c : cases) both.push_back({c.ours.c_str(), c.sqlite.empty() ? nullptr : c.sqlite.c_str()});
+    ExpectAsSqliteAroundAReopen(both);
+    for (Case const& c : cases) {
+        std::vector<unsigned long> const rows = JoinStepRows(Ours(), c.ours);
+        EXPECT_FALSE(rows.empty()) << c.ours;
+        for (unsigned long made : rows) EXPECT_LE(made, 400u) << c.ours;
+    }
+}
+
+// Texts of a field with a collation meet by it where an expression joins
+// them: the precomposed and the combined forms of a letter are one text
+// to it, though their code units differ. The answer is the one of the same
+// equality judged pair by pair (under an OR, which no key serves).
+TEST_F(QueryJoin, AnEqualityOfCollatedTextsPairsTheTextsTheCollationTakesAsEqual) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE ca (id INTEGER, s VARCHAR(8) COLLATE de)"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TABLE cb (id INTEGER, s VARCHAR(8) COLLATE de)"), 0u);
+    static char const* const texts[] = {"\xC3\xA0", "a\xCC\x80", "A", "a", "", "b", "\xC3\xA0 ", "B"};
+    for (int i = 1; i <= 40; ++i) {
+        std::string const n = std::to_string(i);
+        auto text = [&](int at) { return i % 7 == 0 ? std::string("NULL") : "'" + std::string(texts[at % 8]) + "'"; };
+        ASSERT_EQ(ExecOurs("INSERT INTO ca VALUES (" + n + ", " + text(i) + ")"), 0u);
+        ASSERT_EQ(ExecOurs("INSERT INTO cb VALUES (" + n + ", " + text(i * 3 + 1) + ")"), 0u);
+    }
+    for (std::string const on : {"ca.s || '' = cb.s", "UPPER(ca.s) = UPPER(cb.s)", "cb.s = ca.s || ' '"}) {
+        std::string const keyed = "SELECT ca.id, cb.id FROM ca LEFT JOIN cb ON " + on;
+        std::string const judged = "SELECT ca.id, cb.id FROM ca LEFT JOIN cb ON (" + on + ") OR ca.id < 0";
+        Rows const expected = RunOursText(judged);
+        EXPECT_GT(expected.size(), 40u) << judged;
+        EXPECT_EQ(DiffRows(RunOursText(keyed), expected, Compare::kMultiset), "") << keyed;
+        for (unsigned long made : JoinStepRows(Ours(), keyed)) EXPECT_LE(made, 400u) << keyed;
+    }
+}
+
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;

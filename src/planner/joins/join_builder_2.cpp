@@ -93,9 +93,9 @@ void Join_Builder_2::DoCrossJoin(Node_Explain* explain) {
     Set const& right = *mRightSelection;
     I_ENode* leftKey = nullptr;
     I_ENode* rightKey = nullptr;
-    if (mPair->KeysFrom(mLeft->mTableRef.get(), mRight->mTableRef.get(), leftKey, rightKey)) {
-        JoinExpressionKeys keys;
-        keys.Build(*rightKey, right);
+    JoinExpressionKeys keys(mPair->mKeyReading, mPair->mKeyCollator);
+    if (mPair->KeysFrom(mLeft->mTableRef.get(), mRight->mTableRef.get(), leftKey, rightKey) &&
+        keys.Build(*rightKey, right)) {
         ForEachInSet(*mLeftSelection, [&](RecID l) {
             if (std::vector<RecID> const* partners = keys.Find(*leftKey, l))
                 for (RecID r : *partners) Add(l, r);

@@ -121,13 +121,12 @@ void Join_Builder_3::DoCrossJoin(Node_Explain* explain) {
     for (auto const& earlier : mPair->mKeyTables)
         if (column == 0 && mPair->KeysFrom(earlier.get(), mRightRef.get(), earlierKey, rightKey))
             column = mRows.FindIndex(earlier.get());
-    if (column == 0) {
+    JoinExpressionKeys keys(mPair->mKeyReading, mPair->mKeyCollator);
+    if (column == 0 || !keys.Build(*rightKey, *right)) {
         ForEachRow([&](RecID) { everyPair(); });
         step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
         return;
     }
-    JoinExpressionKeys keys;
-    keys.Build(*rightKey, *right);
     ForEachRow([&](RecID) {
         RecID const l = mRows.At(column, mRow);
         // A record an outer step left missing reads NULL in the ON, which

@@ -1,7 +1,5 @@
 #include "planner/joins/join_description.h"
 
-#include "planner/joins/join_expression_keys.h"
-
 namespace orx {
 
 JoinOperand::JoinOperand(smart_ptr<TableOrAlias> table, smart_ptr<Set> selection)
@@ -29,6 +27,7 @@ JoinPair::JoinPair(smart_ptr<JoinPair> const& source, bool keepOrder, EJoinType 
       mLink(source->mLink), mLeftKey(source->mLeftKey), mAlternates(source->mAlternates),
       mRightKey(source->mRightKey), mRightSides(source->mRightSides),
       mKeyValues{source->mKeyValues[0], source->mKeyValues[1]}, mKeyTables{source->mKeyTables[0], source->mKeyTables[1]},
+      mKeyReading(source->mKeyReading), mKeyCollator(source->mKeyCollator),
       mJoinType(type), mRecursion(source->mRecursion), mCondition(source->mCondition),
       mKeeps(source->mKeeps), mGroupSteps(source->mGroupSteps), mGroupCondition(source->mGroupCondition),
       mGroupKeeps(source->mGroupKeeps), mGroupPairs(source->mGroupPairs), mGroupTables(source->mGroupTables),
@@ -36,12 +35,12 @@ JoinPair::JoinPair(smart_ptr<JoinPair> const& source, bool keepOrder, EJoinType 
 
 bool JoinPair::KeysFrom(TableOrAlias const* earlier, TableOrAlias const* joined, I_ENode*& earlierKey,
                         I_ENode*& joinedKey) const {
-    if (!mKeyValues[0] || !mKeyValues[1] || !earlier || !joined) return false;
+    if (!mKeyValues[0] || !mKeyValues[1] || mKeyReading == 0 || !earlier || !joined) return false;
     for (int e = 0; e < 2; ++e)
         if (mKeyTables[e].get() == earlier && mKeyTables[1 - e].get() == joined) {
             earlierKey = mKeyValues[e].get();
             joinedKey = mKeyValues[1 - e].get();
-            return JoinExpressionKeys::Keys(*earlierKey) && JoinExpressionKeys::Keys(*joinedKey);
+            return true;
         }
     return false;
 }

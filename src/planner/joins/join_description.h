@@ -21,6 +21,7 @@
 
 namespace orx {
 
+class I_Collator;
 class I_FieldEx;
 
 enum EJoinType : std::uint32_t {
@@ -106,9 +107,12 @@ public:
     // every pair; the equality still judges the pairs. Null: none.
     smart_ptr<I_ENode> mKeyValues[2];
     smart_ptr<TableOrAlias> mKeyTables[2];
+    // How the equality reads the two values (JoinExpressionKeys::ReadingOf)
+    // and the collator it compares texts by.
+    std::uint32_t mKeyReading = 0;
+    I_Collator* mKeyCollator = nullptr;
     // The key values read over `earlier`'s records and over `joined`'s, as
-    // the step meets its sides; false when the step has none so, or a side's
-    // values are not keyed.
+    // the step meets its sides; false when the step has none so.
     bool KeysFrom(TableOrAlias const* earlier, TableOrAlias const* joined, I_ENode*& earlierKey,
                   I_ENode*& joinedKey) const;
     EJoinType mJoinType;

@@ -1,11 +1,21 @@
 #include "planner/joins/join_expression_keys.h"
 
+#include <unicode/ucol.h>
+
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <string_view>
 
 #include "expressions/enode.h"
+#include "expressions/node_bytes.h"
+#include "kernel/text/collator_units.h"
 #include "planner/joins/join_explain_step.h"
+#include "planner/predicates/enode_pred_typed.h"
+#include "zshared/strings/i_collator.h"
+#include "zshared/strings/language_factories.h"
 
 namespace orx {
 
@@ -20,35 +30,111 @@ bool CallsVolatile(I_ENode const& node) {
     return false;
 }
 
-}  // namespace
-
-bool JoinExpressionKeys::Keys(I_ENode const& expression) {
-    std::uint32_t const type = expression.get_ResultType();
-    return (type == I_ENode::kInt || type == I_ENode::kDouble) && !CallsVolatile(expression);
-}
-
-bool JoinExpressionKeys::KeyOf(I_ENode& expression, RecID record, std::uint64_t& key) {
-    // An integer's key is its exact value's nearest double: its double_val
-    // may compute in doubles (2^53 + 1 plus 1 gives 2^53), and values the
-    // equality takes as equal would have other keys (an unsigned 64-bit
-    // value past 2^63 is read as a double: llong_val would wrap it).
-    double value = expression.get_ResultType() == I_ENode::kInt && !ReadsAsUnsigned64(expression)
-                       ? static_cast<double>(expression.llong_val(record))
-                       : expression.double_val(record);
-    if (expression.is_null()) return false;
+std::uint64_t NumberKey(double value) {
     if (value == 0) value = 0;  // -0 equals 0
     if (std::isnan(value)) value = std::numeric_limits<double>::quiet_NaN();
-    key = std::bit_cast<std::uint64_t>(value);
+    return std::bit_cast<std::uint64_t>(value);
+}
+
+// The collator a text comparison with `collator` compares by: the
+// system's when it names none.
+I_Collator* ComparedBy(I_Collator* collator) {
+    if (collator) return collator;
+    smart_ptr<I_Localizable> system = GetLocalizableSys();
+    return system ? system->get_Collator() : nullptr;
+}
+
+}  // namespace
+
+std::uint32_t JoinExpressionKeys::ReadingOf(I_ENode const& left, I_ENode const& right) {
+    if (CallsVolatile(left) || CallsVolatile(right) || IsBlobOperand(left) || IsBlobOperand(right)) return 0;
+    std::uint32_t const reading = ComparisonReading(CmpType(&left, &right), &left, &right);
+    switch (reading) {
+        case kReadInt:
+        case kReadDouble:
+        case 9:  // money, read as reals
+        case kReadExact:
+        case kReadDateTime:
+        case kReadText: return reading;
+        default: return 0;
+    }
+}
+
+JoinExpressionKeys::JoinExpressionKeys(std::uint32_t reading, I_Collator* collator)
+    : mReading(reading), mCollator(reading == kReadText ? ComparedBy(collator) : nullptr) {}
+
+bool JoinExpressionKeys::TextKey(I_ENode& expression, RecID record, std::uint64_t& key) const {
+    std::unique_ptr<String> text = expression.str_val(record, -1);
+    if (!text || expression.is_null()) return false;
+    // A comparison of bounded texts reads each up to its first zero unit:
+    // only that part keys (a longer text then shares a key with it).
+    std::u16string_view units(text->c_str(), static_cast<std::size_t>(text->length()));
+    units = units.substr(0, units.find(u'\0'));
+    if (!mCollator) {
+        key = 0;  // no collator takes every text as equal
+        return true;
+    }
+    if (IsUnitsCollator(mCollator)) {
+        key = std::hash<std::u16string_view>{}(units);
+        return true;
+    }
+    // Two texts the collator takes as equal have one sort key.
+    UCollator const* collator = mCollator->get_Imp();
+    std::uint8_t small[128];
+    std::unique_ptr<std::uint8_t[]> large;
+    std::uint8_t* bytes = small;
+    auto const length = static_cast<std::int32_t>(units.size());
+    std::int32_t need = ucol_getSortKey(collator, units.data(), length, bytes, sizeof small);
+    if (need > static_cast<std::int32_t>(sizeof small)) {
+        large.reset(new std::uint8_t[static_cast<std::size_t>(need)]);
+        bytes = large.get();
+        need = ucol_getSortKey(collator, units.data(), length, bytes, need);
+    }
+    // The terminating zero is part of no key's identity.
+    std::size_t const size = need > 0 ? static_cast<std::size_t>(need) - 1 : 0;
+    key = std::hash<std::string_view>{}(std::string_view(reinterpret_cast<char const*>(bytes), size));
     return true;
 }
 
-void JoinExpressionKeys::Build(I_ENode& expression, Set const& records) {
+bool JoinExpressionKeys::KeyOf(I_ENode& expression, RecID record, std::uint64_t& key) const {
+    switch (mReading) {
+        case kReadText: return TextKey(expression, record, key);
+        case kReadInt: {
+            long long const value = expression.llong_val(record);
+            key = static_cast<std::uint64_t>(value);
+            break;
+        }
+        case kReadDateTime: {
+            long long const value = datetime_val(&expression, record);
+            key = static_cast<std::uint64_t>(value);
+            break;
+        }
+        case kReadExact: {
+            // An integer's key is its exact value's nearest double: its
+            // double_val may compute in doubles (2^53 + 1 plus 1 gives
+            // 2^53), and values the equality takes as equal would have
+            // other keys (an unsigned 64-bit value past 2^63 is read as a
+            // double: llong_val would wrap it).
+            double const value = expression.get_ResultType() == I_ENode::kInt && !ReadsAsUnsigned64(expression)
+                                     ? static_cast<double>(expression.llong_val(record))
+                                     : expression.double_val(record);
+            key = NumberKey(value);
+            break;
+        }
+        default: key = NumberKey(expression.double_val(record)); break;
+    }
+    return !expression.is_null();
+}
+
+bool JoinExpressionKeys::Build(I_ENode& expression, Set const& records) {
     mRecords.clear();
+    if (mReading == kReadText && mCollator && !IsUnitsCollator(mCollator) && !mCollator->get_Imp()) return false;
     mRecords.reserve(records.get_Count());
     ForEachInSet(records, [&](RecID r) {
         std::uint64_t key = 0;
         if (KeyOf(expression, r, key)) mRecords[key].push_back(r);
     });
+    return true;
 }
 
 std::vector<RecID> const* JoinExpressionKeys::Find(I_ENode& expression, RecID record) const {

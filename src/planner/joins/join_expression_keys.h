@@ -1,15 +1,19 @@
 // JoinExpressionKeys: the records of one side of a join step by the value
 // of an expression over that side's table, for an ON whose equality holds
-// no plain field on one side (tb.x + 1 = ta.k): each side's expression is
-// computed once a record and a record's partners found in one step, where
-// the step would otherwise judge every pair of records.
+// no plain field on one side (tb.x + 1 = ta.k, UPPER(tb.s) = ta.s): each
+// side's expression is computed once a record and a record's partners
+// found in one step, where the step would otherwise judge every pair of
+// records.
 //
-// Only numbers are keyed, each as its nearest double (-0 as 0, every NaN
-// alike): values the equality takes as equal, an integer beside a real
-// among them, have one key, and two that only share a key are told apart
-// by the equality itself, which still judges each pair the keys make. NULL
-// meets nothing. An expression of any other type (text, whose collation
-// and conversions decide its equality, dates, ...) is not keyed: the
+// The key reads a value as the equality reads the pair (its reading:
+// integers, reals, exact numbers, money, dates and times, texts), so that
+// two values the equality takes as equal always share a key: a number by
+// its nearest double (-0 as 0, every NaN alike), a date or time by its
+// instant, a text by the bytes of its collator's sort key (by its code
+// units for a field without a collation). Two values that only share a key
+// are told apart by the equality itself, which still judges each pair the
+// keys make. NULL meets nothing. An equality read any other way (BLOBs,
+// enumerations, values whose kind each record decides) is not keyed: the
 // caller pairs every record, as before.
 #pragma once
 
@@ -22,21 +26,31 @@
 
 namespace orx {
 
+class I_Collator;
+
 class JoinExpressionKeys {
 public:
-    // Whether the expression's values are keyed.
-    static bool Keys(I_ENode const& expression);
+    // How an equality of the two values reads them, when its values are
+    // keyed; 0 when they are not.
+    static std::uint32_t ReadingOf(I_ENode const& left, I_ENode const& right);
 
-    // Reads the expression over each record of `records`.
-    void Build(I_ENode& expression, Set const& records);
+    // collator: the equality's own (texts; the system's when null).
+    JoinExpressionKeys(std::uint32_t reading, I_Collator* collator);
+
+    // Reads the expression over each record of `records`; false when the
+    // texts' collator gives no key (the caller then pairs every record).
+    bool Build(I_ENode& expression, Set const& records);
     // The records, in the order Build met them, whose key is the value of
     // `expression` (over the other side's table) at `record`; null for none.
     std::vector<RecID> const* Find(I_ENode& expression, RecID record) const;
 
 private:
     // The value's key; false for NULL.
-    static bool KeyOf(I_ENode& expression, RecID record, std::uint64_t& key);
+    bool KeyOf(I_ENode& expression, RecID record, std::uint64_t& key) const;
+    bool TextKey(I_ENode& expression, RecID record, std::uint64_t& key) const;
 
+    std::uint32_t mReading;
+    I_Collator* mCollator;
     std::unordered_map<std::uint64_t, std::vector<RecID>> mRecords;
 };
 

@@ -509,6 +509,8 @@ void Node_JoinSpec::Reset() {
     mRightSides.clear();
     mKeyValues[0] = mKeyValues[1] = nullptr;
     mKeyPositions[0] = mKeyPositions[1] = 0;
+    mKeyReading = 0;
+    mKeyCollator = nullptr;
 }
 
 std::vector<std::uint32_t> Node_JoinSpec::get_GroupPositions() const {
@@ -1048,10 +1050,12 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, std::vector<std::uint32
         }
         std::uint32_t const from = reads[0].front();
         if (reads[1].front() != mRight || std::find(earlier.begin(), earlier.end(), from) == earlier.end()) continue;
-        if (!JoinExpressionKeys::Keys(*sides[0]) || !JoinExpressionKeys::Keys(*sides[1]) ||
-            !ReadsOnlyItsTable(sides[0].get(), from) || !ReadsOnlyItsTable(sides[1].get(), mRight))
+        std::uint32_t const reading = JoinExpressionKeys::ReadingOf(*sides[0], *sides[1]);
+        if (reading == 0 || !ReadsOnlyItsTable(sides[0].get(), from) || !ReadsOnlyItsTable(sides[1].get(), mRight))
             continue;
         for (int i = 0; i < 2; ++i) mKeyValues[i] = sides[i]->CloneORX();
+        mKeyReading = reading;
+        mKeyCollator = equality->get_Collator();
         mKeyPositions[0] = from;
         mKeyPositions[1] = mRight;
         mLeft = from;

@@ -45,6 +45,7 @@
 
 namespace orx {
 class ENode_Field;
+class I_Collator;
 class I_FieldEx;
 }
 
@@ -130,6 +131,9 @@ public:
     // two values, copies bound to the tables' fields. Null: none.
     smart_ptr<I_ENode> const* get_KeyValues() const { return mKeyValues; }
     std::uint32_t const* get_KeyPositions() const { return mKeyPositions; }
+    // How the equality reads the two values, and the collator of its texts.
+    std::uint32_t get_KeyReading() const { return mKeyReading; }
+    I_Collator* get_KeyCollator() const { return mKeyCollator; }
     EJoinType get_StepType() const { return mStepType; }
     ERecursionDirection get_Recursion() const { return mRecursion; }
     // Conditions on one side's table, applied to its records before the join.
@@ -227,6 +231,8 @@ private:
     std::vector<RightSide> mRightSides;
     smart_ptr<I_ENode> mKeyValues[2];
     std::uint32_t mKeyPositions[2] = {0, 0};
+    std::uint32_t mKeyReading = 0;
+    I_Collator* mKeyCollator = nullptr;
     EJoinType mStepType = kJoin_Inner;
     ERecursionDirection mRecursion = kFromParentToChild;
     smart_ptr<I_ENode> mLeftFilter;
