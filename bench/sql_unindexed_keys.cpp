@@ -1,7 +1,7 @@
 // Queries over keys no index serves, through SQL text, beside SQLite on the
 // same data, at three sizes ten times apart so that the growth shows:
-// t(id, a, dk) of n records (a = i * 7 % n, dk = i % (n / 100) + 1, both
-// unindexed), p(x) of n / 10 records (x unindexed, the even numbers below
+// t(id, a, dk, ds) of n records (a = i * 7 % n, dk = i % (n / 100) + 1,
+// ds the text 'k' followed by dk's digits, all unindexed), p(x) of n / 10 records (x unindexed, the even numbers below
 // n / 5, and one NULL for the NOT IN form, which then answers no row), and
 // the dimension d(id unique indexed, g = id % 100) of n / 100 records:
 // - SELECT COUNT(*) FROM t WHERE a IN (SELECT x FROM p)
@@ -9,7 +9,8 @@
 // - the join of the dimension, filtered to a tenth, to t on its unindexed
 //   key dk, with COUNT and SUM; and the same written as IN;
 // - the same join ON an expression of d's key (t.dk = d.id + 1), which
-//   pairs the records by the values as the plain key does;
+//   pairs the records by the values as the plain key does; and ON a text
+//   computed from it (t.ds = 'k' || d.id), whose values key as texts;
 // - the same join LEFT, its ON holding a term over both sides beside the
 //   key's equality (the equality pairs the rows, the term judges the pairs);
 // - MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE, m and s of
@@ -43,6 +44,7 @@
 #include "sql/i_sql_database.h"
 #include "sql/i_sql_statement.h"
 #include "sql/sql_database.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::bench {
 
@@ -54,6 +56,8 @@ constexpr int kSizes[] = {10'000, 100'000, 1'000'000};
 constexpr std::uint32_t kCacheBytes = 256u << 20;
 
 long long A(int i, int n) { return static_cast<long long>(i) * 7 % n; }
+// t.ds: 'k' and the digits of t.dk.
+std::string DimensionText(int i, int n) { return "k" + std::to_string(i % (n / 100) + 1); }
 // The keys of m and s: half of s's meet one of m's.
 long long MergeKey(int i, int n, bool source) { return source ? 2LL * i : static_cast<long long>(i) * 3 % (n / 10) * 2 + 1 - (i % 2); }
 
@@ -67,10 +71,14 @@ struct Ours {
         I_FieldEx* id = t->CreateField(String("id"), kTypeLong, 0, nullptr).get();
         I_FieldEx* a = t->CreateField(String("a"), kTypeLong, 0, nullptr).get();
         I_FieldEx* dk = t->CreateField(String("dk"), kTypeLong, 0, nullptr).get();
+        smart_ptr<PropertyContainer> textProps(new PropertyContainer);
+        textProps->Add(smart_ptr<I_Property>(new Prop_MaxLen(12)));
+        I_FieldEx* ds = t->CreateField(String("ds"), kTypeVarChar, 0, textProps).get();
         for (int i = 0; i < n; ++i) {
             id->get_Value(kValueAccessNew)->put_Long(i + 1);
             a->get_Value(kValueAccessNew)->put_LLong(A(i, n));
             dk->get_Value(kValueAccessNew)->put_Long(i % (n / 100) + 1);
+            ds->get_Value(kValueAccessNew)->put_String(String(DimensionText(i, n).c_str()));
             t->AddRecord();
         }
         smart_ptr<I_TableEx> d = base->CreateTable(String("d"));
@@ -109,15 +117,17 @@ struct Ours {
 
 struct Peer : SqlitePeer {
     explicit Peer(int n) {
-        Exec("CREATE TABLE t(id INTEGER, a INTEGER, dk INTEGER)");
+        Exec("CREATE TABLE t(id INTEGER, a INTEGER, dk INTEGER, ds TEXT)");
         Exec("CREATE TABLE p(x INTEGER)");
         Exec("CREATE TABLE d(id INTEGER PRIMARY KEY, g INTEGER)");
         Exec("BEGIN");
-        sqlite3_stmt* ins = Prepare("INSERT INTO t VALUES(?, ?, ?)");
+        sqlite3_stmt* ins = Prepare("INSERT INTO t VALUES(?, ?, ?, ?)");
         for (int i = 0; i < n; ++i) {
             sqlite3_bind_int(ins, 1, i + 1);
             sqlite3_bind_int64(ins, 2, A(i, n));
             sqlite3_bind_int(ins, 3, i % (n / 100) + 1);
+            std::string const text = DimensionText(i, n);
+            sqlite3_bind_text(ins, 4, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
             sqlite3_step(ins);
             sqlite3_reset(ins);
         }
@@ -158,6 +168,7 @@ char const* const kIn = "SELECT COUNT(*) FROM t WHERE a IN (SELECT x FROM p)";
 char const* const kNotIn = "SELECT COUNT(*) FROM t WHERE a NOT IN (SELECT x FROM p WHERE x IS NOT NULL)";
 char const* const kJoin = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.dk = d.id WHERE d.g < 10";
 char const* const kJoinExpr = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.dk = d.id + 1 WHERE d.g < 10";
+char const* const kJoinText = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.ds = 'k' || d.id WHERE d.g < 10";
 char const* const kMerge = "MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE SET v = s.v";
 char const* const kMergePeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k";
 char const* const kOuterOn = "SELECT COUNT(*), SUM(t.a) FROM d LEFT JOIN t ON t.dk = d.id AND t.a < d.g * 1000 WHERE d.g < 10";
@@ -224,6 +235,8 @@ void BM_Join_Ours(benchmark::State& s) { Ours_Query<&kJoin>(s); }
 void BM_Join_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoin>(s); }
 void BM_JoinExpr_Ours(benchmark::State& s) { Ours_Query<&kJoinExpr>(s); }
 void BM_JoinExpr_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinExpr>(s); }
+void BM_JoinText_Ours(benchmark::State& s) { Ours_Query<&kJoinText>(s); }
+void BM_JoinText_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinText>(s); }
 void BM_JoinAsIn_Ours(benchmark::State& s) { Ours_Query<&kJoinAsIn>(s); }
 void BM_JoinAsIn_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinAsIn>(s); }
 void BM_AllCmp_Ours(benchmark::State& s) { Ours_Query<&kAllCmp>(s); }
@@ -314,6 +327,8 @@ BENCHMARK(BM_Join_Ours)->Apply(Sizes);
 BENCHMARK(BM_Join_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinExpr_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinExpr_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_JoinText_Ours)->Apply(Sizes);
+BENCHMARK(BM_JoinText_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_Merge_Ours)->Apply(Sizes);
@@ -353,7 +368,8 @@ int main(int argc, char** argv) {
                                  "BM_MergeMixed_Ours" + arg, "BM_MergeMixed_Sqlite" + arg,
                                  "BM_AllCmp_Ours" + arg, "BM_AllCmp_Sqlite" + arg, "BM_RowIn_Ours" + arg,
                                  "BM_RowIn_Sqlite" + arg, "BM_RowInLarge_Ours" + arg, "BM_RowInLarge_Sqlite" + arg,
-                                 "BM_JoinExpr_Ours" + arg, "BM_JoinExpr_Sqlite" + arg};
+                                 "BM_JoinExpr_Ours" + arg, "BM_JoinExpr_Sqlite" + arg,
+                                 "BM_JoinText_Ours" + arg, "BM_JoinText_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -364,6 +380,8 @@ int main(int argc, char** argv) {
                               {"the same join as IN (goal 1.0)", k[6].c_str(), k[7].c_str()},
                               {"d JOIN t ON t.dk = d.id + 1, a tenth of d (goal: grows as SQLite's)", k[20].c_str(),
                                k[21].c_str()},
+                              {"d JOIN t ON t.ds = 'k' || d.id, a tenth of d (goal: grows as SQLite's)",
+                               k[22].c_str(), k[23].c_str()},
                               {"MERGE ... ON m.k = s.k (goal: grows as SQLite's)", k[8].c_str(),
                                k[9].c_str()},
                               {"d LEFT JOIN t ON t.dk = d.id AND t.a < ... (goal: grows as SQLite's)",
