@@ -30,15 +30,26 @@ bool IsBlob(std::uint32_t type) { return type == kTypeBLOB || type == kTypePictu
 
 AlterProbe::AlterProbe(SqlEnvironment& env, I_TableEx& table, std::function<bool(I_FieldEx*)> const& wanted,
                        I_FieldEx* converted, Node_FieldDef* definition)
-    : mProbe(CreateResultTable(*env.get_Database(), std::vector<ResultColumn>{})),
+    : mUndo(env.get_Database()),
+      mProbe(CreateResultTable(*env.get_Database(), std::vector<ResultColumn>{})),
       mTableName(table.get_Name()),
       mProbeName(mProbe->get_Name()) {
     // Registered in the database from here on: a failure must not leave it.
     try {
         Fill(env, table, wanted, converted, definition);
     } catch (...) {
-        DropResultTable(mProbe);
+        Drop();
         throw;
+    }
+}
+
+void AlterProbe::Drop() {
+    DropResultTable(mProbe);
+    // Nothing of the copy is left for a ROLLBACK to undo.
+    try {
+        mUndo.Made([] {});
+    } catch (...) {
+        // Then the ROLLBACK reads the database anew, as it would have.
     }
 }
 
@@ -93,7 +104,7 @@ I_FieldEx* AlterProbe::Convert(SqlEnvironment& env, I_FieldEx& column, Node_Fiel
     return fresh.get();
 }
 
-AlterProbe::~AlterProbe() { DropResultTable(mProbe); }
+AlterProbe::~AlterProbe() { Drop(); }
 
 I_FieldEx* AlterProbe::get_Column(String const& name) const {
     StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));

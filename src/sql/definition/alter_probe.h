@@ -3,10 +3,15 @@
 // statement before anything of the table changes: a constraint meeting the
 // records, a column made, renamed or converted as an earlier action of the
 // statement leaves it. The copy is dropped when the probe goes; it touches
-// no other object of the database.
+// no other object of the database. What it makes on the copy (a check, a
+// key) counts as a schema change; when the probe goes, a transaction's
+// ROLLBACK that could undo in place before still can, whether the probe
+// refused or not.
 #pragma once
 
 #include <functional>
+
+#include "database/schema_undo.h"
 
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
@@ -65,7 +70,11 @@ private:
     // A column of the definition's type in the copy (no records filled).
     smart_ptr<I_FieldEx> MakeColumn(SqlEnvironment& env, String const& name, Node_FieldDef& definition);
     [[noreturn]] void Refuse(xException const& e, String const& constraint, String const& column) const;
+    // The copy dropped, and the schema undoable as it was before.
+    void Drop();
 
+    // Before the copy: taken while nothing of it is made.
+    StSchemaUndo mUndo;
     smart_ptr<I_TableEx> mProbe;
     String mTableName;
     String mProbeName;

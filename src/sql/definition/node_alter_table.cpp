@@ -325,14 +325,8 @@ void Node_AlterTable::Rehearse(SqlEnvironment& env) {
         undoable = undoable && action->get_CanUndo();
     }
     if (!needed || !env.get_Database()) return;
-    // The copy's columns count as schema changes, but it is gone before
-    // the first action: a ROLLBACK has nothing of it to undo.
-    StSchemaUndo undo(env.get_Database());
-    {
-        AlterProbe probe(env, *mTable);
-        for (std::uint32_t i = 1; i <= mActions->get_Count(); ++i) mActions->get_ItemAt(i)->Rehearse(env, probe);
-    }
-    undo.Made([] {});
+    AlterProbe probe(env, *mTable);
+    for (std::uint32_t i = 1; i <= mActions->get_Count(); ++i) mActions->get_ItemAt(i)->Rehearse(env, probe);
 }
 
 void Node_AlterTable::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
