@@ -22,6 +22,7 @@ namespace orx {
 
 class I_DatabaseEx;
 class I_FieldEx;
+class I_Index;
 
 // The binary link kinds (2, and 5 for an ordered one) are made by their
 // classes through this hook; without it no binary link is made.
@@ -71,6 +72,12 @@ void CheckFieldPairForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete,
 // Whether a unique compound index of their table is over the fields and no
 // others, in any order.
 bool AreUniqueTogether(std::vector<I_FieldEx*> const& keys);
+
+// The names, joined by ", ", of the links on values of the index's table
+// whose key fields are the unique index's fields and no others, in any
+// order: the index is what keeps their keys unique together. Empty for
+// none, or for an index that is not unique.
+String LinksKeyedOn(I_Index const& index);
 
 // What a link on values asks of its two fields: same value category, a key
 // no longer than the pointer, a nullable pointer for SET NULL, a unique and

@@ -433,6 +433,115 @@ TEST_F(AlterTable, AColumnAForeignKeyRefersToRefusesItsDrop) {
     EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
 }
 
+// A key that another table's foreign key refers to refuses its drop, over
+// one column or several, unique or primary, through each statement that
+// drops it, with the same code and text; outside a transaction, inside
+// one that commits and inside one that rolls back. The refusal leaves the
+// tables as they were and the foreign key refusing a row with no parent,
+// after a reopen too. A key no foreign key refers to goes (a foreign key
+// over other columns of the table keeps its own key).
+TEST_F(AlterTable, AKeyAForeignKeyRefersToRefusesItsDropOverOneColumnOrSeveral) {
+    struct Case {
+        char const* key;    // k's keys, clauses of CREATE TABLE
+        char const* index;  // a statement after it; may be empty
+        char const* child;  // g's foreign key; empty: g refers to nothing
+        char const* drop;
+        std::uint32_t code;  // 0: the key goes
+        char const* orphan = "INSERT INTO g VALUES (3, 5, 5)";
+        std::uint32_t refusal = 0x81521;  // the orphan's refusal while the key stands
+    } const cases[] = {
+        {", CONSTRAINT k_key UNIQUE (v)", "", "FOREIGN KEY (gv) REFERENCES k (v)", "ALTER TABLE k DROP CONSTRAINT k_key",
+         0x2350F, "INSERT INTO g VALUES (3, 5, NULL)", 0x23502},
+        {", CONSTRAINT k_key PRIMARY KEY (v)", "", "FOREIGN KEY (gv) REFERENCES k (v)",
+         "ALTER TABLE k DROP CONSTRAINT k_key", 0x2350F, "INSERT INTO g VALUES (3, 5, NULL)", 0x23502},
+        {", CONSTRAINT k_key PRIMARY KEY (v)", "", "FOREIGN KEY (gv) REFERENCES k (v)", "ALTER TABLE k DROP PRIMARY KEY",
+         0x2350F, "INSERT INTO g VALUES (3, 5, NULL)", 0x23502},
+        {", CONSTRAINT k_key UNIQUE (v, w)", "", "FOREIGN KEY (gv, gw) REFERENCES k (v, w)",
+         "ALTER TABLE k DROP CONSTRAINT k_key", 0x2350F},
+        {", CONSTRAINT k_key UNIQUE (v, w)", "", "FOREIGN KEY (gv, gw) REFERENCES k (v, w)", "DROP INDEX k_key ON k",
+         0x2350F},
+        {", CONSTRAINT k_key UNIQUE (v, w)", "", "FOREIGN KEY (gw, gv) REFERENCES k (w, v)",
+         "ALTER TABLE k DROP CONSTRAINT k_key", 0x2350F, "INSERT INTO g VALUES (3, 100, 2000)"},
+        {"", "CREATE UNIQUE INDEX k_key ON k (v, w)", "FOREIGN KEY (gv, gw) REFERENCES k (v, w)",
+         "ALTER TABLE k DROP CONSTRAINT k_key", 0x2350F},
+        {"", "CREATE UNIQUE INDEX k_key ON k (v, w)", "FOREIGN KEY (gv, gw) REFERENCES k (v, w)",
+         "DROP INDEX k_key ON k", 0x2350F},
+        // The refusal comes before the statement's earlier action runs.
+        {", CONSTRAINT k_key UNIQUE (v, w)", "", "FOREIGN KEY (gv, gw) REFERENCES k (v, w)",
+         "ALTER TABLE k ADD n INTEGER, DROP CONSTRAINT k_key", 0x2350F},
+        {", CONSTRAINT k_key PRIMARY KEY (v)", "", "FOREIGN KEY (gv) REFERENCES k (v)",
+         "ALTER TABLE k ADD n INTEGER, DROP PRIMARY KEY", 0x2350F, "INSERT INTO g VALUES (3, 5, NULL)", 0x23502},
+        // No foreign key refers to the key dropped.
+        {", CONSTRAINT k_key UNIQUE (v)", "", "", "ALTER TABLE k DROP CONSTRAINT k_key", 0},
+        {", CONSTRAINT k_key UNIQUE (v, w)", "", "", "ALTER TABLE k DROP CONSTRAINT k_key", 0},
+        {", CONSTRAINT k_key PRIMARY KEY (v)", "", "", "ALTER TABLE k DROP PRIMARY KEY", 0},
+        {", CONSTRAINT k_key UNIQUE (v, w), CONSTRAINT k_other UNIQUE (u, v)", "", "FOREIGN KEY (gv, gw) REFERENCES k (v, w)",
+         "ALTER TABLE k DROP CONSTRAINT k_other", 0},
+        {", CONSTRAINT k_key UNIQUE (v, w), CONSTRAINT k_other PRIMARY KEY (u)", "",
+         "FOREIGN KEY (gv, gw) REFERENCES k (v, w)", "ALTER TABLE k DROP PRIMARY KEY", 0},
+        {", CONSTRAINT k_key UNIQUE (v, w)", "CREATE UNIQUE INDEX k_other ON k (u, v, w)",
+         "FOREIGN KEY (gv, gw) REFERENCES k (v, w)", "DROP INDEX k_other ON k", 0},
+    };
+    auto message = [this](std::string const& text) -> std::string {
+        try {
+            db->SqlExecute(String::fromUtf8(text));
+        } catch (xException const& e) {
+            return e.what();
+        }
+        return "";
+    };
+    enum class Around { kOutside, kCommit, kRollback };
+    for (Case const& c : cases) {
+        for (Around around : {Around::kOutside, Around::kCommit, Around::kRollback}) {
+            SCOPED_TRACE(std::string(c.key) + c.index + " / " + c.child + " / " + c.drop + " / " +
+                         std::to_string(static_cast<int>(around)));
+            for (char const* name : {"g", "k"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
+            Script(std::string("CREATE TABLE k (id INTEGER, u INTEGER, v INTEGER NOT NULL, w INTEGER NOT NULL") + c.key +
+                   ");" + c.index + ";CREATE TABLE g (id INTEGER, gv INTEGER, gw INTEGER" +
+                   (*c.child ? std::string(", CONSTRAINT g_k ") + c.child : std::string()) + ");"
+                   "INSERT INTO k VALUES (1, 10, 100, 1000), (2, 20, 200, 2000);"
+                   "INSERT INTO g VALUES (1, 100, 1000), (2, NULL, NULL)");
+            std::string const before = AllShapes();
+            std::string const rows = Rows("SELECT * FROM k ORDER BY id") + Rows("SELECT * FROM g ORDER BY id");
+            if (around != Around::kOutside) {
+                ASSERT_EQ(Run("BEGIN TRANSACTION"), 0u);
+                ASSERT_EQ(Run("INSERT INTO k VALUES (3, 30, 300, 3000)"), 0u);
+            }
+            std::string const inside = AllShapes();
+            std::string const rowsInside = Rows("SELECT * FROM k ORDER BY id") + Rows("SELECT * FROM g ORDER BY id");
+            std::string const text = message(c.drop);
+            if (c.code == 0) {
+                EXPECT_EQ(text, "");
+                EXPECT_NE(AllShapes(), inside) << "the key went";
+            } else {
+                // Named as the drop of a key over one column is.
+                EXPECT_EQ(Run(c.drop), c.code);
+                EXPECT_NE(text.find("k_key"), std::string::npos) << text;
+                EXPECT_NE(text.find("g_k"), std::string::npos) << text;
+                EXPECT_EQ(AllShapes(), inside);
+                EXPECT_EQ(Rows("SELECT * FROM k ORDER BY id") + Rows("SELECT * FROM g ORDER BY id"), rowsInside);
+                EXPECT_EQ(Run(c.orphan), c.refusal) << c.orphan;
+            }
+            if (around != Around::kOutside) {
+                ASSERT_EQ(Run(around == Around::kRollback ? "ROLLBACK" : "COMMIT"), 0u);
+            }
+            std::string const after = AllShapes();
+            if (c.code != 0 || around == Around::kRollback) {
+                EXPECT_EQ(after, before);
+            }
+            if (around == Around::kRollback) {
+                EXPECT_EQ(Rows("SELECT * FROM k ORDER BY id") + Rows("SELECT * FROM g ORDER BY id"), rows);
+            }
+            Reopen();
+            EXPECT_EQ(AllShapes(), after) << "after a reopen";
+            if (*c.child) {
+                EXPECT_EQ(Run(c.orphan), c.refusal) << "after a reopen: " << c.orphan;
+            }
+            EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
+        }
+    }
+}
+
 // The SQL dump writes foreign keys, unique and compound indexes and checks
 // as ALTER TABLE statements after the tables: a database with them loads
 // back through SQL with every constraint at work.

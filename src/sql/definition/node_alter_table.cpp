@@ -17,6 +17,7 @@
 #include "kernel/objects/name_checks.h"
 #include "links/i_link.h"
 #include "links/i_link_on_values.h"
+#include "links/link_factory.h"
 #include "schema/constraints/i_check_text.h"
 #include "schema/dependable_from_link.h"
 #include "sql/definition/alter_probe.h"
@@ -36,11 +37,21 @@ I_Constrainable* ConstraintsOf(I_TableEx* table) {
     return table ? static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kIID)) : nullptr;
 }
 
-// The kernel refuses to drop a key another table's foreign key refers to
-// (0x2350f); asked in preparation, so that the refusal comes before an
-// earlier action of the statement has run.
-void RefuseAKeyOthersReferTo(I_Constraint const* c) {
-    if (auto const* key = dynamic_cast<DependableFromLink const*>(c)) key->Check_OnDrop(c->get_Name());
+// The kernel refuses to drop a key over one column another table's foreign
+// key refers to (0x2350f); a unique index over several columns that a
+// foreign key over them refers to keeps that key unique together, and is
+// refused the same way. Asked in preparation, so that the refusal comes
+// before an earlier action of the statement has run.
+void RefuseAKeyOthersReferTo(I_Constraint const* c, I_Index const* index = nullptr) {
+    if (auto const* key = dynamic_cast<DependableFromLink const*>(c)) return key->Check_OnDrop(c->get_Name());
+    smart_ptr<I_Index> const own = c && c->get_IsCompound() ? c->get_Index() : nullptr;
+    if (own) index = own.get();
+    if (!index) return;
+    String const links = LinksKeyedOn(*index);
+    if (links.isEmpty()) return;
+    I_FieldEx const* first = index->get_FieldEx(1);
+    throw xConstraintError(0x2350F, c ? c->get_Name() : index->get_Name(),
+                           first && first->get_TableEx() ? first->get_TableEx()->get_Name() : String(), links);
 }
 
 std::vector<String> ConstraintNames(I_TableEx* table) {
@@ -529,8 +540,9 @@ smart_ptr<I_Constraint> IndexConstraint(I_TableEx& table, String const& name) {
 void Node_Alter_DropIndex::PreprocessSql(SqlEnvironment&) {
     if (!mTable) throw xInternalError(0x99000, "DROP INDEX without a table");
     smart_ptr<I_Constraint> c = IndexConstraint(*mTable, mName);
-    if (!c && !CompoundIndex(*mTable, mName)) throw xIndexError(0x83507, mName);
-    RefuseAKeyOthersReferTo(c.get());
+    I_Index const* compound = c ? nullptr : CompoundIndex(*mTable, mName);
+    if (!c && !compound) throw xIndexError(0x83507, mName);
+    RefuseAKeyOthersReferTo(c.get(), compound);
 }
 
 void Node_Alter_DropIndex::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
