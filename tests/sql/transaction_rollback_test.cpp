@@ -2654,6 +2654,95 @@ TEST_F(TransactionRollback, AKeptCursorOverATableWhoseColumnIsDroppedNeverAnswer
     }
 }
 
+// A kept cursor whose WHERE or ORDER BY names a column that is dropped
+// while it lives, though none of its rows' columns is that column: its rows
+// were made before the drop, so the drop goes, and it answers them
+// whichever way the drop ends, also when executed again (a cursor's
+// Execute goes back to its first row; it runs no query anew). Its
+// prepared statement run again with a new parameter reads the table as it
+// is then: the column gone, the run is refused with the code the text run
+// anew gets and answers no row; the column back after a ROLLBACK, it
+// answers what its text answers. Never an empty cell, never a crash.
+TEST_F(TransactionRollback, AKeptCursorRunAgainAfterItsFilterOrOrdersColumnWentAnswersWhy) {
+    enum Ending { kOutside, kCommitted, kRolledBack };
+    struct FilterCase {
+        char const* query;  // its parameter, when it has one, is bound to 15, then to 25
+        char const* column;
+        Ending ending;
+    };
+    std::vector<FilterCase> const cases = {
+        {"SELECT id, n FROM e WHERE t IS NOT NULL", "t", kOutside},
+        {"SELECT id, n FROM e WHERE t IS NOT NULL", "t", kRolledBack},
+        {"SELECT id, t FROM e WHERE n > 15 ORDER BY n DESC", "n", kCommitted},
+        {"SELECT id FROM e ORDER BY t", "t", kOutside},
+        {"SELECT e.id, x.s FROM e JOIN x ON x.id = e.id WHERE e.n < 35", "n", kCommitted},
+        {"SELECT id, t FROM e WHERE n > ?", "n", kOutside},
+        {"SELECT id, t FROM e WHERE n > ?", "n", kCommitted},
+        {"SELECT id, t FROM e WHERE n > ?", "n", kRolledBack},
+        {"SELECT id FROM e WHERE n > ? ORDER BY t", "t", kOutside},
+        {"SELECT id FROM e WHERE n > ? ORDER BY t DESC", "t", kRolledBack},
+        {"SELECT e.id, x.s FROM e JOIN x ON x.id = e.id WHERE e.t IS NULL OR e.n > ?", "t", kCommitted},
+        {"SELECT id, LENGTH(b) FROM e WHERE n > ? ORDER BY n", "n", kOutside},
+    };
+    for (FilterCase const& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + ", " + c.column +
+                     (c.ending == kOutside     ? ", outside a transaction"
+                      : c.ending == kCommitted ? ", committed"
+                                               : ", rolled back"));
+        for (std::string const& text : OldTextTable()) ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        std::string const query = c.query;
+        bool const bound = query.find('?') != std::string::npos;
+        auto withParameter = [&](int n) {
+            std::string text = query;
+            if (std::size_t const at = text.find('?'); at != std::string::npos) text.replace(at, 1, std::to_string(n));
+            return text;
+        };
+        smart_ptr<I_SqlStatement> statement = bound ? db->CreateStatement(String(c.query)) : nullptr;
+        if (statement) statement->Bind_int64(0, 15);
+        smart_ptr<I_Cursor> cursor = statement ? statement->SqlSelect() : db->SqlSelect(String(c.query));
+        ASSERT_TRUE(cursor);
+        Rows const rows = ReadCursor(*cursor);
+        ASSERT_EQ(DiffRows(rows, RunOursText(withParameter(15)), Compare::kOrdered), "");
+        ASSERT_FALSE(rows.empty());
+        if (c.ending != kOutside) {
+            ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        }
+        ASSERT_EQ(ExecOurs(std::string("ALTER TABLE e DROP COLUMN ") + c.column), 0u) << "the cursor reads no such cell";
+        EXPECT_EQ(DiffRows(ReadCursor(*cursor), rows, Compare::kOrdered), "") << "its rows, made before the drop";
+        if (c.ending != kOutside) {
+            ASSERT_EQ(ExecOurs(c.ending == kCommitted ? "COMMIT" : "ROLLBACK"), 0u);
+        }
+        EXPECT_EQ(DiffRows(ReadCursor(*cursor), rows, Compare::kOrdered), "") << "its rows, once the drop ended";
+        EXPECT_EQ(cursor->Execute(), 0u) << "executed again";
+        EXPECT_EQ(DiffRows(ReadCursor(*cursor), rows, Compare::kOrdered), "") << "executed again";
+        bool const back = c.ending == kRolledBack;
+        if (bound) {
+            statement->Bind_int64(0, 25);
+            Rows again;
+            std::uint32_t const code = orx::test::ErrorOf([&] {
+                smart_ptr<I_Cursor> next = statement->SqlSelect();
+                if (next) again = ReadCursor(*next);
+            });
+            // As the text run anew is: a column the WHERE names, gone,
+            // is a name not found; one the ORDER BY names, a field.
+            std::uint32_t const anew = orx::test::ErrorOf([&] { db->SqlSelect(String::fromUtf8(withParameter(25))); });
+            EXPECT_EQ(anew, back ? 0u : query.find("ORDER BY t") != std::string::npos ? 0x8050Bu : 0x51500u);
+            EXPECT_EQ(code, anew) << "run with a new parameter";
+            if (back) {
+                EXPECT_EQ(DiffRows(again, RunOursText(withParameter(25)), Compare::kOrdered), "") << "run anew";
+            } else {
+                EXPECT_TRUE(again.empty()) << "run with a new parameter";
+            }
+            EXPECT_EQ(DiffRows(ReadCursor(*cursor), rows, Compare::kOrdered), "") << "the first run's cursor";
+        }
+        cursor = nullptr;
+        statement = nullptr;
+        Reopen();
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+    }
+}
+
 // A column added inside a transaction, read by a cursor opened inside it:
 // the ROLLBACK takes the column back, and the cursor over it lets go with
 // a coded answer rather than answer cells of a column no longer there;
