@@ -17,6 +17,7 @@
 #include "database/i_database.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/process/client_context.h"
+#include "planner/planning/query.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_database.h"
 #include "sql/i_sql_statement.h"
@@ -362,7 +363,13 @@ TEST_F(KeptResults, TheFirstRowIsReadAgainOnlyWhenItMayHaveChanged) {
 // nothing (it must not wrap onto a row), texts compare by their code units,
 // and each run sees the row as it stands then: updated, deleted, written
 // back, changed inside a transaction (seen before its ROLLBACK, gone after)
-// and after a reopen.
+// and after a reopen. The schema changes under the prepared statements too:
+// an index made and dropped on a searched column, a read column dropped
+// (each statement reading it refused on both sides, with a coded error
+// here), inside a transaction and put back by its ROLLBACK, or for good
+// and added again empty, the table dropped and made anew. The search's
+// plan is kept from run to run while each new key converts as the last
+// one did: twelve keys in a row plan once.
 TEST_F(KeptResults, APointQueryByAUniqueKeyAnswersEachBoundKeyAsSqlite) {
     TableSpec p;
     p.name = "p";
@@ -377,15 +384,35 @@ TEST_F(KeptResults, APointQueryByAUniqueKeyAnswersEachBoundKeyAsSqlite) {
                           Cell::Int(i * 10 - 60), i % 5 == 0 ? Cell::Null() : Cell::Text("s" + std::to_string(i))});
     Load(p);
     char const* const texts[] = {"SELECT a, s FROM p WHERE id = ?", "SELECT id, a, s FROM p WHERE t = ?",
-                                 "SELECT s, t, id FROM p WHERE ? = id"};
+                                 "SELECT s, t, id FROM p WHERE ? = id", "SELECT id, s FROM p WHERE a = ?",
+                                 "SELECT a, id FROM p WHERE id = ?"};
+    std::size_t const counted = 4;  // reads no column that is dropped
     long long const big = 1LL << 32;
     std::vector<Cell> const keys = {
         Cell::Int(5), Cell::Int(1), Cell::Int(12), Cell::Int(0), Cell::Int(-1), Cell::Int(13), Cell::Null(),
         Cell::Text("5"), Cell::Text("k5"), Cell::Text("K5"), Cell::Text("k5 "), Cell::Text(""), Cell::Text("K6"),
         Cell::Real(5.0), Cell::Real(5.5), Cell::Real(-0.0), Cell::Int(big + 5), Cell::Int(-big + 5),
-        Cell::Int(2147483647), Cell::Int(-2147483647 - 1), Cell::Int(9223372036854775807LL), Cell::Real(1e300)};
-    enum Change { kNone, kUpdate, kDelete, kWriteBack, kInTransaction, kRolledBack, kReopen };
-    Change const changes[] = {kNone, kUpdate, kNone, kDelete, kWriteBack, kInTransaction, kRolledBack, kReopen, kUpdate};
+        Cell::Int(2147483647), Cell::Int(-2147483647 - 1), Cell::Int(9223372036854775807LL), Cell::Real(1e300),
+        Cell::Int(-10), Cell::Int(60)};
+    enum Change {
+        kNone,
+        kUpdate,
+        kDelete,
+        kWriteBack,
+        kInTransaction,
+        kRolledBack,
+        kReopen,
+        kIndex,
+        kDropIndex,
+        kDropColumnInTransaction,
+        kDropColumn,
+        kAddColumn,
+        kRemake
+    };
+    Change const changes[] = {kNone,       kUpdate,    kNone,       kDelete,    kWriteBack, kInTransaction,
+                              kRolledBack, kReopen,    kUpdate,     kIndex,     kUpdate,    kDropColumnInTransaction,
+                              kRolledBack, kDropIndex, kDropColumn, kAddColumn, kUpdate,    kRemake,
+                              kUpdate};
     std::vector<smart_ptr<I_SqlStatement>> statements;
     auto prepare = [&] {
         statements.clear();
@@ -419,18 +446,44 @@ TEST_F(KeptResults, APointQueryByAUniqueKeyAnswersEachBoundKeyAsSqlite) {
                 Reopen();
                 prepare();
                 break;
+            case kIndex: Both("CREATE INDEX pa ON p (a)", "CREATE INDEX pa ON p (a)"); break;
+            case kDropIndex: Both("DROP INDEX pa ON p", "DROP INDEX pa"); break;
+            case kDropColumnInTransaction:
+                Both("BEGIN TRANSACTION", "BEGIN TRANSACTION");
+                Both("ALTER TABLE p DROP COLUMN s", "ALTER TABLE p DROP COLUMN s");
+                break;
+            case kDropColumn: Both("ALTER TABLE p DROP COLUMN s", "ALTER TABLE p DROP COLUMN s"); break;
+            case kAddColumn: Both("ALTER TABLE p ADD s VARCHAR(20)", "ALTER TABLE p ADD COLUMN s TEXT"); break;
+            case kRemake:
+                DropBoth("p");
+                Load(p);
+                break;
             case kNone: break;
         }
         // Each key twice in a row, so that a run after a run of the same
         // statement with another key and with the same key both show.
-        for (std::size_t i = 0; i < statements.size() && !HasFailure(); ++i)
+        for (std::size_t i = 0; i < statements.size() && !HasFailure(); ++i) {
+            bool const refused = ExecSqlite(texts[i]) != SQLITE_OK;
             for (Cell const& key : keys) {
                 // A text compared with a number compares as numbers here, as
                 // texts in SQLite (docs/sql.md's differences): the text key
                 // is given texts and NULL alone.
                 if (i == 1 && key.kind != Cell::kText && key.kind != Cell::kNull) continue;
+                // The same rule reads a text that is no number as 0 here,
+                // where the column a holds a 0: numbers alone for it.
+                if (i == 3 && key.kind == Cell::kText) continue;
                 for (int again = 0; again < 2; ++again) {
                     statements[i]->Bind_value(0, OurBinding(key));
+                    if (refused) {
+                        std::uint32_t code = 0;
+                        try {
+                            statements[i]->SqlSelect();
+                        } catch (xException const& e) {
+                            code = e.get_ErrorCode();
+                        }
+                        EXPECT_NE(code, 0u) << texts[i] << " with " << Show(key) << ": SQLite refuses it";
+                        continue;
+                    }
                     smart_ptr<I_Cursor> cursor = statements[i]->SqlSelect();
                     ASSERT_TRUE(cursor) << texts[i];
                     Rows rows;
@@ -439,6 +492,17 @@ TEST_F(KeptResults, APointQueryByAUniqueKeyAnswersEachBoundKeyAsSqlite) {
                         << texts[i] << " with " << Show(key);
                 }
             }
+        }
+        std::uint64_t const plans = Query::get_PlansBuilt();
+        for (int id = 1; id <= 12; ++id) {
+            statements[counted]->Bind_int32(0, id);
+            smart_ptr<I_Cursor> cursor = statements[counted]->SqlSelect();
+            ASSERT_TRUE(cursor);
+            Rows rows;
+            for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) rows.push_back(CursorRow(*cursor));
+            EXPECT_EQ(DiffRows(rows, RunSqlite(texts[counted], {Cell::Int(id)}), Compare::kOrdered), "") << id;
+        }
+        EXPECT_LE(Query::get_PlansBuilt() - plans, 1u) << "twelve keys of one kind";
         ++round;
     }
     for (smart_ptr<I_SqlStatement>& st : statements) db->RemoveStatement(*st);

@@ -51,9 +51,16 @@ public:
     PNode_Field_WithValue(smart_ptr<Plan> const& plan, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> value)
         : PNode_Field(plan, std::move(field)), mValue(std::move(value)) {}
     smart_ptr<I_Value> const& get_SearchValue() const { return mValue; }
+    void put_SearchValue(smart_ptr<I_Value> value) { mValue = std::move(value); }
+    // The constant of the condition the value was read from (a bound
+    // parameter's node among them), when the planner took it as it stands:
+    // a later run may read it again rather than plan anew.
+    I_ENode* get_ValueSource() const { return mSource.get(); }
+    void put_ValueSource(smart_ptr<I_ENode> source) { mSource = std::move(source); }
 
 protected:
     smart_ptr<I_Value> mValue;
+    smart_ptr<I_ENode> mSource;
 };
 
 class PNode_Field_Value : public PNode_Field_WithValue {

@@ -17,7 +17,9 @@ namespace orx {
 smart_ptr<PNode> Planer::Process_Field(I_FieldEx* f, smart_ptr<I_ENode> value) {
     smart_ptr<I_Value> v = FieldSearchValue(*f, *value);
     if (!v) return nullptr;
-    return smart_ptr<PNode>(new PNode_Field_Value(mPlan, smart_ptr<I_FieldEx>(f), v));
+    smart_ptr<PNode_Field_Value> node(new PNode_Field_Value(mPlan, smart_ptr<I_FieldEx>(f), v));
+    node->put_ValueSource(std::move(value));
+    return smart_ptr<PNode>(node.get());
 }
 
 smart_ptr<PNode> Planer::Process_NotEqual_Field(I_FieldEx* f, smart_ptr<I_ENode> value) {

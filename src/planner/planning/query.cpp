@@ -1,18 +1,48 @@
 #include "planner/planning/query.h"
 
+#include <atomic>
+#include <typeinfo>
+
 #include "fields/i_field_ex.h"
+#include "planner/plan/pnode_field.h"
 #include "planner/planning/planer.h"
+#include "planner/planning/planer_constants.h"
 #include "tables/table_hooks.h"
 
 namespace orx {
 
+namespace {
+
+std::atomic<std::uint64_t> sPlansBuilt{0};
+
+}  // namespace
+
+std::uint64_t Query::get_PlansBuilt() { return sPlansBuilt.load(std::memory_order_relaxed); }
+
 void Query::Assign(smart_ptr<I_ENode> condition) {
+    if (condition && condition == mCondition && RenewSearchValue()) return;
     mCondition = std::move(condition);
     mPlan = nullptr;
     mFields = nullptr;
 }
 
+bool Query::RenewSearchValue() {
+    PNode* root = mPlan ? mPlan->get_Root().get() : nullptr;
+    // The exact kind: the text searches derive from the value search's base
+    // with values of their own making.
+    if (!root || typeid(*root) != typeid(PNode_Field_Value)) return false;
+    auto& search = static_cast<PNode_Field_Value&>(*root);
+    I_ENode* source = search.get_ValueSource();
+    I_FieldEx* field = search.get_Field();
+    if (!source || !field) return false;
+    smart_ptr<I_Value> value = FieldSearchValue(*field, *source);
+    if (!value) return false;
+    search.put_SearchValue(std::move(value));
+    return true;
+}
+
 void Query::BuildPlan() {
+    sPlansBuilt.fetch_add(1, std::memory_order_relaxed);
     Planer planer(mTable, mCondition);
     mPlan = planer.Build();
     mFields = smart_ptr<I_ENode::FieldList>(new I_ENode::FieldList(4, kOwnItems));

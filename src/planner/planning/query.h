@@ -1,12 +1,19 @@
 // Query: the search of one table by one condition. The first Execute plans
 // the condition and keeps the plan; later runs reuse it until Assign gives
-// a new condition. The answer is the set of matching record ids; null means
+// a new condition. Assign of the condition planned before keeps a plan of
+// one field's search for a constant of the condition (field = ?): the
+// constant is read and converted again, and only where the search would
+// no longer ask what the comparison asks (NULL, a value the field's type
+// cannot hold) is the condition planned anew. The answer is the set of
+// matching record ids; null means
 // none (also without a condition). A condition kept past a field it reads
 // (the field dropped) answers that field's coded error at every run, also
 // where no record would have read it.
 //
 // One thread at a time: running a plan changes it.
 #pragma once
+
+#include <cstdint>
 
 #include "expressions/i_enode.h"
 #include "planner/planning/i_query.h"
@@ -25,15 +32,21 @@ class Query : public I_Query {
 
     void* QueryInterface(unsigned int) const override { return nullptr; }
 
-    // A new condition; the next Execute plans again.
+    // A new condition; the next Execute plans again (but see above).
     void Assign(smart_ptr<I_ENode> condition) override;
     smart_ptr<BitSet> Execute(Node_Explain* explain) override;
     void BuildPlan();
 
     smart_ptr<Plan> const& get_Plan() const { return mPlan; }
     bool get_Flag() const { return mFlag; }
+    // The plans built by every query of the process so far.
+    static std::uint64_t get_PlansBuilt();
 
 private:
+    // The kept plan's search value read again from its constant; false
+    // where the plan is not of that kind or the value no longer fits it.
+    bool RenewSearchValue();
+
     smart_ptr<I_TableEx> mTable;
     smart_ptr<I_ENode> mCondition;
     bool mFlag;
