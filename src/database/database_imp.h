@@ -79,6 +79,7 @@ public:
     ~Database_imp() override;
 
     void* QueryInterface(unsigned int iid) const override;
+    Database_imp* get_Imp() override { return this; }
     // Makes the schema store when there is none yet.
     void FinishConstruction();
 
@@ -912,6 +913,9 @@ private:
     bool mIsStatic = true;
     bool mDbOpening = false;
 };
+
+// The kernel's database behind a face, null for none or another kind.
+inline Database_imp* ImpOf(I_DatabaseEx* db) { return db ? db->get_Imp() : nullptr; }
 
 // The database object: Database_imp with its reference count.
 class Database final : public Database_imp {

@@ -36,11 +36,16 @@ class I_KeyValue;
 class I_DatabaseStorage;
 class I_Index;
 class I_FldStorage;
+class Database_imp;
 struct DTFormat;
 
 class I_DatabaseEx : public I_Unknown {
 public:
     static constexpr unsigned int kIID = 451;
+
+    // The kernel's own database object behind this face (null for any
+    // other): what a statement asks at every run, without a dynamic_cast.
+    virtual Database_imp* get_Imp() { return nullptr; }
 
     // The caches of the database's volumes: the process-wide ones unless
     // the database made a private set.

@@ -16,6 +16,7 @@
 #include "tables/table.h"
 #include "tables/derived/table_indirect.h"
 #include "zshared/containers/bit_set.h"
+#include "zshared/system/exact_cast.h"
 
 namespace orx::zsql {
 
@@ -60,7 +61,7 @@ Cursor::Cursor(I_SqlDatabaseEx* db, smart_ptr<I_TableEx> table, ECursorLocation 
                ECursorDirection direction, StatementText query, Node_Explain* explain)
     : mDatabase(db), mQuery(std::move(query)), mLocation(location), mLockType(lock), mDirection(direction),
       mTable(std::move(table)), mExplain(explain), mInitialised(false) {
-    mIndirect = dynamic_cast<Table_Indirect*>(mTable.get());
+    mIndirect = ExactCast<Table_Indirect>(mTable.get());
     Register();
 }
 
@@ -580,8 +581,10 @@ bool Cursor::put_RecID(RecID id) {
 bool Cursor::FirstStillRead() const {
     if (!mFirstRead || !mTable || mFirstRead->epoch != cell_copies::Epoch() || mTable->get_RecID() != mFirstRead->id)
         return false;
-    for (std::uint16_t i = 1, n = mTable->get_FieldCount(); i <= n; ++i) {
-        I_FieldEx const* f = mTable->get_FieldEx(i);
+    // The table answered its record just now, under the serialisation the
+    // caller holds: its columns without the check and the taking again.
+    for (std::uint16_t i = 1, n = mTable->get_FieldCount_Internal(); i <= n; ++i) {
+        I_FieldEx const* f = mTable->get_FieldEx_Internal(i);
         if (f && (f->get_ValueMode() != kValueAccessNone || f->get_IsDirty())) return false;
     }
     return true;

@@ -15,6 +15,7 @@
 #include "sql/sql_parser_pool.h"
 #include "sql/sql_statement.h"
 #include "sql/udf_hooks.h"
+#include "zshared/system/exact_cast.h"
 
 namespace orx::zsql {
 
@@ -177,7 +178,7 @@ smart_ptr<QueryResult> SqlDatabase::SqlQueryEx(String const& text, std::uint16_t
 void SqlDatabase::AddCursor(I_Cursor& cursor) {
     std::lock_guard<std::mutex> lock(mObjectsMutex);
     // Told once, while the cursor is made: no other thread can hold it yet.
-    mCursors.Add(&cursor, {&cursor, dynamic_cast<Cursor const*>(&cursor)});
+    mCursors.Add(&cursor, {&cursor, ExactCast<Cursor const>(&cursor)});
 }
 
 void SqlDatabase::RemoveCursor(I_Cursor& cursor) {

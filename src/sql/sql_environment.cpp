@@ -67,7 +67,7 @@ void SqlEnvironment::ParsedInvariant() const {
 
 void Env_CollectQueryStatistic(SqlEnvironment* env, std::chrono::steady_clock::time_point started) {
     if (!env) return;
-    auto* db = dynamic_cast<Database_imp*>(env->get_Database());
+    Database_imp* db = ImpOf(env->get_Database());
     if (!db) return;
     db->Count(env->mCursor ? kDbStat_Select : kDbStat_Execute);
     if (!db->get_IsMonitored() || env->mText.isEmpty()) return;

@@ -264,7 +264,7 @@ void SqlStatement::Init() {
 // ---- plans ---------------------------------------------------------------------------
 
 std::uint64_t SqlStatement::SchemaStamp() const {
-    auto* db = dynamic_cast<Database_imp*>(mDatabase->get_BaseDatabaseEx().get());
+    Database_imp* db = ImpOf(mDatabase->get_BaseDatabaseEx().get());
     return db ? db->get_SchemaChangesCounter(true) : 0;
 }
 
@@ -316,7 +316,7 @@ void SqlStatement::SqlQuery_(QueryResult& result, ECursorLocation location, ELoc
     std::uint32_t total = 0;
     // Held for the run: a ROLLBACK in it makes the statement forget its plan.
     smart_ptr<EnvironmentList> const plan = mPlan;
-    auto* base = dynamic_cast<Database_imp*>(mDatabase->get_BaseDatabaseEx().get());
+    Database_imp* base = ImpOf(mDatabase->get_BaseDatabaseEx().get());
     std::uint32_t const reloads = base ? base->get_ReloadCount() : 0;
     std::uint32_t const n = plan->get_Count();
     try {

@@ -11,6 +11,7 @@
 #include "storage/volume/file_aspect_byte_swapped.h"
 #include "tables/i_table_ex.h"
 #include "zshared/values/value_string.h"
+#include "zshared/system/exact_cast.h"
 
 namespace orx {
 
@@ -25,7 +26,7 @@ void ZVarChar::MakeNewStorage(std::uint16_t flags) {
 
 VarCharFile* ZVarChar::VarChar_() const {
     // Looked up on each use: closing or converting the storage replaces it.
-    auto* s = dynamic_cast<VarCharStorage*>(mpStorage.get());
+    auto* s = ExactCast<VarCharStorage>(mpStorage.get());
     return s ? s->get_VarCharFile() : nullptr;
 }
 

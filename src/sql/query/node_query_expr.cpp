@@ -11,6 +11,7 @@
 #include "planner/plan/i_node_explain.h"
 #include "sql/sql_environment.h"
 #include "tables/derived/table_indirect.h"
+#include "zshared/system/exact_cast.h"
 
 namespace orx::zsql {
 
@@ -59,13 +60,13 @@ void Node_QueryExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
             DoOrderByLimit(*result, explain, PrepareOrderBy(*result));
         }
     }
-    if (auto* cursor = dynamic_cast<Cursor*>(env.mCursor.get())) cursor->Init();
+    if (auto* cursor = ExactCast<Cursor>(env.mCursor.get())) cursor->Init();
     AfterResult(env);
 }
 
 smart_ptr<Table_Indirect> Node_QueryExpr::ResultTableOf(SqlEnvironment& env) {
     smart_ptr<I_TableEx> table = env.mCursor->get_Table();
-    if (auto* result = dynamic_cast<Table_Indirect*>(table.get())) return smart_ptr<Table_Indirect>(result);
+    if (auto* result = ExactCast<Table_Indirect>(table.get())) return smart_ptr<Table_Indirect>(result);
     if (!table || (!mSortOrder && !mHasLimit && !get_WantsDistinct())) return nullptr;
     // Rows of values are copied into a table of their own for DISTINCT,
     // ORDER BY and LIMIT to apply to: a result over the rows themselves

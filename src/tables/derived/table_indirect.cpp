@@ -190,12 +190,15 @@ void Table_Indirect::RestIfOnlyKept() {
 bool Table_Indirect::TakeBackKept(I_TableEx const& original, std::vector<String> const& names) {
     StDatabaseSerial serial(mSerial);
     // The statement's reference alone: no cursor reads it any more.
-    if (!mKept || !mDatabase || !mDatabase->get_IsOpen() || mOriginal.get() != &original || get_Holders() != 1)
+    if (!mKept || mGone.get_IsGone() || !mDatabase || !mDatabase->get_IsOpen() || mOriginal.get() != &original ||
+        get_Holders() != 1)
         return false;
-    std::uint16_t const count = get_FieldCount();
+    // Under the serialisation taken above: the columns without taking it
+    // again for each.
+    std::uint16_t const count = get_FieldCount_Internal();
     if (mIsJoin || !mSelection || mDistinct || mOrderBy || mSortedRows || count != names.size()) return false;
     for (std::uint16_t i = 1; i <= count; ++i) {
-        I_FieldEx* f = get_FieldEx(i);
+        I_FieldEx* f = get_FieldEx_Internal(i);
         if (!f || !f->get_NameIs(names[i - 1u]) || (f->get_Brother() == f && f->get_Indexed())) return false;
     }
     if (mResting) {
