@@ -12,6 +12,7 @@
 #include "sql/i_sql_database.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
+#include "tables/changes/change_log.h"
 #include "tables/locks/lock_manager.h"
 #include "tables/table.h"
 #include "tables/derived/table_indirect.h"
@@ -69,7 +70,10 @@ void Cursor::Register() {
     if (mLocation == kClientSide && mLockType == kReadWrite) mLockType = kReadOnly;
     mLockKind = LockKindOf(mLockType);
     if (!mDatabase) return;
-    if (smart_ptr<I_DatabaseEx> base = mDatabase->get_BaseDatabaseEx()) mLockManager = base->get_LockManager();
+    if (smart_ptr<I_DatabaseEx> base = mDatabase->get_BaseDatabaseEx()) {
+        mLockManager = base->get_LockManager();
+        if (ChangeLog* log = base->get_ChangeLog()) log->NoteQuery();
+    }
     mCursorID = mDatabase->GetNextCursorID();
     mDatabase->AddCursor(*this);
 }

@@ -2526,6 +2526,50 @@ TEST_F(DataChangeDifferential, FixedTextSetsComeBackFromTheirColumnRuns) {
     }
 }
 
+TEST_F(DataChangeDifferential, TheSpareRoomOfDeletedSetsGoesOnceOnlyQueriesRun) {
+    // A closed statement's column runs were kept for the next statement's
+    // runs until the database closed, up to 16 MiB, however long it then
+    // only answered queries.
+    char const* const setup[] = {
+        "CREATE TABLE g (id INTEGER PRIMARY KEY, k INTEGER, x DOUBLE)",
+        "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 20000) "
+        "INSERT INTO g SELECT i, i % 97, i / 4.0 FROM r",
+    };
+    for (char const* text : setup) ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    ConvertPeerIntoOurs();
+    auto* base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
+    ASSERT_TRUE(base);
+    ChangeLog* log = base->get_ChangeLog();
+    ASSERT_TRUE(log);
+    std::uint32_t const most = ChangeLog::kQueriesKeepingSpareRoom;
+    auto queries = [&](std::uint32_t n) {
+        for (std::uint32_t i = 0; i < n; ++i) ASSERT_TRUE(db->SqlSelect(String("SELECT COUNT(*) FROM g WHERE k = 3")));
+    };
+    struct Case {
+        char const* change;
+        std::uint32_t queriesAfter;
+        bool kept;
+    } const cases[] = {
+        {"DELETE FROM g WHERE id <= 2000", 0, true},
+        {"DELETE FROM g WHERE id BETWEEN 2001 AND 4000", most - 1, true},
+        // The room a statement took and gave back counts as in use again.
+        {"UPDATE g SET x = x + 1 WHERE id BETWEEN 4001 AND 8000", most - 1, true},
+        {"DELETE FROM g WHERE id BETWEEN 8001 AND 10000", most, false},
+        // An insert takes no runs: what it leaves is what the queries left.
+        {"INSERT INTO g VALUES (30001, 1, 1.0)", most, false},
+        {"DELETE FROM g WHERE id BETWEEN 10001 AND 12000", 2 * most, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.change);
+        EXPECT_EQ(ExecOurs(c.change), 0u);
+        ASSERT_EQ(ExecSqlite(c.change), SQLITE_OK);
+        queries(c.queriesAfter);
+        EXPECT_EQ(log->get_SpareRunBytes() > 0, c.kept);
+        // Its own queries count as the others.
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+}
+
 // ---- updates of a few columns
 //
 // w(id primary key, a, b, c indexed, s, e) of 3,000 rows, a CHECK (a < b)

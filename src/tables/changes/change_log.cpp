@@ -570,6 +570,7 @@ bool KeptByTransaction(I_TableEx const& table) {
 void ChangeLog::Recycle(Scope& scope) {
     constexpr std::size_t kSpares = 8;
     for (TableChangeImages& t : scope) {
+        if (!t.runs.empty()) mQueriesSinceRunRoom = 0;
         t.GiveRunRoom(mSpareRunBytes, mSpareRunRoom, kSpareRunRoom);
         if (mSpareImages.size() >= kSpares || !t.get_IsSmall()) continue;
         t.Clear();
@@ -1171,6 +1172,13 @@ void ChangeLog::ForgetTable(I_TableEx const& table) {
             t.table = std::move(kept);
             t.ignored = true;
         }
+}
+
+void ChangeLog::NoteQuery() {
+    if (mSpareRunBytes.empty() || ++mQueriesSinceRunRoom < kQueriesKeepingSpareRoom) return;
+    std::vector<std::vector<char>>().swap(mSpareRunBytes);
+    mSpareRunRoom = 0;
+    mQueriesSinceRunRoom = 0;
 }
 
 void ChangeLog::Forget() {

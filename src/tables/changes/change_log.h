@@ -264,6 +264,11 @@ public:
     // rather than memory the system must hand out and zero anew.
     static constexpr std::size_t kSpareRunRoom = std::size_t{16} << 20;
     std::size_t get_SpareRunBytes() const { return mSpareRunRoom; }
+    // A query was made. The spare run room outlives the few queries a host
+    // runs between its changes, but once this many ran with no scope taking
+    // or giving room, the changes have stopped and the room goes.
+    static constexpr std::uint32_t kQueriesKeepingSpareRoom = 256;
+    void NoteQuery();
     // Whether the transaction's scope holds a change of a system table.
     bool TouchedSystemTables() const;
     // How many changes of system-table records were told so far, in any
@@ -389,6 +394,8 @@ private:
     // The room of closed scopes' column runs (see kSpareRunRoom).
     std::vector<std::vector<char>> mSpareRunBytes;
     std::size_t mSpareRunRoom = 0;
+    // The queries made since a scope last took or gave run room.
+    std::uint32_t mQueriesSinceRunRoom = 0;
     struct Step {
         UndoStep run;
         bool beforeRecords = false;
