@@ -226,7 +226,7 @@ void Node_Merge::PreprocessMatch(SqlEnvironment& env, std::uint32_t sourceAt, st
         }
         default:
             // ON a link, or the one link between the two tables.
-            mSpec->Resolve(env, targetAt, {sourceAt}, true);
+            mSpec->Resolve(env, targetAt, EarlierTables(sourceAt), true);
             mLink = smart_ptr<I_Link>(mSpec->get_Link());
             mDirection = mSpec->get_Recursion();
             if (!mLink) throw xZSQL_Semantic(0x55000);

@@ -78,7 +78,7 @@ bool SameName(String const& a, String const& b, bool caseSensitive) {
 // right join that shared the name since made its own side the one read, as
 // a select list reads it; a full join added its side (the value is then
 // the first of them with a row).
-std::vector<std::uint32_t> SidesReadOf(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier,
+std::vector<std::uint32_t> SidesReadOf(SqlEnvironment& env, std::span<std::uint32_t const> earlier,
                                        std::uint32_t first, String const& name) {
     bool const caseSensitive = IdentsCaseSensitive(env);
     auto isEarlier = [&](std::uint32_t with) { return std::find(earlier.begin(), earlier.end(), with) != earlier.end(); };
@@ -90,7 +90,7 @@ std::vector<std::uint32_t> SidesReadOf(SqlEnvironment& env, std::vector<std::uin
         if (!shared || shared->with >= root) break;
         root = shared->with;
     }
-    std::vector<std::uint32_t> made(earlier);
+    std::vector<std::uint32_t> made(earlier.begin(), earlier.end());
     std::sort(made.begin(), made.end());
     auto const from = std::find(made.begin(), made.end(), root);
     if (from == made.end()) return {first};
@@ -137,7 +137,7 @@ bool HasColumn(SqlEnvironment& env, std::uint32_t position, String const& name) 
 // the others (SQLite reads that join's tables one by one); where a step of
 // the nested join itself shares it, the name is ambiguous (0x80501, as
 // SQLite finds it).
-void ShareUnsharedInside(SqlEnvironment& env, std::vector<std::uint32_t> const& nested, std::uint32_t first,
+void ShareUnsharedInside(SqlEnvironment& env, std::span<std::uint32_t const> nested, std::uint32_t first,
                          String const& name, std::uint32_t with, TableOrAlias::ESharedReading reading) {
     bool const caseSensitive = IdentsCaseSensitive(env);
     // The nested join's own steps join from its first table on.
@@ -519,7 +519,7 @@ std::vector<std::uint32_t> Node_JoinSpec::get_GroupPositions() const {
     return positions;
 }
 
-void Node_JoinSpec::Resolve(SqlEnvironment& env, std::uint32_t right, std::vector<std::uint32_t> const& earlier,
+void Node_JoinSpec::Resolve(SqlEnvironment& env, std::uint32_t right, EarlierTables const& earlier,
                             bool first) {
     Reset();
     mRight = right;
@@ -587,7 +587,7 @@ Conditions Node_JoinSpec::PreparedParts(SqlEnvironment& env, smart_ptr<I_ENode> 
     return parts;
 }
 
-void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier) {
+void Node_JoinSpec::ResolveApart(SqlEnvironment& env, EarlierTables const& earlier) {
     mBuiltApart = true;
     mGroupFirst = mRight;
     std::vector<std::uint32_t> const group = get_GroupPositions();
@@ -615,7 +615,7 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
         // the earlier one the same.
         std::vector<std::uint32_t> const& written = mGroupWritten.size() == group.size() ? mGroupWritten : group;
         bool const caseSensitive = IdentsCaseSensitive(env);
-        auto firstWith = [&](std::vector<std::uint32_t> const& tables, String const& name) -> std::uint32_t {
+        auto firstWith = [&](auto const& tables, String const& name) -> std::uint32_t {
             for (std::uint32_t p : tables)
                 if (HasColumn(env, p, name)) return p;
             return 0;
@@ -649,7 +649,7 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
             // searched over its own link).
             std::vector<std::uint32_t> const inside = SidesReadOf(env, written, firstInside, name);
             std::uint32_t const right = inside.front();
-            std::vector<std::uint32_t> const reads = SidesReadOf(env, earlier, left, name);
+            std::vector<std::uint32_t> const reads = SidesReadOf(env, earlier.get_Order(), left, name);
             parts.push_back(SharedColumnEquality(env, reads, inside, name));
             // The table read shares the name with the earlier side by this
             // join's reading, its last sharing, so the readings inside give
@@ -692,7 +692,7 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
         if (IsFieldEquality(part.get(), &a, &b)) {
             if (among(group, a->get_JoinColumnIndex())) std::swap(a, b);
             std::uint32_t const l = a->get_JoinColumnIndex(), r = b->get_JoinColumnIndex();
-            if (among(earlier, l) && among(group, r) && (linked == 0 || (mLeft == l && linked == r))) {
+            if (earlier.Has(l) && among(group, r) && (linked == 0 || (mLeft == l && linked == r))) {
                 mLeft = l;
                 linked = r;
                 pairs.emplace_back(a, b);
@@ -702,20 +702,20 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
         }
         if (!coalesced &&
             IsCoalesceEquality(
-                part.get(), [&](std::uint32_t p) { return among(earlier, p); },
+                part.get(), [&](std::uint32_t p) { return earlier.Has(p); },
                 [&](std::uint32_t p) { return among(group, p); }, sides, key)) {
             coalesced = part;
             continue;
         }
         if (!keyed && IsCoalescedKeysEquality(
-                          part.get(), [&](std::uint32_t p) { return among(earlier, p); },
+                          part.get(), [&](std::uint32_t p) { return earlier.Has(p); },
                           [&](std::uint32_t p) { return among(group, p); }, keyedSides, keys)) {
             keyed = part;
             continue;
         }
         if (!HoldsSubquery(part.get()))
             for (std::uint32_t p : TablesRead(part.get()))
-                if (!among(earlier, p) && !among(group, p)) RefuseCondition();
+                if (!earlier.Has(p) && !among(group, p)) RefuseCondition();
         mGroupCondition.push_back(part);
     }
     if (pairs.empty() && coalesced) {
@@ -747,11 +747,11 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t>
     LinkFromFields(env, pairs);
 }
 
-void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier, bool first,
+void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, EarlierTables const& earlier, bool first,
                                        smart_ptr<I_ENode> written) {
     Conditions parts = PreparedParts(env, written);
 
-    auto isEarlier = [&](std::uint32_t p) { return std::find(earlier.begin(), earlier.end(), p) != earlier.end(); };
+    auto isEarlier = [&](std::uint32_t p) { return earlier.Has(p); };
     // The equalities of a field of the joined table with a field of one
     // table before it (the first such table met) make the link.
     FieldPairs pairs;
@@ -901,7 +901,7 @@ void Node_JoinSpec::MoveAfterJoinIntoStep() {
     mAfterJoin.clear();
 }
 
-void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier,
+void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, EarlierTables const& earlier,
                                    std::vector<String> columns, bool first) {
     // USING (c, ...) is ON l.c = r.c AND ..., l.c the value the name reads
     // in the tables before the joined one (as SQLite reads it): the first
@@ -921,7 +921,7 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_
             }
         }
         if (left == 0) throw xFieldError(0x8050B, name);
-        std::vector<std::uint32_t> const reads = SidesReadOf(env, earlier, left, name);
+        std::vector<std::uint32_t> const reads = SidesReadOf(env, earlier.get_Order(), left, name);
         equalities.push_back(SharedColumnEquality(env, reads, {mRight}, name));
         lefts.push_back(reads.front());
         firsts.push_back(left);
@@ -945,10 +945,10 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_
                             : mType == kJoin_FullOuter ? Reading::kEither
                                                        : Reading::kEarlier;
     for (std::size_t i = 0; i < columns.size(); ++i)
-        ShareUnsharedInside(env, earlier, firsts[i], columns[i], lefts[i], written);
+        ShareUnsharedInside(env, earlier.get_Order(), firsts[i], columns[i], lefts[i], written);
 }
 
-void Node_JoinSpec::ResolveLinkName(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier) {
+void Node_JoinSpec::ResolveLinkName(SqlEnvironment& env, EarlierTables const& earlier) {
     I_DatabaseEx* db = env.get_Database();
     if (!db) throw xLinkError(0x81502, mLinkName);
     smart_ptr<I_Link> link = zsql::ResolveLinkName(env, *db, mLinkName);
@@ -972,7 +972,7 @@ void Node_JoinSpec::ResolveLinkName(SqlEnvironment& env, std::vector<std::uint32
     mRecursion = mDirection > 0 ? kFromChildToParent : kFromParentToChild;
 }
 
-void Node_JoinSpec::ResolveSchemaLink(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier) {
+void Node_JoinSpec::ResolveSchemaLink(SqlEnvironment& env, EarlierTables const& earlier) {
     I_TableEx* right = TableOf(env, mRight);
     std::uint32_t found = 0;
     for (auto p = earlier.rbegin(); p != earlier.rend(); ++p) {
@@ -1001,7 +1001,7 @@ void Node_JoinSpec::ResolveDerived(SqlEnvironment& env, std::uint32_t left, std:
     mLeft = left;
     mRight = right;
     if (equalities.empty()) {
-        ResolveSchemaLink(env, {left});
+        ResolveSchemaLink(env, EarlierTables(left));
         return;
     }
     FieldPairs pairs;
@@ -1035,7 +1035,7 @@ bool ReadsOnlyItsTable(I_ENode* node, std::uint32_t position) {
 
 }  // namespace
 
-void Node_JoinSpec::KeyByValues(Conditions const& parts, std::vector<std::uint32_t> const& earlier) {
+void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& earlier) {
     for (auto const& part : parts) {
         auto* equality = dynamic_cast<ENode_Pred*>(part.get());
         if (!equality || equality->get_PredType() != kPredEqual || equality->get_ChildCount() != 2 ||
@@ -1049,7 +1049,7 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, std::vector<std::uint32
             std::swap(reads[0], reads[1]);
         }
         std::uint32_t const from = reads[0].front();
-        if (reads[1].front() != mRight || std::find(earlier.begin(), earlier.end(), from) == earlier.end()) continue;
+        if (reads[1].front() != mRight || !earlier.Has(from)) continue;
         std::uint32_t const reading = JoinExpressionKeys::ReadingOf(*sides[0], *sides[1]);
         if (reading == 0 || !ReadsOnlyItsTable(sides[0].get(), from) || !ReadsOnlyItsTable(sides[1].get(), mRight))
             continue;

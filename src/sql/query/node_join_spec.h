@@ -34,6 +34,7 @@
 // refused (xZSQL_Semantic 0x55000).
 #pragma once
 
+#include "sql/query/earlier_tables.h"
 #include <cstdint>
 #include <vector>
 
@@ -91,7 +92,7 @@ public:
     // Prepares the step of a written join: the table at position right is
     // joined to those at earlier (the positions of the operands before it,
     // in FROM order). first: it is the join's first step.
-    void Resolve(SqlEnvironment& env, std::uint32_t right, std::vector<std::uint32_t> const& earlier, bool first);
+    void Resolve(SqlEnvironment& env, std::uint32_t right, EarlierTables const& earlier, bool first);
     // Prepares a step between two tables of a FROM list from the equalities
     // of their fields (each a = b, a of the table at left); none: over the
     // one link of the schema between them.
@@ -187,21 +188,21 @@ public:
 
 private:
     void Reset();
-    void ResolveOnCondition(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier, bool first,
+    void ResolveOnCondition(SqlEnvironment& env, EarlierTables const& earlier, bool first,
                             smart_ptr<I_ENode> written);
-    void ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier, std::vector<String> columns,
+    void ResolveColumns(SqlEnvironment& env, EarlierTables const& earlier, std::vector<String> columns,
                         bool first);
-    void ResolveLinkName(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier);
+    void ResolveLinkName(SqlEnvironment& env, EarlierTables const& earlier);
     // The head of a group built on its own: the link over the equalities of
     // the first pair of an earlier table and a group table the ON (USING,
     // NATURAL) holds, the rest the group's condition over the pairs of rows.
-    void ResolveApart(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier);
+    void ResolveApart(SqlEnvironment& env, EarlierTables const& earlier);
     // The parts of an ON condition as prepared.
     Conditions PreparedParts(SqlEnvironment& env, smart_ptr<I_ENode> const& written);
-    void ResolveSchemaLink(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier);
+    void ResolveSchemaLink(SqlEnvironment& env, EarlierTables const& earlier);
     // Among the parts over both sides, the first equality of a value over
     // one earlier table with one over the joined table keys the step.
-    void KeyByValues(Conditions const& parts, std::vector<std::uint32_t> const& earlier);
+    void KeyByValues(Conditions const& parts, EarlierTables const& earlier);
     // The link over the equalities (each a field of the table at mLeft and
     // one of the table at mRight, in that order).
     void LinkFromFields(SqlEnvironment& env, std::vector<std::pair<ENode_Field*, ENode_Field*>> const& pairs);

@@ -136,9 +136,14 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
         if (mPositions[i - 1] >= slotOf.size()) slotOf.resize(mPositions[i - 1] + 1, mPositions.size());
         slotOf[mPositions[i - 1]] = i - 1;
     }
+    // The steps' earlier tables in the written order, where that order
+    // differs from the FROM list's.
+    std::vector<std::uint32_t> sorted;
     auto resolve = [&](std::size_t k) {
-        std::vector<std::uint32_t> earlier(mPositions.begin() + static_cast<std::ptrdiff_t>(from[k]),
-                                           mPositions.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        // The operands' positions follow one another from 1 (see
+        // PreprocessOperands): the earlier tables are those from from[k] to
+        // k, read in place.
+        std::span<std::uint32_t const> order(mPositions.data() + from[k], k + 1 - from[k]);
         // USING and NATURAL take a column from the first table written that
         // has it: a nested join joined from the other side comes first here.
         Node_JoinSpec::EForm const form = mSpecs[k]->get_Form();
@@ -148,7 +153,12 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
         };
         auto byRank = [&](std::uint32_t x, std::uint32_t y) { return rank(x) < rank(y); };
         bool const byColumns = form == Node_JoinSpec::kUsing || form == Node_JoinSpec::kNatural;
-        if (!mWrittenOrder.empty() && byColumns) std::stable_sort(earlier.begin(), earlier.end(), byRank);
+        if (!mWrittenOrder.empty() && byColumns) {
+            sorted.assign(order.begin(), order.end());
+            std::stable_sort(sorted.begin(), sorted.end(), byRank);
+            order = sorted;
+        }
+        EarlierTables const earlier(order, mPositions[from[k]], mPositions[k]);
         if (std::uint32_t const size = mSpecs[k]->get_GroupSize()) {
             if (size < 2 || k + size > mSpecs.size()) throw xZSQL_Semantic(0x55000);
             mSpecs[k]->put_GroupTables(std::vector<std::uint32_t>(
