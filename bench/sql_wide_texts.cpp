@@ -11,7 +11,8 @@
 //   run at 60, 600 and 1,800 items, ours again at 6,000 and 60,000);
 // - a JOIN of n tables (a table of one row under n names, each joined to
 //   the first on its key; SQLite joins 64 tables at most: both at 64,
-//   ours again at 1,000 and 4,000).
+//   ours again at 1,000 and 4,000), and one whose every step changes the
+//   rows while later steps read the columns of tables joined long before.
 // The growth rows give SQLite's own growth beside ours where it runs all
 // three sizes: a step over a heap past the caches costs either engine more
 // than its share, and what grows beyond that is ours.
@@ -107,7 +108,22 @@ std::string WideJoin(int n) {
                return " JOIN j " + t + " ON t0.id = " + t + ".id";
            });
 }
-constexpr char kJoinTable[] = "CREATE TABLE j(id INTEGER); INSERT INTO j VALUES(1);";
+// A JOIN of n tables whose every step changes the rows, each later step
+// reading a column of a table joined long before: an odd step joins d, two
+// records to each row, on the id of the table joined at half its place; an
+// even step joins j, one record, on the last d's n, which keeps one row of
+// each two. The rows go 1, 2, 1, 2, ...
+std::string ChangingJoin(int n) {
+    return "SELECT COUNT(*) FROM j t0" + Joined(n - 1, "", [](int i) {
+               int const k = i + 1;
+               std::string const t = "t" + std::to_string(k);
+               if (k % 2 == 1) return " JOIN d " + t + " ON " + t + ".id = t" + std::to_string(k / 2) + ".id";
+               return " JOIN j " + t + " ON " + t + ".id = t" + std::to_string(k - 1) + ".n";
+           });
+}
+constexpr char kJoinTable[] =
+    "CREATE TABLE j(id INTEGER); INSERT INTO j VALUES(1); "
+    "CREATE TABLE d(id INTEGER, n INTEGER); INSERT INTO d VALUES(1, 1); INSERT INTO d VALUES(1, 2);";
 
 struct Ours {
     smart_ptr<zsql::I_SqlDatabase> db;
@@ -207,6 +223,8 @@ void BM_SelectList_Ours(benchmark::State& s) { Ours_Select(s, SelectList); }
 void BM_SelectList_Sqlite(benchmark::State& s) { Sqlite_Select(s, SelectList); }
 void BM_Join_Ours(benchmark::State& s) { Ours_Select(s, WideJoin); }
 void BM_Join_Sqlite(benchmark::State& s) { Sqlite_Select(s, WideJoin); }
+void BM_ChangingJoin_Ours(benchmark::State& s) { Ours_Select(s, ChangingJoin); }
+void BM_ChangingJoin_Sqlite(benchmark::State& s) { Sqlite_Select(s, ChangingJoin); }
 
 #define ZK_WIDE_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
 
@@ -219,6 +237,8 @@ ZK_WIDE_BENCH(BM_SelectList_Ours)->Arg(60)->Arg(600)->Arg(1800)->Arg(6000)->Arg(
 ZK_WIDE_BENCH(BM_SelectList_Sqlite)->Arg(60)->Arg(600)->Arg(1800);
 ZK_WIDE_BENCH(BM_Join_Ours)->Arg(64)->Arg(1000)->Arg(4000);
 ZK_WIDE_BENCH(BM_Join_Sqlite)->Arg(64);
+ZK_WIDE_BENCH(BM_ChangingJoin_Ours)->Arg(64)->Arg(1000)->Arg(4000);
+ZK_WIDE_BENCH(BM_ChangingJoin_Sqlite)->Arg(64);
 
 }  // namespace orx::bench
 
@@ -241,7 +261,9 @@ int main(int argc, char** argv) {
                           {"select list of 60 / SQLite's", "BM_SelectList_Ours/60", "BM_SelectList_Sqlite/60"},
                           {"select list of 600 / SQLite's", "BM_SelectList_Ours/600", "BM_SelectList_Sqlite/600"},
                           {"select list of 1,800 / SQLite's", "BM_SelectList_Ours/1800", "BM_SelectList_Sqlite/1800"},
-                          {"JOIN of 64 tables / SQLite's", "BM_Join_Ours/64", "BM_Join_Sqlite/64"}});
+                          {"JOIN of 64 tables / SQLite's", "BM_Join_Ours/64", "BM_Join_Sqlite/64"},
+                          {"JOIN of 64 tables changing the rows / SQLite's", "BM_ChangingJoin_Ours/64",
+                           "BM_ChangingJoin_Sqlite/64"}});
     reporter.PrintRatios("\nGrowth ten times the text (median ms): the larger, the smaller, ratio (10 is linear)",
                          {{"script 6,000 / 600", "BM_Script_Ours/6000", "BM_Script_Ours/600"},
                           {"script 60,000 / 6,000", "BM_Script_Ours/60000", "BM_Script_Ours/6000"},
@@ -258,7 +280,11 @@ int main(int argc, char** argv) {
                           {"select list 6,000 / 600", "BM_SelectList_Ours/6000", "BM_SelectList_Ours/600"},
                           {"select list 60,000 / 6,000", "BM_SelectList_Ours/60000", "BM_SelectList_Ours/6000"},
                           {"JOIN of 1,000 / 64 tables (15.6 is linear)", "BM_Join_Ours/1000", "BM_Join_Ours/64"},
-                          {"JOIN of 4,000 / 1,000 tables (4 is linear)", "BM_Join_Ours/4000", "BM_Join_Ours/1000"}});
+                          {"JOIN of 4,000 / 1,000 tables (4 is linear)", "BM_Join_Ours/4000", "BM_Join_Ours/1000"},
+                          {"JOIN changing the rows, 1,000 / 64 tables (15.6 is linear)", "BM_ChangingJoin_Ours/1000",
+                           "BM_ChangingJoin_Ours/64"},
+                          {"JOIN changing the rows, 4,000 / 1,000 tables (4 is linear)", "BM_ChangingJoin_Ours/4000",
+                           "BM_ChangingJoin_Ours/1000"}});
     orx::bench::gOurs = nullptr;
     benchmark::Shutdown();
     return 0;

@@ -38,16 +38,40 @@ std::vector<RecID> const& JoinRows::Column(std::uint32_t column) {
             carried.ids = mLevels[carried.level - 1].ids;
         }
     }
-    // Through each later step that changed the rows; the others keep them.
-    auto it = std::upper_bound(mChanged.begin(), mChanged.end(), carried.level);
-    for (; it != mChanged.end(); ++it) {
-        std::vector<RecID> const& from = mLevels[*it - 1].from;
-        std::vector<RecID> next(from.size());
-        for (std::size_t r = 0; r < from.size(); ++r) next[r] = from[r] ? carried.ids[from[r] - 1] : 0;
+    // Through the later steps that changed the rows; the others keep them.
+    auto const since = static_cast<std::size_t>(std::upper_bound(mChanged.begin(), mChanged.end(), carried.level) -
+                                                mChanged.begin());
+    std::size_t const last = mChanged.size();
+    if (since < last) {
+        RecID const rows = get_RowCount();
+        std::vector<RecID> next(rows);
+        for (RecID r = 0; r < rows; ++r) {
+            RecID const back = RowBack(last, r + 1, since);
+            next[r] = back ? carried.ids[back - 1] : 0;
+        }
         carried.ids = std::move(next);
     }
     carried.level = mLevels.size();
     return carried.ids;
+}
+
+RecID JoinRows::Jump(std::size_t a, RecID row) const {
+    if (row == 0) return 0;
+    Level const& level = ChangedLevel(a);
+    return mJumpTo[a] + 1 == a ? level.from[row - 1] : level.jump[row - 1];
+}
+
+RecID JoinRows::RowBack(std::size_t a, RecID row, std::size_t to) const {
+    while (a > to && row != 0) {
+        if (mJumpTo[a] >= to) {
+            row = Jump(a, row);
+            a = mJumpTo[a];
+        } else {
+            row = ChangedLevel(a).from[row - 1];
+            --a;
+        }
+    }
+    return row;
 }
 
 void JoinRows::BeginStep() {
@@ -66,6 +90,22 @@ void JoinRows::EndStep(smart_ptr<TableOrAlias> table) {
         mChanged.push_back(mLevels.size() + 1);
     }
     mLevels.push_back(std::move(mNext));
+    if (!same) {
+        // The a-th changed level jumps to its parent's jump's jump where the
+        // parent's jump is as long as that one, else to its parent: any
+        // level back is then a few jumps away.
+        std::size_t const a = mChanged.size(), parent = a - 1;
+        std::size_t to = parent;
+        if (parent >= 1 && parent - mJumpTo[parent] == mJumpTo[parent] - mJumpTo[mJumpTo[parent]])
+            to = mJumpTo[mJumpTo[parent]];
+        mJumpTo.push_back(to);
+        if (to != parent) {
+            Level& level = mLevels.back();
+            level.jump.resize(level.from.size());
+            for (std::size_t r = 0; r < level.from.size(); ++r)
+                level.jump[r] = Jump(mJumpTo[parent], Jump(parent, level.from[r]));
+        }
+    }
     mNext = Level();
     std::uint32_t const column = get_ColumnCount();
     mColumnOf.emplace(table.get(), column);

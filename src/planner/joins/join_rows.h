@@ -8,7 +8,12 @@
 //
 // A step reads the records of a column (the left side of its link) over
 // the rows so far: a column is carried to them from the step that wrote it
-// through the steps since that changed the rows, and remembered there.
+// through the steps since that changed the rows, and remembered there. A
+// row of a step that changed the rows also knows its row some steps back
+// (skew-binary jumps over those steps), so that a column written many such
+// steps before is carried in a few jumps a row, not a pass a step: n steps
+// each reading a column of a table joined long before cost n log n, not
+// n * n / 2.
 // Flatten writes the rows out whole once, as the join storage of one flat
 // array the rest of the join reads.
 #pragma once
@@ -54,6 +59,9 @@ private:
     struct Level {
         std::vector<RecID> from;  // empty when row r extends row r + 1 of the step before, every row
         std::vector<RecID> ids;
+        // Where `from` is not empty and the level's jump reaches further
+        // than the step before: each row's row at that level (see mJumpTo).
+        std::vector<RecID> jump;
     };
     // A column's records over the rows of the steps up to `level` (0: the base).
     struct Carried {
@@ -70,6 +78,15 @@ private:
     std::vector<Level> mLevels;
     // The levels (from 1) whose rows are not those of the level before, ascending.
     std::vector<std::size_t> mChanged;
+    // For the a-th of those (from 1; 0: the base), the one before it whose
+    // rows its jumps reach (a - 1 where it has no jumps of its own).
+    std::vector<std::size_t> mJumpTo{0};
+    // The row (from 1; 0: none) of the row at the a-th changed level that
+    // the `to`-th (to <= a) has.
+    RecID RowBack(std::size_t a, RecID row, std::size_t to) const;
+    // One jump of the row at the a-th changed level.
+    RecID Jump(std::size_t a, RecID row) const;
+    Level const& ChangedLevel(std::size_t a) const { return mLevels[mChanged[a - 1] - 1]; }
     std::vector<Carried> mCarried;
     Level mNext;
 };

@@ -1,6 +1,9 @@
 // The join description, the builder's order and fields, the join order and
 // the steps after the first, over a chain T1 - T2 - T3 of small tables
 // linked by ObjectPtr fields (each record of Ti+1 points to one of Ti).
+#include <algorithm>
+#include <random>
+
 #include "planner/joins/join_builder_3.h"
 #include "planner/joins/join_fixture.h"
 #include "planner/joins/join_planer.h"
@@ -346,6 +349,72 @@ TEST_F(JoinSteps, RowsOfARunOfStepsReadAndFlattenAsIfEachStepWroteThemWhole) {
     // The base is read, never changed.
     EXPECT_EQ(base->get_RecordCount(), 3u);
     EXPECT_EQ(base->get_ColumnCount(), 2u);
+}
+
+TEST_F(JoinSteps, AColumnReadManyChangingStepsLaterReadsAsTheRowsWrittenWhole) {
+    // Runs of steps that each change the rows, a column of a step long
+    // before read after some of them, against the rows written out whole
+    // at every step. The shapes reach the jumps of every length a run of
+    // 40 steps makes, and a row without partner on the way back.
+    struct Shape {
+        char const* name;
+        int steps;
+        int readEvery;  // a read after every this many steps
+        int dropEvery;  // a row in this many has no partner in the step's table
+    } const shapes[] = {
+        {"reads after every step", 40, 1, 0},
+        {"reads after every fifth step", 40, 5, 0},
+        {"rows without partner on the way", 40, 3, 7},
+        {"one read at the end", 40, 40, 5},
+    };
+    for (Shape const& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+            std::mt19937 random(seed);
+            smart_ptr<TableStorage_Join_Array> base(new TableStorage_Join_Array(nullptr, 2));
+            base->AppendOriginalTable(Ref(1));
+            base->AppendOriginalTable(Ref(2));
+            for (RecID r = 1; r <= 6; ++r) base->AddPair(r, r + 10);
+            // The rows written whole: row r's records, a column a step.
+            std::vector<std::vector<RecID>> whole;
+            for (RecID r = 1; r <= 6; ++r) whole.push_back({r, r + 10});
+            JoinRows rows(base);
+            RecID nextId = 100;
+            for (int k = 1; k <= shape.steps; ++k) {
+                // Each row once, twice or not at all, in a shuffled order,
+                // and now and then one without partner: 3 to 12 rows.
+                std::vector<std::pair<RecID, RecID>> added;
+                for (RecID from = 1; from <= whole.size(); ++from) {
+                    int const times = whole.size() > 8 ? static_cast<int>(random() % 2) : 1 + static_cast<int>(random() % 2);
+                    for (int t = 0; t < times; ++t) added.emplace_back(from, nextId++);
+                }
+                if (added.size() < 3)
+                    for (RecID from = 1; from <= whole.size() && added.size() < 3; ++from) added.emplace_back(from, nextId++);
+                std::shuffle(added.begin(), added.end(), random);
+                if (shape.dropEvery && k % shape.dropEvery == 0) added.front().first = 0;
+                std::vector<std::vector<RecID>> next;
+                for (auto [from, id] : added) {
+                    std::vector<RecID> row = from ? whole[from - 1] : std::vector<RecID>(whole.front().size(), 0);
+                    row.push_back(id);
+                    next.push_back(std::move(row));
+                }
+                whole = std::move(next);
+                rows.BeginStep();
+                for (auto [from, id] : added) rows.Add(from, id);
+                rows.EndStep(Ref(2 + k % 2));
+                if (k % shape.readEvery != 0) continue;
+                auto const column = static_cast<std::uint32_t>(1 + random() % (k + 2));
+                std::vector<RecID> expected;
+                for (auto const& row : whole) expected.push_back(row[column - 1]);
+                ASSERT_EQ(rows.Column(column), expected) << "seed " << seed << ", step " << k << ", column " << column;
+            }
+            for (std::uint32_t column = 1; column <= rows.get_ColumnCount(); ++column) {
+                std::vector<RecID> expected;
+                for (auto const& row : whole) expected.push_back(row[column - 1]);
+                ASSERT_EQ(rows.Column(column), expected) << "seed " << seed << ", column " << column;
+            }
+        }
+    }
 }
 
 }  // namespace
