@@ -1,5 +1,8 @@
 // ALTER TABLE against SQLite for the forms both have: ADD COLUMN with or
-// without a default, RENAME of a column, RENAME of the table, DROP COLUMN.
+// without a default, RENAME of a column, RENAME of the table, DROP COLUMN;
+// and a column dropped and one of its name added, or a column added and
+// dropped, by one statement of ours, by two on SQLite's side (it has one
+// action a statement).
 // Seeded random tables with random rows, then random actions mixed with
 // INSERT and UPDATE; after each statement every table holds the same rows
 // under the same column names on both sides, and again after the
@@ -94,7 +97,7 @@ protected:
         for (int step = 0; step < 24 && !HasFailure(); ++step) {
             Tab& t = tables[static_cast<std::size_t>(Pick(static_cast<int>(tables.size())))];
             std::string ours, peer;
-            switch (Pick(7)) {
+            switch (Pick(9)) {
                 case 0:
                 case 1: {  // ADD COLUMN, with a default half the time
                     Col c{"c" + std::to_string(nextColumn++), static_cast<Kind>(Pick(3))};
@@ -125,6 +128,26 @@ protected:
                     std::size_t const at = 1 + static_cast<std::size_t>(Pick(static_cast<int>(t.cols.size()) - 1));
                     ours = peer = "ALTER TABLE " + t.name + " DROP COLUMN " + t.cols[at].name;
                     t.cols.erase(t.cols.begin() + static_cast<std::ptrdiff_t>(at));
+                    break;
+                }
+                case 7: {  // DROP COLUMN and ADD COLUMN of its name, another type maybe
+                    if (t.cols.size() < 3) continue;
+                    std::size_t const at = 1 + static_cast<std::size_t>(Pick(static_cast<int>(t.cols.size()) - 1));
+                    Col c{t.cols[at].name, static_cast<Kind>(Pick(3))};
+                    std::string const def = Pick(2) ? " DEFAULT " + Literal(c.kind) : "";
+                    std::string const drop = "ALTER TABLE " + t.name + " DROP COLUMN " + c.name;
+                    ours = drop + ", ADD COLUMN " + c.name + " " + OurType(c.kind) + def;
+                    peer = drop + "; ALTER TABLE " + t.name + " ADD COLUMN " + c.name + " " + PeerType(c.kind) + def;
+                    t.cols.erase(t.cols.begin() + static_cast<std::ptrdiff_t>(at));
+                    t.cols.push_back(c);
+                    break;
+                }
+                case 8: {  // ADD COLUMN and DROP COLUMN of it: nothing changes
+                    std::string const name = "c" + std::to_string(nextColumn++);
+                    Kind const kind = static_cast<Kind>(Pick(3));
+                    std::string const add = "ALTER TABLE " + t.name + " ADD COLUMN " + name + " ";
+                    ours = add + OurType(kind) + " DEFAULT " + Literal(kind) + ", DROP COLUMN " + name;
+                    peer = add + PeerType(kind) + "; ALTER TABLE " + t.name + " DROP COLUMN " + name;
                     break;
                 }
                 case 5: {

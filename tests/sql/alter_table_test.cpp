@@ -91,6 +91,18 @@ protected:
             s += " compound:" + t->get_CompoundIndex(i)->get_Name().toUtf8();
         return s;
     }
+    // A shape with its constraints by name: a reopen may list them in
+    // another order.
+    static std::string SortedConstraints(std::string const& shape) {
+        std::size_t const end = shape.find(')') + 1;
+        std::vector<std::string> names;
+        std::stringstream rest(shape.substr(end));
+        for (std::string name; rest >> name;) names.push_back(name);
+        std::sort(names.begin(), names.end());
+        std::string s = shape.substr(0, end);
+        for (std::string const& name : names) s += " " + name;
+        return s;
+    }
     // With the database's links: a foreign key over several columns is one
     // without a constraint.
     std::string AllShapes() const {
@@ -281,10 +293,11 @@ TEST_F(AlterTable, AStatementOfSeveralActionsChangesTheTableWholeOrNotAtAll) {
         {"ALTER TABLE t MODIFY b BIGINT, DROP COLUMN b", 0x8050B, ""},
         {"ALTER TABLE t ADD c INTEGER, MODIFY a INTEGER", 0x62509, ""},
         {"ALTER TABLE t RENAME AS t2, DROP CONSTRAINT nosuch", 0x2350C, ""},
+        {"ALTER TABLE t RENAME AS t2, ALTER b DROP DEFAULT, ADD CONSTRAINT k UNIQUE (a), ADD c INTEGER, ADD c INTEGER", 0x80501, ""},
         // refused while running: what ran before is undone
         {"ALTER TABLE t ALTER a RENAME AS aa, ADD c INTEGER DEFAULT 1, ALTER b SET DEFAULT 9, ADD CONSTRAINT k CHECK (b IS NULL OR b > 15)",
          0x23504, ""},
-        {"ALTER TABLE t RENAME AS t2, ALTER b DROP DEFAULT, ADD CONSTRAINT k UNIQUE (a), ADD c INTEGER, ADD c INTEGER", 0x80501, ""},
+        {"ALTER TABLE t RENAME AS t2, ALTER b DROP DEFAULT, ADD CONSTRAINT k UNIQUE (a), ADD c INTEGER DEFAULT 1 UNIQUE", 0x23503, ""},
         {"ALTER TABLE t ADD CONSTRAINT k UNIQUE (b), ADD CONSTRAINT j CHECK (b > 15)", 0x23504, ""},
     };
     for (StatementCase const& c : cases) {
@@ -303,6 +316,78 @@ TEST_F(AlterTable, AStatementOfSeveralActionsChangesTheTableWholeOrNotAtAll) {
                 EXPECT_NE(all.find(c.shape), std::string::npos) << "round " << round << ": " << all;
             }
             Reopen();
+        }
+    }
+}
+
+// A column dropped and one of its name added by the same statement: the
+// ADD finds the name free, and the new column is empty (or holds its
+// default) without the old one's index or key, whose names are free again;
+// a column added and dropped by one statement leaves nothing. A second
+// action over a column an earlier one dropped, or over the new column
+// (but its drop), is refused when prepared; a refusal while the
+// statement runs (a unique key the new column's default breaks) leaves
+// the old column with its values. All of it again after a reopen.
+TEST_F(AlterTable, AColumnDroppedAndAddedByOneStatementIsANewColumn) {
+    char const* const setUp = "CREATE INDEX ia ON t (a); CREATE UNIQUE INDEX ub ON t (b)";
+    char const* const oldRows = "(1, 'x', 10)(2, NULL, 20)(3, 'zz', NULL)";
+    char const* const oldShape = "t(id:8, a:20 i, b:8 u d=7, ) k1:ub k4:ia";
+    struct Case {
+        char const* statement;
+        std::uint32_t code;
+        char const* rows;   // SELECT * FROM t ORDER BY id after it
+        char const* shape;  // t's shape after it
+    } const cases[] = {
+        {"ALTER TABLE t DROP a, ADD a INTEGER DEFAULT 4", 0, "(1, 10, 4)(2, 20, 4)(3, NULL, 4)",
+         "t(id:8, b:8 u d=7, a:8 d=4, ) k1:ub"},
+        {"ALTER TABLE t DROP COLUMN b, ADD COLUMN b VARCHAR(5)", 0, "(1, 'x', NULL)(2, NULL, NULL)(3, 'zz', NULL)",
+         "t(id:8, a:20 i, b:20, ) k4:ia"},
+        {"ALTER TABLE t DROP a, ADD A VARCHAR(20) UNIQUE", 0, "(1, 10, NULL)(2, 20, NULL)(3, NULL, NULL)",
+         "t(id:8, b:8 u d=7, A:20 u, ) k1:U_t_A k1:ub"},
+        {"ALTER TABLE t DROP a, ADD (c INTEGER, a INTEGER DEFAULT 2)", 0, "(1, 10, NULL, 2)(2, 20, NULL, 2)(3, NULL, NULL, 2)",
+         "t(id:8, b:8 u d=7, c:8, a:8 d=2, ) k1:ub"},
+        {"ALTER TABLE t ADD c INTEGER DEFAULT 1, DROP c", 0, oldRows, oldShape},
+        {"ALTER TABLE t ADD c INTEGER, DROP COLUMN c RESTRICT, ADD c VARCHAR(3) DEFAULT 'q'", 0,
+         "(1, 'x', 10, 'q')(2, NULL, 20, 'q')(3, 'zz', NULL, 'q')", "t(id:8, a:20 i, b:8 u d=7, c:20 d=q, ) k1:ub k4:ia"},
+        {"ALTER TABLE t DROP a, ADD a INTEGER, DROP a, ADD a DOUBLE DEFAULT 0.5", 0,
+         "(1, 10, 0.5)(2, 20, 0.5)(3, NULL, 0.5)", "t(id:8, b:8 u d=7, a:13 d=0.5, ) k1:ub"},
+        {"ALTER TABLE t DROP COLUMN IF EXISTS c, ADD c INTEGER", 0, "(1, 'x', 10, NULL)(2, NULL, 20, NULL)(3, 'zz', NULL, NULL)",
+         "t(id:8, a:20 i, b:8 u d=7, c:8, ) k1:ub k4:ia"},
+        // refused when prepared
+        {"ALTER TABLE t DROP a, DROP a", 0x8050B, oldRows, oldShape},
+        {"ALTER TABLE t DROP a, DROP COLUMN IF EXISTS a", 0x8050B, oldRows, oldShape},
+        {"ALTER TABLE t ADD c INTEGER, DROP c, DROP c", 0x8050B, oldRows, oldShape},
+        {"ALTER TABLE t DROP a, ADD a INTEGER, ADD a INTEGER", 0x80501, oldRows, oldShape},
+        {"ALTER TABLE t DROP a, ADD a INTEGER, ADD (c INTEGER, A INTEGER)", 0x80501, oldRows, oldShape},
+        {"ALTER TABLE t DROP a, ADD a INTEGER, ALTER a SET DEFAULT 1", 0x8050B, oldRows, oldShape},
+        {"ALTER TABLE t DROP a, ADD a INTEGER, MODIFY a BIGINT", 0x8050B, oldRows, oldShape},
+        {"ALTER TABLE t ADD c INTEGER, ALTER c RENAME AS d", 0x8050B, oldRows, oldShape},
+        {"ALTER TABLE t DROP a, ADD b INTEGER", 0x80501, oldRows, oldShape},
+        // refused while it runs, after the drop
+        {"ALTER TABLE t DROP a, ADD a INTEGER DEFAULT 1 UNIQUE", 0x23503, oldRows, oldShape},
+        {"ALTER TABLE t DROP b, ADD b INTEGER DEFAULT 1, ADD CONSTRAINT k CHECK (b > 1)", 0x23504, oldRows, oldShape},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.statement);
+        for (char const* name : {"t", "t2", "u"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
+        Script(kSetUp);
+        Script(setUp);
+        ASSERT_EQ(SortedConstraints(Shape("t")), oldShape);
+        std::string const others = Shape("u");
+        EXPECT_EQ(Run(c.statement), c.code);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(Rows("SELECT * FROM t ORDER BY id"), c.rows) << "round " << round;
+            EXPECT_EQ(SortedConstraints(Shape("t")), c.shape) << "round " << round;
+            EXPECT_EQ(Shape("u"), others) << "round " << round;
+            EXPECT_EQ(orx::test::DiagnoseReport(*Base()), "") << "round " << round;
+            Reopen();
+        }
+        // The dropped index's name is free; a kept one still refuses.
+        if (std::strstr(c.shape, "k4:ia") == nullptr) {
+            EXPECT_EQ(Run("CREATE INDEX ia ON t (id)"), 0u);
+        }
+        if (std::strstr(c.shape, "k1:ub")) {
+            EXPECT_EQ(Run("INSERT INTO t (id, b) VALUES (9, 10)"), 0x23503u);
         }
     }
 }
@@ -1294,7 +1379,8 @@ TEST_F(AlterTable, ARefusedStatementLeavesNothingInsideATransactionOrOut) {
         {"ALTER TABLE t ADD PRIMARY KEY (id), ADD CONSTRAINT q UNIQUE (c)", 0x23503},
         {"ALTER TABLE t ADD CONSTRAINT pk PRIMARY KEY (id), ADD CONSTRAINT k CHECK (b > 15)", 0x23504},
         {"ALTER TABLE t ADD PRIMARY KEY (id), ADD d INTEGER DEFAULT 1 UNIQUE", 0x23503},
-        {"ALTER TABLE t ADD PRIMARY KEY (id), ADD d INTEGER, ADD d INTEGER", 0x80501},
+        // the second ADD finds the name the first takes when prepared
+        {"ALTER TABLE t ADD PRIMARY KEY (id), ADD d INTEGER, ADD d INTEGER", 0x80501, true},
         {"ALTER TABLE t ADD PRIMARY KEY (id), ADD CONSTRAINT f FOREIGN KEY (c) REFERENCES p (id)", 0x81524},
         // a foreign key over two columns is a link of its own
         {"ALTER TABLE t ADD CONSTRAINT g FOREIGN KEY (id, c) REFERENCES q (m, n), ADD CONSTRAINT u UNIQUE (c)",

@@ -392,8 +392,10 @@ TEST_F(TransactionDifferential, RandomIndexesDroppedInsideTransactionsAnswerAsSq
                 }
             } else if (what < 65 && !indexes.count(table + "_asx")) {
                 // s dropped with its index and made again empty, at its
-                // place (the last). SQLite refuses to drop an indexed
-                // column: its side drops the index first. Mostly indexed.
+                // place (the last), by two statements or by one (SQLite has
+                // one action a statement: its side runs two). SQLite
+                // refuses to drop an indexed column: its side drops the
+                // index first. Mostly indexed.
                 std::string const index = table + "_sx";
                 if (!indexes.count(index) && Chance(70)) {
                     Both("CREATE INDEX " + index + " ON " + table + " (s)", "CREATE INDEX " + index + " ON " + table + " (s)");
@@ -401,8 +403,13 @@ TEST_F(TransactionDifferential, RandomIndexesDroppedInsideTransactionsAnswerAsSq
                 if (SqliteIndexes().count(index)) {
                     ASSERT_EQ(ExecSqlite("DROP INDEX " + index), SQLITE_OK);
                 }
-                Both("ALTER TABLE " + table + " DROP COLUMN s", "ALTER TABLE " + table + " DROP COLUMN s");
-                Both("ALTER TABLE " + table + " ADD COLUMN s VARCHAR(600)", "ALTER TABLE " + table + " ADD COLUMN s TEXT");
+                std::string const drop = "ALTER TABLE " + table + " DROP COLUMN s";
+                if (Chance(50)) {
+                    Both(drop, drop);
+                    Both("ALTER TABLE " + table + " ADD COLUMN s VARCHAR(600)", "ALTER TABLE " + table + " ADD COLUMN s TEXT");
+                } else {
+                    Both(drop + ", ADD COLUMN s VARCHAR(600)", drop + "; ALTER TABLE " + table + " ADD COLUMN s TEXT");
+                }
             } else {
                 DataStep(33 + Pick(67));
             }

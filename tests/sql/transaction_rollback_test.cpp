@@ -878,6 +878,42 @@ protected:
               "ALTER TABLE e ADD COLUMN n TEXT", "UPDATE e SET n = 'text' WHERE id = 3"},
              0,
              IndexedTextTable()},
+            // The ADD finds the table as the DROP before it left it: the
+            // name is free, the new column empty (or its default) and
+            // without the old one's index.
+            {"an old indexed column dropped and one of its name added by one statement, filled after",
+             {"UPDATE e SET n = 12 WHERE id = 2", "ALTER TABLE e DROP COLUMN n, ADD COLUMN n VARCHAR(9)",
+              "UPDATE e SET n = 'text' WHERE id = 3", "INSERT INTO e VALUES (6, 'six', NULL, 'n6')"},
+             0,
+             IndexedTextTable()},
+            {"an old text column dropped and one of its name added with a default by one statement",
+             {"UPDATE e SET t = 'changed' WHERE id = 1", "ALTER TABLE e DROP COLUMN t, ADD t INTEGER DEFAULT 5",
+              "UPDATE e SET t = t + id WHERE id > 2", "DELETE FROM e WHERE id = 4"},
+             0,
+             OldTextTable()},
+            {"an old column dropped, one of its name added, dropped and added again by one statement",
+             {"ALTER TABLE e DROP COLUMN n, ADD n VARCHAR(5) DEFAULT 'x', DROP COLUMN n, ADD n INTEGER DEFAULT 8",
+              "UPDATE e SET n = n + 1 WHERE id = 1", "INSERT INTO e VALUES (7, 'seven', NULL, 70)"},
+             0,
+             IndexedTextTable()},
+            {"a column added and dropped by one statement",
+             {"UPDATE e SET n = 11 WHERE id = 1", "ALTER TABLE e ADD COLUMN z INTEGER DEFAULT 3, DROP COLUMN z",
+              "INSERT INTO e VALUES (7, 'seven', NULL, 70)"},
+             0,
+             OldTextTable()},
+            // Refused when prepared: the second drop's column is gone.
+            {"an old column dropped twice by one statement, refused, rows changed around it",
+             {"UPDATE e SET n = 13 WHERE id = 3", "ALTER TABLE e DROP COLUMN n, DROP COLUMN n",
+              "UPDATE e SET n = 14 WHERE id = 4"},
+             0x8050B,
+             IndexedTextTable()},
+            // What the statement tried on a copy before its first action
+            // leaves nothing for the rollback to read anew.
+            {"a drop and an add refused by a key the new column's default breaks, rows changed around it",
+             {"UPDATE e SET n = 15 WHERE id = 1", "ALTER TABLE e DROP COLUMN t, ADD t INTEGER DEFAULT 1 UNIQUE",
+              "UPDATE e SET n = 16 WHERE id = 2"},
+             0x23503,
+             OldTextTable()},
             {"an old column dropped and another added by two statements, filled after",
              {"DELETE FROM e WHERE id = 3", "ALTER TABLE e DROP COLUMN b", "ALTER TABLE e ADD COLUMN z INTEGER DEFAULT 7",
               "UPDATE e SET z = n + 1 WHERE id < 3", "INSERT INTO e VALUES (9, 'nine', 90, 9)"},
@@ -2843,6 +2879,85 @@ TEST_F(TransactionRollback, ATransactionPastTheLogsRoomRollsBackThroughTheJourna
     log->put_TransactionRoom(ChangeLog::kTransactionRoom);
     EXPECT_EQ(State(), before);
     EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_Low));
+}
+
+// A column converted (CHANGE, MODIFY) has no undo in place: the ROLLBACK
+// reads the database anew through the journal, and gives back the table
+// as it was at BEGIN: the old column's type, name and values, its indexes
+// (a read through each answers what a scan does), its keys and checks
+// refusing again what they refused, also after a reopen. A handle of the
+// table held across answers a coded error.
+TEST_F(TransactionRollback, AConvertedColumnRolledBackReadsTheDatabaseAnewAsItWas) {
+    struct ConvertCase {
+        char const* what;
+        std::vector<std::string> before;
+        std::vector<std::string> statements;
+        // Refused before BEGIN and after the ROLLBACK, with its code.
+        std::string refused;
+        std::uint32_t code;
+    };
+    std::vector<ConvertCase> const cases = {
+        {"an indexed number a check reads converted to a wider one, rows changed around it",
+         OldTable(),
+         {"UPDATE d SET v = 150 WHERE id = 1", "ALTER TABLE d MODIFY v BIGINT", "UPDATE d SET v = 7 WHERE id = 2",
+          "INSERT INTO d VALUES (4, 40, 400, 'four')"},
+         "INSERT INTO d VALUES (8, 80, 5000, 'eight')",
+         0x23504},
+        {"a unique column converted and renamed, rows added and deleted after",
+         OldTable(),
+         {"ALTER TABLE d CHANGE u uu BIGINT UNIQUE", "INSERT INTO d VALUES (4, 40, 400, 'four')",
+          "DELETE FROM d WHERE id = 1"},
+         "INSERT INTO d VALUES (7, 10, 7, 'seven')",
+         0x23503},
+        {"a text converted to a longer one, written past its old length, then dropped",
+         OldTable(),
+         {"ALTER TABLE d MODIFY s VARCHAR(40)", "UPDATE d SET s = " + Repeat('w', 35) + " WHERE id = 3",
+          "ALTER TABLE d DROP COLUMN s"},
+         "INSERT INTO d VALUES (9, 90, 90, " + Repeat('w', 35) + ")",
+         0x22001},
+        {"an indexed number converted to a text, written as a text",
+         IndexedTextTable(),
+         {"ALTER TABLE e MODIFY n VARCHAR(9)", "UPDATE e SET n = 'nine' WHERE id = 1"},
+         "INSERT INTO e VALUES (9, 'nine', NULL, 'nine')",
+         0x22018},
+        {"a conversion and a drop by one statement",
+         IndexedTextTable(),
+         {"UPDATE e SET t = 'before' WHERE id = 4", "ALTER TABLE e MODIFY n BIGINT, DROP COLUMN b",
+          "UPDATE e SET t = 'after' WHERE id = 2"},
+         "",
+         0},
+        {"a column an index and unique index over two columns need converted, one of them dropped",
+         OldKeys(),
+         {"ALTER TABLE k MODIFY v BIGINT", "DROP INDEX k_vw ON k", "INSERT INTO k VALUES (4, 40, 100, 4000)"},
+         "INSERT INTO k VALUES (5, 10, 5, 5000)",
+         0x23503},
+    };
+    for (ConvertCase const& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::string const& text : c.before) ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+        if (!c.refused.empty()) {
+            EXPECT_EQ(ExecOurs(c.refused), c.code) << "before";
+        }
+        std::string const before = State();
+        std::uint32_t const reloads = Base().get_ReloadCount();
+        smart_ptr<I_TableEx> held = Base().get_Table(String("x"));
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        for (std::string const& text : c.statements) ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+        EXPECT_EQ(Base().get_ReloadCount(), reloads + 1) << "read anew";
+        EXPECT_NE(orx::test::ErrorOf([&] { held->get_RecordCount(); }), 0u) << "a handle held across";
+        held = nullptr;
+        for (bool reopened : {false, true}) {
+            SCOPED_TRACE(reopened ? "after a reopen" : "after the rollback");
+            EXPECT_EQ(State(), before);
+            if (!c.refused.empty()) {
+                EXPECT_EQ(ExecOurs(c.refused), c.code);
+            }
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+            if (!reopened) Reopen();
+        }
+    }
 }
 
 // A check dropped inside comes back at the ROLLBACK and refuses again

@@ -80,7 +80,9 @@ void Node_Alter_AddColumns::PreprocessSql(SqlEnvironment& env) {
     std::uint32_t const count = mFields ? mFields->get_Count() : 0;
     for (std::uint32_t i = 1; i <= count; ++i) {
         Node_FieldDef* field = mFields->get_ItemAt(i).get();
-        CheckFieldNameIsUnique(mTable, field->mName);
+        // A column an earlier action of the statement dropped has left
+        // its name free.
+        if (!Among(mGoneEarlier, field->mName)) CheckFieldNameIsUnique(mTable, field->mName);
         // Two new columns of one name: the second would fail after the
         // first was made.
         for (std::uint32_t k = 1; k < i; ++k)
@@ -96,6 +98,12 @@ void Node_Alter_AddColumns::PreprocessSql(SqlEnvironment& env) {
         c->put_TableName(mTable->get_Name());
         c->PreprocessSql_ForAlter(env);
     }
+}
+
+std::vector<String> Node_Alter_AddColumns::get_AddedColumns() const {
+    std::vector<String> names;
+    for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i) names.push_back(mFields->get_ItemAt(i)->mName);
+    return names;
 }
 
 void Node_Alter_AddColumns::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
@@ -336,7 +344,12 @@ bool IsDependedOn(I_TableEx& table, I_FieldEx* column) {
 
 void Node_Alter_DropColumn::PreprocessSql(SqlEnvironment&) {
     if (!mTable) throw xInternalError(0x99000, "DROP COLUMN without a table");
-    mColumn = Find();
+    mRemovedConstraints.clear();
+    // One an earlier ADD of the statement makes: found when the drop runs
+    // (a column of the table under its name is one an earlier action
+    // dropped).
+    mColumn = Among(mAddedEarlier, get_Column()) ? nullptr : Find();
+    if (!mColumn && Among(mAddedEarlier, get_Column())) return;
     if (!mColumn) {
         if (mIfExists) return;
         throw xFieldError(0x8050B, get_Column());

@@ -31,6 +31,7 @@ public:
     std::function<void()> get_UndoStep(I_DatabaseEx* db) const override;
     bool get_MayRefuseAtRun() const override { return true; }
     void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
+    std::vector<String> get_AddedColumns() const override;
     FieldDefArray* get_Fields() const { return mFields.get(); }
     ConstraintArray* get_Constraints() const { return mConstraints.get(); }
 
@@ -146,6 +147,7 @@ public:
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     bool get_RemovesColumn() const override { return true; }
+    bool get_TakesAddedColumn() const override { return true; }
     // The table tells the drop's undo itself, where it keeps the column's
     // files (tables/table_dropped_field.cpp): the statement's step then
     // has nothing left to do.

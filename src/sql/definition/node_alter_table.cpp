@@ -284,29 +284,45 @@ I_TableEx* Node_AlterTable::Resolve(SqlEnvironment& env) {
     return mTable.get();
 }
 
-// Every action is prepared against the table as it is before the
-// statement; a column that an earlier action drops, renames or changes is
-// no longer there for a later one (0x8050b), which the earlier action's
-// run would otherwise leave to fail halfway.
+// Every action is prepared against the table as the earlier actions of
+// the statement leave it: a column that an earlier action drops, renames
+// or changes is no longer there for a later one (0x8050b), which the
+// earlier action's run would otherwise leave to fail halfway; its name is
+// free for a later ADD; a column an earlier ADD makes is there for a later
+// DROP only (the other actions check the column they change when they are
+// prepared), and its name is taken (0x80501).
 void Node_AlterTable::PreprocessSql(SqlEnvironment& env) {
     Resolve(env);
-    std::vector<String> gone, goneConstraints;
-    auto among = [](std::vector<String> const& names, String const& name) {
-        for (String const& n : names)
-            if (n.caseCompare(name) == 0) return true;
-        return false;
+    std::vector<String> gone, added, goneConstraints;
+    auto forget = [](std::vector<String>& names, String const& name) {
+        names.erase(std::remove_if(names.begin(), names.end(), [&](String const& n) { return n.caseCompare(name) == 0; }),
+                    names.end());
     };
     for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i) {
         Node_AlterAction* action = mActions->get_ItemAt(i).get();
         String const column = action->get_Column();
-        if (!column.isEmpty() && among(gone, column)) throw xFieldError(0x8050B, column);
+        bool const isAdded = !column.isEmpty() && Node_AlterAction::Among(added, column);
+        if (!column.isEmpty() && (isAdded ? !action->get_TakesAddedColumn() : Node_AlterAction::Among(gone, column)))
+            throw xFieldError(0x8050B, column);
         String const constraint = action->get_NeededConstraint();
-        if (!constraint.isEmpty() && among(goneConstraints, constraint))
+        if (!constraint.isEmpty() && Node_AlterAction::Among(goneConstraints, constraint))
             throw xConstraintError(0x2350C, mTableName, constraint);
+        std::vector<String> const adds = action->get_AddedColumns();
+        for (String const& name : adds)
+            if (Node_AlterAction::Among(added, name)) throw xFieldError(0x80501, name);
+        action->put_EarlierColumns(gone, added);
         action->PreprocessSql(env);
-        if (action->get_RemovesColumn() && !column.isEmpty()) gone.push_back(column);
+        if (action->get_RemovesColumn() && !column.isEmpty()) {
+            forget(added, column);
+            if (!Node_AlterAction::Among(gone, column)) gone.push_back(column);
+        }
+        for (String const& name : adds) added.push_back(name);
         for (String const& name : action->get_RemovedConstraints()) goneConstraints.push_back(name);
     }
+}
+
+bool Node_AlterAction::Among(std::vector<String> const& names, String const& name) {
+    return std::any_of(names.begin(), names.end(), [&](String const& n) { return n.caseCompare(name) == 0; });
 }
 
 void Node_AlterAction::NoteConstraintsOn(I_FieldEx const* column, bool keepForeignKeys, bool keepChecks) {

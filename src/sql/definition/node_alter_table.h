@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "links/dropped_foreign_key.h"
@@ -60,6 +61,21 @@ public:
     // and those it drops, known once it is prepared.
     virtual String get_NeededConstraint() const { return String(); }
     std::vector<String> const& get_RemovedConstraints() const { return mRemovedConstraints; }
+    // The columns the action adds, known before it is prepared, and
+    // whether it may name one an earlier action of the statement adds (a
+    // drop: it finds the column when it runs).
+    virtual std::vector<String> get_AddedColumns() const { return {}; }
+    virtual bool get_TakesAddedColumn() const { return false; }
+    // Given before the preparation: the table's columns the earlier
+    // actions of the statement removed (their names are free again) and
+    // the columns they added (not on the table yet).
+    void put_EarlierColumns(std::vector<String> gone, std::vector<String> added) {
+        mGoneEarlier = std::move(gone);
+        mAddedEarlier = std::move(added);
+    }
+
+    // Whether the name is among the names, under the case rule.
+    static bool Among(std::vector<String> const& names, String const& name);
 
 protected:
     // The names of the table's constraints that depend on the column (but
@@ -68,6 +84,8 @@ protected:
 
     I_TableEx* mTable = nullptr;  // not owned
     std::vector<String> mRemovedConstraints;
+    std::vector<String> mGoneEarlier;
+    std::vector<String> mAddedEarlier;
 };
 
 using AlterActionArray = ArrayOfSmartPtrs<smart_ptr<Node_AlterAction>>;
