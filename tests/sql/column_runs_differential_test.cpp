@@ -583,6 +583,60 @@ TEST_F(ColumnRunsDifferential, ATopOfDatesUnsignedAndSeveralKeysIsWhatAFullSortP
     }
 }
 
+// A full sort of every row and column (no LIMIT), read a run of rows at a
+// time in runs of several lengths and row by row: the rows SQLite sorts,
+// ties in the records' order (SQLite's query names the id after the keys),
+// NULLs where each key puts them. Keys of each cell width and kind, one or
+// several, each way; texts of every width from the empty one to the
+// column's longest, values at the ends of BYTE and USHORT and past the
+// signed 64-bit range, records deleted inside a run, an empty table, a
+// reopen between the writes and the reads.
+TEST_F(ColumnRunsDifferential, AFullSortReadInRunsIsWhatSqliteSorts) {
+    int const sizes[] = {0, 1, 1023, 1025, 3073};
+    std::uint32_t const runLengths[] = {1, 7, 256, 1024, 5000};
+    int const seeds = DifferentialSeeds(5);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
+        struct Table {
+            TableSpec spec;
+            char const* columns;
+            std::vector<char const*> keys;
+        } const tables[] = {
+            {GroupTable(static_cast<unsigned>(seed), rows, seed % 2 == 0),
+             "id, k, ks, v, r, ku, f, kp, kb, vu",
+             {"r", "k DESC", "ks NULLS LAST", "kb DESC NULLS FIRST", "vu", "f DESC", "ku, r DESC",
+              "kb, vu DESC, k NULLS FIRST"}},
+            {KeyTypesTable(static_cast<unsigned>(seed), rows, false),
+             "id, u, x, d, dt, s, v, r",
+             {"s", "s DESC", "u", "x DESC", "d NULLS LAST", "dt DESC, s", "s, u DESC NULLS FIRST", "x, s DESC, v"}},
+        };
+        for (Table const& table : tables) {
+            Load(table.spec);
+            for (long long id : {2LL, 1024LL, 1025LL})
+                if (id <= rows) DeleteBoth(table.spec.name, "id", id);
+            if (seed % 2 == 1) Reopen();
+            std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows of " +
+                                        table.spec.name;
+            for (char const* key : table.keys) {
+                std::string const select = std::string("SELECT ") + table.columns + " FROM " + table.spec.name;
+                std::string const ours = select + " ORDER BY " + key;
+                Rows const sorted = RunSqlite(select + " ORDER BY " + key + ", id");
+                for (std::uint32_t most : runLengths) {
+                    auto const [got, code] = RowsUntilFailure(ours, most);
+                    EXPECT_EQ(code, 0u) << context << ", runs of " << most << ": " << ours;
+                    EXPECT_EQ(DiffRows(got, sorted, Compare::kOrdered), "")
+                        << context << ", runs of " << most << ": " << ours;
+                }
+                auto const [byRow, code] = RowsUntilFailure(ours);
+                EXPECT_EQ(code, 0u) << context << ": " << ours;
+                EXPECT_EQ(DiffRows(byRow, sorted, Compare::kOrdered), "") << context << ", row by row: " << ours;
+            }
+            DropBoth(table.spec.name);
+        }
+    }
+}
+
 // x(id, i LONG, sh SHORT, l LLONG, r DOUBLE, f FLOAT): about one value in
 // nine NULL (one in two at a run's edges), none in the second run of 1,024
 // records (a run with no NULL is computed on a path of its own), sh often 0

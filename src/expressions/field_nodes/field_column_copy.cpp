@@ -123,29 +123,68 @@ public:
 
     bool AppendCells(RecID const* ids, std::size_t count, ColumnRun& run) override {
         if (mBroken || cell_copies::Epoch() != mEpoch) return Break();
-        std::size_t const from = run.size();
-        run.ends.resize(from + count);
-        run.nulls.resize(from + count);
-        if (mWidth != 0) run.bytes.reserve(run.bytes.size() + count * mWidth);
+        // In record order a chunk goes as the next comes: read in place.
+        if (mInOrder) return AppendInPlace(ids, count, run);
+        // Where each cell lies first (every chunk the run needs loaded,
+        // none let go before the end), then the cells: each read is
+        // fetched some rows ahead, so that the misses of rows at random
+        // places are waited for together rather than one after another.
+        mPlaces.resize(count);
         for (std::size_t k = 0; k < count; ++k) {
             std::size_t i = 0;
             Chunk const* held = ChunkOf(ids[k], i);
             if (!held) return false;
-            Chunk const& chunk = *held;
-            bool const isNull = (chunk.nulls[i / 8] >> (i % 8)) & 1;
-            run.nulls[from + k] = isNull;
-            if (!isNull) {
-                std::size_t const at = run.bytes.size();
-                if (mWidth == 0) {
-                    std::size_t const n = 2 * std::size_t(chunk.ends[i + 1] - chunk.ends[i]);
-                    run.bytes.resize(at + n);
-                    if (n != 0) std::memcpy(run.bytes.data() + at, chunk.texts.data() + chunk.ends[i], n);
-                } else {
-                    run.bytes.resize(at + mWidth);
-                    CopyCell(run.bytes.data() + at, chunk.cells.data() + i * mWidth, mWidth);
+            mPlaces[k] = {held, static_cast<std::uint32_t>(i)};
+        }
+        std::size_t const from = run.size();
+        run.ends.resize(from + count);
+        run.nulls.resize(from + count);
+        std::size_t at = run.bytes.size();
+        if (mWidth != 0) {
+            run.bytes.resize(at + count * mWidth);
+            char* bytes = run.bytes.data();
+            for (std::size_t k = 0; k < count; ++k) {
+                if (k + kAhead < count) {
+                    Place const& next = mPlaces[k + kAhead];
+                    __builtin_prefetch(next.chunk->cells.data() + std::size_t(next.i) * mWidth);
                 }
+                Place const& place = mPlaces[k];
+                bool const isNull = place.chunk->IsNull(place.i);
+                run.nulls[from + k] = isNull;
+                if (!isNull) {
+                    CopyCell(bytes + at, place.chunk->cells.data() + std::size_t(place.i) * mWidth, mWidth);
+                    at += mWidth;
+                }
+                run.ends[from + k] = static_cast<std::uint32_t>(at);
             }
-            run.ends[from + k] = static_cast<std::uint32_t>(run.bytes.size());
+            // A NULL keeps no bytes.
+            run.bytes.resize(at);
+        } else {
+            // The texts' ends first, then the texts they name.
+            mRunSpans.resize(count);
+            std::size_t units = 0;
+            for (std::size_t k = 0; k < count; ++k) {
+                if (k + kAhead < count) {
+                    Place const& next = mPlaces[k + kAhead];
+                    __builtin_prefetch(next.chunk->ends.data() + next.i);
+                }
+                Place const& place = mPlaces[k];
+                bool const isNull = place.chunk->IsNull(place.i);
+                run.nulls[from + k] = isNull;
+                std::uint32_t const begin = place.chunk->ends[place.i];
+                std::uint32_t const length = isNull ? 0 : place.chunk->ends[place.i + 1] - begin;
+                mRunSpans[k] = {place.chunk->texts.data() + begin, length};
+                units += length;
+            }
+            run.bytes.resize(at + 2 * units);
+            char* bytes = run.bytes.data();
+            for (std::size_t k = 0; k < count; ++k) {
+                if (k + kAhead < count) __builtin_prefetch(mRunSpans[k + kAhead].first);
+                std::size_t const n = 2 * std::size_t(mRunSpans[k].second);
+                if (n != 0) std::memcpy(bytes + at, mRunSpans[k].first, n);
+                at += n;
+                run.ends[from + k] = static_cast<std::uint32_t>(at);
+            }
         }
         if (mReads) *mReads += count;
         return true;
@@ -166,12 +205,52 @@ public:
     }
 
 private:
+    // How many rows ahead a run's reads are fetched.
+    static constexpr std::size_t kAhead = 16;
+
     struct Chunk {
         std::vector<char> cells;             // plain cells, kChunk of mWidth bytes
         std::u16string texts;                // texts, one after another
         std::vector<std::uint32_t> ends;     // texts: record i's text is [ends[i], ends[i + 1])
         std::vector<unsigned char> nulls;    // a bit a record
+
+        bool IsNull(std::size_t i) const { return (nulls[i / 8] >> (i % 8)) & 1; }
     };
+    // Where a run's record lies: its chunk and its place there.
+    struct Place {
+        Chunk const* chunk;
+        std::uint32_t i;
+    };
+
+    // AppendCells a record at a time, each from its chunk as it comes.
+    bool AppendInPlace(RecID const* ids, std::size_t count, ColumnRun& run) {
+        std::size_t const from = run.size();
+        run.ends.resize(from + count);
+        run.nulls.resize(from + count);
+        if (mWidth != 0) run.bytes.reserve(run.bytes.size() + count * mWidth);
+        for (std::size_t k = 0; k < count; ++k) {
+            std::size_t i = 0;
+            Chunk const* held = ChunkOf(ids[k], i);
+            if (!held) return false;
+            Chunk const& chunk = *held;
+            bool const isNull = chunk.IsNull(i);
+            run.nulls[from + k] = isNull;
+            if (!isNull) {
+                std::size_t const at = run.bytes.size();
+                if (mWidth == 0) {
+                    std::size_t const n = 2 * std::size_t(chunk.ends[i + 1] - chunk.ends[i]);
+                    run.bytes.resize(at + n);
+                    if (n != 0) std::memcpy(run.bytes.data() + at, chunk.texts.data() + chunk.ends[i], n);
+                } else {
+                    run.bytes.resize(at + mWidth);
+                    CopyCell(run.bytes.data() + at, chunk.cells.data() + i * mWidth, mWidth);
+                }
+            }
+            run.ends[from + k] = static_cast<std::uint32_t>(run.bytes.size());
+        }
+        if (mReads) *mReads += count;
+        return true;
+    }
 
     // The chunk that holds record id (loaded if it is not), and the
     // record's place i in it; null when the copy can no longer answer.
@@ -254,6 +333,7 @@ private:
     std::u16string mRunTexts;
     std::vector<std::uint32_t> mRunEnds;
     std::vector<std::pair<char16_t const*, std::uint32_t>> mRunSpans;  // where the texts lie in the chunks
+    std::vector<Place> mPlaces;  // AppendCells: where each record lies
 };
 
 std::unique_ptr<ColumnCopy> MakeFieldColumnCopy(I_FieldEx* field, bool inOrder) {
