@@ -375,6 +375,71 @@ TEST_F(ColumnRunsDifferential, AnIntegerSumPastTheRangeIsRefusedInEveryPartCount
     }
 }
 
+// GROUP BY over runs of cells with no NULL (the second and the fourth run
+// of 1,024 records hold none; the others about one in nine) and over
+// selections whose records do not follow one another (a WHERE through an
+// index of a column of its own, a WHERE keeping every third record): the
+// rows SQLite gives, and the same as the sort gives. One group, a group a record, negative keys,
+// values at the ends of SHORT, INT and BYTE, an empty table, a reopen
+// between the writes and the reads.
+TEST_F(ColumnRunsDifferential, GroupsOfRunsWithoutNullsAndOfRecordsInAnyOrderAnswerAsSqlite) {
+    int const sizes[] = {0, 1, 2048, 4100};
+    int const seeds = DifferentialSeeds(8);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        SeededPicks picks(static_cast<unsigned>(seed));
+        int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
+        // How many groups k makes: one, a few, about a record each.
+        int const groups[] = {1, 7, rows + 1};
+        int const spread = groups[static_cast<std::size_t>(seed / 4) % std::size(groups)];
+        TableSpec t{"q",
+                    {{"id", kTypeLong, 0, true, "INTEGER"},
+                     {"k", kTypeLong, 0, false, "INTEGER"},
+                     {"s", kTypeShort, 0, false, "INTEGER"},
+                     {"v", kTypeLong, 0, false, "INTEGER"},
+                     {"b", kTypeByte, 0, false, "INTEGER"},
+                     {"r", kTypeDouble, 0, false, "REAL"},
+                     {"x", kTypeLong, 0, true, "INTEGER"}},
+                    {}};
+        for (int i = 1; i <= rows; ++i) {
+            bool const clean = (i - 1) / 1024 % 2 == 1;
+            auto nullHere = [&] { return !clean && picks.Chance(11); };
+            auto pickOf = [&](long long low, long long high) {
+                // The ends of the range often, values between else.
+                int const way = picks.Pick(4);
+                return way == 0 ? low : way == 1 ? high : low + picks.Pick(static_cast<int>(std::min(high - low, 1'000'000LL)));
+            };
+            t.rows.push_back({Cell::Int(i), nullHere() ? Cell::Null() : Cell::Int(picks.Pick(spread) - spread / 2),
+                              nullHere() ? Cell::Null() : Cell::Int(pickOf(-32768, 32767)),
+                              nullHere() ? Cell::Null() : Cell::Int(pickOf(-2147483647LL - 1, 2147483647LL)),
+                              nullHere() ? Cell::Null() : Cell::Int(pickOf(0, 255)),
+                              nullHere() ? Cell::Null() : Cell::Real((picks.Pick(200'001) - 100'000) / 32.0),
+                              Cell::Int(picks.Pick(1000))});
+        }
+        Load(t);
+        if (seed % 2 == 1) Reopen();
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows, " +
+                                    std::to_string(spread) + " keys";
+        for (char const* where : {"", " WHERE x < 500", " WHERE x BETWEEN 100 AND 900", " WHERE id % 3 = 1"}) {
+            std::string const w = where;
+            for (std::string const& text :
+                 {"SELECT k, COUNT(*), COUNT(v), SUM(v), AVG(v), MIN(v), MAX(v), SUM(r), AVG(r), MIN(r), MAX(r) FROM q" + w +
+                      " GROUP BY k",
+                  "SELECT s, COUNT(b), SUM(b), MIN(b), MAX(b), SUM(s), AVG(s) FROM q" + w + " GROUP BY s",
+                  "SELECT b, COUNT(*), SUM(v), MIN(s), MAX(r) FROM q" + w + " GROUP BY b"}) {
+                Rows sorted;
+                {
+                    StSorting sorting;
+                    sorted = RunOursText(text);
+                }
+                EXPECT_EQ(DiffRows(RunOursText(text), sorted, Compare::kOrdered), "") << context << ": " << text;
+                EXPECT_EQ(DiffRows(sorted, RunSqlite(text), Compare::kMultiset), "") << context << ": " << text;
+            }
+        }
+        DropBoth("q");
+    }
+}
+
 // More groups than one part takes by default (2^17 and more): a grouping
 // begun in one pass that finds too many groups is taken again by parts,
 // with the rows the sort gives, in its order.

@@ -72,6 +72,13 @@ public:
     char const* ChunkCell(RecID id) const {
         return IsNull(id) ? nullptr : mCells.data() + std::size_t(id - mFirst) * mWidth;
     }
+    // After ReachChunk: the held chunk's cells (kChunk of get_Width bytes,
+    // its first record's first) and NULL bits, as ChunkAt gives them, for
+    // a caller that takes a stretch of records whole. Counts no read.
+    char const* HeldChunk(unsigned char const*& nullBits) const {
+        nullBits = mNullBits.data();
+        return mCells.data();
+    }
     void CountReads(std::uint64_t reads) {
         if (mReads) *mReads += reads;
     }

@@ -22,22 +22,70 @@ bool HoldsNumbers(FieldCellRun& run, std::uint32_t type) {
            VisitNumberCell(type, [&run](auto cell) { return run.get_Width() == sizeof cell; });
 }
 
-// The numbers of count records of one chunk as T, and their NULL flags.
-// The block is either records of one chunk of the run, or the record 0
-// alone, which is NULL.
+// Whether ids[0, count) are count records one after another.
+bool FollowOneAnother(RecID const* ids, std::size_t count) {
+    RecID const first = ids[0];
+    bool follow = true;
+    for (std::size_t k = 1; k < count; ++k) follow &= ids[k] == first + k;
+    return follow;
+}
+
+// Whether any of the bits [at, at + count) is set (bit i at bit i % 8 of
+// byte i / 8).
+bool AnyBitIn(unsigned char const* bits, std::size_t at, std::size_t count) {
+    std::size_t const end = at + count;
+    for (; at < end && at % 8 != 0; ++at)
+        if ((bits[at / 8] >> (at % 8)) & 1) return true;
+    for (; at + 8 <= end; at += 8)
+        if (bits[at / 8] != 0) return true;
+    for (; at < end; ++at)
+        if ((bits[at / 8] >> (at % 8)) & 1) return true;
+    return false;
+}
+
+// The numbers of count records of one chunk as T, and their NULL flags (a
+// NULL's number T()); answers whether any is NULL. The block is either
+// records of one chunk of the run, or the record 0 alone, which is NULL.
+// Records that follow one another (`follow`) are taken from the chunk's
+// cells whole.
 template <class T>
-void ReadBlock(FieldCellRun& run, std::uint32_t type, RecID const* ids, std::size_t count, T* xs,
+bool ReadBlock(FieldCellRun& run, std::uint32_t type, RecID const* ids, std::size_t count, bool follow, T* xs,
                unsigned char* nulls) {
     if (ids[0] == 0) {
         xs[0] = T();
         nulls[0] = 1;
-        return;
+        return true;
     }
-    run.ReachChunk(ids[0]);
+    RecID const first = run.ReachChunk(ids[0]);
+    run.CountReads(count);
+    if (follow) {
+        unsigned char const* bits = nullptr;
+        char const* cells = run.HeldChunk(bits);
+        std::size_t const at = ids[0] - first;
+        VisitNumberCell(type, [&](auto cell) {
+            char const* from = cells + at * sizeof cell;
+            for (std::size_t k = 0; k < count; ++k) {
+                std::memcpy(&cell, from + k * sizeof cell, sizeof cell);
+                xs[k] = static_cast<T>(cell);
+            }
+            return true;
+        });
+        if (!AnyBitIn(bits, at, count)) {
+            std::memset(nulls, 0, count);
+            return false;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            nulls[k] = (bits[(at + k) / 8] >> ((at + k) % 8)) & 1;
+            if (nulls[k]) xs[k] = T();
+        }
+        return true;
+    }
+    bool any = false;
     VisitNumberCell(type, [&](auto cell) {
         for (std::size_t k = 0; k < count; ++k) {
             char const* bytes = run.ChunkCell(ids[k]);
             nulls[k] = bytes == nullptr;
+            any = any || !bytes;
             xs[k] = T();
             if (bytes) {
                 std::memcpy(&cell, bytes, sizeof cell);
@@ -46,7 +94,7 @@ void ReadBlock(FieldCellRun& run, std::uint32_t type, RecID const* ids, std::siz
         }
         return true;
     });
-    run.CountReads(count);
+    return any;
 }
 
 // The group of each key met: a slot per key of a range not much wider
@@ -55,6 +103,13 @@ void ReadBlock(FieldCellRun& run, std::uint32_t type, RecID const* ids, std::siz
 class KeyGroups {
 public:
     explicit KeyGroups(std::size_t records) : mWidest(std::min<std::size_t>(2 * records + 1024, 1u << 28)) {}
+
+    // The group of a key met before whose slot holds it; kNoGroup for
+    // others (Find answers those).
+    std::uint32_t Met(long long key) const {
+        std::uint64_t const at = static_cast<std::uint64_t>(key) - static_cast<std::uint64_t>(mLow);
+        return !mWide && at < mSlots.size() ? mSlots[at] : kNoGroup;
+    }
 
     // The group of key: next where it is met the first time.
     std::uint32_t Find(long long key, std::uint32_t next) {
@@ -171,7 +226,7 @@ void OnePassAggregate::AddGroup() {
 }
 
 void OnePassAggregate::Accumulate(std::size_t column, std::uint32_t const* groups, RecID const* ids,
-                                  std::size_t count) {
+                                  std::size_t count, bool follow) {
     Column const& c = mColumns[column];
     Accumulator& a = mAccumulators[column];
     if (c.kind == HashAggregate::kCountStar) {
@@ -180,58 +235,67 @@ void OnePassAggregate::Accumulate(std::size_t column, std::uint32_t const* group
     }
     unsigned char nulls[kBlock];
     long long integers[kBlock];
-    double reals[kBlock];
+    double values[kBlock];
+    bool const anyNull = IsIntegerKind(c.kind) ? ReadBlock(*c.run, c.type, ids, count, follow, integers, nulls)
+                                               : ReadBlock(*c.run, c.type, ids, count, follow, values, nulls);
     // Each record's value with a value, in record order.
     auto each = [&](auto const* xs, auto const& step) {
+        if (!anyNull) {
+            for (std::size_t k = 0; k < count; ++k) step(groups[k], xs[k]);
+            return;
+        }
         for (std::size_t k = 0; k < count; ++k)
             if (!nulls[k]) step(groups[k], xs[k]);
     };
-    if (IsIntegerKind(c.kind))
-        ReadBlock(*c.run, c.type, ids, count, integers, nulls);
-    else
-        ReadBlock(*c.run, c.type, ids, count, reals, nulls);
     bool const max = c.kind == HashAggregate::kMaxInteger || c.kind == HashAggregate::kMaxReal;
+    // The accumulators as plain pointers: a store through the byte flags
+    // would otherwise have every vector's start read again at each record.
+    std::uint32_t* const counts = a.counts.data();
+    long long* const sums = a.integers.data();
+    double* const reals = a.reals.data();
+    __int128* const wide = a.wide.data();
+    unsigned char* const seen = a.seen.data();
     switch (c.kind) {
         case HashAggregate::kCountStar: break;
-        case HashAggregate::kCount: each(reals, [&](std::uint32_t g, double) { ++a.counts[g]; }); break;
+        case HashAggregate::kCount: each(values, [&](std::uint32_t g, double) { ++counts[g]; }); break;
         case HashAggregate::kSumInteger:
             each(integers, [&](std::uint32_t g, long long x) {
-                if (__builtin_add_overflow(a.integers[g], x, &a.integers[g])) ThrowSumOutOfRange();
-                a.seen[g] = 1;
+                if (__builtin_add_overflow(sums[g], x, &sums[g])) ThrowSumOutOfRange();
+                seen[g] = 1;
             });
             break;
         case HashAggregate::kSumReal:
-            each(reals, [&](std::uint32_t g, double x) {
-                a.reals[g] += x;
-                a.seen[g] = 1;
+            each(values, [&](std::uint32_t g, double x) {
+                reals[g] += x;
+                seen[g] = 1;
             });
             break;
         case HashAggregate::kAvgInteger:
             each(integers, [&](std::uint32_t g, long long x) {
-                a.wide[g] += x;
-                ++a.counts[g];
+                wide[g] += x;
+                ++counts[g];
             });
             break;
         case HashAggregate::kAvgReal:
-            each(reals, [&](std::uint32_t g, double x) {
-                a.reals[g] += x;
-                ++a.counts[g];
+            each(values, [&](std::uint32_t g, double x) {
+                reals[g] += x;
+                ++counts[g];
             });
             break;
         case HashAggregate::kMinInteger:
         case HashAggregate::kMaxInteger:
             each(integers, [&](std::uint32_t g, long long x) {
-                long long& best = a.integers[g];
-                if (!a.seen[g] || (max ? x > best : x < best)) best = x;
-                a.seen[g] = 1;
+                long long& best = sums[g];
+                if (!seen[g] || (max ? x > best : x < best)) best = x;
+                seen[g] = 1;
             });
             break;
         case HashAggregate::kMinReal:
         case HashAggregate::kMaxReal:
-            each(reals, [&](std::uint32_t g, double x) {
-                double& best = a.reals[g];
-                if (!a.seen[g] || (max ? x > best : x < best)) best = x;
-                a.seen[g] = 1;
+            each(values, [&](std::uint32_t g, double x) {
+                double& best = reals[g];
+                if (!seen[g] || (max ? x > best : x < best)) best = x;
+                seen[g] = 1;
             });
             break;
     }
@@ -260,13 +324,27 @@ bool OnePassAggregate::Run(ArraySet const& records, std::size_t maxGroups, Group
     for (std::size_t i = 0; i < n;) {
         // The records that follow in the chunk of the first (a record 0 alone).
         std::size_t end = i + 1;
+        bool follow = false;
         if (ids[i] != 0) {
             RecID const chunk = (ids[i] - 1) / FieldCellRun::kChunk * FieldCellRun::kChunk + 1;
-            while (end < n && end - i < kBlock && ids[end] >= chunk && ids[end] - chunk < FieldCellRun::kChunk) ++end;
+            // Records that follow one another to the chunk's end are seen at once.
+            std::size_t const most = std::min<std::size_t>(n - i, chunk + FieldCellRun::kChunk - ids[i]);
+            follow = FollowOneAnother(ids + i, most);
+            if (follow)
+                end = i + most;
+            else
+                while (end < n && end - i < kBlock && ids[end] >= chunk && ids[end] - chunk < FieldCellRun::kChunk)
+                    ++end;
         }
         std::size_t const count = end - i;
-        ReadBlock(mKey, mKeyType, ids + i, count, keys, keyNulls);
+        ReadBlock(mKey, mKeyType, ids + i, count, follow, keys, keyNulls);
         for (std::size_t k = 0; k < count; ++k) {
+            // A key met before in its slot, looked up with no call.
+            if (!keyNulls[k])
+                if (std::uint32_t const met = table.Met(keys[k]); met != kNoGroup) {
+                    groups[k] = met;
+                    continue;
+                }
             std::uint32_t const next = static_cast<std::uint32_t>(mGroups);
             std::uint32_t g;
             if (keyNulls[k]) {
@@ -284,7 +362,7 @@ bool OnePassAggregate::Run(ArraySet const& records, std::size_t maxGroups, Group
             }
             groups[k] = g;
         }
-        for (std::size_t c = 0; c < mColumns.size(); ++c) Accumulate(c, groups, ids + i, count);
+        for (std::size_t c = 0; c < mColumns.size(); ++c) Accumulate(c, groups, ids + i, count, follow);
         i = end;
     }
     // The groups in key order, NULL first.

@@ -61,7 +61,9 @@ private:
         std::vector<unsigned char> seen;
     };
     void AddGroup();
-    void Accumulate(std::size_t column, std::uint32_t const* groups, RecID const* ids, std::size_t count);
+    // The block's records follow one another where `follow`.
+    void Accumulate(std::size_t column, std::uint32_t const* groups, RecID const* ids, std::size_t count,
+                    bool follow);
 
     FieldCellRun& mKey;
     std::uint32_t mKeyType;
