@@ -74,35 +74,24 @@ public:
         // In record order chunks go as the next comes: the run's texts would lose theirs.
         if (mInOrder) return false;
         if (mBroken || cell_copies::Epoch() != mEpoch) return Break();
+        if (!Locate(ids, count)) return false;
         mRunNulls.resize(count);
-        mRunSpans.resize(count);
-        if (mWidth != 0) mRunCells.resize(count * mWidth);
-        // First where each text lies, the cells copied: loads of distinct
-        // rows that the processor keeps in flight together.
-        for (std::size_t k = 0; k < count; ++k) {
-            std::size_t i = 0;
-            Chunk const* held = ChunkOf(ids[k], i);
-            if (!held) return false;
-            Chunk const& chunk = *held;
-            mRunNulls[k] = (chunk.nulls[i / 8] >> (i % 8)) & 1;
-            if (mWidth == 0) {
-                char16_t const* text = chunk.texts.data() + chunk.ends[i];
-                mRunSpans[k] = {text, chunk.ends[i + 1] - chunk.ends[i]};
-                __builtin_prefetch(text);
-                continue;
-            }
-            char* to = mRunCells.data() + k * mWidth;
-            char const* cell = chunk.cells.data() + i * mWidth;
-            CopyCell(to, cell, mWidth);
+        if (mWidth != 0) {
+            mRunCells.resize(count * mWidth);
+            TakeCells(count, [&](std::size_t k, char const* cell) {
+                mRunNulls[k] = cell == nullptr;
+                if (cell) CopyCell(mRunCells.data() + k * mWidth, cell, mWidth);
+            });
+            return true;
         }
-        if (mWidth != 0) return true;
-        // Then the texts, fetched meanwhile.
-        mRunTexts.clear();
+        std::size_t const units = LocateTexts(count, [&](std::size_t k, bool isNull) { mRunNulls[k] = isNull; });
+        mRunTexts.resize(units);
         mRunEnds.assign(1, 0);
-        for (std::size_t k = 0; k < count; ++k) {
-            mRunTexts.append(mRunSpans[k].first, mRunSpans[k].second);
-            mRunEnds.push_back(static_cast<std::uint32_t>(mRunTexts.size()));
-        }
+        TakeTexts(count, [&](std::size_t, char16_t const* text, std::uint32_t length) {
+            std::uint32_t const at = mRunEnds.back();
+            if (length != 0) std::memcpy(mRunTexts.data() + at, text, 2 * std::size_t(length));
+            mRunEnds.push_back(at + length);
+        });
         return true;
     }
 
@@ -125,17 +114,7 @@ public:
         if (mBroken || cell_copies::Epoch() != mEpoch) return Break();
         // In record order a chunk goes as the next comes: read in place.
         if (mInOrder) return AppendInPlace(ids, count, run);
-        // Where each cell lies first (every chunk the run needs loaded,
-        // none let go before the end), then the cells: each read is
-        // fetched some rows ahead, so that the misses of rows at random
-        // places are waited for together rather than one after another.
-        mPlaces.resize(count);
-        for (std::size_t k = 0; k < count; ++k) {
-            std::size_t i = 0;
-            Chunk const* held = ChunkOf(ids[k], i);
-            if (!held) return false;
-            mPlaces[k] = {held, static_cast<std::uint32_t>(i)};
-        }
+        if (!Locate(ids, count)) return false;
         std::size_t const from = run.size();
         run.ends.resize(from + count);
         run.nulls.resize(from + count);
@@ -143,48 +122,26 @@ public:
         if (mWidth != 0) {
             run.bytes.resize(at + count * mWidth);
             char* bytes = run.bytes.data();
-            for (std::size_t k = 0; k < count; ++k) {
-                if (k + kAhead < count) {
-                    Place const& next = mPlaces[k + kAhead];
-                    __builtin_prefetch(next.chunk->cells.data() + std::size_t(next.i) * mWidth);
-                }
-                Place const& place = mPlaces[k];
-                bool const isNull = place.chunk->IsNull(place.i);
-                run.nulls[from + k] = isNull;
-                if (!isNull) {
-                    CopyCell(bytes + at, place.chunk->cells.data() + std::size_t(place.i) * mWidth, mWidth);
+            TakeCells(count, [&](std::size_t k, char const* cell) {
+                run.nulls[from + k] = cell == nullptr;
+                if (cell) {
+                    CopyCell(bytes + at, cell, mWidth);
                     at += mWidth;
                 }
                 run.ends[from + k] = static_cast<std::uint32_t>(at);
-            }
+            });
             // A NULL keeps no bytes.
             run.bytes.resize(at);
         } else {
-            // The texts' ends first, then the texts they name.
-            mRunSpans.resize(count);
-            std::size_t units = 0;
-            for (std::size_t k = 0; k < count; ++k) {
-                if (k + kAhead < count) {
-                    Place const& next = mPlaces[k + kAhead];
-                    __builtin_prefetch(next.chunk->ends.data() + next.i);
-                }
-                Place const& place = mPlaces[k];
-                bool const isNull = place.chunk->IsNull(place.i);
-                run.nulls[from + k] = isNull;
-                std::uint32_t const begin = place.chunk->ends[place.i];
-                std::uint32_t const length = isNull ? 0 : place.chunk->ends[place.i + 1] - begin;
-                mRunSpans[k] = {place.chunk->texts.data() + begin, length};
-                units += length;
-            }
+            std::size_t const units =
+                LocateTexts(count, [&](std::size_t k, bool isNull) { run.nulls[from + k] = isNull; });
             run.bytes.resize(at + 2 * units);
             char* bytes = run.bytes.data();
-            for (std::size_t k = 0; k < count; ++k) {
-                if (k + kAhead < count) __builtin_prefetch(mRunSpans[k + kAhead].first);
-                std::size_t const n = 2 * std::size_t(mRunSpans[k].second);
-                if (n != 0) std::memcpy(bytes + at, mRunSpans[k].first, n);
-                at += n;
+            TakeTexts(count, [&](std::size_t k, char16_t const* text, std::uint32_t length) {
+                if (length != 0) std::memcpy(bytes + at, text, 2 * std::size_t(length));
+                at += 2 * std::size_t(length);
                 run.ends[from + k] = static_cast<std::uint32_t>(at);
-            }
+            });
         }
         if (mReads) *mReads += count;
         return true;
@@ -221,6 +178,66 @@ private:
         Chunk const* chunk;
         std::uint32_t i;
     };
+
+    // Where each of the records lies (into mPlaces), every chunk they need
+    // loaded and none let go before the end, so that the cells can then be
+    // read some rows after they are asked for: the misses of rows at random
+    // places are waited for together rather than one after another. False
+    // when the copy can no longer answer.
+    bool Locate(RecID const* ids, std::size_t count) {
+        mPlaces.resize(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            std::size_t i = 0;
+            Chunk const* held = ChunkOf(ids[k], i);
+            if (!held) return false;
+            mPlaces[k] = {held, static_cast<std::uint32_t>(i)};
+        }
+        return true;
+    }
+    // Plain cells: take(k, cell) for each place k located, the cell null
+    // for a NULL; each fetched kAhead places before.
+    template <class Take>
+    void TakeCells(std::size_t count, Take const& take) const {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + kAhead < count) {
+                Place const& next = mPlaces[k + kAhead];
+                __builtin_prefetch(next.chunk->cells.data() + std::size_t(next.i) * mWidth);
+            }
+            Place const& place = mPlaces[k];
+            take(k, place.chunk->IsNull(place.i) ? nullptr : place.chunk->cells.data() + std::size_t(place.i) * mWidth);
+        }
+    }
+    // Texts: where each located one lies (into mRunSpans; a NULL's empty),
+    // its ends fetched kAhead places before; null(k, isNull) for each. The
+    // code units of them all.
+    template <class Null>
+    std::size_t LocateTexts(std::size_t count, Null const& null) {
+        mRunSpans.resize(count);
+        std::size_t units = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + kAhead < count) {
+                Place const& next = mPlaces[k + kAhead];
+                __builtin_prefetch(next.chunk->ends.data() + next.i);
+            }
+            Place const& place = mPlaces[k];
+            bool const isNull = place.chunk->IsNull(place.i);
+            null(k, isNull);
+            std::uint32_t const begin = place.chunk->ends[place.i];
+            std::uint32_t const length = isNull ? 0 : place.chunk->ends[place.i + 1] - begin;
+            mRunSpans[k] = {place.chunk->texts.data() + begin, length};
+            units += length;
+        }
+        return units;
+    }
+    // take(k, text, length) for each text LocateTexts found, each fetched
+    // kAhead places before.
+    template <class Take>
+    void TakeTexts(std::size_t count, Take const& take) const {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + kAhead < count) __builtin_prefetch(mRunSpans[k + kAhead].first);
+            take(k, mRunSpans[k].first, mRunSpans[k].second);
+        }
+    }
 
     // AppendCells a record at a time, each from its chunk as it comes.
     bool AppendInPlace(RecID const* ids, std::size_t count, ColumnRun& run) {
