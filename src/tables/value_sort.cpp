@@ -14,6 +14,7 @@
 #include "indexes/building/alg_build_index.h"
 #include "indexes/building/map_set.h"
 #include "tasks/parallel_parts.h"
+#include "tasks/parallel_radix_sort.h"
 #include "tasks/task_qsort_mt.h"
 #include "zshared/containers/set_algebra.h"
 #include "zshared/values/value_category.h"
@@ -100,6 +101,10 @@ struct KeyReader {
 };
 
 using KeyRow = unsigned __int128;
+
+// From this many rows on a whole sort of one key goes by radix, where the
+// comparison sort costs less below.
+constexpr std::size_t kRadixRowsFrom = 4096;
 
 // One key and the record id as a single number: rank, word, id from the top.
 KeyRow RowOf(KeyWord k, RecID id) { return KeyRow{k.rank} << 96 | KeyRow{k.word} << 32 | id; }
@@ -390,7 +395,12 @@ smart_ptr<ArraySet> SortByValues(Set const& records, SortOrder const& order, std
                          [&](std::size_t i, KeyWord w) { kept.Add(RowOf(w, ids[i])); });
             });
         }
-        OrderRows(rows, keep, std::less<KeyRow>());
+        if (keep >= rows.size() && rows.size() >= kRadixRowsFrom)
+            // Every row in order: a radix sort over the bits of the rank, the
+            // word and the id (a total order, so stable or not alike).
+            ParallelRadixSort(rows.data(), rows.size(), gRadixSort_ItemsPerTask.load(), [](KeyRow row) { return row; });
+        else
+            OrderRows(rows, keep, std::less<KeyRow>());
         AppendInOrder(*sorted, rows.size(), [&](std::size_t i) { return static_cast<RecID>(rows[i]); });
         return sorted;
     }

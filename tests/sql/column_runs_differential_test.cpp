@@ -657,9 +657,10 @@ TEST_F(ColumnRunsDifferential, ATopOfDatesUnsignedAndSeveralKeysIsWhatAFullSortP
 // signed 64-bit range, records deleted inside a run, an empty table, a
 // reopen between the writes and the reads.
 TEST_F(ColumnRunsDifferential, AFullSortReadInRunsIsWhatSqliteSorts) {
-    int const sizes[] = {0, 1, 1023, 1025, 3073};
+    // From 4,096 rows a sort of one key goes by radix.
+    int const sizes[] = {0, 1, 1023, 1025, 3073, 4500};
     std::uint32_t const runLengths[] = {1, 7, 256, 1024, 5000};
-    int const seeds = DifferentialSeeds(5);
+    int const seeds = DifferentialSeeds(6);
     int const first = static_cast<int>(DifferentialFirstSeed());
     for (int seed = first; seed < first + seeds; ++seed) {
         int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];

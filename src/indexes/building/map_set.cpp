@@ -8,6 +8,7 @@
 #include "indexes/i_sort_map.h"
 #include "indexes/sorting/sort_map.h"
 #include "tasks/parallel_parts.h"
+#include "tasks/parallel_radix_sort.h"
 #include "tasks/task_qsort_mt.h"
 #include "zshared/values/field_types.h"
 
@@ -99,8 +100,6 @@ std::atomic<std::size_t> gRadixSort_ItemsPerTask{1u << 16};
 
 void MapSet::RadixSortByKey(std::vector<Item>& items, bool descending) {
     if (items.size() < 2) return;
-    constexpr int kBits = 11;
-    constexpr std::uint32_t kBuckets = 1u << kBits;
     std::uint32_t const flip = descending ? ~std::uint32_t(0) : 0;
     std::size_t const n = items.size();
     // Keys already in order (an ascending key filled with its records, as
@@ -108,43 +107,7 @@ void MapSet::RadixSortByKey(std::vector<Item>& items, bool descending) {
     bool ordered = true;
     for (std::size_t i = 1; i < n && ordered; ++i) ordered = (items[i - 1].key ^ flip) <= (items[i].key ^ flip);
     if (ordered) return;
-    // Each pass counts and scatters contiguous slices on the workers; a
-    // slice's items land after those of every earlier slice in a bucket, so
-    // the sort stays stable and gives the same order on any thread count.
-    std::size_t const parts = ParallelPartsFor(n, gRadixSort_ItemsPerTask.load());
-    std::size_t const slice = (n + parts - 1) / parts;
-    // The second buffer is left unfilled: each pass writes all of it, and
-    // its pages are first touched by the parts that scatter into them.
-    std::unique_ptr<Item[]> spare(new Item[n]);
-    Item* from = items.data();
-    Item* to = spare.get();
-    std::vector<std::size_t> count(parts * kBuckets);
-    auto digit = [flip](Item const& p, int shift) { return ((p.key ^ flip) >> shift) & (kBuckets - 1); };
-    for (int shift = 0; shift < 32; shift += kBits) {
-        std::fill(count.begin(), count.end(), 0);
-        RunParallelParts(parts, [&](std::size_t part) {
-            std::size_t* c = &count[part * kBuckets];
-            for (std::size_t i = part * slice, e = std::min(n, i + slice); i < e; ++i) ++c[digit(from[i], shift)];
-        });
-        // A digit that every key shares leaves the order as it is.
-        std::size_t first = digit(from[0], shift), same = 0;
-        for (std::size_t part = 0; part < parts; ++part) same += count[part * kBuckets + first];
-        if (same == n) continue;
-        std::size_t sum = 0;
-        for (std::uint32_t b = 0; b < kBuckets; ++b)
-            for (std::size_t part = 0; part < parts; ++part) sum += std::exchange(count[part * kBuckets + b], sum);
-        RunParallelParts(parts, [&](std::size_t part) {
-            std::size_t* c = &count[part * kBuckets];
-            for (std::size_t i = part * slice, e = std::min(n, i + slice); i < e; ++i)
-                to[c[digit(from[i], shift)]++] = from[i];
-        });
-        std::swap(from, to);
-    }
-    if (from == items.data()) return;
-    RunParallelParts(parts, [&](std::size_t part) {
-        std::size_t i = part * slice, e = std::min(n, i + slice);
-        if (i < e) std::memcpy(items.data() + i, from + i, (e - i) * sizeof(Item));
-    });
+    ParallelRadixSort(items.data(), n, gRadixSort_ItemsPerTask.load(), [flip](Item const& p) { return p.key ^ flip; });
 }
 
 // Items in ascending record order, as a set loads them, need a stable sort
