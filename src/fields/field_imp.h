@@ -12,6 +12,7 @@
 #include "database/i_schema_storable.h"
 #include "expressions/i_enode.h"
 #include "fields/i_cell_reader.h"
+#include "fields/i_cell_writer.h"
 #include "fields/i_field_ex.h"
 #include "kernel/objects/consumer_imp.h"
 #include "kernel/objects/database_serial.h"
@@ -35,6 +36,7 @@ class I_Index;
 
 class Field_Imp : public I_FieldEx,
                   public I_CellReader,
+                  public I_CellWriter,
                   public Encryptable_Imp,
                   public I_SchemaStorable,
                   public ForeignPlugin_imp,
@@ -445,6 +447,9 @@ protected:
     // The file of the field's plain cells in the machine's byte order; null
     // where it keeps none.
     I_LogicalFile* PlainCellsFile_() const;
+    // The file of cells that are the bytes the field's values keep (an
+    // integer but Medium, Boolean and Money, a Float, a Double), or null.
+    I_LogicalFile* ValueBytesFile_() const;
     // The fast path of a scan of stored texts by a predicate of units (see
     // get_TestsUnits): the result's members set, its count told; false,
     // with nothing written, when the field's storage does not offer it.
@@ -459,6 +464,10 @@ public:
     bool ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::size_t count) const override;
     bool ReadCellBytes(std::uint32_t const* ids, char* out, std::uint8_t* nulls, std::size_t count) const override;
     bool VisitCells64(BitSet const& records, std::size_t parts, CellWordsVisit const& visit) const override;
+    // Bulk writes of a column's change over many records (I_CellWriter).
+    bool get_WritesCellBytes() const override;
+    bool WriteCellBytes(std::uint32_t const* ids, char const* cells, std::uint8_t const* nulls,
+                        std::size_t count) override;
 
 protected:
 

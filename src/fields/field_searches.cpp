@@ -469,9 +469,9 @@ bool Field_Imp::ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::s
     return true;
 }
 
-bool Field_Imp::ReadCellBytes(std::uint32_t const* ids, char* out, std::uint8_t* nulls, std::size_t count) const {
+I_LogicalFile* Field_Imp::ValueBytesFile_() const {
     I_LogicalFile* file = PlainCellsFile_();
-    if (count == 0 || !file) return false;
+    if (!file) return nullptr;
     switch (get_Type()) {
         case kTypeByte:
         case kTypeShort:
@@ -482,11 +482,17 @@ bool Field_Imp::ReadCellBytes(std::uint32_t const* ids, char* out, std::uint8_t*
         case kTypeULLong:
         case kTypeFloat:
         case kTypeDouble: break;
-        default: return false;
+        default: return nullptr;
     }
     // The value keeps the cell's bytes as they are stored.
     std::uint32_t const width = mpValue->get_StorageSize();
-    if (width == 0 || mpValue->get_BinaryRepresentationByteLength() != width) return false;
+    return width != 0 && mpValue->get_BinaryRepresentationByteLength() == width ? file : nullptr;
+}
+
+bool Field_Imp::ReadCellBytes(std::uint32_t const* ids, char* out, std::uint8_t* nulls, std::size_t count) const {
+    I_LogicalFile* file = ValueBytesFile_();
+    if (count == 0 || !file) return false;
+    std::uint32_t const width = mpValue->get_StorageSize();
     std::size_t i = 0;
     if (!VisitCellsOf(*file, ids, 1, count, width, i,
                       [&](std::size_t j, char const* cell) { std::memcpy(out + j * width, cell, width); }))

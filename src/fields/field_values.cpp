@@ -1,10 +1,12 @@
 // Field_Imp: the value buffer of the current record, per-record reads and
 // writes through the storage master, undo and defaults.
+#include <algorithm>
 #include <string_view>
 
 #include "database/i_schema.h"
 #include "fields/field_imp.h"
 #include "fields/join_column.h"
+#include "fields/straight_cell_write.h"
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "kernel/objects/assign_to_value.h"
@@ -160,6 +162,24 @@ std::uint32_t Field_Imp::WriteValue(RecID id, I_Value const* value) {
     std::uint32_t n = mpStorageMaster ? mpStorageMaster->WriteValue(id, value) : 0;
     mStatistics.Increment(Field_Statistics::kWrites);
     return n;
+}
+
+bool Field_Imp::get_WritesCellBytes() const {
+    // Only a table's own record operation writes without a word to the
+    // table each cell (see StCellWrite).
+    return StTableWritesCells::get_IsActive() && !Field_Imp::get_IsMethod() && ValueBytesFile_();
+}
+
+bool Field_Imp::WriteCellBytes(std::uint32_t const* ids, char const* cells, std::uint8_t const* nulls,
+                               std::size_t count) {
+    mGone.Check();
+    if (count == 0 || !get_WritesCellBytes()) return false;
+    CheckEncryptionKey_();
+    CheckWritable_();
+    CheckCellToWrite_(*std::max_element(ids, ids + count));
+    if (!mpStorageMaster->WriteCellBytes(ids, cells, nulls, count, mpValue->get_StorageSize())) return false;
+    mStatistics.counters[Field_Statistics::kWrites] += count;
+    return true;
 }
 
 std::uint32_t Field_Imp::ReadPrevValue(RecID id) {

@@ -1,5 +1,9 @@
 #include "fields/formulas.h"
 
+#include <cstring>
+#include <vector>
+
+#include "fields/i_cell_writer.h"
 #include "fields/straight_cell_write.h"
 #include "indexes/i_index.h"
 #include "storage/fields/i_fld_storage.h"
@@ -84,6 +88,12 @@ void ApplyFormula::Run() {
         return;
     }
     smart_ptr<I_Value> value = mField->get_Value()->Clone(false);
+    if (!index) {
+        if (auto* cells = dynamic_cast<I_CellWriter*>(mField.get()); cells && cells->get_WritesCellBytes()) {
+            RunInCellRuns_(*cells, *value, id);
+            return;
+        }
+    }
     // The old value, to put the record back as it was when its new value
     // cannot be written or indexed: the index then still agrees with it.
     smart_ptr<I_Value> old = index ? mField->get_Value()->Clone(false) : nullptr;
@@ -114,6 +124,53 @@ void ApplyFormula::Run() {
         ++mDone;
         if (Ended(*this)) break;
     }
+}
+
+void ApplyFormula::RunInCellRuns_(I_CellWriter& cells, I_Value& value, RecID id) {
+    // A run of records' new cells is written at once, a page of cells at a
+    // time; a failure writes the records done before it ends the walk.
+    constexpr std::size_t kRun = 1024;
+    std::uint32_t const width = value.get_StorageSize();
+    std::vector<RecID> ids;
+    std::vector<char> bytes;
+    std::vector<std::uint8_t> nulls;
+    ids.reserve(kRun);
+    bytes.reserve(kRun * width);
+    nulls.reserve(kRun);
+    auto write = [&] {
+        if (ids.empty()) return;
+        if (!cells.WriteCellBytes(ids.data(), bytes.data(), nulls.data(), ids.size())) {
+            for (std::size_t k = 0; k < ids.size(); ++k) {
+                std::memcpy(value.begin(), bytes.data() + k * width, width);
+                value.put_IsNull(nulls[k] != 0);
+                mField->WriteValue(ids[k], &value);
+            }
+        }
+        mDone += static_cast<std::uint32_t>(ids.size());
+        ids.clear();
+        bytes.clear();
+        nulls.clear();
+    };
+    try {
+        for (; id != 0; id = mRecords->FindNext(id)) {
+            if (mFormula->ReadsStoredValue(id)) mField->ReadValue(id, &value);
+            mFormula->DoFormula(id, value);
+            ids.push_back(id);
+            bytes.insert(bytes.end(), value.begin(), value.begin() + width);
+            nulls.push_back(value.get_IsNull() ? 1 : 0);
+            if (ids.size() == kRun) write();
+            if (Ended(*this)) break;
+        }
+    } catch (...) {
+        try {
+            write();
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+    write();
+    mField->put_IsDirty(false);
 }
 
 }  // namespace orx

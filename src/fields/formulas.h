@@ -10,6 +10,8 @@
 
 namespace orx {
 
+class I_CellWriter;
+
 class Formula : public I_Unknown {
     ORX_IMPLEMENT_REFCOUNT
 public:
@@ -172,6 +174,9 @@ public:
     double get_Completion() const override;
 
 private:
+    // The walk for a field without an index that writes its cells in runs.
+    void RunInCellRuns_(I_CellWriter& cells, I_Value& value, RecID first);
+
     smart_ptr<I_FieldEx> mField;
     smart_ptr<ModifyFormula> mFormula;
     smart_ptr<BitSet> mRecords;

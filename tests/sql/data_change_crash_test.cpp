@@ -1,10 +1,12 @@
 // Crash safety of the data changes by SQL: a child process runs large
-// INSERT ... SELECT, UPDATE and DELETE statements (and one refused part
+// INSERT ... SELECT, UPDATE and DELETE statements (and two refused part
 // way, which the change log undoes) over two tables with a primary key, a
 // unique index and a foreign key, with a commit after each, and is ended
-// at a random changing call. The parent reopens: the tables hold what the
-// last completed commit held (or the commit under way, when it ended after
-// its last write), never a mix, and the diagnose passes.
+// at a random changing call, as a kill or as a power cut. Some UPDATEs set
+// an unindexed column by a wide range, so each writes runs of cells over
+// many pages. The parent reopens: the tables hold what the last completed
+// commit held (or the commit under way, when it ended after its last
+// write), never a mix, and the diagnose passes.
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -44,6 +46,11 @@ std::vector<std::string> const kStatements = {
     "UPDATE t SET g = 9, v = 0 WHERE id > 100000",
     "DELETE FROM p WHERE pid < 4",
     "INSERT INTO t (id, g, v) SELECT id + 300000, g, v FROM t WHERE g = 9",
+    "UPDATE t SET w = w * 2 + id WHERE id BETWEEN 2 AND 200000",
+    "UPDATE t SET w = 7 WHERE id BETWEEN 2 AND 2000",
+    // refused part way, at the first row past id 2000, whose w goes past the
+    // 64-bit range: undone before the commit
+    "UPDATE t SET w = w * 1000000000000000 WHERE id BETWEEN 1 AND 400000",
 };
 
 class DataChangeCrash : public DatabaseTest {
@@ -65,7 +72,7 @@ protected:
         return sql;
     }
 
-    // p(pid primary key), t(id unique indexed, g, v) whose g refers to p
+    // p(pid primary key), t(id unique indexed, g, v, w) whose g refers to p
     // with a cascade.
     static void MakeTables(I_Database& db) {
         smart_ptr<I_TableEx> p = db.CreateTable(String("p"));
@@ -77,6 +84,7 @@ protected:
         t->CreateField(String("id"), kTypeLong, kFieldIndexed | kFieldUnique, nullptr);
         I_FieldEx* g = t->CreateField(String("g"), kTypeLong, kFieldNullable, nullptr).get();
         t->CreateField(String("v"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr);
+        t->CreateField(String("w"), kTypeLLong, kFieldNullable, nullptr);
         smart_ptr<PropertyContainer> fk(new PropertyContainer);
         fk->Add(new Prop_Simple(String("Key"), smart_ptr<I_Unknown>(pid)));
         fk->Add(new Prop_Simple(String("Ptr"), smart_ptr<I_Unknown>(g)));
@@ -98,8 +106,8 @@ protected:
             std::string rows;
             for (int i = from; i < std::min(kRows, from + 500); ++i)
                 rows += std::string(i > from ? ", " : "") + "(" + std::to_string(i + 1) + ", " + std::to_string(i % 10) +
-                        ", " + std::to_string(i * 7 % 1000) + ")";
-            sql->SqlExecute(String::fromUtf8("INSERT INTO t (id, g, v) VALUES " + rows));
+                        ", " + std::to_string(i * 7 % 1000) + ", " + (i % 11 ? std::to_string(i * 3) : "NULL") + ")";
+            sql->SqlExecute(String::fromUtf8("INSERT INTO t (id, g, v, w) VALUES " + rows));
         }
         db->Flush();
         WriteAll(File("flushed"), DatabaseState(*db));
@@ -125,24 +133,30 @@ protected:
     int RunChild(FaultPlan const& plan) {
         return RunInChild([&] { Workload(plan); });
     }
+
+    // Ends the workload at random changing calls, as a kill or as a power
+    // cut, and checks what each run left.
+    void Sweep(bool powerLoss, std::uint64_t seed);
 };
 
-TEST_F(DataChangeCrash, EachReopenHoldsTheLastCompletedCommit) {
+void DataChangeCrash::Sweep(bool powerLoss, std::uint64_t seed) {
     FaultPlan count;
     count.fakeSync = true;
     ASSERT_EQ(RunChild(count), 0);
-    // The statement meant to be refused part way was, and nothing else.
-    EXPECT_EQ(ReadAll(File("refused")), kStatements[2] + "\n");
+    // The statements meant to be refused part way were, and nothing else.
+    EXPECT_EQ(ReadAll(File("refused")), kStatements[2] + "\n" + kStatements.back() + "\n");
     std::uint64_t calls = 0;
     std::ifstream(File("calls")) >> calls;
     ASSERT_GT(calls, 0u);
-    std::mt19937_64 random(58);
+    std::mt19937_64 random(seed);
     int restored = 0;
     for (int trial = 0; trial < kTrials; ++trial) {
         for (auto const& e : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(e);
         FaultPlan plan;
         plan.failAt = 1 + random() % calls;
         plan.fakeSync = true;
+        plan.powerLoss = powerLoss;
+        plan.seed = seed + static_cast<std::uint64_t>(trial);
         ASSERT_EQ(RunChild(plan), plan.exitCode) << "call " << plan.failAt;
         if (!std::filesystem::exists(File("flushed"))) continue;  // ended before the first commit
         smart_ptr<zsql::I_SqlDatabase> sql;
@@ -160,6 +174,10 @@ TEST_F(DataChangeCrash, EachReopenHoldsTheLastCompletedCommit) {
     }
     EXPECT_GT(restored, 0);
 }
+
+TEST_F(DataChangeCrash, EachReopenHoldsTheLastCompletedCommit) { Sweep(false, 58); }
+
+TEST_F(DataChangeCrash, EachReopenAfterAPowerCutHoldsTheLastCompletedCommit) { Sweep(true, 59); }
 
 }  // namespace
 }  // namespace orx::test

@@ -3878,6 +3878,119 @@ TEST_F(DataChangeDifferential, UpdatesByRangeOverRunsAnswerAsSqlite) {
     EXPECT_GT(valueRuns, kSeeds * 4);
 }
 
+// UPDATEs of one column by a wide range over a table whose columns span
+// many pages, so that each statement writes many runs of cells: formulas,
+// constants and a mix of NULLs and values, into 16-bit, 32-bit, 64-bit and
+// real columns that hold NULLs. A value past a SMALLINT's end planted far
+// into the range refuses the statement part way, and so does a clash of a
+// UNIQUE column with a row outside the range; either leaves every row as
+// it was, inside a transaction (then committed or rolled back) and out,
+// and after a reopen. SQLite keeps any integer, so its side refuses where a
+// row of the range would go past the column's.
+TEST_F(DataChangeDifferential, UpdatesByWideRangesOverManyPagesAnswerAsSqlite) {
+    int const kSeeds = DifferentialSeeds(4);
+    unsigned const first = DifferentialFirstSeed();
+    int constexpr kRows = 12000;
+    int refused = 0, taken = 0;
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(kSeeds) && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SeededPicks p(seed * 6007u);
+        TableSpec w;
+        w.name = "w";
+        w.columns = {{"id", kTypeLong, 0, false, "INTEGER"},     {"sm", kTypeShort, 0, false, "INTEGER"},
+                     {"it", kTypeLong, 0, false, "INTEGER"},     {"big", kTypeLLong, 0, false, "INTEGER"},
+                     {"v", kTypeDouble, 0, false, "REAL"},       {"u", kTypeLong, 0, false, "INTEGER"}};
+        w.columns[0].unique = true;
+        w.columns[5].unique = true;
+        for (int i = 1; i <= kRows; ++i) {
+            auto maybeNull = [&](Cell c) { return p.Pick(50) == 0 ? Cell::Null() : c; };
+            w.rows.push_back({Cell::Int(i), maybeNull(Cell::Int(p.Pick(2000) - 1000)),
+                              maybeNull(Cell::Int(p.Pick(2000000) - 1000000)),
+                              maybeNull(Cell::Int((p.Pick(2000000) - 1000000) * 1000003LL)),
+                              maybeNull(Cell::Real(p.Pick(100000) / 8.0)), Cell::Int(2LL * i)});
+        }
+        DropLoaded();
+        Load(w);
+        auto both = [&](char const* text) {
+            EXPECT_EQ(ExecOurs(text), 0u) << text;
+            EXPECT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+        };
+        for (int round = 0; round < 3 && !HasFailure(); ++round) {
+            int const inside = p.Pick(3);  // 0: none, 1: committed, 2: rolled back
+            if (inside) both("BEGIN TRANSACTION");
+            for (int i = 0; i < 6 && !HasFailure(); ++i) {
+                // hi < kRows: a row past the range is there to clash with.
+                int const lo = 1 + p.Pick(kRows / 4), hi = lo + kRows / 3 + p.Pick(kRows / 3);
+                std::string const range = "id BETWEEN " + std::to_string(lo) + " AND " + std::to_string(hi);
+                std::string const c = std::to_string(p.Pick(20000) - 10000);
+                auto within = [&](std::string const& value, char const* ends) {
+                    return "SELECT COUNT(*) FROM w WHERE (" + range + ") AND " + value + " NOT BETWEEN " + ends;
+                };
+                Step step;
+                std::string undo;
+                switch (p.Pick(7)) {
+                    case 0:
+                        step.ours = "UPDATE w SET it = it + " + c;
+                        step.refusedWhen = within("it + " + c, "-2147483648 AND 2147483647");
+                        break;
+                    case 1:
+                        step.ours = "UPDATE w SET big = big * 3 - it";
+                        step.refusedWhen = within("big * 3 - it", "-9223372036854775808 AND 9223372036854775807");
+                        break;
+                    case 2: step.ours = "UPDATE w SET v = v * 1.01 + sm"; break;
+                    case 3: step.ours = "UPDATE w SET it = " + c; break;
+                    case 4: step.ours = "UPDATE w SET big = CASE WHEN id % 3 = 0 THEN NULL ELSE big + 1 END"; break;
+                    case 5: {
+                        // A row far into the range at the SMALLINT's end.
+                        int const at = lo + (hi - lo) * 3 / 4;
+                        ASSERT_EQ(ExecOurs("UPDATE w SET sm = 32760 WHERE id = " + std::to_string(at)), 0u);
+                        ASSERT_EQ(ExecSqlite("UPDATE w SET sm = 32760 WHERE id = " + std::to_string(at)), SQLITE_OK);
+                        step.ours = "UPDATE w SET sm = sm + 10";
+                        step.refusedWhen = "SELECT COUNT(*) FROM w WHERE (" + range +
+                                           ") AND sm + 10 NOT BETWEEN -32768 AND 32767";
+                        break;
+                    }
+                    default: {
+                        // u + 1 is odd in the range; one row past it holds
+                        // the odd value a row far into the range takes.
+                        int const at = lo + (hi - lo) * 2 / 3;
+                        std::string const past = " WHERE id = " + std::to_string(hi + 1);
+                        std::string const clash = "UPDATE w SET u = " + std::to_string(2LL * at + 1) + past;
+                        ASSERT_EQ(ExecOurs(clash), 0u);
+                        ASSERT_EQ(ExecSqlite(clash), SQLITE_OK);
+                        step.ours = "UPDATE w SET u = u + 1";
+                        step.refusedWhen = "SELECT 1";
+                        undo = "UPDATE w SET u = " + std::to_string(2LL * (hi + 1)) + past;
+                        break;
+                    }
+                }
+                step.ours += " WHERE " + range;
+                RunStep(step);
+                if (!undo.empty()) {
+                    EXPECT_EQ(ExecOurs(undo), 0u);
+                    EXPECT_EQ(ExecSqlite(undo), SQLITE_OK);
+                }
+                if (lastChangeRefused) {
+                    EXPECT_TRUE(lastChangeCode == kOutOfRange || lastChangeCode == 0x23503)
+                        << std::hex << lastChangeCode << " " << step.ours;
+                    ++refused;
+                } else {
+                    ++taken;
+                }
+            }
+            if (inside == 1) both("COMMIT");
+            if (inside == 2) {
+                both("ROLLBACK");
+                EXPECT_EQ(TablesDiffer(), "") << "after ROLLBACK";
+            }
+            Reopen();
+            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+        }
+    }
+    EXPECT_GT(taken, kSeeds * 6);
+    EXPECT_GT(refused, kSeeds);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
 

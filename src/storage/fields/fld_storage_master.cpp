@@ -156,6 +156,27 @@ public:
         }
     }
     bool get_HasPlainCells() const override { return FileP::kPlain; }
+    bool WriteCellBytes(RecID const* ids, char const* cells, std::uint8_t const* nulls, std::size_t count,
+                        std::uint32_t width) override {
+        if constexpr (!FileP::kPlain) {
+            return false;
+        } else {
+            if (count == 0) return true;
+            I_LogicalFile* f = CellFile(mStorage, ids[0]);
+            if (f->get_NeedByteSwap() || width == 0) return false;
+            std::vector<std::uint64_t> offsets(count);
+            for (std::size_t k = 0; k < count; ++k) {
+                if (ids[k] == 0) CellFile(mStorage, 0);
+                offsets[k] = CellOffset(width, ids[k]);
+            }
+            if constexpr (NullP::kNulls) {
+                if (FileOfBits* nf = mStorage->get_NullFile())
+                    for (std::size_t k = 0; k < count; ++k) nf->Set(ids[k], nulls[k] != 0);
+            }
+            f->WriteCells(offsets.data(), count, cells, width);
+            return true;
+        }
+    }
 
 private:
     FldStorage* mStorage;

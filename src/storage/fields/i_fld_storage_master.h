@@ -3,6 +3,7 @@
 // nullable field, its null bit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zshared/containers/bit_set.h"
@@ -25,6 +26,15 @@ public:
     // The cells are plain value bytes at width × (id - 1) of the value file,
     // so a scan may read them in blocks (and FindNulls tells the NULL ones).
     virtual bool get_HasPlainCells() const { return false; }
+    // Writes the cells of the records ids[k] (ascending, k < count) from
+    // cells + k * width and, where NULLs are kept, their null bits from
+    // nulls[k]: what WriteValue does for each, a page of cells at a time.
+    // False, with nothing written, where the cells are not plain bytes in
+    // the machine's order.
+    virtual bool WriteCellBytes(RecID const* /*ids*/, char const* /*cells*/, std::uint8_t const* /*nulls*/,
+                                std::size_t /*count*/, std::uint32_t /*width*/) {
+        return false;
+    }
 };
 
 }  // namespace orx

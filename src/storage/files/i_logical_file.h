@@ -4,6 +4,7 @@
 // when that is not the machine's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "storage/volume/i_file_iterator.h"
@@ -25,6 +26,10 @@ public:
 
     virtual std::uint32_t Read(char* buffer, std::uint64_t offset, std::uint32_t length) = 0;
     virtual std::uint32_t Write(char const* buffer, std::uint64_t offset, std::uint32_t length) = 0;
+    // Writes count cells of `width` bytes each, cell k (from cells + k *
+    // width) at offsets[k], ascending: what count calls of Write would.
+    virtual void WriteCells(std::uint64_t const* offsets, std::size_t count, char const* cells,
+                            std::uint32_t width) = 0;
     // Writes length bytes of 0xFF (value not 0) or of 0 (value 0) at offset.
     virtual void FillBy(std::uint64_t offset, std::uint64_t length, std::uint8_t value) = 0;
 

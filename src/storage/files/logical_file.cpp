@@ -63,6 +63,13 @@ std::uint32_t LogicalFile_Imp::Write(char const* buffer, std::uint64_t offset, s
     return mIterator->Write(buffer, length);
 }
 
+void LogicalFile_Imp::WriteCells(std::uint64_t const* offsets, std::size_t count, char const* cells,
+                                 std::uint32_t width) {
+    if (count == 0) return;
+    cell_copies::NoteWrite();
+    mIterator->WriteCells(offsets, count, cells, width);
+}
+
 void LogicalFile_Imp::FillBy(std::uint64_t offset, std::uint64_t length, std::uint8_t value) {
     if (length == 0) return;
     char block[kPageSize];

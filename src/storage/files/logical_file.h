@@ -36,6 +36,7 @@ public:
 
     std::uint32_t Read(char* buffer, std::uint64_t offset, std::uint32_t length) override;
     std::uint32_t Write(char const* buffer, std::uint64_t offset, std::uint32_t length) override;
+    void WriteCells(std::uint64_t const* offsets, std::size_t count, char const* cells, std::uint32_t width) override;
     void FillBy(std::uint64_t offset, std::uint64_t length, std::uint8_t value) override;
 
     std::int8_t Read_char(std::uint64_t offset) override { return static_cast<std::int8_t>(Read_uchar(offset)); }

@@ -197,6 +197,39 @@ std::uint32_t FileIterator_Cached_Base::Write(char const* buffer, std::uint32_t 
     return asked;
 }
 
+void FileIterator_Cached_Base::WriteCells(std::uint64_t const* offsets, std::size_t count, char const* cells,
+                                          std::uint32_t width) {
+    StDiagnoseMTLock lock;
+    // The page the last cell's own write left linked, marked dirty by that
+    // write: the cells after it that lie wholly inside it are copied in,
+    // since nothing between them can write it back or drop it.
+    PageHeader* marked = nullptr;
+    std::uint64_t end = 0;
+    for (std::size_t k = 0; k < count; ++k, cells += width) {
+        std::uint64_t const at = offsets[k];
+        end = std::max(end, at + width);
+        if (marked && marked == mPage && at >= mPage->mPosition && at < mPage->mPosition + kPageSize) {
+            auto const here = static_cast<std::uint32_t>(std::min<std::uint64_t>(width, mPage->mPosition + kPageSize - at));
+            mCurrent = mPageStart + (at - mPage->mPosition);
+            CopyBytes(mCurrent, cells, here);
+            mCurrent += here;
+            mPos = at + here;
+            std::uint64_t const filled = mPos - mPage->mPosition;
+            if (mPage->mByteCount != kPageSize && filled > mPage->mByteCount)
+                mPage->mByteCount = static_cast<std::uint32_t>(filled);
+            if (here == width) continue;
+            // The rest of the cell starts the next page.
+            Write(cells + here, width - here);
+        } else {
+            mPos = at;
+            Reposition_();
+            Write(cells, width);
+        }
+        marked = mPage;
+    }
+    if (count != 0) mFile->EnsureLength(end, false);
+}
+
 void FileIterator_Cached_Base::Reposition_() {
     if (!mPage) return;
     if (mPage->mPosition == (mPos & kPageMask)) {

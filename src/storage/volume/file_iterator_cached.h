@@ -40,6 +40,10 @@ public:
     void Flush() override;
     std::uint32_t Read(char* buffer, std::uint32_t n) override;
     std::uint32_t Write(char const* buffer, std::uint32_t n) override;
+    // The cells that fall in one page go in with one dirty mark of it (and
+    // so at most one journal copy), not one a cell.
+    void WriteCells(std::uint64_t const* offsets, std::size_t count, char const* cells,
+                    std::uint32_t width) override;
     CachePtr<char> Lock(EZAccessType access, unsigned int count) override;
     void Unlock(CachePtr<char>& ptr) override;
     void OnChangeFileLength(std::uint64_t newLength) override;

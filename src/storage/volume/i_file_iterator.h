@@ -3,6 +3,7 @@
 // bytes pass through a page cache, a private block buffer or RAM.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "storage/volume/page_cache.h"
@@ -33,6 +34,15 @@ public:
     virtual void Flush() = 0;
     virtual std::uint32_t Read(char* buffer, std::uint32_t n) = 0;
     virtual std::uint32_t Write(char const* buffer, std::uint32_t n) = 0;
+    // Writes count cells of `width` bytes each, cell k (from cells + k *
+    // width) at offsets[k]; the position ends past the last cell.
+    virtual void WriteCells(std::uint64_t const* offsets, std::size_t count, char const* cells,
+                            std::uint32_t width) {
+        for (std::size_t k = 0; k < count; ++k, cells += width) {
+            put_Pos(offsets[k]);
+            Write(cells, width);
+        }
+    }
     // Pins the page under the position and answers a window on it.
     virtual CachePtr<char> Lock(EZAccessType access, unsigned int count) = 0;
     virtual void Unlock(CachePtr<char>& ptr) = 0;

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "storage/volume/cache_fixture.h"
+#include "storage/volume/page_cache.h"
 #include "storage/files/file_of_bits.h"
 #include "storage/files/logical_file.h"
 
@@ -13,6 +15,7 @@ namespace orx {
 namespace {
 
 using test::Attach;
+using test::EventLog;
 using test::MakeTestFile;
 
 std::string Bytes(I_File* f, std::uint64_t pos, std::uint32_t n) {
@@ -82,6 +85,64 @@ TEST(LogicalFile, FillByWritesWholeBlocks) {
     lf->FillBy(0, 0, 1);
     EXPECT_EQ(f->writes.size(), 3u);
     EXPECT_EQ(CreateLogicalFile(nullptr, 1).get(), nullptr);
+}
+
+// Cells written together land where Write would put each, each page they
+// touch is marked dirty once (so its old bytes go to the journal once) and
+// the file grows to the last cell's end.
+TEST(LogicalFile, CellsWrittenTogetherMarkEachPageOnce) {
+    struct Case {
+        char const* name;
+        std::uint32_t width;
+        std::vector<std::uint64_t> offsets;
+        std::uint64_t pages;  // distinct pages the cells touch
+    } const cases[] = {
+        {"every tenth cell over five pages", 8, {}, 5},
+        {"one cell a page", 4, {0, 4096, 8192, 3 * 4096 + 4092}, 4},
+        {"a cell across a page boundary", 12, {4000, 4090, 4200, 8180}, 2},
+        {"cells past the file's end", 8, {8184, 8192, 12000, 20472}, 3},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.offsets.empty())
+            for (std::uint64_t at = 0; at + c.width <= 5 * 4096; at += 10 * c.width) c.offsets.push_back(at);
+        EventLog log;
+        Cache cache(65536, 4096, Cache::kMain);
+        std::uint64_t const length = 3 * 4096 + 100;
+        auto f = MakeTestFile(length, &log);
+        Attach(f, cache);
+        smart_ptr<I_LogicalFile> lf = CreateLogicalFile(smart_ptr<I_File>(f.get()), 1);
+        lf->Open();
+        std::string model = Bytes(f.get(), 0, static_cast<std::uint32_t>(length));
+        // The pages are in the cache, clean, before the write.
+        std::string scratch(length, '\0');
+        lf->Read(scratch.data(), 0, static_cast<std::uint32_t>(length));
+        smart_ptr<test::SpyJournal> journal(new test::SpyJournal(&log));
+        f->journal = journal;
+        std::string cells;
+        for (std::size_t k = 0; k < c.offsets.size(); ++k)
+            for (std::uint32_t b = 0; b < c.width; ++b) cells.push_back(static_cast<char>(0xA0 + k * 3 + b));
+        std::uint64_t const marks = PageChangesSoFar();
+        lf->WriteCells(c.offsets.data(), c.offsets.size(), cells.data(), c.width);
+        EXPECT_EQ(PageChangesSoFar() - marks, c.pages);
+        // The pages that held bytes went to the journal once each, old.
+        std::set<std::uint64_t> held;
+        for (std::uint64_t at : c.offsets)
+            for (std::uint64_t page = at / 4096; page <= (at + c.width - 1) / 4096; ++page)
+                if (page * 4096 < length) held.insert(page * 4096);
+        EXPECT_EQ(std::set<std::uint64_t>(journal->pages.begin(), journal->pages.end()), held);
+        EXPECT_EQ(journal->pages.size(), held.size());
+        for (std::size_t k = 0; k < journal->pages.size(); ++k)
+            EXPECT_EQ(journal->firstBytes[k], model.substr(journal->pages[k], 16)) << journal->pages[k];
+        std::uint64_t const end = c.offsets.back() + c.width;
+        if (end > model.size()) model.resize(end, '\0');
+        for (std::size_t k = 0; k < c.offsets.size(); ++k)
+            model.replace(c.offsets[k], c.width, cells.substr(k * c.width, c.width));
+        EXPECT_EQ(lf->get_Length(), model.size());
+        lf->Flush();
+        EXPECT_EQ(Bytes(f.get(), 0, static_cast<std::uint32_t>(model.size())), model);
+        f->journal = nullptr;
+    }
 }
 
 struct BitFile {
