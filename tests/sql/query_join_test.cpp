@@ -1110,6 +1110,9 @@ TEST_F(QueryJoin, ANameAJoinInParenthesesSharesReadsFromOutsideAsSqlite) {
         "WHERE qb.x = k AND b2.id = qb.id AND b3.x = k",
         "SELECT k, COUNT(*) FROM qb, (qa FULL JOIN qd USING (k)) WHERE qb.x = k GROUP BY k",
         "SELECT k, qb.id FROM qb, (qa LEFT JOIN qd USING (k)) WHERE qb.x = k ORDER BY k DESC, qb.id",
+        // An equality of expressions over the item's first table.
+        "SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x + 1 = k",
+        "SELECT k, qb.id FROM qb, (qa LEFT JOIN qd USING (k)) WHERE qb.x = qa.k - 1",
     });
     // Where SQLite finds the name ambiguous: a table outside has it too.
     for (char const* text : {
@@ -1134,11 +1137,11 @@ TEST_F(QueryJoin, ANameAJoinInParenthesesSharesReadsFromOutsideAsSqlite) {
              Refused{"SELECT k, qb.id FROM (qa JOIN qd USING (k)), qb, qb AS b2 WHERE b2.x = k", 0x81514},
              // The item the ON names meets only the item whose step names it.
              Refused{"SELECT * FROM qc, qa, qb JOIN qd ON qd.x = qa.x WHERE qb.id = qc.id AND qa.k = qd.k", 0x81514},
-             // An equality of expressions joins no two items, as in a FROM
-             // list of tables: its step would judge every pair of rows.
-             Refused{"SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x + 1 = k", 0x81514},
-             Refused{"SELECT k, qb.id FROM qb, (qa LEFT JOIN qd USING (k)) WHERE qb.x = qa.k - 1", 0x81514},
+             // An equality of expressions joins two items only where its
+             // step keys its values by the item's first table: else the
+             // step would judge every pair of rows.
              Refused{"SELECT k, qb.id FROM (qa FULL JOIN qd USING (k)), qb WHERE qb.x = ABS(k)", 0x81514},
+             Refused{"SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x + 1 = qd.x", 0x81514},
          })
         EXPECT_EQ(TextFails(refused.text), refused.code) << refused.text;
 }
@@ -1249,6 +1252,9 @@ TEST_F(QueryJoin, AJoinAfterACommaBindsTighterThanTheComma) {
         {"WITH w AS (SELECT qd.id, qd.k FROM qd) SELECT qa.id, w.id, qe.id FROM qa, (w JOIN qe ON w.k = qe.k), qc "
          "WHERE qa.k = qc.k AND w.id = qc.id",
          nullptr},
+        // An item met by an equality of expressions over its first table.
+        {"SELECT qa.id FROM qa, qb JOIN qe ON qb.x = qe.k, qc WHERE qa.k = qc.k AND qb.id + 1 = qc.id",
+         "SELECT qa.id FROM qa, (qb JOIN qe ON qb.x = qe.k), qc WHERE qa.k = qc.k AND qb.id + 1 = qc.id"},
     });
     // The ON of a join after a comma reads the tables of its own item
     // (SQLite reads those before the comma too, as it joins them first).
@@ -1266,7 +1272,8 @@ TEST_F(QueryJoin, AJoinAfterACommaBindsTighterThanTheComma) {
              Refused{"SELECT qa.id FROM qa, qb JOIN qe ON qb.x = qe.k, qc WHERE qa.k = qc.k", 0x81514},
              Refused{"SELECT qa.id FROM qa, (qb JOIN qe ON qb.x = qe.k), qc, qd WHERE qa.k = qc.k AND qd.x = qe.id",
                      0x81514},
-             Refused{"SELECT qa.id FROM qa, qb JOIN qe ON qb.x = qe.k, qc WHERE qa.k = qc.k AND qb.id + 1 = qc.id",
+             // An equality of expressions over the first table of no item.
+             Refused{"SELECT qa.id FROM qa, qb JOIN qe ON qb.x = qe.k, qc WHERE qa.k = qc.k AND qe.id + 1 = qa.id",
                      0x81514},
          })
         EXPECT_EQ(TextFails(refused.text), refused.code) << refused.text;
@@ -1589,6 +1596,66 @@ TEST_F(QueryJoin, AnEqualityOfCollatedTextsPairsTheTextsTheCollationTakesAsEqual
         EXPECT_GT(expected.size(), 40u) << judged;
         EXPECT_EQ(DiffRows(RunOursText(keyed), expected, Compare::kMultiset), "") << keyed;
         for (unsigned long made : JoinStepRows(Ours(), keyed)) EXPECT_LE(made, 400u) << keyed;
+    }
+}
+
+// A join in parentheses whose steps are all inner, written after a JOIN or
+// as an item of a FROM list, meets the tables before it by its first
+// table's equality with one of them (of columns, or of values computed on
+// either side): the steps make about as many rows as the answer, where
+// its first table came by CROSS JOIN and every pair of its rows and those
+// before it was made before the ON judged them. An ON with no equality
+// over the first table (one over a later table of it, or none) still
+// judges every pair.
+TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
+    for (char const* name : {"pa", "pb", "pc"}) {
+        Both(std::string("CREATE TABLE ") + name + " (id INTEGER, k INTEGER, s VARCHAR(4))");
+        for (int i = 1; i <= 40; ++i) {
+            std::string const k = i % 9 == 0 ? "NULL" : std::to_string(i % 13);
+            std::string const s = i % 7 == 0 ? "NULL" : "'" + std::string(i % 3 ? "a" : "A") + std::to_string(i % 4) + "'";
+            Both(std::string("INSERT INTO ") + name + " VALUES (" + std::to_string(i) + ", " + k + ", " + s + ")");
+        }
+    }
+    std::string const nested = "(pb JOIN pc ON pb.id = pc.k)";
+    struct Case {
+        std::string text;
+        bool keyed;  // each step makes at most 400 rows
+    };
+    std::vector<Case> const cases = {
+        {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pa.k = pb.k", true},
+        {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pb.k = pa.k AND pa.id < pc.id", true},
+        {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pa.k = pc.id", false},
+        {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pa.k + 1 = pb.k", true},
+        {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON UPPER(pa.s) = pb.s || ''", true},
+        {"SELECT pa.id, pb.id, pc.id FROM pa JOIN (pb CROSS JOIN pc) ON pa.k = pb.k AND pc.id = pb.id", true},
+        {"SELECT * FROM pa JOIN " + nested + " ON pa.k = pb.k ORDER BY 1, 4, 7", true},
+        {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pa.k < pb.k", false},
+        {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE pa.k = pb.k", true},
+        {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE pa.k + 1 = pb.k AND pa.s IS NOT NULL", true},
+        {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE pb.s = LOWER(pa.s)", true},
+        {"SELECT pa.id, pb.id, pc.id FROM " + nested + ", pa WHERE pa.k * 2 = pc.k", true},
+        {"SELECT pa.id, p2.id, pb.id, pc.id FROM pa JOIN pa AS p2 ON pa.id = p2.id + 1, " + nested +
+             " WHERE p2.k - 1 = pb.k",
+         true},
+        {"SELECT COUNT(*), SUM(pb.id) FROM pa, " + nested + " WHERE pa.k + 1 = pb.k GROUP BY pa.k", true},
+        // A LEFT step inside: after one table the nested join's rows come
+        // first, after several it joins as a group, its first table keyed.
+        {"SELECT pa.id, pb.id, pc.id FROM pa, (pb LEFT JOIN pc ON pb.id = pc.k) WHERE pa.k + 1 = pb.k", true},
+        {"SELECT pa.id, p2.id, pb.id, pc.id FROM pa JOIN pa AS p2 ON pa.id = p2.id + 1 LEFT JOIN "
+         "(pb LEFT JOIN pc ON pb.id = pc.k) ON p2.k - 1 = pb.k",
+         true},
+        {"SELECT pa.id, p2.id, pb.id, pc.id FROM pa JOIN pa AS p2 ON pa.id = p2.id + 1 JOIN "
+         "(pb LEFT JOIN pc ON pb.id = pc.k) ON UPPER(p2.s) = pb.s AND pc.id > 3",
+         true},
+    };
+    std::vector<std::string> texts;
+    for (Case const& c : cases) texts.push_back(c.text);
+    ExpectAsSqliteAroundAReopen(texts);
+    for (Case const& c : cases) {
+        if (!c.keyed) continue;
+        std::vector<unsigned long> const rows = JoinStepRows(Ours(), c.text);
+        EXPECT_FALSE(rows.empty()) << c.text;
+        for (unsigned long made : rows) EXPECT_LE(made, 400u) << c.text;
     }
 }
 

@@ -181,8 +181,11 @@ smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, s
         last->put_Condition(AndOf({last->get_Condition(), spec->get_Condition()}));
     }
     smart_ptr<Node_Table_Join> join = JoinToExtend(left);
-    join->Append(smart_ptr<Node_Table_NonJoin>(inner->get_Operand(1)),
-                 smart_ptr<Node_JoinSpec>(new Node_JoinSpec(kJoin_Cross, Node_JoinSpec::kNothingWritten)));
+    smart_ptr<Node_JoinSpec> first(new Node_JoinSpec(kJoin_Cross, Node_JoinSpec::kNothingWritten));
+    // The ON's equalities with the first table pair its rows with the rows
+    // before it; the last table's step judges the ON whole.
+    if (onCondition) first->put_LaterOn(spec->get_Condition());
+    join->Append(smart_ptr<Node_Table_NonJoin>(inner->get_Operand(1)), first);
     for (std::uint32_t i = 2; i <= count; ++i)
         join->Append(smart_ptr<Node_Table_NonJoin>(inner->get_Operand(i)),
                      i == count ? last : smart_ptr<Node_JoinSpec>(inner->get_Spec(i - 1)));

@@ -464,7 +464,8 @@ Node_JoinSpec::Node_JoinSpec(Node_JoinSpec const& other)
       mColumns(other.mColumns),
       mGroupType(other.mGroupType),
       mGroupSize(other.mGroupSize),
-      mGroupApart(other.mGroupApart) {}
+      mGroupApart(other.mGroupApart),
+      mLaterOn(CopyChild(other.mLaterOn.get())) {}
 
 Node_JoinSpec::~Node_JoinSpec() = default;
 
@@ -533,6 +534,7 @@ void Node_JoinSpec::Resolve(SqlEnvironment& env, std::uint32_t right, EarlierTab
         if (mForm == kOnCondition) throw xZSQL_Semantic(0x55502, "...CROSS JOIN ... ON join_condition");
         if (mForm == kUsing || mForm == kNatural) RefuseCondition();
         mLeft = earlier.back();
+        if (mLaterOn) KeyByLaterOn(env, earlier);
         return;
     }
     switch (mForm) {
@@ -846,8 +848,10 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, EarlierTables const&
                 }
             }
         if (pairs.empty()) {
+            // The group's condition judges the equality with its last table.
             mStepType = kJoin_Cross;
             mLeft = earlier.back();
+            KeyByValues(mixed, earlier);
         } else {
             LinkFromFields(env, pairs);
         }
@@ -1035,6 +1039,11 @@ bool ReadsOnlyItsTable(I_ENode* node, std::uint32_t position) {
 
 }  // namespace
 
+bool Node_JoinSpec::ValuesKeyAStep(I_ENode* a, std::uint32_t aTable, I_ENode* b, std::uint32_t bTable) {
+    return a && b && JoinExpressionKeys::ReadingOf(*a, *b) != 0 && ReadsOnlyItsTable(a, aTable) &&
+           ReadsOnlyItsTable(b, bTable);
+}
+
 void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& earlier) {
     for (auto const& part : parts) {
         auto* equality = dynamic_cast<ENode_Pred*>(part.get());
@@ -1050,9 +1059,8 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& ea
         }
         std::uint32_t const from = reads[0].front();
         if (reads[1].front() != mRight || !earlier.Has(from)) continue;
+        if (!ValuesKeyAStep(sides[0].get(), from, sides[1].get(), mRight)) continue;
         std::uint32_t const reading = JoinExpressionKeys::ReadingOf(*sides[0], *sides[1]);
-        if (reading == 0 || !ReadsOnlyItsTable(sides[0].get(), from) || !ReadsOnlyItsTable(sides[1].get(), mRight))
-            continue;
         for (int i = 0; i < 2; ++i) mKeyValues[i] = sides[i]->CloneORX();
         mKeyReading = reading;
         mKeyCollator = equality->get_Collator();
@@ -1061,6 +1069,37 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& ea
         mLeft = from;
         return;
     }
+}
+
+void Node_JoinSpec::KeyByLaterOn(SqlEnvironment& env, EarlierTables const& earlier) {
+    Conditions parts;
+    try {
+        parts = PreparedParts(env, mLaterOn);
+    } catch (xException const&) {
+        return;  // the later step that holds the ON reports it
+    }
+    // The later step judges the whole ON again: the pairs left out here
+    // are ones it would refuse.
+    FieldPairs pairs;
+    std::uint32_t left = 0;
+    for (auto const& part : parts) {
+        ENode_Field* a = nullptr;
+        ENode_Field* b = nullptr;
+        if (!IsFieldEquality(part.get(), &a, &b)) continue;
+        if (a->get_JoinColumnIndex() == mRight) std::swap(a, b);
+        std::uint32_t const from = a->get_JoinColumnIndex();
+        if (b->get_JoinColumnIndex() != mRight || !earlier.Has(from) || (left != 0 && left != from))
+            continue;
+        left = from;
+        pairs.emplace_back(a, b);
+    }
+    if (pairs.empty()) {
+        KeyByValues(parts, earlier);
+        return;
+    }
+    mLeft = left;
+    mStepType = kJoin_Inner;
+    LinkFromFields(env, pairs);
 }
 
 void Node_JoinSpec::LinkFromFields(SqlEnvironment& env, FieldPairs const& pairs) {

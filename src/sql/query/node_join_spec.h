@@ -177,6 +177,12 @@ public:
     // The step joins a table the statement wrote before the earlier ones,
     // a join in parentheses it was written beside (its kind mirrored).
     void put_JoinsFromTheOtherSide(bool value) { mJoinsFromTheOtherSide = value; }
+    // A CROSS step whose rows a later step's ON judges whole (the first
+    // table of a join in parentheses, all of whose steps are inner, joined
+    // by that ON): the ON, whose equalities of this table with an earlier
+    // one (of columns, or of values computed on either side) then pair the
+    // rows by their key, where every pair of rows was made.
+    void put_LaterOn(smart_ptr<I_ENode> on) { mLaterOn = std::move(on); }
     // The position of the first table of the join the step stands in (a
     // join in parentheses, or the whole one): the names it shares are so
     // marked.
@@ -185,6 +191,11 @@ public:
     std::uint32_t get_GroupSize() const { return mGroupSize; }
     void put_GroupTables(std::vector<std::uint32_t> positions) { mGroupTables = std::move(positions); }
     Conditions const& get_GroupCondition() const { return mGroupCondition; }
+    // Whether an equality of a (over the table at aTable alone) and b (over
+    // bTable's) keys a step that joins one of the tables to the other: the
+    // values are of a kind the keys read, and read nothing but their
+    // table's fields and constants.
+    static bool ValuesKeyAStep(I_ENode* a, std::uint32_t aTable, I_ENode* b, std::uint32_t bTable);
 
 private:
     void Reset();
@@ -193,6 +204,8 @@ private:
     void ResolveColumns(SqlEnvironment& env, EarlierTables const& earlier, std::vector<String> columns,
                         bool first);
     void ResolveLinkName(SqlEnvironment& env, EarlierTables const& earlier);
+    // A CROSS step with a later ON: linked or keyed by its equalities.
+    void KeyByLaterOn(SqlEnvironment& env, EarlierTables const& earlier);
     // The head of a group built on its own: the link over the equalities of
     // the first pair of an earlier table and a group table the ON (USING,
     // NATURAL) holds, the rest the group's condition over the pairs of rows.
@@ -251,6 +264,7 @@ private:
     std::uint32_t mGroupFirst = 0;
     std::vector<std::uint32_t> mGroupWritten;
     bool mJoinsFromTheOtherSide = false;
+    smart_ptr<I_ENode> mLaterOn;
     std::uint32_t mScope = 0;
 };
 

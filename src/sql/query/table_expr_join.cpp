@@ -120,9 +120,13 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
         // the join is its table's position).
         std::unordered_map<Node_Table_NonJoin const*, std::uint32_t> const itemOf = ItemOfTables(operands);
         std::vector<std::uint32_t> itemAt(tried->get_OperandCount() + 1, 0);
+        // The position of each item's first table.
+        std::vector<std::uint32_t> firstAt(n + 1, 0);
         for (std::uint32_t p = 1; p < itemAt.size(); ++p) {
             auto const found = itemOf.find(tried->get_Operand(p));
-            if (found != itemOf.end()) itemAt[p] = found->second;
+            if (found == itemOf.end()) continue;
+            itemAt[p] = found->second;
+            if (operands[found->second - 1].front() == tried->get_Operand(p)) firstAt[found->second] = p;
         }
         // The items an expression reads, ascending; empty when it reads
         // none or a table of no item.
@@ -155,17 +159,28 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             if (smart_ptr<I_ENode> replacement = prepared->Preprocess(&trial)) prepared = replacement;
             auto* equality = dynamic_cast<ENode_Pred*>(prepared.get());
             if (!equality || equality->get_PredType() != kPredEqual || equality->get_ChildCount() != 2 ||
-                HoldsSubquery(prepared.get()) || !IsKeySide(equality->get_Child(1).get()) ||
-                !IsKeySide(equality->get_Child(2).get()))
+                HoldsSubquery(prepared.get()))
                 continue;
-            std::vector<std::uint32_t> const left = itemsOf(equality->get_Child(1).get());
-            std::vector<std::uint32_t> const right = itemsOf(equality->get_Child(2).get());
+            I_ENode* const sides[2] = {equality->get_Child(1).get(), equality->get_Child(2).get()};
+            bool const keySides = IsKeySide(sides[0]) && IsKeySide(sides[1]);
+            // Else values computed on either side, each over one table: the
+            // step keys them where it joins an item by its first table (a
+            // join's later tables meet the rows so far only after it).
+            std::vector<std::uint32_t> const read[2] = {TablesRead(sides[0]), TablesRead(sides[1])};
+            bool const valued = !keySides && read[0].size() == 1 && read[1].size() == 1 &&
+                                Node_JoinSpec::ValuesKeyAStep(sides[0], read[0].front(), sides[1], read[1].front());
+            if (!keySides && !valued) continue;
+            std::vector<std::uint32_t> const left = itemsOf(sides[0]);
+            std::vector<std::uint32_t> const right = itemsOf(sides[1]);
             if (left.empty() || right.empty()) continue;
             auto apart = [](std::uint32_t item, std::vector<std::uint32_t> const& others) {
                 return std::find(others.begin(), others.end(), item) == others.end();
             };
-            if (left.size() == 1 && apart(left.front(), right)) meetings.push_back({part, left.front(), right});
-            if (right.size() == 1 && apart(right.front(), left)) meetings.push_back({part, right.front(), left});
+            auto joins = [&](int side, std::uint32_t item) { return keySides || firstAt[item] == read[side].front(); };
+            if (left.size() == 1 && apart(left.front(), right) && joins(0, left.front()))
+                meetings.push_back({part, left.front(), right});
+            if (right.size() == 1 && apart(right.front(), left) && joins(1, right.front()))
+                meetings.push_back({part, right.front(), left});
         }
         // The items an item's own inner ON conditions name besides it: it
         // goes after them, or its steps would read a table not yet joined.
