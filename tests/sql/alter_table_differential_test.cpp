@@ -1,8 +1,8 @@
 // ALTER TABLE against SQLite for the forms both have: ADD COLUMN with or
 // without a default, RENAME of a column, RENAME of the table, DROP COLUMN;
-// and a column dropped and one of its name added, or a column added and
-// dropped, by one statement of ours, by two on SQLite's side (it has one
-// action a statement).
+// and a column dropped and one of its name added (or another renamed to
+// its name), or a column added and dropped, by one statement of ours, by
+// two on SQLite's side (it has one action a statement).
 // Seeded random tables with random rows, then random actions mixed with
 // INSERT and UPDATE; after each statement every table holds the same rows
 // under the same column names on both sides, and again after the
@@ -97,7 +97,7 @@ protected:
         for (int step = 0; step < 24 && !HasFailure(); ++step) {
             Tab& t = tables[static_cast<std::size_t>(Pick(static_cast<int>(tables.size())))];
             std::string ours, peer;
-            switch (Pick(9)) {
+            switch (Pick(10)) {
                 case 0:
                 case 1: {  // ADD COLUMN, with a default half the time
                     Col c{"c" + std::to_string(nextColumn++), static_cast<Kind>(Pick(3))};
@@ -148,6 +148,18 @@ protected:
                     std::string const add = "ALTER TABLE " + t.name + " ADD COLUMN " + name + " ";
                     ours = add + OurType(kind) + " DEFAULT " + Literal(kind) + ", DROP COLUMN " + name;
                     peer = add + PeerType(kind) + "; ALTER TABLE " + t.name + " DROP COLUMN " + name;
+                    break;
+                }
+                case 9: {  // DROP COLUMN and RENAME of another column to its name
+                    if (t.cols.size() < 3) continue;
+                    std::size_t const at = 1 + static_cast<std::size_t>(Pick(static_cast<int>(t.cols.size()) - 1));
+                    std::size_t other = 1 + static_cast<std::size_t>(Pick(static_cast<int>(t.cols.size()) - 2));
+                    if (other >= at) ++other;
+                    std::string const name = t.cols[at].name, drop = "ALTER TABLE " + t.name + " DROP COLUMN " + name;
+                    ours = drop + ", ALTER COLUMN " + t.cols[other].name + " RENAME AS " + name;
+                    peer = drop + "; ALTER TABLE " + t.name + " RENAME COLUMN " + t.cols[other].name + " TO " + name;
+                    t.cols[other].name = name;
+                    t.cols.erase(t.cols.begin() + static_cast<std::ptrdiff_t>(at));
                     break;
                 }
                 case 5: {

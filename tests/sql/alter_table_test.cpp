@@ -351,6 +351,9 @@ TEST_F(AlterTable, AColumnDroppedAndAddedByOneStatementIsANewColumn) {
          "(1, 'x', 10, 'q')(2, NULL, 20, 'q')(3, 'zz', NULL, 'q')", "t(id:8, a:20 i, b:8 u d=7, c:20 d=q, ) k1:ub k4:ia"},
         {"ALTER TABLE t DROP a, ADD a INTEGER, DROP a, ADD a DOUBLE DEFAULT 0.5", 0,
          "(1, 10, 0.5)(2, 20, 0.5)(3, NULL, 0.5)", "t(id:8, b:8 u d=7, a:13 d=0.5, ) k1:ub"},
+        // the dropped column's name taken by another column
+        {"ALTER TABLE t DROP a, ALTER b RENAME AS a", 0, "(1, 10)(2, 20)(3, NULL)", "t(id:8, a:8 u d=7, ) k1:ub"},
+        {"ALTER TABLE t DROP a, CHANGE b a BIGINT", 0, "(1, 10)(2, 20)(3, NULL)", "t(id:8, a:10, )"},
         {"ALTER TABLE t DROP COLUMN IF EXISTS c, ADD c INTEGER", 0, "(1, 'x', 10, NULL)(2, NULL, 20, NULL)(3, 'zz', NULL, NULL)",
          "t(id:8, a:20 i, b:8 u d=7, c:8, ) k1:ub k4:ia"},
         // refused when prepared
@@ -363,6 +366,9 @@ TEST_F(AlterTable, AColumnDroppedAndAddedByOneStatementIsANewColumn) {
         {"ALTER TABLE t DROP a, ADD a INTEGER, MODIFY a BIGINT", 0x8050B, oldRows, oldShape},
         {"ALTER TABLE t ADD c INTEGER, ALTER c RENAME AS d", 0x8050B, oldRows, oldShape},
         {"ALTER TABLE t DROP a, ADD b INTEGER", 0x80501, oldRows, oldShape},
+        {"ALTER TABLE t ADD c INTEGER, ALTER a RENAME AS c", 0x80501, oldRows, oldShape},
+        {"ALTER TABLE t ADD c INTEGER, CHANGE b c BIGINT", 0x80501, oldRows, oldShape},
+        {"ALTER TABLE t DROP a, ALTER b RENAME AS id", 0x80501, oldRows, oldShape},
         // refused while it runs, after the drop
         {"ALTER TABLE t DROP a, ADD a INTEGER DEFAULT 1 UNIQUE", 0x23503, oldRows, oldShape},
         {"ALTER TABLE t DROP b, ADD b INTEGER DEFAULT 1, ADD CONSTRAINT k CHECK (b > 1)", 0x23504, oldRows, oldShape},
@@ -386,7 +392,7 @@ TEST_F(AlterTable, AColumnDroppedAndAddedByOneStatementIsANewColumn) {
         if (std::strstr(c.shape, "k4:ia") == nullptr) {
             EXPECT_EQ(Run("CREATE INDEX ia ON t (id)"), 0u);
         }
-        if (std::strstr(c.shape, "k1:ub")) {
+        if (std::strstr(c.shape, "b:8 u")) {
             EXPECT_EQ(Run("INSERT INTO t (id, b) VALUES (9, 10)"), 0x23503u);
         }
     }

@@ -118,7 +118,12 @@ void Node_Alter_Change_Modify::PreprocessSql(SqlEnvironment& env) {
     // The conversion drops the column's constraints but its foreign keys;
     // its checks are made again over the new column (ExecuteSql).
     NoteConstraintsOn(mOldColumn.get(), true, true);
-    if (mDefinition->mName.caseCompare(mOldName) != 0) CheckFieldNameIsUnique(mTable, mDefinition->mName);
+    // A name an earlier action of the statement dropped is free; one an
+    // earlier ADD took is not.
+    if (String const& name = mDefinition->mName; name.caseCompare(mOldName) != 0) {
+        if (Among(mAddedEarlier, name)) throw xFieldError(0x80501, name);
+        if (!Among(mGoneEarlier, name)) CheckFieldNameIsUnique(mTable, name);
+    }
     mDefinition->put_Table(mTable);
     mDefinition->PreprocessSql(env);
     mKindCounts.fill(0);

@@ -197,7 +197,11 @@ void Node_Alter_Column_Rename::Dump(I_OStream& stream) {
 void Node_Alter_Column_Rename::PreprocessSql(SqlEnvironment&) {
     I_FieldEx* column = Resolve();
     if (!isWellFormedName(mNewName, false)) throw xFieldError(0x80502, mNewName);
-    if (I_FieldEx* other = QuietField(*mTable, mNewName); other && other != column) throw xFieldError(0x80501, mNewName);
+    // A name an earlier action of the statement dropped is free; one an
+    // earlier ADD took is not.
+    if (Among(mAddedEarlier, mNewName)) throw xFieldError(0x80501, mNewName);
+    if (I_FieldEx* other = QuietField(*mTable, mNewName); other && other != column && !Among(mGoneEarlier, mNewName))
+        throw xFieldError(0x80501, mNewName);
 }
 
 void Node_Alter_Column_Rename::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
