@@ -533,6 +533,10 @@ protected:
     void MakeNewField_OID();
     I_FieldEx* get_FieldEx_Internal(String const& name) const;
     void CheckReadOnlyForFieldChange() const;
+    // A field that a foreign key's key is made of (of this table or
+    // another) refuses its drop or conversion (0x2350F, named by the key):
+    // the key's link would be left over a field that is gone.
+    void RefuseChangeOfReferredKey(I_FieldEx& field) const;
     bool get_IsReadOnlyStorage() const;
     void MakeCreateLock();
     // Whether the locker's file is still the storage's (forgets it if not).

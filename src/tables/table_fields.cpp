@@ -206,30 +206,22 @@ bool Table::get_HasDependedMethods(I_FieldEx const* field, bool indexedOnly) con
     return false;
 }
 
-namespace {
-
-// A field that a foreign key's key is made of (of this table or another)
-// refuses its drop (0x2350F): the key's link would be left over a field
-// that is gone.
-template <class Constraints>
-void RefuseDropOfReferredKey(I_TableEx const& table, Constraints const& constraints, I_FieldEx& field) {
-    for (std::uint16_t i = 1, n = table.get_LinkCount(); i <= n; ++i) {
-        smart_ptr<I_Link> const link = table.get_Link(i);
+void Table::RefuseChangeOfReferredKey(I_FieldEx& field) const {
+    for (std::uint16_t i = 1, n = get_LinkCount(); i <= n; ++i) {
+        smart_ptr<I_Link> const link = get_Link(i);
         auto* onValues = link ? static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID)) : nullptr;
         for (std::uint16_t k = 1; onValues && k <= onValues->get_FieldCount(); ++k) {
             if (onValues->get_PrimaryKeyField(k) != &field) continue;
             // Named by its key, as a drop of the key itself is refused.
             String key = field.get_Name();
-            for (auto const& c : constraints)
+            for (auto const& c : mConstraints)
                 if ((c->get_Kind() == kConstraint_Unique || c->get_Kind() == kConstraint_PrimaryKey) &&
                     c->get_DependOn(&field))
                     key = c->get_Name();
-            throw xConstraintError(0x2350F, key, table.get_Name(), link->get_LinkName());
+            throw xConstraintError(0x2350F, key, get_Name(), link->get_LinkName());
         }
     }
 }
-
-}  // namespace
 
 void Table::DropField(I_FieldEx* field) {
     StDatabaseSerial serial(mSerial);
@@ -245,7 +237,7 @@ void Table::DropField(I_FieldEx* field) {
     for (auto const& c : mConstraints)
         if (c->get_Kind() == kConstraint_PrimaryKey && c->get_DependOn(field))
             throw xConstraintError(0x23508, field->get_Name(), c->get_Name());
-    RefuseDropOfReferredKey(*this, mConstraints, *field);
+    RefuseChangeOfReferredKey(*field);
     // Inside a transaction an old table's plain column keeps its files
     // until the COMMIT, for a ROLLBACK in place.
     if (get_DropKeepsFieldFiles(*field, false)) return DropFieldKeepingFiles_(keep);

@@ -633,6 +633,61 @@ TEST_F(AlterTable, AKeyAForeignKeyRefersToRefusesItsDropOverOneColumnOrSeveral) 
     }
 }
 
+// A column that a foreign key's link is made of, on either side, is
+// converted by CHANGE or MODIFY only where the link goes on over the new
+// column (a one-column foreign key's own column): a key column others
+// refer to is refused as its drop is (0x2350F), a column of a foreign key
+// over several columns, whose link holds the column itself, 0xA000, before
+// anything changes. The foreign keys then still check their rows, after a
+// reopen too. Never a crash at the next write.
+TEST_F(AlterTable, AColumnAForeignKeysLinkIsMadeOfIsConvertedOnlyWhereTheLinkFollows) {
+    Script("CREATE TABLE k (id INTEGER, v INTEGER NOT NULL, w INTEGER NOT NULL, u INTEGER UNIQUE,"
+           " CONSTRAINT k_key UNIQUE (v, w));"
+           "CREATE TABLE g (id INTEGER, gv INTEGER, gw INTEGER, gu INTEGER REFERENCES k (u),"
+           " CONSTRAINT g_k FOREIGN KEY (gv, gw) REFERENCES k (v, w));"
+           "INSERT INTO k VALUES (1, 100, 1000, 10), (2, 200, 2000, 20);"
+           "INSERT INTO g VALUES (1, 100, 1000, NULL), (2, NULL, NULL, 20)");
+    struct Change {
+        char const* statement;
+        std::uint32_t code;
+    } const changes[] = {
+        {"ALTER TABLE k MODIFY v BIGINT NOT NULL", 0x2350F},
+        {"ALTER TABLE k CHANGE w w2 INTEGER NOT NULL", 0x2350F},
+        {"ALTER TABLE k MODIFY u BIGINT", 0x2350F},
+        {"ALTER TABLE g MODIFY gv BIGINT", 0xA000},
+        {"ALTER TABLE g CHANGE gw gw2 INTEGER", 0xA000},
+        {"ALTER TABLE g ADD n INTEGER, MODIFY gv BIGINT", 0xA000},
+    };
+    // Each a row the foreign keys refuse, with its code.
+    std::pair<char const*, std::uint32_t> const refused[] = {
+        {"INSERT INTO g VALUES (3, 5, 5, NULL)", 0x81521},
+        {"INSERT INTO g VALUES (3, 100, 2000, NULL)", 0x81521},
+        {"INSERT INTO g VALUES (3, NULL, NULL, 30)", 0x23502},
+        {"DELETE FROM k WHERE id = 1", 0x81521},
+        {"DELETE FROM k WHERE id = 2", 0x23502},
+    };
+    for (Change const& c : changes) {
+        for (bool const inside : {false, true}) {
+            SCOPED_TRACE(std::string(c.statement) + (inside ? ", inside a transaction" : ""));
+            std::string const before = AllShapes();
+            std::string const rows = Rows("SELECT * FROM k ORDER BY id") + Rows("SELECT * FROM g ORDER BY id");
+            if (inside) {
+                ASSERT_EQ(Run("BEGIN TRANSACTION"), 0u);
+            }
+            EXPECT_EQ(Run(c.statement), c.code);
+            EXPECT_EQ(AllShapes(), before);
+            EXPECT_EQ(Rows("SELECT * FROM k ORDER BY id") + Rows("SELECT * FROM g ORDER BY id"), rows);
+            for (auto const& [text, code] : refused) EXPECT_EQ(Run(text), code) << text;
+            EXPECT_EQ(Run("INSERT INTO g VALUES (4, 200, 2000, 20)"), 0u) << "a row with its parents";
+            EXPECT_EQ(Run(inside ? "ROLLBACK" : "DELETE FROM g WHERE id = 4"), 0u);
+            EXPECT_EQ(Rows("SELECT * FROM k ORDER BY id") + Rows("SELECT * FROM g ORDER BY id"), rows);
+        }
+    }
+    Reopen();
+    for (auto const& [text, code] : refused) EXPECT_EQ(Run(text), code) << "after a reopen: " << text;
+    EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
+}
+
 // The SQL dump writes foreign keys, unique and compound indexes and checks
 // as ALTER TABLE statements after the tables: a database with them loads
 // back through SQL with every constraint at work.
