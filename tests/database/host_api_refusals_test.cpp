@@ -506,8 +506,10 @@ TEST_F(HostApiRefusals, AKeyOverAFieldNoIndexHoldsIsRefused) {
     for (I_FieldEx* field : {picture.get(), blob.get()})
         for (auto [kind, property] : {std::pair{0, "PrimaryKey"}, {1, "Unique"}, {4, "Index"}}) {
             smart_ptr<PropertyContainer> props = Props({{property, field}}, {});
+            // A plain variable: a lambda may not take a structured binding.
+            auto const constraintKind = static_cast<EConstraintKind>(kind);
             EXPECT_EQ(ErrorOf([&] {
-                          u->CreateConstraint(String("k"), static_cast<EConstraintKind>(kind), false,
+                          u->CreateConstraint(String("k"), constraintKind, false,
                                               smart_ptr<I_PropertyContainer const>(props.get()));
                       }),
                       0x2350Du)
