@@ -121,6 +121,12 @@ std::string ChangingJoin(int n) {
                return " JOIN j " + t + " ON " + t + ".id = t" + std::to_string(k - 1) + ".n";
            });
 }
+// A JOIN of n tables each joined to the one before by USING (id): the
+// name one column of them all.
+std::string UsingJoin(int n) {
+    return "SELECT COUNT(*) FROM j t0" +
+           Joined(n - 1, "", [](int i) { return " JOIN j t" + std::to_string(i + 1) + " USING (id)"; });
+}
 constexpr char kJoinTable[] =
     "CREATE TABLE j(id INTEGER); INSERT INTO j VALUES(1); "
     "CREATE TABLE d(id INTEGER, n INTEGER); INSERT INTO d VALUES(1, 1); INSERT INTO d VALUES(1, 2);";
@@ -225,6 +231,8 @@ void BM_Join_Ours(benchmark::State& s) { Ours_Select(s, WideJoin); }
 void BM_Join_Sqlite(benchmark::State& s) { Sqlite_Select(s, WideJoin); }
 void BM_ChangingJoin_Ours(benchmark::State& s) { Ours_Select(s, ChangingJoin); }
 void BM_ChangingJoin_Sqlite(benchmark::State& s) { Sqlite_Select(s, ChangingJoin); }
+void BM_UsingJoin_Ours(benchmark::State& s) { Ours_Select(s, UsingJoin); }
+void BM_UsingJoin_Sqlite(benchmark::State& s) { Sqlite_Select(s, UsingJoin); }
 
 #define ZK_WIDE_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
 
@@ -239,6 +247,8 @@ ZK_WIDE_BENCH(BM_Join_Ours)->Arg(64)->Arg(1000)->Arg(4000);
 ZK_WIDE_BENCH(BM_Join_Sqlite)->Arg(64);
 ZK_WIDE_BENCH(BM_ChangingJoin_Ours)->Arg(64)->Arg(1000)->Arg(4000);
 ZK_WIDE_BENCH(BM_ChangingJoin_Sqlite)->Arg(64);
+ZK_WIDE_BENCH(BM_UsingJoin_Ours)->Arg(64)->Arg(1000)->Arg(4000);
+ZK_WIDE_BENCH(BM_UsingJoin_Sqlite)->Arg(64);
 
 }  // namespace orx::bench
 
