@@ -194,7 +194,7 @@ bool HoldsOnlyBlanks(char const* begin, char const* end) {
     while (!lexer.AtEnd()) {
         lexer.GetNextToken(&t);
         if (t.type != tok::WS && t.type != tok::SL_COMMENT && t.type != tok::ML_COMMENT) return false;
-        if (t.get_End() <= lexer.get_Current()) return false;
+        if (t.end <= lexer.get_Current()) return false;
         lexer.Advance(t);
     }
     return true;

@@ -204,10 +204,10 @@ void SqlTrigger::FixTriggerText(String const& newName) {
     std::size_t last = on + 1;
     while (last + 2 < tokens.size() && tokens[last + 1].type == tok::DOT) last += 2;
     if (last >= tokens.size()) return;
-    std::string text(source.data(), tokens[on].get_End());
+    std::string text(source.data(), tokens[on].end);
     // What followed the name (its blank) stays, so renames do not add blanks.
     text += " " + DelimitedName(newName);
-    text.append(tokens[last].get_End(), source.data() + source.size());
+    text.append(tokens[last].end, source.data() + source.size());
     put_Text(String::fromUtf8(text));
 }
 
@@ -216,7 +216,7 @@ void SqlTrigger::RenameColumnInTriggerText(String const& oldName, String const& 
     std::vector<ZLexer::Token> const tokens = SignificantTokens(source);
     auto text = [](ZLexer::Token const& t) {
         char const* begin = t.start + (t.delimited ? 1 : 0);
-        char const* end = t.get_End() - (t.delimited ? 1 : 0);
+        char const* end = t.end - (t.delimited ? 1 : 0);
         return end < begin ? String() : String::fromUtf8(std::string(begin, end));
     };
     auto isWord = [&](std::size_t i, char const* word) {

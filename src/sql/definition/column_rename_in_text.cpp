@@ -24,7 +24,7 @@ namespace {
 bool IsName(ZLexer::Token const& token, String const& name, bool caseSensitive) {
     if (token.type != tok::IDENTIFIER && !token.keyword) return false;
     char const* begin = token.start + (token.delimited ? 1 : 0);
-    char const* end = token.get_End() - (token.delimited ? 1 : 0);
+    char const* end = token.end - (token.delimited ? 1 : 0);
     if (end < begin) return false;
     String const text = String::fromUtf8(std::string(begin, end));
     return caseSensitive ? text == name : text.caseCompare(name) == 0;
@@ -56,7 +56,7 @@ String RenameInText(String const& text, String const& oldName, String const& new
         }
         out.append(copied, token.start);
         out += written;
-        copied = token.get_End();
+        copied = token.end;
         changed = true;
     }
     if (!changed) return text;
@@ -68,7 +68,7 @@ String RenameInText(String const& text, String const& oldName, String const& new
 // letter case.
 bool IsWord(ZLexer::Token const& token, char const* word) {
     if (token.delimited) return false;
-    std::size_t const length = static_cast<std::size_t>(token.get_End() - token.start);
+    std::size_t const length = static_cast<std::size_t>(token.end - token.start);
     if (length != std::char_traits<char>::length(word)) return false;
     for (std::size_t i = 0; i < length; ++i)
         if (std::tolower(static_cast<unsigned char>(token.start[i])) != word[i]) return false;
@@ -213,7 +213,7 @@ std::string ReplaceTokens(std::string const& source, std::vector<ZLexer::Token> 
     for (std::size_t i : at) {
         out.append(copied, tokens[i].start);
         out += written;
-        copied = tokens[i].get_End();
+        copied = tokens[i].end;
     }
     out.append(copied, source.data() + source.size());
     return out;

@@ -112,10 +112,9 @@ void ZLexer::GetNextToken(Token* token) const {
     t.unescaped = nullptr;
     char const* p = mCurrent;
     char const* start = p;
-    t.start = start;
     if (p >= mEnd || *p == 0) {
         t.type = tok::EOF_;
-        t.put_End(p);
+        t.end = p;
     } else {
         char c = *p;
         char next = p + 1 < mEnd ? p[1] : 0;
@@ -124,22 +123,21 @@ void ZLexer::GetNextToken(Token* token) const {
                 char const* q = p + 1;
                 while (q < mEnd && Has(*q, kBlankRun)) ++q;
                 t.type = tok::WS;
-                t.put_End(q);
+                t.end = q;
                 break;
             }
             case kLineFeed:
                 t.type = tok::WS;
-                t.put_End(p + 1);
+                t.end = p + 1;
                 break;
             case kReturn:
                 t.type = tok::WS;
-                t.put_End(next == '\n' ? p + 2 : p + 1);
+                t.end = next == '\n' ? p + 2 : p + 1;
                 break;
             case kLetter:
                 if ((c == 'X' || c == 'x') && next == '\'') {
                     // The hex string starts at its quote; the letter belongs to no token.
                     start = p + 1;
-                    t.start = start;
                     ScanQuoted(start, '\'', tok::STRING_LITERAL_HEX, t);
                 } else {
                     ScanWord(p, t);
@@ -147,7 +145,7 @@ void ZLexer::GetNextToken(Token* token) const {
                 break;
             case kWordStart:
                 t.type = tok::IDENTIFIER;
-                t.put_End(SkipIdentifierChars(p + 1));
+                t.end = SkipIdentifierChars(p + 1);
                 break;
             case kDigit:
                 ScanNumber(p, t);
@@ -172,14 +170,16 @@ void ZLexer::GetNextToken(Token* token) const {
                     char const* q = p + 1;
                     while (q < mEnd && Has(*q, kBlankRun)) ++q;
                     t.type = tok::WS;
-                    t.put_End(q);
+                    t.end = q;
                 } else {  // invalid characters, and NUL inside the range
                     t.type = tok::INVALID_TYPE;
-                    t.put_End(p + 1);
+                    t.end = p + 1;
                 }
                 break;
         }
     }
+    t.start = start;
+    t.length = static_cast<std::uint32_t>(t.end - start);
     t.bytePosition = static_cast<std::uint32_t>(start - mBegin) + 1;
     // Only an ASCII letter lies between the current place and a later start.
     std::uint32_t units = mUnits + static_cast<std::uint32_t>(start - mCurrent);
@@ -193,7 +193,7 @@ void ZLexer::ScanLineComment(char const* p, Token& t) const {
     char const* q = p + 2;
     while (q < mEnd && *q != '\n' && *q != '\r' && *q != 0) ++q;
     t.type = tok::SL_COMMENT;
-    t.put_End(q);
+    t.end = q;
 }
 
 void ZLexer::ScanBlockComment(char const* p, Token& t) const {
@@ -204,13 +204,13 @@ void ZLexer::ScanBlockComment(char const* p, Token& t) const {
         if (!star) break;
         if (star[1] == '/') {
             t.type = tok::ML_COMMENT;
-            t.put_End(star + 2);
+            t.end = star + 2;
             return;
         }
         q = star + 1;
     }
     t.type = tok::EOF_;  // unterminated: covers the rest
-    t.put_End(mEnd);
+    t.end = mEnd;
 }
 
 void ZLexer::ScanWord(char const* p, Token& t) const {
@@ -218,10 +218,10 @@ void ZLexer::ScanWord(char const* p, Token& t) const {
     while (q < mEnd && Has(*q, kWordChar)) ++q;
     if (q < mEnd && Has(*q, kIdentChar)) {
         t.type = tok::IDENTIFIER;
-        t.put_End(SkipIdentifierChars(q));
+        t.end = SkipIdentifierChars(q);
         return;
     }
-    t.put_End(q);
+    t.end = q;
     if (ScanKeyword const* k = mKeywords.ScanKeywordLookup(p, q)) {
         t.type = k->tokenType;
         t.keyword = k;
@@ -239,7 +239,7 @@ void ZLexer::ScanNumber(char const* p, Token& t) const {
         q = p + 2;
         while (q < mEnd && Has(*q, kHexDigit)) ++q;
         t.type = tok::NUM_HEX;
-        t.put_End(q);
+        t.end = q;
         return;  // letters after a hex number start a token of their own
     }
     bool fraction = *p == '.';
@@ -275,7 +275,7 @@ void ZLexer::ScanNumber(char const* p, Token& t) const {
         t.type = tok::INVALID_TYPE;  // a number run into letters
         q = SkipIdentifierChars(q);
     }
-    t.put_End(q);
+    t.end = q;
 }
 
 void ZLexer::ScanStringLiteral(char const* p, Token& t) const {
@@ -291,26 +291,26 @@ void ZLexer::ScanStringLiteral(char const* p, Token& t) const {
             t.type = tok::STRING_LITERAL;
             t.delimited = 1;
             t.escapes = escapes;
-            t.put_End(q + 1);
+            t.end = q + 1;
             return;
         } else {
             ++q;
         }
     }
     t.type = tok::EOF_;  // unterminated: covers the rest
-    t.put_End(mEnd);
+    t.end = mEnd;
 }
 
 void ZLexer::ScanQuoted(char const* p, char quote, std::uint32_t type, Token& t) const {
     char const* close = static_cast<char const*>(std::memchr(p + 1, quote, static_cast<std::size_t>(mEnd - (p + 1))));
     if (!close) {
         t.type = tok::EOF_;
-        t.put_End(mEnd);
+        t.end = mEnd;
         return;
     }
     t.type = type;
     t.delimited = 1;
-    t.put_End(close + 1);
+    t.end = close + 1;
 }
 
 void ZLexer::ScanPunctuation(char const* p, Token& t) const {
@@ -385,7 +385,7 @@ void ZLexer::ScanPunctuation(char const* p, Token& t) const {
         default: break;  // "$" and the rest: invalid
     }
     t.type = type;
-    t.put_End(p + len);
+    t.end = p + len;
 }
 
 void ZLexer::CountUnitsAndLines(char const* p, char const* to) noexcept {
@@ -437,7 +437,7 @@ std::vector<ZLexer::Token> SignificantTokens(std::string_view text) {
     ZLexer::Token t;
     while (!lexer.AtEnd()) {
         lexer.GetNextToken(&t);
-        if (t.get_End() <= lexer.get_Current()) break;
+        if (t.end <= lexer.get_Current()) break;
         lexer.Advance(t);
         if (t.type == tok::WS || t.type == tok::SL_COMMENT || t.type == tok::ML_COMMENT) continue;
         tokens.push_back(t);

@@ -50,14 +50,11 @@ public:
         std::uint32_t listIndexOfClose;  // for "(": index of its ")" among the parentheses, from 1
         std::uint32_t unescapedLength;
         char const* start;
+        char const* end;
         ScanKeyword const* keyword;  // the keyword's entry, null for other tokens
         char const* unescaped;  // value of a string literal with escapes, once asked for
 
         std::uint32_t get_AfterLastByte() const noexcept { return bytePosition + length; }
-        // Just after the last byte: kept as the length, a text's tokens
-        // being held while it is parsed.
-        char const* get_End() const noexcept { return start + length; }
-        void put_End(char const* end) noexcept { length = static_cast<std::uint32_t>(end - start); }
     };
 
     ZLexer();
@@ -72,7 +69,7 @@ public:
     // Moves the current place to the token's end, counting the lines and
     // UTF-16 units on the way, and sets the token's afterLast.
     void Advance(Token& token) noexcept {
-        char const* to = token.get_End() < mEnd ? token.get_End() : mEnd;
+        char const* to = token.end < mEnd ? token.end : mEnd;
         char const* p = mCurrent;
         std::size_t n = static_cast<std::size_t>(to - p);
         // ASCII without line breaks (most tokens) is one unit a byte. A

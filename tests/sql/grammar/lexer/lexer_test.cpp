@@ -167,7 +167,7 @@ TEST(Lexer, UnterminatedConstructsBecomeOneEofCoveringTheRest) {
         auto const& sig = lexer.get_SignificantTokens();
         ASSERT_EQ(sig.size(), 2u);
         EXPECT_EQ(sig[1]->type, static_cast<std::uint32_t>(tok::EOF_));
-        EXPECT_EQ(sig[1]->get_End(), s.data() + s.size());
+        EXPECT_EQ(sig[1]->end, s.data() + s.size());
         EXPECT_GT(sig[1]->length, 0u);
     }
 }
