@@ -2,6 +2,10 @@
 // the expression; Execute plans and runs the search and answers the bit set
 // of the matching records (empty without an expression), adding its steps
 // under the EXPLAIN node when one is given. Planner errors are thrown.
+// RenewFor asks, before a run, whether the plan made for this very
+// expression still serves once the constants it was planned with are read
+// again (a bound parameter's new value); where it answers false the caller
+// assigns the expression, which plans it anew.
 #pragma once
 
 #include "expressions/i_enode.h"
@@ -16,6 +20,7 @@ class Node_Explain;
 class I_Query : public I_Unknown {
 public:
     virtual void Assign(smart_ptr<I_ENode> where) = 0;
+    virtual bool RenewFor(smart_ptr<I_ENode> const& /*where*/) { return false; }
     virtual smart_ptr<BitSet> Execute(Node_Explain* explain) = 0;
 };
 

@@ -20,10 +20,13 @@ std::atomic<std::uint64_t> sPlansBuilt{0};
 std::uint64_t Query::get_PlansBuilt() { return sPlansBuilt.load(std::memory_order_relaxed); }
 
 void Query::Assign(smart_ptr<I_ENode> condition) {
-    if (condition && condition == mCondition && RenewSearchValue()) return;
     mCondition = std::move(condition);
     mPlan = nullptr;
     mFields = nullptr;
+}
+
+bool Query::RenewFor(smart_ptr<I_ENode> const& condition) {
+    return condition && condition == mCondition && RenewSearchValue();
 }
 
 bool Query::RenewSearchValue() {

@@ -1,11 +1,11 @@
 // Query: the search of one table by one condition. The first Execute plans
 // the condition and keeps the plan; later runs reuse it until Assign gives
-// a new condition. Assign of the condition planned before keeps a plan of
-// one field's search for a constant of the condition (field = ?): the
-// constant is read and converted again, and only where the search would
-// no longer ask what the comparison asks (NULL, a value the field's type
-// cannot hold) is the condition planned anew. The answer is the set of
-// matching record ids; null means
+// a new condition. RenewFor the condition planned keeps a plan of one
+// field's search for a constant of the condition (field = ?): the constant
+// is read and converted again; where the search would no longer ask what
+// the comparison asks (NULL, a value the field's type cannot hold) it
+// answers false and the caller assigns the condition. The answer is the set
+// of matching record ids; null means
 // none (also without a condition). A condition kept past a field it reads
 // (the field dropped) answers that field's coded error at every run, also
 // where no record would have read it.
@@ -32,8 +32,9 @@ class Query : public I_Query {
 
     void* QueryInterface(unsigned int) const override { return nullptr; }
 
-    // A new condition; the next Execute plans again (but see above).
+    // A new condition; the next Execute plans again.
     void Assign(smart_ptr<I_ENode> condition) override;
+    bool RenewFor(smart_ptr<I_ENode> const& condition) override;
     smart_ptr<BitSet> Execute(Node_Explain* explain) override;
     void BuildPlan();
 

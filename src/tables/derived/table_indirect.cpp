@@ -367,7 +367,7 @@ void Table_Indirect::RefreshWithExplain(bool none, Node_Explain* explain) {
     }
     if (!mQuery)
         mQuery = MakeQuery(mOriginal, mWhere);
-    else
+    else if (!mQuery->RenewFor(mWhere))
         mQuery->Assign(mWhere);
     smart_ptr<BitSet> found = mQuery->Execute(explain);
     if (!mOriginal->get_IsIndirectTable())

@@ -633,6 +633,41 @@ TEST_F(TableSearch, PlansOnceUntilTheConditionIsReplaced) {
     EXPECT_NE(q->get_Plan(), first);
 }
 
+// Before a run the caller asks whether the plan serves its condition again:
+// a plan of one field's value search does, reading its constant anew (a
+// bound parameter's new value); a plan of another shape, or another
+// condition, does not, and Assign of the very condition plans it again.
+TEST_F(TableSearch, APlanOfOneValueSearchServesItsConditionAgainWithTheConstantsNewValue) {
+    E const key = Int(3);
+    E const search = Prepared(Cmp(F("ix"), kPredEqual, key));
+    E const range = Prepared(Cmp(F("ix"), kPredLess, Int(3)));
+    smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(t), search, false));
+    EXPECT_FALSE(q->RenewFor(search)) << "nothing planned yet";
+    q->Execute(nullptr);
+    smart_ptr<Plan> const first = q->get_Plan();
+    ASSERT_TRUE(first);
+    struct Case {
+        long long key;
+        RecID found;
+    } const cases[] = {{7, 7}, {1, 1}, {10, 10}, {11, 0}, {3, 3}};
+    for (Case const& c : cases) {
+        key->Assign(Int(c.key));
+        ASSERT_TRUE(q->RenewFor(search)) << c.key;
+        smart_ptr<BitSet> r = q->Execute(nullptr);
+        EXPECT_EQ(q->get_Plan(), first) << c.key;
+        EXPECT_EQ(r ? r->get_Count() : 0u, c.found ? 1u : 0u) << c.key;
+        if (c.found) {
+            EXPECT_TRUE(r && r->Contains(c.found)) << c.key;
+        }
+    }
+    EXPECT_FALSE(q->RenewFor(range)) << "another condition";
+    q->Assign(search);
+    EXPECT_FALSE(q->get_Plan()) << "Assign plans again";
+    q->Assign(range);
+    q->Execute(nullptr);
+    EXPECT_FALSE(q->RenewFor(range)) << "a range's plan";
+}
+
 // A predicate that answers from a snapshot it takes when prepared, as IN
 // of a subquery answers from the subquery's rows.
 class SnapshotIn : public ENode_Pred {
