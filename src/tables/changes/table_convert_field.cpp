@@ -16,6 +16,7 @@
 #include "fields/i_fld_object_ptr.h"
 #include "schema/i_constraint.h"
 #include "schema/routines/i_method.h"
+#include "tables/changes/change_log.h"
 #include "tables/table.h"
 #include "zshared/values/field_types.h"
 #include "zshared/system/property_container.h"
@@ -164,6 +165,11 @@ smart_ptr<I_FieldEx> Table::ConvertField(smart_ptr<I_FieldEx> field, std::uint32
     auto* oldImp = dynamic_cast<Field_Imp*>(field.get());
     // The new field reads and writes with the old one's keys.
     if (freshImp && oldImp) freshImp->SetEncryptionAttributes(oldImp->get_Encryptor(), oldImp->get_Decryptor());
+    // What the open scopes kept of the table's records holds the old
+    // field's cells, which no image of the new field's can be read from:
+    // let go, as past the log's room (a conversion has no undo in place;
+    // the rollback reads the database anew).
+    if (ChangeLog* log = OpenChangeLogOf(*this)) log->ForgetTable(*this);
     if (mRecord) mRecord->ReplaceField(field.get(), fresh.get());
     if (mDatabase && mDatabase->get_IsOpen()) {
         try {
