@@ -1515,6 +1515,25 @@ TEST_F(QueryJoin, AnEqualityOfExpressionsPairsIntegersPastTwoTo53ByTheirValues) 
     });
 }
 
+// An ON that begins with a call of a function named by a plain name (ABS,
+// ROUND, SUBSTR, ...) is a condition: a lone name after ON names a link,
+// and the name before "(" was taken for one and the statement refused.
+TEST_F(QueryJoin, AnOnThatBeginsWithAFunctionCallIsACondition) {
+    Both("CREATE TABLE fa (id INTEGER, n INTEGER, s VARCHAR(8))");
+    Both("CREATE TABLE fb (id INTEGER, n INTEGER, s VARCHAR(8))");
+    Both("INSERT INTO fa VALUES (1, -2, 'ab'), (2, 3, 'b'), (3, NULL, NULL), (4, 0, ''), (5, -3, 'Ab')");
+    Both("INSERT INTO fb VALUES (1, 2, 'a'), (2, 3, 'b'), (3, -3, 'A'), (4, NULL, ''), (6, 0, 'ab')");
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        "SELECT fa.id, fb.id FROM fa JOIN fb ON ABS(fa.n) = fb.n",
+        "SELECT fa.id, fb.id FROM fa LEFT JOIN fb ON ABS (fa.n) = ABS(fb.n)",
+        "SELECT fa.id, fb.id FROM fa JOIN fb ON ROUND(fa.n, 0) = fb.n AND fa.id < 5",
+        "SELECT fa.id, fb.id FROM fa JOIN fb ON SUBSTR(fa.s, 1, 1) = fb.s",
+        "SELECT fa.id, fb.id FROM fa FULL JOIN fb ON SUBSTR(fb.s, 1) = fa.s",
+        "SELECT fa.id, fb.id FROM fa JOIN fb ON fa.id = fb.id JOIN fa AS f2 ON ABS(f2.n) = fb.n",
+        "SELECT fa.id, fb.id FROM fa JOIN (fb JOIN fa AS f2 ON ABS(f2.n) = fb.n) ON fa.id = fb.id",
+    });
+}
+
 // An equality of texts, dates or money computed on either side pairs the
 // records whose values the equality takes as equal, not every pair: texts
 // by the rule of the field they come from (code units where it names no

@@ -9,10 +9,11 @@ merge_statement
       ( join_specification )? merge_operation_spec
     ;
 
-// A lone name after ON is the name of a link, never a one-column condition.
+// A lone name after ON is the name of a link, never a one-column condition;
+// a name before "(" calls a function (ON ABS(a.k) = b.k).
 join_specification
     : "on"^
-      (   ( link_name )=> link_name ( "to"! ( "ChildDirection" | "ParentDirection" ) )?
+      (   ( link_name { LA(1) != LEFT_PAREN }? )=> link_name ( "to"! ( "ChildDirection" | "ParentDirection" ) )?
       |   search_condition
       )
     | "using"^ LEFT_PAREN! column_name_list RIGHT_PAREN!
