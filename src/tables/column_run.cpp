@@ -14,6 +14,13 @@ void ColumnRun::Clear() {
 
 void ColumnRun::Append(I_Value const& value, std::size_t more) { AppendCell(*this, value, more); }
 
+void ColumnRun::Extend(ColumnRun const& other) {
+    auto const base = static_cast<std::uint32_t>(bytes.size());
+    bytes.insert(bytes.end(), other.bytes.begin(), other.bytes.end());
+    for (std::uint32_t end : other.ends) ends.push_back(base + end);
+    nulls.insert(nulls.end(), other.nulls.begin(), other.nulls.end());
+}
+
 void ColumnRun::Put(std::size_t k, I_Value& value) const {
     if (nulls[k]) {
         value.put_IsNull(true);

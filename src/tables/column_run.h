@@ -32,6 +32,8 @@ struct ColumnRun {
     // The value's cell after the others; `more` cells are still to come,
     // room for which a fixed width takes once.
     void Append(I_Value const& value, std::size_t more = 0);
+    // The cells of `other` after these.
+    void Extend(ColumnRun const& other);
     // Cell k into `value`, of the type the cells were taken from.
     void Put(std::size_t k, I_Value& value) const;
 };

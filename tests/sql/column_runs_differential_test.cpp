@@ -1042,6 +1042,118 @@ TEST_F(ColumnRunsDifferential, ValuesInASubqueryOverRunsSelectAsTheRowPathAndSql
     }
 }
 
+// v(id, sh SHORT, i LONG, l LLONG, r DOUBLE, t VARCHAR(6), s STRING(4)):
+// few distinct values a column, so that each repeats, at and past the ends
+// of each narrower column's range (2^15, 2^31, 2^53 + 1, the 64-bit ends),
+// -0.0 beside 0.0, texts empty, with trailing spaces and of the column's
+// whole width; about one value in eight NULL.
+TableSpec EdgeValuesTable(unsigned seed, int rows) {
+    SeededPicks picks(seed);
+    TableSpec t{"v",
+                {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"sh", kTypeShort, 0, false, "INTEGER"},
+                 {"i", kTypeLong, 0, false, "INTEGER"},
+                 {"l", kTypeLLong, 0, false, "INTEGER"},
+                 {"r", kTypeDouble, 0, false, "REAL"},
+                 {"t", kTypeVarChar, 6, false, "TEXT"},
+                 {"s", kTypeString, 4, false, "TEXT"}},
+                {}};
+    long long const shorts[] = {0, 1, -1, 7, 32767, -32768};
+    long long const longs[] = {0, -1, 7, 32767, 32768, -32768, -32769, 2147483647, -2147483647 - 1};
+    long long const llongs[] = {0, -1, 7, 32768, -32769, 2147483647, 2147483648LL, -2147483649LL,
+                                9007199254740993LL, 9223372036854775807LL, -9223372036854775807LL - 1};
+    double const reals[] = {0.0, -0.0, 1.0, 7.0, 0.5, 32768.0, 2147483648.0, 9007199254740992.0, 1e300};
+    char const* const varchars[] = {"", "a", "a ", "ab", "abcdef", "ABC", "b  "};
+    char const* const strings[] = {"", "a", "a ", "ab", "abcd", "ABC"};
+    auto pick = [&picks](auto const& pool) { return pool[picks.Pick(static_cast<int>(std::size(pool)))]; };
+    for (int i = 1; i <= rows; ++i) {
+        auto cell = [&](Cell value) { return picks.Chance(12) ? Cell::Null() : value; };
+        t.rows.push_back({Cell::Int(i), cell(Cell::Int(pick(shorts))), cell(Cell::Int(pick(longs))),
+                          cell(Cell::Int(pick(llongs))), cell(Cell::Real(pick(reals))),
+                          cell(Cell::Text(pick(varchars))), cell(Cell::Text(pick(strings)))});
+    }
+    return t;
+}
+
+// An uncorrelated subquery's one column is read as one run of its bytes
+// (not a value and a constant made for each row), the keys of integers, reals and texts taken straight from them; other
+// readings (a real beside integers, dates, unsigned values) make the
+// cells' constants from the run. The rows are SQLite's and the row path's:
+// NULLs among the values (NOT IN then true for no row), none (NOT IN true
+// for every row, a NULL tested value too), duplicates, values past the
+// tested column's range, texts of every width, a computed column whose
+// rows a run leaves to the row path part of the way (UPPER lengthening a
+// text past ASCII).
+TEST_F(ColumnRunsDifferential, ASubquerysValuesAreReadAsOneRunAndAnswerAsSqlite) {
+    int const sizes[] = {40, 1025, 3000};
+    char const* const edges[] = {"sh IN (SELECT l FROM v WHERE id % 2 = 0)",
+                                 "sh NOT IN (SELECT l FROM v WHERE l IS NOT NULL)",
+                                 "i IN (SELECT l FROM v WHERE id % 3 <> 1)",
+                                 "i NOT IN (SELECT sh FROM v WHERE sh IS NOT NULL)",
+                                 "l IN (SELECT i FROM v)",
+                                 "l NOT IN (SELECT i FROM v WHERE i IS NOT NULL AND id % 2 = 1)",
+                                 "l NOT IN (SELECT i FROM v)",
+                                 "r IN (SELECT l FROM v WHERE id % 2 = 0)",
+                                 "l IN (SELECT r FROM v)",
+                                 "i NOT IN (SELECT r FROM v WHERE r IS NOT NULL)",
+                                 "r IN (SELECT r FROM v WHERE id % 3 = 0)",
+                                 "r NOT IN (SELECT sh FROM v WHERE id < 0)",
+                                 "sh IN (SELECT sh FROM v WHERE id < 0)",
+                                 "sh IN (SELECT sh FROM v WHERE sh IS NULL)",
+                                 "t IN (SELECT s FROM v WHERE id % 2 = 0)",
+                                 "s NOT IN (SELECT t FROM v WHERE t IS NOT NULL)",
+                                 "t IN (SELECT t FROM v WHERE id % 3 = 0)",
+                                 "s IN (SELECT s || '' FROM v WHERE id % 2 = 1)",
+                                 "t NOT IN (SELECT s FROM v)"};
+    char const* const keys[] = {"u IN (SELECT u FROM h WHERE id % 3 = 0)",
+                                "x IN (SELECT x FROM h WHERE id % 2 = 0)",
+                                "x NOT IN (SELECT r FROM h WHERE r IS NOT NULL)",
+                                "d IN (SELECT d FROM h WHERE id % 2 = 0)",
+                                "dt NOT IN (SELECT dt FROM h WHERE dt IS NOT NULL AND id % 5 = 0)",
+                                "s IN (SELECT s FROM h WHERE id % 4 = 1)",
+                                "v IN (SELECT u FROM h)",
+                                "u NOT IN (SELECT v FROM h WHERE v IS NOT NULL)"};
+    char const* const ours[] = {"UPPER(u) IN (SELECT UPPER(u) FROM w WHERE id % 3 = 0)",
+                                "a NOT IN (SELECT LOWER(u) FROM w WHERE u IS NOT NULL AND id % 2 = 0)"};
+    auto expect = [&](std::string const& text, bool peer, std::string const& context) {
+        if (peer) {
+            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kOrdered), "") << context << ": " << text;
+        }
+        auto const [runs, runCode] = RowsUntilFailure(text);
+        auto const [rowPath, rowCode] = RowPathRowsUntilFailure(text);
+        EXPECT_EQ(runCode, 0u) << context << ": " << text;
+        EXPECT_EQ(rowCode, 0u) << context << ": " << text;
+        EXPECT_EQ(DiffRows(runs, rowPath, Compare::kOrdered), "") << context << ": " << text;
+    };
+    int const seeds = DifferentialSeeds(4);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
+        Load(EdgeValuesTable(static_cast<unsigned>(seed) + 800, rows));
+        Load(KeyTypesTable(static_cast<unsigned>(seed) + 900, rows, false));
+        Load(TextsTable(static_cast<unsigned>(seed) + 1000, rows));
+        if (rows > 2) DeleteBoth("v", "id", 2);
+        if (seed % 2 == 0) Reopen();
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows";
+        for (char const* c : edges) expect(std::string("SELECT id FROM v WHERE ") + c, true, context);
+        for (char const* c : keys) expect(std::string("SELECT id FROM h WHERE ") + c, true, context);
+        for (char const* c : ours) expect(std::string("SELECT id FROM w WHERE ") + c, false, context);
+        // The values read a run at a time: over the column copies a run
+        // takes the cells as they lie, where the rows read each cell into
+        // its value.
+        for (char const* c : {"COUNT(*) FROM v WHERE l IN (SELECT l FROM v)", "COUNT(*) FROM v WHERE t NOT IN (SELECT t FROM v)",
+                              "COUNT(*) FROM h WHERE d IN (SELECT d FROM h)"}) {
+            std::string const text = std::string("SELECT ") + c;
+            StCountCopies copies;
+            EXPECT_EQ(RowsUntilFailure(text).second, 0u) << context << ": " << text;
+            EXPECT_LT(StCountCopies::gReads, rows / 8 + 8) << context << ": " << text;
+        }
+        DropBoth("v");
+        DropBoth("h");
+        DropBoth("w");
+    }
+}
+
 // A product past 64 bits is refused at its record, after the rows before
 // it, as the row path refuses it; a real product of the same values is not.
 TEST_F(ColumnRunsDifferential, AnIntegerResultPastTheRangeIsRefusedAtItsRecord) {

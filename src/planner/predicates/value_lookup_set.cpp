@@ -1,11 +1,14 @@
 #include "planner/predicates/value_lookup_set.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "expressions/i_enode.h"
+#include "expressions/make_enode_const.h"
 #include "expressions/node_bytes.h"
 #include "planner/predicates/enode_pred_typed.h"
 #include "zshared/strings/string_routines.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 
@@ -42,10 +45,40 @@ ValueLookupSet::Place Position(std::vector<T> const& keys, T const& key, Less le
 
 bool ExactLess(ExactNumber const& a, ExactNumber const& b) { return CompareExact(a, b) == kCmpLess; }
 
+// A number of type T kept in a cell's bytes (not aligned).
+template <class T>
+T Kept(char const* bytes) {
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// Cell k of the run as a constant, on a copy of the prototype.
+smart_ptr<I_ENode> CellNode(ColumnRun const& run, std::size_t k, I_Value const& prototype) {
+    smart_ptr<I_Value> value = prototype.Clone(true);
+    run.Put(k, *value);
+    return make_enode_const(smart_ptr<I_Value const>(value.get()));
+}
+
+// The integer of a cell of `type` kept in `length` bytes; false where the
+// type is no integer of a width read so.
+bool IntegerCell(std::uint32_t type, char const* bytes, std::uint32_t length, long long& key) {
+    switch (type) {
+        case kTypeShort: key = length == 2 ? Kept<std::int16_t>(bytes) : 0; return length == 2;
+        case kTypeUShort: key = length == 2 ? Kept<std::uint16_t>(bytes) : 0; return length == 2;
+        case kTypeLong: key = length == 4 ? Kept<std::int32_t>(bytes) : 0; return length == 4;
+        case kTypeULong: key = length == 4 ? Kept<std::uint32_t>(bytes) : 0; return length == 4;
+        case kTypeLLong: key = length == 8 ? Kept<long long>(bytes) : 0; return length == 8;
+        default: return false;
+    }
+}
+
 }  // namespace
 
-void ValueLookupSet::Reset(std::vector<smart_ptr<I_ENode>> const* cells) {
-    mCells = cells;
+void ValueLookupSet::Forget() {
+    mCells = nullptr;
+    mOwnCells.clear();
+    mOwnSample = nullptr;
     mSample = nullptr;
     // The cells are new nodes: a reading kept for the old ones says nothing of them.
     mReading = SharedTypeReading{};
@@ -53,6 +86,14 @@ void ValueLookupSet::Reset(std::vector<smart_ptr<I_ENode>> const* cells) {
     mOneType = true;
     mBuilt = 0;
     mBuiltCollator = nullptr;
+}
+
+void ValueLookupSet::Reset(std::vector<smart_ptr<I_ENode>> const* cells) {
+    mFromRun = false;
+    mRun.Clear();
+    mPrototype = nullptr;
+    Forget();
+    mCells = cells;
     std::uint32_t type = 0, valueType = 0;
     for (auto const& cell : *cells) {
         if (!cell) {
@@ -68,6 +109,30 @@ void ValueLookupSet::Reset(std::vector<smart_ptr<I_ENode>> const* cells) {
             mOneType = false;
         }
     }
+}
+
+void ValueLookupSet::Reset(ColumnRun run, smart_ptr<I_Value const> prototype) {
+    mRun = std::move(run);
+    mPrototype = std::move(prototype);
+    mFromRun = mPrototype != nullptr;
+    // One column: its cells are of its one type.
+    Forget();
+    for (std::size_t k = 0; k < mRun.size() && mFromRun; ++k) {
+        if (mRun.nulls[k]) mHasNull = true;
+        else if (!mOwnSample) mOwnSample = CellNode(mRun, k, *mPrototype);
+    }
+    mSample = mOwnSample.get();
+}
+
+std::vector<smart_ptr<I_ENode>> const& ValueLookupSet::Cells() {
+    if (mFromRun && !mCells) {
+        mOwnCells.reserve(mRun.size());
+        for (std::size_t k = 0; k < mRun.size(); ++k)
+            mOwnCells.push_back(mRun.nulls[k] ? nullptr : CellNode(mRun, k, *mPrototype));
+        mCells = &mOwnCells;
+    }
+    static std::vector<smart_ptr<I_ENode>> const kNone;
+    return mCells ? *mCells : kNone;
 }
 
 // A NULL tested value compares with nothing: over any row, unknown.
@@ -89,9 +154,9 @@ ValueLookupSet::Answer ValueLookupSet::AnswerAt(Place place) const {
 
 std::uint32_t ValueLookupSet::ReadingForRun(I_ENode* tested, I_Collator* collator, Answer& whole) {
     whole = Answer::kNotServed;
-    if (!mCells || !mOneType || !tested) return 0;
+    if (!Held() || !mOneType || !tested) return 0;
     // As Find: no cell answers missing, NULL cells alone unknown, whatever the value.
-    if (mCells->empty()) {
+    if (CellCount() == 0) {
         whole = Answer::kMissing;
         return 0;
     }
@@ -143,7 +208,7 @@ std::uint32_t ValueLookupSet::ReadingFor(I_ENode* tested, I_Collator* collator) 
 }
 
 ValueLookupSet::Place ValueLookupSet::Where(I_ENode* tested, RecID id, I_Collator* collator, std::size_t& at) {
-    if (!mCells || !mOneType || !tested) return Place::kNotServed;
+    if (!Held() || !mOneType || !tested) return Place::kNotServed;
     // No cell with a key: nothing to be equal to.
     if (!mSample) return Place::kAbsent;
     std::uint32_t const reading = ReadingFor(tested, collator);
@@ -152,6 +217,7 @@ ValueLookupSet::Place ValueLookupSet::Where(I_ENode* tested, RecID id, I_Collato
 }
 
 std::size_t ValueLookupSet::CellPosition(std::size_t i) {
+    if (mFromRun) Cells();
     if (!mCells || i >= mCells->size() || mBuilt == 0) return kNoPosition;
     I_ENode* const cell = (*mCells)[i].get();
     std::size_t at = 0;
@@ -215,7 +281,9 @@ void ValueLookupSet::Build(std::uint32_t reading, I_Collator* collator) {
     mReals.clear();
     mTexts.clear();
     mBytes.clear();
-    for (auto const& cell : *mCells) {
+    bool const fromBytes = mFromRun && !mCells && KeysFromRun(reading);
+    std::vector<smart_ptr<I_ENode>> const& cells = fromBytes ? mOwnCells : Cells();
+    for (auto const& cell : cells) {
         if (!cell) continue;
         I_ENode* const node = cell.get();
         switch (reading) {
@@ -272,6 +340,56 @@ void ValueLookupSet::Build(std::uint32_t reading, I_Collator* collator) {
     SortKeys(
         mBytes, [](std::string const& a, std::string const& b) { return CompareBytes(a, b) < 0; },
         [](std::string const& a, std::string const& b) { return a == b; });
+}
+
+bool ValueLookupSet::KeysFromRun(std::uint32_t reading) {
+    std::uint32_t const type = mPrototype->get_Type();
+    std::size_t const n = mRun.size();
+    switch (reading) {
+        case kReadInt: {
+            mIntegers.reserve(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                if (mRun.nulls[k]) continue;
+                long long key = 0;
+                if (!IntegerCell(type, mRun.Cell(k), mRun.Length(k), key)) {
+                    mIntegers.clear();
+                    return false;
+                }
+                mIntegers.push_back(key);
+            }
+            return true;
+        }
+        case kReadDouble:
+        case 9: {
+            if (type != kTypeDouble) return false;
+            mReals.reserve(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                if (mRun.nulls[k]) continue;
+                if (mRun.Length(k) != sizeof(double)) {
+                    mReals.clear();
+                    mUnordered = false;
+                    return false;
+                }
+                double const key = Kept<double>(mRun.Cell(k));
+                if (key != key) mUnordered = true;
+                else mReals.push_back(key);
+            }
+            return true;
+        }
+        case kReadText: {
+            if (type != kTypeVarChar && type != kTypeString) return false;
+            mTexts.reserve(n);
+            std::u16string units;
+            for (std::size_t k = 0; k < n; ++k) {
+                if (mRun.nulls[k]) continue;
+                units.resize(mRun.Length(k) / sizeof(char16_t));
+                std::memcpy(units.data(), mRun.Cell(k), units.size() * sizeof(char16_t));
+                mTexts.emplace_back(std::u16string_view(units));
+            }
+            return true;
+        }
+        default: return false;
+    }
 }
 
 }  // namespace orx

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "planner/predicates/enode_pred_cmp_op.h"
+#include "tables/column_run.h"
 #include "zshared/containers/integer_positions.h"
 #include "zshared/values/i_value.h"
 #include "zshared/strings/string.h"
@@ -41,6 +42,14 @@ public:
     // The cells of the column, a NULL as none; kept by reference until
     // the next Reset.
     void Reset(std::vector<smart_ptr<I_ENode>> const* cells);
+    // The cells as one column's run of bytes (a cursor's ReadRun), kept by
+    // the set: integers, reals and texts give their keys straight from the
+    // bytes; other readings take the cells as constants, made once from
+    // copies of `prototype`, a value of the column's type.
+    void Reset(ColumnRun run, smart_ptr<I_Value const> prototype);
+    // The cells as constants, a NULL as none (made from the run first
+    // where they came as one).
+    std::vector<smart_ptr<I_ENode>> const& Cells();
     // The tested value is `tested` read for the record.
     Answer Find(I_ENode* tested, RecID id, I_Collator* collator);
 
@@ -80,7 +89,15 @@ public:
     Answer get_AbsentAnswer() const { return mHasNull || mUnordered ? Answer::kUnknown : Answer::kMissing; }
 
 private:
+    // No cells, no keys: what each Reset starts from.
+    void Forget();
     void Build(std::uint32_t reading, I_Collator* collator);
+    // The keys of the reading read from the run's bytes; false (none
+    // taken) where the column's type is not read so in it.
+    bool KeysFromRun(std::uint32_t reading);
+    // Whether the set holds cells, as nodes or as a run.
+    bool Held() const { return mCells || mFromRun; }
+    std::size_t CellCount() const { return mCells ? mCells->size() : mRun.size(); }
     // The reading for `tested` beside the cells, the keys built for it; 0
     // when the cells are not served.
     std::uint32_t ReadingFor(I_ENode* tested, I_Collator* collator);
@@ -90,6 +107,12 @@ private:
     Answer AnswerAt(Place place) const;
 
     std::vector<smart_ptr<I_ENode>> const* mCells = nullptr;
+    // The cells as a run (mCells null until they are made from it).
+    bool mFromRun = false;
+    ColumnRun mRun;
+    smart_ptr<I_Value const> mPrototype;
+    std::vector<smart_ptr<I_ENode>> mOwnCells;
+    smart_ptr<I_ENode> mOwnSample;
     I_ENode* mSample = nullptr;  // a non-NULL cell
     bool mOneType = false;
     bool mHasNull = false;

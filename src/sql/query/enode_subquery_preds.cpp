@@ -11,6 +11,7 @@
 #include "sql/nodes/predicate_factories.h"
 #include "sql/query/node_query_select.h"
 #include "sql/query/row_comparison.h"
+#include "tables/column_run.h"
 
 namespace orx::zsql {
 
@@ -42,6 +43,32 @@ std::vector<SubqueryRow> ReadRows(I_Cursor* cursor, std::uint32_t columns) {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+// The one column of a result, every row read as one run: false, the
+// cursor standing where it was, where its values are not kept as bytes (the
+// caller then reads the rows one by one). `prototype`: a value of the
+// column's type. A result of more columns is refused as ReadRows refuses it.
+bool ReadColumn(I_Cursor* cursor, ColumnRun& column, smart_ptr<I_Value const>& prototype) {
+    if (!cursor) throw xSyntaxOrAccessSQLError(0x42000);
+    if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(0x21503);
+    I_FieldEx* const field = cursor->get_FieldEx(1);
+    smart_ptr<I_Value> const value = field ? field->get_Value() : nullptr;
+    if (!value) return false;
+    prototype = smart_ptr<I_Value const>(value->Clone(true).get());
+    column.Clear();
+    if (!cursor->FirstRecord()) return true;
+    std::vector<ColumnRun> runs;
+    if (cursor->ReadRun(0xFFFFFFFFu, runs) == 0 || runs.size() != 1) return false;
+    column = std::move(runs.front());
+    // A run may end before the last row (a row its computation leaves to
+    // the row path): the rest follows, a row the run does not take read
+    // by its value.
+    while (cursor->NextRecord()) {
+        if (cursor->ReadRun(0xFFFFFFFFu, runs) == 0) column.Append(*field->get_Value());
+        else column.Extend(runs.front());
+    }
+    return true;
 }
 
 // Two non-NULL cells in their shared type: kCmpLess, kCmpEqual, kCmpGreater
@@ -298,6 +325,9 @@ ETruthValue ENode_Pred_Subquery_Cmp::LookedUp(RecID id) {
         case Answer::kUnknown: return kTruthUnknown;
         case Answer::kNotServed: break;
     }
+    // Values read as a run are compared one by one as constants.
+    if (mRows.empty())
+        for (smart_ptr<I_ENode> const& cell : mSet->Cells()) mRows.push_back(Row{cell});
     return Quantified(Tested(id));
 }
 
@@ -317,17 +347,28 @@ ETruthValue ENode_Pred_Subquery_Cmp::RowLookedUp(RecID id) {
 }
 
 void ENode_Pred_Subquery_Cmp::FillSet(RecID id) {
-    if (!Fill(id) || !IsSetLookup()) return;
-    if (get_ChildCount() == 1) {
+    if (get_ChildCount() == 1 && IsSetLookup()) {
+        // A run of the column's bytes spares a value and a constant a row.
+        if (get_ResultKnown()) return;
+        smart_ptr<I_Cursor> const cursor = RunSubquery(id);
+        if (!mSet) mSet = std::make_unique<ValueLookupSet>();
+        mRows.clear();
         mColumn.clear();
+        ColumnRun column;
+        smart_ptr<I_Value const> prototype;
+        if (ReadColumn(cursor.get(), column, prototype)) {
+            mSet->Reset(std::move(column), std::move(prototype));
+            return;
+        }
+        mRows = ReadRows(cursor.get(), 1);
         mColumn.reserve(mRows.size());
         for (auto const& row : mRows) mColumn.push_back(row.front());
-        if (!mSet) mSet = std::make_unique<ValueLookupSet>();
         mSet->Reset(&mColumn);
-    } else {
-        if (!mRowSet) mRowSet = std::make_unique<SubqueryRowSet>();
-        mRowSet->Reset(&mRows, get_ChildCount());
+        return;
     }
+    if (!Fill(id) || !IsSetLookup()) return;
+    if (!mRowSet) mRowSet = std::make_unique<SubqueryRowSet>();
+    mRowSet->Reset(&mRows, get_ChildCount());
 }
 
 ValueLookupSet* ENode_Pred_Subquery_Cmp::TakeValues(RecID id) {
