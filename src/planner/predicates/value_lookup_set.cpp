@@ -330,7 +330,7 @@ void ValueLookupSet::Build(std::uint32_t reading, I_Collator* collator) {
     }
     auto exactSame = [](ExactNumber a, ExactNumber b) { return CompareExact(a, b) == kCmpEqual; };
     SortKeys(mExact, ExactLess, exactSame);
-    SortKeys(mIntegers, std::less<long long>(), std::equal_to<long long>());
+    IntegerPositions::SortDistinct(mIntegers);
     mIntegerKeys.Assign(std::move(mIntegers));
     mIntegers.clear();
     SortKeys(mReals, std::less<double>(), std::equal_to<double>());

@@ -1,6 +1,7 @@
 #include "zshared/containers/integer_positions.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace orx {
@@ -52,6 +53,29 @@ void IntegerPositions::Assign(std::vector<long long> keys) {
         while (mSlots[s].position != kEmptySlot) s = (s + 1) & mSlotMask;
         mSlots[s] = Slot{mKeys[i], static_cast<std::uint32_t>(i)};
     }
+}
+
+void IntegerPositions::SortDistinct(std::vector<long long>& keys) {
+    if (keys.size() < 2) return;
+    auto const [low, high] = std::minmax_element(keys.begin(), keys.end());
+    auto const least = static_cast<unsigned long long>(*low);
+    // The span taken without overflow, as Assign takes it.
+    unsigned long long const span = static_cast<unsigned long long>(*high) - least;
+    if (span < 16ULL * keys.size() + 64) {
+        std::vector<std::uint64_t> bits(static_cast<std::size_t>(span / 64) + 1, 0);
+        for (long long key : keys) {
+            unsigned long long const offset = static_cast<unsigned long long>(key) - least;
+            bits[offset >> 6] |= std::uint64_t{1} << (offset & 63);
+        }
+        keys.clear();
+        for (std::size_t w = 0; w < bits.size(); ++w)
+            for (std::uint64_t b = bits[w]; b != 0; b &= b - 1)
+                keys.push_back(static_cast<long long>(least + (std::uint64_t{w} << 6) +
+                                                      static_cast<unsigned>(std::countr_zero(b))));
+        return;
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
 bool IntegerPositions::Find(long long key, std::size_t& at) const {

@@ -15,6 +15,10 @@ class IntegerPositions {
 public:
     // Takes the keys, ascending and distinct.
     void Assign(std::vector<long long> keys);
+    // Sorts keys and drops repeats, as Assign takes them: keys close
+    // together by a bit a value of their span, in n + span / 64 steps,
+    // others by a sort.
+    static void SortDistinct(std::vector<long long>& keys);
     std::vector<long long> const& Keys() const { return mKeys; }
     // Whether `key` is held, and at which position among the keys.
     bool Find(long long key, std::size_t& at) const;

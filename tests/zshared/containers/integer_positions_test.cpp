@@ -52,6 +52,38 @@ TEST(IntegerPositions, FindsEachKeyAtItsPositionAndNoOther) {
     }
 }
 
+// Keys sorted and their repeats dropped as a sort and a unique would:
+// close together (by their span's bits) at and around both ends of the
+// range, where least + offset must not overflow, negative ones, and keys
+// spread far apart (by a sort), in any order and with many repeats.
+TEST(IntegerPositions, SortDistinctSortsAndDropsRepeatsAsASortWould) {
+    std::vector<long long> dense, sparse;
+    for (long long i = 0; i < 5000; ++i) {
+        dense.push_back((i * 7919) % 1500 - 700);
+        sparse.push_back((i * 104729) % 3001 * 1'000'000'007LL - (1LL << 40));
+    }
+    std::vector<long long> const cases[] = {
+        {},
+        {5},
+        {3, 3, 3},
+        {9, -2, 4, -2, 9, 0, 63, 64, 65, 127, 128},
+        {kMax, kMax - 2, kMax - 1, kMax, kMax - 70},
+        {kMin + 3, kMin, kMin + 64, kMin, kMin + 1},
+        {kMin, kMax, 0, kMin, -1, kMax},
+        {kMax, kMin + 1},
+        dense,
+        sparse,
+    };
+    for (auto const& keys : cases) {
+        std::vector<long long> expected = keys;
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        std::vector<long long> sorted = keys;
+        IntegerPositions::SortDistinct(sorted);
+        EXPECT_EQ(sorted, expected) << keys.size() << " keys";
+    }
+}
+
 // Assigned again, the old keys are gone.
 TEST(IntegerPositions, AnAssignReplacesTheKeys) {
     IntegerPositions positions;
