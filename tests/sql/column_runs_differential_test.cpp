@@ -1154,6 +1154,76 @@ TEST_F(ColumnRunsDifferential, ASubquerysValuesAreReadAsOneRunAndAnswerAsSqlite)
     }
 }
 
+// A value IN or NOT IN a list whose items stay for the run and share one
+// set is looked up a run of records at a time: the rows are SQLite's and
+// the row path's. Items past the tested column's range, repeated, a NULL
+// among them (NOT IN then true for no row), texts longer than the column;
+// a list of integers and reals (two sets) and a date stay on the row path.
+TEST_F(ColumnRunsDifferential, ValuesInAListOverRunsAnswerAsTheRowPathAndSqlite) {
+    int const sizes[] = {40, 1025, 3000};
+    struct Case {
+        char const* condition;
+        bool served;  // looked up over runs
+    } const cases[] = {
+        {"sh IN (0, 1, -1, 32767, 32768, 2147483648)", true},
+        {"sh NOT IN (7, 7, 0, -32769, 7)", true},
+        {"i IN (2147483647, -2147483648, 2147483648, 9223372036854775807, 32768)", true},
+        {"l + 0 NOT IN (0, -1, 9007199254740993, -9223372036854775807)", true},
+        {"l NOT IN (0, NULL)", true},
+        {"i IN (NULL, 7, 7)", true},
+        {"sh * 2 - 1 IN (13, -1, 65533, 1)", true},
+        {"r * 1 IN (0.0, 0.5, 1e300)", true},
+        {"r - 0 NOT IN (0.0, 7.0, 9007199254740992.0)", true},
+        {"t IN ('', 'a', 'abcdef', 'abcdefg', 'a ')", true},
+        {"s || '' NOT IN ('a ', 'ab', 'abcd', 'abcde')", true},
+        {"t NOT IN ('a', NULL)", true},
+        {"NOT (i + 0 IN (0, -1)) AND sh + 0 NOT IN (1)", true},
+        {"l + 0 NOT IN (0, -1, -9223372036854775808)", true},
+        // Two sets (integers and reals): item by item.
+        {"l IN (7, 2.5, 2147483648)", false},
+        // A negative real item is computed for each record: item by item.
+        {"r - 0 NOT IN (-0.0, 7.0)", false},
+        // A field IN items of its own range is the field's search.
+        {"r IN (0.0, 0.5, 1e300)", false},
+        {"s NOT IN ('a ', 'ab', 'abcd')", false},
+    };
+    struct KeyCase {
+        char const* condition;
+        bool served;
+    } const keys[] = {{"d IN ('2010-01-01', '2011-02-02', '2012-03-03')", false},
+                      {"s || '' NOT IN ('', 'mike', 'zzzzzzzzzzzz')", true},
+                      {"x * 1 IN (0.0, 0.25, 1.5, -0.0)", false},
+                      {"x * 1 IN (0.0, 0.25, 1.5)", true},
+                      {"v + 0 NOT IN (0, 1000003, -7)", true},
+                      {"u NOT IN (0, 1000003, 9223372036854775807)", false}};
+    int const seeds = DifferentialSeeds(4);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
+        Load(EdgeValuesTable(static_cast<unsigned>(seed) + 1100, rows));
+        Load(KeyTypesTable(static_cast<unsigned>(seed) + 1200, rows, false));
+        if (rows > 2) DeleteBoth("v", "id", 2);
+        if (seed % 2 == 1) Reopen();
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows";
+        auto expect = [&](std::string const& text, bool served) {
+            StCountRuns counted(true);
+            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kOrdered), "") << context << ": " << text;
+            auto const [runs, runCode] = RowsUntilFailure(text);
+            if (rows > 100) {
+                EXPECT_EQ(StCountRuns::gServed > rows / 2, served) << context << ": " << text;
+            }
+            auto const [rowPath, rowCode] = RowPathRowsUntilFailure(text);
+            EXPECT_EQ(runCode, 0u) << context << ": " << text;
+            EXPECT_EQ(rowCode, 0u) << context << ": " << text;
+            EXPECT_EQ(DiffRows(runs, rowPath, Compare::kOrdered), "") << context << ": " << text;
+        };
+        for (Case const& c : cases) expect(std::string("SELECT id FROM v WHERE ") + c.condition, c.served);
+        for (KeyCase const& c : keys) expect(std::string("SELECT id FROM h WHERE ") + c.condition, c.served);
+        DropBoth("v");
+        DropBoth("h");
+    }
+}
+
 // A product past 64 bits is refused at its record, after the rows before
 // it, as the row path refuses it; a real product of the same values is not.
 TEST_F(ColumnRunsDifferential, AnIntegerResultPastTheRangeIsRefusedAtItsRecord) {

@@ -21,10 +21,11 @@
 #include "planner/predicates/enode_held_operands.h"
 #include "planner/predicates/enode_pred_cmp_op.h"
 #include "planner/predicates/in_list_lookup.h"
+#include "planner/predicates/value_set_test.h"
 
 namespace orx {
 
-class ENode_Pred_In : public ENode_HeldOperands<ENode_Pred_CmpOp> {
+class ENode_Pred_In : public ENode_HeldOperands<ENode_Pred_CmpOp>, public I_ValueSetTest {
 public:
     ENode_Pred_In(smart_ptr<I_ENode> tested, smart_ptr<ArgumentList> items, bool negated);
     // Copies the tested expression through the node registry; the single
@@ -50,6 +51,14 @@ public:
 
     smart_ptr<I_ENode> const& get_Tested() const { return mTested; }
     bool get_Not() const { return mNot; }
+
+    // A value IN or NOT IN a list whose items stay for the run and share
+    // one set.
+    bool get_LooksUpValues() override { return mTested && mLookup.LooksUp(*this); }
+    I_ENode* get_TestedValue() override { return mTested.get(); }
+    ValueLookupSet* TakeValues(RecID) override { return mLookup.SoleSet(*this, mTested.get(), get_Collator()); }
+    bool get_FoundHolds() const override { return !mNot; }
+    I_Collator* get_ValuesCollator() const override { return get_Collator(); }
 
 protected:
     std::array<I_ENode*, 2> HeldOperands() const override { return {mTested.get(), nullptr}; }

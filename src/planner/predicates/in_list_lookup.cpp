@@ -90,8 +90,30 @@ void InListLookup::Make(I_ENode& list) {
         group->cells.push_back(kept[k]);
         group->items.push_back(keptAt[k]);
     }
+    // A NULL item beside one set's: the set answers unknown for a value
+    // it does not hold, as Look does.
+    if (mHasNull && mGroups.size() == 1) mGroups.front()->cells.push_back(nullptr);
     for (auto const& g : mGroups) g->set.Reset(&g->cells);
     mMade = true;
+}
+
+bool InListLookup::LooksUp(I_ENode& list) {
+    if (Stale(list)) Make(list);
+    return mOneByOne.empty() && mGroups.size() == 1;
+}
+
+ValueLookupSet* InListLookup::SoleSet(I_ENode& list, I_ENode* tested, I_Collator* collator) {
+    if (!LooksUp(list) || mGroups.front()->oneByOne) return nullptr;
+    Group& g = *mGroups.front();
+    try {
+        ValueLookupSet::Answer whole;
+        g.set.ReadingForRun(tested, collator, whole);
+    } catch (xException const&) {
+        // As FindIn: a value refused as a key leaves the items one by one.
+        g.oneByOne = true;
+        return nullptr;
+    }
+    return &g.set;
 }
 
 ValueLookupSet::Answer InListLookup::FindIn(Group& g, I_ENode* tested, RecID id, I_Collator* collator) {

@@ -44,6 +44,14 @@ public:
     template <class Compare>
     ValueLookupSet::Answer Look(I_ENode& list, I_ENode* tested, RecID id, I_Collator* collator, Compare compare);
 
+    // Whether one set holds every item (NULL items but one set's, none
+    // read per record), for a caller that looks many values up itself.
+    bool LooksUp(I_ENode& list);
+    // That set, its keys built for `tested`'s reading beside them; null
+    // where it does not hold every item or its values failed to read as
+    // keys (the records then go through Look).
+    ValueLookupSet* SoleSet(I_ENode& list, I_ENode* tested, I_Collator* collator);
+
 private:
     struct Group {
         std::vector<smart_ptr<I_ENode>> cells;

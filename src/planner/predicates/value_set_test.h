@@ -1,6 +1,6 @@
 // I_ValueSetTest: a condition that looks one value up among values that
 // stay for a walk (x IN (subquery), x NOT IN (subquery) over an
-// uncorrelated subquery). A walk over many records asks it for the values
+// uncorrelated subquery, x [NOT] IN a list of items that stay for the run). A walk over many records asks it for the values
 // once and looks each record's value up itself, a run of records at a
 // time, answering as the condition's own read answers.
 #pragma once
@@ -18,8 +18,9 @@ public:
     virtual ~I_ValueSetTest() = default;
 
     // Whether the condition is such a lookup at all (false: its records
-    // are judged one by one, the values not kept as a set).
-    virtual bool get_LooksUpValues() const = 0;
+    // are judged one by one, the values not kept as a set); a list's items
+    // are sorted into their sets when first asked.
+    virtual bool get_LooksUpValues() = 0;
     // The expression whose value is looked up.
     virtual I_ENode* get_TestedValue() = 0;
     // The values, read first where they are not yet (record `id` the first

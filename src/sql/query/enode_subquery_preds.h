@@ -161,7 +161,7 @@ public:
     int long_val(RecID id) override;
 
     // A value IN or NOT IN an uncorrelated subquery's values.
-    bool get_LooksUpValues() const override { return IsSetLookup() && get_ChildCount() == 1; }
+    bool get_LooksUpValues() override { return IsSetLookup() && get_ChildCount() == 1; }
     I_ENode* get_TestedValue() override { return get_ChildCount() == 1 ? Arg(1) : nullptr; }
     ValueLookupSet* TakeValues(RecID id) override;
     bool get_FoundHolds() const override { return (mQuantifier == kAny) != mNot; }
