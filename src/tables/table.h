@@ -537,6 +537,10 @@ protected:
     // another) refuses its drop or conversion (0x2350F, named by the key):
     // the key's link would be left over a field that is gone.
     void RefuseChangeOfReferredKey(I_FieldEx& field) const;
+    // A field that a foreign key over several fields is made of, on either
+    // side, refuses its drop or conversion (0xA000; doing: "dropping",
+    // "converting"): the link holds each field and is not made again.
+    void RefuseChangeOfSeveralFieldsLink(I_FieldEx& field, char const* doing) const;
     bool get_IsReadOnlyStorage() const;
     void MakeCreateLock();
     // Whether the locker's file is still the storage's (forgets it if not).

@@ -223,6 +223,17 @@ void Table::RefuseChangeOfReferredKey(I_FieldEx& field) const {
     }
 }
 
+void Table::RefuseChangeOfSeveralFieldsLink(I_FieldEx& field, char const* doing) const {
+    for (std::uint16_t i = 1, n = get_LinkCount(); i <= n; ++i) {
+        smart_ptr<I_Link> const link = get_Link(i);
+        auto* onValues = link ? static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID)) : nullptr;
+        if (onValues && onValues->get_FieldCount() > 1 && onValues->get_Joins(&field))
+            throw xFeatureError(0xA000, String(doing) << " field '" << field.get_Name()
+                                                      << "' of the foreign key over several fields '"
+                                                      << link->get_LinkName() << "'");
+    }
+}
+
 void Table::DropField(I_FieldEx* field) {
     StDatabaseSerial serial(mSerial);
     CheckCanDefine_();
@@ -238,6 +249,7 @@ void Table::DropField(I_FieldEx* field) {
         if (c->get_Kind() == kConstraint_PrimaryKey && c->get_DependOn(field))
             throw xConstraintError(0x23508, field->get_Name(), c->get_Name());
     RefuseChangeOfReferredKey(*field);
+    RefuseChangeOfSeveralFieldsLink(*field, "dropping");
     // Inside a transaction an old table's plain column keeps its files
     // until the COMMIT, for a ROLLBACK in place.
     if (get_DropKeepsFieldFiles(*field, false)) return DropFieldKeepingFiles_(keep);

@@ -637,8 +637,8 @@ TEST_F(AlterTable, AKeyAForeignKeyRefersToRefusesItsDropOverOneColumnOrSeveral) 
 // converted by CHANGE or MODIFY only where the link goes on over the new
 // column (a one-column foreign key's own column): a key column others
 // refer to is refused as its drop is (0x2350F), a column of a foreign key
-// over several columns, whose link holds the column itself, 0xA000, before
-// anything changes. The foreign keys then still check their rows, after a
+// over several columns, whose link holds the column itself, 0xA000 (its
+// drop too), before anything changes. The foreign keys then still check their rows, after a
 // reopen too. Never a crash at the next write.
 TEST_F(AlterTable, AColumnAForeignKeysLinkIsMadeOfIsConvertedOnlyWhereTheLinkFollows) {
     Script("CREATE TABLE k (id INTEGER, v INTEGER NOT NULL, w INTEGER NOT NULL, u INTEGER UNIQUE,"
@@ -657,6 +657,10 @@ TEST_F(AlterTable, AColumnAForeignKeysLinkIsMadeOfIsConvertedOnlyWhereTheLinkFol
         {"ALTER TABLE g MODIFY gv BIGINT", 0xA000},
         {"ALTER TABLE g CHANGE gw gw2 INTEGER", 0xA000},
         {"ALTER TABLE g ADD n INTEGER, MODIFY gv BIGINT", 0xA000},
+        // Its drop likewise: the link would read a column that is gone.
+        {"ALTER TABLE g DROP COLUMN gw", 0xA000},
+        {"ALTER TABLE g DROP gv, ADD gv INTEGER", 0xA000},
+        {"ALTER TABLE g ADD n INTEGER, DROP COLUMN gv CASCADE", 0xA000},
     };
     // Each a row the foreign keys refuse, with its code.
     std::pair<char const*, std::uint32_t> const refused[] = {
@@ -1511,6 +1515,7 @@ TEST_F(AlterTable, ARefusedStatementLeavesNothingInsideATransactionOrOut) {
         }
     }
 }
+
 
 }  // namespace
 }  // namespace orx::zsql::test

@@ -12,7 +12,6 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/process/process_settings.h"
 #include "links/i_link.h"
-#include "links/i_link_on_values.h"
 #include "fields/i_fld_object_ptr.h"
 #include "schema/i_constraint.h"
 #include "schema/routines/i_method.h"
@@ -145,16 +144,7 @@ smart_ptr<I_FieldEx> Table::ConvertField(smart_ptr<I_FieldEx> field, std::uint32
     }
     CheckReadOnlyForFieldChange();
     RefuseChangeOfReferredKey(*field);
-    // A link on the values of several fields holds each of them, and is
-    // not made again over the new one.
-    for (std::uint16_t i = 1, n = get_LinkCount(); i <= n; ++i) {
-        smart_ptr<I_Link> const link = get_Link(i);
-        auto* onValues = link ? static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID)) : nullptr;
-        if (onValues && onValues->get_FieldCount() > 1 && onValues->get_Joins(field.get()))
-            throw xFeatureError(0xA000, String("converting field '") << field->get_Name()
-                                                                        << "' of the foreign key over several fields '"
-                                                                        << link->get_LinkName() << "'");
-    }
+    RefuseChangeOfSeveralFieldsLink(*field, "converting");
 
     OnModifyStructure(field.get(), (flags & kFieldTemporary) != 0);
     if (!props || props->get_Count() == 0) props = field->get_Properties();
