@@ -293,7 +293,10 @@ void Field_Imp::put_Name(String const& name) {
     if (mpRecord) mpRecord->ChangeNameHashOf(this, name);
     String const oldName = mName;
     mName = name;
-    if (!mIsClone && table) TellNameChanged(db, table, nullptr, this, oldName, name);
+    if (!mIsClone && table) {
+        table->OnFieldRenamed(this);
+        TellNameChanged(db, table, nullptr, this, oldName, name);
+    }
 }
 
 void Field_Imp::put_ColumnIndex(std::uint16_t index) {

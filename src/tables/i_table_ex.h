@@ -272,6 +272,9 @@ public:
     virtual void ReindexCompoundIndex(I_Index* /*index*/) {}
     // Drops every compound index over the field.
     virtual void DropDependedCompoundIndexes(I_FieldEx* /*field*/) {}
+    // The field took a new name: the compound indexes over it store their
+    // fields by name, so their items are written again.
+    virtual void OnFieldRenamed(I_FieldEx* /*field*/) {}
     // The index's item in the schema (0 for none); a dropped index made
     // again from that item, once it is back, and filled over the records.
     virtual std::uint32_t get_CompoundIndexSchemaID(I_Index const* /*index*/) const { return 0; }

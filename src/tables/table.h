@@ -405,6 +405,7 @@ public:
     void ReindexCompoundIndex(I_Index* index) override;
     void GetDependedCompoundIndexes(I_FieldEx const* field);
     void DropDependedCompoundIndexes(I_FieldEx* field) override;
+    void OnFieldRenamed(I_FieldEx* field) override;
     // The compound index of a stored item, opened over its file.
     smart_ptr<I_Index> CreateCompoundIndexInstance_FromSchema(std::uint32_t id);
     // The schema side of a compound index; null for an index of another table.

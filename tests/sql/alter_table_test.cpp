@@ -1263,6 +1263,58 @@ TEST_F(AlterTable, ACompoundIndexOverTheColumnLastsThroughChangeAndModify) {
     EXPECT_EQ(Run("INSERT INTO t (id, a, c) VALUES ('5', '2', 2)"), 0x23503u);
 }
 
+// A compound index keeps its columns by their names: a column renamed,
+// in a transaction committed or rolled back or outside one, leaves the
+// index and its key over the column after a reopen, where the reopen found
+// no column of the old name and the index and its key were gone (a
+// foreign key over the pair then refused every row).
+TEST_F(AlterTable, ACompoundIndexOverTheColumnLastsThroughItsRename) {
+    struct Case {
+        char const* begin;
+        char const* rename;
+        char const* end;
+        char const* column;  // b's name after the case
+    } const cases[] = {
+        {nullptr, "ALTER TABLE t ALTER b RENAME AS c", nullptr, "c"},
+        {"BEGIN TRANSACTION", "ALTER TABLE t ALTER b RENAME AS c", "COMMIT", "c"},
+        {"BEGIN TRANSACTION", "ALTER TABLE t ALTER b RENAME AS c", "ROLLBACK", "b"},
+        {nullptr, "ALTER TABLE t ALTER id RENAME AS n, ALTER b RENAME AS c", nullptr, "c"},
+        {nullptr, "ALTER TABLE t ALTER b RENAME AS c; ALTER TABLE t ALTER c RENAME AS d", nullptr, "d"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.rename);
+        Script("DROP TABLE IF EXISTS g; DROP TABLE IF EXISTS t;"
+               "CREATE TABLE t (id INTEGER, a INTEGER, b INTEGER, CONSTRAINT ab UNIQUE (a, b));"
+               "CREATE INDEX bi ON t (b, id);"
+               "INSERT INTO t (id, a, b) VALUES (1, 1, 1), (2, 1, 2), (3, 2, 1);"
+               "CREATE TABLE g (id INTEGER, ga INTEGER, gb INTEGER, CONSTRAINT g_ab FOREIGN KEY (ga, gb) "
+               "REFERENCES t (a, b));"
+               "INSERT INTO g VALUES (1, 1, 2)");
+        if (c.begin) {
+            ASSERT_EQ(Run(c.begin), 0u);
+        }
+        Script(c.rename);
+        if (c.end) {
+            ASSERT_EQ(Run(c.end), 0u);
+        }
+        std::string const b = c.column;
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            std::string const now = Shape("t");
+            EXPECT_NE(now.find("compound:ab"), std::string::npos) << now;
+            EXPECT_NE(now.find("compound:bi"), std::string::npos) << now;
+            EXPECT_EQ(Run("INSERT INTO t (a, " + b + ") VALUES (2, 1)"), 0x23503u);
+            EXPECT_EQ(Rows("SELECT COUNT(*) FROM t WHERE " + b + " = 1"), "(2)");
+            // The foreign key over the pair still finds its parents.
+            EXPECT_EQ(Run("INSERT INTO g VALUES (2, 1, 9)"), 0x81521u);
+            EXPECT_EQ(Run("DELETE FROM t WHERE a = 1 AND " + b + " = 2"), 0x81521u);
+            EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
+            Reopen();
+        }
+        EXPECT_EQ(Run("DROP INDEX bi ON t"), 0u);
+    }
+}
+
 // A number does not become a date or a time, nor the other way round, also
 // where the stored forms would carry the value over unchanged; a column
 // with no value but NULL converts. A refusal leaves the table as it was.

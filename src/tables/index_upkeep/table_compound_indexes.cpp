@@ -376,6 +376,11 @@ void Table::GetDependedCompoundIndexes(I_FieldEx const* field) {
         if (mCompound[i].index->get_DependOn(field)) mCompoundMarks->Include(static_cast<RecID>(i + 1));
 }
 
+void Table::OnFieldRenamed(I_FieldEx* field) {
+    for (auto const& entry : mCompound)
+        if (entry.worker && entry.index->get_DependOn(field)) entry.worker->WriteProperties();
+}
+
 void Table::DropDependedCompoundIndexes(I_FieldEx* field) {
     StDatabaseSerial serial(mSerial);
     std::size_t i = 0;
