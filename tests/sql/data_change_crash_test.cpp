@@ -47,10 +47,11 @@ std::vector<std::string> const kStatements = {
     "DELETE FROM p WHERE pid < 4",
     "INSERT INTO t (id, g, v) SELECT id + 300000, g, v FROM t WHERE g = 9",
     "UPDATE t SET w = w * 2 + id WHERE id BETWEEN 2 AND 200000",
-    "UPDATE t SET w = 7 WHERE id BETWEEN 2 AND 2000",
-    // refused part way, at the first row past id 2000, whose w goes past the
-    // 64-bit range: undone before the commit
-    "UPDATE t SET w = w * 1000000000000000 WHERE id BETWEEN 1 AND 400000",
+    "UPDATE t SET w = 7 WHERE id BETWEEN 2 AND " + std::to_string(kRows * 2 / 3),
+    // refused part way, at the first row past the ones set to 7, whose w
+    // goes past the 64-bit range (at the fewer rows of a sanitized build
+    // too): undone before the commit
+    "UPDATE t SET w = w * 10000000000000000 WHERE id BETWEEN 1 AND 400000",
 };
 
 class DataChangeCrash : public DatabaseTest {

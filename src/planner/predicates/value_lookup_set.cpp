@@ -383,7 +383,8 @@ bool ValueLookupSet::KeysFromRun(std::uint32_t reading) {
             for (std::size_t k = 0; k < n; ++k) {
                 if (mRun.nulls[k]) continue;
                 units.resize(mRun.Length(k) / sizeof(char16_t));
-                std::memcpy(units.data(), mRun.Cell(k), units.size() * sizeof(char16_t));
+                // An empty text may have no cell bytes at all.
+                if (!units.empty()) std::memcpy(units.data(), mRun.Cell(k), units.size() * sizeof(char16_t));
                 mTexts.emplace_back(std::u16string_view(units));
             }
             return true;
