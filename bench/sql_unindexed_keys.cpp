@@ -11,6 +11,8 @@
 // - the same join ON an expression of d's key (t.dk = d.id + 1), which
 //   pairs the records by the values as the plain key does; and ON a text
 //   computed from it (t.ds = 'k' || d.id), whose values key as texts;
+// - p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a: the ON outside meets
+//   only the later table of the join in parentheses;
 // - the same join LEFT, its ON holding a term over both sides beside the
 //   key's equality (the equality pairs the rows, the term judges the pairs);
 // - MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE, m and s of
@@ -168,6 +170,8 @@ char const* const kIn = "SELECT COUNT(*) FROM t WHERE a IN (SELECT x FROM p)";
 char const* const kNotIn = "SELECT COUNT(*) FROM t WHERE a NOT IN (SELECT x FROM p WHERE x IS NOT NULL)";
 char const* const kJoin = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.dk = d.id WHERE d.g < 10";
 char const* const kJoinExpr = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.dk = d.id + 1 WHERE d.g < 10";
+char const* const kJoinNested =
+    "SELECT COUNT(*), SUM(t.a) FROM p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a WHERE d.g < 10";
 char const* const kJoinText = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.ds = 'k' || d.id WHERE d.g < 10";
 char const* const kMerge = "MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE SET v = s.v";
 char const* const kMergePeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k";
@@ -237,6 +241,8 @@ void BM_JoinExpr_Ours(benchmark::State& s) { Ours_Query<&kJoinExpr>(s); }
 void BM_JoinExpr_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinExpr>(s); }
 void BM_JoinText_Ours(benchmark::State& s) { Ours_Query<&kJoinText>(s); }
 void BM_JoinText_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinText>(s); }
+void BM_JoinNested_Ours(benchmark::State& s) { Ours_Query<&kJoinNested>(s); }
+void BM_JoinNested_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinNested>(s); }
 void BM_JoinAsIn_Ours(benchmark::State& s) { Ours_Query<&kJoinAsIn>(s); }
 void BM_JoinAsIn_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinAsIn>(s); }
 void BM_AllCmp_Ours(benchmark::State& s) { Ours_Query<&kAllCmp>(s); }
@@ -329,6 +335,8 @@ BENCHMARK(BM_JoinExpr_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinExpr_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinText_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinText_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_JoinNested_Ours)->Apply(Sizes);
+BENCHMARK(BM_JoinNested_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_Merge_Ours)->Apply(Sizes);
@@ -369,7 +377,8 @@ int main(int argc, char** argv) {
                                  "BM_AllCmp_Ours" + arg, "BM_AllCmp_Sqlite" + arg, "BM_RowIn_Ours" + arg,
                                  "BM_RowIn_Sqlite" + arg, "BM_RowInLarge_Ours" + arg, "BM_RowInLarge_Sqlite" + arg,
                                  "BM_JoinExpr_Ours" + arg, "BM_JoinExpr_Sqlite" + arg,
-                                 "BM_JoinText_Ours" + arg, "BM_JoinText_Sqlite" + arg};
+                                 "BM_JoinText_Ours" + arg, "BM_JoinText_Sqlite" + arg,
+                                 "BM_JoinNested_Ours" + arg, "BM_JoinNested_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -382,6 +391,8 @@ int main(int argc, char** argv) {
                                k[21].c_str()},
                               {"d JOIN t ON t.ds = 'k' || d.id, a tenth of d (goal: grows as SQLite's)",
                                k[22].c_str(), k[23].c_str()},
+                              {"p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a (goal: grows as SQLite's)",
+                               k[24].c_str(), k[25].c_str()},
                               {"MERGE ... ON m.k = s.k (goal: grows as SQLite's)", k[8].c_str(),
                                k[9].c_str()},
                               {"d LEFT JOIN t ON t.dk = d.id AND t.a < ... (goal: grows as SQLite's)",

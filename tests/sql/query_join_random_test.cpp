@@ -403,6 +403,68 @@ std::string NameSharedInsideReadFromOutside(JoinGenerator& g, std::vector<std::s
 // later join over them; sometimes followed by a LEFT JOIN of a fourth;
 // SELECT * or the ids (and k), WHERE conditions that reach the NULLs
 // either level adds.
+// A join of two or three tables in parentheses after one table (or a FROM
+// list's item before it), met by an equality that reaches only a later
+// table of it: of columns or of values computed on either side, with a
+// term beside it at times; the steps inside INNER, LEFT or CROSS, the
+// join outside INNER or LEFT, at times a LEFT or INNER join after it and
+// WHERE conditions over the NULLs.
+std::string LaterTableMetFromOutside(JoinGenerator& g, std::vector<std::string> const& names) {
+    auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
+    static char const* const insideKinds[] = {"JOIN", "INNER JOIN", "LEFT JOIN", "CROSS JOIN"};
+    std::string const inner = insideKinds[g.Pick(g.Chance(70) ? 2 : 4)];
+    std::string nested = table() + " AS x2 " + inner + " " + table() + " AS x3";
+    if (inner != "CROSS JOIN") nested += " ON " + g.Column("x2") + " = " + g.Column("x3");
+    std::vector<std::string> aliases = {"x1", "x2", "x3"};
+    std::string target = "x3";
+    if (g.Chance(40)) {
+        nested += std::string(g.Chance(75) ? " JOIN " : " LEFT JOIN ") + table() + " AS x5 ON " +
+                  g.Column(g.Chance(50) ? "x2" : "x3") + " = " + g.Column("x5");
+        aliases.push_back("x5");
+        if (g.Chance(60)) target = "x5";
+    }
+    // A FROM list's item is met by values computed over its first table
+    // alone (else refused 0x81514, docs/sql.md): the list's equality is
+    // one of columns.
+    bool const list = g.Chance(20);
+    std::string key;
+    std::string const l = g.Column("x1"), r = g.Column(target);
+    switch (list ? 5 : g.Pick(6)) {
+        case 0: key = l + " + 1 = " + r; break;
+        case 1: key = "COALESCE(" + l + ", 2) = " + r; break;
+        case 2: key = "UPPER(x1.s) = " + target + ".s"; break;
+        case 3: key = r + " * 2 = " + l; break;
+        default: key = l + " = " + r; break;
+    }
+    if (g.Chance(30)) key += " AND " + g.OnOne(g.Chance(50) ? "x1" : target);
+    if (inner == "CROSS JOIN" && g.Chance(50)) key += " AND " + g.Column("x2") + " = " + g.Column("x3");
+    bool const leftOutside = !list && g.Chance(25);
+    std::string from = table() + " AS x1";
+    std::vector<std::string> where;
+    if (list) {
+        from += ", (" + nested + ")";
+        where.push_back(key);
+    } else {
+        from += std::string(leftOutside ? " LEFT JOIN (" : " JOIN (") + nested + ") ON " + key;
+    }
+    if (g.Chance(30)) {
+        // After a FROM list's item the JOIN binds to the item (docs/sql.md).
+        int const skip = list ? 1 : 0;
+        std::string const& from4 =
+            aliases[static_cast<std::size_t>(skip + g.Pick(static_cast<int>(aliases.size()) - skip))];
+        from += std::string(g.Chance(50) ? " LEFT JOIN " : " JOIN ") + table() + " AS x4 ON " + g.Column(from4) +
+                " = " + g.Column("x4");
+        aliases.push_back("x4");
+    }
+    int const conditions = g.Pick(3);
+    for (int c = 0; c < conditions; ++c) where.push_back(g.Where(aliases));
+    std::string text = "SELECT ";
+    for (std::size_t i = 0; i < aliases.size(); ++i) text += (i ? ", " : "") + aliases[i] + ".id";
+    text += " FROM " + from;
+    for (std::size_t c = 0; c < where.size(); ++c) text += (c ? " AND " : " WHERE ") + where[c];
+    return text;
+}
+
 TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(8);
     // Rounds of further seeds with ZK_DIFFERENTIAL_FIRST_SEED.
@@ -567,6 +629,8 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             JoinGenerator outside(seed + 9157u);
             if (outside.Chance(30))
                 ExpectAsSqlite(NameSharedInsideReadFromOutside(outside, names), seed, Compare::kMultiset, failures);
+            JoinGenerator later(seed + 9433u);
+            if (later.Chance(40)) ExpectAsSqlite(LaterTableMetFromOutside(later, names), seed, Compare::kMultiset, failures);
         }
     }
 }

@@ -1643,11 +1643,31 @@ TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
     std::vector<Case> const cases = {
         {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pa.k = pb.k", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pb.k = pa.k AND pa.id < pc.id", true},
-        {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pa.k = pc.id", false},
+        {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pa.k = pc.id", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pa.k + 1 = pb.k", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON UPPER(pa.s) = pb.s || ''", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa JOIN (pb CROSS JOIN pc) ON pa.k = pb.k AND pc.id = pb.id", true},
         {"SELECT * FROM pa JOIN " + nested + " ON pa.k = pb.k ORDER BY 1, 4, 7", true},
+        // Equalities that meet a later table of the nested join alone.
+        {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pc.k = pa.k AND pb.s = pa.s", true},
+        {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pa.k + 1 = pc.id", true},
+        {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON UPPER(pa.s) = pc.s", true},
+        {"SELECT pa.id, pb.id, pc.id, p3.id FROM pa JOIN (pb JOIN pc ON pb.id = pc.k JOIN pa AS p3 ON p3.id = pc.id) "
+         "ON pa.k = p3.k",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p3.id FROM pa JOIN (pb JOIN pc ON pb.id = pc.k JOIN pa AS p3 ON p3.id = pc.id) "
+         "ON pa.k = pc.k",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN pa AS p4 ON "
+         "p4.id = pb.k",
+         true},
+        {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE pa.k = pc.id", true},
+        {"SELECT pa.id, pb.id, pc.id FROM " + nested + " JOIN pa ON pa.k = pc.id JOIN pa AS p2 ON p2.id = pb.k", true},
+        // An outer step after the nested join would come before its first
+        // table: the first table comes by CROSS JOIN, as written.
+        {"SELECT pa.id, pb.id, pc.id, p3.id, p4.id FROM pa JOIN (pb JOIN pc ON pb.id = pc.k JOIN pa AS p3 ON p3.id = "
+         "pc.id) ON pa.k = p3.k LEFT JOIN pa AS p4 ON p4.id = pa.id",
+         false},
         {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pa.k < pb.k", false},
         {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE pa.k = pb.k", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE pa.k + 1 = pb.k AND pa.s IS NOT NULL", true},

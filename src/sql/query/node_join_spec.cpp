@@ -512,6 +512,7 @@ void Node_JoinSpec::Reset() {
     mKeyPositions[0] = mKeyPositions[1] = 0;
     mKeyReading = 0;
     mKeyCollator = nullptr;
+    mTurnedFrom = 0;
 }
 
 std::vector<std::uint32_t> Node_JoinSpec::get_GroupPositions() const {
@@ -1080,23 +1081,50 @@ void Node_JoinSpec::KeyByLaterOn(SqlEnvironment& env, EarlierTables const& earli
     }
     // The later step judges the whole ON again: the pairs left out here
     // are ones it would refuse.
-    FieldPairs pairs;
+    auto fieldPairs = [&](std::uint32_t right, std::uint32_t& left) {
+        FieldPairs pairs;
+        for (auto const& part : parts) {
+            ENode_Field* a = nullptr;
+            ENode_Field* b = nullptr;
+            if (!IsFieldEquality(part.get(), &a, &b)) continue;
+            if (a->get_JoinColumnIndex() == right) std::swap(a, b);
+            std::uint32_t const from = a->get_JoinColumnIndex();
+            if (b->get_JoinColumnIndex() != right || !earlier.Has(from) || (left != 0 && left != from)) continue;
+            left = from;
+            pairs.emplace_back(a, b);
+        }
+        return pairs;
+    };
     std::uint32_t left = 0;
-    for (auto const& part : parts) {
-        ENode_Field* a = nullptr;
-        ENode_Field* b = nullptr;
-        if (!IsFieldEquality(part.get(), &a, &b)) continue;
-        if (a->get_JoinColumnIndex() == mRight) std::swap(a, b);
-        std::uint32_t const from = a->get_JoinColumnIndex();
-        if (b->get_JoinColumnIndex() != mRight || !earlier.Has(from) || (left != 0 && left != from))
-            continue;
-        left = from;
-        pairs.emplace_back(a, b);
+    FieldPairs pairs = fieldPairs(mRight, left);
+    if (pairs.empty()) KeyByValues(parts, earlier);
+    if (pairs.empty() && !mKeyValues[0] && !mStayOnFirst) {
+        // Equalities that meet only a later table of the nested join: the
+        // step joins that table to the rows before it instead, and the
+        // first table comes after it by its own step, turned round.
+        // Node_Table_Join checks that the steps can run so, else resolves
+        // this one again as it was written.
+        std::uint32_t const first = mRight;
+        std::vector<std::uint32_t> later;
+        for (auto const& part : parts)
+            for (std::uint32_t p : TablesRead(part.get()))
+                if (p > first && !earlier.Has(p) && std::find(later.begin(), later.end(), p) == later.end())
+                    later.push_back(p);
+        std::sort(later.begin(), later.end());
+        for (std::uint32_t p : later) {
+            left = 0;
+            pairs = fieldPairs(p, left);
+            mRight = p;
+            if (pairs.empty()) KeyByValues(parts, earlier);
+            if (!pairs.empty() || mKeyValues[0]) {
+                mTurnedFrom = first;
+                break;
+            }
+            mRight = first;
+        }
+        if (!mTurnedFrom) mLeft = earlier.back();
     }
-    if (pairs.empty()) {
-        KeyByValues(parts, earlier);
-        return;
-    }
+    if (pairs.empty()) return;
     mLeft = left;
     mStepType = kJoin_Inner;
     LinkFromFields(env, pairs);

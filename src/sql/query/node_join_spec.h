@@ -183,6 +183,11 @@ public:
     // one (of columns, or of values computed on either side) then pair the
     // rows by their key, where every pair of rows was made.
     void put_LaterOn(smart_ptr<I_ENode> on) { mLaterOn = std::move(on); }
+    // Prepared: the ON met only a later table of the nested join, which the
+    // step joins in place of the first (the first's position); 0 else.
+    // stay: resolve the step as written, its first table by CROSS JOIN.
+    std::uint32_t get_TurnedFrom() const { return mTurnedFrom; }
+    void put_StayOnFirst(bool stay) { mStayOnFirst = stay; }
     // The position of the first table of the join the step stands in (a
     // join in parentheses, or the whole one): the names it shares are so
     // marked.
@@ -265,6 +270,8 @@ private:
     std::vector<std::uint32_t> mGroupWritten;
     bool mJoinsFromTheOtherSide = false;
     smart_ptr<I_ENode> mLaterOn;
+    std::uint32_t mTurnedFrom = 0;
+    bool mStayOnFirst = false;
     std::uint32_t mScope = 0;
 };
 

@@ -211,6 +211,55 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
                 break;
             }
     }
+    // A step turned to a later table of a nested join leaves the first to
+    // come by its own step after it: where the steps cannot run so, it is
+    // resolved again as written.
+    bool turned = false;
+    for (auto const& spec : mSpecs) turned = turned || spec->get_TurnedFrom() != 0;
+    if (turned && !StepsRunInOrderOfTheirTables())
+        for (std::size_t k = 0; k < mSpecs.size(); ++k) {
+            if (!mSpecs[k]->get_TurnedFrom()) continue;
+            mSpecs[k]->put_StayOnFirst(true);
+            resolve(k);
+            mSpecs[k]->put_StayOnFirst(false);
+        }
+}
+
+bool Node_Table_Join::StepsRunInOrderOfTheirTables() const {
+    // As the join's planner takes the steps: the first, then over and over
+    // each step not taken with a table among the rows so far.
+    std::vector<std::uint32_t> joined;
+    auto has = [&](std::uint32_t p) { return std::find(joined.begin(), joined.end(), p) != joined.end(); };
+    auto inJoin = [&](std::uint32_t p) { return std::find(mPositions.begin(), mPositions.end(), p) != mPositions.end(); };
+    auto isOuter = [](EJoinType type) {
+        return type == kJoin_LeftOuter || type == kJoin_RightOuter || type == kJoin_FullOuter;
+    };
+    for (auto const& s : mSpecs)
+        if (s->get_GroupSize() != 0 || !s->get_Alternates().empty() || !s->get_RightSides().empty() ||
+            !inJoin(s->get_Left()) || !inJoin(s->get_Right()))
+            return false;
+    std::vector<bool> taken(mSpecs.size(), false);
+    for (std::size_t done = 0; done < mSpecs.size();) {
+        bool took = false;
+        for (std::size_t k = 0; k < mSpecs.size(); ++k) {
+            Node_JoinSpec const& s = *mSpecs[k];
+            if (taken[k] || (done != 0 && !has(s.get_Left()) && !has(s.get_Right()))) continue;
+            // An outer step keeps its meaning after every step before it.
+            if ((isOuter(s.get_Type()) || isOuter(s.get_StepType())) &&
+                std::find(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(k), false) !=
+                    taken.begin() + static_cast<std::ptrdiff_t>(k))
+                return false;
+            for (std::uint32_t p : {s.get_Left(), s.get_Right()})
+                if (!has(p)) joined.push_back(p);
+            for (auto const& part : s.get_StepCondition())
+                for (std::uint32_t p : TablesRead(part.get()))
+                    if (inJoin(p) && !has(p)) return false;
+            taken[k] = took = true;
+            ++done;
+        }
+        if (!took) return false;
+    }
+    return std::all_of(mPositions.begin(), mPositions.end(), has);
 }
 
 void Node_Table_Join::PreprocessImplicit(SqlEnvironment& env, Conditions& where) {

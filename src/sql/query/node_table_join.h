@@ -72,6 +72,10 @@ public:
     void put_WrittenOrder(std::vector<std::uint32_t> order) { mWrittenOrder = std::move(order); }
 
 private:
+    // Whether the join's planner, taking the resolved steps by the tables
+    // they share with the rows so far, gives each step every table its
+    // condition reads and each outer step every step before it.
+    bool StepsRunInOrderOfTheirTables() const;
     // The steps of the specifications from..to (from 0), a group built on
     // its own one step over its own.
     std::vector<smart_ptr<JoinPair>> MakePairs(std::size_t from, std::size_t to,
