@@ -2,7 +2,10 @@
 // without a default, RENAME of a column, RENAME of the table, DROP COLUMN;
 // and a column dropped and one of its name added (or another renamed to
 // its name), or a column added and dropped, by one statement of ours, by
-// two on SQLite's side (it has one action a statement).
+// two on SQLite's side (it has one action a statement); and runs of
+// several adds, renames and drops, each finding the names the earlier
+// ones took or freed, sometimes one taking a name a column has: ours one
+// statement, refused whole, SQLite's one a clause in a transaction.
 // Seeded random tables with random rows, then random actions mixed with
 // INSERT and UPDATE; after each statement every table holds the same rows
 // under the same column names on both sides, and again after the
@@ -97,7 +100,7 @@ protected:
         for (int step = 0; step < 24 && !HasFailure(); ++step) {
             Tab& t = tables[static_cast<std::size_t>(Pick(static_cast<int>(tables.size())))];
             std::string ours, peer;
-            switch (Pick(10)) {
+            switch (Pick(12)) {
                 case 0:
                 case 1: {  // ADD COLUMN, with a default half the time
                     Col c{"c" + std::to_string(nextColumn++), static_cast<Kind>(Pick(3))};
@@ -162,6 +165,88 @@ protected:
                     t.cols.erase(t.cols.begin() + static_cast<std::ptrdiff_t>(at));
                     break;
                 }
+                case 10:
+                case 11: {  // several actions, each finding what the earlier ones left
+                    std::vector<Col> cols = t.cols;
+                    std::vector<std::string> freed, clauses;
+                    bool refused = false;
+                    auto taken = [&](std::string const& name) {
+                        for (Col const& c : cols)
+                            if (c.name == name) return true;
+                        return false;
+                    };
+                    // A name of its own, one an earlier action freed, or now
+                    // and then one a column has (refused by both).
+                    auto pickName = [&](char const* prefix) {
+                        if (Pick(8) == 0) {
+                            refused = true;
+                            return cols[1 + static_cast<std::size_t>(Pick(static_cast<int>(cols.size()) - 1))].name;
+                        }
+                        if (!freed.empty() && Pick(2)) {
+                            std::size_t const at = static_cast<std::size_t>(Pick(static_cast<int>(freed.size())));
+                            std::string const name = freed[at];
+                            freed.erase(freed.begin() + static_cast<std::ptrdiff_t>(at));
+                            return name;
+                        }
+                        return prefix + std::to_string(nextColumn++);
+                    };
+                    for (int n = 0, count = 2 + Pick(3); n < count && !refused; ++n) {
+                        int const what = cols.size() < 3 ? Pick(2) : Pick(3);
+                        if (what == 0) {
+                            Col c{pickName("c"), static_cast<Kind>(Pick(3))};
+                            std::string const def = Pick(2) ? " DEFAULT " + Literal(c.kind) : "";
+                            clauses.push_back(c.name + " " + OurType(c.kind) + def + "|" + PeerType(c.kind) + def);
+                            if (!taken(c.name)) cols.push_back(c);
+                        } else if (what == 1) {
+                            if (cols.size() < 2) continue;
+                            Col& c = cols[1 + static_cast<std::size_t>(Pick(static_cast<int>(cols.size()) - 1))];
+                            std::string const from = c.name, to = pickName("r");
+                            if (to == from) continue;
+                            clauses.push_back("R" + from + "|" + to);
+                            if (!taken(to)) {
+                                c.name = to;
+                                freed.push_back(from);
+                            }
+                        } else {
+                            std::size_t const at = 1 + static_cast<std::size_t>(Pick(static_cast<int>(cols.size()) - 1));
+                            clauses.push_back("D" + cols[at].name);
+                            freed.push_back(cols[at].name);
+                            cols.erase(cols.begin() + static_cast<std::ptrdiff_t>(at));
+                        }
+                    }
+                    if (clauses.size() < 2) continue;
+                    // Ours one statement; SQLite's one a clause, in a
+                    // transaction that a refusal rolls back.
+                    ours = "ALTER TABLE " + t.name + " ";
+                    peer = "BEGIN";
+                    for (std::size_t i = 0; i < clauses.size(); ++i) {
+                        std::string const& c = clauses[i];
+                        std::size_t const bar = c.find('|');
+                        std::string o, q;
+                        if (c[0] == 'D') {
+                            o = "DROP COLUMN " + c.substr(1);
+                            q = o;
+                        } else if (c[0] == 'R') {
+                            o = "ALTER COLUMN " + c.substr(1, bar - 1) + " RENAME AS " + c.substr(bar + 1);
+                            q = "RENAME COLUMN " + c.substr(1, bar - 1) + " TO " + c.substr(bar + 1);
+                        } else {
+                            std::size_t const space = c.find(' ');
+                            o = "ADD COLUMN " + c.substr(0, bar);
+                            q = "ADD COLUMN " + c.substr(0, space) + " " + c.substr(bar + 1);
+                        }
+                        ours += (i ? ", " : "") + o;
+                        peer += "; ALTER TABLE " + t.name + " " + q;
+                    }
+                    peer += "; COMMIT";
+                    SCOPED_TRACE(ours);
+                    std::uint32_t const a = ExecOurs(ours);
+                    int const b = ExecSqlite(peer);
+                    if (b != SQLITE_OK) ExecSqlite("ROLLBACK");
+                    ASSERT_EQ(a == 0, b == SQLITE_OK) << ours << " -> " << a << " / " << peer << " -> " << b;
+                    if (a == 0) t.cols = cols;
+                    Check("after the statement of several actions");
+                    continue;
+                }
                 case 5: {
                     Insert(t, nextId++);
                     Check("after an insert");
@@ -188,7 +273,8 @@ protected:
 };
 
 TEST_F(AlterDifferential, TheFormsBothEnginesHaveAgreeUnderManySeeds) {
-    for (unsigned seed = 1; seed <= 40 && !HasFailure(); ++seed) {
+    unsigned const first = DifferentialFirstSeed();
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(DifferentialSeeds(40)) && !HasFailure(); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         for (Row const& r : RunSqlite("SELECT name FROM sqlite_master WHERE type = 'table'")) {
             ExecOurs("DROP TABLE " + r[0].text);

@@ -286,11 +286,12 @@ TEST_F(AlterTable, AStatementOfSeveralActionsChangesTheTableWholeOrNotAtAll) {
     StatementCase const cases[] = {
         {"ALTER TABLE t ADD c INTEGER DEFAULT 1, ALTER b SET DEFAULT 3, DROP a", 0, "t(id:8, b:8 d=3, c:8 d=1, )"},
         {"ALTER TABLE t ALTER a RENAME AS aa, ALTER b RENAME AS bb, RENAME AS t2", 0, "t2(id:8, aa:20, bb:8 d=7, )"},
+        // a later action finds what an earlier one made or left
+        {"ALTER TABLE t ADD c INTEGER, ALTER c SET DEFAULT 1", 0, "t(id:8, a:20, b:8 d=7, c:8 d=1, )"},
+        {"ALTER TABLE t MODIFY b BIGINT, DROP COLUMN b", 0, "t(id:8, a:20, )"},
         // refused in preparation
-        {"ALTER TABLE t ADD c INTEGER, ALTER c SET DEFAULT 1", 0x8050B, ""},
         {"ALTER TABLE t DROP a, ALTER a SET DEFAULT 'x'", 0x8050B, ""},
         {"ALTER TABLE t ALTER a RENAME AS aa, DROP a", 0x8050B, ""},
-        {"ALTER TABLE t MODIFY b BIGINT, DROP COLUMN b", 0x8050B, ""},
         {"ALTER TABLE t ADD c INTEGER, MODIFY a INTEGER", 0x62509, ""},
         {"ALTER TABLE t RENAME AS t2, DROP CONSTRAINT nosuch", 0x2350C, ""},
         {"ALTER TABLE t RENAME AS t2, ALTER b DROP DEFAULT, ADD CONSTRAINT k UNIQUE (a), ADD c INTEGER, ADD c INTEGER", 0x80501, ""},
@@ -323,9 +324,9 @@ TEST_F(AlterTable, AStatementOfSeveralActionsChangesTheTableWholeOrNotAtAll) {
 // A column dropped and one of its name added by the same statement: the
 // ADD finds the name free, and the new column is empty (or holds its
 // default) without the old one's index or key, whose names are free again;
-// a column added and dropped by one statement leaves nothing. A second
-// action over a column an earlier one dropped, or over the new column
-// (but its drop), is refused when prepared; a refusal while the
+// a column added and dropped by one statement leaves nothing; a later
+// action over the new column finds it. A second action over a column an
+// earlier one dropped is refused when prepared; a refusal while the
 // statement runs (a unique key the new column's default breaks) leaves
 // the old column with its values. All of it again after a reopen.
 TEST_F(AlterTable, AColumnDroppedAndAddedByOneStatementIsANewColumn) {
@@ -354,6 +355,13 @@ TEST_F(AlterTable, AColumnDroppedAndAddedByOneStatementIsANewColumn) {
         // the dropped column's name taken by another column
         {"ALTER TABLE t DROP a, ALTER b RENAME AS a", 0, "(1, 10)(2, 20)(3, NULL)", "t(id:8, a:8 u d=7, ) k1:ub"},
         {"ALTER TABLE t DROP a, CHANGE b a BIGINT", 0, "(1, 10)(2, 20)(3, NULL)", "t(id:8, a:10, )"},
+        // a later action over the new column
+        {"ALTER TABLE t DROP a, ADD a INTEGER, ALTER a SET DEFAULT 1", 0, "(1, 10, NULL)(2, 20, NULL)(3, NULL, NULL)",
+         "t(id:8, b:8 u d=7, a:8 d=1, ) k1:ub"},
+        {"ALTER TABLE t DROP a, ADD a INTEGER, MODIFY a BIGINT", 0, "(1, 10, NULL)(2, 20, NULL)(3, NULL, NULL)",
+         "t(id:8, b:8 u d=7, a:10, ) k1:ub"},
+        {"ALTER TABLE t ADD c INTEGER, ALTER c RENAME AS d", 0, "(1, 'x', 10, NULL)(2, NULL, 20, NULL)(3, 'zz', NULL, NULL)",
+         "t(id:8, a:20 i, b:8 u d=7, d:8, ) k1:ub k4:ia"},
         {"ALTER TABLE t DROP COLUMN IF EXISTS c, ADD c INTEGER", 0, "(1, 'x', 10, NULL)(2, NULL, 20, NULL)(3, 'zz', NULL, NULL)",
          "t(id:8, a:20 i, b:8 u d=7, c:8, ) k1:ub k4:ia"},
         // refused when prepared
@@ -362,9 +370,6 @@ TEST_F(AlterTable, AColumnDroppedAndAddedByOneStatementIsANewColumn) {
         {"ALTER TABLE t ADD c INTEGER, DROP c, DROP c", 0x8050B, oldRows, oldShape},
         {"ALTER TABLE t DROP a, ADD a INTEGER, ADD a INTEGER", 0x80501, oldRows, oldShape},
         {"ALTER TABLE t DROP a, ADD a INTEGER, ADD (c INTEGER, A INTEGER)", 0x80501, oldRows, oldShape},
-        {"ALTER TABLE t DROP a, ADD a INTEGER, ALTER a SET DEFAULT 1", 0x8050B, oldRows, oldShape},
-        {"ALTER TABLE t DROP a, ADD a INTEGER, MODIFY a BIGINT", 0x8050B, oldRows, oldShape},
-        {"ALTER TABLE t ADD c INTEGER, ALTER c RENAME AS d", 0x8050B, oldRows, oldShape},
         {"ALTER TABLE t DROP a, ADD b INTEGER", 0x80501, oldRows, oldShape},
         {"ALTER TABLE t ADD c INTEGER, ALTER a RENAME AS c", 0x80501, oldRows, oldShape},
         {"ALTER TABLE t ADD c INTEGER, CHANGE b c BIGINT", 0x80501, oldRows, oldShape},
@@ -394,6 +399,110 @@ TEST_F(AlterTable, AColumnDroppedAndAddedByOneStatementIsANewColumn) {
         }
         if (std::strstr(c.shape, "b:8 u")) {
             EXPECT_EQ(Run("INSERT INTO t (id, b) VALUES (9, 10)"), 0x23503u);
+        }
+    }
+}
+
+// The actions of one statement do what the same actions do as statements
+// of their own, one after the other: a later action finds a column an
+// earlier ADD made or an earlier rename named, a name a rename freed, a
+// constraint name a drop freed and a constraint an earlier ADD made. Where
+// one of the statements in a row is refused, the statement of all of them
+// is refused with its code and leaves nothing, the ones known from the
+// names before anything runs (in a READ ONLY transaction too), the others
+// undone; and inside a transaction its ROLLBACK leaves the table as it was,
+// its COMMIT as the statements in a row leave it. Each also after a
+// reopen.
+TEST_F(AlterTable, TheActionsOfOneStatementDoWhatTheyDoAsStatementsInARow) {
+    char const* const setUp = "ALTER TABLE t ADD CONSTRAINT k_key UNIQUE (a, b); CREATE INDEX ib ON t (b)";
+    struct Case {
+        std::vector<char const*> actions;
+        bool knownFromNames = false;  // a refusal comes before the first action runs
+    } const cases[] = {
+        // a column an earlier ADD made
+        {{"ADD c INTEGER", "ALTER c SET DEFAULT 1"}},
+        {{"ADD c INTEGER DEFAULT 2", "ALTER c DROP DEFAULT"}},
+        {{"ADD c INTEGER", "ALTER c RENAME AS d"}},
+        {{"ADD c INTEGER", "ALTER c RENAME AS C", "ALTER C SET DEFAULT 3"}},
+        {{"ADD c INTEGER DEFAULT 2", "MODIFY c BIGINT"}},
+        {{"ADD c VARCHAR(5) DEFAULT '12'", "CHANGE c d INTEGER NOT NULL"}},
+        {{"DROP a", "ADD a INTEGER", "ALTER a SET DEFAULT 1"}},
+        {{"DROP a", "ADD a INTEGER", "MODIFY a BIGINT"}},
+        {{"ADD c INTEGER", "ALTER c RENAME AS d", "ALTER d SET DEFAULT 5", "DROP d"}},
+        {{"ADD c INTEGER DEFAULT 4", "ADD CONSTRAINT ck CHECK (c > 3)"}},
+        {{"ADD c INTEGER", "ALTER c RENAME AS d", "ADD CONSTRAINT u UNIQUE (d, a)"}},
+        // a name an earlier rename gave or freed
+        {{"ALTER b RENAME AS x", "ALTER x SET DEFAULT 8"}},
+        {{"ALTER b RENAME AS x", "MODIFY x BIGINT"}},
+        {{"ALTER b RENAME AS x", "ADD b VARCHAR(3) DEFAULT 'n'"}},
+        {{"ALTER a RENAME AS s", "ALTER b RENAME AS a", "ALTER s RENAME AS b"}},
+        {{"CHANGE b x BIGINT", "ADD b INTEGER DEFAULT 6"}},
+        {{"MODIFY b BIGINT", "DROP COLUMN b"}},
+        {{"ALTER b RENAME AS x", "ADD x INTEGER"}, true},
+        {{"ALTER b RENAME AS x", "ALTER a RENAME AS x"}, true},
+        {{"ALTER b RENAME AS x", "CHANGE a x INTEGER"}, true},
+        {{"ADD c INTEGER", "ALTER c RENAME AS a"}, true},
+        {{"ADD c INTEGER", "ALTER c RENAME AS b", "ADD b INTEGER"}, true},
+        {{"ADD c INTEGER DEFAULT 2", "ALTER c RENAME AS x", "DROP x", "ADD x INTEGER DEFAULT 1"}},
+        // a constraint name an earlier drop freed, a constraint an earlier ADD made
+        {{"DROP CONSTRAINT k_key", "ADD CONSTRAINT k_key UNIQUE (b, a)"}},
+        {{"DROP INDEX ib", "ADD CONSTRAINT ib CHECK (b > 0)"}},
+        {{"DROP CONSTRAINT k_key", "ADD CONSTRAINT k_key CHECK (b > 0)", "DROP CONSTRAINT k_key"}},
+        {{"ADD CONSTRAINT q UNIQUE (id)", "DROP CONSTRAINT q"}},
+        {{"ADD CONSTRAINT q UNIQUE (id)", "ADD CONSTRAINT q CHECK (id > 0)"}, true},
+        {{"DROP CONSTRAINT k_key", "ADD CONSTRAINT k_key UNIQUE (a, b)", "ADD CONSTRAINT k_key CHECK (b > 0)"}, true},
+        {{"ADD CONSTRAINT k_key CHECK (b > 0)"}, true},
+        // refused while running, over what the earlier actions made
+        {{"ADD c VARCHAR(5) DEFAULT 'x'", "MODIFY c INTEGER"}},
+        {{"DROP COLUMN id", "ADD c VARCHAR(5) DEFAULT 'x'", "MODIFY c INTEGER"}},
+        {{"DROP CONSTRAINT k_key", "ADD c INTEGER DEFAULT 1", "ALTER c RENAME AS d", "ADD CONSTRAINT u UNIQUE (d)"}},
+        {{"ALTER b RENAME AS x", "MODIFY x INTEGER NOT NULL"}},
+    };
+    auto fresh = [&] {
+        for (char const* name : {"t", "t2", "u"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
+        Script(kSetUp);
+        Script(setUp);
+    };
+    auto state = [&] {
+        return SortedConstraints(Shape("t")) + " " + Rows("SELECT * FROM t ORDER BY id") + " " + Shape("u");
+    };
+    for (Case const& c : cases) {
+        std::string statement = "ALTER TABLE t ";
+        for (std::size_t i = 0; i < c.actions.size(); ++i) statement += (i ? ", " : "") + std::string(c.actions[i]);
+        SCOPED_TRACE(statement);
+        // The statements in a row, up to the first refused.
+        fresh();
+        std::string const before = state();
+        std::uint32_t code = 0;
+        for (char const* action : c.actions)
+            if ((code = Run(std::string("ALTER TABLE t ") + action)) != 0) break;
+        std::string const inARow = code == 0 ? state() : before;
+        for (int form = 0; form < 4; ++form) {
+            SCOPED_TRACE("form " + std::to_string(form));
+            fresh();
+            bool const readOnly = form == 3;
+            if (readOnly) {
+                ASSERT_EQ(Run("SET TRANSACTION READ ONLY"), 0u);
+            }
+            if (form != 0) {
+                ASSERT_EQ(Run("BEGIN TRANSACTION"), 0u);
+            }
+            std::uint32_t const got = Run(statement);
+            if (readOnly) {
+                EXPECT_EQ(got, c.knownFromNames ? code : 0x51503u);
+            } else {
+                EXPECT_EQ(got, code);
+            }
+            EXPECT_EQ(state(), readOnly || got != 0 ? before : inARow) << "inside";
+            if (form != 0) {
+                ASSERT_EQ(Run(form == 1 ? "COMMIT" : "ROLLBACK"), 0u);
+            }
+            std::string const after = form == 1 && got == 0 ? inARow : form == 0 && got == 0 ? inARow : before;
+            for (int round = 0; round < 2; ++round) {
+                EXPECT_EQ(state(), after) << "round " << round;
+                EXPECT_EQ(orx::test::DiagnoseReport(*Base()), "") << "round " << round;
+                Reopen();
+            }
         }
     }
 }

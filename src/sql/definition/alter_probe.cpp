@@ -210,17 +210,25 @@ void AlterProbe::TryConstraint(SqlEnvironment& env, Node_Tbl_Constraint& constra
     // An index refuses no record.
     if (!keyed || keyed->get_Kind() == kConstraint_Index) return;
     // Made by the node itself over the copy's columns of the names.
+    // Under a name of the copy's: the table's own may still hold the name
+    // (an earlier action of the statement frees it).
     I_TableEx* table = keyed->get_Table();
+    String const name = constraint.get_Name();
     struct StTable {
         Node_Tbl_Constraint& node;
         I_TableEx* table;
-        ~StTable() { node.put_Table(table); }
-    } back{constraint, table};
+        String name;
+        ~StTable() {
+            node.put_Table(table);
+            node.put_Name(name);
+        }
+    } back{constraint, table, name};
     constraint.put_Table(mProbe.get());
+    if (!name.isEmpty()) constraint.put_Name(String(mProbeName) << "_key");
     try {
         constraint.ExecuteSql(env, nullptr);
     } catch (xException const& e) {
-        Refuse(e, constraint.get_Name(), keyed->get_ColumnCount() > 0 ? keyed->get_Column(1) : String());
+        Refuse(e, name, keyed->get_ColumnCount() > 0 ? keyed->get_Column(1) : String());
     }
 }
 

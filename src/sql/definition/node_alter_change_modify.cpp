@@ -118,37 +118,40 @@ void Node_Alter_Change_Modify::PreprocessSql(SqlEnvironment& env) {
     // The conversion drops the column's constraints but its foreign keys;
     // its checks are made again over the new column (ExecuteSql).
     NoteConstraintsOn(mOldColumn.get(), true, true);
-    // A name an earlier action of the statement dropped is free; one an
-    // earlier ADD took is not.
-    if (String const& name = mDefinition->mName; name.caseCompare(mOldName) != 0) {
-        if (Among(mAddedEarlier, name)) throw xFieldError(0x80501, name);
-        if (!Among(mGoneEarlier, name)) CheckFieldNameIsUnique(mTable, name);
-    }
-    mDefinition->put_Table(mTable);
-    mDefinition->PreprocessSql(env);
+    PrepareNames(env);
     mKindCounts.fill(0);
     for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
         Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
         c->put_Table(mTable);
         c->put_TableName(mTable->get_Name());
+        c->put_FreeNames(mGoneConstraintsEarlier);
         c->PreprocessSql_ForAlter(env);
         std::uint32_t const kind = c->get_Kind();
         if (kind >= mKindCounts.size()) continue;
         std::uint16_t const n = ++mKindCounts[kind];
         if (c->get_Name().isEmpty()) c->put_Name(GetOldConstraintName(static_cast<EConstraintKind>(kind), n));
     }
-    CheckValuesFit(env);
+    CheckValuesFit(env, *mTable, *mOldColumn);
     CheckConstraintsHold(env);
+}
+
+// The new name, and the definition's type, which a rehearsal over a
+// column an earlier action makes needs.
+void Node_Alter_Change_Modify::PrepareNames(SqlEnvironment& env) {
+    if (!mDefinition) return;
+    CheckNewColumnName(mOldName, mDefinition->mName);
+    mDefinition->put_Table(mTable);
+    mDefinition->PreprocessSql(env);
 }
 
 // Each value goes into a column of the new type made apart (in memory)
 // and comes back into the old type: a value that does not come back the
 // same would be changed or lost by the conversion. Pointers, BLOBs and
 // arrays are carried by the conversion's own rules and not looked at.
-void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env) {
+void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env, I_TableEx& table, I_FieldEx& oldColumn) {
     std::uint32_t const type = mDefinition->get_TypeCode();
-    std::uint32_t const oldType = mOldColumn->get_Type();
-    if (mTable->get_RecordCount() == 0 || IsBlobKept(type) || IsBlobKept(oldType) || (type & ~1u) == kTypeRecID)
+    std::uint32_t const oldType = oldColumn.get_Type();
+    if (table.get_RecordCount() == 0 || IsBlobKept(type) || IsBlobKept(oldType) || (type & ~1u) == kTypeRecID)
         return;
     I_DatabaseEx* db = env.get_Database();
     if (!db) return;
@@ -162,12 +165,12 @@ void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env) {
                                                      smart_ptr<I_PropertyContainer>(props.get()));
     if (!column) return;
     bool const notNull = (mDefinition->GetFlags() & kFieldNullable) == 0;
-    smart_ptr<I_Value> value = mOldColumn->get_Value()->Clone(false);
-    smart_ptr<I_Value> back = mOldColumn->get_Value()->Clone(false);
+    smart_ptr<I_Value> value = oldColumn.get_Value()->Clone(false);
+    smart_ptr<I_Value> back = oldColumn.get_Value()->Clone(false);
     smart_ptr<I_Value> holder = column->get_Value()->Clone(false);
-    smart_ptr<BitSet> records = mTable->SelectAllRecords();
+    smart_ptr<BitSet> records = table.SelectAllRecords();
     for (RecID id = records ? records->FindFirst() : 0; id != 0; id = records->FindNext(id)) {
-        mOldColumn->ReadValue(id, value.get());
+        oldColumn.ReadValue(id, value.get());
         if (value->get_IsNull()) {
             if (notNull) throw xValueError(0x62509, String("NULL"), TypeCode2String(type));
             continue;
@@ -351,7 +354,12 @@ void Node_Alter_Change_Modify::CheckConstraintsHold(SqlEnvironment& env) {
 }
 
 void Node_Alter_Change_Modify::Rehearse(SqlEnvironment& env, AlterProbe& probe) {
-    if (mDefinition) probe.ConvertColumn(env, mOldName, *mDefinition);
+    if (!mDefinition) return;
+    // Over a column an earlier action makes or renames, whose values the
+    // preparation could not see: they are the copy's.
+    if (I_FieldEx* column = get_PreparedAtRun() ? probe.get_Column(mOldName) : nullptr)
+        CheckValuesFit(env, probe.get_Table(), *column);
+    probe.ConvertColumn(env, mOldName, *mDefinition);
 }
 
 void Node_Alter_Change_Modify::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {

@@ -34,6 +34,8 @@ public:
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     String get_Column() const override { return mOldName; }
     bool get_RemovesColumn() const override { return true; }
+    String get_NewColumnName() const override { return mDefinition ? mDefinition->mName : String(); }
+    void PrepareNames(SqlEnvironment& env) override;
     bool get_MayRefuseAtRun() const override { return true; }
     void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     Node_FieldDef* get_Definition() const { return mDefinition.get(); }
@@ -47,8 +49,9 @@ public:
     bool WillTargetBeChanged() const;
 
 private:
-    // Every stored value read back through the new type gives itself.
-    void CheckValuesFit(SqlEnvironment& env);
+    // Every value of the column stored in the table read back through the
+    // new type gives itself.
+    void CheckValuesFit(SqlEnvironment& env, I_TableEx& table, I_FieldEx& oldColumn);
     // Every check and compound index over the column that the statement
     // makes again, and every check, one-column unique key and foreign key
     // its definition writes, holds for every record with the column's

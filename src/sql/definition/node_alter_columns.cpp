@@ -96,6 +96,7 @@ void Node_Alter_AddColumns::PreprocessSql(SqlEnvironment& env) {
         Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
         c->put_Table(mTable);
         c->put_TableName(mTable->get_Name());
+        c->put_FreeNames(mGoneConstraintsEarlier);
         c->PreprocessSql_ForAlter(env);
     }
 }
@@ -194,14 +195,14 @@ void Node_Alter_Column_Rename::Dump(I_OStream& stream) {
     stream.IndentLeft();
 }
 
-void Node_Alter_Column_Rename::PreprocessSql(SqlEnvironment&) {
-    I_FieldEx* column = Resolve();
+void Node_Alter_Column_Rename::PreprocessSql(SqlEnvironment& env) {
+    Resolve();
+    PrepareNames(env);
+}
+
+void Node_Alter_Column_Rename::PrepareNames(SqlEnvironment&) {
     if (!isWellFormedName(mNewName, false)) throw xFieldError(0x80502, mNewName);
-    // A name an earlier action of the statement dropped is free; one an
-    // earlier ADD took is not.
-    if (Among(mAddedEarlier, mNewName)) throw xFieldError(0x80501, mNewName);
-    if (I_FieldEx* other = QuietField(*mTable, mNewName); other && other != column && !Among(mGoneEarlier, mNewName))
-        throw xFieldError(0x80501, mNewName);
+    CheckNewColumnName(get_Column(), mNewName);
 }
 
 void Node_Alter_Column_Rename::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
@@ -349,11 +350,7 @@ bool IsDependedOn(I_TableEx& table, I_FieldEx* column) {
 void Node_Alter_DropColumn::PreprocessSql(SqlEnvironment&) {
     if (!mTable) throw xInternalError(0x99000, "DROP COLUMN without a table");
     mRemovedConstraints.clear();
-    // One an earlier ADD of the statement makes: found when the drop runs
-    // (a column of the table under its name is one an earlier action
-    // dropped).
-    mColumn = Among(mAddedEarlier, get_Column()) ? nullptr : Find();
-    if (!mColumn && Among(mAddedEarlier, get_Column())) return;
+    mColumn = Find();
     if (!mColumn) {
         if (mIfExists) return;
         throw xFieldError(0x8050B, get_Column());

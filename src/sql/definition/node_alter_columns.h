@@ -80,6 +80,8 @@ public:
     bool get_MayRefuseAtRun() const override { return true; }
     void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     bool get_RemovesColumn() const override { return true; }
+    String get_NewColumnName() const override { return mNewName; }
+    void PrepareNames(SqlEnvironment& env) override;
     String const& get_NewName() const { return mNewName; }
 
 private:
@@ -147,7 +149,6 @@ public:
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     bool get_RemovesColumn() const override { return true; }
-    bool get_TakesAddedColumn() const override { return true; }
     // The table tells the drop's undo itself, where it keeps the column's
     // files (tables/table_dropped_field.cpp): the statement's step then
     // has nothing left to do.

@@ -287,13 +287,16 @@ I_TableEx* Node_AlterTable::Resolve(SqlEnvironment& env) {
 // Every action is prepared against the table as the earlier actions of
 // the statement leave it: a column that an earlier action drops, renames
 // or changes is no longer there for a later one (0x8050b), which the
-// earlier action's run would otherwise leave to fail halfway; its name is
-// free for a later ADD; a column an earlier ADD makes is there for a later
-// DROP only (the other actions check the column they change when they are
-// prepared), and its name is taken (0x80501).
+// earlier action's run would otherwise leave to fail halfway, and its name
+// is free for a later ADD or rename; a column an earlier ADD makes, or a
+// name an earlier rename gives, is there for a later action, which is
+// prepared when it runs (its names checked now), and the name is taken
+// (0x80501); a constraint an earlier action drops is gone (0x2350c) and
+// its name free, one an earlier action makes is there (a drop of it is
+// prepared when it runs) and its name taken (0x2350a).
 void Node_AlterTable::PreprocessSql(SqlEnvironment& env) {
     Resolve(env);
-    std::vector<String> gone, added, goneConstraints;
+    std::vector<String> gone, added, goneConstraints, addedConstraints;
     auto forget = [](std::vector<String>& names, String const& name) {
         names.erase(std::remove_if(names.begin(), names.end(), [&](String const& n) { return n.caseCompare(name) == 0; }),
                     names.end());
@@ -301,28 +304,57 @@ void Node_AlterTable::PreprocessSql(SqlEnvironment& env) {
     for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i) {
         Node_AlterAction* action = mActions->get_ItemAt(i).get();
         String const column = action->get_Column();
-        bool const isAdded = !column.isEmpty() && Node_AlterAction::Among(added, column);
-        if (!column.isEmpty() && (isAdded ? !action->get_TakesAddedColumn() : Node_AlterAction::Among(gone, column)))
-            throw xFieldError(0x8050B, column);
+        std::vector<String> const over = action->get_ConstraintColumns();
+        bool const isAdded = (!column.isEmpty() && Node_AlterAction::Among(added, column)) ||
+                             std::any_of(over.begin(), over.end(),
+                                         [&](String const& name) { return Node_AlterAction::Among(added, name); });
+        if (!column.isEmpty() && !isAdded && Node_AlterAction::Among(gone, column)) throw xFieldError(0x8050B, column);
         String const constraint = action->get_NeededConstraint();
-        if (!constraint.isEmpty() && Node_AlterAction::Among(goneConstraints, constraint))
+        bool const isAddedConstraint = !constraint.isEmpty() && Node_AlterAction::Among(addedConstraints, constraint);
+        if (!constraint.isEmpty() && !isAddedConstraint && Node_AlterAction::Among(goneConstraints, constraint))
             throw xConstraintError(0x2350C, mTableName, constraint);
         std::vector<String> const adds = action->get_AddedColumns();
         for (String const& name : adds)
             if (Node_AlterAction::Among(added, name)) throw xFieldError(0x80501, name);
+        std::vector<String> const addsConstraints = action->get_AddedConstraints();
+        for (String const& name : addsConstraints)
+            if (Node_AlterAction::Among(addedConstraints, name)) throw xConstraintError(0x2350A, name);
         action->put_EarlierColumns(gone, added);
-        action->PreprocessSql(env);
+        action->put_EarlierConstraints(goneConstraints);
+        action->put_PreparedAtRun(isAdded || isAddedConstraint);
+        if (action->get_PreparedAtRun())
+            action->PrepareNames(env);
+        else
+            action->PreprocessSql(env);
         if (action->get_RemovesColumn() && !column.isEmpty()) {
             forget(added, column);
             if (!Node_AlterAction::Among(gone, column)) gone.push_back(column);
         }
-        for (String const& name : adds) added.push_back(name);
-        for (String const& name : action->get_RemovedConstraints()) goneConstraints.push_back(name);
+        std::vector<String> taken = adds;
+        if (String const name = action->get_NewColumnName(); !name.isEmpty()) taken.push_back(name);
+        for (String const& name : taken) {
+            forget(gone, name);
+            if (!Node_AlterAction::Among(added, name)) added.push_back(name);
+        }
+        for (String const& name : action->get_RemovedConstraints()) {
+            forget(addedConstraints, name);
+            if (!Node_AlterAction::Among(goneConstraints, name)) goneConstraints.push_back(name);
+        }
+        for (String const& name : addsConstraints) {
+            forget(goneConstraints, name);
+            addedConstraints.push_back(name);
+        }
     }
 }
 
 bool Node_AlterAction::Among(std::vector<String> const& names, String const& name) {
     return std::any_of(names.begin(), names.end(), [&](String const& n) { return n.caseCompare(name) == 0; });
+}
+
+void Node_AlterAction::CheckNewColumnName(String const& oldName, String const& newName) const {
+    if (newName.caseCompare(oldName) == 0) return;
+    if (Among(mAddedEarlier, newName)) throw xFieldError(0x80501, newName);
+    if (!Among(mGoneEarlier, newName)) CheckFieldNameIsUnique(mTable, newName);
 }
 
 void Node_AlterAction::NoteConstraintsOn(I_FieldEx const* column, bool keepForeignKeys, bool keepChecks) {
@@ -348,7 +380,7 @@ void Node_AlterTable::Rehearse(SqlEnvironment& env) {
     bool undoable = true;
     for (std::uint32_t i = 1; mActions && i <= mActions->get_Count() && !needed; ++i) {
         Node_AlterAction* action = mActions->get_ItemAt(i).get();
-        needed = !undoable && action->get_MayRefuseAtRun();
+        needed = !undoable && (action->get_MayRefuseAtRun() || action->get_PreparedAtRun());
         undoable = undoable && action->get_CanUndo();
     }
     if (!needed || !env.get_Database()) return;
@@ -369,9 +401,16 @@ void Node_AlterTable::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     std::uint32_t done = 0;
     try {
         for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i, ++done) {
+            Node_AlterAction& action = *mActions->get_ItemAt(i);
+            if (action.get_PreparedAtRun()) {
+                // The table is now as the earlier actions leave it.
+                action.put_EarlierColumns({}, {});
+                action.put_EarlierConstraints({});
+                action.PreprocessSql(env);
+            }
             StSchemaUndo undo(env.get_Database());
-            mActions->get_ItemAt(i)->ExecuteSql(env, explain);
-            TellUndo(env, *mActions->get_ItemAt(i), undo);
+            action.ExecuteSql(env, explain);
+            TellUndo(env, action, undo);
         }
     } catch (...) {
         // The statement changes the table whole or not at all: what ran
@@ -420,6 +459,7 @@ void Node_Alter_AddConstraints::PreprocessSql(SqlEnvironment& env) {
     for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
         Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
         c->put_Table(mTable);
+        c->put_FreeNames(mGoneConstraintsEarlier);
         c->PreprocessSql(env);
         // The columns must be the table's before anything is made.
         if (IndexColumn_List const* columns = c->get_Columns(); columns && mTable)
@@ -474,6 +514,33 @@ void Node_Alter_AddConstraints::NoteMade(std::vector<String> const& before, std:
     mMadeNotNull = false;
     for (std::uint16_t i = 1; mTable && i <= mTable->get_FieldCount() && i <= mNullableBefore.size(); ++i)
         if (mNullableBefore[i - 1u] && !mTable->get_FieldEx(i)->get_Nullable()) mMadeNotNull = true;
+}
+
+std::vector<String> Node_Alter_AddConstraints::get_ConstraintColumns() const {
+    std::vector<String> names;
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
+        if (IndexColumn_List const* columns = mConstraints->get_ItemAt(i)->get_Columns(); columns && columns->get_Names())
+            for (std::uint32_t k = 1; k <= columns->get_Names()->get_Count(); ++k)
+                names.push_back(*columns->get_Names()->get_ItemAt(k));
+    return names;
+}
+
+// Over a column an earlier action makes or renames: the names the
+// constraints take.
+void Node_Alter_AddConstraints::PrepareNames(SqlEnvironment&) {
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
+        Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
+        c->put_Table(mTable);
+        c->put_FreeNames(mGoneConstraintsEarlier);
+        c->IsConstraintNameUnique();
+    }
+}
+
+std::vector<String> Node_Alter_AddConstraints::get_AddedConstraints() const {
+    std::vector<String> names;
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
+        if (String const& name = mConstraints->get_ItemAt(i)->get_Name(); !name.isEmpty()) names.push_back(name);
+    return names;
 }
 
 void Node_Alter_AddConstraints::Rehearse(SqlEnvironment& env, AlterProbe& probe) {
@@ -555,6 +622,7 @@ smart_ptr<I_Constraint> IndexConstraint(I_TableEx& table, String const& name) {
 
 void Node_Alter_DropIndex::PreprocessSql(SqlEnvironment&) {
     if (!mTable) throw xInternalError(0x99000, "DROP INDEX without a table");
+    mRemovedConstraints.assign(1, mName);
     smart_ptr<I_Constraint> c = IndexConstraint(*mTable, mName);
     I_Index const* compound = c ? nullptr : CompoundIndex(*mTable, mName);
     if (!c && !compound) throw xIndexError(0x83507, mName);

@@ -61,23 +61,40 @@ public:
     // and those it drops, known once it is prepared.
     virtual String get_NeededConstraint() const { return String(); }
     std::vector<String> const& get_RemovedConstraints() const { return mRemovedConstraints; }
-    // The columns the action adds, known before it is prepared, and
-    // whether it may name one an earlier action of the statement adds (a
-    // drop: it finds the column when it runs).
+    // The columns the action adds, known before it is prepared, and the
+    // name a rename or CHANGE gives its column (empty for none).
     virtual std::vector<String> get_AddedColumns() const { return {}; }
-    virtual bool get_TakesAddedColumn() const { return false; }
+    virtual String get_NewColumnName() const { return String(); }
+    // The named constraints the action makes, known before it is prepared,
+    // and the columns they are over.
+    virtual std::vector<String> get_AddedConstraints() const { return {}; }
+    virtual std::vector<String> get_ConstraintColumns() const { return {}; }
     // Given before the preparation: the table's columns the earlier
     // actions of the statement removed (their names are free again) and
-    // the columns they added (not on the table yet).
+    // the columns they added or renamed (not on the table under that name
+    // yet); the constraints they dropped (their names are free again).
     void put_EarlierColumns(std::vector<String> gone, std::vector<String> added) {
         mGoneEarlier = std::move(gone);
         mAddedEarlier = std::move(added);
     }
+    void put_EarlierConstraints(std::vector<String> gone) { mGoneConstraintsEarlier = std::move(gone); }
+    // An action over a column an earlier action of the statement adds or
+    // renames is prepared when it runs, once the column is there; before
+    // the first action runs only what its names tell is checked.
+    virtual void PrepareNames(SqlEnvironment&) {}
+    bool get_PreparedAtRun() const { return mPreparedAtRun; }
+    void put_PreparedAtRun(bool atRun) { mPreparedAtRun = atRun; }
 
     // Whether the name is among the names, under the case rule.
     static bool Among(std::vector<String> const& names, String const& name);
 
 protected:
+    // 0x80501 when the new name of the column now named `oldName` is one
+    // the table has or an earlier action of the statement takes; a name
+    // an earlier action frees is free, the column's own under the case
+    // rule too.
+    void CheckNewColumnName(String const& oldName, String const& newName) const;
+
     // The names of the table's constraints that depend on the column (but
     // its foreign keys and checks, when they stay).
     void NoteConstraintsOn(I_FieldEx const* column, bool keepForeignKeys = false, bool keepChecks = false);
@@ -86,6 +103,8 @@ protected:
     std::vector<String> mRemovedConstraints;
     std::vector<String> mGoneEarlier;
     std::vector<String> mAddedEarlier;
+    std::vector<String> mGoneConstraintsEarlier;
+    bool mPreparedAtRun = false;
 };
 
 using AlterActionArray = ArrayOfSmartPtrs<smart_ptr<Node_AlterAction>>;
@@ -141,6 +160,9 @@ public:
     std::function<void()> get_UndoStepBeforeRecords(I_DatabaseEx* db) const override;
     bool get_MayRefuseAtRun() const override { return true; }
     void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
+    std::vector<String> get_AddedConstraints() const override;
+    std::vector<String> get_ConstraintColumns() const override;
+    void PrepareNames(SqlEnvironment& env) override;
     ConstraintArray* get_Constraints() const { return mConstraints.get(); }
 
 private:

@@ -1,5 +1,7 @@
 #include "sql/definition/node_tbl_constraint.h"
 
+#include <algorithm>
+
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "fields/field_imp.h"
@@ -44,6 +46,8 @@ void Node_Tbl_Constraint::Dump(I_OStream& stream) {
 
 void Node_Tbl_Constraint::IsConstraintNameUnique() const {
     if (mName.isEmpty() || !mTable) return;
+    if (std::any_of(mFreeNames.begin(), mFreeNames.end(), [&](String const& n) { return n.caseCompare(mName) == 0; }))
+        return;
     if (!mTable->get_IsConstraintNameUnique(mName)) throw xConstraintError(0x2350A, mName);
 }
 

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "expressions/name_lists.h"
 #include "planner/predicates/enode_pred.h"
@@ -36,6 +38,9 @@ public:
 
     // A name another constraint of the table has: xConstraintError 0x2350A.
     void IsConstraintNameUnique() const;
+    // Names of the table's constraints an earlier action of the same ALTER
+    // TABLE drops: free for this one.
+    void put_FreeNames(std::vector<String> names) { mFreeNames = std::move(names); }
 
     void put_Table(I_TableEx* table) { mTable = table; }
     I_TableEx* get_Table() const { return mTable; }
@@ -52,6 +57,7 @@ protected:
     String mName;
     EConstraintLevel mLevel;
     String mTableName;
+    std::vector<String> mFreeNames;
 };
 
 using ConstraintArray = ArrayOfSmartPtrs<smart_ptr<Node_Tbl_Constraint>>;
