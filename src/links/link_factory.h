@@ -73,11 +73,6 @@ void CheckFieldPairForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete,
 // others, in any order.
 bool AreUniqueTogether(std::vector<I_FieldEx*> const& keys);
 
-// The names, joined by ", ", of the links on values of the index's table
-// whose key fields are the unique index's fields and no others, in any
-// order: the index is what keeps their keys unique together. Empty for
-// none, or for an index that is not unique.
-String LinksKeyedOn(I_Index const& index);
 
 // What a link on values asks of its two fields: same value category, a key
 // no longer than the pointer, a nullable pointer for SET NULL, a unique and

@@ -633,6 +633,10 @@ protected:
     // a database that is open, or not opened yet (a static declaration); a
     // database closed after use takes none (xOSFileError 0x59505).
     void CheckCanDefine_() const;
+    // The drop itself, asking no link whether it may go.
+    void DropCompoundIndexWithItsConstraint_(I_Index* index);
+    // A compound key links on values are keyed on refuses its drop (0x2350F).
+    void RefuseDropOfAKeyLinksNeed_(I_Constraint const& constraint) const;
     // A field made but refused before its making ended (its files, its
     // item, its constraints): every trace of it goes.
     void TakeBackNewField_(I_FieldEx* field);

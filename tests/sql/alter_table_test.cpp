@@ -19,6 +19,7 @@
 #include "database/dump_result.h"
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/process/process_settings.h"
 #include "links/i_link.h"
@@ -740,6 +741,126 @@ TEST_F(AlterTable, AKeyAForeignKeyRefersToRefusesItsDropOverOneColumnOrSeveral) 
             EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
         }
     }
+}
+
+// The host's drop of a compound key that a foreign key over its columns
+// refers to is refused as the SQL one is (0x2350F, naming the key, its
+// table and the foreign key), by each call that drops it, inside a
+// transaction or out, and leaves everything as it was: the key refusing a
+// repeated pair, the foreign key refusing an orphan, after a reopen too. A
+// reindex, which drops the key and makes it again, still runs; a compound
+// key no foreign key refers to still goes.
+TEST_F(AlterTable, TheHostsDropOfACompoundKeyAForeignKeyRefersToIsRefused) {
+    enum class Call { kConstraintByName, kConstraint, kCompoundIndex };
+    struct Case {
+        char const* key;    // a clause of k or a statement after it
+        char const* child;  // g's foreign key
+        Call call;
+        char const* dropped = "k_key";
+        std::uint32_t code = 0x2350F;  // 0: it goes
+    } const cases[] = {
+        {", CONSTRAINT k_key UNIQUE (v, w)", "FOREIGN KEY (gv, gw) REFERENCES k (v, w)", Call::kConstraintByName},
+        {", CONSTRAINT k_key UNIQUE (v, w)", "FOREIGN KEY (gv, gw) REFERENCES k (v, w)", Call::kConstraint},
+        {", CONSTRAINT k_key UNIQUE (v, w)", "FOREIGN KEY (gv, gw) REFERENCES k (v, w)", Call::kCompoundIndex},
+        {", CONSTRAINT k_key UNIQUE (v, w)", "FOREIGN KEY (gw, gv) REFERENCES k (w, v)", Call::kCompoundIndex},
+        {";CREATE UNIQUE INDEX k_key ON k (w, v)", "FOREIGN KEY (gv, gw) REFERENCES k (v, w)", Call::kConstraintByName},
+        {";CREATE UNIQUE INDEX k_key ON k (v, w)", "FOREIGN KEY (gv, gw) REFERENCES k (v, w)", Call::kCompoundIndex},
+        {", CONSTRAINT k_key UNIQUE (v, w), CONSTRAINT k_other UNIQUE (u, v)", "FOREIGN KEY (gv, gw) REFERENCES k (v, w)",
+         Call::kConstraintByName, "k_other", 0},
+        {", CONSTRAINT k_key UNIQUE (v, w);CREATE UNIQUE INDEX k_other ON k (u, v, w)",
+         "FOREIGN KEY (gv, gw) REFERENCES k (v, w)", Call::kCompoundIndex, "k_other", 0},
+    };
+    auto constraints = [this] { return static_cast<I_Constrainable*>(Table("k")->QueryInterface(I_Constrainable::kIID)); };
+    auto drop = [&](Case const& c) -> std::string {
+        try {
+            switch (c.call) {
+                case Call::kConstraintByName: constraints()->DropConstraint(String(c.dropped)); break;
+                case Call::kConstraint: constraints()->DropConstraint(constraints()->get_Constraint(String(c.dropped))); break;
+                case Call::kCompoundIndex: {
+                    I_Index* index = nullptr;
+                    for (std::uint32_t i = 1; i <= Table("k")->get_CompoundIndexCount(); ++i)
+                        if (Table("k")->get_CompoundIndex(i)->get_Name().toUtf8() == c.dropped)
+                            index = Table("k")->get_CompoundIndex(i);
+                    if (!index) return "no index";
+                    Table("k")->DropCompoundIndex(index);
+                    break;
+                }
+            }
+        } catch (xException const& e) {
+            return std::to_string(e.get_ErrorCode()) + " " + e.what();
+        }
+        return "0";
+    };
+    // What the key and the foreign key refuse, with the codes.
+    std::pair<char const*, std::uint32_t> const refused[] = {
+        {"INSERT INTO g VALUES (3, 5, 5)", 0x81521},
+        {"INSERT INTO g VALUES (3, 100, 2000)", 0x81521},
+        {"INSERT INTO k VALUES (3, 30, 100, 1000)", 0x23503},
+        {"DELETE FROM k WHERE id = 1", 0x81521},
+    };
+    auto refusing = [&](std::string const& when) {
+        for (auto const& [text, code] : refused) EXPECT_EQ(Run(text), code) << when << ": " << text;
+    };
+    for (Case const& c : cases) {
+        for (bool const inside : {false, true}) {
+            SCOPED_TRACE(std::string(c.key) + " / " + c.child + " / call " + std::to_string(static_cast<int>(c.call)) +
+                         (inside ? ", inside a transaction" : ""));
+            for (char const* name : {"g", "k"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
+            std::string const key = c.key;
+            std::size_t const statement = std::min(key.find(';'), key.size());
+            Script("CREATE TABLE k (id INTEGER, u INTEGER, v INTEGER NOT NULL, w INTEGER NOT NULL" +
+                   key.substr(0, statement) + ")" + key.substr(statement) + ";" +
+                   "CREATE TABLE g (id INTEGER, gv INTEGER, gw INTEGER, CONSTRAINT g_k " + c.child + ");"
+                   "INSERT INTO k VALUES (1, 10, 100, 1000), (2, 20, 200, 2000);"
+                   "INSERT INTO g VALUES (1, 100, 1000), (2, NULL, NULL)");
+            std::string const before = AllShapes();
+            std::string const rows = Rows("SELECT * FROM k ORDER BY id") + Rows("SELECT * FROM g ORDER BY id");
+            if (inside) {
+                ASSERT_EQ(Run("BEGIN TRANSACTION"), 0u);
+            }
+            std::string const answer = drop(c);
+            if (c.code == 0) {
+                EXPECT_EQ(answer, "0");
+                EXPECT_NE(AllShapes(), before) << "the key went";
+            } else {
+                EXPECT_EQ(answer.substr(0, answer.find(' ')), std::to_string(c.code));
+                EXPECT_NE(answer.find("k_key"), std::string::npos) << answer;
+                EXPECT_NE(answer.find("g_k"), std::string::npos) << answer;
+                EXPECT_EQ(AllShapes(), before);
+            }
+            EXPECT_EQ(Rows("SELECT * FROM k ORDER BY id") + Rows("SELECT * FROM g ORDER BY id"), rows);
+            refusing("after the drop");
+            if (inside) {
+                ASSERT_EQ(Run("COMMIT"), 0u);
+            }
+            std::string const after = AllShapes();
+            Reopen();
+            EXPECT_EQ(AllShapes(), after) << "after a reopen";
+            refusing("after a reopen");
+            EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
+        }
+    }
+    // A reindex drops the key and makes it again: it is no drop.
+    Script("DROP TABLE IF EXISTS g;DROP TABLE IF EXISTS k;"
+           "CREATE TABLE k (id INTEGER, v INTEGER NOT NULL, w INTEGER NOT NULL, CONSTRAINT k_key UNIQUE (v, w));"
+           "CREATE TABLE g (id INTEGER, gv INTEGER, gw INTEGER, CONSTRAINT g_k FOREIGN KEY (gv, gw) REFERENCES k (v, w));"
+           "INSERT INTO k VALUES (1, 100, 1000), (2, 200, 2000);"
+           "INSERT INTO g VALUES (1, 100, 1000), (2, NULL, NULL)");
+    std::pair<char const*, std::uint32_t> const refusedToo[] = {
+        {"INSERT INTO g VALUES (3, 5, 5)", 0x81521},
+        {"INSERT INTO k VALUES (3, 100, 1000)", 0x23503},
+        {"DELETE FROM k WHERE id = 1", 0x81521},
+    };
+    std::string const shapes = AllShapes();
+    for (char const* reindex : {"REINDEX TABLE k", "REINDEX DATABASE"}) {
+        EXPECT_EQ(Run(reindex), 0u) << reindex;
+        EXPECT_EQ(AllShapes(), shapes) << reindex;
+        for (auto const& [text, code] : refusedToo) EXPECT_EQ(Run(text), code) << reindex << ": " << text;
+    }
+    Reopen();
+    EXPECT_EQ(AllShapes(), shapes) << "after a reopen";
+    for (auto const& [text, code] : refusedToo) EXPECT_EQ(Run(text), code) << "after a reopen: " << text;
+    EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
 }
 
 // A column that a foreign key's link is made of, on either side, is

@@ -17,7 +17,6 @@
 #include "kernel/objects/name_checks.h"
 #include "links/i_link.h"
 #include "links/i_link_on_values.h"
-#include "links/link_factory.h"
 #include "schema/constraints/i_check_text.h"
 #include "schema/dependable_from_link.h"
 #include "sql/definition/alter_probe.h"
@@ -26,6 +25,7 @@
 #include "storage/tables/i_table_storage.h"
 #include "tables/changes/change_log.h"
 #include "tables/constraints/i_constrainable.h"
+#include "tables/constraints/referred_keys.h"
 #include "zshared/containers/st_value_changer.h"
 #include "zshared/system/property_container.h"
 
@@ -46,12 +46,7 @@ void RefuseAKeyOthersReferTo(I_Constraint const* c, I_Index const* index = nullp
     if (auto const* key = dynamic_cast<DependableFromLink const*>(c)) return key->Check_OnDrop(c->get_Name());
     smart_ptr<I_Index> const own = c && c->get_IsCompound() ? c->get_Index() : nullptr;
     if (own) index = own.get();
-    if (!index) return;
-    String const links = LinksKeyedOn(*index);
-    if (links.isEmpty()) return;
-    I_FieldEx const* first = index->get_FieldEx(1);
-    throw xConstraintError(0x2350F, c ? c->get_Name() : index->get_Name(),
-                           first && first->get_TableEx() ? first->get_TableEx()->get_Name() : String(), links);
+    if (index) RefuseDropOfAKeyLinksNeed(*index, c ? c->get_Name() : index->get_Name());
 }
 
 std::vector<String> ConstraintNames(I_TableEx* table) {

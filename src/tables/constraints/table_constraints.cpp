@@ -4,9 +4,11 @@
 #include "database/i_database_ex.h"
 #include "fields/constraint_maker.h"
 #include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "tables/record_values.h"
 #include "tables/index_upkeep/schema_storable_index.h"
+#include "tables/constraints/referred_keys.h"
 #include "tables/table.h"
 #include "tables/constraints/unique_constraint_name.h"
 #include "zshared/system/property_container.h"
@@ -157,6 +159,7 @@ void Table::DropConstraint(String const& name) {
     std::uint16_t position = 0;
     smart_ptr<I_Constraint> c = FindConstraintByName(mConstraints, name, &position);
     if (!c) throw xConstraintError(0x2350C, mName, name);
+    RefuseDropOfAKeyLinksNeed_(*c);
     DropConstraint(position, c);
 }
 
@@ -164,9 +167,19 @@ void Table::DropConstraint(smart_ptr<I_Constraint> constraint) {
     StDatabaseSerial serial(mSerial);
     CheckCanDefine_();
     if (!constraint) throw xMethodError(0x9050B, "DropConstraint", "constraint");
-    for (std::size_t i = 0; i < mConstraints.size(); ++i)
-        if (mConstraints[i] == constraint) return DropConstraint(static_cast<std::uint16_t>(i + 1), constraint);
+    for (std::size_t i = 0; i < mConstraints.size(); ++i) {
+        if (mConstraints[i] != constraint) continue;
+        RefuseDropOfAKeyLinksNeed_(*constraint);
+        return DropConstraint(static_cast<std::uint16_t>(i + 1), constraint);
+    }
     throw xConstraintError(0x2350C, mName, constraint->get_Name());
+}
+
+void Table::RefuseDropOfAKeyLinksNeed_(I_Constraint const& constraint) const {
+    // A key over one field refuses its own drop as it leaves (its link
+    // depends on it); a compound one is asked here.
+    if (!constraint.get_IsCompound()) return;
+    if (smart_ptr<I_Index> const index = constraint.get_Index()) RefuseDropOfAKeyLinksNeed(*index, constraint.get_Name());
 }
 
 void Table::DropConstraint(std::uint16_t position, smart_ptr<I_Constraint> constraint) {

@@ -16,6 +16,7 @@
 #include "tables/index_upkeep/compound_index_fill.h"
 #include "tables/index_upkeep/compound_index_items.h"
 #include "tables/index_upkeep/schema_storable_index.h"
+#include "tables/constraints/referred_keys.h"
 #include "tables/table.h"
 #include "zshared/system/property_container.h"
 
@@ -244,9 +245,16 @@ void Table::DropCompoundIndex(I_Index* index) {
     StDatabaseSerial serial(mSerial);
     CheckCanDefine_();
     if (FindCompound(index) >= mCompound.size()) return;
+    // A foreign key over its fields needs them unique together.
+    RefuseDropOfAKeyLinksNeed(*index, index->get_Name());
+    DropCompoundIndexWithItsConstraint_(index);
+}
+
+void Table::DropCompoundIndexWithItsConstraint_(I_Index* index) {
     // Through its constraint, which drops the index as it goes.
-    if (get_Constraint(index->get_Name()))
-        DropConstraint(index->get_Name());
+    std::uint16_t position = 0;
+    if (smart_ptr<I_Constraint> c = FindConstraintByName(mConstraints, index->get_Name(), &position))
+        DropConstraint(position, c);
     else
         DropCompoundIndex_Algorithm(index);
 }
@@ -281,7 +289,9 @@ void Table::ReindexCompoundIndex(I_Index* index) {
     std::uint32_t count = index->get_FieldCount();
     smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields = new ArrayOfPtrs<I_FieldEx*>(count, kNotOwnItems);
     for (std::uint32_t i = 1; i <= count; ++i) fields->AddItem(index->get_FieldEx(i));
-    DropCompoundIndex(index);
+    // Made again at once: the foreign keys over its fields keep their key.
+    CheckCanDefine_();
+    DropCompoundIndexWithItsConstraint_(index);
     CreateCompoundIndex(name, fields, unique);
 }
 
