@@ -356,11 +356,18 @@ std::uint32_t Cursor::Prepare(String const& text) {
     mGone.Check();
     mError = 0;
     mStatement = nullptr;
+    mStatementText = String();
     put_Table(nullptr);
     mQuery = text;
     // The parser reads the text as UTF-8, so names and literals keep every character.
     SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
-    mStatement = parser->ParseSingleCommand(mDatabase, text);
+    try {
+        mStatement = parser->ParseSingleCommand(mDatabase, text, &mStatementText);
+    } catch (xException const& e) {
+        // Execute then answers why nothing runs, not an empty result.
+        mError = e.get_ErrorCode();
+        throw;
+    }
     return mError;
 }
 
@@ -369,12 +376,25 @@ std::uint32_t Cursor::Execute() {
     mGone.Check();
     if (mError != 0) return mError;
     try {
-        MakeCursorTable();
+        if (mStatement && mDatabase)
+            RunStatement();
+        else
+            MakeCursorTable();
         if (mTable) mTable->FirstRecord();
     } catch (xException const& e) {
         mError = e.get_ErrorCode();
     }
     return mError;
+}
+
+void Cursor::RunStatement() {
+    // The last run's rows and locks go first: the statement may write them.
+    put_Table(nullptr);
+    mRun = nullptr;
+    // Run as the database runs its text, each time anew; the run's cursor
+    // takes no locks, this one takes its own over the rows.
+    mRun = mDatabase->SqlSelect(mStatementText, mLocation, kNoLocks, mDirection);
+    if (mRun) put_Table(mRun->get_Table());
 }
 
 // ---- ODBC navigation --------------------------------------------------------------------

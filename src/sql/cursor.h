@@ -211,6 +211,8 @@ private:
     // the table on the same record and no value of it put.
     bool FirstStillRead() const;
     void ForgetFirstRead() { mFirstRead.reset(); }
+    // Execute of a prepared statement: its result becomes the cursor's table.
+    void RunStatement();
 
     I_SqlDatabaseEx* mDatabase;
     std::uint16_t mCursorID = 0;
@@ -224,6 +226,8 @@ private:
     std::vector<RecID> mAddedLocked;  // records added through the cursor, locked by it
     std::uint8_t mLockKind = 0;
     smart_ptr<I_SqlNode> mStatement;
+    String mStatementText;  // the prepared statement's own text
+    smart_ptr<I_Cursor> mRun;  // the last run of it, which holds its result
     smart_ptr<I_TableEx> mTable;
     Table_Indirect* mIndirect = nullptr;  // mTable when it is one
     std::uint32_t mODBCPosition = 0;

@@ -142,19 +142,9 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* db, String const& text, smart_ptr<
     if (!nodes || nodes->get_Count() == 0) return;
     if (!HasValues(bindings)) bindings = nullptr;
     // Every statement's text must lie inside the script, in order, before
-    // any environment exists: bounds that do not are the parser's fault.
-    std::vector<StatementBounds> const& bounds = mGrammar->get_Statements();
+    // any environment exists.
     std::uint32_t const count = nodes->get_Count();
-    std::uint32_t const limit = static_cast<std::uint32_t>(text.length()) + 1;
-    if (bounds.size() < count) ThrowBoundsError();
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> cuts(count);
-    for (std::uint32_t k = 0; k < count; ++k) {
-        std::uint32_t s = bounds[k].start;
-        std::uint32_t e = bounds[k].end;
-        if (e == 0) e = k + 1 < bounds.size() && bounds[k + 1].start ? bounds[k + 1].start : limit;
-        if (s == 0 || e < s || e > limit || (k > 0 && s < cuts[k - 1].second)) ThrowBoundsError();
-        cuts[k] = {s, e};
-    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> const cuts = StatementCuts(text, count);
     for (std::uint32_t k = 0; k < count; ++k) {
         auto [s, e] = cuts[k];
         smart_ptr<I_SqlNode> node = nodes->get_ItemAt(k + 1);
@@ -165,7 +155,24 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* db, String const& text, smart_ptr<
     }
 }
 
-smart_ptr<I_SqlNode> SqlParser::ParseSingleCommand(I_SqlDatabaseEx* db, String const& text) {
+std::vector<std::pair<std::uint32_t, std::uint32_t>> SqlParser::StatementCuts(String const& text,
+                                                                             std::uint32_t count) const {
+    // Bounds outside the text or out of order are the parser's fault.
+    std::vector<StatementBounds> const& bounds = mGrammar->get_Statements();
+    std::uint32_t const limit = static_cast<std::uint32_t>(text.length()) + 1;
+    if (bounds.size() < count) ThrowBoundsError();
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> cuts(count);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        std::uint32_t s = bounds[k].start;
+        std::uint32_t e = bounds[k].end;
+        if (e == 0) e = k + 1 < bounds.size() && bounds[k + 1].start ? bounds[k + 1].start : limit;
+        if (s == 0 || e < s || e > limit || (k > 0 && s < cuts[k - 1].second)) ThrowBoundsError();
+        cuts[k] = {s, e};
+    }
+    return cuts;
+}
+
+smart_ptr<I_SqlNode> SqlParser::ParseSingleCommand(I_SqlDatabaseEx* db, String const& text, String* own) {
     if (text.isEmpty()) return nullptr;
     bool remembered = mDoAllCommands;
     mDumpDatabase = nullptr;
@@ -180,6 +187,10 @@ smart_ptr<I_SqlNode> SqlParser::ParseSingleCommand(I_SqlDatabaseEx* db, String c
     put_DoAllCommands(remembered);
     smart_ptr<SqlNodeList> nodes = BuildStatements(db);
     if (!nodes || nodes->get_Count() == 0) return nullptr;
+    if (own) {
+        auto const [s, e] = StatementCuts(text, 1).front();
+        *own = String(text.c_str() + (s - 1), static_cast<int>(e - s));
+    }
     return nodes->get_ItemAt(1);
 }
 

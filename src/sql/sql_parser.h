@@ -53,8 +53,9 @@ public:
     void ParseCommand(I_SqlDatabaseEx* db, String const& text, smart_ptr<BindValues> bindings,
                       EnvironmentList& envs, bool treeCopy);
     // The node of the text's first statement, not run; null for an empty
-    // text or one without statements.
-    smart_ptr<I_SqlNode> ParseSingleCommand(I_SqlDatabaseEx* db, String const& text);
+    // text or one without statements. With `own`, that statement's text
+    // goes there.
+    smart_ptr<I_SqlNode> ParseSingleCommand(I_SqlDatabaseEx* db, String const& text, String* own = nullptr);
     void Parse_UTF16(I_SqlDatabaseEx* db, char16_t const* begin, char16_t const* end);
     void Parse_UTF8(I_SqlDatabaseEx* db, char const* begin, char const* end, bool resetLexer);
 
@@ -72,6 +73,9 @@ public:
 private:
     I_SqlGrammar& Grammar();
     smart_ptr<SqlNodeList> BuildStatements(I_SqlDatabaseEx* db);
+    // Where each of the first `count` statements of the text just parsed
+    // begins and ends (1-based, the end past it).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> StatementCuts(String const& text, std::uint32_t count) const;
     void RunEnvironments(QueryResult& result, EnvironmentList& envs, ECursorLocation location, ELockType lock,
                          ECursorDirection direction);
 
