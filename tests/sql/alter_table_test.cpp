@@ -743,6 +743,68 @@ TEST_F(AlterTable, AKeyAForeignKeyRefersToRefusesItsDropOverOneColumnOrSeveral) 
     }
 }
 
+// DROP TABLE of a table another table's foreign key refers to does the
+// same over one column or several: by default and with CASCADE the
+// foreign key goes first and the referring table stays with its rows,
+// taking rows the key refused; RESTRICT refuses (0x23001) and leaves both
+// tables and the foreign key at work. A ROLLBACK gives all of it back;
+// what stands is what a reopen finds.
+TEST_F(AlterTable, DropTableOfAReferredTableTakesTheForeignKeyOverOneColumnOrSeveral) {
+    struct Child {
+        char const* key;
+        char const* orphan;
+        std::uint32_t refusal;
+    } const children[] = {
+        {"FOREIGN KEY (gv) REFERENCES k (v)", "INSERT INTO g VALUES (3, 5, NULL)", 0x23502},
+        {"FOREIGN KEY (gv, gw) REFERENCES k (v, w)", "INSERT INTO g VALUES (3, 5, 5)", 0x81521},
+        {"FOREIGN KEY (gw, gv) REFERENCES k (w, v)", "INSERT INTO g VALUES (3, 100, 2000)", 0x81521},
+    };
+    enum class Around { kOutside, kCommit, kRollback };
+    for (Child const& child : children) {
+        for (char const* drop : {"DROP TABLE k", "DROP TABLE k CASCADE", "DROP TABLE k RESTRICT"}) {
+            for (Around around : {Around::kOutside, Around::kCommit, Around::kRollback}) {
+                SCOPED_TRACE(std::string(child.key) + " / " + drop + " / " + std::to_string(static_cast<int>(around)));
+                for (char const* name : {"g", "k"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
+                Script(std::string("CREATE TABLE k (id INTEGER, v INTEGER NOT NULL, w INTEGER NOT NULL,"
+                                   " CONSTRAINT k_v UNIQUE (v), CONSTRAINT k_key UNIQUE (v, w));"
+                                   "CREATE TABLE g (id INTEGER, gv INTEGER, gw INTEGER, CONSTRAINT g_k ") +
+                       child.key + ");"
+                       "INSERT INTO k VALUES (1, 100, 1000), (2, 200, 2000);"
+                       "INSERT INTO g VALUES (1, 100, 1000), (2, NULL, NULL)");
+                std::string const before = AllShapes();
+                std::string const rows = Rows("SELECT * FROM g ORDER BY id");
+                if (around != Around::kOutside) {
+                    ASSERT_EQ(Run("BEGIN TRANSACTION"), 0u);
+                }
+                bool const restrict = std::string(drop).find("RESTRICT") != std::string::npos;
+                EXPECT_EQ(Run(drop), restrict ? 0x23001u : 0u);
+                EXPECT_EQ(Rows("SELECT * FROM g ORDER BY id"), rows);
+                if (restrict) {
+                    EXPECT_EQ(AllShapes(), before);
+                    EXPECT_EQ(Run(child.orphan), child.refusal);
+                } else {
+                    EXPECT_FALSE(Table("k"));
+                    std::string const shapes = AllShapes();
+                    EXPECT_EQ(shapes.find("g_k"), std::string::npos) << shapes;
+                    EXPECT_EQ(Run(child.orphan), 0u) << "no key checks g's rows";
+                }
+                if (around != Around::kOutside) {
+                    ASSERT_EQ(Run(around == Around::kRollback ? "ROLLBACK" : "COMMIT"), 0u);
+                }
+                if (around == Around::kRollback || restrict) {
+                    EXPECT_EQ(AllShapes(), before);
+                    EXPECT_EQ(Rows("SELECT * FROM g ORDER BY id"), rows);
+                }
+                std::string const after = AllShapes();
+                Reopen();
+                EXPECT_EQ(AllShapes(), after) << "after a reopen";
+                EXPECT_EQ(Run(child.orphan), after == before ? child.refusal : 0u) << "after a reopen";
+                EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
+            }
+        }
+    }
+}
+
 // The host's drop of a compound key that a foreign key over its columns
 // refers to is refused as the SQL one is (0x2350F, naming the key, its
 // table and the foreign key), by each call that drops it, inside a
