@@ -18,7 +18,7 @@ JOBS       ?= $(shell c=$$(nproc); m=$$(awk '/^MemAvailable:/ {print int($$2 / 1
 
 PACKAGES := cmake ninja-build g++ libicu-dev libexpat1-dev zlib1g-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev \
-            antlr libantlr-dev libturbojpeg0-dev libtiff-dev uuid-dev pkgconf libssl-dev nlohmann-json3-dev libcurl4-openssl-dev \
+            antlr libantlr-dev libturbojpeg0-dev libtiff-dev libdeflate-dev uuid-dev pkgconf libssl-dev nlohmann-json3-dev libcurl4-openssl-dev \
             clang libclang-rt-14-dev ccache
 
 # Compiles go through ccache where it is installed. Its settings come from

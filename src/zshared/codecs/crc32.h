@@ -1,5 +1,5 @@
-// CRC-32 (the IEEE polynomial, as zlib computes it). The journal format
-// stores these sums, so the function is fixed for good.
+// CRC-32 (the IEEE polynomial, reflected, as zlib computes it). The journal
+// format stores these sums, so the function is fixed for good.
 #pragma once
 
 #include <cstddef>
