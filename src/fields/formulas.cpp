@@ -153,11 +153,17 @@ void ApplyFormula::RunInCellRuns_(I_CellWriter& cells, I_Value& value, RecID id)
     };
     try {
         for (; id != 0; id = mRecords->FindNext(id)) {
-            if (mFormula->ReadsStoredValue(id)) mField->ReadValue(id, &value);
-            mFormula->DoFormula(id, value);
+            std::size_t const at = bytes.size();
+            bytes.resize(at + width);
+            if (mFormula->CellBytes(id, bytes.data() + at, width)) {
+                nulls.push_back(0);
+            } else {
+                if (mFormula->ReadsStoredValue(id)) mField->ReadValue(id, &value);
+                mFormula->DoFormula(id, value);
+                std::memcpy(bytes.data() + at, value.begin(), width);
+                nulls.push_back(value.get_IsNull() ? 1 : 0);
+            }
             ids.push_back(id);
-            bytes.insert(bytes.end(), value.begin(), value.begin() + width);
-            nulls.push_back(value.get_IsNull() ? 1 : 0);
             if (ids.size() == kRun) write();
             if (Ended(*this)) break;
         }

@@ -37,6 +37,10 @@ public:
     // Whether DoFormula reads record id's stored value from `value`; where
     // it does not and no index needs the old pair out, the walk reads none.
     virtual bool ReadsStoredValue(RecID /*id*/) { return true; }
+    // Record id's new cell, `width` plain bytes in the machine's order, where
+    // the formula has it without a value: a number already of the column's
+    // kind and in its range. False leaves the record to DoFormula.
+    virtual bool CellBytes(RecID /*id*/, char* /*cell*/, std::uint32_t /*width*/) { return false; }
 };
 
 class ReplaceFormula : public ModifyFormula {

@@ -165,6 +165,44 @@ protected:
         EXPECT_EQ(TablesDiffer(), "");
     }
 
+    // Three rounds of `steps` changes each, a round outside a transaction,
+    // committed or rolled back (picked), then a reopen and every table
+    // compared. `next` makes each step and may leave a statement that both
+    // sides run after it; `refusal` checks a refused step. Counts the steps
+    // taken and refused.
+    void RunChangeRounds(SeededPicks& p, int steps, std::function<void(Step&, std::string& undo)> const& next,
+                         std::function<void(Step const&)> const& refusal, int& taken, int& refused) {
+        auto both = [&](std::string const& text) {
+            EXPECT_EQ(ExecOurs(text), 0u) << text;
+            EXPECT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+        };
+        for (int round = 0; round < 3 && !HasFailure(); ++round) {
+            int const inside = p.Pick(3);  // 0: none, 1: committed, 2: rolled back
+            if (inside) both("BEGIN TRANSACTION");
+            for (int i = 0; i < steps && !HasFailure(); ++i) {
+                Step step;
+                std::string undo;
+                next(step, undo);
+                if (HasFailure()) return;
+                RunStep(step);
+                if (!undo.empty()) both(undo);
+                if (lastChangeRefused) {
+                    refusal(step);
+                    ++refused;
+                } else {
+                    ++taken;
+                }
+            }
+            if (inside == 1) both("COMMIT");
+            if (inside == 2) {
+                both("ROLLBACK");
+                EXPECT_EQ(TablesDiffer(), "") << "after ROLLBACK";
+            }
+            Reopen();
+            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+        }
+    }
+
     // Each case from the rows `fill` makes: ours taken or refused as it
     // says, beside SQLite's end state; `differ` finds what the two hold
     // apart, after the change and after a reopen, and the database is sound.
@@ -3911,84 +3949,146 @@ TEST_F(DataChangeDifferential, UpdatesByWideRangesOverManyPagesAnswerAsSqlite) {
         }
         DropLoaded();
         Load(w);
-        auto both = [&](char const* text) {
-            EXPECT_EQ(ExecOurs(text), 0u) << text;
-            EXPECT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+        auto next = [&](Step& step, std::string& undo) {
+            // hi < kRows: a row past the range is there to clash with.
+            int const lo = 1 + p.Pick(kRows / 4), hi = lo + kRows / 3 + p.Pick(kRows / 3);
+            std::string const range = "id BETWEEN " + std::to_string(lo) + " AND " + std::to_string(hi);
+            std::string const c = std::to_string(p.Pick(20000) - 10000);
+            auto within = [&](std::string const& value, char const* ends) {
+                return "SELECT COUNT(*) FROM w WHERE (" + range + ") AND " + value + " NOT BETWEEN " + ends;
+            };
+            switch (p.Pick(7)) {
+                case 0:
+                    step.ours = "UPDATE w SET it = it + " + c;
+                    step.refusedWhen = within("it + " + c, "-2147483648 AND 2147483647");
+                    break;
+                case 1:
+                    step.ours = "UPDATE w SET big = big * 3 - it";
+                    step.refusedWhen = within("big * 3 - it", "-9223372036854775808 AND 9223372036854775807");
+                    break;
+                case 2: step.ours = "UPDATE w SET v = v * 1.01 + sm"; break;
+                case 3: step.ours = "UPDATE w SET it = " + c; break;
+                case 4: step.ours = "UPDATE w SET big = CASE WHEN id % 3 = 0 THEN NULL ELSE big + 1 END"; break;
+                case 5: {
+                    // A row far into the range at the SMALLINT's end.
+                    int const at = lo + (hi - lo) * 3 / 4;
+                    ASSERT_EQ(ExecOurs("UPDATE w SET sm = 32760 WHERE id = " + std::to_string(at)), 0u);
+                    ASSERT_EQ(ExecSqlite("UPDATE w SET sm = 32760 WHERE id = " + std::to_string(at)), SQLITE_OK);
+                    step.ours = "UPDATE w SET sm = sm + 10";
+                    step.refusedWhen = "SELECT COUNT(*) FROM w WHERE (" + range +
+                                       ") AND sm + 10 NOT BETWEEN -32768 AND 32767";
+                    break;
+                }
+                default: {
+                    // u + 1 is odd in the range; one row past it holds
+                    // the odd value a row far into the range takes.
+                    int const at = lo + (hi - lo) * 2 / 3;
+                    std::string const past = " WHERE id = " + std::to_string(hi + 1);
+                    std::string const clash = "UPDATE w SET u = " + std::to_string(2LL * at + 1) + past;
+                    ASSERT_EQ(ExecOurs(clash), 0u);
+                    ASSERT_EQ(ExecSqlite(clash), SQLITE_OK);
+                    step.ours = "UPDATE w SET u = u + 1";
+                    step.refusedWhen = "SELECT 1";
+                    undo = "UPDATE w SET u = " + std::to_string(2LL * (hi + 1)) + past;
+                    break;
+                }
+            }
+            step.ours += " WHERE " + range;
         };
-        for (int round = 0; round < 3 && !HasFailure(); ++round) {
-            int const inside = p.Pick(3);  // 0: none, 1: committed, 2: rolled back
-            if (inside) both("BEGIN TRANSACTION");
-            for (int i = 0; i < 6 && !HasFailure(); ++i) {
-                // hi < kRows: a row past the range is there to clash with.
-                int const lo = 1 + p.Pick(kRows / 4), hi = lo + kRows / 3 + p.Pick(kRows / 3);
-                std::string const range = "id BETWEEN " + std::to_string(lo) + " AND " + std::to_string(hi);
-                std::string const c = std::to_string(p.Pick(20000) - 10000);
-                auto within = [&](std::string const& value, char const* ends) {
-                    return "SELECT COUNT(*) FROM w WHERE (" + range + ") AND " + value + " NOT BETWEEN " + ends;
-                };
-                Step step;
-                std::string undo;
-                switch (p.Pick(7)) {
-                    case 0:
-                        step.ours = "UPDATE w SET it = it + " + c;
-                        step.refusedWhen = within("it + " + c, "-2147483648 AND 2147483647");
-                        break;
-                    case 1:
-                        step.ours = "UPDATE w SET big = big * 3 - it";
-                        step.refusedWhen = within("big * 3 - it", "-9223372036854775808 AND 9223372036854775807");
-                        break;
-                    case 2: step.ours = "UPDATE w SET v = v * 1.01 + sm"; break;
-                    case 3: step.ours = "UPDATE w SET it = " + c; break;
-                    case 4: step.ours = "UPDATE w SET big = CASE WHEN id % 3 = 0 THEN NULL ELSE big + 1 END"; break;
-                    case 5: {
-                        // A row far into the range at the SMALLINT's end.
-                        int const at = lo + (hi - lo) * 3 / 4;
-                        ASSERT_EQ(ExecOurs("UPDATE w SET sm = 32760 WHERE id = " + std::to_string(at)), 0u);
-                        ASSERT_EQ(ExecSqlite("UPDATE w SET sm = 32760 WHERE id = " + std::to_string(at)), SQLITE_OK);
-                        step.ours = "UPDATE w SET sm = sm + 10";
-                        step.refusedWhen = "SELECT COUNT(*) FROM w WHERE (" + range +
-                                           ") AND sm + 10 NOT BETWEEN -32768 AND 32767";
-                        break;
-                    }
-                    default: {
-                        // u + 1 is odd in the range; one row past it holds
-                        // the odd value a row far into the range takes.
-                        int const at = lo + (hi - lo) * 2 / 3;
-                        std::string const past = " WHERE id = " + std::to_string(hi + 1);
-                        std::string const clash = "UPDATE w SET u = " + std::to_string(2LL * at + 1) + past;
-                        ASSERT_EQ(ExecOurs(clash), 0u);
-                        ASSERT_EQ(ExecSqlite(clash), SQLITE_OK);
-                        step.ours = "UPDATE w SET u = u + 1";
-                        step.refusedWhen = "SELECT 1";
-                        undo = "UPDATE w SET u = " + std::to_string(2LL * (hi + 1)) + past;
-                        break;
-                    }
-                }
-                step.ours += " WHERE " + range;
-                RunStep(step);
-                if (!undo.empty()) {
-                    EXPECT_EQ(ExecOurs(undo), 0u);
-                    EXPECT_EQ(ExecSqlite(undo), SQLITE_OK);
-                }
-                if (lastChangeRefused) {
-                    EXPECT_TRUE(lastChangeCode == kOutOfRange || lastChangeCode == 0x23503)
-                        << std::hex << lastChangeCode << " " << step.ours;
-                    ++refused;
-                } else {
-                    ++taken;
-                }
-            }
-            if (inside == 1) both("COMMIT");
-            if (inside == 2) {
-                both("ROLLBACK");
-                EXPECT_EQ(TablesDiffer(), "") << "after ROLLBACK";
-            }
-            Reopen();
-            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
-        }
+        RunChangeRounds(
+            p, 6, next,
+            [&](Step const& step) {
+                EXPECT_TRUE(lastChangeCode == kOutOfRange || lastChangeCode == 0x23503)
+                    << std::hex << lastChangeCode << " " << step.ours;
+            },
+            taken, refused);
     }
     EXPECT_GT(taken, kSeeds * 6);
     EXPECT_GT(refused, kSeeds);
+}
+
+// A ranged UPDATE computing a number over runs hands it to the cell as its
+// bytes where the column takes it unchanged: every integer kind, rows at
+// and near both ends of its range, and reals. A formula landing rows on an
+// end is taken; one passing an end (or leaving the 64-bit range) is
+// refused part way, and the rows stay as they were, committed, rolled back
+// and after a reopen. SQLite keeps any integer, so its side refuses where
+// a row of the range would go past the column's.
+TEST_F(DataChangeDifferential, ComputedCellsAtAndPastEachIntegerKindsEndsAnswerAsSqlite) {
+    int const kSeeds = DifferentialSeeds(3);
+    unsigned const first = DifferentialFirstSeed();
+    int constexpr kRows = 3000;
+    std::size_t constexpr kIntegers = 6;  // the integer kinds of kEdgeColumns
+    int refused = 0, taken = 0;
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(kSeeds) && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SeededPicks p(seed * 7919u);
+        TableSpec e;
+        e.name = "e";
+        e.columns = {{"id", kTypeLong, 0, false, "INTEGER"}};
+        e.columns[0].unique = true;
+        for (std::size_t k = 0; k < kIntegers; ++k)
+            e.columns.push_back({kEdgeColumns[k].name, kEdgeColumns[k].type, 0, false, "INTEGER"});
+        e.columns.push_back({"v", kTypeDouble, 0, false, "REAL"});
+        for (int i = 1; i <= kRows; ++i) {
+            Row row{Cell::Int(i)};
+            for (std::size_t k = 0; k < kIntegers; ++k) {
+                EdgeColumn const& c = kEdgeColumns[k];
+                long long const max = static_cast<long long>(c.max);
+                switch (p.Pick(8)) {
+                    case 0: row.push_back(Cell::Null()); break;
+                    case 1: row.push_back(Cell::Int(c.min + p.Pick(4))); break;
+                    case 2: row.push_back(Cell::Int(max - p.Pick(4))); break;
+                    default: row.push_back(Cell::Int(std::max<long long>(c.min, p.Pick(200) - 100)));
+                }
+            }
+            row.push_back(p.Pick(30) == 0 ? Cell::Null() : Cell::Real((p.Pick(200000) - 100000) / 16.0));
+            e.rows.push_back(row);
+        }
+        DropLoaded();
+        Load(e);
+        auto next = [&](Step& step, std::string&) {
+            int const lo = 1 + p.Pick(kRows / 4), hi = lo + kRows / 3 + p.Pick(kRows / 2);
+            std::string const range = "id BETWEEN " + std::to_string(lo) + " AND " + std::to_string(hi);
+            std::size_t const k = static_cast<std::size_t>(p.Pick(kIntegers + 1));
+            if (k == kIntegers) {
+                char const* const reals[] = {"v * 1.01 - 3", "v * -1", "v * 0 + 0.5", "v / 3 + ti"};
+                step.ours = std::string("UPDATE e SET v = ") + reals[p.Pick(4)];
+            } else {
+                EdgeColumn const& c = kEdgeColumns[k];
+                std::string const name = c.name;
+                std::string const min = c.min == std::numeric_limits<long long>::min()
+                                            ? "(-9223372036854775807 - 1)"
+                                            : std::to_string(c.min);
+                std::string const max = std::to_string(c.max);
+                // Steps of up to 3 reach an end from the rows beside it
+                // or pass it; "* 0 +" lands every row on an end.
+                std::string value;
+                switch (p.Pick(5)) {
+                    case 0: value = name + " + " + std::to_string(p.Pick(4)); break;
+                    case 1: value = name + " - " + std::to_string(p.Pick(4)); break;
+                    case 2: value = name + " * -1"; break;
+                    case 3: value = name + " * 0 + " + (p.Pick(2) ? max : min); break;
+                    default: value = name + " * 2 - " + name; break;
+                }
+                step.ours = "UPDATE e SET " + name + " = " + value;
+                // SQLite takes a sum past 64 bits as a real, which may
+                // round back onto the end.
+                step.refusedWhen = "SELECT COUNT(*) FROM e WHERE (" + range + ") AND (" + value +
+                                   " NOT BETWEEN " + min + " AND " + max + " OR typeof(" + value +
+                                   ") = 'real')";
+            }
+            step.ours += " WHERE " + range;
+        };
+        RunChangeRounds(
+            p, 8, next,
+            [&](Step const& step) {
+                EXPECT_EQ(lastChangeCode, kOutOfRange) << std::hex << lastChangeCode << " " << step.ours;
+            },
+            taken, refused);
+    }
+    EXPECT_GT(taken, kSeeds * 8);
+    EXPECT_GT(refused, kSeeds * 2);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <typeinfo>
 
 #include "expressions/field_nodes/enode_field.h"
 #include "expressions/field_nodes/enode_pointed_field.h"
+#include "expressions/value_fit.h"
 #include "expressions/functions/enode_func_case.h"
 #include "fields/formulas.h"
 #include "sql/data_change/column_assignment.h"
@@ -31,7 +34,9 @@ namespace {
 // integer column, a real into a real one) is computed over runs of the
 // columns it reads, for every record of the set at its first record,
 // before the walk writes any cell (each write ends the chunks the runs
-// hold); each is then fitted to the column as the row-by-row way fits it.
+// hold); each is then fitted to the column as the row-by-row way fits it,
+// or, where the fit would only copy it (a real into a DOUBLE, an integer in
+// an integer column's range), handed to the cell write as its bytes.
 // A record the runs leave (an overflow) or make NULL is computed record by
 // record, as before.
 class ValueOfEachRecord final : public ModifyFormula {
@@ -46,6 +51,25 @@ public:
           mRecords(records) {}
 
     bool ReadsStoredValue(RecID id) override { return Computed(id) == nullptr; }
+
+    bool CellBytes(RecID id, char* cell, std::uint32_t width) override {
+        std::uint64_t const* bits = Computed(id);
+        if (!bits || width != mCellWidth) return false;
+        if (mCellOfDouble) {
+            std::memcpy(cell, bits, width);
+            return true;
+        }
+        // An integer in the column's range is its low bytes; one past it
+        // goes by the fit, which refuses it.
+        long long const v = std::bit_cast<long long>(*bits);
+        if (!mCellOfInteger || v < mRange.min || (v > 0 && static_cast<unsigned long long>(v) > mRange.max))
+            return false;
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(cell, bits, width);
+        else
+            std::memcpy(cell, reinterpret_cast<char const*>(bits) + sizeof *bits - width, width);
+        return true;
+    }
 
     bool DoFormula(RecID id, I_Value& stored) override {
         if (std::uint64_t const* bits = Computed(id)) {
@@ -94,6 +118,20 @@ private:
         mSource = internal::CreateValue(source, internal::kValueNullable);
         std::unique_ptr<ValueRun> run = mSource ? make(&mValue, mSource.get()) : nullptr;
         if (!run) return;
+        // The cells the runs' numbers are without a fit: a real into a
+        // DOUBLE as it is; an integer into an integer column whose range the
+        // cell's bytes hold in two's complement.
+        std::uint32_t const width = mFresh->get_StorageSize();
+        if (source == kTypeDouble && type == kTypeDouble && width == sizeof(double)) {
+            mCellOfDouble = true;
+            mCellWidth = width;
+        } else if (source == kTypeLLong && IntegerTypeRange(type, mRange) &&
+                   (width == 1 || width == 2 || width == 4 || width == 8)) {
+            unsigned long long const span = width == 8 ? ~0ull : (1ull << (8 * width)) - 1;
+            long long const lowest = width == 8 ? std::numeric_limits<long long>::min() : -(1ll << (8 * width - 1));
+            mCellOfInteger = mRange.max <= span && mRange.min >= lowest;
+            if (mCellOfInteger) mCellWidth = width;
+        }
         mIds.reserve(mRecords.get_Count());
         mBits.reserve(mRecords.get_Count());
         mRecords.ForEach([&](RecID id) {
@@ -116,6 +154,12 @@ private:
     std::vector<RecID> mIds;
     std::vector<std::uint64_t> mBits;
     std::size_t mAt = 0;
+    // Whether the computed numbers go into the cells without a fit, and
+    // the cells' width and the column's range then.
+    bool mCellOfDouble = false;
+    bool mCellOfInteger = false;
+    std::uint32_t mCellWidth = 0;
+    IntegerRange mRange{};
 };
 
 // The field nodes of the tree, or false when it holds a node that reads the
