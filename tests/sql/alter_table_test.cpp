@@ -456,6 +456,12 @@ TEST_F(AlterTable, TheActionsOfOneStatementDoWhatTheyDoAsStatementsInARow) {
         // refused while running, over what the earlier actions made
         {{"ADD c VARCHAR(5) DEFAULT 'x'", "MODIFY c INTEGER"}},
         {{"DROP COLUMN id", "ADD c VARCHAR(5) DEFAULT 'x'", "MODIFY c INTEGER"}},
+        {{"DROP INDEX ib", "ADD c INTEGER", "ALTER c DROP DEFAULT"}},
+        {{"DROP INDEX ib", "ADD c INTEGER DEFAULT 1", "ALTER c DROP DEFAULT", "ALTER c DROP DEFAULT"}},
+        {{"DROP INDEX ib", "ALTER b DROP DEFAULT", "ALTER b RENAME AS x", "ALTER x DROP DEFAULT"}},
+        {{"DROP INDEX ib", "ALTER a RENAME AS x", "ALTER x SET DEFAULT 'q'", "ALTER x DROP DEFAULT"}},
+        {{"DROP INDEX ib", "ALTER b RENAME AS x", "ALTER x DROP DEFAULT"}},
+        {{"DROP INDEX ib", "ADD c INTEGER", "MODIFY c BIGINT DEFAULT 3", "ALTER c DROP DEFAULT"}},
         {{"DROP CONSTRAINT k_key", "ADD c INTEGER DEFAULT 1", "ALTER c RENAME AS d", "ADD CONSTRAINT u UNIQUE (d)"}},
         {{"ALTER b RENAME AS x", "MODIFY x INTEGER NOT NULL"}},
     };

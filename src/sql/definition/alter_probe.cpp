@@ -1,5 +1,9 @@
 #include "sql/definition/alter_probe.h"
 
+#include <algorithm>
+
+#include "fields/field_default.h"
+
 #include <utility>
 #include <vector>
 
@@ -65,6 +69,7 @@ void AlterProbe::Fill(SqlEnvironment& env, I_TableEx& table, std::function<bool(
         smart_ptr<I_PropertyContainer> props = field->get_IsMethod() ? nullptr : field->get_Properties();
         smart_ptr<I_FieldEx> copy = mProbe->CreateField(field->get_Name(), field->get_Type(), kFieldNullable, props);
         if (!copy) continue;
+        if (HasDefault(*field)) mDefaulted.push_back(field->get_Name());
         if (field == converted && definition) mConverted = copy.get();
         copies.emplace_back(field, copy.get());
         blobs = blobs || IsBlob(field->get_Type()) || IsBlob(copy->get_Type());
@@ -125,6 +130,7 @@ smart_ptr<I_FieldEx> AlterProbe::MakeColumn(SqlEnvironment& env, String const& n
 
 void AlterProbe::AddColumn(SqlEnvironment& env, Node_FieldDef& definition) {
     if (get_Column(definition.mName)) throw xFieldError(0x80501, definition.mName);
+    put_HasDefault(definition.mName, definition.mDefault != nullptr);
     smart_ptr<I_FieldEx> column = MakeColumn(env, definition.mName, definition);
     if (!column) return;
     std::uint32_t const type = definition.get_TypeCode();
@@ -147,6 +153,18 @@ void AlterProbe::AddColumn(SqlEnvironment& env, Node_FieldDef& definition) {
 
 void AlterProbe::DropColumn(String const& name) {
     if (I_FieldEx* column = get_Column(name)) mProbe->DropField(column);
+    put_HasDefault(name, false);
+}
+
+bool AlterProbe::get_HasDefault(String const& name) const {
+    return std::any_of(mDefaulted.begin(), mDefaulted.end(), [&](String const& n) { return n.caseCompare(name) == 0; });
+}
+
+void AlterProbe::put_HasDefault(String const& name, bool has) {
+    mDefaulted.erase(std::remove_if(mDefaulted.begin(), mDefaulted.end(),
+                                    [&](String const& n) { return n.caseCompare(name) == 0; }),
+                     mDefaulted.end());
+    if (has) mDefaulted.push_back(name);
 }
 
 void AlterProbe::RenameColumn(String const& name, String const& newName) {
@@ -154,6 +172,9 @@ void AlterProbe::RenameColumn(String const& name, String const& newName) {
     if (!column) return;
     if (I_FieldEx* other = get_Column(newName); other && other != column) throw xFieldError(0x80501, newName);
     column->put_Name(newName);
+    bool const has = get_HasDefault(name);
+    put_HasDefault(name, false);
+    put_HasDefault(newName, has);
 }
 
 void AlterProbe::ConvertColumn(SqlEnvironment& env, String const& name, Node_FieldDef& definition) {
@@ -162,6 +183,8 @@ void AlterProbe::ConvertColumn(SqlEnvironment& env, String const& name, Node_Fie
     if (I_FieldEx* other = get_Column(definition.mName); other && other != column)
         throw xFieldError(0x80501, definition.mName);
     Convert(env, *column, definition);
+    put_HasDefault(name, false);
+    put_HasDefault(definition.mName, definition.mDefault != nullptr);
 }
 
 void AlterProbe::Refuse(xException const& e, String const& constraint, String const& column) const {

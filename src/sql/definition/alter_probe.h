@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "database/schema_undo.h"
 
@@ -51,6 +52,11 @@ public:
     void RenameColumn(String const& name, String const& newName);
     void ConvertColumn(SqlEnvironment& env, String const& name, Node_FieldDef& definition);
 
+    // Whether the column has a default as the earlier actions leave it,
+    // and the default given or taken.
+    bool get_HasDefault(String const& name) const;
+    void put_HasDefault(String const& name, bool has);
+
     // The check of the text made on the copy, which tries every record.
     void TryCheck(String const& name, String text, bool caseSensitive);
     // A unique key over the converted column made on the copy.
@@ -79,6 +85,7 @@ private:
     String mTableName;
     String mProbeName;
     I_FieldEx* mConverted = nullptr;
+    std::vector<String> mDefaulted;  // the columns with a default, by name
 };
 
 }  // namespace orx::zsql

@@ -251,6 +251,15 @@ void Node_Alter_SetDefault::PreprocessSql(SqlEnvironment&) {
     Node_FieldDef::RefuseBlobDefault(column->get_Type(), mValue.get(), column->get_Name());
 }
 
+// The copy follows which columns have a default; over a column an
+// earlier action makes or renames, what the preparation could not see is
+// refused here.
+void Node_Alter_SetDefault::Rehearse(SqlEnvironment&, AlterProbe& probe) {
+    if (I_FieldEx* column = get_PreparedAtRun() ? probe.get_Column(get_Column()) : nullptr)
+        Node_FieldDef::RefuseBlobDefault(column->get_Type(), mValue.get(), column->get_Name());
+    probe.put_HasDefault(get_Column(), true);
+}
+
 // The value goes in as a column definition's DEFAULT does, so that the two
 // keep one reading of texts, NULL and method texts.
 void Node_Alter_SetDefault::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
@@ -288,6 +297,12 @@ void Node_Alter_DropDefault::PreprocessSql(SqlEnvironment&) {
     I_FieldEx* column = Resolve();
     if (!HasDefault(*column))
         throw xConstraintError(0x23506, String("column '") << column->get_Name() << "' has no default to drop");
+}
+
+void Node_Alter_DropDefault::Rehearse(SqlEnvironment&, AlterProbe& probe) {
+    if (get_PreparedAtRun() && !probe.get_HasDefault(get_Column()))
+        throw xConstraintError(0x23506, String("column '") << get_Column() << "' has no default to drop");
+    probe.put_HasDefault(get_Column(), false);
 }
 
 void Node_Alter_DropDefault::ExecuteSql(SqlEnvironment& env, Node_Explain*) {

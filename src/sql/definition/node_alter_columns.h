@@ -102,6 +102,7 @@ public:
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Undo(SqlEnvironment& env) override;
+    void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     bool get_CanUndo() const override { return true; }
     std::function<void()> get_UndoStep(I_DatabaseEx* db) const override;
 
@@ -123,6 +124,7 @@ public:
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Undo(SqlEnvironment& env) override;
+    void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     bool get_CanUndo() const override { return true; }
     std::function<void()> get_UndoStep(I_DatabaseEx* db) const override;
 
