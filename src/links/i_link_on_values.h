@@ -20,6 +20,10 @@ public:
     // second) of a pair, from 1.
     virtual I_FieldEx* get_PrimaryKeyField(std::uint16_t pair) const = 0;
     virtual I_FieldEx* get_ForeignKeyField(std::uint16_t pair) const = 0;
+    // A conversion put `fresh` in the place of the pointer field `old`: the
+    // link reads and checks the new field from then on. A link that holds
+    // no such field keeps its own.
+    virtual void ReplacePointerField(I_FieldEx const* /*old*/, I_FieldEx* /*fresh*/) {}
     // Whether the field is one of the pairs' key or pointer fields.
     bool get_Joins(I_FieldEx const* field) const {
         for (std::uint16_t k = 1; k <= get_FieldCount(); ++k)

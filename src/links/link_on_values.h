@@ -51,6 +51,9 @@ public:
     I_FieldEx* get_PTRField() const { return mPtr; }
     // A structure change of the pointer table replaced the pointer field.
     void put_PTRField(I_FieldEx* field);
+    void ReplacePointerField(I_FieldEx const* old, I_FieldEx* fresh) override {
+        if (old && old == mPtr) put_PTRField(fresh);
+    }
     // Off: every deletion and update is allowed without a look at the records.
     bool get_IntegrityCheck() const { return mIntegrityCheck; }
     void put_IntegrityCheck(bool on) { mIntegrityCheck = on; }

@@ -86,6 +86,9 @@ public:
     // every later check or change answers the coded error of `why`.
     virtual void OnLeaveTable(GoneMark const& /*why*/) {}
     virtual void CheckUsable() const {}
+    // A conversion put `fresh` in the place of the field `old`, which the
+    // constraint stays over (a foreign key): it reads the new field.
+    virtual void ReplaceField(I_FieldEx const* /*old*/, I_FieldEx* /*fresh*/) {}
 };
 
 }  // namespace orx

@@ -990,6 +990,62 @@ TEST_F(AlterTable, AColumnAForeignKeysLinkIsMadeOfIsConvertedOnlyWhereTheLinkFol
     EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
 }
 
+// The column of a foreign key over one column converts and keeps the key:
+// its link reads the new column from then on, so the next row written
+// through it is checked against the key table (a row naming no key is
+// refused, one naming a key taken), and a key row with rows referring to
+// it stays, inside a transaction and after it, after a reopen too. The
+// link read the old column, gone with the conversion, and the next write
+// crashed the process. The new column is indexed, as a foreign key's
+// column is when the key is made.
+TEST_F(AlterTable, TheColumnOfAOneColumnForeignKeyConvertsAndTheKeyStillChecksItsRows) {
+    struct Conversion {
+        char const* statement;
+        char const* column;  // the foreign key's column after it
+    } const conversions[] = {
+        {"ALTER TABLE r MODIFY pid BIGINT", "pid"},
+        {"ALTER TABLE r CHANGE pid pk INTEGER", "pk"},
+        {"ALTER TABLE r MODIFY pid SMALLINT", "pid"},
+        {"ALTER TABLE r ADD n INTEGER, MODIFY pid BIGINT", "pid"},
+    };
+    for (Conversion const& c : conversions) {
+        for (bool const inside : {false, true}) {
+            SCOPED_TRACE(std::string(c.statement) + (inside ? ", inside a transaction" : ""));
+            Script("CREATE TABLE k (id INTEGER PRIMARY KEY, v INTEGER);"
+                   "CREATE TABLE r (id INTEGER, pid INTEGER REFERENCES k (id));"
+                   "INSERT INTO k VALUES (1, 10), (2, 20), (3, 30);"
+                   "INSERT INTO r VALUES (1, 1), (2, 2), (3, NULL)");
+            if (inside) {
+                ASSERT_EQ(Run("BEGIN TRANSACTION"), 0u);
+            }
+            ASSERT_EQ(Run(c.statement), 0u);
+            std::string const column = c.column;
+            auto checks = [&](char const* when) {
+                SCOPED_TRACE(when);
+                // The link searches its column by an index.
+                EXPECT_TRUE(Table("r")->get_Field(String::fromUtf8(column))->get_Indexed());
+                EXPECT_EQ(Run("INSERT INTO r (id, " + column + ") VALUES (4, 9)"), 0x23502u);
+                EXPECT_EQ(Run("UPDATE r SET " + column + " = 8 WHERE id = 1"), 0x23502u);
+                EXPECT_EQ(Run("DELETE FROM k WHERE id = 1"), 0x23502u);
+                EXPECT_EQ(Run("INSERT INTO r (id, " + column + ") VALUES (5, 3)"), 0u);
+                EXPECT_EQ(Rows("SELECT id, " + column + " FROM r ORDER BY id"), Rows("SELECT * FROM (VALUES (1, 1), "
+                                                                                     "(2, 2), (3, NULL), (5, 3)) AS v"));
+                EXPECT_EQ(Run("DELETE FROM r WHERE id = 5"), 0u);
+            };
+            checks("after the conversion");
+            if (inside) {
+                ASSERT_EQ(Run("COMMIT"), 0u);
+                checks("after the commit");
+            }
+            Reopen();
+            checks("after a reopen");
+            EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
+            ASSERT_EQ(Run("DROP TABLE r"), 0u);
+            ASSERT_EQ(Run("DROP TABLE k"), 0u);
+        }
+    }
+}
+
 // The SQL dump writes foreign keys, unique and compound indexes and checks
 // as ALTER TABLE statements after the tables: a database with them loads
 // back through SQL with every constraint at work.

@@ -110,6 +110,9 @@ public:
         Constraint_Imp::OnLeaveTable(why);
         mField = nullptr;
     }
+    void ReplaceField(I_FieldEx const* old, I_FieldEx* fresh) override {
+        if (old && old == mField) mField = fresh;
+    }
 
 protected:
     I_FieldEx* mField;  // the table owns its fields

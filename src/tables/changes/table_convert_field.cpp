@@ -2,6 +2,8 @@
 // field of the new kind takes the old one's place, position, name and id
 // and receives every record's value converted; the old field's files and
 // schema element go. A copy that fails puts the old field back whole.
+#include <vector>
+
 #include "database/i_database_ex.h"
 #include "database/i_schema.h"
 #include "fields/array/array_variant_fields.h"
@@ -12,6 +14,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/process/process_settings.h"
 #include "links/i_link.h"
+#include "links/i_link_on_values.h"
 #include "fields/i_fld_object_ptr.h"
 #include "schema/i_constraint.h"
 #include "schema/routines/i_method.h"
@@ -146,6 +149,17 @@ smart_ptr<I_FieldEx> Table::ConvertField(smart_ptr<I_FieldEx> field, std::uint32
     RefuseChangeOfReferredKey(*field);
     RefuseChangeOfSeveralFieldsLink(*field, "converting");
 
+    // A foreign key over the field alone goes on over the new one, which
+    // its link searches by an index as it did the old one: without it the
+    // link's checks of the rows written would be passed over.
+    std::vector<I_LinkOnValues*> pointing;
+    for (std::uint16_t i = 1, n = get_LinkCount(); i <= n; ++i)
+        if (smart_ptr<I_Link> const link = get_Link(i))
+            if (auto* onValues = static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID));
+                onValues && onValues->get_FieldCount() == 1 && onValues->get_ForeignKeyField(1) == field.get())
+                pointing.push_back(onValues);
+    if (!pointing.empty()) flags |= kFieldIndexed;
+
     OnModifyStructure(field.get(), (flags & kFieldTemporary) != 0);
     if (!props || props->get_Count() == 0) props = field->get_Properties();
     smart_ptr<I_FieldEx> fresh = MakeNewField(field->get_Name(), type);
@@ -187,6 +201,8 @@ smart_ptr<I_FieldEx> Table::ConvertField(smart_ptr<I_FieldEx> field, std::uint32
         auto* link = static_cast<I_Link*>(fresh->QueryInterface(I_Link::kIID));
         if (link && !linkName.isEmpty()) link->put_LinkName(linkName);
     }
+    for (I_LinkOnValues* link : pointing) link->ReplacePointerField(field.get(), fresh.get());
+    for (auto const& c : mConstraints) c->ReplaceField(field.get(), fresh.get());
     for (auto& m : mMethods)
         if (m.get() == field.get()) m = fresh;
     RefreshConstraintDependencies();
