@@ -1090,8 +1090,8 @@ TEST_F(ShowStatements, GrantsOfTheUsersTables) {
         "CREATE TABLE sysuser (fld_name VARCHAR(64), fld_is_admin BOOLEAN)",
         "INSERT INTO sysuser (fld_name, fld_is_admin) VALUES ('ann', TRUE)",
         "INSERT INTO sysuser (fld_name, fld_is_admin) VALUES ('bob', FALSE)",
-        "CREATE TABLE sysprivilege (fld_privilege_flag INTEGER, fld_privilege_option BOOLEAN, "
-        "fld_object_type INTEGER, fld_object_name VARCHAR(500))",
+        ("CREATE TABLE sysprivilege (fld_privilege_flag INTEGER, fld_privilege_option BOOLEAN, "
+         "fld_object_type INTEGER, fld_object_name VARCHAR(500))"),
         "INSERT INTO sysprivilege VALUES (5, TRUE, 1, 'db1')",
         "INSERT INTO sysprivilege VALUES (31, FALSE, 0, NULL)",
         "INSERT INTO sysprivilege VALUES (1, FALSE, 1, NULL)",
