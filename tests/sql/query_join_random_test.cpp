@@ -454,6 +454,12 @@ std::string LaterTableMetFromOutside(JoinGenerator& g, std::vector<std::string> 
             aliases[static_cast<std::size_t>(skip + g.Pick(static_cast<int>(aliases.size()) - skip))];
         from += std::string(g.Chance(50) ? " LEFT JOIN " : " JOIN ") + table() + " AS x4 ON " + g.Column(from4) +
                 " = " + g.Column("x4");
+        if (g.Chance(40)) {
+            // A term over another earlier table: judged over the step's own rows.
+            std::string const& other =
+                aliases[static_cast<std::size_t>(skip + g.Pick(static_cast<int>(aliases.size()) - skip))];
+            from += std::string(g.Chance(70) ? " AND " : " OR ") + g.Column(other) + " = " + g.Column("x4");
+        }
         aliases.push_back("x4");
     }
     int const conditions = g.Pick(3);

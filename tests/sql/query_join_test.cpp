@@ -1668,6 +1668,22 @@ TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
         {"SELECT pa.id, pb.id, pc.id, p3.id, p4.id FROM pa JOIN (pb JOIN pc ON pb.id = pc.k JOIN pa AS p3 ON p3.id = "
          "pc.id) ON pa.k = p3.k LEFT JOIN pa AS p4 ON p4.id = pa.id",
          false},
+        // A later step whose condition over its own rows goes beyond its
+        // link, or a RIGHT or FULL step, reads the tables in their written
+        // order: the first table comes as written (these were refused
+        // 0x9050B while the step was turned).
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN pa AS p4 ON "
+         "p4.k = pa.id AND p4.id = pc.id",
+         false},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN pa AS p4 ON "
+         "p4.k = pb.id OR p4.id = 7",
+         false},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id RIGHT JOIN pa AS p4 ON "
+         "p4.k = pa.id",
+         false},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id FULL JOIN pa AS p4 ON "
+         "p4.k = pa.id",
+         false},
         {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pa.k < pb.k", false},
         {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE pa.k = pb.k", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE pa.k + 1 = pb.k AND pa.s IS NOT NULL", true},
