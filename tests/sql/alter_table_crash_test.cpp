@@ -14,16 +14,15 @@
 #include <vector>
 
 #include "database/database_fixture.h"
-#include "links/database_state.h"
-#include "schema/i_constraint.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/i_sql_database.h"
+#include "sql/schema_state.h"
+#include "sql/sql_on_disk.h"
 #include "sql/sql_database.h"
 #include "support/child_process.h"
 #include "support/diagnose_report.h"
 #include "support/file_system_faults.h"
 #include "support/state_files.h"
-#include "tables/constraints/i_constrainable.h"
 
 namespace orx::test {
 namespace {
@@ -45,37 +44,11 @@ std::vector<std::string> const kStatements = {
     "ALTER TABLE t2 ADD f INTEGER DEFAULT 5, ALTER grp RENAME AS g2, ADD CONSTRAINT bad CHECK (v > 100000)",
 };
 
-// The tables' columns and constraints, then their records.
-std::string State(I_Database& db) {
-    std::ostringstream out;
-    for (std::uint32_t i = 1; i <= db.get_TableCount(); ++i) {
-        smart_ptr<I_TableEx> t = db.get_TableEx(i);
-        out << t->get_Name().toUtf8() << ":";
-        for (std::uint16_t k = 1; k <= t->get_FieldCount(); ++k)
-            out << " " << t->get_FieldEx(k)->get_Name().toUtf8() << "/" << t->get_FieldEx(k)->get_Type();
-        auto* c = static_cast<I_Constrainable*>(t->QueryInterface(I_Constrainable::kIID));
-        for (std::uint16_t k = 1; c && k <= c->get_ConstraintCount(); ++k)
-            out << " k" << c->get_Constraint(k)->get_Kind() << ":" << c->get_Constraint(k)->get_Name().toUtf8();
-        out << "\n";
-    }
-    return out.str() + DatabaseState(db);
-}
-
 class AlterTableCrash : public DatabaseTest {
 protected:
     std::string File(std::string const& name) const { return (folder.path() / name).string(); }
 
-    smart_ptr<zsql::I_SqlDatabase> Open(bool create) {
-        zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
-        smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
-        smart_ptr<I_Database> db = sql->get_BaseDatabase();
-        db->put_Location(CreateDiskLocation(String::fromUtf8(Path())));
-        if (create)
-            db->Create();
-        else
-            db->Open();
-        return sql;
-    }
+    smart_ptr<zsql::I_SqlDatabase> Open(bool create) { return OpenSqlOnDisk(Path(), create); }
 
     // The state after the load is "state-0"; after statement i, "state-i"
     // (written by the run without faults only).
@@ -93,25 +66,25 @@ protected:
         }
         db->Flush();
         if (record) {
-            WriteAll(File("state-0"), State(*db));
+            WriteAll(File("state-0"), SchemaState(*db));
             std::ofstream(File("loadcalls")) << GetFaultCallCount();
         }
         WriteAll(File("loaded"), "1");
         for (std::size_t i = 0; i < kStatements.size(); ++i) {
-            std::string const before = State(*db);
+            std::string const before = SchemaState(*db);
             try {
                 sql->SqlExecute(String::fromUtf8(kStatements[i]));
             } catch (xException const& e) {
                 // A refused statement leaves the tables as they were.
-                if (State(*db) != before) {
+                if (SchemaState(*db) != before) {
                     std::ofstream(File("changed")) << i << " " << e.get_ErrorCode() << "\n"
-                                                   << before.substr(0, 400) << "\n----\n" << State(*db).substr(0, 400);
+                                                   << before.substr(0, 400) << "\n----\n" << SchemaState(*db).substr(0, 400);
                     ::_exit(3);
                 }
                 if (record) std::ofstream(File("refused"), std::ios::app) << i << "\n";
             }
             db->Flush();
-            if (record) WriteAll(File("state-" + std::to_string(i + 1)), State(*db));
+            if (record) WriteAll(File("state-" + std::to_string(i + 1)), SchemaState(*db));
         }
         std::ofstream(File("calls")) << GetFaultCallCount();
         sql = nullptr;
@@ -150,7 +123,7 @@ TEST_F(AlterTableCrash, EachReopenHoldsTheTablesBeforeOrAfterAStatement) {
         ASSERT_NO_THROW(sql = Open(false)) << "call " << plan.failAt;
         smart_ptr<I_Database> db = sql->get_BaseDatabase();
         restored += db->get_IsRestored();
-        std::string const state = State(*db);
+        std::string const state = SchemaState(*db);
         EXPECT_TRUE(states.count(state)) << "call " << plan.failAt << ":\n" << state.substr(0, 2000);
         ++checked;
         EXPECT_EQ(orx::test::DiagnoseReport(*db), "") << "call " << plan.failAt;

@@ -20,6 +20,7 @@
 #include "sql/grammar/sql_grammar.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_database.h"
+#include "sql/sql_on_disk.h"
 #include "support/child_process.h"
 #include "support/diagnose_report.h"
 #include "support/file_system_faults.h"
@@ -60,16 +61,8 @@ protected:
 
 
     smart_ptr<zsql::I_SqlDatabase> Open(bool create) {
-        zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
-        smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
-        smart_ptr<I_Database> db = sql->get_BaseDatabase();
-        db->put_Location(CreateDiskLocation(String::fromUtf8(Path())));
-        if (create) {
-            db->Create();
-            MakeTables(*db);
-        } else {
-            db->Open();
-        }
+        smart_ptr<zsql::I_SqlDatabase> sql = OpenSqlOnDisk(Path(), create);
+        if (create) MakeTables(*sql->get_BaseDatabase());
         return sql;
     }
 

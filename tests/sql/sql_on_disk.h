@@ -1,0 +1,26 @@
+// An SQL database on disk at a path, made anew or opened: the crash tests'
+// children make it, their parents open what a crash left.
+#pragma once
+
+#include <string>
+
+#include "database/database_fixture.h"
+#include "sql/grammar/sql_grammar.h"
+#include "sql/i_sql_database.h"
+#include "sql/sql_database.h"
+
+namespace orx::test {
+
+inline smart_ptr<zsql::I_SqlDatabase> OpenSqlOnDisk(std::string const& path, bool create) {
+    zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
+    smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+    smart_ptr<I_Database> db = sql->get_BaseDatabase();
+    db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
+    if (create)
+        db->Create();
+    else
+        db->Open();
+    return sql;
+}
+
+}  // namespace orx::test
