@@ -1,6 +1,7 @@
 // The syncs of a commit: the volumes it wrote wait on the disk together,
 // and every one of them is durable before the journal's header is emptied
-// (so a crash after that header finds the volumes whole).
+// (so a crash after that header finds the volumes whole); the journal
+// syncs once for its copies and once to be emptied.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ struct Seen {
     int volumeSyncsDone = 0;
     // The volume syncs done when the journal's header was last written.
     int volumeSyncsDoneAtLastHeader = -1;
+    int journalSyncs = 0;
 };
 Seen gSeen;
 
@@ -44,6 +46,10 @@ bool EndsWith(std::string const& s, std::string const& end) {
 
 int Sync(int fd) {
     std::string const path = PathOf(fd);
+    if (gSeen.recording && EndsWith(path, ".journal")) {
+        std::lock_guard lock(gSeen.mutex);
+        ++gSeen.journalSyncs;
+    }
     if (!gSeen.recording || !(EndsWith(path, ".dat") || EndsWith(path, ".ind")))
         return GetPosixFileSystemOps().fdatasync(fd);
     {
@@ -96,6 +102,11 @@ TEST_F(DatabaseTest, ACommitSyncsItsVolumesTogetherBeforeItEmptiesTheJournal) {
     EXPECT_EQ(gSeen.volumeSyncsDone, 2) << "the data and the index volume";
     EXPECT_EQ(gSeen.mostVolumeSyncsInFlight, 2) << "they wait on the disk together";
     EXPECT_EQ(gSeen.volumeSyncsDoneAtLastHeader, 2) << "the journal is emptied once both are durable";
+    // The record is the first of its files: their write-back grows them
+    // over bytes of the volume that are on disk. Their old form joins the
+    // journal's one flush (its pages, then its header) before the
+    // write-backs, and the empty header is synced once.
+    EXPECT_EQ(gSeen.journalSyncs, 3) << "one flush of the journal and its emptying";
     t = nullptr;
     db->Close();
     db = NewDatabase();

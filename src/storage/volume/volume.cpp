@@ -586,7 +586,14 @@ void VolumeOnFile::SaveBeforeGrowth(I_File_Embedded& file, std::uint64_t end) {
     std::uint32_t index = file.get_FileRef();
     if (index == kUnknownFileRef || index >= mFilesTable->get_RecordCount()) return;
     SaveFileRecord(index);
-    if (end > std::uint64_t(rec.UsedSegments) * get_SegmentSize()) JournalRange(0, kVolumeHeaderPageSize, false);
+    std::uint64_t const taken = std::uint64_t(rec.UsedSegments) * get_SegmentSize();
+    // The file's pages past its end were never saved by the cache (they
+    // had no bytes), but the segments they fall in hold bytes on disk that
+    // the write-back will overwrite: their old form joins the same sync.
+    if (rec.LogicalLength < taken)
+        ForEachPiece(*this, *mSegmentMap, file, rec.LogicalLength, std::min(end, taken) - rec.LogicalLength,
+                     [&](std::uint64_t at, std::uint64_t, std::uint32_t n) { JournalRange(at, n, false); });
+    if (end > taken) JournalRange(0, kVolumeHeaderPageSize, false);
 }
 
 void VolumeOnFile::SaveMapNode(std::uint32_t handle) {

@@ -340,12 +340,14 @@ TEST_F(DatabaseTest, ACommitSyncsFourTimesOnceTheFlushMarkIsSet) {
 }
 
 // Records added grow the fields' files, so their write-back also changes
-// the files' records in the volume: those old bytes join the journal's
-// copies before its one sync, and a text field's new page no longer writes
-// its page list out before the commit, so a commit of adds syncs as often
-// as a commit of an update. Files that take new segments still journal the
-// volume's length on the way, the copies of the map nodes and header they
-// change made durable by that same sync.
+// the files' records in the volume and overwrites the bytes of their
+// segments past their ends: those old bytes join the journal's copies
+// before its one sync, and a text field's new page no longer writes its
+// page list out before the commit, so a commit of adds syncs as often as a
+// commit of an update, a page of them too. Files that take new segments
+// still journal the volume's length on the way (one flush of the journal
+// more), the copies of the map nodes and header they change made durable
+// by that same flush.
 TEST_F(DatabaseTest, ACommitOfAddedRecordsSyncsAsOftenAsAnUpdate) {
     struct Case {
         char const* what;
@@ -353,8 +355,8 @@ TEST_F(DatabaseTest, ACommitOfAddedRecordsSyncsAsOftenAsAnUpdate) {
         int adds;
         std::vector<std::uint64_t> syncs;
     };
-    for (Case const& c : {Case{"one record", "one", 1, {4, 4, 4}}, Case{"a page of records", "page", 300, {4, 6, 6}},
-                          Case{"new segments", "segments", 5000, {10, 10, 10}}}) {
+    for (Case const& c : {Case{"one record", "one", 1, {4, 4, 4}}, Case{"a page of records", "page", 300, {4, 4, 4}},
+                          Case{"new segments", "segments", 5000, {6, 6, 6}}}) {
         SCOPED_TRACE(c.what);
         smart_ptr<I_Database> db = NewDatabase(c.name);
         db->Create();
