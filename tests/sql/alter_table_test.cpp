@@ -1816,6 +1816,31 @@ TEST_F(AlterTable, ALaterActionThatWouldFailRefusesTheStatementBeforeAnActionWit
     EXPECT_EQ(Run("ALTER TABLE t DROP COLUMN c, DROP PRIMARY KEY"), 0x2350Fu);
     Reopen();
     EXPECT_EQ(AllShapes(), before);
+    // A column the drop of which its keys refuse (a primary key over it, a
+    // key another table's foreign key refers to, a foreign key over it and
+    // others) refuses the statement before an earlier drop has run, where
+    // the earlier column went with its values.
+    for (char const* name : {"ch", "t", "p"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
+    Script(std::string(setUp) +
+           ";ALTER TABLE t ADD d INTEGER DEFAULT 5;ALTER TABLE t ADD CONSTRAINT ubc UNIQUE (b, c);"
+           "CREATE TABLE ch (id INTEGER, ta VARCHAR(20) REFERENCES t (a), e INTEGER DEFAULT 6, x INTEGER, y INTEGER,"
+           " CONSTRAINT fxy FOREIGN KEY (x, y) REFERENCES t (b, c));"
+           "INSERT INTO ch VALUES (1, 'x', 6, 10, 1)");
+    std::pair<char const*, std::uint32_t> const drops[] = {
+        {"ALTER TABLE t DROP COLUMN d, DROP COLUMN id", 0x23508},
+        {"ALTER TABLE t DROP COLUMN d, DROP COLUMN a", 0x2350F},
+        {"ALTER TABLE t DROP COLUMN d, DROP COLUMN c", 0x2350F},
+        {"ALTER TABLE ch DROP COLUMN e, DROP COLUMN y", 0xA000},
+    };
+    for (auto const& [text, code] : drops) {
+        SCOPED_TRACE(text);
+        std::string const shapes = AllShapes();
+        std::string const rows = Rows("SELECT * FROM t ORDER BY id") + Rows("SELECT * FROM ch ORDER BY id");
+        EXPECT_EQ(Run(text), code);
+        Reopen();
+        EXPECT_EQ(AllShapes(), shapes);
+        EXPECT_EQ(Rows("SELECT * FROM t ORDER BY id") + Rows("SELECT * FROM ch ORDER BY id"), rows);
+    }
 }
 
 // How a refused statement meets a transaction: outside one; inside one

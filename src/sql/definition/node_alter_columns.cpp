@@ -374,6 +374,7 @@ void Node_Alter_DropColumn::PreprocessSql(SqlEnvironment&) {
         throw xConstraintError(0x23001, String("another object depends on column '") << mTable->get_Name() << "."
                                                                                         << mColumn->get_Name()
                                                                                         << "' (DROP COLUMN ... RESTRICT)");
+    RefuseDropOverKeys(*mColumn);
     NoteConstraintsOn(mColumn.get());
 }
 
