@@ -1181,8 +1181,8 @@ TEST_F(ColumnRunsDifferential, ValuesInAListOverRunsAnswerAsTheRowPathAndSqlite)
         {"l + 0 NOT IN (0, -1, -9223372036854775808)", true},
         // Two sets (integers and reals): item by item.
         {"l IN (7, 2.5, 2147483648)", false},
-        // A negative real item is computed for each record: item by item.
-        {"r - 0 NOT IN (-0.0, 7.0)", false},
+        // A negative real item is a constant as a positive one is.
+        {"r - 0 NOT IN (-0.0, 7.0)", true},
         // A field IN items of its own range is the field's search.
         {"r IN (0.0, 0.5, 1e300)", false},
         {"s NOT IN ('a ', 'ab', 'abcd')", false},
@@ -1192,7 +1192,20 @@ TEST_F(ColumnRunsDifferential, ValuesInAListOverRunsAnswerAsTheRowPathAndSqlite)
         bool served;
     } const keys[] = {{"d IN ('2010-01-01', '2011-02-02', '2012-03-03')", false},
                       {"s || '' NOT IN ('', 'mike', 'zzzzzzzzzzzz')", true},
-                      {"x * 1 IN (0.0, 0.25, 1.5, -0.0)", false},
+                      {"x * 1 IN (0.0, 0.25, 1.5, -0.0)", true},
+                      // Negative reals, -0.0 beside 0.0, the 64-bit minimum,
+                      // a real of more digits than a double holds, NULLs.
+                      {"x * 1 IN (-0.25, -1.5, -0.0, 2.5)", true},
+                      {"x * 1 NOT IN (-0.25, NULL)", true},
+                      {"NOT (x - 0 NOT IN (-0.5, -1.0, NULL, -2.25))", true},
+                      {"r * 1 IN (-3.06250000000000000000001, -0.0625, -1234.5625, 1.5)", true},
+                      {"r + 0 NOT IN (-0.06249999999999999999999, -3.0625)", true},
+                      {"x * -1.0 IN (-0.25, -1.5, 0.0)", true},
+                      {"v + 0 IN (-9223372036854775808, -7, -1000000, NULL)", true},
+                      // Integers and reals: two sets, item by item.
+                      {"v + 0 IN (-1.5, 2, 3)", false},
+                      // A minus over parentheses stays an operation.
+                      {"x * 1 IN (-(0.25), 1.5)", false},
                       {"x * 1 IN (0.0, 0.25, 1.5)", true},
                       {"v + 0 NOT IN (0, 1000003, -7)", true},
                       {"u NOT IN (0, 1000003, 9223372036854775807)", false}};

@@ -105,8 +105,13 @@ struct Generator {
             case 2: return Text() + One(ops) + TextConst();
             case 3: return AnyColumn() + (Chance(50) ? " IS NULL" : " IS NOT NULL");
             case 4: return Int() + (Chance(30) ? " NOT" : "") + " BETWEEN " + IntConst() + " AND " + IntConst();
-            case 5: return Int() + (Chance(30) ? " NOT" : "") + " IN (" + IntConst() + ", " + IntConst() + ", " +
-                           IntConst() + ")";
+            case 5: {
+                std::string const negated = Chance(30) ? " NOT" : "";
+                if (Chance(50)) return Int() + negated + " IN (" + IntConst() + ", " + IntConst() + ", " + IntConst() + ")";
+                // Reals, negative ones among them, at times a NULL.
+                return Real() + " * 1" + negated + " IN (" + RealConst() + ", " + RealConst() + ", " +
+                       (Chance(25) ? std::string("NULL") : "-" + std::to_string(Pick(81) / 8.0).substr(0, 5)) + ")";
+            }
             case 6: return Text() + " LIKE '" + std::string(1, static_cast<char>('a' + Pick(3))) + "%'";
             case 7: return Int() + One(ops) + Int();
             case 8: {
@@ -595,6 +600,12 @@ TEST_F(QueryRandomDifferential, AnExpressionInAListOfConstantsAnswersAsSqlite) {
         "e + 0 IN (9007199254740993, 9007199254740992)",
         "e * 1 IN (9007199254740993.0, 1.0, 0.0)",
         "s || '' IN (1, 'x')",
+        // Negative reals: -0.0 beside 0.0, more digits than a double holds.
+        "r * 2 IN (-1.0, -6.0, -0.0, 9.0)",
+        "r * 2 IN (-4.0, NULL)",
+        "r * 2 IN (-1.00000000000000000000001, 3.0)",
+        "a * 2 IN (-6, -8, -9223372036854775808)",
+        "e + 0 IN (-9223372036854775808, -1.5)",
     };
     // Long lists: integers close together (each found by its offset) and far
     // apart (hashed), beside reals and NULL.

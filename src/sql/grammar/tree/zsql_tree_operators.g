@@ -11,12 +11,17 @@
 mExpr [SelectListRef sl, XNodeRef xn] returns [ENodeRef r]
 { ENodeRef a; ENodeRef b; orx::StExpressionWalk depth("expression"); }
     // A minus straight over a number's digits is that negative number:
-    // -9223372036854775808 is an integer although its digits are not.
+    // -9223372036854775808 is an integer although its digits are not, and
+    // -1.5 a constant a list of constants can hold rather than an
+    // operation read again for each row.
     : #(um:UNARY_MINUS a=primary_with_cast[sl, xn])
       {
           antlr::RefAST digits = um->getFirstChild();
-          if (digits && digits->getType() == CONST_UINT && !digits->getNextSibling())
+          int const kind = digits && !digits->getNextSibling() ? digits->getType() : 0;
+          if (kind == CONST_UINT)
               r = NegatedInteger(digits->getText());
+          else if (kind == CONST_DOUBLE)
+              r = NegatedReal(digits->getText());
           else
               r = MakeOperator(kENode_Neg, a);
       }

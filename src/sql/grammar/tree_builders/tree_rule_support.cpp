@@ -141,6 +141,11 @@ ENodeRef NegatedInteger(std::string const& digits) {
     return make_enode_int(-static_cast<long long>(*v));
 }
 
+ENodeRef NegatedReal(std::string const& digits) {
+    double const x = std::atof(digits.c_str());
+    return make_enode_double(x == 0.0 ? 0.0 : -x);
+}
+
 long long HexInteger(std::string const& digits) {
     unsigned long long v = 0;
     if (std::sscanf(digits.c_str(), "%llx", &v) != 1) v = 0;

@@ -53,6 +53,9 @@ ENodeRef CastOf(ENodeRef value, TypeDefRef type);
 ENodeRef UnsignedInteger(std::string const& digits);
 // The same digits negated: an integer down to -2^63, a real beyond.
 ENodeRef NegatedInteger(std::string const& digits);
+// The minus of a real's digits as the minus operator answers it (a zero
+// gives +0).
+ENodeRef NegatedReal(std::string const& digits);
 // The 64 bits of a hexadecimal number (an optional 0x prefix), as an
 // integer: 0x8000000000000000 and above are negative.
 long long HexInteger(std::string const& digits);
