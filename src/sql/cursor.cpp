@@ -72,7 +72,7 @@ void Cursor::Register() {
     if (!mDatabase) return;
     if (smart_ptr<I_DatabaseEx> base = mDatabase->get_BaseDatabaseEx()) {
         mLockManager = base->get_LockManager();
-        if (ChangeLog* log = base->get_ChangeLog()) log->NoteQuery();
+        if (ChangeLog* log = base->get_ChangeLog()) log->NoteStatement();
     }
     mCursorID = mDatabase->GetNextCursorID();
     mDatabase->AddCursor(*this);

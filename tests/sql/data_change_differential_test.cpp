@@ -144,6 +144,24 @@ class DataChangeDifferential : public SqlDifferentialWithoutSyncs {
 protected:
     std::string DiffKeyLookups();
 
+    // g(id, k, x) of 20,000 rows on both sides: the database's change log,
+    // whose spare run room the changes of g take and give.
+    ChangeLog* LoadTableOfSpareRoom() {
+        char const* const setup[] = {
+            "CREATE TABLE g (id INTEGER PRIMARY KEY, k INTEGER, x DOUBLE)",
+            "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 20000) "
+            "INSERT INTO g SELECT i, i % 97, i / 4.0 FROM r",
+        };
+        for (char const* text : setup)
+            if (ExecSqlite(text) != SQLITE_OK) {
+                ADD_FAILURE() << text << ": " << sqlite3_errmsg(peer);
+                return nullptr;
+            }
+        ConvertPeerIntoOurs();
+        auto* base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
+        return base ? base->get_ChangeLog() : nullptr;
+    }
+
     void LoadSchema(unsigned seed, int parents) {
         for (TableSpec const& t : Schema(seed, parents)) Load(t);
         ASSERT_EQ(ExecOurs("ALTER TABLE q ADD CONSTRAINT qab UNIQUE (a, b)"), 0u);
@@ -2568,18 +2586,9 @@ TEST_F(DataChangeDifferential, TheSpareRoomOfDeletedSetsGoesOnceOnlyQueriesRun) 
     // A closed statement's column runs were kept for the next statement's
     // runs until the database closed, up to 16 MiB, however long it then
     // only answered queries.
-    char const* const setup[] = {
-        "CREATE TABLE g (id INTEGER PRIMARY KEY, k INTEGER, x DOUBLE)",
-        "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 20000) "
-        "INSERT INTO g SELECT i, i % 97, i / 4.0 FROM r",
-    };
-    for (char const* text : setup) ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
-    ConvertPeerIntoOurs();
-    auto* base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
-    ASSERT_TRUE(base);
-    ChangeLog* log = base->get_ChangeLog();
+    ChangeLog* log = LoadTableOfSpareRoom();
     ASSERT_TRUE(log);
-    std::uint32_t const most = ChangeLog::kQueriesKeepingSpareRoom;
+    std::uint32_t const most = ChangeLog::kStatementsKeepingSpareRoom;
     auto queries = [&](std::uint32_t n) {
         for (std::uint32_t i = 0; i < n; ++i) ASSERT_TRUE(db->SqlSelect(String("SELECT COUNT(*) FROM g WHERE k = 3")));
     };
@@ -2604,6 +2613,48 @@ TEST_F(DataChangeDifferential, TheSpareRoomOfDeletedSetsGoesOnceOnlyQueriesRun) 
         queries(c.queriesAfter);
         EXPECT_EQ(log->get_SpareRunBytes() > 0, c.kept);
         // Its own queries count as the others.
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+}
+
+TEST_F(DataChangeDifferential, TheSpareRoomOfDeletedSetsGoesOnceOnlyInsertsRun) {
+    // Only queries counted: a host that went on inserting after a DELETE
+    // kept the room, up to 16 MiB, until the database closed.
+    ChangeLog* log = LoadTableOfSpareRoom();
+    ASSERT_TRUE(log);
+    std::uint32_t const most = ChangeLog::kStatementsKeepingSpareRoom;
+    long long next = 100000;
+    auto both = [&](std::string const& text) {
+        EXPECT_EQ(ExecOurs(text.c_str()), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text.c_str()), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    };
+    struct Case {
+        char const* change;
+        std::uint32_t inserts;
+        std::uint32_t queries;
+        bool inTransaction;  // the inserts between BEGIN and COMMIT
+        bool kept;
+    } const cases[] = {
+        {"DELETE FROM g WHERE id <= 2000", most - 1, 0, false, true},
+        // Counted from the last DELETE, not from the first.
+        {"DELETE FROM g WHERE id BETWEEN 2001 AND 4000", most, 0, false, false},
+        {"UPDATE g SET x = x + 1 WHERE id BETWEEN 4001 AND 8000", most - 1, 0, false, true},
+        // Inserts and queries count alike.
+        {"DELETE FROM g WHERE id BETWEEN 8001 AND 10000", most / 2, most / 2, false, false},
+        {"DELETE FROM g WHERE id BETWEEN 10001 AND 12000", most, 0, true, false},
+        {"DELETE FROM g WHERE id BETWEEN 12001 AND 14000", 2, 0, true, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.change);
+        both(c.change);
+        ASSERT_GT(log->get_SpareRunBytes(), 0u);
+        if (c.inTransaction) both("BEGIN TRANSACTION");
+        for (std::uint32_t i = 0; i < c.inserts; ++i, ++next)
+            both("INSERT INTO g VALUES (" + std::to_string(next) + ", " + std::to_string(next % 97) + ", 0.5)");
+        if (c.inTransaction) both("COMMIT");
+        for (std::uint32_t i = 0; i < c.queries; ++i)
+            ASSERT_TRUE(db->SqlSelect(String("SELECT COUNT(*) FROM g WHERE k = 3")));
+        EXPECT_EQ(log->get_SpareRunBytes() > 0, c.kept);
         EXPECT_EQ(DiffEveryTable(), "");
     }
 }

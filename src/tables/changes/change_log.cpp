@@ -567,10 +567,10 @@ bool KeptByTransaction(I_TableEx const& table) {
 
 }  // namespace
 
-void ChangeLog::Recycle(Scope& scope) {
+void ChangeLog::Recycle(Scope& scope, bool tookRoom) {
     constexpr std::size_t kSpares = 8;
     for (TableChangeImages& t : scope) {
-        if (!t.runs.empty()) mQueriesSinceRunRoom = 0;
+        if (!t.runs.empty()) tookRoom = true;
         t.GiveRunRoom(mSpareRunBytes, mSpareRunRoom, kSpareRunRoom);
         if (mSpareImages.size() >= kSpares || !t.get_IsSmall()) continue;
         t.Clear();
@@ -578,6 +578,10 @@ void ChangeLog::Recycle(Scope& scope) {
     }
     scope.clear();
     if (mSpareScope.capacity() == 0 && scope.capacity() <= kSpares) mSpareScope = std::move(scope);
+    if (tookRoom)
+        mStatementsSinceRunRoom = 0;
+    else
+        NoteStatement();
 }
 
 // ---- the transaction's file
@@ -1087,19 +1091,21 @@ void ChangeLog::FoldInnermost() {
     // Past its room the transaction's scope keeps no step.
     bool const keepsSteps = !(n == 2 && mOverflowed);
     if (keepsSteps) mSteps[n - 2].reserve(mSteps[n - 2].size() + mSteps[n - 1].size());
+    bool const tookRoom = std::any_of(mScopes[n - 1].begin(), mScopes[n - 1].end(),
+                                      [](TableChangeImages const& t) { return !t.runs.empty(); });
     FoldInto(mScopes[n - 1], mScopes[n - 2]);
     if (keepsSteps)
         for (Step& step : mSteps[n - 1]) mSteps[n - 2].push_back(std::move(step));
-    CloseInnermost();
+    CloseInnermost(tookRoom);
 }
 
-void ChangeLog::CloseInnermost() {
+void ChangeLog::CloseInnermost(bool tookRoom) {
     Scope inner = std::move(mScopes.back());
     mScopes.pop_back();
     mSteps.pop_back();
     mSerials.pop_back();
     try {
-        Recycle(inner);
+        Recycle(inner, tookRoom);
     } catch (std::bad_alloc const&) {
         // The spares are only kept room: the scope goes with its own.
     }
@@ -1174,11 +1180,11 @@ void ChangeLog::ForgetTable(I_TableEx const& table) {
         }
 }
 
-void ChangeLog::NoteQuery() {
-    if (mSpareRunBytes.empty() || ++mQueriesSinceRunRoom < kQueriesKeepingSpareRoom) return;
+void ChangeLog::NoteStatement() {
+    if (mSpareRunBytes.empty() || ++mStatementsSinceRunRoom < kStatementsKeepingSpareRoom) return;
     std::vector<std::vector<char>>().swap(mSpareRunBytes);
     mSpareRunRoom = 0;
-    mQueriesSinceRunRoom = 0;
+    mStatementsSinceRunRoom = 0;
 }
 
 void ChangeLog::Forget() {

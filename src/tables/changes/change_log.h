@@ -264,11 +264,12 @@ public:
     // rather than memory the system must hand out and zero anew.
     static constexpr std::size_t kSpareRunRoom = std::size_t{16} << 20;
     std::size_t get_SpareRunBytes() const { return mSpareRunRoom; }
-    // A query was made. The spare run room outlives the few queries a host
-    // runs between its changes, but once this many ran with no scope taking
-    // or giving room, the changes have stopped and the room goes.
-    static constexpr std::uint32_t kQueriesKeepingSpareRoom = 256;
-    void NoteQuery();
+    // A statement ran (a query, or a change whose scope closed). The spare
+    // run room outlives the few statements a host runs between the changes
+    // that take it, but once this many ran with none taking or giving room
+    // (queries, INSERTs), those changes have stopped and the room goes.
+    static constexpr std::uint32_t kStatementsKeepingSpareRoom = 256;
+    void NoteStatement();
     // Whether the transaction's scope holds a change of a system table.
     bool TouchedSystemTables() const;
     // How many changes of system-table records were told so far, in any
@@ -358,10 +359,11 @@ private:
     // then closes it; one that fails leaves both open as they were.
     void FoldInnermost();
     // Closes the innermost scope, forgetting what it holds.
-    void CloseInnermost();
+    void CloseInnermost(bool tookRoom = false);
     // A closed scope's images emptied into the spares, so that the next
     // statements (one a row, often) allocate nothing for their log.
-    void Recycle(Scope& scope);
+    // `tookRoom`: the scope's runs went to the enclosing scope.
+    void Recycle(Scope& scope, bool tookRoom = false);
     // After what the transaction's scope took: past its room, spills it
     // or, when that fails, lets it all go.
     void CheckTransactionRoom();
@@ -394,8 +396,8 @@ private:
     // The room of closed scopes' column runs (see kSpareRunRoom).
     std::vector<std::vector<char>> mSpareRunBytes;
     std::size_t mSpareRunRoom = 0;
-    // The queries made since a scope last took or gave run room.
-    std::uint32_t mQueriesSinceRunRoom = 0;
+    // The statements run since a scope last took or gave run room.
+    std::uint32_t mStatementsSinceRunRoom = 0;
     struct Step {
         UndoStep run;
         bool beforeRecords = false;
