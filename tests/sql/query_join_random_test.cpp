@@ -728,6 +728,122 @@ TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
     }
 }
 
+// A chain of three to eight tables, each step USING (k), USING (k, s),
+// USING (k, v) or NATURAL of any kind, at times one step's right side a
+// join of two in parentheses (over k or NATURAL, any kind inside), and at
+// times ON steps between: each step reads the name as the steps before
+// left it (the first table's value, a RIGHT step's own side, the first
+// with a row after a FULL one), carried from step to step. The select
+// list: each table's id (which rows an outer step extended with NULLs),
+// the names every step shared, unqualified, and one table's k; a chain of
+// more than five grouped by k, counted. Where a chain has a RIGHT or FULL
+// step, SQLite refuses any USING or NATURAL step over a name two earlier
+// tables have unshared, and everywhere a USING outside parentheses over a
+// name both tables inside have unshared: such chains share k alone there,
+// and have no ON steps.
+TEST_F(JoinRandomDifferential, RandomChainsOfUsingAndNaturalStepsAnswerAsSqlite) {
+    int const kRounds = DifferentialSeeds(8);
+    // Rounds of further seeds with ZK_DIFFERENTIAL_FIRST_SEED.
+    int const kFirstRound = static_cast<int>(DifferentialFirstSeed()) - 1;
+    constexpr int kQueriesPerRound = 40;
+    int failures = 0;
+    static char const* const kNames[] = {"id", "k", "v", "s"};
+    for (int round = kFirstRound; round < kFirstRound + kRounds; ++round) {
+        std::vector<std::string> const names = LoadRound("u", 8200u, round);
+        for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
+            unsigned const seed = 82000u + static_cast<unsigned>(round * kQueriesPerRound + q);
+            JoinGenerator g(seed);
+            static char const* const kinds[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"};
+            bool const outer = g.Chance(60);
+            auto kindOf = [&] { return std::string(kinds[g.Pick(outer ? 4 : 2)]); };
+            auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
+            // Whether every step so far shared the name (by kNames).
+            bool merged[4] = {true, true, true, true};
+            auto unmergedAmong = [&](std::vector<int> const& columns) {
+                return std::any_of(columns.begin(), columns.end(), [&](int c) { return !merged[c]; });
+            };
+            // A step's columns: by kNames; all four for NATURAL.
+            auto draw = [&](std::vector<int>& columns) -> std::string {
+                switch (g.Pick(5)) {
+                    case 0: columns = {0, 1, 2, 3}; return "NATURAL";
+                    case 1: columns = {1, 3}; return "USING (k, s)";
+                    case 2: columns = {1, 2}; return "USING (k, v)";
+                    default: columns = {1}; return "USING (k)";
+                }
+            };
+            auto place = [](std::string const& kind, std::string const& form, std::string const& right) {
+                return form == "NATURAL" ? " NATURAL " + kind + " " + right : " " + kind + " " + right + " " + form;
+            };
+            int const count = 3 + g.Pick(6);
+            std::vector<std::string> aliases = {"x1"};
+            std::string from = table() + " AS x1";
+            bool nested = false;
+            while (static_cast<int>(aliases.size()) < count) {
+                std::string const kind = kindOf();
+                std::vector<int> columns;
+                std::string form = draw(columns);
+                bool const several = aliases.size() > 1;
+                if (outer && several && unmergedAmong(columns)) {
+                    columns = {1};
+                    form = "USING (k)";
+                }
+                if (!outer && several && g.Chance(10)) {
+                    // An ON step: the name no longer one column of them all.
+                    std::string const a = "x" + std::to_string(aliases.size() + 1);
+                    from += " " + kind + " " + table() + " AS " + a + " ON " + a + ".k = " +
+                            aliases[static_cast<std::size_t>(g.Pick(static_cast<int>(aliases.size())))] + ".k";
+                    aliases.push_back(a);
+                    for (bool& m : merged) m = false;
+                    continue;
+                }
+                if (!nested && count - static_cast<int>(aliases.size()) >= 2 && g.Chance(25)) {
+                    nested = true;
+                    std::string const a = "x" + std::to_string(aliases.size() + 1);
+                    std::string const b = "x" + std::to_string(aliases.size() + 2);
+                    std::vector<int> inside;
+                    std::string const insideForm = g.Chance(50) ? std::string("NATURAL") : (inside = {1}, "USING (k)");
+                    if (insideForm == "NATURAL") inside = {0, 1, 2, 3};
+                    std::string const group =
+                        "(" + table() + " AS " + a + place(kindOf(), insideForm, table() + " AS " + b) + ")";
+                    if (inside.size() == 1) {
+                        columns = {1};
+                        form = "USING (k)";
+                    }
+                    from += place(kind, form, group);
+                    aliases.push_back(a);
+                    aliases.push_back(b);
+                    for (int c = 0; c < 4; ++c)
+                        merged[c] = merged[c] && std::count(columns.begin(), columns.end(), c) &&
+                                    std::count(inside.begin(), inside.end(), c);
+                    continue;
+                }
+                std::string const a = "x" + std::to_string(aliases.size() + 1);
+                from += place(kind, form, table() + " AS " + a);
+                aliases.push_back(a);
+                for (int c = 0; c < 4; ++c) merged[c] = merged[c] && std::count(columns.begin(), columns.end(), c);
+            }
+            std::string shared;
+            for (int c = 0; c < 4; ++c)
+                if (merged[c]) shared += std::string(", ") + kNames[c];
+            std::string const one = aliases[static_cast<std::size_t>(g.Pick(static_cast<int>(aliases.size())))];
+            std::string text;
+            if (aliases.size() > 5) {
+                // The rows multiply with each step: counted by k.
+                std::string const key = merged[1] ? "k" : "x1.k";
+                text = "SELECT " + key + ", COUNT(*)";
+                for (std::string const& alias : aliases) text += ", COUNT(" + alias + ".id), SUM(" + alias + ".id)";
+                text += " FROM " + from + " GROUP BY " + key;
+            } else {
+                text = "SELECT " + one + ".k" + shared;
+                for (std::string const& alias : aliases) text += ", " + alias + ".id";
+                text += " FROM " + from;
+                if (merged[1] && g.Chance(25)) text += g.Chance(50) ? " WHERE k IS NULL" : " WHERE k > 1";
+            }
+            ExpectAsSqlite(text, seed, Compare::kMultiset, failures);
+        }
+    }
+}
+
 // The same joins grouped: zero to two keys of the joined tables, the
 // aggregates over one side or over two, HAVING over aggregates and keys by
 // their qualified names, ORDER BY over every column sometimes.

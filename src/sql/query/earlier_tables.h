@@ -19,6 +19,8 @@ public:
     explicit EarlierTables(std::uint32_t const& only) : mOrder(&only, 1), mFirst(only), mLast(only) {}
 
     bool Has(std::uint32_t position) const { return position >= mFirst && position <= mLast; }
+    std::uint32_t get_First() const { return mFirst; }
+    std::uint32_t get_Last() const { return mLast; }
     std::span<std::uint32_t const> get_Order() const { return mOrder; }
     auto begin() const { return mOrder.begin(); }
     auto end() const { return mOrder.end(); }

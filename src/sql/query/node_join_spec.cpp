@@ -71,46 +71,66 @@ bool SameName(String const& a, String const& b, bool caseSensitive) {
 }
 
 // The earlier tables whose value a column name reads when a later join
-// shares it again, `first` being the first table written that has it. The
-// value is read from the first table, in the order the joins were made, of
-// those the name's USING and NATURAL joins tie to `first` (a nested join
-// joined from the other side puts the table written first after them): a
-// right join that shared the name since made its own side the one read, as
-// a select list reads it; a full join added its side (the value is then
-// the first of them with a row).
-std::vector<std::uint32_t> SidesReadOf(SqlEnvironment& env, std::span<std::uint32_t const> earlier,
-                                       std::uint32_t first, String const& name) {
+// shares it again, `first` being the first table written that has it; the
+// earlier tables are the positions `lo` to `hi`. The value is read from
+// the first table, in the order the joins were made, of those the name's
+// USING and NATURAL joins tie to `first` (a nested join joined from the
+// other side puts the table written first after them): a right join that
+// shared the name since made its own side the one read, as a select list
+// reads it; a full join added its side (the value is then the first of
+// them with a row). The walk over the tables after the first goes on from
+// where the last step over the name left it, where one is carried.
+std::vector<std::uint32_t> SidesReadOf(SqlEnvironment& env, std::uint32_t lo, std::uint32_t hi, std::uint32_t first,
+                                       String const& name, SharedReadings* carried) {
     bool const caseSensitive = IdentsCaseSensitive(env);
-    auto isEarlier = [&](std::uint32_t with) { return std::find(earlier.begin(), earlier.end(), with) != earlier.end(); };
+    auto isEarlier = [&](std::uint32_t with) { return with >= lo && with <= hi; };
+    if (!isEarlier(first)) return {first};
     // Each join shares the name with a table made before it.
     std::uint32_t root = first;
-    for (std::size_t hops = 0; hops < earlier.size(); ++hops) {
+    for (std::uint32_t hops = lo; hops <= hi; ++hops) {
         TableOrAlias* entry = TableAt(env, root);
         TableOrAlias::SharedColumn const* shared = entry ? entry->FindSharedColumn(name, caseSensitive, isEarlier) : nullptr;
         if (!shared || shared->with >= root) break;
         root = shared->with;
     }
-    std::vector<std::uint32_t> made(earlier.begin(), earlier.end());
-    std::sort(made.begin(), made.end());
-    auto const from = std::find(made.begin(), made.end(), root);
-    if (from == made.end()) return {first};
-    std::vector<std::uint32_t> sharing{root};
-    std::vector<std::uint32_t> reads{root};
-    for (auto p = from + 1; p != made.end(); ++p) {
-        TableOrAlias* entry = TableAt(env, *p);
+    SharedReadings::Reading fresh;
+    SharedReadings::Reading* walk = &fresh;
+    if (carried) {
+        SharedReadings::Reading& kept = carried->Of(name, root);
+        // A walk past these tables (a nested join's, made before) serves
+        // no step over fewer of them.
+        if (kept.upTo <= hi) walk = &kept;
+    }
+    if (walk->upTo == 0) {
+        walk->upTo = root;
+        walk->sharing.assign(1, 1);
+        walk->reads.assign(1, root);
+    }
+    for (std::uint32_t p = walk->upTo + 1; p <= hi; ++p) {
+        TableOrAlias* entry = TableAt(env, p);
         TableOrAlias::SharedColumn const* shared =
             entry ? entry->FindSharedColumn(name, caseSensitive, [&](std::uint32_t with) {
-                return std::find(sharing.begin(), sharing.end(), with) != sharing.end();
+                return with >= root && with < p && walk->sharing[with - root] != 0;
             })
                   : nullptr;
         // A table of a parenthesised join that reads the name beside the
         // one it compares (no step inside sharing it) gives no value to a
         // later join: that compares the first of them, as SQLite does.
-        if (!shared || !shared->joinable) continue;
-        sharing.push_back(*p);
-        TableOrAlias::FollowSharedReading(shared->reading, *p, reads);
+        bool const joins = shared && shared->joinable;
+        walk->sharing.push_back(joins ? 1 : 0);
+        if (joins) TableOrAlias::FollowSharedReading(shared->reading, p, walk->reads);
     }
-    return reads;
+    walk->upTo = std::max(walk->upTo, hi);
+    return walk->reads;
+}
+
+// The table at the position shares the name with an earlier one: a walk
+// carried past it is walked again.
+void Share(SqlEnvironment& env, SharedReadings* carried, std::uint32_t position, TableOrAlias::SharedColumn column) {
+    TableOrAlias* entry = TableAt(env, position);
+    if (!entry) return;
+    if (carried) carried->Forget(column.name, position);
+    entry->AddSharedColumn(std::move(column));
 }
 
 // Whether the table at the position has a stored column of the name.
@@ -138,7 +158,8 @@ bool HasColumn(SqlEnvironment& env, std::uint32_t position, String const& name) 
 // the nested join itself shares it, the name is ambiguous (0x80501, as
 // SQLite finds it).
 void ShareUnsharedInside(SqlEnvironment& env, std::span<std::uint32_t const> nested, std::uint32_t first,
-                         String const& name, std::uint32_t with, TableOrAlias::ESharedReading reading) {
+                         String const& name, std::uint32_t with, TableOrAlias::ESharedReading reading,
+                         SharedReadings* carried) {
     bool const caseSensitive = IdentsCaseSensitive(env);
     // The nested join's own steps join from its first table on.
     std::uint32_t const level = nested.empty() ? 0 : *std::min_element(nested.begin(), nested.end());
@@ -168,14 +189,13 @@ void ShareUnsharedInside(SqlEnvironment& env, std::span<std::uint32_t const> nes
             if (having[i] == first) return label[i];
         return first;
     }();
-    std::vector<TableOrAlias*> unshared;
+    std::vector<std::uint32_t> unshared;
     for (std::size_t i = 0; i < having.size(); ++i)
-        if (label[i] != tiedToFirst)
-            if (TableOrAlias* entry = TableAt(env, having[i])) unshared.push_back(entry);
+        if (label[i] != tiedToFirst && TableAt(env, having[i])) unshared.push_back(having[i]);
     if (unshared.empty()) return;
     if (sharedInside) throw xFieldError(0x80501, name);
     bool const joinable = reading == TableOrAlias::ESharedReading::kEarlier;
-    for (TableOrAlias* entry : unshared) entry->AddSharedColumn({name, with, reading, joinable, level});
+    for (std::uint32_t p : unshared) Share(env, carried, p, {name, with, reading, joinable, level});
 }
 
 // The ObjectPtr field's link when the other field is the RecID of the table
@@ -521,9 +541,10 @@ std::vector<std::uint32_t> Node_JoinSpec::get_GroupPositions() const {
     return positions;
 }
 
-void Node_JoinSpec::Resolve(SqlEnvironment& env, std::uint32_t right, EarlierTables const& earlier,
-                            bool first) {
+void Node_JoinSpec::Resolve(SqlEnvironment& env, std::uint32_t right, EarlierTables const& earlier, bool first,
+                            SharedReadings* readings) {
     Reset();
+    mReadings = readings;
     mRight = right;
     if (earlier.empty()) throw xCardinalitySQLError(0x21504);
     if (mGroupSize != 0 && mGroupApart) {
@@ -641,6 +662,7 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, EarlierTables const& earli
         Reading const reading = mGroupType == kJoin_RightOuter  ? Reading::kThis
                                 : mGroupType == kJoin_FullOuter ? Reading::kEither
                                                                 : Reading::kEarlier;
+        auto const groupEnds = std::minmax_element(group.begin(), group.end());
         for (String const& name : columns) {
             std::uint32_t left = firstWith(earlier, name);
             std::uint32_t const firstInside = firstWith(written, name);
@@ -650,9 +672,11 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, EarlierTables const& earli
             // right table's; after a full join inside, the first of its
             // sides with a row (the key is then a COALESCE over them, each
             // searched over its own link).
-            std::vector<std::uint32_t> const inside = SidesReadOf(env, written, firstInside, name);
+            std::vector<std::uint32_t> const inside =
+                SidesReadOf(env, *groupEnds.first, *groupEnds.second, firstInside, name, mReadings);
             std::uint32_t const right = inside.front();
-            std::vector<std::uint32_t> const reads = SidesReadOf(env, earlier.get_Order(), left, name);
+            std::vector<std::uint32_t> const reads =
+                SidesReadOf(env, earlier.get_First(), earlier.get_Last(), left, name, mReadings);
             parts.push_back(SharedColumnEquality(env, reads, inside, name));
             // The table read shares the name with the earlier side by this
             // join's reading, its last sharing, so the readings inside give
@@ -670,11 +694,10 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, EarlierTables const& earli
                 if (entry && (p == firstInside || entry->FindSharedColumn(name, caseSensitive, [&](std::uint32_t with) {
                                   return among(group, with);
                               })))
-                    entry->AddSharedColumn({name, reads.front(), Reading::kEarlier, true, mScope});
+                    Share(env, mReadings, p, {name, reads.front(), Reading::kEarlier, true, mScope});
             }
-            if (TableOrAlias* entry = TableAt(env, right))
-                entry->AddSharedColumn({name, reads.front(), reading, true, mScope});
-            ShareUnsharedInside(env, written, firstInside, name, reads.front(), reading);
+            Share(env, mReadings, right, {name, reads.front(), reading, true, mScope});
+            ShareUnsharedInside(env, written, firstInside, name, reads.front(), reading, mReadings);
         }
         if (!parts.empty()) parts = PreparedParts(env, AndOf(parts));
     }
@@ -926,7 +949,8 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, EarlierTables const& ear
             }
         }
         if (left == 0) throw xFieldError(0x8050B, name);
-        std::vector<std::uint32_t> const reads = SidesReadOf(env, earlier.get_Order(), left, name);
+        std::vector<std::uint32_t> const reads =
+            SidesReadOf(env, earlier.get_First(), earlier.get_Last(), left, name, mReadings);
         equalities.push_back(SharedColumnEquality(env, reads, {mRight}, name));
         lefts.push_back(reads.front());
         firsts.push_back(left);
@@ -938,10 +962,7 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, EarlierTables const& ear
     Reading const reading = mType == kJoin_RightOuter  ? Reading::kThis
                             : mType == kJoin_FullOuter ? Reading::kEither
                                                        : Reading::kEarlier;
-    smart_ptr<Environment::TableList> const& tables = env.get_Tables();
-    TableOrAlias* entry = tables && mRight <= tables->get_Count() ? tables->get_ItemAt(mRight).get() : nullptr;
-    for (std::size_t i = 0; entry && i < columns.size(); ++i)
-        entry->AddSharedColumn({columns[i], lefts[i], reading, true, mScope});
+    for (std::size_t i = 0; i < columns.size(); ++i) Share(env, mReadings, mRight, {columns[i], lefts[i], reading, true, mScope});
     // The earlier tables a join in parentheses written after the joined
     // table (joined from the other side, the kind mirrored): the name reads
     // as the written join has it.
@@ -950,7 +971,7 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, EarlierTables const& ear
                             : mType == kJoin_FullOuter ? Reading::kEither
                                                        : Reading::kEarlier;
     for (std::size_t i = 0; i < columns.size(); ++i)
-        ShareUnsharedInside(env, earlier.get_Order(), firsts[i], columns[i], lefts[i], written);
+        ShareUnsharedInside(env, earlier.get_Order(), firsts[i], columns[i], lefts[i], written, mReadings);
 }
 
 void Node_JoinSpec::ResolveLinkName(SqlEnvironment& env, EarlierTables const& earlier) {

@@ -35,6 +35,7 @@
 #pragma once
 
 #include "sql/query/earlier_tables.h"
+#include "sql/query/shared_readings.h"
 #include <cstdint>
 #include <vector>
 
@@ -91,8 +92,10 @@ public:
 
     // Prepares the step of a written join: the table at position right is
     // joined to those at earlier (the positions of the operands before it,
-    // in FROM order). first: it is the join's first step.
-    void Resolve(SqlEnvironment& env, std::uint32_t right, EarlierTables const& earlier, bool first);
+    // in FROM order). first: it is the join's first step. readings: the
+    // walks of shared names the join's steps carry on (none: walked anew).
+    void Resolve(SqlEnvironment& env, std::uint32_t right, EarlierTables const& earlier, bool first,
+                 SharedReadings* readings = nullptr);
     // Prepares a step between two tables of a FROM list from the equalities
     // of their fields (each a = b, a of the table at left); none: over the
     // one link of the schema between them.
@@ -273,6 +276,7 @@ private:
     std::uint32_t mTurnedFrom = 0;
     bool mStayOnFirst = false;
     std::uint32_t mScope = 0;
+    SharedReadings* mReadings = nullptr;  // while Resolve runs
 };
 
 using JoinSpecList = std::vector<smart_ptr<Node_JoinSpec>>;

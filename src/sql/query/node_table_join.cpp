@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/field_nodes/enode_field.h"
 #include "kernel/errors/exceptions.h"
@@ -137,8 +138,14 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
         slotOf[mPositions[i - 1]] = i - 1;
     }
     // The steps' earlier tables in the written order, where that order
-    // differs from the FROM list's.
+    // differs from the FROM list's: those of the steps from[k] to k, kept
+    // from the step before, which had one table fewer.
     std::vector<std::uint32_t> sorted;
+    std::size_t sortedFrom = 0, sortedUpTo = 0;
+    bool sortedKept = false;
+    // The walks of the names USING and NATURAL share, carried from step
+    // to step.
+    SharedReadings readings(env.get_Database() && env.get_Database()->get_IdentsCaseSensitive());
     auto resolve = [&](std::size_t k) {
         // The operands' positions follow one another from 1 (see
         // PreprocessOperands): the earlier tables are those from from[k] to
@@ -154,8 +161,18 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
         auto byRank = [&](std::uint32_t x, std::uint32_t y) { return rank(x) < rank(y); };
         bool const byColumns = form == Node_JoinSpec::kUsing || form == Node_JoinSpec::kNatural;
         if (!mWrittenOrder.empty() && byColumns) {
-            sorted.assign(order.begin(), order.end());
-            std::stable_sort(sorted.begin(), sorted.end(), byRank);
+            if (sortedKept && sortedFrom == from[k] && sortedUpTo < k) {
+                // Each table more goes after those of its rank or less, as
+                // a stable sort puts it.
+                for (std::size_t i = sortedUpTo + 1; i <= k; ++i)
+                    sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), mPositions[i], byRank), mPositions[i]);
+            } else {
+                sorted.assign(order.begin(), order.end());
+                std::stable_sort(sorted.begin(), sorted.end(), byRank);
+            }
+            sortedKept = true;
+            sortedFrom = from[k];
+            sortedUpTo = k;
             order = sorted;
         }
         EarlierTables const earlier(order, mPositions[from[k]], mPositions[k]);
@@ -179,7 +196,7 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
             byColumns && !mWrittenOrder.empty() && mSpecs[k]->get_GroupSize() == 0 &&
             std::all_of(earlier.begin(), earlier.end(), [&](std::uint32_t p) { return rank(p) > rankOfRight; }));
         mSpecs[k]->put_Scope(mPositions[from[k]]);
-        mSpecs[k]->Resolve(env, mPositions[k + 1], earlier, first);
+        mSpecs[k]->Resolve(env, mPositions[k + 1], earlier, first, &readings);
     };
     // The specs from `begin` up to `end`, each group so ordered within.
     auto resolveRange = [&](auto& self, std::size_t begin, std::size_t end) -> void {
