@@ -45,13 +45,15 @@ smart_ptr<I_ENode> CompileExpression(I_TableEx* table, String const& text, smart
     if (db) SetCurrentDb(static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)));
     Environment env(db);
     if (table) env.get_Tables()->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_TableEx>(table))));
-    goods = env.get_Goods();
+    // The caller gets a list, empty where the tree depends on nothing (the
+    // environment makes its own with its first goods).
+    goods = new ArrayOfPtrs<I_Goods*>(0, kNotOwnItems);
     smart_ptr<I_ENode> node = ParseCommand(db, text.c_str());
     // An aggregate has no value for one record: no tree.
     if (!node || node->get_IsAggregative()) return nullptr;
     if (smart_ptr<I_ENode> replacement = node->Preprocess(&env)) node = replacement;
     if (IsExpressionCondition(node.get())) node = node->get_Child(1);
-    goods = env.get_Goods();
+    if (env.get_Goods()) goods = env.get_Goods();
     return node;
 }
 

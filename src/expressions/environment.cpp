@@ -10,26 +10,32 @@
 
 namespace orx {
 
-// The lists take room when their first item comes: most environments (a
-// set operation's thousands of branches) hold a table or two, or none.
-Environment::Environment(I_DatabaseEx* database, smart_ptr<ValueList> values)
-    : mValues(std::move(values)), mTables(new TableList(0, kOwnItems)), mGoods(new GoodsList(0, kNotOwnItems)) {
+// The lists are made when first needed: most environments (a set
+// operation's thousands of branches) hold a table or two, or none.
+Environment::Environment(I_DatabaseEx* database, smart_ptr<ValueList> values) : mValues(std::move(values)) {
     put_Database(database);
 }
 
 Environment::Environment(Environment const& other)
     : mValues(other.mValues),
-      mTables(new TableList(0, kOwnItems)),
       mTrigger(other.mTrigger),
       mParams(other.mParams),
       mQualifiedParams(other.mQualifiedParams),
       mQualifiedParamFlag(other.mQualifiedParamFlag),
       mParent(other.mParent),
-      mSecondFlag(other.mSecondFlag),
-      mGoods(new GoodsList(0, kNotOwnItems)) {
-    for (std::uint32_t i = 1; i <= other.mTables->get_Count(); ++i) mTables->AddItem(other.mTables->get_ItemAt(i));
-    for (std::uint32_t i = 1; i <= other.mGoods->get_Count(); ++i) mGoods->AddItem(other.mGoods->get_ItemAt(i));
+      mSecondFlag(other.mSecondFlag) {
+    for (std::uint32_t i = 1, n = other.mTables ? other.mTables->get_Count() : 0; i <= n; ++i)
+        get_Tables()->AddItem(other.mTables->get_ItemAt(i));
+    if (other.mGoods && other.mGoods->get_Count() != 0) {
+        mGoods = new GoodsList(0, kNotOwnItems);
+        for (std::uint32_t i = 1; i <= other.mGoods->get_Count(); ++i) mGoods->AddItem(other.mGoods->get_ItemAt(i));
+    }
     put_Database(other.mDatabase);
+}
+
+smart_ptr<Environment::TableList> const& Environment::get_Tables() const {
+    if (!mTables) mTables = new TableList(0, kOwnItems);
+    return mTables;
 }
 
 Environment::~Environment() {
@@ -51,7 +57,9 @@ void Environment::NoteRoutineCall() {
 }
 
 void Environment::AddGoods(I_Goods* goods) {
-    if (goods != nullptr && !mGoods->Include(goods)) mGoods->AddItem(goods);
+    if (goods == nullptr) return;
+    if (!mGoods) mGoods = new GoodsList(0, kNotOwnItems);
+    if (!mGoods->Include(goods)) mGoods->AddItem(goods);
 }
 
 }  // namespace orx

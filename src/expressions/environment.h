@@ -46,7 +46,10 @@ public:
     void put_Database(I_DatabaseEx* database);
 
     smart_ptr<ValueList> const& get_Values() const { return mValues; }
-    smart_ptr<TableList> const& get_Tables() const { return mTables; }
+    // The tables in scope; the list is made the first time it is asked
+    // for (most environments, a set operation's thousands of branches,
+    // are never asked).
+    smart_ptr<TableList> const& get_Tables() const;
     I_Collator* get_Collator() const { return mCollator; }
     void put_Collator(I_Collator* collator) { mCollator = collator; }
 
@@ -71,6 +74,7 @@ public:
     Environment* get_Parent() const { return mParent; }
     void put_Parent(Environment* parent) { mParent = parent; }
 
+    // Null until the first goods is added.
     smart_ptr<GoodsList> const& get_Goods() const { return mGoods; }
     // Adds a goods the statement depends on, once.
     void AddGoods(I_Goods* goods);
@@ -84,7 +88,7 @@ public:
 private:
     I_DatabaseEx* mDatabase = nullptr;
     smart_ptr<ValueList> mValues;
-    smart_ptr<TableList> mTables;
+    mutable smart_ptr<TableList> mTables;
     I_Collator* mCollator = nullptr;
     I_Trigger* mTrigger = nullptr;
     smart_ptr<ParameterList> mParams;

@@ -1,7 +1,10 @@
 // The node base, the tree-node base, dump helpers, name lists, the node
 // registry and the environment.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "expressions/dump_helpers.h"
@@ -176,6 +179,39 @@ TEST(NodeRegistry, KeepsNoLargeCopysTableAfterItCloses) {
     EXPECT_LE(kept, NodeRegistry::kKeptBuckets);
     StNodeRegistry again;
     EXPECT_EQ(registry.Find(nodes.front().get()), nullptr);
+}
+
+TEST(Environment, OneWithNoTableOrGoodsTakesNoRoomForTheirLists) {
+#ifdef ZK_SANITIZED
+    GTEST_SKIP() << "the sanitizers' allocator counts apart";
+#endif
+    // Each branch of a set operation has an environment of its own, most
+    // of them with no table and no goods: each took lists for both, some
+    // 150 bytes more a branch.
+    auto heapInUse = [] {
+        struct mallinfo2 const m = ::mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    Environment const none;
+    struct Case {
+        char const* made;
+        std::function<std::unique_ptr<Environment>()> make;
+    } const cases[] = {
+        {"afresh", [] { return std::make_unique<Environment>(); }},
+        {"as a copy of one with none", [&] { return std::make_unique<Environment>(none); }},
+    };
+    constexpr std::size_t kMany = 1000;
+    for (Case const& c : cases) {
+        std::vector<std::unique_ptr<Environment>> many;
+        many.reserve(kMany);
+        std::size_t const before = heapInUse();
+        for (std::size_t i = 0; i < kMany; ++i) many.push_back(c.make());
+        std::size_t const each = (heapInUse() - before) / kMany;
+        // The object itself and the allocator's word or two beside it.
+        EXPECT_LE(each, sizeof(Environment) + 32) << c.made;
+        EXPECT_EQ(many.back()->get_Goods(), nullptr) << c.made;
+        EXPECT_EQ(many.back()->get_Tables()->get_Count(), 0u) << c.made;
+    }
 }
 
 TEST(Environment, CopiesShareParametersButNotTablesOrGoods) {

@@ -137,17 +137,19 @@ TEST_F(NameResolution, TablesAndViewsJoinTheUsedObjectsOnce) {
     GetTableOrView(*env, String("T"), &table, &view);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(view, nullptr);
-    // A table joins the used objects when it has the goods face, and only once.
-    std::uint32_t used = env->get_Goods()->get_Count();
+    // A table joins the used objects when it has the goods face, and only
+    // once (the list is made with its first).
+    auto usedCount = [&] { return env->get_Goods() ? env->get_Goods()->get_Count() : 0u; };
+    std::uint32_t used = usedCount();
     EXPECT_LE(used, 1u);
     I_TableEx* again = nullptr;
     ResolveTableOrViewName(*env, String("t"), &again, &view);
     EXPECT_EQ(again, table);
-    EXPECT_EQ(env->get_Goods()->get_Count(), used);
+    EXPECT_EQ(usedCount(), used);
     GetTableOrView(*env, String("nothing"), &table, &view);
     EXPECT_EQ(table, nullptr);
     EXPECT_EQ(view, nullptr);
-    EXPECT_EQ(env->get_Goods()->get_Count(), used);
+    EXPECT_EQ(usedCount(), used);
 }
 
 int gPrepared = 0;
