@@ -73,7 +73,6 @@ void CheckFieldPairForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete,
 // others, in any order.
 bool AreUniqueTogether(std::vector<I_FieldEx*> const& keys);
 
-
 // What a link on values asks of its two fields: same value category, a key
 // no longer than the pointer, a nullable pointer for SET NULL, a unique and
 // indexed key (unless an identity), an indexed pointer, and every stored

@@ -272,6 +272,12 @@ public:
     virtual void ReindexCompoundIndex(I_Index* /*index*/) {}
     // Drops every compound index over the field.
     virtual void DropDependedCompoundIndexes(I_FieldEx* /*field*/) {}
+    // Refuses what DropField refuses before anything goes: a field a
+    // primary key is over (0x23508), one a foreign key's key is made of
+    // (0x2350F), one a foreign key over several fields holds (0xA000); the
+    // constraints named in `gone`, which the caller drops first, and their
+    // links aside.
+    virtual void RefuseDropOfField(I_FieldEx& /*field*/, std::vector<String> const& /*gone*/ = {}) const {}
     // The field took a new name: the compound indexes over it store their
     // fields by name, so their items are written again.
     virtual void OnFieldRenamed(I_FieldEx* /*field*/) {}

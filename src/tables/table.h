@@ -406,6 +406,7 @@ public:
     void GetDependedCompoundIndexes(I_FieldEx const* field);
     void DropDependedCompoundIndexes(I_FieldEx* field) override;
     void OnFieldRenamed(I_FieldEx* field) override;
+    void RefuseDropOfField(I_FieldEx& field, std::vector<String> const& gone = {}) const override;
     // The compound index of a stored item, opened over its file.
     smart_ptr<I_Index> CreateCompoundIndexInstance_FromSchema(std::uint32_t id);
     // The schema side of a compound index; null for an index of another table.
@@ -537,11 +538,13 @@ protected:
     // A field that a foreign key's key is made of (of this table or
     // another) refuses its drop or conversion (0x2350F, named by the key):
     // the key's link would be left over a field that is gone.
-    void RefuseChangeOfReferredKey(I_FieldEx& field) const;
+    void RefuseChangeOfReferredKey(I_FieldEx& field, std::vector<I_Link const*> const& skipped = {}) const;
     // A field that a foreign key over several fields is made of, on either
     // side, refuses its drop or conversion (0xA000; doing: "dropping",
     // "converting"): the link holds each field and is not made again.
-    void RefuseChangeOfSeveralFieldsLink(I_FieldEx& field, char const* doing) const;
+    // The links in `skipped` are left out.
+    void RefuseChangeOfSeveralFieldsLink(I_FieldEx& field, char const* doing,
+                                         std::vector<I_Link const*> const& skipped = {}) const;
     bool get_IsReadOnlyStorage() const;
     void MakeCreateLock();
     // Whether the locker's file is still the storage's (forgets it if not).

@@ -1,5 +1,7 @@
 // Table: its fields: the internal RecID and OID fields, creating, finding
 // and dropping user fields, field ids and calculated-field dependencies.
+#include <algorithm>
+
 #include "database/i_database_ex.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
@@ -206,10 +208,19 @@ bool Table::get_HasDependedMethods(I_FieldEx const* field, bool indexedOnly) con
     return false;
 }
 
-void Table::RefuseChangeOfReferredKey(I_FieldEx& field) const {
+namespace {
+
+bool Skipped(std::vector<I_Link const*> const& skipped, I_Link const* link) {
+    return std::find(skipped.begin(), skipped.end(), link) != skipped.end();
+}
+
+}  // namespace
+
+void Table::RefuseChangeOfReferredKey(I_FieldEx& field, std::vector<I_Link const*> const& skipped) const {
     for (std::uint16_t i = 1, n = get_LinkCount(); i <= n; ++i) {
         smart_ptr<I_Link> const link = get_Link(i);
-        auto* onValues = link ? static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID)) : nullptr;
+        if (!link || Skipped(skipped, link.get())) continue;
+        auto* onValues = static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID));
         for (std::uint16_t k = 1; onValues && k <= onValues->get_FieldCount(); ++k) {
             if (onValues->get_PrimaryKeyField(k) != &field) continue;
             // Named by its key, as a drop of the key itself is refused.
@@ -223,15 +234,32 @@ void Table::RefuseChangeOfReferredKey(I_FieldEx& field) const {
     }
 }
 
-void Table::RefuseChangeOfSeveralFieldsLink(I_FieldEx& field, char const* doing) const {
+void Table::RefuseChangeOfSeveralFieldsLink(I_FieldEx& field, char const* doing,
+                                            std::vector<I_Link const*> const& skipped) const {
     for (std::uint16_t i = 1, n = get_LinkCount(); i <= n; ++i) {
         smart_ptr<I_Link> const link = get_Link(i);
-        auto* onValues = link ? static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID)) : nullptr;
+        if (!link || Skipped(skipped, link.get())) continue;
+        auto* onValues = static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID));
         if (onValues && onValues->get_FieldCount() > 1 && onValues->get_Joins(&field))
             throw xFeatureError(0xA000, String(doing) << " field '" << field.get_Name()
                                                       << "' of the foreign key over several fields '"
                                                       << link->get_LinkName() << "'");
     }
+}
+
+void Table::RefuseDropOfField(I_FieldEx& field, std::vector<String> const& gone) const {
+    std::vector<I_Link const*> goneLinks;
+    for (auto const& c : mConstraints) {
+        if (std::any_of(gone.begin(), gone.end(), [&](String const& n) { return n.caseCompare(c->get_Name()) == 0; })) {
+            if (smart_ptr<I_Link> const link = c->get_Link()) goneLinks.push_back(link.get());
+            continue;
+        }
+        // A primary key over the field refuses the drop before anything goes.
+        if (c->get_Kind() == kConstraint_PrimaryKey && c->get_DependOn(&field))
+            throw xConstraintError(0x23508, field.get_Name(), c->get_Name());
+    }
+    RefuseChangeOfReferredKey(field, goneLinks);
+    RefuseChangeOfSeveralFieldsLink(field, "dropping", goneLinks);
 }
 
 void Table::DropField(I_FieldEx* field) {
@@ -244,12 +272,7 @@ void Table::DropField(I_FieldEx* field) {
     if (IsInternalType(field->get_Type())) throw xFieldError(0x80513, field->get_Name());
     CheckReadOnlyForFieldChange();
     if (get_HasDependedMethods(field, false)) throw xFieldError(0x8050C, field->get_Name());
-    // A primary key over the field refuses the drop before anything goes.
-    for (auto const& c : mConstraints)
-        if (c->get_Kind() == kConstraint_PrimaryKey && c->get_DependOn(field))
-            throw xConstraintError(0x23508, field->get_Name(), c->get_Name());
-    RefuseChangeOfReferredKey(*field);
-    RefuseChangeOfSeveralFieldsLink(*field, "dropping");
+    RefuseDropOfField(*field);
     // Inside a transaction an old table's plain column keeps its files
     // until the COMMIT, for a ROLLBACK in place.
     if (get_DropKeepsFieldFiles(*field, false)) return DropFieldKeepingFiles_(keep);

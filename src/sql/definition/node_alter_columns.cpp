@@ -374,7 +374,9 @@ void Node_Alter_DropColumn::PreprocessSql(SqlEnvironment&) {
         throw xConstraintError(0x23001, String("another object depends on column '") << mTable->get_Name() << "."
                                                                                         << mColumn->get_Name()
                                                                                         << "' (DROP COLUMN ... RESTRICT)");
-    RefuseDropOverKeys(*mColumn);
+    // Asked now, as the drop would while it runs, so that the refusal
+    // comes before an earlier action without undo has run.
+    mTable->RefuseDropOfField(*mColumn, mGoneConstraintsEarlier);
     NoteConstraintsOn(mColumn.get());
 }
 

@@ -342,33 +342,6 @@ void Node_AlterTable::PreprocessSql(SqlEnvironment& env) {
     }
 }
 
-void Node_AlterAction::RefuseDropOverKeys(I_FieldEx& column) const {
-    I_Constrainable* list = ConstraintsOf(mTable);
-    std::vector<I_Link const*> goneLinks;
-    for (std::uint16_t i = 1; list && i <= list->get_ConstraintCount(); ++i) {
-        smart_ptr<I_Constraint> c = list->get_Constraint(i);
-        if (!c) continue;
-        if (Among(mGoneConstraintsEarlier, c->get_Name())) {
-            if (smart_ptr<I_Link> const link = c->get_Link()) goneLinks.push_back(link.get());
-            continue;
-        }
-        if (c->get_Kind() == kConstraint_PrimaryKey && c->get_DependOn(&column))
-            throw xConstraintError(0x23508, column.get_Name(), c->get_Name());
-    }
-    for (std::uint16_t i = 1, n = mTable->get_LinkCount(); i <= n; ++i) {
-        smart_ptr<I_Link> const link = mTable->get_Link(i);
-        auto* onValues = link ? static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID)) : nullptr;
-        if (!onValues || std::find(goneLinks.begin(), goneLinks.end(), link.get()) != goneLinks.end()) continue;
-        for (std::uint16_t k = 1; k <= onValues->get_FieldCount(); ++k)
-            if (onValues->get_PrimaryKeyField(k) == &column)
-                throw xConstraintError(0x2350F, column.get_Name(), mTable->get_Name(), link->get_LinkName());
-        if (onValues->get_FieldCount() > 1 && onValues->get_Joins(&column))
-            throw xFeatureError(0xA000, String("dropping field '") << column.get_Name()
-                                                                     << "' of the foreign key over several fields '"
-                                                                     << link->get_LinkName() << "'");
-    }
-}
-
 bool Node_AlterAction::Among(std::vector<String> const& names, String const& name) {
     return std::any_of(names.begin(), names.end(), [&](String const& n) { return n.caseCompare(name) == 0; });
 }

@@ -95,14 +95,6 @@ protected:
     // rule too.
     void CheckNewColumnName(String const& oldName, String const& newName) const;
 
-    // Refuses, as the drop of the column would while it runs, a drop of a
-    // column a primary key is over, of a column of a key another table's
-    // foreign key refers to, or of a column of a foreign key over several
-    // columns (a constraint an earlier action of the statement drops
-    // aside): asked in preparation, so that the refusal comes before an
-    // earlier action without undo has run.
-    void RefuseDropOverKeys(I_FieldEx& column) const;
-
     // The names of the table's constraints that depend on the column (but
     // its foreign keys and checks, when they stay).
     void NoteConstraintsOn(I_FieldEx const* column, bool keepForeignKeys = false, bool keepChecks = false);
