@@ -11,8 +11,11 @@
 //   run at 60, 600 and 1,800 items, ours again at 6,000 and 60,000);
 // - a JOIN of n tables (a table of one row under n names, each joined to
 //   the first on its key; SQLite joins 64 tables at most: both at 64,
-//   ours again at 1,000 and 4,000), and one whose every step changes the
-//   rows while later steps read the columns of tables joined long before.
+//   ours again at 1,000 and 4,000), one whose every step changes the
+//   rows while later steps read the columns of tables joined long before,
+//   and chains joined USING (id), by RIGHT JOIN USING (id) read through
+//   the shared name, and by NATURAL JOIN of tables with a column each of
+//   their own.
 // The growth rows give SQLite's own growth beside ours where it runs all
 // three sizes: a step over a heap past the caches costs either engine more
 // than its share, and what grows beyond that is ours.
@@ -127,12 +130,42 @@ std::string UsingJoin(int n) {
     return "SELECT COUNT(*) FROM j t0" +
            Joined(n - 1, "", [](int i) { return " JOIN j t" + std::to_string(i + 1) + " USING (id)"; });
 }
+// A JOIN of n tables each joined by NATURAL JOIN, each table (nt1 to ntn)
+// with the key id and a column of its own: each step looks up a name none
+// of the tables before it has.
+std::string NaturalJoin(int n) {
+    return "SELECT COUNT(*) FROM nt1" +
+           Joined(n - 1, "", [](int i) { return " NATURAL JOIN nt" + std::to_string(i + 2); });
+}
+// The tables nt(from + 1) to nt(to) of NaturalJoin, one row each.
+std::string NaturalTables(int from, int to) {
+    std::string s;
+    for (int i = from + 1; i <= to; ++i) {
+        std::string const k = std::to_string(i);
+        s += "CREATE TABLE nt" + k + "(id INTEGER, v" + k + " INTEGER); INSERT INTO nt" + k + " VALUES(1, " + k + ");";
+    }
+    return s;
+}
+// A JOIN of n tables each joined to those before by RIGHT JOIN USING (id),
+// the shared name read unqualified: it reads the last table's column,
+// found through each table's sharing with the one before.
+std::string RightUsingJoin(int n) {
+    return "SELECT id FROM j t0" +
+           Joined(n - 1, "", [](int i) { return " RIGHT JOIN j t" + std::to_string(i + 1) + " USING (id)"; });
+}
 constexpr char kJoinTable[] =
     "CREATE TABLE j(id INTEGER); INSERT INTO j VALUES(1); "
     "CREATE TABLE d(id INTEGER, n INTEGER); INSERT INTO d VALUES(1, 1); INSERT INTO d VALUES(1, 2);";
 
 struct Ours {
     smart_ptr<zsql::I_SqlDatabase> db;
+    int naturalTables = 0;
+    // NaturalJoin's tables up to n.
+    void HaveNaturalTables(int n) {
+        if (n <= naturalTables) return;
+        db->SqlExecute(String::fromUtf8(NaturalTables(naturalTables, n)));
+        naturalTables = n;
+    }
     Ours() {
         db = NewMemorySqlDatabase(TempDir() + "/sql_wide_texts_memory");
         db->SqlExecute(String(kJoinTable));
@@ -207,9 +240,10 @@ void Sqlite_Exec(benchmark::State& state, std::string (*make)(int)) {
     SqliteMeasured(state, peer, [&] { return peer.Exec(text) == SQLITE_OK; });
 }
 
-void Sqlite_Select(benchmark::State& state, std::string (*make)(int)) {
+void Sqlite_Select(benchmark::State& state, std::string (*make)(int), std::string const& tables = "") {
     SqlitePeer peer;
     peer.Exec(kJoinTable);
+    peer.Exec(tables);
     std::string const text = make(static_cast<int>(state.range(0)));
     SqliteMeasured(state, peer, [&] {
         sqlite3_stmt* st = peer.Prepare(text);
@@ -233,6 +267,15 @@ void BM_ChangingJoin_Ours(benchmark::State& s) { Ours_Select(s, ChangingJoin); }
 void BM_ChangingJoin_Sqlite(benchmark::State& s) { Sqlite_Select(s, ChangingJoin); }
 void BM_UsingJoin_Ours(benchmark::State& s) { Ours_Select(s, UsingJoin); }
 void BM_UsingJoin_Sqlite(benchmark::State& s) { Sqlite_Select(s, UsingJoin); }
+void BM_NaturalJoin_Ours(benchmark::State& s) {
+    TheOurs().HaveNaturalTables(static_cast<int>(s.range(0)));
+    Ours_Select(s, NaturalJoin);
+}
+void BM_NaturalJoin_Sqlite(benchmark::State& s) {
+    Sqlite_Select(s, NaturalJoin, NaturalTables(0, static_cast<int>(s.range(0))));
+}
+void BM_RightUsingJoin_Ours(benchmark::State& s) { Ours_Select(s, RightUsingJoin); }
+void BM_RightUsingJoin_Sqlite(benchmark::State& s) { Sqlite_Select(s, RightUsingJoin); }
 
 #define ZK_WIDE_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
 
@@ -249,6 +292,10 @@ ZK_WIDE_BENCH(BM_ChangingJoin_Ours)->Arg(64)->Arg(1000)->Arg(4000);
 ZK_WIDE_BENCH(BM_ChangingJoin_Sqlite)->Arg(64);
 ZK_WIDE_BENCH(BM_UsingJoin_Ours)->Arg(64)->Arg(1000)->Arg(4000);
 ZK_WIDE_BENCH(BM_UsingJoin_Sqlite)->Arg(64);
+ZK_WIDE_BENCH(BM_NaturalJoin_Ours)->Arg(64)->Arg(1000)->Arg(4000);
+ZK_WIDE_BENCH(BM_NaturalJoin_Sqlite)->Arg(64);
+ZK_WIDE_BENCH(BM_RightUsingJoin_Ours)->Arg(64)->Arg(1000)->Arg(4000);
+ZK_WIDE_BENCH(BM_RightUsingJoin_Sqlite)->Arg(64);
 
 }  // namespace orx::bench
 
@@ -273,7 +320,11 @@ int main(int argc, char** argv) {
                           {"select list of 1,800 / SQLite's", "BM_SelectList_Ours/1800", "BM_SelectList_Sqlite/1800"},
                           {"JOIN of 64 tables / SQLite's", "BM_Join_Ours/64", "BM_Join_Sqlite/64"},
                           {"JOIN of 64 tables changing the rows / SQLite's", "BM_ChangingJoin_Ours/64",
-                           "BM_ChangingJoin_Sqlite/64"}});
+                           "BM_ChangingJoin_Sqlite/64"},
+                          {"JOIN of 64 tables USING (id) / SQLite's", "BM_UsingJoin_Ours/64", "BM_UsingJoin_Sqlite/64"},
+                          {"NATURAL JOIN of 64 tables / SQLite's", "BM_NaturalJoin_Ours/64", "BM_NaturalJoin_Sqlite/64"},
+                          {"RIGHT JOIN USING (id) of 64 tables / SQLite's", "BM_RightUsingJoin_Ours/64",
+                           "BM_RightUsingJoin_Sqlite/64"}});
     reporter.PrintRatios("\nGrowth ten times the text (median ms): the larger, the smaller, ratio (10 is linear)",
                          {{"script 6,000 / 600", "BM_Script_Ours/6000", "BM_Script_Ours/600"},
                           {"script 60,000 / 6,000", "BM_Script_Ours/60000", "BM_Script_Ours/6000"},
@@ -294,7 +345,19 @@ int main(int argc, char** argv) {
                           {"JOIN changing the rows, 1,000 / 64 tables (15.6 is linear)", "BM_ChangingJoin_Ours/1000",
                            "BM_ChangingJoin_Ours/64"},
                           {"JOIN changing the rows, 4,000 / 1,000 tables (4 is linear)", "BM_ChangingJoin_Ours/4000",
-                           "BM_ChangingJoin_Ours/1000"}});
+                           "BM_ChangingJoin_Ours/1000"},
+                          {"USING (id), 1,000 / 64 tables (15.6 is linear)", "BM_UsingJoin_Ours/1000",
+                           "BM_UsingJoin_Ours/64"},
+                          {"USING (id), 4,000 / 1,000 tables (4 is linear)", "BM_UsingJoin_Ours/4000",
+                           "BM_UsingJoin_Ours/1000"},
+                          {"NATURAL, 1,000 / 64 tables (15.6 is linear)", "BM_NaturalJoin_Ours/1000",
+                           "BM_NaturalJoin_Ours/64"},
+                          {"NATURAL, 4,000 / 1,000 tables (4 is linear)", "BM_NaturalJoin_Ours/4000",
+                           "BM_NaturalJoin_Ours/1000"},
+                          {"RIGHT USING (id), 1,000 / 64 tables (15.6 is linear)", "BM_RightUsingJoin_Ours/1000",
+                           "BM_RightUsingJoin_Ours/64"},
+                          {"RIGHT USING (id), 4,000 / 1,000 tables (4 is linear)", "BM_RightUsingJoin_Ours/4000",
+                           "BM_RightUsingJoin_Ours/1000"}});
     orx::bench::gOurs = nullptr;
     benchmark::Shutdown();
     return 0;

@@ -16,6 +16,7 @@
 #include "sql/sql_environment.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
+#include "storage/tables/join_name_probes.h"
 #include "zshared/streams/string_stream.h"
 #include "zshared/values/field_types.h"
 
@@ -1711,6 +1712,53 @@ TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
         std::vector<unsigned long> const rows = JoinStepRows(Ours(), c.text);
         EXPECT_FALSE(rows.empty()) << c.text;
         for (unsigned long made : rows) EXPECT_LE(made, 400u) << c.text;
+    }
+}
+
+// Chains of n tables, each with a column of its own beside the key they
+// share: a NATURAL step looks each of its names up among the tables before
+// it, and a shared name read unqualified follows each table's sharing
+// once, so the tables searched grow as the chain (four times the tables,
+// some four times the search), where searching every earlier table at
+// each step grows with their square. SQLite joins 64 tables at most.
+TEST_F(QueryJoin, AChainSearchesItsNamesInStepWithItsTables) {
+    constexpr int kSmall = 16, kLarge = 64;
+    for (int i = 1; i <= kLarge; ++i) {
+        std::string const t = "wc" + std::to_string(i);
+        Both("CREATE TABLE " + t + " (id INTEGER, v" + std::to_string(i) + " INTEGER)");
+        Both("INSERT INTO " + t + " VALUES (1, " + std::to_string(i) + "), (" + std::to_string(i % 3 + 2) + ", " +
+             std::to_string(-i) + ")");
+    }
+    auto chain = [](int n, std::string const& select, std::string const& step) {
+        std::string text = "SELECT " + select + " FROM wc1";
+        for (int i = 2; i <= n; ++i) {
+            std::string const t = "wc" + std::to_string(i);
+            std::size_t const at = step.find('@');
+            text += " " + step.substr(0, at) + t + step.substr(at + 1);
+        }
+        return text;
+    };
+    struct Shape {
+        char const* select;
+        char const* step;  // '@' the joined table
+    } const shapes[] = {
+        {"id, v1, v2", "NATURAL JOIN @"},
+        {"id, v1, v3", "NATURAL LEFT JOIN @"},
+        {"id, v2", "NATURAL RIGHT JOIN @"},
+        {"id, v1", "RIGHT JOIN @ USING (id)"},
+        {"id, COUNT(*)", "FULL JOIN @ USING (id)"},
+    };
+    for (Shape const& shape : shapes) {
+        std::uint64_t probes[2] = {0, 0};
+        for (int size : {kSmall, kLarge}) {
+            std::string text = chain(size, shape.select, shape.step);
+            if (std::string(shape.select).find("COUNT") != std::string::npos) text += " GROUP BY id";
+            std::uint64_t const before = JoinNameProbes::tCount;
+            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "") << text;
+            probes[size == kLarge] = JoinNameProbes::tCount - before;
+        }
+        EXPECT_LT(probes[1], 8 * probes[0] + 64) << shape.step << ": " << probes[0] << " tables searched at "
+                                                 << kSmall << ", " << probes[1] << " at " << kLarge;
     }
 }
 

@@ -32,6 +32,7 @@
 #include "kernel/logs/log_modes.h"
 #include "links/i_link_on_values.h"
 #include "kernel/objects/i_trigger.h"
+#include "storage/tables/join_name_probes.h"
 #include "storage/tables/table_or_alias.h"
 #include "tables/i_table_ex.h"
 #include "tables/table_helpers.h"
@@ -152,8 +153,13 @@ I_FieldEx* ENode_Field_Desc::SearchField(Environment* env, std::uint32_t& tableI
         TableOrAlias const* entry = tables->get_ItemAt(found[k].tableIndex).get();
         TableOrAlias::SharedColumn const* shared =
             entry->FindSharedColumn(mFieldName, caseSensitive, [&](std::uint32_t with) {
-                return std::any_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k),
-                                   [&](Placed const& p) { return p.tableIndex == with; });
+                // The tables found rise by position: one search, where a
+                // walk from the first made a chain of n of them cost n²/2.
+                JoinNameProbes::Note();
+                auto const before = found.begin() + static_cast<std::ptrdiff_t>(k);
+                auto const at = std::lower_bound(found.begin(), before, with,
+                                                 [](Placed const& p, std::uint32_t position) { return p.tableIndex < position; });
+                return at != before && at->tableIndex == with;
             });
         if (!shared) throw xFieldError(0x80501, mFieldName);
         TableOrAlias::FollowSharedReading(shared->reading, found[k], reads);

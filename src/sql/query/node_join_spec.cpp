@@ -33,6 +33,7 @@
 #include "sql/query/copy_node.h"
 #include "sql/query/subquery.h"
 #include "sql/sql_environment.h"
+#include "storage/tables/join_name_probes.h"
 #include "storage/tables/table_or_alias.h"
 #include "zshared/values/field_types.h"
 
@@ -567,21 +568,9 @@ void Node_JoinSpec::Resolve(SqlEnvironment& env, std::uint32_t right, EarlierTab
             // The names the joined table shares with a table before it.
             std::vector<String> common;
             I_TableEx* table = TableOf(env, right);
-            bool const caseSensitive = IdentsCaseSensitive(env);
             for (std::uint16_t i = 1, n = table ? table->get_FieldCount() : 0; i <= n; ++i) {
                 I_FieldEx* f = table->get_FieldEx(i);
-                if (!f || f->get_IsMethod()) continue;
-                for (std::uint32_t p : earlier) {
-                    I_TableEx* other = TableOf(env, p);
-                    bool shared = false;
-                    for (std::uint16_t k = 1, m = other ? other->get_FieldCount() : 0; k <= m && !shared; ++k)
-                        shared = other->get_FieldEx(k) && !other->get_FieldEx(k)->get_IsMethod() &&
-                                 SameName(other->get_FieldEx(k)->get_Name(), f->get_Name(), caseSensitive);
-                    if (shared) {
-                        common.push_back(f->get_Name());
-                        break;
-                    }
-                }
+                if (f && !f->get_IsMethod() && HasEarlier(env, earlier, f->get_Name())) common.push_back(f->get_Name());
             }
             // No column in common: every row with every row, as the standard
             // has it (an outer step keeps its rows without partner).
@@ -652,7 +641,7 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, EarlierTables const& earli
                 for (std::uint16_t i = 1, n = t ? t->get_FieldCount() : 0; i <= n; ++i) {
                     I_FieldEx* f = t->get_FieldEx(i);
                     if (!f || f->get_IsMethod() || firstWith(written, f->get_Name()) != p ||
-                        firstWith(earlier, f->get_Name()) == 0)
+                        !HasEarlier(env, earlier, f->get_Name()))
                         continue;
                     columns.push_back(f->get_Name());
                 }
@@ -771,6 +760,15 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, EarlierTables const& earli
     }
     mRight = linked;
     LinkFromFields(env, pairs);
+}
+
+bool Node_JoinSpec::HasEarlier(SqlEnvironment& env, EarlierTables const& earlier, String const& name) const {
+    auto const& tables = env.get_Tables();
+    if (mReadings && tables) return mReadings->get_Columns().Has(*tables, name, earlier.get_First(), earlier.get_Last());
+    return std::any_of(earlier.begin(), earlier.end(), [&](std::uint32_t p) {
+        JoinNameProbes::Note();
+        return HasColumn(env, p, name);
+    });
 }
 
 void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, EarlierTables const& earlier, bool first,

@@ -218,6 +218,8 @@ private:
     // the first pair of an earlier table and a group table the ON (USING,
     // NATURAL) holds, the rest the group's condition over the pairs of rows.
     void ResolveApart(SqlEnvironment& env, EarlierTables const& earlier);
+    // Whether a table before the step has a stored column of the name.
+    bool HasEarlier(SqlEnvironment& env, EarlierTables const& earlier, String const& name) const;
     // The parts of an ON condition as prepared.
     Conditions PreparedParts(SqlEnvironment& env, smart_ptr<I_ENode> const& written);
     void ResolveSchemaLink(SqlEnvironment& env, EarlierTables const& earlier);

@@ -4,13 +4,15 @@
 // name ties together and which side's value it reads; each later step over
 // the same name walks on from where the last one stopped, so a chain of n
 // such steps walks n tables, not n²/2. A table that shares the name anew
-// inside the walked range makes the walk start again.
+// inside the walked range makes the walk start again. The chain's column
+// names by table (EarlierColumns) go with the walks, grown as steps come.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <vector>
 
+#include "sql/query/earlier_columns.h"
 #include "zshared/strings/string.h"
 
 namespace orx::zsql {
@@ -25,13 +27,14 @@ public:
         std::vector<std::uint32_t> reads;  // the tables whose value the name reads
     };
 
-    explicit SharedReadings(bool caseSensitive) : mReadings(Less{caseSensitive}) {}
+    explicit SharedReadings(bool caseSensitive) : mReadings(Less{caseSensitive}), mColumns(caseSensitive) {}
 
     // The walk of the name from the root, empty when none was made.
     Reading& Of(String const& name, std::uint32_t root) { return mReadings[Key{name, root}]; }
     // The table at the position shares the name anew: every walk past it
     // is dropped.
     void Forget(String const& name, std::uint32_t position);
+    EarlierColumns& get_Columns() { return mColumns; }
 
 private:
     struct Key {
@@ -46,6 +49,7 @@ private:
         }
     };
     std::map<Key, Reading, Less> mReadings;
+    EarlierColumns mColumns;
 };
 
 }  // namespace orx::zsql

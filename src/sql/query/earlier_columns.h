@@ -1,0 +1,42 @@
+// EarlierColumns: which tables of a join have a stored column of a name,
+// by their positions in the query's table list. A step of the join asks
+// whether any table before it has the name; the tables are read the first
+// time a step reaches them, so a chain of n steps reads each table's
+// columns once, where searching every earlier table at each step cost
+// the square of them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "zshared/strings/string.h"
+
+namespace orx {
+class TableScope;
+}
+
+namespace orx::zsql {
+
+class EarlierColumns {
+public:
+    explicit EarlierColumns(bool caseSensitive) : mPositions(Less{caseSensitive}) {}
+
+    // Whether a table at a position from `first` to `last` of the list has
+    // a stored column of the name.
+    bool Has(TableScope const& tables, String const& name, std::uint32_t first, std::uint32_t last);
+
+private:
+    struct Less {
+        bool caseSensitive;
+        bool operator()(String const& a, String const& b) const {
+            return (caseSensitive ? a.compare(b) : a.caseCompare(b)) < 0;
+        }
+    };
+    // The names of the tables up to the position read, each with the
+    // positions (rising) of the tables that have it.
+    std::map<String, std::vector<std::uint32_t>, Less> mPositions;
+    std::uint32_t mReadUpTo = 0;
+};
+
+}  // namespace orx::zsql
