@@ -1762,6 +1762,45 @@ TEST_F(QueryJoin, AChainSearchesItsNamesInStepWithItsTables) {
     }
 }
 
+// A RIGHT or FULL step to a join in parentheses keeps that join's rows
+// without partner whatever the rows before it were: here those rows come
+// of a FULL join (often of empty tables) and a step keyed by a value
+// computed over its rows (a COALESCE, or the name USING shares).
+TEST_F(QueryJoin, ARightOrFullStepToAJoinInParenthesesKeepsItsRowsAfterAFullJoin) {
+    for (char const* name : {"fe", "fo", "fm"}) Both(std::string("CREATE TABLE ") + name + " (id INTEGER, k INTEGER, s VARCHAR(5))");
+    Both("INSERT INTO fo VALUES (7, 1, 'a')");
+    Both("INSERT INTO fm VALUES (1, 1, 'a'), (2, 2, 'b'), (3, NULL, 'a'), (4, 1, NULL), (5, 3, 'c'), (6, 2, 'b')");
+    struct Tables {
+        char const *x1, *x2, *x3, *nested;
+    };
+    // Empty and non-empty sides before the step.
+    Tables const tables[] = {
+        {"fe", "fe", "fo", "fo"}, {"fe", "fe", "fm", "fm"}, {"fm", "fe", "fm", "fm"},
+        {"fe", "fm", "fm", "fo"}, {"fm", "fm", "fm", "fm"}, {"fo", "fe", "fo", "fm"},
+    };
+    std::vector<std::string> texts;
+    for (Tables const& t : tables)
+        for (char const* last : {"RIGHT", "FULL"})
+            for (char const* inside : {"", "LEFT "}) {
+                std::string const x1 = t.x1, x2 = t.x2, x3 = t.x3, d = t.nested;
+                std::string const tail = std::string(" ") + last + " JOIN (" + d + " AS x4 " + inside + "JOIN " + d +
+                                         " AS x5 ";
+                texts.push_back("SELECT x1.id, x2.id, x3.id, x4.id, x5.id FROM " + x1 + " AS x1 FULL JOIN " + x2 +
+                                " AS x2 ON x1.k = x2.k JOIN " + x3 + " AS x3 ON x3.k = COALESCE(x1.k, x2.k) + 0" +
+                                tail + "ON x4.k = x5.k) ON x4.k = x3.k");
+                texts.push_back("SELECT k, x1.id, x2.id, x3.id, x4.id, x5.id FROM " + x1 + " AS x1 FULL JOIN " + x2 +
+                                " AS x2 USING (k, s) JOIN " + x3 + " AS x3 USING (k, s)" + tail + "USING (k)) USING (k)");
+            }
+    // The chains the random rounds found it in, grouped by the shared name.
+    texts.push_back("SELECT k, COUNT(*), COUNT(x1.id), SUM(x1.id), COUNT(x5.id), SUM(x5.id), COUNT(x6.id) FROM fe AS x1 "
+                    "NATURAL FULL JOIN fm AS x2 NATURAL JOIN fo AS x3 JOIN fe AS x4 USING (k, s) FULL JOIN "
+                    "(fm AS x5 NATURAL LEFT JOIN fm AS x6) USING (k) GROUP BY k");
+    texts.push_back("SELECT k, COUNT(*), COUNT(x4.id), SUM(x4.id), COUNT(x6.id) FROM fe AS x1 FULL JOIN fe AS x2 "
+                    "USING (k, s) JOIN fo AS x3 USING (k, s) RIGHT JOIN (fm AS x4 JOIN fm AS x5 USING (k)) USING (k) "
+                    "LEFT JOIN fm AS x6 USING (k) GROUP BY k");
+    ExpectAsSqliteAroundAReopen(texts);
+}
+
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;

@@ -218,12 +218,17 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
         for (std::size_t j = k + 1; j < k + mSpecs[k]->get_GroupSize() && j < mSpecs.size(); ++j)
             mSpecs[j]->MoveAfterJoinIntoStep();
     // A row an inner step filters out could come back, without partner,
-    // through a later step that keeps the rows of its right table: the
-    // inner step filters its own rows, before that step runs.
+    // through a later step that keeps the rows of its right table (or of
+    // the join in parentheses it heads): the inner step filters its own
+    // rows, before that step runs.
+    auto keepsRight = [](EJoinType type) { return type == kJoin_RightOuter || type == kJoin_FullOuter; };
+    auto keepsItsRight = [&](Node_JoinSpec const& s) {
+        return keepsRight(s.get_Type()) || (s.get_GroupSize() != 0 && keepsRight(s.get_GroupType()));
+    };
     for (std::size_t k = 0; k < mSpecs.size(); ++k) {
         if (mSpecs[k]->get_AfterJoin().empty()) continue;
         for (std::size_t j = k + 1; j < mSpecs.size(); ++j)
-            if (mSpecs[j]->get_Type() == kJoin_RightOuter || mSpecs[j]->get_Type() == kJoin_FullOuter) {
+            if (keepsItsRight(*mSpecs[j])) {
                 mSpecs[k]->MoveAfterJoinIntoStep();
                 break;
             }
