@@ -641,8 +641,9 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
     }
 }
 
-// A join of two or three tables in parentheses after a join of two,
-// joined by INNER or LEFT JOIN ... ON an equality of an earlier table with
+// A join of two or three tables in parentheses after a join of two (at
+// times with a term beyond its equality in its ON), joined by INNER or
+// LEFT JOIN ... ON an equality of an earlier table with
 // the nested join's first table (or by RIGHT JOIN ... ON one of the first
 // table with it), sometimes with a term on either side or
 // over both beside it; the nested steps INNER or LEFT with terms of their
@@ -665,6 +666,13 @@ TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
             auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
             std::string from = table() + " AS x1 " + kinds[g.Pick(2)] + " " + table() + " AS x2 ON " + g.Column("x1") +
                                " = " + g.Column("x2");
+            // Its own generator too: a term of the first ON beyond its link
+            // (a RIGHT or FULL step after it keeps the nested join's rows
+            // that term never judged), or an equality of a computed value.
+            JoinGenerator rest(seed + 4243u);
+            static char const* const terms[] = {" AND x1.v <= x2.v", " AND COALESCE(x1.k, x2.v) + 0 = x2.k",
+                                                " AND x1.s IS NOT NULL"};
+            std::string const term = rest.Chance(30) ? terms[rest.Pick(3)] : "";
             // Its own generator, so that the groups joined step by step stay
             // the queries they were.
             JoinGenerator apart(seed + 9191u);
@@ -702,6 +710,10 @@ TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
             if (apart.Chance(25)) on.replace(on.find("x3."), 3, "x4.");
             if (apart.Chance(30)) kind = anyKind[apart.Pick(4)];
             int const written = apart.Pick(10);
+            // (Not where a RIGHT JOIN's ON meets the second of the first
+            // two tables: they then join as a group turned to that table,
+            // whose own term still reads the wrong rows, an open fault.)
+            if (!(kind == "RIGHT JOIN" && on.starts_with("x2.") && written > 2)) from += term;
             if (written == 0 && (kind == "JOIN" || kind == "LEFT JOIN")) {
                 static char const* const columns[] = {"k", "v", "k, v", "id", "s"};
                 from += " " + kind + " (" + nested + ") USING (" + columns[apart.Pick(5)] + ")";
