@@ -1780,6 +1780,19 @@ TEST_F(AlterTable, ALaterActionThatWouldFailRefusesTheStatementBeforeAnActionWit
          "ALTER TABLE t MODIFY b VARCHAR(5), ADD CONSTRAINT k CHECK (b <> '11')", ""},
         {"ALTER TABLE t DROP COLUMN c, ADD CONSTRAINT k FOREIGN KEY (b) REFERENCES p (id)", 0x81524,
          "ALTER TABLE t DROP COLUMN c, ADD CONSTRAINT k FOREIGN KEY (id) REFERENCES p (id)", ""},
+        // a default the column cannot hold, the column's own, one an
+        // earlier action makes, or the new type's
+        {"ALTER TABLE t DROP COLUMN c, ALTER b SET DEFAULT 'abc'", 0x22018,
+         "ALTER TABLE t DROP COLUMN c, ALTER b SET DEFAULT 8", "t(id:8 nn u, a:20 u, b:8 i d=8, )"},
+        {"ALTER TABLE t DROP COLUMN c, ALTER b SET DEFAULT 99999999999", 0x22003,
+         "ALTER TABLE t DROP COLUMN c, ALTER b SET DEFAULT -9", ""},
+        {"ALTER TABLE t ADD d INTEGER, DROP COLUMN c, ALTER d SET DEFAULT 'abc'", 0x22018,
+         "ALTER TABLE t ADD d INTEGER, DROP COLUMN c, ALTER d SET DEFAULT 3", ""},
+        {"ALTER TABLE t DROP COLUMN c, MODIFY b SMALLINT DEFAULT 'abc'", 0x22018,
+         "ALTER TABLE t DROP COLUMN c, MODIFY b SMALLINT DEFAULT 9", ""},
+        {"ALTER TABLE t MODIFY a VARCHAR(5) DEFAULT 'abcdefgh'", 0x22001, "ALTER TABLE t MODIFY a VARCHAR(5) DEFAULT 'abc'",
+         ""},
+        {"ALTER TABLE t CHANGE c cc TINYINT DEFAULT 300", 0x22003, "ALTER TABLE t CHANGE c cc TINYINT DEFAULT 30", ""},
         // a name an earlier action takes
         {"ALTER TABLE t DROP COLUMN a, ADD d INTEGER, ADD d INTEGER", 0x80501,
          "ALTER TABLE t DROP COLUMN a, ADD d INTEGER, ADD e INTEGER", "t(id:8 nn u, b:8 i d=7, c:8, d:8, e:8, )"},

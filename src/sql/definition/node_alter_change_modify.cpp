@@ -148,11 +148,14 @@ void Node_Alter_Change_Modify::PrepareNames(SqlEnvironment& env) {
 // and comes back into the old type: a value that does not come back the
 // same would be changed or lost by the conversion. Pointers, BLOBs and
 // arrays are carried by the conversion's own rules and not looked at.
+// The new default goes into that column too: the conversion puts it
+// only once the column is converted, and one it refused would leave the
+// statement refused over a converted column.
 void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env, I_TableEx& table, I_FieldEx& oldColumn) {
     std::uint32_t const type = mDefinition->get_TypeCode();
     std::uint32_t const oldType = oldColumn.get_Type();
-    if (table.get_RecordCount() == 0 || IsBlobKept(type) || IsBlobKept(oldType) || (type & ~1u) == kTypeRecID)
-        return;
+    if (IsBlobKept(type) || IsBlobKept(oldType) || (type & ~1u) == kTypeRecID) return;
+    if (table.get_RecordCount() == 0 && !mDefinition->mDefault) return;
     I_DatabaseEx* db = env.get_Database();
     if (!db) return;
     smart_ptr<I_TableEx> probe = CreateResultTable(*db, std::vector<ResultColumn>{});
@@ -164,6 +167,7 @@ void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env, I_TableEx& ta
     smart_ptr<I_FieldEx> column = probe->CreateField(String("v"), type, kFieldNullable,
                                                      smart_ptr<I_PropertyContainer>(props.get()));
     if (!column) return;
+    mDefinition->DefaultValueFor(*column);
     bool const notNull = (mDefinition->GetFlags() & kFieldNullable) == 0;
     smart_ptr<I_Value> value = oldColumn.get_Value()->Clone(false);
     smart_ptr<I_Value> back = oldColumn.get_Value()->Clone(false);

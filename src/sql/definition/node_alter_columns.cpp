@@ -246,17 +246,23 @@ void Node_Alter_SetDefault::Dump(I_OStream& stream) {
     stream.IndentLeft();
 }
 
-void Node_Alter_SetDefault::PreprocessSql(SqlEnvironment&) {
-    I_FieldEx* column = Resolve();
-    Node_FieldDef::RefuseBlobDefault(column->get_Type(), mValue.get(), column->get_Name());
+// A default the column cannot hold is refused before the statement's
+// first action runs: an earlier action without undo (a DROP COLUMN) would
+// stay done.
+void Node_Alter_SetDefault::RefuseDefaultOf(I_FieldEx const& column) const {
+    Node_FieldDef::RefuseBlobDefault(column.get_Type(), mValue.get(), column.get_Name());
+    Node_FieldDef definition;
+    definition.mDefault = mValue;
+    definition.DefaultValueFor(column);
 }
+
+void Node_Alter_SetDefault::PreprocessSql(SqlEnvironment&) { RefuseDefaultOf(*Resolve()); }
 
 // The copy follows which columns have a default; over a column an
 // earlier action makes or renames, what the preparation could not see is
 // refused here.
 void Node_Alter_SetDefault::Rehearse(SqlEnvironment&, AlterProbe& probe) {
-    if (I_FieldEx* column = get_PreparedAtRun() ? probe.get_Column(get_Column()) : nullptr)
-        Node_FieldDef::RefuseBlobDefault(column->get_Type(), mValue.get(), column->get_Name());
+    if (I_FieldEx* column = get_PreparedAtRun() ? probe.get_Column(get_Column()) : nullptr) RefuseDefaultOf(*column);
     probe.put_HasDefault(get_Column(), true);
 }
 

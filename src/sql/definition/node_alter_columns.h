@@ -107,6 +107,8 @@ public:
     std::function<void()> get_UndoStep(I_DatabaseEx* db) const override;
 
 private:
+    void RefuseDefaultOf(I_FieldEx const& column) const;
+
     smart_ptr<ENode> mValue;
     smart_ptr<I_Value> mOldValue;
     String mOldExpression;

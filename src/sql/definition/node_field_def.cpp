@@ -211,6 +211,18 @@ smart_ptr<PropertyContainer> Node_FieldDef::GetProperties(SqlEnvironment& env) {
     return props;
 }
 
+smart_ptr<I_Value> Node_FieldDef::DefaultValueFor(I_FieldEx const& field) const {
+    if (!mDefault || IsMethodText(mDefault.get())) return nullptr;
+    smart_ptr<I_Value> current = field.get_Value();
+    if (!current) return nullptr;
+    smart_ptr<I_Value> value = current->Clone();
+    AssignToColumn(*value, *mDefault, field);
+    // The value is NULL when the default is, and only then: an empty text
+    // is a value of its own.
+    value->put_IsNull(mDefault->is_null());
+    return value;
+}
+
 void Node_FieldDef::SetDefaultValue(I_FieldEx& field) {
     if (!mDefault) return;
     if (IsMethodText(mDefault.get())) {
@@ -218,13 +230,8 @@ void Node_FieldDef::SetDefaultValue(I_FieldEx& field) {
         if (auto* imp = dynamic_cast<Field_Imp*>(&field)) imp->put_DefaultExpression(text ? *text : String());
         return;
     }
-    smart_ptr<I_Value> current = field.get_Value();
-    if (!current) return;
-    smart_ptr<I_Value> value = current->Clone();
-    AssignToColumn(*value, *mDefault, field);
-    // The value is NULL when the default is, and only then: an empty text
-    // is a value of its own.
-    value->put_IsNull(mDefault->is_null());
+    smart_ptr<I_Value> value = DefaultValueFor(field);
+    if (!value) return;
     // The schema keeps a default as its text, and no text as no default:
     // an empty text is kept as the expression that gives it, which lasts.
     if (!value->get_IsNull() && value->get_String().isEmpty() && IsTextType(field.get_Type())) {

@@ -46,6 +46,10 @@ public:
     // (0xA000), not taken as the longest.
     void RefuseLongerThan(std::uint32_t longest, char const* type, char const* unitsAndOther) const;
     void SetDefaultValue(I_FieldEx& field);
+    // The constant default as the field would hold it (null for none or a
+    // method text): a default the field cannot hold is refused (22018,
+    // 22003, 22001) without anything being changed.
+    smart_ptr<I_Value> DefaultValueFor(I_FieldEx const& field) const;
     // A BLOB or picture field keeps no default (a new record's value is
     // NULL): any other default is refused rather than dropped.
     static void RefuseBlobDefault(std::uint32_t type, ENode* value, String const& column);
