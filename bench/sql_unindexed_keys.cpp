@@ -15,6 +15,9 @@
 //   only the later table of the join in parentheses;
 // - the same join LEFT, its ON holding a term over both sides beside the
 //   key's equality (the equality pairs the rows, the term judges the pairs);
+// - a correlated subquery for each of ten records of d joining s to m on
+//   an expression reading the outer record (m.k = s.k + d.g): each run
+//   keys the join by that record's value;
 // - MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE, m and s of
 //   n / 10 records each with unindexed keys (SQLite: its UPDATE ... FROM),
 //   and the same with a term beside the equality;
@@ -183,6 +186,8 @@ char const* const kAllCmpPeer =
     "SELECT COUNT(*) FROM t WHERE NOT EXISTS (SELECT 1 FROM d WHERE d.id <= 20 AND NOT (t.a > d.g))";
 char const* const kRowIn = "SELECT COUNT(*) FROM t WHERE (t.dk, t.a % 100) IN (SELECT d.id, d.g FROM d WHERE d.id <= 20)";
 char const* const kRowInLarge = "SELECT COUNT(*) FROM t WHERE (t.a, t.a % 7) IN (SELECT p.x, p.x % 7 FROM p)";
+char const* const kJoinOuter =
+    "SELECT d.id, (SELECT COUNT(*) FROM s JOIN m ON m.k = s.k + d.g) FROM d WHERE d.id <= 10";
 char const* const kJoinAsIn = "SELECT COUNT(*), SUM(t.a) FROM t WHERE t.dk IN (SELECT d.id FROM d WHERE d.g < 10)";
 
 // The list of `items` integer constants, a tenth of them repeated.
@@ -243,6 +248,8 @@ void BM_JoinText_Ours(benchmark::State& s) { Ours_Query<&kJoinText>(s); }
 void BM_JoinText_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinText>(s); }
 void BM_JoinNested_Ours(benchmark::State& s) { Ours_Query<&kJoinNested>(s); }
 void BM_JoinNested_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinNested>(s); }
+void BM_JoinOuter_Ours(benchmark::State& s) { Ours_Query<&kJoinOuter>(s); }
+void BM_JoinOuter_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinOuter>(s); }
 void BM_JoinAsIn_Ours(benchmark::State& s) { Ours_Query<&kJoinAsIn>(s); }
 void BM_JoinAsIn_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinAsIn>(s); }
 void BM_AllCmp_Ours(benchmark::State& s) { Ours_Query<&kAllCmp>(s); }
@@ -337,6 +344,8 @@ BENCHMARK(BM_JoinText_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinText_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinNested_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinNested_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_JoinOuter_Ours)->Apply(Sizes);
+BENCHMARK(BM_JoinOuter_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_Merge_Ours)->Apply(Sizes);
@@ -378,7 +387,8 @@ int main(int argc, char** argv) {
                                  "BM_RowIn_Sqlite" + arg, "BM_RowInLarge_Ours" + arg, "BM_RowInLarge_Sqlite" + arg,
                                  "BM_JoinExpr_Ours" + arg, "BM_JoinExpr_Sqlite" + arg,
                                  "BM_JoinText_Ours" + arg, "BM_JoinText_Sqlite" + arg,
-                                 "BM_JoinNested_Ours" + arg, "BM_JoinNested_Sqlite" + arg};
+                                 "BM_JoinNested_Ours" + arg, "BM_JoinNested_Sqlite" + arg,
+                                 "BM_JoinOuter_Ours" + arg, "BM_JoinOuter_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -393,6 +403,8 @@ int main(int argc, char** argv) {
                                k[22].c_str(), k[23].c_str()},
                               {"p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a (goal: grows as SQLite's)",
                                k[24].c_str(), k[25].c_str()},
+                              {"10 x (SELECT COUNT(*) FROM s JOIN m ON m.k = s.k + d.g) (goal: grows as SQLite's)",
+                               k[26].c_str(), k[27].c_str()},
                               {"MERGE ... ON m.k = s.k (goal: grows as SQLite's)", k[8].c_str(),
                                k[9].c_str()},
                               {"d LEFT JOIN t ON t.dk = d.id AND t.a < ... (goal: grows as SQLite's)",

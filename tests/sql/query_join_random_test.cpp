@@ -923,8 +923,9 @@ TEST_F(JoinRandomDifferential, RandomGroupedJoinsAnswerAsSqlite) {
     }
 }
 
-// A subquery over one of the round's tables, a join of two or a derived
-// table over one (which may read the outer row too), correlated to
+// A subquery over one of the round's tables, a join of two (whose ON may
+// read the outer row) or a derived table over one (which may read the
+// outer row too), correlated to
 // the outer alias x or not; its column, its condition and its source drawn
 // from the seed.
 struct RandomSubquery {
@@ -947,8 +948,20 @@ RandomSubquery MakeRandomSubquery(JoinGenerator& g, std::vector<std::string> con
     made.source = first + " AS y";
     std::vector<std::string> inner = {"y"};
     if (g.Chance(25)) {
-        made.source += std::string(g.Chance(50) ? " JOIN " : " LEFT JOIN ") + table() + " AS z ON " + g.Column("y") +
-                       " = " + g.Column("z");
+        std::string on = g.Column("y") + " = " + g.Column("z");
+        // At times values over each side that read the outer row too: each
+        // run of the join keys by that row's values (NULL among them).
+        if (g.Chance(40)) {
+            std::string const y = g.Column("y"), z = g.Column("z"), x = g.Column("x");
+            switch (g.Pick(5)) {
+                case 0: on = y + " + " + x + " = " + z; break;
+                case 1: on = z + " = " + y + " * " + x; break;
+                case 2: on = y + " - " + x + " = " + z + " + 1"; break;
+                case 3: on = "COALESCE(" + y + ", " + x + ") = " + z; break;
+                default: on = y + " + " + x + " = " + z + " AND " + g.OnOne("z"); break;
+            }
+        }
+        made.source += std::string(g.Chance(50) ? " JOIN " : " LEFT JOIN ") + table() + " AS z ON " + on;
         inner.push_back("z");
     }
     std::string const& from = inner[static_cast<std::size_t>(g.Pick(static_cast<int>(inner.size())))];

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "database/i_database.h"
+#include "fields/i_field_ex.h"
+#include "kernel/logs/field_statistics.h"
 #include "planner/plan/node_explain_imp.h"
 #include "sql/i_sql_statement.h"
 #include "sql/sql_differential.h"
@@ -17,6 +20,7 @@
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
 #include "storage/tables/join_name_probes.h"
+#include "tables/i_table_ex.h"
 #include "zshared/streams/string_stream.h"
 #include "zshared/values/field_types.h"
 
@@ -1395,10 +1399,16 @@ TEST_F(QueryJoin, NestedJoinsBuiltOnTheirOwnAnswerAsSqlite) {
 
 // The rows each join step of the text made, from its explain tree, the
 // text prepared once and run once.
-std::vector<unsigned long> JoinStepRows(I_SqlDatabaseEx* db, std::string const& sql) {
+std::vector<unsigned long> JoinStepRows(I_SqlDatabaseEx* db, std::string const& sql,
+                                        std::vector<Cell> const& bound = {}) {
     String const text(sql.c_str());
     SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
-    SqlEnvironment env(db, text, nullptr);
+    smart_ptr<BindValues> values;
+    if (!bound.empty()) {
+        values = new BindValues(static_cast<std::uint32_t>(bound.size()), kOwnItems);
+        for (Cell const& c : bound) values->AddItem(OurBinding(c));
+    }
+    SqlEnvironment env(db, text, values);
     env.mNode = parser->ParseSingleCommand(db, text);
     if (!env.mNode) return {};
     PreprocessCommand(env);
@@ -1494,6 +1504,122 @@ TEST_F(QueryJoin, AnEqualityOfExpressionsPairsOnlyEqualValues) {
         std::vector<unsigned long> const rows = JoinStepRows(Ours(), c.text);
         EXPECT_FALSE(rows.empty()) << c.text;
         for (unsigned long made : rows) EXPECT_LE(made, 400u) << c.text;
+    }
+}
+
+// An ON whose only equality sets a value over one table against one over
+// the other, where either value also reads what one run of the join holds
+// still (a column of the outer query's current record, a bound parameter,
+// a variable), pairs the records whose values are equal: each run takes
+// the value as it then is. The step makes about as many rows as the
+// answer, where it made 60 * 60; inside a correlated subquery each run
+// reads the key column through its cells once a record to key it, where
+// every pair was judged through the join's rows. The outer values hold
+// NULLs and repeats; a parameter is bound anew between runs of one
+// preparation, to a value of another type among them.
+TEST_F(QueryJoin, AnEqualityReadingARunsValuePairsOnlyEqualValues) {
+    Both("CREATE TABLE va (id INTEGER, k INTEGER, r REAL)");
+    Both("CREATE TABLE vb (id INTEGER, x INTEGER, r REAL)");
+    Both("CREATE TABLE vo (id INTEGER, k INTEGER, r REAL)");
+    Both("CREATE TABLE vz (id INTEGER, k INTEGER, r REAL)");
+    for (int i = 1; i <= 60; ++i) {
+        std::string const n = std::to_string(i);
+        auto or_null = [&](int every, std::string const& value) { return i % every == 0 ? std::string("NULL") : value; };
+        Both("INSERT INTO va VALUES (" + n + ", " + or_null(7, std::to_string(i % 23 - 4)) + ", " +
+             or_null(9, std::to_string(i % 13) + ".5") + ")");
+        Both("INSERT INTO vb VALUES (" + n + ", " + or_null(8, std::to_string(i % 19 - 2)) + ", " +
+             or_null(11, std::to_string(i % 17) + ".0") + ")");
+    }
+    for (int i = 1; i <= 12; ++i)
+        Both("INSERT INTO vo VALUES (" + std::to_string(i) + ", " +
+             (i % 5 == 0 ? std::string("NULL") : std::to_string(i % 4 - 1)) + ", " + std::to_string(i % 3) + ".5)");
+    // The reads of va.k through its cells a text makes, run once.
+    auto kReads = [&](std::string const& text) {
+        smart_ptr<I_TableEx> va = Ours()->get_BaseDatabase()->get_Table(String("va"));
+        I_FieldEx* k = va ? va->get_FieldEx(2) : nullptr;
+        if (!k) return ~std::uint64_t{0};
+        std::uint64_t const before = k->get_Statistics().Get(Field_Statistics::kReads);
+        smart_ptr<I_SqlStatement> statement = Ours()->CreateStatement(String::fromUtf8(text));
+        if (smart_ptr<I_Cursor> cursor = statement->SqlSelect()) ReadCursor(*cursor);
+        Ours()->RemoveStatement(*statement);
+        return k->get_Statistics().Get(Field_Statistics::kReads) - before;
+    };
+    struct Case {
+        std::string text;
+        std::uint64_t runs;  // of the keyed join over va (0: not counted)
+    };
+    std::vector<Case> const cases = {
+        {"SELECT o.id, (SELECT COUNT(*) FROM vb JOIN va ON vb.x + o.k = va.k) FROM vo AS o", 12},
+        {"SELECT o.id, (SELECT SUM(vb.id * 100 + va.id) FROM vb JOIN va ON va.k = vb.x * o.k) FROM vo AS o", 12},
+        {"SELECT o.id, (SELECT COUNT(*) FROM va JOIN vb ON va.k - o.k = vb.x + 1) FROM vo AS o", 12},
+        {"SELECT o.id, (SELECT COUNT(va.id) FROM vb LEFT JOIN va ON vb.x + o.k = va.k) FROM vo AS o", 12},
+        {"SELECT o.id, (SELECT COUNT(vb.id) FROM vb RIGHT JOIN va ON vb.x + o.k = va.k) FROM vo AS o", 12},
+        {"SELECT o.id, (SELECT COUNT(*) FROM vb JOIN va ON vb.r + o.r = va.r) FROM vo AS o", 0},
+        {"SELECT o.id, (SELECT COUNT(*) FROM vb JOIN va ON vb.x + o.k = va.k AND va.id > o.id) FROM vo AS o", 12},
+        {"SELECT o.id FROM vo AS o WHERE EXISTS (SELECT 1 FROM vb JOIN va ON vb.x = va.k - o.id % 3 WHERE vb.id = o.id)",
+         12},
+        {"SELECT o.id FROM vo AS o WHERE o.id IN (SELECT vb.id % 12 + 1 FROM vb JOIN va ON vb.x + o.k = va.k)", 12},
+        // Over a join of the outer query, and two levels up.
+        {"SELECT o.id, p.id, (SELECT COUNT(*) FROM vb JOIN va ON vb.x + p.k = va.k + o.k) FROM vo AS o JOIN vo AS p "
+         "ON p.id = o.id % 4 + 1",
+         12},
+        {"SELECT o.id, (SELECT COUNT(*) FROM vo AS p WHERE p.id < 4 AND EXISTS (SELECT 1 FROM vb JOIN va ON "
+         "vb.x + o.k = va.k + p.k)) FROM vo AS o",
+         36},
+        // An empty table on either side.
+        {"SELECT o.id, (SELECT COUNT(*) FROM vb JOIN vz ON vb.x + o.k = vz.k) FROM vo AS o", 0},
+        {"SELECT o.id, (SELECT COUNT(*) FROM vz JOIN va ON vz.k + o.k = va.k) FROM vo AS o", 0},
+        {"SELECT o.id, (SELECT COUNT(vz.id) FROM va LEFT JOIN vz ON va.k + o.k = vz.k) FROM vo AS o", 0},
+    };
+    std::vector<std::string> texts;
+    for (Case const& c : cases) texts.push_back(c.text);
+    ExpectAsSqliteAroundAReopen(texts);
+    for (Case const& c : cases) {
+        if (c.runs == 0) continue;
+        std::uint64_t const reads = kReads(c.text);
+        EXPECT_GE(reads, c.runs * 50) << c.text;
+        EXPECT_LE(reads, c.runs * 120) << c.text;
+    }
+    // One preparation run with each binding in turn, NULL among them;
+    // inside a correlated subquery too.
+    struct Bound {
+        std::string text;
+        std::vector<std::vector<Cell>> runs;
+    };
+    std::vector<Bound> const bound = {
+        {"SELECT vb.id, va.id FROM vb JOIN va ON vb.x + ? = va.k",
+         {{Cell::Int(1)}, {Cell::Null()}, {Cell::Int(-2)}, {Cell::Real(3.0)}, {Cell::Real(0.5)}, {Cell::Int(3)}}},
+        {"SELECT vb.id, va.id FROM vb JOIN va ON ? * vb.x = va.k - ?",
+         {{Cell::Int(2), Cell::Int(1)}, {Cell::Int(0), Cell::Int(-4)}, {Cell::Int(-1), Cell::Null()}}},
+        {"SELECT o.id, (SELECT COUNT(*) FROM vb JOIN va ON vb.x + o.k = va.k - ?) FROM vo AS o",
+         {{Cell::Int(0)}, {Cell::Int(2)}, {Cell::Null()}, {Cell::Int(-1)}}},
+    };
+    for (Bound const& b : bound) {
+        smart_ptr<I_SqlStatement> statement = Ours()->CreateStatement(String::fromUtf8(b.text));
+        for (std::vector<Cell> const& run : b.runs) {
+            for (std::size_t i = 0; i < run.size(); ++i)
+                statement->Bind_value(static_cast<std::uint32_t>(i), OurBinding(run[i]));
+            smart_ptr<I_Cursor> cursor = statement->SqlSelect();
+            ASSERT_TRUE(cursor) << b.text;
+            EXPECT_EQ(DiffRows(ReadCursor(*cursor), RunSqlite(b.text, run), Compare::kMultiset), "")
+                << b.text << " run " << &run - b.runs.data();
+        }
+        Ours()->RemoveStatement(*statement);
+    }
+    for (Bound const& b : {bound[0], bound[1]}) {
+        std::vector<unsigned long> const rows = JoinStepRows(Ours(), b.text, b.runs.front());
+        EXPECT_FALSE(rows.empty()) << b.text;
+        for (unsigned long made : rows) EXPECT_LE(made, 400u) << b.text;
+    }
+    // A variable: its value when the statement runs.
+    for (char const* value : {"2", "NULL", "-3"}) {
+        ASSERT_EQ(ExecOurs(std::string("SET @vk = ") + value), 0u);
+        std::string const ours = "SELECT vb.id, va.id FROM vb JOIN va ON vb.x + @vk = va.k";
+        std::string const sqlite = std::string("SELECT vb.id, va.id FROM vb JOIN va ON vb.x + ") + value + " = va.k";
+        EXPECT_EQ(DiffersAsText(ours, sqlite.c_str(), Compare::kMultiset), "") << value;
+        std::vector<unsigned long> const rows = JoinStepRows(Ours(), ours);
+        EXPECT_FALSE(rows.empty()) << value;
+        for (unsigned long made : rows) EXPECT_LE(made, 400u) << value;
     }
 }
 

@@ -30,6 +30,7 @@
 #include "expressions/node_builders.h"
 #include "sql/nodes/predicate_factories.h"
 #include "sql/name_resolution.h"
+#include "sql/enode_const_bind.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/subquery.h"
 #include "sql/sql_environment.h"
@@ -533,6 +534,7 @@ void Node_JoinSpec::Reset() {
     mKeyPositions[0] = mKeyPositions[1] = 0;
     mKeyReading = 0;
     mKeyCollator = nullptr;
+    mKeyRunValues.clear();
     mTurnedFrom = 0;
 }
 
@@ -1041,27 +1043,65 @@ void Node_JoinSpec::ResolveDerived(SqlEnvironment& env, std::uint32_t left, std:
 
 namespace {
 
+// A value one run of the join holds still: a bound parameter (its value
+// read from the bindings of the run), a variable's value, or a column of
+// the outer query's current record (a subquery's outer reference).
+bool IsRunValue(I_ENode* node) {
+    if (dynamic_cast<ENode_Const_Bind*>(node)) return true;
+    return node->is_indirect() && (node->is_const() || !node->is_fieldDependent());
+}
+
 // Whether the value is computed from the fields of the table at `position`
-// and constants alone (a CAST's type among them): a copy of it then gives each record's value
-// in any run, where a bound parameter, an outer query's column or a
-// variable takes its value from the statement's node of each run.
-bool ReadsOnlyItsTable(I_ENode* node, std::uint32_t position) {
+// and constants alone (a CAST's type among them), and with runValues the
+// values of IsRunValue.
+bool ReadsOnlyItsTable(I_ENode* node, std::uint32_t position, bool runValues) {
     if (!node) return false;
     if (auto* field = dynamic_cast<ENode_Field*>(node)) return field->get_JoinColumnIndex() == position;
+    if (node->is_indirect() || dynamic_cast<ENode_Const_Bind*>(node)) return runValues && IsRunValue(node);
     if (node->get_ChildCount() == 0)
         return dynamic_cast<ENode_Int*>(node) || dynamic_cast<ENode_UInt*>(node) ||
                dynamic_cast<ENode_Double*>(node) || dynamic_cast<ENode_Null*>(node) ||
                dynamic_cast<ENode_Str*>(node) || dynamic_cast<ENode_TypeDef*>(node);
     for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i)
-        if (!ReadsOnlyItsTable(node->get_Child(i).get(), position)) return false;
+        if (!ReadsOnlyItsTable(node->get_Child(i).get(), position, runValues)) return false;
     return true;
+}
+
+// The run values under the node (the walk does not enter them).
+void RunValuesUnder(I_ENode* node, std::vector<I_ENode*>& found) {
+    if (!node) return;
+    if (IsRunValue(node)) {
+        found.push_back(node);
+        return;
+    }
+    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i) RunValuesUnder(node->get_Child(i).get(), found);
+}
+
+// A copy of a key value bound to the same fields, whose run values are the
+// statement's own nodes: a copy of a placeholder has no bindings, one of a
+// variable or an outer column holds the value it had when copied, where
+// each run of the join must key by that run's value. Null where a node
+// of the value copied one of them all the same.
+smart_ptr<I_ENode> KeyValueCopy(I_ENode& side, std::vector<smart_ptr<I_ENode>>& runValues) {
+    std::vector<I_ENode*> shared;
+    RunValuesUnder(&side, shared);
+    for (I_ENode* value : shared) runValues.emplace_back(value);
+    StNodeRegistry scope;
+    for (I_ENode* value : shared) Get_Node_Registry().Register(value, value);
+    smart_ptr<I_ENode> copy = side.CloneORX();
+    std::vector<I_ENode*> copied;
+    RunValuesUnder(copy.get(), copied);
+    for (I_ENode* value : copied)
+        if (std::find(shared.begin(), shared.end(), value) == shared.end()) return nullptr;
+    return copy;
 }
 
 }  // namespace
 
-bool Node_JoinSpec::ValuesKeyAStep(I_ENode* a, std::uint32_t aTable, I_ENode* b, std::uint32_t bTable) {
-    return a && b && JoinExpressionKeys::ReadingOf(*a, *b) != 0 && ReadsOnlyItsTable(a, aTable) &&
-           ReadsOnlyItsTable(b, bTable);
+bool Node_JoinSpec::ValuesKeyAStep(I_ENode* a, std::uint32_t aTable, I_ENode* b, std::uint32_t bTable,
+                                   bool runValues) {
+    return a && b && JoinExpressionKeys::ReadingOf(*a, *b) != 0 && ReadsOnlyItsTable(a, aTable, runValues) &&
+           ReadsOnlyItsTable(b, bTable, runValues);
 }
 
 void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& earlier) {
@@ -1079,9 +1119,13 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& ea
         }
         std::uint32_t const from = reads[0].front();
         if (reads[1].front() != mRight || !earlier.Has(from)) continue;
-        if (!ValuesKeyAStep(sides[0].get(), from, sides[1].get(), mRight)) continue;
+        if (!ValuesKeyAStep(sides[0].get(), from, sides[1].get(), mRight, true)) continue;
         std::uint32_t const reading = JoinExpressionKeys::ReadingOf(*sides[0], *sides[1]);
-        for (int i = 0; i < 2; ++i) mKeyValues[i] = sides[i]->CloneORX();
+        std::vector<smart_ptr<I_ENode>> runValues;
+        smart_ptr<I_ENode> copies[2] = {KeyValueCopy(*sides[0], runValues), KeyValueCopy(*sides[1], runValues)};
+        if (!copies[0] || !copies[1]) continue;
+        for (int i = 0; i < 2; ++i) mKeyValues[i] = copies[i];
+        mKeyRunValues = std::move(runValues);
         mKeyReading = reading;
         mKeyCollator = equality->get_Collator();
         mKeyPositions[0] = from;
@@ -1089,6 +1133,15 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& ea
         mLeft = from;
         return;
     }
+}
+
+std::uint32_t Node_JoinSpec::KeyReadingOfThisRun() const {
+    if (mKeyRunValues.empty() || !mKeyValues[0] || !mKeyValues[1]) return mKeyReading;
+    // A placeholder takes its type from the value bound when it is read.
+    for (auto const& value : mKeyRunValues)
+        if (auto* bound = dynamic_cast<ENode_Const_Bind*>(value.get())) bound->PrepareBindingValue();
+    std::uint32_t const reading = JoinExpressionKeys::ReadingOf(*mKeyValues[0], *mKeyValues[1]);
+    return reading == mKeyReading ? reading : 0;
 }
 
 void Node_JoinSpec::KeyByLaterOn(SqlEnvironment& env, EarlierTables const& earlier) {

@@ -137,6 +137,14 @@ public:
     std::uint32_t const* get_KeyPositions() const { return mKeyPositions; }
     // How the equality reads the two values, and the collator of its texts.
     std::uint32_t get_KeyReading() const { return mKeyReading; }
+    // Whether a key value also reads a value one run of the join holds
+    // still (a bound parameter, a variable, an outer query's column): the
+    // copies share those nodes with the statement, and each run reads them
+    // as they then are. KeyReadingOfThisRun: the reading, or 0 where the
+    // values read as another kind than when planned (a parameter bound to
+    // a value of another type): the step then judges every pair.
+    bool get_KeyReadsRunValues() const { return !mKeyRunValues.empty(); }
+    std::uint32_t KeyReadingOfThisRun() const;
     I_Collator* get_KeyCollator() const { return mKeyCollator; }
     EJoinType get_StepType() const { return mStepType; }
     ERecursionDirection get_Recursion() const { return mRecursion; }
@@ -202,8 +210,10 @@ public:
     // Whether an equality of a (over the table at aTable alone) and b (over
     // bTable's) keys a step that joins one of the tables to the other: the
     // values are of a kind the keys read, and read nothing but their
-    // table's fields and constants.
-    static bool ValuesKeyAStep(I_ENode* a, std::uint32_t aTable, I_ENode* b, std::uint32_t bTable);
+    // table's fields and constants (and, with runValues, values one run of
+    // the join holds still).
+    static bool ValuesKeyAStep(I_ENode* a, std::uint32_t aTable, I_ENode* b, std::uint32_t bTable,
+                               bool runValues = false);
 
 private:
     void Reset();
@@ -257,6 +267,7 @@ private:
     std::uint32_t mKeyPositions[2] = {0, 0};
     std::uint32_t mKeyReading = 0;
     I_Collator* mKeyCollator = nullptr;
+    std::vector<smart_ptr<I_ENode>> mKeyRunValues;
     EJoinType mStepType = kJoin_Inner;
     ERecursionDirection mRecursion = kFromParentToChild;
     smart_ptr<I_ENode> mLeftFilter;

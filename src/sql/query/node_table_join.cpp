@@ -431,7 +431,7 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
                 pair->mKeyValues[i] = s->get_KeyValues()[i];
                 pair->mKeyTables[i] = refs->get_ItemAt(s->get_KeyPositions()[i]);
             }
-        pair->mKeyReading = s->get_KeyReading();
+        pair->mKeyReading = s->KeyReadingOfThisRun();
         pair->mKeyCollator = s->get_KeyCollator();
         pair->mRightKey = s->get_RightKey();
         for (Node_JoinSpec::RightSide const& right : s->get_RightSides()) {
