@@ -672,7 +672,7 @@ TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
             JoinGenerator rest(seed + 4243u);
             static char const* const terms[] = {" AND x1.v <= x2.v", " AND COALESCE(x1.k, x2.v) + 0 = x2.k",
                                                 " AND x1.s IS NOT NULL"};
-            std::string const term = rest.Chance(30) ? terms[rest.Pick(3)] : "";
+            if (rest.Chance(30)) from += terms[rest.Pick(3)];
             // Its own generator, so that the groups joined step by step stay
             // the queries they were.
             JoinGenerator apart(seed + 9191u);
@@ -710,10 +710,6 @@ TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
             if (apart.Chance(25)) on.replace(on.find("x3."), 3, "x4.");
             if (apart.Chance(30)) kind = anyKind[apart.Pick(4)];
             int const written = apart.Pick(10);
-            // (Not where a RIGHT JOIN's ON meets the second of the first
-            // two tables: they then join as a group turned to that table,
-            // whose own term still reads the wrong rows, an open fault.)
-            if (!(kind == "RIGHT JOIN" && on.starts_with("x2.") && written > 2)) from += term;
             if (written == 0 && (kind == "JOIN" || kind == "LEFT JOIN")) {
                 static char const* const columns[] = {"k", "v", "k, v", "id", "s"};
                 from += " " + kind + " (" + nested + ") USING (" + columns[apart.Pick(5)] + ")";

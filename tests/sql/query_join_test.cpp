@@ -1383,6 +1383,22 @@ TEST_F(QueryJoin, NestedJoinsBuiltOnTheirOwnAnswerAsSqlite) {
         "ON e.id = b.id WHERE c.id IS NULL OR a.v > 4",
         "SELECT a.id, COUNT(e.id) FROM a JOIN b ON a.id = b.ak RIGHT JOIN (c FULL JOIN e ON e.x = c.id) "
         "ON c.bk = b.id GROUP BY a.id",
+        // A term beyond a step's equality inside, judged over the group's
+        // own rows: its fields name the tables by their place in the whole.
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak FULL JOIN (c LEFT JOIN e ON e.x = c.id AND "
+        "e.id < c.z) ON c.bk = b.id",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak RIGHT JOIN (c JOIN e ON e.x = c.id AND "
+        "e.id <= c.z) ON c.bk = b.id",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak AND a.v <= b.w RIGHT JOIN (c RIGHT JOIN e "
+        "ON e.x = c.id) ON b.id = c.bk",
+        "SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak AND a.v + 0 = b.w - 5 RIGHT JOIN (c JOIN e "
+        "ON e.x = c.id) ON b.id = c.z",
+        "SELECT a1.id, a2.id, c.id, e.id FROM a AS a1 JOIN a AS a2 ON a1.s = a2.s AND a1.id < a2.id RIGHT JOIN "
+        "(c RIGHT JOIN e ON e.x = c.id) ON a2.id = c.bk",
+        "SELECT a1.id, a2.id, c.id, e.id FROM a AS a1 JOIN a AS a2 ON a1.s = a2.s AND a1.id <= a2.id RIGHT JOIN "
+        "(c JOIN e ON e.x = c.id) ON a2.id = c.id AND e.id < a2.id",
+        "SELECT a1.id, a2.id, c1.id, c2.id FROM a AS a1 JOIN a AS a2 ON a1.k = a2.k AND a1.id > a2.id RIGHT JOIN "
+        "(c AS c1 LEFT JOIN c AS c2 ON c1.bk = c2.id) ON a2.id = c1.bk",
     };
     ExpectAsSqliteAroundAReopen(texts);
     // ON a link's name: the group's first table at one of its ends, the
@@ -1925,6 +1941,31 @@ TEST_F(QueryJoin, ARightOrFullStepToAJoinInParenthesesKeepsItsRowsAfterAFullJoin
                     "USING (k, s) JOIN fo AS x3 USING (k, s) RIGHT JOIN (fm AS x4 JOIN fm AS x5 USING (k)) USING (k) "
                     "LEFT JOIN fm AS x6 USING (k) GROUP BY k");
     ExpectAsSqliteAroundAReopen(texts);
+}
+
+// A join of several items kept by a RIGHT JOIN whose ON meets its second
+// table is built on its own, turned to that table: the terms of its own ON
+// beyond the equality still read each row's records of its tables.
+TEST_F(QueryJoin, ATermInsideAGroupBuiltOnItsOwnReadsItsOwnRows) {
+    for (char const* name : {"ga", "gb", "gc", "gd"}) Both(std::string("CREATE TABLE ") + name + " (id INTEGER, k INTEGER, v INTEGER, s VARCHAR(4))");
+    Both("INSERT INTO ga VALUES (1, NULL, 6, 'a'), (2, 4, 4, NULL)");
+    Both("INSERT INTO gb VALUES (1, 0, 4, NULL), (2, 4, 6, NULL), (3, 2, 3, NULL), (4, 1, 4, 'b'), (5, 2, 1, NULL), "
+         "(6, 1, 1, ''), (7, NULL, 1, NULL)");
+    Both("INSERT INTO gc VALUES (1, 3, NULL, ''), (2, 4, 1, 'a'), (3, 3, 1, 'a'), (4, 1, 4, NULL)");
+    Both("INSERT INTO gd VALUES (1, 0, 1, 'b'), (2, 0, 0, 'b'), (3, 3, NULL, NULL), (4, 2, 2, NULL), (5, 0, 0, 'ab'), "
+         "(6, 1, 2, 'ab'), (7, 4, 4, ''), (8, NULL, 0, 'ab'), (9, 1, 2, 'a')");
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        "SELECT x1.id, x2.id, x3.id, x4.id FROM gd AS x1 JOIN gd AS x2 ON x1.v = x2.v AND x1.v <= x2.v RIGHT JOIN "
+        "(ga AS x3 RIGHT JOIN gd AS x4 ON x3.v = x4.id) ON x2.k = x3.id AND COALESCE(x4.k, 0) < x2.v + 1",
+        "SELECT x1.id, x2.id, x3.id, x4.id FROM gd AS x1 JOIN gd AS x2 ON x1.v = x2.v AND x1.v <= x2.v RIGHT JOIN "
+        "(ga AS x3 RIGHT JOIN gd AS x4 ON x3.v = x4.id) ON x2.k = x3.id",
+        "SELECT x1.id, x2.id, x3.id, x4.id, x5.id FROM gb AS x1 JOIN gc AS x2 ON x1.id = x2.id AND "
+        "COALESCE(x1.k, x2.v) + 0 = x2.k RIGHT JOIN (gd AS x3 LEFT JOIN gd AS x4 ON x3.k = x4.v LEFT JOIN gc AS x5 "
+        "ON x3.k = x5.k) ON x2.v = x3.v AND x2.v <= x5.v",
+        "SELECT x1.id, x2.id, x3.id, x4.id, x5.id FROM gb AS x1 JOIN gc AS x2 ON x1.id = x2.id AND "
+        "COALESCE(x1.k, x2.v) + 0 = x2.k RIGHT JOIN (gd AS x3 LEFT JOIN gd AS x4 ON x3.k = x4.v LEFT JOIN gc AS x5 "
+        "ON x3.k = x5.k) ON x2.v = x3.v",
+    });
 }
 
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {

@@ -36,6 +36,10 @@ public:
 
     smart_ptr<TableStorage_Join> get_Storage() const { return mStorage; }
     Join_Planer const* get_Planer() const { return mPlaner.get(); }
+    // The column in the caller's whole join of each of the tables given (a
+    // group's, built on its own): the fields of the steps' conditions name
+    // their tables by it. Empty: the tables' own order.
+    void put_ColumnsNamed(std::vector<std::uint32_t> columns) { mColumnsNamed = std::move(columns); }
     TableOrAliasArray const* get_Tables() const { return mTables.get(); }
 
 private:
@@ -85,6 +89,7 @@ private:
     smart_ptr<Join_Planer> mPlaner;
     smart_ptr<TableStorage_Join> mStorage;
     smart_ptr<Table_Join> mJoinTable;
+    std::vector<std::uint32_t> mColumnsNamed;
 };
 
 }  // namespace orx

@@ -31,7 +31,7 @@ JoinPair::JoinPair(smart_ptr<JoinPair> const& source, bool keepOrder, EJoinType 
       mJoinType(type), mRecursion(source->mRecursion), mCondition(source->mCondition),
       mKeeps(source->mKeeps), mGroupSteps(source->mGroupSteps), mGroupCondition(source->mGroupCondition),
       mGroupKeeps(source->mGroupKeeps), mGroupPairs(source->mGroupPairs), mGroupTables(source->mGroupTables),
-      mGroupOn(source->mGroupOn), mGroupJoin(source->mGroupJoin) {}
+      mGroupColumns(source->mGroupColumns), mGroupOn(source->mGroupOn), mGroupJoin(source->mGroupJoin) {}
 
 bool JoinPair::KeysFrom(TableOrAlias const* earlier, TableOrAlias const* joined, I_ENode*& earlierKey,
                         I_ENode*& joinedKey) const {

@@ -139,6 +139,9 @@ public:
     // is no link; mGroupOn judges each pair of rows. Empty: a plain step.
     std::vector<smart_ptr<JoinPair>> mGroupPairs;
     std::vector<smart_ptr<TableOrAlias>> mGroupTables;
+    // Each of mGroupTables' column in the whole join: the fields of the
+    // conditions inside the group name their tables so.
+    std::vector<std::uint32_t> mGroupColumns;
     smart_ptr<I_ENode> mGroupOn;
     EJoinType mGroupJoin = kJoin_Inner;
 };

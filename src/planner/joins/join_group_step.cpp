@@ -70,6 +70,7 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
     smart_ptr<TableOrAliasArray> tables(new TableOrAliasArray(static_cast<std::uint32_t>(k), kOwnItems));
     for (auto const& ref : head.mGroupTables) tables->AddItem(ref);
     smart_ptr<Join_Builder> group(new Join_Builder(pairs, tables));
+    if (head.mGroupColumns.size() == k) group->put_ColumnsNamed(head.mGroupColumns);
     group->Build(explain);
     std::vector<RecID> const groupRows =
         RowsInOrder(dynamic_cast<TableStorage_Join_Array*>(group->get_Storage().get()), head.mGroupTables);

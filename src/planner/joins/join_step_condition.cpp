@@ -7,6 +7,7 @@
 // cost is the link's rows; a condition with no equality evaluates the cross
 // product of the two sides.
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -35,9 +36,33 @@ smart_ptr<BitSet> Join_Builder::RowsPassing(smart_ptr<I_ENode> const& condition)
     for (std::uint32_t j = 1; j <= columns; ++j)
         if (j > mTables->get_Count() || j > built.size() || built[j - 1].get() != mTables->get_ItemAt(j).get())
             throw xMethodError(0x9050B, "Join", "condition");
-    table->put_Storage(smart_ptr<I_TableStorage>(mStorage.get()));
-    for (std::uint32_t j = 1; j <= columns && j <= 0xFFFF; ++j)
-        CloneFieldsFromTable(table.get(), built[j - 1]->get_Table(), static_cast<std::uint16_t>(j), nullptr, false);
+    smart_ptr<TableStorage_Join> judged = mStorage;
+    std::vector<std::uint32_t> at(columns);
+    for (std::uint32_t j = 1; j <= columns; ++j) at[j - 1] = j;
+    if (!mColumnsNamed.empty()) {
+        // A group's rows, whose conditions name its tables by their columns
+        // in the whole join: the rows are judged spread to those columns.
+        if (mColumnsNamed.size() != columns) throw xMethodError(0x9050B, "Join", "condition");
+        at = mColumnsNamed;
+        std::uint32_t const width = *std::max_element(at.begin(), at.end());
+        if (width > 0xFFFF || std::find(at.begin(), at.end(), 0u) != at.end())
+            throw xMethodError(0x9050B, "Join", "condition");
+        smart_ptr<TableStorage_Join_Array> spread(new TableStorage_Join_Array(rows->get_Table(), width));
+        auto originals = std::make_shared<TableOrAliasList>(width, built.front());
+        for (std::uint32_t j = 0; j < columns; ++j) (*originals)[at[j] - 1] = built[j];
+        spread->put_OriginalTablesOrder(originals);
+        std::vector<RecID> row(width, 0);
+        RecID const* all = rows->get_Rows() ? rows->get_Rows()->begin() : nullptr;
+        for (RecID i = 0, n = all ? rows->get_RecordCount() : 0; i < n; ++i) {
+            for (std::uint32_t j = 0; j < columns; ++j) row[at[j] - 1] = all[static_cast<std::size_t>(i) * columns + j];
+            spread->Write(row.data());
+        }
+        judged = smart_ptr<TableStorage_Join>(spread.get());
+    }
+    table->put_Storage(smart_ptr<I_TableStorage>(judged.get()));
+    for (std::uint32_t j = 1; j <= columns && at[j - 1] <= 0xFFFF; ++j)
+        CloneFieldsFromTable(table.get(), built[j - 1]->get_Table(), static_cast<std::uint16_t>(at[j - 1]), nullptr,
+                             false);
     PrepareENode_AfterJoin(table.get(), condition);
     smart_ptr<Plan> plan(new Plan(smart_ptr<I_TableEx>(static_cast<I_TableEx*>(table.get()))));
     smart_ptr<PNode_Scan> scan(new PNode_Scan(plan, condition, true));

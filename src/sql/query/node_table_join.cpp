@@ -448,7 +448,10 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
             std::size_t const end = k + s->get_GroupSize();
             if (s->get_GroupSize() < 2 || end > to) throw xZSQL_Semantic(0x55000);
             pair->mGroupPairs = MakePairs(k + 1, end, refs, sets);
-            for (std::uint32_t p : s->get_GroupPositions()) pair->mGroupTables.push_back(refs->get_ItemAt(p));
+            for (std::uint32_t p : s->get_GroupPositions()) {
+                pair->mGroupTables.push_back(refs->get_ItemAt(p));
+                pair->mGroupColumns.push_back(p);
+            }
             pair->mGroupOn = AndOf(s->get_GroupCondition());
             pair->mGroupJoin = s->get_GroupType();
             last = end - 1;
