@@ -15,7 +15,7 @@
 //   rows while later steps read the columns of tables joined long before,
 //   and chains joined USING (id), by RIGHT JOIN USING (id) read through
 //   the shared name, and by NATURAL JOIN of tables with a column each of
-//   their own.
+//   their own, or each sharing a name with the table before alone.
 // The growth rows give SQLite's own growth beside ours where it runs all
 // three sizes: a step over a heap past the caches costs either engine more
 // than its share, and what grows beyond that is ours.
@@ -130,21 +130,38 @@ std::string UsingJoin(int n) {
     return "SELECT COUNT(*) FROM j t0" +
            Joined(n - 1, "", [](int i) { return " JOIN j t" + std::to_string(i + 1) + " USING (id)"; });
 }
-// A JOIN of n tables each joined by NATURAL JOIN, each table (nt1 to ntn)
-// with the key id and a column of its own: each step looks up a name none
-// of the tables before it has.
-std::string NaturalJoin(int n) {
-    return "SELECT COUNT(*) FROM nt1" +
-           Joined(n - 1, "", [](int i) { return " NATURAL JOIN nt" + std::to_string(i + 2); });
+// A JOIN of n tables by NATURAL JOIN, the tables prefix1 to prefixn.
+std::string NaturalChain(char const* prefix, int n) {
+    return "SELECT COUNT(*) FROM " + std::string(prefix) + "1" +
+           Joined(n - 1, "", [&](int i) { return " NATURAL JOIN " + std::string(prefix) + std::to_string(i + 2); });
 }
-// The tables nt(from + 1) to nt(to) of NaturalJoin, one row each.
-std::string NaturalTables(int from, int to) {
+// The tables prefix(from + 1) to prefix(to), each of one row: `columns`
+// and `row` give table i's columns and values.
+template <class Columns, class Row>
+std::string OneRowTables(char const* prefix, int from, int to, Columns columns, Row row) {
     std::string s;
     for (int i = from + 1; i <= to; ++i) {
-        std::string const k = std::to_string(i);
-        s += "CREATE TABLE nt" + k + "(id INTEGER, v" + k + " INTEGER); INSERT INTO nt" + k + " VALUES(1, " + k + ");";
+        std::string const t = prefix + std::to_string(i);
+        s += "CREATE TABLE " + t + "(" + columns(i) + "); INSERT INTO " + t + " VALUES(" + row(i) + ");";
     }
     return s;
+}
+// NATURAL JOIN of tables (nt1 to ntn) each with the key id and a column of
+// its own: each step looks up a name none of the tables before it has.
+std::string NaturalJoin(int n) { return NaturalChain("nt", n); }
+std::string NaturalTables(int from, int to) {
+    return OneRowTables(
+        "nt", from, to, [](int i) { return "id INTEGER, v" + std::to_string(i) + " INTEGER"; },
+        [](int i) { return "1, " + std::to_string(i); });
+}
+// NATURAL JOIN of tables (nn1 to nnn) each sharing a name with the table
+// before it alone: each step finds the one table before it with the name.
+std::string NeighbourJoin(int n) { return NaturalChain("nn", n); }
+std::string NeighbourTables(int from, int to) {
+    return OneRowTables(
+        "nn", from, to,
+        [](int i) { return "a" + std::to_string(i - 1) + " INTEGER, a" + std::to_string(i) + " INTEGER"; },
+        [](int) { return std::string("1, 1"); });
 }
 // A JOIN of n tables each joined to those before by RIGHT JOIN USING (id),
 // the shared name read unqualified: it reads the last table's column,
@@ -159,12 +176,12 @@ constexpr char kJoinTable[] =
 
 struct Ours {
     smart_ptr<zsql::I_SqlDatabase> db;
-    int naturalTables = 0;
-    // NaturalJoin's tables up to n.
-    void HaveNaturalTables(int n) {
-        if (n <= naturalTables) return;
-        db->SqlExecute(String::fromUtf8(NaturalTables(naturalTables, n)));
-        naturalTables = n;
+    int naturalTables = 0, neighbourTables = 0;
+    // The tables `make` gives up to n, `made` those there are.
+    void HaveTables(int& made, std::string (*make)(int, int), int n) {
+        if (n <= made) return;
+        db->SqlExecute(String::fromUtf8(make(made, n)));
+        made = n;
     }
     Ours() {
         db = NewMemorySqlDatabase(TempDir() + "/sql_wide_texts_memory");
@@ -267,13 +284,22 @@ void BM_ChangingJoin_Ours(benchmark::State& s) { Ours_Select(s, ChangingJoin); }
 void BM_ChangingJoin_Sqlite(benchmark::State& s) { Sqlite_Select(s, ChangingJoin); }
 void BM_UsingJoin_Ours(benchmark::State& s) { Ours_Select(s, UsingJoin); }
 void BM_UsingJoin_Sqlite(benchmark::State& s) { Sqlite_Select(s, UsingJoin); }
-void BM_NaturalJoin_Ours(benchmark::State& s) {
-    TheOurs().HaveNaturalTables(static_cast<int>(s.range(0)));
-    Ours_Select(s, NaturalJoin);
+// A join over tables of its own, `tables` making those up to the size.
+void Ours_SelectOver(benchmark::State& state, int Ours::*made, std::string (*tables)(int, int),
+                     std::string (*make)(int)) {
+    Ours& ours = TheOurs();
+    ours.HaveTables(ours.*made, tables, static_cast<int>(state.range(0)));
+    Ours_Select(state, make);
 }
-void BM_NaturalJoin_Sqlite(benchmark::State& s) {
-    Sqlite_Select(s, NaturalJoin, NaturalTables(0, static_cast<int>(s.range(0))));
+void Sqlite_SelectOver(benchmark::State& state, std::string (*tables)(int, int), std::string (*make)(int)) {
+    Sqlite_Select(state, make, tables(0, static_cast<int>(state.range(0))));
 }
+void BM_NaturalJoin_Ours(benchmark::State& s) { Ours_SelectOver(s, &Ours::naturalTables, NaturalTables, NaturalJoin); }
+void BM_NaturalJoin_Sqlite(benchmark::State& s) { Sqlite_SelectOver(s, NaturalTables, NaturalJoin); }
+void BM_NeighbourJoin_Ours(benchmark::State& s) {
+    Ours_SelectOver(s, &Ours::neighbourTables, NeighbourTables, NeighbourJoin);
+}
+void BM_NeighbourJoin_Sqlite(benchmark::State& s) { Sqlite_SelectOver(s, NeighbourTables, NeighbourJoin); }
 void BM_RightUsingJoin_Ours(benchmark::State& s) { Ours_Select(s, RightUsingJoin); }
 void BM_RightUsingJoin_Sqlite(benchmark::State& s) { Sqlite_Select(s, RightUsingJoin); }
 
@@ -294,6 +320,8 @@ ZK_WIDE_BENCH(BM_UsingJoin_Ours)->Arg(64)->Arg(1000)->Arg(4000);
 ZK_WIDE_BENCH(BM_UsingJoin_Sqlite)->Arg(64);
 ZK_WIDE_BENCH(BM_NaturalJoin_Ours)->Arg(64)->Arg(1000)->Arg(4000);
 ZK_WIDE_BENCH(BM_NaturalJoin_Sqlite)->Arg(64);
+ZK_WIDE_BENCH(BM_NeighbourJoin_Ours)->Arg(64)->Arg(1000)->Arg(4000);
+ZK_WIDE_BENCH(BM_NeighbourJoin_Sqlite)->Arg(64);
 ZK_WIDE_BENCH(BM_RightUsingJoin_Ours)->Arg(64)->Arg(1000)->Arg(4000);
 ZK_WIDE_BENCH(BM_RightUsingJoin_Sqlite)->Arg(64);
 
@@ -323,6 +351,8 @@ int main(int argc, char** argv) {
                            "BM_ChangingJoin_Sqlite/64"},
                           {"JOIN of 64 tables USING (id) / SQLite's", "BM_UsingJoin_Ours/64", "BM_UsingJoin_Sqlite/64"},
                           {"NATURAL JOIN of 64 tables / SQLite's", "BM_NaturalJoin_Ours/64", "BM_NaturalJoin_Sqlite/64"},
+                          {"NATURAL JOIN of 64 tables, each sharing a name with the one before / SQLite's",
+                           "BM_NeighbourJoin_Ours/64", "BM_NeighbourJoin_Sqlite/64"},
                           {"RIGHT JOIN USING (id) of 64 tables / SQLite's", "BM_RightUsingJoin_Ours/64",
                            "BM_RightUsingJoin_Sqlite/64"}});
     reporter.PrintRatios("\nGrowth ten times the text (median ms): the larger, the smaller, ratio (10 is linear)",
@@ -354,6 +384,10 @@ int main(int argc, char** argv) {
                            "BM_NaturalJoin_Ours/64"},
                           {"NATURAL, 4,000 / 1,000 tables (4 is linear)", "BM_NaturalJoin_Ours/4000",
                            "BM_NaturalJoin_Ours/1000"},
+                          {"NATURAL, each sharing with the one before, 1,000 / 64 tables (15.6 is linear)",
+                           "BM_NeighbourJoin_Ours/1000", "BM_NeighbourJoin_Ours/64"},
+                          {"NATURAL, each sharing with the one before, 4,000 / 1,000 tables (4 is linear)",
+                           "BM_NeighbourJoin_Ours/4000", "BM_NeighbourJoin_Ours/1000"},
                           {"RIGHT USING (id), 1,000 / 64 tables (15.6 is linear)", "BM_RightUsingJoin_Ours/1000",
                            "BM_RightUsingJoin_Ours/64"},
                           {"RIGHT USING (id), 4,000 / 1,000 tables (4 is linear)", "BM_RightUsingJoin_Ours/4000",

@@ -1858,48 +1858,54 @@ TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
 }
 
 // Chains of n tables, each with a column of its own beside the key they
-// share: a NATURAL step looks each of its names up among the tables before
-// it, and a shared name read unqualified follows each table's sharing
+// share (wc), or each sharing a name with the table before alone (wn): a
+// NATURAL step looks each of its names up among the tables before it, and a shared name read unqualified follows each table's sharing
 // once, so the tables searched grow as the chain (four times the tables,
 // some four times the search), where searching every earlier table at
 // each step grows with their square. SQLite joins 64 tables at most.
 TEST_F(QueryJoin, AChainSearchesItsNamesInStepWithItsTables) {
     constexpr int kSmall = 16, kLarge = 64;
     for (int i = 1; i <= kLarge; ++i) {
-        std::string const t = "wc" + std::to_string(i);
-        Both("CREATE TABLE " + t + " (id INTEGER, v" + std::to_string(i) + " INTEGER)");
-        Both("INSERT INTO " + t + " VALUES (1, " + std::to_string(i) + "), (" + std::to_string(i % 3 + 2) + ", " +
-             std::to_string(-i) + ")");
+        std::string const k = std::to_string(i);
+        Both("CREATE TABLE wc" + k + " (id INTEGER, v" + k + " INTEGER)");
+        Both("INSERT INTO wc" + k + " VALUES (1, " + k + "), (" + std::to_string(i % 3 + 2) + ", " + "-" + k + ")");
+        // wn: a name shared with the table before alone.
+        Both("CREATE TABLE wn" + k + " (a" + std::to_string(i - 1) + " INTEGER, a" + k + " INTEGER)");
+        Both("INSERT INTO wn" + k + " VALUES (1, 1), (" + std::to_string(i % 2) + ", 2)");
     }
-    auto chain = [](int n, std::string const& select, std::string const& step) {
-        std::string text = "SELECT " + select + " FROM wc1";
-        for (int i = 2; i <= n; ++i) {
-            std::string const t = "wc" + std::to_string(i);
-            std::size_t const at = step.find('@');
-            text += " " + step.substr(0, at) + t + step.substr(at + 1);
-        }
-        return text;
-    };
     struct Shape {
+        char const* tables;  // wc or wn
         char const* select;
         char const* step;  // '@' the joined table
     } const shapes[] = {
-        {"id, v1, v2", "NATURAL JOIN @"},
-        {"id, v1, v3", "NATURAL LEFT JOIN @"},
-        {"id, v2", "NATURAL RIGHT JOIN @"},
-        {"id, v1", "RIGHT JOIN @ USING (id)"},
-        {"id, COUNT(*)", "FULL JOIN @ USING (id)"},
+        {"wc", "id, v1, v2", "NATURAL JOIN @"},
+        {"wc", "id, v1, v3", "NATURAL LEFT JOIN @"},
+        {"wc", "id, v2", "NATURAL RIGHT JOIN @"},
+        {"wc", "id, v1", "RIGHT JOIN @ USING (id)"},
+        {"wc", "id, COUNT(*)", "FULL JOIN @ USING (id)"},
+        {"wn", "a0, a1, a2", "NATURAL JOIN @"},
+        {"wn", "a1, COUNT(*)", "NATURAL LEFT JOIN @"},
+    };
+    auto chain = [](int n, Shape const& shape) {
+        std::string const step = shape.step;
+        std::string text = "SELECT " + std::string(shape.select) + " FROM " + shape.tables + "1";
+        for (int i = 2; i <= n; ++i) {
+            std::size_t const at = step.find('@');
+            text += " " + step.substr(0, at) + shape.tables + std::to_string(i) + step.substr(at + 1);
+        }
+        std::string const select = shape.select;
+        if (select.find("COUNT") != std::string::npos) text += " GROUP BY " + select.substr(0, select.find(','));
+        return text;
     };
     for (Shape const& shape : shapes) {
         std::uint64_t probes[2] = {0, 0};
         for (int size : {kSmall, kLarge}) {
-            std::string text = chain(size, shape.select, shape.step);
-            if (std::string(shape.select).find("COUNT") != std::string::npos) text += " GROUP BY id";
+            std::string const text = chain(size, shape);
             std::uint64_t const before = JoinNameProbes::tCount;
             EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "") << text;
             probes[size == kLarge] = JoinNameProbes::tCount - before;
         }
-        EXPECT_LT(probes[1], 8 * probes[0] + 64) << shape.step << ": " << probes[0] << " tables searched at "
+        EXPECT_LT(probes[1], 8 * probes[0] + 64) << shape.tables << " " << shape.step << ": " << probes[0] << " tables searched at "
                                                  << kSmall << ", " << probes[1] << " at " << kLarge;
     }
 }

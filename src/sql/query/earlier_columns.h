@@ -25,6 +25,9 @@ public:
     // Whether a table at a position from `first` to `last` of the list has
     // a stored column of the name.
     bool Has(TableScope const& tables, String const& name, std::uint32_t first, std::uint32_t last);
+    // The least position from `first` to `last` of a table with a column
+    // of the name, computed ones too; 0 when none.
+    std::uint32_t First(TableScope const& tables, String const& name, std::uint32_t first, std::uint32_t last);
 
 private:
     struct Less {
@@ -33,9 +36,15 @@ private:
             return (caseSensitive ? a.compare(b) : a.caseCompare(b)) < 0;
         }
     };
-    // The names of the tables up to the position read, each with the
-    // positions (rising) of the tables that have it.
-    std::map<String, std::vector<std::uint32_t>, Less> mPositions;
+    struct Holder {
+        std::uint32_t position;
+        bool stored;  // not a computed column
+    };
+    // The column names of the tables up to the position read, each with
+    // the tables that have it, by rising position.
+    std::map<String, std::vector<Holder>, Less> mPositions;
+    // The holders of the name from `first` on; null when none.
+    std::vector<Holder> const* HoldersOf(TableScope const& tables, String const& name, std::uint32_t last);
     std::uint32_t mReadUpTo = 0;
 };
 

@@ -13,14 +13,20 @@ namespace orx::zsql {
 
 class EarlierTables {
 public:
-    EarlierTables(std::span<std::uint32_t const> order, std::uint32_t first, std::uint32_t last)
-        : mOrder(order), mFirst(first), mLast(last) {}
+    // inPositions: the order is that of the positions.
+    EarlierTables(std::span<std::uint32_t const> order, std::uint32_t first, std::uint32_t last,
+                  bool inPositions = false)
+        : mOrder(order), mFirst(first), mLast(last), mInPositions(inPositions) {}
     // A single table.
-    explicit EarlierTables(std::uint32_t const& only) : mOrder(&only, 1), mFirst(only), mLast(only) {}
+    explicit EarlierTables(std::uint32_t const& only)
+        : mOrder(&only, 1), mFirst(only), mLast(only), mInPositions(true) {}
 
     bool Has(std::uint32_t position) const { return position >= mFirst && position <= mLast; }
     std::uint32_t get_First() const { return mFirst; }
     std::uint32_t get_Last() const { return mLast; }
+    // Whether the first of them that has a column is the one of the least
+    // position.
+    bool get_InPositions() const { return mInPositions; }
     std::span<std::uint32_t const> get_Order() const { return mOrder; }
     auto begin() const { return mOrder.begin(); }
     auto end() const { return mOrder.end(); }
@@ -33,6 +39,7 @@ public:
 private:
     std::span<std::uint32_t const> mOrder;
     std::uint32_t mFirst, mLast;
+    bool mInPositions;
 };
 
 }  // namespace orx::zsql

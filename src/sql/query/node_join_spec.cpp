@@ -940,13 +940,17 @@ void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, EarlierTables const& ear
     std::vector<std::uint32_t> lefts, firsts;
     for (String const& name : columns) {
         if (!table || !table->get_Field(name)) throw xFieldError(0x8050B, name);
+        // The first table that has it: looked up where the first position
+        // is the first in order and lacks it (a name every table has, as
+        // RecID, the first has).
         std::uint32_t left = 0;
-        for (std::uint32_t p : earlier) {
-            I_TableEx* other = TableOf(env, p);
-            if (other && other->get_Field(name)) {
-                left = p;
-                break;
-            }
+        I_TableEx* firstTable = TableOf(env, earlier.get_First());
+        if (mReadings && env.get_Tables() && earlier.get_InPositions() && !(firstTable && firstTable->get_Field(name)))
+            left = mReadings->get_Columns().First(*env.get_Tables(), name, earlier.get_First(), earlier.get_Last());
+        for (auto p = earlier.begin(); left == 0 && p != earlier.end(); ++p) {
+            JoinNameProbes::Note();
+            I_TableEx* other = TableOf(env, *p);
+            if (other && other->get_Field(name)) left = *p;
         }
         if (left == 0) throw xFieldError(0x8050B, name);
         std::vector<std::uint32_t> const reads =

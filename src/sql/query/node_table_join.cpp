@@ -175,7 +175,7 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
             sortedUpTo = k;
             order = sorted;
         }
-        EarlierTables const earlier(order, mPositions[from[k]], mPositions[k]);
+        EarlierTables const earlier(order, mPositions[from[k]], mPositions[k], order.data() == mPositions.data() + from[k]);
         if (std::uint32_t const size = mSpecs[k]->get_GroupSize()) {
             if (size < 2 || k + size > mSpecs.size()) throw xZSQL_Semantic(0x55000);
             mSpecs[k]->put_GroupTables(std::vector<std::uint32_t>(
