@@ -22,7 +22,7 @@ smart_ptr<I_Index> I_TableEx::CreateCompoundIndex(String const&, smart_ptr<Array
     return nullptr;
 }
 
-smart_ptr<I_Index> I_TableEx::RestoreCompoundIndex(std::uint32_t) { return nullptr; }
+smart_ptr<I_Index> I_TableEx::RestoreCompoundIndex(std::uint32_t, smart_ptr<ArrayOfPtrs<I_FieldEx*>>) { return nullptr; }
 
 smart_ptr<I_Constraint> I_TableEx::CreateConstraint(String const&, EConstraintKind, bool,
                                                     smart_ptr<I_PropertyContainer const>) {

@@ -282,9 +282,12 @@ public:
     // fields by name, so their items are written again.
     virtual void OnFieldRenamed(I_FieldEx* /*field*/) {}
     // The index's item in the schema (0 for none); a dropped index made
-    // again from that item, once it is back, and filled over the records.
+    // again from that item, once it is back, and filled over the records:
+    // over `fields` when given (the item names them by names a rollback
+    // may not have given back yet), else over the fields the item names.
     virtual std::uint32_t get_CompoundIndexSchemaID(I_Index const* /*index*/) const { return 0; }
-    virtual smart_ptr<I_Index> RestoreCompoundIndex(std::uint32_t schemaID);
+    virtual smart_ptr<I_Index> RestoreCompoundIndex(std::uint32_t schemaID,
+                                                    smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields = nullptr);
 
     // ---- constraints (the list itself is the table's I_Constrainable side) ----
     // Makes a table-level constraint and adds it for good; null for a kind

@@ -398,7 +398,7 @@ public:
     void DropCompoundIndex(I_Index* index) override;
     void DropCompoundIndex_Algorithm(I_Index* index) override;
     std::uint32_t get_CompoundIndexSchemaID(I_Index const* index) const override;
-    smart_ptr<I_Index> RestoreCompoundIndex(std::uint32_t schemaID) override;
+    smart_ptr<I_Index> RestoreCompoundIndex(std::uint32_t schemaID, smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields) override;
     void CloseAllCompoundIndexes() override;
     void CheckCompoundIndexName(String const& name) const;
     void ReindexCompoundIndexes() override;
@@ -408,7 +408,8 @@ public:
     void OnFieldRenamed(I_FieldEx* field) override;
     void RefuseDropOfField(I_FieldEx& field, std::vector<String> const& gone = {}) const override;
     // The compound index of a stored item, opened over its file.
-    smart_ptr<I_Index> CreateCompoundIndexInstance_FromSchema(std::uint32_t id);
+    smart_ptr<I_Index> CreateCompoundIndexInstance_FromSchema(std::uint32_t id,
+                                                            smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields = nullptr);
     // The schema side of a compound index; null for an index of another table.
     SchemaStorable_Index* get_CompoundIndexWorker(I_Index const* index) const;
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "database/database_imp.h"
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "database/dump_kinds.h"
@@ -1666,6 +1667,69 @@ TEST_F(AlterTable, ACompoundIndexOverTheColumnLastsThroughItsRename) {
             Reopen();
         }
         EXPECT_EQ(Run("DROP INDEX bi ON t"), 0u);
+    }
+}
+
+// A key or index over several columns that a transaction's DROP COLUMN
+// took, after a rename of one of its columns there, comes back with the
+// ROLLBACK over the columns it had, checking its rows as before, and after
+// a reopen too; a foreign key over the pair that the transaction dropped
+// first comes back over it.
+TEST_F(AlterTable, ACompoundKeyOverARenamedColumnDroppedInATransactionComesBackWithTheRollback) {
+    struct Case {
+        char const* committed;  // run before the BEGIN, may be empty
+        char const* inside;     // rolled back
+        bool foreignKey = false;
+        char const* column = "b";  // b's name at the BEGIN
+    } const cases[] = {
+        {"", "ALTER TABLE t ALTER b RENAME AS x; ALTER TABLE t DROP x"},
+        {"", "ALTER TABLE t ALTER b RENAME AS x; ALTER TABLE t ALTER x RENAME AS y; ALTER TABLE t DROP y"},
+        {"", "ALTER TABLE t ALTER b RENAME AS x, DROP x"},
+        {"", "ALTER TABLE t ALTER a RENAME AS z; ALTER TABLE t DROP b"},
+        {"", "ALTER TABLE t ALTER b RENAME AS x; ALTER TABLE t DROP x; ALTER TABLE t ADD b INTEGER"},
+        {"", "ALTER TABLE t ALTER b RENAME AS x; ALTER TABLE t DROP x; ALTER TABLE t ALTER a RENAME AS b"},
+        {"", "ALTER TABLE t ALTER b RENAME AS x; UPDATE t SET x = 5 WHERE id = 2; ALTER TABLE t DROP x"},
+        {"ALTER TABLE t ALTER b RENAME AS x", "ALTER TABLE t DROP x", false, "x"},
+        {"ALTER TABLE t DROP CONSTRAINT k_key", "ALTER TABLE t ALTER b RENAME AS x; ALTER TABLE t DROP x"},
+        {"", "DROP LINK g_k; ALTER TABLE t ALTER b RENAME AS x; ALTER TABLE t DROP x", true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.committed) + " / " + c.inside);
+        Script("DROP TABLE IF EXISTS g; DROP TABLE IF EXISTS t;"
+               "CREATE TABLE t (id INTEGER, a INTEGER, b INTEGER, CONSTRAINT k_key UNIQUE (a, b));"
+               "CREATE INDEX bi ON t (b, id);"
+               "INSERT INTO t (id, a, b) VALUES (1, 1, 1), (2, 1, 2)");
+        if (c.foreignKey) {
+            Script("CREATE TABLE g (id INTEGER, ga INTEGER, gb INTEGER, CONSTRAINT g_k FOREIGN KEY (ga, gb) "
+                   "REFERENCES t (a, b));"
+                   "INSERT INTO g VALUES (1, 1, 2)");
+        }
+        Script(c.committed);
+        std::string const shape = SortedConstraints(Shape("t"));
+        std::string const b = c.column;
+        bool const unique = shape.find("k_key") != std::string::npos;
+        std::string const rows = Rows("SELECT * FROM t ORDER BY id");
+        auto* imp = dynamic_cast<Database_imp*>(Base());
+        ASSERT_TRUE(imp);
+        std::uint32_t const reloads = imp->get_ReloadCount();
+        ASSERT_EQ(Run("BEGIN TRANSACTION"), 0u);
+        Script(c.inside);
+        ASSERT_EQ(Run("ROLLBACK"), 0u);
+        EXPECT_EQ(imp->get_ReloadCount(), reloads) << "undone in place";
+        for (char const* when : {"after the rollback", "after a reopen"}) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(SortedConstraints(Shape("t")), shape);
+            EXPECT_EQ(Rows("SELECT * FROM t ORDER BY id"), rows);
+            EXPECT_EQ(Rows("SELECT id FROM t WHERE " + b + " = 2 AND id > 0"), "(2)");
+            EXPECT_EQ(Run("INSERT INTO t VALUES (3, 1, 1)"), unique ? 0x23503u : 0u);
+            if (c.foreignKey) {
+                EXPECT_EQ(Run("INSERT INTO g VALUES (2, 1, 9)"), 0x81521u);
+                EXPECT_EQ(Run("DELETE FROM t WHERE a = 1 AND " + b + " = 2"), 0x81521u);
+            }
+            EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
+            if (!unique) Script("DELETE FROM t WHERE id = 3");
+            Reopen();
+        }
     }
 }
 

@@ -168,9 +168,14 @@ std::optional<DroppedKey> NoteDroppedKey(I_TableEx& table, I_Constraint const* c
         std::uint32_t const compoundID = index ? table.get_CompoundIndexSchemaID(index) : 0;
         I_Schema* schema = SchemaOf(table);
         if (kind == kConstraint_PrimaryKey || compoundID == 0 || !schema) return std::nullopt;
-        return DroppedKey{smart_ptr<I_TableEx>(&table), constraint->get_Name(), kind, 0,
-                          schema->GetProperty(compoundID, kProp_CompoundIndexItems), storable->get_SchemaObjectID(),
-                          compoundID};
+        DroppedKey dropped{smart_ptr<I_TableEx>(&table), constraint->get_Name(), kind, 0, String(),
+                           storable->get_SchemaObjectID(), compoundID};
+        for (std::uint32_t k = 1; k <= index->get_FieldCount(); ++k) {
+            I_FieldEx* field = index->get_FieldEx(k);
+            if (!field) return std::nullopt;
+            dropped.fieldIDs.push_back(field->get_ID());
+        }
+        return dropped;
     }
     if (storable->get_SchemaObjectID() == 0) return std::nullopt;
     I_FieldEx* field = constraint->get_FieldEx(1);
@@ -204,15 +209,36 @@ smart_ptr<I_Constraint> MakeOneColumnKeyAgain(DroppedKey const& key) {
     return key.table->CreateConstraint(key.name, key.kind, false, smart_ptr<I_PropertyContainer const>(props.get()));
 }
 
+// The compound index's columns, as the table holds them again, and their
+// list under the names their own items hold once the record undo ran (a
+// rename the transaction made is undone only after the index comes back);
+// none when a column is not there.
+std::optional<std::pair<smart_ptr<ArrayOfPtrs<I_FieldEx*>>, String>> ColumnsOfKey(I_Schema& schema,
+                                                                                   DroppedKey const& key) {
+    smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields = new ArrayOfPtrs<I_FieldEx*>(4, kNotOwnItems);
+    String list;
+    for (std::uint16_t id : key.fieldIDs) {
+        I_FieldEx* field = key.table->GetFieldByIDEx(id);
+        auto* storable = field ? static_cast<I_SchemaStorable*>(field->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
+        if (!storable || storable->get_SchemaObjectID() == 0) return std::nullopt;
+        fields->AddItem(field);
+        list << schema.GetProperty(storable->get_SchemaObjectID(), kProp_Name) << ",";
+    }
+    return std::make_pair(fields, list);
+}
+
 // Whether the key's item, as the record undo left it, is the key's: one the
 // transaction made and dropped again has no item then (or one it reused
-// holds another), and the undo of its making takes it back.
+// holds another), and the undo of its making takes it back. A compound
+// index's item names its columns as they were named at BEGIN.
 bool ItemHoldsKey(DroppedKey const& key) {
     I_Schema* schema = SchemaOf(*key.table);
     if (!schema) return false;
-    if (key.compoundID != 0)
-        return schema->GetProperty(key.compoundID, kProp_CompoundIndexName).caseCompare(key.name) == 0 &&
-               schema->GetProperty(key.compoundID, kProp_CompoundIndexItems) == key.indexName;
+    if (key.compoundID != 0) {
+        if (schema->GetProperty(key.compoundID, kProp_CompoundIndexName).caseCompare(key.name) != 0) return false;
+        auto const columns = ColumnsOfKey(*schema, key);
+        return columns && schema->GetProperty(key.compoundID, kProp_CompoundIndexItems) == columns->second;
+    }
     if (schema->GetProperty(key.schemaID, kProp_ConstraintName).caseCompare(key.name) != 0 ||
         schema->GetPropertyAsLong(key.schemaID, kProp_ConstraintKind) != static_cast<long long>(key.kind))
         return false;
@@ -232,7 +258,9 @@ std::function<void()> MakeKeyAgainStep(I_DatabaseEx* db, std::optional<DroppedKe
             made = MakeCheckAgain(key);
         else if (key.compoundID == 0)
             made = MakeOneColumnKeyAgain(key);
-        else if (key.table->RestoreCompoundIndex(key.compoundID))
+        else if (key.table->RestoreCompoundIndex(key.compoundID, ColumnsOfKey(*SchemaOf(*key.table), key)->first))
+            // Over its columns themselves: the names its item holds may
+            // still be another column's, or none, until a rename's undo.
             made = ConstraintsOf(key.table.get())->get_Constraint(key.name);
         auto* storable = made ? static_cast<I_SchemaStorable*>(made->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
         if (!storable) throw xInternalError(0x99000, "a dropped key was not made again");

@@ -206,12 +206,15 @@ struct DroppedKey {
     EConstraintKind kind = kConstraint_Index;
     // The key's column; a foreign key's pointer column.
     std::uint16_t fieldID = 0;
-    // A one-column key's index name; a compound index's list of columns
-    // as its item holds it; a check's condition.
+    // A one-column key's index name; a check's condition.
     String indexName;
     std::uint32_t schemaID = 0;
     std::uint32_t compoundID = 0;
     std::optional<DroppedForeignKey> foreignKey = std::nullopt;
+    // A compound index's columns by ID: the rollback puts a column dropped
+    // after it back before it makes the index, and a rename's undo, which
+    // comes after it, gives the name its item holds.
+    std::vector<std::uint16_t> fieldIDs = {};
 };
 
 // Taken before the drop.

@@ -60,9 +60,9 @@ std::uint32_t Table::get_CompoundIndexSchemaID(I_Index const* index) const {
 
 // The drop threw its file out: read from its item, it is built again over
 // the records, as after a rollback through the journal.
-smart_ptr<I_Index> Table::RestoreCompoundIndex(std::uint32_t schemaID) {
+smart_ptr<I_Index> Table::RestoreCompoundIndex(std::uint32_t schemaID, smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields) {
     StDatabaseSerial serial(mSerial);
-    return CreateCompoundIndexInstance_FromSchema(schemaID);
+    return CreateCompoundIndexInstance_FromSchema(schemaID, std::move(fields));
 }
 
 void Table::RemakeCompoundMarks() {
@@ -84,7 +84,8 @@ smart_ptr<I_Index> Table::CreateCompoundIndex(String const& name, smart_ptr<Arra
     return MakeCompoundIndex(name, std::move(fields), unique, get_IsTemporary(), 0);
 }
 
-smart_ptr<I_Index> Table::CreateCompoundIndexInstance_FromSchema(std::uint32_t id) {
+smart_ptr<I_Index> Table::CreateCompoundIndexInstance_FromSchema(std::uint32_t id,
+                                                                 smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields) {
     I_Schema* schema = get_Schema();
     if (!schema) return nullptr;
     String name = schema->GetProperty(id, kProp_CompoundIndexName);
@@ -101,7 +102,8 @@ smart_ptr<I_Index> Table::CreateCompoundIndexInstance_FromSchema(std::uint32_t i
     // The number stays taken even when the index does not open.
     mReservedCompoundNumbers.push_back(number);
     if (!mStorage || !mStorage->get_IsOpen()) throw xOSFileError(0x59505, mDatabase ? mDatabase->get_DatabaseName() : get_Name());
-    smart_ptr<I_Index> index = MakeCompoundIndex(name, FieldsFromList(*this, items), unique, false, number);
+    smart_ptr<I_Index> index =
+        MakeCompoundIndex(name, fields ? std::move(fields) : FieldsFromList(*this, items), unique, false, number);
     mReservedCompoundNumbers.pop_back();
     mCompound.back().worker->put_SchemaObjectID(id);
     return index;
