@@ -1637,6 +1637,23 @@ TEST_F(QueryJoin, AnEqualityReadingARunsValuePairsOnlyEqualValues) {
         EXPECT_FALSE(rows.empty()) << value;
         for (unsigned long made : rows) EXPECT_LE(made, 400u) << value;
     }
+    // A loop's statement, prepared once and run each turn: a local
+    // variable and a user variable at each turn's value.
+    ASSERT_EQ(ExecOurs("CREATE TABLE vlog (t INTEGER, c INTEGER, sm INTEGER, u INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("BEGIN DECLARE i INTEGER DEFAULT -3; WHILE i < 4 DO SET @vk = i * 2; "
+                       "INSERT INTO vlog SELECT i, COUNT(*), SUM(vb.id * 100 + va.id), "
+                       "(SELECT COUNT(*) FROM vb JOIN va ON vb.x * 2 = va.k - @vk) FROM vb JOIN va ON vb.x + i = va.k; "
+                       "SET i = i + 1; END WHILE END"),
+              0u);
+    std::string turns;
+    for (int i = -3; i < 4; ++i) {
+        std::string const n = "(" + std::to_string(i) + ")";
+        turns += (i > -3 ? " UNION ALL " : "") + std::string("SELECT ") + n + ", COUNT(*), SUM(vb.id * 100 + va.id), " +
+                 "(SELECT COUNT(*) FROM vb JOIN va ON vb.x * 2 = va.k - " + n + " * 2) FROM vb JOIN va ON vb.x + " + n +
+                 " = va.k";
+    }
+    EXPECT_EQ(DiffRows(RunOursText("SELECT t, c, sm, u FROM vlog"), RunSqlite(turns), Compare::kMultiset),
+              "");
 }
 
 // Integers past 2^53 meet by their exact values where an expression
