@@ -186,12 +186,16 @@ bool AreUniqueTogether(std::vector<I_FieldEx*> const& keys) {
     return false;
 }
 
+void CheckFieldKindsForLink(I_FieldEx const& key, I_FieldEx const& ptr) {
+    std::uint32_t ptrType = ptr.get_Type();
+    if (key.get_Value()->get_Category() != ptr.get_Value()->get_Category() || ptrType == kTypeObjectPtr ||
+        ptrType == 31)
+        throw xLinkError(0x81508, ptr.get_Name(), key.get_Name());
+}
+
 void CheckFieldPairForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate,
                            bool uniqueTogether) {
-    std::uint32_t ptrType = ptr->get_Type();
-    if (key->get_Value()->get_Category() != ptr->get_Value()->get_Category() || ptrType == kTypeObjectPtr ||
-        ptrType == 31)
-        throw xLinkError(0x81508, ptr->get_Name(), key->get_Name());
+    CheckFieldKindsForLink(*key, *ptr);
     if (key->get_MaxLength() > ptr->get_MaxLength()) throw xLinkError(0x81509, ptr->get_Name(), key->get_Name());
     if ((onDelete == kOnDelete_SetNull || onUpdate == kOnUpdate_SetNull) && !ptr->get_Nullable())
         throw xLinkError(0x81510, ptr->get_Name());

@@ -69,6 +69,10 @@ smart_ptr<I_Link> CreateLinkOnValues_N(I_DatabaseEx* database, std::int32_t id, 
 void CheckFieldPairForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate,
                            bool uniqueTogether = false);
 
+// A pointer field of the key's value category, whose values the key's
+// index compares as its own (xLinkError 0x81508).
+void CheckFieldKindsForLink(I_FieldEx const& key, I_FieldEx const& ptr);
+
 // Whether a unique compound index of their table is over the fields and no
 // others, in any order.
 bool AreUniqueTogether(std::vector<I_FieldEx*> const& keys);

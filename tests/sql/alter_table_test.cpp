@@ -1045,6 +1045,37 @@ TEST_F(AlterTable, TheColumnOfAOneColumnForeignKeyConvertsAndTheKeyStillChecksIt
             ASSERT_EQ(Run("DROP TABLE k"), 0u);
         }
     }
+    // Into a type a foreign key to its key could not be made over (another
+    // kind of value) the conversion is refused as that foreign key is, and the column stays as it was: over the new column
+    // the key would no longer find its rows (7 as bytes, 1.5 as a number
+    // taken for 1 or 2).
+    struct Refused {
+        char const* key;        // the referred column
+        char const* statement;  // over r.pid, of the key's type
+        std::uint32_t code;
+    } const refused[] = {
+        {"INTEGER", "ALTER TABLE r MODIFY pid BLOB", 0x81508},
+        {"INTEGER", "ALTER TABLE r MODIFY pid DOUBLE", 0x81508},
+        {"INTEGER", "ALTER TABLE r MODIFY pid VARCHAR(10)", 0x81508},
+        {"INTEGER", "ALTER TABLE r MODIFY pid BOOLEAN", 0x81508},
+        {"INTEGER", "ALTER TABLE r ADD n INTEGER, CHANGE pid pk DOUBLE", 0x81508},
+        {"VARCHAR(10)", "ALTER TABLE r MODIFY pid INTEGER", 0x81508},
+    };
+    for (Refused const& c : refused) {
+        SCOPED_TRACE(c.statement);
+        Script(std::string("CREATE TABLE k (id ") + c.key + " PRIMARY KEY);CREATE TABLE r (id INTEGER, pid " + c.key +
+               " REFERENCES k (id));INSERT INTO k VALUES (1), (2);INSERT INTO r VALUES (1, 1), (2, NULL)");
+        std::string const before = AllShapes();
+        std::string const rows = Rows("SELECT id, pid FROM r ORDER BY id");
+        EXPECT_EQ(Run(c.statement), c.code);
+        Reopen();
+        EXPECT_EQ(AllShapes(), before);
+        EXPECT_EQ(Run("INSERT INTO r VALUES (3, 7)"), 0x23502u);
+        EXPECT_EQ(Rows("SELECT id, pid FROM r ORDER BY id"), rows);
+        EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
+        ASSERT_EQ(Run("DROP TABLE r"), 0u);
+        ASSERT_EQ(Run("DROP TABLE k"), 0u);
+    }
 }
 
 // The SQL dump writes foreign keys, unique and compound indexes and checks

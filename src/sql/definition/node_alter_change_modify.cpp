@@ -11,6 +11,9 @@
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
 #include "kernel/process/process_settings.h"
+#include "links/i_link.h"
+#include "links/i_link_on_values.h"
+#include "links/link_factory.h"
 #include "database/i_database_ex.h"
 #include "schema/constraints/i_check_text.h"
 #include "schema/i_constraint.h"
@@ -154,8 +157,17 @@ void Node_Alter_Change_Modify::PrepareNames(SqlEnvironment& env) {
 void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env, I_TableEx& table, I_FieldEx& oldColumn) {
     std::uint32_t const type = mDefinition->get_TypeCode();
     std::uint32_t const oldType = oldColumn.get_Type();
-    if (IsBlobKept(type) || IsBlobKept(oldType) || (type & ~1u) == kTypeRecID) return;
-    if (table.get_RecordCount() == 0 && !mDefinition->mDefault) return;
+    if ((type & ~1u) == kTypeRecID) return;
+    bool const triesValues = table.get_RecordCount() != 0 && !IsBlobKept(type) && !IsBlobKept(oldType);
+    // A foreign key over the column alone goes on over the new one, whose
+    // values its key must compare as its own.
+    std::vector<I_FieldEx const*> keys;
+    for (std::uint16_t i = 1, n = table.get_LinkCount(); i <= n; ++i)
+        if (smart_ptr<I_Link> const link = table.get_Link(i))
+            if (auto* onValues = static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID));
+                onValues && onValues->get_FieldCount() == 1 && onValues->get_ForeignKeyField(1) == &oldColumn)
+                if (I_FieldEx const* key = onValues->get_PrimaryKeyField(1)) keys.push_back(key);
+    if (!triesValues && !mDefinition->mDefault && keys.empty()) return;
     I_DatabaseEx* db = env.get_Database();
     if (!db) return;
     smart_ptr<I_TableEx> probe = CreateResultTable(*db, std::vector<ResultColumn>{});
@@ -168,6 +180,8 @@ void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env, I_TableEx& ta
                                                      smart_ptr<I_PropertyContainer>(props.get()));
     if (!column) return;
     mDefinition->DefaultValueFor(*column);
+    for (I_FieldEx const* key : keys) CheckFieldKindsForLink(*key, *column);
+    if (!triesValues) return;
     bool const notNull = (mDefinition->GetFlags() & kFieldNullable) == 0;
     smart_ptr<I_Value> value = oldColumn.get_Value()->Clone(false);
     smart_ptr<I_Value> back = oldColumn.get_Value()->Clone(false);
