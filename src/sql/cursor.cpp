@@ -220,6 +220,7 @@ void Cursor::LetGo(GoneMark const& why) {
     ReleaseLocks();
     mLockManager = nullptr;
     mStatement = nullptr;
+    mPrepared = nullptr;
     DropOwnTables();
     mIndirect = nullptr;
     if (auto* table = dynamic_cast<Table*>(mTable.get()))
@@ -357,12 +358,15 @@ std::uint32_t Cursor::Prepare(String const& text) {
     mError = 0;
     mStatement = nullptr;
     mStatementText = String();
+    mPrepared = nullptr;
     put_Table(nullptr);
     mQuery = text;
     // The parser reads the text as UTF-8, so names and literals keep every character.
     SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
     try {
         mStatement = parser->ParseSingleCommand(mDatabase, text, &mStatementText);
+        // Its values are bound there, and its plan is kept from run to run.
+        if (mDatabase) mPrepared = mDatabase->CreateStatement(mStatementText);
     } catch (xException const& e) {
         // Execute then answers why nothing runs, not an empty result.
         mError = e.get_ErrorCode();
@@ -374,9 +378,12 @@ std::uint32_t Cursor::Prepare(String const& text) {
 std::uint32_t Cursor::Execute() {
     StDatabaseSerial serial;
     mGone.Check();
-    if (mError != 0) return mError;
+    // A text refused by Prepare has nothing to run; a run refused (a value
+    // not bound yet) may go through with the values bound since.
+    if (mError != 0 && !mPrepared) return mError;
+    mError = 0;
     try {
-        if (mStatement && mDatabase)
+        if (mPrepared)
             RunStatement();
         else
             MakeCursorTable();
@@ -391,9 +398,9 @@ void Cursor::RunStatement() {
     // The last run's rows and locks go first: the statement may write them.
     put_Table(nullptr);
     mRun = nullptr;
-    // Run as the database runs its text, each time anew; the run's cursor
-    // takes no locks, this one takes its own over the rows.
-    mRun = mDatabase->SqlSelect(mStatementText, mLocation, kNoLocks, mDirection);
+    // Run with the values bound now, as the database runs its text; the
+    // run's cursor takes no locks, this one takes its own over the rows.
+    mRun = mPrepared->SqlSelect(mLocation, kNoLocks, mDirection);
     if (mRun) put_Table(mRun->get_Table());
 }
 

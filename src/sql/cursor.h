@@ -97,6 +97,7 @@ public:
     bool put_Position(std::uint32_t position) override;
     std::uint32_t Prepare(String const& text) override;
     std::uint32_t Execute() override;
+    smart_ptr<I_SqlStatement> get_Statement() const override { return mPrepared; }
     void put_OwnsTable(smart_ptr<I_TableEx> table) override;
     void put_OwnsCursor(smart_ptr<I_Cursor> cursor) override;
     std::uint32_t ReadRun(std::uint32_t most, std::vector<ColumnRun>& runs) override;
@@ -227,6 +228,7 @@ private:
     std::uint8_t mLockKind = 0;
     smart_ptr<I_SqlNode> mStatement;
     String mStatementText;  // the prepared statement's own text
+    smart_ptr<I_SqlStatement> mPrepared;  // what Execute runs, with its binds and plan
     smart_ptr<I_Cursor> mRun;  // the last run of it, which holds its result
     smart_ptr<I_TableEx> mTable;
     Table_Indirect* mIndirect = nullptr;  // mTable when it is one

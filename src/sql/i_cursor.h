@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sql/i_sql_statement.h"
 #include "tables/column_run.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/array_set.h"
@@ -60,6 +61,12 @@ public:
     // makes the cursor's table anew and answers the error code (0: none).
     virtual std::uint32_t Prepare(String const& text) = 0;
     virtual std::uint32_t Execute() = 0;
+    // The statement Prepare made of its text's first statement: the host
+    // binds the values of its placeholders there (Bind_*), and each Execute
+    // runs it with the values bound then, over the plan kept from the run
+    // before unless the schema changed since. Null before a Prepare and
+    // after one refused.
+    virtual smart_ptr<I_SqlStatement> get_Statement() const = 0;
 
     virtual void put_OwnsTable(smart_ptr<I_TableEx> table) = 0;
     virtual void put_OwnsCursor(smart_ptr<I_Cursor> cursor) = 0;
