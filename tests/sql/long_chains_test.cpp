@@ -81,7 +81,7 @@ TEST_F(LongChains, ThousandsOfBranchesAndJoinsRunOnAHostStack) {
         {"UNION ALL over the table", Chain(n, " UNION ALL ", [](int i) {
              return "SELECT t.id FROM t WHERE t.id = " + std::to_string(i % 20);
          }),
-         [n] {
+         [&] {
              std::size_t rows = 0;  // ids 1 to 12 are there
              for (int i = 0; i < n; ++i) rows += i % 20 >= 1 && i % 20 <= 12;
              return rows;

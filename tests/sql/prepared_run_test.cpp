@@ -211,8 +211,8 @@ TEST_F(PreparedRuns, ASubqueryHoldsItsTableOnlyWhileACursorOfTheRunIsOpen) {
         "SELECT id, (SELECT COUNT(*) FROM k AS x WHERE x.a > k.a) FROM k WHERE id > ?",
         "SELECT id, s FROM k WHERE a IN (SELECT a FROM k WHERE id < ?)",
         "SELECT id FROM k WHERE EXISTS (SELECT 1 FROM k AS x WHERE x.id = ? AND x.a IS NOT NULL)",
-        "SELECT id FROM k WHERE a NOT IN (SELECT a FROM k AS x WHERE x.id < 3 AND x.a IS NOT NULL) AND id > ? "
-        "ORDER BY id",
+        ("SELECT id FROM k WHERE a NOT IN (SELECT a FROM k AS x WHERE x.id < 3 AND x.a IS NOT NULL) AND id > ? "
+         "ORDER BY id"),
         "SELECT id, (SELECT COUNT(*) FROM k) * 2 FROM k WHERE id > ? ORDER BY id DESC LIMIT 4",
     };
     std::mt19937 rng(11);

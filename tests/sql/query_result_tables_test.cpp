@@ -174,8 +174,8 @@ TEST_F(QueryResultTables, AUnionHoldsOneFewRowBranchsCursorAtATime) {
         "SELECT 1, 'x' UNION SELECT 2, 'yy' UNION SELECT 1, 'x' UNION ALL SELECT p.id, 'zzz' FROM p WHERE p.id < 4",
         // The first branch's text column turns the numbers after it into
         // texts, where SQLite keeps each value's own type: both read as texts.
-        "SELECT u.x || '' FROM (SELECT 'w' AS x UNION ALL SELECT 1 UNION ALL SELECT 2.5 UNION ALL SELECT 'longer "
-        "text' UNION ALL SELECT NULL UNION SELECT 'w') AS u",
+        ("SELECT u.x || '' FROM (SELECT 'w' AS x UNION ALL SELECT 1 UNION ALL SELECT 2.5 UNION ALL SELECT 'longer "
+         "text' UNION ALL SELECT NULL UNION SELECT 'w') AS u"),
     };
     for (char const* text : cases) {
         SCOPED_TRACE(text);
