@@ -39,6 +39,7 @@ struct TableChangeImages;
 class I_KeyValue;
 class I_Type_Enumerated;
 class I_Trigger;
+class Table_Indirect;
 // Kept apart from the field headers, whose counters share its names.
 class Table_Statistics;
 class SchemaStorable_Index;
@@ -116,6 +117,15 @@ public:
     void put_IdentsCaseSensitive(bool caseSensitive) override;
     bool get_InUse() const override { return mInUse != 0; }
     void put_InUse(bool use) override;
+    // A result table reading this one's rows in place holds it (in use
+    // too), whether a cursor hands it out or the host keeps it alone.
+    // Answers whether the holder was listed before.
+    bool put_Holder(Table_Indirect& holder, bool holds);
+    // Whether a cursor or a result table holding this one reads the field's cells.
+    bool get_FieldRead(I_FieldEx const& field) const;
+    // Lets go of each cursor and result table reading the field's cells,
+    // whose files go now: their later calls answer why.
+    void LetGoOfReadersOf(I_FieldEx const& field, String const& because);
     std::uint64_t get_OID() const override;
     void put_OID(std::uint64_t) override { put_RecID(0); }
     std::uint32_t get_MethodCount() const override {
@@ -677,6 +687,7 @@ protected:
 
     std::uint16_t mNextFieldID = 1;
     std::uint32_t mInUse = 0;
+    std::vector<Table_Indirect*> mHolders;  // each holds this table in use as well
     mutable std::unique_ptr<Table_Statistics, TableStatisticsDeleter> mStatistics;
     // Counts one call in the table's statistics.
     void Count(std::uint32_t counter);

@@ -281,10 +281,10 @@ void Table::DropField(I_FieldEx* field) {
     // its transaction added cannot wait: the cursor lets go.
     if (get_InUse() && mDatabase) {
         if (!mDatabase->get_Undoing()) {
-            if (mDatabase->get_FieldRead(*field)) throw xTableError(0x70508, get_Name(), String("some cursor"));
+            if (get_FieldRead(*field)) throw xTableError(0x70508, get_Name(), String("some cursor"));
         } else {
-            // Letting go finds the cursors itself: none found, nothing is done.
-            mDatabase->LetGoOfCursorsReading(*field, String("the column '")
+            // Letting go finds the readers itself: none found, nothing is done.
+            LetGoOfReadersOf(*field, String("the column '")
                                                          << field->get_Name() << "' of its table '" << get_Name()
                                                          << "' went with the undo of the change that added it");
         }

@@ -499,7 +499,7 @@ smart_ptr<I_Value> OurBinding(Cell const& c) {
     return v;
 }
 
-Rows ReadCursor(I_Cursor& cursor) {
+Rows ReadCursor(I_TableEx& cursor) {
     Rows rows;
     for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord()) rows.push_back(CursorRow(cursor));
     return rows;
@@ -537,7 +537,7 @@ void ReadCursorInRuns(I_Cursor& cursor, std::uint32_t most, Rows& rows) {
     }
 }
 
-Row CursorRow(I_Cursor& cursor) {
+Row CursorRow(I_TableEx& cursor) {
     Row row;
     for (std::uint16_t i = 1, n = cursor.get_FieldCount(); i <= n; ++i) row.push_back(OurCell(*cursor.get_FieldEx(i)));
     return row;

@@ -73,10 +73,10 @@ enum class Compare { kOrdered, kMultiset, kCount };
 
 // Empty when the rows agree; else what differs.
 std::string DiffRows(Rows const& ours, Rows const& theirs, Compare mode);
-// The cells of the row our cursor stands on.
-Row CursorRow(I_Cursor& cursor);
-// Every row of the cursor, walked from its first record.
-Rows ReadCursor(I_Cursor& cursor);
+// The cells of the row our cursor (or a result table of it) stands on.
+Row CursorRow(I_TableEx& cursor);
+// Every row of the cursor (or a result table of it), walked from its first record.
+Rows ReadCursor(I_TableEx& cursor);
 // The same read a run of at most `most` rows at a time (ReadRun), each run
 // checked for leaving the cursor on its last row; a row the cursor hands
 // out no run for is read as ReadCursor reads it.

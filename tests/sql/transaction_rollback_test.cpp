@@ -2589,7 +2589,9 @@ TEST_F(TransactionRollback, ACursorOverATableWhoseColumnIsDroppedAndPutBackAnswe
 // answers why. A cursor over the table's other columns keeps answering its
 // rows whichever way the drop goes. Never an empty cell. One case a query
 // (a selection, a join, an order, a computed column), a drop of a text or
-// a number column by SQL or the host, and how the drop ends.
+// a number column by SQL or the host, and how the drop ends; each kept by
+// the host as the cursor, and as the cursor's result table alone (the
+// cursor gone), which holds the column's files just the same.
 TEST_F(TransactionRollback, AKeptCursorOverATableWhoseColumnIsDroppedNeverAnswersEmptyCells) {
     enum Ending { kOutside, kCommitted, kRolledBack };
     struct CursorCase {
@@ -2625,12 +2627,16 @@ TEST_F(TransactionRollback, AKeptCursorOverATableWhoseColumnIsDroppedNeverAnswer
         {"SELECT id, LENGTH(t) FROM e WHERE n > 10", "n", false, true, kOutside},
         {"SELECT id, n FROM e", "t", false, false, kRolledBack},
     };
-    for (CursorCase const& c : cases) {
+    // Each case twice: the cursor kept, then its result table alone.
+    for (std::size_t round = 0; round < 2 * cases.size(); ++round) {
+        CursorCase const& c = cases[round / 2];
+        bool const tableAlone = round % 2 == 1;
         SCOPED_TRACE(std::string(c.query) + ", " + c.column + (c.reads ? " read" : " not read") +
                      (c.byHost ? " by the host" : " by SQL") +
                      (c.ending == kOutside     ? ", outside a transaction"
                       : c.ending == kCommitted ? ", committed"
-                                               : ", rolled back"));
+                                               : ", rolled back") +
+                     (tableAlone ? ", its result table kept alone" : ""));
         for (std::string const& text : OldTextTable()) ASSERT_EQ(ExecOurs(text), 0u) << text;
         ASSERT_EQ(ExecOurs("COMMIT"), 0u);
         Rows const table = RunOursText("SELECT * FROM e ORDER BY id");
@@ -2643,6 +2649,12 @@ TEST_F(TransactionRollback, AKeptCursorOverATableWhoseColumnIsDroppedNeverAnswer
         ASSERT_TRUE(cursor);
         Rows const rows = ReadCursor(*cursor);
         ASSERT_EQ(DiffRows(rows, RunOursText(c.query), Compare::kOrdered), "");
+        smart_ptr<I_TableEx> kept(cursor.get());
+        if (tableAlone) {
+            kept = cursor->get_Table();
+            ASSERT_TRUE(kept);
+            cursor = nullptr;
+        }
         // Taken with the query run: an order by a column may index it.
         std::string const before = State();
         if (c.ending != kOutside) {
@@ -2654,7 +2666,7 @@ TEST_F(TransactionRollback, AKeptCursorOverATableWhoseColumnIsDroppedNeverAnswer
         bool const goes = c.ending != kOutside || !c.reads;
         EXPECT_EQ(code, goes ? 0u : 0x70508u) << "the drop";
         Rows after;
-        std::uint32_t read = orx::test::ErrorOf([&] { after = ReadCursor(*cursor); });
+        std::uint32_t read = orx::test::ErrorOf([&] { after = ReadCursor(*kept); });
         if (c.reads && c.ending != kOutside && read != 0) {
             // A column computed from the dropped one names a field gone
             // until the ROLLBACK brings it back.
@@ -2667,7 +2679,7 @@ TEST_F(TransactionRollback, AKeptCursorOverATableWhoseColumnIsDroppedNeverAnswer
             ASSERT_EQ(ExecOurs(c.ending == kCommitted ? "COMMIT" : "ROLLBACK"), 0u);
         }
         after.clear();
-        read = orx::test::ErrorOf([&] { after = ReadCursor(*cursor); });
+        read = orx::test::ErrorOf([&] { after = ReadCursor(*kept); });
         bool const gone = c.ending != kRolledBack && goes;
         if (c.reads && c.ending == kCommitted) {
             EXPECT_EQ(read, 0x56504u) << "the kept cursor";
@@ -2685,6 +2697,7 @@ TEST_F(TransactionRollback, AKeptCursorOverATableWhoseColumnIsDroppedNeverAnswer
             }
         };
         checkTable("the table");
+        kept = nullptr;
         cursor = nullptr;
         Reopen();
         checkTable("after a reopen");
@@ -2789,7 +2802,7 @@ TEST_F(TransactionRollback, AKeptCursorRunAgainAfterItsFilterOrOrdersColumnWentA
 // a coded answer rather than answer cells of a column no longer there;
 // the table answers as at BEGIN. One case an old table or one the
 // transaction made, the column added by SQL or the host, a selection, a
-// join or an order.
+// join or an order; each kept as the cursor, and as its result table alone.
 TEST_F(TransactionRollback, ACursorOverAColumnTheRollbackTakesBackAnswersWhy) {
     struct AddedCase {
         char const* table;  // made inside the transaction unless "e"
@@ -2804,8 +2817,12 @@ TEST_F(TransactionRollback, ACursorOverAColumnTheRollbackTakesBackAnswersWhy) {
         {"f", "SELECT f.id, f.a FROM x JOIN f ON x.id = f.id", true},
         {"f", "SELECT id, a + n FROM f ORDER BY a DESC, id", true},
     };
-    for (AddedCase const& c : cases) {
-        SCOPED_TRACE(std::string(c.query) + (c.byHost ? ", added by the host" : ", added by SQL"));
+    // Each case twice: the cursor kept, then its result table alone.
+    for (std::size_t round = 0; round < 2 * cases.size(); ++round) {
+        AddedCase const& c = cases[round / 2];
+        bool const tableAlone = round % 2 == 1;
+        SCOPED_TRACE(std::string(c.query) + (c.byHost ? ", added by the host" : ", added by SQL") +
+                     (tableAlone ? ", its result table kept alone" : ""));
         for (std::string const& text : OldTextTable()) ASSERT_EQ(ExecOurs(text), 0u) << text;
         ASSERT_EQ(ExecOurs("DROP TABLE IF EXISTS f"), 0u);
         ASSERT_EQ(ExecOurs("COMMIT"), 0u);
@@ -2830,13 +2847,24 @@ TEST_F(TransactionRollback, ACursorOverAColumnTheRollbackTakesBackAnswersWhy) {
         Rows const rows = ReadCursor(*cursor);
         ASSERT_EQ(DiffRows(rows, RunOursText(c.query), Compare::kOrdered), "");
         ASSERT_FALSE(rows.empty());
+        smart_ptr<I_TableEx> kept(cursor.get());
+        if (tableAlone) {
+            kept = cursor->get_Table();
+            ASSERT_TRUE(kept);
+            cursor = nullptr;
+        }
         ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
         Rows after;
-        EXPECT_EQ(orx::test::ErrorOf([&] { after = ReadCursor(*cursor); }), 0x56504u) << "the kept cursor";
+        // Here a column the host added goes back by reading the database
+        // anew, which refuses a result table kept across it as it refuses
+        // every object so kept; a cursor answers that it was let go.
+        std::uint32_t const why = tableAlone && c.byHost ? 0xA000u : 0x56504u;
+        EXPECT_EQ(orx::test::ErrorOf([&] { after = ReadCursor(*kept); }), why) << "the kept cursor";
         EXPECT_TRUE(after.empty());
         EXPECT_EQ(DiffRows(RunOursText("SELECT * FROM e ORDER BY id"), table, Compare::kOrdered), "");
         EXPECT_EQ(State(), before);
         EXPECT_NE(TextFails(c.query), 0u) << "a fresh query";
+        kept = nullptr;
         cursor = nullptr;
         Reopen();
         EXPECT_EQ(State(), before) << "after a reopen";

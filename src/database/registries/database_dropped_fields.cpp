@@ -9,6 +9,7 @@
 #include "database/database_imp.h"
 #include "fields/i_field_ex.h"
 #include "tables/i_table_ex.h"
+#include "tables/table.h"
 
 namespace orx {
 
@@ -30,12 +31,12 @@ void Database_imp::ThrowOutFieldsDroppedInTransaction_() {
     std::vector<DroppedField> const dropped = std::move(mFieldsDroppedInTransaction);
     mFieldsDroppedInTransaction.clear();
     for (DroppedField const& d : dropped) {
-        // A cursor that reads the column shares its files, which go now: it
-        // answers why rather than empty cells.
-        if (I_TableEx* table = d.field->get_TableEx(); table && table->get_InUse())
-            LetGoOfCursorsReading(*d.field, String("the column '") << d.field->get_Name() << "' of its table '"
-                                                                   << table->get_Name()
-                                                                   << "' went with the COMMIT of its drop");
+        // A cursor or a result table that reads the column shares its
+        // files, which go now: it answers why rather than empty cells.
+        if (auto* table = dynamic_cast<Table*>(d.field->get_TableEx()); table && table->get_InUse())
+            table->LetGoOfReadersOf(*d.field, String("the column '") << d.field->get_Name() << "' of its table '"
+                                                                     << table->get_Name()
+                                                                     << "' went with the COMMIT of its drop");
         d.letGo(true);
     }
 }

@@ -63,8 +63,12 @@ std::vector<I_TableEx*> Table_Indirect::JoinedTables_() const {
 }
 
 void Table_Indirect::HoldOriginal(bool use) {
-    mOriginal->put_InUse(use);
-    for (I_TableEx* joined : JoinedTables_()) joined->put_InUse(use);
+    auto hold = [&](I_TableEx* table) {
+        table->put_InUse(use);
+        if (auto* held = dynamic_cast<Table*>(table)) held->put_Holder(*this, use);
+    };
+    hold(mOriginal.get());
+    for (I_TableEx* joined : JoinedTables_()) hold(joined);
 }
 
 bool Table_Indirect::ReadsTable(I_TableEx const& table) const {
@@ -318,7 +322,19 @@ void Table_Indirect::DropField(I_FieldEx* field) {
     // The field that owns the shared storage goes, whatever the column is
     // called here: a name could name another field of the original, or none.
     I_FieldEx* original = OriginalColumn(field);
-    if (mOriginal && original && original != field) mOriginal->DropField(original);
+    if (mOriginal && original && original != field) {
+        // The result's own column goes with the field: the result does not
+        // hold its own drop back.
+        auto* held = dynamic_cast<Table*>(mOriginal.get());
+        bool const stepped = held && held->put_Holder(*this, false);
+        try {
+            mOriginal->DropField(original);
+        } catch (...) {
+            if (stepped) held->put_Holder(*this, true);
+            throw;
+        }
+        if (stepped) held->put_Holder(*this, true);
+    }
     std::erase(mRecIDColumns, field);
     std::erase(mCopiedColumns, field);
     std::erase_if(mMethods, [field](smart_ptr<I_FieldEx> const& m) { return m.get() == field; });
