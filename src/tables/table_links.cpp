@@ -5,10 +5,8 @@
 #include <algorithm>
 
 #include "database/i_database_ex.h"
-#include "fields/i_field_ex.h"
 #include "fields/i_fld_object_ptr.h"
 #include "kernel/errors/exceptions.h"
-#include "links/i_link_on_values.h"
 #include "tables/table.h"
 
 namespace orx {
@@ -101,34 +99,10 @@ void Table::Check_LinksAllowDeletionEx(RecID id) {
     }
 }
 
-namespace {
-
-// Whether the link is a foreign key over several columns that refused the
-// record for its pointers naming no key, which is refused as a foreign key
-// over one column refuses it: the table holds the pointers, and the key's
-// side cannot be what refused (another table, a new record, or a change
-// that leaves the record's key as it was). A link over one pair, the
-// host's, keeps the link's own refusal.
-bool RefusedForNoParent(I_Link& link, I_TableEx const* table, RecID id) {
-    auto* values = static_cast<I_LinkOnValues*>(link.QueryInterface(I_LinkOnValues::kIID));
-    if (!values || values->get_FieldCount() < 2) return false;
-    I_FieldEx* pointer = values->get_ForeignKeyField(1);
-    I_FieldEx* key = values->get_PrimaryKeyField(1);
-    if (!pointer || !key || pointer->get_TableEx() != table) return false;
-    if (key->get_TableEx() != table || id == 0) return true;
-    for (std::uint16_t k = 1; k <= values->get_FieldCount(); ++k)
-        if (I_FieldEx* part = values->get_PrimaryKeyField(k); !part || part->get_IsDirty()) return false;
-    return true;
-}
-
-}  // namespace
-
 void Table::Check_LinksAllowUpdateEx(RecID id) {
     for (std::size_t i = mLinks.size(); i-- > 0;) {
         I_Link* link = mLinks[i].get();
-        if (link->IsUpdateAllowedFor(this, id, kFromParentToChild)) continue;
-        if (RefusedForNoParent(*link, this, id)) throw xConstraintError(0x23502, get_Name(), link->get_LinkName());
-        throw xLinkError(0x81521, link->get_LinkName());
+        if (!link->IsUpdateAllowedFor(this, id, kFromParentToChild)) throw xLinkError(0x81521, link->get_LinkName());
     }
 }
 

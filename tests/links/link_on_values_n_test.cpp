@@ -190,7 +190,7 @@ TEST_F(LinkOnValuesN, IdentityAndPairsSurviveReopen) {
     Reopen();
     check();
     // Still in force after the reopen: a pointer pair with no key is refused.
-    EXPECT_EQ(ErrorOf([&] { Add(Table("P").get(), {{"x", "2"}, {"y", "2"}, {"t", "13"}}); }), 0x23502u);
+    EXPECT_EQ(ErrorOf([&] { Add(Table("P").get(), {{"x", "2"}, {"y", "2"}, {"t", "13"}}); }), 0x81521u);
     EXPECT_EQ(Rows("P", {"t"}).size(), 3u);
 }
 
@@ -245,7 +245,7 @@ TEST_F(LinkOnValuesN, KeyFieldsUniqueTogetherServeAsTheKey) {
         }
         // The rules act through the whole key: deleting (1, 2) takes its
         // pointer record only; a pointer pair without key is refused.
-        EXPECT_EQ(ErrorOf([&] { Add(Table("P").get(), {{"x", "2"}, {"y", "2"}, {"t", "13"}}); }), 0x23502u);
+        EXPECT_EQ(ErrorOf([&] { Add(Table("P").get(), {{"x", "2"}, {"y", "2"}, {"t", "13"}}); }), 0x81521u);
         Table("K")->DeleteRecord(Tagged("K", 2));
         EXPECT_EQ(Rows("P", {"t"}), (std::vector<std::string>{"11", "12"}));
         Reopen();
@@ -367,7 +367,7 @@ TEST_F(LinkOnValuesN, TableLinkedToItselfCascadesAndMayPointToItself) {
         RecID self = Add(e.get(), {{"a", "4"}, {"b", "4"}, {"x", "4"}, {"y", "4"}, {"t", "4"}});
         // A pointer to no key of its own table is refused.
         EXPECT_EQ(ErrorOf([&] { Add(e.get(), {{"a", "5"}, {"b", "5"}, {"x", "5"}, {"y", "6"}, {"t", "5"}}); }),
-                  0x23502u);
+                  0x81521u);
         // Pointing only to itself restricts nothing.
         EXPECT_EQ(ErrorOf([&] { e->DeleteRecord(self); }), 0u);
         Reopen();

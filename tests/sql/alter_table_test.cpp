@@ -608,14 +608,14 @@ TEST_F(AlterTable, AColumnAForeignKeyRefersToRefusesItsDrop) {
         std::uint32_t code = 0x2350F;
     };
     Drop const drops[] = {
-        {"k", "v", "", "INSERT INTO g VALUES (3, 5, 5, NULL)", 0x23502},
-        {"k", "w", " CASCADE", "INSERT INTO g VALUES (3, 100, 5, NULL)", 0x23502},
+        {"k", "v", "", "INSERT INTO g VALUES (3, 5, 5, NULL)", 0x81521},
+        {"k", "w", " CASCADE", "INSERT INTO g VALUES (3, 100, 5, NULL)", 0x81521},
         // RESTRICT refuses first, as for any column others need.
-        {"k", "v", " RESTRICT", "INSERT INTO g VALUES (3, 200, 1000, NULL)", 0x23502, 0x23001},
+        {"k", "v", " RESTRICT", "INSERT INTO g VALUES (3, 200, 1000, NULL)", 0x81521, 0x23001},
         {"k", "u", "", "INSERT INTO g VALUES (3, NULL, NULL, 30)", 0x23502},
         {"k", "u", " CASCADE", "INSERT INTO g VALUES (3, NULL, NULL, 30)", 0x23502},
-        {"s", "a", "", "INSERT INTO s VALUES (3, 30, 2, 10)", 0x23502},
-        {"s", "id", " CASCADE", "INSERT INTO s VALUES (3, 30, 9, 10)", 0x23502},
+        {"s", "a", "", "INSERT INTO s VALUES (3, 30, 2, 10)", 0x81521},
+        {"s", "id", " CASCADE", "INSERT INTO s VALUES (3, 30, 9, 10)", 0x81521},
     };
     for (Drop const& d : drops) {
         for (bool const host : {false, true}) {
@@ -637,7 +637,7 @@ TEST_F(AlterTable, AColumnAForeignKeyRefersToRefusesItsDrop) {
         }
     }
     Reopen();
-    EXPECT_EQ(Run("INSERT INTO g VALUES (3, 5, 5, NULL)"), 0x23502u) << "after a reopen";
+    EXPECT_EQ(Run("INSERT INTO g VALUES (3, 5, 5, NULL)"), 0x81521u) << "after a reopen";
     EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
 }
 
@@ -656,7 +656,7 @@ TEST_F(AlterTable, AKeyAForeignKeyRefersToRefusesItsDropOverOneColumnOrSeveral) 
         char const* drop;
         std::uint32_t code;  // 0: the key goes
         char const* orphan = "INSERT INTO g VALUES (3, 5, 5)";
-        std::uint32_t refusal = 0x23502;  // the orphan's refusal while the key stands
+        std::uint32_t refusal = 0x81521;  // the orphan's refusal while the key stands
     } const cases[] = {
         {", CONSTRAINT k_key UNIQUE (v)", "", "FOREIGN KEY (gv) REFERENCES k (v)", "ALTER TABLE k DROP CONSTRAINT k_key",
          0x2350F, "INSERT INTO g VALUES (3, 5, NULL)", 0x23502},
@@ -763,8 +763,8 @@ TEST_F(AlterTable, DropTableOfAReferredTableTakesTheForeignKeyOverOneColumnOrSev
         std::uint32_t refusal;
     } const children[] = {
         {"FOREIGN KEY (gv) REFERENCES k (v)", "INSERT INTO g VALUES (3, 5, NULL)", 0x23502},
-        {"FOREIGN KEY (gv, gw) REFERENCES k (v, w)", "INSERT INTO g VALUES (3, 5, 5)", 0x23502},
-        {"FOREIGN KEY (gw, gv) REFERENCES k (w, v)", "INSERT INTO g VALUES (3, 100, 2000)", 0x23502},
+        {"FOREIGN KEY (gv, gw) REFERENCES k (v, w)", "INSERT INTO g VALUES (3, 5, 5)", 0x81521},
+        {"FOREIGN KEY (gw, gv) REFERENCES k (w, v)", "INSERT INTO g VALUES (3, 100, 2000)", 0x81521},
     };
     enum class Around { kOutside, kCommit, kRollback };
     for (Child const& child : children) {
@@ -862,8 +862,8 @@ TEST_F(AlterTable, TheHostsDropOfACompoundKeyAForeignKeyRefersToIsRefused) {
     };
     // What the key and the foreign key refuse, with the codes.
     std::pair<char const*, std::uint32_t> const refused[] = {
-        {"INSERT INTO g VALUES (3, 5, 5)", 0x23502},
-        {"INSERT INTO g VALUES (3, 100, 2000)", 0x23502},
+        {"INSERT INTO g VALUES (3, 5, 5)", 0x81521},
+        {"INSERT INTO g VALUES (3, 100, 2000)", 0x81521},
         {"INSERT INTO k VALUES (3, 30, 100, 1000)", 0x23503},
         {"DELETE FROM k WHERE id = 1", 0x81521},
     };
@@ -916,7 +916,7 @@ TEST_F(AlterTable, TheHostsDropOfACompoundKeyAForeignKeyRefersToIsRefused) {
            "INSERT INTO k VALUES (1, 100, 1000), (2, 200, 2000);"
            "INSERT INTO g VALUES (1, 100, 1000), (2, NULL, NULL)");
     std::pair<char const*, std::uint32_t> const refusedToo[] = {
-        {"INSERT INTO g VALUES (3, 5, 5)", 0x23502},
+        {"INSERT INTO g VALUES (3, 5, 5)", 0x81521},
         {"INSERT INTO k VALUES (3, 100, 1000)", 0x23503},
         {"DELETE FROM k WHERE id = 1", 0x81521},
     };
@@ -963,8 +963,8 @@ TEST_F(AlterTable, AColumnAForeignKeysLinkIsMadeOfIsConvertedOnlyWhereTheLinkFol
     };
     // Each a row the foreign keys refuse, with its code.
     std::pair<char const*, std::uint32_t> const refused[] = {
-        {"INSERT INTO g VALUES (3, 5, 5, NULL)", 0x23502},
-        {"INSERT INTO g VALUES (3, 100, 2000, NULL)", 0x23502},
+        {"INSERT INTO g VALUES (3, 5, 5, NULL)", 0x81521},
+        {"INSERT INTO g VALUES (3, 100, 2000, NULL)", 0x81521},
         {"INSERT INTO g VALUES (3, NULL, NULL, 30)", 0x23502},
         {"DELETE FROM k WHERE id = 1", 0x81521},
         {"DELETE FROM k WHERE id = 2", 0x23502},
@@ -1362,12 +1362,12 @@ TEST_F(AlterTable, AForeignKeyOverSeveralColumnsHoldsAsInSqliteAndThroughEveryDu
     }
 }
 
-// A foreign key's refusal says what it refuses: a child row naming no
-// parent is refused as a reference it violates (0x23502, naming the
-// child's table and the key) over one column and over several alike; a
-// parent row that children still name is refused as the key's rule
-// decides (over several columns the link's own 0x81521). Each refusal
-// leaves the rows as they were, after a reopen too.
+// A foreign key's refusal says what it refuses. Over one column the key
+// refuses a change either way as a reference it violates (0x23502, naming
+// the table and the key); over several columns the link refuses it
+// (0x81521, naming the link), for a child row naming no parent as for a
+// parent row that children still name, and its text says both. Each
+// refusal leaves the rows as they were, after a reopen too.
 TEST_F(AlterTable, AForeignKeysRefusalSaysWhatItRefusesOverOneColumnOrSeveral) {
     Script("CREATE TABLE p (id INTEGER PRIMARY KEY, a INTEGER, b INTEGER, CONSTRAINT p_ab UNIQUE (a, b));"
            "CREATE TABLE c1 (id INTEGER, p INTEGER, CONSTRAINT c1_p FOREIGN KEY (p) REFERENCES p (id));"
@@ -1383,19 +1383,19 @@ TEST_F(AlterTable, AForeignKeysRefusalSaysWhatItRefusesOverOneColumnOrSeveral) {
     } const cases[] = {
         {"INSERT INTO c1 VALUES (2, 9)", "Record of table 'c1' violates the reference 'c1_p'."},
         {"UPDATE c1 SET p = 9", "Record of table 'c1' violates the reference 'c1_p'."},
-        {"INSERT INTO c2 VALUES (2, 9, 9)", "Record of table 'c2' violates the reference 'c2_ab'."},
-        {"INSERT INTO c2 VALUES (2, 2, 1)", "Record of table 'c2' violates the reference 'c2_ab'."},
-        {"UPDATE c2 SET a = 9", "Record of table 'c2' violates the reference 'c2_ab'."},
-        {"UPDATE c2 SET a = 3", "Record of table 'c2' violates the reference 'c2_ab'."},
+        {"INSERT INTO c2 VALUES (2, 9, 9)", "Link 'c2_ab' does not allow this: the linked record is missing, or linked records exist."},
+        {"INSERT INTO c2 VALUES (2, 2, 1)", "Link 'c2_ab' does not allow this: the linked record is missing, or linked records exist."},
+        {"UPDATE c2 SET a = 9", "Link 'c2_ab' does not allow this: the linked record is missing, or linked records exist."},
+        {"UPDATE c2 SET a = 3", "Link 'c2_ab' does not allow this: the linked record is missing, or linked records exist."},
         {"DELETE FROM p WHERE id = 1", "Record of table 'p' violates the reference 'c1_p'."},
         {"UPDATE p SET id = 7 WHERE id = 1", "Record of table 'p' violates the reference 'c1_p'."},
-        {"DELETE FROM p WHERE id = 2", "Link 'c2_ab' does not allow this: linked records exist."},
-        {"UPDATE p SET b = 7 WHERE id = 2", "Link 'c2_ab' does not allow this: linked records exist."},
+        {"DELETE FROM p WHERE id = 2", "Link 'c2_ab' does not allow this: the linked record is missing, or linked records exist."},
+        {"UPDATE p SET b = 7 WHERE id = 2", "Link 'c2_ab' does not allow this: the linked record is missing, or linked records exist."},
         // A table that refers to itself.
-        {"INSERT INTO s VALUES (3, 30, 9, 9)", "Record of table 's' violates the reference 's_up'."},
-        {"UPDATE s SET ua = 99 WHERE id = 2", "Record of table 's' violates the reference 's_up'."},
-        {"DELETE FROM s WHERE id = 1", "Link 's_up' does not allow this: linked records exist."},
-        {"UPDATE s SET a = 11 WHERE id = 1", "Link 's_up' does not allow this: linked records exist."},
+        {"INSERT INTO s VALUES (3, 30, 9, 9)", "Link 's_up' does not allow this: the linked record is missing, or linked records exist."},
+        {"UPDATE s SET ua = 99 WHERE id = 2", "Link 's_up' does not allow this: the linked record is missing, or linked records exist."},
+        {"DELETE FROM s WHERE id = 1", "Link 's_up' does not allow this: the linked record is missing, or linked records exist."},
+        {"UPDATE s SET a = 11 WHERE id = 1", "Link 's_up' does not allow this: the linked record is missing, or linked records exist."},
     };
     auto all = [this] {
         return Rows("SELECT * FROM p ORDER BY id") + Rows("SELECT * FROM c1 ORDER BY id") +
@@ -1749,7 +1749,7 @@ TEST_F(AlterTable, ACompoundIndexOverTheColumnLastsThroughItsRename) {
             EXPECT_EQ(Run("INSERT INTO t (a, " + b + ") VALUES (2, 1)"), 0x23503u);
             EXPECT_EQ(Rows("SELECT COUNT(*) FROM t WHERE " + b + " = 1"), "(2)");
             // The foreign key over the pair still finds its parents.
-            EXPECT_EQ(Run("INSERT INTO g VALUES (2, 1, 9)"), 0x23502u);
+            EXPECT_EQ(Run("INSERT INTO g VALUES (2, 1, 9)"), 0x81521u);
             EXPECT_EQ(Run("DELETE FROM t WHERE a = 1 AND " + b + " = 2"), 0x81521u);
             EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
             Reopen();
@@ -1811,7 +1811,7 @@ TEST_F(AlterTable, ACompoundKeyOverARenamedColumnDroppedInATransactionComesBackW
             EXPECT_EQ(Rows("SELECT id FROM t WHERE " + b + " = 2 AND id > 0"), "(2)");
             EXPECT_EQ(Run("INSERT INTO t VALUES (3, 1, 1)"), unique ? 0x23503u : 0u);
             if (c.foreignKey) {
-                EXPECT_EQ(Run("INSERT INTO g VALUES (2, 1, 9)"), 0x23502u);
+                EXPECT_EQ(Run("INSERT INTO g VALUES (2, 1, 9)"), 0x81521u);
                 EXPECT_EQ(Run("DELETE FROM t WHERE a = 1 AND " + b + " = 2"), 0x81521u);
             }
             EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
