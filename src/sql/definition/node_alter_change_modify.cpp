@@ -11,7 +11,6 @@
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
 #include "kernel/process/process_settings.h"
-#include "links/i_link.h"
 #include "links/i_link_on_values.h"
 #include "links/link_factory.h"
 #include "database/i_database_ex.h"
@@ -24,6 +23,7 @@
 #include "sql/query/material_table.h"
 #include "sql/sql_environment.h"
 #include "tables/constraints/i_constrainable.h"
+#include "tables/constraints/one_field_foreign_keys.h"
 #include "tables/table.h"
 #include "zshared/containers/st_value_changer.h"
 #include "zshared/strings/type_names.h"
@@ -162,11 +162,8 @@ void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env, I_TableEx& ta
     // A foreign key over the column alone goes on over the new one, whose
     // values its key must compare as its own.
     std::vector<I_FieldEx const*> keys;
-    for (std::uint16_t i = 1, n = table.get_LinkCount(); i <= n; ++i)
-        if (smart_ptr<I_Link> const link = table.get_Link(i))
-            if (auto* onValues = static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID));
-                onValues && onValues->get_FieldCount() == 1 && onValues->get_ForeignKeyField(1) == &oldColumn)
-                if (I_FieldEx const* key = onValues->get_PrimaryKeyField(1)) keys.push_back(key);
+    for (I_LinkOnValues* onValues : OneFieldForeignKeysOver(table, oldColumn))
+        if (I_FieldEx const* key = onValues->get_PrimaryKeyField(1)) keys.push_back(key);
     if (!triesValues && !mDefinition->mDefault && keys.empty()) return;
     I_DatabaseEx* db = env.get_Database();
     if (!db) return;

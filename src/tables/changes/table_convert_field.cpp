@@ -19,6 +19,7 @@
 #include "schema/i_constraint.h"
 #include "schema/routines/i_method.h"
 #include "tables/changes/change_log.h"
+#include "tables/constraints/one_field_foreign_keys.h"
 #include "tables/table.h"
 #include "zshared/values/field_types.h"
 #include "zshared/system/property_container.h"
@@ -152,12 +153,7 @@ smart_ptr<I_FieldEx> Table::ConvertField(smart_ptr<I_FieldEx> field, std::uint32
     // A foreign key over the field alone goes on over the new one, which
     // its link searches by an index as it did the old one: without it the
     // link's checks of the rows written would be passed over.
-    std::vector<I_LinkOnValues*> pointing;
-    for (std::uint16_t i = 1, n = get_LinkCount(); i <= n; ++i)
-        if (smart_ptr<I_Link> const link = get_Link(i))
-            if (auto* onValues = static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID));
-                onValues && onValues->get_FieldCount() == 1 && onValues->get_ForeignKeyField(1) == field.get())
-                pointing.push_back(onValues);
+    std::vector<I_LinkOnValues*> const pointing = OneFieldForeignKeysOver(*this, *field);
     if (!pointing.empty()) flags |= kFieldIndexed;
 
     OnModifyStructure(field.get(), (flags & kFieldTemporary) != 0);
