@@ -211,12 +211,26 @@ void Cursor::OnDatabaseDestroy() {
     smart_ptr<I_DatabaseEx> base = mDatabase ? mDatabase->get_BaseDatabaseEx() : nullptr;
     GoneMark closed;
     closed.Set(xOSFileError(0x59505, base ? base->get_DatabaseName() : String()));
-    LetGo(closed);
+    LetGoWithDatabase(closed);
 }
 
 void Cursor::LetGo(GoneMark const& why) {
     StDatabaseSerial serial;
     mGone.Set(why);
+    LetHeldGo();
+}
+
+void Cursor::LetGoWithDatabase(GoneMark const& why) {
+    StDatabaseSerial serial;
+    // The close is why every later call fails, a new Prepare's among them,
+    // whatever let the rows go before it.
+    mGone.Clear();
+    mGone.Set(why);
+    LetHeldGo();
+    mDatabase = nullptr;
+}
+
+void Cursor::LetHeldGo() {
     ReleaseLocks();
     mLockManager = nullptr;
     mStatement = nullptr;
@@ -224,13 +238,22 @@ void Cursor::LetGo(GoneMark const& why) {
     DropOwnTables();
     mIndirect = nullptr;
     if (auto* table = dynamic_cast<Table*>(mTable.get()))
-        table->OnDatabaseDestroy(why);
+        table->OnDatabaseDestroy(mGone);
     else if (mTable)
         mTable->OnDatabaseDestroy();
     mTable = nullptr;
     mOwnedTables = nullptr;
     mOwnedCursors = nullptr;
-    mDatabase = nullptr;
+}
+
+void Cursor::TakeUpAgain() {
+    if (!mGone.get_IsGone()) return;
+    // Its database closed: nothing can be run again.
+    if (!mDatabase) mGone.Check();
+    mGone.Clear();
+    mRun = nullptr;
+    mODBCPosition = 0;
+    if (smart_ptr<I_DatabaseEx> base = mDatabase->get_BaseDatabaseEx()) mLockManager = base->get_LockManager();
 }
 
 bool Cursor::ReadsTable(I_TableEx const& table) const {
@@ -354,7 +377,9 @@ smart_ptr<ArraySet> Cursor::ToArraySet() const {
 
 std::uint32_t Cursor::Prepare(String const& text) {
     StDatabaseSerial serial;
-    mGone.Check();
+    // A cursor whose rows went while its database stayed open (a ROLLBACK,
+    // a column's drop) is a new cursor for a new statement.
+    TakeUpAgain();
     mError = 0;
     mStatement = nullptr;
     mStatementText = String();
@@ -538,7 +563,8 @@ void Cursor::put_Name(String const& name) {
 }
 I_DatabaseEx* Cursor::get_DatabaseEx() const {
     StDatabaseSerial serial;
-    return mDatabase ? mDatabase->get_BaseDatabaseEx().get() : nullptr;
+    // A cursor let go reaches no database until it is prepared again.
+    return mDatabase && !mGone.get_IsGone() ? mDatabase->get_BaseDatabaseEx().get() : nullptr;
 }
 bool Cursor::get_ForceRead() const {
     StDatabaseSerial serial;

@@ -9,7 +9,9 @@
 // It registers itself with its SQL database, which gives it its id and
 // tells it when the database goes (OnDatabaseDestroy): from then on every
 // call that would reach its table, its records or its database answers
-// the coded error of why (the database is closed). Client side with
+// the coded error of why (the database is closed). A cursor whose rows
+// went while the database stays open answers why the same way until a
+// Prepare gives it a new statement. Client side with
 // read-write is downgraded to read-only. A record added through a locking
 // cursor is locked by it and released with the cursor's other locks.
 //
@@ -187,10 +189,14 @@ public:
     smart_ptr<I_KeyValue> CreateKeyValue(String const& name, std::uint64_t flags) override;
     void DropKeyValue(I_KeyValue*) override;
     void OnDatabaseDestroy() override;
-    // The database lets the cursor go for the reason given (its close, or a
-    // ROLLBACK that read the database anew): what it held goes, and every
-    // later call answers why.
+    // The database, staying open, lets the cursor go for the reason given
+    // (a ROLLBACK took its table or read the database anew, a column it
+    // read went): what it held goes, and every later call answers why until
+    // a Prepare gives it a new statement. The cursor stays the database's.
     void LetGo(GoneMark const& why);
+    // The same as its database goes (its close): the cursor is no longer
+    // the database's, and a Prepare answers why too.
+    void LetGoWithDatabase(GoneMark const& why);
     // Whether the cursor's rows are those of the table (its result reads
     // them in place).
     bool ReadsTable(I_TableEx const& table) const;
@@ -206,6 +212,10 @@ private:
     void RefuseReadOnly(ActionType action, char const* message);
     void DropOwnTables();
     void OnDestroy();
+    // Lets go of the table, locks, statement and owned objects, as mGone says.
+    void LetHeldGo();
+    // A cursor let go, its database still open, is in use again.
+    void TakeUpAgain();
     // Lets go of the result table as mIndirect (mTable is the caller's).
     void LetResultGo();
     // Whether the record Init read still stands as read: no write since,

@@ -259,9 +259,8 @@ void SqlDatabase::Close() {
 
 void SqlDatabase::BeforeReload() {
     mPlanPool.InvalidateAllPlans();
-    GoneMark rolledBack;
-    rolledBack.Set(xCursorError(0x56504, String("its rows went with the ROLLBACK, which read the database anew")));
-    LetCursorsGo(rolledBack);
+    LetGoOfCursorsWhere_([](Cursor const&) { return true; },
+                         String("its rows went with the ROLLBACK, which read the database anew"));
     ForgetPlans();
 }
 
@@ -272,20 +271,15 @@ void SqlDatabase::AfterSchemaUndo() {
     ForgetPlans();
 }
 
-std::vector<Cursor*> SqlDatabase::CursorsWhere_(std::function<bool(Cursor const&)> const& which, bool takeOut,
+std::vector<Cursor*> SqlDatabase::CursorsWhere_(std::function<bool(Cursor const&)> const& which,
                                                 std::vector<smart_ptr<I_Cursor>>& alive) const {
-    std::vector<std::pair<I_Cursor*, Cursor*>> found;
+    std::vector<Cursor*> cursors;
     std::lock_guard<std::mutex> lock(mObjectsMutex);
     mCursors.ForEach([&](std::pair<I_Cursor*, Cursor const*> const& entry) {
         alive.push_back(TakeIfAlive<I_Cursor>(entry.first, entry.second));
         auto* ours = dynamic_cast<Cursor*>(alive.back().get());
-        if (ours && which(*ours)) found.emplace_back(entry.first, ours);
+        if (ours && which(*ours)) cursors.push_back(ours);
     });
-    std::vector<Cursor*> cursors;
-    for (auto const& [face, ours] : found) {
-        if (takeOut) mCursors.Remove(face);
-        cursors.push_back(ours);
-    }
     return cursors;
 }
 
@@ -293,7 +287,8 @@ void SqlDatabase::LetGoOfCursorsWhere_(std::function<bool(Cursor const&)> const&
     GoneMark why;
     why.Set(xCursorError(0x56504, because));
     std::vector<smart_ptr<I_Cursor>> alive;
-    for (Cursor* cursor : CursorsWhere_(which, true, alive)) cursor->LetGo(why);
+    // They stay the database's: a new Prepare takes one up again.
+    for (Cursor* cursor : CursorsWhere_(which, alive)) cursor->LetGo(why);
 }
 
 void SqlDatabase::LetGoOfCursorsOver(I_TableEx const& table, String const& because) {
@@ -302,7 +297,7 @@ void SqlDatabase::LetGoOfCursorsOver(I_TableEx const& table, String const& becau
 
 bool SqlDatabase::get_FieldRead(I_FieldEx const& field) const {
     std::vector<smart_ptr<I_Cursor>> alive;
-    return !CursorsWhere_([&](Cursor const& c) { return c.ReadsField(field); }, false, alive).empty();
+    return !CursorsWhere_([&](Cursor const& c) { return c.ReadsField(field); }, alive).empty();
 }
 
 void SqlDatabase::LetGoOfCursorsReading(I_FieldEx const& field, String const& because) {
@@ -337,7 +332,7 @@ void SqlDatabase::LetCursorsGo(GoneMark const& why) {
         }
         // One being deleted on another thread is left to its destructor.
         if (auto* ours = dynamic_cast<Cursor*>(cursor.get()))
-            ours->LetGo(why);
+            ours->LetGoWithDatabase(why);
         else if (cursor)
             cursor->OnDatabaseDestroy();
     }

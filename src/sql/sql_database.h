@@ -105,17 +105,17 @@ public:
     void LetGoOfCursorsReading(I_FieldEx const& field, String const& because) override;
 
 private:
-    // The cursors alive for which `which` holds, taken out of the list
-    // when `takeOut`; `alive` holds every cursor alive until the caller is
-    // done (one whose last reference went would unregister itself).
-    std::vector<Cursor*> CursorsWhere_(std::function<bool(Cursor const&)> const& which, bool takeOut,
+    // The cursors alive for which `which` holds; `alive` holds every
+    // cursor alive until the caller is done (one whose last reference went
+    // would unregister itself).
+    std::vector<Cursor*> CursorsWhere_(std::function<bool(Cursor const&)> const& which,
                                        std::vector<smart_ptr<I_Cursor>>& alive) const;
     // Lets go of those cursors; each later call on one answers `because`.
     void LetGoOfCursorsWhere_(std::function<bool(Cursor const&)> const& which, String const& because);
 
 private:
-    // Every cursor of the database lets go of what it holds; each later
-    // call on one answers `why`.
+    // Every cursor of the database lets go of what it holds and of the
+    // database, which goes; each later call on one answers `why`.
     void LetCursorsGo(GoneMark const& why);
     // Every prepared statement prepares its plan anew at its next run.
     void ForgetPlans();

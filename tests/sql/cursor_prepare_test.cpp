@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "database/i_database.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_database.h"
@@ -207,7 +208,8 @@ TEST_F(CursorPrepare, APreparedCursorRunsWithTheValuesBoundToItAndSeesSchemaChan
          {prepare("UPDATE x SET s = ? WHERE id = 1"), bind(0, Cell::Text("z")), run(1), sql("DROP TABLE x"),
           run(-1, 0x70503)}},
         // A ROLLBACK of schema changes lets go of a cursor holding rows of a
-        // table it changed; one holding none prepares again.
+        // table it changed; one holding none prepares again. One let go
+        // takes a new Prepare as a new cursor would.
         {"runs inside a transaction rolled back",
          {prepare("INSERT INTO x VALUES (?, ?)"), sql("BEGIN TRANSACTION"), bind(0, Cell::Int(5)),
           bind(1, Cell::Text("e")), run(1), sql("ROLLBACK"), bind(0, Cell::Int(6)), run(1), sql("BEGIN TRANSACTION"),
@@ -218,7 +220,15 @@ TEST_F(CursorPrepare, APreparedCursorRunsWithTheValuesBoundToItAndSeesSchemaChan
         {"a column added in a transaction rolled back",
          {prepare("SELECT * FROM x WHERE id > ? ORDER BY id"), bind(0, Cell::Int(0)), run(1),
           sql("BEGIN TRANSACTION"), sql("ALTER TABLE x ADD COLUMN q INTEGER"), run(2), sql("ROLLBACK"),
-          run(-1, 0x56504)}},
+          run(-1, 0x56504), prepare("SELECT * FROM x WHERE id > ? ORDER BY id"), bind(0, Cell::Int(1)), run(1),
+          sql("INSERT INTO x VALUES (4, 'd')"), run(1)}},
+        {"a query over a table made in a transaction rolled back, prepared again",
+         {sql("BEGIN TRANSACTION"), sql("CREATE TABLE y (a INTEGER)"), sql("INSERT INTO y VALUES (2), (1)"),
+          prepare("SELECT a FROM y WHERE a > ? ORDER BY a"), bind(0, Cell::Int(0)), run(1), sql("ROLLBACK"),
+          run(-1, 0x56504), prepare("INSERT INTO x VALUES (?, ?)"), bind(0, Cell::Int(5)),
+          bind(1, Cell::Text("e")), run(1), prepare("SELECT s, id FROM x WHERE id <> ? ORDER BY id"),
+          bind(0, Cell::Int(3)), run(1), sql("CREATE TABLE y (a INTEGER)"),
+          prepare("SELECT a FROM y ORDER BY a"), run(1)}},
         {"a table made in a transaction rolled back, then made again",
          {sql("BEGIN TRANSACTION"), sql("CREATE TABLE y (a INTEGER)"), prepare("INSERT INTO y VALUES (?)"),
           bind(0, Cell::Int(1)), run(1), sql("ROLLBACK"), run(-1, 0x70503),
@@ -276,7 +286,12 @@ TEST_F(CursorPrepare, APreparedCursorRunsWithTheValuesBoundToItAndSeesSchemaChan
                     std::uint32_t executed = 0;
                     std::uint32_t const thrown = ErrorOf([&] { executed = cursor->Execute(); });
                     EXPECT_EQ(thrown != 0 ? thrown : executed, step.code);
-                    if (thrown != 0) break;
+                    if (thrown != 0) {
+                        // Its rows say so too, until it is prepared again.
+                        EXPECT_EQ(ErrorOf([&] { cursor->FirstRecord(); }), thrown) << "its rows";
+                        EXPECT_EQ(ErrorOf([&] { cursor->get_FieldCount(); }), thrown) << "its columns";
+                        break;
+                    }
                     EXPECT_EQ(cursor->get_Error(), executed);
                     if (step.prepared >= 0) {
                         auto* statement = dynamic_cast<SqlStatement*>(cursor->get_Statement().get());
@@ -299,6 +314,87 @@ TEST_F(CursorPrepare, APreparedCursorRunsWithTheValuesBoundToItAndSeesSchemaChan
         cursor = nullptr;
         Reopen();
         EXPECT_EQ(DiffEveryTable(), "") << "after a reopen";
+    }
+}
+
+// However a cursor's rows went while its database stayed open (a ROLLBACK
+// that took their table back or read the database anew, the COMMIT of a
+// drop of a column they read), they answer why until a Prepare gives the
+// cursor a new statement, which then runs as on a new cursor, locking or
+// not; a text refused then is what its Execute answers. Once the database
+// closed, a Prepare answers the close, after the database opened again too.
+TEST_F(CursorPrepare, ACursorLetGoTakesANewStatement) {
+    struct Case {
+        char const* name;
+        std::vector<std::string> before;  // ours, before the cursor is made
+        char const* query;                // the cursor's rows
+        std::vector<std::string> after;   // ours, letting the rows go
+        std::uint32_t code;               // what the rows answer then
+        bool close = false;
+    } const cases[] = {
+        {"a table made in a transaction rolled back",
+         {"BEGIN TRANSACTION", "CREATE TABLE y (a INTEGER)", "INSERT INTO y VALUES (1), (2)"},
+         "SELECT a FROM y",
+         {"ROLLBACK"},
+         0x56504},
+        {"a ROLLBACK that read the database anew",
+         {"CREATE TABLE y (a INTEGER)", "BEGIN TRANSACTION", "CREATE BINARY LINK lk ON TABLES (e, y) AS MANY TO MANY",
+          "DROP TABLE y"},
+         "SELECT id, t FROM e",
+         {"ROLLBACK"},
+         0x56504},
+        {"a column read dropped, committed",
+         {"BEGIN TRANSACTION"},
+         "SELECT id, t FROM e WHERE id > 1",
+         {"ALTER TABLE e DROP COLUMN t", "COMMIT"},
+         0x56504},
+        {"the database closed", {}, "SELECT id, t FROM e", {}, 0x59505, true},
+    };
+    std::string const query = "SELECT id, s FROM x WHERE id > ? ORDER BY id";
+    for (Case const& c : cases) {
+        for (ELockType const lock : {kNoLocks, kReadWrite}) {
+            SCOPED_TRACE(std::string(c.name) + (lock == kReadWrite ? ", locking" : ""));
+            MakeTables();
+            for (char const* text : {"DROP TABLE IF EXISTS y", "DROP TABLE IF EXISTS x",
+                                     "CREATE TABLE x (id INTEGER, s VARCHAR(10))",
+                                     "INSERT INTO x VALUES (1, 'a'), (3, 'c'), (4, NULL)"}) {
+                ASSERT_EQ(ExecOurs(text), 0u) << text;
+                ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+            }
+            for (std::string const& text : c.before) ASSERT_EQ(ExecOurs(text), 0u) << text;
+            smart_ptr<I_Cursor> cursor = db->SqlSelect(String(c.query), kServerSide, lock);
+            ASSERT_TRUE(cursor);
+            ASSERT_FALSE(ReadCursor(*cursor).empty());
+            for (std::string const& text : c.after) ASSERT_EQ(ExecOurs(text), 0u) << text;
+            if (c.close) db->get_BaseDatabase()->Close();
+            EXPECT_EQ(ErrorOf([&] { cursor->FirstRecord(); }), c.code) << "its rows";
+            EXPECT_EQ(ErrorOf([&] { cursor->get_FieldCount(); }), c.code) << "its columns";
+            EXPECT_EQ(ErrorOf([&] { cursor->Execute(); }), c.code) << "nothing to run again";
+            if (c.close) {
+                EXPECT_EQ(ErrorOf([&] { cursor->Prepare(String::fromUtf8(query)); }), c.code) << "closed";
+                db->get_BaseDatabase()->Open();
+                EXPECT_EQ(ErrorOf([&] { cursor->Prepare(String::fromUtf8(query)); }), c.code) << "opened again";
+                EXPECT_EQ(ErrorOf([&] { cursor->FirstRecord(); }), c.code) << "its rows, opened again";
+                continue;
+            }
+            // A text refused is what a run answers; the rows' refusal is gone with them.
+            std::uint32_t const refused = TextFails("SELECT nosuch FROM x");
+            ASSERT_NE(refused, 0u);
+            EXPECT_EQ(ErrorOf([&] { cursor->Prepare(String("SELECT nosuch FROM x")); }), 0u);
+            EXPECT_EQ(cursor->Execute(), refused);
+            EXPECT_EQ(ErrorOf([&] { cursor->Prepare(String::fromUtf8(query)); }), 0u);
+            ASSERT_TRUE(cursor->get_Statement());
+            for (long long const above : {0, 3}) {
+                cursor->get_Statement()->Bind_value(0, OurBinding(Cell::Int(above)));
+                EXPECT_EQ(cursor->Execute(), 0u);
+                EXPECT_EQ(DiffRows(ReadCursor(*cursor), RunSqlite(query, {Cell::Int(above)}), Compare::kOrdered), "")
+                    << "above " << above;
+            }
+            EXPECT_EQ(cursor->get_Query().toUtf8(), query);
+            cursor = nullptr;
+            EXPECT_EQ(ExecOurs("DROP TABLE x"), 0u) << "the cursor's runs hold the table no longer";
+            ASSERT_EQ(ExecSqlite("DROP TABLE x"), SQLITE_OK);
+        }
     }
 }
 
