@@ -15,6 +15,10 @@
 //   only the later table of the join in parentheses;
 // - the same join LEFT, its ON holding a term over both sides beside the
 //   key's equality (the equality pairs the rows, the term judges the pairs);
+// - the nested join met through its later table, then LEFT JOIN s ON an
+//   equality with that table and a term over p beside it, and its RIGHT
+//   JOIN form: the term reads the columns wherever the join built them,
+//   where p and d were paired whole (n / 10 * n / 100 pairs);
 // - a correlated subquery for each of ten records of d joining s to m on
 //   an expression reading the outer record (m.k = s.k + d.g): each run
 //   keys the join by that record's value;
@@ -175,6 +179,10 @@ char const* const kJoin = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.dk = d.i
 char const* const kJoinExpr = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.dk = d.id + 1 WHERE d.g < 10";
 char const* const kJoinNested =
     "SELECT COUNT(*), SUM(t.a) FROM p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a WHERE d.g < 10";
+char const* const kNestedThenLeft = "SELECT COUNT(*), SUM(s.v) FROM p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a "
+                                   "LEFT JOIN s ON s.k = t.dk AND s.v > p.x - 1";
+char const* const kNestedThenRight = "SELECT COUNT(*), SUM(s.v) FROM p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a "
+                                    "RIGHT JOIN s ON s.k = t.dk AND s.v > p.x - 1";
 char const* const kJoinText = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.ds = 'k' || d.id WHERE d.g < 10";
 char const* const kMerge = "MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE SET v = s.v";
 char const* const kMergePeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k";
@@ -248,6 +256,10 @@ void BM_JoinText_Ours(benchmark::State& s) { Ours_Query<&kJoinText>(s); }
 void BM_JoinText_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinText>(s); }
 void BM_JoinNested_Ours(benchmark::State& s) { Ours_Query<&kJoinNested>(s); }
 void BM_JoinNested_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinNested>(s); }
+void BM_NestedThenLeft_Ours(benchmark::State& s) { Ours_Query<&kNestedThenLeft>(s); }
+void BM_NestedThenLeft_Sqlite(benchmark::State& s) { Sqlite_Query<&kNestedThenLeft>(s); }
+void BM_NestedThenRight_Ours(benchmark::State& s) { Ours_Query<&kNestedThenRight>(s); }
+void BM_NestedThenRight_Sqlite(benchmark::State& s) { Sqlite_Query<&kNestedThenRight>(s); }
 void BM_JoinOuter_Ours(benchmark::State& s) { Ours_Query<&kJoinOuter>(s); }
 void BM_JoinOuter_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinOuter>(s); }
 void BM_JoinAsIn_Ours(benchmark::State& s) { Ours_Query<&kJoinAsIn>(s); }
@@ -344,6 +356,10 @@ BENCHMARK(BM_JoinText_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinText_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinNested_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinNested_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_NestedThenLeft_Ours)->Apply(Sizes);
+BENCHMARK(BM_NestedThenLeft_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_NestedThenRight_Ours)->Apply(Sizes);
+BENCHMARK(BM_NestedThenRight_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinOuter_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinOuter_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Ours)->Apply(Sizes);
@@ -388,7 +404,9 @@ int main(int argc, char** argv) {
                                  "BM_JoinExpr_Ours" + arg, "BM_JoinExpr_Sqlite" + arg,
                                  "BM_JoinText_Ours" + arg, "BM_JoinText_Sqlite" + arg,
                                  "BM_JoinNested_Ours" + arg, "BM_JoinNested_Sqlite" + arg,
-                                 "BM_JoinOuter_Ours" + arg, "BM_JoinOuter_Sqlite" + arg};
+                                 "BM_JoinOuter_Ours" + arg, "BM_JoinOuter_Sqlite" + arg,
+                                 "BM_NestedThenLeft_Ours" + arg, "BM_NestedThenLeft_Sqlite" + arg,
+                                 "BM_NestedThenRight_Ours" + arg, "BM_NestedThenRight_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -403,6 +421,10 @@ int main(int argc, char** argv) {
                                k[22].c_str(), k[23].c_str()},
                               {"p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a (goal: grows as SQLite's)",
                                k[24].c_str(), k[25].c_str()},
+                              {"the same, LEFT JOIN s ON s.k = t.dk AND s.v > p.x - 1 (goal: grows as SQLite's)",
+                               k[28].c_str(), k[29].c_str()},
+                              {"the same, RIGHT JOIN s ON s.k = t.dk AND s.v > p.x - 1 (goal: grows as SQLite's)",
+                               k[30].c_str(), k[31].c_str()},
                               {"10 x (SELECT COUNT(*) FROM s JOIN m ON m.k = s.k + d.g) (goal: grows as SQLite's)",
                                k[26].c_str(), k[27].c_str()},
                               {"MERGE ... ON m.k = s.k (goal: grows as SQLite's)", k[8].c_str(),

@@ -407,9 +407,12 @@ std::string NameSharedInsideReadFromOutside(JoinGenerator& g, std::vector<std::s
 // list's item before it), met by an equality that reaches only a later
 // table of it: of columns or of values computed on either side, with a
 // term beside it at times; the steps inside INNER, LEFT or CROSS, the
-// join outside INNER or LEFT, at times a LEFT or INNER join after it and
-// WHERE conditions over the NULLs.
-std::string LaterTableMetFromOutside(JoinGenerator& g, std::vector<std::string> const& names) {
+// join outside INNER, LEFT, RIGHT or FULL, at times a join of any of those
+// kinds after it (its ON at times with a comparison reading the first
+// table and the step's own) and WHERE conditions over the NULLs. `more`
+// draws the kinds and terms added since, so that the texts `g` drew for a
+// seed stay as they were.
+std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, std::vector<std::string> const& names) {
     auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
     static char const* const insideKinds[] = {"JOIN", "INNER JOIN", "LEFT JOIN", "CROSS JOIN"};
     std::string const inner = insideKinds[g.Pick(g.Chance(70) ? 2 : 4)];
@@ -439,26 +442,39 @@ std::string LaterTableMetFromOutside(JoinGenerator& g, std::vector<std::string> 
     if (g.Chance(30)) key += " AND " + g.OnOne(g.Chance(50) ? "x1" : target);
     if (inner == "CROSS JOIN" && g.Chance(50)) key += " AND " + g.Column("x2") + " = " + g.Column("x3");
     bool const leftOutside = !list && g.Chance(25);
+    // At times a RIGHT or FULL join meets the parentheses.
+    std::string outside = leftOutside ? " LEFT JOIN (" : " JOIN (";
+    if (!list && more.Chance(20)) outside = more.Chance(50) ? " RIGHT JOIN (" : " FULL JOIN (";
     std::string from = table() + " AS x1";
     std::vector<std::string> where;
     if (list) {
         from += ", (" + nested + ")";
         where.push_back(key);
     } else {
-        from += std::string(leftOutside ? " LEFT JOIN (" : " JOIN (") + nested + ") ON " + key;
+        from += outside + nested + ") ON " + key;
     }
     if (g.Chance(30)) {
         // After a FROM list's item the JOIN binds to the item (docs/sql.md).
         int const skip = list ? 1 : 0;
         std::string const& from4 =
             aliases[static_cast<std::size_t>(skip + g.Pick(static_cast<int>(aliases.size()) - skip))];
-        from += std::string(g.Chance(50) ? " LEFT JOIN " : " JOIN ") + table() + " AS x4 ON " + g.Column(from4) +
-                " = " + g.Column("x4");
+        std::string step = g.Chance(50) ? " LEFT JOIN " : " JOIN ";
+        if (more.Chance(35)) step = more.Chance(50) ? " RIGHT JOIN " : " FULL JOIN ";
+        from += step + table() + " AS x4 ON " + g.Column(from4) + " = " + g.Column("x4");
         if (g.Chance(40)) {
             // A term over another earlier table: judged over the step's own rows.
             std::string const& other =
                 aliases[static_cast<std::size_t>(skip + g.Pick(static_cast<int>(aliases.size()) - skip))];
             from += std::string(g.Chance(70) ? " AND " : " OR ") + g.Column(other) + " = " + g.Column("x4");
+        }
+        if (more.Chance(40)) {
+            // A comparison reading the first table outside and the step's
+            // own, at times a table of the parentheses too (after a list's
+            // item, one of the parentheses alone: the first is out of reach).
+            std::string const first = list ? "x2" : "x1";
+            std::string const near = more.Chance(50) ? g.Column(first) : g.Column(first) + " + " + g.Column(target);
+            static char const* const compare[] = {" > ", " < ", " <> ", " >= "};
+            from += " AND " + g.Column("x4") + compare[more.Pick(4)] + near + " - " + std::to_string(more.Pick(3));
         }
         aliases.push_back("x4");
     }
@@ -636,7 +652,9 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             if (outside.Chance(30))
                 ExpectAsSqlite(NameSharedInsideReadFromOutside(outside, names), seed, Compare::kMultiset, failures);
             JoinGenerator later(seed + 9433u);
-            if (later.Chance(40)) ExpectAsSqlite(LaterTableMetFromOutside(later, names), seed, Compare::kMultiset, failures);
+            JoinGenerator laterMore(seed + 9539u);
+            if (later.Chance(40))
+                ExpectAsSqlite(LaterTableMetFromOutside(later, laterMore, names), seed, Compare::kMultiset, failures);
         }
     }
 }

@@ -1829,21 +1829,35 @@ TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
          "pc.id) ON pa.k = p3.k LEFT JOIN pa AS p4 ON p4.id = pa.id",
          false},
         // A later step whose condition over its own rows goes beyond its
-        // link, or a RIGHT or FULL step, reads the tables in their written
-        // order: the first table comes as written (these were refused
-        // 0x9050B while the step was turned).
+        // link, or a RIGHT or FULL step, reads the columns of the tables
+        // wherever the turned step built them (these were refused 0x9050B
+        // while the step was turned, then paired the first table whole).
         {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN pa AS p4 ON "
          "p4.k = pa.id AND p4.id = pc.id",
-         false},
+         true},
         {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN pa AS p4 ON "
          "p4.k = pb.id OR p4.id = 7",
-         false},
+         true},
         {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id RIGHT JOIN pa AS p4 ON "
          "p4.k = pa.id",
-         false},
+         true},
         {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id FULL JOIN pa AS p4 ON "
          "p4.k = pa.id",
-         false},
+         true},
+        {"SELECT COUNT(*), COUNT(p4.id) FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN pa AS p4 ON "
+         "p4.k = pc.k AND p4.id > pa.id - 1",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id RIGHT JOIN pa AS p4 ON "
+         "p4.k = pc.k AND p4.id > pa.id - 1",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id FULL JOIN pa AS p4 ON "
+         "p4.s = pb.s AND p4.id < pa.id + pc.id",
+         true},
+        // An outer step inside the parentheses, or an outer join meeting them.
+        {"SELECT pa.id, pb.id, pc.id FROM pa JOIN (pb LEFT JOIN pc ON pb.id = pc.k) ON pa.k = pc.id", true},
+        {"SELECT pa.id, pb.id, pc.id FROM pa LEFT JOIN " + nested + " ON pa.k = pc.id", true},
+        {"SELECT pa.id, pb.id, pc.id FROM pa RIGHT JOIN " + nested + " ON pa.k = pc.id", true},
+        {"SELECT pa.id, pb.id, pc.id FROM pa FULL JOIN " + nested + " ON pa.k = pc.id", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pa.k < pb.k", false},
         {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE pa.k = pb.k", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE pa.k + 1 = pb.k AND pa.s IS NOT NULL", true},

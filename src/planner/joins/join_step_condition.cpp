@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "expressions/join_rebinding.h"
@@ -30,23 +31,34 @@ smart_ptr<BitSet> Join_Builder::RowsPassing(smart_ptr<I_ENode> const& condition)
     smart_ptr<Table_Join> table = NewJoinTable();
     if (!rows || !table || !mTables) throw xMethodError(0x9050B, "Join", "condition");
     std::uint32_t const columns = rows->get_ColumnCount();
-    // The condition's fields name their tables by the caller's order, which
-    // a join with outer steps keeps as it builds.
+    // The condition's fields name their tables by the caller's order; the
+    // join may have built them in another (a step turned to a later table
+    // of a join in parentheses), and a group's conditions name its tables
+    // by their columns in the whole join: the rows are judged spread to the
+    // columns the fields name, each built column to its table's.
     TableOrAliasList const& built = *rows->get_OriginalTablesOrder();
-    for (std::uint32_t j = 1; j <= columns; ++j)
-        if (j > mTables->get_Count() || j > built.size() || built[j - 1].get() != mTables->get_ItemAt(j).get())
-            throw xMethodError(0x9050B, "Join", "condition");
-    smart_ptr<TableStorage_Join> judged = mStorage;
+    if (columns == 0 || built.size() < columns) throw xMethodError(0x9050B, "Join", "condition");
+    std::unordered_map<TableOrAlias const*, std::uint32_t> callerColumn;
+    for (std::uint32_t i = 1; i <= mTables->get_Count(); ++i) callerColumn.emplace(mTables->get_ItemAt(i).get(), i);
     std::vector<std::uint32_t> at(columns);
-    for (std::uint32_t j = 1; j <= columns; ++j) at[j - 1] = j;
-    if (!mColumnsNamed.empty()) {
-        // A group's rows, whose conditions name its tables by their columns
-        // in the whole join: the rows are judged spread to those columns.
-        if (mColumnsNamed.size() != columns) throw xMethodError(0x9050B, "Join", "condition");
-        at = mColumnsNamed;
+    std::vector<bool> named;
+    for (std::uint32_t j = 0; j < columns; ++j) {
+        auto const found = callerColumn.find(built[j].get());
+        if (found == callerColumn.end()) throw xMethodError(0x9050B, "Join", "condition");
+        std::uint32_t const i = found->second;
+        if (!mColumnsNamed.empty() && i > mColumnsNamed.size()) throw xMethodError(0x9050B, "Join", "condition");
+        at[j] = mColumnsNamed.empty() ? i : mColumnsNamed[i - 1];
+        if (at[j] == 0 || at[j] > 0xFFFF) throw xMethodError(0x9050B, "Join", "condition");
+        if (at[j] > named.size()) named.resize(at[j], false);
+        // Two columns of one table: which of them the fields read is unknown.
+        if (named[at[j] - 1]) throw xMethodError(0x9050B, "Join", "condition");
+        named[at[j] - 1] = true;
+    }
+    smart_ptr<TableStorage_Join> judged = mStorage;
+    bool inPlace = true;
+    for (std::uint32_t j = 0; j < columns; ++j) inPlace = inPlace && at[j] == j + 1;
+    if (!inPlace) {
         std::uint32_t const width = *std::max_element(at.begin(), at.end());
-        if (width > 0xFFFF || std::find(at.begin(), at.end(), 0u) != at.end())
-            throw xMethodError(0x9050B, "Join", "condition");
         smart_ptr<TableStorage_Join_Array> spread(new TableStorage_Join_Array(rows->get_Table(), width));
         auto originals = std::make_shared<TableOrAliasList>(width, built.front());
         for (std::uint32_t j = 0; j < columns; ++j) (*originals)[at[j] - 1] = built[j];
@@ -60,7 +72,7 @@ smart_ptr<BitSet> Join_Builder::RowsPassing(smart_ptr<I_ENode> const& condition)
         judged = smart_ptr<TableStorage_Join>(spread.get());
     }
     table->put_Storage(smart_ptr<I_TableStorage>(judged.get()));
-    for (std::uint32_t j = 1; j <= columns && at[j - 1] <= 0xFFFF; ++j)
+    for (std::uint32_t j = 1; j <= columns; ++j)
         CloneFieldsFromTable(table.get(), built[j - 1]->get_Table(), static_cast<std::uint16_t>(at[j - 1]), nullptr,
                              false);
     PrepareENode_AfterJoin(table.get(), condition);

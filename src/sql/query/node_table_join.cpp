@@ -256,16 +256,9 @@ bool Node_Table_Join::StepsRunInOrderOfTheirTables() const {
     auto isOuter = [](EJoinType type) {
         return type == kJoin_LeftOuter || type == kJoin_RightOuter || type == kJoin_FullOuter;
     };
-    // A condition over a step's own rows is judged over the columns in the
-    // order the caller wrote the tables, which a turned step no longer
-    // builds them in; a right or full step keeps that order too.
-    auto keepsOrder = [&](Node_JoinSpec const& s) {
-        return !s.get_StepCondition().empty() || s.get_Type() == kJoin_RightOuter || s.get_Type() == kJoin_FullOuter ||
-               s.get_StepType() == kJoin_RightOuter || s.get_StepType() == kJoin_FullOuter;
-    };
     for (auto const& s : mSpecs)
         if (s->get_GroupSize() != 0 || !s->get_Alternates().empty() || !s->get_RightSides().empty() ||
-            !inJoin(s->get_Left()) || !inJoin(s->get_Right()) || keepsOrder(*s))
+            !inJoin(s->get_Left()) || !inJoin(s->get_Right()))
             return false;
     std::vector<bool> taken(mSpecs.size(), false);
     for (std::size_t done = 0; done < mSpecs.size();) {
