@@ -22,6 +22,8 @@
 #include "sql/i_sql_database.h"
 #include "sql/i_sql_statement.h"
 #include "sql/sql_differential.h"
+#include "support/diagnose_report.h"
+#include "support/error_of.h"
 #include "tables/i_table_ex.h"
 #include "zshared/values/field_types.h"
 
@@ -273,6 +275,83 @@ TEST_F(KeptResults, OnlyALiveCursorHoldsTheTableInUse) {
     EXPECT_EQ(ExecOurs("DROP TABLE k"), 0u);
     ExecSqlite("DROP TABLE k");
     loaded.clear();
+}
+
+// A kept result resting between runs (its cursor gone) holds nothing of
+// its table, so a column's drop does not wait for it: the column's files
+// may go under its columns. The next run must then make a result of its
+// own, never fill the rested one, whatever dropped the column (SQL or the
+// host, outside a transaction, committed, rolled back) and also where a
+// column of the same name and type is added in its place, which leaves
+// the result's column names as they were. Each run answers SQLite's rows;
+// the database diagnoses clean, after a reopen too.
+TEST_F(KeptResults, ARestingResultIsNotFilledAgainOverAColumnGone) {
+    struct Step {
+        std::string ours, theirs;  // theirs empty: the same text
+        bool byHost = false;       // ours: the host drops the column named
+        bool run = false;          // every statement runs after the step
+    };
+    auto both = [](std::string text, bool run = false) { return Step{text, "", false, run}; };
+    auto dropByHost = [](std::string column) { return Step{column, "ALTER TABLE k DROP COLUMN " + column, true}; };
+    Step const addS{"ALTER TABLE k ADD COLUMN s VARCHAR(24)", "ALTER TABLE k ADD COLUMN s TEXT", false, true};
+    Step const addZ{"ALTER TABLE k ADD COLUMN z LONG", "ALTER TABLE k ADD COLUMN z INTEGER", false, true};
+    struct Case {
+        char const* name;
+        std::vector<Step> steps;
+    } const cases[] = {
+        {"a read column dropped and one of its name added", {both("ALTER TABLE k DROP COLUMN s"), addS}},
+        {"dropped by the host and one of its name added", {dropByHost("s"), addS}},
+        {"dropped in a transaction committed",
+         {both("BEGIN TRANSACTION", false), both("ALTER TABLE k DROP COLUMN s"), both("COMMIT"), addS}},
+        {"dropped and added in a transaction committed",
+         {both("BEGIN TRANSACTION"), both("ALTER TABLE k DROP COLUMN s"), addS, both("UPDATE k SET s = 'n'", true),
+          both("COMMIT", true)}},
+        {"dropped in a transaction rolled back",
+         {both("BEGIN TRANSACTION"), both("ALTER TABLE k DROP COLUMN s"), both("ROLLBACK", true)}},
+        {"dropped and added in a transaction rolled back",
+         {both("BEGIN TRANSACTION"), both("ALTER TABLE k DROP COLUMN s"), addS, both("ROLLBACK", true)}},
+        {"a column added in a transaction rolled back",
+         {both("BEGIN TRANSACTION"), addZ, both("UPDATE k SET z = id", true), both("ROLLBACK", true)}},
+        {"a column added, filled, dropped and added empty",
+         {addZ, both("UPDATE k SET z = id * 3", true), both("ALTER TABLE k DROP COLUMN z"), addZ}},
+        {"a column added, dropped by the host and added empty",
+         {addZ, both("UPDATE k SET z = id * 3", true), dropByHost("z"), addZ}},
+    };
+    std::mt19937 rng(11);
+    auto runAll = [&](char const* when) {
+        for (std::size_t i = 0; i < held.size(); ++i)
+            for (long long const bound : {0, 6, 25}) {
+                bool reused = false;
+                EXPECT_EQ(Run(i, bound, false, reused), "") << when << ", bound " << bound;
+            }
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(Kept(rng, 30));
+        Prepare();
+        runAll("before");
+        for (Step const& step : c.steps) {
+            SCOPED_TRACE(step.ours);
+            if (step.byHost) {
+                smart_ptr<I_TableEx> k = db->get_BaseDatabase()->get_Table(String("k"));
+                ASSERT_TRUE(k);
+                EXPECT_EQ(orx::test::ErrorOf([&] { k->DropField(k->get_Field(String::fromUtf8(step.ours))); }), 0u);
+            } else {
+                ASSERT_EQ(ExecOurs(step.ours), 0u);
+            }
+            ASSERT_EQ(ExecSqlite(step.theirs.empty() ? step.ours : step.theirs), SQLITE_OK);
+            if (step.run) runAll("after the step");
+        }
+        EXPECT_EQ(DiffEveryTable(), "");
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
+        Forget();
+        Reopen();
+        Prepare();
+        runAll("after a reopen");
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << "after a reopen";
+        Forget();
+        DropLoaded();
+    }
 }
 
 // A run stands its cursor on the first row, read; the caller's own
