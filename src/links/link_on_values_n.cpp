@@ -52,6 +52,25 @@ Values ValuesOf(std::vector<I_FieldEx*> const& fields, RecID id) {
     return out;
 }
 
+// The values of the fields as the record is being changed to: a field the
+// change writes from the buffer, another as the record stores it (the
+// buffer may hold a cell of another record read meanwhile); every field
+// from the buffer for record 0, a new record.
+Values ChangedValuesOf(std::vector<I_FieldEx*> const& fields, I_TableEx const& table, RecID id) {
+    bool const stored = id != 0 && table.get_RecordExists(id);
+    Values out;
+    for (I_FieldEx* f : fields) {
+        if (stored && !f->get_IsDirty()) {
+            smart_ptr<I_Value> v = EmptyOf(f);
+            f->ReadValue(id, v.get());
+            out.push_back(v);
+        } else {
+            out.push_back(f->get_Value()->Clone(true));
+        }
+    }
+    return out;
+}
+
 // The key values in the types of the pointer fields, pair by pair.
 Values AsPointers(std::vector<I_FieldEx*> const& ptrs, Values const& keys) {
     Values out;
@@ -124,8 +143,15 @@ smart_ptr<BitSet> Link_On_Values_N::SearchMatchedRecords(RecID id, Fields const&
     if (!fromTable || !toTable) return nullptr;
     // The cells of a deleted record, or of one past the end, match nothing.
     if (id != 0 && !fromTable->get_RecordExists(id)) return nullptr;
-    Values values = ValuesOf(from, id);
-    if (values.empty()) return nullptr;
+    return SearchMatchingValues(ValuesOf(from, id), to);
+}
+
+smart_ptr<BitSet> Link_On_Values_N::SearchMatchingValues(Values const& values, Fields const& to) {
+    if (values.empty() || to.size() != values.size()) return nullptr;
+    for (auto const& v : values)
+        if (!v || v->get_IsNull()) return nullptr;
+    I_TableEx* toTable = to.front()->get_TableEx();
+    if (!toTable) return nullptr;
     Values probes;
     for (I_FieldEx* f : to) {
         // Each value in the searched field's type, so the two compare as
@@ -356,25 +382,27 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
         if (!written) return true;
         // In a table linked to itself, at the end where keys trade places.
         if (mKeyTable == mPtrTable && LeavesPointerForEnd(id)) return true;
-        return PointersNameAKey();
+        return PointersNameAKey(id);
     }
     return false;
 }
 
-bool Link_On_Values_N::PointersNameAKey() const {
-    for (I_FieldEx* f : mPtrs)
-        if (f->get_IsNull()) return true;
+bool Link_On_Values_N::PointersNameAKey(RecID id) const {
+    Values const ptrs = ChangedValuesOf(mPtrs, *mPtrTable, id);
+    for (auto const& v : ptrs)
+        if (v->get_IsNull()) return true;
     // A record of a table linked to itself may point to its own new key.
     if (mKeyTable == mPtrTable) {
+        Values const keys = ChangedValuesOf(mKeys, *mKeyTable, id);
         bool own = true;
         for (std::size_t i = 0; i < mPtrs.size() && own; ++i) {
             smart_ptr<I_Value> asPtr = EmptyOf(mPtrs[i]);
-            asPtr->Assign(*mKeys[i]->get_Value());
-            own = !mKeys[i]->get_IsNull() && mPtrs[i]->get_Value()->Compare(*asPtr) == 0;
+            asPtr->Assign(*keys[i]);
+            own = !keys[i]->get_IsNull() && ptrs[i]->Compare(*asPtr) == 0;
         }
         if (own) return true;
     }
-    return SearchMatchedRecords(0, mPtrs, mKeys) != nullptr;
+    return SearchMatchingValues(ptrs, mKeys) != nullptr;
 }
 
 smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const* table, Values& values) const {

@@ -83,6 +83,8 @@ public:
     // the from-fields' values of the record (its stored values, or the
     // buffer's for 0); null for a missing record or any NULL value.
     static smart_ptr<BitSet> SearchMatchedRecords(RecID id, Fields const& from, Fields const& to);
+    // The same for the values given, one a to-field (null: any NULL).
+    static smart_ptr<BitSet> SearchMatchingValues(std::vector<smart_ptr<I_Value>> const& values, Fields const& to);
     // The records whose fields are all not NULL (null: none).
     static smart_ptr<BitSet> SearchNotNulls(Fields const& fields);
     // The first pointer record without NULLs whose values no key record
@@ -102,9 +104,10 @@ private:
     // it holds (0: the current record); a key given its own values again
     // changes no pointer.
     bool KeyChanges(RecID id) const;
-    // The current record's pointers hold a NULL or name a key of the key
-    // table (in a table linked to itself, its own new key too).
-    bool PointersNameAKey() const;
+    // The pointers of the record being changed (0: a new one, all in the
+    // buffer) hold a NULL or name a key of the key table (in a table linked
+    // to itself, its own new key too).
+    bool PointersNameAKey(RecID id = 0) const;
     // Writes the values into the pointer fields of one record, each with its
     // index pair.
     void WritePointers(RecID ptr, std::vector<smart_ptr<I_Value>> const& values);

@@ -1291,6 +1291,55 @@ TEST_F(DataChangeDifferential, AKeyOfTwoColumnsSetToItselfChangesNoChild) {
     }
 }
 
+// An UPDATE that writes some columns of a foreign key over several judges
+// the new pointers beside the columns it leaves, as the row holds them:
+// a row whose unwritten part is NULL names no key and is taken, one whose
+// parts then name no key is refused and left as it was, in any order of
+// the rows (the row read last holds other cells), in a table that refers
+// to itself too, after a reopen as well.
+TEST_F(DataChangeDifferential, AnUpdateOfPartOfAForeignKeyJudgesTheRowsOtherParts) {
+    for (char const* text :
+         {"CREATE TABLE p (a INTEGER, b INTEGER, CONSTRAINT p_ab UNIQUE (a, b))",
+          "CREATE TABLE c (id INTEGER, x INTEGER, y INTEGER, CONSTRAINT c_xy FOREIGN KEY (x, y) REFERENCES p (a, b))",
+          "CREATE TABLE s (id INTEGER, a INTEGER, up INTEGER, ua INTEGER, CONSTRAINT s_ia UNIQUE (id, a), "
+          "CONSTRAINT s_up FOREIGN KEY (up, ua) REFERENCES s (id, a))",
+          "INSERT INTO p VALUES (1, 1), (1, 2), (2, 1)",
+          "INSERT INTO c VALUES (1, 1, 1), (2, 1, NULL), (4, 2, 1), (3, NULL, 2), (5, 1, 2)",
+          "INSERT INTO s VALUES (1, 10, NULL, NULL), (2, 20, 1, 10), (3, 30, NULL, 99), (4, 40, 2, 20)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    struct Case {
+        char const* text;
+        bool refused;
+    } const cases[] = {
+        {"UPDATE c SET y = 3 WHERE id = 1", true},
+        {"UPDATE c SET x = 9 WHERE id = 5", true},
+        {"UPDATE c SET x = 7 WHERE id = 2", false},
+        {"UPDATE c SET y = 9 WHERE id = 3", false},
+        {"UPDATE c SET x = 1 WHERE id = 4", false},
+        {"UPDATE c SET y = 2 WHERE id IN (1, 4)", false},
+        {"UPDATE c SET x = 2 WHERE id <> 3", true},
+        {"UPDATE c SET x = 2 WHERE y = 1", false},
+        {"UPDATE s SET up = 2 WHERE id = 3", true},
+        {"UPDATE s SET up = 3 WHERE id = 1", false},
+        {"UPDATE s SET ua = 20 WHERE id = 1", true},
+        {"UPDATE s SET ua = 30 WHERE id = 1", false},
+        {"UPDATE s SET ua = 10 WHERE id = 3", false},
+        {"UPDATE s SET ua = 11 WHERE id IN (2, 4)", true},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (round ? ", after a reopen" : ""));
+            EXPECT_EQ(DiffersAsChange(c.text), "");
+            EXPECT_EQ(lastChangeRefused, c.refused);
+            EXPECT_EQ(DiffEveryTable(), "");
+        }
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+    }
+}
+
 // A foreign key's rule that rewrites the referring rows (SET NULL and
 // CASCADE, of a key over one column and over two) moves them in a unique
 // index over the referring columns and another, whichever comes first in
