@@ -59,6 +59,25 @@ protected:
         });
         return a;
     }
+
+    // A chain of n branches, each made by `branch` (told whether it comes
+    // first): mostly UNIONs, which make one node, and a few EXCEPTs, which
+    // nest, `depth` at most.
+    template <class Branch>
+    static std::string RandomChain(SeededPicks& pick, int n, int depth, Branch branch) {
+        char const* const ops[] = {" UNION ", " UNION ALL ", " EXCEPT "};
+        int nesting = 0;
+        std::string text;
+        for (int i = 0; i < n; ++i) {
+            if (i) {
+                int const op = nesting < depth && pick.Chance(10) ? 2 : pick.Pick(2);
+                if (op == 2) ++nesting;
+                text += ops[op];
+            }
+            text += branch(i == 0);
+        }
+        return text;
+    }
 };
 
 TEST_F(LongChains, ThousandsOfBranchesAndJoinsRunOnAHostStack) {
@@ -141,26 +160,47 @@ TEST_F(LongChains, WhatWouldNestPastItsDepthIsRefused) {
 // reads as it nests to the left, whatever the kinds; a UNION's rows up to
 // its last UNION without ALL each once, then the rest.
 TEST_F(LongChains, RandomChainsAnswerAsSqlite) {
-    char const* const ops[] = {" UNION ", " UNION ALL ", " EXCEPT "};
     char const* const branches[] = {"SELECT t.v FROM t WHERE t.id > ", "SELECT t.id % 4 FROM t WHERE t.v < ",
                                     "SELECT t.v FROM t WHERE t.v IS NULL OR t.id = "};
     char const* const texts[] = {"SELECT t.s FROM t WHERE t.id > ", "SELECT t.s || 'b' FROM t WHERE t.id < "};
     for (unsigned seed = 1; seed <= 40; ++seed) {
         SeededPicks pick(seed);
         bool const overTexts = seed % 4 == 0;
-        // Mostly UNIONs, which make one node; a few EXCEPTs, which nest.
         int const n = 2 + pick.Pick(seed % 3 ? 40 : 400);
-        int nesting = 0;
-        std::string text;
-        for (int i = 0; i < n; ++i) {
-            if (i) {
-                int const op = nesting < 30 && pick.Chance(10) ? 2 : pick.Pick(2);
-                if (op == 2) ++nesting;
-                text += ops[op];
-            }
-            text += overTexts ? texts[pick.Pick(2)] : branches[pick.Pick(3)];
-            text += std::to_string(pick.Pick(14));
+        std::string const text = RandomChain(pick, n, 30, [&](bool) {
+            std::string const head = overTexts ? texts[pick.Pick(2)] : branches[pick.Pick(3)];
+            return head + std::to_string(pick.Pick(14));
+        });
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + text.substr(0, 300));
+        EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "");
+        if (seed % 10 == 0) Reopen();
+    }
+}
+
+// Chains whose branches of values alone (no FROM), which run in one
+// environment they share, stand among branches over the table, hold a
+// subquery over the table, or read the row of an enclosing query that runs
+// the chain again for each of its rows, against SQLite; each text runs
+// twice through one preparation.
+TEST_F(LongChains, RandomChainsOfValueBranchesAnswerAsSqlite) {
+    auto branch = [](SeededPicks& pick, bool first, bool outer) {
+        std::string const k = std::to_string(pick.Pick(14));
+        switch (pick.Pick(outer ? 7 : 5)) {
+            case 0: return "SELECT " + k;
+            case 1: return "SELECT " + k + " * 2 - 1";
+            case 2: return first ? "SELECT " + k : std::string("SELECT NULL");
+            case 3: return "SELECT (SELECT MAX(t.id) FROM t WHERE t.v = " + std::to_string(pick.Pick(4)) + ")";
+            case 4: return "SELECT t.v FROM t WHERE t.id > " + k;
+            case 5: return "SELECT o.id + " + k;
+            default: return std::string("SELECT o.v");
         }
+    };
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SeededPicks pick(seed);
+        bool const outer = seed % 2 == 0;
+        int const n = 2 + pick.Pick(seed % 3 ? 12 : 120);
+        std::string const chain = RandomChain(pick, n, 20, [&](bool first) { return branch(pick, first, outer); });
+        std::string const text = outer ? "SELECT o.id FROM t o WHERE o.v IN (" + chain + ")" : chain;
         SCOPED_TRACE("seed " + std::to_string(seed) + ": " + text.substr(0, 300));
         EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "");
         if (seed % 10 == 0) Reopen();

@@ -200,6 +200,46 @@ TEST_F(StatementMemory, AUnionOfManyBranchesRunsInTheRoomOfItsStatement) {
               kAsExpected);
 }
 
+TEST_F(StatementMemory, APreparedUnionKeepsLittleRoomABranch) {
+    // What a prepared UNION ALL keeps for its next run, counted by the
+    // allocator: each branch of values alone had an environment of its own
+    // (about 300 bytes) and its select lists room for ten elements, a
+    // branch 1.8 KB of one number, 3.1 KB of two columns, where they keep
+    // 1.4 and 2.7. Counted at two sizes ten times apart, a branch must take
+    // no more at the larger.
+    struct Case {
+        char const* shape;
+        std::function<std::string(int)> branch;
+        std::size_t bytes;  // the most a branch may keep
+    } const cases[] = {
+        {"one number", [](int i) { return "SELECT " + std::to_string(i); }, 1550},
+        {"a number and a text", [](int i) { return "SELECT " + std::to_string(i) + " AS n, 'b' AS s"; }, 2900},
+    };
+    String const brief = String::fromUtf8("SELECT 1 UNION ALL SELECT 2");
+    for (Case const& c : cases) {
+        double perBranch[2] = {};
+        int const sizes[2] = {2000, 20000};
+        for (int k = 0; k < 2; ++k) {
+            int const n = sizes[k];
+            String const text = String::fromUtf8(Chain(n, " UNION ALL ", c.branch));
+            EXPECT_EQ(RowsOf(brief), 2u);
+            std::size_t const before = HeapInUse();
+            smart_ptr<I_SqlStatement> statement = db->CreateStatement(text);
+            {
+                smart_ptr<I_Cursor> cursor = statement->SqlSelect();
+                std::uint32_t rows = 0;
+                for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) ++rows;
+                EXPECT_EQ(rows, static_cast<std::uint32_t>(n)) << c.shape;
+            }
+            std::size_t const kept = HeapInUse() - before;
+            statement = nullptr;
+            perBranch[k] = static_cast<double>(kept) / n;
+            EXPECT_LE(perBranch[k], static_cast<double>(c.bytes)) << c.shape << ", " << n << " branches";
+        }
+        EXPECT_LE(perBranch[1], perBranch[0] * 1.1) << c.shape;
+    }
+}
+
 TEST_F(StatementMemory, WhiteSpaceAndCommentsTakeNoRoomWhileTheTextIsParsed) {
     // Each blank and each comment was kept as a token while the text was
     // parsed, about 90 bytes for as little as one byte of text: a query

@@ -18,7 +18,9 @@ smart_ptr<OrderByList> make_node_select_orderby_list() {
 }
 smart_ptr<Node_EmptyExpr> make_empty_expr() { return smart_ptr<Node_EmptyExpr>(new Node_EmptyExpr); }
 
-smart_ptr<SelectList> make_selectlist_elemlist() { return smart_ptr<SelectList>(new SelectList(10, kOwnItems)); }
+// Room for one element, doubled as they come: most lists hold one or a few,
+// and a chain of thousands of branches held room for ten in each.
+smart_ptr<SelectList> make_selectlist_elemlist() { return smart_ptr<SelectList>(new SelectList(1, kOwnItems)); }
 smart_ptr<TableName_List> make_tablename_list() { return smart_ptr<TableName_List>(new TableName_List); }
 smart_ptr<LinkName_List> make_link_name_list() { return smart_ptr<LinkName_List>(new LinkName_List); }
 smart_ptr<ViewName_List> make_viewname_list() { return smart_ptr<ViewName_List>(new ViewName_List); }

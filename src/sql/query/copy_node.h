@@ -15,11 +15,13 @@ smart_ptr<T> CopyNode(T* source) {
     });
 }
 
-// A copy of an owning array of nodes, each item copied through the registry.
+// A copy of an owning array of nodes, each item copied through the
+// registry, with room for the items it holds (an item added later doubles
+// it): a statement's copy kept room for ten items in each of its lists.
 template <class List>
 smart_ptr<List> CopyNodeList(List* source) {
     if (!source) return nullptr;
-    smart_ptr<List> copy(new List(source->get_Count() > 10 ? source->get_Count() : 10, kOwnItems));
+    smart_ptr<List> copy(new List(source->get_Count(), kOwnItems));
     for (std::uint32_t i = 1; i <= source->get_Count(); ++i) copy->AddItem(CopyNode(source->get_ItemAt(i).get()));
     return copy;
 }

@@ -19,11 +19,13 @@
 #include "sql/i_sql_database.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
+#include "sql/query/node_query_select.h"
 #include "sql/query/number_rows.h"
 #include "sql/sql_environment.h"
 #include "tables/derived/common_column_type.h"
 #include "tables/derived/table_indirect.h"
 #include "zshared/values/field_types.h"
+#include "zshared/system/exact_cast.h"
 #include "zshared/values/value_factory.h"
 
 namespace orx::zsql {
@@ -68,22 +70,27 @@ std::string RowKey(Cells const& cells) {
     return key;
 }
 
+// Appends the cells of the cursor's current row.
+void AppendRowCells(I_Cursor& cursor, Cells& cells) {
+    std::uint16_t const n = cursor.get_FieldCount();
+    for (std::uint16_t i = 1; i <= n; ++i) {
+        smart_ptr<I_Value> v = cursor.get_FieldEx(i)->get_Value();
+        // A BLOB's cell is its bytes, not the number of its chain.
+        if (IsBlobOrPicture(*cursor.get_FieldEx(i))) {
+            std::string bytes;
+            bool const held = ReadBlobBytes(*cursor.get_FieldEx(i), bytes);
+            v = internal::CreateValue_Raw(kTypeVarBinary, internal::kValueNullable, 0);
+            if (held) v->put_String(bytes.data(), bytes.data() + bytes.size());
+        }
+        cells.push_back(v ? v->Clone(true) : nullptr);
+    }
+}
+
 std::vector<Cells> ReadCells(I_Cursor& cursor) {
     std::vector<Cells> rows;
-    std::uint16_t const n = cursor.get_FieldCount();
     for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord()) {
         Cells cells;
-        for (std::uint16_t i = 1; i <= n; ++i) {
-            smart_ptr<I_Value> v = cursor.get_FieldEx(i)->get_Value();
-            // A BLOB's cell is its bytes, not the number of its chain.
-            if (IsBlobOrPicture(*cursor.get_FieldEx(i))) {
-                std::string bytes;
-                bool const held = ReadBlobBytes(*cursor.get_FieldEx(i), bytes);
-                v = internal::CreateValue_Raw(kTypeVarBinary, internal::kValueNullable, 0);
-                if (held) v->put_String(bytes.data(), bytes.data() + bytes.size());
-            }
-            cells.push_back(v ? v->Clone(true) : nullptr);
-        }
+        AppendRowCells(cursor, cells);
         rows.push_back(std::move(cells));
     }
     return rows;
@@ -172,18 +179,24 @@ private:
 // rows outweigh it, and a copy would double them.
 constexpr RecID kCopiedOperandRows = 64;
 
-SqlEnvironment* OperandEnvironment(SqlEnvironment& env) {
-    SqlEnvironment* own = OwnEnvironment(env).release();
+std::unique_ptr<SqlEnvironment> OperandEnvironment(SqlEnvironment& env) {
+    std::unique_ptr<SqlEnvironment> own = OwnEnvironment(env);
     own->mCursorLocation = env.mCursorLocation;
     own->mCursorDirection = env.mCursorDirection;
     own->mNested = true;
     return own;
 }
 
-void DropEnvironment(SqlEnvironment*& env) {
-    if (env) env->mCursor = nullptr;
-    delete env;
-    env = nullptr;
+// Whether the operand may be prepared and run in the environment its like
+// share: a SELECT of values alone (no FROM, no INTO) names no table in its
+// environment, and its run reads nothing there but the settings every
+// operand's has alike; what its values use (goods, a routine, an enclosing
+// query's row) reaches the statement's environment through the parent as
+// from an environment of its own. A branch's own environment was most of
+// the room a chain of thousands of one-value branches held.
+bool SharesEnvironment(Node_QueryExpr* query) {
+    auto* select = ExactCast<Node_QuerySelect>(query);
+    return select && !select->get_TableExpr() && !select->get_Into();
 }
 
 }  // namespace
@@ -221,7 +234,12 @@ void Node_RelationalAlgebra::AppendUnionOperand(smart_ptr<Node_QueryExpr> operan
 }
 
 void Node_RelationalAlgebra::DropEnvironments() {
-    for (Operand& o : mOperands) DropEnvironment(o.env);
+    for (Operand& o : mOperands) {
+        o.cursor = nullptr;
+        o.env = nullptr;
+    }
+    for (std::unique_ptr<SqlEnvironment>& env : mEnvironments) env->mCursor = nullptr;
+    mEnvironments.clear();
 }
 
 smart_ptr<I_Node> Node_RelationalAlgebra::Clone() { return smart_ptr<I_Node>(new Node_RelationalAlgebra(*this)); }
@@ -256,8 +274,16 @@ void Node_RelationalAlgebra::DoPreprocessSql(SqlEnvironment& env) {
     DropEnvironments();
     for (Operand& o : mOperands)
         if (!o.query) throw xSyntaxOrAccessSQLError(0x42000);
+    SqlEnvironment* shared = nullptr;
     for (Operand& o : mOperands) {
-        o.env = OperandEnvironment(env);
+        bool const shares = SharesEnvironment(o.query.get());
+        if (!shares || !shared) {
+            mEnvironments.push_back(OperandEnvironment(env));
+            o.env = mEnvironments.back().get();
+            if (shares) shared = o.env;
+        } else {
+            o.env = shared;
+        }
         o.query->PreprocessSql(*o.env);
         // A branch that reads an enclosing query's row makes the whole
         // operation read it: a subquery over it runs again for each row.
@@ -268,7 +294,7 @@ void Node_RelationalAlgebra::DoPreprocessSql(SqlEnvironment& env) {
 void Node_RelationalAlgebra::DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
     if (step) step->put_StartTime(GetMiliseconds());
-    for (Operand& o : mOperands) o.env->mCursor = nullptr;
+    for (Operand& o : mOperands) o.cursor = nullptr;
     I_DatabaseEx* db = env.get_Database();
     if (!db) throw xSyntaxOrAccessSQLError(0x42000);
     // The columns may differ from the last run's (a schema change).
@@ -282,25 +308,67 @@ void Node_RelationalAlgebra::DoExecuteSql(SqlEnvironment& env, Node_Explain* exp
         if (right.get_FieldCount() != left.get_FieldCount()) throw xCardinalitySQLError(0x21503);
         FillDifference(left, right, *db);
     }
-    for (Operand& o : mOperands) o.env->mCursor = nullptr;
+    for (Operand& o : mOperands) o.cursor = nullptr;
     ShowResult(env, explain, step);
 }
 
 I_Cursor& Node_RelationalAlgebra::RunOperand(std::size_t k, Node_Explain* explain) {
     Operand& o = mOperands[k];
     o.query->ExecuteSql(*o.env, explain);
-    if (!o.env->mCursor) throw xCardinalitySQLError(0x21506);
-    return *o.env->mCursor;
+    // Taken out of the environment, which the next operand may share.
+    o.cursor = std::move(o.env->mCursor);
+    o.env->mCursor = nullptr;
+    if (!o.cursor) throw xCardinalitySQLError(0x21506);
+    return *o.cursor;
 }
 
 namespace {
 
-// An operand's rows while a UNION runs its operands: copied, its cursor
-// let go, or still in its cursor.
-struct CopiedOperand {
-    bool copied = false;
-    std::vector<Cells> rows;
-    std::vector<bool> real;  // for each column, whether it holds reals
+// The rows of a UNION's operands copied while it runs them, each copied
+// operand's after the one before in one list of cells, and for each of its
+// columns whether it holds reals; the others' rows wait in their cursors.
+// A list of rows and a row's list for each one-row branch took several
+// times the room of its value. The copies are taken in the operands' order.
+class CopiedRows {
+public:
+    CopiedRows(std::size_t operands, std::uint16_t width) : mRows(operands, kNotCopied), mWidth(width) {}
+
+    // Copies the cursor's rows as the k-th operand's.
+    void Copy(std::size_t k, I_Cursor& cursor) {
+        for (std::uint16_t i = 1; i <= mWidth; ++i) {
+            I_FieldEx* f = cursor.get_FieldEx(i);
+            mReal.push_back(f && NumberRows::IsRealType(f->get_Type()));
+        }
+        std::uint32_t rows = 0;
+        for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord(), ++rows) AppendRowCells(cursor, mCells);
+        mRows[k] = rows;
+    }
+    bool get_Copied(std::size_t k) const { return mRows[k] != kNotCopied; }
+    // The k-th operand's rows, appended as numbers, their copies let go.
+    void AppendTo(std::size_t k, NumberRows& rows) {
+        for (std::uint32_t r = 0; r < mRows[k]; ++r)
+            for (std::uint16_t i = 0; i < mWidth; ++i) {
+                rows.AppendCell(mCells[mNextCell].get(), mReal[mNextReal + i]);
+                mCells[mNextCell++] = nullptr;
+            }
+        mNextReal += mWidth;
+    }
+    // The k-th operand's rows, handed over.
+    std::vector<Cells> Take(std::size_t k) {
+        std::vector<Cells> rows(mRows[k]);
+        for (Cells& cells : rows)
+            for (std::uint16_t i = 0; i < mWidth; ++i) cells.push_back(std::move(mCells[mNextCell++]));
+        mNextReal += mWidth;
+        return rows;
+    }
+
+private:
+    static constexpr std::uint32_t kNotCopied = ~std::uint32_t{0};
+    std::vector<std::uint32_t> mRows;  // for each operand, its rows copied, or kNotCopied
+    std::uint16_t mWidth;
+    Cells mCells;
+    std::vector<bool> mReal;
+    std::size_t mNextCell = 0, mNextReal = 0;
 };
 
 }  // namespace
@@ -311,7 +379,7 @@ void Node_RelationalAlgebra::FillUnion(Node_Explain* explain, I_DatabaseEx& db) 
     // result's columns, and whether its rows are all numbers, are known
     // only once every operand has run.
     std::optional<UnionColumns> columns;
-    std::vector<CopiedOperand> copies(mOperands.size());
+    std::optional<CopiedRows> copies;
     bool numbers = true;
     std::uint16_t width = 0;
     for (std::size_t k = 0; k < mOperands.size(); ++k) {
@@ -319,20 +387,15 @@ void Node_RelationalAlgebra::FillUnion(Node_Explain* explain, I_DatabaseEx& db) 
         if (k == 0) {
             width = cursor.get_FieldCount();
             columns.emplace(cursor, mOperands[k].query.get());
+            copies.emplace(mOperands.size(), width);
         } else {
             if (cursor.get_FieldCount() != width) throw xCardinalitySQLError(0x21503);
             columns->Widen(cursor, mOperands[k].query.get());
         }
         numbers = numbers && NumberRows::Fits(cursor);
         if (cursor.get_RecordCount() > kCopiedOperandRows) continue;
-        CopiedOperand& copy = copies[k];
-        copy.copied = true;
-        for (std::uint16_t i = 1; i <= width; ++i) {
-            I_FieldEx* f = cursor.get_FieldEx(i);
-            copy.real.push_back(f && NumberRows::IsRealType(f->get_Type()));
-        }
-        copy.rows = ReadCells(cursor);
-        mOperands[k].env->mCursor = nullptr;
+        copies->Copy(k, cursor);
+        mOperands[k].cursor = nullptr;
     }
     mResult = CreateResultTable(db, columns->get_Columns());
     // The rows up to the last UNION without ALL are kept each once, the
@@ -346,13 +409,11 @@ void Node_RelationalAlgebra::FillUnion(Node_Explain* explain, I_DatabaseEx& db) 
         NumberRows rows(width);
         std::size_t distinctRows = 0;
         for (std::size_t k = 0; k < mOperands.size(); ++k) {
-            if (copies[k].copied) {
-                for (Cells const& cells : copies[k].rows)
-                    for (std::uint16_t i = 0; i < width; ++i) rows.AppendCell(cells[i].get(), copies[k].real[i]);
-                copies[k] = CopiedOperand();
+            if (copies->get_Copied(k)) {
+                copies->AppendTo(k, rows);
             } else {
-                rows.Read(*mOperands[k].env->mCursor);
-                mOperands[k].env->mCursor = nullptr;
+                rows.Read(*mOperands[k].cursor);
+                mOperands[k].cursor = nullptr;
             }
             if (k + 1 == distinctOperands) distinctRows = rows.get_Count();
         }
@@ -362,10 +423,8 @@ void Node_RelationalAlgebra::FillUnion(Node_Explain* explain, I_DatabaseEx& db) 
     }
     std::unordered_map<std::string, bool> seen;
     for (std::size_t k = 0; k < mOperands.size(); ++k) {
-        std::vector<Cells> side =
-            copies[k].copied ? std::move(copies[k].rows) : ReadCells(*mOperands[k].env->mCursor);
-        copies[k] = CopiedOperand();
-        mOperands[k].env->mCursor = nullptr;
+        std::vector<Cells> side = copies->get_Copied(k) ? copies->Take(k) : ReadCells(*mOperands[k].cursor);
+        mOperands[k].cursor = nullptr;
         for (Cells const& cells : side)
             if (k >= distinctOperands || seen.emplace(RowKey(cells), true).second) AddRow(*mResult, cells);
     }

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sql/query/node_query_expr.h"
@@ -64,11 +65,13 @@ protected:
 
 private:
     // An operand, the ALL of the step that joins it to the operands before
-    // it (none for the first), and its own environment (owned).
+    // it (none for the first), the environment it is prepared and run in
+    // (one of mEnvironments) and the cursor its last run left.
     struct Operand {
         smart_ptr<Node_QueryExpr> query;
         bool all = false;
         SqlEnvironment* env = nullptr;
+        smart_ptr<I_Cursor> cursor = nullptr;
     };
     Node_QueryExpr* First() const { return mOperands.empty() ? nullptr : mOperands.front().query.get(); }
     void DropEnvironments();
@@ -82,6 +85,10 @@ private:
     void ShowResult(SqlEnvironment& env, Node_Explain* explain, Node_Explain* step);
     EKind mKind;
     std::vector<Operand> mOperands;  // two at least
+    // The operands' environments: one of its own for each operand that
+    // reads a table or is not a plain SELECT, one shared by the others (a
+    // chain's one-value branches, which keep nothing in theirs).
+    std::vector<std::unique_ptr<SqlEnvironment>> mEnvironments;
     smart_ptr<I_TableEx> mResult;         // the internal table of the last run
     I_SqlDatabase* mReaders = nullptr;    // whose cursor may read it when the node goes
 };
