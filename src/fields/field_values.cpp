@@ -72,7 +72,9 @@ void Field_Imp::put_IsNull(bool isNull, EValueAccess access) {
 }
 
 bool Field_Imp::get_IsDirty() const {
-    if (IsCustomerMethod(this)) {
+    // The flag first: a stored field's answer takes no calls through the
+    // serialised interface (the cursor asks it of each column a run).
+    if (Field_Imp::get_IsMethod() && IsCustomerMethod(this)) {
         smart_ptr<I_Method> m = get_Method();
         return m && m->get_IsDirty();
     }

@@ -153,7 +153,7 @@ bool VarCharFile::GoToLogicalPage(std::uint32_t logical) {
 void VarCharFile::MoveTo(std::uint32_t logical) {
     if (!GoToLogicalPage(logical)) throw xInternalError(kErrDamaged, "VarChar page missing");
     // Counts and offsets read back from the file are checked before use.
-    if (!mVarCharPage->IsSound()) {
+    if (!mVarCharPage->CheckSound()) {
         mVarCharPage->MakeUndefined();
         ThrowDamagedPage();
     }

@@ -18,6 +18,53 @@ bool VarCharPage::CanContain(RecID recID) {
     return recID >= end && get_LogicalIndex() == mFile->get_LogicalPageCount();
 }
 
+namespace {
+
+// Marks for pages up to this physical index; pages past it are walked at
+// each move, so the marks stay a small fraction of a large file.
+constexpr std::uint32_t kMaxSoundMarks = 1u << 16;
+
+}  // namespace
+
+bool VarCharPage::CheckSound() {
+    if (!mData || mPhysicalIndex == 0) return false;
+    std::uint16_t const count = get_ItemCount();
+    if (mPhysicalIndex <= mSound.size()) {
+        SoundMark const& mark = mSound[mPhysicalIndex - 1];
+        if (mark.data == mData && mark.count == count && !get_IsMarkedDirty()) return true;
+    }
+    if (!IsSound()) return false;
+    if (mPhysicalIndex <= kMaxSoundMarks && !get_IsMarkedDirty()) {
+        if (mPhysicalIndex > mSound.size()) mSound.resize(mPhysicalIndex);
+        mSound[mPhysicalIndex - 1] = SoundMark{mData, count};
+    }
+    return true;
+}
+
+void VarCharPage::DropSound(std::uint32_t physical) noexcept {
+    if (physical != 0 && physical <= mSound.size()) mSound[physical - 1] = SoundMark{};
+}
+
+void VarCharPage::Lock(EZAccessType access) {
+    if (access == kZAccessWrite) DropSound(mPhysicalIndex);
+    Page::Lock(access);
+}
+
+void VarCharPage::UpgradeLockToWrite() {
+    DropSound(mPhysicalIndex);
+    Page::UpgradeLockToWrite();
+}
+
+void VarCharPage::ForgetPhysicalPage(std::uint32_t physical) {
+    Page::ForgetPhysicalPage(physical);
+    DropSound(physical);
+}
+
+void VarCharPage::ForgetAllPages() {
+    Page::ForgetAllPages();
+    mSound.clear();
+}
+
 std::uint32_t VarCharPage::Truncate(std::uint32_t count) {
     std::uint32_t n = get_ItemCount();
     if (n > count) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "storage/files/page.h"
 #include "storage/varchar/varchar_page_layout.h"
@@ -63,9 +64,28 @@ public:
     std::uint32_t Truncate(std::uint32_t count);
     // The count and offsets of the locked page can be trusted.
     virtual bool IsSound() const = 0;
+    // IsSound of the locked page, walked once while its bytes stay where
+    // they were found sound and unchanged: a page about to change, or
+    // changed by its file without this object, is walked again.
+    bool CheckSound();
+
+    void Lock(EZAccessType access) override;
+    void UpgradeLockToWrite() override;
+    void ForgetPhysicalPage(std::uint32_t physical) override;
+    void ForgetAllPages() override;
 
 protected:
     RecID mFirstRecID = 0;
+
+private:
+    // Where a physical page's bytes stood when found sound, and its count
+    // then (a cheap guard that they are the same bytes).
+    struct SoundMark {
+        char const* data = nullptr;
+        std::uint16_t count = 0;
+    };
+    std::vector<SoundMark> mSound;
+    void DropSound(std::uint32_t physical) noexcept;
 };
 
 template <class TCount, class TOffset>

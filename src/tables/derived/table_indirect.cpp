@@ -63,12 +63,21 @@ std::vector<I_TableEx*> Table_Indirect::JoinedTables_() const {
 }
 
 void Table_Indirect::HoldOriginal(bool use) {
-    auto hold = [&](I_TableEx* table) {
+    auto hold = [&](I_TableEx* table, Table* held) {
         table->put_InUse(use);
-        if (auto* held = dynamic_cast<Table*>(table)) held->put_Holder(*this, use);
+        if (held) held->put_Holder(*this, use);
     };
-    hold(mOriginal.get());
-    for (I_TableEx* joined : JoinedTables_()) hold(joined);
+    if (!mOriginalKind.known) {
+        smart_ptr<I_TableStorage> storage = mOriginal->get_Storage();
+        mOriginalKind.joins = storage && storage->QueryInterface(I_TableStorage_Join::kIID);
+        mOriginalKind.table = dynamic_cast<Table*>(mOriginal.get());
+        mOriginalKind.known = true;
+    }
+    hold(mOriginal.get(), mOriginalKind.table);
+    // The tables of a join are asked each time: one may have gone while
+    // the result rested.
+    if (mOriginalKind.joins)
+        for (I_TableEx* joined : JoinedTables_()) hold(joined, dynamic_cast<Table*>(joined));
 }
 
 bool Table_Indirect::ReadsTable(I_TableEx const& table) const {
@@ -144,6 +153,7 @@ void Table_Indirect::DropOriginalTable() {
     mResting = false;
     if (auto* db = static_cast<I_Database*>(mDatabase->QueryInterface(I_Database::kIID))) db->DropTable(mOriginal);
     mOriginal = nullptr;
+    mOriginalKind = OriginalKind{};
     mOriginalEncryption = nullptr;
     mOriginalKey = nullptr;
     mLocker.put_Table(nullptr);

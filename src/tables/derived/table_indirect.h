@@ -248,6 +248,15 @@ private:
     // it: a column's drop asks its table.
     void HoldOriginal(bool use);
     std::vector<I_TableEx*> JoinedTables_() const;
+    // What HoldOriginal needs of the original, asked once: the original
+    // stays the object, and of the storage kind, it was made with (a kept
+    // result rests and is taken back at every run of its statement).
+    struct OriginalKind {
+        bool known = false;
+        bool joins = false;           // its storage joins tables
+        Table* table = nullptr;       // it as a table that lists its holders; not counted
+    };
+    OriginalKind mOriginalKind;
     smart_ptr<I_ENode> mWhere;
     smart_ptr<I_Query> mQuery;
     smart_ptr<SortOrder> mOrderBy;
