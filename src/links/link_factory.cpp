@@ -14,6 +14,7 @@
 #include "links/serialised_link.h"
 #include "storage/fields/i_fld_storage.h"
 #include "storage/tables/i_table_storage.h"
+#include "tables/constraints/one_field_foreign_keys.h"
 #include "tables/i_table_ex.h"
 #include "values/array_forms.h"
 #include "zshared/values/field_types.h"
@@ -187,10 +188,7 @@ bool AreUniqueTogether(std::vector<I_FieldEx*> const& keys) {
 }
 
 void CheckFieldKindsForLink(I_FieldEx const& key, I_FieldEx const& ptr) {
-    std::uint32_t ptrType = ptr.get_Type();
-    if (key.get_Value()->get_Category() != ptr.get_Value()->get_Category() || ptrType == kTypeObjectPtr ||
-        ptrType == 31)
-        throw xLinkError(0x81508, ptr.get_Name(), key.get_Name());
+    CheckKindsForForeignKey(key, ptr.get_Type(), ptr.get_Value()->get_Category(), ptr.get_Name());
 }
 
 void CheckFieldPairForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate,

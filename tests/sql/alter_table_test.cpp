@@ -32,6 +32,7 @@
 #include "support/error_of.h"
 #include "support/file_bytes.h"
 #include "tables/constraints/i_constrainable.h"
+#include "tables/table.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -1073,6 +1074,62 @@ TEST_F(AlterTable, TheColumnOfAOneColumnForeignKeyConvertsAndTheKeyStillChecksIt
         EXPECT_EQ(Run("INSERT INTO r VALUES (3, 7)"), 0x23502u);
         EXPECT_EQ(Rows("SELECT id, pid FROM r ORDER BY id"), rows);
         EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
+        ASSERT_EQ(Run("DROP TABLE r"), 0u);
+        ASSERT_EQ(Run("DROP TABLE k"), 0u);
+    }
+}
+
+// The host's conversion of a one-column foreign key's column follows the
+// same rule as ALTER TABLE's: into another kind of value than the key's it
+// is refused 0x81508 before anything changes (the key would take rows
+// naming no parent: 7 as bytes or text, 1.5 as a number taken for 1 or 2,
+// any number as a boolean), the table, its key and its rows as they were,
+// after a reopen too; into a kind of the key's own it goes, and the key
+// checks the rows written over the new column.
+TEST_F(AlterTable, TheHostsConversionOfAForeignKeysColumnIsRefusedWhereTheKeyCouldNotFollow) {
+    struct Case {
+        char const* key;     // the referred column, and r.pid's type before
+        std::uint32_t type;  // what the host converts r.pid into
+        std::uint32_t code;
+    } const cases[] = {
+        {"INTEGER", kTypeBLOB, 0x81508},     {"INTEGER", kTypeDouble, 0x81508},
+        {"INTEGER", kTypeVarChar, 0x81508},  {"INTEGER", kTypeBoolean, 0x81508},
+        {"INTEGER", kTypeText, 0x81508},     {"INTEGER", kTypeObjectPtr, 0x81508},
+        {"VARCHAR(10)", kTypeLong, 0x81508}, {"VARCHAR(10)", kTypeDouble, 0x81508},
+        {"INTEGER", kTypeLLong, 0},          {"INTEGER", kTypeShort, 0},
+        {"BIGINT", kTypeLong, 0},            {"VARCHAR(10)", kTypeVarChar, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " into type " + std::to_string(c.type));
+        Script(std::string("CREATE TABLE k (id ") + c.key + " PRIMARY KEY);CREATE TABLE r (id INTEGER, pid " + c.key +
+               " REFERENCES k (id));INSERT INTO k VALUES (1), (2), (3);INSERT INTO r VALUES (1, 1), (2, NULL), (3, 2)");
+        std::string const before = AllShapes();
+        std::string const rows = Rows("SELECT id, pid FROM r ORDER BY id");
+        auto* r = dynamic_cast<orx::Table*>(Table("r"));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(orx::test::ErrorOf([&] {
+                      r->ConvertField(smart_ptr<I_FieldEx>(r->get_Field(String("pid"))), c.type, kFieldNullable,
+                                      nullptr);
+                  }),
+                  c.code);
+        auto checks = [&](char const* when) {
+            SCOPED_TRACE(when);
+            if (c.code != 0) {
+                EXPECT_EQ(AllShapes(), before);
+            }
+            EXPECT_TRUE(Table("r")->get_Field(String("pid"))->get_Indexed());
+            EXPECT_EQ(Rows("SELECT id, pid FROM r ORDER BY id"), rows);
+            EXPECT_EQ(Run("INSERT INTO r VALUES (4, 7)"), 0x23502u) << "a row naming no parent";
+            EXPECT_EQ(Run("UPDATE r SET pid = 8 WHERE id = 1"), 0x23502u);
+            EXPECT_EQ(Run("DELETE FROM k WHERE id = 1"), 0x23502u) << "a parent rows name";
+            EXPECT_EQ(Run("INSERT INTO r VALUES (5, 3)"), 0u);
+            EXPECT_EQ(Run("DELETE FROM r WHERE id = 5"), 0u);
+            EXPECT_EQ(Rows("SELECT COUNT(*) FROM k JOIN r ON r.pid = k.id"), Rows("SELECT 2"));
+            EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
+        };
+        checks("after the conversion");
+        Reopen();
+        checks("after a reopen");
         ASSERT_EQ(Run("DROP TABLE r"), 0u);
         ASSERT_EQ(Run("DROP TABLE k"), 0u);
     }

@@ -155,6 +155,7 @@ smart_ptr<I_FieldEx> Table::ConvertField(smart_ptr<I_FieldEx> field, std::uint32
     // link's checks of the rows written would be passed over.
     std::vector<I_LinkOnValues*> const pointing = OneFieldForeignKeysOver(*this, *field);
     if (!pointing.empty()) flags |= kFieldIndexed;
+    CheckForeignKeysFollowType(*this, *field, type);
 
     OnModifyStructure(field.get(), (flags & kFieldTemporary) != 0);
     if (!props || props->get_Count() == 0) props = field->get_Properties();

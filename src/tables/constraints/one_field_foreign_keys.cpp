@@ -1,8 +1,13 @@
 #include "tables/constraints/one_field_foreign_keys.h"
 
+#include "fields/i_field_ex.h"
+#include "kernel/errors/exceptions.h"
 #include "links/i_link.h"
 #include "links/i_link_on_values.h"
 #include "tables/i_table_ex.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_category.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 
@@ -14,6 +19,32 @@ std::vector<I_LinkOnValues*> OneFieldForeignKeysOver(I_TableEx const& table, I_F
                 onValues && onValues->get_FieldCount() == 1 && onValues->get_ForeignKeyField(1) == &field)
                 keys.push_back(onValues);
     return keys;
+}
+
+std::uint32_t ValueCategoryOfType(std::uint32_t type) {
+    switch (type) {
+        // Their fields make their values themselves.
+        case kTypeString:
+        case kTypeVarChar: return vcStringType;
+        case kTypeEnum8:
+        case kTypeEnum16: return vcEnumType;
+        default: break;
+    }
+    smart_ptr<I_Value> const value = internal::CreateValue(type);
+    return value ? value->get_Category() : vcUnknownType;
+}
+
+void CheckKindsForForeignKey(I_FieldEx const& key, std::uint32_t pointerType, std::uint32_t pointerCategory,
+                             String const& pointerName) {
+    if (key.get_Value()->get_Category() != pointerCategory || pointerType == kTypeObjectPtr || pointerType == 31)
+        throw xLinkError(0x81508, pointerName, key.get_Name());
+}
+
+void CheckForeignKeysFollowType(I_TableEx const& table, I_FieldEx const& field, std::uint32_t type) {
+    std::uint32_t const category = ValueCategoryOfType(type);
+    for (I_LinkOnValues* key : OneFieldForeignKeysOver(table, field))
+        if (I_FieldEx const* referred = key->get_PrimaryKeyField(1))
+            CheckKindsForForeignKey(*referred, type, category, field.get_Name());
 }
 
 }  // namespace orx
