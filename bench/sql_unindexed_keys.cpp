@@ -18,7 +18,10 @@
 // - the nested join met through its later table, then LEFT JOIN s ON an
 //   equality with that table and a term over p beside it, and its RIGHT
 //   JOIN form: the term reads the columns wherever the join built them,
-//   where p and d were paired whole (n / 10 * n / 100 pairs);
+//   where p and d were paired whole (n / 10 * n / 100 pairs); SQLite is
+//   given the RIGHT form as the same LEFT JOIN written from s (its RIGHT
+//   JOIN text scans s for each row before it: 2.3 s at n = 10^5, growing
+//   with the square);
 // - a correlated subquery for each of ten records of d joining s to m on
 //   an expression reading the outer record (m.k = s.k + d.g): each run
 //   keys the join by that record's value;
@@ -180,9 +183,11 @@ char const* const kJoinExpr = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.dk =
 char const* const kJoinNested =
     "SELECT COUNT(*), SUM(t.a) FROM p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a WHERE d.g < 10";
 char const* const kNestedThenLeft = "SELECT COUNT(*), SUM(s.v) FROM p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a "
-                                   "LEFT JOIN s ON s.k = t.dk AND s.v > p.x - 1";
+                                   "LEFT JOIN s ON s.v = t.dk AND s.k * 20 > p.x - 1";
 char const* const kNestedThenRight = "SELECT COUNT(*), SUM(s.v) FROM p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a "
-                                    "RIGHT JOIN s ON s.k = t.dk AND s.v > p.x - 1";
+                                    "RIGHT JOIN s ON s.v = t.dk AND s.k * 20 > p.x - 1";
+char const* const kNestedThenRightPeer = "SELECT COUNT(*), SUM(s.v) FROM s LEFT JOIN (p JOIN (d JOIN t ON t.dk = d.id) "
+                                        "ON p.x = t.a) ON s.v = t.dk AND s.k * 20 > p.x - 1";
 char const* const kJoinText = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.ds = 'k' || d.id WHERE d.g < 10";
 char const* const kMerge = "MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE SET v = s.v";
 char const* const kMergePeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k";
@@ -259,7 +264,7 @@ void BM_JoinNested_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinNested>(s); 
 void BM_NestedThenLeft_Ours(benchmark::State& s) { Ours_Query<&kNestedThenLeft>(s); }
 void BM_NestedThenLeft_Sqlite(benchmark::State& s) { Sqlite_Query<&kNestedThenLeft>(s); }
 void BM_NestedThenRight_Ours(benchmark::State& s) { Ours_Query<&kNestedThenRight>(s); }
-void BM_NestedThenRight_Sqlite(benchmark::State& s) { Sqlite_Query<&kNestedThenRight>(s); }
+void BM_NestedThenRight_Sqlite(benchmark::State& s) { Sqlite_Query<&kNestedThenRightPeer>(s); }
 void BM_JoinOuter_Ours(benchmark::State& s) { Ours_Query<&kJoinOuter>(s); }
 void BM_JoinOuter_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinOuter>(s); }
 void BM_JoinAsIn_Ours(benchmark::State& s) { Ours_Query<&kJoinAsIn>(s); }
@@ -421,9 +426,9 @@ int main(int argc, char** argv) {
                                k[22].c_str(), k[23].c_str()},
                               {"p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a (goal: grows as SQLite's)",
                                k[24].c_str(), k[25].c_str()},
-                              {"the same, LEFT JOIN s ON s.k = t.dk AND s.v > p.x - 1 (goal: grows as SQLite's)",
+                              {"the same, LEFT JOIN s ON s.v = t.dk AND s.k * 20 > p.x - 1 (goal: grows as SQLite's)",
                                k[28].c_str(), k[29].c_str()},
-                              {"the same, RIGHT JOIN s ON s.k = t.dk AND s.v > p.x - 1 (goal: grows as SQLite's)",
+                              {"the same, RIGHT JOIN s ON ... / s LEFT JOIN (...) ON ... (goal: grows as SQLite's)",
                                k[30].c_str(), k[31].c_str()},
                               {"10 x (SELECT COUNT(*) FROM s JOIN m ON m.k = s.k + d.g) (goal: grows as SQLite's)",
                                k[26].c_str(), k[27].c_str()},

@@ -409,7 +409,8 @@ std::string NameSharedInsideReadFromOutside(JoinGenerator& g, std::vector<std::s
 // term beside it at times; the steps inside INNER, LEFT or CROSS, the
 // join outside INNER, LEFT, RIGHT or FULL, at times a join of any of those
 // kinds after it (its ON at times with a comparison reading the first
-// table and the step's own) and WHERE conditions over the NULLs. `more`
+// table and the step's own; at times an inner join after it) and WHERE
+// conditions over the NULLs. `more`
 // draws the kinds and terms added since, so that the texts `g` drew for a
 // seed stay as they were.
 std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, std::vector<std::string> const& names) {
@@ -477,6 +478,14 @@ std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, std:
             from += " AND " + g.Column("x4") + compare[more.Pick(4)] + near + " - " + std::to_string(more.Pick(3));
         }
         aliases.push_back("x4");
+        if (more.Chance(30)) {
+            // An inner step after it, over any table before.
+            std::string const& from6 =
+                aliases[static_cast<std::size_t>(skip + more.Pick(static_cast<int>(aliases.size()) - skip))];
+            from += " JOIN " + names[static_cast<std::size_t>(more.Pick(4))] + " AS x6 ON " + more.Column(from6) +
+                    " = " + more.Column("x6");
+            aliases.push_back("x6");
+        }
     }
     int const conditions = g.Pick(3);
     for (int c = 0; c < conditions; ++c) where.push_back(g.Where(aliases));

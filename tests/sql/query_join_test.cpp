@@ -1795,6 +1795,7 @@ TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
             Both(std::string("INSERT INTO ") + name + " VALUES (" + std::to_string(i) + ", " + k + ", " + s + ")");
         }
     }
+    Both("CREATE TABLE pz (id INTEGER, k INTEGER, s VARCHAR(4))");
     std::string const nested = "(pb JOIN pc ON pb.id = pc.k)";
     struct Case {
         std::string text;
@@ -1823,11 +1824,27 @@ TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
          true},
         {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE pa.k = pc.id", true},
         {"SELECT pa.id, pb.id, pc.id FROM " + nested + " JOIN pa ON pa.k = pc.id JOIN pa AS p2 ON p2.id = pb.k", true},
-        // An outer step after the nested join would come before its first
-        // table: the first table comes by CROSS JOIN, as written.
+        // An outer step after the nested join waits for its first table,
+        // which the inner steps bring after the later ones (it ran before
+        // it, or the first table came by CROSS JOIN).
         {"SELECT pa.id, pb.id, pc.id, p3.id, p4.id FROM pa JOIN (pb JOIN pc ON pb.id = pc.k JOIN pa AS p3 ON p3.id = "
          "pc.id) ON pa.k = p3.k LEFT JOIN pa AS p4 ON p4.id = pa.id",
-         false},
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p3.id, p4.id FROM pa JOIN (pb JOIN pc ON pb.id = pc.k JOIN pa AS p3 ON p3.id = "
+         "pc.id) ON pa.k = p3.k LEFT JOIN pa AS p4 ON p4.k = pc.id AND p4.id < pa.id + 9",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p3.id, p4.id FROM pa JOIN (pb JOIN pc ON pb.id = pc.k JOIN pa AS p3 ON p3.id = "
+         "pc.id) ON pa.k = p3.k LEFT JOIN pa AS p4 ON p4.k = pb.id",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p3.id, p4.id FROM pa JOIN (pb JOIN pc ON pb.id = pc.k JOIN pa AS p3 ON p3.id = "
+         "pc.id) ON pa.k = p3.k RIGHT JOIN pa AS p4 ON p4.id = pa.id",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p3.id, p4.id FROM pa JOIN (pb JOIN pc ON pb.id = pc.k JOIN pa AS p3 ON p3.id = "
+         "pc.id) ON pa.k = p3.k FULL JOIN pa AS p4 ON p4.k = pb.k AND p4.id > pa.id - 1 JOIN pc AS p5 ON p5.id = p4.id",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p3.id, p4.id FROM pa JOIN (pb JOIN pc ON pb.id = pc.k JOIN pa AS p3 ON p3.id = "
+         "pc.id) ON pa.k = p3.k RIGHT JOIN pa AS p4 ON p4.id = pa.id JOIN pc AS p5 ON p5.k = pa.k",
+         true},
         // A later step whose condition over its own rows goes beyond its
         // link, or a RIGHT or FULL step, reads the columns of the tables
         // wherever the turned step built them (these were refused 0x9050B
@@ -1853,11 +1870,39 @@ TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
         {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id FULL JOIN pa AS p4 ON "
          "p4.s = pb.s AND p4.id < pa.id + pc.id",
          true},
+        // An empty table before the parentheses, inside them or after them.
+        {"SELECT pz.id, pb.id, pc.id, p4.id FROM pz JOIN " + nested + " ON pz.k = pc.id RIGHT JOIN pa AS p4 ON "
+         "p4.k = pc.k AND p4.id > pz.id - 1",
+         true},
+        {"SELECT pa.id, pb.id, pz.id, p4.id FROM pa JOIN (pb JOIN pz ON pb.id = pz.k) ON pa.k = pz.id FULL JOIN pa AS "
+         "p4 ON p4.k = pz.k AND p4.id > pa.id - 1",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, pz.id FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN pz ON "
+         "pz.k = pc.k AND pz.id > pa.id - 1",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, pz.id FROM pa JOIN " + nested + " ON pa.k = pc.id RIGHT JOIN pz ON "
+         "pz.k = pc.k AND pz.id > pa.id - 1",
+         true},
         // An outer step inside the parentheses, or an outer join meeting them.
         {"SELECT pa.id, pb.id, pc.id FROM pa JOIN (pb LEFT JOIN pc ON pb.id = pc.k) ON pa.k = pc.id", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa LEFT JOIN " + nested + " ON pa.k = pc.id", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa RIGHT JOIN " + nested + " ON pa.k = pc.id", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa FULL JOIN " + nested + " ON pa.k = pc.id", true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN (pb LEFT JOIN pc ON pb.id = pc.k) ON pa.k = pc.id LEFT JOIN "
+         "pa AS p4 ON p4.k = pc.k AND p4.id > pa.id - 1",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN (pb RIGHT JOIN pc ON pb.id = pc.k) ON pa.k = pc.id RIGHT "
+         "JOIN pa AS p4 ON p4.k = pb.k AND p4.id > pa.id - 1",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa LEFT JOIN " + nested + " ON pa.k = pc.id LEFT JOIN pa AS p4 ON "
+         "p4.k = pc.k AND p4.id > pa.id - 1",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa RIGHT JOIN " + nested + " ON pa.k = pc.id RIGHT JOIN pa AS p4 ON "
+         "p4.k = pc.k AND p4.id > pa.id - 1",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa FULL JOIN " + nested + " ON pa.k = pc.id FULL JOIN pa AS p4 ON "
+         "p4.k = pc.k AND p4.id > pa.id - 1",
+         true},
         {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pa.k < pb.k", false},
         {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE pa.k = pb.k", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE pa.k + 1 = pb.k AND pa.s IS NOT NULL", true},

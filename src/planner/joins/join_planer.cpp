@@ -60,6 +60,10 @@ void Join_Planer::Choose_JoinPair_With_Min_RecordSet() {
     mPairs.InsertAfterAt(pair, 0);
 }
 
+bool Join_Planer::IsOuter(EJoinType type) {
+    return type == kJoin_LeftOuter || type == kJoin_RightOuter || type == kJoin_FullOuter;
+}
+
 bool Join_Planer::IsJoined(TableOrAlias const* ref) const {
     return mJoinedSet.count(ref) != 0;
 }
@@ -79,16 +83,30 @@ void Join_Planer::Plan_InnerJoin() {
     Join_(first->mLeft->mTableRef);
     Join_(first->mRight->mTableRef);
     JoinGroupTables(*first);
-    for (;;) {
+    for (bool firstPass = true;; firstPass = false) {
         bool metUnplanned = false;
         bool placed = false;
+        // A step before this one still to place.
+        bool earlierWaits = false;
         for (std::uint32_t i = 2; i <= mPairs.get_Count(); ++i) {
             smart_ptr<JoinPair> q = mPairs.get_ItemAt(i);
             if (q->mPlanned) continue;
             metUnplanned = true;
+            // An outer step waits for every step before it, whose rows it
+            // keeps or extends, and the steps after it for it (steps taken
+            // by their tables can reach it first: a join in parentheses
+            // met through a later table), where this pass placed a step;
+            // else it goes as it comes, lest the plan stop.
+            bool const outer = IsOuter(q->mJoinType) || IsOuter(q->mKeeps);
+            bool const mayWait = outer && (placed || firstPass);
+            if (earlierWaits && mayWait) break;
             bool left = IsJoined(q->mLeft->mTableRef.get());
             bool right = IsJoined(q->mRight->mTableRef.get());
-            if (!left && !right) continue;
+            if (!left && !right) {
+                if (mayWait) break;
+                earlierWaits = true;
+                continue;
+            }
             if (left && right) {
                 AppendNode(q, true, kJoin_Filter);
             } else if (left) {
@@ -107,8 +125,9 @@ void Join_Planer::Plan_InnerJoin() {
             placed = true;
         }
         if (!metUnplanned) return;
-        // Pairs that share no table with the ones placed would be passed over for ever.
-        if (!placed) throw xMethodError(0x9050B, "Join", "pairs");
+        // Pairs that share no table with the ones placed would be passed over
+        // for ever (the first pass placed the first pair).
+        if (!placed && !firstPass) throw xMethodError(0x9050B, "Join", "pairs");
     }
 }
 

@@ -265,12 +265,15 @@ bool Node_Table_Join::StepsRunInOrderOfTheirTables() const {
         bool took = false;
         for (std::size_t k = 0; k < mSpecs.size(); ++k) {
             Node_JoinSpec const& s = *mSpecs[k];
-            if (taken[k] || (done != 0 && !has(s.get_Left()) && !has(s.get_Right()))) continue;
-            // An outer step keeps its meaning after every step before it.
+            if (taken[k]) continue;
+            bool const reached = done == 0 || has(s.get_Left()) || has(s.get_Right());
+            // An outer step waits for every step before it, and the steps
+            // after it for it (the planner's rule): it keeps its meaning so.
             if ((isOuter(s.get_Type()) || isOuter(s.get_StepType())) &&
-                std::find(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(k), false) !=
-                    taken.begin() + static_cast<std::ptrdiff_t>(k))
-                return false;
+                (!reached || std::find(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(k), false) !=
+                                 taken.begin() + static_cast<std::ptrdiff_t>(k)))
+                break;
+            if (!reached) continue;
             for (std::uint32_t p : {s.get_Left(), s.get_Right()})
                 if (!has(p)) joined.push_back(p);
             for (auto const& part : s.get_StepCondition())
