@@ -121,7 +121,7 @@ void Node_FieldDef::CheckClausesKept() const {
 
 std::uint16_t Node_FieldDef::GetFlags() const {
     std::uint16_t flags = 0;
-    if (!mNotNull) flags |= kFieldNullable;
+    if (!mNotNull && !mSoleKeyColumn) flags |= kFieldNullable;
     if (mWords) flags |= kFieldIndexByWords;
     if (mCompressed) flags |= kFieldCompressed;
     if (!mMethod.isEmpty()) flags |= kFieldMethod;

@@ -64,6 +64,10 @@ public:
         mPointerTarget = table;
         mPointerOnDelete = onDelete;
     }
+    // The one column of a new table's primary key: the key takes NULL
+    // away anyway, so the field is made without NULLs rather than made
+    // with a file of them the key throws out again.
+    void put_SoleKeyColumn(bool on) { mSoleKeyColumn = on; }
     // The sequences this definition made (a serial type), for the
     // statement to drop when it fails.
     smart_ptr<I_Sequence> const& get_MadeSequence() const { return mMadeSequence; }
@@ -92,6 +96,7 @@ private:
     smart_ptr<I_Sequence> mMadeSequence;
     String mPointerTarget;
     EOnDeletion mPointerOnDelete = kOnDelete_Restrict;
+    bool mSoleKeyColumn = false;
 };
 
 using FieldDefArray = ArrayOfSmartPtrs<smart_ptr<Node_FieldDef>>;

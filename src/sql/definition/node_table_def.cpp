@@ -86,6 +86,17 @@ Node_FieldDef* Node_TabledDef::FieldDefOf(String const& column) const {
     return nullptr;
 }
 
+void Node_TabledDef::MarkSoleKeyColumn() const {
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
+        Node_Tbl_Constraint const* c = mConstraints->get_ItemAt(i).get();
+        if (c->get_Kind() != kConstraint_PrimaryKey) continue;
+        IndexColumn_List const* columns = c->get_Columns();
+        smart_ptr<StringPtrArray> const names = columns ? columns->get_Names() : nullptr;
+        if (!names || names->get_Count() != 1) continue;
+        if (Node_FieldDef* field = FieldDefOf(*names->get_ItemAt(1))) field->put_SoleKeyColumn(true);
+    }
+}
+
 void Node_TabledDef::CheckConstraintColumns() const {
     for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
         Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
@@ -198,6 +209,7 @@ smart_ptr<I_TableEx> Node_TabledDef::Make(SqlEnvironment& env, Node_Explain* exp
                                                                : kTableKindUser;
     EStorageType const storage = mOnRam ? kStorage_RAM : kStorage_Default;
     GivePointerTargets(mConstraints.get(), [this](String const& column) { return FieldDefOf(column); });
+    MarkSoleKeyColumn();
     smart_ptr<I_TableEx> table = db->CreateTable(String(name), kind, storage, 1);
     if (!table) throw xTableError(0x70502, name);
     try {

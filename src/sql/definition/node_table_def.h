@@ -48,6 +48,8 @@ private:
     // columns against the column definitions, the key a foreign key needs.
     void CheckConstraintColumns() const;
     Node_FieldDef* FieldDefOf(String const& column) const;
+    // The column of a one-column primary key is told so before it is made.
+    void MarkSoleKeyColumn() const;
     // OR REPLACE: makes a copy of the new definition under a free name and
     // drops it, so whatever refuses it refuses while the old table stays.
     void TryReplacing(SqlEnvironment& env, Node_Explain* explain) const;

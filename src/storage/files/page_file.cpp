@@ -88,7 +88,10 @@ void PageFile::Create() {
     mInventoryPageCount = 1;
     Write(BufferOfZeros(), 0, kHeaderSize + mPageSize);
     WriteHeader();
-    Flush();
+    // The new pages stay in the cache until the commit writes them back:
+    // written now, the journal would sync mid-statement for pages it has
+    // nothing to save of.
+    if (mPage) mPage->Unlock();
 }
 
 void PageFile::Open() {

@@ -1,0 +1,109 @@
+// The waits on the disk of a CREATE TABLE committed on its own, into a
+// database whose volumes already hold a table: every sync the journal makes
+// in the statement and its commit is counted through the OS seam. The
+// journal's protocol needs one flush of its copies before the commit's
+// write-back (its pages, then the header that covers them: two syncs) and
+// one sync of its emptied header; a volume's first growth in the commit
+// needs its length durable in the journal first. Whatever else syncs the
+// journal in the middle of a statement is a wait the statement need not
+// make. After the commit the database opens again with the table whole.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+
+#include "database/database_fixture.h"
+#include "sql/sql_on_disk.h"
+#include "zshared/streams/file_system_ops.h"
+
+namespace orx::test {
+namespace {
+
+int gJournalSyncs = 0;
+bool gCounting = false;
+
+bool IsJournal(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[4096];
+    ssize_t const n = ::readlink(link, path, sizeof path - 1);
+    std::string const name = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+    std::string const end = ".journal";
+    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+}
+
+int CountingSync(int fd) {
+    if (gCounting && IsJournal(fd)) ++gJournalSyncs;
+    return GetPosixFileSystemOps().fdatasync(fd);
+}
+
+struct SyncCase {
+    char const* what;
+    // Printed for a failed case.
+    friend void PrintTo(SyncCase const& c, std::ostream* os) { *os << c.what; }
+    char const* statement;
+    // The column that must come back a NOT NULL unique key, if any.
+    char const* key;
+    int journalSyncs;
+};
+
+class CreateTableSyncs : public DatabaseTest, public ::testing::WithParamInterface<SyncCase> {};
+
+TEST_P(CreateTableSyncs, ACommittedCreateTableSyncsTheJournalOnlyAsItsProtocolNeeds) {
+    SyncCase const& c = GetParam();
+    {
+        smart_ptr<zsql::I_SqlDatabase> sql = OpenSqlOnDisk(Path(), true);
+        smart_ptr<I_Database> db = sql->get_BaseDatabase();
+        sql->SqlExecute(String("CREATE TABLE earlier (id INTEGER PRIMARY KEY, s VARCHAR(30), t TEXT)"));
+        sql->SqlExecute(String("INSERT INTO earlier (id, s, t) VALUES (1, 'a', 'b')"));
+        db->Flush();
+
+        static FileSystemOps const ops = [] {
+            FileSystemOps o = GetPosixFileSystemOps();
+            o.fdatasync = &CountingSync;
+            return o;
+        }();
+        FileSystemOps const* saved = gpFileSystemOps;
+        gpFileSystemOps = &ops;
+        gJournalSyncs = 0;
+        gCounting = true;
+        sql->SqlExecute(String(c.statement));
+        db->Flush();
+        gCounting = false;
+        gpFileSystemOps = saved;
+        EXPECT_EQ(gJournalSyncs, c.journalSyncs) << c.what;
+        db->Close();
+    }
+    smart_ptr<zsql::I_SqlDatabase> sql = OpenSqlOnDisk(Path(), false);
+    smart_ptr<I_Database> db = sql->get_BaseDatabase();
+    smart_ptr<I_TableEx> t = db->get_Table(String("n"));
+    ASSERT_TRUE(t) << c.what;
+    if (c.key) {
+        I_FieldEx* key = t->get_Field(String(c.key));
+        ASSERT_TRUE(key) << c.what;
+        EXPECT_FALSE(key->get_Nullable()) << c.what;
+        EXPECT_TRUE(key->get_Unique()) << c.what;
+    }
+    db->Close();
+}
+
+// One flush before the write-back (2), the emptied header (1), and the
+// first growth of the data volume the table's files take (2); a TEXT
+// column's file grows the BLOB volume too, whose length takes a flush of
+// its own (2).
+INSTANTIATE_TEST_SUITE_P(
+    Statements, CreateTableSyncs,
+    ::testing::Values(
+        SyncCase{"two columns, no key", "CREATE TABLE n (v INTEGER, w VARCHAR(10))", nullptr, 5},
+        SyncCase{"a key of one column", "CREATE TABLE n (id INTEGER PRIMARY KEY, v INTEGER)", "id", 5},
+        SyncCase{"a key written after the columns", "CREATE TABLE n (id BIGINT, v INTEGER, PRIMARY KEY (id))", "id", 5},
+        SyncCase{"ten columns with a key, a UNIQUE and a CHECK",
+                 "CREATE TABLE n (id INTEGER PRIMARY KEY, a INTEGER NOT NULL, b BIGINT DEFAULT 7, c SMALLINT, "
+                 "d DOUBLE CHECK (d >= 0), e VARCHAR(20) UNIQUE, f VARCHAR(200), g TEXT, h DATE, k BOOLEAN)",
+                 "id", 7}),
+    [](::testing::TestParamInfo<SyncCase> const& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace orx::test
