@@ -2065,6 +2065,48 @@ TEST_F(AlterTable, ALaterActionThatWouldFailRefusesTheStatementBeforeAnActionWit
     }
 }
 
+// A default or a type refused before the statement runs (tried on a
+// column made apart, or on the statement's copy of the table) names the
+// table's column, under its new name for a CHANGE, as the same value put
+// into the column itself is named: never the column made apart.
+TEST_F(AlterTable, AValueRefusedBeforeTheStatementRunsNamesTheTablesColumn) {
+    Script("CREATE TABLE p (id INTEGER PRIMARY KEY);"
+           "CREATE TABLE t (id INTEGER, a VARCHAR(10), b INTEGER, k INTEGER, CONSTRAINT t_k FOREIGN KEY (k) REFERENCES p (id));"
+           "INSERT INTO p VALUES (1); INSERT INTO t VALUES (1, 'abc', 2, 1), (2, NULL, NULL, NULL)");
+    struct Case {
+        char const* statement;
+        char const* message;
+    } const cases[] = {
+        {"ALTER TABLE t MODIFY a VARCHAR(5) DEFAULT 'abcdef'",
+         "String data, right truncation: t.a: 'abcdef' has 6 characters, 5 fit"},
+        {"ALTER TABLE t CHANGE a aa VARCHAR(3) DEFAULT 'abcd'",
+         "String data, right truncation: t.aa: 'abcd' has 4 characters, 3 fit"},
+        {"ALTER TABLE t MODIFY b SMALLINT DEFAULT 99999",
+         "Numeric value out of range: t.b: 99999 (SHORT holds -32768 to 32767)"},
+        {"ALTER TABLE t MODIFY b INTEGER DEFAULT 'abc'", "Invalid character value for cast: t.b: 'abc' is no number for LONG"},
+        {"ALTER TABLE t ADD z INTEGER, MODIFY z DATE DEFAULT 'abc'",
+         "Invalid datetime format: DATE 'abc' for column 't.z': expected YYYY-MM-DD"},
+        {"ALTER TABLE t CHANGE b bb VARCHAR(3) DEFAULT 'abc', ALTER bb SET DEFAULT 'abcd'",
+         "String data, right truncation: t.bb: 'abcd' has 4 characters, 3 fit"},
+        {"ALTER TABLE t ADD z INTEGER, ALTER z SET DEFAULT 'abc'",
+         "Invalid character value for cast: t.z: 'abc' is no number for LONG"},
+        {"ALTER TABLE t MODIFY k DOUBLE", "Pointer field 'k' and key field 'id' have different kinds of values."},
+        {"ALTER TABLE t CHANGE k kk BLOB", "Pointer field 'kk' and key field 'id' have different kinds of values."},
+        // The same values put into the table's own column.
+        {"ALTER TABLE t ALTER a SET DEFAULT 'abcdefghijk'",
+         "String data, right truncation: t.a: 'abcdefghijk' has 11 characters, 10 fit"},
+        {"ALTER TABLE t ALTER b SET DEFAULT 'abc'", "Invalid character value for cast: t.b: 'abc' is no number for LONG"},
+    };
+    std::string const before = AllShapes();
+    std::string const rows = Rows("SELECT * FROM t ORDER BY id");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_EQ(MessageOf(c.statement), c.message);
+        EXPECT_EQ(AllShapes(), before);
+        EXPECT_EQ(Rows("SELECT * FROM t ORDER BY id"), rows);
+    }
+}
+
 // How a refused statement meets a transaction: outside one; inside one
 // that commits or rolls back; inside one whose change before it took the
 // NULLs out of a column (so that a primary key over it holds); inside a

@@ -14,6 +14,7 @@
 #include "kernel/process/process_settings.h"
 #include "schema/i_constraint.h"
 #include "sql/definition/column_rename_in_text.h"
+#include "sql/definition/copy_refusal.h"
 #include "sql/definition/node_references.h"
 #include "sql/query/material_table.h"
 #include "sql/sql_environment.h"
@@ -144,7 +145,11 @@ void AlterProbe::AddColumn(SqlEnvironment& env, Node_FieldDef& definition) {
         }
         return;
     }
-    definition.SetDefaultValue(*column);
+    try {
+        definition.SetDefaultValue(*column);
+    } catch (xException const& e) {
+        RefuseAsTable(e);
+    }
     smart_ptr<I_Value> value = column->get_DefaultValue();
     if (!value) return;
     for (RecID id = records ? records->FindFirst() : 0; id != 0; id = records->FindNext(id))
@@ -193,8 +198,10 @@ void AlterProbe::Refuse(xException const& e, String const& constraint, String co
         throw xConstraintError(code, mTableName, constraint, e.get_Arg(2) ? String(e.get_Arg(2)) : String("CHECK"));
     if (code == 0x23503 || code == 0x23508)
         throw xConstraintError(code, String(mTableName) << "." << column, constraint);
-    throw;
+    RefuseAsTable(e);
 }
+
+void AlterProbe::RefuseAsTable(xException const& e) const { RefuseNamingTable(e, mProbeName, mTableName); }
 
 void AlterProbe::TryCheck(String const& name, String text, bool caseSensitive) {
     text = RenameQualifierInText(text, mTableName, mProbeName, caseSensitive);

@@ -65,6 +65,9 @@ public:
     // foreign key (against the referenced table as it is). A refusal
     // names the table, not the copy.
     void TryConstraint(SqlEnvironment& env, Node_Tbl_Constraint& constraint);
+    // Inside the handler of `e`, a refusal met on the copy: rethrown
+    // naming the table where its text names the copy.
+    [[noreturn]] void RefuseAsTable(xException const& e) const;
 
 private:
     // The copy's columns made and its records added.

@@ -17,6 +17,7 @@
 #include "schema/constraints/i_check_text.h"
 #include "schema/i_constraint.h"
 #include "sql/definition/alter_probe.h"
+#include "sql/definition/copy_refusal.h"
 #include "sql/definition/column_rename_in_text.h"
 #include "sql/definition/node_references.h"
 #include "sql/query/copy_node.h"
@@ -173,10 +174,16 @@ void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env, I_TableEx& ta
         ~StDrop() { DropResultTable(table); }
     } drop{probe};
     smart_ptr<PropertyContainer> props = mDefinition->GetProperties(env);
-    smart_ptr<I_FieldEx> column = probe->CreateField(String("v"), type, kFieldNullable,
-                                                     smart_ptr<I_PropertyContainer>(props.get()));
+    // Under the column's new name: a refusal names the column.
+    String const name = mDefinition->mName.isEmpty() ? oldColumn.get_Name() : mDefinition->mName;
+    smart_ptr<I_FieldEx> column =
+        probe->CreateField(name, type, kFieldNullable, smart_ptr<I_PropertyContainer>(props.get()));
     if (!column) return;
-    mDefinition->DefaultValueFor(*column);
+    try {
+        mDefinition->DefaultValueFor(*column);
+    } catch (xException const& e) {
+        RefuseNamingTable(e, probe->get_Name(), table.get_Name());
+    }
     for (I_FieldEx const* key : keys) CheckFieldKindsForLink(*key, *column);
     if (!triesValues) return;
     bool const notNull = (mDefinition->GetFlags() & kFieldNullable) == 0;

@@ -262,7 +262,13 @@ void Node_Alter_SetDefault::PreprocessSql(SqlEnvironment&) { RefuseDefaultOf(*Re
 // earlier action makes or renames, what the preparation could not see is
 // refused here.
 void Node_Alter_SetDefault::Rehearse(SqlEnvironment&, AlterProbe& probe) {
-    if (I_FieldEx* column = get_PreparedAtRun() ? probe.get_Column(get_Column()) : nullptr) RefuseDefaultOf(*column);
+    if (I_FieldEx* column = get_PreparedAtRun() ? probe.get_Column(get_Column()) : nullptr) {
+        try {
+            RefuseDefaultOf(*column);
+        } catch (xException const& e) {
+            probe.RefuseAsTable(e);
+        }
+    }
     probe.put_HasDefault(get_Column(), true);
 }
 
