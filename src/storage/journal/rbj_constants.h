@@ -36,10 +36,16 @@ inline constexpr std::uint32_t gRBJDescPage_Length = 24;
 // The first service page and the first saved copy.
 inline constexpr std::uint64_t gRBJFirstServicePage = gRBJPageSize;
 inline constexpr std::uint64_t gRBJFirstCopy = 2 * gRBJPageSize;
-// A commit leaves the file this long at most: the next interval's copies
-// overwrite what is there, so its syncs need no change of the file's size
-// in the file system. A longer file is cut back to it.
+// A commit leaves the file as long as the commits before it needed (the
+// next interval's copies overwrite what is there, so its writes allocate no
+// blocks and its syncs need no change of the file's size), within these
+// bounds: never cut below gRBJLengthKept, never kept past gRBJLengthKeptMost.
+// After gRBJSmallCommitsBeforeCut commits in a row that each reached at most
+// a quarter of the length kept, it is cut back to the most of them
+// (rbj_length_bound.h).
 inline constexpr std::uint64_t gRBJLengthKept = 256 * std::uint64_t(gRBJPageSize);
+inline constexpr std::uint64_t gRBJLengthKeptMost = 64 * gRBJLengthKept;
+inline constexpr std::uint32_t gRBJSmallCommitsBeforeCut = 8;
 
 // The journal's damage error.
 inline constexpr std::uint32_t kErrRBJournalDamaged = 0x59509;

@@ -295,6 +295,8 @@ void RollbackJournal::FlushBefore(I_File* file, std::uint64_t position, std::uin
 }
 
 void RollbackJournal::MarkInvalid() {
+    // How far this interval used the file: copies and service pages.
+    std::uint64_t const reached = mNextFreeOffset;
     Init();
     mHeader->OnInvalidateJournal();
     // Nothing reached the file since it was last made durably empty: copies
@@ -314,10 +316,13 @@ void RollbackJournal::MarkInvalid() {
     // J4: the old pages stay behind the empty header; no later header covers
     // them (J1: it covers only pages written and synced after it was
     // emptied), so they are never read back. Keeping them spares every
-    // later sync a change of the file's size; only a long file is cut, and
-    // only after the empty header is durable: a cut that landed first would
-    // leave a valid header over missing pages.
-    std::uint64_t kept = mCutAtCommit ? gRBJPageSize : gRBJLengthKept;
+    // later interval the file system's block allocation and every later
+    // sync a change of the file's size; the file is cut only past what the
+    // recent commits needed (RBJLengthBound), and only after the empty
+    // header is durable: a cut that landed first would leave a valid header
+    // over missing pages.
+    std::uint64_t const bound = mLengthBound.AfterCommit(reached);
+    std::uint64_t kept = mCutAtCommit ? gRBJPageSize : bound;
     if (mFile->get_Length() > kept) mFile->put_Length(kept, true);
     mCutAtCommit = false;
     mUnflushed = false;
@@ -388,6 +393,7 @@ void RollbackJournal::Create(bool keepIndexMark) {
     }
     I_File* description = mDatabase->get_FlushMarkFile();
     mFlushMark = description ? ReadFlushMark(*description) : EFlushMark::kClear;
+    mLengthBound = RBJLengthBound();
     mHeader->put_IndexesInChange(keepIndexMark);
     mHeader->OnCreateJournal();
     // The fresh empty header is synced only when it carries the index mark

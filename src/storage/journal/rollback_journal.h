@@ -21,8 +21,9 @@
 //  J4. The commit syncs the volumes (the index volume too), then writes and
 //      syncs the empty header (the volumes' syncs run at once, since none
 //      needs another before it: every one ends before the header is
-//      written); only then is a file longer than
-//      gRBJLengthKept cut back to it. What lies past the empty header is
+//      written); only then is a file longer than what the recent commits
+//      needed cut back to it (RBJLengthBound: at least gRBJLengthKept, at
+//      most gRBJLengthKeptMost). What lies past the empty header is
 //      stale and never read: the next header covers only what J1 made
 //      durable after it. After a change of cipher the file is cut back to
 //      the header page: its copies hold what the change hides.
@@ -65,6 +66,7 @@
 #include "storage/journal/flush_mark.h"
 #include "storage/journal/i_rb_journal_database.h"
 #include "storage/journal/rbj_constants.h"
+#include "storage/journal/rbj_length_bound.h"
 #include "storage/journal/rbj_page.h"
 #include "storage/journal/rollback_journal_header.h"
 #include "storage/journal/rollback_journal_service_page.h"
@@ -91,7 +93,8 @@ public:
     bool get_IsValid() const { return mHeader->get_ValidSign() == 1; }
     ERBJState get_State() const { return mState; }
     // Commit: empties the journal and clears the index mark (one header
-    // write, synced), then cuts a long file back (J4).
+    // write, synced), then cuts the file back to what the recent commits
+    // needed (J4).
     void MarkInvalid();
     // Clears a set flush mark (synced) after a commit, when no flush can
     // follow for a while: before the files turn read-only (J6).
@@ -217,6 +220,8 @@ private:
     bool mHoldsChanges = false;
     // The flush mark as the description volume holds it.
     EFlushMark mFlushMark = EFlushMark::kClear;
+    // How long a commit leaves the file.
+    RBJLengthBound mLengthBound;
     // Copies saved but not written yet: mRunPages pages from mRunStart.
     std::unique_ptr<char[]> mRun;
     std::uint64_t mRunStart = 0;

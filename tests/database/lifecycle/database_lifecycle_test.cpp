@@ -398,14 +398,17 @@ TEST_F(DatabaseTest, ACommitOfAddedRecordsSyncsAsOftenAsAnUpdate) {
     }
 }
 
-// A commit empties the journal's header but keeps the file's length (up to
-// a bound), so the next commits' syncs change no file size; a long journal
-// is cut back to the bound. The copies left past the empty header are of
-// pages as they were before the last commit: a crash at any call of the
-// next flush, with or without a power cut, reopens to the last commit or
-// to the new one, never to those stale copies.
+// A commit empties the journal's header but keeps the file's length (the
+// most the recent commits reached, within bounds), so the next commits'
+// writes allocate nothing and their syncs change no file size; a run of
+// commits that need far less cuts it back. The copies left past the empty
+// header are of pages as they were before the last commit: a crash at any
+// call of the next flush, with or without a power cut, reopens to the last
+// commit or to the new one, never to those stale copies, whether they lie
+// within the least length kept or past it.
 TEST_F(DatabaseTest, ACommitKeepsTheJournalsLengthButNeverItsOldCopies) {
     constexpr int kRecords = 3000;
+    constexpr int kNotes = 5000;
     std::string const journal = Path("kept") + ".journal";
     auto name = [](char tag, int i) { return std::string(1, tag) + std::to_string(i); };
     auto setAll = [&](I_TableEx* t, char tag, int upTo) {
@@ -415,7 +418,16 @@ TEST_F(DatabaseTest, ACommitKeepsTheJournalsLengthButNeverItsOldCopies) {
             t->UpdateRecord(static_cast<RecID>(i));
         }
     };
-    auto build = [&] {
+    auto note = [](char tag, int i) { return std::string(300, tag) + std::to_string(i); };
+    // Rewriting every note saves more pages than the least length kept holds.
+    auto setNotes = [&](I_TableEx* big, char tag) {
+        for (int i = 1; i <= kNotes; ++i) {
+            big->put_RecID(static_cast<RecID>(i));
+            Put(big, "Note", note(tag, i));
+            big->UpdateRecord(static_cast<RecID>(i));
+        }
+    };
+    auto build = [&](bool withNotes) {
         smart_ptr<I_Database> db = NewDatabase("kept");
         db->Create();
         smart_ptr<I_TableEx> t = db->CreateTable(String("Person"));
@@ -425,12 +437,23 @@ TEST_F(DatabaseTest, ACommitKeepsTheJournalsLengthButNeverItsOldCopies) {
             Put(t.get(), "Name", name('a', i));
             t->AddRecord();
         }
+        if (withNotes) {
+            smart_ptr<PropertyContainer> len(new PropertyContainer);
+            len->Add(smart_ptr<I_Property>(new Prop_MaxLen(400)));
+            smart_ptr<I_TableEx> big = db->CreateTable(String("Big"));
+            AddField(big.get(), "Note", kTypeVarChar, 0, smart_ptr<I_PropertyContainer>(len.get()));
+            for (int i = 1; i <= kNotes; ++i) {
+                big->SetBlank(kValueAccessNew);
+                Put(big.get(), "Note", note('a', i));
+                big->AddRecord();
+            }
+        }
         db->Flush();
         t = nullptr;
         db->Close();
     };
     {
-        build();
+        build(true);
         smart_ptr<I_Database> db = NewDatabase("kept");
         db->Open();
         smart_ptr<I_TableEx> t = db->get_Table(String("Person"));
@@ -439,78 +462,90 @@ TEST_F(DatabaseTest, ACommitKeepsTheJournalsLengthButNeverItsOldCopies) {
         std::uint64_t kept = std::filesystem::file_size(journal);
         EXPECT_GT(kept, 4096u) << "the commit cut the journal back";
         EXPECT_LE(kept, gRBJLengthKept);
-        // A commit saving more than the bound leaves the bound.
-        smart_ptr<PropertyContainer> len(new PropertyContainer);
-        len->Add(smart_ptr<I_Property>(new Prop_MaxLen(400)));
-        smart_ptr<I_TableEx> big = db->CreateTable(String("Big"));
-        AddField(big.get(), "Note", kTypeVarChar, 0, smart_ptr<I_PropertyContainer>(len.get()));
-        for (int i = 1; i <= 5000; ++i) {
-            big->SetBlank(kValueAccessNew);
-            Put(big.get(), "Note", std::string(300, 'n') + std::to_string(i));
-            big->AddRecord();
-        }
-        db->Flush();
-        for (int i = 1; i <= 5000; ++i) {
-            big->put_RecID(static_cast<RecID>(i));
-            Put(big.get(), "Note", std::string(300, 'm') + std::to_string(i));
-            big->UpdateRecord(static_cast<RecID>(i));
-        }
+        // A commit saving more than the least length keeps what it reached.
+        smart_ptr<I_TableEx> big = db->get_Table(String("Big"));
+        setNotes(big.get(), 'b');
         db->Flush();
         big = nullptr;
-        EXPECT_EQ(std::filesystem::file_size(journal), gRBJLengthKept);
+        std::uint64_t const reached = std::filesystem::file_size(journal);
+        EXPECT_GT(reached, gRBJLengthKept) << "the long commit's journal was cut back";
+        EXPECT_LE(reached, gRBJLengthKeptMost);
+        // Commits that need far less keep it, until enough of them in a row
+        // give the room back.
+        for (std::uint32_t i = 1; i <= gRBJSmallCommitsBeforeCut; ++i) {
+            t->put_RecID(1);
+            Put(t.get(), "Name", name('d', static_cast<int>(i)));
+            t->UpdateRecord(1);
+            db->Flush();
+            EXPECT_EQ(std::filesystem::file_size(journal),
+                      i < gRBJSmallCommitsBeforeCut ? reached : gRBJLengthKept)
+                << "after small commit " << i;
+        }
         t = nullptr;
         db->Close();
     }
     // The crash trials: every call of the third flush of a session whose
-    // second flush left the copies of the 'a' pages behind its header.
+    // second flush left the copies of the 'a' pages behind its header; with
+    // the notes rewritten too, they reach past the least length kept.
     constexpr int kChanged = 40;
-    int completed = 0, crashed = 0;
-    for (std::uint64_t at = 1; completed == 0 && at < 400; ++at) {
-        SCOPED_TRACE("call " + std::to_string(at));
-        build();
-        bool powerCut = at % 2 == 1;
-        int code = RunInChild([&] {
+    for (bool withNotes : {false, true}) {
+        SCOPED_TRACE(withNotes ? "stale copies past the least length kept" : "stale copies within it");
+        int completed = 0, crashed = 0;
+        for (std::uint64_t at = 1; completed == 0 && at < 400; ++at) {
+            SCOPED_TRACE("call " + std::to_string(at));
+            build(withNotes);
+            bool powerCut = at % 2 == 1;
+            int code = RunInChild([&] {
+                smart_ptr<I_Database> db = NewDatabase("kept");
+                db->Open();
+                smart_ptr<I_TableEx> t = db->get_Table(String("Person"));
+                setAll(t.get(), 'b', kRecords);
+                if (withNotes) setNotes(db->get_Table(String("Big")).get(), 'b');
+                db->Flush();
+                if (std::filesystem::file_size(journal) <= (withNotes ? gRBJLengthKept : 4096)) _exit(4);
+                setAll(t.get(), 'c', kChanged);
+                FaultPlan plan;
+                plan.failAt = at;
+                plan.powerLoss = powerCut;
+                plan.seed = at;
+                plan.fakeSync = true;
+                InstallFaultInjection(plan);
+                db->Flush();
+                _exit(0);
+            });
+            ASSERT_TRUE(code == 0 || code == 86) << code;
+            ++(code == 0 ? completed : crashed);
             smart_ptr<I_Database> db = NewDatabase("kept");
             db->Open();
             smart_ptr<I_TableEx> t = db->get_Table(String("Person"));
-            setAll(t.get(), 'b', kRecords);
-            db->Flush();
-            if (std::filesystem::file_size(journal) <= 4096) _exit(4);
-            setAll(t.get(), 'c', kChanged);
-            FaultPlan plan;
-            plan.failAt = at;
-            plan.powerLoss = powerCut;
-            plan.seed = at;
-            plan.fakeSync = true;
-            InstallFaultInjection(plan);
-            db->Flush();
-            _exit(0);
-        });
-        ASSERT_TRUE(code == 0 || code == 86) << code;
-        ++(code == 0 ? completed : crashed);
-        smart_ptr<I_Database> db = NewDatabase("kept");
-        db->Open();
-        smart_ptr<I_TableEx> t = db->get_Table(String("Person"));
-        ASSERT_EQ(t->get_RecordCount(), static_cast<std::uint32_t>(kRecords));
-        // All of the third flush or none of it; nothing of before the second.
-        t->put_RecID(1);
-        char tag = Get(t.get(), "Name")[0];
-        ASSERT_TRUE(tag == 'b' || tag == 'c') << Get(t.get(), "Name");
-        if (code == 0) {
-            EXPECT_EQ(tag, 'c');
+            ASSERT_EQ(t->get_RecordCount(), static_cast<std::uint32_t>(kRecords));
+            // All of the third flush or none of it; nothing of before the second.
+            t->put_RecID(1);
+            char tag = Get(t.get(), "Name")[0];
+            ASSERT_TRUE(tag == 'b' || tag == 'c') << Get(t.get(), "Name");
+            if (code == 0) {
+                EXPECT_EQ(tag, 'c');
+            }
+            for (int i = 1; i <= kRecords; ++i) {
+                t->put_RecID(static_cast<RecID>(i));
+                ASSERT_EQ(Get(t.get(), "Name"), name(i <= kChanged ? tag : 'b', i));
+            }
+            if (withNotes) {
+                smart_ptr<I_TableEx> big = db->get_Table(String("Big"));
+                for (int i = 1; i <= kNotes; ++i) {
+                    big->put_RecID(static_cast<RecID>(i));
+                    ASSERT_EQ(Get(big.get(), "Note"), note('b', i));
+                }
+            }
+            EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_Low));
+            t = nullptr;
+            db->Close();
+            std::filesystem::remove(Path("kept"));
+            for (char const* ext : {".dat", ".blb", ".ind", ".journal"}) std::filesystem::remove(Path("kept") + ext);
         }
-        for (int i = 1; i <= kRecords; ++i) {
-            t->put_RecID(static_cast<RecID>(i));
-            ASSERT_EQ(Get(t.get(), "Name"), name(i <= kChanged ? tag : 'b', i));
-        }
-        EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_Low));
-        t = nullptr;
-        db->Close();
-        std::filesystem::remove(Path("kept"));
-        for (char const* ext : {".dat", ".blb", ".ind", ".journal"}) std::filesystem::remove(Path("kept") + ext);
+        EXPECT_EQ(completed, 1) << "the flush never completed within the calls tried";
+        EXPECT_GT(crashed, 8) << "the flush made fewer calls than a commit makes";
     }
-    EXPECT_EQ(completed, 1) << "the flush never completed within the calls tried";
-    EXPECT_GT(crashed, 8) << "the flush made fewer calls than a commit makes";
 }
 
 // A persistent sequence writes its next value into the schema at the flush
