@@ -29,6 +29,7 @@ SyntaxNode::~SyntaxNode() {
         tPending->emplace_back(right.get());
         right = antlr::RefBaseAST();
     }
+    FreeText();
     if (!outermost) return;
     while (!own.empty()) {
         // Releasing the last reference runs a node's destructor, which
@@ -38,6 +39,45 @@ SyntaxNode::~SyntaxNode() {
         batch.clear();
     }
     tPending = nullptr;
+}
+
+SyntaxNode::SyntaxNode(SyntaxNode const& other) : antlr::BaseAST(other), mType(other.mType) {
+    setText(other.getText());
+}
+
+void SyntaxNode::FreeText() noexcept {
+    if (mLength > kInlineText) delete[] mHeap;
+    mLength = 0;
+}
+
+std::string SyntaxNode::getText() const { return std::string(TextBytes(), mLength); }
+
+void SyntaxNode::setText(std::string const& text) {
+    // The new text's room first: a failed allocation leaves the old text.
+    char* heap = text.size() > kInlineText ? new char[text.size()] : nullptr;
+    FreeText();
+    if (heap) {
+        text.copy(heap, text.size());
+        mHeap = heap;
+    } else {
+        text.copy(mInline, text.size());
+    }
+    mLength = static_cast<std::uint32_t>(text.size());
+}
+
+void SyntaxNode::initialize(int type, std::string const& text) {
+    setType(type);
+    setText(text);
+}
+
+void SyntaxNode::initialize(antlr::RefAST node) {
+    setType(node->getType());
+    setText(node->getText());
+}
+
+void SyntaxNode::initialize(antlr::RefToken token) {
+    setType(token->getType());
+    setText(token->getText());
 }
 
 antlr::RefAST SyntaxNode::clone() const { return antlr::RefAST(new SyntaxNode(*this)); }
