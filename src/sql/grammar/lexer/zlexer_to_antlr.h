@@ -102,7 +102,6 @@ public:
     using ZLexerWithAllocator::get_AllTokens;
     using ZLexerWithAllocator::put_KeepsSpace;
     using ZLexerWithAllocator::get_SignificantTokens;
-    using ZLexerWithAllocator::get_KeywordTokens;
     using ZLexerWithAllocator::get_Parentheses;
     using ZLexerWithAllocator::GetNormalTokenStr;
     using ZLexerWithAllocator::get_TextBegin;

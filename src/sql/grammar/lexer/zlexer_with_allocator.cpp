@@ -10,7 +10,6 @@ namespace orx::zsql {
 void ZLexerWithAllocator::Reset() noexcept {
     mAll.clear();
     mSignificant.clear();
-    mKeywordTokens.clear();
     mParens.clear();
     mOpenStack.clear();
     mDepth = 0;
@@ -20,7 +19,7 @@ void ZLexerWithAllocator::Reset() noexcept {
 void ZLexerWithAllocator::LetGo() noexcept {
     Reset();
     mPool.trim();
-    for (TokenList* list : {&mAll, &mSignificant, &mKeywordTokens, &mParens})
+    for (TokenList* list : {&mAll, &mSignificant, &mParens})
         if (list->capacity() > kKeptTokens) TokenList().swap(*list);
     if (mOpenStack.capacity() > kKeptTokens) std::vector<std::uint32_t>().swap(mOpenStack);
 }
@@ -39,7 +38,6 @@ void ZLexerWithAllocator::GetAllTokens() {
         } else {
             mSignificant.push_back(t);
             t->significantIndex = static_cast<std::uint32_t>(mSignificant.size());
-            if (t->keyword) mKeywordTokens.push_back(t);
             if (t->type == tok::LEFT_PAREN) {
                 mOpenStack.push_back(static_cast<std::uint32_t>(mParens.size()));
                 mParens.push_back(t);
@@ -139,7 +137,8 @@ void ZLexerWithAllocator::PrintAllTokens(std::ostream& out) {
     out << "All Tokens:\n";
     for (Token const* t : mAll) print(t);
     out << "Keyword Tokens:\n";
-    for (Token const* t : mKeywordTokens) print(t);
+    for (Token const* t : mSignificant)
+        if (t->keyword) print(t);
 }
 
 }  // namespace orx::zsql

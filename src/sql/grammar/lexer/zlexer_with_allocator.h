@@ -1,6 +1,6 @@
 // ZLexerWithAllocator: tokenises a whole text at once. Its tokens come from
 // a memory pool and live until the next Reset; it keeps them in lists (all,
-// significant, keywords, parentheses), matches parentheses and hides the
+// significant, parentheses), matches parentheses and hides the
 // redundant ones, so "((a))" reaches the parser as "(a)". A lexer that keeps
 // no white space keeps neither white space nor comments: its list of all
 // tokens stays empty and their room is taken again by the next token.
@@ -56,7 +56,6 @@ public:
 
     TokenList const& get_AllTokens() const noexcept { return mAll; }
     TokenList const& get_SignificantTokens() const noexcept { return mSignificant; }
-    TokenList const& get_KeywordTokens() const noexcept { return mKeywordTokens; }
     TokenList const& get_Parentheses() const noexcept { return mParens; }
     std::uint32_t get_Depth() const noexcept { return mDepth; }
 
@@ -64,7 +63,6 @@ protected:
     MemPool mPool;
     TokenList mAll;
     TokenList mSignificant;
-    TokenList mKeywordTokens;
     TokenList mParens;
     std::uint32_t mDepth = 0;
     bool mKeepsSpace = true;
