@@ -7,7 +7,10 @@
 //
 // A removal leaves a hole; holes at the end go at once, the others when they
 // outnumber the items or when an item is asked for by its place, in one pass
-// that keeps the order. Not thread-safe: the owner locks.
+// that keeps the order. A few slots are searched from the end without the
+// map of places: a statement run again and again registers and drops one
+// cursor each run, and the map's node made and freed for it cost more than
+// the search. Not thread-safe: the owner locks.
 #pragma once
 
 #include <cstddef>
@@ -23,28 +26,39 @@ public:
     // Registers `item` under `key` at the end; a key already registered
     // keeps its place and its item (false).
     bool Add(Key const* key, Item item) {
-        if (!key || mPlaces.count(key)) return false;
-        mPlaces.emplace(key, mSlots.size());
+        if (!key || Find_(key) != kNone) return false;
+        if (mIndexed) {
+            mPlaces.emplace(key, mSlots.size());
+        } else if (mSlots.size() >= kSearchedSlots) {
+            for (std::size_t i = 0; i < mSlots.size(); ++i)
+                if (mSlots[i].key) mPlaces.emplace(mSlots[i].key, i);
+            mPlaces.emplace(key, mSlots.size());
+            mIndexed = true;
+        }
         mSlots.push_back(Slot{key, std::move(item)});
         return true;
     }
 
     // Removes the item of `key`; false when it is not registered.
     bool Remove(Key const* key) {
-        auto it = mPlaces.find(key);
-        if (it == mPlaces.end()) return false;
-        mSlots[it->second].key = nullptr;
-        mSlots[it->second].item = Item{};
-        mPlaces.erase(it);
+        std::size_t const at = Find_(key);
+        if (at == kNone) return false;
+        mSlots[at].key = nullptr;
+        mSlots[at].item = Item{};
+        if (mIndexed) mPlaces.erase(key);
         ++mHoles;
         TrimEnd_();
-        if (mHoles > 32 && mHoles > mPlaces.size()) Compact_();
+        if (mHoles > 32 && mHoles > size()) Compact_();
+        if (mSlots.empty() && mIndexed) {
+            mPlaces.clear();
+            mIndexed = false;
+        }
         return true;
     }
 
-    bool Contains(Key const* key) const { return mPlaces.count(key) != 0; }
-    std::size_t size() const { return mPlaces.size(); }
-    bool empty() const { return mPlaces.empty(); }
+    bool Contains(Key const* key) const { return Find_(key) != kNone; }
+    std::size_t size() const { return mSlots.size() - mHoles; }
+    bool empty() const { return size() == 0; }
 
     // The item at `index` (from 0) in the order of registration.
     Item const& at(std::size_t index) {
@@ -70,6 +84,21 @@ private:
         Key const* key;  // null: a hole
         Item item;
     };
+    // Slots searched without the map; past them the map is made and kept
+    // until the registry is empty again.
+    static constexpr std::size_t kSearchedSlots = 16;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    std::size_t Find_(Key const* key) const {
+        if (!key) return kNone;
+        if (mIndexed) {
+            auto it = mPlaces.find(key);
+            return it == mPlaces.end() ? kNone : it->second;
+        }
+        for (std::size_t i = mSlots.size(); i-- > 0;)
+            if (mSlots[i].key == key) return i;
+        return kNone;
+    }
 
     void TrimEnd_() {
         while (!mSlots.empty() && !mSlots.back().key) {
@@ -84,7 +113,7 @@ private:
             if (!mSlots[from].key) continue;
             if (to != from) {
                 mSlots[to] = std::move(mSlots[from]);
-                mPlaces[mSlots[to].key] = to;
+                if (mIndexed) mPlaces[mSlots[to].key] = to;
             }
             ++to;
         }
@@ -95,6 +124,7 @@ private:
     std::vector<Slot> mSlots;
     std::unordered_map<Key const*, std::size_t> mPlaces;
     std::size_t mHoles = 0;
+    bool mIndexed = false;
 };
 
 }  // namespace orx

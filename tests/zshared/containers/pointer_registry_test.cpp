@@ -61,49 +61,53 @@ TEST(PointerRegistry, AddsAndRemovalsInAnyOrderMoveEachItemAFewTimes) {
 }
 
 // The registry against a plain list that keeps the order, over seeded
-// random adds, removals, reads by place and from the end.
+// random adds, removals, reads by place and from the end: with few keys the
+// registry goes over and under the count of slots it searches without its
+// map, again and again.
 TEST(PointerRegistry, KeepsTheOrderOfAPlainListThroughRandomChanges) {
-    std::vector<int> keys(300);
-    for (unsigned seed = 1; seed <= 20; ++seed) {
-        std::mt19937 random(seed);
-        PointerRegistry<int, int> registry;
-        std::vector<int> model;  // indexes of keys, in order
-        for (int step = 0; step < 3000; ++step) {
-            int const k = static_cast<int>(random() % keys.size());
-            bool const present = std::find(model.begin(), model.end(), k) != model.end();
-            switch (random() % 5) {
-                case 0:
-                case 1:
-                    ASSERT_EQ(registry.Add(&keys[k], k), !present);
-                    if (!present) model.push_back(k);
-                    break;
-                case 2:
-                    ASSERT_EQ(registry.Remove(&keys[k]), present);
-                    if (present) model.erase(std::find(model.begin(), model.end(), k));
-                    break;
-                case 3:
-                    if (!model.empty()) {
-                        std::size_t const i = random() % model.size();
-                        ASSERT_EQ(registry.at(i), model[i]) << "seed " << seed << " step " << step;
-                    }
-                    break;
-                default:
-                    if (!model.empty()) {
-                        ASSERT_EQ(registry.back(), model.back());
-                        ASSERT_EQ(registry.back_key(), &keys[model.back()]);
-                        if (random() % 2) {
-                            registry.pop_back();
-                            model.pop_back();
+    for (std::size_t const keyCount : {std::size_t{20}, std::size_t{300}}) {
+        std::vector<int> keys(keyCount);
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            std::mt19937 random(seed);
+            PointerRegistry<int, int> registry;
+            std::vector<int> model;  // indexes of keys, in order
+            for (int step = 0; step < 3000; ++step) {
+                int const k = static_cast<int>(random() % keys.size());
+                bool const present = std::find(model.begin(), model.end(), k) != model.end();
+                switch (random() % 5) {
+                    case 0:
+                    case 1:
+                        ASSERT_EQ(registry.Add(&keys[k], k), !present);
+                        if (!present) model.push_back(k);
+                        break;
+                    case 2:
+                        ASSERT_EQ(registry.Remove(&keys[k]), present);
+                        if (present) model.erase(std::find(model.begin(), model.end(), k));
+                        break;
+                    case 3:
+                        if (!model.empty()) {
+                            std::size_t const i = random() % model.size();
+                            ASSERT_EQ(registry.at(i), model[i]) << "seed " << seed << " step " << step;
                         }
-                    }
-                    break;
+                        break;
+                    default:
+                        if (!model.empty()) {
+                            ASSERT_EQ(registry.back(), model.back());
+                            ASSERT_EQ(registry.back_key(), &keys[model.back()]);
+                            if (random() % 2) {
+                                registry.pop_back();
+                                model.pop_back();
+                            }
+                        }
+                        break;
+                }
+                ASSERT_EQ(registry.size(), model.size());
+                ASSERT_EQ(registry.Contains(&keys[k]), std::find(model.begin(), model.end(), k) != model.end());
             }
-            ASSERT_EQ(registry.size(), model.size());
-            ASSERT_EQ(registry.Contains(&keys[k]), std::find(model.begin(), model.end(), k) != model.end());
+            std::vector<int> walked;
+            registry.ForEach([&](int item) { walked.push_back(item); });
+            EXPECT_EQ(walked, model) << "seed " << seed;
         }
-        std::vector<int> walked;
-        registry.ForEach([&](int item) { walked.push_back(item); });
-        EXPECT_EQ(walked, model) << "seed " << seed;
     }
 }
 
