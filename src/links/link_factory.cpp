@@ -191,10 +191,14 @@ void CheckFieldKindsForLink(I_FieldEx const& key, I_FieldEx const& ptr) {
     CheckKindsForForeignKey(key, ptr.get_Type(), ptr.get_Value()->get_Category(), ptr.get_Name());
 }
 
+void CheckFieldLengthForLink(I_FieldEx const& key, I_FieldEx const& ptr) {
+    if (key.get_MaxLength() > ptr.get_MaxLength()) throw xLinkError(0x81509, ptr.get_Name(), key.get_Name());
+}
+
 void CheckFieldPairForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate,
                            bool uniqueTogether) {
     CheckFieldKindsForLink(*key, *ptr);
-    if (key->get_MaxLength() > ptr->get_MaxLength()) throw xLinkError(0x81509, ptr->get_Name(), key->get_Name());
+    CheckFieldLengthForLink(*key, *ptr);
     if ((onDelete == kOnDelete_SetNull || onUpdate == kOnUpdate_SetNull) && !ptr->get_Nullable())
         throw xLinkError(0x81510, ptr->get_Name());
     if (!key->get_Identity()) {

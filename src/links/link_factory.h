@@ -72,6 +72,10 @@ void CheckFieldPairForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete,
 // A pointer field of the key's value category, whose values the key's
 // index compares as its own (xLinkError 0x81508).
 void CheckFieldKindsForLink(I_FieldEx const& key, I_FieldEx const& ptr);
+// xLinkError 0x81509 unless the pointer field holds every value of the
+// key's length: a longer key would be cut, naming no key, when an update
+// rule writes it into the pointer.
+void CheckFieldLengthForLink(I_FieldEx const& key, I_FieldEx const& ptr);
 
 // Whether a unique compound index of their table is over the fields and no
 // others, in any order.

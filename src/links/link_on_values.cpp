@@ -328,7 +328,11 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
                 value = NullPointer();
                 break;
             }
-            value = AsPointerValue(*mKey->get_Value());
+            // A key the pointer cannot hold whole (cut, wrapped, rounded)
+            // would leave the pointers naming no key, or another.
+            value = EmptyOf(mPtr);
+            if (!AssignsExactly(*value, *mKey->get_Value()))
+                throw xLinkError(0x81509, mPtr->get_Name(), mKey->get_Name());
             break;
         case kOnUpdate_SetDefault: {
             smart_ptr<I_Value> def = DefaultOf(*mPtr);

@@ -1061,6 +1061,10 @@ TEST_F(AlterTable, TheColumnOfAOneColumnForeignKeyConvertsAndTheKeyStillChecksIt
         {"INTEGER", "ALTER TABLE r MODIFY pid BOOLEAN", 0x81508},
         {"INTEGER", "ALTER TABLE r ADD n INTEGER, CHANGE pid pk DOUBLE", 0x81508},
         {"VARCHAR(10)", "ALTER TABLE r MODIFY pid INTEGER", 0x81508},
+        // Shorter than its key, as that foreign key's making refuses it:
+        // an update rule would write a longer key cut, naming none.
+        {"VARCHAR(10)", "ALTER TABLE r MODIFY pid VARCHAR(3)", 0x81509},
+        {"VARCHAR(10)", "ALTER TABLE r CHANGE pid pk CHAR(9)", 0x81509},
     };
     for (Refused const& c : refused) {
         SCOPED_TRACE(c.statement);
@@ -1130,6 +1134,50 @@ TEST_F(AlterTable, TheHostsConversionOfAForeignKeysColumnIsRefusedWhereTheKeyCou
         checks("after the conversion");
         Reopen();
         checks("after a reopen");
+        ASSERT_EQ(Run("DROP TABLE r"), 0u);
+        ASSERT_EQ(Run("DROP TABLE k"), 0u);
+    }
+}
+
+// A foreign key's column converted into a narrower type of its key's kind
+// keeps the values it holds; its ON UPDATE CASCADE then refuses a new key
+// the column cannot hold whole (0x81509, as a foreign key over such a
+// pair is refused when made), where it wrote the key wrapped or cut: the
+// row named no key (100000 as -31072), or the wrong one (65538 as 2). The
+// refused UPDATE leaves every row, part way through its rows too.
+TEST_F(AlterTable, ACascadeIntoANarrowerForeignKeyColumnRefusesAKeyItCannotHold) {
+    struct Case {
+        char const* type;  // the key's column, of k and of r before the conversion
+        char const* modify;
+        char const* update;
+        std::uint32_t code;
+        char const* rows;  // r's after it
+    } const cases[] = {
+        {"INTEGER", "ALTER TABLE r MODIFY pid SMALLINT", "UPDATE k SET id = 100000 WHERE id = 1", 0x81509,
+         "(1, 1)(2, 2)(3, 3)"},
+        {"INTEGER", "ALTER TABLE r MODIFY pid SMALLINT", "UPDATE k SET id = 65538 WHERE id = 2", 0x81509,
+         "(1, 1)(2, 2)(3, 3)"},
+        {"INTEGER", "ALTER TABLE r MODIFY pid SMALLINT", "UPDATE k SET id = id + 32765", 0x81509, "(1, 1)(2, 2)(3, 3)"},
+        {"INTEGER", "ALTER TABLE r MODIFY pid SMALLINT", "UPDATE k SET id = id + 32764", 0,
+         "(1, 32765)(2, 32766)(3, 32767)"},
+        {"BIGINT", "ALTER TABLE r MODIFY pid INTEGER", "UPDATE k SET id = 4294967297 WHERE id = 1", 0x81509,
+         "(1, 1)(2, 2)(3, 3)"},
+        {"INTEGER", "ALTER TABLE r MODIFY pid SMALLINT", "UPDATE k SET id = -5 WHERE id = 3", 0, "(1, 1)(2, 2)(3, -5)"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.modify) + ", " + c.update);
+        Script(std::string("CREATE TABLE k (id ") + c.type + " PRIMARY KEY);CREATE TABLE r (id INTEGER, pid " + c.type +
+               " REFERENCES k (id) ON UPDATE CASCADE);INSERT INTO k VALUES (1), (2), (3);"
+               "INSERT INTO r VALUES (1, 1), (2, 2), (3, 3)");
+        ASSERT_EQ(Run(c.modify), 0u);
+        std::string const keys = Rows("SELECT id FROM k ORDER BY id");
+        EXPECT_EQ(Run(c.update), c.code);
+        Reopen();
+        EXPECT_EQ(Rows("SELECT id, pid FROM r ORDER BY id"), c.rows);
+        if (c.code != 0) {
+            EXPECT_EQ(Rows("SELECT id FROM k ORDER BY id"), keys);
+        }
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM r LEFT JOIN k ON k.id = r.pid WHERE k.id IS NULL"), "(0)");
         ASSERT_EQ(Run("DROP TABLE r"), 0u);
         ASSERT_EQ(Run("DROP TABLE k"), 0u);
     }

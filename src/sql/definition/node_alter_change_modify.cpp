@@ -30,6 +30,7 @@
 #include "zshared/strings/type_names.h"
 #include "zshared/system/property_container.h"
 #include "zshared/values/field_types.h"
+#include "zshared/values/value_category.h"
 
 namespace orx::zsql {
 
@@ -184,7 +185,12 @@ void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env, I_TableEx& ta
     } catch (xException const& e) {
         RefuseNamingTable(e, probe->get_Name(), table.get_Name());
     }
-    for (I_FieldEx const* key : keys) CheckFieldKindsForLink(*key, *column);
+    for (I_FieldEx const* key : keys) {
+        CheckFieldKindsForLink(*key, *column);
+        // A number narrower than its key keeps the values it holds (each
+        // was tried above); a text shorter than its key would be cut.
+        if (column->get_Value()->get_Category() == vcStringType) CheckFieldLengthForLink(*key, *column);
+    }
     if (!triesValues) return;
     bool const notNull = (mDefinition->GetFlags() & kFieldNullable) == 0;
     smart_ptr<I_Value> value = oldColumn.get_Value()->Clone(false);
