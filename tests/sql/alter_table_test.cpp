@@ -1102,6 +1102,8 @@ TEST_F(AlterTable, TheHostsConversionOfAForeignKeysColumnIsRefusedWhereTheKeyCou
         {"VARCHAR(10)", kTypeLong, 0x81508}, {"VARCHAR(10)", kTypeDouble, 0x81508},
         {"INTEGER", kTypeLLong, 0},          {"INTEGER", kTypeShort, 0},
         {"BIGINT", kTypeLong, 0},            {"VARCHAR(10)", kTypeVarChar, 0},
+        {"INTEGER", kTypeMedium, 0},         {"VARCHAR(10)", kTypeString, 0},
+        {"INTEGER", kTypeByte, 0x81508},     {"INTEGER", kTypeULong, 0x81508},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " into type " + std::to_string(c.type));
