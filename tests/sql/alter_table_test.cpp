@@ -1089,12 +1089,16 @@ TEST_F(AlterTable, TheColumnOfAOneColumnForeignKeyConvertsAndTheKeyStillChecksIt
 // naming no parent: 7 as bytes or text, 1.5 as a number taken for 1 or 2,
 // any number as a boolean), the table, its key and its rows as they were,
 // after a reopen too; into a kind of the key's own it goes, and the key
-// checks the rows written over the new column.
+// checks the rows written over the new column. A text converted into a
+// TEXT, by the host or by ALTER TABLE, made its index file twice (the
+// first when the new field took the old one's keys), and the first stayed
+// behind in the volume once the table was dropped.
 TEST_F(AlterTable, TheHostsConversionOfAForeignKeysColumnIsRefusedWhereTheKeyCouldNotFollow) {
     struct Case {
         char const* key;     // the referred column, and r.pid's type before
         std::uint32_t type;  // what the host converts r.pid into
         std::uint32_t code;
+        char const* sql = nullptr;  // the conversion by ALTER TABLE instead
     } const cases[] = {
         {"INTEGER", kTypeBLOB, 0x81508},     {"INTEGER", kTypeDouble, 0x81508},
         {"INTEGER", kTypeVarChar, 0x81508},  {"INTEGER", kTypeBoolean, 0x81508},
@@ -1104,20 +1108,25 @@ TEST_F(AlterTable, TheHostsConversionOfAForeignKeysColumnIsRefusedWhereTheKeyCou
         {"BIGINT", kTypeLong, 0},            {"VARCHAR(10)", kTypeVarChar, 0},
         {"INTEGER", kTypeMedium, 0},         {"VARCHAR(10)", kTypeString, 0},
         {"INTEGER", kTypeByte, 0x81508},     {"INTEGER", kTypeULong, 0x81508},
+        {"VARCHAR(10)", kTypeText, 0},       {"VARCHAR(10)", kTypeText, 0, "ALTER TABLE r MODIFY pid TEXT"},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + " into type " + std::to_string(c.type));
+        SCOPED_TRACE(std::string(c.key) + " into type " + std::to_string(c.type) + (c.sql ? " by ALTER TABLE" : ""));
         Script(std::string("CREATE TABLE k (id ") + c.key + " PRIMARY KEY);CREATE TABLE r (id INTEGER, pid " + c.key +
                " REFERENCES k (id));INSERT INTO k VALUES (1), (2), (3);INSERT INTO r VALUES (1, 1), (2, NULL), (3, 2)");
         std::string const before = AllShapes();
         std::string const rows = Rows("SELECT id, pid FROM r ORDER BY id");
         auto* r = dynamic_cast<orx::Table*>(Table("r"));
         ASSERT_TRUE(r);
-        EXPECT_EQ(orx::test::ErrorOf([&] {
-                      r->ConvertField(smart_ptr<I_FieldEx>(r->get_Field(String("pid"))), c.type, kFieldNullable,
-                                      nullptr);
-                  }),
-                  c.code);
+        if (c.sql) {
+            EXPECT_EQ(Run(c.sql), c.code);
+        } else {
+            EXPECT_EQ(orx::test::ErrorOf([&] {
+                          r->ConvertField(smart_ptr<I_FieldEx>(r->get_Field(String("pid"))), c.type, kFieldNullable,
+                                          nullptr);
+                      }),
+                      c.code);
+        }
         auto checks = [&](char const* when) {
             SCOPED_TRACE(when);
             if (c.code != 0) {
@@ -1138,6 +1147,7 @@ TEST_F(AlterTable, TheHostsConversionOfAForeignKeysColumnIsRefusedWhereTheKeyCou
         checks("after a reopen");
         ASSERT_EQ(Run("DROP TABLE r"), 0u);
         ASSERT_EQ(Run("DROP TABLE k"), 0u);
+        EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "") << "the tables dropped leave no file";
     }
 }
 

@@ -274,7 +274,10 @@ std::uint32_t ZText::ReadStartSegmentValue(std::uint32_t recID) {
 void ZText::ApplyEncryptionAttributes() {
     Column_Base::ApplyEncryptionAttributes();
     if (!mpStorage) return;
-    if (smart_ptr<I_Index> index = mpStorage->get_IndexFile(true)) {
+    // An index not made yet takes the attributes when it is made. Building
+    // it here would make its file before the field's own are made (a field
+    // being converted), which then makes it once more and loses the first.
+    if (smart_ptr<I_Index> index = mpStorage->get_IndexFile(false)) {
         if (auto* lf = static_cast<I_LogicalFile*>(index->QueryInterface(I_LogicalFile::kIID))) {
             smart_ptr<I_File> file = lf->get_FileStorage();
             AssignEncryptionAttributes(file, false);
