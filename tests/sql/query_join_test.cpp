@@ -1883,6 +1883,28 @@ TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
         {"SELECT pa.id, pb.id, pc.id, pz.id FROM pa JOIN " + nested + " ON pa.k = pc.id RIGHT JOIN pz ON "
          "pz.k = pc.k AND pz.id > pa.id - 1",
          true},
+        // A term beside the outer ON's equality, an inner step between,
+        // a term inside the parentheses, a WHERE after, the term first.
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id AND pa.id < pb.id + 5 LEFT "
+         "JOIN pa AS p4 ON p4.k = pc.k AND p4.id > pa.id - 1",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id JOIN pb AS p2 ON p2.id = pb.k "
+         "LEFT JOIN pa AS p4 ON p4.k = p2.k AND p4.id > pa.id",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN (pb JOIN pc ON pb.id = pc.k AND pb.s = pc.s) ON pa.k = pc.id "
+         "LEFT JOIN pa AS p4 ON p4.k = pc.k AND p4.id > pa.id - 1",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN pa AS p4 ON "
+         "p4.k = pc.k AND p4.id > pa.id - 1 WHERE pb.s IS NOT NULL",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN pa AS p4 ON "
+         "p4.id > pa.id - 1 AND p4.k = pc.k + 1",
+         true},
+        // A second join in parentheses after it, built on its own, still
+        // has the first table paired whole.
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN (pa AS p4 JOIN pb "
+         "AS p5 ON p4.id = p5.k) ON p5.id = pb.k AND p4.id > pa.id - 1",
+         false},
         // An outer step inside the parentheses, or an outer join meeting them.
         {"SELECT pa.id, pb.id, pc.id FROM pa JOIN (pb LEFT JOIN pc ON pb.id = pc.k) ON pa.k = pc.id", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa LEFT JOIN " + nested + " ON pa.k = pc.id", true},
