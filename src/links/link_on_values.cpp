@@ -334,11 +334,7 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
             if (!AssignsExactly(*value, *mKey->get_Value()))
                 throw xLinkError(0x81509, mPtr->get_Name(), mKey->get_Name());
             break;
-        case kOnUpdate_SetDefault: {
-            smart_ptr<I_Value> def = DefaultOf(*mPtr);
-            value = def ? AsPointerValue(*def) : NullPointer();
-            break;
-        }
+        case kOnUpdate_SetDefault: value = DefaultPointer(); break;
         default:
             throw xConstraintError(0x23506, String("the update rule of link '")
                                                 << mName << "' does not allow changing linked records");
@@ -415,10 +411,29 @@ smart_ptr<BitSet> Link_On_Values::DeletionRuleTargets(RecID id) const {
             if (mKeyTable == mPtrTable) CheckPointerNullable();
             break;
         case kOnDelete_Restrict: throw xLinkError(0x81521, mName);
-        case kOnDelete_SetDefault: break;
+        case kOnDelete_SetDefault: {
+            // The pointers then name the default's key: one that stays.
+            smart_ptr<I_Value> const def = DefaultPointer();
+            if (def->get_IsNull()) {
+                CheckPointerNullable();
+                break;
+            }
+            smart_ptr<I_Value> const asKey = EmptyOf(mKey);
+            smart_ptr<BitSet> const keys = AssignsExactly(*asKey, *def)
+                                               ? mKey->FindValue(smart_ptr<I_Value const>(asKey), nullptr, kSearchUseIndex)
+                                               : nullptr;
+            if (keys) keys->Exclude(id);
+            if (!keys || keys->get_IsEmpty()) throw xLinkError(0x81521, mName);
+            break;
+        }
         default: throw xLinkError(0x81522, mName);
     }
     return matched;
+}
+
+smart_ptr<I_Value> Link_On_Values::DefaultPointer() const {
+    smart_ptr<I_Value> def = DefaultOf(*mPtr);
+    return def ? AsPointerValue(*def) : NullPointer();
 }
 
 void Link_On_Values::ApplyDeletionRule(RecID id) {
@@ -430,6 +445,7 @@ void Link_On_Values::ApplyDeletionRule(RecID id) {
             if (mKeyTable == mPtrTable) UnlinkRecords(id, mKeyTable, kFromParentToChild);
             DeleteRecords(matched, mPtrTable);
             return;
+        case kOnDelete_SetDefault: UpdateRecordsInManyTable(matched, DefaultPointer()); return;
         default: return;
     }
 }

@@ -1,5 +1,7 @@
 #include "links/link_on_values_n.h"
 
+#include <algorithm>
+
 #include "values/exact_number.h"
 
 #include "database/i_database_ex.h"
@@ -476,8 +478,17 @@ smart_ptr<BitSet> Link_On_Values_N::DeletionRuleTargets(RecID id) const {
     if (!matched || matched->get_IsEmpty()) return nullptr;
     switch (mOnDelete) {
         case kOnDelete_SetNull: CheckPointersNullable(); break;
-        case kOnDelete_Cascade:
-        case kOnDelete_SetDefault: break;
+        case kOnDelete_Cascade: break;
+        case kOnDelete_SetDefault: {
+            // The pointers then name the defaults' key, one that stays, or
+            // none for a NULL part.
+            Values const defaults = DefaultPointers();
+            if (std::any_of(defaults.begin(), defaults.end(), [](auto const& v) { return v->get_IsNull(); })) break;
+            smart_ptr<BitSet> const keys = SearchMatchingValues(defaults, mKeys);
+            if (keys) keys->Exclude(id);
+            if (!keys || keys->get_IsEmpty()) throw xLinkError(0x81521, mName);
+            break;
+        }
         case kOnDelete_Restrict: throw xLinkError(0x81521, mName);
         default: throw xLinkError(0x81522, mName);
     }

@@ -28,7 +28,9 @@ RuleCase const kRules[] = {
     {"DeleteSetNull", 1, kDelete, 0, "1:<null> 2:<null> 3:2 4:<null>", "2:2 3:<null>"},
     {"DeleteCascade", 2, kDelete, 0, "3:2 4:<null>", "2:2 3:<null>"},
     {"DeleteRestrict", 3, kDelete, 0x81521, "1:1 2:1 3:2 4:<null>", "1:1 2:2 3:<null>"},
-    {"DeleteSetDefault", 4, kDelete, 0, "1:1 2:1 3:2 4:<null>", "2:2 3:<null>"},
+    // The pointer has no default: as on a key change, its NULL, where the
+    // pointers were left naming the key gone.
+    {"DeleteSetDefault", 4, kDelete, 0, "1:<null> 2:<null> 3:2 4:<null>", "2:2 3:<null>"},
     {"ChangeSetNull", 1, kChangeKey, 0, "1:<null> 2:<null> 3:2 4:<null>", "1:10 2:2 3:<null>"},
     {"ChangeCascade", 2, kChangeKey, 0, "1:10 2:10 3:2 4:<null>", "1:10 2:2 3:<null>"},
     {"ChangeRestrict", 3, kChangeKey, 0x81521, "1:1 2:1 3:2 4:<null>", "1:1 2:2 3:<null>"},

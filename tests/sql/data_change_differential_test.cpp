@@ -1291,6 +1291,49 @@ TEST_F(DataChangeDifferential, AKeyOfTwoColumnsSetToItselfChangesNoChild) {
     }
 }
 
+// ON DELETE SET DEFAULT writes the pointers' default into the rows that
+// named the deleted key, over one column and over two, and refuses the
+// DELETE where the default names no key that stays (none, or the key
+// deleted), leaving every row; a NULL default names none. As SQLite.
+TEST_F(DataChangeDifferential, ADeletedKeysSetDefaultRuleWritesTheDefaultThatNamesAKey) {
+    for (char const* text :
+         {"CREATE TABLE p (k INTEGER PRIMARY KEY)",
+          "CREATE TABLE c (id INTEGER, r INTEGER DEFAULT 9, CONSTRAINT c_r FOREIGN KEY (r) REFERENCES p (k) "
+          "ON DELETE SET DEFAULT)",
+          "CREATE TABLE n (id INTEGER, r INTEGER, CONSTRAINT n_r FOREIGN KEY (r) REFERENCES p (k) ON DELETE SET DEFAULT)",
+          "CREATE TABLE q (a INTEGER, b INTEGER, CONSTRAINT q_ab UNIQUE (a, b))",
+          "CREATE TABLE d (id INTEGER, x INTEGER DEFAULT 7, y INTEGER DEFAULT 7, CONSTRAINT d_xy FOREIGN KEY (x, y) "
+          "REFERENCES q (a, b) ON DELETE SET DEFAULT)",
+          "INSERT INTO p VALUES (1), (2), (3), (4), (9)", "INSERT INTO c VALUES (1, 1), (2, 2), (3, 3), (4, NULL)",
+          "INSERT INTO n VALUES (1, 4), (2, 3)", "INSERT INTO q VALUES (1, 1), (2, 2), (3, 3), (7, 7)",
+          "INSERT INTO d VALUES (1, 1, 1), (2, 2, 2), (3, 3, NULL)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    struct Case {
+        char const* text;
+        bool refused;
+    } const cases[] = {
+        {"DELETE FROM p WHERE k = 1", false},
+        {"DELETE FROM p WHERE k = 9", true},
+        {"DELETE FROM p WHERE k IN (2, 3)", false},
+        {"DELETE FROM p WHERE k = 4", false},
+        {"DELETE FROM q WHERE a = 1", false},
+        {"DELETE FROM q WHERE a = 7", true},
+        {"DELETE FROM q WHERE b > 1 AND a < 7", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DiffersAsChange(c.text), "");
+        EXPECT_EQ(lastChangeRefused, c.refused);
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+    Reopen();
+    EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+    EXPECT_EQ(DiffersAsChange("DELETE FROM p WHERE k = 9"), "");
+    EXPECT_TRUE(lastChangeRefused);
+}
+
 // An UPDATE that writes some columns of a foreign key over several judges
 // the new pointers beside the columns it leaves, as the row holds them:
 // a row whose unwritten part is NULL names no key and is taken, one whose

@@ -41,7 +41,8 @@ FkRuleCase const kFkRules[] = {
     {"DeleteSetNull", 1, 3, true, 0, "1:<null> 2:<null> 3:2 4:<null>"},
     {"DeleteCascade", 2, 3, true, 0, "3:2 4:<null>"},
     {"DeleteRestrict", 3, 3, true, 0x23502, "1:1 2:1 3:2 4:<null>"},
-    {"DeleteSetDefault", 4, 3, true, 0, "1:1 2:1 3:2 4:<null>"},
+    // No default: its NULL, where the children were left naming the parent gone.
+    {"DeleteSetDefault", 4, 3, true, 0, "1:<null> 2:<null> 3:2 4:<null>"},
     {"UpdateSetNull", 3, 1, false, 0, "1:<null> 2:<null> 3:2 4:<null>"},
     {"UpdateCascade", 3, 2, false, 0, "1:7 2:7 3:2 4:<null>"},
     {"UpdateRestrict", 3, 3, false, 0x23502, "1:1 2:1 3:2 4:<null>"},
