@@ -168,6 +168,28 @@ protected:
         ASSERT_EQ(ExecSqlite("CREATE UNIQUE INDEX qab ON q (a, b)"), SQLITE_OK);
     }
 
+    // Each statement run by both engines, which both take it.
+    void ExecBoth(std::vector<char const*> const& texts) {
+        for (char const* text : texts) {
+            ASSERT_EQ(ExecOurs(text), 0u) << text;
+            ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+        }
+    }
+    // Each change run on both sides, refused by both or taken by both as
+    // given, every table alike after it.
+    struct TakenOrRefused {
+        char const* text;
+        bool refused;
+    };
+    void ExpectChangesAsSqlite(std::vector<TakenOrRefused> const& cases, std::string const& when = {}) {
+        for (TakenOrRefused const& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + when);
+            EXPECT_EQ(DiffersAsChange(c.text), "");
+            EXPECT_EQ(lastChangeRefused, c.refused);
+            EXPECT_EQ(DiffEveryTable(), "");
+        }
+    }
+
     // The step on both sides (SQLite's setup first, and its refusal where
     // the step's query counts a row), then every loaded table compared.
     void RunStep(Step const& step) {
@@ -1296,8 +1318,7 @@ TEST_F(DataChangeDifferential, AKeyOfTwoColumnsSetToItselfChangesNoChild) {
 // DELETE where the default names no key that stays (none, or the key
 // deleted), leaving every row; a NULL default names none. As SQLite.
 TEST_F(DataChangeDifferential, ADeletedKeysSetDefaultRuleWritesTheDefaultThatNamesAKey) {
-    for (char const* text :
-         {"CREATE TABLE p (k INTEGER PRIMARY KEY)",
+    ExecBoth({"CREATE TABLE p (k INTEGER PRIMARY KEY)",
           "CREATE TABLE c (id INTEGER, r INTEGER DEFAULT 9, CONSTRAINT c_r FOREIGN KEY (r) REFERENCES p (k) "
           "ON DELETE SET DEFAULT)",
           "CREATE TABLE n (id INTEGER, r INTEGER, CONSTRAINT n_r FOREIGN KEY (r) REFERENCES p (k) ON DELETE SET DEFAULT)",
@@ -1306,14 +1327,8 @@ TEST_F(DataChangeDifferential, ADeletedKeysSetDefaultRuleWritesTheDefaultThatNam
           "REFERENCES q (a, b) ON DELETE SET DEFAULT)",
           "INSERT INTO p VALUES (1), (2), (3), (4), (9)", "INSERT INTO c VALUES (1, 1), (2, 2), (3, 3), (4, NULL)",
           "INSERT INTO n VALUES (1, 4), (2, 3)", "INSERT INTO q VALUES (1, 1), (2, 2), (3, 3), (7, 7)",
-          "INSERT INTO d VALUES (1, 1, 1), (2, 2, 2), (3, 3, NULL)"}) {
-        ASSERT_EQ(ExecOurs(text), 0u) << text;
-        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
-    }
-    struct Case {
-        char const* text;
-        bool refused;
-    } const cases[] = {
+              "INSERT INTO d VALUES (1, 1, 1), (2, 2, 2), (3, 3, NULL)"});
+    ExpectChangesAsSqlite({
         {"DELETE FROM p WHERE k = 1", false},
         {"DELETE FROM p WHERE k = 9", true},
         {"DELETE FROM p WHERE k IN (2, 3)", false},
@@ -1321,17 +1336,10 @@ TEST_F(DataChangeDifferential, ADeletedKeysSetDefaultRuleWritesTheDefaultThatNam
         {"DELETE FROM q WHERE a = 1", false},
         {"DELETE FROM q WHERE a = 7", true},
         {"DELETE FROM q WHERE b > 1 AND a < 7", false},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(DiffersAsChange(c.text), "");
-        EXPECT_EQ(lastChangeRefused, c.refused);
-        EXPECT_EQ(DiffEveryTable(), "");
-    }
+    });
     Reopen();
     EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
-    EXPECT_EQ(DiffersAsChange("DELETE FROM p WHERE k = 9"), "");
-    EXPECT_TRUE(lastChangeRefused);
+    ExpectChangesAsSqlite({{"DELETE FROM p WHERE k = 9", true}}, ", after reopening");
 }
 
 // An UPDATE that writes some columns of a foreign key over several judges
@@ -1341,21 +1349,14 @@ TEST_F(DataChangeDifferential, ADeletedKeysSetDefaultRuleWritesTheDefaultThatNam
 // the rows (the row read last holds other cells), in a table that refers
 // to itself too, after a reopen as well.
 TEST_F(DataChangeDifferential, AnUpdateOfPartOfAForeignKeyJudgesTheRowsOtherParts) {
-    for (char const* text :
-         {"CREATE TABLE p (a INTEGER, b INTEGER, CONSTRAINT p_ab UNIQUE (a, b))",
+    ExecBoth({"CREATE TABLE p (a INTEGER, b INTEGER, CONSTRAINT p_ab UNIQUE (a, b))",
           "CREATE TABLE c (id INTEGER, x INTEGER, y INTEGER, CONSTRAINT c_xy FOREIGN KEY (x, y) REFERENCES p (a, b))",
           "CREATE TABLE s (id INTEGER, a INTEGER, up INTEGER, ua INTEGER, CONSTRAINT s_ia UNIQUE (id, a), "
           "CONSTRAINT s_up FOREIGN KEY (up, ua) REFERENCES s (id, a))",
           "INSERT INTO p VALUES (1, 1), (1, 2), (2, 1)",
           "INSERT INTO c VALUES (1, 1, 1), (2, 1, NULL), (4, 2, 1), (3, NULL, 2), (5, 1, 2)",
-          "INSERT INTO s VALUES (1, 10, NULL, NULL), (2, 20, 1, 10), (3, 30, NULL, 99), (4, 40, 2, 20)"}) {
-        ASSERT_EQ(ExecOurs(text), 0u) << text;
-        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
-    }
-    struct Case {
-        char const* text;
-        bool refused;
-    } const cases[] = {
+              "INSERT INTO s VALUES (1, 10, NULL, NULL), (2, 20, 1, 10), (3, 30, NULL, 99), (4, 40, 2, 20)"});
+    std::vector<TakenOrRefused> const cases = {
         {"UPDATE c SET y = 3 WHERE id = 1", true},
         {"UPDATE c SET x = 9 WHERE id = 5", true},
         {"UPDATE c SET x = 7 WHERE id = 2", false},
@@ -1372,12 +1373,7 @@ TEST_F(DataChangeDifferential, AnUpdateOfPartOfAForeignKeyJudgesTheRowsOtherPart
         {"UPDATE s SET ua = 11 WHERE id IN (2, 4)", true},
     };
     for (int round = 0; round < 2; ++round) {
-        for (Case const& c : cases) {
-            SCOPED_TRACE(std::string(c.text) + (round ? ", after a reopen" : ""));
-            EXPECT_EQ(DiffersAsChange(c.text), "");
-            EXPECT_EQ(lastChangeRefused, c.refused);
-            EXPECT_EQ(DiffEveryTable(), "");
-        }
+        ExpectChangesAsSqlite(cases, round ? ", after a reopen" : "");
         Reopen();
         EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
     }
