@@ -192,7 +192,7 @@ void CheckFieldKindsForLink(I_FieldEx const& key, I_FieldEx const& ptr) {
 }
 
 void CheckFieldLengthForLink(I_FieldEx const& key, I_FieldEx const& ptr) {
-    if (key.get_MaxLength() > ptr.get_MaxLength()) throw xLinkError(0x81509, ptr.get_Name(), key.get_Name());
+    CheckLengthForForeignKey(key, ptr.get_MaxLength(), ptr.get_Name());
 }
 
 void CheckFieldPairForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate,

@@ -33,6 +33,7 @@
 #include "support/file_bytes.h"
 #include "tables/constraints/i_constrainable.h"
 #include "tables/table.h"
+#include "zshared/system/property_container.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -66,6 +67,15 @@ protected:
     }
     I_Database* Base() const { return db->get_BaseDatabase().get(); }
     I_TableEx* Table(char const* name) const { return Base()->get_Table(String(name)).get(); }
+    // 0 when r.pid is converted into the type, by the host's ConvertField,
+    // or by the ALTER TABLE text when there is one; else the error's code.
+    std::uint32_t ConvertPid(char const* sql, std::uint32_t type, smart_ptr<I_PropertyContainer> props = nullptr) {
+        if (sql) return Run(sql);
+        auto* r = dynamic_cast<orx::Table*>(Table("r"));
+        if (!r) return 1;
+        return orx::test::ErrorOf(
+            [&] { r->ConvertField(smart_ptr<I_FieldEx>(r->get_Field(String("pid"))), type, kFieldNullable, props); });
+    }
     // A table's columns (name, type, nullable, indexed, unique, default) and
     // constraints (kind and name), in one line.
     std::string Shape(char const* name) const {
@@ -1116,17 +1126,7 @@ TEST_F(AlterTable, TheHostsConversionOfAForeignKeysColumnIsRefusedWhereTheKeyCou
                " REFERENCES k (id));INSERT INTO k VALUES (1), (2), (3);INSERT INTO r VALUES (1, 1), (2, NULL), (3, 2)");
         std::string const before = AllShapes();
         std::string const rows = Rows("SELECT id, pid FROM r ORDER BY id");
-        auto* r = dynamic_cast<orx::Table*>(Table("r"));
-        ASSERT_TRUE(r);
-        if (c.sql) {
-            EXPECT_EQ(Run(c.sql), c.code);
-        } else {
-            EXPECT_EQ(orx::test::ErrorOf([&] {
-                          r->ConvertField(smart_ptr<I_FieldEx>(r->get_Field(String("pid"))), c.type, kFieldNullable,
-                                          nullptr);
-                      }),
-                      c.code);
-        }
+        EXPECT_EQ(ConvertPid(c.sql, c.type), c.code);
         auto checks = [&](char const* when) {
             SCOPED_TRACE(when);
             if (c.code != 0) {
@@ -1148,6 +1148,56 @@ TEST_F(AlterTable, TheHostsConversionOfAForeignKeysColumnIsRefusedWhereTheKeyCou
         ASSERT_EQ(Run("DROP TABLE r"), 0u);
         ASSERT_EQ(Run("DROP TABLE k"), 0u);
         EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "") << "the tables dropped leave no file";
+    }
+}
+
+// The host's conversion of a text foreign key's column into a text shorter
+// than its key is refused 0x81509 before anything changes, as ALTER TABLE's
+// is: the column took it, and then cut the keys written into it, naming
+// none ('abcdefgh' as 'abc', with 'abc' a key of its own: the wrong one).
+TEST_F(AlterTable, TheHostsConversionOfATextForeignKeysColumnIntoAShorterTextIsRefused) {
+    struct Case {
+        std::uint32_t type;  // r.pid, a VARCHAR(10) under a VARCHAR(10) key, is converted into
+        long long maxLen;    // 0: no length given, the column's own goes on
+        std::uint32_t code;
+        char const* sql = nullptr;  // the conversion by ALTER TABLE instead
+    } const cases[] = {
+        {kTypeVarChar, 3, 0x81509}, {kTypeVarChar, 9, 0x81509}, {kTypeString, 3, 0x81509},
+        {kTypeVarChar, 10, 0},      {kTypeString, 10, 0},
+        {kTypeVarChar, 0, 0},       {kTypeString, 0, 0},
+        {kTypeVarChar, 3, 0x81509, "ALTER TABLE r MODIFY pid VARCHAR(3)"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE("into type " + std::to_string(c.type) + " of length " + std::to_string(c.maxLen) +
+                     (c.sql ? " by ALTER TABLE" : ""));
+        Script("CREATE TABLE k (id VARCHAR(10) PRIMARY KEY);CREATE TABLE r (id INTEGER, pid VARCHAR(10) REFERENCES k (id));"
+               "INSERT INTO k VALUES ('abc'), ('abcdefgh'), ('x');INSERT INTO r VALUES (1, 'abc'), (2, NULL)");
+        std::string const before = AllShapes();
+        smart_ptr<I_PropertyContainer> props;
+        if (c.maxLen != 0) {
+            props = smart_ptr<I_PropertyContainer>(new PropertyContainer);
+            props->Add(new Prop_MaxLen(c.maxLen));
+        }
+        EXPECT_EQ(ConvertPid(c.sql, c.type, props), c.code);
+        auto checks = [&](char const* when) {
+            SCOPED_TRACE(when);
+            if (c.code != 0) {
+                EXPECT_EQ(AllShapes(), before);
+            }
+            EXPECT_EQ(Run("INSERT INTO r VALUES (3, 'abcdefgh')"), 0u);
+            EXPECT_EQ(Run("INSERT INTO r VALUES (4, 'zz')"), 0x23502u) << "a row naming no parent";
+            EXPECT_EQ(Rows("SELECT id, pid FROM r ORDER BY id"), "(1, 'abc')(2, NULL)(3, 'abcdefgh')");
+            EXPECT_EQ(Rows("SELECT COUNT(*) FROM r JOIN k ON r.pid = k.id WHERE k.id = 'abcdefgh'"), "(1)");
+            EXPECT_EQ(Rows("SELECT COUNT(*) FROM r LEFT JOIN k ON k.id = r.pid WHERE r.pid IS NOT NULL AND k.id IS NULL"),
+                      "(0)");
+            EXPECT_EQ(Run("DELETE FROM r WHERE id = 3"), 0u);
+            EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
+        };
+        checks("after the conversion");
+        Reopen();
+        checks("after a reopen");
+        ASSERT_EQ(Run("DROP TABLE r"), 0u);
+        ASSERT_EQ(Run("DROP TABLE k"), 0u);
     }
 }
 

@@ -24,7 +24,20 @@ Value_string* AsString(I_Value* v) {
     return v ? static_cast<Value_string*>(v->QueryInterface(IID_Value_string)) : nullptr;
 }
 
+// The length the properties give a field of the type, or `current`.
+std::uint32_t MaxLengthGiven(std::uint32_t type, I_PropertyContainer const* props, std::uint32_t current) {
+    smart_ptr<I_Property> p = props ? props->get_Property(property_names::MaxLen()) : nullptr;
+    if (!p) return current;
+    long long const n = p->get_LongValue();
+    if (n >= 2045 && type == kTypeVarChar) return kVarCharMaxLength;
+    return n < 0 ? 0 : static_cast<std::uint32_t>(n);
+}
+
 }  // namespace
+
+std::uint32_t ZString::MaxLengthMadeWith(std::uint32_t type, I_PropertyContainer const* props) {
+    return MaxLengthGiven(type, props, type == kTypeVarChar ? kVarCharMaxLength : kDefaultMaxLength);
+}
 
 ZString::ZString(String name, std::uint32_t maxLength)
     : Field_Imp(std::move(name)), Localizable_Imp(false, true), mMaxLength(maxLength) {}
@@ -99,11 +112,7 @@ void ZString::MakeValue(std::uint32_t type, std::uint16_t flags, I_PropertyConta
 
 void ZString::InitValueProperties(std::uint32_t type, I_PropertyContainer const* props) {
     if (!props) return;
-    if (smart_ptr<I_Property> p = props->get_Property(property_names::MaxLen())) {
-        long long n = p->get_LongValue();
-        mMaxLength = n < 0 ? 0 : static_cast<std::uint32_t>(n);
-        if (n >= 2045 && type == kTypeVarChar) mMaxLength = kVarCharMaxLength;
-    }
+    mMaxLength = MaxLengthGiven(type, props, mMaxLength);
     if (smart_ptr<I_Property> p = props->get_Property(property_names::Encoding())) put_IOEncoding(p->get_StringValue());
 }
 

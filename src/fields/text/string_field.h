@@ -31,6 +31,10 @@ public:
 
     ZString(String name, std::uint32_t maxLength = kDefaultMaxLength);
 
+    // The maximum length of a new field of the type (kTypeString or
+    // kTypeVarChar) made with the properties: known before it is made.
+    static std::uint32_t MaxLengthMadeWith(std::uint32_t type, I_PropertyContainer const* props);
+
     std::uint32_t AddRef() const override { return mRefCount.Increment(); }
     std::uint32_t Release() const override {
         std::uint32_t n = mRefCount.Decrement();

@@ -9,6 +9,7 @@
 #include "fields/array/array_variant_fields.h"
 #include "fields/convert_data.h"
 #include "fields/numeric/enum_fields.h"
+#include "fields/text/string_field.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
 #include "kernel/errors/exceptions.h"
@@ -156,9 +157,12 @@ smart_ptr<I_FieldEx> Table::ConvertField(smart_ptr<I_FieldEx> field, std::uint32
     std::vector<I_LinkOnValues*> const pointing = OneFieldForeignKeysOver(*this, *field);
     if (!pointing.empty()) flags |= kFieldIndexed;
     CheckForeignKeysFollowType(*this, *field, type);
+    if (!props || props->get_Count() == 0) props = field->get_Properties();
+    // A text shorter than its key would cut the keys written into it.
+    if (type == kTypeString || type == kTypeVarChar)
+        CheckForeignKeysFitLength(*this, *field, ZString::MaxLengthMadeWith(type, props.get()));
 
     OnModifyStructure(field.get(), (flags & kFieldTemporary) != 0);
-    if (!props || props->get_Count() == 0) props = field->get_Properties();
     smart_ptr<I_FieldEx> fresh = MakeNewField(field->get_Name(), type);
     if (!fresh) return nullptr;
     fresh->FinishConvert(this, type, flags, props);

@@ -24,9 +24,16 @@ std::uint32_t ValueCategoryOfType(std::uint32_t type);
 void CheckKindsForForeignKey(I_FieldEx const& key, std::uint32_t pointerType, std::uint32_t pointerCategory,
                              String const& pointerName);
 
+// xLinkError 0x81509 unless a pointer field of the maximum length holds
+// every value of the key's: a longer key would be cut, naming no key.
+void CheckLengthForForeignKey(I_FieldEx const& key, std::uint32_t pointerMaxLength, String const& pointerName);
+
 // The same for each key over the field alone, were the field converted to
 // the type: a conversion after which a key could not find its parents
 // would take rows naming none.
 void CheckForeignKeysFollowType(I_TableEx const& table, I_FieldEx const& field, std::uint32_t type);
+// The same for the length, were the field converted to a text of the
+// maximum length.
+void CheckForeignKeysFitLength(I_TableEx const& table, I_FieldEx const& field, std::uint32_t maxLength);
 
 }  // namespace orx
