@@ -127,7 +127,11 @@ protected:
 
 TEST_F(KeptResults, EachRunAnswersTheTableAsItIsThen) {
     enum Change { kNone, kInsert, kUpdate, kDelete, kAddColumn, kDropColumn, kRemake, kHoldCursor, kReopen, kChanges };
-    for (unsigned seed = 1; seed <= 30; ++seed) {
+    // More seeds, from another first one, with ZK_DIFFERENTIAL_SEEDS and
+    // ZK_DIFFERENTIAL_FIRST_SEED.
+    unsigned const firstSeed = DifferentialFirstSeed();
+    unsigned const seeds = static_cast<unsigned>(DifferentialSeeds(30));
+    for (unsigned seed = firstSeed; seed < firstSeed + seeds; ++seed) {
         std::mt19937 rng(seed);
         int rows = 20 + static_cast<int>(rng() % 80);
         Load(Kept(rng, rows));
