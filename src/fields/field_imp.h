@@ -180,6 +180,7 @@ public:
     bool get_IsDirty() const override;
     void put_IsDirty(bool dirty) override;
     EValueAccess get_ValueMode() const override { return mValueMode; }
+    bool get_IsAsRead() const override { return mValueMode == kValueAccessNone && !Field_Imp::get_IsDirty(); }
     bool get_NullRequested() const override { return mNullRequested; }
     bool CheckIfNewValueDiffer() const override;
     void SetBlank(EValueAccess access = kValueAccessUpdate) override;

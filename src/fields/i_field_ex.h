@@ -168,6 +168,10 @@ public:
     virtual bool get_IsDirty() const = 0;
     virtual void put_IsDirty(bool dirty) = 0;
     virtual EValueAccess get_ValueMode() const = 0;
+    // The value buffer holds the current record as it was read: no access
+    // to it asked for (get_ValueMode) and no change (get_IsDirty), in one
+    // call where a reader checks every column of a record.
+    virtual bool get_IsAsRead() const { return get_ValueMode() == kValueAccessNone && !get_IsDirty(); }
     virtual bool CheckIfNewValueDiffer() const = 0;
     virtual void SetBlank(EValueAccess access = kValueAccessUpdate) = 0;
     virtual void AssignDefault() = 0;

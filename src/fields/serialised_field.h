@@ -125,6 +125,7 @@ public:
     bool get_IsDirty() const override { S s; return Base::get_IsDirty(); }
     void put_IsDirty(bool dirty) override { S s; Base::put_IsDirty(dirty); }
     EValueAccess get_ValueMode() const override { S s; return Base::get_ValueMode(); }
+    bool get_IsAsRead() const override { S s; return Base::get_IsAsRead(); }
     bool CheckIfNewValueDiffer() const override { S s; return Base::CheckIfNewValueDiffer(); }
     void SetBlank(EValueAccess access) override { S s; Base::SetBlank(access); }
     void AssignDefault() override { S s; Base::AssignDefault(); }

@@ -642,7 +642,7 @@ bool Cursor::FirstStillRead() const {
     // caller holds: its columns without the check and the taking again.
     for (std::uint16_t i = 1, n = mTable->get_FieldCount_Internal(); i <= n; ++i) {
         I_FieldEx const* f = mTable->get_FieldEx_Internal(i);
-        if (f && (f->get_ValueMode() != kValueAccessNone || f->get_IsDirty())) return false;
+        if (f && !f->get_IsAsRead()) return false;
     }
     return true;
 }
