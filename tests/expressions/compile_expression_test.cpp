@@ -307,7 +307,7 @@ TEST_F(GrammarCompiling, CalculatedFieldsDefaultsAndChecksFromTextsComeBackAfter
     EXPECT_EQ(Column("m"), expected);
     std::size_t before = t->SelectAllRecords()->get_Count();
     for (auto [a, s] : {std::pair<long long, char const*>{-6, "ok"}, {1, "bad"}}) {
-        EXPECT_EQ(ThrownBy([&] {
+        EXPECT_EQ(ThrownBy([&, a = a, s = s] {
                       AddRecord(t, [&] {
                           SetNumber(t, "a", a);
                           SetText(t, "s", s);

@@ -240,8 +240,8 @@ TEST(HashIndex, UniqueRefusesEqualValuesButTakesCollidingOnes) {
     EXPECT_TRUE(w.index->get_IsUnique());
     w.Add(a, 1);
     w.Add(b, 2);
-    EXPECT_EQ(CodeOf([&] { w.index->AddPair(test::MakeKey(kTypeULong, a).get(), 3); }), 0x83504u);
-    EXPECT_EQ(CodeOf([&] { w.index->AddPair(test::MakeKey(kTypeULong, b).get(), 4); }), 0x83504u);
+    EXPECT_EQ(CodeOf([&, a = a] { w.index->AddPair(test::MakeKey(kTypeULong, a).get(), 3); }), 0x83504u);
+    EXPECT_EQ(CodeOf([&, b = b] { w.index->AddPair(test::MakeKey(kTypeULong, b).get(), 4); }), 0x83504u);
     EXPECT_EQ(w.index->get_RecordCount(), 2u);
     EXPECT_EQ(w.Find(a), std::vector<RecID>{1});
     EXPECT_EQ(w.Find(b), std::vector<RecID>{2});
