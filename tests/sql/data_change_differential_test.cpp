@@ -4146,6 +4146,74 @@ TEST_F(DataChangeDifferential, UpdatesByWideRangesOverManyPagesAnswerAsSqlite) {
     EXPECT_GT(refused, kSeeds);
 }
 
+// A large UPDATE over many pages of a table with NULLs in every column,
+// rolled back or committed, its undo kept in memory, spilled to the log's
+// file or let go for the rollback journal: every cell comes back (or stays
+// changed), the NULLs and the columns beside the changed one included,
+// then after a reopen; the commit's pages reach the disk from wherever the
+// cache holds them.
+TEST_F(DataChangeDifferential, LargeUpdatesGiveBackEveryCellAtRollback) {
+    char const* const setup[] = {
+        "CREATE TABLE u (id INTEGER PRIMARY KEY, k INTEGER, x DOUBLE, y BIGINT, s VARCHAR(12))",
+        "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 40000) "
+        "INSERT INTO u SELECT i, CASE WHEN i % 7 = 0 THEN NULL ELSE i % 1000 END, "
+        "CASE WHEN i % 5 = 0 THEN NULL ELSE i / 8.0 END, CASE WHEN i % 9 = 0 THEN NULL ELSE i * 1000003 END, "
+        "CASE WHEN i % 4 = 0 THEN NULL ELSE 's' || i END FROM r",
+    };
+    for (char const* text : setup) ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    ConvertPeerIntoOurs();
+    auto both = [&](char const* text) {
+        EXPECT_EQ(ExecOurs(text), 0u) << text;
+        EXPECT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    };
+    // The log spills its images as the statement after them ends.
+    enum class Undo { kMemory, kSpilled, kJournal };
+    struct Case {
+        std::vector<char const*> steps;
+        Undo undo;
+    } const cases[] = {
+        {{"UPDATE u SET x = x * 1.5 + k WHERE id BETWEEN 100 AND 36000", "UPDATE u SET s = 'z' WHERE id = 40000"}, Undo::kMemory},
+        {{"UPDATE u SET x = x * 1.5 + k WHERE id BETWEEN 100 AND 36000", "UPDATE u SET s = 'z' WHERE id = 40000"}, Undo::kSpilled},
+        {{"UPDATE u SET x = x * 1.5 + k WHERE id BETWEEN 100 AND 36000", "UPDATE u SET s = 'z' WHERE id = 40000"}, Undo::kJournal},
+        {{"UPDATE u SET k = NULL WHERE id % 3 = 0 AND id < 33000", "UPDATE u SET x = 2.5 WHERE x IS NULL",
+          "UPDATE u SET y = y + 1, x = NULL WHERE id > 1000"},
+         Undo::kMemory},
+        {{"UPDATE u SET k = NULL WHERE id % 3 = 0 AND id < 33000", "UPDATE u SET x = 2.5 WHERE x IS NULL",
+          "UPDATE u SET y = y + 1, x = NULL WHERE id > 1000"},
+         Undo::kSpilled},
+        {{"UPDATE u SET k = NULL WHERE id % 3 = 0 AND id < 33000", "UPDATE u SET x = 2.5 WHERE x IS NULL",
+          "UPDATE u SET y = y + 1, x = NULL WHERE id > 1000"},
+         Undo::kJournal},
+    };
+    for (Case const& c : cases)
+        for (bool commit : {false, true}) {
+            SCOPED_TRACE(std::string(c.steps.front()) + (commit ? ", COMMIT" : ", ROLLBACK") + ", undo " +
+                         std::to_string(static_cast<int>(c.undo)));
+            auto* base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
+            ASSERT_TRUE(base);
+            ChangeLog* log = base->get_ChangeLog();
+            ASSERT_TRUE(log);
+            if (c.undo == Undo::kSpilled) log->put_SpillRoom(50);
+            if (c.undo == Undo::kJournal) log->put_TransactionRoom(50);
+            both("BEGIN TRANSACTION");
+            for (char const* step : c.steps) EXPECT_EQ(DiffersAsChange(step), "") << step;
+            if (c.undo == Undo::kSpilled) {
+                EXPECT_GT(log->get_SpilledBytes(), 0u);
+            }
+            if (c.undo == Undo::kJournal) {
+                EXPECT_TRUE(log->get_TransactionOverflowed());
+            }
+            both(commit ? "COMMIT" : "ROLLBACK");
+            log->put_SpillRoom(ChangeLog::kSpillRoom);
+            log->put_TransactionRoom(ChangeLog::kTransactionRoom);
+            EXPECT_EQ(DiffEveryTable(), "");
+            Reopen();
+            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+            if (HasFailure()) return;
+        }
+}
+
 // A ranged UPDATE computing a number over runs hands it to the cell as its
 // bytes where the column takes it unchanged: every integer kind, rows at
 // and near both ends of its range, and reals. A formula landing rows on an

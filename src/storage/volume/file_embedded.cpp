@@ -282,6 +282,12 @@ std::uint32_t File_Embedded_OnFile::DoWrite(char const* buffer, std::uint64_t po
     return mVolume->WriteFile(*this, buffer, pos, n);
 }
 
+std::uint32_t File_Embedded_OnFile::DoWritePieces(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos,
+                                                  std::uint32_t) {
+    if (!mVolume) ThrowFeature("Write() for not-inited embedded-file");
+    return mVolume->WriteFilePieces(*this, pieces, count, pos);
+}
+
 bool File_Embedded_OnFile::get_Exists() const {
     if (mFileRef != kUnknownFileRef) return true;
     if (!mVolume) return false;

@@ -104,6 +104,8 @@ protected:
     void DoPutLength(std::uint64_t length) override;
     std::uint32_t DoRead(char* buffer, std::uint64_t pos, std::uint32_t n) override;
     std::uint32_t DoWrite(char const* buffer, std::uint64_t pos, std::uint32_t n) override;
+    std::uint32_t DoWritePieces(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos,
+                                std::uint32_t n) override;
 
     // Reads the record by FileRef or by name when it is not read yet.
     void LoadRecord();

@@ -564,20 +564,14 @@ unsigned int Cache::FlushRun_(PageHeader* first, bool release, bool skipLocked) 
         Flush_(first, release);
         return 1;
     }
-    bool contiguous = true;
-    for (unsigned int i = 1; i < count && contiguous; ++i) contiguous = run[i] == run[0] + i;
-    char const* data = PtrOf_(start);
-    if (!contiguous) {
-        if (!mWriteRunBuffer) mWriteRunBuffer.reset(new char[std::size_t(kMaxWriteRun) * kPageSize]);
-        for (unsigned int i = 0; i < count; ++i)
-            std::memcpy(mWriteRunBuffer.get() + std::size_t(i) * kPageSize, PtrOf_(run[i]), run[i]->mByteCount);
-        data = mWriteRunBuffer.get();
-    }
-    auto bytes = static_cast<std::uint32_t>((count - 1) * kPageSize + run[count - 1]->mByteCount);
+    // Pages the file holds side by side seldom lie side by side in the
+    // cache: they go out gathered, each from where it is cached.
+    BytePiece pieces[kMaxWriteRun];
+    for (unsigned int i = 0; i < count; ++i) pieces[i] = {PtrOf_(run[i]), run[i]->mByteCount};
     // As for a single page: the journal's copies first. A failed write
     // leaves every page of the run dirty.
     FlushJournalOf_(aspect);
-    aspect->get_File()->Write(data, start->mPosition, bytes);
+    aspect->get_File()->WritePieces(pieces, count, start->mPosition);
     for (unsigned int i = 0; i < count; ++i) {
         mPagesWritten.fetch_add(1, std::memory_order_relaxed);
         aspect->CountPageWritten();

@@ -226,9 +226,6 @@ private:
     // Where a run of read-ahead pages lands when their page memory is not
     // contiguous.
     std::unique_ptr<char[]> mRunBuffer;
-    // Where a run of pages on its way to disk is gathered when their page
-    // memory is not contiguous.
-    std::unique_ptr<char[]> mWriteRunBuffer;
 };
 
 // Before a batch of write-backs: makes the journals of all open databases

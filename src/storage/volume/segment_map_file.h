@@ -28,6 +28,10 @@ public:
     void Flush() override;
     std::uint32_t Read(char* buffer, std::uint64_t pos, std::uint32_t n) override;
     std::uint32_t Write(char const* buffer, std::uint64_t pos, std::uint32_t n) override;
+    // As one Write of the joined bytes: the map's own cut and journal apply.
+    std::uint32_t WritePieces(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos) override {
+        return I_File::WritePieces(pieces, count, pos);
+    }
     String get_Name() const override { return String("SegmentMapFile"); }
     String get_Path() const override { return String("SegmentMapFile"); }
 

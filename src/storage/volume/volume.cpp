@@ -526,7 +526,7 @@ void VolumeOnFile::SetFileLength(I_File_Embedded& file, std::uint64_t length, EZ
     if (length < current) {
         // Bytes past the end read as zeros when the file grows again.
         std::uint64_t upTo = std::min<std::uint64_t>(current, std::uint64_t(need) * size);
-        if (upTo > length) WriteRange(file, nullptr, length, upTo - length);
+        if (upTo > length) WriteRange(file, nullptr, 0, length, upTo - length);
     }
     rec.LogicalLength = length;
     mFilesTable->WriteFileRecord(file.get_FileRef(), rec, false);
@@ -551,7 +551,8 @@ static void ForEachPiece(VolumeOnFile& volume, I_SegmentMap& map, I_File_Embedde
     }
 }
 
-void VolumeOnFile::WriteRange(I_File_Embedded& file, char const* buffer, std::uint64_t offset, std::uint64_t length) {
+void VolumeOnFile::WriteRange(I_File_Embedded& file, BytePiece const* pieces, std::uint32_t count,
+                              std::uint64_t offset, std::uint64_t length) {
     // Every write into the volume saves the old bytes first (once per
     // commit): uncached files such as the files table write only here. The
     // whole range is saved before any piece is written, so one sync makes
@@ -562,11 +563,16 @@ void VolumeOnFile::WriteRange(I_File_Embedded& file, char const* buffer, std::ui
     // Pieces that lie side by side in the volume (segments taken one after
     // another) go out in one write.
     std::uint64_t runAt = 0, runDone = 0, runLength = 0;
+    std::vector<BytePiece> slice;
     auto writeRun = [&] {
         if (runLength == 0) return;
         JournalDurable(runAt, runLength);
-        if (buffer) mFile->Write(buffer + runDone, runAt, static_cast<std::uint32_t>(runLength));
-        else WriteZeros(runAt, runLength);
+        if (pieces) {
+            SlicePieces(pieces, count, runDone, runLength, slice);
+            mFile->WritePieces(slice.data(), static_cast<std::uint32_t>(slice.size()), runAt);
+        } else {
+            WriteZeros(runAt, runLength);
+        }
         runLength = 0;
     };
     ForEachPiece(*this, *mSegmentMap, file, offset, length, [&](std::uint64_t at, std::uint64_t done, std::uint32_t n) {
@@ -651,15 +657,31 @@ std::uint32_t VolumeOnFile::WriteFile(I_File_Embedded& file, char const* buffer,
     bool clear = added && !fresh;
     if (clear) {
         std::uint64_t gapFrom = std::max<std::uint64_t>(oldLength, std::uint64_t(have) * size);
-        if (offset > gapFrom) WriteRange(file, nullptr, gapFrom, offset - gapFrom);
+        if (offset > gapFrom) WriteRange(file, nullptr, 0, gapFrom, offset - gapFrom);
     }
-    WriteRange(file, buffer, offset, length);
-    if (clear && end % size) WriteRange(file, nullptr, end, size - end % size);
+    BytePiece const whole{buffer, length};
+    WriteRange(file, &whole, 1, offset, length);
+    if (clear && end % size) WriteRange(file, nullptr, 0, end, size - end % size);
     if (grow) {
         rec.LogicalLength += grow;
         mFilesTable->WriteFileRecord(file.get_FileRef(), rec, true);
     }
     return length;
+}
+
+std::uint32_t VolumeOnFile::WriteFilePieces(I_File_Embedded& file, BytePiece const* pieces, std::uint32_t count,
+                                            std::uint64_t offset) {
+    CheckOpenFile(file);
+    std::uint64_t const length = PiecesSize(pieces, count);
+    if (length == 0) return 0;
+    // A write that grows the file takes segments and clears what it leaves
+    // uncovered: WriteFile's road, over the joined bytes.
+    if (offset + length > file.get_FileRecord().LogicalLength) {
+        std::vector<char> const joined = JoinPieces(pieces, count);
+        return WriteFile(file, joined.data(), offset, static_cast<std::uint32_t>(joined.size()));
+    }
+    WriteRange(file, pieces, count, offset, length);
+    return static_cast<std::uint32_t>(length);
 }
 
 void VolumeOnFile::ForEachEmbeddedFile(EmbeddedFileCallback const& callback) {

@@ -106,6 +106,10 @@ public:
                            std::uint32_t length) override;
     std::uint32_t WriteFile(I_File_Embedded& file, char const* buffer, std::uint64_t offset,
                             std::uint32_t length) override;
+    // As WriteFile of the pieces' bytes laid end to end: within the file's
+    // length they go out gathered, without a copy.
+    std::uint32_t WriteFilePieces(I_File_Embedded& file, BytePiece const* pieces, std::uint32_t count,
+                                  std::uint64_t offset);
     void ForEachEmbeddedFile(EmbeddedFileCallback const& callback) override;
     std::vector<std::uint64_t> get_EmbeddedFileNames() const override;
 
@@ -163,10 +167,11 @@ public:
     void SaveMapNode(std::uint32_t handle);
     void SaveFileRecord(std::uint32_t index);
 
-    // Writes `buffer` (zeros when null) over a range of an embedded file
-    // that its segments already cover, saving the old bytes to the journal
-    // first.
-    void WriteRange(I_File_Embedded& file, char const* buffer, std::uint64_t offset, std::uint64_t length);
+    // Writes the pieces' bytes (zeros when null) over a range of an
+    // embedded file that its segments already cover, saving the old bytes
+    // to the journal first.
+    void WriteRange(I_File_Embedded& file, BytePiece const* pieces, std::uint32_t count, std::uint64_t offset,
+                    std::uint64_t length);
 
 private:
     std::uint64_t ReadMapNodeUnchecked(std::uint32_t handle) { return ReadMapNode(handle); }

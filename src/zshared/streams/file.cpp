@@ -146,6 +146,23 @@ std::uint32_t File::Write(char const* buffer, std::uint64_t pos, std::uint32_t n
     return done;
 }
 
+std::uint32_t File::WritePieces(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos) {
+    CheckWritable("Write");
+    auto const n = static_cast<std::uint32_t>(PiecesSize(pieces, count));
+    if (n == 0) return 0;
+    BeforeChange();
+    std::uint32_t done = Changing([&] { return DoWritePieces(pieces, count, pos, n); });
+    if (pos + done > mLength) mLength = pos + done;
+    return done;
+}
+
+std::uint32_t File::DoWritePieces(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos,
+                                  std::uint32_t n) {
+    if (count == 1) return DoWrite(pieces[0].data, pos, n);
+    std::vector<char> const joined = JoinPieces(pieces, count);
+    return DoWrite(joined.data(), pos, n);
+}
+
 void File::put_Location(smart_ptr<I_Location> location) {
     mLocation = std::move(location);
 }

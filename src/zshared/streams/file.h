@@ -49,6 +49,7 @@ public:
     void ThrowOut() override;
     std::uint32_t Read(char* buffer, std::uint64_t pos, std::uint32_t n) override;
     std::uint32_t Write(char const* buffer, std::uint64_t pos, std::uint32_t n) override;
+    std::uint32_t WritePieces(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos) override;
     smart_ptr<I_Location> get_Location() const override { return mLocation; }
     void put_Location(smart_ptr<I_Location> location) override;
     String get_Name() const override;
@@ -92,6 +93,10 @@ protected:
     virtual void DoPutLength(std::uint64_t length) = 0;
     virtual std::uint32_t DoRead(char* buffer, std::uint64_t pos, std::uint32_t n) = 0;
     virtual std::uint32_t DoWrite(char const* buffer, std::uint64_t pos, std::uint32_t n) = 0;
+    // The pieces' bytes from pos, `n` in all; by default one DoWrite of
+    // them joined.
+    virtual std::uint32_t DoWritePieces(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos,
+                                        std::uint32_t n);
 
     // Raises 0x59505 when the file is not open.
     void CheckOpen(char const* operation) const;

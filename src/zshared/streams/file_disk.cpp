@@ -4,6 +4,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/uio.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
 
 #include "zshared/errors/error_raiser.h"
 #include "zshared/streams/file_system_ops.h"
@@ -165,16 +170,56 @@ std::uint32_t File_Disk::DoWrite(char const* buffer, std::uint64_t pos, std::uin
         if (r == 0) Fail(kErrFileWrite, "write", EIO);
         done += static_cast<std::uint32_t>(r);
     }
-    if (mWriteBehind) {
-        std::uint64_t end = pos + n;
-        if (pos < mBehindFrom) mBehindFrom = pos;
-        // Only a hint: a range it could not start is written by the sync.
-        if (end - mBehindFrom >= kWriteBehindBytes) {
-            gpFileSystemOps->startWriteBack(mFd, mBehindFrom, end - mBehindFrom);
-            mBehindFrom = end;
+    WroteBehind(pos, n);
+    return done;
+}
+
+std::uint32_t File_Disk::DoWritePieces(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos,
+                                       std::uint32_t n) {
+    // A table a test put in place sees the one write it saw before the
+    // pieces were gathered, so that its faults and counts stay as they were.
+    if (gpFileSystemOps != &GetPosixFileSystemOps() || count == 1) return File::DoWritePieces(pieces, count, pos, n);
+    mUnsynced = true;
+    std::vector<iovec> left;
+    left.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (pieces[i].size) left.push_back({const_cast<char*>(pieces[i].data), pieces[i].size});
+    std::size_t first = 0;
+    std::uint32_t done = 0;
+    while (done < n) {
+        int const pending = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
+        ssize_t r = ::pwritev(mFd, left.data() + first, pending, static_cast<off_t>(pos + done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            Fail(kErrFileWrite, "write", errno);
+        }
+        if (r == 0) Fail(kErrFileWrite, "write", EIO);
+        done += static_cast<std::uint32_t>(r);
+        // A short write goes on from the first byte it did not take.
+        for (auto taken = static_cast<std::size_t>(r); taken != 0;) {
+            if (taken >= left[first].iov_len) {
+                taken -= left[first].iov_len;
+                ++first;
+            } else {
+                left[first].iov_base = static_cast<char*>(left[first].iov_base) + taken;
+                left[first].iov_len -= taken;
+                taken = 0;
+            }
         }
     }
+    WroteBehind(pos, n);
     return done;
+}
+
+void File_Disk::WroteBehind(std::uint64_t pos, std::uint32_t n) {
+    if (!mWriteBehind) return;
+    std::uint64_t end = pos + n;
+    if (pos < mBehindFrom) mBehindFrom = pos;
+    // Only a hint: a range it could not start is written by the sync.
+    if (end - mBehindFrom >= kWriteBehindBytes) {
+        gpFileSystemOps->startWriteBack(mFd, mBehindFrom, end - mBehindFrom);
+        mBehindFrom = end;
+    }
 }
 
 smart_ptr<I_File> CreateFile(smart_ptr<I_Location> location) {

@@ -46,8 +46,13 @@ protected:
     void DoPutLength(std::uint64_t length) override;
     std::uint32_t DoRead(char* buffer, std::uint64_t pos, std::uint32_t n) override;
     std::uint32_t DoWrite(char const* buffer, std::uint64_t pos, std::uint32_t n) override;
+    std::uint32_t DoWritePieces(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos,
+                                std::uint32_t n) override;
 
 private:
+    // Asks the system to start writing back what the bytes up to pos + n
+    // completed (see put_WriteBehind).
+    void WroteBehind(std::uint64_t pos, std::uint32_t n);
     [[noreturn]] void Fail(std::uint32_t code, char const* operation, int err) const;
     // Takes the lock of an exclusive-use file on fd; closes fd and raises
     // when another open holds it.

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "zshared/streams/byte_pieces.h"
 #include "zshared/streams/i_location.h"
 #include "zshared/system/i_unknown.h"
 #include "zshared/containers/smart_ptr.h"
@@ -48,6 +50,13 @@ public:
     virtual std::uint32_t Read(char* buffer, std::uint64_t pos, std::uint32_t n) = 0;
     // Writes n bytes at pos, growing the file; answers the count written.
     virtual std::uint32_t Write(char const* buffer, std::uint64_t pos, std::uint32_t n) = 0;
+    // Writes the pieces one after another from pos, as one Write of their
+    // bytes laid end to end; answers the count written. A file that cannot
+    // gather joins them first.
+    virtual std::uint32_t WritePieces(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos) {
+        std::vector<char> const joined = JoinPieces(pieces, count);
+        return Write(joined.data(), pos, static_cast<std::uint32_t>(joined.size()));
+    }
 
     virtual smart_ptr<I_Location> get_Location() const = 0;
     virtual void put_Location(smart_ptr<I_Location> location) = 0;

@@ -116,6 +116,51 @@ TEST(CachedVolume, TemporaryVolumeDropsPagesUnwritten) {
 namespace orx {
 namespace {
 
+// Two files written page by page in turns hold their pages apart in the
+// cache and their segments apart in the volume: each write-back, of the
+// whole cache and of one file, puts every page where its file has it, the
+// pages of a file that grows and of one rewritten within its length alike.
+TEST(CachedVolume, PagesCachedApartReachTheirPlacesInTheVolume) {
+    constexpr std::uint32_t kPage = 4096, kPages = 21;
+    for (bool wholeCache : {true, false}) {
+        SCOPED_TRACE(wholeCache ? "the whole cache" : "one file at a time");
+        CachedVolume v;
+        smart_ptr<I_File> files[2] = {v.volume->MakeNewEmbeddedFile(21), v.volume->MakeNewEmbeddedFile(22)};
+        std::string data[2];
+        auto writeInTurns = [&](unsigned seed, std::uint32_t tail) {
+            smart_ptr<I_FileIterator> its[2];
+            for (int k = 0; k < 2; ++k) {
+                // The last page short: a run may end within a page.
+                data[k] = Pattern(std::size_t(kPages - 1) * kPage + tail, seed + k);
+                its[k] = MakeNewFileIterator(files[k], 1);
+            }
+            for (std::uint32_t page = 0; page < kPages; ++page)
+                for (int k = 0; k < 2; ++k) {
+                    std::uint32_t const n = page + 1 == kPages ? tail : kPage;
+                    its[k]->Write(data[k].data() + std::size_t(page) * kPage, n);
+                }
+            for (int k = 0; k < 2; ++k) {
+                if (wholeCache) continue;
+                its[k]->Flush();
+                v.cache.Flush(Peek_Aspect_Cached(files[k].get()), false);
+            }
+            if (wholeCache) v.cache.Flush(false);
+            EXPECT_EQ(v.cache.get_DirtyPageCount(), 0u);
+        };
+        for (auto& f : files) f->Create();
+        writeInTurns(30, 1000);  // the files grow
+        writeInTurns(40, 1000);  // rewritten in place
+        for (auto& f : files) f->Close();
+        v.Reopen();
+        for (int k = 0; k < 2; ++k) {
+            auto f = v.volume->MakeNewEmbeddedFile(21 + k);
+            f->Open();
+            EXPECT_EQ(test::ReadAll(*f), data[k]) << "file " << k;
+        }
+        EXPECT_TRUE(v.volume->Diagnose(nullptr, 0));
+    }
+}
+
 TEST(CachedVolume, ClosingTheVolumeWritesPagesOfFilesLeftOpen) {
     CachedVolume v;
     std::string data = Pattern(20000, 9);

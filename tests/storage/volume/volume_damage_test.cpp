@@ -390,7 +390,10 @@ TEST_P(OneChangedWord, GivesCodedErrorsAndBoundedCounts) {
             ++refused;
         }
     };
-    for (auto [at, kind] : cases) {
+    for (auto const& c : cases) {
+        // Plain names: the lambdas below capture the offset.
+        auto const at = c.first;
+        auto const kind = c.second;
         std::vector<unsigned char> bytes = good;
         std::uint32_t word = Load32(&bytes[at], big);
         switch (kind) {

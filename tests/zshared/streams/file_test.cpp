@@ -149,6 +149,64 @@ TEST(FileDisk, EveryOsCallGoesThroughTheReplaceableSeam) {
     EXPECT_EQ(CountingOps::sSyncs, 1);
 }
 
+// Pieces written at once land as one write of their bytes laid end to end
+// would: on disk (gathered by the system, or joined where a test's table
+// stands in for it) and in memory, over bytes already there and past
+// the end, with empty pieces among them.
+TEST(FileDisk, PiecesWrittenAtOnceLandAsTheirBytesEndToEnd) {
+    struct Layout {
+        char const* name;
+        std::vector<std::uint32_t> sizes;
+        std::uint64_t at;
+    } const layouts[] = {
+        {"one piece", {5000}, 100},
+        {"pages, the last short", {4096, 4096, 4096, 4096, 1000}, 8192},
+        {"empty pieces among them", {0, 7, 0, 4096, 0, 1}, 3},
+        {"past the end", {4096, 4096}, 30000},
+        {"sixty-four pages", std::vector<std::uint32_t>(64, 4096), 4096},
+    };
+    static FileSystemOps const counted = CountingOps::Make();
+    for (char const* kind : {"disk", "disk under a test's table", "memory"}) {
+        for (Layout const& layout : layouts) {
+            SCOPED_TRACE(std::string(kind) + ", " + layout.name);
+            test::TempFolder tmp;
+            FileSystemOps const* saved = gpFileSystemOps;
+            if (std::string(kind) == "disk under a test's table") gpFileSystemOps = &counted;
+            int const writesBefore = CountingOps::sWrites;
+            smart_ptr<I_File> f = std::string(kind) == "memory" ? smart_ptr<I_File>(new File_RAM) : DiskFile(tmp, "p.bin");
+            f->Create();
+            std::string before(20000, '\0');
+            for (std::size_t i = 0; i < before.size(); ++i) before[i] = static_cast<char>(i * 13 + 5);
+            f->Write(before.data(), 0, static_cast<std::uint32_t>(before.size()));
+            // Each piece from a buffer of its own, apart from the others.
+            std::vector<std::string> buffers;
+            std::string joined;
+            for (std::size_t k = 0; k < layout.sizes.size(); ++k) {
+                std::string b(layout.sizes[k], '\0');
+                for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>(k * 31 + i * 7);
+                joined += b;
+                buffers.push_back(std::move(b));
+            }
+            std::vector<BytePiece> pieces;
+            for (std::string const& b : buffers) pieces.push_back({b.data(), static_cast<std::uint32_t>(b.size())});
+            EXPECT_EQ(f->WritePieces(pieces.data(), static_cast<std::uint32_t>(pieces.size()), layout.at), joined.size());
+            std::string expected = before;
+            if (expected.size() < layout.at + joined.size()) expected.resize(layout.at + joined.size(), '\0');
+            expected.replace(layout.at, joined.size(), joined);
+            EXPECT_EQ(f->get_Length(), expected.size());
+            std::string back(expected.size(), '\0');
+            EXPECT_EQ(f->Read(back.data(), 0, static_cast<std::uint32_t>(back.size())), expected.size());
+            EXPECT_TRUE(back == expected);
+            gpFileSystemOps = saved;
+            // The table sees the pieces as one write, as before they were gathered.
+            if (std::string(kind) == "disk under a test's table") {
+                EXPECT_EQ(CountingOps::sWrites - writesBefore, 2);
+            }
+            f->ThrowOut();
+        }
+    }
+}
+
 // A file written behind hands each written stretch to the write-back once,
 // in order and without a gap, and still syncs at its flush.
 TEST(FileDisk, AFileWrittenBehindStartsTheWriteBackOfEachStretchOnce) {
