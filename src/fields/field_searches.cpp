@@ -60,6 +60,18 @@ RecID Field_Imp::PhysicalCount_() const {
     return t ? t->get_PhysicalRecordCount() : 0;
 }
 
+namespace {
+
+// Whether the value is longer than any the field holds, so none of them: a
+// value of a wider field (a foreign key's pointer wider than its key) is one
+// when it fits.
+bool LongerThanHeld(I_Value const& value, I_Value const& held) {
+    return value.get_MaxChars() > held.get_MaxChars() && !value.get_IsNull() &&
+           value.get_Length() > held.get_MaxChars();
+}
+
+}  // namespace
+
 smart_ptr<I_Value const> Field_Imp::CastValueType(smart_ptr<I_Value const> value) const {
     if (!value || value->get_Type() == mpValue->get_Type()) return value;
     smart_ptr<I_Value> copy = mpValue->Clone(false);
@@ -626,7 +638,7 @@ smart_ptr<ArraySet> Field_Imp::FindValueAsArraySet(smart_ptr<I_Value const> valu
 
 RecID Field_Imp::FindSingleValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection, ESearch kind) const {
     mGone.Check();
-    if (value && value->get_MaxChars() > mpValue->get_MaxChars()) return 0;
+    if (value && LongerThanHeld(*value, *mpValue)) return 0;
     smart_ptr<ArraySet> s = FindValueAsArraySet(value, selection, 1, kind);
     return (s && !s->get_IsEmpty()) ? s->get_ItemAt(1) : 0;
 }
@@ -635,7 +647,7 @@ bool Field_Imp::ValueExists(smart_ptr<I_Value const> value, smart_ptr<BitSet> se
                             ESearch kind) const {
     mGone.Check();
     smart_ptr<I_Value const> v = CastValueType(value);
-    if (v && v->get_MaxChars() > mpValue->get_MaxChars()) {
+    if (v && LongerThanHeld(*v, *mpValue)) {
         if (count) *count = 0;
         return false;
     }

@@ -1163,9 +1163,10 @@ TEST_F(AlterTable, TheHostsConversionOfATextForeignKeysColumnIntoAShorterTextIsR
         char const* sql = nullptr;  // the conversion by ALTER TABLE instead
     } const cases[] = {
         {kTypeVarChar, 3, 0x81509}, {kTypeVarChar, 9, 0x81509}, {kTypeString, 3, 0x81509},
-        {kTypeVarChar, 10, 0},      {kTypeString, 10, 0},
+        {kTypeVarChar, 10, 0},      {kTypeVarChar, 20, 0},      {kTypeString, 10, 0},
         {kTypeVarChar, 0, 0},       {kTypeString, 0, 0},
         {kTypeVarChar, 3, 0x81509, "ALTER TABLE r MODIFY pid VARCHAR(3)"},
+        {kTypeVarChar, 20, 0, "ALTER TABLE r MODIFY pid VARCHAR(20)"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE("into type " + std::to_string(c.type) + " of length " + std::to_string(c.maxLen) +
@@ -1196,6 +1197,35 @@ TEST_F(AlterTable, TheHostsConversionOfATextForeignKeysColumnIntoAShorterTextIsR
         checks("after the conversion");
         Reopen();
         checks("after a reopen");
+        ASSERT_EQ(Run("DROP TABLE r"), 0u);
+        ASSERT_EQ(Run("DROP TABLE k"), 0u);
+    }
+}
+
+// A foreign key's text column wider than its key names the key's rows: a
+// search of the key by a value of the wider column took every such value
+// for one longer than the key holds, so each row naming a key was refused.
+TEST_F(AlterTable, AForeignKeysTextColumnWiderThanItsKeyNamesItsRows) {
+    char const* const makings[] = {
+        "CREATE TABLE r (id INTEGER, pid VARCHAR(20) REFERENCES k (id) ON UPDATE CASCADE)",
+        "CREATE TABLE r (id INTEGER, pid VARCHAR(10) REFERENCES k (id) ON UPDATE CASCADE);"
+        "ALTER TABLE r MODIFY pid VARCHAR(2044)",
+        "CREATE TABLE r (id INTEGER, pid VARCHAR(20));"
+        "ALTER TABLE r ADD FOREIGN KEY (pid) REFERENCES k (id) ON UPDATE CASCADE",
+    };
+    for (char const* making : makings) {
+        SCOPED_TRACE(making);
+        Script(std::string("CREATE TABLE k (id VARCHAR(10) PRIMARY KEY);") + making +
+               ";INSERT INTO k VALUES ('abc'), ('abcdefghij')");
+        EXPECT_EQ(Run("INSERT INTO r VALUES (1, 'abcdefghij'), (2, 'abc'), (3, NULL)"), 0u);
+        EXPECT_EQ(Run("INSERT INTO r VALUES (4, 'abcdefghijk')"), 0x23502u) << "longer than any key";
+        EXPECT_EQ(Run("INSERT INTO r VALUES (4, 'ab')"), 0x23502u);
+        EXPECT_EQ(Run("UPDATE k SET id = 'xyz' WHERE id = 'abc'"), 0u);
+        EXPECT_EQ(Run("DELETE FROM k WHERE id = 'abcdefghij'"), 0x23502u);
+        Reopen();
+        EXPECT_EQ(Rows("SELECT r.id, k.id FROM r JOIN k ON r.pid = k.id ORDER BY r.id"),
+                  "(1, 'abcdefghij')(2, 'xyz')");
+        EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
         ASSERT_EQ(Run("DROP TABLE r"), 0u);
         ASSERT_EQ(Run("DROP TABLE k"), 0u);
     }
