@@ -409,7 +409,8 @@ std::string NameSharedInsideReadFromOutside(JoinGenerator& g, std::vector<std::s
 // term beside it at times; the steps inside INNER, LEFT or CROSS, the
 // join outside INNER, LEFT, RIGHT or FULL, at times a join of any of those
 // kinds after it (its ON at times with a comparison reading the first
-// table and the step's own; at times an inner join after it) and WHERE
+// table and the step's own; at times a join in parentheses of its own met
+// through its later table; at times an inner join after it) and WHERE
 // conditions over the NULLs. `more`
 // draws the kinds and terms added since, so that the texts `g` drew for a
 // seed stay as they were.
@@ -461,7 +462,16 @@ std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, std:
             aliases[static_cast<std::size_t>(skip + g.Pick(static_cast<int>(aliases.size()) - skip))];
         std::string step = g.Chance(50) ? " LEFT JOIN " : " JOIN ";
         if (more.Chance(35)) step = more.Chance(50) ? " RIGHT JOIN " : " FULL JOIN ";
-        from += step + table() + " AS x4 ON " + g.Column(from4) + " = " + g.Column("x4");
+        // At times a join in parentheses of its own, met through its later table.
+        std::string joined = table() + " AS x4";
+        std::string met = "x4";
+        if (more.Chance(25)) {
+            joined = "(" + joined + (more.Chance(70) ? " JOIN " : " LEFT JOIN ") +
+                     names[static_cast<std::size_t>(more.Pick(4))] + " AS x7 ON " + more.Column("x4") + " = " +
+                     more.Column("x7") + ")";
+            met = "x7";
+        }
+        from += step + joined + " ON " + g.Column(from4) + " = " + g.Column(met);
         if (g.Chance(40)) {
             // A term over another earlier table: judged over the step's own rows.
             std::string const& other =
@@ -478,6 +488,7 @@ std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, std:
             from += " AND " + g.Column("x4") + compare[more.Pick(4)] + near + " - " + std::to_string(more.Pick(3));
         }
         aliases.push_back("x4");
+        if (met == "x7") aliases.push_back("x7");
         if (more.Chance(30)) {
             // An inner step after it, over any table before.
             std::string const& from6 =

@@ -1905,6 +1905,9 @@ TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
         {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN (pa AS p4 JOIN pb "
          "AS p5 ON p4.id = p5.k) ON p5.id = pb.k AND p4.id > pa.id - 1",
          false},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id RIGHT JOIN (pa AS p4 LEFT "
+         "JOIN pb AS p5 ON p4.id = p5.k) ON p5.id = pb.k AND p4.id > pa.id - 1",
+         false},
         // An outer step inside the parentheses, or an outer join meeting them.
         {"SELECT pa.id, pb.id, pc.id FROM pa JOIN (pb LEFT JOIN pc ON pb.id = pc.k) ON pa.k = pc.id", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa LEFT JOIN " + nested + " ON pa.k = pc.id", true},
