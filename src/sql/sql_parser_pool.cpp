@@ -35,6 +35,9 @@ SqlParserPool::Lease SqlParserPool::Acquire() {
     }
     made = std::make_unique<SqlParser>();  // outside the lock: a new parser takes a while
     std::lock_guard<std::mutex> lock(mMutex);
+    // The room for every parser to come back: GiveBack runs as a lease
+    // unwinds, out of memory perhaps, and must not allocate.
+    mFree.reserve(mFree.size() + mInUse.size() + 1);
     mInUse.push_back(std::move(made));
     return Lease(*this, mInUse.back().get());
 }

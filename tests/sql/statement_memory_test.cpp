@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "sql/query_result.h"
 #include "sql/sql_differential.h"
 #include "support/child_process.h"
+#include "support/failing_allocations.h"
 #include "support/text_chain.h"
 #include "zshared/errors/exception.h"
 #include "zshared/values/field_types.h"
@@ -29,7 +31,8 @@ namespace orx::zsql::test {
 namespace {
 
 // Exit codes of the child.
-constexpr int kAsExpected = 10, kWrongCode = 11, kNoError = 12, kDataChanged = 13, kOtherFailure = 14;
+constexpr int kAsExpected = 10, kWrongCode = 11, kNoError = 12, kDataChanged = 13, kOtherFailure = 14,
+              kTerminated = 15, kNotReached = 16;
 
 // The bytes the allocator has handed out and not taken back.
 std::size_t HeapInUse() {
@@ -137,6 +140,43 @@ TEST_F(StatementMemory, AHostCallOutOfMemoryAnswersTheCodedErrorAndChangesNothin
         {"CreateStatement", [&] { db->CreateStatement(script)->SqlExecute(); }},
     };
     for (Case const& c : cases) EXPECT_EQ(UnderACap(cap, kErrOutOfMemory, c.run), kAsExpected) << c.call;
+}
+
+TEST_F(StatementMemory, NoFailedAllocationOfAHostCallEndsTheProcess) {
+    // Each allocation of each call fails once in a child of its own: one
+    // that failed inside a destructor or a noexcept function as the call's
+    // error unwound (the grammar keeping a parse's statement bounds, a
+    // syntax node queueing its links, a parser going back to its pool)
+    // ended the process through std::terminate.
+    String const select = String::fromUtf8("SELECT 1, 2 AS b, 'c'");
+    String const script = String::fromUtf8("INSERT INTO t VALUES (2); SELECT 1, 2 AS b, 'c'");
+    struct Case {
+        char const* call;
+        std::function<void()> run;
+    } const cases[] = {
+        {"SqlExecute", [&] { db->SqlExecute(script); }},
+        {"SqlSelect", [&] { db->SqlSelect(select); }},
+        {"SqlQuery", [&] { db->SqlQuery(select); }},
+        {"SqlQueryEx", [&] { db->SqlQueryEx(select, 0); }},
+        {"CreateStatement", [&] { db->CreateStatement(script)->SqlExecute(); }},
+    };
+    for (Case const& c : cases) {
+        long n = 0;
+        for (; n < 100000; ++n) {
+            int const ended = orx::test::RunInChild([&] {
+                std::set_terminate([] { ::_exit(kTerminated); });
+                orx::test::FailAllocationAfter(n);
+                try {
+                    c.run();
+                } catch (...) {
+                }
+                ::_exit(orx::test::StopFailingAllocations() ? kAsExpected : kNotReached);
+            });
+            if (ended == kNotReached) break;
+            EXPECT_NE(ended, kTerminated) << c.call << ", allocation " << n;
+        }
+        EXPECT_GT(n, 0) << c.call;
+    }
 }
 
 TEST_F(StatementMemory, WideTextsRunInMemoryThatFollowsTheirLength) {

@@ -1,5 +1,7 @@
 #include "sql/grammar/sql_grammar.h"
 
+#include <new>
+
 #include <antlr/ASTFactory.hpp>
 #include <antlr/CommonAST.hpp>
 #include <antlr/ParserSharedInputState.hpp>
@@ -55,19 +57,28 @@ void SqlGrammar::Parse(ZLexerToAntlr& lexer, char const* text) {
     mBounds.clear();
     p.Reset(text);
     // Bounds recorded before an error stay readable, as the offsets do.
-    struct Copy {
-        ZSQL_Parser& p;
-        std::vector<StatementBounds>& out;
-        ~Copy() {
-            for (ZSQL_Parser::Bounds const& b : p.get_Statements())
-                out.push_back({b.start, b.end, b.startByte, b.endByte});
-            p.LetGoOfTokens();
-        }
-    } copy{p, mBounds};
-    p.sql();
-    // A fresh lookahead: a trial parse over a long text grew the room of
-    // this one, which would be kept for good.
-    p.setInputState(antlr::ParserSharedInputState(new antlr::ParserInputState(new antlr::TokenBuffer(*mState->stream))));
+    try {
+        p.sql();
+        // A fresh lookahead: a trial parse over a long text grew the room of
+        // this one, which would be kept for good.
+        p.setInputState(
+            antlr::ParserSharedInputState(new antlr::ParserInputState(new antlr::TokenBuffer(*mState->stream))));
+    } catch (...) {
+        KeepBounds(p);
+        throw;
+    }
+    KeepBounds(p);
+}
+
+void SqlGrammar::KeepBounds(ZSQL_Parser& p) noexcept {
+    try {
+        for (ZSQL_Parser::Bounds const& b : p.get_Statements())
+            mBounds.push_back({b.start, b.end, b.startByte, b.endByte});
+    } catch (std::bad_alloc const&) {
+        // Out of memory: an error goes on without the place of its statement.
+        mBounds.clear();
+    }
+    p.LetGoOfTokens();
 }
 
 smart_ptr<SqlNodeList> SqlGrammar::BuildStatements(I_DatabaseEx* db) {

@@ -42,6 +42,9 @@ private:
     // The text followed by " at line L:C", the place of the statement the
     // last walk was in (none when unknown).
     String Placed(String const& what) const;
+    // Keeps the statements' bounds of the last parse and lets go of its
+    // tokens; out of memory, it keeps no bounds (it runs as an error unwinds).
+    void KeepBounds(ZSQL_Parser& p) noexcept;
 
     struct State;
     std::unique_ptr<State> mState;

@@ -1,6 +1,7 @@
 // The syntax tree node that frees its children and siblings in a loop.
 #include "sql/grammar/parser/syntax_node.h"
 
+#include <new>
 #include <vector>
 
 namespace orx::zsql {
@@ -20,14 +21,16 @@ SyntaxNode::~SyntaxNode() {
     bool const outermost = tPending == nullptr;
     if (outermost) tPending = &own;
     // Queue the links before letting go of them, so that their nodes are
-    // not destroyed from within this destructor.
-    if (down) {
-        tPending->emplace_back(down.get());
-        down = antlr::RefBaseAST();
-    }
-    if (right) {
-        tPending->emplace_back(right.get());
-        right = antlr::RefBaseAST();
+    // not destroyed from within this destructor. Out of memory (a tree let
+    // go of as an error unwinds), a link the queue has no room for goes
+    // here, from within.
+    for (antlr::RefBaseAST* link : {&down, &right}) {
+        if (!*link) continue;
+        try {
+            tPending->emplace_back(link->get());
+        } catch (std::bad_alloc const&) {
+        }
+        *link = antlr::RefBaseAST();
     }
     FreeText();
     if (!outermost) return;
