@@ -27,15 +27,22 @@ public:
     // keeps its place and its item (false).
     bool Add(Key const* key, Item item) {
         if (!key || Find_(key) != kNone) return false;
-        if (mIndexed) {
-            mPlaces.emplace(key, mSlots.size());
-        } else if (mSlots.size() >= kSearchedSlots) {
-            for (std::size_t i = 0; i < mSlots.size(); ++i)
-                if (mSlots[i].key) mPlaces.emplace(mSlots[i].key, i);
-            mPlaces.emplace(key, mSlots.size());
-            mIndexed = true;
-        }
+        // The slot first: a place whose slot failed to come would lead a
+        // later removal past the end. Out of memory, nothing is registered.
         mSlots.push_back(Slot{key, std::move(item)});
+        try {
+            if (mIndexed) {
+                mPlaces.emplace(key, mSlots.size() - 1);
+            } else if (mSlots.size() > kSearchedSlots) {
+                for (std::size_t i = 0; i < mSlots.size(); ++i)
+                    if (mSlots[i].key) mPlaces.emplace(mSlots[i].key, i);
+                mIndexed = true;
+            }
+        } catch (...) {
+            if (!mIndexed) mPlaces.clear();
+            mSlots.pop_back();
+            throw;
+        }
         return true;
     }
 

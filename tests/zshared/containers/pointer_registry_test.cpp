@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <numeric>
 #include <random>
 #include <vector>
 
+#include "support/failing_allocations.h"
 #include "zshared/containers/pointer_registry.h"
 
 namespace orx {
@@ -108,6 +110,42 @@ TEST(PointerRegistry, KeepsTheOrderOfAPlainListThroughRandomChanges) {
             registry.ForEach([&](int item) { walked.push_back(item); });
             EXPECT_EQ(walked, model) << "seed " << seed;
         }
+    }
+}
+
+TEST(PointerRegistry, AnAddThatRunsOutOfMemoryRegistersNothing) {
+    // The key's place was kept when its slot failed to come: the registry
+    // counted an item it did not hold, and a removal wrote past the end.
+#ifdef ZK_SANITIZED
+    GTEST_SKIP() << "the sanitizers keep their own allocator";
+#endif
+    // Thirty-two items fill the slots' room, past the slots searched
+    // without the map of places: the next one needs room in both.
+    int const full = 32;
+    int keys[full + 1] = {};
+    std::vector<int> before(full);
+    std::iota(before.begin(), before.end(), 0);
+    for (long n : {0L, 1L, 2L, 3L}) {
+        PointerRegistry<int, int> registry;
+        for (int i = 0; i < full; ++i) registry.Add(&keys[i], i);
+        bool failed = false;
+        orx::test::FailAllocationAfter(n);
+        try {
+            registry.Add(&keys[full], full);
+        } catch (std::bad_alloc const&) {
+            failed = true;
+        }
+        if (!orx::test::StopFailingAllocations()) continue;
+        EXPECT_TRUE(failed) << n;
+        EXPECT_FALSE(registry.Contains(&keys[full])) << n;
+        EXPECT_EQ(registry.size(), static_cast<std::size_t>(full)) << n;
+        EXPECT_FALSE(registry.Remove(&keys[full])) << n;
+        std::vector<int> held;
+        registry.ForEach([&](int v) { held.push_back(v); });
+        EXPECT_EQ(held, before) << n;
+        EXPECT_TRUE(registry.Add(&keys[full], full)) << n;
+        EXPECT_TRUE(registry.Remove(&keys[full])) << n;
+        EXPECT_EQ(registry.size(), static_cast<std::size_t>(full)) << n;
     }
 }
 
