@@ -147,33 +147,46 @@ TEST_F(StatementMemory, NoFailedAllocationOfAHostCallEndsTheProcess) {
     // that failed inside a destructor or a noexcept function as the call's
     // error unwound (the grammar keeping a parse's statement bounds, a
     // syntax node queueing its links, a parser going back to its pool)
-    // ended the process through std::terminate.
+    // ended the process through std::terminate. The call then answers the
+    // out-of-memory error or, where the failure was absorbed, succeeds: a
+    // failure to keep the bounds of a parse that succeeded answered "Parser
+    // error" (0x71000). A query leaves the tables as they were.
     String const select = String::fromUtf8("SELECT 1, 2 AS b, 'c'");
     String const script = String::fromUtf8("INSERT INTO t VALUES (2); SELECT 1, 2 AS b, 'c'");
     struct Case {
         char const* call;
+        bool writes;
         std::function<void()> run;
     } const cases[] = {
-        {"SqlExecute", [&] { db->SqlExecute(script); }},
-        {"SqlSelect", [&] { db->SqlSelect(select); }},
-        {"SqlQuery", [&] { db->SqlQuery(select); }},
-        {"SqlQueryEx", [&] { db->SqlQueryEx(select, 0); }},
-        {"CreateStatement", [&] { db->CreateStatement(script)->SqlExecute(); }},
+        {"SqlExecute", true, [&] { db->SqlExecute(script); }},
+        {"SqlSelect", false, [&] { db->SqlSelect(select); }},
+        {"SqlQuery", false, [&] { db->SqlQuery(select); }},
+        {"SqlQueryEx", false, [&] { db->SqlQueryEx(select, 0); }},
+        {"CreateStatement", true, [&] { db->CreateStatement(script)->SqlExecute(); }},
     };
     for (Case const& c : cases) {
         long n = 0;
         for (; n < 100000; ++n) {
             int const ended = orx::test::RunInChild([&] {
                 std::set_terminate([] { ::_exit(kTerminated); });
+                std::uint32_t code = 0;
+                bool other = false;
                 orx::test::FailAllocationAfter(n);
                 try {
                     c.run();
+                } catch (xException const& e) {
+                    code = e.get_ErrorCode();
                 } catch (...) {
+                    other = true;
                 }
-                ::_exit(orx::test::StopFailingAllocations() ? kAsExpected : kNotReached);
+                if (!orx::test::StopFailingAllocations()) ::_exit(kNotReached);
+                if (other) ::_exit(kOtherFailure);
+                if (code != 0 && code != kErrOutOfMemory) ::_exit(kWrongCode);
+                if (!c.writes && !TablesDiffer().empty()) ::_exit(kDataChanged);
+                ::_exit(kAsExpected);
             });
             if (ended == kNotReached) break;
-            EXPECT_NE(ended, kTerminated) << c.call << ", allocation " << n;
+            EXPECT_EQ(ended, kAsExpected) << c.call << ", allocation " << n;
         }
         EXPECT_GT(n, 0) << c.call;
     }

@@ -64,19 +64,25 @@ void SqlGrammar::Parse(ZLexerToAntlr& lexer, char const* text) {
         p.setInputState(
             antlr::ParserSharedInputState(new antlr::ParserInputState(new antlr::TokenBuffer(*mState->stream))));
     } catch (...) {
-        KeepBounds(p);
+        KeepBounds(p, true);
         throw;
     }
-    KeepBounds(p);
+    KeepBounds(p, false);
 }
 
-void SqlGrammar::KeepBounds(ZSQL_Parser& p) noexcept {
+void SqlGrammar::KeepBounds(ZSQL_Parser& p, bool unwinding) {
     try {
         for (ZSQL_Parser::Bounds const& b : p.get_Statements())
             mBounds.push_back({b.start, b.end, b.startByte, b.endByte});
     } catch (std::bad_alloc const&) {
-        // Out of memory: an error goes on without the place of its statement.
         mBounds.clear();
+        p.LetGoOfTokens();
+        // Out of memory as an error unwinds: it goes on without the place of
+        // its statement. After a parse that succeeded, the statements cannot
+        // be cut from the text without their bounds: the parse is out of
+        // memory.
+        if (unwinding) return;
+        throw;
     }
     p.LetGoOfTokens();
 }

@@ -43,8 +43,9 @@ private:
     // last walk was in (none when unknown).
     String Placed(String const& what) const;
     // Keeps the statements' bounds of the last parse and lets go of its
-    // tokens; out of memory, it keeps no bounds (it runs as an error unwinds).
-    void KeepBounds(ZSQL_Parser& p) noexcept;
+    // tokens. Out of memory, it keeps no bounds; as an error unwinds it
+    // throws nothing, after a parse that succeeded it answers bad_alloc.
+    void KeepBounds(ZSQL_Parser& p, bool unwinding);
 
     struct State;
     std::unique_ptr<State> mState;
