@@ -116,9 +116,9 @@ private:
     // The current record's pointer is NULL or names a key of the key table
     // (in a table linked to itself, its own new key too).
     bool PointerNamesAKey() const;
-    // A NULL value of the pointer field's type.
     // The pointer's default as a pointer value (NULL for none).
     smart_ptr<I_Value> DefaultPointer() const;
+    // A NULL value of the pointer field's type.
     smart_ptr<I_Value> NullPointer() const;
     // The key value into a value of the pointer field's type.
     smart_ptr<I_Value> AsPointerValue(I_Value const& key) const;

@@ -35,6 +35,11 @@ enum EJoinType : std::uint32_t {
     kJoin_Filter = 5,
 };
 
+// A join that keeps the rows of one side or both without a partner.
+constexpr bool IsOuterJoin(EJoinType type) {
+    return type == kJoin_LeftOuter || type == kJoin_RightOuter || type == kJoin_FullOuter;
+}
+
 class JoinOperand : public I_Unknown {
     ORX_IMPLEMENT_REFCOUNT
 public:

@@ -60,10 +60,6 @@ void Join_Planer::Choose_JoinPair_With_Min_RecordSet() {
     mPairs.InsertAfterAt(pair, 0);
 }
 
-bool Join_Planer::IsOuter(EJoinType type) {
-    return type == kJoin_LeftOuter || type == kJoin_RightOuter || type == kJoin_FullOuter;
-}
-
 bool Join_Planer::IsJoined(TableOrAlias const* ref) const {
     return mJoinedSet.count(ref) != 0;
 }
@@ -97,7 +93,7 @@ void Join_Planer::Plan_InnerJoin() {
             // by their tables can reach it first: a join in parentheses
             // met through a later table), where this pass placed a step;
             // else it goes as it comes, lest the plan stop.
-            bool const outer = IsOuter(q->mJoinType) || IsOuter(q->mKeeps);
+            bool const outer = IsOuterJoin(q->mJoinType) || IsOuterJoin(q->mKeeps);
             bool const mayWait = outer && (placed || firstPass);
             if (earlierWaits && mayWait) break;
             bool left = IsJoined(q->mLeft->mTableRef.get());

@@ -39,7 +39,6 @@ public:
 
 private:
     void AppendNode(smart_ptr<JoinPair> const& pair, bool keepOrder, EJoinType type);
-    static bool IsOuter(EJoinType type);
     bool IsJoined(TableOrAlias const* ref) const;
     void Join_(smart_ptr<TableOrAlias> const& ref);
     // The tables of a group built on its own, all in once its step is.

@@ -88,7 +88,7 @@ public:
     EForm get_Form() const { return mForm; }
     std::vector<String> const& get_Columns() const { return mColumns; }
     smart_ptr<I_ENode> const& get_Condition() const { return mCondition; }
-    bool get_IsOuter() const { return mType == kJoin_LeftOuter || mType == kJoin_RightOuter || mType == kJoin_FullOuter; }
+    bool get_IsOuter() const { return IsOuterJoin(mType); }
 
     // Prepares the step of a written join: the table at position right is
     // joined to those at earlier (the positions of the operands before it,

@@ -253,9 +253,6 @@ bool Node_Table_Join::StepsRunInOrderOfTheirTables() const {
     std::vector<std::uint32_t> joined;
     auto has = [&](std::uint32_t p) { return std::find(joined.begin(), joined.end(), p) != joined.end(); };
     auto inJoin = [&](std::uint32_t p) { return std::find(mPositions.begin(), mPositions.end(), p) != mPositions.end(); };
-    auto isOuter = [](EJoinType type) {
-        return type == kJoin_LeftOuter || type == kJoin_RightOuter || type == kJoin_FullOuter;
-    };
     for (auto const& s : mSpecs)
         if (s->get_GroupSize() != 0 || !s->get_Alternates().empty() || !s->get_RightSides().empty() ||
             !inJoin(s->get_Left()) || !inJoin(s->get_Right()))
@@ -269,7 +266,7 @@ bool Node_Table_Join::StepsRunInOrderOfTheirTables() const {
             bool const reached = done == 0 || has(s.get_Left()) || has(s.get_Right());
             // An outer step waits for every step before it, and the steps
             // after it for it (the planner's rule): it keeps its meaning so.
-            if ((isOuter(s.get_Type()) || isOuter(s.get_StepType())) &&
+            if ((IsOuterJoin(s.get_Type()) || IsOuterJoin(s.get_StepType())) &&
                 (!reached || std::find(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(k), false) !=
                                  taken.begin() + static_cast<std::ptrdiff_t>(k)))
                 break;

@@ -156,11 +156,11 @@ smart_ptr<I_FieldEx> Table::ConvertField(smart_ptr<I_FieldEx> field, std::uint32
     // link's checks of the rows written would be passed over.
     std::vector<I_LinkOnValues*> const pointing = OneFieldForeignKeysOver(*this, *field);
     if (!pointing.empty()) flags |= kFieldIndexed;
-    CheckForeignKeysFollowType(*this, *field, type);
+    CheckForeignKeysFollowType(pointing, *field, type);
     if (!props || props->get_Count() == 0) props = field->get_Properties();
     // A text shorter than its key would cut the keys written into it.
     if (type == kTypeString || type == kTypeVarChar)
-        CheckForeignKeysFitLength(*this, *field, ZString::MaxLengthMadeWith(type, props.get()));
+        CheckForeignKeysFitLength(pointing, *field, ZString::MaxLengthMadeWith(type, props.get()));
 
     OnModifyStructure(field.get(), (flags & kFieldTemporary) != 0);
     smart_ptr<I_FieldEx> fresh = MakeNewField(field->get_Name(), type);

@@ -44,15 +44,17 @@ void CheckLengthForForeignKey(I_FieldEx const& key, std::uint32_t pointerMaxLeng
     if (key.get_MaxLength() > pointerMaxLength) throw xLinkError(0x81509, pointerName, key.get_Name());
 }
 
-void CheckForeignKeysFollowType(I_TableEx const& table, I_FieldEx const& field, std::uint32_t type) {
+void CheckForeignKeysFollowType(std::vector<I_LinkOnValues*> const& keys, I_FieldEx const& field,
+                                std::uint32_t type) {
     std::uint32_t const category = ValueCategoryOfType(type);
-    for (I_LinkOnValues* key : OneFieldForeignKeysOver(table, field))
+    for (I_LinkOnValues* key : keys)
         if (I_FieldEx const* referred = key->get_PrimaryKeyField(1))
             CheckKindsForForeignKey(*referred, type, category, field.get_Name());
 }
 
-void CheckForeignKeysFitLength(I_TableEx const& table, I_FieldEx const& field, std::uint32_t maxLength) {
-    for (I_LinkOnValues* key : OneFieldForeignKeysOver(table, field))
+void CheckForeignKeysFitLength(std::vector<I_LinkOnValues*> const& keys, I_FieldEx const& field,
+                               std::uint32_t maxLength) {
+    for (I_LinkOnValues* key : keys)
         if (I_FieldEx const* referred = key->get_PrimaryKeyField(1))
             CheckLengthForForeignKey(*referred, maxLength, field.get_Name());
 }

@@ -28,12 +28,14 @@ void CheckKindsForForeignKey(I_FieldEx const& key, std::uint32_t pointerType, st
 // every value of the key's: a longer key would be cut, naming no key.
 void CheckLengthForForeignKey(I_FieldEx const& key, std::uint32_t pointerMaxLength, String const& pointerName);
 
-// The same for each key over the field alone, were the field converted to
-// the type: a conversion after which a key could not find its parents
-// would take rows naming none.
-void CheckForeignKeysFollowType(I_TableEx const& table, I_FieldEx const& field, std::uint32_t type);
+// The same for each of the keys over the field alone (OneFieldForeignKeysOver),
+// were the field converted to the type: a conversion after which a key
+// could not find its parents would take rows naming none.
+void CheckForeignKeysFollowType(std::vector<I_LinkOnValues*> const& keys, I_FieldEx const& field,
+                                std::uint32_t type);
 // The same for the length, were the field converted to a text of the
 // maximum length.
-void CheckForeignKeysFitLength(I_TableEx const& table, I_FieldEx const& field, std::uint32_t maxLength);
+void CheckForeignKeysFitLength(std::vector<I_LinkOnValues*> const& keys, I_FieldEx const& field,
+                               std::uint32_t maxLength);
 
 }  // namespace orx
