@@ -411,24 +411,30 @@ smart_ptr<BitSet> Link_On_Values::DeletionRuleTargets(RecID id) const {
             if (mKeyTable == mPtrTable) CheckPointerNullable();
             break;
         case kOnDelete_Restrict: throw xLinkError(0x81521, mName);
-        case kOnDelete_SetDefault: {
-            // The pointers then name the default's key: one that stays.
-            smart_ptr<I_Value> const def = DefaultPointer();
-            if (def->get_IsNull()) {
-                CheckPointerNullable();
-                break;
-            }
-            smart_ptr<I_Value> const asKey = EmptyOf(mKey);
-            smart_ptr<BitSet> const keys = AssignsExactly(*asKey, *def)
-                                               ? mKey->FindValue(smart_ptr<I_Value const>(asKey), nullptr, kSearchUseIndex)
-                                               : nullptr;
-            if (keys) keys->Exclude(id);
-            if (!keys || keys->get_IsEmpty()) throw xLinkError(0x81521, mName);
+        // The default's key is judged at the deletion's end (PlanDefault).
+        case kOnDelete_SetDefault:
+            if (DefaultPointer()->get_IsNull()) CheckPointerNullable();
             break;
-        }
         default: throw xLinkError(0x81522, mName);
     }
     return matched;
+}
+
+void Link_On_Values::PlanDefault(BitSet const& matched, DeletionPlan& plan) const {
+    if (mOnDelete != kOnDelete_SetDefault) return;
+    // The pointers the deletion leaves then name the default's key: one
+    // that stays once the deletion is done.
+    plan.SetsDefault(this, mPtrTable, matched, [this](DeletionPlan const& done) {
+        smart_ptr<I_Value> const def = DefaultPointer();
+        if (def->get_IsNull()) return;
+        smart_ptr<I_Value> const asKey = EmptyOf(mKey);
+        smart_ptr<BitSet> const keys = AssignsExactly(*asKey, *def)
+                                           ? mKey->FindValue(smart_ptr<I_Value const>(asKey), nullptr, kSearchUseIndex)
+                                           : nullptr;
+        bool stays = false;
+        if (keys) keys->ForEach([&](RecID k) { stays = stays || !done.get_Deletes(mKeyTable, k); });
+        if (!stays) throw xLinkError(0x81521, mName);
+    });
 }
 
 smart_ptr<I_Value> Link_On_Values::DefaultPointer() const {
@@ -455,10 +461,12 @@ void Link_On_Values::PlanDeletion(RecID id, I_TableEx const* table, DeletionPlan
     // The table passes flag true: a pointer record's deletion meets no rule.
     if (mKeyTable != mPtrTable && table != mKeyTable) return;
     // Rules that neither refuse nor reach a record need no search.
-    bool unlinksOnly = mOnDelete == kOnDelete_SetDefault || (mOnDelete == kOnDelete_SetNull && mPtr->get_Nullable());
+    bool unlinksOnly = mOnDelete == kOnDelete_SetNull && mPtr->get_Nullable();
     if (unlinksOnly) return;
     smart_ptr<BitSet> matched = DeletionRuleTargets(id);
-    if (matched && mOnDelete == kOnDelete_Cascade) plan.Reach(mPtrTable, *matched);
+    if (!matched) return;
+    if (mOnDelete == kOnDelete_Cascade) plan.Reach(mPtrTable, *matched);
+    PlanDefault(*matched, plan);
 }
 
 smart_ptr<BitSet> Link_On_Values::AllDeletionRuleTargets() const {
@@ -511,7 +519,9 @@ void Link_On_Values::PlanDeletionOfAll(I_TableEx const* table, DeletionPlan& pla
             if (smart_ptr<BitSet> keys = AllDeletionRuleTargets())
                 keys->ForEach([&](RecID k) {
                     smart_ptr<BitSet> matched = DeletionRuleTargets(k);
-                    if (matched && mOnDelete == kOnDelete_Cascade) plan.Reach(mPtrTable, *matched);
+                    if (!matched) return;
+                    if (mOnDelete == kOnDelete_Cascade) plan.Reach(mPtrTable, *matched);
+                    PlanDefault(*matched, plan);
                 });
         } else if (table == mPtrTable) {
             // The linked pointer records go one by one, through their own rules.

@@ -131,6 +131,9 @@ private:
     // The pointer records the deletion rule reaches from a key record that
     // goes (null: none).
     smart_ptr<BitSet> DeletionRuleTargets(RecID id) const;
+    // Under ON DELETE SET DEFAULT, hands the plan the pointer records
+    // `matched` the rule writes, and the judgement of the default's key.
+    void PlanDefault(BitSet const& matched, DeletionPlan& plan) const;
     // Emptying a table: the key records whose rule applies (tables differ)
     // or the pointer records to unlink (a table linked to itself).
     smart_ptr<BitSet> AllDeletionRuleTargets() const;

@@ -479,16 +479,8 @@ smart_ptr<BitSet> Link_On_Values_N::DeletionRuleTargets(RecID id) const {
     switch (mOnDelete) {
         case kOnDelete_SetNull: CheckPointersNullable(); break;
         case kOnDelete_Cascade: break;
-        case kOnDelete_SetDefault: {
-            // The pointers then name the defaults' key, one that stays, or
-            // none for a NULL part.
-            Values const defaults = DefaultPointers();
-            if (std::any_of(defaults.begin(), defaults.end(), [](auto const& v) { return v->get_IsNull(); })) break;
-            smart_ptr<BitSet> const keys = SearchMatchingValues(defaults, mKeys);
-            if (keys) keys->Exclude(id);
-            if (!keys || keys->get_IsEmpty()) throw xLinkError(0x81521, mName);
-            break;
-        }
+        // The defaults' key is judged at the deletion's end (PlanDefault).
+        case kOnDelete_SetDefault: break;
         case kOnDelete_Restrict: throw xLinkError(0x81521, mName);
         default: throw xLinkError(0x81522, mName);
     }
@@ -513,10 +505,26 @@ void Link_On_Values_N::DeleteLinkedRecords(RecID id, I_TableEx const* table, boo
     }
 }
 
+void Link_On_Values_N::PlanDefault(BitSet const& matched, DeletionPlan& plan) const {
+    if (mOnDelete != kOnDelete_SetDefault) return;
+    // The pointers the deletion leaves then name the defaults' key, one
+    // that stays once the deletion is done, or none for a NULL part.
+    plan.SetsDefault(this, mPtrTable, matched, [this](DeletionPlan const& done) {
+        Values const defaults = DefaultPointers();
+        if (std::any_of(defaults.begin(), defaults.end(), [](auto const& v) { return v->get_IsNull(); })) return;
+        smart_ptr<BitSet> const keys = SearchMatchingValues(defaults, mKeys);
+        bool stays = false;
+        if (keys) keys->ForEach([&](RecID k) { stays = stays || !done.get_Deletes(mKeyTable, k); });
+        if (!stays) throw xLinkError(0x81521, mName);
+    });
+}
+
 void Link_On_Values_N::PlanDeletion(RecID id, I_TableEx const* table, DeletionPlan& plan) const {
     if (table != mKeyTable) return;
     smart_ptr<BitSet> matched = DeletionRuleTargets(id);
-    if (matched && mOnDelete == kOnDelete_Cascade) plan.Reach(mPtrTable, *matched);
+    if (!matched) return;
+    if (mOnDelete == kOnDelete_Cascade) plan.Reach(mPtrTable, *matched);
+    PlanDefault(*matched, plan);
 }
 
 void Link_On_Values_N::DeleteAllLinkedRecords(I_TableEx const* table, bool, ERecursionDirection) {
@@ -531,7 +539,9 @@ void Link_On_Values_N::PlanDeletionOfAll(I_TableEx const* table, DeletionPlan& p
     if (smart_ptr<BitSet> keys = FindAllLinkedIn1Table())
         keys->ForEach([&](RecID k) {
             smart_ptr<BitSet> matched = DeletionRuleTargets(k);
-            if (matched && mOnDelete == kOnDelete_Cascade) plan.Reach(mPtrTable, *matched);
+            if (!matched) return;
+            if (mOnDelete == kOnDelete_Cascade) plan.Reach(mPtrTable, *matched);
+            PlanDefault(*matched, plan);
         });
 }
 

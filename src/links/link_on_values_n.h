@@ -120,6 +120,9 @@ private:
     // The pointer records the deletion rule reaches (null: none), after the
     // rule's refusal.
     smart_ptr<BitSet> DeletionRuleTargets(RecID id) const;
+    // Under ON DELETE SET DEFAULT, hands the plan the pointer records
+    // `matched` the rule writes, and the judgement of the defaults' key.
+    void PlanDefault(BitSet const& matched, DeletionPlan& plan) const;
     // The new pointer values of the update rule (empty: nothing to write),
     // or its refusal; the records to write into.
     smart_ptr<BitSet> UpdateRuleTargets(RecID id, I_TableEx const* table,

@@ -1342,6 +1342,138 @@ TEST_F(DataChangeDifferential, ADeletedKeysSetDefaultRuleWritesTheDefaultThatNam
     ExpectChangesAsSqlite({{"DELETE FROM p WHERE k = 9", true}}, ", after reopening");
 }
 
+// One DELETE that removes both the key a SET DEFAULT names and rows that
+// name it is judged at the statement's end, as SQLite judges it: a row the
+// statement also deletes (through the DELETE itself or a cascade) may be
+// set to a default that names a key gone, one it leaves may not. The
+// default's key comes before or after the rows naming the deleted keys in
+// record order, so the order of the deletions cannot decide; SET NULL and
+// CASCADE run in the same statements. A refused DELETE leaves every row and
+// every index entry as it was, also after a reopen.
+TEST_F(DataChangeDifferential, ASetDefaultIsJudgedWhereTheDeletionEnds) {
+    std::vector<char const*> const tables = {"c", "e", "n", "m", "p", "t", "tt", "d", "q"};
+    // The rows of a table, inserted in the order given or the other way.
+    auto insert = [](std::string const& table, std::vector<char const*> rows, bool reversed) {
+        if (reversed) std::reverse(rows.begin(), rows.end());
+        std::string text = "INSERT INTO " + table + " VALUES ";
+        for (char const* row : rows) text += std::string(row) + (row == rows.back() ? "" : ", ");
+        return text;
+    };
+    auto fill = [&](bool reversed) {
+        for (char const* t : tables) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        std::vector<std::string> const rows = {
+            insert("p", {"(1)", "(2)", "(3)", "(4)"}, reversed),
+            insert("m", {"(10, 1)", "(11, 2)", "(12, 3)", "(13, 4)"}, reversed),
+            insert("c", {"(1, 10, NULL)", "(2, 11, 2)", "(3, 12, NULL)", "(4, 11, 2)"}, reversed),
+            insert("e", {"(1, NULL, 10)", "(2, 4, 11)", "(3, 4, 13)"}, reversed),
+            insert("n", {"(1, 1)", "(2, 2)", "(3, 4)"}, reversed),
+            // A table that refers to itself takes its pointers once every
+            // row is in.
+            insert("t", {"(1, NULL)", "(2, NULL)", "(3, NULL)", "(4, NULL)", "(5, NULL)", "(6, NULL)", "(7, NULL)",
+                         "(8, NULL)", "(9, NULL)"},
+                   reversed),
+            "UPDATE t SET up = CASE id WHEN 2 THEN 1 WHEN 3 THEN 1 WHEN 4 THEN 2 WHEN 5 THEN 6 WHEN 6 THEN 5 "
+            "WHEN 7 THEN 7 WHEN 8 THEN 6 END",
+            insert("tt", {"(1, 1, NULL, NULL)", "(2, 2, NULL, NULL)", "(3, 3, NULL, NULL)", "(4, 4, NULL, NULL)",
+                          "(9, 9, NULL, NULL)"},
+                   reversed),
+            "UPDATE tt SET pa = CASE a WHEN 2 THEN 3 WHEN 3 THEN 2 WHEN 4 THEN 3 END, pb = CASE a WHEN 2 THEN 3 "
+            "WHEN 3 THEN 2 WHEN 4 THEN 3 END",
+            insert("q", {"(0, 0)", "(1, 1)", "(2, 2)"}, reversed),
+            insert("d", {"(1, 1, 1)", "(2, 2, 2)"}, reversed),
+        };
+        ExecBoth({
+            // p -> m cascades, m -> c and e set defaults (13, 12), c and e
+            // also go with their p by s, n sets NULL.
+            "CREATE TABLE p (k INTEGER PRIMARY KEY)",
+            "CREATE TABLE m (id INTEGER PRIMARY KEY, pk INTEGER REFERENCES p (k) ON DELETE CASCADE)",
+            "CREATE TABLE c (id INTEGER, r INTEGER DEFAULT 13, s INTEGER, "
+            "CONSTRAINT c_r FOREIGN KEY (r) REFERENCES m (id) ON DELETE SET DEFAULT, "
+            "CONSTRAINT c_s FOREIGN KEY (s) REFERENCES p (k) ON DELETE CASCADE)",
+            // The same two rules declared the other way round.
+            "CREATE TABLE e (id INTEGER, s INTEGER, r INTEGER DEFAULT 12, "
+            "CONSTRAINT e_s FOREIGN KEY (s) REFERENCES p (k) ON DELETE CASCADE, "
+            "CONSTRAINT e_r FOREIGN KEY (r) REFERENCES m (id) ON DELETE SET DEFAULT)",
+            "CREATE TABLE n (id INTEGER, r INTEGER, CONSTRAINT n_r FOREIGN KEY (r) REFERENCES p (k) ON DELETE SET NULL)",
+            // A table that refers to itself: a tree under 1, a cycle 5 <-> 6
+            // with 8 under 6, 7 under itself; the default 9.
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, up INTEGER DEFAULT 9, "
+            "CONSTRAINT t_up FOREIGN KEY (up) REFERENCES t (id) ON DELETE SET DEFAULT)",
+            // The same over two columns: a cycle (2, 2) <-> (3, 3) with
+            // (4, 4) under (3, 3); the default (9, 9).
+            "CREATE TABLE tt (a INTEGER, b INTEGER, pa INTEGER DEFAULT 9, pb INTEGER DEFAULT 9, "
+            "CONSTRAINT tt_ab UNIQUE (a, b), "
+            "CONSTRAINT tt_p FOREIGN KEY (pa, pb) REFERENCES tt (a, b) ON DELETE SET DEFAULT)",
+            // Two tables over two columns, the default's key (0, 0).
+            "CREATE TABLE q (a INTEGER, b INTEGER, CONSTRAINT q_ab UNIQUE (a, b))",
+            "CREATE TABLE d (id INTEGER, x INTEGER DEFAULT 0, y INTEGER DEFAULT 0, "
+            "CONSTRAINT d_xy FOREIGN KEY (x, y) REFERENCES q (a, b) ON DELETE SET DEFAULT)",
+        });
+        for (std::string const& text : rows) ExecBoth({text.c_str()});
+    };
+    // Every pointer looked up through its index, a miss too.
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = 0; v <= 14; ++v) {
+            std::string const n = std::to_string(v);
+            for (std::string const q : {"SELECT id FROM c WHERE r = ", "SELECT id FROM e WHERE r = ",
+                                        "SELECT id FROM n WHERE r = ", "SELECT id FROM m WHERE pk = ",
+                                        "SELECT id FROM t WHERE up = ", "SELECT a FROM tt WHERE pa = ",
+                                        "SELECT id FROM d WHERE x = "})
+                diff += DiffersAsText(q + n, nullptr, Compare::kMultiset);
+        }
+        return diff;
+    };
+    std::vector<TakenOrRefused> const cases = {
+        // The defaults' keys stay.
+        {"DELETE FROM p WHERE k = 1", false},
+        {"DELETE FROM m WHERE id = 11", false},
+        {"DELETE FROM t WHERE id IN (1, 2)", false},
+        {"DELETE FROM tt WHERE a IN (2, 3)", false},
+        {"DELETE FROM q WHERE a = 1", false},
+        // The default's key goes with rows left naming deleted keys.
+        {"DELETE FROM m WHERE id IN (12, 13)", true},
+        {"DELETE FROM m WHERE id IN (11, 12)", true},
+        {"DELETE FROM p WHERE k IN (1, 3)", true},
+        {"DELETE FROM m", true},
+        {"DELETE FROM t WHERE id IN (5, 6, 9)", true},
+        {"DELETE FROM t WHERE id IN (1, 2, 9)", true},
+        {"DELETE FROM tt WHERE a IN (2, 3, 9)", true},
+        {"DELETE FROM q WHERE a IN (0, 1)", true},
+        {"DELETE FROM q", true},
+        // The default's key goes, and so does every row that would take it:
+        // a cascade deletes them, or the DELETE itself.
+        {"DELETE FROM p WHERE k = 2", false},
+        {"DELETE FROM p WHERE k IN (1, 4)", true},
+        {"DELETE FROM t WHERE id IN (5, 6, 8, 9)", false},
+        {"DELETE FROM t WHERE id IN (1, 2, 3, 4, 9)", false},
+        {"DELETE FROM t WHERE id IN (7, 9)", false},
+        {"DELETE FROM t WHERE id <> 9", false},
+        {"DELETE FROM t", false},
+        {"DELETE FROM tt WHERE a IN (2, 3, 4, 9)", false},
+        {"DELETE FROM tt", false},
+        {"DELETE FROM p WHERE k IN (2, 4)", false},
+    };
+    // The rows in both orders: the default's key comes before the rows
+    // naming the deleted keys, then after them.
+    for (int order = 0; order < 2; ++order) {
+        for (TakenOrRefused const& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (order ? ", rows the other way" : ""));
+            fill(order == 1);
+            if (HasFatalFailure()) return;
+            ExpectChangesAsSqlite({c});
+            if (c.refused) {
+                EXPECT_EQ(lastChangeCode, 0x81521u) << std::hex << lastChangeCode;
+            }
+            EXPECT_EQ(lookups(), "");
+            EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_None));
+            Reopen();
+            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+            EXPECT_EQ(lookups(), "") << "after reopening";
+        }
+    }
+}
+
 // An UPDATE that writes some columns of a foreign key over several judges
 // the new pointers beside the columns it leaves, as the row holds them:
 // a row whose unwritten part is NULL names no key and is taken, one whose

@@ -1,5 +1,8 @@
 #include "tables/changes/deletion_plan.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "links/i_link.h"
 #include "tables/i_table_ex.h"
 
@@ -24,6 +27,12 @@ bool DeletionPlan::Marks::Insert(RecID id) {
         return true;
     }
     return mMany.insert(id).second;
+}
+
+bool DeletionPlan::Marks::Contains(RecID id) const {
+    for (std::size_t i = 0; i < mListed; ++i)
+        if (mList[i] == id) return true;
+    return mMany.count(id) != 0;
 }
 
 DeletionPlan::Visit& DeletionPlan::VisitOf(I_TableEx* table) {
@@ -70,6 +79,31 @@ void DeletionPlan::Reach(I_TableEx* table, RecID id) {
     mPending.push_back(Pending{table, {id}});
 }
 
+void DeletionPlan::SetsDefault(void const* rule, I_TableEx* table, Set const& records,
+                               std::function<void(DeletionPlan const&)> judge) {
+    if (!table || records.get_IsEmpty()) return;
+    auto at = std::find_if(mDefaulted.begin(), mDefaulted.end(),
+                           [&](Defaulted const& d) { return d.rule == rule && d.table == table; });
+    if (at == mDefaulted.end()) {
+        mDefaulted.push_back(Defaulted{rule, table, {}, std::move(judge)});
+        at = std::prev(mDefaulted.end());
+    }
+    smart_ptr<SetIterator> it = records.MakeNewIterator();
+    for (RecID r = it->First(); r; r = it->Next()) at->records.push_back(r);
+}
+
+bool DeletionPlan::get_Deletes(I_TableEx const* table, RecID id) const {
+    for (Visit const& v : mVisits)
+        if (v.table == table) return v.allChecked || v.ruled.Contains(id);
+    return false;
+}
+
+void DeletionPlan::JudgeDefaults() const {
+    for (Defaulted const& d : mDefaulted)
+        if (std::any_of(d.records.begin(), d.records.end(), [&](RecID r) { return !get_Deletes(d.table, r); }))
+            d.judge(*this);
+}
+
 void DeletionPlan::Drain() {
     // The list grows while it is walked: entries are taken by position.
     for (; mNext < mPending.size(); ++mNext) {
@@ -101,12 +135,14 @@ void DeletionPlan::Check(I_TableEx& table, BitSet const& records, bool whole) {
             if (table.get_RecordExists(r) && visit.ruled.Insert(r)) plan.PlanRules(visit, r);
     }
     plan.Drain();
+    plan.JudgeDefaults();
 }
 
 void DeletionPlan::Check(I_TableEx& table, RecID id) {
     DeletionPlan plan;
     plan.Visit_(plan.VisitOf(&table), id);
     plan.Drain();
+    plan.JudgeDefaults();
 }
 
 }  // namespace orx

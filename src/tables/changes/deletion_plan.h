@@ -14,10 +14,15 @@
 // 2. The reach is closed: a record that a cascade would delete is in it, and
 //    so are the records its own rules would delete, whatever the order in
 //    which the cascades later run; a record is visited once.
-// 3. A deletion only takes links away: cascades delete, set null and set
-//    default unlink or clear pointers, restrict refuses. A rule that passed
-//    against the records before the deletion therefore passes at every later
-//    step, and the records the cascades delete are a part of the reach.
+// 3. A deletion only takes links away, but for set default: cascades
+//    delete, set null unlinks, restrict refuses. A rule that passed against
+//    the records before the deletion therefore passes at every later step,
+//    and the records the cascades delete are a part of the reach. Set
+//    default links its records to the default's key, which may be one the
+//    same deletion deletes: it is judged once the reach is closed, against
+//    the statement's end (SetsDefault), so that neither the order of the
+//    records nor that of the rules decides the answer. Writing a default
+//    deletes nothing, so it leaves the reach as it is.
 // 4. So RESTRICT counts every record linked before the deletion, also one
 //    that the same deletion deletes through another rule (a restricting rule
 //    is checked before any referential action, not at the end): the answer
@@ -30,6 +35,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -55,6 +61,14 @@ public:
     // record are passed over).
     void Reach(I_TableEx* table, Set const& records);
     void Reach(I_TableEx* table, RecID id);
+    // A rule would write its default into these records of the table. Once
+    // the reach is closed, should the deletion leave any of them, `judge`
+    // (one for each rule, `rule` its identity) is asked, and throws where
+    // the default would name no record that stays.
+    void SetsDefault(void const* rule, I_TableEx* table, Set const& records,
+                     std::function<void(DeletionPlan const&)> judge);
+    // True when the deletion deletes the record of the table.
+    bool get_Deletes(I_TableEx const* table, RecID id) const;
 
 private:
     // What is known of one table's records: whether all of them were
@@ -66,6 +80,7 @@ private:
     public:
         // False when the record was marked already.
         bool Insert(RecID id);
+        bool Contains(RecID id) const;
 
     private:
         static constexpr std::size_t kListed = 16;
@@ -83,17 +98,27 @@ private:
         std::vector<RecID> records;
     };
 
+    struct Defaulted {
+        void const* rule;
+        I_TableEx* table;
+        std::vector<RecID> records;
+        std::function<void(DeletionPlan const&)> judge;
+    };
+
     Visit& VisitOf(I_TableEx* table);
     // Checks the record and asks its links' rules, once.
     void Visit_(Visit& visit, RecID id);
     void PlanRules(Visit& visit, RecID id);
     void Drain();
+    // Asks the rules that write defaults, once the reach is closed.
+    void JudgeDefaults() const;
 
     // Few tables take part: a list is searched faster than a map. A
     // reference to an entry lives until the next VisitOf.
     std::vector<Visit> mVisits;
     std::vector<Pending> mPending;
     std::size_t mNext = 0;
+    std::vector<Defaulted> mDefaulted;
 };
 
 // Marks the deletion running on this thread. The outermost one checks its
