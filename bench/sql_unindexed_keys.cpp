@@ -22,6 +22,11 @@
 //   given the RIGHT form as the same LEFT JOIN written from s (its RIGHT
 //   JOIN text scans s for each row before it: 2.3 s at n = 10^5, growing
 //   with the square);
+// - the nested join met through its later table, then LEFT JOIN (s JOIN m
+//   ON m.k = s.k) ON m.v = t.dk AND s.k * 20 > p.x - 1: a second join in
+//   parentheses built on its own, met through its later table, one step
+//   that brings both its tables (p and d were paired whole while such a
+//   step kept the written order);
 // - a correlated subquery for each of ten records of d joining s to m on
 //   an expression reading the outer record (m.k = s.k + d.g): each run
 //   keys the join by that record's value;
@@ -102,7 +107,9 @@ struct Ours {
             d->AddRecord();
         }
         smart_ptr<I_TableEx> p = base->CreateTable(String("p"));
-        I_FieldEx* x = p->CreateField(String("x"), kTypeLong, 0, nullptr).get();
+        // It takes NULL as SQLite's column does: a field made without
+        // kFieldNullable keeps 0 for it, which t.a = 0 then meets.
+        I_FieldEx* x = p->CreateField(String("x"), kTypeLong, kFieldNullable, nullptr).get();
         for (int i = 0; i < n / 10; ++i) {
             x->get_Value(kValueAccessNew)->put_Long(2 * i);
             p->AddRecord();
@@ -188,6 +195,8 @@ char const* const kNestedThenRight = "SELECT COUNT(*), SUM(s.v) FROM p JOIN (d J
                                     "RIGHT JOIN s ON s.v = t.dk AND s.k * 20 > p.x - 1";
 char const* const kNestedThenRightPeer = "SELECT COUNT(*), SUM(s.v) FROM s LEFT JOIN (p JOIN (d JOIN t ON t.dk = d.id) "
                                         "ON p.x = t.a) ON s.v = t.dk AND s.k * 20 > p.x - 1";
+char const* const kNestedThenGroup = "SELECT COUNT(*), SUM(m.v) FROM p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a "
+                                    "LEFT JOIN (s JOIN m ON m.k = s.k) ON m.v = t.dk AND s.k * 20 > p.x - 1";
 char const* const kJoinText = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.ds = 'k' || d.id WHERE d.g < 10";
 char const* const kMerge = "MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE SET v = s.v";
 char const* const kMergePeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k";
@@ -265,6 +274,8 @@ void BM_NestedThenLeft_Ours(benchmark::State& s) { Ours_Query<&kNestedThenLeft>(
 void BM_NestedThenLeft_Sqlite(benchmark::State& s) { Sqlite_Query<&kNestedThenLeft>(s); }
 void BM_NestedThenRight_Ours(benchmark::State& s) { Ours_Query<&kNestedThenRight>(s); }
 void BM_NestedThenRight_Sqlite(benchmark::State& s) { Sqlite_Query<&kNestedThenRightPeer>(s); }
+void BM_NestedThenGroup_Ours(benchmark::State& s) { Ours_Query<&kNestedThenGroup>(s); }
+void BM_NestedThenGroup_Sqlite(benchmark::State& s) { Sqlite_Query<&kNestedThenGroup>(s); }
 void BM_JoinOuter_Ours(benchmark::State& s) { Ours_Query<&kJoinOuter>(s); }
 void BM_JoinOuter_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinOuter>(s); }
 void BM_JoinAsIn_Ours(benchmark::State& s) { Ours_Query<&kJoinAsIn>(s); }
@@ -365,6 +376,8 @@ BENCHMARK(BM_NestedThenLeft_Ours)->Apply(Sizes);
 BENCHMARK(BM_NestedThenLeft_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_NestedThenRight_Ours)->Apply(Sizes);
 BENCHMARK(BM_NestedThenRight_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_NestedThenGroup_Ours)->Apply(Sizes);
+BENCHMARK(BM_NestedThenGroup_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinOuter_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinOuter_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Ours)->Apply(Sizes);
@@ -411,7 +424,8 @@ int main(int argc, char** argv) {
                                  "BM_JoinNested_Ours" + arg, "BM_JoinNested_Sqlite" + arg,
                                  "BM_JoinOuter_Ours" + arg, "BM_JoinOuter_Sqlite" + arg,
                                  "BM_NestedThenLeft_Ours" + arg, "BM_NestedThenLeft_Sqlite" + arg,
-                                 "BM_NestedThenRight_Ours" + arg, "BM_NestedThenRight_Sqlite" + arg};
+                                 "BM_NestedThenRight_Ours" + arg, "BM_NestedThenRight_Sqlite" + arg,
+                                 "BM_NestedThenGroup_Ours" + arg, "BM_NestedThenGroup_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -430,6 +444,9 @@ int main(int argc, char** argv) {
                                k[28].c_str(), k[29].c_str()},
                               {"the same, RIGHT JOIN s ON ... / s LEFT JOIN (...) ON ... (goal: grows as SQLite's)",
                                k[30].c_str(), k[31].c_str()},
+                              {"the same, LEFT JOIN (s JOIN m ON m.k = s.k) ON m.v = t.dk AND s.k * 20 > p.x - 1 "
+                               "(goal: grows as SQLite's)",
+                               k[32].c_str(), k[33].c_str()},
                               {"10 x (SELECT COUNT(*) FROM s JOIN m ON m.k = s.k + d.g) (goal: grows as SQLite's)",
                                k[26].c_str(), k[27].c_str()},
                               {"MERGE ... ON m.k = s.k (goal: grows as SQLite's)", k[8].c_str(),

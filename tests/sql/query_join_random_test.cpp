@@ -413,8 +413,11 @@ std::string NameSharedInsideReadFromOutside(JoinGenerator& g, std::vector<std::s
 // through its later table; at times an inner join after it) and WHERE
 // conditions over the NULLs. `more`
 // draws the kinds and terms added since, so that the texts `g` drew for a
-// seed stay as they were.
-std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, std::vector<std::string> const& names) {
+// seed stay as they were; `groups` the later join in parentheses's step
+// inside of any kind, a third table in it, a term over the first table
+// beside its ON, and a table before the first by CROSS JOIN.
+std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, JoinGenerator& groups,
+                                     std::vector<std::string> const& names) {
     auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
     static char const* const insideKinds[] = {"JOIN", "INNER JOIN", "LEFT JOIN", "CROSS JOIN"};
     std::string const inner = insideKinds[g.Pick(g.Chance(70) ? 2 : 4)];
@@ -465,13 +468,28 @@ std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, std:
         // At times a join in parentheses of its own, met through its later table.
         std::string joined = table() + " AS x4";
         std::string met = "x4";
+        bool grouped = false;
         if (more.Chance(25)) {
-            joined = "(" + joined + (more.Chance(70) ? " JOIN " : " LEFT JOIN ") +
-                     names[static_cast<std::size_t>(more.Pick(4))] + " AS x7 ON " + more.Column("x4") + " = " +
-                     more.Column("x7") + ")";
+            std::string kind = more.Chance(70) ? " JOIN " : " LEFT JOIN ";
+            if (groups.Chance(30)) kind = groups.Chance(50) ? " RIGHT JOIN " : " FULL JOIN ";
+            joined = "(" + joined + kind + names[static_cast<std::size_t>(more.Pick(4))] + " AS x7 ON " +
+                     more.Column("x4") + " = " + more.Column("x7");
             met = "x7";
+            if (groups.Chance(25)) {
+                // A third table inside, the ON outside meeting it at times.
+                joined += " JOIN " + names[static_cast<std::size_t>(groups.Pick(4))] + " AS x8 ON " +
+                          groups.Column(groups.Chance(50) ? "x4" : "x7") + " = " + groups.Column("x8");
+                if (groups.Chance(50)) met = "x8";
+            }
+            joined += ")";
+            grouped = true;
         }
         from += step + joined + " ON " + g.Column(from4) + " = " + g.Column(met);
+        if (grouped && !list && groups.Chance(30)) {
+            static char const* const compare[] = {" > ", " < ", " <> ", " >= "};
+            from += " AND " + groups.Column(met) + compare[groups.Pick(4)] + groups.Column("x1") + " - " +
+                    std::to_string(groups.Pick(3));
+        }
         if (g.Chance(40)) {
             // A term over another earlier table: judged over the step's own rows.
             std::string const& other =
@@ -488,7 +506,8 @@ std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, std:
             from += " AND " + g.Column("x4") + compare[more.Pick(4)] + near + " - " + std::to_string(more.Pick(3));
         }
         aliases.push_back("x4");
-        if (met == "x7") aliases.push_back("x7");
+        if (grouped) aliases.push_back("x7");
+        if (joined.find(" AS x8 ") != std::string::npos) aliases.push_back("x8");
         if (more.Chance(30)) {
             // An inner step after it, over any table before.
             std::string const& from6 =
@@ -501,6 +520,11 @@ std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, std:
     int const conditions = g.Pick(3);
     for (int c = 0; c < conditions; ++c) where.push_back(g.Where(aliases));
     std::string text = "SELECT ";
+    // A table before the first by CROSS JOIN, the first's steps after it.
+    if (!list && groups.Chance(15)) {
+        from = names[static_cast<std::size_t>(groups.Pick(4))] + " AS x0 CROSS JOIN " + from;
+        text += "x0.id, ";
+    }
     for (std::size_t i = 0; i < aliases.size(); ++i) text += (i ? ", " : "") + aliases[i] + ".id";
     text += " FROM " + from;
     for (std::size_t c = 0; c < where.size(); ++c) text += (c ? " AND " : " WHERE ") + where[c];
@@ -673,8 +697,10 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
                 ExpectAsSqlite(NameSharedInsideReadFromOutside(outside, names), seed, Compare::kMultiset, failures);
             JoinGenerator later(seed + 9433u);
             JoinGenerator laterMore(seed + 9539u);
+            JoinGenerator laterGroups(seed + 9601u);
             if (later.Chance(40))
-                ExpectAsSqlite(LaterTableMetFromOutside(later, laterMore, names), seed, Compare::kMultiset, failures);
+                ExpectAsSqlite(LaterTableMetFromOutside(later, laterMore, laterGroups, names), seed, Compare::kMultiset,
+                               failures);
         }
     }
 }

@@ -1797,6 +1797,9 @@ TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
     }
     Both("CREATE TABLE pz (id INTEGER, k INTEGER, s VARCHAR(4))");
     std::string const nested = "(pb JOIN pc ON pb.id = pc.k)";
+    std::string const second = "(pa AS p4 JOIN pb AS p5 ON p4.id = p5.k)";
+    Both("CREATE TABLE pw (id INTEGER)");
+    Both("INSERT INTO pw VALUES (1), (2), (3)");
     struct Case {
         std::string text;
         bool keyed;  // each step makes at most 400 rows
@@ -1900,14 +1903,62 @@ TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
         {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN pa AS p4 ON "
          "p4.id > pa.id - 1 AND p4.k = pc.k + 1",
          true},
-        // A second join in parentheses after it, built on its own, still
-        // has the first table paired whole.
+        // A second join in parentheses after it, built on its own: one
+        // step that brings all its tables (the first table was paired
+        // whole while any such step kept the written order).
         {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN (pa AS p4 JOIN pb "
          "AS p5 ON p4.id = p5.k) ON p5.id = pb.k AND p4.id > pa.id - 1",
-         false},
+         true},
         {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa JOIN " + nested + " ON pa.k = pc.id RIGHT JOIN (pa AS p4 LEFT "
          "JOIN pb AS p5 ON p4.id = p5.k) ON p5.id = pb.k AND p4.id > pa.id - 1",
-         false},
+         true},
+        // Of every kind, the group's own step of any kind, a term over the
+        // first table or none, NULLs kept or tested after it, a step after
+        // it, a CROSS JOIN or a RIGHT JOIN before, an empty table inside.
+        {"SELECT COUNT(*), COUNT(p4.id), SUM(p5.id) FROM pa JOIN " + nested + " ON pa.k = pc.id JOIN " + second +
+             " ON p5.id = pb.k AND p4.id > pa.id - 1",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id, p5.id FROM pa JOIN " + nested + " ON pa.k = pc.id FULL JOIN " + second +
+             " ON p5.id = pb.k AND p4.id > pa.id - 1",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id, p5.id FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN " + second +
+             " ON p5.id = pb.k WHERE p4.id IS NULL OR p5.s IS NULL",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id, p5.id FROM pa JOIN " + nested + " ON pa.k = pc.id RIGHT JOIN " + second +
+             " ON p5.k = pc.k",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id, p5.id FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN (pa AS p4 "
+         "RIGHT JOIN pb AS p5 ON p4.id = p5.k) ON p5.id = pb.k AND p4.id > pa.id - 1",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id, p5.id FROM pa JOIN " + nested + " ON pa.k = pc.id FULL JOIN (pa AS p4 "
+         "FULL JOIN pb AS p5 ON p4.id = p5.k) ON p5.id = pb.k",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id, p5.id, p6.id FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN (pa "
+         "AS p4 JOIN pb AS p5 ON p4.id = p5.k JOIN pc AS p6 ON p6.id = p5.id) ON p6.k = pb.k AND p6.id < pa.id + 9",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id, p5.id, p6.id FROM pa JOIN " + nested + " ON pa.k = pc.id LEFT JOIN " +
+             second + " ON p5.id = pb.k JOIN pc AS p6 ON p6.id = pa.id",
+         true},
+        {"SELECT pw.id, pa.id, pb.id, pc.id, p4.id, p5.id FROM pw CROSS JOIN pa JOIN " + nested + " ON pa.k = pc.id "
+         "LEFT JOIN " + second + " ON p5.id = pb.k AND p4.id > pa.id - pw.id",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id, p5.id FROM pa RIGHT JOIN " + nested + " ON pa.k = pc.id LEFT JOIN " +
+             second + " ON p5.id = pb.k AND p4.id > pa.id - 1",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id, p5.id FROM pa JOIN " + nested + " ON pa.k = pc.id RIGHT JOIN (pz AS p4 "
+         "JOIN pb AS p5 ON p4.id = p5.k) ON p5.id = pb.k AND p4.id > pa.id - 1",
+         true},
+        {"SELECT pz.id, pb.id, pc.id, p4.id, p5.id FROM pz JOIN " + nested + " ON pz.k = pc.id FULL JOIN " + second +
+             " ON p5.id = pb.k AND p4.id > pz.id - 1",
+         true},
+        // The steps inside the first reach the second before its first
+        // table: the second waits for it, whose column its ON reads.
+        {"SELECT pa.id, pb.id, pc.id, p3.id, p4.id, p5.id FROM pa JOIN (pb JOIN pc ON pb.id = pc.k JOIN pa AS p3 ON "
+         "p3.id = pc.id) ON pa.k = p3.k LEFT JOIN " + second + " ON p5.id = pc.k AND p4.id > pb.id - 1",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p3.id, p4.id, p5.id FROM pa JOIN (pb JOIN pc ON pb.id = pc.k JOIN pa AS p3 ON "
+         "p3.id = pc.id) ON pa.k = p3.k RIGHT JOIN " + second + " ON p5.id = pc.k AND p4.id > pb.id - 1",
+         true},
         // An outer step inside the parentheses, or an outer join meeting them.
         {"SELECT pa.id, pb.id, pc.id FROM pa JOIN (pb LEFT JOIN pc ON pb.id = pc.k) ON pa.k = pc.id", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa LEFT JOIN " + nested + " ON pa.k = pc.id", true},

@@ -92,8 +92,10 @@ void Join_Planer::Plan_InnerJoin() {
             // keeps or extends, and the steps after it for it (steps taken
             // by their tables can reach it first: a join in parentheses
             // met through a later table), where this pass placed a step;
-            // else it goes as it comes, lest the plan stop.
-            bool const outer = IsOuterJoin(q->mJoinType) || IsOuterJoin(q->mKeeps);
+            // else it goes as it comes, lest the plan stop. A group built
+            // on its own and kept by an outer join is such a step.
+            bool const outer = IsOuterJoin(q->mJoinType) || IsOuterJoin(q->mKeeps) ||
+                               (!q->mGroupPairs.empty() && IsOuterJoin(q->mGroupJoin));
             bool const mayWait = outer && (placed || firstPass);
             if (earlierWaits && mayWait) break;
             bool left = IsJoined(q->mLeft->mTableRef.get());

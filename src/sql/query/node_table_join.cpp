@@ -238,7 +238,7 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
     // resolved again as written.
     bool turned = false;
     for (auto const& spec : mSpecs) turned = turned || spec->get_TurnedFrom() != 0;
-    if (turned && !StepsRunInOrderOfTheirTables())
+    if (turned && !StepsRunInOrderOfTheirTables(0, mSpecs.size(), mPositions))
         for (std::size_t k = 0; k < mSpecs.size(); ++k) {
             if (!mSpecs[k]->get_TurnedFrom()) continue;
             mSpecs[k]->put_StayOnFirst(true);
@@ -247,41 +247,66 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
         }
 }
 
-bool Node_Table_Join::StepsRunInOrderOfTheirTables() const {
+bool Node_Table_Join::StepsRunInOrderOfTheirTables(std::size_t from, std::size_t to,
+                                                   std::vector<std::uint32_t> const& tables) const {
     // As the join's planner takes the steps: the first, then over and over
-    // each step not taken with a table among the rows so far.
+    // each step not taken with a table among the rows so far. A group built
+    // on its own is one step that brings all its tables, its own steps
+    // planned apart by the same rule.
     std::vector<std::uint32_t> joined;
     auto has = [&](std::uint32_t p) { return std::find(joined.begin(), joined.end(), p) != joined.end(); };
-    auto inJoin = [&](std::uint32_t p) { return std::find(mPositions.begin(), mPositions.end(), p) != mPositions.end(); };
-    for (auto const& s : mSpecs)
-        if (s->get_GroupSize() != 0 || !s->get_Alternates().empty() || !s->get_RightSides().empty() ||
-            !inJoin(s->get_Left()) || !inJoin(s->get_Right()))
+    auto inJoin = [&](std::uint32_t p) { return std::find(tables.begin(), tables.end(), p) != tables.end(); };
+    // The first spec of each step, and the spec after it.
+    std::vector<std::pair<std::size_t, std::size_t>> steps;
+    for (std::size_t k = from; k < to;) {
+        Node_JoinSpec const& s = *mSpecs[k];
+        if (!s.get_Alternates().empty() || !s.get_RightSides().empty() || !inJoin(s.get_Left()) ||
+            !inJoin(s.get_Right()))
             return false;
-    std::vector<bool> taken(mSpecs.size(), false);
-    for (std::size_t done = 0; done < mSpecs.size();) {
+        std::size_t next = k + 1;
+        if (s.get_GroupSize() != 0) {
+            next = k + s.get_GroupSize();
+            std::vector<std::uint32_t> const group = s.get_GroupPositions();
+            if (!s.get_BuiltApart() || next > to || group.size() != s.get_GroupSize() ||
+                !std::all_of(group.begin(), group.end(), inJoin) || !StepsRunInOrderOfTheirTables(k + 1, next, group))
+                return false;
+        }
+        steps.emplace_back(k, next);
+        k = next;
+    }
+    std::vector<bool> taken(steps.size(), false);
+    for (std::size_t done = 0; done < steps.size();) {
         bool took = false;
-        for (std::size_t k = 0; k < mSpecs.size(); ++k) {
-            Node_JoinSpec const& s = *mSpecs[k];
-            if (taken[k]) continue;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            Node_JoinSpec const& s = *mSpecs[steps[i].first];
+            if (taken[i]) continue;
             bool const reached = done == 0 || has(s.get_Left()) || has(s.get_Right());
+            bool const apart = s.get_GroupSize() != 0;
             // An outer step waits for every step before it, and the steps
             // after it for it (the planner's rule): it keeps its meaning so.
-            if ((IsOuterJoin(s.get_Type()) || IsOuterJoin(s.get_StepType())) &&
-                (!reached || std::find(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(k), false) !=
-                                 taken.begin() + static_cast<std::ptrdiff_t>(k)))
+            if ((IsOuterJoin(s.get_Type()) || IsOuterJoin(s.get_StepType()) ||
+                 (apart && IsOuterJoin(s.get_GroupType()))) &&
+                (!reached || std::find(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(i), false) !=
+                                 taken.begin() + static_cast<std::ptrdiff_t>(i)))
                 break;
             if (!reached) continue;
+            // A group's step starts from the rows so far.
+            if (apart && !has(s.get_Left())) return false;
             for (std::uint32_t p : {s.get_Left(), s.get_Right()})
                 if (!has(p)) joined.push_back(p);
-            for (auto const& part : s.get_StepCondition())
-                for (std::uint32_t p : TablesRead(part.get()))
-                    if (inJoin(p) && !has(p)) return false;
-            taken[k] = took = true;
+            if (apart)
+                for (std::uint32_t p : s.get_GroupPositions())
+                    if (!has(p)) joined.push_back(p);
+            for (auto const* conditions : {&s.get_StepCondition(), &s.get_GroupCondition()})
+                for (auto const& part : *conditions)
+                    for (std::uint32_t p : TablesRead(part.get()))
+                        if (inJoin(p) && !has(p)) return false;
+            taken[i] = took = true;
             ++done;
         }
         if (!took) return false;
     }
-    return std::all_of(mPositions.begin(), mPositions.end(), has);
+    return std::all_of(tables.begin(), tables.end(), has);
 }
 
 void Node_Table_Join::PreprocessImplicit(SqlEnvironment& env, Conditions& where) {

@@ -74,8 +74,10 @@ public:
 private:
     // Whether the join's planner, taking the resolved steps by the tables
     // they share with the rows so far, gives each step every table its
-    // condition reads and each outer step every step before it.
-    bool StepsRunInOrderOfTheirTables() const;
+    // condition reads and each outer step every step before it: the steps
+    // of the specifications from..to (from 0) over the tables at the
+    // positions given (the whole join's, or a group's built on its own).
+    bool StepsRunInOrderOfTheirTables(std::size_t from, std::size_t to, std::vector<std::uint32_t> const& tables) const;
     // The steps of the specifications from..to (from 0), a group built on
     // its own one step over its own.
     std::vector<smart_ptr<JoinPair>> MakePairs(std::size_t from, std::size_t to,
