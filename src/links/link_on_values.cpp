@@ -334,7 +334,10 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
             if (!AssignsExactly(*value, *mKey->get_Value()))
                 throw xLinkError(0x81509, mPtr->get_Name(), mKey->get_Name());
             break;
-        case kOnUpdate_SetDefault: value = DefaultPointer(); break;
+        case kOnUpdate_SetDefault:
+            CheckDefaultNamesNewKey(id);
+            value = DefaultPointer();
+            break;
         default:
             throw xConstraintError(0x23506, String("the update rule of link '")
                                                 << mName << "' does not allow changing linked records");
@@ -427,14 +430,30 @@ void Link_On_Values::PlanDefault(BitSet const& matched, DeletionPlan& plan) cons
     plan.SetsDefault(this, mPtrTable, matched, [this](DeletionPlan const& done) {
         smart_ptr<I_Value> const def = DefaultPointer();
         if (def->get_IsNull()) return;
-        smart_ptr<I_Value> const asKey = EmptyOf(mKey);
-        smart_ptr<BitSet> const keys = AssignsExactly(*asKey, *def)
-                                           ? mKey->FindValue(smart_ptr<I_Value const>(asKey), nullptr, kSearchUseIndex)
-                                           : nullptr;
+        smart_ptr<BitSet> const keys = KeysNamed(*def);
         bool stays = false;
         if (keys) keys->ForEach([&](RecID k) { stays = stays || !done.get_Deletes(mKeyTable, k); });
         if (!stays) throw xLinkError(0x81521, mName);
     });
+}
+
+smart_ptr<BitSet> Link_On_Values::KeysNamed(I_Value const& pointer) const {
+    smart_ptr<I_Value> const asKey = EmptyOf(mKey);
+    if (!AssignsExactly(*asKey, pointer)) return nullptr;
+    return mKey->FindValue(smart_ptr<I_Value const>(asKey), nullptr, kSearchUseIndex);
+}
+
+void Link_On_Values::CheckDefaultNamesNewKey(RecID id) const {
+    smart_ptr<I_Value> const def = DefaultPointer();
+    if (def->get_IsNull()) {
+        CheckPointerNullable();
+        return;
+    }
+    // The record's own new key stays; its old one goes.
+    if (!mKey->get_IsNull() && def->Compare(*AsPointerValue(*mKey->get_Value())) == 0) return;
+    smart_ptr<BitSet> const keys = KeysNamed(*def);
+    if (keys) keys->Exclude(id);
+    if (!keys || keys->get_IsEmpty()) throw xLinkError(0x81521, mName);
 }
 
 smart_ptr<I_Value> Link_On_Values::DefaultPointer() const {

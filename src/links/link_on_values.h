@@ -118,6 +118,14 @@ private:
     bool PointerNamesAKey() const;
     // The pointer's default as a pointer value (NULL for none).
     smart_ptr<I_Value> DefaultPointer() const;
+    // The key records a pointer value names (null: none can).
+    smart_ptr<BitSet> KeysNamed(I_Value const& pointer) const;
+    // Under ON UPDATE SET DEFAULT, the pointers the rule rewrites must then
+    // name a key that stays when record `id` takes its new key (the
+    // buffer's): another record's, or that new one. A NULL default names
+    // none (the pointer must take a NULL). xLinkError 0x81521 otherwise,
+    // before anything is written.
+    void CheckDefaultNamesNewKey(RecID id) const;
     // A NULL value of the pointer field's type.
     smart_ptr<I_Value> NullPointer() const;
     // The key value into a value of the pointer field's type.

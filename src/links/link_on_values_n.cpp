@@ -299,6 +299,20 @@ Values Link_On_Values_N::NewKey() const {
     return out;
 }
 
+void Link_On_Values_N::CheckDefaultsNameNewKey(RecID id) const {
+    Values const defaults = DefaultPointers();
+    if (std::any_of(defaults.begin(), defaults.end(), [](auto const& v) { return v->get_IsNull(); })) return;
+    // The record's own new key stays; its old one goes.
+    Values const newKey = AsPointers(mPtrs, ChangedValuesOf(mKeys, *mKeyTable, id));
+    bool own = true;
+    for (std::size_t i = 0; i < defaults.size() && own; ++i)
+        own = !newKey[i]->get_IsNull() && defaults[i]->Compare(*newKey[i]) == 0;
+    if (own) return;
+    smart_ptr<BitSet> const keys = SearchMatchingValues(defaults, mKeys);
+    if (keys) keys->Exclude(id);
+    if (!keys || keys->get_IsEmpty()) throw xLinkError(0x81521, mName);
+}
+
 Values Link_On_Values_N::NullPointers() const {
     Values out;
     for (I_FieldEx* f : mPtrs) {
@@ -427,7 +441,10 @@ smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const*
             // name no key, where any other value would name the wrong one.
             values = AsPointers(mPtrs, NewKey());
             break;
-        case kOnUpdate_SetDefault: values = DefaultPointers(); break;
+        case kOnUpdate_SetDefault:
+            CheckDefaultsNameNewKey(id);
+            values = DefaultPointers();
+            break;
         default:
             throw xConstraintError(0x23506, String("the update rule of link '")
                                                 << mName << "' does not allow changing linked records");

@@ -117,6 +117,11 @@ private:
     std::vector<smart_ptr<I_Value>> NewKey() const;
     std::vector<smart_ptr<I_Value>> NullPointers() const;
     std::vector<smart_ptr<I_Value>> DefaultPointers() const;
+    // Under ON UPDATE SET DEFAULT, the pointers the rule rewrites must then
+    // name a key that stays when record `id` takes its new key: another
+    // record's, or that new one; defaults with a NULL part name none.
+    // xLinkError 0x81521 otherwise, before anything is written.
+    void CheckDefaultsNameNewKey(RecID id) const;
     // The pointer records the deletion rule reaches (null: none), after the
     // rule's refusal.
     smart_ptr<BitSet> DeletionRuleTargets(RecID id) const;

@@ -1474,6 +1474,70 @@ TEST_F(DataChangeDifferential, ASetDefaultIsJudgedWhereTheDeletionEnds) {
     }
 }
 
+// ON UPDATE SET DEFAULT writes the pointers' default into the rows that
+// named the changed key, over one column, over two and in a table that
+// refers to itself, and refuses the UPDATE where the default then names no
+// key (none, or the key changed away; the key's new value names one),
+// leaving every row (a NOT NULL column without a default was written 0,
+// naming none); a default with a NULL part names none. As SQLite, after a
+// reopen too.
+TEST_F(DataChangeDifferential, AChangedKeysSetDefaultRuleWritesADefaultThatNamesAKey) {
+    ExecBoth({"CREATE TABLE p (k INTEGER PRIMARY KEY)",
+              "CREATE TABLE c (id INTEGER, r INTEGER DEFAULT 9, CONSTRAINT c_r FOREIGN KEY (r) REFERENCES p (k) "
+              "ON UPDATE SET DEFAULT)",
+              "CREATE TABLE m (id INTEGER, r INTEGER DEFAULT 99, CONSTRAINT m_r FOREIGN KEY (r) REFERENCES p (k) "
+              "ON UPDATE SET DEFAULT)",
+              "CREATE TABLE nn (id INTEGER, r INTEGER NOT NULL, CONSTRAINT nn_r FOREIGN KEY (r) REFERENCES p (k) "
+              "ON UPDATE SET DEFAULT)",
+              "CREATE TABLE q (a INTEGER, b INTEGER, CONSTRAINT q_ab UNIQUE (a, b))",
+              "CREATE TABLE d (id INTEGER, x INTEGER DEFAULT 7, y INTEGER DEFAULT 7, CONSTRAINT d_xy FOREIGN KEY (x, y) "
+              "REFERENCES q (a, b) ON UPDATE SET DEFAULT)",
+              "CREATE TABLE e (id INTEGER, x INTEGER DEFAULT 7, y INTEGER, CONSTRAINT e_xy FOREIGN KEY (x, y) "
+              "REFERENCES q (a, b) ON UPDATE SET DEFAULT)",
+              "CREATE TABLE en (id INTEGER, x INTEGER DEFAULT 7, y INTEGER NOT NULL, CONSTRAINT en_xy FOREIGN KEY (x, y) "
+              "REFERENCES q (a, b) ON UPDATE SET DEFAULT)",
+              "CREATE TABLE s (id INTEGER PRIMARY KEY, up INTEGER DEFAULT 1, CONSTRAINT s_up FOREIGN KEY (up) "
+              "REFERENCES s (id) ON UPDATE SET DEFAULT)",
+              "INSERT INTO p VALUES (1), (2), (3), (4), (9), (20), (30)",
+              "INSERT INTO c VALUES (1, 1), (2, 2), (3, 3), (4, NULL), (5, 30)", "INSERT INTO m VALUES (1, 20)",
+              "INSERT INTO nn VALUES (1, 4)", "INSERT INTO q VALUES (1, 1), (2, 2), (3, 3), (5, 5), (7, 7)",
+              "INSERT INTO d VALUES (1, 1, 1), (2, 2, 2), (3, 3, NULL)", "INSERT INTO e VALUES (1, 1, 1), (2, 3, 3)",
+              "INSERT INTO en VALUES (1, 5, 5)", "INSERT INTO s VALUES (1, NULL), (2, 1), (3, 2)"});
+    struct Case {
+        char const* text;
+        std::uint32_t code;  // ours; 0: taken
+        bool once = false;   // a later case takes its key away
+    };
+    std::vector<Case> const cases = {
+        {"UPDATE p SET k = 11 WHERE k = 1", 0},
+        // The rows that took the default 9 would name the key changed away.
+        {"UPDATE p SET k = 19 WHERE k = 9", 0x81521},
+        // No key 99.
+        {"UPDATE p SET k = 21 WHERE k = 20", 0x81521, true},
+        // The key's new value is the default.
+        {"UPDATE p SET k = 99 WHERE k = 20", 0},
+        // A NOT NULL column without a default: its default 0 names no key.
+        {"UPDATE p SET k = 40 WHERE k = 4", 0x81521},
+        {"UPDATE p SET k = k + 100 WHERE k IN (2, 3)", 0},
+        {"UPDATE q SET a = 11 WHERE a = 1", 0},
+        {"UPDATE q SET a = 17 WHERE a = 7", 0x81521},
+        {"UPDATE q SET b = 70 WHERE a = 2", 0},
+        {"UPDATE q SET a = 13 WHERE b = 3", 0},
+        {"UPDATE q SET b = 50 WHERE a = 5", 0x81521},
+        {"UPDATE s SET id = 12 WHERE id = 2", 0},
+        {"UPDATE s SET id = 11 WHERE id = 1", 0x81521},
+    };
+    for (bool reopened : {false, true}) {
+        for (Case const& c : cases) {
+            if (reopened && (c.code == 0 || c.once)) continue;
+            ExpectChangesAsSqlite({{c.text, c.code != 0}}, reopened ? ", after reopening" : "");
+            EXPECT_EQ(lastChangeCode, c.code) << c.text << std::hex << " 0x" << lastChangeCode;
+        }
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+    }
+}
+
 // An UPDATE that writes some columns of a foreign key over several judges
 // the new pointers beside the columns it leaves, as the row holds them:
 // a row whose unwritten part is NULL names no key and is taken, one whose
