@@ -1186,6 +1186,62 @@ Rows SqlDifferential::RunOursText(std::string const& text, std::vector<Binding> 
     return runs[0];
 }
 
+namespace {
+
+// What a walk of the cursor shows besides its cells: its columns' names and
+// types, its record count and the positions it stands on.
+std::string CursorShape(I_Cursor& cursor) {
+    std::ostringstream s;
+    for (std::uint16_t i = 1; i <= cursor.get_FieldCount(); ++i)
+        s << cursor.get_FieldEx(i)->get_Name().toUtf8() << ":" << cursor.get_FieldEx(i)->get_Type() << " ";
+    s << "count " << cursor.get_RecordCount() << " positions";
+    for (bool on = cursor.FirstRecord_ODBC(); on; on = cursor.NextRecord_ODBC()) s << " " << cursor.get_Position();
+    return s.str();
+}
+
+}  // namespace
+
+std::string SqlDifferential::DiffersAsPreparedRuns(std::string const& text, std::vector<PreparedStep> const& steps,
+                                                   Compare mode) {
+    smart_ptr<I_SqlStatement> kept = db->CreateStatement(String::fromUtf8(text));
+    std::string differs;
+    for (std::size_t k = 0; k < steps.size() && differs.empty(); ++k) {
+        std::string const step = "step " + std::to_string(k) + " of " + text + ": ";
+        for (auto const& [ours, theirs] : steps[k].changes) {
+            if (std::uint32_t code = ExecOurs(ours)) differs = step + ours + " failed " + std::to_string(code);
+            else if (ExecSqlite(theirs.empty() ? ours : theirs) != SQLITE_OK)
+                differs = step + "SQLite refused " + (theirs.empty() ? ours : theirs) + ": " + sqlite3_errmsg(peer);
+        }
+        if (!differs.empty()) break;
+        smart_ptr<I_SqlStatement> fresh = db->CreateStatement(String::fromUtf8(text));
+        for (std::size_t i = 0; i < steps[k].bindings.size(); ++i) {
+            kept->Bind_value(static_cast<std::uint32_t>(i), OurBinding(steps[k].bindings[i]));
+            fresh->Bind_value(static_cast<std::uint32_t>(i), OurBinding(steps[k].bindings[i]));
+        }
+        try {
+            smart_ptr<I_Cursor> cursor = kept->SqlSelect();
+            smart_ptr<I_Cursor> alone = fresh->SqlSelect();
+            if (!cursor || !alone) {
+                differs = step + "no cursor";
+                break;
+            }
+            Rows const rows = ReadCursor(*cursor), alones = ReadCursor(*alone);
+            differs = DiffRows(rows, RunSqlite(text, steps[k].bindings), mode);
+            std::string const apart = DiffRows(rows, alones, Compare::kOrdered);
+            if (!apart.empty()) differs += (differs.empty() ? "" : "; ") + std::string("a new statement: ") + apart;
+            if (differs.empty() && CursorShape(*cursor) != CursorShape(*alone))
+                differs = "the cursor shows " + CursorShape(*cursor) + " where a new statement's shows " +
+                          CursorShape(*alone);
+        } catch (xException const& e) {
+            differs = FailureText(e);
+        }
+        db->RemoveStatement(*fresh);
+        if (!differs.empty()) differs = step + differs;
+    }
+    db->RemoveStatement(*kept);
+    return differs;
+}
+
 Rows SqlDifferential::RunOursListing(std::string const& text) {
     smart_ptr<I_SqlStatement> statement = db->CreateStatement(String::fromUtf8(text));
     Rows rows;

@@ -316,6 +316,19 @@ protected:
     std::string DiffersAsText(std::string const& ours, char const* sqlite, Compare mode,
                               std::vector<Binding> const& bindings = {});
     Rows RunOursText(std::string const& text, std::vector<Binding> const& bindings = {});
+    // A prepared statement kept over a script of runs: each step runs its
+    // changes on both engines (ours, SQLite's text; empty: the same), then
+    // binds its values and runs our one statement again and SQLite's text.
+    // Each run's rows are compared with SQLite's, and the run's cursor with
+    // that of a statement made for this run alone (whose first run plans
+    // anew): the same column names and types, record count, rows and
+    // positions of the walk. Empty when all agree, else the first step that
+    // differs and how.
+    struct PreparedStep {
+        std::vector<std::pair<std::string, std::string>> changes;
+        std::vector<Binding> bindings;
+    };
+    std::string DiffersAsPreparedRuns(std::string const& text, std::vector<PreparedStep> const& steps, Compare mode);
     // A listing (SHOW ...) run once: a listing of the database shows its
     // own result table, whose name changes from run to run. Also a query
     // over a table that another thread (an event's action) changes

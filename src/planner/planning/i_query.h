@@ -5,7 +5,11 @@
 // RenewFor asks, before a run, whether the plan made for this very
 // expression still serves once the constants it was planned with are read
 // again (a bound parameter's new value); where it answers false the caller
-// assigns the expression, which plans it anew.
+// assigns the expression, which plans it anew. FindSingle, asked after
+// RenewFor answered true, answers for a plan of one equality over a field
+// whose values are unique (a primary key): the one record holding the value
+// (0: none), found without a set of the table's records; false for any
+// other plan, which the caller then runs by Execute.
 #pragma once
 
 #include "expressions/i_enode.h"
@@ -22,6 +26,7 @@ public:
     virtual void Assign(smart_ptr<I_ENode> where) = 0;
     virtual bool RenewFor(smart_ptr<I_ENode> const& /*where*/) { return false; }
     virtual smart_ptr<BitSet> Execute(Node_Explain* explain) = 0;
+    virtual bool FindSingle(RecID& /*record*/) { return false; }
 };
 
 }  // namespace orx

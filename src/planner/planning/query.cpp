@@ -8,16 +8,19 @@
 #include "planner/planning/planer.h"
 #include "planner/planning/planer_constants.h"
 #include "tables/table_hooks.h"
+#include "zshared/containers/array_set.h"
 
 namespace orx {
 
 namespace {
 
 std::atomic<std::uint64_t> sPlansBuilt{0};
+std::atomic<std::uint64_t> sSingleFinds{0};
 
 }  // namespace
 
 std::uint64_t Query::get_PlansBuilt() { return sPlansBuilt.load(std::memory_order_relaxed); }
+std::uint64_t Query::get_SingleFinds() { return sSingleFinds.load(std::memory_order_relaxed); }
 
 void Query::Assign(smart_ptr<I_ENode> condition) {
     mCondition = std::move(condition);
@@ -64,11 +67,31 @@ smart_ptr<BitSet> Query::Execute(Node_Explain* explain) {
         mCondition->DefineUsedField();
         BuildPlan();
     }
-    for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i)
-        if (I_FieldEx* field = mFields->get_ItemAt(i).get()) field->CheckUsable();
+    CheckFieldsUsable();
     smart_ptr<BitSet> result = mPlan ? mPlan->Execute(entry) : nullptr;
     FinishExplainStep(entry, "resolve WHERE statement", result);
     return result;
+}
+
+void Query::CheckFieldsUsable() const {
+    for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i)
+        if (I_FieldEx* field = mFields->get_ItemAt(i).get()) field->CheckUsable();
+}
+
+bool Query::FindSingle(RecID& record) {
+    PNode* root = mPlan ? mPlan->get_Root().get() : nullptr;
+    if (!root || typeid(*root) != typeid(PNode_Field_Value)) return false;
+    auto& search = static_cast<PNode_Field_Value&>(*root);
+    I_FieldEx* field = search.get_Field();
+    smart_ptr<I_Value> const& value = search.get_SearchValue();
+    // A unique field holds a value (not NULL, which many records may hold)
+    // in one record at most: the first record found is the whole answer.
+    if (!field || !field->get_Unique() || !value || value->get_IsNull()) return false;
+    CheckFieldsUsable();
+    smart_ptr<ArraySet> found = field->FindValueAsArraySet(value, nullptr, 1, kSearchUseIndex);
+    record = found && !found->get_IsEmpty() ? found->get_ItemAt(1) : 0;
+    sSingleFinds.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 namespace {

@@ -36,14 +36,19 @@ class Query : public I_Query {
     void Assign(smart_ptr<I_ENode> condition) override;
     bool RenewFor(smart_ptr<I_ENode> const& condition) override;
     smart_ptr<BitSet> Execute(Node_Explain* explain) override;
+    bool FindSingle(RecID& record) override;
     void BuildPlan();
 
     smart_ptr<Plan> const& get_Plan() const { return mPlan; }
     bool get_Flag() const { return mFlag; }
     // The plans built by every query of the process so far.
     static std::uint64_t get_PlansBuilt();
+    // The runs of every query so far that FindSingle answered.
+    static std::uint64_t get_SingleFinds();
 
 private:
+    // The fields the condition reads refuse a run once gone (dropped).
+    void CheckFieldsUsable() const;
     // The kept plan's search value read again from its constant; false
     // where the plan is not of that kind or the value no longer fits it.
     bool RenewSearchValue();

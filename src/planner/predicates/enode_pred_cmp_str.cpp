@@ -40,6 +40,17 @@ bool ENode_Pred_CmpOp_Str::FitsBuffers(I_ENode* left, I_ENode* right) {
     return left->max_length(0) <= kMaxBufferedLength && right->max_length(0) <= kMaxBufferedLength;
 }
 
+void ENode_Pred_CmpOp_Str::FitBuffers(I_ENode* left, I_ENode* right) {
+    if (int const capacity = CapacityOf(left); capacity > mLeftCapacity) {
+        mLeftBuffer = NewBuffer(capacity, nullptr);
+        mLeftCapacity = capacity;
+    }
+    if (int const capacity = CapacityOf(right); capacity > mRightCapacity) {
+        mRightBuffer = NewBuffer(capacity, nullptr);
+        mRightCapacity = capacity;
+    }
+}
+
 int ENode_Pred_CmpOp_Str::CollateBuffers(I_Collator* collator) {
     // The last unit stays 0 whatever an operand wrote, so the length count
     // never runs past the buffer.

@@ -1,7 +1,10 @@
 // The short-string comparisons (_Str): both operands have a bounded length,
 // so each writes its text for the record into a buffer of the node's own,
-// sized once when the node is made; a scan allocates nothing per record.
-// Prepared, a member whose length varies gives way to its _Text twin.
+// sized when the node is made; a scan allocates nothing per record.
+// Prepared, a member whose length varies gives way to its _Text twin. A
+// placeholder's bound length is its text's of each run: a buffer grows when
+// its operand's length has grown past it, so a longer text bound for a run
+// is compared whole, not cut to the first run's length.
 #pragma once
 
 #include <memory>
@@ -22,6 +25,8 @@ public:
     static bool FitsBuffers(I_ENode* left, I_ENode* right);
 
 protected:
+    // Grows the buffer of an operand whose length passed its room.
+    void FitBuffers(I_ENode* left, I_ENode* right);
     // The collation of the two buffers as the operands left them.
     int CollateBuffers(I_Collator* collator);
 
@@ -48,6 +53,7 @@ public:
     int long_val(RecID id) override {
         I_ENode* left = this->Arg(1);
         I_ENode* right = this->Arg(2);
+        FitBuffers(left, right);
         left->str_val(id, mLeftBuffer.get(), mLeftCapacity);
         if ((this->mIsNull = left->is_null())) return 0;
         right->str_val(id, mRightBuffer.get(), mRightCapacity);

@@ -391,10 +391,18 @@ void Table_Indirect::RefreshWithExplain(bool none, Node_Explain* explain) {
             SetOrderedSelection(nullptr);
         return;
     }
-    if (!mQuery)
+    if (!mQuery) {
         mQuery = MakeQuery(mOriginal, mWhere);
-    else if (!mQuery->RenewFor(mWhere))
+    } else if (!mQuery->RenewFor(mWhere)) {
         mQuery->Assign(mWhere);
+    } else if (RecID record = 0; !explain && !mOriginal->get_IsIndirectTable() && mQuery->FindSingle(record)) {
+        // A point search of a unique key: its one record (or none) is the
+        // selection, with no set of the table's size made for it.
+        smart_ptr<BitSet> one = record ? BitSet::MakeSparse(record) : nullptr;
+        if (one) one->Include(record);
+        mSelection->SetSelection(one ? one : mOriginal->SelectNoneRecords());
+        return;
+    }
     smart_ptr<BitSet> found = mQuery->Execute(explain);
     if (!mOriginal->get_IsIndirectTable())
         mSelection->SetSelection(found ? found : mOriginal->SelectNoneRecords());

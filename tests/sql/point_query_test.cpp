@@ -1,0 +1,146 @@
+// A prepared SELECT whose WHERE is one equality on a unique key, run again
+// and again with a bound value, finds the key's one record without a set of
+// the table's records. Each run answers as SQLite does, and as a statement
+// prepared for that run alone: values of other types bound for the key,
+// keys past the column's range, NULL, texts under a collation, and the
+// table written, rolled back, altered, dropped and made again between runs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "planner/planning/query.h"
+#include "sql/sql_differential.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class PointQueries : public SqlDifferential {
+protected:
+    void MakeP() {
+        ASSERT_EQ(ExecOurs("CREATE TABLE p (id INTEGER PRIMARY KEY, a INTEGER, b DOUBLE, s VARCHAR(10))"), 0u);
+        ASSERT_EQ(ExecSqlite("CREATE TABLE p (id INTEGER NOT NULL UNIQUE, a INTEGER, b REAL, s VARCHAR(10))"),
+                  SQLITE_OK);
+        std::string values;
+        for (int i = 1; i <= 40; ++i)
+            values += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + (i % 7 ? std::to_string(i * 3 - 50) : "NULL") +
+                      ", " + std::to_string(i) + ".25, " + (i % 5 ? "'s" + std::to_string(i) + "'" : "NULL") + ")";
+        ASSERT_EQ(ExecOurs("INSERT INTO p (id, a, b, s) VALUES " + values), 0u);
+        ASSERT_EQ(ExecSqlite("INSERT INTO p (id, a, b, s) VALUES " + values), SQLITE_OK);
+    }
+    void MakeQ() {
+        ASSERT_EQ(ExecOurs("CREATE TABLE q (k VARCHAR(6) PRIMARY KEY, v INTEGER)"), 0u);
+        ASSERT_EQ(ExecSqlite("CREATE TABLE q (k VARCHAR(6) NOT NULL UNIQUE, v INTEGER)"), SQLITE_OK);
+        char const* const values = "('a', 1), ('ab', 2), ('abcdef', 3), ('B', 4), ('', 5), ('5', 6), ('x y', 7)";
+        ASSERT_EQ(ExecOurs(std::string("INSERT INTO q (k, v) VALUES ") + values), 0u);
+        ASSERT_EQ(ExecSqlite(std::string("INSERT INTO q (k, v) VALUES ") + values), SQLITE_OK);
+    }
+    static PreparedStep Bind(Cell value) { return {{}, {std::move(value)}}; }
+    static PreparedStep After(std::vector<std::pair<std::string, std::string>> changes, Cell value) {
+        return {std::move(changes), {std::move(value)}};
+    }
+};
+
+// Each bound value against the integer key, one statement over all of them:
+// present and absent keys, the type's ends and past them, other types.
+TEST_F(PointQueries, ABoundValueOfAnyKindAnswersAsSqlite) {
+    MakeP();
+    std::vector<PreparedStep> const steps = {
+        Bind(Cell::Int(5)),          Bind(Cell::Int(5)),         Bind(Cell::Int(40)),
+        Bind(Cell::Int(1)),          Bind(Cell::Int(41)),        Bind(Cell::Int(0)),
+        Bind(Cell::Int(-1)),         Bind(Cell::Int(7)),         Bind(Cell::Int(2147483647)),
+        Bind(Cell::Int(-2147483648LL)), Bind(Cell::Int(2147483648LL)), Bind(Cell::Int(4294967301LL)),
+        Bind(Cell::Int(1LL << 40)),  Bind(Cell::Text("5")),      Bind(Cell::Text("x")),
+        Bind(Cell::Text("")),        Bind(Cell::Real(5.0)),      Bind(Cell::Real(5.5)),
+        Bind(Cell::Real(-0.0)),      Bind(Cell::Real(1e300)),    Bind(Cell::Null()),
+        Bind(Cell::Int(10)),         Bind(Cell::Null()),         Bind(Cell::Int(10)),
+    };
+    for (char const* text : {"SELECT a, b, s FROM p WHERE id = ?", "SELECT id, s AS t, a + 1 FROM p WHERE id = ?"}) {
+        std::uint64_t const before = Query::get_SingleFinds();
+        EXPECT_EQ(DiffersAsPreparedRuns(text, steps, Compare::kOrdered), "");
+        // The kept runs of the statement find the key's record alone.
+        EXPECT_GT(Query::get_SingleFinds(), before) << text;
+    }
+    EXPECT_EQ(DiffersAsPreparedRuns("SELECT * FROM p WHERE ? = id", steps, Compare::kOrdered), "");
+}
+
+// A constant key in the text: each run of the statement finds it again.
+TEST_F(PointQueries, AConstantKeyAnswersEachRun) {
+    MakeP();
+    for (char const* text : {"SELECT a, s FROM p WHERE id = 12", "SELECT a, s FROM p WHERE id = 41",
+                             "SELECT a, s FROM p WHERE id = '3'", "SELECT a, s FROM p WHERE id = 3.5"}) {
+        EXPECT_EQ(DiffersAsPreparedRuns(text, {{}, {}, After({{"DELETE FROM p WHERE id = 12", ""}}, {}), {}},
+                                        Compare::kOrdered),
+                  "");
+    }
+}
+
+// The table changes between the runs of the one statement: the key's record
+// written, its key changed, taken back, the table altered and made again.
+TEST_F(PointQueries, TheTableChangedBetweenRunsAnswersAsItIsThen) {
+    MakeP();
+    std::vector<PreparedStep> const steps = {
+        Bind(Cell::Int(8)),
+        After({{"UPDATE p SET a = 77, s = 'new' WHERE id = 8", ""}}, Cell::Int(8)),
+        After({{"DELETE FROM p WHERE id = 8", ""}}, Cell::Int(8)),
+        After({{"INSERT INTO p (id, a, b, s) VALUES (8, 1, 2.5, 'back')", ""}}, Cell::Int(8)),
+        After({{"UPDATE p SET id = 108 WHERE id = 8", ""}}, Cell::Int(8)),
+        Bind(Cell::Int(108)),
+        After({{"INSERT INTO p (id, a, b, s) VALUES (41, 41, 41.5, 'last')", ""}}, Cell::Int(41)),
+        After({{"BEGIN TRANSACTION", ""}, {"DELETE FROM p WHERE id = 9", ""}}, Cell::Int(9)),
+        After({{"ROLLBACK", ""}}, Cell::Int(9)),
+        After({{"BEGIN TRANSACTION", ""}, {"INSERT INTO p (id, a) VALUES (500, 5)", ""}, {"ROLLBACK", ""}}, Cell::Int(500)),
+        After({{"BEGIN TRANSACTION", ""}, {"UPDATE p SET id = 600 WHERE id = 10", ""}, {"COMMIT", ""}}, Cell::Int(600)),
+        Bind(Cell::Int(10)),
+        After({{"ALTER TABLE p ADD c INTEGER DEFAULT 3", "ALTER TABLE p ADD COLUMN c INTEGER DEFAULT 3"}},
+              Cell::Int(11)),
+        After({{"DELETE FROM p", ""}}, Cell::Int(11)),
+        After({{"INSERT INTO p (id, a, b, s) VALUES (11, -1, 0.5, 'only')", ""}}, Cell::Int(11)),
+        After({{"DROP TABLE p", ""},
+               {"CREATE TABLE p (id INTEGER PRIMARY KEY, a INTEGER, b DOUBLE, s VARCHAR(10))",
+                "CREATE TABLE p (id INTEGER NOT NULL UNIQUE, a INTEGER, b REAL, s VARCHAR(10))"},
+               {"INSERT INTO p (id, a, b, s) VALUES (11, 2, 3.5, 'remade'), (12, 3, 4.5, NULL)", ""}},
+              Cell::Int(11)),
+        Bind(Cell::Int(12)),
+        Bind(Cell::Int(13)),
+    };
+    EXPECT_EQ(DiffersAsPreparedRuns("SELECT a, b, s FROM p WHERE id = ?", steps, Compare::kOrdered), "");
+}
+
+// A text key: lengths at and past the column's, a longer text bound after
+// a shorter one, letter case, a number bound.
+TEST_F(PointQueries, ATextKeyAnswersAsSqlite) {
+    MakeQ();
+    std::vector<PreparedStep> const steps = {
+        Bind(Cell::Text("a")),       Bind(Cell::Text("A")),      Bind(Cell::Text("ab")),
+        Bind(Cell::Text("abcdef")),  Bind(Cell::Text("abcdefg")), Bind(Cell::Text("abcde")),
+        Bind(Cell::Text("b")),       Bind(Cell::Text("B")),      Bind(Cell::Text("")),
+        Bind(Cell::Text("x y")),     Bind(Cell::Text("a ")),     Bind(Cell::Int(5)),
+        Bind(Cell::Null()),          Bind(Cell::Text("5")),
+        After({{"UPDATE q SET k = 'zz' WHERE k = 'ab'", ""}}, Cell::Text("ab")),
+        Bind(Cell::Text("zz")),
+    };
+    // The key's search, and a scan comparing each record's text with the
+    // one bound: a longer text bound after a shorter one is compared whole.
+    for (char const* text : {"SELECT v FROM q WHERE k = ?", "SELECT v FROM q WHERE k = ? OR v < 0"})
+        EXPECT_EQ(DiffersAsPreparedRuns(text, steps, Compare::kOrdered), "") << text;
+}
+
+// A key under a collation compares by it: each run answers as a statement
+// prepared for that run alone (SQLite has no such collation to compare).
+TEST_F(PointQueries, ACollatedTextKeyAnswersAsANewStatement) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE c (k VARCHAR(8) COLLATE de PRIMARY KEY, v INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("INSERT INTO c (k, v) VALUES ('Straße', 1), ('apfel', 2), ('Äpfel', 3), ('zebra', 4)"), 0u);
+    smart_ptr<I_SqlStatement> kept = db->CreateStatement(String("SELECT v, k FROM c WHERE k = ?"));
+    for (char const* key : {"apfel", "Apfel", "APFEL", "Äpfel", "äpfel", "Strasse", "Straße", "zebra", "Zebra", "z"}) {
+        kept->Bind_string(0, String::fromUtf8(key));
+        Rows const rows = ReadCursor(*kept->SqlSelect());
+        Rows const alone = RunOursText("SELECT v, k FROM c WHERE k = ?", {Cell::Text(key)});
+        EXPECT_EQ(DiffRows(rows, alone, Compare::kOrdered), "") << key;
+    }
+    db->RemoveStatement(*kept);
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
+
