@@ -76,6 +76,11 @@ public:
     virtual bool get_RecordExists(RecID) const { return false; }
     // xTableError 0x70504 when the record does not exist.
     virtual void CheckRecordExistsEx(RecID) const {}
+    // The same for each of the records ids[0, count), the first missing one
+    // named by the error.
+    virtual void CheckRecordsExistEx(RecID const* ids, std::size_t count) const {
+        for (std::size_t k = 0; k < count; ++k) CheckRecordExistsEx(ids[k]);
+    }
 
     // ---- fields ----
     // Public positions leave out the internal RecID and OID fields.

@@ -167,6 +167,7 @@ public:
         return mStorage && mStorage->get_RecordExists(id);
     }
     void CheckRecordExistsEx(RecID id) const override;
+    void CheckRecordsExistEx(RecID const* ids, std::size_t count) const override;
     RecID get_RecID() const override {
         StDatabaseSerial serial(mSerial);
         return mRecord ? mRecord->get_RecID() : 0;

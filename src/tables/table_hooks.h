@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "tables/column_run.h"
 #include "zshared/containers/smart_ptr.h"
 #include "zshared/strings/string.h"
 #include "zshared/values/types.h"
@@ -19,7 +20,6 @@ class I_Query;
 class I_ENode;
 class I_FieldEx;
 class I_Value;
-struct ColumnRun;
 
 // Makes a key-value store bound to the table (not yet created on disk).
 using CreateKeyValueForTableFn = smart_ptr<I_KeyValue> (*)(I_TableEx* table, std::int32_t id, String const& name,
@@ -75,6 +75,17 @@ public:
     virtual signed char const* ChunkHolds(RecID first) = 0;
     virtual RecID get_ChunkSize() const = 0;
     virtual void CountReads(std::uint64_t records) = 0;
+    // The cells of the records ids[0, count) after the run's others, each
+    // as Read would put it into `value` and ColumnRun::Append keep it;
+    // stops before the first record left to the expression's own read.
+    // Answers the records appended; `value` is left unsure.
+    virtual std::size_t AppendCells(RecID const* ids, std::size_t count, I_Value& value, ColumnRun& run) {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (!Read(ids[k], value)) return k;
+            run.Append(value, count - k - 1);
+        }
+        return count;
+    }
 };
 // Null when the run evaluator does not cover the tree or, with `target`,
 // the kind of value it is read into (a condition has no target).

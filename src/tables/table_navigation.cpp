@@ -13,6 +13,13 @@ void Table::CheckRecordExistsEx(RecID id) const {
     if (!get_RecordExists(id)) throw xTableError(0x70504, String() << id, mName);
 }
 
+void Table::CheckRecordsExistEx(RecID const* ids, std::size_t count) const {
+    StDatabaseSerial serial(mSerial);
+    mGone.Check();
+    std::size_t const existing = mStorage ? mStorage->CountLeadingExisting(ids, count) : 0;
+    if (existing < count) throw xTableError(0x70504, String() << ids[existing], mName);
+}
+
 bool Table::get_BOF() const {
     StDatabaseSerial serial(mSerial);
     if (get_RecordCount() == 0) return true;

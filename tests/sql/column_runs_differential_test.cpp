@@ -36,6 +36,7 @@
 // system's sort takes equal keys in record order, which is the id's here.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "kernel/errors/exceptions.h"
@@ -863,6 +864,154 @@ TEST_F(ColumnRunsDifferential, TextsOverRunsAnswerAsTheRowPathAndSqlite) {
             }
         }
         DropBoth("w");
+    }
+}
+
+// e(id, kb BYTE, sh SHORT, us USHORT, md MEDIUM, lo LONG, ul ULONG, ll
+// LLONG, f FLOAT, r DOUBLE): every numeric kind the runs read, each value
+// at one of its range's edges (its least and greatest, 0, 1, -1, the
+// doubles' greatest and least magnitude, a negative zero) one time in three,
+// about one in nine NULL; a run of 1,024 records with no NULL among them.
+TableSpec EdgesTable(unsigned seed, int rows) {
+    SeededPicks picks(seed);
+    TableSpec t{"e",
+                {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"kb", kTypeByte, 0, false, "INTEGER"},
+                 {"sh", kTypeShort, 0, false, "INTEGER"},
+                 {"us", kTypeUShort, 0, false, "INTEGER"},
+                 {"md", kTypeMedium, 0, false, "INTEGER"},
+                 {"lo", kTypeLong, 0, false, "INTEGER"},
+                 {"ul", kTypeULong, 0, false, "INTEGER"},
+                 {"ll", kTypeLLong, 0, false, "INTEGER"},
+                 {"f", kTypeFloat, 0, false, "REAL"},
+                 {"r", kTypeDouble, 0, false, "REAL"}},
+                {}};
+    constexpr long long kLeast = std::numeric_limits<long long>::min(), kMost = std::numeric_limits<long long>::max();
+    struct Range {
+        long long least, most;
+    };
+    Range const ranges[] = {{0, 255},          {-32768, 32767},        {0, 65535},    {-8388608, 8388607},
+                            {-2147483648LL, 2147483647LL}, {0, 4294967295LL}, {kLeast, kMost}};
+    for (int i = 1; i <= rows; ++i) {
+        bool const clean = (i - 1) / 1024 == 1;
+        auto nullHere = [&] { return !clean && picks.Chance(11); };
+        Row row{Cell::Int(i)};
+        for (Range const& range : ranges) {
+            long long const edges[] = {range.least, range.most, 0, 1, range.least < 0 ? -1 : range.most - 1};
+            long long v;
+            if (picks.Chance(33)) {
+                v = edges[picks.Pick(5)];
+            } else {
+                // Anywhere in the range, its width up to 2^64 - 1.
+                unsigned long long const width = static_cast<unsigned long long>(range.most) - static_cast<unsigned long long>(range.least);
+                unsigned long long const draw = (static_cast<unsigned long long>(picks.rng()) << 32) | picks.rng();
+                v = static_cast<long long>(static_cast<unsigned long long>(range.least) +
+                                           (width == ~0ULL ? draw : draw % (width + 1)));
+            }
+            row.push_back(nullHere() ? Cell::Null() : Cell::Int(v));
+        }
+        float const floats[] = {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 0.0f, 1.0f, -1.0f,
+                                std::numeric_limits<float>::denorm_min()};
+        double const doubles[] = {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), 0.0, -0.0, 1.0,
+                                  std::numeric_limits<double>::denorm_min()};
+        row.push_back(nullHere() ? Cell::Null()
+                                 : Cell::Real(picks.Chance(33) ? floats[picks.Pick(6)] : (picks.Pick(20'001) - 10'000) / 8.0));
+        row.push_back(nullHere() ? Cell::Null()
+                                 : Cell::Real(picks.Chance(33) ? doubles[picks.Pick(6)] : (picks.Pick(2'000'001) - 1'000'000) / 64.0));
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+// The select list's arithmetic over every numeric kind at its range's
+// edges, computed a run of records at a time: the rows SQLite gives where
+// no 64-bit integer result passes the range; past it the row path decides
+// (the record's refusal, 0x22003, after the same rows), as it does for "/"
+// (a real here) and the greatest doubles' sums (infinities).
+TEST_F(ColumnRunsDifferential, EveryNumericKindAtItsRangeEdgesComputesOverRunsAsTheRowPathAndSqlite) {
+    int const sizes[] = {1024, 1025, 2049, 3073};
+    // Inside 64 bits whatever the edges.
+    char const* const both[] = {"kb + sh * us", "lo + ul", "lo * lo", "md * lo - sh", "ul - lo * 2", "kb * us * md",
+                                "lo % sh", "ul % kb", "ll % 7", "ll + 0", "r + f", "r * 0.5 + kb", "f * lo - ul",
+                                "sh * f + us"};
+    // A result that may pass 64 bits, reals past a double's range and
+    // divisions: ours alone, against the row path.
+    char const* const ours[] = {"ll + 1", "ll - 1", "ll * -1", "ul * ul * 3", "ll + ll", "ll * kb", "ll - lo",
+                                "r + r", "r * ll", "lo / sh", "ll / -1", "ll % -1", "r / kb", "f * r - ll"};
+    int const seeds = DifferentialSeeds(6);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
+        Load(EdgesTable(static_cast<unsigned>(seed) + 700, rows));
+        for (long long id : {2LL, 1024LL, 2049LL})
+            if (id <= rows) DeleteBoth("e", "id", id);
+        if (seed % 2 == 1) Reopen();
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows";
+        for (char const* e : both) {
+            std::string const text = std::string("SELECT id, ") + e + " FROM e";
+            StCountRuns counted;
+            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kOrdered), "") << context << ": " << text;
+            EXPECT_GT(StCountRuns::gServed, rows / 2) << context << ": " << text;
+        }
+        for (char const* e : ours) {
+            std::string const text = std::string("SELECT id, ") + e + " FROM e";
+            auto const [rowPath, rowCode] = RowPathRowsUntilFailure(text);
+            for (std::uint32_t most : {0u, 5u, 1000u}) {
+                auto const [runs, runCode] = RowsUntilFailure(text, most);
+                EXPECT_EQ(runCode, rowCode) << context << " in runs of " << most << ": " << text;
+                EXPECT_EQ(DiffRows(runs, rowPath, Compare::kOrdered), "") << context << " in runs of " << most << ": " << text;
+            }
+        }
+        DropBoth("e");
+    }
+}
+
+// l(id, a VARCHAR(2000), b VARCHAR(3)): a empty, of one character, around
+// 1,024 characters or of the column's whole length, of ASCII letters; b
+// empty or short; about one value in nine NULL.
+TableSpec LongTextsTable(unsigned seed, int rows) {
+    SeededPicks picks(seed);
+    TableSpec t{"l",
+                {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"a", kTypeVarChar, 2000, false, "TEXT"},
+                 {"b", kTypeVarChar, 3, false, "TEXT"}},
+                {}};
+    int const lengths[] = {0, 1, 1023, 1024, 1025, 2000};
+    auto text = [&](int length) {
+        std::string s;
+        for (int k = 0; k < length; ++k) s += static_cast<char>((picks.Chance(50) ? 'a' : 'A') + picks.Pick(26));
+        return s;
+    };
+    for (int i = 1; i <= rows; ++i) {
+        Row row{Cell::Int(i), picks.Chance(11) ? Cell::Null() : Cell::Text(text(lengths[picks.Pick(6)])),
+                picks.Chance(11) ? Cell::Null() : Cell::Text(text(picks.Pick(4)))};
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+// The text functions over runs of empty and long texts and NULLs: the rows
+// SQLite gives and the row path gives, read whole and in runs of rows.
+TEST_F(ColumnRunsDifferential, EmptyAndLongTextsOverRunsAnswerAsTheRowPathAndSqlite) {
+    char const* const both[] = {"UPPER(a) || 'x'", "LOWER(a || b)", "b || a || b", "UPPER(b) || LOWER(b) || ''",
+                                "'' || a", "UPPER(a || a)"};
+    int const seeds = DifferentialSeeds(4);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = seed % 2 == 0 ? 1100 : 2100;
+        Load(LongTextsTable(static_cast<unsigned>(seed) + 900, rows));
+        DeleteBoth("l", "id", 1024);
+        if (seed % 2 == 0) Reopen();
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows";
+        for (char const* e : both) {
+            std::string const text = std::string("SELECT id, ") + e + " FROM l";
+            StCountRuns counted;
+            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kOrdered), "") << context << ": " << text;
+            EXPECT_GT(StCountRuns::gServed, rows / 2) << context << ": " << text;
+            EXPECT_EQ(DiffRows(RowsUntilFailure(text, 1000).first, RowPathRowsUntilFailure(text).first, Compare::kOrdered), "")
+                << context << ": " << text;
+        }
+        DropBoth("l");
     }
 }
 

@@ -32,8 +32,10 @@
 #include "planner/predicates/value_set_test.h"
 #include "storage/files/cell_copy_epoch.h"
 #include "values/exact_number.h"
+#include "tables/column_run.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 namespace {
@@ -1290,6 +1292,55 @@ public:
         for (std::uint64_t* c : mCounters) *c += records;
     }
 
+    std::size_t AppendCells(RecID const* ids, std::size_t count, I_Value& value, ColumnRun& run) override {
+        Form const form = FormOf(value);
+        if (form == Form::kValue) return ValueRun::AppendCells(ids, count, value, run);
+        std::size_t const base = run.size();
+        run.ends.resize(base + count);
+        run.nulls.resize(base + count);
+        std::size_t used = run.bytes.size();
+        if (form != Form::kUnits) run.bytes.resize(used + 8 * count);
+        std::size_t const most = form == Form::kUnits ? value.get_MaxChars() : 0;
+        std::size_t k = 0;
+        bool leaves = false;
+        while (k < count && !leaves) {
+            Reach(ids[k]);
+            unsigned char const* left = mRoot->Left();
+            unsigned char const* nulls = mRoot->Nulls();
+            // The records of the chunk reached, while the ids stay in it.
+            for (; k < count && ids[k] >= mFirst && ids[k] - mFirst < kN; ++k) {
+                std::size_t const i = static_cast<std::size_t>(ids[k] - mFirst);
+                if ((leaves = left[i] != 0)) break;
+                bool const isNull = nulls[i] != 0;
+                run.nulls[base + k] = isNull;
+                if (isNull) {
+                    // A NULL keeps no bytes.
+                } else if (form == Form::kUnits) {
+                    std::u16string_view text = mRoot->Text(i);
+                    // As the value takes a text: up to a zero unit, at most
+                    // its longest.
+                    text = text.substr(0, std::min(text.find(u'\0'), most));
+                    std::size_t const n = 2 * text.size();
+                    if (run.bytes.size() < used + n) run.bytes.resize(std::max(2 * run.bytes.size(), used + n));
+                    if (n != 0) std::memcpy(run.bytes.data() + used, text.data(), n);
+                    used += n;
+                } else if (form == Form::kInt64) {
+                    std::memcpy(run.bytes.data() + used, &mRoot->Values<long long>()[i], 8);
+                    used += 8;
+                } else {
+                    std::memcpy(run.bytes.data() + used, &mRoot->Values<double>()[i], 8);
+                    used += 8;
+                }
+                run.ends[base + k] = static_cast<std::uint32_t>(used);
+            }
+        }
+        run.bytes.resize(used);
+        run.ends.resize(base + k);
+        run.nulls.resize(base + k);
+        CountReads(k);
+        return k;
+    }
+
     int Holds(RecID id) override {
         std::size_t const i = Reach(id);
         if (mRoot->Left()[i] || mRoot->get_Kind() == Kind::kText) return -1;
@@ -1300,6 +1351,24 @@ public:
     }
 
 private:
+    // How a value of the kind the run computes keeps its cell: a 64-bit
+    // integer's or a double's 8 bytes, a text's UTF-16 units, or (any
+    // other value) only the value itself knows.
+    enum class Form { kInt64, kDouble, kUnits, kValue };
+    Form FormOf(I_Value const& value) const {
+        if (!value.get_IsNullable()) return Form::kValue;
+        switch (mRoot->get_Kind()) {
+            case Kind::kInt:
+                return value.get_Type() == kTypeLLong && value.get_BinaryRepresentationByteLength() == 8 ? Form::kInt64
+                                                                                                        : Form::kValue;
+            case Kind::kReal:
+                return value.get_Type() == kTypeDouble && value.get_BinaryRepresentationByteLength() == 8 ? Form::kDouble
+                                                                                                         : Form::kValue;
+            case Kind::kText: return value.QueryInterface(IID_Value_string) ? Form::kUnits : Form::kValue;
+        }
+        return Form::kValue;
+    }
+
     static void Truth(signed char* __restrict holds, long long const* __restrict v) {
         for (std::size_t i = 0; i < kN; ++i) holds[i] = v[i] != 0;
     }

@@ -53,6 +53,13 @@ public:
     // as a line of a diagnose report; empty when they agree.
     virtual String CountsDamage() const { return String(); }
     virtual bool get_RecordExists(RecID) const { return false; }
+    // How many of the records ids[0, count) exist before the first that
+    // does not (count when all do).
+    virtual std::size_t CountLeadingExisting(RecID const* ids, std::size_t count) const {
+        std::size_t k = 0;
+        while (k < count && get_RecordExists(ids[k])) ++k;
+        return k;
+    }
     virtual smart_ptr<BitSet> SelectAllRecords() const { return nullptr; }
     virtual I_TableEx* get_Table() const { return nullptr; }
     // A new embedded file of the kind for the id (a field ID), or empty when

@@ -251,6 +251,27 @@ bool TableStorage_Separate::get_RecordExists(RecID id) const {
     return mDeleteMap && id != 0 && id <= MapBits() && Bit(id);
 }
 
+std::size_t TableStorage_Separate::CountLeadingExisting(RecID const* ids, std::size_t count) const {
+    StDiagnoseMTLock lock;
+    if (!mDeleteMap) return 0;
+    RecID const bits = MapBits();
+    std::uint64_t const bytes = (static_cast<std::uint64_t>(bits) + 7) / 8;
+    unsigned char window[kScanChunk];
+    std::uint64_t from = 0, held = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        RecID const id = ids[k];
+        if (id == 0 || id > bits) return k;
+        std::uint64_t const index = (id - 1) / 8;
+        if (index < from || index >= from + held) {
+            from = index;
+            held = std::min<std::uint64_t>(sizeof window, bytes - index);
+            mDeleteMap->Read(reinterpret_cast<char*>(window), kMapHeader + from, static_cast<std::uint32_t>(held));
+        }
+        if (!((window[index - from] >> ((id - 1) % 8)) & 1u)) return k;
+    }
+    return count;
+}
+
 smart_ptr<BitSet> TableStorage_Separate::SelectAllRecords() const {
     StDiagnoseMTLock lock;
     if (!mDeleteMap) return nullptr;

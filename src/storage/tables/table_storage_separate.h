@@ -69,6 +69,8 @@ public:
     RecID get_PhysicalRecordCount() const override;
     String CountsDamage() const override;
     bool get_RecordExists(RecID id) const override;
+    // The map's bytes read a stretch at a time, not a byte a record.
+    std::size_t CountLeadingExisting(RecID const* ids, std::size_t count) const override;
     smart_ptr<BitSet> SelectAllRecords() const override;
     smart_ptr<Lock_File> get_LockFile(bool create) override;
 

@@ -133,6 +133,7 @@ public:
     bool PrevRecord_ex(FieldArray const* fields) override;
     void ReadRecord(FieldArray const* fields) override;
     void CheckRecordExistsEx(RecID id) const override;
+    void CheckRecordsExistEx(RecID const* ids, std::size_t count) const override;
     std::uint32_t get_OriginalTablesCount() const;
     String get_OriginalTableName(std::uint32_t table) const;
     RecID get_OriginalTableRecID(std::uint32_t table) const;

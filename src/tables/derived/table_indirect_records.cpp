@@ -256,10 +256,8 @@ std::uint32_t Table_Indirect::ReadCopiedRun(std::uint32_t most, std::vector<Colu
     mGone.Check();
     CheckEncryptionKey_();
     std::vector<RecID> ids(count);
-    for (RecID k = 0; k < count; ++k) {
-        ids[k] = mSelection->GetOriginalRecID(position + k);
-        CheckRecordExistsEx(ids[k]);
-    }
+    for (RecID k = 0; k < count; ++k) ids[k] = mSelection->GetOriginalRecID(position + k);
+    CheckRecordsExistEx(ids.data(), count);
     runs.resize(fields->size());
     for (ColumnRun& run : runs) run.Clear();
     // The calculated columns first: a record a run leaves to the row path
@@ -271,13 +269,7 @@ std::uint32_t Table_Indirect::ReadCopiedRun(std::uint32_t most, std::vector<Colu
         run.ends.reserve(count);
         run.nulls.reserve(count);
         auto const& [column, value, values] = *computed[i];
-        for (RecID k = 0; k < count; ++k) {
-            if (!values->Read(ids[k], *value)) {
-                count = k;
-                break;
-            }
-            run.Append(*value, count - k - 1);
-        }
+        count = static_cast<RecID>(values->AppendCells(ids.data(), count, *value, run));
         column->put_IsDirty(false);
         run.kept = true;
     }
@@ -438,6 +430,13 @@ void Table_Indirect::CheckRecordExistsEx(RecID id) const {
         mOriginal->CheckRecordExistsEx(id);
     else
         throw xTableError(0x70504, String() << id, mName);
+}
+
+void Table_Indirect::CheckRecordsExistEx(RecID const* ids, std::size_t count) const {
+    if (mOriginal)
+        mOriginal->CheckRecordsExistEx(ids, count);
+    else if (count != 0)
+        throw xTableError(0x70504, String() << ids[0], mName);
 }
 
 // ---- the rows of a join result -------------------------------------------------------------

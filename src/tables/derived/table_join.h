@@ -61,6 +61,10 @@ public:
     // xTableError 0x70504 for a missing row, or the joined table's own for
     // a record of the row that is gone.
     void CheckRecordExistsEx(RecID row) const override;
+    // Row by row, each as above.
+    void CheckRecordsExistEx(RecID const* rows, std::size_t count) const override {
+        I_TableEx::CheckRecordsExistEx(rows, count);
+    }
 
 private:
     // The joined table of a column (from 1).

@@ -284,6 +284,33 @@ TEST(TableStorageSeparate, RecordsAddedAtOnceAreThoseOfSingleAdds) {
     }
 }
 
+// The records of a list found to exist as each is found alone, up to the
+// first that does not: lists in either order, across the stretches of the
+// map read at once (2,048 records a stretch), past the last record and 0.
+TEST(TableStorageSeparate, ALeadOfExistingRecordsIsCountedAsEachIsFound) {
+    World w;
+    w.ts->AddRecords(6000);
+    for (RecID gone : {1u, 2047u, 2048u, 2049u, 4097u, 5999u}) w.ts->OnDeleteRecord(gone);
+    std::vector<RecID> ascending, descending, existing, strided;
+    for (RecID r = 1; r <= 6010; ++r) ascending.push_back(r);
+    for (RecID r = 6000; r >= 1; --r) descending.push_back(r);
+    for (RecID r = 2; r <= 6000; ++r)
+        if (w.ts->get_RecordExists(r)) existing.push_back(r);
+    for (RecID r = 3; r <= 6200; r += 301) strided.push_back(r);
+    std::vector<RecID> const lists[] = {ascending, descending, existing, strided,
+                                        {}, {0}, {5, 6, 0, 7}, {3000, 6001}, {6000, 2, 4097, 8}, {2050, 2046, 2049}};
+    for (int round = 0; round < 2; ++round) {
+        for (auto const& list : lists) {
+            std::size_t lead = 0;
+            while (lead < list.size() && w.ts->get_RecordExists(list[lead])) ++lead;
+            EXPECT_EQ(w.ts->CountLeadingExisting(list.data(), list.size()), lead)
+                << "a list of " << list.size() << " from " << (list.empty() ? 0 : list[0]) << ", round " << round;
+        }
+        w.Reopen();
+    }
+    EXPECT_EQ(w.ts->CountLeadingExisting(existing.data(), existing.size()), existing.size());
+}
+
 class TableStorageOrder : public ::testing::TestWithParam<bool> {};
 
 TEST_P(TableStorageOrder, CountsAndMapSurviveReopen) {

@@ -572,7 +572,10 @@ TEST_P(VarCharFileDamage, RandomByteDamageGivesCodedErrorsOnly) {
         r2->Create();
         r2->Write(r.data(), 0, static_cast<std::uint32_t>(r.size()));
         r2->Close();
-        auto [file, ref] = open(d2, r2, false);
+        // Named, not bound: the lambdas below take the file.
+        auto const opened = open(d2, r2, false);
+        auto const& file = opened.first;
+        auto const& ref = opened.second;
         bool sound = file->DiagnoseVarCharFile(nullptr, kVerbose_None, nullptr, 4090);
         char buffer[4096];
         auto attempt = [&](std::function<void()> const& f) {
