@@ -319,7 +319,11 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
     if (!pinned) matched = get_MatchedRecords(id, mKey, mPtr);
     if (!matched || matched->get_IsEmpty()) return nullptr;
     switch (mOnUpdate) {
-        case kOnUpdate_SetNull: value = NullPointer(); break;
+        case kOnUpdate_SetNull:
+            // A pointer made NOT NULL since would take the NULL as 0.
+            CheckPointerNullable();
+            value = NullPointer();
+            break;
         case kOnUpdate_Cascade:
             // A new NULL key carries its NULL into the pointers: left as
             // they were, they would name a key no record holds.

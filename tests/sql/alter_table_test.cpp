@@ -1275,6 +1275,48 @@ TEST_F(AlterTable, ACascadeIntoANarrowerForeignKeyColumnRefusesAKeyItCannotHold)
     }
 }
 
+// A foreign key's column under SET NULL modified into NOT NULL cannot take
+// the NULL its rule would write: a change of a key that rows name is then
+// refused 0x23501 and leaves every row, on update as on deletion, where an
+// UPDATE wrote the NULL as 0, a row naming no key. A key no row names
+// changes, and without the modification the rows take their NULL.
+TEST_F(AlterTable, ASetNullRuleOverAColumnMadeNotNullRefusesTheChangeItCannotWrite) {
+    struct Case {
+        char const* modify;  // empty: none
+        char const* change;
+        std::uint32_t code;
+        char const* rows;  // r's after it
+    } const cases[] = {
+        {"ALTER TABLE r MODIFY pid INTEGER NOT NULL", "UPDATE k SET id = 11 WHERE id = 1", 0x23501, "(1, 1)(2, 2)"},
+        {"ALTER TABLE r MODIFY pid INTEGER NOT NULL", "UPDATE k SET id = id + 10", 0x23501, "(1, 1)(2, 2)"},
+        {"ALTER TABLE r MODIFY pid INTEGER NOT NULL", "DELETE FROM k WHERE id = 2", 0x23501, "(1, 1)(2, 2)"},
+        {"ALTER TABLE r MODIFY pid INTEGER NOT NULL", "UPDATE k SET id = 13 WHERE id = 3", 0, "(1, 1)(2, 2)"},
+        {"", "UPDATE k SET id = 11 WHERE id = 1", 0, "(1, NULL)(2, 2)"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.modify) + ", " + c.change);
+        Script("CREATE TABLE k (id INTEGER PRIMARY KEY);CREATE TABLE r (id INTEGER, pid INTEGER REFERENCES k (id) ON "
+               "UPDATE SET NULL ON DELETE SET NULL);INSERT INTO k VALUES (1), (2), (3);INSERT INTO r VALUES (1, 1), (2, 2)");
+        if (*c.modify) {
+            ASSERT_EQ(Run(c.modify), 0u);
+        }
+        std::string const keys = Rows("SELECT id FROM k ORDER BY id");
+        EXPECT_EQ(Run(c.change), c.code);
+        for (bool reopened : {false, true}) {
+            SCOPED_TRACE(reopened ? "reopened" : "");
+            EXPECT_EQ(Rows("SELECT id, pid FROM r ORDER BY id"), c.rows);
+            if (c.code != 0) {
+                EXPECT_EQ(Rows("SELECT id FROM k ORDER BY id"), keys);
+            }
+            EXPECT_EQ(Rows("SELECT COUNT(*) FROM r LEFT JOIN k ON k.id = r.pid WHERE k.id IS NULL AND r.pid IS NOT NULL"),
+                      "(0)");
+            Reopen();
+        }
+        ASSERT_EQ(Run("DROP TABLE r"), 0u);
+        ASSERT_EQ(Run("DROP TABLE k"), 0u);
+    }
+}
+
 // The SQL dump writes foreign keys, unique and compound indexes and checks
 // as ALTER TABLE statements after the tables: a database with them loads
 // back through SQL with every constraint at work.
