@@ -460,6 +460,12 @@ void DbStorage::FlushVolumes() {
     FlushFilesTogether(files);
 }
 
+void DbStorage::SetVolumeLengths() {
+    ForEachOwnVolume(false, [](std::uint32_t, I_Volume& v) {
+        if (auto* volume = dynamic_cast<VolumeOnFile*>(&v)) volume->SetFileLength();
+    });
+}
+
 void DbStorage::Close(bool closeStatic) {
     if (!get_IsOpen()) return;
     try {

@@ -70,6 +70,9 @@ public:
     std::uint32_t get_MacType(std::uint32_t slot) const;
 
     void FlushVolumes();
+    // Gives every volume's file the length its segments take (a growth
+    // waits in memory until then), before the commit writes pages back.
+    void SetVolumeLengths();
     // Flushes the storages of the database's tables, links and stores.
     void FlushStorages() { FlushStoragesOfDatabase(); }
     void DoAfterRollback();

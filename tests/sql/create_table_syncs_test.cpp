@@ -6,10 +6,13 @@
 // one sync of its emptied header; a volume's first growth in the commit
 // needs its length durable in the journal first. Whatever else syncs the
 // journal in the middle of a statement is a wait the statement need not
-// make. After the commit the database opens again with the table whole.
+// make. Each volume's file changes its length once, however many segments
+// the table's files took. After the commit the database opens again with
+// the table whole.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <ostream>
 #include <string>
 #include <unistd.h>
@@ -23,13 +26,19 @@ namespace {
 
 int gJournalSyncs = 0;
 bool gCounting = false;
+// By file: the changes of length a statement and its commit made.
+std::map<std::string, int> gLengthChanges;
 
-bool IsJournal(int fd) {
+std::string PathOf(int fd) {
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char path[4096];
     ssize_t const n = ::readlink(link, path, sizeof path - 1);
-    std::string const name = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+bool IsJournal(int fd) {
+    std::string const name = PathOf(fd);
     std::string const end = ".journal";
     return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
 }
@@ -37,6 +46,11 @@ bool IsJournal(int fd) {
 int CountingSync(int fd) {
     if (gCounting && IsJournal(fd)) ++gJournalSyncs;
     return GetPosixFileSystemOps().fdatasync(fd);
+}
+
+int CountingTruncate(int fd, std::uint64_t length) {
+    if (gCounting && !IsJournal(fd)) ++gLengthChanges[PathOf(fd)];
+    return GetPosixFileSystemOps().ftruncate(fd, length);
 }
 
 struct SyncCase {
@@ -63,17 +77,23 @@ TEST_P(CreateTableSyncs, ACommittedCreateTableSyncsTheJournalOnlyAsItsProtocolNe
         static FileSystemOps const ops = [] {
             FileSystemOps o = GetPosixFileSystemOps();
             o.fdatasync = &CountingSync;
+            o.ftruncate = &CountingTruncate;
             return o;
         }();
         FileSystemOps const* saved = gpFileSystemOps;
         gpFileSystemOps = &ops;
         gJournalSyncs = 0;
+        gLengthChanges.clear();
         gCounting = true;
         sql->SqlExecute(String(c.statement));
         db->Flush();
         gCounting = false;
         gpFileSystemOps = saved;
         EXPECT_EQ(gJournalSyncs, c.journalSyncs) << c.what;
+        // A volume grows by a segment for each new file of the table: its
+        // file takes the length they add up to once, before the commit's
+        // sync, not once a segment.
+        for (auto const& [file, changes] : gLengthChanges) EXPECT_EQ(changes, 1) << c.what << ": " << file;
         db->Close();
     }
     smart_ptr<zsql::I_SqlDatabase> sql = OpenSqlOnDisk(Path(), false);

@@ -27,6 +27,9 @@ void CommitDbStorage(DbStorage& storage, RollbackJournal* journal, VolumeJournal
     if (open) {
         StWriteBackAtCommit held;
         storage.FlushStorages();
+        // A crash in the write-back that finds the journal unreadable then
+        // leaves files whose length holds every segment their records name.
+        storage.SetVolumeLengths();
     }
     for (Cache* cache : {gCache, gCache2, gCache3})
         if (cache) cache->Flush(false);

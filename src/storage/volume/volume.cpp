@@ -276,6 +276,7 @@ void VolumeOnFile::Close() {
     for (std::size_t i = 1; i < open.size(); ++i) open[i]->OnCloseVolume();
     mSegmentMap->OnVolumeClose();
     if (!mFile->get_IsOpen()) ThrowVolumeError(kErrVolumeClosed, get_PathText());
+    SetFileLength();
     mHeader->Write();
     mFilesTable->Close();
     mFile->Close();
@@ -288,8 +289,13 @@ void VolumeOnFile::Abandon() {
     if (mFile->get_IsOpen()) mFile->Close();
 }
 
+void VolumeOnFile::SetFileLength() {
+    if (mFile->get_IsOpen() && !mHeldOpenFailure) mFile->PrepareFlush();
+}
+
 I_File* VolumeOnFile::WriteBack() {
     if (!mFile->get_IsOpen() || mHeldOpenFailure) return nullptr;
+    SetFileLength();
     mSegmentMap->OnVolumeFlush();
     mHeader->Write();
     return mFile->get_IsReadOnly() ? nullptr : mFile.get();
@@ -365,7 +371,12 @@ std::uint32_t VolumeOnFile::AllocateSegment(EZeroInfo zero, bool* fresh) {
         // The bytes the file grows by read as zeros without being written:
         // only a part of the segment still inside the file is zeroed.
         if (zeroIt && begin < length) WriteZeros(begin, length - begin);
-        mFile->put_Length(end, true);
+        // The growth reaches the medium with the first write past its end or
+        // as the commit starts its write-back (SetFileLength), whichever
+        // comes first: one truncate a commit instead of one a segment. The
+        // old length is durable in the journal already (JournalSize above),
+        // so the medium never grows before the rollback can cut it back.
+        mFile->put_Length(end, false);
     } else if (zeroIt) {
         JournalRange(begin, size);
         WriteZeros(begin, size);

@@ -45,6 +45,10 @@ public:
     void Open() override;
     void Close() override;
     void Flush() override;
+    // Sets the OS file's length to the volume's where a growth left it in
+    // memory only (AllocateSegment); the commit's write-back, WriteBack and
+    // Close do so before they write.
+    void SetFileLength();
     I_File* WriteBack() override;
     void ThrowOut() override;
 

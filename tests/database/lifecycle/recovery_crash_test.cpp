@@ -383,9 +383,19 @@ protected:
             ADD_FAILURE() << when << ": the diagnose threw 0x" << std::hex << e.get_ErrorCode() << " "
                           << e.get_ErrorString().toUtf8();
         }
-        std::string state = State(*db);
-        bool whole = state == ReadAll(File("flushed")) ||
-                     (fs::exists(File("pending")) && state == ReadAll(File("pending")));
+        // Files that hold part of a flush may refuse a read of their
+        // records with a coded error (a file record naming segments past
+        // the volume's end, a page file whose header never came): that is
+        // a state the diagnose must have found unsound.
+        std::string state;
+        bool readable = true;
+        try {
+            state = State(*db);
+        } catch (xException const&) {
+            readable = false;
+        }
+        bool whole = readable && (state == ReadAll(File("flushed")) ||
+                                  (fs::exists(File("pending")) && state == ReadAll(File("pending"))));
         if (!whole) {
             EXPECT_FALSE(quick) << when << ": the files hold part of a flush";
             EXPECT_FALSE(sound) << when << ": the files hold part of a flush\n" << report->get_String().toUtf8();
