@@ -29,6 +29,13 @@ TEST(CaseMapping, MapsEveryKindOfText) {
         {"upper('abc1!')", Call("upper", Str("abc1!")), "ABC1!"},
         {"upper(NULL)", Call("upper", Null()), nullptr},
         {"upper('')", Call("upper", Str("")), ""},
+        // Texts of more than eight units are looked at eight at a time: a
+        // letter past ASCII in a later eight, and the units beside each
+        // case's letters, in every place of an eight.
+        {"upper(16 ASCII + 'é')", Call("upper", Str("abcdefgh@[`{az_z" "\xC3\xA9" "x")), "ABCDEFGH@[`{AZ_Z" "\xC3\x89" "X"},
+        {"lower(9 ASCII + 'É' + 8 ASCII)", Call("lower", Str("ABCDEFGHZ" "\xC3\x89" "@[`{AZaz")), "abcdefghz" "\xC3\xA9" "@[`{azaz"},
+        {"upper(24 ASCII)", Call("upper", Str("`abyz{@ABYZ[ `abyz{@ABYZ")), "`ABYZ{@ABYZ[ `ABYZ{@ABYZ"},
+        {"lower(24 ASCII)", Call("lower", Str("`abyz{@ABYZ[ `abyz{@ABYZ")), "`abyz{@abyz[ `abyz{@abyz"},
         // Lengthening mappings give the whole text.
         {"upper('straße')", Call("upper", Str("stra\xC3\x9F" "e")), "STRASSE"},
         {"upper('ŉ')", Call("upper", Str("\xC5\x89")), "\xCA\xBCN"},

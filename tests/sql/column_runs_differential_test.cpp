@@ -994,7 +994,7 @@ TableSpec LongTextsTable(unsigned seed, int rows) {
 // SQLite gives and the row path gives, read whole and in runs of rows.
 TEST_F(ColumnRunsDifferential, EmptyAndLongTextsOverRunsAnswerAsTheRowPathAndSqlite) {
     char const* const both[] = {"UPPER(a) || 'x'", "LOWER(a || b)", "b || a || b", "UPPER(b) || LOWER(b) || ''",
-                                "'' || a", "UPPER(a || a)"};
+                                "'' || a", "UPPER(a || a)", "LOWER('MiX' || b) || UPPER('q')", "UPPER(LOWER(b || a))"};
     int const seeds = DifferentialSeeds(4);
     int const first = static_cast<int>(DifferentialFirstSeed());
     for (int seed = first; seed < first + seeds; ++seed) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
@@ -142,6 +143,15 @@ protected:
         mUsed = from;
         EndText(i, from);
     }
+    // The texts of the chunk `other` computed last become this step's, the
+    // room this step held goes to `other`: a step that changes its
+    // operand's texts in place copies none.
+    void TakeTexts(Step& other) {
+        mChars.swap(other.mChars);
+        std::swap(mUsed, other.mUsed);
+        mStart.swap(other.mStart);
+        mLength.swap(other.mLength);
+    }
     // The same text for every record (a constant's).
     void PutTextForAll(std::u16string_view text) {
         mChars.assign(text.begin(), text.end());
@@ -200,10 +210,40 @@ public:
 class CaseMapStep final : public Step {
 public:
     CaseMapStep(ENode_Func_CaseMap const& node, std::unique_ptr<Step> operand)
-        : Step(Kind::kText), mNode(node), mOperand(std::move(operand)) {}
+        : Step(Kind::kText),
+          mNode(node),
+          mOperand(std::move(operand)),
+          mOfConstant(dynamic_cast<TextConstantStep*>(mOperand.get()) != nullptr) {}
 
     void Run(RecID first) override {
         mOperand->Run(first);
+        if (mOfConstant) {
+            MapCopies();
+            return;
+        }
+        // The operand's texts mapped where they lie (a constant keeps its
+        // own); they hold no record left to the row path but NULLs' empty
+        // ones, so an ASCII chunk maps in one pass.
+        TakeTexts(*mOperand);
+        std::memcpy(Nulls(), mOperand->Nulls(), kN);
+        std::memcpy(Left(), mOperand->Left(), kN);
+        std::size_t const used = get_TextEnd();
+        if (used <= static_cast<std::size_t>(std::numeric_limits<int>::max()) &&
+            mNode.MapAsciiText(Units(0), static_cast<int>(used)))
+            return;
+        unsigned char* left = Left();
+        unsigned char const* nulls = Nulls();
+        for (std::size_t i = 0; i < kN; ++i) {
+            if (left[i] || nulls[i]) continue;
+            std::u16string_view const text = Text(i);
+            if (!mNode.MapAsciiText(Units(static_cast<std::size_t>(text.data() - Units(0))), static_cast<int>(text.size())))
+                left[i] = 1;
+        }
+    }
+
+private:
+    // Each text copied from the operand, then mapped.
+    void MapCopies() {
         BeginTexts();
         std::memcpy(Nulls(), mOperand->Nulls(), kN);
         std::memcpy(Left(), mOperand->Left(), kN);
@@ -223,9 +263,9 @@ public:
         }
     }
 
-private:
     ENode_Func_CaseMap const& mNode;
     std::unique_ptr<Step> mOperand;
+    bool const mOfConstant;
 };
 
 // CONCAT and ||: the operands' texts one after the other; the first NULL
@@ -1316,10 +1356,11 @@ public:
                 if (isNull) {
                     // A NULL keeps no bytes.
                 } else if (form == Form::kUnits) {
-                    std::u16string_view text = mRoot->Text(i);
-                    // As the value takes a text: up to a zero unit, at most
-                    // its longest.
-                    text = text.substr(0, std::min(text.find(u'\0'), most));
+                    // As the value takes a text: at most its longest. A
+                    // step's texts hold no zero unit, where the value's
+                    // take would end (a field's run ends its texts before
+                    // one, a constant with one is left to the row path).
+                    std::u16string_view const text = mRoot->Text(i).substr(0, most);
                     std::size_t const n = 2 * text.size();
                     if (run.bytes.size() < used + n) run.bytes.resize(std::max(2 * run.bytes.size(), used + n));
                     if (n != 0) std::memcpy(run.bytes.data() + used, text.data(), n);

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "expressions/functions/func_factory.h"
 #include "functions/operator_makers.h"
@@ -22,10 +25,40 @@
 namespace orx {
 namespace {
 
+// Eight units at a time where the processor has the instructions: a run's
+// texts are mapped a chunk of records in one call.
 bool IsAscii(char16_t const* text, int n) {
+    int i = 0;
     char16_t any = 0;
-    for (int i = 0; i < n; ++i) any |= text[i];
+#if defined(__SSE2__)
+    __m128i wide = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) wide = _mm_or_si128(wide, _mm_loadu_si128(reinterpret_cast<__m128i const*>(text + i)));
+    // A unit of 0x80 or more has a bit of 0xFF80.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(wide, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                          _mm_setzero_si128())) != 0xFFFF)
+        return false;
+#endif
+    for (; i < n; ++i) any |= text[i];
     return any < 0x80;
+}
+
+// The ASCII letters from `first` (a or A) on moved by `by` (to the other
+// case), every other unit as it was.
+void ShiftAsciiLetters(char16_t* text, int n, char16_t first, short by) {
+    int i = 0;
+#if defined(__SSE2__)
+    __m128i const low = _mm_set1_epi16(static_cast<short>(first - 1)), high = _mm_set1_epi16(static_cast<short>(first + 26));
+    __m128i const shift = _mm_set1_epi16(by);
+    for (; i + 8 <= n; i += 8) {
+        __m128i* at = reinterpret_cast<__m128i*>(text + i);
+        __m128i const units = _mm_loadu_si128(at);
+        // Signed compares: a unit of 0x8000 or more is below `first` here.
+        __m128i const letter = _mm_and_si128(_mm_cmpgt_epi16(units, low), _mm_cmplt_epi16(units, high));
+        _mm_storeu_si128(at, _mm_add_epi16(units, _mm_and_si128(letter, shift)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (text[i] >= first && text[i] < first + 26) text[i] = static_cast<char16_t>(text[i] + by);
 }
 
 // Turkish and Azerbaijani map the ASCII i and I their own way.
@@ -181,8 +214,7 @@ int ENode_Func_Lower::Map(char16_t* dest, int capacity, char16_t const* src, int
 }
 
 bool ENode_Func_Lower::MapAscii(char16_t* text, int n) const {
-    for (int i = 0; i < n; ++i)
-        if (text[i] >= u'A' && text[i] <= u'Z') text[i] = static_cast<char16_t>(text[i] + 32);
+    ShiftAsciiLetters(text, n, u'A', 32);
     return true;
 }
 
@@ -201,8 +233,7 @@ int ENode_Func_Upper::Map(char16_t* dest, int capacity, char16_t const* src, int
 }
 
 bool ENode_Func_Upper::MapAscii(char16_t* text, int n) const {
-    for (int i = 0; i < n; ++i)
-        if (text[i] >= u'a' && text[i] <= u'z') text[i] = static_cast<char16_t>(text[i] - 32);
+    ShiftAsciiLetters(text, n, u'a', -32);
     return true;
 }
 

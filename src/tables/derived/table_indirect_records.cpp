@@ -132,11 +132,12 @@ void Table_Indirect::PrepareColumnCopies(ArraySet const& rows, bool inOrder) {
     MakeColumnCopyFn const make = pMakeColumnCopy;
     FieldArray const* fields = mRecord ? mRecord->get_FieldsEx() : nullptr;
     if (!make || !fields || fields->empty()) return;
-    RecID lowest = rows.get_ItemAt(1), highest = lowest;
-    for (RecID i = 2; i <= rows.get_Count(); ++i) {
-        RecID const id = rows.get_ItemAt(i);
-        lowest = std::min(lowest, id);
-        highest = std::max(highest, id);
+    // Ascending rows have their least and greatest at their ends.
+    RecID lowest = rows.get_ItemAt(1), highest = rows.get_ItemAt(rows.get_Count());
+    if (!rows.get_IsSorted()) {
+        auto const [least, most] = std::minmax_element(rows.begin(), rows.end());
+        lowest = *least;
+        highest = *most;
     }
     if ((highest - lowest + 1) / kRunSpread > rows.get_Count()) return;
     bool any = false;
@@ -256,7 +257,11 @@ std::uint32_t Table_Indirect::ReadCopiedRun(std::uint32_t most, std::vector<Colu
     mGone.Check();
     CheckEncryptionKey_();
     std::vector<RecID> ids(count);
-    for (RecID k = 0; k < count; ++k) ids[k] = mSelection->GetOriginalRecID(position + k);
+    // The stretch of a selection kept as an array is copied out of it.
+    if (smart_ptr<ArraySet> const held = mSelection->GetSelectionAsArraySet(); held && position - 1 + count <= held->get_Count())
+        std::copy(held->begin() + (position - 1), held->begin() + (position - 1 + count), ids.begin());
+    else
+        for (RecID k = 0; k < count; ++k) ids[k] = mSelection->GetOriginalRecID(position + k);
     CheckRecordsExistEx(ids.data(), count);
     runs.resize(fields->size());
     for (ColumnRun& run : runs) run.Clear();
