@@ -144,3 +144,67 @@ TEST_F(PointQueries, ACollatedTextKeyAnswersAsANewStatement) {
 }  // namespace
 }  // namespace orx::zsql::test
 
+
+namespace orx::zsql::test {
+namespace {
+
+// Seeded scripts over the integer key: binds of every kind between writes
+// that add, drop and move keys, some inside a transaction taken back, each
+// script's statement kept over its runs, the databases closed and opened
+// again between scripts, so that reads after a reopen check the writes
+// before it.
+TEST_F(PointQueries, RandomScriptsAnswerAsSqlite) {
+    unsigned const firstSeed = DifferentialFirstSeed();
+    unsigned const seeds = static_cast<unsigned>(DifferentialSeeds(20));
+    for (unsigned seed = firstSeed; seed < firstSeed + seeds && !HasFailure(); ++seed) {
+        SeededPicks picks(seed);
+        MakeP();
+        int next = 41;
+        auto key = [&]() -> Cell {
+            switch (picks.Pick(12)) {
+                case 0: return Cell::Null();
+                case 1: return Cell::Text(std::to_string(picks.Pick(next + 2)));
+                case 2: return Cell::Real(picks.Pick(next + 2) + (picks.Chance(50) ? 0.5 : 0.0));
+                case 3: return Cell::Int(picks.Chance(50) ? 2147483648LL + picks.Pick(3) : -2147483649LL);
+                default: return Cell::Int(picks.Pick(next + 2) - 1);
+            }
+        };
+        for (int script = 0; script < 4 && !HasFailure(); ++script) {
+            std::vector<PreparedStep> steps;
+            for (int run = 0; run < 12; ++run) {
+                PreparedStep step{{}, {key()}};
+                std::string const k = std::to_string(picks.Pick(next + 1));
+                switch (picks.Pick(8)) {
+                    case 0:
+                        step.changes.push_back({"INSERT INTO p (id, a, b, s) VALUES (" + std::to_string(next) + ", " +
+                                                    std::to_string(next % 9) + ", 0.5, 'n" + std::to_string(next) + "')",
+                                                ""});
+                        ++next;
+                        break;
+                    case 1: step.changes.push_back({"DELETE FROM p WHERE id = " + k, ""}); break;
+                    case 2:
+                        // To a key no record holds.
+                        step.changes.push_back(
+                            {"UPDATE p SET id = " + std::to_string(next++) + ", s = 'moved' WHERE id = " + k, ""});
+                        break;
+                    case 3: step.changes.push_back({"UPDATE p SET a = a + 1, s = NULL WHERE id = " + k, ""}); break;
+                    case 4:
+                        step.changes = {{"BEGIN TRANSACTION", ""},
+                                        {"DELETE FROM p WHERE id = " + k, ""},
+                                        {"INSERT INTO p (id, a) VALUES (" + std::to_string(next) + ", 1)", ""},
+                                        {"ROLLBACK", ""}};
+                        break;
+                    default: break;
+                }
+                steps.push_back(std::move(step));
+            }
+            char const* const text = script % 2 ? "SELECT id, s FROM p WHERE id = ?" : "SELECT a, b, s FROM p WHERE id = ?";
+            ASSERT_EQ(DiffersAsPreparedRuns(text, steps, Compare::kOrdered), "") << "seed " << seed << " script " << script;
+            Reopen();
+        }
+        DropBoth("p");
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
