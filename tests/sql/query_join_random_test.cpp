@@ -425,27 +425,37 @@ std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, Join
     if (inner != "CROSS JOIN") nested += " ON " + g.Column("x2") + " = " + g.Column("x3");
     std::vector<std::string> aliases = {"x1", "x2", "x3"};
     std::string target = "x3";
+    bool allInner = inner != "LEFT JOIN";
     if (g.Chance(40)) {
-        nested += std::string(g.Chance(75) ? " JOIN " : " LEFT JOIN ") + table() + " AS x5 ON " +
-                  g.Column(g.Chance(50) ? "x2" : "x3") + " = " + g.Column("x5");
+        std::string const step = g.Chance(75) ? " JOIN " : " LEFT JOIN ";
+        allInner = allInner && step == " JOIN ";
+        nested += step + table() + " AS x5 ON " + g.Column(g.Chance(50) ? "x2" : "x3") + " = " + g.Column("x5");
         aliases.push_back("x5");
         if (g.Chance(60)) target = "x5";
     }
-    // A FROM list's item is met by values computed over its first table
-    // alone (else refused 0x81514, docs/sql.md): the list's equality is
-    // one of columns.
+    // A FROM list's item is met by values computed over a later table of
+    // it only where its steps are all inner (else refused 0x81514,
+    // docs/sql.md): the list's equality is one of columns, or at times,
+    // where the item's steps (those after it too) are all inner, one of
+    // values (listKey).
     bool const list = g.Chance(20);
-    std::string key;
     std::string const l = g.Column("x1"), r = g.Column(target);
-    switch (list ? 5 : g.Pick(6)) {
-        case 0: key = l + " + 1 = " + r; break;
-        case 1: key = "COALESCE(" + l + ", 2) = " + r; break;
-        case 2: key = "UPPER(x1.s) = " + target + ".s"; break;
-        case 3: key = r + " * 2 = " + l; break;
-        default: key = l + " = " + r; break;
-    }
-    if (g.Chance(30)) key += " AND " + g.OnOne(g.Chance(50) ? "x1" : target);
-    if (inner == "CROSS JOIN" && g.Chance(50)) key += " AND " + g.Column("x2") + " = " + g.Column("x3");
+    auto equality = [&](int form) -> std::string {
+        switch (form) {
+            case 0: return l + " + 1 = " + r;
+            case 1: return "COALESCE(" + l + ", 2) = " + r;
+            case 2: return "UPPER(x1.s) = " + target + ".s";
+            case 3: return r + " * 2 = " + l;
+            default: return l + " = " + r;
+        }
+    };
+    std::string key = equality(list ? 5 : g.Pick(6));
+    std::string listKey = list ? equality(groups.Pick(4)) : "";
+    std::string rest;
+    if (g.Chance(30)) rest += " AND " + g.OnOne(g.Chance(50) ? "x1" : target);
+    if (inner == "CROSS JOIN" && g.Chance(50)) rest += " AND " + g.Column("x2") + " = " + g.Column("x3");
+    key += rest;
+    listKey += rest;
     bool const leftOutside = !list && g.Chance(25);
     // At times a RIGHT or FULL join meets the parentheses.
     std::string outside = leftOutside ? " LEFT JOIN (" : " JOIN (";
@@ -465,6 +475,7 @@ std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, Join
             aliases[static_cast<std::size_t>(skip + g.Pick(static_cast<int>(aliases.size()) - skip))];
         std::string step = g.Chance(50) ? " LEFT JOIN " : " JOIN ";
         if (more.Chance(35)) step = more.Chance(50) ? " RIGHT JOIN " : " FULL JOIN ";
+        allInner = allInner && step == " JOIN ";
         // At times a join in parentheses of its own, met through its later table.
         std::string joined = table() + " AS x4";
         std::string met = "x4";
@@ -472,6 +483,7 @@ std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, Join
         if (more.Chance(25)) {
             std::string kind = more.Chance(70) ? " JOIN " : " LEFT JOIN ";
             if (groups.Chance(30)) kind = groups.Chance(50) ? " RIGHT JOIN " : " FULL JOIN ";
+            allInner = allInner && kind == " JOIN ";
             joined = "(" + joined + kind + names[static_cast<std::size_t>(more.Pick(4))] + " AS x7 ON " +
                      more.Column("x4") + " = " + more.Column("x7");
             met = "x7";
@@ -517,6 +529,7 @@ std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, Join
             aliases.push_back("x6");
         }
     }
+    if (list && allInner && groups.Chance(50)) where.front() = listKey;
     int const conditions = g.Pick(3);
     for (int c = 0; c < conditions; ++c) where.push_back(g.Where(aliases));
     std::string text = "SELECT ";

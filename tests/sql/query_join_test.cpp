@@ -1277,11 +1277,13 @@ TEST_F(QueryJoin, AJoinAfterACommaBindsTighterThanTheComma) {
              Refused{"SELECT qa.id FROM qa, qb JOIN qe ON qb.x = qe.k, qc WHERE qa.k = qc.k", 0x81514},
              Refused{"SELECT qa.id FROM qa, (qb JOIN qe ON qb.x = qe.k), qc, qd WHERE qa.k = qc.k AND qd.x = qe.id",
                      0x81514},
-             // An equality of expressions over the first table of no item.
-             Refused{"SELECT qa.id FROM qa, qb JOIN qe ON qb.x = qe.k, qc WHERE qa.k = qc.k AND qe.id + 1 = qa.id",
-                     0x81514},
          })
         EXPECT_EQ(TextFails(refused.text), refused.code) << refused.text;
+    // An equality of expressions over a later table of an item whose steps
+    // are all inner joins it by that table (it was refused 0x81514).
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        "SELECT qa.id FROM qa, qb JOIN qe ON qb.x = qe.k, qc WHERE qa.k = qc.k AND qe.id + 1 = qa.id",
+    });
 }
 
 // A join in parentheses on the right of a join of several items, INNER or
@@ -1988,6 +1990,25 @@ TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
              " WHERE p2.k - 1 = pb.k",
          true},
         {"SELECT COUNT(*), SUM(pb.id) FROM pa, " + nested + " WHERE pa.k + 1 = pb.k GROUP BY pa.k", true},
+        // Values computed over a later table of a list's item whose steps
+        // are all inner: its first table comes after that one (these were
+        // refused 0x81514).
+        {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE pa.k + 1 = pc.id", true},
+        {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE UPPER(pa.s) = pc.s AND pb.k IS NOT NULL", true},
+        // (The item's own CROSS JOIN still pairs its two tables whole: the
+        // WHERE's equality of them stays the WHERE's.)
+        {"SELECT pa.id, pb.id, pc.id FROM pa, (pb CROSS JOIN pc) WHERE pa.k * 2 = pc.k AND pb.id = pc.id", false},
+        {"SELECT pa.id, pb.id, pc.id, p3.id FROM pa, (pb JOIN pc ON pb.id = pc.k JOIN pa AS p3 ON p3.id = pc.id) "
+         "WHERE COALESCE(pa.k, 2) = p3.k",
+         true},
+        {"SELECT pa.id, p2.id, pb.id, pc.id FROM pa JOIN pa AS p2 ON pa.id = p2.id + 1, " + nested +
+             " WHERE p2.k - 1 = pc.id",
+         true},
+        {"SELECT pa.id, pb.id, pc.id, p4.id FROM pa, " + nested + ", pa AS p4 WHERE pc.k * 2 = pa.k AND p4.id = pb.k",
+         true},
+        {"SELECT COUNT(*), SUM(pc.id) FROM pa, " + nested + " WHERE pa.k + 1 = pc.id GROUP BY pa.k", true},
+        {"SELECT pz.id, pb.id, pc.id FROM pz, " + nested + " WHERE pz.k + 1 = pc.id", true},
+        {"SELECT pa.id, pb.id, pz.id FROM pa, (pb JOIN pz ON pb.id = pz.k) WHERE pa.k + 1 = pz.id", true},
         // A LEFT step inside: after one table the nested join's rows come
         // first, after several it joins as a group, its first table keyed.
         {"SELECT pa.id, pb.id, pc.id FROM pa, (pb LEFT JOIN pc ON pb.id = pc.k) WHERE pa.k + 1 = pb.k", true},

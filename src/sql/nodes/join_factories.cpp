@@ -92,26 +92,51 @@ smart_ptr<Node_TableRef> make_table_join(smart_ptr<Node_TableRef> left, smart_pt
     return smart_ptr<Node_TableRef>(join.get());
 }
 
+namespace {
+
+bool HasOnlyInnerSteps(Node_Table_Join const& join) {
+    for (std::uint32_t i = 1; i < join.get_OperandCount(); ++i)
+        if (!IsInnerStep(StepType(*join.get_Spec(i)))) return false;
+    return true;
+}
+
+// A USING or NATURAL step inside compares the nested join's own tables
+// alone: its tables cannot join the items before it one by one.
+bool SharesNamesInside(Node_Table_Join const& join) {
+    for (std::uint32_t i = 1; i < join.get_OperandCount(); ++i) {
+        Node_JoinSpec::EForm const form = join.get_Spec(i)->get_Form();
+        if (form == Node_JoinSpec::kUsing || form == Node_JoinSpec::kNatural) return true;
+    }
+    return false;
+}
+
+bool IsCrossWithNothingWritten(Node_JoinSpec const& spec) {
+    return spec.get_Form() == Node_JoinSpec::kNothingWritten && spec.get_Type() == kJoin_Cross;
+}
+
+}  // namespace
+
+bool JoinsByOnTableByTable(Node_Table_Join const& nested) {
+    std::uint32_t const count = nested.get_OperandCount();
+    if (count < 2) return false;
+    Node_JoinSpec const& last = *nested.get_Spec(count - 1);
+    return HasOnlyInnerSteps(nested) && !SharesNamesInside(nested) &&
+           (last.get_Form() == Node_JoinSpec::kOnCondition || IsCrossWithNothingWritten(last));
+}
+
 smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, smart_ptr<Node_TableRef> nested,
                                                 smart_ptr<Node_JoinSpec> spec, EJoinType type, bool natural) {
     if (natural && spec) throw xZSQL_Semantic(0x55000);
     auto* inner = dynamic_cast<Node_Table_Join*>(nested.get());
     if (!inner || inner->get_OperandCount() < 2) throw xZSQL_Semantic(0x55000);
     std::uint32_t const count = inner->get_OperandCount();
-    bool innerSteps = IsInnerStep(type);
-    for (std::uint32_t i = 1; i < count; ++i) innerSteps = innerSteps && IsInnerStep(StepType(*inner->get_Spec(i)));
+    bool const innerSteps = IsInnerStep(type) && HasOnlyInnerSteps(*inner);
     smart_ptr<Node_JoinSpec> last(inner->get_Spec(count - 1));
     bool const onCondition = spec && spec->get_Form() == Node_JoinSpec::kOnCondition;
-    bool const lastIsCross = last->get_Form() == Node_JoinSpec::kNothingWritten && last->get_Type() == kJoin_Cross;
-    // A USING or NATURAL step inside compares the nested join's own tables
-    // alone: its tables cannot join the items before it one by one.
-    bool sharesInside = false;
-    for (std::uint32_t i = 1; i < count; ++i) {
-        Node_JoinSpec::EForm const form = inner->get_Spec(i)->get_Form();
-        sharesInside = sharesInside || form == Node_JoinSpec::kUsing || form == Node_JoinSpec::kNatural;
-    }
-    bool const fits = innerSteps && !natural && !sharesInside && (onCondition || (!spec && type == kJoin_Cross)) &&
-                      (!onCondition || last->get_Form() == Node_JoinSpec::kOnCondition || lastIsCross);
+    bool const lastIsCross = IsCrossWithNothingWritten(*last);
+    bool const sharesInside = SharesNamesInside(*inner);
+    bool const fits = !natural && (onCondition ? IsInnerStep(type) && JoinsByOnTableByTable(*inner)
+                                               : innerSteps && !sharesInside && !spec && type == kJoin_Cross);
     if (!fits) {
         // One FROM item before it: the nested join comes first and the item
         // joins it from the other side (LEFT becomes RIGHT), the same rows;

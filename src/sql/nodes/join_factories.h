@@ -31,6 +31,11 @@ smart_ptr<Node_TableRef> make_table_join(smart_ptr<Node_TableRef> left, smart_pt
 // outer specification) is refused with xFeatureError 0xA000.
 smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, smart_ptr<Node_TableRef> nested,
                                                 smart_ptr<Node_JoinSpec> spec, EJoinType type, bool natural);
+// Whether make_table_join_nested joins the nested join, met by INNER JOIN
+// ... ON, table by table (its steps all INNER or CROSS, none by USING or
+// NATURAL, its last by ON or CROSS JOIN): its first table then comes by a
+// step that the ON's equalities with a later table of it can key, turned.
+bool JoinsByOnTableByTable(Node_Table_Join const& nested);
 
 // A FROM item standing as a query: a derived table's own query, a join as
 // SELECT * over it; null for a table by its name.

@@ -141,6 +141,11 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             items.erase(std::unique(items.begin(), items.end()), items.end());
             return items;
         };
+        std::vector<bool> tableByTable(n + 1, false);
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            auto const* join = dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(i).get());
+            tableByTable[i] = join && JoinsByOnTableByTable(*join);
+        }
         // The equalities that can join an item: one side over that item
         // alone, the other over other items.
         struct Meeting {
@@ -164,8 +169,10 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             I_ENode* const sides[2] = {equality->get_Child(1).get(), equality->get_Child(2).get()};
             bool const keySides = IsKeySide(sides[0]) && IsKeySide(sides[1]);
             // Else values computed on either side, each over one table: the
-            // step keys them where it joins an item by its first table (a
-            // join's later tables meet the rows so far only after it).
+            // step keys them where it joins an item by its first table, or
+            // by a later one where the item joins table by table (its first
+            // table then comes after that one); other joins' later tables
+            // meet the rows so far only after them.
             std::vector<std::uint32_t> const read[2] = {TablesRead(sides[0]), TablesRead(sides[1])};
             bool const valued = !keySides && read[0].size() == 1 && read[1].size() == 1 &&
                                 Node_JoinSpec::ValuesKeyAStep(sides[0], read[0].front(), sides[1], read[1].front());
@@ -176,7 +183,9 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             auto apart = [](std::uint32_t item, std::vector<std::uint32_t> const& others) {
                 return std::find(others.begin(), others.end(), item) == others.end();
             };
-            auto joins = [&](int side, std::uint32_t item) { return keySides || firstAt[item] == read[side].front(); };
+            auto joins = [&](int side, std::uint32_t item) {
+                return keySides || firstAt[item] == read[side].front() || tableByTable[item];
+            };
             if (left.size() == 1 && apart(left.front(), right) && joins(0, left.front()))
                 meetings.push_back({part, left.front(), right});
             if (right.size() == 1 && apart(right.front(), left) && joins(1, right.front()))
