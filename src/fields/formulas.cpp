@@ -132,11 +132,10 @@ void ApplyFormula::RunInCellRuns_(I_CellWriter& cells, I_Value& value, RecID id)
     constexpr std::size_t kRun = 1024;
     std::uint32_t const width = value.get_StorageSize();
     std::vector<RecID> ids;
-    std::vector<char> bytes;
-    std::vector<std::uint8_t> nulls;
+    // A run's cells and NULL flags, their room made once.
+    std::vector<char> bytes(kRun * width);
+    std::vector<std::uint8_t> nulls(kRun);
     ids.reserve(kRun);
-    bytes.reserve(kRun * width);
-    nulls.reserve(kRun);
     auto write = [&] {
         if (ids.empty()) return;
         if (!cells.WriteCellBytes(ids.data(), bytes.data(), nulls.data(), ids.size())) {
@@ -148,20 +147,18 @@ void ApplyFormula::RunInCellRuns_(I_CellWriter& cells, I_Value& value, RecID id)
         }
         mDone += static_cast<std::uint32_t>(ids.size());
         ids.clear();
-        bytes.clear();
-        nulls.clear();
     };
     try {
         for (; id != 0; id = mRecords->FindNext(id)) {
-            std::size_t const at = bytes.size();
-            bytes.resize(at + width);
-            if (mFormula->CellBytes(id, bytes.data() + at, width)) {
-                nulls.push_back(0);
+            std::size_t const k = ids.size();
+            char* const cell = bytes.data() + k * width;
+            if (mFormula->CellBytes(id, cell, width)) {
+                nulls[k] = 0;
             } else {
                 if (mFormula->ReadsStoredValue(id)) mField->ReadValue(id, &value);
                 mFormula->DoFormula(id, value);
-                std::memcpy(bytes.data() + at, value.begin(), width);
-                nulls.push_back(value.get_IsNull() ? 1 : 0);
+                std::memcpy(cell, value.begin(), width);
+                nulls[k] = value.get_IsNull() ? 1 : 0;
             }
             ids.push_back(id);
             if (ids.size() == kRun) write();

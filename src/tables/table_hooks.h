@@ -64,6 +64,12 @@ public:
     // it does; false, with `value` as it was, when the run leaves the record
     // to that read (an overflow, which the read refuses with its own error).
     virtual bool Read(RecID id, I_Value& value) = 0;
+    // Record id's number as Read would put it, without a value, for a
+    // caller that takes the numbers of many records: 0 and its 64 bits (an
+    // integer's as a long long, a real's as a double), 1 for NULL, -1 where
+    // the run leaves the record to the expression's own read or gives no
+    // number (a text).
+    virtual int ReadBits(RecID id, std::uint64_t& bits) = 0;
     // A condition's answer for record id: 1 it holds, 0 it does not (NULL
     // or 0), -1 the run leaves the record to the expression's own read.
     virtual int Holds(RecID id) = 0;

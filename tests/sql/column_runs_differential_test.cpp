@@ -167,6 +167,11 @@ protected:
                 gServed += served;
                 return served;
             }
+            int ReadBits(RecID id, std::uint64_t& bits) override {
+                int const read = inner->ReadBits(id, bits);
+                gServed += read >= 0;
+                return read;
+            }
             int Holds(RecID id) override {
                 int const holds = inner->Holds(id);
                 gServed += holds >= 0;

@@ -4494,6 +4494,113 @@ TEST_F(DataChangeDifferential, ComputedCellsAtAndPastEachIntegerKindsEndsAnswerA
     EXPECT_GT(refused, kSeeds * 2);
 }
 
+// An UPDATE of one number column by a formula notes each cell's old bytes
+// and NULL as it writes the new one: every cell comes back at a ROLLBACK,
+// after a refusal part way (a row at its column's end near the 5,000th, a
+// CHECK failing there) and across a reopen, over runs of cells that cross
+// pages, in columns of 2, 4 and 8 bytes with NULLs set and cleared. The
+// rows 4999 to 5002 hold each integer column's ends and their neighbours,
+// so a step lands on an end or goes past it. SQLite keeps any integer: its
+// side refuses where a row of the step goes past the column's range.
+TEST_F(DataChangeDifferential, OneColumnUpdatesGiveBackTheCellsTheyWroteOver) {
+    int constexpr kRows = 8000;
+    TableSpec n;
+    n.name = "n";
+    n.columns = {{"id", kTypeLong, 0, false, "INTEGER"},  {"sm", kTypeShort, 0, false, "INTEGER"},
+                 {"it", kTypeLong, 0, false, "INTEGER"},  {"big", kTypeLLong, 0, false, "INTEGER"},
+                 {"x", kTypeDouble, 0, false, "REAL"}};
+    n.columns[0].unique = true;
+    TableSpec c;
+    c.name = "c";
+    c.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"x", kTypeDouble, 0, false, "REAL"}};
+    c.columns[0].unique = true;
+    c.columns[1].check = "x < 5000";
+    // The ends of a range at rows 4999 to 5002: max - 1, max, min, min + 1.
+    auto ends = [](long long i, long long min, long long max, long long every, long long value) {
+        switch (i) {
+            case 4999: return Cell::Int(max - 1);
+            case 5000: return Cell::Int(max);
+            case 5001: return Cell::Int(min);
+            case 5002: return Cell::Int(min + 1);
+            default: return i % every == 0 ? Cell::Null() : Cell::Int(value);
+        }
+    };
+    for (long long i = 1; i <= kRows; ++i) {
+        n.rows.push_back({Cell::Int(i), ends(i, -32768, 32767, 11, i % 2000 - 1000),
+                          ends(i, -2147483648LL, 2147483647LL, 13, i * 1000),
+                          ends(i, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(), 17,
+                               i * 1000003),
+                          i % 5 == 0 ? Cell::Null() : Cell::Real(static_cast<double>(i) / 8.0)});
+        // x + 1 goes past the CHECK at the 5,000th row.
+        c.rows.push_back({Cell::Int(i), Cell::Real(static_cast<double>(i <= 5000 ? i : i - 5000) - 0.5)});
+    }
+    Load(n);
+    Load(c);
+    struct Case {
+        char const* column;
+        char const* value;
+        char const* where;
+        char const* range;  // the column's range; null: a real column
+        bool refused;
+    } const cases[] = {
+        {"sm", "sm + 1", "id < 5000", "-32768 AND 32767", false},
+        {"sm", "sm + 1", "id > 10", "-32768 AND 32767", true},
+        {"sm", "sm - 1", "id > 5000", "-32768 AND 32767", true},
+        {"sm", "sm - 1", "id > 5001", "-32768 AND 32767", false},
+        {"sm", "CASE WHEN id % 4 = 0 THEN NULL ELSE COALESCE(sm, 3) END", "id BETWEEN 1900 AND 4300",
+         "-32768 AND 32767", false},
+        {"it", "it + 1", "id BETWEEN 100 AND 7900", "-2147483648 AND 2147483647", true},
+        {"it", "it - 1", "id BETWEEN 5002 AND 7900", "-2147483648 AND 2147483647", false},
+        {"it", "CASE WHEN id % 3 = 0 THEN NULL ELSE COALESCE(it, 7) END", "id BETWEEN 1000 AND 3100",
+         "-2147483648 AND 2147483647", false},
+        {"big", "big + 1", "id <= 4999", "-9223372036854775808 AND 9223372036854775807", false},
+        {"big", "big * 2", "id >= 3000", "-9223372036854775808 AND 9223372036854775807", true},
+        {"x", "x * 1.01", "id BETWEEN 300 AND 7000", nullptr, false},
+        {"x", "CASE WHEN id % 2 = 0 THEN NULL ELSE x + 1 END", "id BETWEEN 500 AND 1600", nullptr, false},
+        {"x", "COALESCE(x, id / 4.0)", "id BETWEEN 400 AND 2100", nullptr, false},
+        {"x", "x - it / 1000.0", "id > 20", nullptr, false},
+    };
+    auto both = [&](char const* text) {
+        EXPECT_EQ(ExecOurs(text), 0u) << text;
+        EXPECT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    };
+    enum class End { kNone, kCommit, kRollback };
+    // The rows stand as loaded in the first two rounds (the first is rolled
+    // back), so each step lands on or goes past its ends as the cases say;
+    // the last round starts from the second's committed changes.
+    bool asLoaded = true;
+    for (End end : {End::kRollback, End::kCommit, End::kNone}) {
+        SCOPED_TRACE("end " + std::to_string(static_cast<int>(end)));
+        if (end != End::kNone) both("BEGIN TRANSACTION");
+        for (Case const& c : cases) {
+            Step step{std::string("UPDATE n SET ") + c.column + " = " + c.value + " WHERE " + c.where};
+            if (c.range)
+                step.refusedWhen = std::string("SELECT COUNT(*) FROM n WHERE (") + c.where + ") AND (" + c.value +
+                                   ") NOT BETWEEN " + c.range;
+            RunStep(step);
+            if (asLoaded) {
+                EXPECT_EQ(lastChangeRefused, c.refused) << step.ours;
+            }
+            if (lastChangeRefused) {
+                EXPECT_EQ(lastChangeCode, kOutOfRange) << std::hex << lastChangeCode << " " << step.ours;
+            }
+        }
+        // The CHECK fails at the 5,000th row; no row keeps its change.
+        EXPECT_EQ(DiffersAsChange("UPDATE c SET x = x + 1 WHERE id > 0"), "");
+        EXPECT_TRUE(lastChangeRefused);
+        if (end == End::kCommit) {
+            both("COMMIT");
+            asLoaded = false;
+        }
+        if (end == End::kRollback) {
+            both("ROLLBACK");
+            EXPECT_EQ(TablesDiffer(), "") << "after ROLLBACK";
+        }
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
 

@@ -1,6 +1,7 @@
 #include "functions/runs/expression_run.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -1306,6 +1307,17 @@ public:
         }
         value.put_IsNull(isNull);
         return true;
+    }
+
+    int ReadBits(RecID id, std::uint64_t& bits) override {
+        std::size_t const i = Reach(id);
+        Kind const kind = mRoot->get_Kind();
+        if (mRoot->Left()[i] || kind == Kind::kText) return -1;
+        Count();
+        if (mRoot->Nulls()[i]) return 1;
+        bits = kind == Kind::kInt ? std::bit_cast<std::uint64_t>(mRoot->Values<long long>()[i])
+                                  : std::bit_cast<std::uint64_t>(mRoot->Values<double>()[i]);
+        return 0;
     }
 
     signed char const* ChunkHolds(RecID first) override {

@@ -134,11 +134,12 @@ private:
         }
         mIds.reserve(mRecords.get_Count());
         mBits.reserve(mRecords.get_Count());
+        // The numbers straight from the run's chunks, no value between.
         mRecords.ForEach([&](RecID id) {
-            if (!run->Read(id, *mSource) || mSource->get_IsNull()) return;
+            std::uint64_t bits = 0;
+            if (run->ReadBits(id, bits) != 0) return;
             mIds.push_back(id);
-            mBits.push_back(source == kTypeLLong ? std::bit_cast<std::uint64_t>(mSource->get_LLong())
-                                                 : std::bit_cast<std::uint64_t>(mSource->get_Double()));
+            mBits.push_back(bits);
         });
     }
 
