@@ -1538,6 +1538,45 @@ TEST_F(DataChangeDifferential, AChangedKeysSetDefaultRuleWritesADefaultThatNames
     }
 }
 
+// One UPDATE whose later record takes the key an earlier record's SET
+// DEFAULT writes is judged where it ends, as SQLite judges it: the key
+// records come in either order (inserted one way, then the other), and the
+// order cannot decide, where the first record to go was refused because
+// the default's key was not there yet. A default no record of the
+// statement takes is still refused, and so is a key a RESTRICT rule holds.
+TEST_F(DataChangeDifferential, ASetDefaultOnUpdateNamesAKeyALaterRecordOfTheStatementTakes) {
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "the keys inserted the other way" : "");
+        std::vector<char const*> const keys = reversed ? std::vector<char const*>{"(4)", "(3)", "(2)", "(1)"}
+                                                       : std::vector<char const*>{"(1)", "(2)", "(3)", "(4)"};
+        for (char const* t : {"c", "m", "r", "d", "q", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (k INTEGER PRIMARY KEY)",
+                  "CREATE TABLE c (id INTEGER, r INTEGER DEFAULT 101, CONSTRAINT c_r FOREIGN KEY (r) REFERENCES p (k) "
+                  "ON UPDATE SET DEFAULT)",
+                  "CREATE TABLE m (id INTEGER, r INTEGER DEFAULT 104, CONSTRAINT m_r FOREIGN KEY (r) REFERENCES p (k) "
+                  "ON UPDATE SET DEFAULT)",
+                  "CREATE TABLE r (id INTEGER, k INTEGER, CONSTRAINT r_k FOREIGN KEY (k) REFERENCES p (k) "
+                  "ON UPDATE RESTRICT)",
+                  "CREATE TABLE q (a INTEGER, b INTEGER, CONSTRAINT q_ab UNIQUE (a, b))",
+                  "CREATE TABLE d (id INTEGER, x INTEGER DEFAULT 101, y INTEGER DEFAULT 1, CONSTRAINT d_xy FOREIGN KEY "
+                  "(x, y) REFERENCES q (a, b) ON UPDATE SET DEFAULT)"});
+        for (char const* k : keys) ExecBoth({(std::string("INSERT INTO p VALUES ") + k).c_str()});
+        ExecBoth({"INSERT INTO c VALUES (1, 3), (2, 2)", "INSERT INTO m VALUES (1, 2)", "INSERT INTO r VALUES (1, 4)",
+                  reversed ? "INSERT INTO q VALUES (3, 1), (2, 1), (1, 1)" : "INSERT INTO q VALUES (1, 1), (2, 1), (3, 1)",
+                  "INSERT INTO d VALUES (1, 3, 1)"});
+        ExpectChangesAsSqlite({
+            // 104 comes with no record of the statement.
+            {"UPDATE p SET k = k + 100 WHERE k IN (1, 2)", true},
+            // The RESTRICT rule holds 4.
+            {"UPDATE p SET k = k + 100", true},
+            {"UPDATE p SET k = k + 100 WHERE k IN (1, 3)", false},
+            {"UPDATE q SET a = a + 100 WHERE a IN (1, 3)", false},
+        });
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+    }
+}
+
 // An UPDATE that writes some columns of a foreign key over several judges
 // the new pointers beside the columns it leaves, as the row holds them:
 // a row whose unwritten part is NULL names no key and is taken, one whose

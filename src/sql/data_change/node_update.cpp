@@ -56,6 +56,7 @@ namespace {
 // A unique key and a primary key that another record holds.
 constexpr std::uint32_t kUniqueRefused = 0x23503;
 constexpr std::uint32_t kPrimaryKeyRefused = 0x23508;
+constexpr std::uint32_t kLinkRefused = 0x81521;
 
 // The positions of the fields among the table's.
 BitSet SetPositions(I_TableEx& table, std::vector<I_FieldEx*> const& fields) {
@@ -369,6 +370,10 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
     RecID last = 0;
     // Known at the first record a key refuses.
     std::optional<bool> readsWritten;
+    auto waits = [&] {
+        if (!readsWritten) readsWritten = mCallsRoutine || ReadsWhatItWrites(table, *values);
+        return !*readsWritten;
+    };
     auto update = [&](RecID r, bool mayWait) {
         if (!(read.empty() ? table.put_RecID(r) : own->put_RecID_ex(r, &read))) return;
         last = r;
@@ -379,8 +384,13 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
             attempt.Keep();
         } catch (xConstraintError const& e) {
             if (!mayWait || (e.get_ErrorCode() != kUniqueRefused && e.get_ErrorCode() != kPrimaryKeyRefused)) throw;
-            if (!readsWritten) readsWritten = mCallsRoutine || ReadsWhatItWrites(table, *values);
-            if (*readsWritten) throw;
+            if (!waits()) throw;
+            waiting.push_back(r);
+            return;
+        } catch (xLinkError const& e) {
+            // A key the rule's default names, or one the record names, may
+            // be one a later record of the statement takes.
+            if (!mayWait || e.get_ErrorCode() != kLinkRefused || !waits()) throw;
             waiting.push_back(r);
             return;
         }
