@@ -2147,6 +2147,36 @@ TEST_F(QueryJoin, ATermInsideAGroupBuiltOnItsOwnReadsItsOwnRows) {
     });
 }
 
+// A RIGHT JOIN after several items makes them a group kept LEFT from
+// the other side; where their last table ends a join in parentheses of
+// their own, both groups end at its step, and each keeps its rows: the
+// outer one its rows before it that lose all of the group's (only the
+// inner one's were kept, the outer one's lost).
+TEST_F(QueryJoin, GroupsEndingAtOneStepEachKeepTheirRows) {
+    for (char const* name : {"ea", "eb", "ec", "ed"})
+        Both(std::string("CREATE TABLE ") + name + " (id INTEGER, k INTEGER, v INTEGER)");
+    Both("INSERT INTO ea VALUES (1, 1, 0), (2, 2, 1), (3, NULL, 2), (4, 0, NULL)");
+    Both("INSERT INTO eb VALUES (1, 1, 1), (2, 1, 2), (3, 3, NULL), (4, NULL, 4)");
+    Both("INSERT INTO ec VALUES (1, 2, 1), (2, 4, 3), (3, 1, NULL)");
+    Both("INSERT INTO ed VALUES (1, 1, 2), (2, 3, 3), (3, NULL, 1), (4, 2, 0)");
+    Both("CREATE TABLE ee (id INTEGER, k INTEGER, v INTEGER)");
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        "SELECT ea.id, eb.id, ec.id, ed.id, e2.id, e3.id FROM ea JOIN eb ON ea.k = eb.k LEFT JOIN (ec JOIN ed ON "
+        "ec.k = ed.k) ON eb.v = ec.id RIGHT JOIN (ea AS e2 JOIN eb AS e3 ON e2.v = e3.v) ON ea.id = e3.id",
+        "SELECT ea.id, eb.id, ec.id, ed.id, e2.id, e3.id FROM ea JOIN eb ON ea.k = eb.k LEFT JOIN (ec LEFT JOIN ed "
+        "ON ec.k = ed.k) ON eb.v = ec.id AND ed.v > ea.v RIGHT JOIN (ea AS e2 FULL JOIN eb AS e3 ON e2.v = e3.v) "
+        "ON eb.id = e2.k",
+        "SELECT ea.id, eb.id, ec.id, ed.id, e2.id, e3.id FROM ea CROSS JOIN eb RIGHT JOIN (ec JOIN ed ON ec.k = "
+        "ed.k LEFT JOIN ea AS e2 ON ed.id = e2.v) ON eb.k + 1 = e2.id RIGHT JOIN (ed AS e3 FULL JOIN ec AS e4 ON "
+        "e3.id = e4.id) ON ec.v = e4.id",
+        "SELECT COUNT(*), COUNT(ed.id), COUNT(e2.id) FROM ea JOIN eb ON ea.k = eb.k LEFT JOIN (ec JOIN ed ON ec.k "
+        "= ed.k) ON eb.v = ec.id RIGHT JOIN (ea AS e2 JOIN eb AS e3 ON e2.v = e3.v) ON ea.id = e3.id WHERE "
+        "ec.id IS NULL",
+        "SELECT ea.id, eb.id, ec.id, ee.id, e2.id, e3.id FROM ea JOIN eb ON ea.k = eb.k LEFT JOIN (ec JOIN ee ON "
+        "ec.k = ee.k) ON eb.v = ec.id RIGHT JOIN (ea AS e2 JOIN eb AS e3 ON e2.v = e3.v) ON ea.id = e3.id",
+    });
+}
+
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;

@@ -89,8 +89,8 @@ void Join_Builder::BuildUsingPlan(Node_Explain* explain) {
     flatBefore[plan.size()] = true;
     for (std::size_t i = 1; i < plan.size(); ++i) {
         if (!plan[i]->mGroupPairs.empty() || byCondition(i)) flatBefore[i] = flatBefore[i + 1] = true;
-        if (std::uint32_t const steps = plan[i]->mGroupSteps; steps != 0 && steps <= i)
-            flatBefore[i + 1 - steps] = flatBefore[i + 1] = true;
+        for (JoinPair::GroupEnd const& end : plan[i]->mGroupEnds)
+            if (end.steps != 0 && end.steps <= i) flatBefore[i + 1 - end.steps] = flatBefore[i + 1] = true;
     }
     // The flat rows before each step, for the groups and conditions that keep them.
     std::vector<smart_ptr<TableStorage_Join>> before(plan.size());
@@ -115,13 +115,13 @@ void Join_Builder::BuildUsingPlan(Node_Explain* explain) {
             if (byCondition(i))
                 KeepRowsOfCondition(*plan[i], sides, dynamic_cast<TableStorage_Join_Array*>(before[i].get()));
         }
-        if (std::uint32_t const steps = plan[i]->mGroupSteps) {
-            if (steps > i) throw xMethodError(0x9050B, "Join", "group");
+        for (JoinPair::GroupEnd const& end : plan[i]->mGroupEnds) {
+            if (end.steps == 0 || end.steps > i) throw xMethodError(0x9050B, "Join", "group");
             // A group built on its own inside adds its tables in one step.
-            auto* input = dynamic_cast<TableStorage_Join_Array*>(before[i + 1 - steps].get());
+            auto* input = dynamic_cast<TableStorage_Join_Array*>(before[i + 1 - end.steps].get());
             if (!input || !mStorage) throw xMethodError(0x9050B, "Join", "group");
-            KeepRows(plan[i]->mGroupCondition, plan[i]->mGroupKeeps,
-                     mStorage->get_ColumnCount() - input->get_ColumnCount(), nullptr, nullptr, input);
+            KeepRows(end.condition, end.keeps, mStorage->get_ColumnCount() - input->get_ColumnCount(), nullptr,
+                     nullptr, input);
         }
     }
 }

@@ -29,8 +29,7 @@ JoinPair::JoinPair(smart_ptr<JoinPair> const& source, bool keepOrder, EJoinType 
       mKeyValues{source->mKeyValues[0], source->mKeyValues[1]}, mKeyTables{source->mKeyTables[0], source->mKeyTables[1]},
       mKeyReading(source->mKeyReading), mKeyCollator(source->mKeyCollator),
       mJoinType(type), mRecursion(source->mRecursion), mCondition(source->mCondition),
-      mKeeps(source->mKeeps), mGroupSteps(source->mGroupSteps), mGroupCondition(source->mGroupCondition),
-      mGroupKeeps(source->mGroupKeeps), mGroupPairs(source->mGroupPairs), mGroupTables(source->mGroupTables),
+      mKeeps(source->mKeeps), mGroupEnds(source->mGroupEnds), mGroupPairs(source->mGroupPairs), mGroupTables(source->mGroupTables),
       mGroupColumns(source->mGroupColumns), mGroupOn(source->mGroupOn), mGroupJoin(source->mGroupJoin) {}
 
 bool JoinPair::KeysFrom(TableOrAlias const* earlier, TableOrAlias const* joined, I_ENode*& earlierKey,

@@ -130,15 +130,20 @@ public:
     // once without partner, so the step answers as its ON would.
     smart_ptr<I_ENode> mCondition;
     EJoinType mKeeps = kJoin_Inner;
-    // The last step of a group (mGroupSteps steps, this one the last) that
-    // joins a parenthesised join: the group's ON over the rows the group
-    // made, the rows before the group kept by mGroupKeeps (LEFT) as above.
-    std::uint32_t mGroupSteps = 0;
-    smart_ptr<I_ENode> mGroupCondition;
-    EJoinType mGroupKeeps = kJoin_Inner;
+    // The last step of a group (steps steps, this one the last) that joins
+    // a parenthesised join: the group's ON over the rows the group made,
+    // the rows before the group kept by keeps (LEFT) as above.
+    struct GroupEnd {
+        std::uint32_t steps = 0;
+        smart_ptr<I_ENode> condition;
+        EJoinType keeps = kJoin_Inner;
+    };
+    // Each group this step ends, the innermost first: a group whose last
+    // table is a nested group's last ends with it.
+    std::vector<GroupEnd> mGroupEnds;
     // A step that joins a parenthesised join built on its own: the group's
     // steps (mGroupPairs) make its rows over its tables (mGroupTables, in
-    // the caller's order), then the rows so far meet them by mGroupKeeps
+    // the caller's order), then the rows so far meet them
     // (mGroupJoin: INNER, LEFT, RIGHT or FULL), over mLink from mLeft's
     // table to mRight's (one of the group's), or each with each where there
     // is no link; mGroupOn judges each pair of rows. Empty: a plain step.

@@ -21,7 +21,7 @@ bool Join_Planer::OnlyInnerJoinsPresent() const {
     // A step with a condition of its own or closing a group keeps its place.
     for (std::uint32_t i = 1; i <= mPairs.get_Count(); ++i) {
         JoinPair const& pair = *mPairs.get_ItemAt(i);
-        if (pair.mJoinType != kJoin_Inner || pair.mCondition || pair.mGroupSteps != 0 || !pair.mGroupPairs.empty())
+        if (pair.mJoinType != kJoin_Inner || pair.mCondition || !pair.mGroupEnds.empty() || !pair.mGroupPairs.empty())
             return false;
     }
     return true;

@@ -480,15 +480,14 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
             pair->mKeeps = s->get_Type();
         }
         // The last step of a group judges the group's ON over its rows; of
-        // several groups ending there, the one written last.
+        // several groups ending there (one nested in another), each, the
+        // innermost, written last, first.
         if (last < to)
             for (auto h = endingAt[last - from].rbegin(); h != endingAt[last - from].rend(); ++h) {
                 if (*h > k) continue;
                 Node_JoinSpec const* head = mSpecs[*h].get();
-                pair->mGroupSteps = static_cast<std::uint32_t>(pairs.size() - headAt[*h - from] + 1);
-                pair->mGroupCondition = AndOf(head->get_GroupCondition());
-                pair->mGroupKeeps = head->get_GroupType();
-                break;
+                pair->mGroupEnds.push_back({static_cast<std::uint32_t>(pairs.size() - headAt[*h - from] + 1),
+                                            AndOf(head->get_GroupCondition()), head->get_GroupType()});
             }
         pairs.push_back(pair);
         k = last;
