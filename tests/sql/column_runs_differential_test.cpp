@@ -36,7 +36,9 @@
 // system's sort takes equal keys in record order, which is the id's here.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <map>
 #include <thread>
 
 #include "kernel/errors/exceptions.h"
@@ -219,7 +221,7 @@ protected:
                 have = true;
                 EXPECT_EQ(DiffRows(rows, RunSqlite(text), Compare::kMultiset), "") << context << ": " << text;
             } else {
-                EXPECT_EQ(DiffRows(rows, first, Compare::kOrdered), "") << context << " parts " << parts << ": " << text;
+                EXPECT_EQ(DiffRows(rows, first, Compare::kExact), "") << context << " parts " << parts << ": " << text;
             }
         }
     }
@@ -443,6 +445,69 @@ TEST_F(ColumnRunsDifferential, GroupsOfRunsWithoutNullsAndOfRecordsInAnyOrderAns
             }
         }
         DropBoth("q");
+    }
+}
+
+// Reals whose sum depends on the order they are added in, over more
+// records than the parts' window of copied cells (2^16), so a group's
+// values reach its part in several windows: in every part count the rows
+// are the same to the bit as in one part, which adds in record order, and
+// beside SQLite as a multiset. The cases: no record, one group (a NULL key
+// beside it), every record a group of its own (keys in a range a slot per
+// key covers, and keys spread too wide for it), few groups with NULL keys.
+// The values are read back after a reopen.
+TEST_F(ColumnRunsDifferential, GroupsAddTheirRealsInRecordOrderInEveryPartCount) {
+    struct Case {
+        char const* name;
+        int rows;
+        long long (*key)(int i, SeededPicks& picks);  // kNullKey for NULL
+    };
+    static constexpr long long kNullKey = std::numeric_limits<long long>::min();
+    Case const cases[] = {
+        {"no record", 0, [](int, SeededPicks&) { return 0LL; }},
+        {"one group", 70'000, [](int i, SeededPicks&) { return i % 4099 == 0 ? kNullKey : 7LL; }},
+        {"every record its own group, narrow keys", 70'000, [](int i, SeededPicks&) { return 100'000LL - i; }},
+        {"every record its own group, wide keys", 70'000,
+         [](int i, SeededPicks&) { return static_cast<long long>(i) * 1'000'000'007LL - (1LL << 45); }},
+        {"few groups and NULL keys", 70'000,
+         [](int, SeededPicks& picks) { return picks.Chance(11) ? kNullKey : picks.Pick(50) - 20LL; }},
+    };
+    char const* const queries[] = {
+        "SELECT k, COUNT(*), SUM(r), AVG(r), MIN(r), MAX(r), SUM(v), COUNT(r) FROM t GROUP BY k",
+        "SELECT AVG(r), k, SUM(r) FROM t WHERE v > -500 GROUP BY k",
+    };
+    for (Case const& c : cases) {
+        SeededPicks picks(static_cast<unsigned>(DifferentialFirstSeed()) + static_cast<unsigned>(c.rows));
+        TableSpec t{"t",
+                    {{"id", kTypeLong, 0, true, "INTEGER"},
+                     {"k", kTypeLLong, 0, false, "INTEGER"},
+                     {"r", kTypeDouble, 0, false, "REAL"},
+                     {"v", kTypeLong, 0, false, "INTEGER"}},
+                    {}};
+        std::map<long long, std::vector<double>> byKey;  // each group's reals in record order
+        for (int i = 1; i <= c.rows; ++i) {
+            long long const key = c.key(i, picks);
+            // Thirds scaled by powers of ten: each sum rounds on the way.
+            double const r = (picks.Pick(1 << 21) - (1 << 20)) / 3.0 * std::pow(10.0, picks.Pick(7) - 3);
+            bool const nullReal = picks.Chance(5);
+            t.rows.push_back({Cell::Int(i), key == kNullKey ? Cell::Null() : Cell::Int(key),
+                              nullReal ? Cell::Null() : Cell::Real(r), Cell::Int(picks.Pick(2'001) - 1'000)});
+            if (!nullReal) byKey[key].push_back(r);
+        }
+        // The data shows an order of addition: some group's reals added
+        // backwards give other bits than in record order.
+        bool orderShows = false;
+        for (auto const& [key, reals] : byKey) {
+            double forward = 0, backward = 0;
+            for (double r : reals) forward += r;
+            for (auto r = reals.rbegin(); r != reals.rend(); ++r) backward += *r;
+            orderShows = orderShows || forward != backward;
+        }
+        EXPECT_EQ(orderShows, c.rows > 0 && std::string(c.name).find("own group") == std::string::npos) << c.name;
+        Load(t);
+        Reopen();
+        for (char const* text : queries) ExpectAlikeInEveryPartCount(text, c.name);
+        DropBoth("t");
     }
 }
 

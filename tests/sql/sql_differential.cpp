@@ -1,6 +1,7 @@
 #include "sql/sql_differential.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -117,8 +118,19 @@ std::string DiffRows(Rows const& ours, Rows const& theirs, Compare mode) {
         std::stable_sort(a.begin(), a.end(), RowLess);
         std::stable_sort(b.begin(), b.end(), RowLess);
     }
+    // The same kind and, for a real, the same bits.
+    auto identical = [](Row const& x, Row const& y) {
+        if (x.size() != y.size()) return false;
+        for (std::size_t c = 0; c < x.size(); ++c) {
+            if (x[c].kind != y[c].kind) return false;
+            if (x[c].kind == Cell::kReal ? std::bit_cast<std::uint64_t>(x[c].d) != std::bit_cast<std::uint64_t>(y[c].d)
+                                         : !SameCell(x[c], y[c]))
+                return false;
+        }
+        return true;
+    };
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (!SameRow(a[i], b[i]))
+        if (mode == Compare::kExact ? !identical(a[i], b[i]) : !SameRow(a[i], b[i]))
             return "row " + std::to_string(i + 1) + ": ours " + Show(a[i]) + ", SQLite " + Show(b[i]);
     return {};
 }

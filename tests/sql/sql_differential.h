@@ -69,7 +69,9 @@ using Rows = std::vector<Row>;
 
 std::string Show(Row const& row);
 
-enum class Compare { kOrdered, kMultiset, kCount };
+// kExact: in order, reals by their bits (and an integer only equal to an
+// integer): for two runs of ours that must agree to the last bit.
+enum class Compare { kOrdered, kMultiset, kCount, kExact };
 
 // Empty when the rows agree; else what differs.
 std::string DiffRows(Rows const& ours, Rows const& theirs, Compare mode);

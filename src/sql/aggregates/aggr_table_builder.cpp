@@ -602,13 +602,12 @@ bool RankKey(I_ENode& key, ArraySet const& records, KeyRanks& out, KeyColumn& nu
 
 // GROUP BY one integer field as a OnePassAggregate, where every column is
 // the key or an aggregate that HashAggregate takes (kinds) of a stored
-// number field, and the groups would be accumulated in one part; false,
-// nothing answered, elsewhere.
+// number field, in the parts set, and the groups are not more than one part
+// takes by default; false, nothing answered, elsewhere.
 bool GroupInOnePass(I_ENode& key, std::vector<smart_ptr<I_ENode>> const& columns, std::vector<int> const& kinds,
                     ArraySet const& records, OnePassAggregate::Groups& out) {
-    std::size_t const limit = OnePartGroupLimit(records.get_Count());
     auto* keyField = dynamic_cast<ENode_Field*>(&key);
-    if (limit == 0 || !IsIntegerKey(key) || !keyField || !keyField->get_Field()) return false;
+    if (!IsIntegerKey(key) || !keyField || !keyField->get_Field()) return false;
     // Each field node once, its run begun once.
     std::vector<ENode_Field*> fields{keyField};
     std::vector<ENode_Field*> argumentOf(columns.size(), nullptr);
@@ -639,7 +638,7 @@ bool GroupInOnePass(I_ENode& key, std::vector<smart_ptr<I_ENode>> const& columns
         columnOf.push_back(i);
     }
     OnePassAggregate aggregate(*keyField->get_CellRun(), keyField->get_Field()->get_Type(), std::move(aggregates));
-    if (!aggregate.Run(records, limit, out)) return false;
+    if (!aggregate.Run(records, OnePartGroupLimit(records.get_Count()), OnePassAggregate::PartsFor(), out)) return false;
     // The aggregates' results at their columns, none at the key's.
     std::vector<HashAggregate::Results> byColumn(columns.size());
     for (std::size_t a = 0; a < columnOf.size(); ++a) byColumn[columnOf[a]] = std::move(out.columns[a]);

@@ -29,8 +29,7 @@ void ThrowSumOutOfRange() { throw xDataSQLError(0x22003, "SUM"); }
 
 std::size_t OnePartGroupLimit(std::size_t positions) {
     std::size_t const parts = gHashAggregate_Parts.load();
-    if (parts > 1) return 0;
-    if (parts == 1 || ParallelPartsFor(positions, kPositionsPerPart) <= 1) return std::numeric_limits<std::size_t>::max();
+    if (parts != 0 || ParallelPartsFor(positions, kPositionsPerPart) <= 1) return std::numeric_limits<std::size_t>::max();
     // The default splits from two parts' worth of groups on.
     return 2 * kGroupsPerPart - 1;
 }

@@ -25,9 +25,10 @@
 
 namespace orx::zsql {
 
-// The parts a hash aggregate accumulates its groups in: 0 takes as many as
-// the machine's workers serve, at least 2^16 groups a part (the default),
-// n forces n (tests, benchmarks).
+// The parts a grouping accumulates its groups in, here and in the one-pass
+// grouping (OnePassAggregate): 0 takes as many as the machine's workers
+// serve, at least 2^16 groups a part (the default; the one pass takes one
+// part), n forces n (tests, benchmarks).
 extern std::atomic<std::size_t> gHashAggregate_Parts;
 // False: every GROUP BY sorts (tests and benchmarks set it, to hold the
 // hash aggregate's rows against the sorting builder's).
@@ -116,9 +117,9 @@ private:
 // Throws the refusal of an integer SUM past the 64-bit range (0x22003).
 [[noreturn]] void ThrowSumOutOfRange();
 
-// The most groups a hash aggregate over this many positions accumulates in
-// one part, as Accumulate splits them: 0 where the parts are set past one,
-// no limit where one part is set or the workers would not share the walk.
+// The most groups a grouping over this many positions accumulates in one
+// part before it hands them to the parts of a HashAggregate by default: no
+// limit where the parts are set or the workers would not share the walk.
 std::size_t OnePartGroupLimit(std::size_t positions);
 
 class HashAggregate {

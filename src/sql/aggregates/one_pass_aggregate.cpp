@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "expressions/field_nodes/field_cell_run.h"
+#include "tasks/parallel_parts.h"
 #include "zshared/containers/array_set.h"
 #include "zshared/values/field_types.h"
 
@@ -192,55 +193,120 @@ bool IsIntegerKind(HashAggregate::Kind kind) {
            kind == HashAggregate::kMinInteger || kind == HashAggregate::kMaxInteger;
 }
 
+// The records a window copies at least (it ends at a block's end): enough
+// that handing the window to the parts is a small cost beside adding it,
+// few enough that its copies stay in the cache.
+constexpr std::size_t kWindow = 1u << 16;
+
 }  // namespace
 
-void OnePassAggregate::AddGroup() {
-    std::size_t const groups = ++mGroups;
+// One part's groups, numbered in the order met, and their accumulators.
+// Parts lie side by side and are written by different threads: each on
+// lines of its own.
+struct alignas(128) OnePassAggregate::Part {
+    Part(std::size_t records, std::size_t columns) : table(records), accumulators(columns) {}
+
+    KeyGroups table;
+    std::uint32_t nullGroup = kNoGroup;
+    std::vector<Accumulator> accumulators;
+    std::size_t groups = 0;
+    std::size_t room = 0;  // the groups the accumulators hold
+    std::vector<RecID> first;
+    std::vector<long long> keys;
+    std::vector<unsigned char> nulls;
+    std::vector<std::uint32_t> positions;  // the window's records of the part
+    bool tooMany = false;
+};
+
+// The cells of positions [begin, begin + count) of the records, a column
+// each as its kind reads them, and each record's part.
+struct OnePassAggregate::Window {
+    std::size_t begin = 0;
+    std::size_t count = 0;
+    std::vector<long long> keys;
+    std::vector<unsigned char> keyNulls;
+    std::vector<std::vector<long long>> integers;
+    std::vector<std::vector<double>> reals;
+    std::vector<std::vector<unsigned char>> nulls;
+    std::vector<unsigned char> anyNull;
+    std::vector<std::uint8_t> partOf;
+};
+
+std::size_t OnePassAggregate::PartsFor() {
+    // A record's part is kept in a byte.
+    return std::clamp<std::size_t>(gHashAggregate_Parts.load(), 1, 255);
+}
+
+void OnePassAggregate::AddGroup(Part& part) const {
+    std::size_t const groups = ++part.groups;
+    if (groups <= part.room) return;
+    // The accumulators grow by doubling, not a group at a time.
+    std::size_t const room = part.room = std::max<std::size_t>(1024, part.room * 2);
     for (std::size_t c = 0; c < mColumns.size(); ++c) {
-        Accumulator& a = mAccumulators[c];
+        Accumulator& a = part.accumulators[c];
         switch (mColumns[c].kind) {
             case HashAggregate::kCountStar:
-            case HashAggregate::kCount: a.counts.resize(groups); break;
+            case HashAggregate::kCount: a.counts.resize(room); break;
             case HashAggregate::kSumInteger:
             case HashAggregate::kMinInteger:
             case HashAggregate::kMaxInteger:
-                a.integers.resize(groups);
-                a.seen.resize(groups);
+                a.integers.resize(room);
+                a.seen.resize(room);
                 break;
             case HashAggregate::kSumReal:
             case HashAggregate::kMinReal:
             case HashAggregate::kMaxReal:
-                a.reals.resize(groups);
-                a.seen.resize(groups);
+                a.reals.resize(room);
+                a.seen.resize(room);
                 break;
             case HashAggregate::kAvgInteger:
-                a.wide.resize(groups);
-                a.counts.resize(groups);
+                a.wide.resize(room);
+                a.counts.resize(room);
                 break;
             case HashAggregate::kAvgReal:
-                a.reals.resize(groups);
-                a.counts.resize(groups);
+                a.reals.resize(room);
+                a.counts.resize(room);
                 break;
         }
     }
 }
 
-void OnePassAggregate::Accumulate(std::size_t column, std::uint32_t const* groups, RecID const* ids,
-                                  std::size_t count, bool follow) {
+std::uint32_t OnePassAggregate::GroupOf(Part& part, long long key, bool isNull, RecID id,
+                                        std::size_t maxGroups) const {
+    // A key met before in its slot, looked up with no call.
+    if (!isNull)
+        if (std::uint32_t const met = part.table.Met(key); met != kNoGroup) return met;
+    std::uint32_t const next = static_cast<std::uint32_t>(part.groups);
+    std::uint32_t g;
+    if (isNull) {
+        if (part.nullGroup == kNoGroup) part.nullGroup = next;
+        g = part.nullGroup;
+    } else {
+        g = part.table.Find(key, next);
+    }
+    if (g == next) {
+        if (part.groups >= maxGroups) return kNoGroup;
+        AddGroup(part);
+        part.first.push_back(id);
+        part.keys.push_back(isNull ? 0 : key);
+        part.nulls.push_back(isNull ? 1 : 0);
+    }
+    return g;
+}
+
+void OnePassAggregate::Accumulate(Part& part, std::size_t column, std::uint32_t const* groups, Block const& values,
+                                  std::size_t count) const {
     Column const& c = mColumns[column];
-    Accumulator& a = mAccumulators[column];
+    Accumulator& a = part.accumulators[column];
     if (c.kind == HashAggregate::kCountStar) {
-        for (std::size_t k = 0; k < count; ++k) ++a.counts[groups[k]];
+        std::uint32_t* const counts = a.counts.data();
+        for (std::size_t k = 0; k < count; ++k) ++counts[groups[k]];
         return;
     }
-    unsigned char nulls[kBlock];
-    long long integers[kBlock];
-    double values[kBlock];
-    bool const anyNull = IsIntegerKind(c.kind) ? ReadBlock(*c.run, c.type, ids, count, follow, integers, nulls)
-                                               : ReadBlock(*c.run, c.type, ids, count, follow, values, nulls);
+    unsigned char const* const nulls = values.nulls;
     // Each record's value with a value, in record order.
     auto each = [&](auto const* xs, auto const& step) {
-        if (!anyNull) {
+        if (!values.anyNull) {
             for (std::size_t k = 0; k < count; ++k) step(groups[k], xs[k]);
             return;
         }
@@ -257,34 +323,34 @@ void OnePassAggregate::Accumulate(std::size_t column, std::uint32_t const* group
     unsigned char* const seen = a.seen.data();
     switch (c.kind) {
         case HashAggregate::kCountStar: break;
-        case HashAggregate::kCount: each(values, [&](std::uint32_t g, double) { ++counts[g]; }); break;
+        case HashAggregate::kCount: each(values.reals, [&](std::uint32_t g, double) { ++counts[g]; }); break;
         case HashAggregate::kSumInteger:
-            each(integers, [&](std::uint32_t g, long long x) {
+            each(values.integers, [&](std::uint32_t g, long long x) {
                 if (__builtin_add_overflow(sums[g], x, &sums[g])) ThrowSumOutOfRange();
                 seen[g] = 1;
             });
             break;
         case HashAggregate::kSumReal:
-            each(values, [&](std::uint32_t g, double x) {
+            each(values.reals, [&](std::uint32_t g, double x) {
                 reals[g] += x;
                 seen[g] = 1;
             });
             break;
         case HashAggregate::kAvgInteger:
-            each(integers, [&](std::uint32_t g, long long x) {
+            each(values.integers, [&](std::uint32_t g, long long x) {
                 wide[g] += x;
                 ++counts[g];
             });
             break;
         case HashAggregate::kAvgReal:
-            each(values, [&](std::uint32_t g, double x) {
+            each(values.reals, [&](std::uint32_t g, double x) {
                 reals[g] += x;
                 ++counts[g];
             });
             break;
         case HashAggregate::kMinInteger:
         case HashAggregate::kMaxInteger:
-            each(integers, [&](std::uint32_t g, long long x) {
+            each(values.integers, [&](std::uint32_t g, long long x) {
                 long long& best = sums[g];
                 if (!seen[g] || (max ? x > best : x < best)) best = x;
                 seen[g] = 1;
@@ -292,7 +358,7 @@ void OnePassAggregate::Accumulate(std::size_t column, std::uint32_t const* group
             break;
         case HashAggregate::kMinReal:
         case HashAggregate::kMaxReal:
-            each(values, [&](std::uint32_t g, double x) {
+            each(values.reals, [&](std::uint32_t g, double x) {
                 double& best = reals[g];
                 if (!seen[g] || (max ? x > best : x < best)) best = x;
                 seen[g] = 1;
@@ -301,7 +367,176 @@ void OnePassAggregate::Accumulate(std::size_t column, std::uint32_t const* group
     }
 }
 
-bool OnePassAggregate::Run(ArraySet const& records, std::size_t maxGroups, Groups& out) {
+std::size_t OnePassAggregate::BlockEnd(RecID const* ids, std::size_t i, std::size_t n, bool& follow) {
+    follow = false;
+    if (ids[i] == 0) return i + 1;
+    RecID const chunk = (ids[i] - 1) / FieldCellRun::kChunk * FieldCellRun::kChunk + 1;
+    // Records that follow one another to the chunk's end are seen at once.
+    std::size_t const most = std::min<std::size_t>(n - i, chunk + FieldCellRun::kChunk - ids[i]);
+    follow = FollowOneAnother(ids + i, most);
+    if (follow) return i + most;
+    std::size_t end = i + 1;
+    while (end < n && end - i < kBlock && ids[end] >= chunk && ids[end] - chunk < FieldCellRun::kChunk) ++end;
+    return end;
+}
+
+bool OnePassAggregate::RunInOnePart(ArraySet const& records, std::size_t maxGroups, Part& part) {
+    RecID const* ids = records.begin();
+    std::size_t const n = records.get_Count();
+    long long keys[kBlock];
+    unsigned char keyNulls[kBlock];
+    std::uint32_t groups[kBlock];
+    unsigned char nulls[kBlock];
+    long long integers[kBlock];
+    double reals[kBlock];
+    for (std::size_t i = 0; i < n;) {
+        bool follow = false;
+        std::size_t const end = BlockEnd(ids, i, n, follow);
+        std::size_t const count = end - i;
+        ReadBlock(mKey, mKeyType, ids + i, count, follow, keys, keyNulls);
+        for (std::size_t k = 0; k < count; ++k) {
+            groups[k] = GroupOf(part, keys[k], keyNulls[k] != 0, ids[i + k], maxGroups);
+            if (groups[k] == kNoGroup) return false;
+        }
+        for (std::size_t c = 0; c < mColumns.size(); ++c) {
+            Column const& column = mColumns[c];
+            Block block{integers, reals, nulls, false};
+            if (column.kind != HashAggregate::kCountStar)
+                block.anyNull = IsIntegerKind(column.kind)
+                                    ? ReadBlock(*column.run, column.type, ids + i, count, follow, integers, nulls)
+                                    : ReadBlock(*column.run, column.type, ids + i, count, follow, reals, nulls);
+            Accumulate(part, c, groups, block, count);
+        }
+        i = end;
+    }
+    return true;
+}
+
+void OnePassAggregate::ReadWindow(ArraySet const& records, std::size_t begin, std::size_t parts, Window& window) {
+    RecID const* ids = records.begin();
+    std::size_t const n = records.get_Count();
+    std::size_t const room = kWindow + FieldCellRun::kChunk;
+    window.begin = begin;
+    window.count = 0;
+    if (begin >= n) return;
+    std::size_t const columns = mColumns.size();
+    if (window.keys.size() < room) {
+        window.keys.resize(room);
+        window.keyNulls.resize(room);
+        window.partOf.resize(room);
+        window.integers.assign(columns, {});
+        window.reals.assign(columns, {});
+        window.nulls.assign(columns, {});
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (mColumns[c].kind == HashAggregate::kCountStar) continue;
+            if (IsIntegerKind(mColumns[c].kind))
+                window.integers[c].resize(room);
+            else
+                window.reals[c].resize(room);
+            window.nulls[c].resize(room);
+        }
+    }
+    window.anyNull.assign(columns, 0);
+    std::size_t i = begin;
+    while (i < n && i - begin < kWindow) {
+        bool follow = false;
+        std::size_t const end = BlockEnd(ids, i, n, follow);
+        std::size_t const at = i - begin, count = end - i;
+        ReadBlock(mKey, mKeyType, ids + i, count, follow, window.keys.data() + at, window.keyNulls.data() + at);
+        for (std::size_t c = 0; c < columns; ++c) {
+            Column const& column = mColumns[c];
+            if (column.kind == HashAggregate::kCountStar) continue;
+            unsigned char* const nulls = window.nulls[c].data() + at;
+            bool const any = IsIntegerKind(column.kind)
+                                 ? ReadBlock(*column.run, column.type, ids + i, count, follow,
+                                             window.integers[c].data() + at, nulls)
+                                 : ReadBlock(*column.run, column.type, ids + i, count, follow,
+                                             window.reals[c].data() + at, nulls);
+            window.anyNull[c] |= any ? 1 : 0;
+        }
+        i = end;
+    }
+    window.count = i - begin;
+    // The NULL key's group is part 0's.
+    for (std::size_t k = 0; k < window.count; ++k)
+        window.partOf[k] = window.keyNulls[k] ? 0 : static_cast<std::uint8_t>(PartOf(window.keys[k], parts));
+}
+
+void OnePassAggregate::AddWindow(Part& part, std::size_t p, Window const& window, RecID const* ids,
+                                 std::size_t maxGroups) const {
+    if (part.tooMany) return;
+    if (part.positions.size() < window.count) part.positions.resize(window.count);
+    std::uint32_t* const positions = part.positions.data();
+    std::uint8_t const* const partOf = window.partOf.data();
+    std::size_t mine = 0;
+    for (std::size_t k = 0; k < window.count; ++k) {
+        positions[mine] = static_cast<std::uint32_t>(k);
+        mine += partOf[k] == p ? 1 : 0;
+    }
+    std::uint32_t groups[kBlock];
+    unsigned char nulls[kBlock];
+    long long integers[kBlock];
+    double reals[kBlock];
+    for (std::size_t i = 0; i < mine; i += kBlock) {
+        std::size_t const count = std::min<std::size_t>(kBlock, mine - i);
+        std::uint32_t const* const at = positions + i;
+        for (std::size_t k = 0; k < count; ++k) {
+            std::uint32_t const pos = at[k];
+            groups[k] = GroupOf(part, window.keys[pos], window.keyNulls[pos] != 0, ids[window.begin + pos], maxGroups);
+            if (groups[k] == kNoGroup) {
+                part.tooMany = true;
+                return;
+            }
+        }
+        for (std::size_t c = 0; c < mColumns.size(); ++c) {
+            Column const& column = mColumns[c];
+            Block block{integers, reals, nulls, false};
+            if (column.kind != HashAggregate::kCountStar) {
+                block.anyNull = window.anyNull[c] != 0;
+                if (block.anyNull) {
+                    unsigned char const* const from = window.nulls[c].data();
+                    for (std::size_t k = 0; k < count; ++k) nulls[k] = from[at[k]];
+                }
+                if (IsIntegerKind(column.kind)) {
+                    long long const* const from = window.integers[c].data();
+                    for (std::size_t k = 0; k < count; ++k) integers[k] = from[at[k]];
+                } else {
+                    double const* const from = window.reals[c].data();
+                    for (std::size_t k = 0; k < count; ++k) reals[k] = from[at[k]];
+                }
+            }
+            Accumulate(part, c, groups, block, count);
+        }
+    }
+}
+
+bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups, std::vector<Part>& parts) {
+    RecID const* ids = records.begin();
+    Window now, next;
+    ReadWindow(records, 0, parts.size(), now);
+    while (now.count != 0) {
+        std::size_t const after = now.begin + now.count;
+        // The next window is copied on this thread while the parts add this one.
+        // Task 0, the calling thread's own, does nothing: it copies the
+        // next window meanwhile, and takes only the parts no worker took.
+        RunParallelParts(
+            parts.size() + 1,
+            [&](std::size_t task) {
+                if (task != 0) AddWindow(parts[task - 1], task - 1, now, ids, maxGroups);
+            },
+            [&] { ReadWindow(records, after, parts.size(), next); });
+        std::size_t groups = 0;
+        for (Part const& part : parts) {
+            if (part.tooMany) return false;
+            groups += part.groups;
+        }
+        if (groups > maxGroups) return false;
+        std::swap(now, next);
+    }
+    return true;
+}
+
+bool OnePassAggregate::Run(ArraySet const& records, std::size_t maxGroups, std::size_t parts, Groups& out) {
     if (!IsIntegerFieldType(mKeyType) || !HoldsNumbers(mKey, mKeyType)) return false;
     for (Column const& c : mColumns) {
         if (c.kind == HashAggregate::kCountStar) continue;
@@ -309,76 +544,82 @@ bool OnePassAggregate::Run(ArraySet const& records, std::size_t maxGroups, Group
         // An integer aggregate of a real field is not read here.
         if (IsIntegerKind(c.kind) && !IsIntegerFieldType(c.type)) return false;
     }
-    mAccumulators.assign(mColumns.size(), Accumulator());
-    mGroups = 0;
-    KeyGroups table(records.get_Count());
-    std::uint32_t nullGroup = kNoGroup;
-    std::vector<RecID> first;
-    std::vector<long long> keysMet;
-    std::vector<unsigned char> nullsMet;
-    RecID const* ids = records.begin();
     std::size_t const n = records.get_Count();
-    long long keys[kBlock];
-    unsigned char keyNulls[kBlock];
-    std::uint32_t groups[kBlock];
-    for (std::size_t i = 0; i < n;) {
-        // The records that follow in the chunk of the first (a record 0 alone).
-        std::size_t end = i + 1;
-        bool follow = false;
-        if (ids[i] != 0) {
-            RecID const chunk = (ids[i] - 1) / FieldCellRun::kChunk * FieldCellRun::kChunk + 1;
-            // Records that follow one another to the chunk's end are seen at once.
-            std::size_t const most = std::min<std::size_t>(n - i, chunk + FieldCellRun::kChunk - ids[i]);
-            follow = FollowOneAnother(ids + i, most);
-            if (follow)
-                end = i + most;
-            else
-                while (end < n && end - i < kBlock && ids[end] >= chunk && ids[end] - chunk < FieldCellRun::kChunk)
-                    ++end;
-        }
-        std::size_t const count = end - i;
-        ReadBlock(mKey, mKeyType, ids + i, count, follow, keys, keyNulls);
-        for (std::size_t k = 0; k < count; ++k) {
-            // A key met before in its slot, looked up with no call.
-            if (!keyNulls[k])
-                if (std::uint32_t const met = table.Met(keys[k]); met != kNoGroup) {
-                    groups[k] = met;
+    parts = std::clamp<std::size_t>(parts, 1, 255);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> order;
+    std::vector<Part> held;
+    if (parts == 1) {
+        held.emplace_back(n, mColumns.size());
+        if (!RunInOnePart(records, maxGroups, held[0])) return false;
+        Part const& part = held[0];
+        for (std::uint32_t const g : part.table.InKeyOrder(part.keys, part.nulls)) order.emplace_back(0, g);
+    } else {
+        // Each part's slots need not reach further than its share of the records.
+        held.reserve(parts);
+        for (std::size_t p = 0; p < parts; ++p) held.emplace_back(n / parts, mColumns.size());
+        if (!RunInParts(records, maxGroups, held)) return false;
+        // The NULL group first (part 0 holds it), then the others by key:
+        // placed by key where the keys' range is not much wider than the
+        // groups, else sorted (the keys of distinct groups differ).
+        std::size_t groups = 0;
+        bool any = false;
+        long long low = 0, high = 0;
+        for (std::uint32_t p = 0; p < held.size(); ++p) {
+            Part const& part = held[p];
+            groups += part.groups;
+            for (std::uint32_t g = 0; g < part.groups; ++g) {
+                if (part.nulls[g]) {
+                    order.emplace_back(p, g);
                     continue;
                 }
-            std::uint32_t const next = static_cast<std::uint32_t>(mGroups);
-            std::uint32_t g;
-            if (keyNulls[k]) {
-                if (nullGroup == kNoGroup) nullGroup = next;
-                g = nullGroup;
-            } else {
-                g = table.Find(keys[k], next);
+                long long const key = part.keys[g];
+                if (!any || key < low) low = key;
+                if (!any || key > high) high = key;
+                any = true;
             }
-            if (g == next) {
-                if (mGroups == maxGroups) return false;
-                AddGroup();
-                first.push_back(ids[i + k]);
-                keysMet.push_back(keyNulls[k] ? 0 : keys[k]);
-                nullsMet.push_back(keyNulls[k]);
-            }
-            groups[k] = g;
         }
-        for (std::size_t c = 0; c < mColumns.size(); ++c) Accumulate(c, groups, ids + i, count, follow);
-        i = end;
+        std::size_t const nulls = order.size();
+        order.resize(groups);
+        auto const range = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+        if (any && range < 8 * groups + 1024) {
+            std::vector<std::uint64_t> slots(static_cast<std::size_t>(range) + 1, ~0ull);
+            for (std::uint32_t p = 0; p < held.size(); ++p)
+                for (std::uint32_t g = 0; g < held[p].groups; ++g)
+                    if (!held[p].nulls[g])
+                        slots[static_cast<std::uint64_t>(held[p].keys[g]) - static_cast<std::uint64_t>(low)] =
+                            (static_cast<std::uint64_t>(p) << 32) | g;
+            std::size_t r = nulls;
+            for (std::uint64_t const slot : slots)
+                if (slot != ~0ull) order[r++] = {static_cast<std::uint32_t>(slot >> 32), static_cast<std::uint32_t>(slot)};
+        } else if (any) {
+            std::vector<std::pair<long long, std::pair<std::uint32_t, std::uint32_t>>> byKey;
+            byKey.reserve(groups - nulls);
+            for (std::uint32_t p = 0; p < held.size(); ++p)
+                for (std::uint32_t g = 0; g < held[p].groups; ++g)
+                    if (!held[p].nulls[g]) byKey.push_back({held[p].keys[g], {p, g}});
+            std::sort(byKey.begin(), byKey.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+            for (std::size_t r = 0; r < byKey.size(); ++r) order[nulls + r] = byKey[r].second;
+        }
     }
-    // The groups in key order, NULL first.
-    std::vector<std::uint32_t> const order = table.InKeyOrder(keysMet, nullsMet);
-    std::size_t const count = mGroups;
+    Answer(held, order, out);
+    return true;
+}
+
+void OnePassAggregate::Answer(std::vector<Part> const& parts,
+                              std::vector<std::pair<std::uint32_t, std::uint32_t>> const& order, Groups& out) const {
+    std::size_t const count = order.size();
     out.first.resize(count);
     out.keyNulls.resize(count);
     out.keys.resize(count);
     for (std::size_t r = 0; r < count; ++r) {
-        out.first[r] = first[order[r]];
-        out.keyNulls[r] = nullsMet[order[r]];
-        out.keys[r] = keysMet[order[r]];
+        Part const& part = parts[order[r].first];
+        std::uint32_t const g = order[r].second;
+        out.first[r] = part.first[g];
+        out.keyNulls[r] = part.nulls[g];
+        out.keys[r] = part.keys[g];
     }
     out.columns.assign(mColumns.size(), HashAggregate::Results());
     for (std::size_t c = 0; c < mColumns.size(); ++c) {
-        Accumulator const& a = mAccumulators[c];
         HashAggregate::Results& result = out.columns[c];
         HashAggregate::Kind const kind = mColumns[c].kind;
         bool const integer = kind == HashAggregate::kCountStar || kind == HashAggregate::kCount ||
@@ -389,7 +630,8 @@ bool OnePassAggregate::Run(ArraySet const& records, std::size_t maxGroups, Group
             result.reals.assign(count, 0);
         result.nulls.assign(count, 1);
         for (std::size_t r = 0; r < count; ++r) {
-            std::uint32_t const g = order[r];
+            Accumulator const& a = parts[order[r].first].accumulators[c];
+            std::uint32_t const g = order[r].second;
             switch (kind) {
                 case HashAggregate::kCountStar:
                 case HashAggregate::kCount:
@@ -421,7 +663,6 @@ bool OnePassAggregate::Run(ArraySet const& records, std::size_t maxGroups, Group
             }
         }
     }
-    return true;
 }
 
 }  // namespace orx::zsql
