@@ -14,7 +14,7 @@
 // - a WHERE whose condition is computed: a * b + c < 10000 (about 3 % of
 //   the rows);
 // - GROUP BY into 1,000 groups (a) and into 10^5 groups (g) with COUNT,
-//   SUM and AVG;
+//   SUM and AVG, ours by default, on one thread and in a part a core;
 // - ORDER BY c LIMIT 10 (c unindexed), a top 10 over every row;
 // - an unindexed range of b with COUNT and SUM;
 // - a full sort: every row and column ORDER BY c.
@@ -312,6 +312,14 @@ void Ours_QueryOneThread(benchmark::State& state) {
     zsql::gHashAggregate_Parts = 0;
 }
 
+// Ours in as many parts as the machine has cores.
+template <char const* const* Text>
+void Ours_QueryInParts(benchmark::State& state) {
+    zsql::gHashAggregate_Parts = std::max(1u, std::thread::hardware_concurrency());
+    Ours_Query<Text>(state);
+    zsql::gHashAggregate_Parts = 0;
+}
+
 // Ours on one thread, the result read row by row.
 template <char const* const* Text>
 void Ours_QueryOneThreadRowByRow(benchmark::State& state) {
@@ -322,10 +330,12 @@ void Ours_QueryOneThreadRowByRow(benchmark::State& state) {
 
 void BM_Group1k_Ours(benchmark::State& s) { Ours_Query<&kGroup1k>(s); }
 void BM_Group1k_Ours1t(benchmark::State& s) { Ours_QueryOneThread<&kGroup1k>(s); }
+void BM_Group1k_OursParts(benchmark::State& s) { Ours_QueryInParts<&kGroup1k>(s); }
 void BM_Group1k_Sqlite(benchmark::State& s) { Sqlite_Query<&kGroup1k>(s); }
 void BM_Group100k_Ours(benchmark::State& s) { Ours_Query<&kGroup100k>(s); }
 void BM_Group100k_Ours1t(benchmark::State& s) { Ours_QueryOneThread<&kGroup100k>(s); }
 void BM_Group100k_Ours1tRows(benchmark::State& s) { Ours_QueryOneThreadRowByRow<&kGroup100k>(s); }
+void BM_Group100k_OursParts(benchmark::State& s) { Ours_QueryInParts<&kGroup100k>(s); }
 void BM_Group100k_Sqlite(benchmark::State& s) { Sqlite_Query<&kGroup100k>(s); }
 void BM_Top10_Ours(benchmark::State& s) { Ours_Query<&kTop10>(s); }
 void BM_Top10_Sqlite(benchmark::State& s) { Sqlite_Query<&kTop10>(s); }
@@ -366,10 +376,12 @@ void RegisterAll() {
     add("BM_Upper_OursRows", BM_Upper_OursRows, 3);
     add("BM_Group1k_Ours", BM_Group1k_Ours, 5);
     add("BM_Group1k_Ours1t", BM_Group1k_Ours1t, 5);
+    add("BM_Group1k_OursParts", BM_Group1k_OursParts, 5);
     add("BM_Group1k_Sqlite", BM_Group1k_Sqlite, 3);
     add("BM_Group100k_Ours", BM_Group100k_Ours, 5);
     add("BM_Group100k_Ours1t", BM_Group100k_Ours1t, 5);
     add("BM_Group100k_Ours1tRows", BM_Group100k_Ours1tRows, 5);
+    add("BM_Group100k_OursParts", BM_Group100k_OursParts, 5);
     add("BM_Group100k_Sqlite", BM_Group100k_Sqlite, 3);
     add("BM_Top10_Ours", BM_Top10_Ours, 5);
     add("BM_Top10_Sqlite", BM_Top10_Sqlite, 5);
@@ -429,8 +441,10 @@ void PrintRatios(MedianReporter& reporter) {
                      {"  the same, ours computed record by record", "computedwhere", "BM_ComputedWhere_OursRows/disk:0"},
                      {"GROUP BY into 1,000 groups (goal 1.0)", "group1k", "BM_Group1k_Ours/disk:0"},
                      {"  the same, ours on one thread", "group1k", "BM_Group1k_Ours1t/disk:0"},
+                     {"  the same, ours in a part a core", "group1k", "BM_Group1k_OursParts/disk:0"},
                      {"GROUP BY into 10^5 groups (goal 1.0)", "group100k", "BM_Group100k_Ours/disk:0"},
                      {"  the same, ours on one thread", "group100k", "BM_Group100k_Ours1t/disk:0"},
+                     {"  the same, ours in a part a core", "group100k", "BM_Group100k_OursParts/disk:0"},
                      {"  the same, ours on one thread read row by row", "group100k", "BM_Group100k_Ours1tRows/disk:0"},
                      {"ORDER BY c LIMIT 10 (goal 1.0)", "top10", "BM_Top10_Ours/disk:0"},
                      {"unindexed range, COUNT + SUM (goal 0.7)", "rangesum", "BM_RangeSum_Ours/disk:0"},

@@ -629,38 +629,44 @@ void OnePassAggregate::Answer(std::vector<Part> const& parts,
         else
             result.reals.assign(count, 0);
         result.nulls.assign(count, 1);
-        for (std::size_t r = 0; r < count; ++r) {
-            Accumulator const& a = parts[order[r].first].accumulators[c];
-            std::uint32_t const g = order[r].second;
-            switch (kind) {
-                case HashAggregate::kCountStar:
-                case HashAggregate::kCount:
-                    result.integers[r] = a.counts[g];
-                    result.nulls[r] = 0;
-                    break;
-                case HashAggregate::kSumInteger:
-                case HashAggregate::kMinInteger:
-                case HashAggregate::kMaxInteger:
+        // A loop a kind, not a test of the kind a group.
+        auto each = [&](auto const& put) {
+            for (std::size_t r = 0; r < count; ++r) put(r, parts[order[r].first].accumulators[c], order[r].second);
+        };
+        switch (kind) {
+            case HashAggregate::kCountStar:
+            case HashAggregate::kCount:
+                std::fill(result.nulls.begin(), result.nulls.end(), 0);
+                each([&](std::size_t r, Accumulator const& a, std::uint32_t g) { result.integers[r] = a.counts[g]; });
+                break;
+            case HashAggregate::kSumInteger:
+            case HashAggregate::kMinInteger:
+            case HashAggregate::kMaxInteger:
+                each([&](std::size_t r, Accumulator const& a, std::uint32_t g) {
                     result.integers[r] = a.integers[g];
                     result.nulls[r] = !a.seen[g];
-                    break;
-                case HashAggregate::kSumReal:
-                case HashAggregate::kMinReal:
-                case HashAggregate::kMaxReal:
+                });
+                break;
+            case HashAggregate::kSumReal:
+            case HashAggregate::kMinReal:
+            case HashAggregate::kMaxReal:
+                each([&](std::size_t r, Accumulator const& a, std::uint32_t g) {
                     result.reals[r] = a.reals[g];
                     result.nulls[r] = !a.seen[g];
-                    break;
-                case HashAggregate::kAvgInteger:
-                case HashAggregate::kAvgReal:
-                    if (a.counts[g] == 0) break;
+                });
+                break;
+            case HashAggregate::kAvgInteger:
+            case HashAggregate::kAvgReal:
+                each([&](std::size_t r, Accumulator const& a, std::uint32_t g) {
+                    if (a.counts[g] == 0) return;
                     // As HashAggregate divides: the sum over the count in long double.
                     result.reals[r] = static_cast<double>(
                         (kind == HashAggregate::kAvgInteger ? static_cast<long double>(a.wide[g])
                                                             : static_cast<long double>(a.reals[g])) /
                         a.counts[g]);
                     result.nulls[r] = 0;
-                    break;
-            }
+                });
+                break;
         }
     }
 }
