@@ -724,8 +724,10 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
 // the nested join's first table (or by RIGHT JOIN ... ON one of the first
 // table with it), sometimes with a term on either side or
 // over both beside it; the nested steps INNER or LEFT with terms of their
-// own; sometimes a LEFT JOIN after it; WHERE conditions over the NULLs.
-// Others the nested join is built on its own for: a RIGHT or FULL step
+// own; sometimes a LEFT JOIN after it, and after all at times a RIGHT
+// JOIN of a join in parentheses of its own (the items before it a group
+// that may end where the nested one does); WHERE conditions over the
+// NULLs. Others the nested join is built on its own for: a RIGHT or FULL step
 // inside it, RIGHT or FULL outside with any first table, an ON whose
 // equality meets a later table of it, USING or NATURAL outside (INNER or
 // LEFT: SQLite refuses a column two earlier tables have under RIGHT and
@@ -802,6 +804,24 @@ TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
                         g.Column(aliases[static_cast<std::size_t>(g.Pick(static_cast<int>(aliases.size())))]) + " = " +
                         g.Column("x6");
                 aliases.push_back("x6");
+            }
+            // At times a RIGHT JOIN of a join in parentheses after it all:
+            // the items before become a group whose last table may end the
+            // nested join's group too, each keeping its rows there.
+            // (Not after USING or NATURAL: SQLite 3.40 then answers no row
+            // at all, where the RIGHT JOIN keeps each row of its
+            // parentheses.)
+            JoinGenerator ending(seed + 6373u);
+            if (written > 2 && ending.Chance(25)) {
+                std::string const& from7 =
+                    aliases[static_cast<std::size_t>(ending.Pick(static_cast<int>(aliases.size())))];
+                std::string const met = ending.Chance(50) ? "x7" : "x8";
+                from += " RIGHT JOIN (" + table() + " AS x7 " + anyKind[ending.Pick(4)] + " " +
+                        names[static_cast<std::size_t>(ending.Pick(4))] + " AS x8 ON " + ending.Column("x7") + " = " +
+                        ending.Column("x8") + ") ON " + ending.Column(from7) + " = " + ending.Column(met);
+                if (ending.Chance(30)) from += " AND " + ending.OnOne(from7);
+                aliases.push_back("x7");
+                aliases.push_back("x8");
             }
             std::string text = "SELECT ";
             for (std::size_t i = 0; i < aliases.size(); ++i) text += (i ? ", " : "") + aliases[i] + ".id";
