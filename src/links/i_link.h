@@ -196,6 +196,18 @@ public:
     // thrown had its pointer named no key then (0x81521).
     virtual void JudgeLeftPointers() {}
 
+    // An INSERT of several records into `table` (on) or its end (off): in
+    // a link of the table with itself, a record added meanwhile whose
+    // pointer names no key yet is let in, and TakeWaitingAddition tells
+    // so; its pointer may name a key a later record of the statement adds.
+    // True when the link leaves such records (on).
+    virtual bool LeaveAdditionsForEnd(I_TableEx const* /*table*/, bool /*on*/) { return false; }
+    // Whether the record just added was let in so; asking forgets it.
+    virtual bool TakeWaitingAddition() { return false; }
+    // Whether the pointer the table's current record holds names a key
+    // now (or is NULL); true from a link that leaves no additions.
+    virtual bool CurrentPointerNamesAKey() const { return true; }
+
     // True when the link's data are sound.
     virtual bool Diagnose(smart_ptr<I_OStream>, EVerboseLevel) { return true; }
 

@@ -49,6 +49,12 @@ bool Link2Ex_Imp::LeavesPointerForEnd(RecID id) const {
     return true;
 }
 
+bool Link2Ex_Imp::LeaveAdditionsForEnd(I_TableEx const* table, bool on) {
+    mAdditionWaits = false;
+    mLeavesAdditions = on && table && get_Table(1) == table && get_Table(2) == table;
+    return mLeavesAdditions;
+}
+
 void Link2Ex_Imp::JudgePointersLeft(I_TableEx* table, std::function<bool()> const& namesAKey) {
     std::vector<RecID> left;
     left.swap(mLeftPointers);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "indexes/i_index_iterator.h"
@@ -109,6 +110,9 @@ public:
 
     void UnpinLinkedForUpdate() override;
 
+    bool LeaveAdditionsForEnd(I_TableEx const* table, bool on) override;
+    bool TakeWaitingAddition() override { return std::exchange(mAdditionWaits, false); }
+
 protected:
     // The kinds on values: the records `find` links to each record of the
     // key side now (PinLinkedForUpdate), and what was pinned for a record
@@ -122,6 +126,14 @@ protected:
     // a table linked to itself trade keys: its pointer's key may be out of
     // the index until then.
     bool LeavesPointerForEnd(RecID id) const;
+    // True, marking the record being added as waiting, while an INSERT of
+    // several records leaves additions for its end (LeaveAdditionsForEnd).
+    bool get_LeavesAdditions() const { return mLeavesAdditions; }
+    bool LeavesAdditionForEnd() const {
+        if (!mLeavesAdditions) return false;
+        mAdditionWaits = true;
+        return true;
+    }
     // JudgeLeftPointers: each record left for the end made current in turn; `namesAKey` tells
     // whether its pointer names a key of the table now.
     void JudgePointersLeft(I_TableEx* table, std::function<bool()> const& namesAKey);
@@ -134,6 +146,10 @@ private:
     // whose pointers wait for the judgement at the end.
     bool mLeavesPointers = false;
     mutable std::vector<RecID> mLeftPointers;
+    // An INSERT of several records into the table linked to itself is on;
+    // the record being added names no key yet.
+    bool mLeavesAdditions = false;
+    mutable bool mAdditionWaits = false;
     void CheckRecursive(I_TableEx const* table) const;
     RecID HierarchySize() const;
     using Search = smart_ptr<ArraySet> (Link2Ex_Imp::*)(RecID, std::uint32_t, bool, bool) const;

@@ -279,7 +279,10 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
     if (!table) ORX_THROW_INTERNAL("IsUpdateAllowedFor", "Link_On_Values::IsUpdateAllowedFor");
     if (!mIntegrityCheck) return true;
     if (table == mKeyTable) {
-        if (!mKey->get_IsNull() && mOnUpdate == kOnUpdate_Restrict && KeyChanges(id)) {
+        // A record being added, which rows added before it may name
+        // already, changes no key.
+        bool const adding = id == 0 && get_LeavesAdditions();
+        if (!adding && !mKey->get_IsNull() && mOnUpdate == kOnUpdate_Restrict && KeyChanges(id)) {
             smart_ptr<ArraySet> linked = FindLinkedFrom1ToMany(id);
             if (linked && linked->get_Count() != 0) return false;
         }
@@ -288,6 +291,8 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
         // names another record's key or its own old one, which the update
         // rule rewrites; the buffer then need not hold it.
         if (!mPtr->get_IsDirty()) return true;
+        // A record being added may name one the same statement adds later.
+        if (id == 0) return PointerNamesAKey() || LeavesAdditionForEnd();
         // The new pointer must name a key too, at the end where keys trade
         // places.
         return LeavesPointerForEnd(id) || PointerNamesAKey();

@@ -384,8 +384,12 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
     mGone.Check();
     if (!table) return false;
     if (table == mKeyTable) {
-        // RESTRICT refuses only a change of the key of a record with links.
-        if (mOnUpdate == kOnUpdate_Restrict && KeyChanges(id) && CountLinkedFrom1ToMany(id) != 0) return false;
+        // RESTRICT refuses only a change of the key of a record with links;
+        // a record being added, which rows added before it may name
+        // already, changes none.
+        bool const adding = id == 0 && get_LeavesAdditions();
+        if (!adding && mOnUpdate == kOnUpdate_Restrict && KeyChanges(id) && CountLinkedFrom1ToMany(id) != 0)
+            return false;
         if (table != mPtrTable) return true;
     }
     if (table == mPtrTable) {
@@ -398,7 +402,8 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
         if (!written) return true;
         // In a table linked to itself, at the end where keys trade places.
         if (mKeyTable == mPtrTable && LeavesPointerForEnd(id)) return true;
-        return PointersNameAKey(id);
+        // A record being added may name one the same statement adds later.
+        return PointersNameAKey(id) || (id == 0 && mKeyTable == mPtrTable && LeavesAdditionForEnd());
     }
     return false;
 }

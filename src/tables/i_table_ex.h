@@ -156,6 +156,17 @@ public:
     // may hold a key a record updated since took, and the statement's undo
     // puts each back under the values it writes again.
     virtual void PutBackIntoIndexes(bool /*judge*/) {}
+    // An INSERT of several records (on) and its end (off): a record whose
+    // pointer, in a link of the table with itself, names no key yet is
+    // added and kept for JudgeLeftAdditions, as its key may come with a
+    // later record. False, with nothing changed, where no link of the table
+    // with itself leaves additions, no change-log scope is open to take a
+    // refused statement's records out again, or an outer INSERT already
+    // leaves them. Off forgets what was kept.
+    virtual bool LeaveAdditionsForEnd(bool /*on*/) { return false; }
+    // Every record kept so must name keys now: the refusal an addition of
+    // it would meet (the foreign key's 0x23502, else the link's 0x81521).
+    virtual void JudgeLeftAdditions() {}
     // Writes one field of the current record; the flags switch off the
     // constraint checks, the calculated fields and the index upkeep.
     virtual void UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* /*field*/,

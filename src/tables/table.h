@@ -239,6 +239,8 @@ public:
     void UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) override;
     bool TakeOutOfIndexes(std::vector<RecID> const& ids, BitSet const& fields) override;
     void PutBackIntoIndexes(bool judge) override;
+    bool LeaveAdditionsForEnd(bool on) override;
+    void JudgeLeftAdditions() override;
     void UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* field, bool skipConstraints,
                                                                       bool skipMethods, bool skipIndexes) override;
     void DeleteRecord(RecID id) override;
@@ -732,6 +734,9 @@ protected:
     // A refused statement left mApart out of those indexes for its undo,
     // which puts them back with the records it writes again.
     bool mApartAwaitsUndo = false;
+    // An INSERT's records whose pointers wait for its end (LeaveAdditionsForEnd).
+    bool mLeavesAdditions = false;
+    std::vector<RecID> mAdditionsLeft;
     // The numbers of stored items that did not open (their files stay), and
     // the place of the item being read among the table's items.
     std::vector<std::uint16_t> mReservedCompoundNumbers;

@@ -3,10 +3,12 @@
 // last to the first) whether a deletion or a new value of a record is
 // allowed, and lets each apply its rule to the linked records.
 #include <algorithm>
+#include <utility>
 
 #include "database/i_database_ex.h"
 #include "fields/i_fld_object_ptr.h"
 #include "kernel/errors/exceptions.h"
+#include "tables/changes/change_log.h"
 #include "tables/table.h"
 
 namespace orx {
@@ -104,6 +106,41 @@ void Table::Check_LinksAllowUpdateEx(RecID id) {
         I_Link* link = mLinks[i].get();
         if (!link->IsUpdateAllowedFor(this, id, kFromParentToChild)) throw xLinkError(0x81521, link->get_LinkName());
     }
+}
+
+bool Table::LeaveAdditionsForEnd(bool on) {
+    StDatabaseSerial serial(mSerial);
+    if (!on) {
+        if (std::exchange(mLeavesAdditions, false))
+            for (auto const& link : mLinks) link->LeaveAdditionsForEnd(this, false);
+        mAdditionsLeft.clear();
+        return false;
+    }
+    mGone.Check();
+    // A refused statement's records leave through its undo.
+    if (mLeavesAdditions || mLinks.empty() || !OpenChangeLogOf(*this)) return false;
+    for (auto const& link : mLinks) mLeavesAdditions = link->LeaveAdditionsForEnd(this, true) || mLeavesAdditions;
+    return mLeavesAdditions;
+}
+
+void Table::JudgeLeftAdditions() {
+    StDatabaseSerial serial(mSerial);
+    std::vector<RecID> left;
+    left.swap(mAdditionsLeft);
+    RecID const current = get_RecID();
+    for (RecID id : left) {
+        if (!put_RecID(id)) continue;
+        for (std::size_t i = mLinks.size(); i-- > 0;) {
+            I_Link* link = mLinks[i].get();
+            if (link->CurrentPointerNamesAKey()) continue;
+            // A foreign key refuses by its own name, as at the addition.
+            for (std::size_t c = 0; c < mConstraints.size(); ++c)
+                if (mConstraints[c]->get_DependOnLink(link))
+                    throw xConstraintError(0x23502, get_Name(), mConstraints[c]->get_Name());
+            throw xLinkError(0x81521, link->get_LinkName());
+        }
+    }
+    if (current != 0 && current != get_RecID()) put_RecID(current);
 }
 
 void Table::DeleteLinkedRecords(RecID id) {

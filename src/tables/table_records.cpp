@@ -152,6 +152,11 @@ RecID Table::AddRecord_WithOut_Triggers_ex() {
     if (HasCurrentLockFile()) mLocker.OnAddRecord(r);
     AddRecordToIndex(r, nullptr);
     RebuildDamagedCompoundIndexes();
+    if (mLeavesAdditions) {
+        bool waits = false;
+        for (auto const& link : mLinks) waits = link->TakeWaitingAddition() || waits;
+        if (waits) mAdditionsLeft.push_back(r);
+    }
     SetCurrentClientData();
     mCurrentClient->mRecID = r;
     if (mDatabase) mDatabase->put_LastInserted_RecID(r);

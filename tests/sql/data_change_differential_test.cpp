@@ -1577,6 +1577,88 @@ TEST_F(DataChangeDifferential, ASetDefaultOnUpdateNamesAKeyALaterRecordOfTheStat
     }
 }
 
+// A pointer an INSERT of several rows writes into a table that refers to
+// itself is judged against the keys as the statement leaves them, as
+// SQLite judges an immediate foreign key: a row may name one the same
+// statement writes later (a pair naming each other, a chain, a row naming
+// itself), by VALUES and by INSERT ... SELECT, over one column and over
+// two. A statement that still names a missing key, or is refused for
+// another reason after such a row, leaves every row and index entry as
+// before, in a transaction too, and after a reopen.
+TEST_F(DataChangeDifferential, AnInsertsPointersAreJudgedWhereItEnds) {
+    auto fill = [&] {
+        for (char const* t : {"t", "tt", "s", "ss"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, p INTEGER REFERENCES t (id))",
+            "CREATE TABLE tt (a INTEGER, b INTEGER, pa INTEGER, pb INTEGER, CONSTRAINT tt_ab UNIQUE (a, b), "
+            "CONSTRAINT tt_p FOREIGN KEY (pa, pb) REFERENCES tt (a, b))",
+            "CREATE TABLE s (id INTEGER, p INTEGER)",
+            "CREATE TABLE ss (a INTEGER, b INTEGER, pa INTEGER, pb INTEGER)",
+            "INSERT INTO t VALUES (10, NULL), (11, 10)",
+            "INSERT INTO tt VALUES (10, 10, NULL, NULL), (11, 11, 10, 10)",
+            "INSERT INTO s VALUES (1, 2), (2, 1), (3, 3), (4, 11), (5, 9)",
+            "INSERT INTO ss VALUES (1, 1, 2, 2), (2, 2, 1, 1), (3, 3, 3, 3), (4, 4, 11, 11), (5, 5, 9, 9)",
+        });
+    };
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = 0; v <= 12; ++v) {
+            std::string const n = std::to_string(v);
+            for (std::string const q : {"SELECT id FROM t WHERE p = ", "SELECT p FROM t WHERE id = ",
+                                        "SELECT a FROM tt WHERE pa = ", "SELECT pa FROM tt WHERE a = "})
+                diff += DiffersAsText(q + n, nullptr, Compare::kMultiset);
+            diff += DiffersAsText("SELECT a FROM tt WHERE a = " + n + " AND b = " + n, nullptr, Compare::kMultiset);
+        }
+        return diff;
+    };
+    struct Case {
+        char const* text;
+        std::uint32_t refusal;  // 0: taken
+    } const cases[] = {
+        {"INSERT INTO t VALUES (1, 2), (2, 1)", 0},
+        {"INSERT INTO t VALUES (3, 3)", 0},
+        {"INSERT INTO t VALUES (1, 2), (2, 3), (3, 10)", 0},
+        {"INSERT INTO t VALUES (1, 11), (2, 1), (3, NULL)", 0},
+        {"INSERT INTO t VALUES (1, 1), (2, 2), (3, 1)", 0},
+        {"INSERT INTO t SELECT id, p FROM s WHERE id <= 4", 0},
+        {"INSERT INTO t (p, id) SELECT p, id FROM s WHERE id IN (1, 2)", 0},
+        {"INSERT INTO t VALUES (1, 2), (2, 9)", 0x23502},
+        {"INSERT INTO t VALUES (1, 9), (2, 1)", 0x23502},
+        {"INSERT INTO t VALUES (1, 2), (2, 1), (3, 4)", 0x23502},
+        {"INSERT INTO t VALUES (1, 5)", 0x23502},
+        {"INSERT INTO t SELECT id, p FROM s", 0x23502},
+        // A repeated key after rows that wait for theirs.
+        {"INSERT INTO t VALUES (1, 2), (2, 1), (1, 1)", 0x23508},
+        {"INSERT INTO tt VALUES (1, 1, 2, 2), (2, 2, 1, 1)", 0},
+        {"INSERT INTO tt VALUES (3, 3, 3, 3)", 0},
+        {"INSERT INTO tt VALUES (1, 1, 2, 2), (2, 2, 11, 11), (3, 3, 2, NULL)", 0},
+        {"INSERT INTO tt SELECT a, b, pa, pb FROM ss WHERE a <= 4", 0},
+        {"INSERT INTO tt VALUES (1, 1, 2, 2), (2, 2, 3, 3)", 0x81521},
+        {"INSERT INTO tt VALUES (1, 1, 2, 1), (2, 2, 1, 1)", 0x81521},
+        {"INSERT INTO tt SELECT a, b, pa, pb FROM ss", 0x81521},
+    };
+    for (int inside = 0; inside < 2; ++inside) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (inside ? ", in a transaction" : ""));
+            fill();
+            if (HasFatalFailure()) return;
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            EXPECT_EQ(DiffersAsChange(c.text), "");
+            EXPECT_EQ(lastChangeRefused, c.refusal != 0);
+            EXPECT_EQ(lastChangeCode, c.refusal) << std::hex << lastChangeCode;
+            if (inside) ExecBoth({"COMMIT"});
+            EXPECT_EQ(DiffEveryTable(), "");
+            EXPECT_EQ(lookups(), "");
+            EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_None));
+            Reopen();
+            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+            EXPECT_EQ(lookups(), "") << "after reopening";
+            // The keys the refused statement wrote are free again.
+            ExpectChangesAsSqlite({{"INSERT INTO t VALUES (7, 8), (8, 7)", false}}, ", after reopening");
+        }
+    }
+}
+
 // An UPDATE that writes some columns of a foreign key over several judges
 // the new pointers beside the columns it leaves, as the row holds them:
 // a row whose unwritten part is NULL names no key and is taken, one whose

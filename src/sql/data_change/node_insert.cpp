@@ -1,5 +1,6 @@
 #include "sql/data_change/node_insert.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,31 @@ private:
     // costs some tens of nanoseconds a record); at least as many as held
     // for other keys, whose build sorts.
     static constexpr std::uint64_t kSmallKeysShare = 16;
+    I_TableEx* mTable = nullptr;
+};
+
+// Several rows into a table that refers to itself: a row may name a key a
+// later row of the statement writes, so a pointer that names none yet is
+// judged where the statement ends, against the rows it leaves (as SQL's
+// immediate foreign keys are). Not with an upsert or triggers, whose
+// updates between the rows would meet pointers not judged yet.
+class StPointersJudgedAtEnd {
+public:
+    StPointersJudgedAtEnd(I_TableEx& table, bool upsert) {
+        if (upsert || table.get_LinkCount() == 0 || table.get_TriggerCount() != 0) return;
+        if (table.LeaveAdditionsForEnd(true)) mTable = &table;
+    }
+    ~StPointersJudgedAtEnd() {
+        if (mTable) mTable->LeaveAdditionsForEnd(false);
+    }
+    StPointersJudgedAtEnd(StPointersJudgedAtEnd const&) = delete;
+    StPointersJudgedAtEnd& operator=(StPointersJudgedAtEnd const&) = delete;
+    // After the last row: a pointer still naming no key refuses the statement.
+    void Judge() {
+        if (mTable) mTable->JudgeLeftAdditions();
+    }
+
+private:
     I_TableEx* mTable = nullptr;
 };
 
@@ -301,6 +327,7 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
         }
         bool const upsert = mUpsertFields && mUpsertFields->get_Count() > 0;
         StIndexesAfterRows indexes(table, *cursor, upsert);
+        StPointersJudgedAtEnd pointers(table, upsert);
         // What each column copies, asked once: a row asks its fields only
         // for their values.
         struct Column {
@@ -354,6 +381,7 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
             AddOrUpsert();
             ++count;
         }
+        pointers.Judge();
         indexes.Done();
     }
     FireStatementTrigger(table, kTriggerInsert, kTriggerAfter);
@@ -502,10 +530,14 @@ std::uint32_t Node_Insert_Columns_Source::AddRecords(SqlEnvironment& env, Node_E
     // for each record).
     ForgetSubqueries();
     std::uint32_t count = 0;
+    // One row is judged as it is added.
+    std::optional<StPointersJudgedAtEnd> pointers;
+    if (mRows && mRows->get_Count() > 1) pointers.emplace(*mTable, mUpsertFields && mUpsertFields->get_Count() > 0);
     for (std::uint32_t i = 1; mRows && i <= mRows->get_Count(); ++i) {
         AddRow(mFields.get(), mRows->get_ItemAt(i).get());
         ++count;
     }
+    if (pointers) pointers->Judge();
     FireStatementTrigger(*mTable, kTriggerInsert, kTriggerAfter);
     return count;
 }
