@@ -113,6 +113,8 @@ TableSpec GroupTable(unsigned seed, int rows, bool wideKeys) {
 
 class ColumnRunsDifferential : public SqlDifferential {
 protected:
+    void ExpectEveryNumericKindAtItsRangeEdgesAsTheRowPathAndSqlite();
+
     // The rows our cursor gives for the text before it fails (all of them
     // when it does not) and the code of its failure, 0 for none.
     // With `most`, the rows are read in runs of at most that many
@@ -998,7 +1000,7 @@ TableSpec EdgesTable(unsigned seed, int rows) {
 // no 64-bit integer result passes the range; past it the row path decides
 // (the record's refusal, 0x22003, after the same rows), as it does for "/"
 // (a real here) and the greatest doubles' sums (infinities).
-TEST_F(ColumnRunsDifferential, EveryNumericKindAtItsRangeEdgesComputesOverRunsAsTheRowPathAndSqlite) {
+void ColumnRunsDifferential::ExpectEveryNumericKindAtItsRangeEdgesAsTheRowPathAndSqlite() {
     int const sizes[] = {1024, 1025, 2049, 3073};
     // Inside 64 bits whatever the edges.
     char const* const both[] = {"kb + sh * us", "lo + ul", "lo * lo", "md * lo - sh", "ul - lo * 2", "kb * us * md",
@@ -1008,6 +1010,9 @@ TEST_F(ColumnRunsDifferential, EveryNumericKindAtItsRangeEdgesComputesOverRunsAs
     // divisions: ours alone, against the row path.
     char const* const ours[] = {"ll + 1", "ll - 1", "ll * -1", "ul * ul * 3", "ll + ll", "ll * kb", "ll - lo",
                                 "r + r", "r * ll", "lo / sh", "ll / -1", "ll % -1", "r / kb", "f * r - ll"};
+    // Conditions over them, alike in both.
+    char const* const conditions[] = {"lo * 2 + r < 0", "kb * us > md", "ul - lo * 2 BETWEEN 0 AND 2000000000",
+                                      "r + f >= sh * 0.5", "ll % 7 = 3 OR f < -1", "lo + ul <> 4294967295"};
     int const seeds = DifferentialSeeds(6);
     int const first = static_cast<int>(DifferentialFirstSeed());
     for (int seed = first; seed < first + seeds; ++seed) {
@@ -1015,8 +1020,14 @@ TEST_F(ColumnRunsDifferential, EveryNumericKindAtItsRangeEdgesComputesOverRunsAs
         Load(EdgesTable(static_cast<unsigned>(seed) + 700, rows));
         for (long long id : {2LL, 1024LL, 2049LL})
             if (id <= rows) DeleteBoth("e", "id", id);
-        if (seed % 2 == 1) Reopen();
+        if (seed % 2 == 1 && storage == kStorage_Disk) Reopen();
         std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows";
+        for (char const* c : conditions) {
+            std::string const text = std::string("SELECT id, kb FROM e WHERE ") + c;
+            StCountRuns counted;
+            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kOrdered), "") << context << ": " << text;
+            EXPECT_GT(StCountRuns::gServed, rows / 2) << context << ": " << text;
+        }
         for (char const* e : both) {
             std::string const text = std::string("SELECT id, ") + e + " FROM e";
             StCountRuns counted;
@@ -1034,6 +1045,24 @@ TEST_F(ColumnRunsDifferential, EveryNumericKindAtItsRangeEdgesComputesOverRunsAs
         }
         DropBoth("e");
     }
+}
+
+TEST_F(ColumnRunsDifferential, EveryNumericKindAtItsRangeEdgesComputesOverRunsAsTheRowPathAndSqlite) {
+    ExpectEveryNumericKindAtItsRangeEdgesAsTheRowPathAndSqlite();
+}
+
+// The same in a database held in memory, whose files the runs read
+// without the page cache.
+class ColumnRunsInMemory : public ColumnRunsDifferential {
+protected:
+    void SetUp() override {
+        storage = kStorage_RAM;
+        ColumnRunsDifferential::SetUp();
+    }
+};
+
+TEST_F(ColumnRunsInMemory, EveryNumericKindAtItsRangeEdgesComputesOverRunsAsTheRowPathAndSqlite) {
+    ExpectEveryNumericKindAtItsRangeEdgesAsTheRowPathAndSqlite();
 }
 
 // l(id, a VARCHAR(2000), b VARCHAR(3)): a empty, of one character, around

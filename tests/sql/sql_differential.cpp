@@ -357,7 +357,7 @@ void SqlDifferential::SetUp() {
     oldGrammar = GetSqlGrammarMaker();
     SetSqlGrammarMaker(&MakeSqlGrammar);
     folder = std::make_unique<orx::test::TempFolder>();
-    db = CreateSqlDatabase(kStorage_Disk, false);
+    db = CreateSqlDatabase(storage, false);
     smart_ptr<I_Database> base = db->get_BaseDatabase();
     base->put_Location(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(folder->str() + "/ours.zdb")).get()));
     base->Create();

@@ -42,6 +42,7 @@
 #include "sql/nodes/query_factories.h"
 #include "sql/sqlite/sqlite_conversion.h"
 #include "support/temp_folder.h"
+#include "zshared/values/storage_type.h"
 
 namespace orx::zsql::test {
 
@@ -378,6 +379,9 @@ protected:
     I_SqlDatabaseEx* Ours() const;
 
     std::unique_ptr<orx::test::TempFolder> folder;
+    // Where SetUp makes our database: on disk, or in memory (its files
+    // held in memory, read without the page cache).
+    EStorageType storage = kStorage_Disk;
     smart_ptr<I_SqlDatabase> db;
     sqlite3* peer = nullptr;
     std::string peerPath;

@@ -1363,10 +1363,9 @@ public:
             for (; k < count && ids[k] >= mFirst && ids[k] - mFirst < kN; ++k) {
                 std::size_t const i = static_cast<std::size_t>(ids[k] - mFirst);
                 if ((leaves = left[i] != 0)) break;
-                bool const isNull = nulls[i] != 0;
-                run.nulls[base + k] = isNull;
-                if (isNull) {
-                    // A NULL keeps no bytes.
+                // The marks came in as false (not NULL); a NULL keeps no bytes.
+                if (nulls[i] != 0) {
+                    run.nulls[base + k] = true;
                 } else if (form == Form::kUnits) {
                     // As the value takes a text: at most its longest. A
                     // step's texts hold no zero unit, where the value's
