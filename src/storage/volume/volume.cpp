@@ -286,6 +286,9 @@ void VolumeOnFile::Abandon() {
     std::vector<I_File_Embedded*> open = mOpenFiles.Items();
     for (std::size_t i = 1; i < open.size(); ++i) static_cast<File_Embedded_OnFile*>(open[i])->FreeCachedPages(false);
     mHeldOpenFailure = nullptr;
+    // A growth still held in memory is not written either: the journal
+    // knows the file at the length it has on disk.
+    if (auto* file = dynamic_cast<File*>(mFile.get())) file->ForgetPendingLength();
     if (mFile->get_IsOpen()) mFile->Close();
 }
 

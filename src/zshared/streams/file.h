@@ -43,6 +43,9 @@ public:
     void Close() override;
     void Flush() override;
     void PrepareFlush() override;
+    // Forgets a length put without apply that the medium does not have yet:
+    // a file closed after a failed write keeps the length it has on disk.
+    void ForgetPendingLength() noexcept { mLengthPending = false; }
     bool get_FlushPending() const override {
         return mIsOpen && !mIsReadOnly && (mLengthPending || DoGetFlushPending());
     }
