@@ -9,6 +9,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/errors/internal_error.h"
 #include "links/cascade_deletion.h"
+#include "links/rewritten_key_rules.h"
 #include "tables/changes/deletion_plan.h"
 #include "storage/fields/i_fld_storage.h"
 #include "tables/constraints/i_constrainable.h"
@@ -267,7 +268,9 @@ void Link_On_Values::UnlinkRecords(RecID id, I_TableEx const* table, ERecursionD
 
 void Link_On_Values::UpdateRecordsInManyTable(smart_ptr<Set> records, smart_ptr<I_Value const> value) {
     if (!records || records->get_IsEmpty()) return;
-    if (mPtr) NoteFieldRewrite(*mPtr, *records);
+    if (!mPtr) return;
+    ApplyRulesOfRewrittenKeys(*this, mKeyTable, mPtrTable, {mPtr}, {value.get()}, *records);
+    NoteFieldRewrite(*mPtr, *records);
     smart_ptr<ApplyFormula> task(new ApplyFormula(mPtr, new ReplaceFormula(std::move(value)), records, String()));
     task->Run();
 }

@@ -10,6 +10,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/errors/internal_error.h"
 #include "links/cascade_deletion.h"
+#include "links/rewritten_key_rules.h"
 #include "tables/changes/deletion_plan.h"
 #include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
@@ -342,6 +343,9 @@ void Link_On_Values_N::WritePointers(RecID ptr, Values const& values) {
 }
 
 void Link_On_Values_N::WritePointers(BitSet const& records, Values const& values) {
+    std::vector<I_Value const*> written;
+    for (auto const& v : values) written.push_back(v.get());
+    ApplyRulesOfRewrittenKeys(*this, mKeyTable, mPtrTable, mPtrs, written, records);
     records.ForEach([&](RecID p) { WritePointers(p, values); });
 }
 

@@ -1659,6 +1659,138 @@ TEST_F(DataChangeDifferential, AnInsertsPointersAreJudgedWhereItEnds) {
     }
 }
 
+// A rule that rewrites a column that is a key itself (a UNIQUE pointer that
+// other rows refer to) is an update of that key: the rows that refer to it
+// meet their own update rules, level after level, over one column and two,
+// from an UPDATE of the first key and from a DELETE whose SET NULL rewrites
+// the middle one. Each refusal leaves every row and index entry (looked up
+// by each pointer), the database sound, after a reopen too.
+TEST_F(DataChangeDifferential, ARuleThatRewritesAKeyAppliesTheRulesOfTheKeysThatReferToIt) {
+    struct Case {
+        char const* change;
+        char const* middle;  // the middle key's rules over the first
+        char const* second;  // the rules of the rows that refer to the middle key
+        char const* third;   // the rules of a third level over the second (null: none)
+        char const* secondDefault;
+        bool refused;
+    };
+    char const* const update = "UPDATE p SET k = k + 100 WHERE k = 1";
+    char const* const deletion = "DELETE FROM p WHERE k = 1";
+    char const* const setsNull = "ON UPDATE CASCADE ON DELETE SET NULL";
+    char const* const deletes = "ON UPDATE CASCADE ON DELETE CASCADE";
+    std::vector<Case> const cases = {
+        {update, setsNull, "ON UPDATE CASCADE", nullptr, "102", false},
+        {update, setsNull, "ON UPDATE SET NULL", nullptr, "102", false},
+        // 102 names no key of c; 2 does.
+        {update, setsNull, "ON UPDATE SET DEFAULT", nullptr, "102", true},
+        {update, setsNull, "ON UPDATE SET DEFAULT", nullptr, "2", false},
+        {update, setsNull, "ON UPDATE RESTRICT", nullptr, "102", true},
+        {update, setsNull, "ON UPDATE NO ACTION", nullptr, "102", true},
+        {update, setsNull, "ON UPDATE CASCADE", "ON UPDATE CASCADE", "102", false},
+        {update, setsNull, "ON UPDATE CASCADE", "ON UPDATE SET NULL", "102", false},
+        {update, setsNull, "ON UPDATE CASCADE", "ON UPDATE SET DEFAULT", "102", true},
+        {update, setsNull, "ON UPDATE CASCADE", "ON UPDATE RESTRICT", "102", true},
+        {update, setsNull, "ON UPDATE CASCADE", "ON UPDATE NO ACTION", "102", true},
+        {update, setsNull, "ON UPDATE SET NULL", "ON UPDATE CASCADE", "102", false},
+        {update, setsNull, "ON UPDATE SET NULL", "ON UPDATE RESTRICT", "102", true},
+        {deletion, setsNull, "ON UPDATE CASCADE", nullptr, "102", false},
+        {deletion, setsNull, "ON UPDATE SET NULL", nullptr, "102", false},
+        {deletion, setsNull, "ON UPDATE SET DEFAULT", nullptr, "2", false},
+        {deletion, setsNull, "ON UPDATE RESTRICT", nullptr, "102", true},
+        {deletion, setsNull, "ON UPDATE CASCADE", "ON UPDATE CASCADE", "102", false},
+        {deletion, setsNull, "ON UPDATE CASCADE", "ON UPDATE RESTRICT", "102", true},
+        {deletion, deletes, "ON DELETE CASCADE", nullptr, "102", false},
+        {deletion, deletes, "ON DELETE SET NULL", nullptr, "102", false},
+        {deletion, deletes, "ON DELETE RESTRICT", nullptr, "102", true},
+        {deletion, deletes, "ON DELETE CASCADE", "ON DELETE CASCADE", "102", false},
+        {deletion, deletes, "ON DELETE CASCADE", "ON DELETE RESTRICT", "102", true},
+    };
+    for (int columns : {1, 2}) {
+        // A key over the columns `name` (and `name`2); a value of it, the
+        // second column 1 throughout.
+        auto cols = [&](std::string const& name) { return columns == 1 ? name : name + ", " + name + "2"; };
+        auto key = [&](std::string const& v) { return columns == 1 ? v : v + ", 1"; };
+        auto rows = [&](std::vector<std::pair<int, char const*>> const& list) {
+            std::string out;
+            for (auto const& [id, v] : list) out += (out.empty() ? "(" : ", (") + std::to_string(id) + ", " + key(v) + ")";
+            return out;
+        };
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.change) + " | " + c.middle + " | " + c.second + " | " + (c.third ? c.third : "") +
+                         " | columns " + std::to_string(columns));
+            for (char const* t : {"h", "g", "c", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+            std::string const second2 = columns == 1 ? "" : ", r2 INTEGER DEFAULT 1";
+            std::vector<std::string> const setup = {
+                columns == 1 ? "CREATE TABLE p (k INTEGER PRIMARY KEY)"
+                             : "CREATE TABLE p (k INTEGER, k2 INTEGER, CONSTRAINT p_k UNIQUE (k, k2))",
+                "CREATE TABLE c (id INTEGER PRIMARY KEY, pk INTEGER" + std::string(columns == 1 ? "" : ", pk2 INTEGER") +
+                    ", CONSTRAINT c_u UNIQUE (" + cols("pk") + "), CONSTRAINT c_pk FOREIGN KEY (" + cols("pk") +
+                    ") REFERENCES p (" + cols("k") + ") " + c.middle + ")",
+                "CREATE TABLE g (id INTEGER PRIMARY KEY, r INTEGER DEFAULT " + std::string(c.secondDefault) + second2 +
+                    (c.third ? ", CONSTRAINT g_u UNIQUE (" + cols("r") + ")" : std::string()) +
+                    ", CONSTRAINT g_r FOREIGN KEY (" + cols("r") + ") REFERENCES c (" + cols("pk") + ") " + c.second +
+                    ")",
+                c.third ? "CREATE TABLE h (id INTEGER PRIMARY KEY, s INTEGER DEFAULT 102" +
+                              std::string(columns == 1 ? "" : ", s2 INTEGER DEFAULT 1") +
+                              ", CONSTRAINT h_s FOREIGN KEY (" + cols("s") + ") REFERENCES g (" + cols("r") + ") " +
+                              c.third + ")"
+                        : "CREATE TABLE h (id INTEGER PRIMARY KEY)",
+                "INSERT INTO p VALUES (" + key("1") + "), (" + key("2") + "), (" + key("3") + ")",
+                "INSERT INTO c VALUES " + rows({{1, "1"}, {2, "2"}, {3, "3"}}),
+                "INSERT INTO g VALUES " + (c.third ? rows({{1, "1"}, {2, "3"}}) : rows({{1, "1"}, {2, "1"}, {3, "3"}})),
+                c.third ? "INSERT INTO h VALUES " + rows({{1, "1"}, {2, "1"}, {3, "3"}}) : "INSERT INTO h VALUES (1)",
+            };
+            for (std::string const& text : setup) ExecBoth({text.c_str()});
+            // Every pointer and key looked up through its index, NULL too.
+            auto lookups = [&] {
+                std::string diff;
+                for (std::string const v : {"1", "2", "3", "101", "102"})
+                    for (std::string const q : {"SELECT id FROM c WHERE pk = ", "SELECT id FROM g WHERE r = ",
+                                                "SELECT id FROM h WHERE s = "})
+                        if (c.third || q.find(" h ") == std::string::npos)
+                            diff += DiffersAsText(q + v, nullptr, Compare::kMultiset);
+                diff += DiffersAsText("SELECT id FROM g WHERE r IS NULL", nullptr, Compare::kMultiset);
+                return diff;
+            };
+            ExpectChangesAsSqlite({{c.change, c.refused}});
+            if (c.refused) {
+                EXPECT_TRUE(lastChangeCode == 0x81521 || lastChangeCode == 0x23506 || lastChangeCode == 0x23502)
+                    << std::hex << lastChangeCode;
+            }
+            EXPECT_EQ(lookups(), "");
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+            Reopen();
+            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+            EXPECT_EQ(lookups(), "") << "after reopening";
+        }
+    }
+}
+
+// A cascade that comes back to the table whose change set it going would
+// write over that change, and a cycle of cascades would not end: it is
+// refused (0x81521) and leaves every row as it was, after a reopen too,
+// where SQLite carries the key round the cycle.
+TEST_F(DataChangeDifferential, ACascadeThatComesBackToTheTableItStartedFromIsRefused) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE a (k INTEGER PRIMARY KEY, u INTEGER UNIQUE)"), 0u);
+    ASSERT_EQ(ExecSqlite("CREATE TABLE a (k INTEGER PRIMARY KEY, u INTEGER UNIQUE, CONSTRAINT a_u FOREIGN KEY (u) "
+                         "REFERENCES b (ak) ON UPDATE CASCADE)"),
+              SQLITE_OK);
+    ExecBoth({"CREATE TABLE b (id INTEGER PRIMARY KEY, ak INTEGER UNIQUE, v INTEGER, CONSTRAINT b_ak FOREIGN KEY (ak) "
+              "REFERENCES a (k) ON UPDATE CASCADE, CONSTRAINT b_v FOREIGN KEY (v) REFERENCES a (u) ON UPDATE CASCADE)"});
+    ASSERT_EQ(ExecOurs("ALTER TABLE a ADD CONSTRAINT a_u FOREIGN KEY (u) REFERENCES b (ak) ON UPDATE CASCADE"), 0u);
+    ExecBoth({"INSERT INTO a VALUES (1, NULL), (2, NULL)", "INSERT INTO b VALUES (1, 1, NULL), (2, 2, NULL)",
+              "UPDATE a SET u = k", "UPDATE b SET v = ak"});
+    for (char const* change : {"UPDATE a SET k = 101 WHERE k = 1", "UPDATE a SET k = k + 100"}) {
+        SCOPED_TRACE(change);
+        EXPECT_EQ(ExecOurs(change), 0x81521u);
+        EXPECT_EQ(DiffEveryTable(), "");
+        EXPECT_EQ(DiffersAsText("SELECT k FROM a WHERE u = 1", nullptr, Compare::kMultiset), "");
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+    }
+}
+
 // An UPDATE that writes some columns of a foreign key over several judges
 // the new pointers beside the columns it leaves, as the row holds them:
 // a row whose unwritten part is NULL names no key and is taken, one whose
