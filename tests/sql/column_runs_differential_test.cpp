@@ -444,6 +444,8 @@ TEST_F(ColumnRunsDifferential, GroupsOfRunsWithoutNullsAndOfRecordsInAnyOrderAns
                 }
                 EXPECT_EQ(DiffRows(RunOursText(text), sorted, Compare::kOrdered), "") << context << ": " << text;
                 EXPECT_EQ(DiffRows(sorted, RunSqlite(text), Compare::kMultiset), "") << context << ": " << text;
+                // Records in an index's order reach the parts in that order.
+                ExpectAlikeInEveryPartCount(text, context);
             }
         }
         DropBoth("q");
