@@ -1693,6 +1693,13 @@ TEST_F(DataChangeDifferential, ARuleThatRewritesAKeyAppliesTheRulesOfTheKeysThat
         {update, setsNull, "ON UPDATE CASCADE", "ON UPDATE NO ACTION", "102", true},
         {update, setsNull, "ON UPDATE SET NULL", "ON UPDATE CASCADE", "102", false},
         {update, setsNull, "ON UPDATE SET NULL", "ON UPDATE RESTRICT", "102", true},
+        // Several records, the refusal met after others were rewritten.
+        {"UPDATE p SET k = k + 100", setsNull, "ON UPDATE CASCADE", "ON UPDATE CASCADE", "102", false},
+        {"UPDATE p SET k = k + 100", setsNull, "ON UPDATE RESTRICT", nullptr, "102", true},
+        {"UPDATE p SET k = k + 100 WHERE k IN (2, 3)", setsNull, "ON UPDATE RESTRICT", nullptr, "102", true},
+        {"UPDATE p SET k = k + 100 WHERE k IN (2, 3)", setsNull, "ON UPDATE CASCADE", "ON UPDATE RESTRICT", "102",
+         true},
+        {"DELETE FROM p WHERE k IN (2, 3)", setsNull, "ON UPDATE RESTRICT", nullptr, "102", true},
         {deletion, setsNull, "ON UPDATE CASCADE", nullptr, "102", false},
         {deletion, setsNull, "ON UPDATE SET NULL", nullptr, "102", false},
         {deletion, setsNull, "ON UPDATE SET DEFAULT", nullptr, "2", false},
