@@ -56,9 +56,22 @@ void EachRecord(Set const& records, F&& f) {
 
 void ApplyRulesOfRewrittenKeys(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table,
                                std::vector<I_FieldEx*> const& fields, std::vector<I_Value const*> const& values, Set const& records) {
-    if (!table || table == keyTable || records.get_IsEmpty()) return;
+    if (!table || records.get_IsEmpty()) return;
     std::vector<smart_ptr<I_Link>> const links = LinksKeyedOn(by, *table, fields);
     if (links.empty()) return;
+    if (table == keyTable) {
+        // The table's buffer holds the change `by` passes on, so the rules
+        // cannot be run here; a record some row still names by its old key
+        // refuses the change rather than leave that row naming no key.
+        EachRecord(records, [&](RecID r) {
+            for (auto const& link : links) {
+                I_TableEx const* other = link->get_Table(1) == table ? link->get_Table(2) : link->get_Table(1);
+                if (link->CountLinked(r, table, other, kFromParentToChild) != 0)
+                    throw xLinkError(0x81521, link->get_LinkName());
+            }
+        });
+        return;
+    }
     if (std::find(tlsChanging.begin(), tlsChanging.end(), table) != tlsChanging.end())
         throw xLinkError(0x81521, by.get_LinkName());
     StChanging changing(keyTable, table);

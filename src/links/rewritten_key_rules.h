@@ -21,7 +21,8 @@ class I_TableEx;
 // `records` took `values` (one a field) there; called before the rewrite
 // itself, while the records still hold their old keys. `keyTable` is the
 // table whose change `by` passes on: its buffer holds that change, so a
-// table linked to itself passes nothing on here. A cascade that comes back
+// table linked to itself runs no rules here and refuses (xLinkError
+// 0x81521) a rewrite of a record another row names by its old key. A cascade that comes back
 // to a table whose buffer holds a change still under way is refused
 // (xLinkError 0x81521): it would write over that change, and a cycle of
 // cascades would not end.

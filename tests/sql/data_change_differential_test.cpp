@@ -4861,6 +4861,37 @@ TEST_F(DataChangeDifferential, OneColumnUpdatesGiveBackTheCellsTheyWroteOver) {
     }
 }
 
+// A table referring to itself whose cascade rewrites a pointer that another
+// table's key is: the rewrite is taken where no row names the rewritten
+// record's old key, as in SQLite, and refused (0x81521) with every row left
+// where one does, where SQLite carries the change on to that row: the
+// table's buffer holds the change under way, so its rules cannot run there,
+// and writing it alone left that row naming no key.
+TEST_F(DataChangeDifferential, ASelfCascadeRewritingAKeyOthersNameIsRefused) {
+    ExecBoth({"CREATE TABLE t (id INTEGER PRIMARY KEY, p INTEGER UNIQUE REFERENCES t (id) ON UPDATE CASCADE)",
+              "CREATE TABLE g (id INTEGER PRIMARY KEY, r INTEGER REFERENCES t (p) ON UPDATE CASCADE)",
+              "INSERT INTO t VALUES (1, NULL), (2, 1), (3, 2)", "INSERT INTO g VALUES (1, 1)"});
+    auto lookups = [&] {
+        std::string diff;
+        for (std::string const v : {"1", "2", "101", "102"})
+            for (std::string const q : {"SELECT id FROM t WHERE p = ", "SELECT id FROM g WHERE r = "})
+                diff += DiffersAsText(q + v, nullptr, Compare::kMultiset);
+        return diff;
+    };
+    // Record 3's pointer goes from 2 to 102; no row of g names 2.
+    ExpectChangesAsSqlite({{"UPDATE t SET id = 102 WHERE id = 2", false}});
+    EXPECT_EQ(lookups(), "");
+    // Record 2's pointer would go from 1 to 101, which g's row names.
+    for (char const* change : {"UPDATE t SET id = 101 WHERE id = 1", "UPDATE t SET id = id + 100"}) {
+        SCOPED_TRACE(change);
+        EXPECT_EQ(ExecOurs(change), 0x81521u);
+        EXPECT_EQ(DiffEveryTable(), "");
+        EXPECT_EQ(lookups(), "");
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
-
