@@ -22,6 +22,7 @@
 #include "sql/sql_environment.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
+#include "tables/changes/deletion_plan.h"
 #include "tables/i_table_ex.h"
 
 namespace orx::zsql {
@@ -279,6 +280,7 @@ void SqlTrigger::Execute(RecID) {
     SqlEnvironment& env = *compiled.env;
     env.mAffectedCount = 0;
     env.mCursor = nullptr;
+    StDeletionsApart apart;
     try {
         compiled.body->ExecuteSql(env, nullptr);
     } catch (xReturnIssued const&) {

@@ -4893,5 +4893,62 @@ TEST_F(DataChangeDifferential, ASelfCascadeRewritingAKeyOthersNameIsRefused) {
     }
 }
 
+
+// A trigger's body deletes as a statement of its own, also while the
+// deletion that fired it runs: a set default there is judged where the
+// body's deletion ends, as SQLite judges it, by a trigger of the table the
+// statement deletes from and by one of a table a cascade reaches. The body
+// deleting the default's key while a row names it is refused, every row
+// left as it was.
+TEST_F(DataChangeDifferential, ADeletionInATriggerJudgesItsSetDefaults) {
+    std::vector<char const*> const tables = {"c", "lg", "hm", "h", "p"};
+    auto fill = [&] {
+        for (char const* t : tables) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (k INTEGER PRIMARY KEY)",
+                  "CREATE TABLE c (id INTEGER, r INTEGER DEFAULT 9, "
+                  "CONSTRAINT c_r FOREIGN KEY (r) REFERENCES p (k) ON DELETE SET DEFAULT)",
+                  "CREATE TABLE lg (x INTEGER)",
+                  "CREATE TRIGGER lg_d BEFORE DELETE ON lg FOR EACH ROW BEGIN DELETE FROM p WHERE k = OLD.x; END",
+                  "CREATE TABLE h (id INTEGER PRIMARY KEY)",
+                  "CREATE TABLE hm (id INTEGER, hk INTEGER, x INTEGER, "
+                  "CONSTRAINT hm_h FOREIGN KEY (hk) REFERENCES h (id) ON DELETE CASCADE)",
+                  "CREATE TRIGGER hm_d AFTER DELETE ON hm FOR EACH ROW BEGIN DELETE FROM p WHERE k = OLD.x; END",
+                  "INSERT INTO p VALUES (1), (2), (9)", "INSERT INTO c VALUES (1, 1), (2, 9), (3, 2)",
+                  "INSERT INTO lg VALUES (1), (2), (9)", "INSERT INTO h VALUES (1), (2), (3)",
+                  "INSERT INTO hm VALUES (1, 1, 9), (2, 2, 1), (3, 3, 2)"});
+    };
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = 0; v <= 9; ++v)
+            diff += DiffersAsText("SELECT id FROM c WHERE r = " + std::to_string(v), nullptr, Compare::kMultiset);
+        return diff;
+    };
+    std::vector<TakenOrRefused> const cases = {
+        {"DELETE FROM lg WHERE x = 1", false},
+        {"DELETE FROM lg WHERE x IN (1, 2)", false},
+        {"DELETE FROM lg WHERE x = 9", true},
+        {"DELETE FROM lg WHERE x IN (1, 9)", true},
+        {"DELETE FROM lg", true},
+        {"DELETE FROM h WHERE id = 2", false},
+        {"DELETE FROM h WHERE id IN (2, 3)", false},
+        {"DELETE FROM h WHERE id = 1", true},
+        {"DELETE FROM h WHERE id IN (1, 2)", true},
+    };
+    for (TakenOrRefused const& c : cases) {
+        SCOPED_TRACE(c.text);
+        fill();
+        if (HasFatalFailure()) return;
+        ExpectChangesAsSqlite({c});
+        if (c.refused) {
+            EXPECT_EQ(lastChangeCode, 0x81521u) << std::hex << lastChangeCode;
+        }
+        EXPECT_EQ(lookups(), "");
+        EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_None));
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+        EXPECT_EQ(lookups(), "") << "after reopening";
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

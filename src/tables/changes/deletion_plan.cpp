@@ -19,6 +19,10 @@ StDeletion::StDeletion() : mOutermost(tlsDeletionDepth == 0) { ++tlsDeletionDept
 
 StDeletion::~StDeletion() { --tlsDeletionDepth; }
 
+StDeletionsApart::StDeletionsApart() : mDepth(tlsDeletionDepth) { tlsDeletionDepth = 0; }
+
+StDeletionsApart::~StDeletionsApart() { tlsDeletionDepth = mDepth; }
+
 bool DeletionPlan::Marks::Insert(RecID id) {
     for (std::size_t i = 0; i < mListed; ++i)
         if (mList[i] == id) return false;

@@ -136,4 +136,18 @@ private:
     bool mOutermost;
 };
 
+// A trigger's body runs statements of their own: a deletion there, while a
+// deletion that fired it runs, is no cascade of it and checks its own reach
+// (the outer plan never saw what the body deletes).
+class StDeletionsApart {
+public:
+    StDeletionsApart();
+    ~StDeletionsApart();
+    StDeletionsApart(StDeletionsApart const&) = delete;
+    StDeletionsApart& operator=(StDeletionsApart const&) = delete;
+
+private:
+    unsigned mDepth;
+};
+
 }  // namespace orx
