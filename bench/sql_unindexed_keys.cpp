@@ -27,6 +27,9 @@
 //   parentheses built on its own, met through its later table, one step
 //   that brings both its tables (p and d were paired whole while such a
 //   step kept the written order);
+// - FROM p, (t CROSS JOIN d) WHERE p.x = t.a AND t.dk = d.id: a FROM list's
+//   join whose CROSS JOIN only the WHERE's equality meets, which pairs t
+//   with d by it (t and d were paired whole: n * n / 100 pairs);
 // - a correlated subquery for each of ten records of d joining s to m on
 //   an expression reading the outer record (m.k = s.k + d.g): each run
 //   keys the join by that record's value;
@@ -197,6 +200,7 @@ char const* const kNestedThenRightPeer = "SELECT COUNT(*), SUM(s.v) FROM s LEFT 
                                         "ON p.x = t.a) ON s.v = t.dk AND s.k * 20 > p.x - 1";
 char const* const kNestedThenGroup = "SELECT COUNT(*), SUM(m.v) FROM p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a "
                                     "LEFT JOIN (s JOIN m ON m.k = s.k) ON m.v = t.dk AND s.k * 20 > p.x - 1";
+char const* const kListCross = "SELECT COUNT(*), SUM(d.g) FROM p, (t CROSS JOIN d) WHERE p.x = t.a AND t.dk = d.id";
 char const* const kJoinText = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.ds = 'k' || d.id WHERE d.g < 10";
 char const* const kMerge = "MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE SET v = s.v";
 char const* const kMergePeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k";
@@ -276,6 +280,8 @@ void BM_NestedThenRight_Ours(benchmark::State& s) { Ours_Query<&kNestedThenRight
 void BM_NestedThenRight_Sqlite(benchmark::State& s) { Sqlite_Query<&kNestedThenRightPeer>(s); }
 void BM_NestedThenGroup_Ours(benchmark::State& s) { Ours_Query<&kNestedThenGroup>(s); }
 void BM_NestedThenGroup_Sqlite(benchmark::State& s) { Sqlite_Query<&kNestedThenGroup>(s); }
+void BM_ListCross_Ours(benchmark::State& s) { Ours_Query<&kListCross>(s); }
+void BM_ListCross_Sqlite(benchmark::State& s) { Sqlite_Query<&kListCross>(s); }
 void BM_JoinOuter_Ours(benchmark::State& s) { Ours_Query<&kJoinOuter>(s); }
 void BM_JoinOuter_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinOuter>(s); }
 void BM_JoinAsIn_Ours(benchmark::State& s) { Ours_Query<&kJoinAsIn>(s); }
@@ -378,6 +384,8 @@ BENCHMARK(BM_NestedThenRight_Ours)->Apply(Sizes);
 BENCHMARK(BM_NestedThenRight_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_NestedThenGroup_Ours)->Apply(Sizes);
 BENCHMARK(BM_NestedThenGroup_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_ListCross_Ours)->Apply(Sizes);
+BENCHMARK(BM_ListCross_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinOuter_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinOuter_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Ours)->Apply(Sizes);
@@ -425,7 +433,8 @@ int main(int argc, char** argv) {
                                  "BM_JoinOuter_Ours" + arg, "BM_JoinOuter_Sqlite" + arg,
                                  "BM_NestedThenLeft_Ours" + arg, "BM_NestedThenLeft_Sqlite" + arg,
                                  "BM_NestedThenRight_Ours" + arg, "BM_NestedThenRight_Sqlite" + arg,
-                                 "BM_NestedThenGroup_Ours" + arg, "BM_NestedThenGroup_Sqlite" + arg};
+                                 "BM_NestedThenGroup_Ours" + arg, "BM_NestedThenGroup_Sqlite" + arg,
+                                 "BM_ListCross_Ours" + arg, "BM_ListCross_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -447,6 +456,8 @@ int main(int argc, char** argv) {
                               {"the same, LEFT JOIN (s JOIN m ON m.k = s.k) ON m.v = t.dk AND s.k * 20 > p.x - 1 "
                                "(goal: grows as SQLite's)",
                                k[32].c_str(), k[33].c_str()},
+                              {"p, (t CROSS JOIN d) WHERE p.x = t.a AND t.dk = d.id (goal: grows as SQLite's)",
+                               k[34].c_str(), k[35].c_str()},
                               {"10 x (SELECT COUNT(*) FROM s JOIN m ON m.k = s.k + d.g) (goal: grows as SQLite's)",
                                k[26].c_str(), k[27].c_str()},
                               {"MERGE ... ON m.k = s.k (goal: grows as SQLite's)", k[8].c_str(),

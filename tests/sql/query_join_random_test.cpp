@@ -544,6 +544,60 @@ std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, Join
     return text;
 }
 
+// A FROM list of a table x1 and a join of two or three tables in
+// parentheses (x2, x3, at times x4), written before or after x1, at times
+// a further table x5 after both: the join's steps CROSS JOIN, JOIN ... ON
+// TRUE, a comparison or an equality, at times LEFT, RIGHT or FULL JOIN ...
+// ON an equality; the WHERE meets x1 (and x5) with a table of the join by
+// an equality of columns, and the join's tables with one another by
+// equalities of columns or of values over one table each, beside
+// conditions that reach the NULLs its outer steps add.
+std::string ListItemJoinedByTheWhereInside(JoinGenerator& g, std::vector<std::string> const& names) {
+    auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
+    auto any = [&](std::vector<std::string> const& aliases) {
+        return aliases[static_cast<std::size_t>(g.Pick(static_cast<int>(aliases.size())))];
+    };
+    static char const* const kinds[] = {"CROSS JOIN", "JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"};
+    std::vector<std::string> inside = {"x2"};
+    std::string item = "(" + table() + " AS x2";
+    for (std::string const alias : {"x3", "x4"}) {
+        if (alias == "x4" && !g.Chance(40)) break;
+        int const kind = g.Pick(g.Chance(60) ? 2 : 5);
+        item += std::string(" ") + kinds[kind] + " " + table() + " AS " + alias;
+        std::string const other = any(inside);
+        if (kind == 1 && g.Chance(50))
+            item += g.Chance(50) ? " ON TRUE" : " ON " + g.Column(other) + " < " + g.Column(alias) + " + 2";
+        else if (kind != 0)
+            item += " ON " + g.Column(other) + " = " + g.Column(alias);
+        inside.push_back(alias);
+    }
+    item += ")";
+    std::vector<std::string> aliases = {"x1"};
+    aliases.insert(aliases.end(), inside.begin(), inside.end());
+    std::string from = g.Chance(30) ? item + ", " + table() + " AS x1" : table() + " AS x1, " + item;
+    std::vector<std::string> where = {g.Column("x1") + " = " + g.Column(any(inside))};
+    if (g.Chance(30)) {
+        from += ", " + table() + " AS x5";
+        where.push_back(g.Column("x5") + " = " + g.Column(any(aliases)));
+        aliases.push_back("x5");
+    }
+    for (int e = 1 + g.Pick(2); e > 0; --e) {
+        std::size_t const a = static_cast<std::size_t>(g.Pick(static_cast<int>(inside.size())));
+        std::size_t const b = (a + 1 + static_cast<std::size_t>(g.Pick(static_cast<int>(inside.size()) - 1))) % inside.size();
+        switch (g.Pick(3)) {
+            case 0: where.push_back(inside[a] + ".k + 1 = " + inside[b] + ".v"); break;
+            case 1: where.push_back("UPPER(" + inside[a] + ".s) = " + inside[b] + ".s"); break;
+            default: where.push_back(g.Column(inside[a]) + " = " + g.Column(inside[b])); break;
+        }
+    }
+    for (int c = g.Pick(3); c > 0; --c) where.push_back(g.Where(aliases));
+    std::string text = "SELECT ";
+    for (std::size_t i = 0; i < aliases.size(); ++i) text += (i ? ", " : "") + aliases[i] + ".id";
+    text += " FROM " + from;
+    for (std::size_t c = 0; c < where.size(); ++c) text += (c ? " AND " : " WHERE ") + where[c];
+    return text;
+}
+
 TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(8);
     // Rounds of further seeds with ZK_DIFFERENTIAL_FIRST_SEED.
@@ -714,6 +768,9 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             if (later.Chance(40))
                 ExpectAsSqlite(LaterTableMetFromOutside(later, laterMore, laterGroups, names), seed, Compare::kMultiset,
                                failures);
+            JoinGenerator whereInside(seed + 9677u);
+            if (whereInside.Chance(40))
+                ExpectAsSqlite(ListItemJoinedByTheWhereInside(whereInside, names), seed, Compare::kMultiset, failures);
         }
     }
 }

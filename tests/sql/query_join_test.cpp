@@ -57,6 +57,26 @@ protected:
         Both("INSERT INTO qd VALUES (1, 1, 1, 'a'), (2, 3, 2, ''), (3, NULL, 5, NULL), (4, 6, 9, 'c')");
         Both("INSERT INTO qe VALUES (1, 2, 7, ''), (2, 5, 8, 'b'), (3, 3, 9, NULL)");
     }
+    // Tables (id, k, s) of 40 rows each: k of 13 values with repeats and
+    // NULLs, s a short text with NULLs, alike in every table.
+    void LoadKeyTables(std::vector<char const*> const& names) {
+        for (char const* name : names) {
+            Both(std::string("CREATE TABLE ") + name + " (id INTEGER, k INTEGER, s VARCHAR(4))");
+            for (int i = 1; i <= 40; ++i) {
+                std::string const k = i % 9 == 0 ? "NULL" : std::to_string(i % 13);
+                std::string const s =
+                    i % 7 == 0 ? "NULL" : "'" + std::string(i % 3 ? "a" : "A") + std::to_string(i % 4) + "'";
+                Both(std::string("INSERT INTO ") + name + " VALUES (" + std::to_string(i) + ", " + k + ", " + s + ")");
+            }
+        }
+    }
+    struct KeyedCase {
+        std::string text;
+        bool keyed;  // each step, and the join table, makes at most 400 rows
+    };
+    // Each text as SQLite answers it around a reopen; a keyed one's steps
+    // each make at most 400 rows, as does its join table.
+    void ExpectAsSqliteAndKeyed(std::vector<KeyedCase> const& cases);
     // Each text as SQLite answers it (as a multiset, ordered when it says
     // ORDER BY), before and after a close and open of both databases.
     void ExpectAsSqliteAroundAReopen(std::vector<std::string> const& texts) {
@@ -1415,8 +1435,9 @@ TEST_F(QueryJoin, NestedJoinsBuiltOnTheirOwnAnswerAsSqlite) {
     });
 }
 
-// The rows each join step of the text made, from its explain tree, the
-// text prepared once and run once.
+// The rows each join step of the text made, then the rows of the join
+// table (a last CROSS step's pairs are made with it, past its step's
+// count), from its explain tree, the text prepared once and run once.
 std::vector<unsigned long> JoinStepRows(I_SqlDatabaseEx* db, std::string const& sql,
                                         std::vector<Cell> const& bound = {}) {
     String const text(sql.c_str());
@@ -1441,7 +1462,24 @@ std::vector<unsigned long> JoinStepRows(I_SqlDatabaseEx* db, std::string const& 
         std::size_t const count = dump.rfind("ROWS = ", line);
         if (count != std::string::npos && count > at) rows.push_back(std::stoul(dump.substr(count + 7)));
     }
+    for (std::size_t at = 0; (at = dump.find(" DO Joins ", at)) != std::string::npos; ++at) {
+        std::size_t const line = dump.find('\n', at);
+        std::size_t const count = dump.rfind("ROWS = ", line);
+        if (count != std::string::npos && count > at) rows.push_back(std::stoul(dump.substr(count + 7)));
+    }
     return rows;
+}
+
+void QueryJoin::ExpectAsSqliteAndKeyed(std::vector<KeyedCase> const& cases) {
+    std::vector<std::string> texts;
+    for (KeyedCase const& c : cases) texts.push_back(c.text);
+    ExpectAsSqliteAroundAReopen(texts);
+    for (KeyedCase const& c : cases) {
+        if (!c.keyed) continue;
+        std::vector<unsigned long> const rows = JoinStepRows(Ours(), c.text);
+        EXPECT_FALSE(rows.empty()) << c.text;
+        for (unsigned long made : rows) EXPECT_LE(made, 400u) << c.text;
+    }
 }
 
 // An ON whose equality sets a value over the earlier tables against one
@@ -1789,24 +1827,13 @@ TEST_F(QueryJoin, AnEqualityOfCollatedTextsPairsTheTextsTheCollationTakesAsEqual
 // over the first table (one over a later table of it, or none) still
 // judges every pair.
 TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
-    for (char const* name : {"pa", "pb", "pc"}) {
-        Both(std::string("CREATE TABLE ") + name + " (id INTEGER, k INTEGER, s VARCHAR(4))");
-        for (int i = 1; i <= 40; ++i) {
-            std::string const k = i % 9 == 0 ? "NULL" : std::to_string(i % 13);
-            std::string const s = i % 7 == 0 ? "NULL" : "'" + std::string(i % 3 ? "a" : "A") + std::to_string(i % 4) + "'";
-            Both(std::string("INSERT INTO ") + name + " VALUES (" + std::to_string(i) + ", " + k + ", " + s + ")");
-        }
-    }
+    LoadKeyTables({"pa", "pb", "pc"});
     Both("CREATE TABLE pz (id INTEGER, k INTEGER, s VARCHAR(4))");
     std::string const nested = "(pb JOIN pc ON pb.id = pc.k)";
     std::string const second = "(pa AS p4 JOIN pb AS p5 ON p4.id = p5.k)";
     Both("CREATE TABLE pw (id INTEGER)");
     Both("INSERT INTO pw VALUES (1), (2), (3)");
-    struct Case {
-        std::string text;
-        bool keyed;  // each step makes at most 400 rows
-    };
-    std::vector<Case> const cases = {
+    std::vector<KeyedCase> const cases = {
         {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pa.k = pb.k", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pb.k = pa.k AND pa.id < pc.id", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa JOIN " + nested + " ON pa.k = pc.id", true},
@@ -1995,9 +2022,9 @@ TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
         // refused 0x81514).
         {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE pa.k + 1 = pc.id", true},
         {"SELECT pa.id, pb.id, pc.id FROM pa, " + nested + " WHERE UPPER(pa.s) = pc.s AND pb.k IS NOT NULL", true},
-        // (The item's own CROSS JOIN still pairs its two tables whole: the
-        // WHERE's equality of them stays the WHERE's.)
-        {"SELECT pa.id, pb.id, pc.id FROM pa, (pb CROSS JOIN pc) WHERE pa.k * 2 = pc.k AND pb.id = pc.id", false},
+        // The item's own CROSS JOIN joins by the WHERE's equality of its
+        // two tables (it paired them whole).
+        {"SELECT pa.id, pb.id, pc.id FROM pa, (pb CROSS JOIN pc) WHERE pa.k * 2 = pc.k AND pb.id = pc.id", true},
         {"SELECT pa.id, pb.id, pc.id, p3.id FROM pa, (pb JOIN pc ON pb.id = pc.k JOIN pa AS p3 ON p3.id = pc.id) "
          "WHERE COALESCE(pa.k, 2) = p3.k",
          true},
@@ -2019,15 +2046,79 @@ TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
          "(pb LEFT JOIN pc ON pb.id = pc.k) ON UPPER(p2.s) = pb.s AND pc.id > 3",
          true},
     };
-    std::vector<std::string> texts;
-    for (Case const& c : cases) texts.push_back(c.text);
-    ExpectAsSqliteAroundAReopen(texts);
-    for (Case const& c : cases) {
-        if (!c.keyed) continue;
-        std::vector<unsigned long> const rows = JoinStepRows(Ours(), c.text);
-        EXPECT_FALSE(rows.empty()) << c.text;
-        for (unsigned long made : rows) EXPECT_LE(made, 400u) << c.text;
-    }
+    ExpectAsSqliteAndKeyed(cases);
+}
+
+// A WHERE equality of two tables of one join among a FROM list's items
+// joins them by the step inside it that brings the later one, as its own
+// ON would: a CROSS JOIN or an ON with no equality of them (ON TRUE)
+// paired every record of the one with every record of the other. Where
+// that step is inside a join in parentheses of the item's own, an outer
+// one or one apart, or a RIGHT or FULL step follows it (which brings back
+// rows the WHERE takes out), or the equality reads a LEFT JOIN's right
+// side in the LEFT step itself, the equality stays the WHERE's: a filter
+// after the join, as SQLite answers. NULL keys, repeats, an empty table.
+TEST_F(QueryJoin, AWhereEqualityOfTwoTablesOfOneItemJoinsThemInsideIt) {
+    LoadKeyTables({"ja", "jb", "jc", "jd"});
+    Both("CREATE TABLE jz (id INTEGER, k INTEGER, s VARCHAR(4))");
+    std::string const ids = "SELECT ja.id, jb.id, jc.id FROM ";
+    std::vector<KeyedCase> const cases = {
+        {ids + "ja, (jb CROSS JOIN jc) WHERE ja.k = jb.k AND jb.id = jc.id", true},
+        {ids + "ja, (jb CROSS JOIN jc) WHERE jc.id = jb.id AND jb.k = ja.k", true},
+        {ids + "(jb CROSS JOIN jc), ja WHERE ja.k = jb.k AND jb.id = jc.id", true},
+        {ids + "ja, (jb JOIN jc ON TRUE) WHERE ja.k = jb.k AND jb.id = jc.id", true},
+        {ids + "ja, (jb JOIN jc ON jb.id > 0) WHERE ja.k = jb.k AND jb.id = jc.id", true},
+        {ids + "ja, (jb CROSS JOIN jc) WHERE ja.k = jb.k AND jb.k = jc.k AND jc.id < 20", true},
+        {ids + "ja, (jb CROSS JOIN jc) WHERE ja.k = jb.k AND jb.k + 1 = jc.k", true},
+        {ids + "ja, (jb CROSS JOIN jc) WHERE ja.k = jb.k AND UPPER(jb.s) = jc.s AND jb.id < 25", true},
+        {ids + "ja, (jb CROSS JOIN jc) WHERE ja.k = jc.k AND jb.id = jc.id", true},
+        {ids + "ja, jb CROSS JOIN jc WHERE ja.k = jb.k AND jb.id = jc.id", true},
+        // A third table after the item, or inside it.
+        {"SELECT ja.id, jb.id, jc.id, jd.id FROM ja, (jb CROSS JOIN jc), jd WHERE ja.k = jb.k AND jb.id = jc.id AND "
+         "jd.id = jc.k",
+         true},
+        {"SELECT ja.id, jb.id, jc.id, jd.id FROM ja, (jb CROSS JOIN jc CROSS JOIN jd) WHERE ja.k = jb.k AND "
+         "jb.id = jc.id AND jd.id = jc.k",
+         true},
+        // (A middle table no equality meets with those before it is still
+        // paired whole with them: the item's steps keep their order.)
+        {"SELECT ja.id, jb.id, jc.id, jd.id FROM ja, (jb CROSS JOIN jc CROSS JOIN jd) WHERE ja.k = jb.k AND "
+         "jd.id = jb.id AND jc.id = jd.k",
+         false},
+        {"SELECT ja.id, jb.id, jc.id, jd.id FROM ja, (jb CROSS JOIN jc LEFT JOIN jd ON jd.id = jc.k) WHERE "
+         "ja.k = jb.k AND jb.id = jc.id",
+         true},
+        {"SELECT ja.id, jb.id, jc.id, jd.id FROM ja, (jb LEFT JOIN jd ON jd.k = jb.id CROSS JOIN jc) WHERE "
+         "ja.k = jb.k AND jd.id = jc.id",
+         true},
+        {"SELECT COUNT(*), SUM(jc.id), jb.k FROM ja, (jb CROSS JOIN jc) WHERE ja.k = jb.k AND jb.id = jc.id "
+         "GROUP BY jb.k",
+         true},
+        // An empty table inside or before.
+        {"SELECT ja.id, jb.id, jz.id FROM ja, (jb CROSS JOIN jz) WHERE ja.k = jb.k AND jb.id = jz.id", true},
+        {"SELECT jz.id, jb.id, jc.id FROM jz, (jb CROSS JOIN jc) WHERE jz.k = jb.k AND jb.id = jc.id", true},
+        // The WHERE's equality over a LEFT step's right side filters after
+        // the join; so does one under a RIGHT or FULL step, or inside an
+        // outer join in parentheses of the item's own.
+        {ids + "ja, (jb LEFT JOIN jc ON jb.id = jc.k) WHERE ja.k = jb.k AND jc.s = jb.s", true},
+        {ids + "ja, (jb LEFT JOIN jc ON jb.id = jc.k) WHERE ja.k = jb.k AND jc.id = jb.k", true},
+        {"SELECT ja.id, jb.id, jc.id, jd.id FROM ja, (jb CROSS JOIN jc RIGHT JOIN jd ON jd.id = jc.k) WHERE "
+         "ja.k = jb.k AND jb.id = jc.id",
+         false},
+        {"SELECT ja.id, jb.id, jc.id, jd.id FROM ja, (jb CROSS JOIN jc FULL JOIN jd ON jd.id = jc.k) WHERE "
+         "ja.k = jb.k AND jb.id = jc.id",
+         false},
+        {"SELECT ja.id, jb.id, jc.id, jd.id FROM ja, (jb LEFT JOIN (jc CROSS JOIN jd) ON jb.id = jc.k) WHERE "
+         "ja.k = jb.k AND jc.id = jd.id",
+         false},
+        {"SELECT ja.id, jb.id, jc.id, jd.id FROM ja, (jb JOIN (jc CROSS JOIN jd) ON jb.id = jc.k) WHERE "
+         "ja.k = jb.k AND jc.id = jd.id",
+         false},
+        {"SELECT COUNT(*), COUNT(jb.id), COUNT(jc.id) FROM ja, (jb CROSS JOIN jc RIGHT JOIN jd ON jd.id = jc.k) "
+         "WHERE ja.k = jb.k AND jb.id = jc.id",
+         false},
+    };
+    ExpectAsSqliteAndKeyed(cases);
 }
 
 // Chains of n tables, each with a column of its own beside the key they

@@ -924,6 +924,16 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, EarlierTables const&
         mAfterJoin = std::move(mixed);
 }
 
+void Node_JoinSpec::JoinAlsoBy(smart_ptr<I_ENode> condition) {
+    if (mForm == kNothingWritten && mType == kJoin_Cross) {
+        mForm = kOnCondition;
+        mType = kJoin_Inner;
+        mCondition = std::move(condition);
+        return;
+    }
+    mCondition = mCondition ? AndOf({mCondition, std::move(condition)}) : std::move(condition);
+}
+
 void Node_JoinSpec::MoveAfterJoinIntoStep() {
     mStepCondition.insert(mStepCondition.end(), mAfterJoin.begin(), mAfterJoin.end());
     mAfterJoin.clear();

@@ -83,6 +83,10 @@ public:
     }
     void put_Columns(std::vector<String> columns) { mColumns = std::move(columns); }
     void put_Type(EJoinType type) { mType = type; }
+    // An inner step (by ON, or a CROSS JOIN with nothing written) joins by
+    // the condition too, beside its own ON: a CROSS JOIN becomes INNER JOIN
+    // ON it, the same rows.
+    void JoinAlsoBy(smart_ptr<I_ENode> condition);
 
     EJoinType get_Type() const { return mType; }
     EForm get_Form() const { return mForm; }

@@ -42,12 +42,42 @@ bool IsKeySide(I_ENode* node) {
     return true;
 }
 
+// Whether a condition of the WHERE over tables of a join item, the last
+// of them joined by the item's step (from 1), can join by that step as
+// well: an inner step by ON or a CROSS JOIN with nothing written, in no
+// join in parentheses of the item's own (its steps see its tables alone,
+// and an outer one keeps rows the WHERE takes out), with no RIGHT or FULL
+// step after it (which would bring back without partner the rows the
+// condition took out of the step).
+bool StepCanJoinByTheWhere(Node_Table_Join const& item, std::uint32_t step) {
+    Node_JoinSpec const& spec = *item.get_Spec(step);
+    if (spec.get_GroupSize() != 0) return false;
+    bool const byOn = spec.get_Form() == Node_JoinSpec::kOnCondition && spec.get_Type() == kJoin_Inner;
+    bool const cross = spec.get_Form() == Node_JoinSpec::kNothingWritten && spec.get_Type() == kJoin_Cross;
+    if (!byOn && !cross) return false;
+    for (std::uint32_t h = 1; h < item.get_OperandCount(); ++h) {
+        Node_JoinSpec const& other = *item.get_Spec(h);
+        if (other.get_GroupSize() != 0 && h < step && step < h + other.get_GroupSize()) return false;
+        EJoinType const type = other.get_GroupSize() != 0 ? other.get_GroupType() : other.get_Type();
+        if (h > step && (type == kJoin_RightOuter || type == kJoin_FullOuter)) return false;
+    }
+    return true;
+}
+
+// A WHERE condition that joins a join item's step as well (the step from 1).
+struct StepCondition {
+    std::uint32_t step;
+    smart_ptr<I_ENode> condition;
+};
+
 // The items of a FROM list joined in the order given (item numbers from
 // 1), copies of them: each after the first by INNER JOIN ON its conditions
-// (ons, by item), CROSS JOIN where it has none. operands: each item's
+// (ons, by item), CROSS JOIN where it has none; the steps inside an item
+// join also by its conditions of inside (by item). operands: each item's
 // tables, the copies' nodes, by item.
 smart_ptr<Node_Table_Join> JoinOfItems(TableRefList const& from, std::vector<std::uint32_t> const& order,
                                        std::vector<Conditions> const& ons,
+                                       std::vector<std::vector<StepCondition>> const& inside,
                                        std::vector<std::vector<Node_Table_NonJoin*>>* operands) {
     StNodeRegistry scope;
     smart_ptr<Node_TableRef> built;
@@ -57,6 +87,8 @@ smart_ptr<Node_Table_Join> JoinOfItems(TableRefList const& from, std::vector<std
         auto* join = dynamic_cast<Node_Table_Join*>(item.get());
         auto* single = dynamic_cast<Node_Table_NonJoin*>(item.get());
         if (!join && !single) throw xFeatureError(0xA000, "Mixed join-condition");
+        for (StepCondition const& c : inside[i])
+            if (join) join->get_Spec(c.step)->JoinAlsoBy(CopyChild(c.condition.get()));
         if (operands) {
             std::vector<Node_Table_NonJoin*>& tables = (*operands)[i - 1];
             if (single) tables.push_back(single);
@@ -107,6 +139,7 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
     std::vector<std::uint32_t> order(n);
     for (std::uint32_t i = 0; i < n; ++i) order[i] = i + 1;
     std::vector<Conditions> ons(n + 1);
+    std::vector<std::vector<StepCondition>> inside(n + 1);
     Conditions parts;
     SplitConjuncts(smart_ptr<I_ENode>(where), parts);
     {
@@ -114,7 +147,7 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
         // The items read the statement's named queries as they will.
         trial.mWithQuery = env.mWithQuery;
         std::vector<std::vector<Node_Table_NonJoin*>> operands;
-        smart_ptr<Node_Table_Join> tried = JoinOfItems(from, order, ons, &operands);
+        smart_ptr<Node_Table_Join> tried = JoinOfItems(from, order, ons, inside, &operands);
         tried->PreprocessSql(trial);
         // The item (from 1) of each table position (an operand's place in
         // the join is its table's position).
@@ -180,6 +213,24 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             std::vector<std::uint32_t> const left = itemsOf(sides[0]);
             std::vector<std::uint32_t> const right = itemsOf(sides[1]);
             if (left.empty() || right.empty()) continue;
+            if (left.size() == 1 && left == right) {
+                // Over two tables of one join: the step inside it that joins
+                // the later one pairs their rows by it, as its own ON would
+                // (the WHERE keeps it: the rows are the same).
+                auto const* join = dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(left.front()).get());
+                std::vector<Node_Table_NonJoin*> const& tables = operands[left.front() - 1];
+                std::uint32_t last = 0, first = ~std::uint32_t{0};
+                for (int side = 0; side < 2; ++side)
+                    for (std::uint32_t p : read[side]) {
+                        auto const at = std::find(tables.begin(), tables.end(), tried->get_Operand(p));
+                        std::uint32_t const index = static_cast<std::uint32_t>(at - tables.begin());
+                        last = std::max(last, index);
+                        first = std::min(first, index);
+                    }
+                if (join && first < last && last < tables.size() && StepCanJoinByTheWhere(*join, last))
+                    inside[left.front()].push_back({last, part});
+                continue;
+            }
             auto apart = [](std::uint32_t item, std::vector<std::uint32_t> const& others) {
                 return std::find(others.begin(), others.end(), item) == others.end();
             };
@@ -244,7 +295,7 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
         }
     }
     std::vector<std::vector<Node_Table_NonJoin*>> operands;
-    smart_ptr<Node_Table_Join> join = JoinOfItems(from, order, ons, &operands);
+    smart_ptr<Node_Table_Join> join = JoinOfItems(from, order, ons, inside, &operands);
     if (!std::is_sorted(order.begin(), order.end())) {
         // SELECT * shows the items as written: the order the join shows its
         // tables in, each item's moved back to its place.
