@@ -559,6 +559,8 @@ private:
     // as on an object never opened. Refused (0xA000) when the open found a
     // declared object in the files: it holds their items.
     void ForgetFailedOpen();
+    // The name maps of tables and links anew from the objects listed.
+    void KnowKeptObjectsByName_();
     void ResetCounters();
     void CreateInternalTypes();
     void CreateStaticObjectsFiles();

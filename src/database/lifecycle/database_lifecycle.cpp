@@ -352,9 +352,8 @@ void Database_imp::ForgetFailedOpen() {
     ForgetTriggers();
     ForgetViews();
     mID = String();
-    mIdentsCaseSensitive = false;
-    mTableNames.mCaseSensitive = mLinkNames.mCaseSensitive = false;
-    mViews.Names().mCaseSensitive = mTriggers.Names().mCaseSensitive = false;
+    // The rule of names is the one the host had before the open (the
+    // failure put it back): the declared objects are unique under it.
     mKeyDelimiter = u'.';
     mIsRestored = false;
     ResetCounters();
@@ -366,14 +365,20 @@ void Database_imp::ForgetFailedOpen() {
     // The schema and its system tables stay, as after a Close: a Create
     // makes their files anew. The next object made goes after the declared
     // ones.
-    AddSysAndStaticObjectsIntoHashMaps();
+    KnowKeptObjectsByName_();
     for (auto const& t : mTables)
         if (t->get_ID() > 0) mNextTableID = std::max(mNextTableID, static_cast<std::int32_t>(t->get_ID()) + 1);
-    for (auto const& l : mLinks) {
+    for (auto const& l : mLinks)
         if (l->get_ID() > 0) mNextLinkID = std::max(mNextLinkID, l->get_ID() + 1);
-        String const& name = l->get_LinkName();
-        if (!name.isEmpty() && !mLinkNames.Find(name)) mLinkNames.Add(name, l.get());
-    }
+}
+
+void Database_imp::KnowKeptObjectsByName_() {
+    mTableNames.DisposeItems();
+    AddSysAndStaticObjectsIntoHashMaps();
+    mLinkNames.DisposeItems();
+    for (auto const& l : mLinks)
+        if (String const& name = l->get_LinkName(); !name.isEmpty() && !mLinkNames.Find(name))
+            mLinkNames.Add(name, l.get());
 }
 
 void Database_imp::CheckCanDefine() const {
@@ -453,6 +458,8 @@ void Database_imp::Open() {
 void Database_imp::Open_imp() {
     FinishConstruction();
     if (mStorage->get_IsOpen()) throw xFeatureError(0xA000, String("Open of an open database"));
+    // The files' rule of names, read by the open, goes with a failure.
+    bool const caseSensitiveBefore = mIdentsCaseSensitive;
     mKeepRecoveryState = mRecovering = false;
     CreateInternalTypes();
     // A flush cut short can leave a volume that fails its checks until the
@@ -486,6 +493,7 @@ void Database_imp::Open_imp() {
         mKeepRecoveryState = mRecovering;
         try {
             CloseNonStatic();
+            if (mIdentsCaseSensitive != caseSensitiveBefore) put_IdentsCaseSensitiveAlgorithm(caseSensitiveBefore);
         } catch (...) {
             // The first failure is the one to report.
         }
@@ -654,8 +662,9 @@ void Database_imp::CloseNonStatic() {
         ForgetKeyValues();
         ForgetTriggers();
         ForgetViews();
-        mTableNames.DisposeItems();
-        mLinkNames.DisposeItems();
+        // The declared objects stay, and with them their names: a second
+        // declaration of one is refused as before the open.
+        KnowKeptObjectsByName_();
         ForgetSchemaObjects();
     }
     CloseJournal();
