@@ -515,6 +515,67 @@ TEST_F(ColumnRunsDifferential, GroupsAddTheirRealsInRecordOrderInEveryPartCount)
     }
 }
 
+// A grouping inside a transaction reads the changes not yet committed, on
+// every thread that reads the records' cells: rows rewritten (keys moved
+// to other groups, values changed), deleted and added since the last
+// commit, the same in every part count and as SQLite; after the ROLLBACK
+// the groups are those of before, also after a reopen. The records are
+// more than one reader's stretch, so the changed pages reach several.
+TEST_F(ColumnRunsDifferential, GroupsInsideATransactionReadItsChangesInEveryPartCount) {
+    int const seeds = DifferentialSeeds(3);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    char const* const queries[] = {
+        "SELECT k, COUNT(*), SUM(r), AVG(r), MIN(v), MAX(r), SUM(v), COUNT(r) FROM t GROUP BY k",
+        "SELECT AVG(v), k, SUM(r) FROM t WHERE v > -500 GROUP BY k",
+    };
+    for (int seed = first; seed < first + seeds; ++seed) {
+        SeededPicks picks(static_cast<unsigned>(seed) + 900);
+        int const rows = 60'000 + picks.Pick(20'000);
+        TableSpec t{"t",
+                    {{"id", kTypeLong, 0, true, "INTEGER"},
+                     {"k", kTypeLLong, 0, false, "INTEGER"},
+                     {"r", kTypeDouble, 0, false, "REAL"},
+                     {"v", kTypeLong, 0, false, "INTEGER"}},
+                    {}};
+        for (int i = 1; i <= rows; ++i)
+            t.rows.push_back({Cell::Int(i), picks.Chance(13) ? Cell::Null() : Cell::Int(picks.Pick(1'000)),
+                              picks.Chance(7) ? Cell::Null() : Cell::Real((picks.Pick(1 << 20) - (1 << 19)) / 3.0),
+                              Cell::Int(picks.Pick(2'001) - 1'000)});
+        Load(t);
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows";
+        std::vector<Rows> before;
+        {
+            StParts one(1);
+            for (char const* text : queries) before.push_back(RunOursText(text));
+        }
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u) << context;
+        ASSERT_EQ(ExecSqlite("BEGIN"), SQLITE_OK) << context;
+        std::string const changes[] = {
+            "UPDATE t SET k = k + 1, r = r * 3 WHERE v > " + std::to_string(600 - picks.Pick(200)),
+            "UPDATE t SET k = NULL WHERE v < -" + std::to_string(800 + picks.Pick(150)),
+            "DELETE FROM t WHERE id % 7 = " + std::to_string(picks.Pick(7)),
+            "INSERT INTO t (id, k, r, v) VALUES (" + std::to_string(rows + 1) + ", 5000, 0.1, 1), (" +
+                std::to_string(rows + 2) + ", NULL, NULL, 2), (" + std::to_string(rows + 3) + ", 5, 1e300, 3)",
+        };
+        for (std::string const& change : changes) {
+            ASSERT_EQ(ExecOurs(change), 0u) << context << ": " << change;
+            ASSERT_EQ(ExecSqlite(change), SQLITE_OK) << context << ": " << change;
+        }
+        for (char const* text : queries) ExpectAlikeInEveryPartCount(text, context + ", changes not committed");
+        ASSERT_EQ(ExecOurs("ROLLBACK"), 0u) << context;
+        ASSERT_EQ(ExecSqlite("ROLLBACK"), SQLITE_OK) << context;
+        for (std::size_t q = 0; q < std::size(queries); ++q) {
+            ExpectAlikeInEveryPartCount(queries[q], context + ", rolled back");
+            EXPECT_EQ(DiffRows(RunOursText(queries[q]), before[q], Compare::kExact), "") << context << ": " << queries[q];
+        }
+        Reopen();
+        for (std::size_t q = 0; q < std::size(queries); ++q)
+            EXPECT_EQ(DiffRows(RunOursText(queries[q]), before[q], Compare::kExact), "")
+                << context << ", reopened: " << queries[q];
+        DropBoth("t");
+    }
+}
+
 // More groups than one part takes by default (2^17 and more): a grouping
 // begun in one pass that finds too many groups is taken again by parts,
 // with the rows the sort gives, in its order.

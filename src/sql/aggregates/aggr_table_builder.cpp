@@ -632,13 +632,16 @@ bool GroupInOnePass(I_ENode& key, std::vector<smart_ptr<I_ENode>> const& columns
         if (ENode_Field* argument = argumentOf[i]) {
             column.run = argument->get_CellRun();
             column.type = argument->get_Field()->get_Type();
+            column.field = argument->get_Field();
             if (!column.run) return false;
         }
         aggregates.push_back(column);
         columnOf.push_back(i);
     }
-    OnePassAggregate aggregate(*keyField->get_CellRun(), keyField->get_Field()->get_Type(), std::move(aggregates));
-    if (!aggregate.Run(records, OnePartGroupLimit(records.get_Count()), OnePassAggregate::PartsFor(), out)) return false;
+    OnePassAggregate aggregate(keyField->get_Field(), *keyField->get_CellRun(), keyField->get_Field()->get_Type(),
+                               std::move(aggregates));
+    std::size_t const n = records.get_Count();
+    if (!aggregate.Run(records, OnePartGroupLimit(n), OnePassAggregate::PartsFor(n), out)) return false;
     // The aggregates' results at their columns, none at the key's.
     std::vector<HashAggregate::Results> byColumn(columns.size());
     for (std::size_t a = 0; a < columnOf.size(); ++a) byColumn[columnOf[a]] = std::move(out.columns[a]);

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "expressions/field_nodes/field_cell_run.h"
+#include "kernel/objects/database_serial.h"
 #include "tasks/parallel_parts.h"
 #include "zshared/containers/array_set.h"
+#include "zshared/threads/diagnose_lock.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql {
@@ -193,10 +198,10 @@ bool IsIntegerKind(HashAggregate::Kind kind) {
            kind == HashAggregate::kMinInteger || kind == HashAggregate::kMaxInteger;
 }
 
-// The records a window copies at least (it ends at a block's end): enough
-// that handing the window to the parts is a small cost beside adding it,
-// few enough that its copies stay in the cache.
-constexpr std::size_t kWindow = 1u << 16;
+// The records a reader copies into a window at a time: enough that handing
+// the stretch to a worker is a small cost beside copying it, few enough
+// that its copies stay in the worker's cache.
+constexpr std::size_t kStretch = 1u << 14;
 
 }  // namespace
 
@@ -214,12 +219,12 @@ struct alignas(128) OnePassAggregate::Part {
     std::vector<RecID> first;
     std::vector<long long> keys;
     std::vector<unsigned char> nulls;
-    std::vector<std::uint32_t> positions;  // the window's records of the part
     bool tooMany = false;
 };
 
 // The cells of positions [begin, begin + count) of the records, a column
-// each as its kind reads them, and each record's part.
+// each as its kind reads them, copied by the readers a stretch each, and of
+// each stretch the positions whose keys are each part's, in record order.
 struct OnePassAggregate::Window {
     std::size_t begin = 0;
     std::size_t count = 0;
@@ -228,11 +233,20 @@ struct OnePassAggregate::Window {
     std::vector<std::vector<long long>> integers;
     std::vector<std::vector<double>> reals;
     std::vector<std::vector<unsigned char>> nulls;
-    std::vector<unsigned char> anyNull;
-    std::vector<std::uint8_t> partOf;
+    std::vector<unsigned char> anyNull;  // [stretch * columns + column]
+    std::vector<std::vector<std::uint32_t>> mine;  // [stretch * parts + part]
+    std::vector<std::uint64_t> reads;  // the cells each stretch read, a column's worth
 };
 
-std::size_t OnePassAggregate::PartsFor() {
+// A reader's own runs of the key's and the arguments' cells: a run holds
+// the chunk it copied last, so no two threads share one.
+struct OnePassAggregate::Reader {
+    std::unique_ptr<FieldCellRun> key;
+    std::vector<std::unique_ptr<FieldCellRun>> runs;
+    std::vector<FieldCellRun*> ofColumn;  // null for COUNT(*)
+};
+
+std::size_t OnePassAggregate::PartsFor(std::size_t) {
     // A record's part is kept in a byte.
     return std::clamp<std::size_t>(gHashAggregate_Parts.load(), 1, 255);
 }
@@ -412,127 +426,190 @@ bool OnePassAggregate::RunInOnePart(ArraySet const& records, std::size_t maxGrou
     return true;
 }
 
-void OnePassAggregate::ReadWindow(ArraySet const& records, std::size_t begin, std::size_t parts, Window& window) {
-    RecID const* ids = records.begin();
-    std::size_t const n = records.get_Count();
-    std::size_t const room = kWindow + FieldCellRun::kChunk;
-    window.begin = begin;
-    window.count = 0;
-    if (begin >= n) return;
+bool OnePassAggregate::MakeReader(Reader& reader) const {
+    reader.key = FieldCellRun::Make(mKeyField);
+    if (!reader.key || reader.key->get_Width() != mKey.get_Width()) return false;
+    reader.key->StopCounting();
+    reader.ofColumn.assign(mColumns.size(), nullptr);
+    for (std::size_t c = 0; c < mColumns.size(); ++c) {
+        Column const& column = mColumns[c];
+        if (column.kind == HashAggregate::kCountStar) continue;
+        // Columns of one run share the reader's run as well.
+        for (std::size_t d = 0; d < c && !reader.ofColumn[c]; ++d)
+            if (mColumns[d].run == column.run) reader.ofColumn[c] = reader.ofColumn[d];
+        if (reader.ofColumn[c]) continue;
+        std::unique_ptr<FieldCellRun> run = column.field ? FieldCellRun::Make(column.field) : nullptr;
+        if (!run || run->get_Width() != column.run->get_Width() || !HoldsNumbers(*run, column.type)) return false;
+        run->StopCounting();
+        reader.ofColumn[c] = run.get();
+        reader.runs.push_back(std::move(run));
+    }
+    return true;
+}
+
+void OnePassAggregate::ShapeWindow(Window& window, std::size_t begin, std::size_t count, std::size_t stretches,
+                                   std::size_t parts) const {
     std::size_t const columns = mColumns.size();
-    if (window.keys.size() < room) {
-        window.keys.resize(room);
-        window.keyNulls.resize(room);
-        window.partOf.resize(room);
-        window.integers.assign(columns, {});
-        window.reals.assign(columns, {});
-        window.nulls.assign(columns, {});
+    window.begin = begin;
+    window.count = count;
+    if (window.keys.size() < count) {
+        window.keys.resize(count);
+        window.keyNulls.resize(count);
+        window.integers.resize(columns);
+        window.reals.resize(columns);
+        window.nulls.resize(columns);
         for (std::size_t c = 0; c < columns; ++c) {
             if (mColumns[c].kind == HashAggregate::kCountStar) continue;
             if (IsIntegerKind(mColumns[c].kind))
-                window.integers[c].resize(room);
+                window.integers[c].resize(count);
             else
-                window.reals[c].resize(room);
-            window.nulls[c].resize(room);
+                window.reals[c].resize(count);
+            window.nulls[c].resize(count);
         }
     }
-    window.anyNull.assign(columns, 0);
-    std::size_t i = begin;
-    while (i < n && i - begin < kWindow) {
+    window.anyNull.assign(stretches * columns, 0);
+    window.mine.resize(stretches * parts);
+    window.reads.assign(stretches, 0);
+}
+
+void OnePassAggregate::ReadStretch(Reader& reader, ArraySet const& records, std::size_t stretch, std::size_t parts,
+                                   Window& window) const {
+    std::vector<std::uint32_t>* const mine = window.mine.data() + stretch * parts;
+    for (std::size_t p = 0; p < parts; ++p) mine[p].clear();
+    std::size_t const from = stretch * kStretch;
+    if (from >= window.count) return;
+    std::size_t const to = std::min(window.count, from + kStretch);
+    RecID const* ids = records.begin() + window.begin;
+    std::size_t const columns = mColumns.size();
+    std::uint64_t reads = 0;
+    for (std::size_t i = from; i < to;) {
         bool follow = false;
-        std::size_t const end = BlockEnd(ids, i, n, follow);
-        std::size_t const at = i - begin, count = end - i;
-        ReadBlock(mKey, mKeyType, ids + i, count, follow, window.keys.data() + at, window.keyNulls.data() + at);
+        std::size_t const end = BlockEnd(ids, i, to, follow);
+        std::size_t const count = end - i;
+        if (ids[i] != 0) reads += count;
+        ReadBlock(*reader.key, mKeyType, ids + i, count, follow, window.keys.data() + i, window.keyNulls.data() + i);
         for (std::size_t c = 0; c < columns; ++c) {
             Column const& column = mColumns[c];
             if (column.kind == HashAggregate::kCountStar) continue;
-            unsigned char* const nulls = window.nulls[c].data() + at;
+            FieldCellRun& run = *reader.ofColumn[c];
+            unsigned char* const nulls = window.nulls[c].data() + i;
             bool const any = IsIntegerKind(column.kind)
-                                 ? ReadBlock(*column.run, column.type, ids + i, count, follow,
-                                             window.integers[c].data() + at, nulls)
-                                 : ReadBlock(*column.run, column.type, ids + i, count, follow,
-                                             window.reals[c].data() + at, nulls);
-            window.anyNull[c] |= any ? 1 : 0;
+                                 ? ReadBlock(run, column.type, ids + i, count, follow, window.integers[c].data() + i, nulls)
+                                 : ReadBlock(run, column.type, ids + i, count, follow, window.reals[c].data() + i, nulls);
+            window.anyNull[stretch * columns + c] |= any ? 1 : 0;
         }
         i = end;
     }
-    window.count = i - begin;
-    // The NULL key's group is part 0's.
-    for (std::size_t k = 0; k < window.count; ++k)
-        window.partOf[k] = window.keyNulls[k] ? 0 : static_cast<std::uint8_t>(PartOf(window.keys[k], parts));
+    window.reads[stretch] = reads;
+    // The stretch's positions by part, in record order; the NULL key's group is part 0's.
+    for (std::size_t k = from; k < to; ++k)
+        mine[window.keyNulls[k] ? 0 : PartOf(window.keys[k], parts)].push_back(static_cast<std::uint32_t>(k));
 }
 
-void OnePassAggregate::AddWindow(Part& part, std::size_t p, Window const& window, RecID const* ids,
-                                 std::size_t maxGroups) const {
+void OnePassAggregate::AddWindow(Part& part, std::size_t p, std::size_t parts, Window const& window,
+                                 RecID const* ids, std::size_t maxGroups) const {
     if (part.tooMany) return;
-    if (part.positions.size() < window.count) part.positions.resize(window.count);
-    std::uint32_t* const positions = part.positions.data();
-    std::uint8_t const* const partOf = window.partOf.data();
-    std::size_t mine = 0;
-    for (std::size_t k = 0; k < window.count; ++k) {
-        positions[mine] = static_cast<std::uint32_t>(k);
-        mine += partOf[k] == p ? 1 : 0;
-    }
+    std::size_t const columns = mColumns.size();
+    std::size_t const stretches = window.reads.size();
     std::uint32_t groups[kBlock];
     unsigned char nulls[kBlock];
     long long integers[kBlock];
     double reals[kBlock];
-    for (std::size_t i = 0; i < mine; i += kBlock) {
-        std::size_t const count = std::min<std::size_t>(kBlock, mine - i);
-        std::uint32_t const* const at = positions + i;
-        for (std::size_t k = 0; k < count; ++k) {
-            std::uint32_t const pos = at[k];
-            groups[k] = GroupOf(part, window.keys[pos], window.keyNulls[pos] != 0, ids[window.begin + pos], maxGroups);
-            if (groups[k] == kNoGroup) {
-                part.tooMany = true;
-                return;
-            }
-        }
-        for (std::size_t c = 0; c < mColumns.size(); ++c) {
-            Column const& column = mColumns[c];
-            Block block{integers, reals, nulls, false};
-            if (column.kind != HashAggregate::kCountStar) {
-                block.anyNull = window.anyNull[c] != 0;
-                if (block.anyNull) {
-                    unsigned char const* const from = window.nulls[c].data();
-                    for (std::size_t k = 0; k < count; ++k) nulls[k] = from[at[k]];
-                }
-                if (IsIntegerKind(column.kind)) {
-                    long long const* const from = window.integers[c].data();
-                    for (std::size_t k = 0; k < count; ++k) integers[k] = from[at[k]];
-                } else {
-                    double const* const from = window.reals[c].data();
-                    for (std::size_t k = 0; k < count; ++k) reals[k] = from[at[k]];
+    // Stretch after stretch: the part's records in record order.
+    for (std::size_t s = 0; s < stretches; ++s) {
+        std::vector<std::uint32_t> const& mine = window.mine[s * parts + p];
+        for (std::size_t i = 0; i < mine.size(); i += kBlock) {
+            std::size_t const count = std::min<std::size_t>(kBlock, mine.size() - i);
+            std::uint32_t const* const at = mine.data() + i;
+            for (std::size_t k = 0; k < count; ++k) {
+                std::uint32_t const pos = at[k];
+                groups[k] = GroupOf(part, window.keys[pos], window.keyNulls[pos] != 0, ids[window.begin + pos], maxGroups);
+                if (groups[k] == kNoGroup) {
+                    part.tooMany = true;
+                    return;
                 }
             }
-            Accumulate(part, c, groups, block, count);
+            for (std::size_t c = 0; c < columns; ++c) {
+                Column const& column = mColumns[c];
+                Block block{integers, reals, nulls, false};
+                if (column.kind != HashAggregate::kCountStar) {
+                    block.anyNull = window.anyNull[s * columns + c] != 0;
+                    if (block.anyNull) {
+                        unsigned char const* const from = window.nulls[c].data();
+                        for (std::size_t k = 0; k < count; ++k) nulls[k] = from[at[k]];
+                    }
+                    if (IsIntegerKind(column.kind)) {
+                        long long const* const from = window.integers[c].data();
+                        for (std::size_t k = 0; k < count; ++k) integers[k] = from[at[k]];
+                    } else {
+                        double const* const from = window.reals[c].data();
+                        for (std::size_t k = 0; k < count; ++k) reals[k] = from[at[k]];
+                    }
+                }
+                Accumulate(part, c, groups, block, count);
+            }
         }
     }
 }
 
 bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups, std::vector<Part>& parts) {
     RecID const* ids = records.begin();
-    Window now, next;
-    ReadWindow(records, 0, parts.size(), now);
-    while (now.count != 0) {
-        std::size_t const after = now.begin + now.count;
-        // The next window is copied on this thread while the parts add this one.
-        // Task 0, the calling thread's own, does nothing: it copies the
-        // next window meanwhile, and takes only the parts no worker took.
-        RunParallelParts(
-            parts.size() + 1,
-            [&](std::size_t task) {
-                if (task != 0) AddWindow(parts[task - 1], task - 1, now, ids, maxGroups);
-            },
-            [&] { ReadWindow(records, after, parts.size(), next); });
+    std::size_t const n = records.get_Count();
+    std::size_t const partCount = parts.size();
+    // How the workers read the cells: the calling thread holds the
+    // serialisation (taken here, nested, where its caller did not) and
+    // lends it to the tasks for the pass, while the process's page caches
+    // are in their shared mode (StDiagnoseMTMode): every cache request then
+    // takes the diagnose lock, so the readers' copies out of the pages take
+    // turns, and no client can change a page meanwhile; each reader keeps
+    // runs of its own. A thread that itself works under a loan (a task of
+    // a diagnose) cannot lend one again: it reads and adds alone.
+    bool const alone = DatabaseSerial::LentToThisThread();
+    StDatabaseSerial serial;
+    std::size_t const stretches =
+        alone ? 1 : std::clamp<std::size_t>(ParallelPartsFor(n, kStretch), 1, partCount);
+    std::vector<Reader> readers(stretches);
+    for (Reader& reader : readers)
+        if (!MakeReader(reader)) return false;
+    std::optional<StDiagnoseMTMode> shared;
+    if (!alone) shared.emplace();
+    std::thread::id const caller = std::this_thread::get_id();
+    std::size_t const windowRecords = stretches * kStretch;
+    Window windows[2];
+    std::uint64_t reads = 0;
+    // Round r: the readers copy window r while the parts add window r - 1.
+    for (std::size_t round = 0, begin = 0;; ++round) {
+        Window& next = windows[round % 2];
+        Window& now = windows[(round + 1) % 2];
+        bool const adding = round > 0 && now.count != 0;
+        std::size_t const count = std::min(windowRecords, n - std::min(n, begin));
+        if (!adding && count == 0) break;
+        ShapeWindow(next, begin, count, stretches, partCount);
+        std::size_t const adders = adding ? partCount : 0;
+        auto work = [&](std::size_t task) {
+            StSerialLentToThisThread lent(std::this_thread::get_id() == caller ? nullptr : &DatabaseSerial::Any());
+            if (task < adders)
+                AddWindow(parts[task], task, partCount, now, ids, maxGroups);
+            else
+                ReadStretch(readers[task - adders], records, task - adders, partCount, next);
+        };
+        if (alone)
+            for (std::size_t task = 0; task < adders + stretches; ++task) work(task);
+        else
+            RunParallelParts(adders + stretches, work);
+        for (std::uint64_t const r : next.reads) reads += r;
         std::size_t groups = 0;
         for (Part const& part : parts) {
             if (part.tooMany) return false;
             groups += part.groups;
         }
         if (groups > maxGroups) return false;
-        std::swap(now, next);
+        begin += count;
     }
+    // The reads the one part would have counted, on the fields' own runs.
+    mKey.CountReads(reads);
+    for (Column const& column : mColumns)
+        if (column.run) column.run->CountReads(reads);
     return true;
 }
 

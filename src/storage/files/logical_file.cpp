@@ -8,6 +8,7 @@
 #include "storage/volume/i_file_embedded.h"
 #include "storage/volume/i_page_cache_file.h"
 #include "storage/volume/make_file_iterator.h"
+#include "zshared/threads/diagnose_lock.h"
 
 namespace orx {
 
@@ -53,6 +54,10 @@ void LogicalFile_Imp::put_Length(std::uint64_t length, bool apply) {
 }
 
 std::uint32_t LogicalFile_Imp::Read(char* buffer, std::uint64_t offset, std::uint32_t length) {
+    // The file's one iterator is placed and read in one turn: threads that
+    // read it side by side (in the caches' shared mode) would move it
+    // between the two.
+    StDiagnoseMTLock lock;
     mIterator->put_Pos(offset);
     return mIterator->Read(buffer, length);
 }
