@@ -438,14 +438,16 @@ smart_ptr<BitSet> Link_On_Values::DeletionRuleTargets(RecID id) const {
 void Link_On_Values::PlanDefault(BitSet const& matched, DeletionPlan& plan) const {
     if (mOnDelete != kOnDelete_SetDefault) return;
     // The pointers the deletion leaves then name the default's key: one
-    // that stays once the deletion is done.
-    plan.SetsDefault(this, mPtrTable, matched, [this](DeletionPlan const& done) {
-        smart_ptr<I_Value> const def = DefaultPointer();
+    // that stays once the deletion is done. The link lives until then.
+    smart_ptr<Link_On_Values const> self(this);
+    plan.SetsDefault(this, mPtrTable, matched, [self](DeletionPlan const* within) {
+        self->mGone.Check();
+        smart_ptr<I_Value> const def = self->DefaultPointer();
         if (def->get_IsNull()) return;
-        smart_ptr<BitSet> const keys = KeysNamed(*def);
+        smart_ptr<BitSet> const keys = self->KeysNamed(*def);
         bool stays = false;
-        if (keys) keys->ForEach([&](RecID k) { stays = stays || !done.get_Deletes(mKeyTable, k); });
-        if (!stays) throw xLinkError(0x81521, mName);
+        if (keys) keys->ForEach([&](RecID k) { stays = stays || !within || !within->get_Deletes(self->mKeyTable, k); });
+        if (!stays) throw xLinkError(0x81521, self->mName);
     });
 }
 

@@ -535,13 +535,15 @@ void Link_On_Values_N::PlanDefault(BitSet const& matched, DeletionPlan& plan) co
     if (mOnDelete != kOnDelete_SetDefault) return;
     // The pointers the deletion leaves then name the defaults' key, one
     // that stays once the deletion is done, or none for a NULL part.
-    plan.SetsDefault(this, mPtrTable, matched, [this](DeletionPlan const& done) {
-        Values const defaults = DefaultPointers();
+    smart_ptr<Link_On_Values_N const> self(this);
+    plan.SetsDefault(this, mPtrTable, matched, [self](DeletionPlan const* within) {
+        self->mGone.Check();
+        Values const defaults = self->DefaultPointers();
         if (std::any_of(defaults.begin(), defaults.end(), [](auto const& v) { return v->get_IsNull(); })) return;
-        smart_ptr<BitSet> const keys = SearchMatchingValues(defaults, mKeys);
+        smart_ptr<BitSet> const keys = self->SearchMatchingValues(defaults, self->mKeys);
         bool stays = false;
-        if (keys) keys->ForEach([&](RecID k) { stays = stays || !done.get_Deletes(mKeyTable, k); });
-        if (!stays) throw xLinkError(0x81521, mName);
+        if (keys) keys->ForEach([&](RecID k) { stays = stays || !within || !within->get_Deletes(self->mKeyTable, k); });
+        if (!stays) throw xLinkError(0x81521, self->mName);
     });
 }
 

@@ -36,6 +36,7 @@ namespace orx {
 
 struct TableChangeImages;
 
+class DefaultsToJudge;
 class I_KeyValue;
 class I_Type_Enumerated;
 class I_Trigger;
@@ -568,8 +569,9 @@ protected:
     void CheckRecordToChange(RecID id) const;
     // The checks of a deletion of the records (all of the table's with
     // `whole`): the outermost deletion of the thread checks everything it
-    // reaches (tables/changes/deletion_plan.h), one nested in it its own records.
-    void CheckDeletion(BitSet const& records, bool whole, bool outermost);
+    // reaches (tables/changes/deletion_plan.h), one nested in it its own
+    // records. The set defaults to judge once the deletion is done.
+    DefaultsToJudge CheckDeletion(BitSet const& records, bool whole, bool outermost);
     // Fires the trigger of the slot, when there is one.
     void FireTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow, RecID id);
     bool HasTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow) const;

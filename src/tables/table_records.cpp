@@ -395,11 +395,10 @@ void Table::CheckRecordToChange(RecID id) const {
     if (id == 0 || !get_RecordExists(id)) throw xTableError(0x70504, String() << static_cast<unsigned int>(id), mName);
 }
 
-void Table::CheckDeletion(BitSet const& records, bool whole, bool outermost) {
-    if (outermost && !mLinks.empty())
-        DeletionPlan::Check(*this, records, whole);
-    else
-        Check_OnDeleteAllRecords(records);
+DefaultsToJudge Table::CheckDeletion(BitSet const& records, bool whole, bool outermost) {
+    if (outermost && !mLinks.empty()) return DeletionPlan::Check(*this, records, whole);
+    Check_OnDeleteAllRecords(records);
+    return {};
 }
 
 RecID Table::DeleteRecord_(RecID id) {
@@ -410,17 +409,19 @@ RecID Table::DeleteRecord_(RecID id) {
     CheckRecordToChange(id);
     FireTrigger(kTriggerDelete, kTriggerBefore, true, id);
     RecID next = 0;
+    DefaultsToJudge defaults;
     {
         StDeletion deletion;
         // A refusal comes before anything is deleted, also in the records
         // the cascades would reach.
         if (deletion.get_IsOutermost() && !mLinks.empty())
-            DeletionPlan::Check(*this, id);
+            defaults = DeletionPlan::Check(*this, id);
         else
             Check_OnDeleteRecord(id);
         next = DoDeleteRecord(id);
     }
     FireTrigger(kTriggerDelete, kTriggerAfter, true, next);
+    defaults.Judge();
     mCursorMoved = true;
     mRecord->put_RecID(next);
     if (next) ReadRecord(nullptr);

@@ -4950,5 +4950,76 @@ TEST_F(DataChangeDifferential, ADeletionInATriggerJudgesItsSetDefaults) {
     }
 }
 
+
+// A set default is judged once the deletion and the row triggers it fires
+// are done, against the rows they leave, as SQLite judges it: a trigger may
+// add the default's key before or after the rows take it (one of the table
+// deleted from, or of a table a cascade reaches), and one of a cascaded
+// table may delete it after the plan of the deletion found it there. Each
+// refused one leaves every row as it was.
+TEST_F(DataChangeDifferential, ASetDefaultIsJudgedOnceTheDeletionsTriggersAreDone) {
+    auto fill = [&](char const* trigger, bool withDefault, bool cascadeFirst) {
+        for (char const* t : {"c", "m", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        char const* const c = "CREATE TABLE c (id INTEGER, r INTEGER DEFAULT 9, "
+                              "CONSTRAINT c_r FOREIGN KEY (r) REFERENCES p (k) ON DELETE SET DEFAULT)";
+        char const* const m = "CREATE TABLE m (id INTEGER, pk INTEGER, "
+                              "CONSTRAINT m_p FOREIGN KEY (pk) REFERENCES p (k) ON DELETE CASCADE)";
+        ExecBoth({"CREATE TABLE p (k INTEGER PRIMARY KEY)", cascadeFirst ? m : c, cascadeFirst ? c : m, trigger,
+                  withDefault ? "INSERT INTO p VALUES (1), (2), (3), (9)" : "INSERT INTO p VALUES (1), (2), (3)",
+                  "INSERT INTO c VALUES (1, 1), (2, 3)", "INSERT INTO m VALUES (1, 1), (2, 2)"});
+    };
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = 0; v <= 9; ++v)
+            for (std::string const q : {"SELECT id FROM c WHERE r = ", "SELECT id FROM m WHERE pk = "})
+                diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
+        return diff;
+    };
+    struct Case {
+        char const* trigger;
+        bool withDefault;  // p holds the default's key 9 before
+        char const* change;
+        bool refused;
+    };
+    char const* const addsBefore =
+        "CREATE TRIGGER md BEFORE DELETE ON m FOR EACH ROW WHEN OLD.id = 1 BEGIN INSERT INTO p VALUES (9); END";
+    char const* const addsAfter =
+        "CREATE TRIGGER pd AFTER DELETE ON p FOR EACH ROW WHEN OLD.k = 2 BEGIN INSERT INTO p VALUES (9); END";
+    char const* const cascadedDeletes =
+        "CREATE TRIGGER md AFTER DELETE ON m FOR EACH ROW BEGIN DELETE FROM p WHERE k = 9; END";
+    Case const cases[] = {
+        {addsBefore, false, "DELETE FROM p WHERE k = 1", false},
+        {addsBefore, false, "DELETE FROM p WHERE k IN (1, 2)", false},
+        {addsBefore, false, "DELETE FROM p WHERE k IN (1, 3)", false},
+        {addsBefore, false, "DELETE FROM p WHERE k = 3", true},
+        {addsBefore, false, "DELETE FROM p WHERE k IN (2, 3)", true},
+        {addsAfter, false, "DELETE FROM p WHERE k IN (1, 2)", false},
+        {addsAfter, false, "DELETE FROM p WHERE k IN (2, 3)", false},
+        {addsAfter, false, "DELETE FROM p WHERE k IN (1, 3)", true},
+        {cascadedDeletes, true, "DELETE FROM p WHERE k = 1", true},
+        {cascadedDeletes, true, "DELETE FROM p WHERE k IN (1, 2)", true},
+        {cascadedDeletes, true, "DELETE FROM p WHERE k IN (2, 3)", true},
+        {cascadedDeletes, true, "DELETE FROM p WHERE k = 2", false},
+        {cascadedDeletes, true, "DELETE FROM p WHERE k = 3", false},
+        {cascadedDeletes, true, "DELETE FROM p", true},
+    };
+    for (bool cascadeFirst : {false, true}) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.trigger) + ": " + c.change + (cascadeFirst ? ", the cascade declared first" : ""));
+            fill(c.trigger, c.withDefault, cascadeFirst);
+            if (HasFatalFailure()) return;
+            ExpectChangesAsSqlite({{c.change, c.refused}});
+            if (c.refused) {
+                EXPECT_EQ(lastChangeCode, 0x81521u) << std::hex << lastChangeCode;
+            }
+            EXPECT_EQ(lookups(), "");
+            EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_None));
+            Reopen();
+            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+            EXPECT_EQ(lookups(), "") << "after reopening";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "links/i_link.h"
+#include "tables/changes/change_log.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {
@@ -84,12 +85,12 @@ void DeletionPlan::Reach(I_TableEx* table, RecID id) {
 }
 
 void DeletionPlan::SetsDefault(void const* rule, I_TableEx* table, Set const& records,
-                               std::function<void(DeletionPlan const&)> judge) {
+                               std::function<void(DeletionPlan const*)> judge) {
     if (!table || records.get_IsEmpty()) return;
     auto at = std::find_if(mDefaulted.begin(), mDefaulted.end(),
-                           [&](Defaulted const& d) { return d.rule == rule && d.table == table; });
+                           [&](DefaultsToJudge::Defaulted const& d) { return d.rule == rule && d.table == table; });
     if (at == mDefaulted.end()) {
-        mDefaulted.push_back(Defaulted{rule, table, {}, std::move(judge)});
+        mDefaulted.push_back(DefaultsToJudge::Defaulted{rule, table, {}, std::move(judge)});
         at = std::prev(mDefaulted.end());
     }
     smart_ptr<SetIterator> it = records.MakeNewIterator();
@@ -102,10 +103,24 @@ bool DeletionPlan::get_Deletes(I_TableEx const* table, RecID id) const {
     return false;
 }
 
-void DeletionPlan::JudgeDefaults() const {
-    for (Defaulted const& d : mDefaulted)
-        if (std::any_of(d.records.begin(), d.records.end(), [&](RecID r) { return !get_Deletes(d.table, r); }))
-            d.judge(*this);
+DefaultsToJudge DeletionPlan::JudgeDefaults(I_TableEx const& table) {
+    DefaultsToJudge atEnd;
+    bool const later = OpenChangeLogOf(table) != nullptr;
+    for (DefaultsToJudge::Defaulted& d : mDefaulted) {
+        if (std::none_of(d.records.begin(), d.records.end(), [&](RecID r) { return !get_Deletes(d.table, r); }))
+            continue;
+        if (later)
+            atEnd.mList.push_back(std::move(d));
+        else
+            d.judge(this);
+    }
+    return atEnd;
+}
+
+void DefaultsToJudge::Judge() const {
+    for (Defaulted const& d : mList)
+        if (std::any_of(d.records.begin(), d.records.end(), [&](RecID r) { return d.table->get_RecordExists(r); }))
+            d.judge(nullptr);
 }
 
 void DeletionPlan::Drain() {
@@ -120,7 +135,7 @@ void DeletionPlan::Drain() {
     }
 }
 
-void DeletionPlan::Check(I_TableEx& table, BitSet const& records, bool whole) {
+DefaultsToJudge DeletionPlan::Check(I_TableEx& table, BitSet const& records, bool whole) {
     DeletionPlan plan;
     Visit& visit = plan.VisitOf(&table);
     // Every record's own checks come first, as the deletions make them.
@@ -139,14 +154,14 @@ void DeletionPlan::Check(I_TableEx& table, BitSet const& records, bool whole) {
             if (table.get_RecordExists(r) && visit.ruled.Insert(r)) plan.PlanRules(visit, r);
     }
     plan.Drain();
-    plan.JudgeDefaults();
+    return plan.JudgeDefaults(table);
 }
 
-void DeletionPlan::Check(I_TableEx& table, RecID id) {
+DefaultsToJudge DeletionPlan::Check(I_TableEx& table, RecID id) {
     DeletionPlan plan;
     plan.Visit_(plan.VisitOf(&table), id);
     plan.Drain();
-    plan.JudgeDefaults();
+    return plan.JudgeDefaults(table);
 }
 
 }  // namespace orx

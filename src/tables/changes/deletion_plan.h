@@ -19,10 +19,14 @@
 //    the records before the deletion therefore passes at every later step,
 //    and the records the cascades delete are a part of the reach. Set
 //    default links its records to the default's key, which may be one the
-//    same deletion deletes: it is judged once the reach is closed, against
-//    the statement's end (SetsDefault), so that neither the order of the
-//    records nor that of the rules decides the answer. Writing a default
-//    deletes nothing, so it leaves the reach as it is.
+//    same deletion deletes: it is judged against the deletion's end
+//    (SetsDefault), so that neither the order of the records nor that of
+//    the rules decides the answer. Where a change-log scope can take the
+//    deletion back, it is judged once the deletion is done (DefaultsToJudge),
+//    so that what the triggers the deletion fires add or delete meanwhile
+//    counts, as SQL's immediate foreign keys count it; else once the reach
+//    is closed, against what the reach deletes. Writing a default deletes
+//    nothing, so it leaves the reach as it is.
 // 4. So RESTRICT counts every record linked before the deletion, also one
 //    that the same deletion deletes through another rule (a restricting rule
 //    is checked before any referential action, not at the end): the answer
@@ -47,26 +51,49 @@
 namespace orx {
 
 class I_TableEx;
+class DeletionPlan;
+
+// The set defaults of a deletion judged once it is done (DeletionPlan::Check
+// hands them over; empty where they were judged before the first change).
+class DefaultsToJudge {
+public:
+    // Throws where a default written into a record that is still there
+    // names no record now (the rule's refusal, 0x81521).
+    void Judge() const;
+
+private:
+    friend class DeletionPlan;
+    struct Defaulted {
+        void const* rule;
+        I_TableEx* table;
+        std::vector<RecID> records;
+        // Given the plan: a key it deletes does not stay; given none (the
+        // deletion done), a key that is there stays.
+        std::function<void(DeletionPlan const*)> judge;
+    };
+    std::vector<Defaulted> mList;
+};
 
 class DeletionPlan {
 public:
     // Checks the deletion of the records of the table and of every record
     // it reaches; throws the first refusal. With `whole` the records are all
     // of the table's, deleted at once, and its links apply the rules for a
-    // whole table (the others reached are deleted one by one).
-    static void Check(I_TableEx& table, BitSet const& records, bool whole);
-    static void Check(I_TableEx& table, RecID id);
+    // whole table (the others reached are deleted one by one). The set
+    // defaults left to the deletion's end come back, to be judged then.
+    [[nodiscard]] static DefaultsToJudge Check(I_TableEx& table, BitSet const& records, bool whole);
+    [[nodiscard]] static DefaultsToJudge Check(I_TableEx& table, RecID id);
 
     // A rule would delete these records of the table (ids that name no
     // record are passed over).
     void Reach(I_TableEx* table, Set const& records);
     void Reach(I_TableEx* table, RecID id);
-    // A rule would write its default into these records of the table. Once
-    // the reach is closed, should the deletion leave any of them, `judge`
-    // (one for each rule, `rule` its identity) is asked, and throws where
+    // A rule would write its default into these records of the table.
+    // Should the deletion leave any of them, `judge` (one for each rule,
+    // `rule` its identity) is asked at the deletion's end, and throws where
     // the default would name no record that stays.
     void SetsDefault(void const* rule, I_TableEx* table, Set const& records,
-                     std::function<void(DeletionPlan const&)> judge);
+                     std::function<void(DeletionPlan const*)> judge);
     // True when the deletion deletes the record of the table.
     bool get_Deletes(I_TableEx const* table, RecID id) const;
 
@@ -98,27 +125,21 @@ private:
         std::vector<RecID> records;
     };
 
-    struct Defaulted {
-        void const* rule;
-        I_TableEx* table;
-        std::vector<RecID> records;
-        std::function<void(DeletionPlan const&)> judge;
-    };
-
     Visit& VisitOf(I_TableEx* table);
     // Checks the record and asks its links' rules, once.
     void Visit_(Visit& visit, RecID id);
     void PlanRules(Visit& visit, RecID id);
     void Drain();
-    // Asks the rules that write defaults, once the reach is closed.
-    void JudgeDefaults() const;
+    // Asks the rules that write defaults once the reach is closed, or hands
+    // them over for the end where a change-log scope of the table is open.
+    DefaultsToJudge JudgeDefaults(I_TableEx const& table);
 
     // Few tables take part: a list is searched faster than a map. A
     // reference to an entry lives until the next VisitOf.
     std::vector<Visit> mVisits;
     std::vector<Pending> mPending;
     std::size_t mNext = 0;
-    std::vector<Defaulted> mDefaulted;
+    std::vector<DefaultsToJudge::Defaulted> mDefaulted;
 };
 
 // Marks the deletion running on this thread. The outermost one checks its

@@ -69,13 +69,16 @@ void Table::DeleteAllRecords_With_Any_Triggers(smart_ptr<Set> set) {
         // Each record is checked again just before it goes; what the whole
         // set reaches is checked before the first one goes.
         StDeletion deletion;
-        if (deletion.get_IsOutermost() && !mLinks.empty()) DeletionPlan::Check(*this, *records, false);
+        DefaultsToJudge defaults;
+        if (deletion.get_IsOutermost() && !mLinks.empty()) defaults = DeletionPlan::Check(*this, *records, false);
         ForEachDescending(*records, [&](RecID r) {
             // The row triggers read the old values of the record that goes.
             put_RecID(r);
             mRecord->ReadRecord_Into_PrevValues(nullptr);
             DeleteRecord_(r);
         });
+        // What the row triggers wrote or deleted counts.
+        defaults.Judge();
     }
     put_RecID(0);
     FireTrigger(kTriggerDelete, kTriggerAfter, false, 0);
@@ -106,13 +109,14 @@ void Table::DeleteAllRecords_NoTriggers(smart_ptr<Set> set) {
         return;
     }
     StDeletion deletion;
-    CheckDeletion(*records, false, deletion.get_IsOutermost());
+    DefaultsToJudge const defaults = CheckDeletion(*records, false, deletion.get_IsOutermost());
     if (RebuildsIndexesOnDelete(*records))
         DeleteRecordsThenRebuildIndexes(*records);
     else if (DeletesFieldByField())
         DeleteRecordsFieldByField(*records);
     else
         ForEachDescending(*records, [&](RecID r) { DoDeleteRecord(r); });
+    defaults.Judge();
     put_RecID(0);
 }
 
@@ -185,7 +189,7 @@ void Table::Check_OnDeleteAllRecords(BitSet const& records) {
 
 void Table::DeleteAllRecordsFast(BitSet const& records) {
     StDeletion deletion;
-    CheckDeletion(records, true, deletion.get_IsOutermost());
+    DefaultsToJudge const defaults = CheckDeletion(records, true, deletion.get_IsOutermost());
     for (std::uint16_t i = 1; i <= get_LinkCount(); ++i)
         if (smart_ptr<I_Link> link = get_Link(i)) link->DeleteAllLinkedRecords(this, false, kFromParentToChild);
     for (auto const& store : mKeyValues)
@@ -203,6 +207,7 @@ void Table::DeleteAllRecordsFast(BitSet const& records) {
         smart_ptr<I_FldStorage> s = f ? f->get_Storage() : nullptr;
         if (s && f->get_Indexed()) s->get_IndexFile(true);
     }
+    defaults.Judge();
     put_RecID(0);
 }
 
