@@ -202,11 +202,15 @@ void PreprocessCommand(SqlEnvironment& env) {
     env.mNode->PreprocessSql(env);
 }
 
-void ProceedCommand(SqlEnvironment& env) {
+void BeginCommandRun(SqlEnvironment& env) {
     SetCurrentDbOf(env);
     env.ParsedInvariant();
     // A new run: the values bound for it replace those of the last.
     RunValuesEpoch::Note();
+}
+
+void ProceedCommand(SqlEnvironment& env) {
+    BeginCommandRun(env);
     try {
         env.mNode->ExecuteSql(env, nullptr);
     } catch (xLeaveIssued const&) {

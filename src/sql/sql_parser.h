@@ -91,6 +91,9 @@ private:
 // Prepare and execute one statement of a run.
 void PreprocessCommand(SqlEnvironment& env);
 void ProceedCommand(SqlEnvironment& env);
+// What every run of a prepared statement does before its node runs: the
+// statement's database made current, a new epoch for the values bound.
+void BeginCommandRun(SqlEnvironment& env);
 
 // xCursorError 0x56504 for a client-side cursor with read-write locks.
 void CheckCursorMode(ECursorLocation location, ELockType lock);

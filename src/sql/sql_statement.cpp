@@ -14,6 +14,7 @@
 #include "sql/i_sql_database.h"
 #include "sql/local_connection.h"
 #include "sql/out_of_memory.h"
+#include "sql/query/node_select.h"
 #include "sql/query_result.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
@@ -22,6 +23,7 @@
 #include "zshared/values/field_types.h"
 #include "zshared/values/value_factory.h"
 #include "zshared/values/value_string.h"
+#include "zshared/system/exact_cast.h"
 
 namespace orx::zsql {
 
@@ -354,13 +356,45 @@ void SqlStatement::SqlQuery_(QueryResult& result, ECursorLocation location, ELoc
     }
 }
 
+smart_ptr<I_Cursor> SqlStatement::RunPointSearch(ECursorLocation location, ELockType lock,
+                                                 ECursorDirection direction) {
+    if (mPlan->get_Count() != 1) return nullptr;
+    SqlEnvironment& env = *mPlan->get_ItemAt(1);
+    auto* select = ExactCast<Node_Select>(env.mNode.get());
+    Database_imp* base = ImpOf(mDatabase->get_BaseDatabaseEx().get());
+    // A monitored database times each statement: the general run does.
+    if (!select || !base || base->get_IsMonitored()) return nullptr;
+    StDatabaseChanger changer(mDatabase);
+    smart_ptr<I_Cursor> cursor;
+    try {
+        env.mAffectedCount = 0;
+        env.mCursorLocation = location;
+        env.mLockType = lock;
+        env.mCursorDirection = direction;
+        BeginCommandRun(env);
+        cursor = select->RunPointSearch(env);
+        if (!cursor) return nullptr;
+        ++mPointRuns;
+        // Counted as a run that made a cursor.
+        env.mCursor = cursor;
+        Env_CollectQueryStatistic(&env, {});
+        env.mCursor = nullptr;
+    } catch (xException const& e) {
+        env.mCursor = nullptr;
+        SetErrorInfo(env, e);
+        throw;
+    }
+    return cursor;
+}
+
 smart_ptr<I_Cursor> SqlStatement::SqlSelect(ECursorLocation location, ELockType lock, ECursorDirection direction) {
     return RunCodingOutOfMemory("SqlSelect", [&]() -> smart_ptr<I_Cursor> {
         CheckValid();
         CheckSingleRow("Using multi-row binding in SqlSelect()");
-        QueryResult result;
         StDatabaseSerial serial(SerialOf(mDatabase));
         MakePlanReady(mRows && mRows->get_Count() ? mRows->get_ItemAt(1) : nullptr);
+        if (smart_ptr<I_Cursor> cursor = RunPointSearch(location, lock, direction)) return cursor;
+        QueryResult result;
         SqlQuery_(result, location, lock, direction);
         return result.get_AsCursor();
     });

@@ -69,6 +69,8 @@ public:
 
     // The number of times the text was parsed and prepared (tests count them).
     std::uint32_t get_PrepareCount() const { return mPrepareCount; }
+    // The runs that the point search of a kept result answered (tests count them).
+    std::uint32_t get_PointRuns() const { return mPointRuns; }
 
 private:
     // The slot of the current row at the index, made (empty) as needed.
@@ -85,6 +87,10 @@ private:
     void MakePlanReady(smart_ptr<BindValues> const& row);
     void Prepare(smart_ptr<BindValues> const& row);
     void SqlQuery_(QueryResult& result, ECursorLocation location, ELockType lock, ECursorDirection direction);
+    // A run of a one-statement SELECT that the point search of the result
+    // its last run kept answers: the cursor, without the general steps of
+    // a run; null, nothing of the run done, where it takes them.
+    smart_ptr<I_Cursor> RunPointSearch(ECursorLocation location, ELockType lock, ECursorDirection direction);
     std::uint64_t SchemaStamp() const;
 
     I_SqlDatabaseEx* mDatabase;
@@ -97,6 +103,7 @@ private:
     smart_ptr<BindValues> mPlanRow;  // the row the plan was prepared with (may be none)
     bool mPlanSound = false;         // prepared without failure
     std::uint32_t mPrepareCount = 0;
+    std::uint32_t mPointRuns = 0;
 };
 
 }  // namespace orx::zsql

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "planner/planning/query.h"
+#include "sql/sql_statement.h"
 #include "sql/sql_differential.h"
 
 namespace orx::zsql::test {
@@ -62,6 +63,39 @@ TEST_F(PointQueries, ABoundValueOfAnyKindAnswersAsSqlite) {
         EXPECT_GT(Query::get_SingleFinds(), before) << text;
     }
     EXPECT_EQ(DiffersAsPreparedRuns("SELECT * FROM p WHERE ? = id", steps, Compare::kOrdered), "");
+}
+
+// The kept statement answers its later runs by the key's search alone,
+// the key on either side of the equality. A run while the caller still
+// reads the last run's cursor makes a result of its own: the held cursor
+// keeps its row.
+TEST_F(PointQueries, KeptRunsTakeTheKeysSearchAndLeaveAHeldCursorItsRow) {
+    MakeP();
+    for (char const* text : {"SELECT a, b, s FROM p WHERE id = ?", "SELECT a, b, s FROM p WHERE ? = id"}) {
+        smart_ptr<I_SqlStatement> kept = db->CreateStatement(String(text));
+        auto const& statement = static_cast<SqlStatement const&>(*kept);
+        std::uint64_t const finds = Query::get_SingleFinds();
+        for (int id : {3, 4, 41, 5, 0, 40}) {
+            kept->Bind_int32(0, id);
+            EXPECT_EQ(DiffRows(ReadCursor(*kept->SqlSelect()), RunSqlite(text, {Cell::Int(id)}), Compare::kOrdered), "")
+                << text << " " << id;
+        }
+        EXPECT_EQ(statement.get_PointRuns(), 5u) << text;
+        EXPECT_EQ(Query::get_SingleFinds() - finds, 5u) << text;
+        kept->Bind_int32(0, 6);
+        smart_ptr<I_Cursor> held = kept->SqlSelect();
+        kept->Bind_int32(0, 7);
+        smart_ptr<I_Cursor> second = kept->SqlSelect();
+        EXPECT_EQ(statement.get_PointRuns(), 6u) << text << ": the held cursor's result was taken";
+        EXPECT_EQ(DiffRows(ReadCursor(*held), RunSqlite(text, {Cell::Int(6)}), Compare::kOrdered), "") << text;
+        EXPECT_EQ(DiffRows(ReadCursor(*second), RunSqlite(text, {Cell::Int(7)}), Compare::kOrdered), "") << text;
+        held = nullptr;
+        second = nullptr;
+        kept->Bind_int32(0, 8);
+        EXPECT_EQ(DiffRows(ReadCursor(*kept->SqlSelect()), RunSqlite(text, {Cell::Int(8)}), Compare::kOrdered), "")
+            << text;
+        db->RemoveStatement(*kept);
+    }
 }
 
 // A constant key in the text: each run of the statement finds it again.

@@ -9,7 +9,8 @@
 // RenewFor answered true, answers for a plan of one equality over a field
 // whose values are unique (a primary key): the one record holding the value
 // (0: none), found without a set of the table's records; false for any
-// other plan, which the caller then runs by Execute.
+// other plan, which the caller then runs by Execute. IsPointSearch tells,
+// before any value is read again, whether the kept plan is of that kind.
 #pragma once
 
 #include "expressions/i_enode.h"
@@ -27,6 +28,7 @@ public:
     virtual bool RenewFor(smart_ptr<I_ENode> const& /*where*/) { return false; }
     virtual smart_ptr<BitSet> Execute(Node_Explain* explain) = 0;
     virtual bool FindSingle(RecID& /*record*/) { return false; }
+    virtual bool IsPointSearch() const { return false; }
 };
 
 }  // namespace orx

@@ -1,5 +1,5 @@
-// The planning of equality and inequality: field = constant and
-// field <> constant become value and not-value searches of the field;
+// The planning of equality and inequality: field = constant (or
+// constant = field) and field <> constant become value and not-value searches of the field;
 // LEFT(field, n) = text and RIGHT(field, n) = text with a text of n
 // characters become starts-with and ends-with searches, and
 // LOCATE(text, field) <> 0 a contains search. Every other shape, and every
@@ -40,6 +40,10 @@ smart_ptr<PNode> Planer::Process_Equal(ENode_Pred* p) {
             if (left->get_FuncType() == 1) node = Process_Equal_Left(p, f, left, right);
             if (left->get_FuncType() == 2) node = Process_Equal_Right(p, f, left, right);
         }
+    } else if (f && left && right && left->is_const() && IsFieldOperand(*right, f)) {
+        // constant = field is the same equality: the value search finds
+        // exactly the records whose value the constant survives as.
+        node = ThroughPointers(Process_Field(f, left), f, right);
     }
     return node ? node : ScanFallback(smart_ptr<I_ENode>(p));
 }

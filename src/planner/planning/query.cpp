@@ -78,15 +78,24 @@ void Query::CheckFieldsUsable() const {
         if (I_FieldEx* field = mFields->get_ItemAt(i).get()) field->CheckUsable();
 }
 
-bool Query::FindSingle(RecID& record) {
+PNode_Field_Value* Query::PointSearch() const {
     PNode* root = mPlan ? mPlan->get_Root().get() : nullptr;
-    if (!root || typeid(*root) != typeid(PNode_Field_Value)) return false;
-    auto& search = static_cast<PNode_Field_Value&>(*root);
-    I_FieldEx* field = search.get_Field();
-    smart_ptr<I_Value> const& value = search.get_SearchValue();
+    if (!root || typeid(*root) != typeid(PNode_Field_Value)) return nullptr;
+    auto* search = static_cast<PNode_Field_Value*>(root);
+    I_FieldEx* field = search->get_Field();
+    return field && field->get_Unique() ? search : nullptr;
+}
+
+bool Query::IsPointSearch() const { return PointSearch() != nullptr; }
+
+bool Query::FindSingle(RecID& record) {
+    PNode_Field_Value* search = PointSearch();
+    if (!search) return false;
+    I_FieldEx* field = search->get_Field();
+    smart_ptr<I_Value> const& value = search->get_SearchValue();
     // A unique field holds a value (not NULL, which many records may hold)
     // in one record at most: the first record found is the whole answer.
-    if (!field || !field->get_Unique() || !value || value->get_IsNull()) return false;
+    if (!value || value->get_IsNull()) return false;
     CheckFieldsUsable();
     smart_ptr<ArraySet> found = field->FindValueAsArraySet(value, nullptr, 1, kSearchUseIndex);
     record = found && !found->get_IsEmpty() ? found->get_ItemAt(1) : 0;

@@ -22,6 +22,8 @@
 
 namespace orx {
 
+class PNode_Field_Value;
+
 class Query : public I_Query {
     ORX_IMPLEMENT_REFCOUNT
 
@@ -37,6 +39,7 @@ class Query : public I_Query {
     bool RenewFor(smart_ptr<I_ENode> const& condition) override;
     smart_ptr<BitSet> Execute(Node_Explain* explain) override;
     bool FindSingle(RecID& record) override;
+    bool IsPointSearch() const override;
     void BuildPlan();
 
     smart_ptr<Plan> const& get_Plan() const { return mPlan; }
@@ -47,6 +50,8 @@ class Query : public I_Query {
     static std::uint64_t get_SingleFinds();
 
 private:
+    // The kept plan's one search of a unique field, or null.
+    PNode_Field_Value* PointSearch() const;
     // The fields the condition reads refuse a run once gone (dropped).
     void CheckFieldsUsable() const;
     // The kept plan's search value read again from its constant; false

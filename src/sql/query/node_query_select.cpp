@@ -120,6 +120,15 @@ void Node_QuerySelect::DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) 
     }
 }
 
+smart_ptr<I_Cursor> Node_QuerySelect::RunPointSearch(SqlEnvironment& env) {
+    // Nothing applies over the result after the table expression made it.
+    if (!mTableExpr || !mAll || get_SortOrder() || get_HasLimit() || mIntoTargets || get_DrawsFromSequence())
+        return nullptr;
+    smart_ptr<I_Cursor> cursor = mTableExpr->RunPointSearch(env);
+    if (cursor) mCursor = cursor.get();
+    return cursor;
+}
+
 void Node_QuerySelect::AfterResult(SqlEnvironment& env) {
     if (!mIntoTargets || !env.mCursor) return;
     I_Cursor& cursor = *env.mCursor;

@@ -38,6 +38,10 @@ public:
     Node_TableExpr* get_TableExpr() const { return mTableExpr.get(); }
     bool get_All() const { return mAll; }
     VariableName_List* get_Into() const { return mInto.get(); }
+    // A run answered by the point search of the result the last run kept
+    // (Node_TableExpr::RunPointSearch); null where it takes the general
+    // steps, nothing of the run done.
+    smart_ptr<I_Cursor> RunPointSearch(SqlEnvironment& env);
 
 protected:
     void DoDump(I_OStream& stream) override;

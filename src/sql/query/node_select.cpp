@@ -12,6 +12,7 @@
 #include "sql/query/node_table_ref.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
+#include "zshared/system/exact_cast.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/value_factory.h"
 
@@ -96,6 +97,12 @@ void Node_Select::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         step->put_Action(String("SELECT"));
         step->put_Rows(env.mCursor ? static_cast<std::uint32_t>(env.mCursor->get_RecordCount()) : 0u, true);
     }
+}
+
+smart_ptr<I_Cursor> Node_Select::RunPointSearch(SqlEnvironment& env) {
+    if (mXmlMode != kForXmlNone || mForJson || mForReport) return nullptr;
+    auto* select = ExactCast<Node_QuerySelect>(mQuery.get());
+    return select ? select->RunPointSearch(env) : nullptr;
 }
 
 void Node_Select::CleanUpSql() {

@@ -31,6 +31,10 @@ public:
     void CleanUpSql() override;
 
     Node_QueryExpr* get_Query() const { return mQuery.get(); }
+    // A run of a plain SELECT that the point search of its kept result
+    // answers (Node_QuerySelect::RunPointSearch): the cursor, or null where
+    // the run takes the general steps, nothing of it done.
+    smart_ptr<I_Cursor> RunPointSearch(SqlEnvironment& env);
 
     // Set by the result-clause rules of the tree builder.
     void put_XmlMode(FOR_XML_MODE mode) { mXmlMode = mode; }

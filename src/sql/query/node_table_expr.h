@@ -39,6 +39,7 @@ class Table_Indirect;
 
 namespace orx::zsql {
 
+class I_Cursor;
 class I_SqlDatabase;
 class Node_Table_Join;
 
@@ -79,6 +80,11 @@ public:
     // that is neither derived nor a view, no grouping, no aggregate, no
     // HAVING; null for any other query or once the table went.
     I_TableEx* get_FilteredTable() const;
+    // A run of a statement that ran before, where the result that run kept
+    // answers this one by a point search of a unique key alone
+    // (table_expr_point.cpp): the cursor over it, its first record read;
+    // null, with nothing of the run done, where it takes the general steps.
+    smart_ptr<I_Cursor> RunPointSearch(SqlEnvironment& env);
     // WHERE as prepared: the condition each record of that table passes.
     I_ENode* get_RowFilter() const { return mRowFilter.get(); }
     // Whether the field is a column of a derived table or view of FROM

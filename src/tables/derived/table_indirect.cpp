@@ -396,11 +396,7 @@ void Table_Indirect::RefreshWithExplain(bool none, Node_Explain* explain) {
     } else if (!mQuery->RenewFor(mWhere)) {
         mQuery->Assign(mWhere);
     } else if (RecID record = 0; !explain && !mOriginal->get_IsIndirectTable() && mQuery->FindSingle(record)) {
-        // A point search of a unique key: its one record (or none) is the
-        // selection, with no set of the table's size made for it.
-        smart_ptr<BitSet> one = record ? BitSet::MakeSparse(record) : nullptr;
-        if (one) one->Include(record);
-        mSelection->SetSelection(one ? one : mOriginal->SelectNoneRecords());
+        SelectSingle(record);
         return;
     }
     smart_ptr<BitSet> found = mQuery->Execute(explain);
@@ -408,6 +404,25 @@ void Table_Indirect::RefreshWithExplain(bool none, Node_Explain* explain) {
         mSelection->SetSelection(found ? found : mOriginal->SelectNoneRecords());
     else
         SetOrderedSelection(found ? found : smart_ptr<BitSet>(new BitSet(0)));
+}
+
+bool Table_Indirect::RefreshPointSearch() {
+    StDatabaseSerial serial(mSerial);
+    if (mIsJoin || !mSelection || !mOriginal || !mWhere || !mQuery || mOriginal->get_IsIndirectTable() ||
+        !mQuery->IsPointSearch())
+        return false;
+    RecID record = 0;
+    if (!mQuery->RenewFor(mWhere) || !mQuery->FindSingle(record)) return false;
+    SelectSingle(record);
+    return true;
+}
+
+void Table_Indirect::SelectSingle(RecID record) {
+    // A point search of a unique key: its one record (or none) is the
+    // selection, with no set of the table's size made for it.
+    smart_ptr<BitSet> one = record ? BitSet::MakeSparse(record) : nullptr;
+    if (one) one->Include(record);
+    mSelection->SetSelection(one ? one : mOriginal->SelectNoneRecords());
 }
 
 void Table_Indirect::SetOrderedSelection(smart_ptr<BitSet> bits) {

@@ -72,6 +72,13 @@ public:
     // shape (columns, DISTINCT, an order, an index of its own). Marks the
     // original in use again when it can.
     bool TakeBackKept(I_TableEx const& original, std::vector<String> const& names);
+    // The run of a kept result whose WHERE, as it stands, is a point search
+    // of a unique key: its one record (or none) made the selection again
+    // from the values bound now. False, with nothing changed, where the
+    // kept plan is of another kind or the value bound takes another search
+    // (NULL, a value the key's type does not hold): the caller then puts
+    // the WHERE again.
+    bool RefreshPointSearch();
 
     // ---- columns ----
     void AppendAllOriginalFields();
@@ -100,6 +107,8 @@ public:
     // The records of the original's ordered selection that are in the bits
     // (all without bits), in that order.
     void SetOrderedSelection(smart_ptr<BitSet> bits);
+    // The selection of one record of the original (none for 0).
+    void SelectSingle(RecID record);
     void put_Distinct(bool distinct);
     void RefreshDistinct();
     smart_ptr<SortOrder> MakeSortOrderForDistinct(bool& ordered);
