@@ -203,7 +203,8 @@ TEST_F(TableSearch, EachConditionGetsItsPlan) {
         char const* shape;
     } const cases[] = {
         {"field = constant", Cmp(F("ix"), kPredEqual, Int(5)), "PNode_Field_Value"},
-        {"constant = field", Cmp(Int(5), kPredEqual, F("ix")), "PNode_Scan"},
+        {"constant = field", Cmp(Int(5), kPredEqual, F("ix")), "PNode_Field_Value"},
+        {"2.5 = integer field", Cmp(E(new ENode_Double(2.5)), kPredEqual, F("ix")), "PNode_Scan"},
         {"field = field", Cmp(F("ix"), kPredEqual, F("i")), "PNode_Scan"},
         {"integer field = 2.5", Cmp(F("ix"), kPredEqual, E(new ENode_Double(2.5))), "PNode_Scan"},
         {"integer field = 2.0", Cmp(F("ix"), kPredEqual, E(new ENode_Double(2.0))), "PNode_Field_Value"},
@@ -295,6 +296,7 @@ TEST_F(TableSearch, AnswersTheRecordsOfEachFormWithUnknownOnesLeftOut) {
         std::set<RecID> ids;
     } const cases[] = {
         {"ix = 5", Cmp(F("ix"), kPredEqual, Int(5)), {5}},
+        {"5 = ix", Cmp(Int(5), kPredEqual, F("ix")), {5}},
         {"i <> 1 leaves the NULL out", Cmp(F("i"), kPredNotEqual, Int(1)), {2, 3, 6, 8, 9}},
         {"NOT i = 1 leaves the NULL out", Not(Cmp(F("i"), kPredEqual, Int(1))), {2, 3, 6, 8, 9}},
         {"NOT (i = 1 AND ix > 0)", Not(And({Cmp(F("i"), kPredEqual, Int(1)), Cmp(F("ix"), kPredGreater, Int(0))})),
@@ -527,7 +529,7 @@ TEST_F(TableSearch, OrGathersTheComparisonsOfEachFieldIntoOneSearch) {
         {"a range below 2.5 of an integer field", Or({Cmp(F("ix"), kPredLess, E(new ENode_Double(2.5))), ix3}),
          "PNode_Pred_Or(PNode_Scan,PNode_Field_Value[ix: 3])"},
         {"the constant on the left", Or({Cmp(Int(2), kPredEqual, F("ix")), ix3}),
-         "PNode_Pred_Or(PNode_Scan,PNode_Field_Value[ix: 3])"},
+         "PNode_Pred_Or(PNode_Field_Value[ix: 2],PNode_Field_Value[ix: 3])"},
         {"a bare field", Or({F("i"), ix3}), "PNode_Pred_Or(PNode_Scan,PNode_Field_Value[ix: 3])"},
         {"IN beside equalities", Or({In(F("ix"), {Int(4), Int(5)}), ix1}),
          "PNode_Pred_Or(PNode_Field_AV[ix: 4, 5],PNode_Field_Value[ix: 1])"},
