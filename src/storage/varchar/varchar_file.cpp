@@ -161,10 +161,17 @@ void VarCharFile::MoveTo(std::uint32_t logical) {
 
 std::uint32_t VarCharFile::BinarySearch(std::uint32_t lo, std::uint32_t hi, RecID recID) {
     std::uint32_t last = get_LogicalPageCount();
+    // The references read in place, as ReadReference answers them.
+    LoadReferences();
+    RecID const* const refs = mRefs.data();
+    std::size_t const items = mRefs.size();
+    auto reference = [refs, items](std::uint32_t logical) -> RecID {
+        return logical == 0 || logical > items ? 0 : refs[logical - 1];
+    };
     while (lo <= hi) {
         std::uint32_t mid = lo + (hi - lo) / 2;
-        RecID first = ReadReference(mid);
-        RecID next = mid >= last ? 0xFFFFFFFF : ReadReference(mid + 1);
+        RecID first = reference(mid);
+        RecID next = mid >= last ? 0xFFFFFFFF : reference(mid + 1);
         if (first == recID || (first < recID && recID < next)) return mid;
         if (first > recID) {
             if (mid == 0) break;

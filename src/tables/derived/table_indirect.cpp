@@ -18,6 +18,7 @@
 #include "zshared/values/field_types.h"
 #include "zshared/strings/i_localizable.h"
 #include "zshared/system/property_container.h"
+#include "zshared/system/exact_cast.h"
 
 namespace orx {
 
@@ -419,7 +420,12 @@ bool Table_Indirect::RefreshPointSearch() {
 
 void Table_Indirect::SelectSingle(RecID record) {
     // A point search of a unique key: its one record (or none) is the
-    // selection, with no set of the table's size made for it.
+    // selection, with no set of the table's size made for it; a selection
+    // kept as a list takes the list of that record as it stands.
+    if (auto* list = ExactCast<TableStorage_ArraySet>(mSelection.get())) {
+        list->SetSelection(smart_ptr<ArraySet>(record ? new ArraySet(&record, 1) : new ArraySet));
+        return;
+    }
     smart_ptr<BitSet> one = record ? BitSet::MakeSparse(record) : nullptr;
     if (one) one->Include(record);
     mSelection->SetSelection(one ? one : mOriginal->SelectNoneRecords());
