@@ -551,8 +551,11 @@ std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, Join
 // ON an equality; the WHERE meets x1 (and x5) with a table of the join by
 // an equality of columns, and the join's tables with one another by
 // equalities of columns or of values over one table each, beside
-// conditions that reach the NULLs its outer steps add.
-std::string ListItemJoinedByTheWhereInside(JoinGenerator& g, std::vector<std::string> const& names) {
+// conditions that reach the NULLs its outer steps add. `shared` draws,
+// apart, steps by USING (k) or NATURAL and a meeting of x1 by values
+// computed over any table of the join.
+std::string ListItemJoinedByTheWhereInside(JoinGenerator& g, JoinGenerator& shared,
+                                           std::vector<std::string> const& names) {
     auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
     auto any = [&](std::vector<std::string> const& aliases) {
         return aliases[static_cast<std::size_t>(g.Pick(static_cast<int>(aliases.size())))];
@@ -561,14 +564,23 @@ std::string ListItemJoinedByTheWhereInside(JoinGenerator& g, std::vector<std::st
     std::vector<std::string> inside = {"x2"};
     std::string item = "(" + table() + " AS x2";
     for (std::string const alias : {"x3", "x4"}) {
-        if (alias == "x4" && !g.Chance(40)) break;
+        // (SQLite finds x2's names ambiguous beside a later step's table.)
+        bool const sharing = item.find(" USING (k)") != std::string::npos || item.find("NATURAL") != std::string::npos;
+        if (alias == "x4" && (!g.Chance(40) || sharing)) break;
         int const kind = g.Pick(g.Chance(60) ? 2 : 5);
         item += std::string(" ") + kinds[kind] + " " + table() + " AS " + alias;
         std::string const other = any(inside);
         if (kind == 1 && g.Chance(50))
             item += g.Chance(50) ? " ON TRUE" : " ON " + g.Column(other) + " < " + g.Column(alias) + " + 2";
+        else if (kind != 0 && alias == "x3" && shared.Chance(20))
+            item += " USING (k)";
         else if (kind != 0)
             item += " ON " + g.Column(other) + " = " + g.Column(alias);
+        if (kind != 0 && alias == "x3" && item.find(" USING (k)") == std::string::npos && shared.Chance(10)) {
+            std::size_t const at = item.rfind(kinds[kind]);
+            item = item.substr(0, at) + "NATURAL " + kinds[kind] + " " + names[static_cast<std::size_t>(shared.Pick(4))] +
+                   " AS " + alias;
+        }
         inside.push_back(alias);
     }
     item += ")";
@@ -576,6 +588,15 @@ std::string ListItemJoinedByTheWhereInside(JoinGenerator& g, std::vector<std::st
     aliases.insert(aliases.end(), inside.begin(), inside.end());
     std::string from = g.Chance(30) ? item + ", " + table() + " AS x1" : table() + " AS x1, " + item;
     std::vector<std::string> where = {g.Column("x1") + " = " + g.Column(any(inside))};
+    if (shared.Chance(40)) {
+        std::string const t = any(inside);
+        switch (shared.Pick(4)) {
+            case 0: where.front() = "x1.k + 1 = " + t + ".v"; break;
+            case 1: where.front() = "UPPER(x1.s) = " + t + ".s"; break;
+            case 2: where.front() = t + ".k * 2 = x1.v"; break;
+            default: where.front() = "COALESCE(x1.k, 2) = " + t + ".id"; break;
+        }
+    }
     if (g.Chance(30)) {
         from += ", " + table() + " AS x5";
         where.push_back(g.Column("x5") + " = " + g.Column(any(aliases)));
@@ -769,8 +790,10 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
                 ExpectAsSqlite(LaterTableMetFromOutside(later, laterMore, laterGroups, names), seed, Compare::kMultiset,
                                failures);
             JoinGenerator whereInside(seed + 9677u);
+            JoinGenerator whereShared(seed + 9733u);
             if (whereInside.Chance(40))
-                ExpectAsSqlite(ListItemJoinedByTheWhereInside(whereInside, names), seed, Compare::kMultiset, failures);
+                ExpectAsSqlite(ListItemJoinedByTheWhereInside(whereInside, whereShared, names), seed,
+                               Compare::kMultiset, failures);
         }
     }
 }

@@ -1160,15 +1160,19 @@ TEST_F(QueryJoin, ANameAJoinInParenthesesSharesReadsFromOutsideAsSqlite) {
              Refused{"SELECT k, qb.id, qa.id, qd.id FROM qb, (qa RIGHT JOIN qd USING (k))", 0x81514},
              Refused{"SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x > k", 0x81514},
              Refused{"SELECT k, qb.id FROM (qa JOIN qd USING (k)), qb, qb AS b2 WHERE b2.x = k", 0x81514},
-             // The item the ON names meets only the item whose step names it.
-             Refused{"SELECT * FROM qc, qa, qb JOIN qd ON qd.x = qa.x WHERE qb.id = qc.id AND qa.k = qd.k", 0x81514},
-             // An equality of expressions joins two items only where its
-             // step keys its values by the item's first table: else the
-             // step would judge every pair of rows.
+             // An expression of the name a FULL JOIN's USING shares reads
+             // two tables: no step can key it (each would judge every pair).
              Refused{"SELECT k, qb.id FROM (qa FULL JOIN qd USING (k)), qb WHERE qb.x = ABS(k)", 0x81514},
-             Refused{"SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x + 1 = qd.x", 0x81514},
          })
         EXPECT_EQ(TextFails(refused.text), refused.code) << refused.text;
+    // One over a later table of the item joins it, the item first; an
+    // item the ON names that meets only the item whose step names it comes
+    // first, that item after it, the rest after them (both were refused
+    // 0x81514).
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        "SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x + 1 = qd.x",
+        "SELECT * FROM qc, qa, qb JOIN qd ON qd.x = qa.x WHERE qb.id = qc.id AND qa.k = qd.k",
+    });
 }
 
 // A join written after a comma binds tighter than the comma: FROM a,
@@ -2117,6 +2121,61 @@ TEST_F(QueryJoin, AWhereEqualityOfTwoTablesOfOneItemJoinsThemInsideIt) {
         {"SELECT COUNT(*), COUNT(jb.id), COUNT(jc.id) FROM ja, (jb CROSS JOIN jc RIGHT JOIN jd ON jd.id = jc.k) "
          "WHERE ja.k = jb.k AND jb.id = jc.id",
          false},
+    };
+    ExpectAsSqliteAndKeyed(cases);
+}
+
+// A FROM list's join with an outer step or a USING or NATURAL step inside,
+// met only by a WHERE equality of values computed over a later table of it
+// (FROM a, (b LEFT JOIN c ON ...) WHERE a.k + 1 = c.id), is joined by it:
+// the join comes first and the plain table that meets it joins it, keyed
+// by those values (it was refused 0x81514); after several items, the order
+// that brings that table alone before it. A row whose record of the keyed
+// table an outer step left missing meets nothing where the key over that
+// table is NULL then (a field, arithmetic, CAST, UPPER): it met every
+// record, as it still does where the key may not be NULL (COALESCE).
+TEST_F(QueryJoin, AJoinWithAnOuterStepOrSharedNamesIsMetByValuesOverALaterTable) {
+    LoadKeyTables({"ka", "kb", "kc", "kd"});
+    Both("CREATE TABLE kz (id INTEGER, k INTEGER, s VARCHAR(4))");
+    std::string const ids = "SELECT ka.id, kb.id, kc.id FROM ";
+    std::string const left = "(kb LEFT JOIN kc ON kb.id = kc.k)";
+    std::vector<KeyedCase> const cases = {
+        {ids + "ka, " + left + " WHERE ka.k + 1 = kc.id", true},
+        {ids + "ka, " + left + " WHERE kc.id = ka.k * 2", true},
+        {ids + "ka, " + left + " WHERE UPPER(ka.s) = kc.s", true},
+        {ids + "ka, " + left + " WHERE ka.k + 1 = kc.id AND kb.s IS NOT NULL", true},
+        {ids + left + ", ka WHERE ka.k + 1 = kc.id", true},
+        {ids + "ka, (kb RIGHT JOIN kc ON kb.id = kc.k) WHERE ka.k + 1 = kc.id", true},
+        {ids + "ka, (kb RIGHT JOIN kc ON kb.id = kc.k) WHERE ka.k - 1 = kb.k", true},
+        {ids + "ka, (kb FULL JOIN kc ON kb.id = kc.k) WHERE ka.k + 1 = kc.id", true},
+        {ids + "ka, (kb JOIN kc USING (k)) WHERE ka.k + 1 = kc.id", true},
+        {ids + "ka, (kb LEFT JOIN kc USING (k)) WHERE ka.k + 1 = kc.id", true},
+        {ids + "ka, (kb FULL JOIN kc USING (k)) WHERE ka.id + 1 = kc.id", true},
+        {ids + "ka, (kb NATURAL JOIN kc) WHERE ka.id + 1 = kc.id", true},
+        {ids + "ka, (kb NATURAL LEFT JOIN kc) WHERE ka.id - 1 = kc.id", true},
+        {"SELECT COUNT(*), SUM(kc.id), ka.k FROM ka, " + left + " WHERE ka.k + 1 = kc.id GROUP BY ka.k", true},
+        // A third table after or inside it, several items before it.
+        {"SELECT ka.id, kb.id, kc.id, kd.id FROM ka, " + left + ", kd WHERE ka.k + 1 = kc.id AND kd.id = kb.k", true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id FROM ka, (kb LEFT JOIN kc ON kb.id = kc.k JOIN kd ON kd.id = kc.id) "
+         "WHERE ka.k + 1 = kd.k",
+         true},
+        {"SELECT ka.id, kd.id, kb.id, kc.id FROM ka, kd, " + left + " WHERE ka.id = kd.id AND kd.k + 1 = kc.id", true},
+        {"SELECT ka.id, kd.id, kb.id, kc.id FROM ka JOIN kd ON ka.id = kd.id, " + left + " WHERE kd.k + 1 = kc.id",
+         true},
+        {"SELECT * FROM ka, kd, " + left + " WHERE ka.id = kd.id AND kd.k + 1 = kc.id ORDER BY 1, 4, 7, 10", true},
+        // Empty tables.
+        {"SELECT kz.id, kb.id, kc.id FROM kz, " + left + " WHERE kz.k + 1 = kc.id", true},
+        {"SELECT ka.id, kb.id, kz.id FROM ka, (kb LEFT JOIN kz ON kb.id = kz.k) WHERE ka.k + 1 = kz.id", true},
+        // The same joins written with JOIN: the rows without kc's record
+        // meet nothing.
+        {ids + "ka JOIN " + left + " ON ka.k + 1 = kc.id", true},
+        {ids + "ka JOIN (kb FULL JOIN kc ON kb.id = kc.k) ON UPPER(ka.s) = kc.s", true},
+        {ids + "ka LEFT JOIN " + left + " ON CAST(ka.k AS TEXT) = CAST(kc.id AS TEXT) || ''", false},
+        {ids + left + " JOIN ka ON ka.k + 1 = kc.id", true},
+        // (A key that is not NULL over a missing record: each such row
+        // still meets every record.)
+        {ids + "ka, " + left + " WHERE ka.k = COALESCE(kc.id, 3) + 0", false},
+        {ids + "ka JOIN " + left + " ON ka.k + 1 = COALESCE(kc.k, kb.id)", false},
     };
     ExpectAsSqliteAndKeyed(cases);
 }

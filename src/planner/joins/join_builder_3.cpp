@@ -127,11 +127,16 @@ void Join_Builder_3::DoCrossJoin(Node_Explain* explain) {
         step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
         return;
     }
+    // A record an outer step left missing reads NULL in the ON: a key that
+    // is NULL then meets nothing; one that may not be (COALESCE(x.v, 0))
+    // the key computed over the table cannot stand for.
+    bool const missingMeetsNone = JoinExpressionKeys::NullWhereItsFieldsAre(*earlierKey);
     ForEachRow([&](RecID) {
         RecID const l = mRows.At(column, mRow);
-        // A record an outer step left missing reads NULL in the ON, which
-        // the key computed over the table cannot stand for (COALESCE(x.v, 0)).
-        if (l == 0) return everyPair();
+        if (l == 0) {
+            if (!missingMeetsNone) everyPair();
+            return;
+        }
         if (std::vector<RecID> const* partners = keys.Find(*earlierKey, l))
             for (RecID r : *partners) WriteWith(r);
     });

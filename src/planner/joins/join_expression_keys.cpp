@@ -2,6 +2,7 @@
 
 #include <unicode/ucol.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -10,6 +11,8 @@
 #include <string_view>
 
 #include "expressions/enode.h"
+#include "expressions/field_nodes/enode_field.h"
+#include "expressions/functions/enode_func.h"
 #include "expressions/node_bytes.h"
 #include "kernel/text/collator_units.h"
 #include "planner/joins/join_explain_step.h"
@@ -58,6 +61,21 @@ std::uint32_t JoinExpressionKeys::ReadingOf(I_ENode const& left, I_ENode const& 
         case kReadText: return reading;
         default: return 0;
     }
+}
+
+bool JoinExpressionKeys::NullWhereItsFieldsAre(I_ENode const& value) {
+    if (dynamic_cast<ENode_Field const*>(&value)) return true;
+    auto const* function = dynamic_cast<ENode_Func const*>(&value);
+    if (!function || !function->get_IsStandard()) return false;
+    // Each of these is NULL where any of its arguments is.
+    static constexpr std::string_view kNullWithAnArgument[] = {"+", "-", "*", "/", "%", "CAST", "UPPER", "LOWER"};
+    std::string_view const name = function->get_NodeName();
+    if (std::find(std::begin(kNullWithAnArgument), std::end(kNullWithAnArgument), name) ==
+        std::end(kNullWithAnArgument))
+        return false;
+    for (std::uint32_t i = 1; i <= value.get_ChildCount(); ++i)
+        if (smart_ptr<I_ENode> child = value.get_Child(i); child && NullWhereItsFieldsAre(*child)) return true;
+    return false;
 }
 
 JoinExpressionKeys::JoinExpressionKeys(std::uint32_t reading, I_Collator* collator)

@@ -34,6 +34,13 @@ public:
     // keyed; 0 when they are not.
     static std::uint32_t ReadingOf(I_ENode const& left, I_ENode const& right);
 
+    // Whether the value over one table is NULL wherever every field of it
+    // that it reads is NULL (a field, arithmetic, CAST, UPPER or LOWER
+    // over such a value), so that a row whose record of that table an
+    // outer step left missing meets no record by it; false where it may
+    // not be (COALESCE, a constant beside the field, any other function).
+    static bool NullWhereItsFieldsAre(I_ENode const& value);
+
     // collator: the equality's own (texts; the system's when null).
     JoinExpressionKeys(std::uint32_t reading, I_Collator* collator);
 

@@ -181,10 +181,15 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
         }
         // The equalities that can join an item: one side over that item
         // alone, the other over other items.
+        // late: values over a later table of a join whose tables cannot
+        // join the rows so far one by one (an outer step or shared names
+        // inside): it joins one plain table alone, which then comes after
+        // it, keyed by those values.
         struct Meeting {
             smart_ptr<I_ENode> part;
             std::uint32_t item;
             std::vector<std::uint32_t> others;
+            bool late;
         };
         std::vector<Meeting> meetings;
         for (auto const& part : parts) {
@@ -234,13 +239,13 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             auto apart = [](std::uint32_t item, std::vector<std::uint32_t> const& others) {
                 return std::find(others.begin(), others.end(), item) == others.end();
             };
-            auto joins = [&](int side, std::uint32_t item) {
+            auto early = [&](int side, std::uint32_t item) {
                 return keySides || firstAt[item] == read[side].front() || tableByTable[item];
             };
-            if (left.size() == 1 && apart(left.front(), right) && joins(0, left.front()))
-                meetings.push_back({part, left.front(), right});
-            if (right.size() == 1 && apart(right.front(), left) && joins(1, right.front()))
-                meetings.push_back({part, right.front(), left});
+            if (left.size() == 1 && apart(left.front(), right))
+                meetings.push_back({part, left.front(), right, !early(0, left.front())});
+            if (right.size() == 1 && apart(right.front(), left))
+                meetings.push_back({part, right.front(), left, !early(1, right.front())});
         }
         // The items an item's own inner ON conditions name besides it: it
         // goes after them, or its steps would read a table not yet joined.
@@ -264,35 +269,60 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                     if (item != i) needs[i].push_back(item);
             }
         }
-        std::vector<bool> joined(n + 1, false);
-        joined[1] = true;
-        auto meetsJoined = [&](Meeting const& m) {
-            return !joined[m.item] &&
-                   std::all_of(m.others.begin(), m.others.end(), [&](std::uint32_t o) { return joined[o]; }) &&
-                   std::all_of(needs[m.item].begin(), needs[m.item].end(), [&](std::uint32_t o) { return joined[o]; });
-        };
-        for (std::uint32_t placed = 1; placed < n; ++placed) {
-            std::uint32_t next = 0;
-            for (std::uint32_t i = 2; i <= n && next == 0; ++i)
-                for (Meeting const& m : meetings)
-                    if (m.item == i && meetsJoined(m)) next = i;
-            if (next == 0) {
-                std::uint32_t first = 2;
-                while (joined[first]) ++first;
-                String apart, before;
-                for (std::uint32_t p = 1; p < itemAt.size(); ++p) {
-                    if (itemAt[p] != first && (itemAt[p] == 0 || !joined[itemAt[p]])) continue;
-                    String& names = itemAt[p] == first ? apart : before;
-                    if (!names.isEmpty()) names << ", ";
-                    names << trial.get_Tables()->get_ItemAt(p)->get_VisibleName();
+        std::vector<bool> plain(n + 1, false);
+        for (std::uint32_t i = 1; i <= n; ++i)
+            plain[i] = dynamic_cast<Node_Table_NonJoin const*>(from.get_ItemAt(i).get()) != nullptr;
+        // Places the items from `start`, each after those it meets (late
+        // meetings too where `late`); false where an item meets none, with
+        // the text of the refusal in `refused`.
+        auto place = [&](std::uint32_t start, bool late, String* refused) {
+            std::vector<bool> joined(n + 1, false);
+            joined[start] = true;
+            std::uint32_t joinedCount = 1;
+            for (Conditions& on : ons) on.clear();
+            order[0] = start;
+            auto meetsJoined = [&](Meeting const& m) {
+                if (m.late && (!late || joinedCount != 1 || !plain[start])) return false;
+                return !joined[m.item] &&
+                       std::all_of(m.others.begin(), m.others.end(), [&](std::uint32_t o) { return joined[o]; }) &&
+                       std::all_of(needs[m.item].begin(), needs[m.item].end(),
+                                   [&](std::uint32_t o) { return joined[o]; });
+            };
+            for (std::uint32_t placed = 1; placed < n; ++placed) {
+                std::uint32_t next = 0;
+                for (std::uint32_t i = 1; i <= n && next == 0; ++i)
+                    for (Meeting const& m : meetings)
+                        if (m.item == i && meetsJoined(m)) next = i;
+                if (next == 0) {
+                    if (!refused) return false;
+                    std::uint32_t first = 1;
+                    while (joined[first]) ++first;
+                    String apart, before;
+                    for (std::uint32_t p = 1; p < itemAt.size(); ++p) {
+                        if (itemAt[p] != first && (itemAt[p] == 0 || !joined[itemAt[p]])) continue;
+                        String& names = itemAt[p] == first ? apart : before;
+                        if (!names.isEmpty()) names << ", ";
+                        names << trial.get_Tables()->get_ItemAt(p)->get_VisibleName();
+                    }
+                    *refused = apart << " and " << before;
+                    return false;
                 }
-                throw xLinkError(0x81514, apart << " and " << before);
+                for (Meeting const& m : meetings)
+                    if (m.item == next && meetsJoined(m)) ons[next].push_back(m.part);
+                joined[next] = true;
+                ++joinedCount;
+                order[placed] = next;
             }
-            for (Meeting const& m : meetings)
-                if (m.item == next && meetsJoined(m)) ons[next].push_back(m.part);
-            joined[next] = true;
-            order[placed] = next;
-        }
+            return true;
+        };
+        // The order written where it serves; else one in which a join met
+        // late comes second, after the one plain table that meets it (that
+        // table then joins it), the first such start.
+        String refused;
+        bool placed = place(1, false, &refused);
+        for (std::uint32_t start = 1; start <= n && !placed; ++start)
+            placed = (start == 1 || needs[start].empty()) && place(start, true, nullptr);
+        if (!placed) throw xLinkError(0x81514, refused);
     }
     std::vector<std::vector<Node_Table_NonJoin*>> operands;
     smart_ptr<Node_Table_Join> join = JoinOfItems(from, order, ons, inside, &operands);
