@@ -445,9 +445,8 @@ void Link_On_Values::PlanDefault(BitSet const& matched, DeletionPlan& plan) cons
         smart_ptr<I_Value> const def = self->DefaultPointer();
         if (def->get_IsNull()) return;
         smart_ptr<BitSet> const keys = self->KeysNamed(*def);
-        bool stays = false;
-        if (keys) keys->ForEach([&](RecID k) { stays = stays || !within || !within->get_Deletes(self->mKeyTable, k); });
-        if (!stays) throw xLinkError(0x81521, self->mName);
+        if (!keys || !DeletionPlan::LeavesAnyOf(within, *self->mKeyTable, *keys))
+            throw xLinkError(0x81521, self->mName);
     });
 }
 

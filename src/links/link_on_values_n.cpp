@@ -541,9 +541,8 @@ void Link_On_Values_N::PlanDefault(BitSet const& matched, DeletionPlan& plan) co
         Values const defaults = self->DefaultPointers();
         if (std::any_of(defaults.begin(), defaults.end(), [](auto const& v) { return v->get_IsNull(); })) return;
         smart_ptr<BitSet> const keys = self->SearchMatchingValues(defaults, self->mKeys);
-        bool stays = false;
-        if (keys) keys->ForEach([&](RecID k) { stays = stays || !within || !within->get_Deletes(self->mKeyTable, k); });
-        if (!stays) throw xLinkError(0x81521, self->mName);
+        if (!keys || !DeletionPlan::LeavesAnyOf(within, *self->mKeyTable, *keys))
+            throw xLinkError(0x81521, self->mName);
     });
 }
 

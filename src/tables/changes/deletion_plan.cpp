@@ -90,25 +90,39 @@ void DeletionPlan::SetsDefault(void const* rule, I_TableEx* table, Set const& re
     auto at = std::find_if(mDefaulted.begin(), mDefaulted.end(),
                            [&](DefaultsToJudge::Defaulted const& d) { return d.rule == rule && d.table == table; });
     if (at == mDefaulted.end()) {
-        mDefaulted.push_back(DefaultsToJudge::Defaulted{rule, table, {}, std::move(judge)});
+        mDefaulted.push_back(DefaultsToJudge::Defaulted{rule, table, new ArraySet, std::move(judge)});
         at = std::prev(mDefaulted.end());
     }
     smart_ptr<SetIterator> it = records.MakeNewIterator();
-    for (RecID r = it->First(); r; r = it->Next()) at->records.push_back(r);
+    for (RecID r = it->First(); r; r = it->Next()) at->records->Append(r);
 }
 
-bool DeletionPlan::get_Deletes(I_TableEx const* table, RecID id) const {
+DeletionPlan::Visit const* DeletionPlan::VisitFound_(I_TableEx const& table) const {
     for (Visit const& v : mVisits)
-        if (v.table == table) return v.allChecked || v.ruled.Contains(id);
-    return false;
+        if (v.table == &table) return &v;
+    return nullptr;
+}
+
+bool DeletionPlan::LeavesAnyOf(DeletionPlan const* plan, I_TableEx const& table, Set const& records) {
+    Visit const* visit = plan ? plan->VisitFound_(table) : nullptr;
+    if (visit && visit->allChecked) return false;
+    auto leaves = [&](RecID r) { return plan ? !visit || !visit->ruled.Contains(r) : table.get_RecordExists(r); };
+    // The first record left answers.
+    if (records.get_Kind() == ESetKind::kBitSet) {
+        auto const& bits = static_cast<BitSet const&>(records);
+        for (RecID r = bits.FindFirst(); r != 0; r = bits.FindNext(r))
+            if (leaves(r)) return true;
+        return false;
+    }
+    auto const& items = static_cast<ArraySet const&>(records);
+    return std::any_of(items.begin(), items.end(), leaves);
 }
 
 DefaultsToJudge DeletionPlan::JudgeDefaults(I_TableEx const& table) {
     DefaultsToJudge atEnd;
     bool const later = OpenChangeLogOf(table) != nullptr;
     for (DefaultsToJudge::Defaulted& d : mDefaulted) {
-        if (std::none_of(d.records.begin(), d.records.end(), [&](RecID r) { return !get_Deletes(d.table, r); }))
-            continue;
+        if (!LeavesAnyOf(this, *d.table, *d.records)) continue;
         if (later)
             atEnd.mList.push_back(std::move(d));
         else
@@ -119,8 +133,7 @@ DefaultsToJudge DeletionPlan::JudgeDefaults(I_TableEx const& table) {
 
 void DefaultsToJudge::Judge() const {
     for (Defaulted const& d : mList)
-        if (std::any_of(d.records.begin(), d.records.end(), [&](RecID r) { return d.table->get_RecordExists(r); }))
-            d.judge(nullptr);
+        if (DeletionPlan::LeavesAnyOf(nullptr, *d.table, *d.records)) d.judge(nullptr);
 }
 
 void DeletionPlan::Drain() {

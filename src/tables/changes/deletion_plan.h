@@ -43,6 +43,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "zshared/containers/array_set.h"
 #include "zshared/containers/bit_set.h"
 #include "zshared/containers/set.h"
 #include "zshared/containers/smart_ptr.h"
@@ -66,7 +67,7 @@ private:
     struct Defaulted {
         void const* rule;
         I_TableEx* table;
-        std::vector<RecID> records;
+        smart_ptr<ArraySet> records;
         // Given the plan: a key it deletes does not stay; given none (the
         // deletion done), a key that is there stays.
         std::function<void(DeletionPlan const*)> judge;
@@ -94,8 +95,10 @@ public:
     // the default would name no record that stays.
     void SetsDefault(void const* rule, I_TableEx* table, Set const& records,
                      std::function<void(DeletionPlan const*)> judge);
-    // True when the deletion deletes the record of the table.
-    bool get_Deletes(I_TableEx const* table, RecID id) const;
+    // True when the deletion leaves one of these records of the table:
+    // with its plan, one the plan does not delete; with none (the deletion
+    // done), one that is there.
+    static bool LeavesAnyOf(DeletionPlan const* plan, I_TableEx const& table, Set const& records);
 
 private:
     // What is known of one table's records: whether all of them were
@@ -126,6 +129,8 @@ private:
     };
 
     Visit& VisitOf(I_TableEx* table);
+    // The table's visit; null when the deletion reaches none of its records.
+    Visit const* VisitFound_(I_TableEx const& table) const;
     // Checks the record and asks its links' rules, once.
     void Visit_(Visit& visit, RecID id);
     void PlanRules(Visit& visit, RecID id);
