@@ -208,6 +208,15 @@ public:
     // now (or is NULL); true from a link that leaves no additions.
     virtual bool CurrentPointerNamesAKey() const { return true; }
 
+    // A change of several records of `table` at once (on) or its end
+    // (off): where `table` holds the link's keys and the update rule sets
+    // the default, the default each rule application writes is judged by
+    // JudgeLeftDefaults, against the keys the change leaves, not as it is
+    // written. True when the link so waits (on).
+    virtual bool LeaveDefaultsForEnd(I_TableEx const* /*table*/, bool /*on*/) { return false; }
+    // A default written meanwhile that names no key now refuses (0x81521).
+    virtual void JudgeLeftDefaults() {}
+
     // True when the link's data are sound.
     virtual bool Diagnose(smart_ptr<I_OStream>, EVerboseLevel) { return true; }
 

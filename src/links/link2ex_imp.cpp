@@ -55,6 +55,16 @@ bool Link2Ex_Imp::LeaveAdditionsForEnd(I_TableEx const* table, bool on) {
     return mLeavesAdditions;
 }
 
+bool Link2Ex_Imp::LeaveDefaultsForEnd(I_TableEx const* table, bool on) {
+    mDefaultLeft = false;
+    mLeavesDefaults = on && table && get_Table(1) == table && get_OnUpdate() == kOnUpdate_SetDefault;
+    return mLeavesDefaults;
+}
+
+void Link2Ex_Imp::JudgeDefaultLeft(std::function<bool()> const& namesAKey) {
+    if (std::exchange(mDefaultLeft, false) && !namesAKey()) throw xLinkError(0x81521, get_LinkName());
+}
+
 void Link2Ex_Imp::JudgePointersLeft(I_TableEx* table, std::function<bool()> const& namesAKey) {
     std::vector<RecID> left;
     left.swap(mLeftPointers);

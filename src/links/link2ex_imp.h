@@ -111,6 +111,7 @@ public:
     void UnpinLinkedForUpdate() override;
 
     bool LeaveAdditionsForEnd(I_TableEx const* table, bool on) override;
+    bool LeaveDefaultsForEnd(I_TableEx const* table, bool on) override;
     bool TakeWaitingAddition() override { return std::exchange(mAdditionWaits, false); }
 
 protected:
@@ -134,6 +135,16 @@ protected:
         mAdditionWaits = true;
         return true;
     }
+    // True, noting that the rule wrote its default, while a change of
+    // several records leaves defaults for its end (LeaveDefaultsForEnd).
+    bool LeavesDefaultForEnd() const {
+        if (!mLeavesDefaults) return false;
+        mDefaultLeft = true;
+        return true;
+    }
+    // JudgeLeftDefaults: `namesAKey` tells whether the default names a key
+    // now; asked once the rule wrote it.
+    void JudgeDefaultLeft(std::function<bool()> const& namesAKey);
     // JudgeLeftPointers: each record left for the end made current in turn; `namesAKey` tells
     // whether its pointer names a key of the table now.
     void JudgePointersLeft(I_TableEx* table, std::function<bool()> const& namesAKey);
@@ -150,6 +161,9 @@ private:
     // the record being added names no key yet.
     bool mLeavesAdditions = false;
     mutable bool mAdditionWaits = false;
+    // A change of several key records is on; the rule wrote its default.
+    bool mLeavesDefaults = false;
+    mutable bool mDefaultLeft = false;
     void CheckRecursive(I_TableEx const* table) const;
     RecID HierarchySize() const;
     using Search = smart_ptr<ArraySet> (Link2Ex_Imp::*)(RecID, std::uint32_t, bool, bool) const;

@@ -364,6 +364,14 @@ bool Link_On_Values::PinLinkedForUpdate(I_TableEx const* table, std::vector<RecI
                      [this](RecID id) { return get_MatchedRecords(id, mKey, mPtr); });
 }
 
+void Link_On_Values::JudgeLeftDefaults() {
+    mGone.Check();
+    JudgeDefaultLeft([this] {
+        smart_ptr<BitSet> const keys = KeysNamed(*DefaultPointer());
+        return keys && !keys->get_IsEmpty();
+    });
+}
+
 void Link_On_Values::JudgeLeftPointers() {
     mGone.Check();
     JudgePointersLeft(mPtrTable, [this] { return PointerNamesAKey(); });
@@ -462,6 +470,7 @@ void Link_On_Values::CheckDefaultNamesNewKey(RecID id) const {
         CheckPointerNullable();
         return;
     }
+    if (LeavesDefaultForEnd()) return;
     // The record's own new key stays; its old one goes.
     if (!mKey->get_IsNull() && def->Compare(*AsPointerValue(*mKey->get_Value())) == 0) return;
     smart_ptr<BitSet> const keys = KeysNamed(*def);

@@ -150,6 +150,7 @@ private:
     smart_ptr<BitSet> UpdateRuleTargets(RecID id, I_TableEx const* table, smart_ptr<I_Value>& value) const;
     bool PinLinkedForUpdate(I_TableEx const* table, std::vector<RecID> const& ids, BitSet const& fields) override;
     void JudgeLeftPointers() override;
+    void JudgeLeftDefaults() override;
     bool CurrentPointerNamesAKey() const override { return !get_LeavesAdditions() || PointerNamesAKey(); }
     // 0x23501 unless the pointer field takes NULL.
     void CheckPointerNullable() const;

@@ -303,6 +303,7 @@ Values Link_On_Values_N::NewKey() const {
 void Link_On_Values_N::CheckDefaultsNameNewKey(RecID id) const {
     Values const defaults = DefaultPointers();
     if (std::any_of(defaults.begin(), defaults.end(), [](auto const& v) { return v->get_IsNull(); })) return;
+    if (LeavesDefaultForEnd()) return;
     // The record's own new key stays; its old one goes.
     Values const newKey = AsPointers(mPtrs, ChangedValuesOf(mKeys, *mKeyTable, id));
     bool own = true;
@@ -468,6 +469,11 @@ bool Link_On_Values_N::PinLinkedForUpdate(I_TableEx const* table, std::vector<Re
     for (I_FieldEx* f : mPtrs) pointerSet = pointerSet || IsAmong(mPtrTable, f, fields);
     return PinLinked(table, mKeyTable, mPtrTable, ids, pointerSet,
                      [this](RecID id) { return SearchMatchedRecords(id, mKeys, mPtrs); });
+}
+
+void Link_On_Values_N::JudgeLeftDefaults() {
+    mGone.Check();
+    JudgeDefaultLeft([this] { return SearchMatchingValues(DefaultPointers(), mKeys) != nullptr; });
 }
 
 void Link_On_Values_N::JudgeLeftPointers() {

@@ -134,6 +134,7 @@ private:
                                         std::vector<smart_ptr<I_Value>>& values) const;
     bool PinLinkedForUpdate(I_TableEx const* table, std::vector<RecID> const& ids, BitSet const& fields) override;
     void JudgeLeftPointers() override;
+    void JudgeLeftDefaults() override;
     bool CurrentPointerNamesAKey() const override { return !get_LeavesAdditions() || PointersNameAKey(); }
 
     void ForgetTables_() override {

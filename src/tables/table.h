@@ -344,6 +344,15 @@ public:
     // What every link's update rule would refuse for the record, before
     // anything changes (the buffer holds the new values).
     void CheckUpdateRules(RecID id) const;
+    // A change of several records at once (on) and its end (off): each
+    // link's SET DEFAULT rule judges the default it writes against the
+    // keys the change leaves, not those there are as it writes. False,
+    // with nothing changed, where no link of the table's keys sets
+    // defaults, no change-log scope is open to take a refused change back,
+    // or an outer change already leaves them.
+    bool LeaveDefaultsForEnd(bool on);
+    // Every default written meanwhile must name a key now (0x81521).
+    void JudgeLeftDefaults();
 
     // ---- constraints (I_Constrainable and the table's own side) ----
     std::uint16_t get_ConstraintCount() const override {
@@ -739,6 +748,8 @@ protected:
     // An INSERT's records whose pointers wait for its end (LeaveAdditionsForEnd).
     bool mLeavesAdditions = false;
     std::vector<RecID> mAdditionsLeft;
+    // A change's set defaults wait for its end (LeaveDefaultsForEnd).
+    bool mLeavesDefaults = false;
     // The numbers of stored items that did not open (their files stay), and
     // the place of the item being read among the table's items.
     std::vector<std::uint16_t> mReservedCompoundNumbers;

@@ -143,6 +143,22 @@ void Table::JudgeLeftAdditions() {
     if (current != 0 && current != get_RecID()) put_RecID(current);
 }
 
+bool Table::LeaveDefaultsForEnd(bool on) {
+    if (!on) {
+        if (std::exchange(mLeavesDefaults, false))
+            for (auto const& link : mLinks) link->LeaveDefaultsForEnd(this, false);
+        return false;
+    }
+    // A refused change's writes leave through its undo.
+    if (mLeavesDefaults || mLinks.empty() || !OpenChangeLogOf(*this)) return false;
+    for (auto const& link : mLinks) mLeavesDefaults = link->LeaveDefaultsForEnd(this, true) || mLeavesDefaults;
+    return mLeavesDefaults;
+}
+
+void Table::JudgeLeftDefaults() {
+    for (std::size_t i = mLinks.size(); i-- > 0;) mLinks[i]->JudgeLeftDefaults();
+}
+
 void Table::DeleteLinkedRecords(RecID id) {
     for (std::size_t i = mLinks.size(); i-- > 0;) {
         // A rule may drop links of the table meanwhile.

@@ -1577,6 +1577,63 @@ TEST_F(DataChangeDifferential, ASetDefaultOnUpdateNamesAKeyALaterRecordOfTheStat
     }
 }
 
+// A constant SET over several records of a key of two columns is judged
+// where it ends, as one record after another is: an ON UPDATE SET DEFAULT
+// may write a default that names another record's new key, and is refused
+// (0x81521, every row left) where its default names a key the statement
+// changes away or none, the key records in either order. One column: the
+// keys a constant SET gives several records are NULL.
+TEST_F(DataChangeDifferential, AConstantSetOverSeveralKeysJudgesItsDefaultsWhereItEnds) {
+    struct Case {
+        char const* text;
+        std::uint32_t code;  // ours; 0: taken
+    } const cases[] = {
+        // d's row takes (3, 5), record (3, 1)'s new key.
+        {"UPDATE q SET b = 5 WHERE a IN (1, 3)", 0},
+        // e's default (3, 1) is a key the statement changes away.
+        {"UPDATE q SET b = 5 WHERE a IN (1, 3, 4)", 0x81521},
+        // (3, 5) is no key where it ends.
+        {"UPDATE q SET b = 6 WHERE a IN (1, 3)", 0x81521},
+        // c's default 2 is u's key the statement empties.
+        {"UPDATE p SET u = NULL", 0x81521},
+        {"UPDATE p SET u = NULL WHERE id = 1", 0},
+    };
+    for (int run = 0; run < 4; ++run) {
+        bool const reversed = run & 1;
+        bool const inside = run & 2;
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (reversed ? ", the keys inserted the other way" : "") +
+                         (inside ? ", in a transaction" : ""));
+            for (char const* t : {"c", "d", "e", "p", "q"})
+                ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+            ExecBoth({"CREATE TABLE q (a INTEGER NOT NULL, b INTEGER NOT NULL, CONSTRAINT q_ab UNIQUE (a, b))",
+                      reversed ? "INSERT INTO q VALUES (4, 4), (3, 1), (1, 1)"
+                               : "INSERT INTO q VALUES (1, 1), (3, 1), (4, 4)",
+                      "CREATE TABLE d (x INTEGER DEFAULT 3, y INTEGER DEFAULT 5, FOREIGN KEY (x, y) "
+                      "REFERENCES q (a, b) ON UPDATE SET DEFAULT)",
+                      "CREATE TABLE e (x INTEGER DEFAULT 3, y INTEGER DEFAULT 1, FOREIGN KEY (x, y) "
+                      "REFERENCES q (a, b) ON UPDATE SET DEFAULT)",
+                      "INSERT INTO d VALUES (1, 1)", "INSERT INTO e VALUES (4, 4)",
+                      "CREATE TABLE p (id INTEGER PRIMARY KEY, u INTEGER UNIQUE)",
+                      reversed ? "INSERT INTO p VALUES (2, 1), (1, 2)" : "INSERT INTO p VALUES (1, 2), (2, 1)",
+                      "CREATE TABLE c (x INTEGER DEFAULT 2 REFERENCES p (u) ON UPDATE SET DEFAULT)",
+                      "INSERT INTO c VALUES (1)"});
+            if (HasFatalFailure()) return;
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            ExpectChangesAsSqlite({{c.text, c.code != 0}});
+            EXPECT_EQ(lastChangeCode, c.code) << std::hex << lastChangeCode;
+            if (inside) ExecBoth({"COMMIT"});
+            for (std::string const v : {"1", "3", "4"})
+                for (std::string const q :
+                     {"SELECT y FROM d WHERE x = ", "SELECT y FROM e WHERE x = ", "SELECT b FROM q WHERE a = "})
+                    EXPECT_EQ(DiffersAsText(q + v, nullptr, Compare::kMultiset), "") << q + v;
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+            Reopen();
+            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+        }
+    }
+}
+
 // A pointer an INSERT of several rows writes into a table that refers to
 // itself is judged against the keys as the statement leaves them, as
 // SQLite judges an immediate foreign key: a row may name one the same
