@@ -371,8 +371,12 @@ smart_ptr<I_Cursor> SqlStatement::RunPointSearch(ECursorLocation location, ELock
         env.mCursorLocation = location;
         env.mLockType = lock;
         env.mCursorDirection = direction;
-        BeginCommandRun(env);
-        cursor = select->RunPointSearch(env);
+        // Files that failed a change are restored (and the run refused) as
+        // before any run.
+        RunRestoringAfterFailedWrites([&] {
+            BeginCommandRun(env);
+            cursor = select->RunPointSearch(env);
+        });
         if (!cursor) return nullptr;
         ++mPointRuns;
         // Counted as a run that made a cursor.
