@@ -269,10 +269,11 @@ void Link_On_Values::UnlinkRecords(RecID id, I_TableEx const* table, ERecursionD
 void Link_On_Values::UpdateRecordsInManyTable(smart_ptr<Set> records, smart_ptr<I_Value const> value) {
     if (!records || records->get_IsEmpty()) return;
     if (!mPtr) return;
-    ApplyRulesOfRewrittenKeys(*this, mKeyTable, mPtrTable, {mPtr}, {value.get()}, *records);
-    NoteFieldRewrite(*mPtr, *records);
-    smart_ptr<ApplyFormula> task(new ApplyFormula(mPtr, new ReplaceFormula(std::move(value)), records, String()));
-    task->Run();
+    RewriteByRule(*this, mKeyTable, mPtrTable, {mPtr}, {value.get()}, records, [&](smart_ptr<Set> const& set) {
+        NoteFieldRewrite(*mPtr, *set);
+        smart_ptr<ApplyFormula> task(new ApplyFormula(mPtr, new ReplaceFormula(value), set, String()));
+        task->Run();
+    });
 }
 
 // ---- the rules -----------------------------------------------------------------------------

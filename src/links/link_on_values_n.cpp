@@ -343,11 +343,13 @@ void Link_On_Values_N::WritePointers(RecID ptr, Values const& values) {
     for (std::size_t i = 0; i < mPtrs.size(); ++i) WriteIndexedValue(mPtrs[i], ptr, *values[i]);
 }
 
-void Link_On_Values_N::WritePointers(BitSet const& records, Values const& values) {
+void Link_On_Values_N::WritePointers(smart_ptr<BitSet> const& records, Values const& values) {
     std::vector<I_Value const*> written;
     for (auto const& v : values) written.push_back(v.get());
-    ApplyRulesOfRewrittenKeys(*this, mKeyTable, mPtrTable, mPtrs, written, records);
-    records.ForEach([&](RecID p) { WritePointers(p, values); });
+    RewriteByRule(*this, mKeyTable, mPtrTable, mPtrs, written, records, [&](smart_ptr<Set> const& set) {
+        smart_ptr<SetIterator> it = set->MakeNewIterator();
+        for (RecID p = it->First(); p != 0; p = it->Next()) WritePointers(p, values);
+    });
 }
 
 void Link_On_Values_N::LinkRecords(RecID const* pair) {
@@ -378,7 +380,7 @@ void Link_On_Values_N::UnlinkRecords(RecID id, I_TableEx const* table, ERecursio
     smart_ptr<BitSet> matched = SearchMatchedRecords(id, mKeys, mPtrs);
     if (matched) {
         CheckPointersNullable();
-        WritePointers(*matched, NullPointers());
+        WritePointers(matched, NullPointers());
     }
     Count(kLinkCount_Unlink);
 }
@@ -486,7 +488,7 @@ void Link_On_Values_N::UpdateLinkedRecords(RecID id, I_TableEx* table, bool flag
     if (!table) return;
     if (!flag && !IsUpdateAllowedFor(table, id, kFromParentToChild)) return;
     Values values;
-    if (smart_ptr<BitSet> matched = UpdateRuleTargets(id, table, values)) WritePointers(*matched, values);
+    if (smart_ptr<BitSet> matched = UpdateRuleTargets(id, table, values)) WritePointers(matched, values);
 }
 
 void Link_On_Values_N::CheckUpdateRule(RecID id, I_TableEx const* table) const {
@@ -530,8 +532,8 @@ void Link_On_Values_N::DeleteLinkedRecords(RecID id, I_TableEx const* table, boo
     smart_ptr<BitSet> matched = DeletionRuleTargets(id);
     if (!matched) return;
     switch (mOnDelete) {
-        case kOnDelete_SetNull: WritePointers(*matched, NullPointers()); return;
-        case kOnDelete_SetDefault: WritePointers(*matched, DefaultPointers()); return;
+        case kOnDelete_SetNull: WritePointers(matched, NullPointers()); return;
+        case kOnDelete_SetDefault: WritePointers(matched, DefaultPointers()); return;
         case kOnDelete_Cascade: DeleteRecords(matched, mPtrTable); return;
         default: return;
     }

@@ -111,7 +111,7 @@ private:
     // Writes the values into the pointer fields of one record, each with its
     // index pair.
     void WritePointers(RecID ptr, std::vector<smart_ptr<I_Value>> const& values);
-    void WritePointers(BitSet const& records, std::vector<smart_ptr<I_Value>> const& values);
+    void WritePointers(smart_ptr<BitSet> const& records, std::vector<smart_ptr<I_Value>> const& values);
     // The key fields' new values, NULL parts too; refused (0x23501) where
     // a NULL part meets a pointer field that takes no NULL.
     std::vector<smart_ptr<I_Value>> NewKey() const;

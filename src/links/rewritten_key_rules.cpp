@@ -1,12 +1,17 @@
 #include "links/rewritten_key_rules.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/objects/i_trigger.h"
 #include "links/i_link.h"
 #include "links/i_link_on_values.h"
+#include "tables/changes/statement_change.h"
 #include "tables/i_table_ex.h"
+#include "tables/kept_record_buffer.h"
+#include "zshared/containers/bit_set.h"
 
 namespace orx {
 
@@ -52,14 +57,36 @@ void EachRecord(Set const& records, F&& f) {
     for (RecID r = it->First(); r != 0; r = it->Next()) f(r);
 }
 
-}  // namespace
+// The previous value of each stored field, as OLD reads it.
+std::vector<std::pair<I_FieldEx*, smart_ptr<I_Value>>> OldRow(I_TableEx const& table) {
+    std::vector<std::pair<I_FieldEx*, smart_ptr<I_Value>>> out;
+    for (std::uint16_t i = 1, n = table.get_FieldCount(); i <= n; ++i)
+        if (I_FieldEx* f = table.get_FieldEx(i); f && !f->get_IsMethod())
+            if (smart_ptr<I_Value> prev = f->LoadOldValue(0)) out.emplace_back(f, prev->Clone(true));
+    return out;
+}
 
-void ApplyRulesOfRewrittenKeys(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table,
-                               std::vector<I_FieldEx*> const& fields, std::vector<I_Value const*> const& values, Set const& records) {
+// The buffer on record r, each field holding its value of the rewrite.
+void LoadRewrite(I_TableEx& table, std::vector<I_FieldEx*> const& fields, std::vector<I_Value const*> const& values,
+                 RecID r) {
+    table.put_RecID(r);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        fields[i]->put_Value(*values[i]);
+        fields[i]->put_IsDirty(true);
+    }
+}
+
+
+// Asks (`ask`) and applies (`apply`) the rules of the keys over the
+// rewritten fields for the records.
+void RulesOfRewrittenKeys(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table,
+                          std::vector<I_FieldEx*> const& fields, std::vector<I_Value const*> const& values,
+                          Set const& records, bool ask, bool apply) {
     if (!table || records.get_IsEmpty()) return;
     std::vector<smart_ptr<I_Link>> const links = LinksKeyedOn(by, *table, fields);
     if (links.empty()) return;
     if (table == keyTable) {
+        if (!ask) return;
         // The table's buffer holds the change `by` passes on, so the rules
         // cannot be run here; a record some row still names by its old key
         // refuses the change rather than leave that row naming no key.
@@ -78,13 +105,7 @@ void ApplyRulesOfRewrittenKeys(I_Link const& by, I_TableEx const* keyTable, I_Ta
     // The rules read the new key from the buffer and the old one from the
     // record.
     RecID const was = table->get_RecID();
-    auto load = [&](RecID r) {
-        table->put_RecID(r);
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            fields[i]->put_Value(*values[i]);
-            fields[i]->put_IsDirty(true);
-        }
-    };
+    auto load = [&](RecID r) { LoadRewrite(*table, fields, values, r); };
     struct StRestore {
         I_TableEx* table;
         std::vector<I_FieldEx*> const& fields;
@@ -100,17 +121,62 @@ void ApplyRulesOfRewrittenKeys(I_Link const& by, I_TableEx const* keyTable, I_Ta
     } restore{table, fields, was};
     // Every rule is asked for every record before the first of them
     // changes one.
-    EachRecord(records, [&](RecID r) {
-        load(r);
-        for (auto const& link : links) {
-            if (!link->IsUpdateAllowedFor(table, r, kFromParentToChild))
-                throw xLinkError(0x81521, link->get_LinkName());
-            link->CheckUpdateRule(r, table);
-        }
-    });
-    EachRecord(records, [&](RecID r) {
-        load(r);
-        for (auto const& link : links) link->UpdateLinkedRecords(r, table, true, kFromParentToChild);
+    if (ask)
+        EachRecord(records, [&](RecID r) {
+            load(r);
+            for (auto const& link : links) {
+                if (!link->IsUpdateAllowedFor(table, r, kFromParentToChild))
+                    throw xLinkError(0x81521, link->get_LinkName());
+                link->CheckUpdateRule(r, table);
+            }
+        });
+    if (apply)
+        EachRecord(records, [&](RecID r) {
+            load(r);
+            for (auto const& link : links) link->UpdateLinkedRecords(r, table, true, kFromParentToChild);
+        });
+}
+
+}  // namespace
+
+void ApplyRulesOfRewrittenKeys(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table,
+                               std::vector<I_FieldEx*> const& fields, std::vector<I_Value const*> const& values, Set const& records) {
+    RulesOfRewrittenKeys(by, keyTable, table, fields, values, records, true, true);
+}
+
+void RewriteByRule(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table, std::vector<I_FieldEx*> const& fields,
+                   std::vector<I_Value const*> const& values, smart_ptr<Set> const& records,
+                   std::function<void(smart_ptr<Set> const&)> const& write) {
+    if (!table || !records || records->get_IsEmpty()) return;
+    bool const fires = table->HasTrigger(kTriggerUpdate, kTriggerBefore, true) ||
+                       table->HasTrigger(kTriggerUpdate, kTriggerAfter, true);
+    if (!fires) {
+        ApplyRulesOfRewrittenKeys(by, keyTable, table, fields, values, *records);
+        write(records);
+        return;
+    }
+    RulesOfRewrittenKeys(by, keyTable, table, fields, values, *records, true, false);
+    // The rewrite is an update of the table that sets the fields, for the
+    // triggers of UPDATE OF columns.
+    StStatementChange change(table, &fields);
+    StKeptRecordBuffer kept(*table);
+    RecID const count = table->get_PhysicalRecordCount();
+    EachRecord(*records, [&](RecID r) {
+        smart_ptr<BitSet> one(new BitSet(count));
+        one->Include(r);
+        // OLD is the record as stored, NEW the record with the rule's values.
+        table->ReadOldRowForTriggers(r);
+        std::vector<std::pair<I_FieldEx*, smart_ptr<I_Value>>> const old = OldRow(*table);
+        LoadRewrite(*table, fields, values, r);
+        table->FireTrigger(kTriggerUpdate, kTriggerBefore, true, r);
+        RulesOfRewrittenKeys(by, keyTable, table, fields, values, *one, false, true);
+        write(smart_ptr<Set>(one));
+        // The record's reads since took the previous values over.
+        LoadRewrite(*table, fields, values, r);
+        for (auto const& [field, value] : old)
+            if (smart_ptr<I_Value> prev = field->LoadOldValue(0)) prev->Assign(*value);
+        table->FireTrigger(kTriggerUpdate, kTriggerAfter, true, r);
+        for (I_FieldEx* f : fields) f->put_IsDirty(false);
     });
 }
 

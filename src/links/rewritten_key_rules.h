@@ -5,9 +5,11 @@
 // (cascade, set null, set default) or refuse the change, level after level.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "zshared/containers/set.h"
+#include "zshared/containers/smart_ptr.h"
 #include "zshared/values/i_value.h"
 
 namespace orx {
@@ -28,5 +30,17 @@ class I_TableEx;
 // cascades would not end.
 void ApplyRulesOfRewrittenKeys(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table,
                                std::vector<I_FieldEx*> const& fields, std::vector<I_Value const*> const& values, Set const& records);
+
+// A rule of `by` rewriting `fields` of each record of `records` to `values`
+// (`write` stores them, for the records of the set it is given): the rules
+// above first, then the write. A table with row triggers of UPDATE takes
+// the rewrite as an update of those fields, record by record as SQLite
+// makes it: the BEFORE UPDATE trigger (OLD the record as stored, NEW with
+// the rule's values), the rules of the keys over the fields, the write,
+// the AFTER UPDATE trigger; the table's buffer is kept round them, as it
+// may hold the change under way. A trigger's failure fails the change.
+void RewriteByRule(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table, std::vector<I_FieldEx*> const& fields,
+                   std::vector<I_Value const*> const& values, smart_ptr<Set> const& records,
+                   std::function<void(smart_ptr<Set> const&)> const& write);
 
 }  // namespace orx

@@ -8,10 +8,11 @@
 #include "database/i_view.h"
 #include "expressions/enode.h"
 #include "expressions/field_nodes/enode_field.h"
+#include "expressions/name_lists.h"
+#include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/clone_tree.h"
 #include "sql/i_sql_database.h"
-#include "sql/data_change/statement_change.h"
 #include "sql/definition/column_rename_in_text.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/lexer/zlexer.h"
@@ -23,6 +24,7 @@
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
 #include "tables/changes/deletion_plan.h"
+#include "tables/changes/statement_change.h"
 #include "tables/i_table_ex.h"
 
 namespace orx::zsql {
@@ -55,6 +57,28 @@ public:
 private:
     std::uint32_t& mRunning;
 };
+
+std::string Lower(String const& name) {
+    std::string text = name.toUtf8();
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// True when the innermost change is an UPDATE of the table that sets none
+// of the columns (names compared without regard to ASCII case); false for
+// any other change, and when no statement runs one.
+bool UpdateSetsNone(I_TableEx const* table, ColumnName_List const& columns) {
+    std::vector<I_FieldEx*> const* set = StStatementChange::FieldsSetIn(table);
+    if (!set) return false;
+    for (I_FieldEx* field : *set) {
+        if (!field) continue;
+        std::string const name = Lower(field->get_Name());
+        for (std::uint32_t i = 1; i <= columns.get_Count(); ++i)
+            if (String const* column = columns.get_Name(i); column && Lower(*column) == name) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -272,7 +296,7 @@ void SqlTrigger::Execute(RecID) {
     StTriggerDepth depth(mName, mRunning);
     Compiled& compiled = CompiledAt(mRunning - 1);
     // UPDATE OF fires for an update that sets one of its columns.
-    if (compiled.updateColumns && StStatementChange::UpdateSetsNone(mTable ? mTable : mOver, *compiled.updateColumns))
+    if (compiled.updateColumns && UpdateSetsNone(mTable ? mTable : mOver, *compiled.updateColumns))
         return;
     compiled.whenAnew.Forget(compiled.when.get());
     if (compiled.when && compiled.when->llong_val(0) == 0) return;

@@ -326,6 +326,18 @@ public:
     virtual void RegisterTrigger(I_Trigger*) {}
     virtual void UnRegisterTrigger(I_Trigger*) {}
     virtual std::uint32_t get_TriggerCount() const { return 0; }
+    // For a change made below the table's own operations (a foreign key's
+    // rule rewriting pointers): whether the slot holds a trigger; the
+    // previous value of every field from the record, which OLD reads in a
+    // row trigger of an update; and the slot's trigger fired for the
+    // record, whose new values the buffer holds. A row trigger that runs
+    // before the change and moves the buffer to another record refuses the
+    // change (xTableError 0x70508).
+    virtual bool HasTrigger(std::uint16_t /*eventBit*/, std::uint32_t /*time*/, bool /*forEachRow*/) const {
+        return false;
+    }
+    virtual void ReadOldRowForTriggers(RecID) {}
+    virtual void FireTrigger(std::uint16_t /*eventBit*/, std::uint32_t /*time*/, bool /*forEachRow*/, RecID) {}
 
     // The database is going: the table lets go of its storage and database.
     // From then on every call on it, and on the fields, constraints and

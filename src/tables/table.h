@@ -490,6 +490,11 @@ public:
     void UnRegisterTrigger(I_Trigger* trigger) override;
     std::uint32_t get_TriggerCount() const override;
     void put_CurrentSession_TriggersEnabled(bool enabled);
+    // Fires the trigger of the slot, when there is one.
+    void FireTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow, RecID id) override;
+    bool HasTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow) const override;
+    // With row update triggers, every field's previous value from the record.
+    void ReadOldRowForTriggers(RecID id) override;
 
     // ---- I_SchemaStorable ----
     I_Schema* get_Schema() const override;
@@ -581,11 +586,6 @@ protected:
     // reaches (tables/changes/deletion_plan.h), one nested in it its own
     // records. The set defaults to judge once the deletion is done.
     DefaultsToJudge CheckDeletion(BitSet const& records, bool whole, bool outermost);
-    // Fires the trigger of the slot, when there is one.
-    void FireTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow, RecID id);
-    bool HasTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow) const;
-    // With row update triggers, every field's previous value from the record.
-    void ReadOldRowForTriggers(RecID id);
     // Constraint checks with the link update check, the constraints' own
     // upkeep, then the update rules of every link.
     void CheckConstraintsAndUpdateLinkedRecords_RowByRow_(BitSet const* changed, BitSet const* deps, RecID id);

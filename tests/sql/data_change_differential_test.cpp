@@ -5078,5 +5078,130 @@ TEST_F(DataChangeDifferential, ASetDefaultIsJudgedOnceTheDeletionsTriggersAreDon
     }
 }
 
+// A foreign key's rule that rewrites rows (ON UPDATE and ON DELETE
+// CASCADE, SET NULL, SET DEFAULT, over one column and two, level after
+// level, in a table that refers to itself too) fires the rewritten table's
+// row triggers of UPDATE (and a cascaded deletion those of DELETE) as
+// SQLite fires them: each rewritten row between its BEFORE and AFTER
+// trigger, inside the change of the row whose key it follows, OLD the row
+// as it was and NEW as the rule writes it; UPDATE OF fires for the
+// rewritten columns only. The triggers number their rows in the order
+// they fire. A trigger whose write is refused refuses the whole change,
+// leaving every row as it was, after a reopen too.
+TEST_F(DataChangeDifferential, ARulesRewriteFiresTheRowTriggersOfTheRewrittenTable) {
+    std::string const next = "(SELECT COUNT(*) FROM trail) + 1";
+    auto logs = [&](std::string const& name, std::string const& when, std::string const& table,
+                    std::string const& values) {
+        return "CREATE TRIGGER " + name + " " + when + " ON " + table + " FOR EACH ROW BEGIN INSERT INTO trail VALUES (" +
+               next + ", '" + name + "', " + values + "); END";
+    };
+    std::vector<std::string> schema = {
+        "CREATE TABLE trail (n INTEGER, tag VARCHAR(8), a INTEGER, b INTEGER, c INTEGER, d INTEGER)",
+        "CREATE TABLE guard (x INTEGER NOT NULL)",
+        "CREATE TABLE tally (pk INTEGER, hits INTEGER)",
+        "CREATE TABLE p (id INTEGER PRIMARY KEY, k INTEGER UNIQUE)",
+        "CREATE TABLE c (cid INTEGER PRIMARY KEY, pk INTEGER REFERENCES p (k) ON UPDATE CASCADE ON DELETE CASCADE, "
+        "u INTEGER UNIQUE REFERENCES p (k) ON UPDATE CASCADE ON DELETE SET NULL, v INTEGER)",
+        "CREATE TABLE n (cid INTEGER PRIMARY KEY, pk INTEGER REFERENCES p (k) ON UPDATE SET NULL ON DELETE SET NULL)",
+        "CREATE TABLE d (cid INTEGER PRIMARY KEY, pk INTEGER DEFAULT 3 REFERENCES p (k) ON UPDATE SET DEFAULT "
+        "ON DELETE SET DEFAULT)",
+        // The second level: g follows c's u.
+        "CREATE TABLE g (gid INTEGER PRIMARY KEY, cu INTEGER REFERENCES c (u) ON UPDATE CASCADE ON DELETE SET NULL)",
+        "CREATE TABLE q (id INTEGER PRIMARY KEY, a INTEGER NOT NULL, b INTEGER NOT NULL, CONSTRAINT q_ab UNIQUE (a, b))",
+        "CREATE TABLE qc (cid INTEGER PRIMARY KEY, x INTEGER, y INTEGER, CONSTRAINT qc_xy FOREIGN KEY (x, y) "
+        "REFERENCES q (a, b) ON UPDATE CASCADE ON DELETE SET NULL)",
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, up INTEGER REFERENCES t (id) ON UPDATE CASCADE ON DELETE SET NULL)",
+        logs("pbu", "BEFORE UPDATE", "p", "OLD.k, NEW.k, NULL, NULL"),
+        logs("pau", "AFTER UPDATE", "p", "OLD.k, NEW.k, NULL, NULL"),
+        logs("pbd", "BEFORE DELETE", "p", "OLD.k, NULL, NULL, NULL"),
+        logs("pad", "AFTER DELETE", "p", "OLD.k, NULL, NULL, NULL"),
+        logs("cbu", "BEFORE UPDATE", "c", "OLD.pk, NEW.pk, OLD.u, NEW.u"),
+        logs("cau", "AFTER UPDATE", "c", "OLD.pk, NEW.pk, OLD.u, NEW.u"),
+        logs("cbd", "BEFORE DELETE", "c", "OLD.cid, OLD.pk, OLD.u, OLD.v"),
+        logs("cad", "AFTER DELETE", "c", "OLD.cid, OLD.pk, OLD.u, OLD.v"),
+        logs("nbu", "BEFORE UPDATE OF pk", "n", "OLD.cid, OLD.pk, NEW.pk, NULL"),
+        // Not for a rule, which sets no cid.
+        logs("nau", "AFTER UPDATE OF cid", "n", "OLD.cid, OLD.pk, NEW.pk, NEW.cid"),
+        logs("gbu", "BEFORE UPDATE", "g", "OLD.gid, OLD.cu, NEW.cu, NULL"),
+        logs("gau", "AFTER UPDATE", "g", "OLD.gid, OLD.cu, NEW.cu, NULL"),
+        logs("qau", "AFTER UPDATE", "qc", "OLD.x, OLD.y, NEW.x, NEW.y"),
+        logs("tbu", "BEFORE UPDATE", "t", "OLD.id, NEW.id, OLD.up, NEW.up"),
+        logs("tau", "AFTER UPDATE", "t", "OLD.id, NEW.id, OLD.up, NEW.up"),
+        // A trigger that changes two other tables, and one whose write is
+        // refused when the rule rewrites d's row 4.
+        "CREATE TRIGGER dau AFTER UPDATE ON d FOR EACH ROW BEGIN INSERT INTO trail VALUES (" + next +
+            ", 'dau', OLD.cid, OLD.pk, NEW.pk, NULL); UPDATE tally SET hits = hits + 1 WHERE pk = OLD.pk; END",
+        "CREATE TRIGGER dguard BEFORE UPDATE ON d FOR EACH ROW WHEN OLD.cid = 4 BEGIN INSERT INTO guard VALUES (NULL); END",
+    };
+    for (std::string const& text : schema) ExecBoth({text.c_str()});
+    auto fill = [&] {
+        for (char const* t : {"trail", "tally", "g", "c", "n", "d", "qc", "t", "p", "q"})
+            ExecBoth({(std::string("DELETE FROM ") + t).c_str()});
+        ExecBoth({
+            "INSERT INTO p VALUES (1, 1), (2, 2), (3, 3), (4, 4), (5, 5)",
+            "INSERT INTO c VALUES (1, 1, 1, 10), (2, 1, NULL, 20), (3, 2, 2, 30), (4, NULL, 4, 40)",
+            "INSERT INTO n VALUES (1, 1), (2, 2), (3, 1)",
+            "INSERT INTO d VALUES (1, 1), (2, 2), (3, 3), (4, 5)",
+            "INSERT INTO g VALUES (1, 1), (2, 2), (3, 1), (4, NULL)",
+            "INSERT INTO q VALUES (1, 1, 1), (2, 1, 2), (3, 2, 1)",
+            "INSERT INTO qc VALUES (1, 1, 1), (2, 1, 2), (3, 1, 1), (4, 2, NULL)",
+            "INSERT INTO t VALUES (1, NULL), (2, 1), (3, 1), (4, 2)",
+            "INSERT INTO tally VALUES (1, 0), (2, 0), (3, 0), (5, 0)",
+            "DELETE FROM trail",
+        });
+    };
+    struct Case {
+        char const* change;
+        bool refused;
+    } const cases[] = {
+        // Every rule of p's key, two levels deep through c.u.
+        {"UPDATE p SET k = k + 10 WHERE id <= 2", false},
+        {"UPDATE p SET k = 21 WHERE k = 1", false},
+        {"UPDATE p SET k = 14 WHERE k = 4", false},
+        // SET DEFAULT writes 3, a key no longer there.
+        {"UPDATE p SET k = 13 WHERE k = 3", true},
+        // d's row 4 rewritten: its trigger's write is refused.
+        {"UPDATE p SET k = 15 WHERE k = 5", true},
+        {"DELETE FROM p WHERE k = 5", true},
+        // Cascaded deletions, SET NULL two levels deep, SET DEFAULT.
+        {"DELETE FROM p WHERE id = 1", false},
+        {"DELETE FROM p WHERE id = 2", false},
+        {"DELETE FROM p WHERE k = 4", false},
+        // A key over two columns.
+        {"UPDATE q SET b = b + 5 WHERE a = 1", false},
+        {"UPDATE q SET a = 7 WHERE id = 3", false},
+        {"DELETE FROM q WHERE id = 1", false},
+        // A table that refers to itself: its own triggers fire for the
+        // rows that follow a key, inside the change of that key's row.
+        {"UPDATE t SET id = 10 WHERE id = 1", false},
+        {"UPDATE t SET id = id + 10 WHERE id IN (1, 2)", false},
+        {"DELETE FROM t WHERE id = 2", false},
+    };
+    auto differ = [&] {
+        std::string diff = DiffEveryTable();
+        diff += DiffersAsText("SELECT * FROM trail ORDER BY n", nullptr, Compare::kOrdered);
+        for (int v = 0; v <= 22; ++v) {
+            std::string const k = std::to_string(v);
+            for (std::string const& q : {"SELECT cid FROM c WHERE pk = " + k, "SELECT cid FROM c WHERE u = " + k,
+                                         "SELECT gid FROM g WHERE cu = " + k, "SELECT cid FROM n WHERE pk = " + k,
+                                         "SELECT cid FROM d WHERE pk = " + k, "SELECT id FROM t WHERE up = " + k,
+                                         "SELECT cid FROM qc WHERE x = " + k + " AND y = 1"})
+                diff += DiffersAsText(q, nullptr, Compare::kMultiset);
+        }
+        return diff;
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.change);
+        fill();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(DiffersAsChange(c.change), "");
+        EXPECT_EQ(lastChangeRefused, c.refused) << std::hex << lastChangeCode;
+        EXPECT_EQ(differ(), "");
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+        Reopen();
+        EXPECT_EQ(differ(), "") << "after reopening";
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

@@ -4,10 +4,10 @@
 #include "kernel/errors/exceptions.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/instead_of_target.h"
-#include "sql/data_change/statement_change.h"
 #include "sql/data_change/node_update.h"
 #include "sql/query/copy_node.h"
 #include "tables/changes/change_log.h"
+#include "tables/changes/statement_change.h"
 
 namespace orx::zsql {
 

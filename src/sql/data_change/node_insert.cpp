@@ -15,13 +15,13 @@
 #include "sql/data_change/column_assignment.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/instead_of_target.h"
-#include "sql/data_change/statement_change.h"
 #include "sql/data_change/node_update.h"
 #include "sql/i_cursor.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
 #include "sql/query/subquery.h"
 #include "tables/changes/change_log.h"
+#include "tables/changes/statement_change.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql {

@@ -1,0 +1,24 @@
+#include "tables/changes/statement_change.h"
+
+namespace orx {
+
+namespace {
+
+thread_local StStatementChange* tlsInnermost = nullptr;
+
+}  // namespace
+
+StStatementChange::StStatementChange(I_TableEx const* table, std::vector<I_FieldEx*> const* set)
+    : mTable(table), mSet(set), mOuter(tlsInnermost) {
+    tlsInnermost = this;
+}
+
+StStatementChange::~StStatementChange() { tlsInnermost = mOuter; }
+
+std::vector<I_FieldEx*> const* StStatementChange::FieldsSetIn(I_TableEx const* table) {
+    StStatementChange const* change = tlsInnermost;
+    if (!change || !change->mSet || change->mTable != table) return nullptr;
+    return change->mSet;
+}
+
+}  // namespace orx
