@@ -461,6 +461,16 @@ TEST_F(TransactionDifferential, TransactionsPastTheLogsMemoryRollBackInPlaceFrom
                 std::string const index = "CREATE UNIQUE INDEX " + name + "_id ON " + name + " (id)";
                 Both(index, index);
             }
+        // The seeds keep what the committed ones before them left: rows whose
+        // a is NULL or whose id went below 0 gather, which no change of a
+        // later seed reaches, so that its changes might meet only records it
+        // added and leave no image to spill. Each table gets records they
+        // reach, up to 30, before the transaction.
+        for (auto& [name, spec] : tables) {
+            long long const reached =
+                RunSqlite("SELECT COUNT(*) FROM " + name + " WHERE a IS NOT NULL AND id > 0").at(0).at(0).i;
+            for (long long i = reached; i < 30; ++i) InsertBoth(spec, NewRow());
+        }
         ASSERT_EQ(ExecOurs("COMMIT"), 0u);
         auto* base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
         ASSERT_TRUE(base);
