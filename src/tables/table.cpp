@@ -199,7 +199,8 @@ void Table::OnDropUndone() {
 
 void Table::CheckCanDefine_() const {
     mGone.Check();
-    if (mDatabase && mDatabase->get_UsedBefore() && !mDatabase->get_IsOpen())
+    // A table holding an item of the files writes its definitions there.
+    if (mDatabase && (mDatabase->get_UsedBefore() || mSchemaObjectID != 0) && !mDatabase->get_IsOpen())
         throw xOSFileError(0x59505, mDatabase->get_DatabaseName());
 }
 

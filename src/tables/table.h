@@ -659,7 +659,8 @@ protected:
     I_FieldEx* PublicField(std::uint16_t position) const;
     // A definition (field, constraint, index, store) needs a table in use on
     // a database that is open, or not opened yet (a static declaration); a
-    // database closed after use takes none (xOSFileError 0x59505).
+    // database closed after use takes none (xOSFileError 0x59505), nor does
+    // a declared table whose item in the files an open that failed read.
     void CheckCanDefine_() const;
     // The drop itself, asking no link whether it may go.
     void DropCompoundIndexWithItsConstraint_(I_Index* index);

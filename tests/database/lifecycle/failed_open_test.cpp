@@ -45,7 +45,7 @@ void PrintTo(Sequence const& s, std::ostream* os) { *os << s.name; }
 
 using S = Step;
 constexpr std::uint32_t kTableUsed = 0x70506, kNoTable = 0x70503, kLinkUsed = 0x81501, kFieldUsed = 0x80501,
-                        kNoLink = 0x81502, kFileRefused = 0x59504;
+                        kNoLink = 0x81502, kFileRefused = 0x59504, kClosed = 0x59505;
 
 std::vector<Sequence> Sequences() {
     return {
@@ -116,6 +116,21 @@ std::vector<Sequence> Sequences() {
           {S::kTable, "c", "", "", kTableUsed},
           {S::kCreate}},
          {{"C", {}}, {"x_y", {}}},
+         {}},
+        // A declared table the open found in the files holds their item:
+        // its definitions wait for an open, as the files do.
+        {"ATableOfTheFilesTheFailedOpenRead",
+         false,
+         {{S::kTable, "C"},
+          {S::kField, "n", "C"},
+          {S::kTable, "x_y"},
+          {S::kOpen, "", "", "", kNoTable},
+          {S::kField, "m", "C", "", kClosed},
+          {S::kDropTable, "C", "", "", kClosed},
+          {S::kDropTable, "x_y"},
+          {S::kOpen},
+          {S::kField, "m", "C"}},
+         {{"C", {"m", "n"}}, {"D", {"n"}}},
          {}},
         // A table dropped after the failed open frees its name, once.
         {"ATableDroppedAfterAFailedOpen",
@@ -197,7 +212,7 @@ std::vector<Sequence> Sequences() {
           {S::kCreate},
           {S::kTable, "z"},
           {S::kClose},
-          {S::kTable, "w", "", "", 0x59505},
+          {S::kTable, "w", "", "", kClosed},
           {S::kOpen},
           {S::kTable, "x_y", "", "", kTableUsed}},
          {{"x_y", {}}, {"z", {}}},
