@@ -552,8 +552,8 @@ std::string LaterTableMetFromOutside(JoinGenerator& g, JoinGenerator& more, Join
 // an equality of columns, and the join's tables with one another by
 // equalities of columns or of values over one table each, beside
 // conditions that reach the NULLs its outer steps add. `shared` draws,
-// apart, steps by USING (k) or NATURAL and a meeting of x1 by values
-// computed over any table of the join.
+// apart, steps by USING (k) or NATURAL, a meeting of x1 by values
+// computed over any table of the join, and x1 joined to it by CROSS JOIN.
 std::string ListItemJoinedByTheWhereInside(JoinGenerator& g, JoinGenerator& shared,
                                            std::vector<std::string> const& names) {
     auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
@@ -587,6 +587,11 @@ std::string ListItemJoinedByTheWhereInside(JoinGenerator& g, JoinGenerator& shar
     std::vector<std::string> aliases = {"x1"};
     aliases.insert(aliases.end(), inside.begin(), inside.end());
     std::string from = g.Chance(30) ? item + ", " + table() + " AS x1" : table() + " AS x1, " + item;
+    // At times one join of x1 and the join, by CROSS JOIN, the WHERE's
+    // equalities reaching its steps.
+    if (item.find(" USING (k)") == std::string::npos && item.find("NATURAL") == std::string::npos &&
+        shared.Chance(20))
+        from.replace(from.find(", "), 2, " CROSS JOIN ");
     std::vector<std::string> where = {g.Column("x1") + " = " + g.Column(any(inside))};
     if (shared.Chance(40)) {
         std::string const t = any(inside);

@@ -2053,10 +2053,11 @@ TEST_F(QueryJoin, AJoinInParenthesesAfterOneTableMeetsItByItsEqualities) {
     ExpectAsSqliteAndKeyed(cases);
 }
 
-// A WHERE equality of two tables of one join among a FROM list's items
-// joins them by the step inside it that brings the later one, as its own
-// ON would: a CROSS JOIN or an ON with no equality of them (ON TRUE)
-// paired every record of the one with every record of the other. Where
+// A WHERE equality of two tables of one join among a FROM list's items,
+// or of the FROM's one join, joins them by the step inside it that brings
+// the later one, as its own ON would: a CROSS JOIN or an ON with no
+// equality of them (ON TRUE) paired every record of the one with every
+// record of the other. Where
 // that step is inside a join in parentheses of the item's own, an outer
 // one or one apart, or a RIGHT or FULL step follows it (which brings back
 // rows the WHERE takes out), or the equality reads a LEFT JOIN's right
@@ -2098,6 +2099,14 @@ TEST_F(QueryJoin, AWhereEqualityOfTwoTablesOfOneItemJoinsThemInsideIt) {
         {"SELECT COUNT(*), SUM(jc.id), jb.k FROM ja, (jb CROSS JOIN jc) WHERE ja.k = jb.k AND jb.id = jc.id "
          "GROUP BY jb.k",
          true},
+        // The FROM's one join, in parentheses or not, a LEFT step before.
+        {"SELECT jb.id, jc.id FROM jb CROSS JOIN jc WHERE jb.id = jc.id", true},
+        {"SELECT jb.id, jc.id FROM (jb CROSS JOIN jc) WHERE jb.k + 1 = jc.k", true},
+        {ids + "ja JOIN (jb CROSS JOIN jc) ON ja.k = jb.k WHERE jb.id = jc.id", true},
+        {ids + "ja CROSS JOIN jb CROSS JOIN jc WHERE ja.k = jb.k AND jb.id = jc.id", true},
+        {ids + "ja JOIN jb ON TRUE JOIN jc ON jc.id > 0 WHERE ja.k = jb.k AND jc.k = jb.id", true},
+        {ids + "ja LEFT JOIN jb ON ja.id = jb.k CROSS JOIN jc WHERE jb.id = jc.id", true},
+        {"SELECT ja.id, (SELECT COUNT(*) FROM jb CROSS JOIN jc WHERE jb.id = jc.id AND jb.k = ja.k) FROM ja", false},
         // An empty table inside or before.
         {"SELECT ja.id, jb.id, jz.id FROM ja, (jb CROSS JOIN jz) WHERE ja.k = jb.k AND jb.id = jz.id", true},
         {"SELECT jz.id, jb.id, jc.id FROM jz, (jb CROSS JOIN jc) WHERE jz.k = jb.k AND jb.id = jc.id", true},
@@ -2121,6 +2130,9 @@ TEST_F(QueryJoin, AWhereEqualityOfTwoTablesOfOneItemJoinsThemInsideIt) {
         {"SELECT COUNT(*), COUNT(jb.id), COUNT(jc.id) FROM ja, (jb CROSS JOIN jc RIGHT JOIN jd ON jd.id = jc.k) "
          "WHERE ja.k = jb.k AND jb.id = jc.id",
          false},
+        {ids + "ja CROSS JOIN jb RIGHT JOIN jc ON jc.id = jb.k WHERE ja.k = jb.k", false},
+        {ids + "ja CROSS JOIN jb FULL JOIN jc ON jc.k = jb.id WHERE ja.id = jb.id", false},
+        {ids + "ja JOIN jb ON ja.id = jb.k LEFT JOIN jc ON jc.id = jb.id WHERE jc.k = ja.k", true},
     };
     ExpectAsSqliteAndKeyed(cases);
 }

@@ -344,6 +344,23 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
     return join;
 }
 
+// Whether the WHERE may join a step of the FROM's one join as well: it
+// holds an equality of two values that are no constants, and the join a
+// step that can join by such a condition (JoinOfList then finds them).
+bool WhereMayJoinInside(Node_Table_Join const& join, I_ENode* where) {
+    if (!where) return false;
+    bool step = false;
+    for (std::uint32_t s = 1; s < join.get_OperandCount() && !step; ++s) step = StepCanJoinByTheWhere(join, s);
+    if (!step) return false;
+    Conditions parts;
+    SplitConjuncts(smart_ptr<I_ENode>(where), parts);
+    return std::any_of(parts.begin(), parts.end(), [](smart_ptr<I_ENode> const& part) {
+        auto* equality = dynamic_cast<ENode_Pred*>(part.get());
+        return equality && equality->get_PredType() == kPredEqual && equality->get_ChildCount() == 2 &&
+               !equality->get_Child(1)->is_const() && !equality->get_Child(2)->is_const();
+    });
+}
+
 }  // namespace
 
 bool Node_TableExpr::IsJoinedFrom() const {
@@ -358,6 +375,12 @@ void Node_TableExpr::PreprocessSql_FromJoin(SqlEnvironment& env) {
     mJoinOfCopies = false;
     if (!mJoinIsList) {
         mJoin = smart_ptr<Node_Table_Join>(dynamic_cast<Node_Table_Join*>(mFrom->get_ItemAt(1).get()));
+        I_ENode* where = (mPristine ? mPristine.get() : this)->mWhere.get();
+        if (WhereMayJoinInside(*mJoin, where)) {
+            // A copy whose steps join by the WHERE's equalities of their tables.
+            mJoin = JoinOfList(env, *mFrom, where);
+            mJoinOfCopies = true;
+        }
         mJoin->PreprocessSql(env);
         return;
     }
