@@ -205,8 +205,24 @@ public:
     // Whether the record just added was let in so; asking forgets it.
     virtual bool TakeWaitingAddition() { return false; }
     // Whether the pointer the table's current record holds names a key
-    // now (or is NULL); true from a link that leaves no additions.
+    // now (or is NULL); true from a link that leaves no additions or
+    // updates.
     virtual bool CurrentPointerNamesAKey() const { return true; }
+    // An UPDATE of the records `records` of `table`, setting the fields at
+    // the positions `fields` (on), or its end (null records, off): in a
+    // link of the table with itself whose pointers the statement sets, a
+    // record whose new pointer names no key yet is let through, as a later
+    // record may take that key, and so is a key change under RESTRICT
+    // whose linked records are all records the statement writes the
+    // pointers of; those records are kept for TakeLeftUpdates. True when
+    // the link so waits (on).
+    virtual bool LeaveUpdatesForEnd(I_TableEx const* /*table*/, BitSet const* /*records*/,
+                                    BitSet const* /*fields*/) {
+        return false;
+    }
+    // The records kept so, each to name a key where the statement ends;
+    // asking forgets them.
+    virtual std::vector<RecID> TakeLeftUpdates() { return {}; }
 
     // A change of several records of `table` at once (on) or its end
     // (off): where `table` holds the link's keys and the update rule sets

@@ -1,5 +1,8 @@
 #include "links/link2ex_imp.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "fields/straight_cell_write.h"
 #include "indexes/i_index.h"
 #include "indexes/iterators/index_iterator_recid.h"
@@ -29,8 +32,10 @@ bool Link2Ex_Imp::PinLinked(I_TableEx const* table, I_TableEx const* keyTable, I
     if (table != keyTable) return true;
     if (keyTable == ptrTable) {
         // The rule writes the pointers of records the statement is writing
-        // too: each would be written twice, and its index with it.
-        if (pointerSet) return false;
+        // too: each would be written twice, and its index with it. RESTRICT
+        // writes none: the records it holds are left for the statement's
+        // end, where the keys and pointers it writes are judged.
+        if (pointerSet && !(get_OnUpdate() == kOnUpdate_Restrict && get_LeavesUpdates())) return false;
         mLeavesPointers = true;
     }
     for (RecID id : ids) mPinnedLinked[id] = find(id);
@@ -53,6 +58,44 @@ bool Link2Ex_Imp::LeaveAdditionsForEnd(I_TableEx const* table, bool on) {
     mAdditionWaits = false;
     mLeavesAdditions = on && table && get_Table(1) == table && get_Table(2) == table;
     return mLeavesAdditions;
+}
+
+smart_ptr<BitSet> Link2Ex_Imp::WithoutRecord(BitSet const& matched, RecID id) {
+    smart_ptr<BitSet> rest(new BitSet(matched));
+    rest->Exclude(id);
+    return rest;
+}
+
+bool Link2Ex_Imp::LeaveUpdatesOf(I_TableEx const* table, BitSet const* records, bool pointerSet) {
+    mUpdatesLeft.clear();
+    mUpdated = nullptr;
+    if (records && pointerSet && table && get_Table(1) == table && get_Table(2) == table)
+        mUpdated = smart_ptr<BitSet>(new BitSet(*records));
+    return get_LeavesUpdates();
+}
+
+bool Link2Ex_Imp::LeavesUpdateForEnd(RecID id) const {
+    if (!mUpdated) return false;
+    if (id == 0) id = get_Table(2)->get_RecID();
+    mUpdatesLeft.push_back(id);
+    return true;
+}
+
+bool Link2Ex_Imp::LeavesLinkedForEnd(BitSet const* linked) const {
+    if (!mUpdated || !linked) return false;
+    bool written = true;
+    linked->ForEach([&](RecID r) { written = written && mUpdated->Contains(r); });
+    if (!written) return false;
+    linked->ForEach([&](RecID r) { mUpdatesLeft.push_back(r); });
+    return true;
+}
+
+std::vector<RecID> Link2Ex_Imp::TakeLeftUpdates() {
+    std::vector<RecID> left;
+    left.swap(mUpdatesLeft);
+    std::sort(left.begin(), left.end());
+    left.erase(std::unique(left.begin(), left.end()), left.end());
+    return left;
 }
 
 bool Link2Ex_Imp::LeaveDefaultsForEnd(I_TableEx const* table, bool on) {

@@ -113,6 +113,7 @@ public:
     bool LeaveAdditionsForEnd(I_TableEx const* table, bool on) override;
     bool LeaveDefaultsForEnd(I_TableEx const* table, bool on) override;
     bool TakeWaitingAddition() override { return std::exchange(mAdditionWaits, false); }
+    std::vector<RecID> TakeLeftUpdates() override;
 
 protected:
     // The kinds on values: the records `find` links to each record of the
@@ -145,6 +146,21 @@ protected:
     // JudgeLeftDefaults: `namesAKey` tells whether the default names a key
     // now; asked once the rule wrote it.
     void JudgeDefaultLeft(std::function<bool()> const& namesAKey);
+    // The rule's records less the key record itself: in a table linked to
+    // itself, a record naming its own old key whose pointer the change
+    // writes too keeps what it writes, as SQL's rule runs once the record
+    // is written and no longer finds it.
+    static smart_ptr<BitSet> WithoutRecord(BitSet const& matched, RecID id);
+    // LeaveUpdatesForEnd of the kinds on values; `pointerSet`: the
+    // statement sets a pointer field of the link.
+    bool LeaveUpdatesOf(I_TableEx const* table, BitSet const* records, bool pointerSet);
+    bool get_LeavesUpdates() const { return mUpdated != nullptr; }
+    // True, keeping the record (0: the pointer table's current one) for the
+    // end, while an UPDATE leaves updates for it.
+    bool LeavesUpdateForEnd(RecID id) const;
+    // True, keeping them for the end, while an UPDATE leaves updates for it
+    // and writes the pointers of every record of `linked`.
+    bool LeavesLinkedForEnd(BitSet const* linked) const;
     // JudgeLeftPointers: each record left for the end made current in turn; `namesAKey` tells
     // whether its pointer names a key of the table now.
     void JudgePointersLeft(I_TableEx* table, std::function<bool()> const& namesAKey);
@@ -161,6 +177,10 @@ private:
     // the record being added names no key yet.
     bool mLeavesAdditions = false;
     mutable bool mAdditionWaits = false;
+    // The records of an UPDATE that leaves updates for its end, and those
+    // whose pointers it judges there.
+    smart_ptr<BitSet> mUpdated;
+    mutable std::vector<RecID> mUpdatesLeft;
     // A change of several key records is on; the rule wrote its default.
     bool mLeavesDefaults = false;
     mutable bool mDefaultLeft = false;

@@ -101,14 +101,16 @@ bool Link_On_Values::HeldExactly(I_Value const& key, I_FieldEx* to) const {
     return !scratch || AssignsExactly(*scratch, key);
 }
 
-bool Link_On_Values::KeyChanges(RecID id) const {
-    if (!mKey->get_IsDirty()) return false;
-    if (id == 0) id = mKeyTable->get_RecID();
-    if (!HoldsRecord(mKey, id)) return true;
-    I_Value* held = HolderOf(mKey);
-    mKey->ReadValue(id, held);
-    if (held->get_IsNull() || mKey->get_IsNull()) return held->get_IsNull() != mKey->get_IsNull();
-    return held->Compare(*mKey->get_Value()) != 0;
+bool Link_On_Values::KeyChanges(RecID id) const { return Changes(mKey, id); }
+
+bool Link_On_Values::Changes(I_FieldEx* field, RecID id) const {
+    if (!field->get_IsDirty()) return false;
+    if (id == 0) id = (field == mKey ? mKeyTable : mPtrTable)->get_RecID();
+    if (!HoldsRecord(field, id)) return true;
+    I_Value* held = HolderOf(field);
+    field->ReadValue(id, held);
+    if (held->get_IsNull() || field->get_IsNull()) return held->get_IsNull() != field->get_IsNull();
+    return held->Compare(*field->get_Value()) != 0;
 }
 
 smart_ptr<BitSet> Link_On_Values::get_MatchedRecords(RecID id, I_FieldEx* from, I_FieldEx* to) const {
@@ -288,7 +290,11 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
         bool const adding = id == 0 && get_LeavesAdditions();
         if (!adding && !mKey->get_IsNull() && mOnUpdate == kOnUpdate_Restrict && KeyChanges(id)) {
             smart_ptr<ArraySet> linked = FindLinkedFrom1ToMany(id);
-            if (linked && linked->get_Count() != 0) return false;
+            // Records whose pointers the same UPDATE writes may name
+            // another key where it ends.
+            if (linked && linked->get_Count() != 0 &&
+                !(get_LeavesUpdates() && LeavesLinkedForEnd(get_MatchedRecords(id, mKey, mPtr).get())))
+                return false;
         }
         if (table != mPtrTable) return true;
         // A link of a table to itself: a pointer the change does not write
@@ -296,9 +302,13 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
         // rule rewrites; the buffer then need not hold it.
         if (!mPtr->get_IsDirty()) return true;
         // A record being added may name one the same statement adds later.
-        if (id == 0) return PointerNamesAKey() || LeavesAdditionForEnd();
+        if (id == 0 && get_LeavesAdditions()) return PointerNamesAKey() || LeavesAdditionForEnd();
+        // A record an UPDATE of several writes may name a key a later
+        // record takes, or one out of the index while keys trade places.
+        if (get_LeavesUpdates()) return PointerNamesAKey() || LeavesUpdateForEnd(id);
         // The new pointer must name a key too, at the end where keys trade
         // places.
+        if (id == 0) return PointerNamesAKey();
         return LeavesPointerForEnd(id) || PointerNamesAKey();
     }
     if (table == mPtrTable) {
@@ -326,7 +336,11 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
     bool pinned = false;
     smart_ptr<BitSet> matched = PinnedLinked(id, pinned);
     if (!pinned) matched = get_MatchedRecords(id, mKey, mPtr);
+    if (matched && mKeyTable == mPtrTable && matched->Contains(id) && Changes(mPtr, id))
+        matched = WithoutRecord(*matched, id);
     if (!matched || matched->get_IsEmpty()) return nullptr;
+    // Records the UPDATE writes the pointers of: judged where it ends.
+    if (mOnUpdate == kOnUpdate_Restrict && LeavesLinkedForEnd(matched.get())) return nullptr;
     switch (mOnUpdate) {
         case kOnUpdate_SetNull:
             // A pointer made NOT NULL since would take the NULL as 0.

@@ -113,6 +113,9 @@ private:
     // it holds (0: the current record); a key given its own value again
     // changes no pointer.
     bool KeyChanges(RecID id) const;
+    // Whether the change writes into the field (the key or the pointer) a
+    // value other than the one the record holds.
+    bool Changes(I_FieldEx* field, RecID id) const;
     // The current record's pointer is NULL or names a key of the key table
     // (in a table linked to itself, its own new key too).
     bool PointerNamesAKey() const;
@@ -151,7 +154,12 @@ private:
     bool PinLinkedForUpdate(I_TableEx const* table, std::vector<RecID> const& ids, BitSet const& fields) override;
     void JudgeLeftPointers() override;
     void JudgeLeftDefaults() override;
-    bool CurrentPointerNamesAKey() const override { return !get_LeavesAdditions() || PointerNamesAKey(); }
+    bool CurrentPointerNamesAKey() const override {
+        return !(get_LeavesAdditions() || get_LeavesUpdates()) || PointerNamesAKey();
+    }
+    bool LeaveUpdatesForEnd(I_TableEx const* table, BitSet const* records, BitSet const* fields) override {
+        return LeaveUpdatesOf(table, records, fields && IsAmong(mPtrTable, mPtr, *fields));
+    }
     // 0x23501 unless the pointer field takes NULL.
     void CheckPointerNullable() const;
 

@@ -273,10 +273,12 @@ void Link_On_Values_N::CheckPointersNullable() const {
         if (!f->get_Nullable()) throw xConstraintError(0x23501, f->get_Name(), mPtrTable->get_Name());
 }
 
-bool Link_On_Values_N::KeyChanges(RecID id) const {
-    if (id == 0) id = mKeyTable->get_RecID();
-    bool const stored = id != 0 && mKeyTable->get_RecordExists(id);
-    for (I_FieldEx* f : mKeys) {
+bool Link_On_Values_N::KeyChanges(RecID id) const { return Change(mKeys, *mKeyTable, id); }
+
+bool Link_On_Values_N::Change(Fields const& fields, I_TableEx& table, RecID id) {
+    if (id == 0) id = table.get_RecID();
+    bool const stored = id != 0 && table.get_RecordExists(id);
+    for (I_FieldEx* f : fields) {
         if (!f->get_IsDirty()) continue;
         if (!stored) return true;
         smart_ptr<I_Value> held = EmptyOf(f);
@@ -395,7 +397,10 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
         // a record being added, which rows added before it may name
         // already, changes none.
         bool const adding = id == 0 && get_LeavesAdditions();
-        if (!adding && mOnUpdate == kOnUpdate_Restrict && KeyChanges(id) && CountLinkedFrom1ToMany(id) != 0)
+        // Records whose pointers the same UPDATE writes may name another
+        // key where it ends.
+        if (!adding && mOnUpdate == kOnUpdate_Restrict && KeyChanges(id) && CountLinkedFrom1ToMany(id) != 0 &&
+            !(get_LeavesUpdates() && LeavesLinkedForEnd(SearchMatchedRecords(id, mKeys, mPtrs).get())))
             return false;
         if (table != mPtrTable) return true;
     }
@@ -407,6 +412,9 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
         bool written = false;
         for (I_FieldEx* f : mPtrs) written = written || f->get_IsDirty();
         if (!written) return true;
+        // A record an UPDATE of several writes may name a key a later
+        // record takes, or one out of the index while keys trade places.
+        if (get_LeavesUpdates()) return PointersNameAKey(id) || LeavesUpdateForEnd(id);
         // In a table linked to itself, at the end where keys trade places.
         if (mKeyTable == mPtrTable && LeavesPointerForEnd(id)) return true;
         // A record being added may name one the same statement adds later.
@@ -442,7 +450,11 @@ smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const*
     bool pinned = false;
     smart_ptr<BitSet> matched = PinnedLinked(id, pinned);
     if (!pinned) matched = SearchMatchedRecords(id, mKeys, mPtrs);
+    if (matched && mKeyTable == mPtrTable && matched->Contains(id) && Change(mPtrs, *mPtrTable, id))
+        matched = WithoutRecord(*matched, id);
     if (!matched || matched->get_IsEmpty()) return nullptr;
+    // Records the UPDATE writes the pointers of: judged where it ends.
+    if (mOnUpdate == kOnUpdate_Restrict && LeavesLinkedForEnd(matched.get())) return nullptr;
     switch (mOnUpdate) {
         case kOnUpdate_SetNull:
             CheckPointersNullable();
@@ -471,6 +483,13 @@ bool Link_On_Values_N::PinLinkedForUpdate(I_TableEx const* table, std::vector<Re
     for (I_FieldEx* f : mPtrs) pointerSet = pointerSet || IsAmong(mPtrTable, f, fields);
     return PinLinked(table, mKeyTable, mPtrTable, ids, pointerSet,
                      [this](RecID id) { return SearchMatchedRecords(id, mKeys, mPtrs); });
+}
+
+bool Link_On_Values_N::LeaveUpdatesForEnd(I_TableEx const* table, BitSet const* records, BitSet const* fields) {
+    mGone.Check();
+    bool pointerSet = false;
+    for (I_FieldEx* f : mPtrs) pointerSet = pointerSet || (fields && IsAmong(mPtrTable, f, *fields));
+    return LeaveUpdatesOf(table, records, pointerSet);
 }
 
 void Link_On_Values_N::JudgeLeftDefaults() {

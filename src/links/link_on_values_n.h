@@ -104,6 +104,9 @@ private:
     // it holds (0: the current record); a key given its own values again
     // changes no pointer.
     bool KeyChanges(RecID id) const;
+    // Whether the change of the table's record writes into any of the
+    // fields a value other than the one it holds.
+    static bool Change(Fields const& fields, I_TableEx& table, RecID id);
     // The pointers of the record being changed (0: a new one, all in the
     // buffer) hold a NULL or name a key of the key table (in a table linked
     // to itself, its own new key too).
@@ -135,7 +138,10 @@ private:
     bool PinLinkedForUpdate(I_TableEx const* table, std::vector<RecID> const& ids, BitSet const& fields) override;
     void JudgeLeftPointers() override;
     void JudgeLeftDefaults() override;
-    bool CurrentPointerNamesAKey() const override { return !get_LeavesAdditions() || PointersNameAKey(); }
+    bool CurrentPointerNamesAKey() const override {
+        return !(get_LeavesAdditions() || get_LeavesUpdates()) || PointersNameAKey();
+    }
+    bool LeaveUpdatesForEnd(I_TableEx const* table, BitSet const* records, BitSet const* fields) override;
 
     void ForgetTables_() override {
         mKeys.clear();

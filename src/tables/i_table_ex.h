@@ -167,6 +167,18 @@ public:
     // Every record kept so must name keys now: the refusal an addition of
     // it would meet (the foreign key's 0x23502, else the link's 0x81521).
     virtual void JudgeLeftAdditions() {}
+    // An UPDATE of the records `records` setting the fields at the
+    // positions `fields` (on), and its end (null records, off): in a link
+    // of the table with itself whose pointers it sets, a pointer that names
+    // no key yet, and a key RESTRICT holds for records whose pointers the
+    // statement writes, wait for JudgeLeftUpdates. False, with nothing
+    // changed, where no link so waits, no change-log scope is open to take
+    // a refused statement's changes back, or an outer change already
+    // leaves records for its end. Off forgets what was kept.
+    virtual bool LeaveUpdatesForEnd(BitSet const* /*records*/, BitSet const* /*fields*/) { return false; }
+    // Every record kept so must name a key now: the refusal its update
+    // would have met (the foreign key's 0x23502, else the link's 0x81521).
+    virtual void JudgeLeftUpdates() {}
     // Writes one field of the current record; the flags switch off the
     // constraint checks, the calculated fields and the index upkeep.
     virtual void UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* /*field*/,

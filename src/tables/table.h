@@ -242,6 +242,8 @@ public:
     void PutBackIntoIndexes(bool judge) override;
     bool LeaveAdditionsForEnd(bool on) override;
     void JudgeLeftAdditions() override;
+    bool LeaveUpdatesForEnd(BitSet const* records, BitSet const* fields) override;
+    void JudgeLeftUpdates() override;
     void UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* field, bool skipConstraints,
                                                                       bool skipMethods, bool skipIndexes) override;
     void DeleteRecord(RecID id) override;
@@ -351,6 +353,10 @@ public:
     // defaults, no change-log scope is open to take a refused change back,
     // or an outer change already leaves them.
     bool LeaveDefaultsForEnd(bool on);
+    // The refusal of a record whose pointer of the link names no key where
+    // its statement ends: the foreign key's 0x23502 by the key's own name,
+    // else the link's 0x81521.
+    [[noreturn]] void RefuseLeftPointer(I_Link& link) const;
     // Every default written meanwhile must name a key now (0x81521).
     void JudgeLeftDefaults();
 
@@ -751,6 +757,8 @@ protected:
     std::vector<RecID> mAdditionsLeft;
     // A change's set defaults wait for its end (LeaveDefaultsForEnd).
     bool mLeavesDefaults = false;
+    // An UPDATE's records whose pointers wait for its end (LeaveUpdatesForEnd).
+    bool mLeavesUpdates = false;
     // The numbers of stored items that did not open (their files stay), and
     // the place of the item being read among the table's items.
     std::vector<std::uint16_t> mReservedCompoundNumbers;

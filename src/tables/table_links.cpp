@@ -118,7 +118,7 @@ bool Table::LeaveAdditionsForEnd(bool on) {
     }
     mGone.Check();
     // A refused statement's records leave through its undo.
-    if (mLeavesAdditions || mLinks.empty() || !OpenChangeLogOf(*this)) return false;
+    if (mLeavesAdditions || mLeavesUpdates || mLinks.empty() || !OpenChangeLogOf(*this)) return false;
     for (auto const& link : mLinks) mLeavesAdditions = link->LeaveAdditionsForEnd(this, true) || mLeavesAdditions;
     return mLeavesAdditions;
 }
@@ -130,15 +130,42 @@ void Table::JudgeLeftAdditions() {
     RecID const current = get_RecID();
     for (RecID id : left) {
         if (!put_RecID(id)) continue;
-        for (std::size_t i = mLinks.size(); i-- > 0;) {
-            I_Link* link = mLinks[i].get();
-            if (link->CurrentPointerNamesAKey()) continue;
-            // A foreign key refuses by its own name, as at the addition.
-            for (std::size_t c = 0; c < mConstraints.size(); ++c)
-                if (mConstraints[c]->get_DependOnLink(link))
-                    throw xConstraintError(0x23502, get_Name(), mConstraints[c]->get_Name());
-            throw xLinkError(0x81521, link->get_LinkName());
-        }
+        for (std::size_t i = mLinks.size(); i-- > 0;)
+            if (!mLinks[i]->CurrentPointerNamesAKey()) RefuseLeftPointer(*mLinks[i]);
+    }
+    if (current != 0 && current != get_RecID()) put_RecID(current);
+}
+
+void Table::RefuseLeftPointer(I_Link& link) const {
+    // A foreign key refuses by its own name, as at the change.
+    for (std::size_t c = 0; c < mConstraints.size(); ++c)
+        if (mConstraints[c]->get_DependOnLink(&link))
+            throw xConstraintError(0x23502, get_Name(), mConstraints[c]->get_Name());
+    throw xLinkError(0x81521, link.get_LinkName());
+}
+
+bool Table::LeaveUpdatesForEnd(BitSet const* records, BitSet const* fields) {
+    StDatabaseSerial serial(mSerial);
+    if (!records) {
+        if (std::exchange(mLeavesUpdates, false))
+            for (auto const& link : mLinks) link->LeaveUpdatesForEnd(this, nullptr, nullptr);
+        return false;
+    }
+    mGone.Check();
+    // A refused statement's changes leave through its undo.
+    if (mLeavesUpdates || mLeavesAdditions || mLinks.empty() || !OpenChangeLogOf(*this)) return false;
+    for (auto const& link : mLinks)
+        mLeavesUpdates = link->LeaveUpdatesForEnd(this, records, fields) || mLeavesUpdates;
+    return mLeavesUpdates;
+}
+
+void Table::JudgeLeftUpdates() {
+    StDatabaseSerial serial(mSerial);
+    RecID const current = get_RecID();
+    for (std::size_t i = mLinks.size(); i-- > 0;) {
+        I_Link& link = *mLinks[i];
+        for (RecID id : link.TakeLeftUpdates())
+            if (put_RecID(id) && !link.CurrentPointerNamesAKey()) RefuseLeftPointer(link);
     }
     if (current != 0 && current != get_RecID()) put_RecID(current);
 }

@@ -1152,6 +1152,194 @@ TEST_F(DataChangeDifferential, RandomKeyMovesInATableThatRefersToItself) {
     EXPECT_GT(refused, kSeeds);
 }
 
+// Random UPDATEs of a table that refers to itself that move keys and the
+// pointers naming them in one statement, beside SQLite: a key of one
+// column (the primary one or a unique one) or one part of a key over two
+// columns, with the pointer column (or part) beside it. Keys that trade
+// places, cycles and chains under RESTRICT (NO ACTION in SQLite, judged at
+// the statement's end as ours is), SQLite's end state had in two steps
+// through keys no row holds; keys moved onto free ones with their
+// pointers following, staying, emptied or sent elsewhere, under every
+// rule, SQLite running ours as it stands. Every row, each key and pointer
+// looked up, the database sound, a reopen now and then.
+TEST_F(DataChangeDifferential, RandomKeysAndPointersMovedTogetherInATableThatRefersToItself) {
+    int const kSeeds = DifferentialSeeds(40);
+    unsigned const first = DifferentialFirstSeed();
+    int constexpr kStatements = 8;
+    int taken = 0;
+    int refused = 0;
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(kSeeds) && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SeededPicks picks(seed);
+        char const* const rules[] = {"RESTRICT", "NO ACTION", "CASCADE", "SET NULL"};
+        int const r = picks.Pick(picks.Chance(60) ? 2 : 4);
+        bool const restricts = r < 2;
+        // 0: the primary key, 1: a unique key, 2: a key over (a, b).
+        int const shape = picks.Pick(3);
+        // The key column moved and the pointer column beside it.
+        std::string const key = shape == 0 ? "id" : shape == 1 ? "k" : picks.Chance(50) ? "a" : "b";
+        std::string const ptr = shape < 2 ? "boss" : "p" + key;
+        ExecOurs("DROP TABLE sp");
+        ExecSqlite("DROP TABLE IF EXISTS sp");
+        auto create = [&](std::string const& rule) {
+            if (shape < 2)
+                return "CREATE TABLE sp (id INTEGER PRIMARY KEY, k INTEGER NOT NULL UNIQUE, boss INTEGER, "
+                       "FOREIGN KEY (boss) REFERENCES sp (" + key + ") ON UPDATE " + rule + ")";
+            return "CREATE TABLE sp (id INTEGER PRIMARY KEY, a INTEGER NOT NULL, b INTEGER NOT NULL, pa INTEGER, "
+                   "pb INTEGER, CONSTRAINT sp_ab UNIQUE (a, b), CONSTRAINT sp_p FOREIGN KEY (pa, pb) REFERENCES "
+                   "sp (a, b) ON UPDATE " + rule + ")";
+        };
+        std::string const ours = create(rules[r]);
+        SCOPED_TRACE(ours);
+        ASSERT_EQ(ExecOurs(ours), 0u) << ours;
+        ASSERT_EQ(ExecSqlite(create(restricts ? "NO ACTION" : rules[r])), SQLITE_OK) << sqlite3_errmsg(peer);
+        // Rows with keys apart, then each one's pointer, once every key is there.
+        int const n = 3 + picks.Pick(6);
+        std::vector<int> ks;
+        for (int v = 1; v <= n + 2; ++v) ks.push_back(v);
+        std::shuffle(ks.begin(), ks.end(), picks.rng);
+        std::vector<std::string> setup;
+        auto both = [&](std::string const& text) {
+            ASSERT_EQ(ExecOurs(text), 0u) << text;
+            ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+        };
+        for (int i = 0; i < n; ++i) {
+            std::string const id = std::to_string(i + 1);
+            both(shape < 2 ? "INSERT INTO sp (id, k) VALUES (" + id + ", " + std::to_string(ks[i]) + ")"
+                           : "INSERT INTO sp (id, a, b) VALUES (" + id + ", " + std::to_string(1 + i % 3) + ", " +
+                                 std::to_string(1 + i / 3) + ")");
+        }
+        for (int i = 0; i < n && !HasFatalFailure(); ++i) {
+            if (!picks.Chance(75)) continue;
+            int const named = picks.Pick(n);
+            std::string const id = std::to_string(i + 1);
+            if (shape == 0) both("UPDATE sp SET boss = " + std::to_string(named + 1) + " WHERE id = " + id);
+            if (shape == 1) both("UPDATE sp SET boss = " + std::to_string(ks[named]) + " WHERE id = " + id);
+            if (shape == 2)
+                both("UPDATE sp SET pa = " + std::to_string(1 + named % 3) + ", pb = " +
+                     (picks.Chance(10) ? std::string("NULL") : std::to_string(1 + named / 3)) + " WHERE id = " + id);
+        }
+        if (HasFatalFailure()) return;
+        auto differ = [&] {
+            std::string diff = DiffersAsText("SELECT * FROM sp", nullptr, Compare::kMultiset);
+            diff += DiffersAsText(shape < 2 ? "SELECT e.id, b.id FROM sp e JOIN sp b ON b." + key + " = e.boss"
+                                            : "SELECT e.id, b.id FROM sp e JOIN sp b ON b.a = e.pa AND b.b = e.pb",
+                                  nullptr, Compare::kMultiset);
+            Rows const held = RunSqlite("SELECT DISTINCT " + key + " FROM sp UNION SELECT " + ptr +
+                                        " FROM sp WHERE " + ptr + " IS NOT NULL");
+            for (auto const& row : held) {
+                std::string const x = std::to_string(row[0].i);
+                for (std::string const& q : {"SELECT id FROM sp WHERE " + key + " = " + x,
+                                             "SELECT id FROM sp WHERE " + ptr + " = " + x})
+                    diff += DiffersAsText(q, nullptr, Compare::kMultiset);
+            }
+            return diff;
+        };
+        for (int i = 0; i < kStatements && !HasFailure(); ++i) {
+            Rows const held = RunSqlite("SELECT DISTINCT " + key + " FROM sp ORDER BY 1");
+            if (held.size() < 2) break;
+            std::string ours;
+            std::string sqlite;
+            std::string count;
+            if (restricts && picks.Chance(60)) {
+                // A few keys trade places (a cycle, a swap), now and then
+                // one sent to a key that may be free or held, the pointers
+                // naming them following; the rows written are those of the
+                // keys, mostly with those of their pointers too.
+                std::vector<int> from;
+                for (auto const& row : held) from.push_back(static_cast<int>(row[0].i));
+                int const top = from.back();
+                std::shuffle(from.begin(), from.end(), picks.rng);
+                from.resize(std::min<std::size_t>(from.size(), 2 + static_cast<std::size_t>(picks.Pick(3))));
+                std::vector<int> to = from;
+                std::shuffle(to.begin(), to.end(), picks.rng);
+                if (picks.Chance(20))
+                    to[static_cast<std::size_t>(picks.Pick(static_cast<int>(to.size())))] = 1 + picks.Pick(top + 2);
+                // A key that stays changes nothing (SQLite's two steps would
+                // move it away and back).
+                for (std::size_t j = from.size(); j-- > 0;)
+                    if (from[j] == to[j]) {
+                        from.erase(from.begin() + static_cast<std::ptrdiff_t>(j));
+                        to.erase(to.begin() + static_cast<std::ptrdiff_t>(j));
+                    }
+                if (from.empty()) continue;
+                std::string list;
+                std::string oursMap;
+                std::string backMap;
+                for (std::size_t j = 0; j < from.size(); ++j) {
+                    std::string const f = std::to_string(from[j]);
+                    std::string const t = std::to_string(to[j]);
+                    list += (j ? ", " : "") + f;
+                    oursMap += " WHEN " + f + " THEN " + t;
+                    backMap += " WHEN " + std::to_string(-1000 - from[j]) + " THEN " + t;
+                }
+                int const rows = picks.Pick(4);
+                std::string const where = rows == 0   ? key + " IN (" + list + ")"
+                                          : rows == 1 ? "id > 0"
+                                                      : key + " IN (" + list + ") OR " + ptr + " IN (" + list + ")";
+                ours = "UPDATE sp SET " + key + " = CASE " + key + oursMap + " ELSE " + key + " END, " + ptr +
+                       " = CASE " + ptr + oursMap + " ELSE " + ptr + " END WHERE " + where;
+                auto away = [&](std::string const& c) {
+                    return c + " = CASE WHEN " + c + " IN (" + list + ") THEN -1000 - " + c + " ELSE " + c + " END";
+                };
+                auto back = [&](std::string const& c) {
+                    return c + " = CASE WHEN " + c + " < -500 THEN CASE " + c + backMap + " END ELSE " + c + " END";
+                };
+                sqlite = "UPDATE sp SET " + away(key) + ", " + away(ptr) + " WHERE " + where + "; UPDATE sp SET " +
+                         back(key) + ", " + back(ptr) + " WHERE " + key + " < -500 OR " + ptr + " < -500";
+                count = "SELECT COUNT(*) FROM sp WHERE " + where;
+            } else {
+                // Every key written moves onto a free one; its pointers
+                // follow, stay, go NULL or name another.
+                int const top = static_cast<int>(held.back()[0].i);
+                int const by = top + 1 + picks.Pick(3);
+                std::string const d = std::to_string(by);
+                std::string const pointer[] = {
+                    ptr + " + " + d, ptr, "NULL",
+                    "CASE WHEN " + ptr + " % 2 = 0 THEN " + ptr + " + " + d + " ELSE " + ptr + " END",
+                    ptr + " + " + std::to_string(by + 1)};
+                int const lo = 1 + picks.Pick(n);
+                int const hi = lo + picks.Pick(n);
+                // A rule that rewrites pointers the statement then reads
+                // answers by the order the records go in, SQLite's by its
+                // keys, ours by the records': moving every primary key by
+                // one step keeps the two orders one.
+                std::string const where = picks.Chance(50) || (shape == 0 && !restricts)
+                                              ? "id > 0"
+                                              : "id BETWEEN " + std::to_string(lo) + " AND " + std::to_string(hi);
+                ours = "UPDATE sp SET " + key + " = " + key + " + " + d + ", " + ptr + " = " + pointer[picks.Pick(5)] +
+                       " WHERE " + where;
+            }
+            SCOPED_TRACE(ours);
+            bool const inside = picks.Chance(20);
+            if (inside) both("BEGIN TRANSACTION");
+            EXPECT_EQ(DiffersAsChange(ours, sqlite.empty() ? nullptr : sqlite.c_str(),
+                                      count.empty() ? nullptr : count.c_str()),
+                      "");
+            if (lastChangeRefused) {
+                ++refused;
+                EXPECT_TRUE(lastChangeCode == 0x23503 || lastChangeCode == 0x23508 || lastChangeCode == 0x23502 ||
+                            lastChangeCode == 0x81521)
+                    << std::hex << lastChangeCode;
+            } else {
+                ++taken;
+            }
+            EXPECT_EQ(differ(), "");
+            if (inside) both("COMMIT");
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+            if (picks.Chance(30)) {
+                Reopen();
+                EXPECT_EQ(differ(), "") << "after reopening";
+            }
+        }
+        Reopen();
+        EXPECT_EQ(differ(), "") << "after reopening";
+    }
+    // Both ways were walked.
+    EXPECT_GE(taken, kSeeds);
+    EXPECT_GE(refused, kSeeds / 4);
+}
+
 // In a compound unique key a row with a NULL part repeats no other row
 // (the standard's rule and SQLite's): a key made over such repeats, by
 // ALTER TABLE or CREATE UNIQUE INDEX, is taken, and so are INSERT, UPDATE
@@ -1630,6 +1818,157 @@ TEST_F(DataChangeDifferential, AConstantSetOverSeveralKeysJudgesItsDefaultsWhere
             EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
             Reopen();
             EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+        }
+    }
+}
+
+// An UPDATE of several records of a table that refers to itself that moves
+// keys and the pointers naming them together is judged where it ends,
+// against the rows it leaves (SQLite's immediate foreign keys): a pointer
+// may name a key a later record of the statement takes, and a key RESTRICT
+// holds may change where every record naming it is one whose pointer the
+// statement writes too. Swaps and cycles, shifts, NULL pointers, over one
+// column and two; a pointer naming no key where the statement ends, and a
+// key changed under a record the statement leaves naming it, refuse it
+// with every row and index entry left, in a transaction too, after a
+// reopen too. SQLite refuses a key another row still holds: its swaps go
+// through keys no row holds. RESTRICT and NO ACTION are one rule here,
+// judged so (SQLite's RESTRICT refuses the record that changes a named
+// key as it comes): SQLite's table tr has NO ACTION for it.
+TEST_F(DataChangeDifferential, KeysAndPointersMovedTogetherAreJudgedWhereTheUpdateEnds) {
+    struct Case {
+        char const* ours;
+        char const* sqlite;  // empty: the same
+        std::uint32_t code;  // ours; 0: taken
+        char const* count = nullptr;  // where SQLite's text counts other rows: the rows ours updates
+    };
+    // SQLite's end states of swaps and cycles, through keys no row holds.
+    std::string const swap =
+        "UPDATE t SET id = CASE WHEN id <= 2 THEN -1000 - id ELSE id END, "
+        "p = CASE WHEN p <= 2 THEN -1000 - p ELSE p END; "
+        "UPDATE t SET id = CASE id WHEN -1001 THEN 2 WHEN -1002 THEN 1 ELSE id END, "
+        "p = CASE p WHEN -1001 THEN 2 WHEN -1002 THEN 1 ELSE p END";
+    std::string const cycled =
+        "UPDATE t SET id = CASE WHEN id <= 3 THEN -1000 - id ELSE id END, "
+        "p = CASE WHEN p <= 3 THEN -1000 - p ELSE p END; "
+        "UPDATE t SET id = CASE id WHEN -1001 THEN 2 WHEN -1002 THEN 3 WHEN -1003 THEN 1 ELSE id END, "
+        "p = CASE p WHEN -1001 THEN 2 WHEN -1002 THEN 3 WHEN -1003 THEN 1 ELSE p END";
+    std::string const ttSwap =
+        "UPDATE tt SET a = CASE WHEN a <= 2 THEN -1000 - a ELSE a END, "
+        "pa = CASE WHEN pa <= 2 THEN -1000 - pa ELSE pa END; "
+        "UPDATE tt SET a = CASE a WHEN -1001 THEN 2 WHEN -1002 THEN 1 ELSE a END, "
+        "b = CASE WHEN a < -500 THEN 3 - b ELSE b END, "
+        "pa = CASE pa WHEN -1001 THEN 2 WHEN -1002 THEN 1 ELSE pa END, "
+        "pb = CASE WHEN pa < -500 THEN 3 - pb ELSE pb END";
+    std::vector<Case> const cases = {
+        {"UPDATE t2 SET id = id + 100, p = p + 100", "", 0},
+        {"UPDATE t SET id = id + 100, p = p + 100", "", 0},
+        {"UPDATE t SET id = id + 100, p = p + 100 WHERE id <= 3", "", 0},
+        {"UPDATE t SET id = id + 100, p = p + 100 WHERE id IN (4, 5, 6)", "", 0},
+        // A row naming itself, alone.
+        {"UPDATE t SET id = 50, p = 50 WHERE id = 5", "", 0},
+        {"UPDATE t SET id = 50, p = 5 WHERE id = 5", "", 0x23502},
+        // Keys 1, 2 and 3 trade places, every pointer following.
+        {"UPDATE t SET id = CASE id WHEN 1 THEN 2 WHEN 2 THEN 1 ELSE id END, "
+         "p = CASE p WHEN 1 THEN 2 WHEN 2 THEN 1 ELSE p END",
+         swap.c_str(), 0, "SELECT COUNT(*) FROM t"},
+        {"UPDATE t SET id = CASE id WHEN 1 THEN 2 WHEN 2 THEN 3 WHEN 3 THEN 1 END, "
+         "p = CASE p WHEN 1 THEN 2 WHEN 2 THEN 3 WHEN 3 THEN 1 END WHERE id <= 3",
+         cycled.c_str(), 0, "SELECT COUNT(*) FROM t WHERE id <= 3"},
+        // NULL pointers, or some of them.
+        {"UPDATE t SET id = id + 100, p = NULL", "", 0},
+        {"UPDATE t SET id = id + 10, p = CASE WHEN p < 4 THEN p + 10 END", "", 0},
+        // The pointers alone, the keys alone.
+        {"UPDATE t SET p = CASE p WHEN 1 THEN 4 WHEN 4 THEN 1 ELSE p END", "", 0},
+        {"UPDATE t SET p = p + 100", "", 0x23502},
+        {"UPDATE t SET id = id + 100", "", 0x23502},
+        {"UPDATE t SET id = id + 100 WHERE id = 6", "", 0},
+        // Row 3 names 1 and is left out; pointers naming keys no row takes,
+        // or the keys moved away.
+        {"UPDATE t SET id = id + 100, p = p + 100 WHERE id <= 2", "", 0x23502},
+        {"UPDATE t SET id = id + 100, p = p + 200", "", 0x23502},
+        {"UPDATE t SET id = id + 100, p = p", "", 0x23502},
+        {"UPDATE t SET id = id + 100, p = p + 100 WHERE id <= 5", "", 0x23502},
+        // One part of a key over two columns, or the other, or both.
+        {"UPDATE tt SET a = a + 10, pa = pa + 10", "", 0},
+        {"UPDATE tt SET b = b + 10, pb = pb + 10", "", 0},
+        {"UPDATE tt SET a = CASE a WHEN 1 THEN 2 WHEN 2 THEN 1 ELSE a END, b = CASE WHEN a <= 2 THEN 3 - b ELSE b END, "
+         "pa = CASE pa WHEN 1 THEN 2 WHEN 2 THEN 1 ELSE pa END, pb = CASE WHEN pa <= 2 THEN 3 - pb ELSE pb END",
+         ttSwap.c_str(), 0, "SELECT COUNT(*) FROM tt"},
+        // A constant SET of both.
+        {"UPDATE tt SET b = 7, pb = 7", "", 0},
+        {"UPDATE tt SET b = 7, pb = 8", "", 0x81521},
+        {"UPDATE tt SET b = b + 10, pb = pb + 10 WHERE a <= 3", "", 0x81521},
+        {"UPDATE tt SET a = a + 10, pa = pa + 20", "", 0x81521},
+        // The rules beside: a cascade rewrites the pointer the statement
+        // writes next (as SQLite's does), SET NULL empties it.
+        {"UPDATE tc SET id = id + 100, p = p + 100", "", 0x23502},
+        {"UPDATE tc SET id = id + 100", "", 0},
+        {"UPDATE tn SET id = id + 100, p = p + 100", "", 0},
+        // A row naming its own old key keeps the part of its pointer the
+        // statement leaves; the row naming it loses both parts.
+        {"UPDATE tq SET a = a + 10, pa = pa + 10 WHERE a = 1", "", 0},
+        {"UPDATE tq SET b = b + 10, pb = pb + 10", "", 0},
+        {"UPDATE tr SET id = id + 100, p = p + 100", "", 0},
+        {"UPDATE tr SET id = id + 100", "", 0x23502},
+    };
+    auto fill = [&] {
+        for (char const* t : {"g", "t", "t2", "tt", "tq", "tc", "tn", "tr"})
+            ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE t (id INTEGER PRIMARY KEY, p INTEGER REFERENCES t (id))",
+                  "CREATE TABLE t2 (id INTEGER PRIMARY KEY, p INTEGER REFERENCES t2 (id))",
+                  "CREATE TABLE g (id INTEGER PRIMARY KEY, r INTEGER REFERENCES t (id) ON UPDATE CASCADE)",
+                  "CREATE TABLE tt (a INTEGER NOT NULL, b INTEGER NOT NULL, pa INTEGER, pb INTEGER, "
+                  "CONSTRAINT tt_ab UNIQUE (a, b), CONSTRAINT tt_p FOREIGN KEY (pa, pb) REFERENCES tt (a, b))",
+                  "CREATE TABLE tq (a INTEGER NOT NULL, b INTEGER NOT NULL, pa INTEGER, pb INTEGER, "
+                  "CONSTRAINT tq_ab UNIQUE (a, b), "
+                  "CONSTRAINT tq_p FOREIGN KEY (pa, pb) REFERENCES tq (a, b) ON UPDATE SET NULL)",
+                  "CREATE TABLE tc (id INTEGER PRIMARY KEY, p INTEGER REFERENCES tc (id) ON UPDATE CASCADE)",
+                  "CREATE TABLE tn (id INTEGER PRIMARY KEY, p INTEGER REFERENCES tn (id) ON UPDATE SET NULL)",
+                  "INSERT INTO t VALUES (1, 2), (2, 3), (3, 1), (4, NULL), (5, 5), (6, 4)",
+                  "INSERT INTO t2 VALUES (1, 2), (2, 1)", "INSERT INTO g VALUES (1, 1), (2, 6)",
+                  "INSERT INTO tt VALUES (1, 1, 2, 2), (2, 2, 1, 1), (3, 3, 3, 3), (4, 4, NULL, NULL), (5, 5, 1, 1)",
+                  "INSERT INTO tq VALUES (1, 2, 1, 2), (2, 2, 1, 2), (3, 3, 2, 2)",
+                  "INSERT INTO tc VALUES (1, 2), (2, 1), (3, NULL)",
+                  "INSERT INTO tn VALUES (1, 2), (2, 1), (3, NULL)"});
+        std::string const tr = "CREATE TABLE tr (id INTEGER PRIMARY KEY, p INTEGER REFERENCES tr (id) ON UPDATE ";
+        ASSERT_EQ(ExecOurs(tr + "RESTRICT)"), 0u);
+        ASSERT_EQ(ExecSqlite(tr + "NO ACTION)"), SQLITE_OK);
+        ExecBoth({"INSERT INTO tr VALUES (1, 2), (2, 1), (3, NULL)"});
+    };
+    // Each key and pointer looked up through its index.
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = 0; v <= 212; v = v == 12 ? 100 : v + 1) {
+            std::string const n = std::to_string(v);
+            for (std::string const q :
+                 {"SELECT id FROM t WHERE p = ", "SELECT p FROM t WHERE id = ", "SELECT id FROM g WHERE r = ",
+                  "SELECT a FROM tt WHERE pa = ", "SELECT b FROM tt WHERE pb = ", "SELECT pb FROM tt WHERE a = ",
+                  "SELECT id FROM tc WHERE p = ", "SELECT id FROM tn WHERE p = ", "SELECT id FROM tr WHERE p = ",
+                  "SELECT a FROM tq WHERE pa = ", "SELECT a FROM tq WHERE pb = "})
+                diff += DiffersAsText(q + n, nullptr, Compare::kMultiset);
+        }
+        diff += DiffersAsText("SELECT e.id, b.id FROM t e JOIN t b ON b.id = e.p", nullptr, Compare::kMultiset);
+        diff += DiffersAsText("SELECT e.a, e.b, k.a, k.b FROM tt e JOIN tt k ON k.a = e.pa AND k.b = e.pb", nullptr,
+                              Compare::kMultiset);
+        return diff;
+    };
+    for (int inside = 0; inside < 2; ++inside) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.ours) + (inside ? ", in a transaction" : ""));
+            fill();
+            if (HasFatalFailure()) return;
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            EXPECT_EQ(DiffersAsChange(c.ours, *c.sqlite ? c.sqlite : nullptr, c.count), "");
+            EXPECT_EQ(lastChangeRefused, c.code != 0);
+            EXPECT_EQ(lastChangeCode, c.code) << std::hex << lastChangeCode;
+            EXPECT_EQ(DiffEveryTable(), "");
+            EXPECT_EQ(lookups(), "");
+            if (inside) ExecBoth({"COMMIT"});
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+            Reopen();
+            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+            EXPECT_EQ(lookups(), "") << "after reopening";
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expressions/constants/enode_markers.h"
@@ -66,6 +67,36 @@ BitSet SetPositions(I_TableEx& table, std::vector<I_FieldEx*> const& fields) {
         if (std::find(fields.begin(), fields.end(), table.get_FieldEx(i)) != fields.end()) positions.Include(i);
     return positions;
 }
+
+// Records of a table that refers to itself: a pointer the UPDATE writes
+// may name a key a later record takes, and a key RESTRICT holds may be
+// named only by records whose pointers it writes (a record naming itself
+// too), so those are judged where the statement ends, against the rows it leaves (as SQL's
+// immediate foreign keys are). Not with row triggers, whose bodies run
+// between the records.
+class StPointersJudgedAtEnd {
+public:
+    StPointersJudgedAtEnd(I_TableEx& table, BitSet const& records, BitSet const& fields, bool rowTriggers) {
+        if (rowTriggers || records.get_IsEmpty() || table.get_LinkCount() == 0) return;
+        if (table.LeaveUpdatesForEnd(&records, &fields)) mTable = &table;
+    }
+    ~StPointersJudgedAtEnd() {
+        if (mTable) mTable->LeaveUpdatesForEnd(nullptr, nullptr);
+    }
+    StPointersJudgedAtEnd(StPointersJudgedAtEnd const&) = delete;
+    StPointersJudgedAtEnd& operator=(StPointersJudgedAtEnd const&) = delete;
+    // After the last record: a pointer naming no key refuses the statement.
+    // The statement's own end: a statement trigger run after it judges its
+    // own changes.
+    void Judge() {
+        if (!mTable) return;
+        mTable->JudgeLeftUpdates();
+        std::exchange(mTable, nullptr)->LeaveUpdatesForEnd(nullptr, nullptr);
+    }
+
+private:
+    I_TableEx* mTable = nullptr;
+};
 
 // Whether the statement reads what it writes while it writes: a subquery
 // of the values, or the body of a row trigger of the table or of one its
@@ -326,7 +357,9 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
             field->put_IsDirty(true);
         }
         RecID const count = records->get_Count();
+        StPointersJudgedAtEnd pointers(table, *records, SetPositions(table, set), false);
         table.UpdateAllRecords(smart_ptr<Set>(records.get()));
+        pointers.Judge();
         return count;
     }
     FireStatementTrigger(table, kTriggerUpdate, kTriggerBefore);
@@ -396,6 +429,7 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         }
         ++count;
     };
+    StPointersJudgedAtEnd pointers(table, *records, SetPositions(table, set), rowTriggers || mInsteadOf);
     records->ForEach([&](RecID r) { update(r, true); });
     // Each pass walks the waiting records the other way: a chain of keys
     // that each move onto the next (SET a = a + 1) goes in one pass back.
@@ -427,6 +461,7 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         }
         table.PutBackIntoIndexes(true);
     }
+    pointers.Judge();
     // The buffer shows the last record whole again, as a whole read leaves it.
     if (!read.empty() && last != 0) table.put_RecID(last);
     FireStatementTrigger(table, kTriggerUpdate, kTriggerAfter);
