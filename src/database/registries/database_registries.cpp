@@ -253,6 +253,16 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
 
 void Database_imp::ThrowOutTableParts_(I_TableEx& table) {
     table.RemoveAllLinks();
+    // A binary link declared before the Create joins its tables only then:
+    // it goes with either of them here, or it would name a table gone.
+    for (std::size_t i = mLinks.size(); i-- > 0;) {
+        smart_ptr<I_Link> link = mLinks[i];
+        for (std::uint32_t branch = 1; branch <= link->get_BranchCount(); ++branch)
+            if (link->get_Table(branch) == &table) {
+                DropLink(link);
+                break;
+            }
+    }
     table.RemoveAllKeyValues();
     // A compound index keeps its file apart from the table's own files:
     // each is dropped through its constraint, or its file would stay.

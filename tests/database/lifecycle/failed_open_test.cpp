@@ -4,7 +4,8 @@
 // second declaration of one of them is refused as it is before any open;
 // what the open read of the files is forgotten; and a Create after it
 // makes a database that opens again and passes diagnose, holding each
-// declared object once.
+// declared object once. A declared object dropped before the Create takes
+// with it what was declared over it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -145,6 +146,26 @@ std::vector<Sequence> Sequences() {
           {S::kCreate}},
          {{"x_y", {}}, {"z", {}}},
          {}},
+        // A binary link declared over a table dropped before the Create
+        // goes with it: the Create wrote the link over the table gone.
+        {"ABinaryLinkGoesWithItsDeclaredTable",
+         false,
+         {{S::kTable, "C"}, {S::kTable, "x_y"}, {S::kLink, "l", "C", "x_y"}, {S::kDropTable, "x_y"}, {S::kCreate}},
+         {{"C", {}}},
+         {}},
+        {"ABinaryLinkGoesWithItsDeclaredTableAfterAFailedOpen",
+         false,
+         {{S::kTable, "x_y"},
+          {S::kTable, "z"},
+          {S::kLink, "l", "x_y", "z"},
+          {S::kLink, "m", "z", "x_y"},
+          {S::kOpen, "", "", "", kNoTable},
+          {S::kDropTable, "z"},
+          {S::kTable, "z"},
+          {S::kLink, "l", "x_y", "z"},
+          {S::kCreate}},
+         {{"x_y", {}}, {"z", {}}},
+         {"l"}},
         // Files that compare names with letter case: the failed open read
         // that setting, and the object (and the database its Create makes)
         // compares without case again, as it did before the open.
