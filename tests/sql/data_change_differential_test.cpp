@@ -5542,5 +5542,52 @@ TEST_F(DataChangeDifferential, ARulesRewriteFiresTheRowTriggersOfTheRewrittenTab
     }
 }
 
+
+// The key a set default names may go by a rule of the same deletion that
+// rewrites it, not deletes its record: c's key 5 is set NULL with p's 5
+// while c's record of key 7 goes with p's 1, and g's row naming 7 would
+// take the default 5, which no record of c holds then. Refused as SQLite
+// refuses it, every row left as it was, after a reopen too; without the
+// rewrite the default's key stays.
+TEST_F(DataChangeDifferential, ASetDefaultIsJudgedAgainstTheKeysTheDeletionsRulesLeave) {
+    auto fill = [&] {
+        for (char const* t : {"g", "c", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (k INTEGER PRIMARY KEY)",
+                  "CREATE TABLE c (id INTEGER, pk INTEGER UNIQUE, s INTEGER, "
+                  "CONSTRAINT c_pk FOREIGN KEY (pk) REFERENCES p (k) ON DELETE SET NULL, "
+                  "CONSTRAINT c_s FOREIGN KEY (s) REFERENCES p (k) ON DELETE CASCADE)",
+                  "CREATE TABLE g (id INTEGER, r INTEGER DEFAULT 5, "
+                  "CONSTRAINT g_r FOREIGN KEY (r) REFERENCES c (pk) ON DELETE SET DEFAULT)",
+                  "INSERT INTO p VALUES (1), (2), (5), (7)", "INSERT INTO c VALUES (1, 7, 1), (2, 5, 2)",
+                  "INSERT INTO g VALUES (1, 7)"});
+    };
+    auto lookups = [&] {
+        std::string diff;
+        for (std::string const v : {"5", "7"})
+            for (std::string const q : {"SELECT id FROM g WHERE r = ", "SELECT id FROM c WHERE pk = "})
+                diff += DiffersAsText(q + v, nullptr, Compare::kMultiset);
+        return diff;
+    };
+    std::vector<TakenOrRefused> const cases = {
+        {"DELETE FROM p WHERE k IN (1, 5)", true},
+        {"DELETE FROM p WHERE k = 1", false},
+        {"DELETE FROM p WHERE k = 5", false},
+        {"DELETE FROM p WHERE k IN (1, 2)", true},
+    };
+    for (TakenOrRefused const& c : cases) {
+        SCOPED_TRACE(c.text);
+        fill();
+        if (HasFatalFailure()) return;
+        ExpectChangesAsSqlite({c});
+        if (c.refused) {
+            EXPECT_EQ(lastChangeCode, 0x81521u) << std::hex << lastChangeCode;
+        }
+        EXPECT_EQ(lookups(), "");
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+        EXPECT_EQ(lookups(), "") << "after reopening";
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
