@@ -414,6 +414,8 @@ void DbStorage::ThrowHeldOpenFailures() {
 void DbStorage::OpenVolumes() {
     bool bigEndian = mVolumes[kSlotDescription]->get_Header()->get_BigEndian();
     mIndexVolumeMadeAtOpen = false;
+    mIndexVolumeToRemake = mIndexVolumeLostChanges;
+    mIndexVolumeLostChanges = false;
     // Taking over the description file's creator code needs per-file
     // creator codes, which this platform does not keep.
     ForEachOwnVolume(false, [&](std::uint32_t slot, I_Volume& v) {
@@ -509,8 +511,9 @@ void DbStorage::CloseStoragesOfDatabase(bool closeStatic, bool quietly) {
 
 void DbStorage::Abandon() {
     if (!get_IsOpen()) return;
-    ForEachOwnVolume(true, [](std::uint32_t, I_Volume& v) {
-        if (auto* onFile = dynamic_cast<VolumeOnFile*>(&v)) onFile->Abandon();
+    ForEachOwnVolume(true, [this](std::uint32_t slot, I_Volume& v) {
+        auto* onFile = dynamic_cast<VolumeOnFile*>(&v);
+        if (onFile && onFile->Abandon() && slot == kSlotIndexes) mIndexVolumeLostChanges = true;
     });
     if (mStorageType != kStorage_RAM) CloseStoragesOfDatabase(true, true);
     mTemporaryWaits = false;

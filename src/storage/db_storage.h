@@ -99,6 +99,11 @@ public:
     // Whether the last Open found no index volume file where the mode
     // keeps one, and made an empty one.
     bool get_IndexVolumeMadeAtOpen() const { return mIndexVolumeMadeAtOpen; }
+    // Whether the Abandon before the last Open let go of changes the index
+    // volume's file held in memory: what this process kept of them (the
+    // volume's records in the caches) is not on the file, so the volume is
+    // made anew and the indexes rebuilt.
+    bool get_IndexVolumeToRemakeAtOpen() const { return mIndexVolumeToRemake; }
     void SetReadingSchemaNoExceptionMode(bool on);
 
     DatabaseHeader& get_Header() { return *mHeader; }
@@ -145,6 +150,8 @@ private:
     bool mBigEndian = false;
     bool mHoldOpenFailures = false;
     bool mIndexVolumeMadeAtOpen = false;
+    bool mIndexVolumeLostChanges = false;
+    bool mIndexVolumeToRemake = false;
     bool mTemporaryNameGone = false;  // the temporary file's name is no longer ours
     // The storage is open and its temporary volume is not made yet; the
     // walks over the volumes pass it by.

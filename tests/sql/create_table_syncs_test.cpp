@@ -11,47 +11,16 @@
 // the table whole.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 
 #include "database/database_fixture.h"
 #include "sql/sql_on_disk.h"
-#include "zshared/streams/file_system_ops.h"
+#include "support/disk_waits.h"
 
 namespace orx::test {
 namespace {
-
-int gJournalSyncs = 0;
-bool gCounting = false;
-// By file: the changes of length a statement and its commit made.
-std::map<std::string, int> gLengthChanges;
-
-std::string PathOf(int fd) {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char path[4096];
-    ssize_t const n = ::readlink(link, path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
-}
-
-bool IsJournal(int fd) {
-    std::string const name = PathOf(fd);
-    std::string const end = ".journal";
-    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
-}
-
-int CountingSync(int fd) {
-    if (gCounting && IsJournal(fd)) ++gJournalSyncs;
-    return GetPosixFileSystemOps().fdatasync(fd);
-}
-
-int CountingTruncate(int fd, std::uint64_t length) {
-    if (gCounting && !IsJournal(fd)) ++gLengthChanges[PathOf(fd)];
-    return GetPosixFileSystemOps().ftruncate(fd, length);
-}
 
 struct SyncCase {
     char const* what;
@@ -74,26 +43,18 @@ TEST_P(CreateTableSyncs, ACommittedCreateTableSyncsTheJournalOnlyAsItsProtocolNe
         sql->SqlExecute(String("INSERT INTO earlier (id, s, t) VALUES (1, 'a', 'b')"));
         db->Flush();
 
-        static FileSystemOps const ops = [] {
-            FileSystemOps o = GetPosixFileSystemOps();
-            o.fdatasync = &CountingSync;
-            o.ftruncate = &CountingTruncate;
-            return o;
-        }();
-        FileSystemOps const* saved = gpFileSystemOps;
-        gpFileSystemOps = &ops;
-        gJournalSyncs = 0;
-        gLengthChanges.clear();
-        gCounting = true;
-        sql->SqlExecute(String(c.statement));
-        db->Flush();
-        gCounting = false;
-        gpFileSystemOps = saved;
-        EXPECT_EQ(gJournalSyncs, c.journalSyncs) << c.what;
+        std::map<std::string, int> lengthChanges;
+        {
+            DiskWaits waits;
+            sql->SqlExecute(String(c.statement));
+            db->Flush();
+            EXPECT_EQ(waits.get_JournalSyncs(), c.journalSyncs) << c.what;
+            lengthChanges = waits.get_LengthChanges();
+        }
         // A volume grows by a segment for each new file of the table: its
         // file takes the length they add up to once, before the commit's
         // sync, not once a segment.
-        for (auto const& [file, changes] : gLengthChanges) EXPECT_EQ(changes, 1) << c.what << ": " << file;
+        for (auto const& [file, changes] : lengthChanges) EXPECT_EQ(changes, 1) << c.what << ": " << file;
         db->Close();
     }
     smart_ptr<zsql::I_SqlDatabase> sql = OpenSqlOnDisk(Path(), false);

@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 
 #include "database/database_fixture.h"
+#include "support/disk_waits.h"
 #include "zshared/streams/file_system_ops.h"
 
 namespace orx::test {
@@ -32,20 +31,12 @@ struct Seen {
 };
 Seen gSeen;
 
-std::string PathOf(int fd) {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char path[4096];
-    ssize_t const n = ::readlink(link, path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
-}
-
 bool EndsWith(std::string const& s, std::string const& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
 int Sync(int fd) {
-    std::string const path = PathOf(fd);
+    std::string const path = PathOfDescriptor(fd);
     if (gSeen.recording && EndsWith(path, ".journal")) {
         std::lock_guard lock(gSeen.mutex);
         ++gSeen.journalSyncs;
@@ -69,7 +60,7 @@ int Sync(int fd) {
 }
 
 long long Write(int fd, void const* bytes, std::size_t n, std::uint64_t pos) {
-    if (gSeen.recording && pos == 0 && EndsWith(PathOf(fd), ".journal")) {
+    if (gSeen.recording && pos == 0 && EndsWith(PathOfDescriptor(fd), ".journal")) {
         std::lock_guard lock(gSeen.mutex);
         gSeen.volumeSyncsDoneAtLastHeader = gSeen.volumeSyncsDone;
     }

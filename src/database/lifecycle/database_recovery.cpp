@@ -36,16 +36,19 @@ Database_imp::RecoveryAtOpen Database_imp::RecoverVolumesAtOpen() {
     RBJ_Recovery found;
     // Until the journal is read, a failure may leave a recovery half done.
     mRecovering = true;
+    // An index volume whose held changes a failed write let go of (this
+    // process's caches keep them) is made anew.
+    bool const remake = mStorage->get_IndexVolumeToRemakeAtOpen();
     if (mStorageType != kStorage_RAM) {
         AttachJournalOwner();
         // An index volume that was missing is empty: its indexes are built
         // as their fields open, under the mark like any other rebuild.
-        mJournal = Open_RB_Journal(*mJournalOwner, found, mStorage->get_IndexVolumeMadeAtOpen());
+        mJournal = Open_RB_Journal(*mJournalOwner, found, mStorage->get_IndexVolumeMadeAtOpen() || remake);
     }
     mIsRestored = found.restored;
     mJournalDamaged = found.damaged;
     RecoveryAtOpen recovery;
-    recovery.rebuildIndexes = found.NeedsIndexRebuild();
+    recovery.rebuildIndexes = found.NeedsIndexRebuild() || remake;
     mRecovering = recovery.rebuildIndexes;
     // R2, R3: the mark is on disk; the index volume holds nothing the data
     // does not, so it is made anew, whatever state a crash left it in.

@@ -279,6 +279,12 @@ void RollbackJournal::MarkIndexesInChange() {
     }
 }
 
+bool RollbackJournal::BeforeFileChange(I_File&, bool mayHold) {
+    if (mayHold && mState == ERBJState::kCreated && !mHeader->get_IndexesInChange() && !mHoldsPages) return true;
+    MarkIndexesInChange();
+    return false;
+}
+
 void RollbackJournal::FlushBefore(I_File* file, std::uint64_t position, std::uint32_t count) {
     if (!mUnflushed || count == 0) return;
     std::uint16_t slot = 0;

@@ -27,10 +27,15 @@
 //      stale and never read: the next header covers only what J1 made
 //      durable after it. After a change of cipher the file is cut back to
 //      the header page: its copies hold what the change hides.
-//  J5. Before the first change of the index volume after a commit, the
-//      index mark is durable, or a header covering saved pages is (whose
-//      restore rebuilds the indexes too) (MarkIndexesInChange). Only a
-//      commit clears it;
+//  J5. Before the first change of the index volume's file on disk after a
+//      commit, the index mark is durable, or a header covering saved pages
+//      is (whose restore rebuilds the indexes too) (MarkIndexesInChange).
+//      Until one of them is, the file holds its changes in memory (reads
+//      see them; File::put_ChangeWatch with holdChanges) and asks again
+//      before they go out: at the commit that is after the journal's flush
+//      of this interval's copies, whose header then carries the mark
+//      without a sync of its own, so a statement that frees the index
+//      volume's segments waits for no sync. Only a commit clears the mark;
 //      an open that found it carries it into the fresh journal (Create with
 //      keepIndexMark) until the rebuilt indexes are committed.
 //  J6. Before the first Flush of a commit interval writes anything, and
@@ -154,8 +159,10 @@ public:
     // The next commit cuts the file back to its header page.
     void ForgetCopiesAtCommit() override { mCutAtCommit = true; }
 
-    // The index volume's file is about to change: the index mark first.
-    void BeforeFileChange(I_File&) override { MarkIndexesInChange(); }
+    // The index volume's file is about to change: the index mark first, or,
+    // when the file may hold the change and the mark would cost a sync of
+    // its own, the change waits in the file's memory (J5).
+    bool BeforeFileChange(I_File& file, bool mayHold) override;
 
     // For descriptor checks.
     bool HasVolume(std::uint16_t volume) const;

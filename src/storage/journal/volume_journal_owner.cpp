@@ -60,7 +60,7 @@ void VolumeJournalOwner::Set_RB_Journal(I_RollbackJournal* journal) {
     for (auto& v : mVolumes)
         if (v) v->Set_RB_Journal(journal);
     if (auto* file = dynamic_cast<File*>(get_IndexVolumeOSFile()))
-        file->put_ChangeWatch(dynamic_cast<I_FileChangeWatch*>(journal));
+        file->put_ChangeWatch(dynamic_cast<I_FileChangeWatch*>(journal), true);
 }
 
 }  // namespace orx

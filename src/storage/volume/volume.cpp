@@ -282,14 +282,19 @@ void VolumeOnFile::Close() {
     mFile->Close();
 }
 
-void VolumeOnFile::Abandon() {
+bool VolumeOnFile::Abandon() {
     std::vector<I_File_Embedded*> open = mOpenFiles.Items();
     for (std::size_t i = 1; i < open.size(); ++i) static_cast<File_Embedded_OnFile*>(open[i])->FreeCachedPages(false);
     mHeldOpenFailure = nullptr;
     // A growth still held in memory is not written either: the journal
     // knows the file at the length it has on disk.
-    if (auto* file = dynamic_cast<File*>(mFile.get())) file->ForgetPendingLength();
+    bool lost = false;
+    if (auto* file = dynamic_cast<File*>(mFile.get())) {
+        lost = file->get_HoldsChanges();
+        file->ForgetPendingLength();
+    }
     if (mFile->get_IsOpen()) mFile->Close();
+    return lost;
 }
 
 void VolumeOnFile::SetFileLength() {

@@ -59,7 +59,10 @@ public:
     // the cached pages of the open files go unwritten and the OS file
     // closes, writing nothing, so that the file stays as the journal knows
     // it. Whatever its files still try later finds the volume closed.
-    void Abandon();
+    // Answers whether the OS file let go of changes it held in memory
+    // (File::put_ChangeWatch): the volume's own records as its caches keep
+    // them may then differ from the file.
+    bool Abandon();
     void put_HoldOpenFailure(bool hold) { mHoldOpenFailure = hold; }
     bool get_HasHeldOpenFailure() const { return static_cast<bool>(mHeldOpenFailure); }
     // Closes the OS file and raises the held failure; nothing when none.

@@ -56,8 +56,13 @@ std::uint64_t File::get_Length() const {
 void File::put_Length(std::uint64_t length, bool apply) {
     CheckWritable("put_Length");
     if (apply) {
-        BeforeChange();
-        Changing([&] { DoPutLength(length); });
+        if (HoldChange(0)) {
+            HeldChange& cut = mHeld.emplace_back();
+            cut.pos = length;
+            cut.cut = true;
+        } else {
+            Changing([&] { DoPutLength(length); });
+        }
         mLengthPending = false;
     } else if (length != mLength) {
         mLengthPending = true;
@@ -71,6 +76,8 @@ void File::EnsureLength(std::uint64_t length, bool apply) {
 
 void File::Create() {
     BeforeChange();
+    mHeld.clear();
+    mHeldBytes = 0;
     DoCreate();
     mChangeFailed = false;
     mIsOpen = true;
@@ -80,6 +87,8 @@ void File::Create() {
 
 void File::Open() {
     if (mIsOpen) return;
+    mHeld.clear();
+    mHeldBytes = 0;
     DoOpen();
     mChangeFailed = false;
     mIsOpen = true;
@@ -91,6 +100,7 @@ void File::Close() {
     if (!mIsOpen) return;
     // Aspects holding pages of the file write them back while it is open.
     SendMessageToAspects(kAspectMessageFileClosing, nullptr);
+    if (!mIsReadOnly) ReleaseHeld();
     if (mLengthPending && !mIsReadOnly) {
         BeforeChange();
         Changing([&] { DoPutLength(mLength); });
@@ -101,7 +111,9 @@ void File::Close() {
 }
 
 void File::PrepareFlush() {
-    if (!mIsOpen || !mLengthPending || mIsReadOnly) return;
+    if (!mIsOpen || mIsReadOnly) return;
+    ReleaseHeld();
+    if (!mLengthPending) return;
     BeforeChange();
     Changing([&] { DoPutLength(mLength); });
     mLengthPending = false;
@@ -115,6 +127,9 @@ void File::Flush() {
 
 void File::ThrowOut() {
     BeforeChange();
+    // The file goes: nothing held need reach it.
+    mHeld.clear();
+    mHeldBytes = 0;
     if (mIsOpen) {
         SendMessageToAspects(kAspectMessageFileClosing, nullptr);
         mLengthPending = false;
@@ -130,17 +145,22 @@ std::uint32_t File::Read(char* buffer, std::uint64_t pos, std::uint32_t n) {
     std::uint32_t want = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, mLength - pos));
     std::uint32_t got = DoRead(buffer, pos, want);
     // Bytes past the medium's end inside a recorded length read as zeros.
-    if (got < want && mLengthPending) {
+    if (got < want && (mLengthPending || !mHeld.empty())) {
         std::memset(buffer + got, 0, want - got);
         got = want;
     }
+    if (!mHeld.empty()) ApplyHeld(buffer, pos, got);
     return got;
 }
 
 std::uint32_t File::Write(char const* buffer, std::uint64_t pos, std::uint32_t n) {
     CheckWritable("Write");
     if (n == 0) return 0;
-    BeforeChange();
+    if (HoldChange(n)) {
+        BytePiece const piece{buffer, n};
+        HoldWrite(&piece, 1, pos, n);
+        return n;
+    }
     std::uint32_t done = Changing([&] { return DoWrite(buffer, pos, n); });
     if (pos + done > mLength) mLength = pos + done;
     return done;
@@ -150,7 +170,10 @@ std::uint32_t File::WritePieces(BytePiece const* pieces, std::uint32_t count, st
     CheckWritable("Write");
     auto const n = static_cast<std::uint32_t>(PiecesSize(pieces, count));
     if (n == 0) return 0;
-    BeforeChange();
+    if (HoldChange(n)) {
+        HoldWrite(pieces, count, pos, n);
+        return n;
+    }
     std::uint32_t done = Changing([&] { return DoWritePieces(pieces, count, pos, n); });
     if (pos + done > mLength) mLength = pos + done;
     return done;
@@ -161,6 +184,97 @@ std::uint32_t File::DoWritePieces(BytePiece const* pieces, std::uint32_t count, 
     if (count == 1) return DoWrite(pieces[0].data, pos, n);
     std::vector<char> const joined = JoinPieces(pieces, count);
     return DoWrite(joined.data(), pos, n);
+}
+
+// ---- changes held in memory
+
+void File::ForgetPendingLength() noexcept {
+    mLengthPending = false;
+    mHeld.clear();
+    mHeldBytes = 0;
+}
+
+void File::put_ChangeWatch(I_FileChangeWatch* watch, bool holdChanges) {
+    // What the old watcher let wait reaches the medium under its eye.
+    if (watch != mWatch && mIsOpen && !mIsReadOnly) ReleaseHeld();
+    mWatch = watch;
+    mHoldChanges = holdChanges && watch;
+}
+
+bool File::HoldChange(std::size_t bytes) {
+    if (!mWatch) return false;
+    if (mHoldChanges && mHeld.size() < kMostHeldChanges && mHeldBytes + bytes <= kMostHeldBytes) {
+        // Once the watcher let a change wait, those after it wait too, so
+        // that they reach the medium in the order made.
+        if (!mHeld.empty() || mWatch->BeforeFileChange(*this, true)) return true;
+        return false;
+    }
+    ReleaseHeld();
+    mWatch->BeforeFileChange(*this, false);
+    return false;
+}
+
+void File::HoldWrite(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos, std::uint32_t n) {
+    // A range written again (a header, a map node) takes the place of its
+    // earlier write when nothing held since reaches into it.
+    HeldChange* same = nullptr;
+    for (std::size_t i = mHeld.size(); i-- > 0;) {
+        HeldChange& c = mHeld[i];
+        if (!c.cut && c.pos == pos && c.bytes.size() == n) {
+            same = &c;
+            break;
+        }
+        if (c.cut ? c.pos < pos + n : c.pos < pos + n && pos < c.pos + c.bytes.size()) break;
+    }
+    if (!same) {
+        same = &mHeld.emplace_back();
+        same->pos = pos;
+        same->bytes.resize(n);
+        mHeldBytes += n;
+    }
+    char* to = same->bytes.data();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (pieces[i].size != 0) std::memcpy(to, pieces[i].data, pieces[i].size);
+        to += pieces[i].size;
+    }
+    if (pos + n > mLength) mLength = pos + n;
+}
+
+void File::ReleaseHeld() {
+    if (mHeld.empty()) return;
+    if (mWatch) mWatch->BeforeFileChange(*this, false);
+    std::size_t done = 0;
+    try {
+        for (; done < mHeld.size(); ++done) {
+            HeldChange const& c = mHeld[done];
+            if (c.cut) Changing([&] { DoPutLength(c.pos); });
+            else Changing([&] { return DoWrite(c.bytes.data(), c.pos, static_cast<std::uint32_t>(c.bytes.size())); });
+        }
+    } catch (...) {
+        // What did not reach the medium stays held for the next try.
+        for (std::size_t i = 0; i < done; ++i) mHeldBytes -= mHeld[i].bytes.size();
+        mHeld.erase(mHeld.begin(), mHeld.begin() + static_cast<std::ptrdiff_t>(done));
+        throw;
+    }
+    mHeld.clear();
+    mHeldBytes = 0;
+}
+
+void File::ApplyHeld(char* buffer, std::uint64_t pos, std::uint32_t n) const {
+    std::uint64_t const end = pos + n;
+    for (HeldChange const& c : mHeld) {
+        if (c.cut) {
+            // Past a cut the bytes are gone: what a later write does not
+            // bring back reads as zeros.
+            if (c.pos < end) {
+                std::uint64_t const from = std::max(c.pos, pos);
+                std::memset(buffer + (from - pos), 0, end - from);
+            }
+            continue;
+        }
+        std::uint64_t const lo = std::max(c.pos, pos), hi = std::min<std::uint64_t>(c.pos + c.bytes.size(), end);
+        if (lo < hi) std::memcpy(buffer + (lo - pos), c.bytes.data() + (lo - c.pos), hi - lo);
+    }
 }
 
 void File::put_Location(smart_ptr<I_Location> location) {

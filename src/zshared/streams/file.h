@@ -4,6 +4,7 @@
 // operations check state and keep the cached length right.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,11 +16,14 @@ namespace orx {
 
 // Told before a file's bytes or length change on its medium. A watcher that
 // must make something durable first (a mark that the file is in change) does
-// it here; an exception stops the change.
+// it here; an exception stops the change. With `mayHold` (a file set to hold
+// its changes) the watcher may answer true instead: the change waits in the
+// file's memory, and the watcher is told again, without `mayHold`, before
+// the file's held changes reach the medium.
 class I_FileChangeWatch {
 public:
     virtual ~I_FileChangeWatch() = default;
-    virtual void BeforeFileChange(I_File& file) = 0;
+    virtual bool BeforeFileChange(I_File& file, bool mayHold) = 0;
 };
 
 class File : public I_File, public I_AspectHost, noncopyable {
@@ -43,11 +47,12 @@ public:
     void Close() override;
     void Flush() override;
     void PrepareFlush() override;
-    // Forgets a length put without apply that the medium does not have yet:
-    // a file closed after a failed write keeps the length it has on disk.
-    void ForgetPendingLength() noexcept { mLengthPending = false; }
+    // Forgets a length put without apply that the medium does not have yet,
+    // and the changes held in memory: a file closed after a failed write
+    // keeps what it has on disk.
+    void ForgetPendingLength() noexcept;
     bool get_FlushPending() const override {
-        return mIsOpen && !mIsReadOnly && (mLengthPending || DoGetFlushPending());
+        return mIsOpen && !mIsReadOnly && (mLengthPending || !mHeld.empty() || DoGetFlushPending());
     }
     void ThrowOut() override;
     std::uint32_t Read(char* buffer, std::uint64_t pos, std::uint32_t n) override;
@@ -59,9 +64,18 @@ public:
     String get_Path() const override;
 
     // The watcher told before every change of the medium (null: none). Not
-    // counted: whoever sets it clears it before it goes.
-    void put_ChangeWatch(I_FileChangeWatch* watch) { mWatch = watch; }
+    // counted: whoever sets it clears it before it goes. With holdChanges
+    // the watcher may have writes and cuts wait in memory (reads see them)
+    // until PrepareFlush, Flush or Close, or until they pass
+    // kMostHeldBytes; changes held for an earlier watcher reach the medium
+    // first.
+    void put_ChangeWatch(I_FileChangeWatch* watch, bool holdChanges = false);
     I_FileChangeWatch* get_ChangeWatch() const { return mWatch; }
+    static constexpr std::size_t kMostHeldBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kMostHeldChanges = 1024;
+    // The bytes of the changes held in memory.
+    std::size_t get_HeldBytes() const { return mHeldBytes; }
+    bool get_HoldsChanges() const { return !mHeld.empty(); }
     // Whether a write, a change of length or a sync of the medium failed
     // since the file was last created or opened: what the medium holds may
     // then differ from what its user believes it wrote.
@@ -107,11 +121,29 @@ protected:
     // The cached length, for subclasses that keep it in step themselves.
     void SetCachedLength(std::uint64_t length) noexcept { mLength = length; }
     void BeforeChange() {
-        if (mWatch) mWatch->BeforeFileChange(*this);
+        if (mWatch) mWatch->BeforeFileChange(*this, false);
     }
 
 private:
+    // A write (bytes from pos) or a cut to `pos`, in the order made.
+    struct HeldChange {
+        std::uint64_t pos = 0;
+        std::vector<char> bytes;
+        bool cut = false;
+    };
+    // Whether a change of `bytes` waits in memory; when not, the watcher was
+    // told of it, and what was held reached the medium before it.
+    bool HoldChange(std::size_t bytes);
+    void HoldWrite(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos, std::uint32_t n);
+    // The held changes to the medium, in order, after the watcher is told.
+    void ReleaseHeld();
+    // The held changes over bytes read from pos.
+    void ApplyHeld(char* buffer, std::uint64_t pos, std::uint32_t n) const;
+
     I_FileChangeWatch* mWatch = nullptr;
+    bool mHoldChanges = false;
+    std::vector<HeldChange> mHeld;
+    std::size_t mHeldBytes = 0;
     smart_ptr<I_Location> mLocation;
     std::vector<smart_ptr<I_Aspect>> mAspects;
     std::uint64_t mLength = 0;

@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "zshared/streams/disk_location.h"
 #include "zshared/streams/file_disk.h"
 #include "zshared/streams/file_ram.h"
+#include "zshared/streams/file.h"
 #include "zshared/streams/file_system_ops.h"
 
 namespace orx {
@@ -269,6 +273,153 @@ public:
 private:
     unsigned int mId;
 };
+
+// A watcher that lets changes wait while `holding`, and notes what the
+// disk held each time it was told that held changes are about to go out.
+struct HoldingWatch : I_FileChangeWatch {
+    std::string path;
+    bool holding = true;
+    int released = 0;
+    std::vector<std::string> diskAtRelease;
+    bool BeforeFileChange(I_File&, bool mayHold) override {
+        if (mayHold && holding) return true;
+        ++released;
+        std::ifstream in(path, std::ios::binary);
+        diskAtRelease.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return false;
+    }
+};
+
+std::string DiskBytes(std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Changes a watcher lets wait are what the file's reads answer, reach the
+// disk only after the watcher's word and then as the same changes made
+// straight would have left it: random writes (some gathered from pieces,
+// some past the end), cuts, growths put with and without apply, over
+// many seeds, beside a file without a watcher.
+TEST(FileDisk, ChangesHeldForAWatcherReadBackAndReachTheDiskAsTheyWereMade) {
+    for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        test::TempFolder tmp;
+        auto held = DiskFile(tmp, "held.bin");
+        auto plain = DiskFile(tmp, "plain.bin");
+        held->Create();
+        plain->Create();
+        std::mt19937_64 random(seed);
+        std::string start(3 * 4096 + 100, '\0');
+        for (char& c : start) c = static_cast<char>(random());
+        for (auto& f : {held, plain}) {
+            f->Write(start.data(), 0, static_cast<std::uint32_t>(start.size()));
+            f->Flush();
+        }
+        HoldingWatch watch;
+        watch.path = tmp.str() + "/held.bin";
+        auto& file = dynamic_cast<File&>(*held);
+        file.put_ChangeWatch(&watch, true);
+        for (int op = 0; op < 40; ++op) {
+            std::uint64_t const length = plain->get_Length();
+            switch (random() % 6) {
+                case 0:
+                case 1: {
+                    std::uint64_t const at = random() % (length + 6000);
+                    std::string bytes(1 + random() % 9000, '\0');
+                    for (char& c : bytes) c = static_cast<char>(random());
+                    auto const n = static_cast<std::uint32_t>(bytes.size());
+                    EXPECT_EQ(held->Write(bytes.data(), at, n), plain->Write(bytes.data(), at, n));
+                    break;
+                }
+                case 2: {
+                    // The same range again, as a header or a map node is.
+                    std::uint64_t const at = random() % 3 * 4096;
+                    std::string bytes(4096, static_cast<char>(random()));
+                    std::string const other(96, static_cast<char>(random()));
+                    BytePiece const pieces[] = {{bytes.data(), 1000}, {other.data(), 96}, {bytes.data() + 1096, 3000}};
+                    EXPECT_EQ(held->WritePieces(pieces, 3, at), plain->WritePieces(pieces, 3, at));
+                    break;
+                }
+                case 3: {
+                    std::uint64_t const to = random() % (length + 1);
+                    held->put_Length(to, true);
+                    plain->put_Length(to, true);
+                    break;
+                }
+                case 4: {
+                    std::uint64_t const to = length + random() % 10000;
+                    bool const apply = random() % 2;
+                    held->put_Length(to, apply);
+                    plain->put_Length(to, apply);
+                    break;
+                }
+                default: {
+                    std::uint64_t const at = random() % (length + 100);
+                    std::uint32_t const n = 1 + random() % 12000;
+                    std::string a(n, '\1'), b(n, '\2');
+                    std::uint32_t const got = plain->Read(b.data(), at, n);
+                    ASSERT_EQ(held->Read(a.data(), at, n), got) << "op " << op;
+                    ASSERT_TRUE(a.compare(0, got, b, 0, got) == 0) << "op " << op;
+                }
+            }
+            ASSERT_EQ(held->get_Length(), plain->get_Length()) << "op " << op;
+        }
+        std::string whole(plain->get_Length(), '\1'), back(held->get_Length(), '\2');
+        plain->Read(whole.data(), 0, static_cast<std::uint32_t>(whole.size()));
+        held->Read(back.data(), 0, static_cast<std::uint32_t>(back.size()));
+        EXPECT_TRUE(whole == back);
+        EXPECT_EQ(watch.released, 0);
+        EXPECT_TRUE(DiskBytes(watch.path) == start) << "a held change reached the disk";
+        held->Flush();
+        plain->Flush();
+        ASSERT_GE(watch.diskAtRelease.size(), 1u);
+        EXPECT_TRUE(watch.diskAtRelease[0] == start) << "the disk changed before the watcher's word";
+        EXPECT_TRUE(DiskBytes(watch.path) == DiskBytes(tmp.str() + "/plain.bin"));
+        EXPECT_EQ(file.get_HeldBytes(), 0u);
+        file.put_ChangeWatch(nullptr);
+    }
+}
+
+// Held changes go out at the close, before the watcher goes and past the
+// room they may take; a file let go of after a failed write forgets them.
+TEST(FileDisk, HeldChangesGoOutAtTheCloseAtTheWatchersLeaveAndPastTheirRoomAndAFileLetGoForgetsThem) {
+    test::TempFolder tmp;
+    HoldingWatch watch;
+    watch.path = tmp.str() + "/h.bin";
+    auto f = DiskFile(tmp, "h.bin");
+    f->Create();
+    auto& file = dynamic_cast<File&>(*f);
+    file.put_ChangeWatch(&watch, true);
+    f->Write("abc", 0, 3);
+    EXPECT_EQ(DiskBytes(watch.path), "");
+    f->Close();
+    EXPECT_EQ(watch.released, 1);
+    EXPECT_EQ(DiskBytes(watch.path), "abc");
+
+    f->Open();
+    f->Write("xyz", 1, 3);
+    file.put_ChangeWatch(nullptr);
+    EXPECT_EQ(watch.released, 2);
+    EXPECT_EQ(DiskBytes(watch.path), "axyz");
+
+    file.put_ChangeWatch(&watch, true);
+    std::string big(File::kMostHeldBytes / 2 + 1, 'q');
+    f->Write(big.data(), 0, static_cast<std::uint32_t>(big.size()));
+    EXPECT_EQ(DiskBytes(watch.path), "axyz");
+    // The second half passes the room: the first goes out, then this one.
+    f->Write(big.data(), big.size(), static_cast<std::uint32_t>(big.size()));
+    EXPECT_EQ(DiskBytes(watch.path), big + big);
+    EXPECT_EQ(file.get_HeldBytes(), 0u);
+
+    f->put_Length(4, true);
+    f->Write("!", 10, 1);
+    EXPECT_EQ(f->get_Length(), 11u);
+    file.ForgetPendingLength();
+    EXPECT_EQ(file.get_HeldBytes(), 0u);
+    f->Close();
+    EXPECT_EQ(DiskBytes(watch.path), big + big);
+    file.put_ChangeWatch(nullptr);
+}
 
 TEST(FileAspectHost, SlotsByIdAndClosingMessage) {
     smart_ptr<File_RAM> f(new File_RAM);
