@@ -1982,8 +1982,11 @@ TEST_F(DataChangeDifferential, KeysAndPointersMovedTogetherAreJudgedWhereTheUpda
 // another reason after such a row, leaves every row and index entry as
 // before, in a transaction too, and after a reopen.
 TEST_F(DataChangeDifferential, AnInsertsPointersAreJudgedWhereItEnds) {
-    auto fill = [&] {
-        for (char const* t : {"t", "tt", "s", "ss"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+    // With row triggers on t and tt that read them, numbering their rows as
+    // they fire: a body sees the rows added so far, as SQLite's does.
+    auto fill = [&](bool triggers) {
+        for (char const* t : {"t", "tt", "s", "ss", "seen"})
+            ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
         ExecBoth({
             "CREATE TABLE t (id INTEGER PRIMARY KEY, p INTEGER REFERENCES t (id))",
             "CREATE TABLE tt (a INTEGER, b INTEGER, pa INTEGER, pb INTEGER, CONSTRAINT tt_ab UNIQUE (a, b), "
@@ -1994,7 +1997,21 @@ TEST_F(DataChangeDifferential, AnInsertsPointersAreJudgedWhereItEnds) {
             "INSERT INTO tt VALUES (10, 10, NULL, NULL), (11, 11, 10, 10)",
             "INSERT INTO s VALUES (1, 2), (2, 1), (3, 3), (4, 11), (5, 9)",
             "INSERT INTO ss VALUES (1, 1, 2, 2), (2, 2, 1, 1), (3, 3, 3, 3), (4, 4, 11, 11), (5, 5, 9, 9)",
+            "CREATE TABLE seen (n INTEGER, tag VARCHAR(4), id INTEGER, p INTEGER, c INTEGER)",
         });
+        if (!triggers) return;
+        std::string const next = "(SELECT COUNT(*) FROM seen) + 1";
+        for (std::string const& text : {
+                 "CREATE TRIGGER tbi BEFORE INSERT ON t FOR EACH ROW BEGIN INSERT INTO seen VALUES (" + next +
+                     ", 'tbi', NEW.id, NEW.p, (SELECT COUNT(*) FROM t)); END",
+                 "CREATE TRIGGER tai AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO seen VALUES (" + next +
+                     ", 'tai', NEW.id, NEW.p, (SELECT COUNT(*) FROM t WHERE id = NEW.p)); END",
+                 "CREATE TRIGGER tau AFTER UPDATE ON t FOR EACH ROW BEGIN INSERT INTO seen VALUES (" + next +
+                     ", 'tau', OLD.p, NEW.p, (SELECT COUNT(*) FROM t)); END",
+                 "CREATE TRIGGER tti AFTER INSERT ON tt FOR EACH ROW BEGIN INSERT INTO seen VALUES (" + next +
+                     ", 'tti', NEW.a, NEW.pa, (SELECT COUNT(*) FROM tt WHERE a = NEW.pa AND b = NEW.pb)); END",
+             })
+            ExecBoth({text.c_str()});
     };
     auto lookups = [&] {
         std::string diff;
@@ -2010,6 +2027,11 @@ TEST_F(DataChangeDifferential, AnInsertsPointersAreJudgedWhereItEnds) {
     struct Case {
         char const* text;
         std::uint32_t refusal;  // 0: taken
+        char const* sqlite = nullptr;  // null: the same text
+        // SQLite fires the BEFORE INSERT trigger of a row that clashes as
+        // well as its update's; ours fires its update's alone, so such a
+        // case runs without triggers.
+        bool clashesUnderTriggers = false;
     } const cases[] = {
         {"INSERT INTO t VALUES (1, 2), (2, 1)", 0},
         {"INSERT INTO t VALUES (3, 3)", 0},
@@ -2032,18 +2054,31 @@ TEST_F(DataChangeDifferential, AnInsertsPointersAreJudgedWhereItEnds) {
         {"INSERT INTO tt VALUES (1, 1, 2, 2), (2, 2, 3, 3)", 0x81521},
         {"INSERT INTO tt VALUES (1, 1, 2, 1), (2, 2, 1, 1)", 0x81521},
         {"INSERT INTO tt SELECT a, b, pa, pb FROM ss", 0x81521},
+        // Upserts: a clash updates the row there before, whose new pointer
+        // names a key already.
+        {"INSERT INTO t VALUES (1, 2), (2, 1), (11, 2) ON DUPLICATE KEY UPDATE p = VALUES(p)", 0,
+         "INSERT INTO t VALUES (1, 2), (2, 1), (11, 2) ON CONFLICT (id) DO UPDATE SET p = excluded.p", true},
+        {"INSERT INTO t SELECT id, p FROM s WHERE id <= 2 ON DUPLICATE KEY UPDATE p = VALUES(p)", 0,
+         "INSERT INTO t SELECT id, p FROM s WHERE id <= 2 ON CONFLICT (id) DO UPDATE SET p = excluded.p"},
+        {"INSERT INTO t VALUES (1, 2), (2, 9), (11, 1) ON DUPLICATE KEY UPDATE p = VALUES(p)", 0x23502,
+         "INSERT INTO t VALUES (1, 2), (2, 9), (11, 1) ON CONFLICT (id) DO UPDATE SET p = excluded.p"},
+        {"INSERT INTO tt VALUES (1, 1, 2, 2), (2, 2, 1, 1), (11, 11, 0, 0) ON DUPLICATE KEY UPDATE pa = 1, pb = 1", 0,
+         "INSERT INTO tt VALUES (1, 1, 2, 2), (2, 2, 1, 1), (11, 11, 0, 0) ON CONFLICT (a, b) DO UPDATE SET pa = 1, pb = 1"},
     };
-    for (int inside = 0; inside < 2; ++inside) {
+    for (int round = 0; round < 4; ++round) {
+        bool const inside = round % 2 != 0, triggers = round >= 2;
         for (Case const& c : cases) {
-            SCOPED_TRACE(std::string(c.text) + (inside ? ", in a transaction" : ""));
-            fill();
+            if (triggers && c.clashesUnderTriggers) continue;
+            SCOPED_TRACE(std::string(c.text) + (inside ? ", in a transaction" : "") + (triggers ? ", with triggers" : ""));
+            fill(triggers);
             if (HasFatalFailure()) return;
             if (inside) ExecBoth({"BEGIN TRANSACTION"});
-            EXPECT_EQ(DiffersAsChange(c.text), "");
+            EXPECT_EQ(DiffersAsChange(c.text, c.sqlite), "");
             EXPECT_EQ(lastChangeRefused, c.refusal != 0);
             EXPECT_EQ(lastChangeCode, c.refusal) << std::hex << lastChangeCode;
             if (inside) ExecBoth({"COMMIT"});
             EXPECT_EQ(DiffEveryTable(), "");
+            EXPECT_EQ(DiffersAsText("SELECT * FROM seen ORDER BY n", nullptr, Compare::kOrdered), "");
             EXPECT_EQ(lookups(), "");
             EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_None));
             Reopen();

@@ -121,12 +121,15 @@ private:
 // Several rows into a table that refers to itself: a row may name a key a
 // later row of the statement writes, so a pointer that names none yet is
 // judged where the statement ends, against the rows it leaves (as SQL's
-// immediate foreign keys are). Not with an upsert or triggers, whose
-// updates between the rows would meet pointers not judged yet.
+// immediate foreign keys are), also under triggers, whose bodies see the
+// rows added so far, and in an upsert. A change between the rows (a
+// trigger's body, an upsert's update of a row there before) judges what
+// it writes itself: a row it moves the key of meets the rules of the rows
+// that name it, and a pointer it writes must name a key at once.
 class StPointersJudgedAtEnd {
 public:
-    StPointersJudgedAtEnd(I_TableEx& table, bool upsert) {
-        if (upsert || table.get_LinkCount() == 0 || table.get_TriggerCount() != 0) return;
+    explicit StPointersJudgedAtEnd(I_TableEx& table) {
+        if (table.get_LinkCount() == 0) return;
         if (table.LeaveAdditionsForEnd(true)) mTable = &table;
     }
     ~StPointersJudgedAtEnd() {
@@ -327,7 +330,7 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
         }
         bool const upsert = mUpsertFields && mUpsertFields->get_Count() > 0;
         StIndexesAfterRows indexes(table, *cursor, upsert);
-        StPointersJudgedAtEnd pointers(table, upsert);
+        StPointersJudgedAtEnd pointers(table);
         // What each column copies, asked once: a row asks its fields only
         // for their values.
         struct Column {
@@ -532,7 +535,7 @@ std::uint32_t Node_Insert_Columns_Source::AddRecords(SqlEnvironment& env, Node_E
     std::uint32_t count = 0;
     // One row is judged as it is added.
     std::optional<StPointersJudgedAtEnd> pointers;
-    if (mRows && mRows->get_Count() > 1) pointers.emplace(*mTable, mUpsertFields && mUpsertFields->get_Count() > 0);
+    if (mRows && mRows->get_Count() > 1) pointers.emplace(*mTable);
     for (std::uint32_t i = 1; mRows && i <= mRows->get_Count(); ++i) {
         AddRow(mFields.get(), mRows->get_ItemAt(i).get());
         ++count;
