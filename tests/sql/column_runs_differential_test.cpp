@@ -42,6 +42,7 @@
 #include <thread>
 
 #include "kernel/errors/exceptions.h"
+#include "kernel/logs/statistics.h"
 #include "kernel/objects/database_serial.h"
 #include "planner/predicates/value_set_test.h"
 #include "sql/aggregates/hash_aggregate.h"
@@ -205,9 +206,12 @@ protected:
 
     // The same rows, in the same order, in every part count; beside SQLite
     // as a multiset (SQLite gives its groups in an order of its own).
+    // Each part count also leaves as many pages locked in the caches as
+    // one part does: the pages a grouping pins for its readers all go back.
     void ExpectAlikeInEveryPartCount(std::string const& text, std::string const& context) {
         Rows first;
         bool have = false;
+        std::int64_t locked = 0;
         for (std::size_t parts : PartCounts()) {
             StParts set(parts);
             Rows rows;
@@ -221,9 +225,12 @@ protected:
             if (!have) {
                 first = rows;
                 have = true;
+                locked = gKernelStatistics.Get(kKS_CacheLockedPages);
                 EXPECT_EQ(DiffRows(rows, RunSqlite(text), Compare::kMultiset), "") << context << ": " << text;
             } else {
                 EXPECT_EQ(DiffRows(rows, first, Compare::kExact), "") << context << " parts " << parts << ": " << text;
+                EXPECT_EQ(gKernelStatistics.Get(kKS_CacheLockedPages), locked)
+                    << context << " parts " << parts << ": " << text;
             }
         }
     }

@@ -83,6 +83,11 @@ public:
         if (mReads) *mReads += reads;
     }
     std::uint32_t get_Width() const { return mWidth; }
+    // A run of plain cells only: the file of its cells and that of its NULL
+    // bits (null for a field that has none), for a caller that reads their
+    // pages in place.
+    I_LogicalFile* get_File() const { return mFile; }
+    FileOfBits* get_Nulls() const { return mNulls; }
     // A run of plain cells only: the chunk of records [first, first +
     // kChunk), first the start of a chunk ((first - 1) % kChunk == 0): its
     // cells, kChunk of get_Width bytes, and its NULL bits (record first + i

@@ -632,14 +632,12 @@ bool GroupInOnePass(I_ENode& key, std::vector<smart_ptr<I_ENode>> const& columns
         if (ENode_Field* argument = argumentOf[i]) {
             column.run = argument->get_CellRun();
             column.type = argument->get_Field()->get_Type();
-            column.field = argument->get_Field();
             if (!column.run) return false;
         }
         aggregates.push_back(column);
         columnOf.push_back(i);
     }
-    OnePassAggregate aggregate(keyField->get_Field(), *keyField->get_CellRun(), keyField->get_Field()->get_Type(),
-                               std::move(aggregates));
+    OnePassAggregate aggregate(*keyField->get_CellRun(), keyField->get_Field()->get_Type(), std::move(aggregates));
     std::size_t const n = records.get_Count();
     if (!aggregate.Run(records, OnePartGroupLimit(n), OnePassAggregate::PartsFor(n), out)) return false;
     // The aggregates' results at their columns, none at the key's.

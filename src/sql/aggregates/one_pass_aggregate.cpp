@@ -4,15 +4,15 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <optional>
-#include <thread>
 #include <utility>
 
 #include "expressions/field_nodes/field_cell_run.h"
 #include "kernel/objects/database_serial.h"
+#include "storage/files/file_of_bits.h"
+#include "storage/files/i_logical_file.h"
+#include "storage/volume/pinned_file_pages.h"
 #include "tasks/parallel_parts.h"
 #include "zshared/containers/array_set.h"
-#include "zshared/threads/diagnose_lock.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql {
@@ -53,9 +53,9 @@ bool AnyBitIn(unsigned char const* bits, std::size_t at, std::size_t count) {
 // NULL's number T()); answers whether any is NULL. The block is either
 // records of one chunk of the run, or the record 0 alone, which is NULL.
 // Records that follow one another (`follow`) are taken from the chunk's
-// cells whole.
-template <class T>
-bool ReadBlock(FieldCellRun& run, std::uint32_t type, RecID const* ids, std::size_t count, bool follow, T* xs,
+// cells whole. The run is a FieldCellRun or a PinnedChunk.
+template <class T, class Run>
+bool ReadBlock(Run& run, std::uint32_t type, RecID const* ids, std::size_t count, bool follow, T* xs,
                unsigned char* nulls) {
     if (ids[0] == 0) {
         xs[0] = T();
@@ -102,6 +102,57 @@ bool ReadBlock(FieldCellRun& run, std::uint32_t type, RecID const* ids, std::siz
     });
     return any;
 }
+
+// A field's cells read in place from the pages the calling thread pinned
+// (PinnedFilePages), for one reader: its copy of the chunk it read last,
+// with the calls ReadBlock makes of a FieldCellRun.
+class PinnedChunk {
+public:
+    PinnedChunk(PinnedFilePages const& cells, PinnedFilePages const* nulls, std::uint64_t nullHeader,
+                std::uint32_t width)
+        : mCellPages(cells),
+          mNullPages(nulls),
+          mNullHeader(nullHeader),
+          mWidth(width),
+          mCells(std::size_t(FieldCellRun::kChunk) * width),
+          mBits(FieldCellRun::kChunk / 8) {}
+
+    RecID ReachChunk(RecID id) {
+        RecID const first = (id - 1) / FieldCellRun::kChunk * FieldCellRun::kChunk + 1;
+        if (first != mFirst) Load(first);
+        return mFirst;
+    }
+    void CountReads(std::uint64_t) {}
+    char const* HeldChunk(unsigned char const*& bits) const {
+        bits = mBits.data();
+        return mCells.data();
+    }
+    char const* ChunkCell(RecID id) const {
+        RecID const i = id - mFirst;
+        return (mBits[i / 8] >> (i % 8)) & 1 ? nullptr : mCells.data() + std::size_t(i) * mWidth;
+    }
+
+private:
+    // As FieldCellRun reads a chunk: cells and NULL bits past their files'
+    // ends read as zeros.
+    void Load(RecID first) {
+        mFirst = first;
+        mCellPages.Read(mCells.data(), std::uint64_t(first - 1) * mWidth, static_cast<std::uint32_t>(mCells.size()));
+        if (mNullPages)
+            mNullPages->Read(reinterpret_cast<char*>(mBits.data()), mNullHeader + (first - 1) / 8,
+                             static_cast<std::uint32_t>(mBits.size()));
+        else
+            std::fill(mBits.begin(), mBits.end(), 0);
+    }
+
+    PinnedFilePages const& mCellPages;
+    PinnedFilePages const* mNullPages;
+    std::uint64_t mNullHeader;
+    std::uint32_t mWidth;
+    RecID mFirst = 0;
+    std::vector<char> mCells;
+    std::vector<unsigned char> mBits;
+};
 
 // The group of each key met: a slot per key of a range not much wider
 // than the records (as RankOrderedKeys numbers them), looked up with no
@@ -222,28 +273,26 @@ struct alignas(128) OnePassAggregate::Part {
     bool tooMany = false;
 };
 
-// The cells of positions [begin, begin + count) of the records, a column
-// each as its kind reads them, copied by the readers a stretch each, and of
-// each stretch the positions whose keys are each part's, in record order.
+// The records of positions [begin, begin + count) by stretch and part: the
+// readers copy a stretch each and put each record's key, first record and
+// values into its part's bucket, so each part takes its records from its
+// buckets one after another, stretch after stretch, in record order.
+struct OnePassAggregate::Bucket {
+    std::vector<long long> keys;
+    std::vector<unsigned char> keyNulls;
+    std::vector<RecID> ids;
+    std::vector<std::vector<long long>> integers;  // a column each, as its kind reads it
+    std::vector<std::vector<double>> reals;
+    std::vector<std::vector<unsigned char>> nulls;
+    std::vector<unsigned char> anyNull;  // a column each
+    std::size_t count = 0;
+};
+
 struct OnePassAggregate::Window {
     std::size_t begin = 0;
     std::size_t count = 0;
-    std::vector<long long> keys;
-    std::vector<unsigned char> keyNulls;
-    std::vector<std::vector<long long>> integers;
-    std::vector<std::vector<double>> reals;
-    std::vector<std::vector<unsigned char>> nulls;
-    std::vector<unsigned char> anyNull;  // [stretch * columns + column]
-    std::vector<std::vector<std::uint32_t>> mine;  // [stretch * parts + part]
+    std::vector<Bucket> buckets;  // [stretch * parts + part]
     std::vector<std::uint64_t> reads;  // the cells each stretch read, a column's worth
-};
-
-// A reader's own runs of the key's and the arguments' cells: a run holds
-// the chunk it copied last, so no two threads share one.
-struct OnePassAggregate::Reader {
-    std::unique_ptr<FieldCellRun> key;
-    std::vector<std::unique_ptr<FieldCellRun>> runs;
-    std::vector<FieldCellRun*> ofColumn;  // null for COUNT(*)
 };
 
 std::size_t OnePassAggregate::PartsFor(std::size_t) {
@@ -426,23 +475,85 @@ bool OnePassAggregate::RunInOnePart(ArraySet const& records, std::size_t maxGrou
     return true;
 }
 
-bool OnePassAggregate::MakeReader(Reader& reader) const {
-    reader.key = FieldCellRun::Make(mKeyField);
-    if (!reader.key || reader.key->get_Width() != mKey.get_Width()) return false;
-    reader.key->StopCounting();
-    reader.ofColumn.assign(mColumns.size(), nullptr);
+// A field the parts read in place: its run, and its files' pages the
+// calling thread pins a window at a time.
+struct OnePassAggregate::PinnedField {
+    FieldCellRun* run = nullptr;
+    std::unique_ptr<PinnedFilePages> cells;
+    std::unique_ptr<PinnedFilePages> nulls;  // null for a field with no NULL file
+    std::uint64_t nullHeader = 0;
+};
+
+bool OnePassAggregate::PinFields(std::vector<PinnedField>& fields, std::vector<std::size_t>& fieldOf) const {
+    auto add = [&fields](FieldCellRun* run) -> bool {
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            if (fields[f].run == run) return true;
+        PinnedField field;
+        field.run = run;
+        I_LogicalFile* file = run->get_File();
+        field.cells = file ? PinnedFilePages::Make(file->get_FileStorage().get()) : nullptr;
+        if (!field.cells) return false;
+        if (FileOfBits* nulls = run->get_Nulls()) {
+            field.nulls = PinnedFilePages::Make(nulls->get_FileStorage().get());
+            if (!field.nulls) return false;
+            field.nullHeader = nulls->get_HeaderSize();
+        }
+        fields.push_back(std::move(field));
+        return true;
+    };
+    if (!add(&mKey)) return false;
+    fieldOf.assign(mColumns.size(), 0);
     for (std::size_t c = 0; c < mColumns.size(); ++c) {
-        Column const& column = mColumns[c];
-        if (column.kind == HashAggregate::kCountStar) continue;
-        // Columns of one run share the reader's run as well.
-        for (std::size_t d = 0; d < c && !reader.ofColumn[c]; ++d)
-            if (mColumns[d].run == column.run) reader.ofColumn[c] = reader.ofColumn[d];
-        if (reader.ofColumn[c]) continue;
-        std::unique_ptr<FieldCellRun> run = column.field ? FieldCellRun::Make(column.field) : nullptr;
-        if (!run || run->get_Width() != column.run->get_Width() || !HoldsNumbers(*run, column.type)) return false;
-        run->StopCounting();
-        reader.ofColumn[c] = run.get();
-        reader.runs.push_back(std::move(run));
+        if (mColumns[c].kind == HashAggregate::kCountStar) continue;
+        if (!add(mColumns[c].run)) return false;
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            if (fields[f].run == mColumns[c].run) fieldOf[c] = f;
+    }
+    return true;
+}
+
+bool OnePassAggregate::PinWindow(std::vector<PinnedField>& fields, ArraySet const& records, Window const& window) const {
+    if (window.count == 0) return true;
+    RecID const* ids = records.begin() + window.begin;
+    RecID low = 0, high = 0;
+    for (std::size_t k = 0; k < window.count; ++k) {
+        RecID const id = ids[k];
+        if (id == 0) continue;
+        if (low == 0 || id < low) low = id;
+        if (id > high) high = id;
+    }
+    if (low == 0) return true;
+    // Whole chunks, as the readers copy them.
+    RecID const first = (low - 1) / FieldCellRun::kChunk * FieldCellRun::kChunk;
+    RecID const end = ((high - 1) / FieldCellRun::kChunk + 1) * FieldCellRun::kChunk;
+    auto cellRange = [&](PinnedField const& f) {
+        std::uint32_t const width = f.run->get_Width();
+        return std::pair<std::uint64_t, std::uint64_t>(std::uint64_t(first) * width, std::uint64_t(end) * width);
+    };
+    auto nullRange = [&](PinnedField const& f) {
+        return std::pair<std::uint64_t, std::uint64_t>(f.nullHeader + first / 8, f.nullHeader + end / 8);
+    };
+    // A window whose records lie too far apart to pin is read on the
+    // calling thread: the cache must keep room for everything else.
+    std::uint64_t pages = 0, room = ~std::uint64_t(0);
+    for (PinnedField const& f : fields) {
+        auto const [from, to] = cellRange(f);
+        pages += PinnedFilePages::PagesOf(from, to);
+        room = std::min(room, f.cells->get_CachePages() / 8);
+        if (f.nulls) {
+            auto const [nullFrom, nullTo] = nullRange(f);
+            pages += PinnedFilePages::PagesOf(nullFrom, nullTo);
+            room = std::min(room, f.nulls->get_CachePages() / 8);
+        }
+    }
+    if (pages > room) return false;
+    for (PinnedField& f : fields) {
+        auto const [from, to] = cellRange(f);
+        f.cells->Pin(from, to);
+        if (f.nulls) {
+            auto const [nullFrom, nullTo] = nullRange(f);
+            f.nulls->Pin(nullFrom, nullTo);
+        }
     }
     return true;
 }
@@ -452,78 +563,116 @@ void OnePassAggregate::ShapeWindow(Window& window, std::size_t begin, std::size_
     std::size_t const columns = mColumns.size();
     window.begin = begin;
     window.count = count;
-    if (window.keys.size() < count) {
-        window.keys.resize(count);
-        window.keyNulls.resize(count);
-        window.integers.resize(columns);
-        window.reals.resize(columns);
-        window.nulls.resize(columns);
-        for (std::size_t c = 0; c < columns; ++c) {
-            if (mColumns[c].kind == HashAggregate::kCountStar) continue;
-            if (IsIntegerKind(mColumns[c].kind))
-                window.integers[c].resize(count);
-            else
-                window.reals[c].resize(count);
-            window.nulls[c].resize(count);
+    if (window.buckets.size() != stretches * parts) {
+        window.buckets.assign(stretches * parts, Bucket());
+        for (Bucket& bucket : window.buckets) {
+            bucket.integers.resize(columns);
+            bucket.reals.resize(columns);
+            bucket.nulls.resize(columns);
+            bucket.anyNull.resize(columns);
         }
     }
-    window.anyNull.assign(stretches * columns, 0);
-    window.mine.resize(stretches * parts);
     window.reads.assign(stretches, 0);
 }
 
-void OnePassAggregate::ReadStretch(Reader& reader, ArraySet const& records, std::size_t stretch, std::size_t parts,
-                                   Window& window) const {
-    std::vector<std::uint32_t>* const mine = window.mine.data() + stretch * parts;
-    for (std::size_t p = 0; p < parts; ++p) mine[p].clear();
+void OnePassAggregate::Grow(Bucket& bucket, std::size_t least) const {
+    // By doubling: the vectors keep their room from window to window.
+    std::size_t const room = std::max(least, 2 * bucket.keys.size());
+    bucket.keys.resize(room);
+    bucket.keyNulls.resize(room);
+    bucket.ids.resize(room);
+    for (std::size_t c = 0; c < mColumns.size(); ++c) {
+        if (mColumns[c].kind == HashAggregate::kCountStar) continue;
+        if (IsIntegerKind(mColumns[c].kind))
+            bucket.integers[c].resize(room);
+        else
+            bucket.reals[c].resize(room);
+        bucket.nulls[c].resize(room);
+    }
+}
+
+template <class Cells>
+void OnePassAggregate::ReadStretch(Cells& key, Cells* const* ofColumn, ArraySet const& records, std::size_t stretch,
+                                   std::size_t parts, Window& window) const {
+    Bucket* const buckets = window.buckets.data() + stretch * parts;
+    std::size_t const columns = mColumns.size();
+    for (std::size_t p = 0; p < parts; ++p) {
+        buckets[p].count = 0;
+        std::fill(buckets[p].anyNull.begin(), buckets[p].anyNull.end(), 0);
+    }
     std::size_t const from = stretch * kStretch;
     if (from >= window.count) return;
     std::size_t const to = std::min(window.count, from + kStretch);
     RecID const* ids = records.begin() + window.begin;
-    std::size_t const columns = mColumns.size();
     std::uint64_t reads = 0;
+    long long keys[kBlock];
+    unsigned char keyNulls[kBlock];
+    std::uint32_t partOf[kBlock];
+    unsigned char nulls[kBlock];
+    long long integers[kBlock];
+    double reals[kBlock];
+    std::size_t fill[256], put[256];  // parts are at most 255
     for (std::size_t i = from; i < to;) {
         bool follow = false;
         std::size_t const end = BlockEnd(ids, i, to, follow);
         std::size_t const count = end - i;
         if (ids[i] != 0) reads += count;
-        ReadBlock(*reader.key, mKeyType, ids + i, count, follow, window.keys.data() + i, window.keyNulls.data() + i);
+        ReadBlock(key, mKeyType, ids + i, count, follow, keys, keyNulls);
+        // The NULL key's group is part 0's.
+        for (std::size_t k = 0; k < count; ++k)
+            partOf[k] = keyNulls[k] ? 0 : static_cast<std::uint32_t>(PartOf(keys[k], parts));
+        // Each bucket's fill before the block, where the columns' values go,
+        // and room for the block.
+        for (std::size_t p = 0; p < parts; ++p) {
+            fill[p] = buckets[p].count;
+            if (buckets[p].keys.size() < fill[p] + count) Grow(buckets[p], fill[p] + count);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            Bucket& b = buckets[partOf[k]];
+            b.keys[b.count] = keys[k];
+            b.keyNulls[b.count] = keyNulls[k];
+            b.ids[b.count] = ids[i + k];
+            ++b.count;
+        }
         for (std::size_t c = 0; c < columns; ++c) {
             Column const& column = mColumns[c];
             if (column.kind == HashAggregate::kCountStar) continue;
-            FieldCellRun& run = *reader.ofColumn[c];
-            unsigned char* const nulls = window.nulls[c].data() + i;
-            bool const any = IsIntegerKind(column.kind)
-                                 ? ReadBlock(run, column.type, ids + i, count, follow, window.integers[c].data() + i, nulls)
-                                 : ReadBlock(run, column.type, ids + i, count, follow, window.reals[c].data() + i, nulls);
-            window.anyNull[stretch * columns + c] |= any ? 1 : 0;
+            Cells& run = *ofColumn[c];
+            bool const integer = IsIntegerKind(column.kind);
+            bool const any = integer ? ReadBlock(run, column.type, ids + i, count, follow, integers, nulls)
+                                     : ReadBlock(run, column.type, ids + i, count, follow, reals, nulls);
+            std::copy(fill, fill + parts, put);
+            for (std::size_t k = 0; k < count; ++k) {
+                Bucket& b = buckets[partOf[k]];
+                std::size_t const slot = put[partOf[k]]++;
+                if (integer)
+                    b.integers[c][slot] = integers[k];
+                else
+                    b.reals[c][slot] = reals[k];
+                b.nulls[c][slot] = nulls[k];
+            }
+            if (any)
+                for (std::size_t k = 0; k < count; ++k)
+                    if (nulls[k]) buckets[partOf[k]].anyNull[c] = 1;
         }
         i = end;
     }
     window.reads[stretch] = reads;
-    // The stretch's positions by part, in record order; the NULL key's group is part 0's.
-    for (std::size_t k = from; k < to; ++k)
-        mine[window.keyNulls[k] ? 0 : PartOf(window.keys[k], parts)].push_back(static_cast<std::uint32_t>(k));
 }
 
 void OnePassAggregate::AddWindow(Part& part, std::size_t p, std::size_t parts, Window const& window,
-                                 RecID const* ids, std::size_t maxGroups) const {
+                                 std::size_t maxGroups) const {
     if (part.tooMany) return;
     std::size_t const columns = mColumns.size();
     std::size_t const stretches = window.reads.size();
     std::uint32_t groups[kBlock];
-    unsigned char nulls[kBlock];
-    long long integers[kBlock];
-    double reals[kBlock];
     // Stretch after stretch: the part's records in record order.
     for (std::size_t s = 0; s < stretches; ++s) {
-        std::vector<std::uint32_t> const& mine = window.mine[s * parts + p];
-        for (std::size_t i = 0; i < mine.size(); i += kBlock) {
-            std::size_t const count = std::min<std::size_t>(kBlock, mine.size() - i);
-            std::uint32_t const* const at = mine.data() + i;
+        Bucket const& b = window.buckets[s * parts + p];
+        for (std::size_t i = 0; i < b.count; i += kBlock) {
+            std::size_t const count = std::min<std::size_t>(kBlock, b.count - i);
             for (std::size_t k = 0; k < count; ++k) {
-                std::uint32_t const pos = at[k];
-                groups[k] = GroupOf(part, window.keys[pos], window.keyNulls[pos] != 0, ids[window.begin + pos], maxGroups);
+                groups[k] = GroupOf(part, b.keys[i + k], b.keyNulls[i + k] != 0, b.ids[i + k], maxGroups);
                 if (groups[k] == kNoGroup) {
                     part.tooMany = true;
                     return;
@@ -531,20 +680,14 @@ void OnePassAggregate::AddWindow(Part& part, std::size_t p, std::size_t parts, W
             }
             for (std::size_t c = 0; c < columns; ++c) {
                 Column const& column = mColumns[c];
-                Block block{integers, reals, nulls, false};
+                Block block{nullptr, nullptr, nullptr, false};
                 if (column.kind != HashAggregate::kCountStar) {
-                    block.anyNull = window.anyNull[s * columns + c] != 0;
-                    if (block.anyNull) {
-                        unsigned char const* const from = window.nulls[c].data();
-                        for (std::size_t k = 0; k < count; ++k) nulls[k] = from[at[k]];
-                    }
-                    if (IsIntegerKind(column.kind)) {
-                        long long const* const from = window.integers[c].data();
-                        for (std::size_t k = 0; k < count; ++k) integers[k] = from[at[k]];
-                    } else {
-                        double const* const from = window.reals[c].data();
-                        for (std::size_t k = 0; k < count; ++k) reals[k] = from[at[k]];
-                    }
+                    block.anyNull = b.anyNull[c] != 0;
+                    block.nulls = b.nulls[c].data() + i;
+                    if (IsIntegerKind(column.kind))
+                        block.integers = b.integers[c].data() + i;
+                    else
+                        block.reals = b.reals[c].data() + i;
                 }
                 Accumulate(part, c, groups, block, count);
             }
@@ -553,27 +696,48 @@ void OnePassAggregate::AddWindow(Part& part, std::size_t p, std::size_t parts, W
 }
 
 bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups, std::vector<Part>& parts) {
-    RecID const* ids = records.begin();
     std::size_t const n = records.get_Count();
     std::size_t const partCount = parts.size();
     // How the workers read the cells: the calling thread holds the
-    // serialisation (taken here, nested, where its caller did not) and
-    // lends it to the tasks for the pass, while the process's page caches
-    // are in their shared mode (StDiagnoseMTMode): every cache request then
-    // takes the diagnose lock, so the readers' copies out of the pages take
-    // turns, and no client can change a page meanwhile; each reader keeps
-    // runs of its own. A thread that itself works under a loan (a task of
-    // a diagnose) cannot lend one again: it reads and adds alone.
-    bool const alone = DatabaseSerial::LentToThisThread();
+    // serialisation for the whole pass (taken here, nested, where its
+    // caller did not), so no client changes a page meanwhile, and locks in
+    // their cache the pages of the window's chunks before the readers start
+    // (PinnedFilePages); the readers copy the chunks out of those pages in
+    // place, each into a copy of its own, and call nothing of the cache,
+    // the files or the fields. The calling thread alone pins and lets go,
+    // between the rounds. A window it cannot pin (the records too far apart,
+    // files not in a cache) it reads itself with the fields' runs; so does a
+    // thread that works under a loaned serialisation (a task of a diagnose).
     StDatabaseSerial serial;
-    std::size_t const stretches =
-        alone ? 1 : std::clamp<std::size_t>(ParallelPartsFor(n, kStretch), 1, partCount);
-    std::vector<Reader> readers(stretches);
-    for (Reader& reader : readers)
-        if (!MakeReader(reader)) return false;
-    std::optional<StDiagnoseMTMode> shared;
-    if (!alone) shared.emplace();
-    std::thread::id const caller = std::this_thread::get_id();
+    std::vector<PinnedField> fields;
+    std::vector<std::size_t> fieldOf;
+    bool const pinning = !DatabaseSerial::LentToThisThread() && PinFields(fields, fieldOf);
+    std::size_t const stretches = pinning ? std::clamp<std::size_t>(ParallelPartsFor(n, kStretch), 1, partCount) : 1;
+    std::vector<std::unique_ptr<PinnedChunk>> chunks;  // [stretch * fields + field]
+    std::vector<PinnedChunk*> chunkOf;  // [stretch * columns + column]
+    if (pinning) {
+        for (std::size_t s = 0; s < stretches; ++s)
+            for (PinnedField const& f : fields)
+                chunks.push_back(
+                    std::make_unique<PinnedChunk>(*f.cells, f.nulls.get(), f.nullHeader, f.run->get_Width()));
+        chunkOf.assign(stretches * mColumns.size(), nullptr);
+        for (std::size_t s = 0; s < stretches; ++s)
+            for (std::size_t c = 0; c < mColumns.size(); ++c)
+                if (mColumns[c].kind != HashAggregate::kCountStar)
+                    chunkOf[s * mColumns.size() + c] = chunks[s * fields.size() + fieldOf[c]].get();
+    }
+    std::vector<FieldCellRun*> runOf(mColumns.size(), nullptr);
+    for (std::size_t c = 0; c < mColumns.size(); ++c) runOf[c] = mColumns[c].run;
+    auto release = [&fields] {
+        for (PinnedField& f : fields) {
+            f.cells->Release();
+            if (f.nulls) f.nulls->Release();
+        }
+    };
+    struct StRelease {
+        decltype(release)& go;
+        ~StRelease() { go(); }
+    } releaseOnExit{release};
     std::size_t const windowRecords = stretches * kStretch;
     Window windows[2];
     std::uint64_t reads = 0;
@@ -585,19 +749,26 @@ bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups
         std::size_t const count = std::min(windowRecords, n - std::min(n, begin));
         if (!adding && count == 0) break;
         ShapeWindow(next, begin, count, stretches, partCount);
+        bool const pinned = pinning && PinWindow(fields, records, next);
+        if (!pinned)
+            for (std::size_t s = 0; s < stretches; ++s) ReadStretch(mKey, runOf.data(), records, s, partCount, next);
         std::size_t const adders = adding ? partCount : 0;
+        std::size_t const tasks = adders + (pinned ? stretches : 0);
         auto work = [&](std::size_t task) {
-            StSerialLentToThisThread lent(std::this_thread::get_id() == caller ? nullptr : &DatabaseSerial::Any());
-            if (task < adders)
-                AddWindow(parts[task], task, partCount, now, ids, maxGroups);
-            else
-                ReadStretch(readers[task - adders], records, task - adders, partCount, next);
+            if (task < adders) {
+                AddWindow(parts[task], task, partCount, now, maxGroups);
+                return;
+            }
+            std::size_t const s = task - adders;
+            ReadStretch(*chunks[s * fields.size()], chunkOf.data() + s * mColumns.size(), records, s, partCount, next);
         };
-        if (alone)
-            for (std::size_t task = 0; task < adders + stretches; ++task) work(task);
+        if (pinning)
+            RunParallelParts(tasks, work);
         else
-            RunParallelParts(adders + stretches, work);
-        for (std::uint64_t const r : next.reads) reads += r;
+            for (std::size_t task = 0; task < tasks; ++task) work(task);
+        release();
+        if (pinned)
+            for (std::uint64_t const r : next.reads) reads += r;
         std::size_t groups = 0;
         for (Part const& part : parts) {
             if (part.tooMany) return false;
@@ -606,7 +777,8 @@ bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups
         if (groups > maxGroups) return false;
         begin += count;
     }
-    // The reads the one part would have counted, on the fields' own runs.
+    // The reads the one part would have counted, on the fields' own runs
+    // (those of the windows read with them counted themselves).
     mKey.CountReads(reads);
     for (Column const& column : mColumns)
         if (column.run) column.run->CountReads(reads);

@@ -12,12 +12,13 @@
 // would be.
 //
 // In several parts, each part owns the groups whose keys hash to it. The
-// records go a window at a time: readers on the kernel's worker tasks copy
-// a stretch of the window's cells each and sort its records by part, while
-// the parts add the window before, each its records stretch after stretch,
-// in record order. So a group sees the same values in the same order
-// however many parts there are, and the results are the same to the bit
-// as in one part.
+// records go a window at a time: the calling thread pins the pages of the
+// window's cells in their cache, readers on the kernel's worker tasks copy
+// a stretch of the window each out of those pages and put each record into
+// its part's bucket, while the parts add the window before, each its
+// buckets stretch after stretch, in record order. So a group sees the same
+// values in the same order however many parts there are, and the results
+// are the same to the bit as in one part.
 #pragma once
 
 #include <cstddef>
@@ -31,20 +32,18 @@
 namespace orx {
 class ArraySet;
 class FieldCellRun;
-class I_FieldEx;
 }  // namespace orx
 
 namespace orx::zsql {
 
 class OnePassAggregate {
 public:
-    // One column: its kind and, but for COUNT(*), its argument's field,
-    // run and field type.
+    // One column: its kind and, but for COUNT(*), its argument's run and
+    // field type.
     struct Column {
         HashAggregate::Kind kind = HashAggregate::kCountStar;
         FieldCellRun* run = nullptr;
         std::uint32_t type = 0;
-        I_FieldEx* field = nullptr;  // the readers of the parts make runs of their own from it
     };
     // The groups in key order.
     struct Groups {
@@ -54,8 +53,8 @@ public:
         std::vector<HashAggregate::Results> columns;  // as the columns were given
     };
 
-    OnePassAggregate(I_FieldEx* keyField, FieldCellRun& key, std::uint32_t keyType, std::vector<Column> columns)
-        : mKeyField(keyField), mKey(key), mKeyType(keyType), mColumns(std::move(columns)) {}
+    OnePassAggregate(FieldCellRun& key, std::uint32_t keyType, std::vector<Column> columns)
+        : mKey(key), mKeyType(keyType), mColumns(std::move(columns)) {}
 
     // Groups the records (a record 0 reads as NULL in every field) in
     // `parts` parts (1: on the calling thread alone). False, nothing
@@ -64,10 +63,9 @@ public:
     bool Run(ArraySet const& records, std::size_t maxGroups, std::size_t parts, Groups& out);
 
     // The parts a grouping of `records` records runs in: as
-    // gHashAggregate_Parts sets them, one by default. The readers' copies
-    // out of the pages take turns under the caches' shared lock and cost
-    // about what the whole pass does on one thread, so more parts were
-    // measured slower.
+    // gHashAggregate_Parts sets them, one by default. More parts have not
+    // been measured faster than one yet: on a machine whose cores are all
+    // busy the workers start late and each window waits for its slowest.
     static std::size_t PartsFor(std::size_t records);
 
     // The bits of a value's 64-bit hash (golden-ratio multiplier) that
@@ -88,7 +86,8 @@ private:
     };
     struct Part;
     struct Window;
-    struct Reader;
+    struct Bucket;
+    struct PinnedField;
     // The column's values of a block: integers or reals by its kind, NULL
     // flags (anyNull: some is set).
     struct Block {
@@ -108,22 +107,29 @@ private:
     void AddGroup(Part& part) const;
     bool RunInOnePart(ArraySet const& records, std::size_t maxGroups, Part& part);
     bool RunInParts(ArraySet const& records, std::size_t maxGroups, std::vector<Part>& parts);
-    // A reader's own runs of the fields; false where one cannot be made.
-    bool MakeReader(Reader& reader) const;
+    // The fields the parts read in place; false where one's files are not
+    // in a page cache (fieldOf: each column's field).
+    bool PinFields(std::vector<PinnedField>& fields, std::vector<std::size_t>& fieldOf) const;
+    // Pins the pages of the window's chunks; false, nothing pinned, where
+    // they would take too much of a cache.
+    bool PinWindow(std::vector<PinnedField>& fields, ArraySet const& records, Window const& window) const;
     // Sizes the window for the records' positions [begin, begin + count).
     void ShapeWindow(Window& window, std::size_t begin, std::size_t count, std::size_t stretches,
                      std::size_t parts) const;
-    // Copies the cells of the window's stretch and lists its records by part.
-    void ReadStretch(Reader& reader, ArraySet const& records, std::size_t stretch, std::size_t parts,
+    // Makes room in the bucket for at least `least` records.
+    void Grow(Bucket& bucket, std::size_t least) const;
+    // Copies the cells of the window's stretch through the key's run and
+    // the columns' (a FieldCellRun or a reader's PinnedChunk) and lists its
+    // records by part.
+    template <class Cells>
+    void ReadStretch(Cells& key, Cells* const* ofColumn, ArraySet const& records, std::size_t stretch, std::size_t parts,
                      Window& window) const;
     // Adds the window's records whose keys are part p's.
-    void AddWindow(Part& part, std::size_t p, std::size_t parts, Window const& window, RecID const* ids,
-                   std::size_t maxGroups) const;
+    void AddWindow(Part& part, std::size_t p, std::size_t parts, Window const& window, std::size_t maxGroups) const;
     // The answer of the groups (part, group) in key order.
     void Answer(std::vector<Part> const& parts, std::vector<std::pair<std::uint32_t, std::uint32_t>> const& order,
                 Groups& out) const;
 
-    I_FieldEx* mKeyField;
     FieldCellRun& mKey;
     std::uint32_t mKeyType;
     std::vector<Column> mColumns;
