@@ -115,6 +115,7 @@ TableSpec GroupTable(unsigned seed, int rows, bool wideKeys) {
 class ColumnRunsDifferential : public SqlDifferential {
 protected:
     void ExpectEveryNumericKindAtItsRangeEdgesAsTheRowPathAndSqlite();
+    void ExpectGroupsInsideATransactionToReadItsChanges();
 
     // The rows our cursor gives for the text before it fails (all of them
     // when it does not) and the code of its failure, 0 for none.
@@ -528,7 +529,7 @@ TEST_F(ColumnRunsDifferential, GroupsAddTheirRealsInRecordOrderInEveryPartCount)
 // commit, the same in every part count and as SQLite; after the ROLLBACK
 // the groups are those of before, also after a reopen. The records are
 // more than one reader's stretch, so the changed pages reach several.
-TEST_F(ColumnRunsDifferential, GroupsInsideATransactionReadItsChangesInEveryPartCount) {
+void ColumnRunsDifferential::ExpectGroupsInsideATransactionToReadItsChanges() {
     int const seeds = DifferentialSeeds(3);
     int const first = static_cast<int>(DifferentialFirstSeed());
     char const* const queries[] = {
@@ -555,8 +556,12 @@ TEST_F(ColumnRunsDifferential, GroupsInsideATransactionReadItsChangesInEveryPart
             StParts one(1);
             for (char const* text : queries) before.push_back(RunOursText(text));
         }
-        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u) << context;
-        ASSERT_EQ(ExecSqlite("BEGIN"), SQLITE_OK) << context;
+        // A database in memory takes no transaction: its changes go in at once.
+        bool const transaction = storage == kStorage_Disk;
+        if (transaction) {
+            ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u) << context;
+            ASSERT_EQ(ExecSqlite("BEGIN"), SQLITE_OK) << context;
+        }
         std::string const changes[] = {
             "UPDATE t SET k = k + 1, r = r * 3 WHERE v > " + std::to_string(600 - picks.Pick(200)),
             "UPDATE t SET k = NULL WHERE v < -" + std::to_string(800 + picks.Pick(150)),
@@ -569,6 +574,10 @@ TEST_F(ColumnRunsDifferential, GroupsInsideATransactionReadItsChangesInEveryPart
             ASSERT_EQ(ExecSqlite(change), SQLITE_OK) << context << ": " << change;
         }
         for (char const* text : queries) ExpectAlikeInEveryPartCount(text, context + ", changes not committed");
+        if (!transaction) {
+            DropBoth("t");
+            continue;
+        }
         ASSERT_EQ(ExecOurs("ROLLBACK"), 0u) << context;
         ASSERT_EQ(ExecSqlite("ROLLBACK"), SQLITE_OK) << context;
         for (std::size_t q = 0; q < std::size(queries); ++q) {
@@ -581,6 +590,25 @@ TEST_F(ColumnRunsDifferential, GroupsInsideATransactionReadItsChangesInEveryPart
                 << context << ", reopened: " << queries[q];
         DropBoth("t");
     }
+}
+
+TEST_F(ColumnRunsDifferential, GroupsInsideATransactionReadItsChangesInEveryPartCount) {
+    ExpectGroupsInsideATransactionToReadItsChanges();
+}
+
+class ColumnRunsInMemory : public ColumnRunsDifferential {
+protected:
+    void SetUp() override {
+        storage = kStorage_RAM;
+        ColumnRunsDifferential::SetUp();
+    }
+};
+
+// The same in memory (the changes made outside a transaction, which a
+// database in memory does not take), where the readers take the cells
+// from the files' bytes as they lie.
+TEST_F(ColumnRunsInMemory, GroupsInsideATransactionReadItsChangesInEveryPartCount) {
+    ExpectGroupsInsideATransactionToReadItsChanges();
 }
 
 // More groups than one part takes by default (2^17 and more): a grouping
@@ -1123,14 +1151,6 @@ TEST_F(ColumnRunsDifferential, EveryNumericKindAtItsRangeEdgesComputesOverRunsAs
 
 // The same in a database held in memory, whose files the runs read
 // without the page cache.
-class ColumnRunsInMemory : public ColumnRunsDifferential {
-protected:
-    void SetUp() override {
-        storage = kStorage_RAM;
-        ColumnRunsDifferential::SetUp();
-    }
-};
-
 TEST_F(ColumnRunsInMemory, EveryNumericKindAtItsRangeEdgesComputesOverRunsAsTheRowPathAndSqlite) {
     ExpectEveryNumericKindAtItsRangeEdgesAsTheRowPathAndSqlite();
 }

@@ -5,20 +5,26 @@
 
 #include "storage/volume/file_aspect_cached.h"
 #include "storage/volume/page_cache.h"
+#include "zshared/streams/file_ram.h"
 #include "zshared/streams/i_file.h"
 
 namespace orx {
 
 std::unique_ptr<PinnedFilePages> PinnedFilePages::Make(I_File* file) {
-    File_Aspect_Cached* aspect = file ? Peek_Aspect_Cached(file) : nullptr;
-    Cache* cache = aspect ? aspect->get_Cache() : nullptr;
-    if (!cache) return nullptr;
-    return std::unique_ptr<PinnedFilePages>(new PinnedFilePages(aspect, cache, file));
+    if (!file) return nullptr;
+    File_Aspect_Cached* aspect = Peek_Aspect_Cached(file);
+    if (Cache* cache = aspect ? aspect->get_Cache() : nullptr)
+        return std::unique_ptr<PinnedFilePages>(new PinnedFilePages(aspect, cache, nullptr, file));
+    // A file in memory is read through an iterator over its bytes as they lie.
+    if (!aspect)
+        if (File_RAM* ram = AsFileRAM(file))
+            return std::unique_ptr<PinnedFilePages>(new PinnedFilePages(nullptr, nullptr, ram, file));
+    return nullptr;
 }
 
 PinnedFilePages::~PinnedFilePages() { Release(); }
 
-std::uint64_t PinnedFilePages::get_CachePages() const { return mCache->get_PageCount(); }
+std::uint64_t PinnedFilePages::get_CachePages() const { return mCache ? mCache->get_PageCount() : ~std::uint64_t(0); }
 
 std::uint64_t PinnedFilePages::PagesOf(std::uint64_t from, std::uint64_t to) {
     if (to <= from) return 0;
@@ -30,7 +36,7 @@ void PinnedFilePages::Pin(std::uint64_t from, std::uint64_t to) {
     mLength = mFile->get_Length();
     to = std::min(to, mLength);
     mFirst = from / kPageSize * kPageSize;
-    if (to <= from) return;
+    if (to <= from || !mCache) return;
     mPages.reserve(PagesOf(from, to));
     for (std::uint64_t position = mFirst; position < to; position += kPageSize) {
         PageHeader* page = mCache->GetPage_(mAspect, position, true);
@@ -44,6 +50,7 @@ void PinnedFilePages::Pin(std::uint64_t from, std::uint64_t to) {
 }
 
 void PinnedFilePages::Release() {
+    if (!mCache) return;
     for (unsigned int const index : mLocked) mCache->SetPageNotLocked_(index);
     mLocked.clear();
     mPages.clear();
@@ -52,6 +59,11 @@ void PinnedFilePages::Release() {
 void PinnedFilePages::Read(char* to, std::uint64_t at, std::uint32_t count) const {
     std::uint64_t const end = at + count;
     std::uint64_t const have = std::min(end, std::max(at, mLength));
+    if (mRam && at < have) {
+        std::memcpy(to, mRam->get_Address(at), have - at);
+        to += have - at;
+        at = have;
+    }
     while (at < have) {
         std::uint64_t const page = (at - mFirst) / kPageSize;
         std::uint64_t const within = (at - mFirst) % kPageSize;
