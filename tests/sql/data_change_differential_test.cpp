@@ -3087,6 +3087,32 @@ TEST_F(DataChangeDifferential, MergeAnswersAsItsEquivalentStatements) {
 // Prepared statements run again with other bound values: the plan made once
 // adds, changes and removes records each run, and a run that is refused
 // leaves the next one whole.
+// A MERGE whose ON holds a text field of the target equal to an integer
+// field of the source matches the records the equality takes as equal, the
+// text read as a number ('05', ' 12' and '1.0' meet 5, 12 and 1; 'x' reads
+// 0), as the same ON judged pair by pair ("+ 0") does.
+TEST_F(DataChangeDifferential, AMergeOnATextEqualToAnIntegerMatchesAsEachPairIsJudged) {
+    for (char const* target : {"mk", "mj"}) {
+        ASSERT_EQ(ExecOurs(std::string("CREATE TABLE ") + target + " (id INTEGER, s VARCHAR(8), hits INTEGER)"), 0u);
+        ASSERT_EQ(ExecOurs(std::string("INSERT INTO ") + target +
+                           " VALUES (1, '05', 0), (2, ' 12', 0), (3, '1.0', 0), (4, '7', 0), (5, 'x', 0)"),
+                  0u);
+    }
+    ASSERT_EQ(ExecOurs("CREATE TABLE mq (sid INTEGER, k INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("INSERT INTO mq VALUES (10, 5), (11, 12), (12, 1), (13, 3), (14, 0)"), 0u);
+    char const* const actions = " WHEN MATCHED THEN UPDATE SET hits = sid WHEN NOT MATCHED THEN INSERT (id, s, hits) "
+                                "VALUES (sid, 'n', -1)";
+    ASSERT_EQ(ExecOurs(std::string("MERGE INTO mk USING mq ON mk.s = mq.k") + actions), 0u);
+    ASSERT_EQ(ExecOurs(std::string("MERGE INTO mj USING mq ON mj.s = mq.k + 0") + actions), 0u);
+    Rows const judged = RunOursText("SELECT id, s, hits FROM mj ORDER BY id");
+    EXPECT_EQ(DiffRows(RunOursText("SELECT id, s, hits FROM mk ORDER BY id"), judged, Compare::kOrdered), "");
+    EXPECT_EQ(DiffRows(judged,
+                       RunOursText("VALUES (1, '05', 10), (2, ' 12', 11), (3, '1.0', 12), (4, '7', 0), (5, 'x', 14), "
+                                   "(13, 'n', -1)"),
+                       Compare::kOrdered),
+              "");
+}
+
 TEST_F(DataChangeDifferential, PreparedChangesRunAgainWithOtherValues) {
     Load(Counters());
     struct Bound {

@@ -2339,6 +2339,95 @@ TEST_F(QueryJoin, GroupsEndingAtOneStepEachKeepTheirRows) {
     });
 }
 
+// An equality of two fields that read each other in another kind (a text
+// beside a number or a date, money beside an integer or a real, an integer
+// beside a real) answers the rows the same equality judges pair by pair,
+// written with "+ 0" on one side, whichever form joins the tables: a text
+// is read as a number there ('05', ' 5' and '5.0' equal 5, a text that is no
+// number reads 0), not the number searched as a text. SQLite answers other
+// rows ('x' = 0 fails there), so each keyed form is held to our own judged one.
+TEST_F(QueryJoin, FieldsOfOtherKindsMeetAsTheirEqualityJudgesEachPair) {
+    Both("CREATE TABLE ka (id INTEGER, k INTEGER, r REAL, d DATE, m MONEY, v INTEGER, s VARCHAR(12), g BIGINT)");
+    Both("CREATE TABLE kb (id INTEGER, s VARCHAR(12), k INTEGER, r REAL, m MONEY, v VARCHAR(12), t VARCHAR(24))");
+    // g: integers a real holds only near (2^53 + 1), beside 2^53 in kb.r.
+    Both("INSERT INTO ka VALUES (1, 0, 0.0, '2026-03-05', 0, 0, '5', 9007199254740993), "
+         "(2, 5, 5.0, '2026-03-06', 5, 5, '05', 9007199254740992), (3, 5, 5.5, NULL, 5.5, 5, 'x', 5), "
+         "(4, NULL, NULL, '2026-03-05', NULL, NULL, NULL, NULL), (5, 12, 12.0, '2026-12-01', 12.25, 12, '12.0', 12), "
+         "(6, -3, -0.5, '2026-03-06', -3, -3, '', 9007199254740993), (7, 6, 12.5, NULL, 0.5, 6, '5.5', 0), "
+         "(8, 12, 0.5, NULL, 12, 12, ' 12.25', -3)");
+    static char const* const texts[] = {"'x'", "'05'", "'5'", "' 5'", "'5.0'", "'5.5'", "'0'", "''", "NULL",
+                                        "'2026-03-05'", "'12'", "'1.2e1'", "'-3'", "'12.25'", "'2026-03-06 '"};
+    static char const* const ints[] = {"5", "0", "12", "NULL", "-3", "6"};
+    static char const* const reals[] = {"5.0", "5.5", "0.0", "12.0", "NULL", "-0.5", "12.25", "9007199254740992.0"};
+    // Texts that read as dates, each a way of writing one.
+    static char const* const days[] = {"'2026-03-05'", "'2026-3-5'", "'2026-03-05 00:00'", "'2026-03-06 10:00'",
+                                       "NULL", "'2026-03-06'", "'2026-12-01 00:00:00.000'", "'2026-03-06 00:00:01'"};
+    for (int i = 0; i < 15; ++i)
+        Both("INSERT INTO kb VALUES (" + std::to_string(i + 1) + ", " + texts[i] + ", " + ints[i % 6] + ", " +
+             reals[i % 8] + ", " + reals[(i + 3) % 7] + ", " + texts[(i * 4) % 15] + ", " + days[i % 8] + ")");
+    struct Case {
+        std::string keyed, judged;
+    };
+    std::vector<Case> cases;
+    std::string const ids = "SELECT ka.id, kb.id FROM ";
+    // Each equality and its twin judged pair by pair.
+    std::vector<std::pair<std::string, std::string>> const equalities = {
+        {"ka.k = kb.s", "ka.k + 0 = kb.s"},   {"kb.s = ka.k", "kb.s = ka.k + 0"},
+        {"ka.r = kb.s", "ka.r + 0 = kb.s"},   {"ka.m = kb.s", "ka.m + 0 = kb.s"},
+        {"ka.d = kb.t", "ka.d + 0 = kb.t"},   {"ka.k = kb.r", "ka.k + 0 = kb.r"},
+        {"ka.r = kb.k", "ka.r + 0 = kb.k"},   {"ka.m = kb.k", "ka.m + 0 = kb.k"},
+        {"ka.m = kb.r", "ka.m + 0 = kb.r"},   {"ka.s = kb.k", "ka.s = kb.k + 0"},
+        {"ka.s = kb.r", "ka.s = kb.r + 0"},   {"ka.d = kb.k", "ka.d + 0 = kb.k"},
+        {"ka.g = kb.r", "ka.g + 0 = kb.r"},   {"ka.g = kb.s", "ka.g + 0 = kb.s"},
+    };
+    for (auto const& [keyed, judged] : equalities) {
+        for (char const* join : {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"})
+            cases.push_back({ids + "ka " + join + " kb ON " + keyed, ids + "ka " + join + " kb ON " + judged});
+        // A FROM list needs an equality of fields to join its tables.
+        cases.push_back({ids + "ka, kb WHERE " + keyed, ids + "ka CROSS JOIN kb WHERE " + judged});
+        cases.push_back({ids + "ka CROSS JOIN kb WHERE " + keyed, ids + "ka CROSS JOIN kb WHERE " + judged});
+        cases.push_back({ids + "kb JOIN ka ON " + keyed + " AND ka.id > 1", ids + "kb JOIN ka ON " + judged + " AND ka.id > 1"});
+        // A nested join built on its own, and a third table after.
+        cases.push_back({ids + "ka JOIN (kb JOIN ka AS k2 ON kb.id = k2.id + 1) ON " + keyed,
+                         ids + "ka JOIN (kb JOIN ka AS k2 ON kb.id = k2.id + 1) ON " + judged});
+        cases.push_back({ids + "ka JOIN kb AS k0 ON k0.id = ka.id JOIN kb ON " + keyed,
+                         ids + "ka JOIN kb AS k0 ON k0.id = ka.id JOIN kb ON " + judged});
+    }
+    // Columns of one name, an integer in one table and a text in the other.
+    for (char const* join : {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"}) {
+        cases.push_back({ids + "ka " + join + " kb USING (v)", ids + "ka " + join + " kb ON ka.v + 0 = kb.v"});
+        std::string const named = std::string(join) + " (SELECT id AS w, v FROM kb) AS kn";
+        cases.push_back({"SELECT ka.id, kn.w FROM ka NATURAL " + named, "SELECT ka.id, kn.w FROM ka " + named + " ON ka.v + 0 = kn.v"});
+    }
+    cases.push_back({ids + "ka JOIN kb USING (id, v)", ids + "ka JOIN kb ON ka.id = kb.id AND ka.v + 0 = kb.v"});
+    cases.push_back({ids + "ka LEFT JOIN (kb JOIN ka AS k2 ON kb.id = k2.id + 1) USING (v)",
+                     ids + "ka LEFT JOIN (kb JOIN ka AS k2 ON kb.id = k2.id + 1) ON ka.v + 0 = kb.v"});
+    // The value a full join shares, of either of its sides.
+    std::string const shared = ids + "ka FULL JOIN ka AS k3 ON ka.id = k3.id + 3 JOIN kb ON ";
+    cases.push_back({shared + "COALESCE(ka.k, k3.k) = kb.s", shared + "COALESCE(ka.k, k3.k) + 0 = kb.s"});
+    cases.push_back({ids + "ka JOIN (kb FULL JOIN kb AS k4 ON kb.id = k4.id + 5) ON ka.k = COALESCE(kb.s, k4.s)",
+                     ids + "ka JOIN (kb FULL JOIN kb AS k4 ON kb.id = k4.id + 5) ON ka.k + 0 = COALESCE(kb.s, k4.s)"});
+    for (bool reopened : {false, true}) {
+        for (Case const& c : cases) {
+            Rows const expected = RunOursText(c.judged);
+            EXPECT_EQ(DiffRows(RunOursText(c.keyed), expected, Compare::kMultiset), "")
+                << c.keyed << (reopened ? " (reopened)" : "");
+        }
+        Reopen();
+    }
+    // Still keyed: no step pairs every record of ka with every one of kb.
+    for (std::string const& text : {ids + "ka JOIN kb ON ka.k = kb.s", ids + "ka, kb WHERE ka.m = kb.s",
+                                   ids + "ka LEFT JOIN kb USING (v)"}) {
+        std::vector<unsigned long> const rows = JoinStepRows(Ours(), text);
+        EXPECT_FALSE(rows.empty()) << text;
+        for (unsigned long made : rows) EXPECT_LT(made, 8u * 15u) << text;
+    }
+    // The example as our dialect reads it.
+    Rows const rows = RunOursText("SELECT ka.id, kb.id FROM ka JOIN kb ON ka.k = kb.s WHERE ka.id <= 2 ORDER BY 1, 2");
+    EXPECT_EQ(DiffRows(rows, RunOursText("VALUES (1, 1), (1, 7), (1, 8), (2, 2), (2, 3), (2, 4), (2, 5)"),
+                       Compare::kOrdered), "");
+}
+
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;

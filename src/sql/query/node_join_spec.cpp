@@ -353,7 +353,7 @@ ENode_Field* AsKeyField(I_ENode* node) {
     return field && field->get_Field() && !IsBlobOrPicture(*field->get_Field()) ? field : nullptr;
 }
 
-bool IsFieldEquality(I_ENode* condition, ENode_Field** a, ENode_Field** b) {
+bool IsEqualityOfFields(I_ENode* condition, ENode_Field** a, ENode_Field** b) {
     auto* pred = dynamic_cast<ENode_Pred*>(condition);
     if (!pred || pred->get_PredType() != kPredEqual || pred->get_ChildCount() != 2) return false;
     ENode_Field* const fa = AsKeyField(pred->get_Child(1).get());
@@ -362,6 +362,31 @@ bool IsFieldEquality(I_ENode* condition, ENode_Field** a, ENode_Field** b) {
     if (fa->get_JoinColumnIndex() == 0 || fb->get_JoinColumnIndex() == 0 ||
         fa->get_JoinColumnIndex() == fb->get_JoinColumnIndex())
         return false;
+    *a = fa;
+    *b = fb;
+    return true;
+}
+
+bool LinkMeetsTheEqualPairs(ENode_Field const& a, ENode_Field const& b) {
+    auto converted = [](std::uint32_t kind) {
+        switch (kind) {
+            case I_ENode::kInt: case I_ENode::kDouble: case I_ENode::kString: case I_ENode::kMoney:
+            case I_ENode::kDate: case I_ENode::kTime: case I_ENode::kDateTime: return true;
+            default: return false;
+        }
+    };
+    auto number = [](std::uint32_t kind) { return kind == I_ENode::kInt || kind == I_ENode::kDouble; };
+    std::uint32_t const ka = a.get_ResultType(), kb = b.get_ResultType();
+    if (ka == kb || !converted(ka) || !converted(kb)) return true;
+    // An integer beside a real is searched at the real's value and tested
+    // again where it could be met at another (ComparesExactly).
+    return number(ka) && number(kb);
+}
+
+bool IsFieldEquality(I_ENode* condition, ENode_Field** a, ENode_Field** b) {
+    ENode_Field* fa = nullptr;
+    ENode_Field* fb = nullptr;
+    if (!IsEqualityOfFields(condition, &fa, &fb) || !LinkMeetsTheEqualPairs(*fa, *fb)) return false;
     *a = fa;
     *b = fb;
     return true;
@@ -385,9 +410,10 @@ bool IsCoalesceEquality(I_ENode* condition, IsSide isSide, IsKey isKey, std::vec
         for (std::uint32_t i = 1; i <= coalesce->get_ChildCount(); ++i) {
             ENode_Field* side = plain(coalesce->get_Child(i).get());
             std::uint32_t const table = side ? side->get_JoinColumnIndex() : 0;
-            if (!side || !isSide(table) || std::any_of(sides.begin(), sides.end(), [&](ENode_Field* f) {
-                    return f->get_JoinColumnIndex() == table;
-                })) {
+            bool const repeated = side && std::any_of(sides.begin(), sides.end(), [&](ENode_Field* f) {
+                return f->get_JoinColumnIndex() == table;
+            });
+            if (!side || !isSide(table) || !LinkMeetsTheEqualPairs(*side, *other) || repeated) {
                 sides.clear();
                 break;
             }
@@ -433,7 +459,11 @@ bool IsCoalescedKeysEquality(I_ENode* condition, IsSide isSide, IsKey isKey, std
     for (std::uint32_t at : {1u, 2u}) {
         sides = KeyFields(pred->get_Child(at).get(), isSide);
         keys = KeyFields(pred->get_Child(3 - at).get(), isKey);
-        if (!sides.empty() && keys.size() >= 2) return true;
+        bool const linked = std::all_of(sides.begin(), sides.end(), [&](ENode_Field* side) {
+            return std::all_of(keys.begin(), keys.end(),
+                               [&](ENode_Field* k) { return LinkMeetsTheEqualPairs(*side, *k); });
+        });
+        if (!sides.empty() && keys.size() >= 2 && linked) return true;
     }
     sides.clear();
     keys.clear();
@@ -1035,24 +1065,38 @@ void Node_JoinSpec::ResolveSchemaLink(SqlEnvironment& env, EarlierTables const& 
     }
 }
 
-void Node_JoinSpec::ResolveDerived(SqlEnvironment& env, std::uint32_t left, std::uint32_t right,
-                                   Conditions const& equalities) {
+Conditions Node_JoinSpec::ResolveDerived(SqlEnvironment& env, std::uint32_t left, std::uint32_t right,
+                                         Conditions const& equalities) {
     Reset();
     mLeft = left;
     mRight = right;
     if (equalities.empty()) {
         ResolveSchemaLink(env, EarlierTables(left));
-        return;
+        return {};
     }
     FieldPairs pairs;
+    Conditions judged;
     for (auto const& e : equalities) {
         ENode_Field* a = nullptr;
         ENode_Field* b = nullptr;
-        if (!IsFieldEquality(e.get(), &a, &b)) RefuseCondition();
+        if (!IsEqualityOfFields(e.get(), &a, &b)) RefuseCondition();
+        if (!LinkMeetsTheEqualPairs(*a, *b)) {
+            judged.push_back(e);
+            continue;
+        }
         if (a->get_JoinColumnIndex() != left) std::swap(a, b);
         pairs.emplace_back(a, b);
+        if (ComparesExactly(a, b)) judged.push_back(e);
+    }
+    if (pairs.empty()) {
+        // No link meets the pairs these fields take as equal: the values
+        // key the step as the equality reads them, and it judges the pairs.
+        mStepType = kJoin_Cross;
+        KeyByValues(judged, EarlierTables(left));
+        return judged;
     }
     LinkFromFields(env, pairs);
+    return judged;
 }
 
 namespace {

@@ -102,8 +102,10 @@ public:
                  SharedReadings* readings = nullptr);
     // Prepares a step between two tables of a FROM list from the equalities
     // of their fields (each a = b, a of the table at left); none: over the
-    // one link of the schema between them.
-    void ResolveDerived(SqlEnvironment& env, std::uint32_t left, std::uint32_t right, Conditions const& equalities);
+    // one link of the schema between them. Answers the equalities the step
+    // does not decide alone, which the caller judges over its pairs.
+    Conditions ResolveDerived(SqlEnvironment& env, std::uint32_t left, std::uint32_t right,
+                              Conditions const& equalities);
 
     // ---- the prepared step
     std::uint32_t get_Left() const { return mLeft; }
@@ -316,6 +318,16 @@ std::vector<std::uint32_t> TablesRead(I_ENode* condition);
 // otherwise.
 ENode_Field* AsKeyField(I_ENode* node);
 // An equality of two plain fields of two different tables: the fields.
+bool IsEqualityOfFields(I_ENode* condition, ENode_Field** a, ENode_Field** b);
+// Whether a link on values over the two fields meets the records their
+// equality takes as equal. The link searches one field's value turned into
+// the other's type, where the equality may read both as a third kind: a
+// text beside a number is read as a number (5 = '05' holds, and a text that
+// is no number reads 0), money beside a number as a real, a text beside a
+// date or time as one.
+bool LinkMeetsTheEqualPairs(ENode_Field const& a, ENode_Field const& b);
+// An equality of two plain fields of two different tables that a link on
+// values over them answers: the fields.
 bool IsFieldEquality(I_ENode* condition, ENode_Field** a, ENode_Field** b);
 
 }  // namespace orx::zsql

@@ -328,7 +328,7 @@ void Node_Table_Join::PreprocessImplicit(SqlEnvironment& env, Conditions& where)
     for (std::size_t i = 0; i < where.size(); ++i) {
         ENode_Field* fa = nullptr;
         ENode_Field* fb = nullptr;
-        if (!IsFieldEquality(where[i].get(), &fa, &fb)) continue;
+        if (!IsEqualityOfFields(where[i].get(), &fa, &fb)) continue;
         std::size_t a = slot(fa->get_JoinColumnIndex());
         std::size_t b = slot(fb->get_JoinColumnIndex());
         if (a == n || b == n) continue;
@@ -345,9 +345,10 @@ void Node_Table_Join::PreprocessImplicit(SqlEnvironment& env, Conditions& where)
         // An equality of two tables joined already filters the join's rows.
         if (!groups.Connect(p.a, p.b)) continue;
         smart_ptr<Node_JoinSpec> spec(new Node_JoinSpec(kJoin_Inner, Node_JoinSpec::kDerived));
-        spec->ResolveDerived(env, mPositions[p.a], mPositions[p.b], p.equalities);
+        Conditions const judged = spec->ResolveDerived(env, mPositions[p.a], mPositions[p.b], p.equalities);
         mSpecs.push_back(spec);
-        for (std::size_t i : p.parts) used[i] = true;
+        for (std::size_t i : p.parts)
+            used[i] = std::find(judged.begin(), judged.end(), where[i]) == judged.end();
         marked[p.a] = marked[p.b] = true;
     }
     // Tables no equality reaches: the link of the schema between them.
