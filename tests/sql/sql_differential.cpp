@@ -1214,7 +1214,7 @@ std::string CursorShape(I_Cursor& cursor) {
 }  // namespace
 
 std::string SqlDifferential::DiffersAsPreparedRuns(std::string const& text, std::vector<PreparedStep> const& steps,
-                                                   Compare mode) {
+                                                   Compare mode, char const* sqlite) {
     smart_ptr<I_SqlStatement> kept = db->CreateStatement(String::fromUtf8(text));
     std::string differs;
     for (std::size_t k = 0; k < steps.size() && differs.empty(); ++k) {
@@ -1238,7 +1238,7 @@ std::string SqlDifferential::DiffersAsPreparedRuns(std::string const& text, std:
                 break;
             }
             Rows const rows = ReadCursor(*cursor), alones = ReadCursor(*alone);
-            differs = DiffRows(rows, RunSqlite(text, steps[k].bindings), mode);
+            differs = DiffRows(rows, RunSqlite(sqlite ? sqlite : text, steps[k].bindings), mode);
             std::string const apart = DiffRows(rows, alones, Compare::kOrdered);
             if (!apart.empty()) differs += (differs.empty() ? "" : "; ") + std::string("a new statement: ") + apart;
             if (differs.empty() && CursorShape(*cursor) != CursorShape(*alone))

@@ -326,12 +326,13 @@ protected:
     // that of a statement made for this run alone (whose first run plans
     // anew): the same column names and types, record count, rows and
     // positions of the walk. Empty when all agree, else the first step that
-    // differs and how.
+    // differs and how. `sqlite`: SQLite's text where it differs (null: the same).
     struct PreparedStep {
         std::vector<std::pair<std::string, std::string>> changes;
         std::vector<Binding> bindings;
     };
-    std::string DiffersAsPreparedRuns(std::string const& text, std::vector<PreparedStep> const& steps, Compare mode);
+    std::string DiffersAsPreparedRuns(std::string const& text, std::vector<PreparedStep> const& steps, Compare mode,
+                                      char const* sqlite = nullptr);
     // A listing (SHOW ...) run once: a listing of the database shows its
     // own result table, whose name changes from run to run. Also a query
     // over a table that another thread (an event's action) changes

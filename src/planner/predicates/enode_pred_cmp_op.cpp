@@ -151,8 +151,13 @@ std::uint32_t cmp_val(RecID id, std::uint32_t resultType, I_ENode* left, I_ENode
     }
 }
 
-int CollateTexts(String const& left, String const& right, I_Collator* collator) {
-    return zu_strcoll(left, right, collator);
+std::uint32_t CompareWholeTexts(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull) {
+    std::unique_ptr<String> l = left->str_val(id, -1);
+    if ((isNull = !l || left->is_null())) return 0;
+    std::unique_ptr<String> r = right->str_val(id, -1);
+    if ((isNull = !r || right->is_null())) return 0;
+    int const c = zu_strcoll(*l, *r, collator);
+    return c > 0 ? kCmpGreater : c < 0 ? kCmpLess : kCmpEqual;
 }
 
 void SharedTypeReading::Choose(I_ENode const* l, I_ENode const* r) {

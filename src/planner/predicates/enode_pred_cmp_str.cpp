@@ -40,15 +40,18 @@ bool ENode_Pred_CmpOp_Str::FitsBuffers(I_ENode* left, I_ENode* right) {
     return left->max_length(0) <= kMaxBufferedLength && right->max_length(0) <= kMaxBufferedLength;
 }
 
-void ENode_Pred_CmpOp_Str::FitBuffers(I_ENode* left, I_ENode* right) {
-    if (int const capacity = CapacityOf(left); capacity > mLeftCapacity) {
+bool ENode_Pred_CmpOp_Str::FitBuffers(I_ENode* left, I_ENode* right) {
+    std::uint32_t const leftLength = left->max_length(0), rightLength = right->max_length(0);
+    if (leftLength > kMaxBufferedLength || rightLength > kMaxBufferedLength) return false;
+    if (int const capacity = static_cast<int>(leftLength) + 2; capacity > mLeftCapacity) {
         mLeftBuffer = NewBuffer(capacity, nullptr);
         mLeftCapacity = capacity;
     }
-    if (int const capacity = CapacityOf(right); capacity > mRightCapacity) {
+    if (int const capacity = static_cast<int>(rightLength) + 2; capacity > mRightCapacity) {
         mRightBuffer = NewBuffer(capacity, nullptr);
         mRightCapacity = capacity;
     }
+    return true;
 }
 
 int ENode_Pred_CmpOp_Str::CollateBuffers(I_Collator* collator) {

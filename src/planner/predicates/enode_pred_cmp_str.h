@@ -4,7 +4,8 @@
 // Prepared, a member whose length varies gives way to its _Text twin. A
 // placeholder's bound length is its text's of each run: a buffer grows when
 // its operand's length has grown past it, so a longer text bound for a run
-// is compared whole, not cut to the first run's length.
+// is compared whole, not cut to the first run's length; past the buffers'
+// largest size the run compares the whole texts as the _Text twin does.
 #pragma once
 
 #include <memory>
@@ -25,8 +26,9 @@ public:
     static bool FitsBuffers(I_ENode* left, I_ENode* right);
 
 protected:
-    // Grows the buffer of an operand whose length passed its room.
-    void FitBuffers(I_ENode* left, I_ENode* right);
+    // Grows the buffer of an operand whose length passed its room; false
+    // when an operand is now longer than any buffer is made for.
+    bool FitBuffers(I_ENode* left, I_ENode* right);
     // The collation of the two buffers as the operands left them.
     int CollateBuffers(I_Collator* collator);
 
@@ -53,7 +55,10 @@ public:
     int long_val(RecID id) override {
         I_ENode* left = this->Arg(1);
         I_ENode* right = this->Arg(2);
-        FitBuffers(left, right);
+        if (!FitBuffers(left, right)) {
+            std::uint32_t const c = CompareWholeTexts(id, left, right, this->get_Collator(), this->mIsNull);
+            return !this->mIsNull && Base::Holds(c) ? 1 : 0;
+        }
         left->str_val(id, mLeftBuffer.get(), mLeftCapacity);
         if ((this->mIsNull = left->is_null())) return 0;
         right->str_val(id, mRightBuffer.get(), mRightCapacity);

@@ -111,8 +111,10 @@ using ENode_Pred_Greater = ENode_Pred_Relation<kPredGreater>;
 using ENode_Pred_Equal = ENode_Pred_Relation<kPredEqual>;
 
 
-// The collation of two texts by the collator (the system's when null).
-int CollateTexts(String const& left, String const& right, I_Collator* collator);
+// The two operands' whole texts collated by the collator (the system's when
+// null): kCmpLess, kCmpEqual or kCmpGreater, or 0 with isNull set when an
+// operand is NULL (the right one is not read after a NULL left one).
+std::uint32_t CompareWholeTexts(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull);
 
 // "Equal_Int" and its sisters.
 char const* TypedComparisonName(std::uint32_t kind, std::uint32_t reading);
@@ -144,12 +146,8 @@ public:
         I_ENode* left = this->Arg(1);
         I_ENode* right = this->Arg(2);
         if constexpr (Reading == kReadText) {
-            std::unique_ptr<String> l = left->str_val(id, -1);
-            if ((this->mIsNull = !l || left->is_null())) return 0;
-            std::unique_ptr<String> r = right->str_val(id, -1);
-            if ((this->mIsNull = !r || right->is_null())) return 0;
-            int c = CollateTexts(*l, *r, this->get_Collator());
-            return Base::Holds(c > 0 ? kCmpGreater : c < 0 ? kCmpLess : kCmpEqual) ? 1 : 0;
+            std::uint32_t const c = CompareWholeTexts(id, left, right, this->get_Collator(), this->mIsNull);
+            return !this->mIsNull && Base::Holds(c) ? 1 : 0;
         } else if constexpr (Reading == kReadExact) {
             ExactNumber const l = exact_val(left, id);
             if ((this->mIsNull = left->is_null())) return 0;
