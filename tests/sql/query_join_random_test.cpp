@@ -624,6 +624,69 @@ std::string ListItemJoinedByTheWhereInside(JoinGenerator& g, JoinGenerator& shar
     return text;
 }
 
+// A join of three or four tables by CROSS JOIN (x2, x3, x4, at times x5),
+// in parentheses or not, alone or an item of a FROM list beside x1 (a
+// table, or at times x1 LEFT JOIN x7 in parentheses, whose NULLs the WHERE
+// reaches), the WHERE meeting the join's tables with one another along a
+// tree drawn in another order than the one written (so that a middle
+// table meets none of those before it), by equalities of columns or of
+// values over one table each; x1 meets one of them by an equality of
+// columns. SELECT *, the ids, or a count grouped by a key; conditions
+// beside that reach the NULLs.
+std::string CrossJoinsMetInAnotherOrder(JoinGenerator& g, std::vector<std::string> const& names) {
+    auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
+    std::vector<std::string> inside = {"x2", "x3", "x4"};
+    if (g.Chance(40)) inside.push_back("x5");
+    std::string item;
+    for (std::string const& alias : inside) item += (item.empty() ? "" : " CROSS JOIN ") + table() + " AS " + alias;
+    // The tree: each table of a shuffled order met with one before it.
+    std::vector<std::string> drawn = inside;
+    for (std::size_t k = drawn.size() - 1; k > 0; --k)
+        std::swap(drawn[k], drawn[static_cast<std::size_t>(g.Pick(static_cast<int>(k + 1)))]);
+    std::vector<std::string> where;
+    for (std::size_t k = 1; k < drawn.size(); ++k) {
+        std::string const& a = drawn[k];
+        std::string const& b = drawn[static_cast<std::size_t>(g.Pick(static_cast<int>(k)))];
+        switch (g.Pick(5)) {
+            case 0: where.push_back(a + ".k + 1 = " + b + ".v"); break;
+            case 1: where.push_back("UPPER(" + b + ".s) = " + a + ".s"); break;
+            default: where.push_back(g.Column(a) + " = " + g.Column(b)); break;
+        }
+    }
+    std::vector<std::string> aliases;
+    std::string from;
+    if (g.Chance(30)) {
+        from = g.Chance(50) ? "(" + item + ")" : item;
+    } else {
+        std::string first = table() + " AS x1";
+        aliases.push_back("x1");
+        if (g.Chance(35)) {
+            first = "(" + first + " LEFT JOIN " + table() + " AS x7 ON " + g.Column("x1") + " = " + g.Column("x7") + ")";
+            aliases.push_back("x7");
+        }
+        std::string const met = inside[static_cast<std::size_t>(g.Pick(static_cast<int>(inside.size())))];
+        where.push_back(g.Column("x1") + " = " + g.Column(met));
+        from = g.Chance(30) ? "(" + item + "), " + first : first + ", (" + item + ")";
+    }
+    aliases.insert(aliases.end(), inside.begin(), inside.end());
+    for (std::size_t k = where.size() - 1; k > 0; --k)
+        std::swap(where[k], where[static_cast<std::size_t>(g.Pick(static_cast<int>(k + 1)))]);
+    for (int c = g.Pick(3); c > 0; --c) where.push_back(g.Where(aliases));
+    std::string text = "SELECT ";
+    int const form = g.Pick(5);
+    if (form == 0) {
+        text += "*";
+    } else if (form == 1) {
+        text += "COUNT(*), SUM(" + inside.back() + ".id), " + inside.front() + ".k";
+    } else {
+        for (std::size_t i = 0; i < aliases.size(); ++i) text += (i ? ", " : "") + aliases[i] + ".id";
+    }
+    text += " FROM " + from;
+    for (std::size_t c = 0; c < where.size(); ++c) text += (c ? " AND " : " WHERE ") + where[c];
+    if (form == 1) text += " GROUP BY " + inside.front() + ".k";
+    return text;
+}
+
 TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(8);
     // Rounds of further seeds with ZK_DIFFERENTIAL_FIRST_SEED.
@@ -799,6 +862,9 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             if (whereInside.Chance(40))
                 ExpectAsSqlite(ListItemJoinedByTheWhereInside(whereInside, whereShared, names), seed,
                                Compare::kMultiset, failures);
+            JoinGenerator crossed(seed + 9811u);
+            if (crossed.Chance(40))
+                ExpectAsSqlite(CrossJoinsMetInAnotherOrder(crossed, names), seed, Compare::kMultiset, failures);
         }
     }
 }

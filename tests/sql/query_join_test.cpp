@@ -2085,11 +2085,30 @@ TEST_F(QueryJoin, AWhereEqualityOfTwoTablesOfOneItemJoinsThemInsideIt) {
         {"SELECT ja.id, jb.id, jc.id, jd.id FROM ja, (jb CROSS JOIN jc CROSS JOIN jd) WHERE ja.k = jb.k AND "
          "jb.id = jc.id AND jd.id = jc.k",
          true},
-        // (A middle table no equality meets with those before it is still
-        // paired whole with them: the item's steps keep their order.)
+        // A middle table no equality meets with those before it: the
+        // item's CROSS JOINs take its tables in an order in which each is
+        // met (it was paired whole with those before it). SELECT * keeps
+        // the order written; the FROM's one join, several starts.
         {"SELECT ja.id, jb.id, jc.id, jd.id FROM ja, (jb CROSS JOIN jc CROSS JOIN jd) WHERE ja.k = jb.k AND "
          "jd.id = jb.id AND jc.id = jd.k",
-         false},
+         true},
+        {"SELECT * FROM ja, (jb CROSS JOIN jc CROSS JOIN jd) WHERE ja.k = jb.k AND jd.id = jb.id AND jc.id = jd.k",
+         true},
+        {"SELECT jb.*, jd.id, jc.* FROM jb CROSS JOIN jc CROSS JOIN jd WHERE jd.id = jb.id AND jc.id = jd.k", true},
+        {"SELECT * FROM jb CROSS JOIN jc CROSS JOIN jd WHERE jd.id = jb.id AND jc.id = jd.k ORDER BY 1, 4, 7", true},
+        {"SELECT * FROM jb CROSS JOIN jc CROSS JOIN jd WHERE jc.id = jd.k AND jd.s = jc.s", false},
+        {"SELECT * FROM jb CROSS JOIN jc CROSS JOIN jd WHERE jb.k = jd.k + 1 AND jc.id = jd.id", true},
+        {"SELECT * FROM jb CROSS JOIN jc CROSS JOIN jd CROSS JOIN ja WHERE ja.id = jb.id AND jd.k = ja.k AND "
+         "jc.id = jd.id",
+         true},
+        {"SELECT * FROM (jb CROSS JOIN jc CROSS JOIN jd), ja WHERE ja.id = jc.id AND jd.k = jc.k AND jb.id = jd.id",
+         true},
+        {"SELECT COUNT(*), SUM(jc.id), jb.k FROM ja, (jb CROSS JOIN jc CROSS JOIN jd) WHERE ja.k = jb.k AND "
+         "jd.id = jb.id AND UPPER(jc.s) = jd.s AND jc.id < jd.id + 20 GROUP BY jb.k",
+         true},
+        {"SELECT ja.id, jb.id, jc.id, jz.id FROM ja, (jb CROSS JOIN jc CROSS JOIN jz) WHERE ja.k = jb.k AND "
+         "jz.id = jb.id AND jc.id = jz.k",
+         true},
         {"SELECT ja.id, jb.id, jc.id, jd.id FROM ja, (jb CROSS JOIN jc LEFT JOIN jd ON jd.id = jc.k) WHERE "
          "ja.k = jb.k AND jb.id = jc.id",
          true},

@@ -64,20 +64,114 @@ bool StepCanJoinByTheWhere(Node_Table_Join const& item, std::uint32_t step) {
     return true;
 }
 
-// A WHERE condition that joins a join item's step as well (the step from 1).
+// A WHERE condition that joins a join item's step as well (the step from
+// 1); tables: the item's tables it reads (indexes from 0, as written).
 struct StepCondition {
     std::uint32_t step;
     smart_ptr<I_ENode> condition;
+    std::vector<std::uint32_t> tables;
 };
+
+// Whether each step of the join is a CROSS JOIN with nothing written: its
+// tables give the same rows in any order.
+bool AllStepsCross(Node_Table_Join const& item) {
+    for (std::uint32_t s = 1; s < item.get_OperandCount(); ++s) {
+        Node_JoinSpec const& spec = *item.get_Spec(s);
+        if (spec.get_GroupSize() != 0 || spec.get_Form() != Node_JoinSpec::kNothingWritten ||
+            spec.get_Type() != kJoin_Cross)
+            return false;
+    }
+    return true;
+}
+
+// The steps of the order (table indexes from 0) that no condition meets:
+// a step is met when a condition reads its table and otherwise tables
+// before it alone.
+std::uint32_t StepsUnmet(std::vector<std::uint32_t> const& order, std::vector<StepCondition> const& conditions,
+                         std::uint32_t count) {
+    std::vector<std::uint32_t> at(count, 0);
+    for (std::uint32_t p = 0; p < order.size(); ++p) at[order[p]] = p;
+    std::vector<bool> met(count, false);
+    for (StepCondition const& c : conditions) {
+        std::uint32_t last = 0;
+        for (std::uint32_t t : c.tables) last = std::max(last, at[t]);
+        if (last > 0) met[last] = true;
+    }
+    return static_cast<std::uint32_t>(std::count(met.begin() + 1, met.end(), false));
+}
+
+// An order of a join item's tables (indexes from 0) in which each step is
+// met by one of the WHERE's equalities of its tables where one can be,
+// for an item whose steps are all CROSS JOINs and whose order written
+// leaves a step that pairs every row so far with every record, where
+// another meets more steps; empty: the order written. From each start in
+// turn, the first table met by those placed goes next (one met by none,
+// the first left, where no table is).
+std::vector<std::uint32_t> KeyedOrderOfCrossSteps(Node_Table_Join const& item,
+                                                  std::vector<StepCondition> const& conditions) {
+    std::uint32_t const count = item.get_OperandCount();
+    if (count < 3 || conditions.empty() || !AllStepsCross(item)) return {};
+    std::vector<std::uint32_t> written(count);
+    for (std::uint32_t t = 0; t < count; ++t) written[t] = t;
+    std::uint32_t fewest = StepsUnmet(written, conditions, count);
+    std::vector<std::uint32_t> best;
+    for (std::uint32_t start = 0; start < count && fewest > 0; ++start) {
+        std::vector<bool> placed(count, false);
+        std::vector<std::uint32_t> order{start};
+        placed[start] = true;
+        auto meets = [&](std::uint32_t t) {
+            return std::any_of(conditions.begin(), conditions.end(), [&](StepCondition const& c) {
+                bool reads = false;
+                for (std::uint32_t r : c.tables) {
+                    if (r == t)
+                        reads = true;
+                    else if (!placed[r])
+                        return false;
+                }
+                return reads;
+            });
+        };
+        while (order.size() < count) {
+            std::uint32_t next = count;
+            for (std::uint32_t t = 0; t < count && next == count; ++t)
+                if (!placed[t] && meets(t)) next = t;
+            for (std::uint32_t t = 0; t < count && next == count; ++t)
+                if (!placed[t]) next = t;
+            placed[next] = true;
+            order.push_back(next);
+        }
+        std::uint32_t const unmet = StepsUnmet(order, conditions, count);
+        if (unmet < fewest) {
+            fewest = unmet;
+            best = std::move(order);
+        }
+    }
+    return best;
+}
+
+// A copy of an item whose steps are all CROSS JOINs, its tables in the
+// order given (indexes from 0).
+smart_ptr<Node_Table_Join> CrossJoinInOrder(Node_Table_Join const& item, std::vector<std::uint32_t> const& order) {
+    smart_ptr<Node_Table_Join> rearranged(new Node_Table_Join);
+    for (std::uint32_t t : order) {
+        smart_ptr<Node_JoinSpec> spec;
+        if (rearranged->get_OperandCount() != 0)
+            spec = smart_ptr<Node_JoinSpec>(new Node_JoinSpec(kJoin_Cross, Node_JoinSpec::kNothingWritten));
+        rearranged->Append(smart_ptr<Node_Table_NonJoin>(item.get_Operand(t + 1)), spec);
+    }
+    return rearranged;
+}
 
 // The items of a FROM list joined in the order given (item numbers from
 // 1), copies of them: each after the first by INNER JOIN ON its conditions
 // (ons, by item), CROSS JOIN where it has none; the steps inside an item
-// join also by its conditions of inside (by item). operands: each item's
-// tables, the copies' nodes, by item.
+// join also by its conditions of inside (by item), its tables in the
+// order of arranged where that holds one (by item; indexes from 0).
+// operands: each item's tables, the copies' nodes, by item, as written.
 smart_ptr<Node_Table_Join> JoinOfItems(TableRefList const& from, std::vector<std::uint32_t> const& order,
                                        std::vector<Conditions> const& ons,
                                        std::vector<std::vector<StepCondition>> const& inside,
+                                       std::vector<std::vector<std::uint32_t>> const& arranged,
                                        std::vector<std::vector<Node_Table_NonJoin*>>* operands) {
     StNodeRegistry scope;
     smart_ptr<Node_TableRef> built;
@@ -87,13 +181,17 @@ smart_ptr<Node_Table_Join> JoinOfItems(TableRefList const& from, std::vector<std
         auto* join = dynamic_cast<Node_Table_Join*>(item.get());
         auto* single = dynamic_cast<Node_Table_NonJoin*>(item.get());
         if (!join && !single) throw xFeatureError(0xA000, "Mixed join-condition");
-        for (StepCondition const& c : inside[i])
-            if (join) join->get_Spec(c.step)->JoinAlsoBy(CopyChild(c.condition.get()));
         if (operands) {
             std::vector<Node_Table_NonJoin*>& tables = (*operands)[i - 1];
             if (single) tables.push_back(single);
             for (std::uint32_t k = 1; join && k <= join->get_OperandCount(); ++k) tables.push_back(join->get_Operand(k));
         }
+        if (join && !arranged[i].empty()) {
+            item = smart_ptr<Node_TableRef>(CrossJoinInOrder(*join, arranged[i]).get());
+            join = dynamic_cast<Node_Table_Join*>(item.get());
+        }
+        for (StepCondition const& c : inside[i])
+            if (join) join->get_Spec(c.step)->JoinAlsoBy(CopyChild(c.condition.get()));
         if (!built) {
             built = item;
             continue;
@@ -140,6 +238,7 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
     for (std::uint32_t i = 0; i < n; ++i) order[i] = i + 1;
     std::vector<Conditions> ons(n + 1);
     std::vector<std::vector<StepCondition>> inside(n + 1);
+    std::vector<std::vector<std::uint32_t>> arranged(n + 1);
     Conditions parts;
     SplitConjuncts(smart_ptr<I_ENode>(where), parts);
     {
@@ -147,7 +246,7 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
         // The items read the statement's named queries as they will.
         trial.mWithQuery = env.mWithQuery;
         std::vector<std::vector<Node_Table_NonJoin*>> operands;
-        smart_ptr<Node_Table_Join> tried = JoinOfItems(from, order, ons, inside, &operands);
+        smart_ptr<Node_Table_Join> tried = JoinOfItems(from, order, ons, inside, arranged, &operands);
         tried->PreprocessSql(trial);
         // The item (from 1) of each table position (an operand's place in
         // the join is its table's position).
@@ -225,15 +324,17 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                 auto const* join = dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(left.front()).get());
                 std::vector<Node_Table_NonJoin*> const& tables = operands[left.front() - 1];
                 std::uint32_t last = 0, first = ~std::uint32_t{0};
+                std::vector<std::uint32_t> reads;
                 for (int side = 0; side < 2; ++side)
                     for (std::uint32_t p : read[side]) {
                         auto const at = std::find(tables.begin(), tables.end(), tried->get_Operand(p));
                         std::uint32_t const index = static_cast<std::uint32_t>(at - tables.begin());
                         last = std::max(last, index);
                         first = std::min(first, index);
+                        reads.push_back(index);
                     }
                 if (join && first < last && last < tables.size() && StepCanJoinByTheWhere(*join, last))
-                    inside[left.front()].push_back({last, part});
+                    inside[left.front()].push_back({last, part, std::move(reads)});
                 continue;
             }
             auto apart = [](std::uint32_t item, std::vector<std::uint32_t> const& others) {
@@ -246,6 +347,20 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                 meetings.push_back({part, left.front(), right, !early(0, left.front())});
             if (right.size() == 1 && apart(right.front(), left))
                 meetings.push_back({part, right.front(), left, !early(1, right.front())});
+        }
+        // An item of CROSS JOINs alone joins its tables in an order in which
+        // the WHERE's equalities of them meet each step where one can; each
+        // equality then joins the step that brings the last table it reads.
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            auto const* join = dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(i).get());
+            if (join) arranged[i] = KeyedOrderOfCrossSteps(*join, inside[i]);
+            if (arranged[i].empty()) continue;
+            std::vector<std::uint32_t> at(arranged[i].size(), 0);
+            for (std::uint32_t p = 0; p < arranged[i].size(); ++p) at[arranged[i][p]] = p;
+            for (StepCondition& c : inside[i]) {
+                c.step = 0;
+                for (std::uint32_t t : c.tables) c.step = std::max(c.step, at[t]);
+            }
         }
         // The items an item's own inner ON conditions name besides it: it
         // goes after them, or its steps would read a table not yet joined.
@@ -325,11 +440,18 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
         if (!placed) throw xLinkError(0x81514, refused);
     }
     std::vector<std::vector<Node_Table_NonJoin*>> operands;
-    smart_ptr<Node_Table_Join> join = JoinOfItems(from, order, ons, inside, &operands);
-    if (!std::is_sorted(order.begin(), order.end())) {
+    smart_ptr<Node_Table_Join> join = JoinOfItems(from, order, ons, inside, arranged, &operands);
+    bool const rearranged =
+        std::any_of(arranged.begin(), arranged.end(), [](std::vector<std::uint32_t> const& a) { return !a.empty(); });
+    if (!std::is_sorted(order.begin(), order.end()) || rearranged) {
         // SELECT * shows the items as written: the order the join shows its
-        // tables in, each item's moved back to its place.
+        // tables in, each item's moved back to its place, the tables of an
+        // item joined in another order to theirs.
         std::unordered_map<Node_Table_NonJoin const*, std::uint32_t> itemOf = ItemOfTables(operands);
+        std::unordered_map<Node_Table_NonJoin const*, std::uint32_t> writtenAt;
+        for (std::uint32_t i = 1; i <= n; ++i)
+            for (std::uint32_t t = 0; !arranged[i].empty() && t < operands[i - 1].size(); ++t)
+                writtenAt[operands[i - 1][t]] = t;
         std::uint32_t const count = join->get_OperandCount();
         std::vector<std::uint32_t> shown = join->get_WrittenOrder();
         if (shown.size() != count) {
@@ -337,7 +459,10 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             for (std::uint32_t k = 0; k < count; ++k) shown[k] = k;
         }
         std::stable_sort(shown.begin(), shown.end(), [&](std::uint32_t x, std::uint32_t y) {
-            return itemOf[join->get_Operand(x + 1)] < itemOf[join->get_Operand(y + 1)];
+            Node_Table_NonJoin const* const a = join->get_Operand(x + 1);
+            Node_Table_NonJoin const* const b = join->get_Operand(y + 1);
+            if (itemOf[a] != itemOf[b]) return itemOf[a] < itemOf[b];
+            return writtenAt[a] < writtenAt[b];
         });
         join->put_WrittenOrder(std::move(shown));
     }
