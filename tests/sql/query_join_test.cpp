@@ -2164,7 +2164,8 @@ TEST_F(QueryJoin, AWhereEqualityOfTwoTablesOfOneItemJoinsThemInsideIt) {
 // that brings that table alone before it. A row whose record of the keyed
 // table an outer step left missing meets nothing where the key over that
 // table is NULL then (a field, arithmetic, CAST, UPPER): it met every
-// record, as it still does where the key may not be NULL (COALESCE).
+// record; where the key may not be NULL (COALESCE) it meets the records
+// of the key's value over NULLs, where it met every record.
 TEST_F(QueryJoin, AJoinWithAnOuterStepOrSharedNamesIsMetByValuesOverALaterTable) {
     LoadKeyTables({"ka", "kb", "kc", "kd"});
     Both("CREATE TABLE kz (id INTEGER, k INTEGER, s VARCHAR(4))");
@@ -2203,9 +2204,18 @@ TEST_F(QueryJoin, AJoinWithAnOuterStepOrSharedNamesIsMetByValuesOverALaterTable)
         {ids + "ka JOIN (kb FULL JOIN kc ON kb.id = kc.k) ON UPPER(ka.s) = kc.s", true},
         {ids + "ka LEFT JOIN " + left + " ON CAST(ka.k AS TEXT) = CAST(kc.id AS TEXT) || ''", false},
         {ids + left + " JOIN ka ON ka.k + 1 = kc.id", true},
-        // (A key that is not NULL over a missing record: each such row
-        // still meets every record.)
-        {ids + "ka, " + left + " WHERE ka.k = COALESCE(kc.id, 3) + 0", false},
+        // A key that is not NULL over a missing record: such a row meets
+        // the records its value over NULLs keys (it met every record);
+        // one over two tables still judges every pair.
+        {ids + "ka, " + left + " WHERE ka.k = COALESCE(kc.id, 3) + 0", true},
+        {ids + "ka, " + left + " WHERE COALESCE(kc.k, 0) = ka.k", true},
+        {ids + "ka, " + left + " WHERE COALESCE(kc.id, kc.k) = ka.k", true},
+        {ids + "ka, " + left + " WHERE ka.s = COALESCE(UPPER(kc.s), 'A1')", true},
+        {ids + "ka, " + left + " WHERE CAST(COALESCE(kc.k, 5) AS TEXT) = CAST(ka.k AS TEXT)", true},
+        {ids + "ka, " + left + " WHERE COALESCE(kc.k, 40) = ka.id AND kb.id < 30", true},
+        {"SELECT COUNT(*), SUM(ka.id), kb.k FROM ka, " + left + " WHERE COALESCE(kc.k, 2) = ka.k GROUP BY kb.k", true},
+        {ids + "ka JOIN " + left + " ON COALESCE(kc.id, 3) = ka.k", true},
+        {ids + "ka JOIN (kb FULL JOIN kc ON kb.id = kc.k) ON ka.k = COALESCE(kc.id, 7) - 1", true},
         {ids + "ka JOIN " + left + " ON ka.k + 1 = COALESCE(kc.k, kb.id)", false},
     };
     ExpectAsSqliteAndKeyed(cases);

@@ -128,13 +128,14 @@ void Join_Builder_3::DoCrossJoin(Node_Explain* explain) {
         return;
     }
     // A record an outer step left missing reads NULL in the ON: a key that
-    // is NULL then meets nothing; one that may not be (COALESCE(x.v, 0))
-    // the key computed over the table cannot stand for.
-    bool const missingMeetsNone = JoinExpressionKeys::NullWhereItsFieldsAre(*earlierKey);
+    // is NULL then meets nothing; one that is not (COALESCE(x.v, 0)) meets
+    // the records its value over NULLs keys.
+    std::vector<RecID> const* const missingPartners = keys.FindOverMissing(*earlierKey);
     ForEachRow([&](RecID) {
         RecID const l = mRows.At(column, mRow);
         if (l == 0) {
-            if (!missingMeetsNone) everyPair();
+            if (missingPartners)
+                for (RecID r : *missingPartners) WriteWith(r);
             return;
         }
         if (std::vector<RecID> const* partners = keys.Find(*earlierKey, l))

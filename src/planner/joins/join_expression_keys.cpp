@@ -155,6 +155,36 @@ bool JoinExpressionKeys::Build(I_ENode& expression, Set const& records) {
     return true;
 }
 
+namespace {
+
+// The field nodes of the tree.
+void CollectFields(I_ENode& node, std::vector<ENode_Field*>& fields) {
+    if (auto* field = dynamic_cast<ENode_Field*>(&node)) fields.push_back(field);
+    for (std::uint32_t i = 1; i <= node.get_ChildCount(); ++i)
+        if (smart_ptr<I_ENode> child = node.get_Child(i)) CollectFields(*child, fields);
+}
+
+}  // namespace
+
+std::vector<RecID> const* JoinExpressionKeys::FindOverMissing(I_ENode& expression) const {
+    if (NullWhereItsFieldsAre(expression)) return nullptr;
+    std::vector<ENode_Field*> fields;
+    CollectFields(expression, fields);
+    // Each field reads a NULL of its own while the key is computed, then
+    // its records again.
+    struct Restore {
+        std::vector<ENode_Field*> const& fields;
+        ~Restore() {
+            for (ENode_Field* field : fields) field->SetOwnValueMode(false);
+        }
+    } restore{fields};
+    for (ENode_Field* field : fields) {
+        field->SetOwnValueMode(true);
+        field->Assign(nullptr);
+    }
+    return Find(expression, 0);
+}
+
 std::vector<RecID> const* JoinExpressionKeys::Find(I_ENode& expression, RecID record) const {
     std::uint64_t key = 0;
     if (!KeyOf(expression, record, key)) return nullptr;

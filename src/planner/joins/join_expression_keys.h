@@ -50,6 +50,10 @@ public:
     // The records, in the order Build met them, whose key is the value of
     // `expression` (over the other side's table) at `record`; null for none.
     std::vector<RecID> const* Find(I_ENode& expression, RecID record) const;
+    // The records whose key is the value of `expression` over a record of
+    // its table that an outer step left missing, each field it reads NULL
+    // (COALESCE(x.v, 0) reads 0); null for none (a NULL value).
+    std::vector<RecID> const* FindOverMissing(I_ENode& expression) const;
 
 private:
     // The value's key; false for NULL.
