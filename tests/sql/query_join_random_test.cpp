@@ -687,6 +687,63 @@ std::string CrossJoinsMetInAnotherOrder(JoinGenerator& g, std::vector<std::strin
     return text;
 }
 
+// A join of two tables in parentheses with an outer step inside (LEFT,
+// RIGHT or FULL ... ON an equality), an item of a FROM list beside x1 or
+// joined to it by JOIN ... ON, met by an equality whose side over the
+// item's later table may be known over a missing record: a COALESCE of
+// its column and a constant (the value over NULLs), of two of its columns
+// (NULL then), inside arithmetic or CAST, or a plain column; at times a
+// LEFT JOIN of a further table after, conditions that reach the NULLs.
+std::string OuterItemMetByAValueOverNulls(JoinGenerator& g, std::vector<std::string> const& names) {
+    auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
+    static char const* const kinds[] = {"LEFT JOIN", "RIGHT JOIN", "FULL JOIN", "LEFT JOIN"};
+    std::string const item =
+        "(" + table() + " AS x2 " + kinds[g.Pick(4)] + " " + table() + " AS x3 ON " + g.Column("x2") + " = " +
+        g.Column("x3") + ")";
+    std::string const target = g.Chance(70) ? "x3" : "x2";
+    std::string const column = g.Column(target);
+    std::string value;
+    switch (g.Pick(6)) {
+        case 0: value = "COALESCE(" + column + ", " + std::to_string(g.Pick(5)) + ")"; break;
+        case 1: value = "COALESCE(" + column + ", " + std::to_string(g.Pick(4)) + ") + 1"; break;
+        case 2: value = "COALESCE(" + column + ", " + g.Column(target) + ")"; break;
+        case 3: value = "CAST(COALESCE(" + column + ", 2) AS REAL)"; break;
+        case 4: value = "COALESCE(" + column + " * 2, 4)"; break;
+        default: value = column + " + 1"; break;
+    }
+    std::string key = g.Chance(50) ? value + " = " + g.Column("x1") : g.Column("x1") + " = " + value;
+    if (g.Chance(15)) key = "COALESCE(" + target + ".s, 'a') = x1.s";
+    std::vector<std::string> aliases = {"x1", "x2", "x3"};
+    std::vector<std::string> where;
+    std::string from;
+    bool const list = g.Chance(50);
+    if (list) {
+        from = g.Chance(30) ? item + ", " + table() + " AS x1" : table() + " AS x1, " + item;
+        where.push_back(key);
+    } else {
+        from = table() + " AS x1 JOIN " + item + " ON " + key;
+    }
+    if (g.Chance(30)) {
+        // (After a list's item the JOIN binds to that item alone.)
+        bool const itemLast = list && from.back() == ')';
+        std::string near = aliases[static_cast<std::size_t>(itemLast ? 1 + g.Pick(2) : g.Pick(3))];
+        if (list && !itemLast) near = "x1";
+        from += " LEFT JOIN " + table() + " AS x4 ON " + g.Column(near) + " = " + g.Column("x4");
+        aliases.push_back("x4");
+    }
+    for (int c = g.Pick(3); c > 0; --c) where.push_back(g.Where(aliases));
+    std::string text = "SELECT ";
+    if (g.Chance(20)) {
+        text += "COUNT(*), SUM(x1.id), x2.k";
+    } else {
+        for (std::size_t i = 0; i < aliases.size(); ++i) text += (i ? ", " : "") + aliases[i] + ".id";
+    }
+    text += " FROM " + from;
+    for (std::size_t c = 0; c < where.size(); ++c) text += (c ? " AND " : " WHERE ") + where[c];
+    if (text.find("COUNT(*)") != std::string::npos) text += " GROUP BY x2.k";
+    return text;
+}
+
 TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(8);
     // Rounds of further seeds with ZK_DIFFERENTIAL_FIRST_SEED.
@@ -865,6 +922,9 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             JoinGenerator crossed(seed + 9811u);
             if (crossed.Chance(40))
                 ExpectAsSqlite(CrossJoinsMetInAnotherOrder(crossed, names), seed, Compare::kMultiset, failures);
+            JoinGenerator overNulls(seed + 9857u);
+            if (overNulls.Chance(40))
+                ExpectAsSqlite(OuterItemMetByAValueOverNulls(overNulls, names), seed, Compare::kMultiset, failures);
         }
     }
 }
