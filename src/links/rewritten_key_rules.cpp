@@ -8,6 +8,7 @@
 #include "kernel/objects/i_trigger.h"
 #include "links/i_link.h"
 #include "links/i_link_on_values.h"
+#include "tables/changes/changes_held_off.h"
 #include "tables/changes/statement_change.h"
 #include "tables/i_table_ex.h"
 #include "tables/kept_record_buffer.h"
@@ -156,6 +157,13 @@ void RewriteByRule(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table
         return;
     }
     RulesOfRewrittenKeys(by, keyTable, table, fields, values, *records, true, false);
+    // Under an update of the key's record, that record's change (and each
+    // outer one a cascade came through) is still to be written when the
+    // triggers run: their bodies leave those tables alone. The rule of a
+    // deletion from the key's table itself holds no new values there.
+    std::vector<I_TableEx const*> held = tlsChanging;
+    if (!held.empty() || StStatementChange::FieldsSetIn(keyTable))
+        if (std::find(held.begin(), held.end(), keyTable) == held.end()) held.push_back(keyTable);
     // The rewrite is an update of the table that sets the fields, for the
     // triggers of UPDATE OF columns.
     StStatementChange change(table, &fields);
@@ -168,14 +176,20 @@ void RewriteByRule(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table
         table->ReadOldRowForTriggers(r);
         std::vector<std::pair<I_FieldEx*, smart_ptr<I_Value>>> const old = OldRow(*table);
         LoadRewrite(*table, fields, values, r);
-        table->FireTrigger(kTriggerUpdate, kTriggerBefore, true, r);
+        {
+            StChangesHeldOff hold(held, by.get_LinkName());
+            table->FireTrigger(kTriggerUpdate, kTriggerBefore, true, r);
+        }
         RulesOfRewrittenKeys(by, keyTable, table, fields, values, *one, false, true);
         write(smart_ptr<Set>(one));
         // The record's reads since took the previous values over.
         LoadRewrite(*table, fields, values, r);
         for (auto const& [field, value] : old)
             if (smart_ptr<I_Value> prev = field->LoadOldValue(0)) prev->Assign(*value);
-        table->FireTrigger(kTriggerUpdate, kTriggerAfter, true, r);
+        {
+            StChangesHeldOff hold(held, by.get_LinkName());
+            table->FireTrigger(kTriggerUpdate, kTriggerAfter, true, r);
+        }
         for (I_FieldEx* f : fields) f->put_IsDirty(false);
     });
 }

@@ -39,6 +39,10 @@ void ApplyRulesOfRewrittenKeys(I_Link const& by, I_TableEx const* keyTable, I_Ta
 // the rule's values), the rules of the keys over the fields, the write,
 // the AFTER UPDATE trigger; the table's buffer is kept round them, as it
 // may hold the change under way. A trigger's failure fails the change.
+// Under an update of the key, the key's record is still to be written
+// while those triggers run: a statement of their bodies that changes the
+// key's table, or a table an outer cascade came through, is refused
+// (0xA000, StChangesHeldOff), as it would be written over.
 void RewriteByRule(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table, std::vector<I_FieldEx*> const& fields,
                    std::vector<I_Value const*> const& values, smart_ptr<Set> const& records,
                    std::function<void(smart_ptr<Set> const&)> const& write);

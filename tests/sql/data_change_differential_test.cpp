@@ -5604,6 +5604,79 @@ TEST_F(DataChangeDifferential, ARulesRewriteFiresTheRowTriggersOfTheRewrittenTab
 }
 
 
+// A rule's rewrite fires the row triggers of the records it rewrites inside
+// the change of the key's record, before that record is written: a
+// statement of such a trigger's body that changes the key's table (or a
+// table an outer cascade came through) would be written over by the change
+// still to come, so it is refused, 0xA000, leaving every row and index as
+// it was (SQLite, which writes the key's row first, takes them). Such an
+// INSERT left the key's index without the rows it added, an UPDATE lost
+// the key's change, after a reopen too. A body that changes another table,
+// and one under a deletion's SET NULL, are taken beside SQLite.
+TEST_F(DataChangeDifferential, ARulesTriggersLeaveTheTablesOfTheChangeUnderWayAlone) {
+    auto fill = [&](std::vector<std::string> const& triggers) {
+        for (char const* t : {"g", "c", "t", "lg"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE t (id INTEGER PRIMARY KEY, v INTEGER)",
+                  "CREATE TABLE c (x INTEGER, tp INTEGER UNIQUE REFERENCES t (id) ON UPDATE CASCADE ON DELETE SET NULL)",
+                  "CREATE TABLE g (y INTEGER, cu INTEGER REFERENCES c (tp) ON UPDATE CASCADE)",
+                  "CREATE TABLE lg (n INTEGER, a INTEGER, b INTEGER)", "INSERT INTO t VALUES (1, 0), (2, 0), (3, 0)",
+                  "INSERT INTO c VALUES (1, 1), (2, 2)", "INSERT INTO g VALUES (1, 1), (2, 2)"});
+        for (std::string const& trigger : triggers) ExecBoth({trigger.c_str()});
+    };
+    auto on = [](char const* name, char const* when, char const* table, std::string const& body) {
+        return std::string("CREATE TRIGGER ") + name + " " + when + " ON " + table + " FOR EACH ROW BEGIN " + body +
+               "; END";
+    };
+    std::string const log = "INSERT INTO lg VALUES ((SELECT COUNT(*) FROM lg) + 1, OLD.tp, NEW.tp)";
+    struct Case {
+        std::vector<std::string> triggers;
+        char const* change;
+        bool refused;
+    } const cases[] = {
+        // The key's table, from a trigger of the rewritten table.
+        {{on("ca", "AFTER UPDATE", "c", "INSERT INTO t VALUES (NEW.x + 500, 0)")}, "UPDATE t SET id = id + 100", true},
+        {{on("ca", "AFTER UPDATE", "c", "INSERT INTO t VALUES (NEW.x + 500, 0)")}, "UPDATE t SET id = 7 WHERE id = 1",
+         true},
+        {{on("ca", "AFTER UPDATE", "c", "UPDATE t SET v = v + 1")}, "UPDATE t SET id = id + 100 WHERE id = 1", true},
+        {{on("cb", "BEFORE UPDATE", "c", "UPDATE t SET v = 9 WHERE id = 3")}, "UPDATE t SET id = id + 100 WHERE id = 1",
+         true},
+        {{on("ca", "AFTER UPDATE", "c", "DELETE FROM t WHERE id = 3")}, "UPDATE t SET id = id + 100", true},
+        // Two levels: g's trigger, c rewritten without triggers of its own.
+        {{on("ga", "AFTER UPDATE", "g", "UPDATE t SET v = v + 1")}, "UPDATE t SET id = id + 100 WHERE id = 1", true},
+        {{on("ga", "AFTER UPDATE", "g", "UPDATE c SET x = x + 10")}, "UPDATE t SET id = id + 100 WHERE id = 1", true},
+        {{on("gb", "BEFORE UPDATE", "g", "INSERT INTO c VALUES (9, 3)")}, "UPDATE t SET id = id + 100 WHERE id = 2",
+         true},
+        // Another table, and a key's table under a deletion's rule.
+        {{on("ca", "AFTER UPDATE", "c", log), on("ga", "AFTER UPDATE", "g", "UPDATE lg SET b = b + 1000")},
+         "UPDATE t SET id = id + 100", false},
+        {{on("ca", "AFTER UPDATE", "c", "UPDATE t SET v = v + 1")}, "DELETE FROM t WHERE id = 1", false},
+        {{on("ca", "AFTER UPDATE", "c", "INSERT INTO t VALUES (NEW.x + 500, 0)")}, "DELETE FROM t WHERE id < 3", false},
+    };
+    auto differ = [&] {
+        std::string diff = DiffEveryTable();
+        for (int v = 0; v <= 110; ++v) {
+            std::string const k = std::to_string(v);
+            for (std::string const& q : {"SELECT v FROM t WHERE id = " + k, "SELECT x FROM c WHERE tp = " + k,
+                                         "SELECT y FROM g WHERE cu = " + k})
+                diff += DiffersAsText(q, nullptr, Compare::kMultiset);
+        }
+        return diff + DiffersAsText("SELECT id FROM t WHERE id > 500", nullptr, Compare::kMultiset);
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.triggers.front() + " / " + c.change);
+        fill(c.triggers);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(DiffersAsChange(c.change, c.refused ? "SELECT RAISE(ABORT, 'refused')" : nullptr), "");
+        if (c.refused) {
+            EXPECT_EQ(lastChangeCode, 0xA000u);
+        }
+        EXPECT_EQ(differ(), "");
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+        Reopen();
+        EXPECT_EQ(differ(), "") << "after reopening";
+    }
+}
+
 // The key a set default names may go by a rule of the same deletion that
 // rewrites it, not deletes its record: c's key 5 is set NULL with p's 5
 // while c's record of key 7 goes with p's 1, and g's row naming 7 would

@@ -18,6 +18,7 @@
 #include "storage/tables/i_table_storage.h"
 #include "storage/tables/table_or_alias.h"
 #include "tables/changes/change_log.h"
+#include "tables/changes/changes_held_off.h"
 #include "zshared/containers/array_set.h"
 
 namespace orx::zsql {
@@ -390,6 +391,7 @@ void Node_Merge::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     StExplainStep step(explain);
     // A view's rows as they are now (those of the preparation serve its first run).
     mSourceItem->ExecuteSql(env, explain);
+    StChangesHeldOff::Refuse(mTarget);
     std::uint32_t count = 0;
     {
         StChangeScope scope(mTarget->get_DatabaseEx());

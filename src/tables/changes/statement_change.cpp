@@ -1,5 +1,7 @@
 #include "tables/changes/statement_change.h"
 
+#include "tables/changes/changes_held_off.h"
+
 namespace orx {
 
 namespace {
@@ -10,6 +12,8 @@ thread_local StStatementChange* tlsInnermost = nullptr;
 
 StStatementChange::StStatementChange(I_TableEx const* table, std::vector<I_FieldEx*> const* set)
     : mTable(table), mSet(set), mOuter(tlsInnermost) {
+    // Before it stands: a refused change leaves the stack as it was.
+    StChangesHeldOff::Refuse(table);
     tlsInnermost = this;
 }
 

@@ -15,7 +15,8 @@ class I_TableEx;
 
 class StStatementChange {
 public:
-    // `set`: the fields an UPDATE sets; null for any other change.
+    // `set`: the fields an UPDATE sets; null for any other change. A table
+    // held off its changes (StChangesHeldOff) refuses it.
     StStatementChange(I_TableEx const* table, std::vector<I_FieldEx*> const* set);
     ~StStatementChange();
     StStatementChange(StStatementChange const&) = delete;
