@@ -2457,6 +2457,118 @@ TEST_F(QueryJoin, FieldsOfOtherKindsMeetAsTheirEqualityJudgesEachPair) {
                        Compare::kOrdered), "");
 }
 
+// An equality beside an enumeration or a variant field answers the rows the
+// same equality judges pair by pair (inside a CASE), whichever form joins
+// the tables. An enumeration reads as its identifier's number: beside a
+// text the text is read as a number ('1' meets the first identifier, 'red'
+// reads 0), beside an enumeration of another type the two numbers compare
+// (color's 'green' meets shade's 'red', both the second), and a number past
+// a type's identifiers meets nothing, where a link on values turned the
+// value into the type (refused: "not valid for type"). A variant compares
+// equal to nothing. SQLite has neither kind: each keyed form is held to our
+// own judged one, and a few to the rows written out.
+TEST_F(QueryJoin, EnumerationAndVariantFieldsMeetAsTheirEqualityJudgesEachPair) {
+    auto ours = [this](std::string const& statement) { ASSERT_EQ(ExecOurs(statement), 0u) << statement; };
+    ours("CREATE TYPE color AS ENUM ('red', 'green', 'blue', 'Red')");
+    ours("CREATE TYPE shade AS ENUM ('blue', 'red', 'grey')");
+    std::string const columns = " (id INTEGER, e color, f shade, v VARIANT, k INTEGER, s VARCHAR(10), r DOUBLE)";
+    ours("CREATE TABLE ea" + columns);
+    ours("CREATE TABLE eb" + columns);
+    // kc: the names of ea's columns over other kinds, for USING and NATURAL.
+    ours("CREATE TABLE kc (w INTEGER, e shade, v VARIANT, f INTEGER)");
+    ours("INSERT INTO ea VALUES (1, 'red', 'red', 5, 1, 'red', 1.0), (2, 'green', 'blue', 'red', 2, 'RED', 2.5), "
+         "(3, NULL, NULL, NULL, 3, 'x', 3.0), (4, 'blue', 'grey', '05', 0, '', 0.0), (5, 'Red', 'red', 2.5, 4, '2', 1.5)");
+    ours("INSERT INTO eb VALUES (1, 'blue', 'blue', '5', 2, 'green', 2.0), (2, 'red', 'red', 'red', 1, 'red', 1.0), "
+         "(3, 'Red', 'grey', 1, 0, 'Red', 0.0), (4, NULL, NULL, 2.5, NULL, NULL, NULL), "
+         "(5, 'green', 'red', 'RED', 3, '1', 3.0), (6, 'blue', 'grey', 7, 9, 'blue', 9.0), "
+         "(7, NULL, NULL, NULL, -1, '9', 4.0)");
+    ours("INSERT INTO kc VALUES (1, 'red', 5, 4), (2, 'grey', 'red', 3), (3, NULL, NULL, 9), (4, 'blue', 2.5, 1)");
+    struct Case {
+        std::string keyed, judged;
+    };
+    std::vector<Case> cases;
+    std::string const ids = "SELECT ea.id, eb.id FROM ";
+    char const* const names[] = {"e", "f", "v", "k", "s", "r"};
+    std::vector<std::pair<std::string, std::string>> equalities;
+    for (char const* a : names) {
+        for (char const* b : names) {
+            // Pairs of other kinds are the concern of the mixed-kind join test.
+            if (std::string("efv").find(a[0]) == std::string::npos && std::string("efv").find(b[0]) == std::string::npos)
+                continue;
+            std::string const keyed = std::string("ea.") + a + " = eb." + b;
+            equalities.emplace_back(keyed, "CASE WHEN " + keyed + " THEN 1 ELSE 0 END = 1");
+        }
+    }
+    for (auto const& [keyed, judged] : equalities) {
+        for (char const* join : {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"})
+            cases.push_back({ids + "ea " + join + " eb ON " + keyed, ids + "ea " + join + " eb ON " + judged});
+        cases.push_back({ids + "ea, eb WHERE " + keyed, ids + "ea CROSS JOIN eb WHERE " + judged});
+        cases.push_back({ids + "ea CROSS JOIN eb WHERE " + keyed, ids + "ea CROSS JOIN eb WHERE " + judged});
+        cases.push_back({ids + "ea JOIN eb AS e0 ON e0.id = ea.id JOIN eb ON " + keyed,
+                         ids + "ea JOIN eb AS e0 ON e0.id = ea.id JOIN eb ON " + judged});
+    }
+    // Columns of one name: an enumeration of another type, an integer beside
+    // an enumeration, a variant beside a variant.
+    std::string const kc = "SELECT ea.id, kc.w FROM ea ";
+    for (char const* join : {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"}) {
+        for (char const* column : {"e", "f", "v"}) {
+            std::string const on = std::string("ea.") + column + " = kc." + column;
+            cases.push_back({kc + join + " kc USING (" + column + ")",
+                             kc + join + " kc ON CASE WHEN " + on + " THEN 1 ELSE 0 END = 1"});
+        }
+    }
+    cases.push_back({kc + "NATURAL JOIN kc",
+                     kc + "JOIN kc ON CASE WHEN ea.e = kc.e AND ea.v = kc.v AND ea.f = kc.f THEN 1 ELSE 0 END = 1"});
+    for (bool reopened : {false, true}) {
+        for (Case const& c : cases) {
+            Rows expected;
+            try {
+                expected = RunOursText(c.judged);
+            } catch (xException const& e) {
+                ADD_FAILURE() << c.judged << ": error " << e.get_ErrorCode();
+                continue;
+            }
+            std::string differs;
+            try {
+                differs = DiffRows(RunOursText(c.keyed), expected, Compare::kMultiset);
+            } catch (xException const& e) {
+                differs = "error " + std::to_string(e.get_ErrorCode());
+            }
+            EXPECT_EQ(differs, "") << c.keyed << (reopened ? " (reopened)" : "");
+        }
+        Reopen();
+    }
+    // The rows as the readings decide them.
+    struct Written {
+        char const* text;
+        char const* rows;
+    };
+    static Written const written[] = {
+        // color's 1 2 3 4 beside shade's 1 2 3: red-blue, green-red, blue-grey.
+        {"SELECT ea.id, eb.id FROM ea JOIN eb ON ea.e = eb.f", "VALUES (1, 1), (2, 2), (2, 5), (4, 3), (4, 6)"},
+        // 'green' is no number: it reads 0, as no identifier does.
+        {"SELECT ea.id, eb.id FROM ea JOIN eb ON ea.e = eb.s", "VALUES (1, 5)"},
+        // 9 and -1 are no color's: they meet nothing.
+        {"SELECT ea.id, eb.id FROM ea JOIN eb ON ea.k = eb.f", "VALUES (1, 1), (2, 2), (2, 5), (3, 3), (3, 6)"},
+        {"SELECT eb.id, ea.id FROM eb JOIN ea ON eb.k = ea.e", "VALUES (1, 2), (2, 1), (5, 4)"},
+        // color's red, green, blue beside shade's blue, red, grey.
+        {"SELECT ea.id, kc.w FROM ea JOIN kc USING (e)", "VALUES (1, 4), (2, 1), (4, 2)"},
+        {"SELECT ea.id, eb.id FROM ea JOIN eb ON ea.v = eb.v", "SELECT id, id FROM ea WHERE id < 0"},
+        {"SELECT ea.id, kc.w FROM ea LEFT JOIN kc USING (v)",
+         "VALUES (1, NULL), (2, NULL), (3, NULL), (4, NULL), (5, NULL)"},
+    };
+    for (Written const& w : written)
+        EXPECT_EQ(DiffRows(RunOursText(w.text), RunOursText(w.rows), Compare::kMultiset), "") << w.text;
+    // An enumeration's step stays keyed: no step pairs every record of ea
+    // with every one of eb.
+    for (std::string const& text : {ids + "ea JOIN eb ON ea.e = eb.f", ids + "ea JOIN eb ON ea.k = eb.f",
+                                   ids + "ea, eb WHERE ea.e = eb.s", kc + "LEFT JOIN kc USING (e)"}) {
+        std::vector<unsigned long> const rows = JoinStepRows(Ours(), text);
+        EXPECT_FALSE(rows.empty()) << text;
+        for (unsigned long made : rows) EXPECT_LT(made, 5u * 7u) << text;
+    }
+}
+
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;

@@ -16,6 +16,7 @@
 #include "expressions/field_nodes/enode_pointed_field.h"
 #include "fields/blob/blob_bytes.h"
 #include "fields/i_field_ex.h"
+#include "fields/numeric/enum_fields.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/name_checks.h"
 #include "links/i_link_on_values.h"
@@ -367,7 +368,25 @@ bool IsEqualityOfFields(I_ENode* condition, ENode_Field** a, ENode_Field** b) {
     return true;
 }
 
+namespace {
+
+// The enumeration type of an enumeration field; null for any other field.
+I_Type_Enumerated const* EnumerationOf(ENode_Field const& node) {
+    auto const* field = dynamic_cast<ZEnum_imp const*>(node.get_Field());
+    return field ? field->get_EnumType().get() : nullptr;
+}
+
+}  // namespace
+
 bool LinkMeetsTheEqualPairs(ENode_Field const& a, ENode_Field const& b) {
+    // An enumeration reads as its number, but the link turns the other
+    // field's value into the enumeration: an identifier's number of another
+    // type, a number checked against the type (a number past its
+    // identifiers is refused). Only a field of the same type meets the
+    // numbers the equality takes as equal.
+    I_Type_Enumerated const* const ea = EnumerationOf(a);
+    I_Type_Enumerated const* const eb = EnumerationOf(b);
+    if (ea || eb) return ea == eb;
     auto converted = [](std::uint32_t kind) {
         switch (kind) {
             case I_ENode::kInt: case I_ENode::kDouble: case I_ENode::kString: case I_ENode::kMoney:
@@ -377,6 +396,9 @@ bool LinkMeetsTheEqualPairs(ENode_Field const& a, ENode_Field const& b) {
     };
     auto number = [](std::uint32_t kind) { return kind == I_ENode::kInt || kind == I_ENode::kDouble; };
     std::uint32_t const ka = a.get_ResultType(), kb = b.get_ResultType();
+    // A variant beside any field is a comparison of kinds that never holds:
+    // no pair is equal, where the link would meet the values it converts.
+    if (ka == I_ENode::kVariant || kb == I_ENode::kVariant) return false;
     if (ka == kb || !converted(ka) || !converted(kb)) return true;
     // An integer beside a real is searched at the real's value and tested
     // again where it could be met at another (ComparesExactly).

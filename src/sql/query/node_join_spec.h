@@ -324,7 +324,9 @@ bool IsEqualityOfFields(I_ENode* condition, ENode_Field** a, ENode_Field** b);
 // the other's type, where the equality may read both as a third kind: a
 // text beside a number is read as a number (5 = '05' holds, and a text that
 // is no number reads 0), money beside a number as a real, a text beside a
-// date or time as one.
+// date or time as one. An enumeration is read as its number, which the link
+// meets only beside an enumeration of the same type; a variant compares
+// equal to nothing.
 bool LinkMeetsTheEqualPairs(ENode_Field const& a, ENode_Field const& b);
 // An equality of two plain fields of two different tables that a link on
 // values over them answers: the fields.
