@@ -44,6 +44,16 @@ public:
     virtual bool AttachToPage(std::uint32_t page, bool first) = 0;
     // The last pair of the index.
     virtual RecID LastPair() = 0;
+    // The pairs from the current one to the end of the current page, with
+    // the page's last key copied into `lastKey`: a range whose bound that
+    // key does not pass takes them all at once. 0 when the kind hands its
+    // pairs out one at a time only, or there is no current pair.
+    virtual std::uint32_t get_PairsLeftOnPage(I_Value& /*lastKey*/) { return 0; }
+    // Copies the record ids of those pairs in walk order into `ids` (room
+    // for get_PairsLeftOnPage's count) and moves to the pair after them;
+    // answers how many it copied. A record id 0 ends the walk there, as
+    // NextPair's does.
+    virtual std::uint32_t TakePairsLeftOnPage(RecID* /*ids*/) { return 0; }
     // The logical page and the key's place on it of the current pair, for
     // bookmarks; false when the kind does not tell.
     virtual bool get_Place(std::uint32_t& /*page*/, std::uint32_t& /*place*/) const { return false; }

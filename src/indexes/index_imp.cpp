@@ -619,6 +619,16 @@ void Index_Imp::AddToSet(Set& out, RecID id) {
         out.Include(id);
 }
 
+void Index_Imp::AddRunToSet(Set& out, RecID const* ids, std::uint32_t n) {
+    if (&out == tGatherInto) {
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (ids[i]) tGatherInto->Append(ids[i]);
+        return;
+    }
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (ids[i]) out.Include(ids[i]);
+}
+
 bool Index_Imp::ValueExists(I_Value const& value, std::uint32_t* count) const {
     mGone.Check();
     // Searches move the one page object: the index is logically unchanged.
@@ -804,16 +814,40 @@ smart_ptr<I_IndexIterator> Index_Imp::MakeNewIndexIteratorAt(I_Value const& valu
 void Index_Imp::LoadIterRange(I_IndexIterator& it, I_Value const* right, bool rightIncluded, Set& out,
                               std::uint32_t& limit) {
     smart_ptr<I_Value> key = mBaseValue->Clone(false);
-    bool newKey = true;
+    auto pastRight = [&](I_Value const& k) {
+        int c = CompareValueToKey(*right, k);
+        return c < 0 || (c == 0 && !rightIncluded);
+    };
+    // A page whose last key is inside the range goes in whole, its ids
+    // copied off the page, without a key read and compared for each pair;
+    // the page where the range ends is walked pair by pair.
+    RecID ids[kIndexPageSize / 4];
+    bool byPages = true, newKey = true;
+    std::uint32_t pairWise = 0;
     RecID r = it.get_RecID();
     while (r != 0 && limit != 0) {
+        if (byPages && pairWise == 0) {
+            std::uint32_t left = it.get_PairsLeftOnPage(*key);
+            if (left == 0 || left > kIndexPageSize / 4) {
+                byPages = false;
+            } else if (left <= limit && (!right || !pastRight(*key))) {
+                std::uint32_t n = it.TakePairsLeftOnPage(ids);
+                AddRunToSet(out, ids, n);
+                limit -= n;
+                newKey = true;
+                r = it.get_RecID();
+                continue;
+            } else {
+                pairWise = left;
+            }
+        }
         if (right && newKey) {
             it.get_Value(*key);
-            int c = CompareValueToKey(*right, *key);
-            if (c < 0 || (c == 0 && !rightIncluded)) break;
+            if (pastRight(*key)) break;
         }
         AddToSet(out, r);
         --limit;
+        if (pairWise) --pairWise;
         r = it.NextPair(&newKey);
     }
 }

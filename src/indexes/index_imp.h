@@ -361,6 +361,8 @@ protected:
     void RefreshPageSwapFn();
     // A RecID read from a page: skipped when 0 or above the set's size.
     static void AddToSet(Set& out, RecID id);
+    // AddToSet of each of the n ids.
+    static void AddRunToSet(Set& out, RecID const* ids, std::uint32_t n);
     // Walks the keys in order and loads every record of each key the test
     // accepts; null when no data page or no record.
     smart_ptr<BitSet> FindByKeyTest(RecID size, std::function<bool(I_Value const&)> const& test);

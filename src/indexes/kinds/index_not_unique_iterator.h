@@ -69,6 +69,31 @@ public:
         return AttachToPage(next, true) ? get_RecID() : 0;
     }
 
+    std::uint32_t get_PairsLeftOnPage(I_Value& lastKey) override {
+        if (mPageNo == 0 || !Ensure()) return 0;
+        mPage->Check();
+        std::uint32_t const rc = mPage->RC(), at = mL + mPos;
+        if (mVC == 0 || mVC != mPage->VC() || at >= rc) return 0;
+        lastKey.CopyFromIndex(mPage->Key(mVC - 1), mIndex->get_NeedByteSwap());
+        return rc - at;
+    }
+
+    std::uint32_t TakePairsLeftOnPage(RecID* ids) override {
+        if (mPageNo == 0 || !Ensure()) return 0;
+        std::uint32_t const rc = mPage->RC();
+        std::uint32_t n = 0;
+        for (std::uint32_t at = mL + mPos; at < rc; ++at, ++n) {
+            ids[n] = mPage->RecAt(0, at);
+            if (ids[n] == 0) {
+                Clear();
+                return n;
+            }
+        }
+        std::uint32_t next = mPageNo + 1;
+        if (next > mIndex->get_LogicalPageCount() || !AttachToPage(next, true)) Clear();
+        return n;
+    }
+
     RecID PrevPair(bool* newKey) override {
         if (newKey) *newKey = false;
         if (mPageNo == 0 || !Ensure()) return 0;

@@ -131,6 +131,11 @@ public:
         Index_NotUnique_Iterator::get_Value(*mConverted);
         value.Assign(*mConverted);
     }
+    std::uint32_t get_PairsLeftOnPage(I_Value& lastKey) override {
+        std::uint32_t n = Index_NotUnique_Iterator::get_PairsLeftOnPage(*mConverted);
+        if (n != 0) lastKey.Assign(*mConverted);
+        return n;
+    }
     smart_ptr<I_IndexIterator> Clone() const override { return new Index_String_Iterator(*this); }
 
 private:
