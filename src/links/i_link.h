@@ -204,6 +204,10 @@ public:
     virtual bool LeaveAdditionsForEnd(I_TableEx const* /*table*/, bool /*on*/) { return false; }
     // Whether the record just added was let in so; asking forgets it.
     virtual bool TakeWaitingAddition() { return false; }
+    // Meanwhile, the update of the record `id` (0: none) stands for one of
+    // the statement's rows (an upsert's clash): its new pointer is let in
+    // as an added record's is.
+    virtual void LeaveRowUpdateForEnd(RecID /*id*/) {}
     // Whether the pointer the table's current record holds names a key
     // now (or is NULL); true from a link that leaves no additions or
     // updates.

@@ -56,6 +56,7 @@ bool Link2Ex_Imp::LeavesPointerForEnd(RecID id) const {
 
 bool Link2Ex_Imp::LeaveAdditionsForEnd(I_TableEx const* table, bool on) {
     mAdditionWaits = false;
+    mRowUpdateLeft = 0;
     mLeavesAdditions = on && table && get_Table(1) == table && get_Table(2) == table;
     return mLeavesAdditions;
 }

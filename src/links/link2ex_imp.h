@@ -113,6 +113,7 @@ public:
     bool LeaveAdditionsForEnd(I_TableEx const* table, bool on) override;
     bool LeaveDefaultsForEnd(I_TableEx const* table, bool on) override;
     bool TakeWaitingAddition() override { return std::exchange(mAdditionWaits, false); }
+    void LeaveRowUpdateForEnd(RecID id) override { mRowUpdateLeft = mLeavesAdditions ? id : 0; }
     std::vector<RecID> TakeLeftUpdates() override;
 
 protected:
@@ -131,6 +132,11 @@ protected:
     // True, marking the record being added as waiting, while an INSERT of
     // several records leaves additions for its end (LeaveAdditionsForEnd).
     bool get_LeavesAdditions() const { return mLeavesAdditions; }
+    // Whether the change of `id` (0: the record being added) is one of
+    // those rows.
+    bool get_LeavesAdditionOf(RecID id) const {
+        return mLeavesAdditions && (id == 0 || id == mRowUpdateLeft);
+    }
     bool LeavesAdditionForEnd() const {
         if (!mLeavesAdditions) return false;
         mAdditionWaits = true;
@@ -177,6 +183,7 @@ private:
     // the record being added names no key yet.
     bool mLeavesAdditions = false;
     mutable bool mAdditionWaits = false;
+    RecID mRowUpdateLeft = 0;
     // The records of an UPDATE that leaves updates for its end, and those
     // whose pointers it judges there.
     smart_ptr<BitSet> mUpdated;

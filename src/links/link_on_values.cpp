@@ -301,8 +301,9 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
         // names another record's key or its own old one, which the update
         // rule rewrites; the buffer then need not hold it.
         if (!mPtr->get_IsDirty()) return true;
-        // A record being added may name one the same statement adds later.
-        if (id == 0 && get_LeavesAdditions()) return PointerNamesAKey() || LeavesAdditionForEnd();
+        // A record being added (or a clash an upsert updates in its place)
+        // may name one the same statement adds later.
+        if (get_LeavesAdditionOf(id)) return PointerNamesAKey() || LeavesAdditionForEnd();
         // A record an UPDATE of several writes may name a key a later
         // record takes, or one out of the index while keys trade places.
         if (get_LeavesUpdates()) return PointerNamesAKey() || LeavesUpdateForEnd(id);

@@ -417,8 +417,9 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
         if (get_LeavesUpdates()) return PointersNameAKey(id) || LeavesUpdateForEnd(id);
         // In a table linked to itself, at the end where keys trade places.
         if (mKeyTable == mPtrTable && LeavesPointerForEnd(id)) return true;
-        // A record being added may name one the same statement adds later.
-        return PointersNameAKey(id) || (id == 0 && mKeyTable == mPtrTable && LeavesAdditionForEnd());
+        // A record being added (or a clash an upsert updates in its place)
+        // may name one the same statement adds later.
+        return PointersNameAKey(id) || (get_LeavesAdditionOf(id) && mKeyTable == mPtrTable && LeavesAdditionForEnd());
     }
     return false;
 }

@@ -167,6 +167,11 @@ public:
     // Every record kept so must name keys now: the refusal an addition of
     // it would meet (the foreign key's 0x23502, else the link's 0x81521).
     virtual void JudgeLeftAdditions() {}
+    // While such an INSERT leaves its additions: the update of the record
+    // `id` (an upsert's clash; 0 none) stands for one of the statement's
+    // rows, so the pointer it writes waits for the end as an addition's
+    // does. Answers the record named before, for the caller to restore.
+    virtual RecID LeaveRowUpdateForEnd(RecID /*id*/) { return 0; }
     // An UPDATE of the records `records` setting the fields at the
     // positions `fields` (on), and its end (null records, off): in a link
     // of the table with itself whose pointers it sets, a pointer that names

@@ -242,6 +242,7 @@ public:
     void PutBackIntoIndexes(bool judge) override;
     bool LeaveAdditionsForEnd(bool on) override;
     void JudgeLeftAdditions() override;
+    RecID LeaveRowUpdateForEnd(RecID id) override;
     bool LeaveUpdatesForEnd(BitSet const* records, BitSet const* fields) override;
     void JudgeLeftUpdates() override;
     void UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* field, bool skipConstraints,
@@ -755,6 +756,11 @@ protected:
     // An INSERT's records whose pointers wait for its end (LeaveAdditionsForEnd).
     bool mLeavesAdditions = false;
     std::vector<RecID> mAdditionsLeft;
+    // The record an upsert's clash updates meanwhile (LeaveRowUpdateForEnd).
+    RecID mRowUpdateLeft = 0;
+    // Keeps the record just added or updated for JudgeLeftAdditions when a
+    // link let its pointer wait.
+    void KeepWaitingAddition(RecID r);
     // A change's set defaults wait for its end (LeaveDefaultsForEnd).
     bool mLeavesDefaults = false;
     // An UPDATE's records whose pointers wait for its end (LeaveUpdatesForEnd).

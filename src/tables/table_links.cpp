@@ -114,6 +114,7 @@ bool Table::LeaveAdditionsForEnd(bool on) {
         if (std::exchange(mLeavesAdditions, false))
             for (auto const& link : mLinks) link->LeaveAdditionsForEnd(this, false);
         mAdditionsLeft.clear();
+        mRowUpdateLeft = 0;
         return false;
     }
     mGone.Check();
@@ -134,6 +135,21 @@ void Table::JudgeLeftAdditions() {
             if (!mLinks[i]->CurrentPointerNamesAKey()) RefuseLeftPointer(*mLinks[i]);
     }
     if (current != 0 && current != get_RecID()) put_RecID(current);
+}
+
+RecID Table::LeaveRowUpdateForEnd(RecID id) {
+    StDatabaseSerial serial(mSerial);
+    if (!mLeavesAdditions) return 0;
+    RecID const before = std::exchange(mRowUpdateLeft, id);
+    for (auto const& link : mLinks) link->LeaveRowUpdateForEnd(id);
+    return before;
+}
+
+void Table::KeepWaitingAddition(RecID r) {
+    if (!mLeavesAdditions) return;
+    bool waits = false;
+    for (auto const& link : mLinks) waits = link->TakeWaitingAddition() || waits;
+    if (waits) mAdditionsLeft.push_back(r);
 }
 
 void Table::RefuseLeftPointer(I_Link& link) const {

@@ -152,11 +152,7 @@ RecID Table::AddRecord_WithOut_Triggers_ex() {
     if (HasCurrentLockFile()) mLocker.OnAddRecord(r);
     AddRecordToIndex(r, nullptr);
     RebuildDamagedCompoundIndexes();
-    if (mLeavesAdditions) {
-        bool waits = false;
-        for (auto const& link : mLinks) waits = link->TakeWaitingAddition() || waits;
-        if (waits) mAdditionsLeft.push_back(r);
-    }
+    KeepWaitingAddition(r);
     SetCurrentClientData();
     mCurrentClient->mRecID = r;
     if (mDatabase) mDatabase->put_LastInserted_RecID(r);
@@ -222,6 +218,8 @@ void Table::UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) {
     NoteBeforeChange(id, changed.get());
     smart_ptr<BitSet> deps = get_DependentConstraints(changed.get());
     CheckConstraintsAndUpdateLinkedRecords_RowByRow_(changed.get(), deps.get(), id);
+    // An upsert's clash writes a pointer that may name a later row's key.
+    KeepWaitingAddition(id);
     // The index entries under the stored values go first. For the current
     // record, the fields opened for update had their stored values read
     // just now to tell what changed; only a constraint or a link rule run

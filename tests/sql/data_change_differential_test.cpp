@@ -1978,7 +1978,8 @@ TEST_F(DataChangeDifferential, KeysAndPointersMovedTogetherAreJudgedWhereTheUpda
 // SQLite judges an immediate foreign key: a row may name one the same
 // statement writes later (a pair naming each other, a chain, a row naming
 // itself), by VALUES and by INSERT ... SELECT, over one column and over
-// two. A statement that still names a missing key, or is refused for
+// two; so may the pointer an upsert's update writes into a row that
+// clashes. A statement that still names a missing key, or is refused for
 // another reason after such a row, leaves every row and index entry as
 // before, in a transaction too, and after a reopen.
 TEST_F(DataChangeDifferential, AnInsertsPointersAreJudgedWhereItEnds) {
@@ -2064,6 +2065,34 @@ TEST_F(DataChangeDifferential, AnInsertsPointersAreJudgedWhereItEnds) {
          "INSERT INTO t VALUES (1, 2), (2, 9), (11, 1) ON CONFLICT (id) DO UPDATE SET p = excluded.p"},
         {"INSERT INTO tt VALUES (1, 1, 2, 2), (2, 2, 1, 1), (11, 11, 0, 0) ON DUPLICATE KEY UPDATE pa = 1, pb = 1", 0,
          "INSERT INTO tt VALUES (1, 1, 2, 2), (2, 2, 1, 1), (11, 11, 0, 0) ON CONFLICT (a, b) DO UPDATE SET pa = 1, pb = 1"},
+        // A clash's update writes a pointer naming a key a later row adds:
+        // judged where the statement ends as well.
+        {"INSERT INTO t VALUES (11, 1), (1, NULL) ON DUPLICATE KEY UPDATE p = VALUES(p)", 0,
+         "INSERT INTO t VALUES (11, 1), (1, NULL) ON CONFLICT (id) DO UPDATE SET p = excluded.p", true},
+        {"INSERT INTO t VALUES (10, 2), (11, 1), (1, 2), (2, 10) ON DUPLICATE KEY UPDATE p = VALUES(p)", 0,
+         "INSERT INTO t VALUES (10, 2), (11, 1), (1, 2), (2, 10) ON CONFLICT (id) DO UPDATE SET p = excluded.p", true},
+        // Written twice: the first names a key no row adds, the second one a
+        // later row adds; the end judges the last.
+        {"INSERT INTO t VALUES (11, 7), (11, 1), (1, NULL) ON DUPLICATE KEY UPDATE p = VALUES(p)", 0,
+         "INSERT INTO t VALUES (11, 7), (11, 1), (1, NULL) ON CONFLICT (id) DO UPDATE SET p = excluded.p", true},
+        {"INSERT INTO t VALUES (11, 1), (1, NULL), (11, 7) ON DUPLICATE KEY UPDATE p = VALUES(p)", 0x23502,
+         "INSERT INTO t VALUES (11, 1), (1, NULL), (11, 7) ON CONFLICT (id) DO UPDATE SET p = excluded.p", true},
+        {"INSERT INTO t VALUES (11, 7), (1, NULL) ON DUPLICATE KEY UPDATE p = VALUES(p)", 0x23502,
+         "INSERT INTO t VALUES (11, 7), (1, NULL) ON CONFLICT (id) DO UPDATE SET p = excluded.p", true},
+        {"INSERT INTO t VALUES (11, 1), (1, NULL) ON DUPLICATE KEY UPDATE p = p + 2", 0x23502,
+         "INSERT INTO t VALUES (11, 1), (1, NULL) ON CONFLICT (id) DO UPDATE SET p = p + 2", true},
+        {"INSERT INTO t SELECT CASE WHEN id = 1 THEN 11 ELSE id END, CASE WHEN id = 1 THEN 3 ELSE p END FROM s "
+         "WHERE id IN (1, 3) ORDER BY 1 DESC ON DUPLICATE KEY UPDATE p = VALUES(p)",
+         0,
+         "INSERT INTO t SELECT CASE WHEN id = 1 THEN 11 ELSE id END, CASE WHEN id = 1 THEN 3 ELSE p END FROM s "
+         "WHERE id IN (1, 3) ORDER BY 1 DESC ON CONFLICT (id) DO UPDATE SET p = excluded.p",
+         true},
+        {"INSERT INTO tt VALUES (11, 11, 1, 1), (1, 1, NULL, NULL) ON DUPLICATE KEY UPDATE pa = VALUES(pa), pb = VALUES(pb)", 0,
+         "INSERT INTO tt VALUES (11, 11, 1, 1), (1, 1, NULL, NULL) ON CONFLICT (a, b) DO UPDATE SET pa = excluded.pa, pb = excluded.pb",
+         true},
+        {"INSERT INTO tt VALUES (11, 11, 1, 1), (1, 2, NULL, NULL) ON DUPLICATE KEY UPDATE pa = VALUES(pa), pb = VALUES(pb)", 0x81521,
+         "INSERT INTO tt VALUES (11, 11, 1, 1), (1, 2, NULL, NULL) ON CONFLICT (a, b) DO UPDATE SET pa = excluded.pa, pb = excluded.pb",
+         true},
     };
     for (int round = 0; round < 4; ++round) {
         bool const inside = round % 2 != 0, triggers = round >= 2;
@@ -4411,6 +4440,7 @@ private:
 
 TEST_F(DataChangeDifferential, RandomScriptsAnswerAsSqlite) {
     int const kSeeds = DifferentialSeeds(200);
+    unsigned const first = DifferentialFirstSeed();
     int constexpr kRounds = 3;
     int constexpr kStatements = 12;
     // Statements taken and refused, in all and of the forms compared with
@@ -4427,7 +4457,7 @@ TEST_F(DataChangeDifferential, RandomScriptsAnswerAsSqlite) {
         if (text.rfind("UPDATE p SET id = CASE id", 0) == 0) return "trade";
         return "other";
     };
-    for (unsigned seed = 1; seed <= static_cast<unsigned>(kSeeds); ++seed) {
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(kSeeds); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         DropLoaded();
         LoadSchema(seed, 20);

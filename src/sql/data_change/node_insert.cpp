@@ -122,10 +122,11 @@ private:
 // later row of the statement writes, so a pointer that names none yet is
 // judged where the statement ends, against the rows it leaves (as SQL's
 // immediate foreign keys are), also under triggers, whose bodies see the
-// rows added so far, and in an upsert. A change between the rows (a
-// trigger's body, an upsert's update of a row there before) judges what
-// it writes itself: a row it moves the key of meets the rules of the rows
-// that name it, and a pointer it writes must name a key at once.
+// rows added so far, and in an upsert, whose update of a row there before
+// stands for one of the rows: the pointer it writes waits as well. A
+// change between the rows (a trigger's body) judges what it writes
+// itself, and a pointer it writes must name a key at once; a row whose key
+// either moves meets the rules of the rows that name it at once.
 class StPointersJudgedAtEnd {
 public:
     explicit StPointersJudgedAtEnd(I_TableEx& table) {
@@ -261,6 +262,13 @@ void Node_Insert_Action::AddOrUpsert() {
         if (auto* provider = dynamic_cast<ENode_DataProvider_Field_ForUpsert*>(mUpsertValues->get_ItemAt(k).get()))
             provider->LoadFieldData();
     mTable->put_RecID(clash);
+    // The update stands for the row: a pointer it writes may name a key a
+    // later row adds, where the statement's pointers are judged at its end.
+    struct StRowUpdate {
+        I_TableEx& table;
+        RecID before;
+        ~StRowUpdate() { table.LeaveRowUpdateForEnd(before); }
+    } row{*mTable, mTable->LeaveRowUpdateForEnd(clash)};
     UpdateCurrentRecordAlgorithm(*mTable, *mUpsertFields, *mUpsertValues);
 }
 
