@@ -2559,10 +2559,12 @@ TEST_F(QueryJoin, EnumerationAndVariantFieldsMeetAsTheirEqualityJudgesEachPair) 
     };
     for (Written const& w : written)
         EXPECT_EQ(DiffRows(RunOursText(w.text), RunOursText(w.rows), Compare::kMultiset), "") << w.text;
-    // An enumeration's step stays keyed: no step pairs every record of ea
-    // with every one of eb.
+    // The steps stay keyed: no step pairs every record of ea with every one
+    // of eb (a variant's meets none).
     for (std::string const& text : {ids + "ea JOIN eb ON ea.e = eb.f", ids + "ea JOIN eb ON ea.k = eb.f",
-                                   ids + "ea, eb WHERE ea.e = eb.s", kc + "LEFT JOIN kc USING (e)"}) {
+                                   ids + "ea, eb WHERE ea.e = eb.s", kc + "LEFT JOIN kc USING (e)",
+                                   ids + "ea JOIN eb ON ea.v = eb.k", ids + "ea, eb WHERE ea.v = eb.v",
+                                   kc + "LEFT JOIN kc USING (v)", ids + "ea FULL JOIN eb ON ea.s = eb.v"}) {
         std::vector<unsigned long> const rows = JoinStepRows(Ours(), text);
         EXPECT_FALSE(rows.empty()) << text;
         for (unsigned long made : rows) EXPECT_LT(made, 5u * 7u) << text;

@@ -59,6 +59,11 @@ std::uint32_t JoinExpressionKeys::ReadingOf(I_ENode const& left, I_ENode const& 
         case kReadExact:
         case kReadDateTime:
         case kReadText: return reading;
+        case 0:
+            // Two values of known kinds that no comparison reads together.
+            return left.get_ResultType() != I_ENode::kNull && right.get_ResultType() != I_ENode::kNull
+                       ? kNeverEqual
+                       : 0;
         default: return 0;
     }
 }
@@ -116,6 +121,7 @@ bool JoinExpressionKeys::TextKey(I_ENode& expression, RecID record, std::uint64_
 
 bool JoinExpressionKeys::KeyOf(I_ENode& expression, RecID record, std::uint64_t& key) const {
     switch (mReading) {
+        case kNeverEqual: return false;
         case kReadText: return TextKey(expression, record, key);
         case kReadInt: {
             long long const value = expression.llong_val(record);

@@ -12,9 +12,11 @@
 // instant, a text by the bytes of its collator's sort key (by its code
 // units for a field without a collation). Two values that only share a key
 // are told apart by the equality itself, which still judges each pair the
-// keys make. NULL meets nothing. An equality read any other way (BLOBs,
-// enumerations, values whose kind each record decides) is not keyed: the
-// caller pairs every record, as before.
+// keys make. NULL meets nothing. An equality of two kinds that never
+// compare (a variant beside any value, an array beside a number) holds for
+// no pair: its reading kNeverEqual gives no value a key, so no record meets
+// another. An equality read any other way (BLOBs, enumeration constants,
+// arrays) is not keyed: the caller pairs every record, as before.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,9 @@ class I_Collator;
 
 class JoinExpressionKeys {
 public:
+    // The reading of an equality that holds for no pair.
+    static constexpr std::uint32_t kNeverEqual = 0x100;
+
     // How an equality of the two values reads them, when its values are
     // keyed; 0 when they are not.
     static std::uint32_t ReadingOf(I_ENode const& left, I_ENode const& right);
