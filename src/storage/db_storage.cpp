@@ -7,8 +7,11 @@
 #include "kernel/errors/exceptions.h"
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
+#include "storage/files/page_file.h"
+#include "storage/files/page_files_to_flush.h"
 #include "storage/tables/i_table_storage.h"
 #include "storage/volume/caches.h"
+#include "storage/volume/file_embedded.h"
 #include "storage/volume/i_volume.h"
 #include "storage/volume/i_volume_header.h"
 #include "storage/volume/volume.h"
@@ -450,6 +453,38 @@ void DbStorage::FlushStoragesOfDatabase() {
         if (smart_ptr<I_Link> link = mDatabase->get_Link(i)) link->Flush();
     for (std::uint32_t i = 1, n = mDatabase->get_KeyValueCount(); i <= n; ++i)
         if (smart_ptr<I_KeyValue> kv = mDatabase->get_KeyValue(i)) kv->Flush();
+}
+
+void DbStorage::FlushStoragesAtCommit() {
+    if (!mDatabase) return;
+    for (std::uint32_t i = 1, n = mDatabase->get_ListedTableCount(); i <= n; ++i) {
+        smart_ptr<I_TableEx> table = mDatabase->get_TableExIfRead(i);
+        if (!table || table->get_IsTemporary()) continue;
+        smart_ptr<I_TableStorage> storage = table->get_Storage();
+        if (!storage) continue;
+        // A table in memory keeps its files outside the volumes: flushed
+        // whole, as it always was.
+        if (storage->get_StorageType() != kStorage_Disk) {
+            storage->Flush();
+            continue;
+        }
+        for (std::uint32_t k = 1, kn = table->get_KeyValueCount_Internal(); k <= kn; ++k)
+            if (I_KeyValue* kv = table->get_KeyValue_Internal(k)) kv->Flush();
+    }
+    FlushListedPageFiles([this](PageFile& file) { return get_HoldsFile(file.get_FileStorage().get()); });
+    for (std::uint32_t i = 1, n = mDatabase->get_LinkCount(); i <= n; ++i)
+        if (smart_ptr<I_Link> link = mDatabase->get_Link(i)) link->Flush();
+    for (std::uint32_t i = 1, n = mDatabase->get_KeyValueCount(); i <= n; ++i)
+        if (smart_ptr<I_KeyValue> kv = mDatabase->get_KeyValue(i)) kv->Flush();
+}
+
+bool DbStorage::get_HoldsFile(I_File const* file) const {
+    auto const* embedded = dynamic_cast<File_Embedded_OnFile const*>(file);
+    if (!embedded) return false;
+    I_Volume const* volume = embedded->get_VolumeImp();
+    for (std::uint32_t slot = 0; slot < kSlotCount; ++slot)
+        if (slot != kSlotTemporary && mVolumes[slot] && mVolumes[slot].get() == volume) return true;
+    return false;
 }
 
 void DbStorage::FlushVolumes() {

@@ -73,8 +73,12 @@ public:
     // Gives every volume's file the length its segments take (a growth
     // waits in memory until then), before the commit writes pages back.
     void SetVolumeLengths();
-    // Flushes the storages of the database's tables, links and stores.
-    void FlushStorages() { FlushStoragesOfDatabase(); }
+    // Flushes the storages of the database's tables, links and stores at a
+    // commit, whose caches then write every page back: of a
+    // table on disk only its key-value stores and the page files listed
+    // since the last flush (page_files_to_flush.h) hold anything to write,
+    // so the tables' fields are not walked.
+    void FlushStoragesAtCommit();
     void DoAfterRollback();
     // Closes after a failed write, when memory may hold what the files do
     // not: the volumes close first, writing nothing more (their files stay
@@ -116,6 +120,9 @@ private:
     // on past a failure of one of them (after Abandon).
     void CloseStoragesOfDatabase(bool closeStatic, bool quietly = false);
     void FlushStoragesOfDatabase();
+    // Whether the file lies in one of this storage's volumes but the
+    // temporary one.
+    bool get_HoldsFile(I_File const* file) const;
     void RequireLocation() const;
     void RequireClosedDescription() const;
 

@@ -67,14 +67,7 @@ protected:
         ::_exit(0);
     }
 
-    static std::uint32_t Count(zsql::I_SqlDatabase& sql, std::string const& text) {
-        smart_ptr<zsql::I_SqlStatement> st = sql.CreateStatement(String::fromUtf8(text));
-        smart_ptr<zsql::I_Cursor> rows = st->SqlSelect();
-        std::uint32_t const n = rows ? rows->get_RecordCount() : ~0u;
-        rows = nullptr;
-        sql.RemoveStatement(*st);
-        return n;
-    }
+    static std::uint32_t Count(zsql::I_SqlDatabase& sql, std::string const& text) { return CountRows(sql, text); }
 
     // What a run ended at call n left: the rows before the DELETE or after
     // it, the index answering as the rows are.

@@ -48,6 +48,8 @@ public:
     virtual smart_ptr<InventoryPage> get_InventoryPage() const = 0;
     virtual void ReleasePlaceForInvPage() = 0;
     virtual bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) = 0;
+    // A page of the file took its first lock: the next commit lets it go.
+    virtual void OnPageLocked() {}
 };
 
 }  // namespace orx

@@ -36,6 +36,9 @@ void Page::Lock(EZAccessType access) {
     if (mLockCount++ != 0) return;
     mMarkedDirty = false;
     try {
+        // The file is listed for the next commit's flush, which lets the
+        // page go, before the page is taken.
+        mFile->OnPageLocked();
         mIterator->put_Pos(mPageOffset);
         mCachePtr = mIterator->Lock(access, mFile->get_PageSize());
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "kernel/errors/error_codes.h"
 #include "kernel/errors/exceptions.h"
 #include "storage/files/file_cipher_pair.h"
+#include "storage/files/page_files_to_flush.h"
 
 namespace orx {
 
@@ -29,6 +30,19 @@ PageFile::~PageFile() {
         DestroyPages();
     } catch (...) {
     }
+    LeaveFlushList();
+}
+
+void PageFile::ListToFlush() {
+    if (mListedToFlush) return;
+    ListPageFileToFlush(this);
+    mListedToFlush = true;
+}
+
+void PageFile::LeaveFlushList() noexcept {
+    if (!mListedToFlush) return;
+    UnlistPageFileToFlush(this);
+    mListedToFlush = false;
 }
 
 void* PageFile::QueryInterface(unsigned int iid) const {
@@ -145,6 +159,7 @@ void PageFile::Flush() {
     if (mHeaderChanged) WriteHeader();
     if (mPage) mPage->Unlock();
     LogicalFile_Imp::Flush();
+    if (!mHeaderChanged && !(mPage && mPage->get_IsLocked())) LeaveFlushList();
 }
 
 void PageFile::OnCommit() {

@@ -73,8 +73,16 @@ public:
     virtual bool Diagnose_CatalogPages(smart_ptr<I_OStream> stream, EVerboseLevel level);
     virtual bool Diagnose_Pages(smart_ptr<I_OStream> stream, EVerboseLevel level);
 
-    void put_HeaderChanged(bool changed) noexcept { mHeaderChanged = changed; }
+    void put_HeaderChanged(bool changed) {
+        mHeaderChanged = changed;
+        if (changed) ListToFlush();
+    }
     bool get_HeaderChanged() const noexcept { return mHeaderChanged; }
+    void OnPageLocked() override { ListToFlush(); }
+    // In the list a commit flushes (page_files_to_flush.h) while the header
+    // waits for its write or the page is locked.
+    void ListToFlush();
+    void LeaveFlushList() noexcept;
 
     // 8192 zero bytes shared by all page files for filling new pages.
     static char const* BufferOfZeros();
@@ -96,6 +104,9 @@ protected:
     std::uint32_t mInventoryPageCount = 0;
     smart_ptr<InventoryPage> mInventory;
     bool mHeaderChanged = false;
+
+private:
+    bool mListedToFlush = false;
 };
 
 }  // namespace orx

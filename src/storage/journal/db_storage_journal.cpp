@@ -26,7 +26,7 @@ void CommitDbStorage(DbStorage& storage, RollbackJournal* journal, VolumeJournal
     bool const open = storage.get_IsOpen();
     if (open) {
         StWriteBackAtCommit held;
-        storage.FlushStorages();
+        storage.FlushStoragesAtCommit();
         // A crash in the write-back that finds the journal unreadable then
         // leaves files whose length holds every segment their records name.
         storage.SetVolumeLengths();
