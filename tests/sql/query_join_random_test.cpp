@@ -744,6 +744,61 @@ std::string OuterItemMetByAValueOverNulls(JoinGenerator& g, std::vector<std::str
     return text;
 }
 
+// A FROM list of two joins in parentheses, each with an outer step or a
+// USING step inside (x2 with x3, x4 with x5), beside x1 and at times x6,
+// in an order drawn: each join met only by an equality of values over
+// its later table (x3, x5) with values over x1, x6 or the other join's
+// later table, x6 met with x1 by columns; conditions that reach the
+// NULLs the steps inside add; the ids, or a count grouped by a key.
+std::string TwoJoinsMetByValuesOverALaterTable(JoinGenerator& g, std::vector<std::string> const& names) {
+    auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
+    static char const* const kinds[] = {"LEFT JOIN", "RIGHT JOIN", "FULL JOIN", "LEFT JOIN", "JOIN"};
+    auto join = [&](std::string const& a, std::string const& b) {
+        int const kind = g.Pick(5);
+        std::string text = "(" + table() + " AS " + a + " " + kinds[kind] + " " + table() + " AS " + b;
+        if (kind == 4 || g.Chance(20)) return text + " USING (k))";
+        return text + " ON " + g.Column(a) + " = " + g.Column(b) + ")";
+    };
+    // A value over one table met with one over another.
+    auto valued = [&](std::string const& later, std::string const& other) {
+        switch (g.Pick(5)) {
+            case 0: return other + ".k + 1 = " + later + ".id";
+            case 1: return "UPPER(" + other + ".s) = " + later + ".s";
+            case 2: return later + ".v * 2 = " + other + ".v";
+            case 3: return "COALESCE(" + later + ".v, 1) = " + other + ".k";
+            default: return other + ".id - 1 = " + later + ".v";
+        }
+    };
+    std::vector<std::string> items = {table() + " AS x1", join("x2", "x3"), join("x4", "x5")};
+    std::vector<std::string> aliases = {"x1", "x2", "x3", "x4", "x5"};
+    bool const sixth = g.Chance(40);
+    std::vector<std::string> where = {valued("x3", "x1")};
+    std::string partner = "x1";
+    if (sixth) {
+        items.push_back(table() + " AS x6");
+        aliases.push_back("x6");
+        where.push_back(g.Column("x6") + " = " + g.Column("x1"));
+        if (g.Chance(50)) partner = "x6";
+    }
+    if (g.Chance(30)) partner = "x3";
+    where.push_back(valued("x5", partner));
+    for (std::size_t k = items.size() - 1; k > 0; --k)
+        std::swap(items[k], items[static_cast<std::size_t>(g.Pick(static_cast<int>(k + 1)))]);
+    for (int c = g.Pick(3); c > 0; --c) where.push_back(g.Where(aliases));
+    bool const grouped = g.Chance(20);
+    std::string text = "SELECT ";
+    if (grouped) {
+        text += "COUNT(*), SUM(x5.id), x1.k";
+    } else {
+        for (std::size_t i = 0; i < aliases.size(); ++i) text += (i ? ", " : "") + aliases[i] + ".id";
+    }
+    text += " FROM ";
+    for (std::size_t k = 0; k < items.size(); ++k) text += (k ? ", " : "") + items[k];
+    for (std::size_t c = 0; c < where.size(); ++c) text += (c ? " AND " : " WHERE ") + where[c];
+    if (grouped) text += " GROUP BY x1.k";
+    return text;
+}
+
 TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(8);
     // Rounds of further seeds with ZK_DIFFERENTIAL_FIRST_SEED.
@@ -925,6 +980,10 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
             JoinGenerator overNulls(seed + 9857u);
             if (overNulls.Chance(40))
                 ExpectAsSqlite(OuterItemMetByAValueOverNulls(overNulls, names), seed, Compare::kMultiset, failures);
+            JoinGenerator twoLate(seed + 9901u);
+            if (twoLate.Chance(40))
+                ExpectAsSqlite(TwoJoinsMetByValuesOverALaterTable(twoLate, names), seed, Compare::kMultiset,
+                               failures);
         }
     }
 }

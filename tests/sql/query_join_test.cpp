@@ -2161,13 +2161,15 @@ TEST_F(QueryJoin, AWhereEqualityOfTwoTablesOfOneItemJoinsThemInsideIt) {
 // (FROM a, (b LEFT JOIN c ON ...) WHERE a.k + 1 = c.id), is joined by it:
 // the join comes first and the plain table that meets it joins it, keyed
 // by those values (it was refused 0x81514); after several items, the order
-// that brings that table alone before it. A row whose record of the keyed
+// that brings that table alone before it; where no order does (two such
+// joins), after several items, built on its own and keyed by the values
+// (it was refused 0x81514). A row whose record of the keyed
 // table an outer step left missing meets nothing where the key over that
 // table is NULL then (a field, arithmetic, CAST, UPPER): it met every
 // record; where the key may not be NULL (COALESCE) it meets the records
 // of the key's value over NULLs, where it met every record.
 TEST_F(QueryJoin, AJoinWithAnOuterStepOrSharedNamesIsMetByValuesOverALaterTable) {
-    LoadKeyTables({"ka", "kb", "kc", "kd"});
+    LoadKeyTables({"ka", "kb", "kc", "kd", "ke"});
     Both("CREATE TABLE kz (id INTEGER, k INTEGER, s VARCHAR(4))");
     std::string const ids = "SELECT ka.id, kb.id, kc.id FROM ";
     std::string const left = "(kb LEFT JOIN kc ON kb.id = kc.k)";
@@ -2195,6 +2197,35 @@ TEST_F(QueryJoin, AJoinWithAnOuterStepOrSharedNamesIsMetByValuesOverALaterTable)
         {"SELECT ka.id, kd.id, kb.id, kc.id FROM ka JOIN kd ON ka.id = kd.id, " + left + " WHERE kd.k + 1 = kc.id",
          true},
         {"SELECT * FROM ka, kd, " + left + " WHERE ka.id = kd.id AND kd.k + 1 = kc.id ORDER BY 1, 4, 7, 10", true},
+        // Two such joins, each met only by values over a later table of
+        // its own.
+        {"SELECT ka.id, kb.id, kc.id, kd.id, ke.id FROM ka, " + left + ", (kd LEFT JOIN ke ON kd.id = ke.k) "
+         "WHERE ka.k + 1 = kc.id AND ka.k * 2 = ke.id",
+         true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id, ke.id FROM " + left + ", ka, (kd RIGHT JOIN ke ON kd.id = ke.k) "
+         "WHERE ka.k + 1 = kc.id AND ka.id - 1 = ke.k",
+         true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id, ke.id FROM ka, " + left + ", (kd LEFT JOIN ke ON kd.id = ke.k) "
+         "WHERE ka.k + 1 = kc.id AND kc.k * 2 = ke.id",
+         true},
+        {"SELECT kb.id, kc.id, kd.id, ke.id FROM " + left + ", (kd LEFT JOIN ke ON kd.id = ke.k) "
+         "WHERE kc.k + 1 = ke.id",
+         true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id, ke.id FROM ka, " + left + ", (kd LEFT JOIN ke ON kd.id = ke.k) "
+         "WHERE ka.k + 1 = kc.id AND COALESCE(ke.k, 3) = ka.k",
+         true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id, ke.id FROM ka, " + left + ", (kd FULL JOIN ke ON kd.id = ke.k) "
+         "WHERE ka.k + 1 = kc.id AND UPPER(ka.s) = ke.s",
+         true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id, ke.id FROM ka, " + left + ", (kd JOIN ke USING (k)) "
+         "WHERE ka.k + 1 = kc.id AND ka.id - 1 = ke.id",
+         true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id, kz.id FROM ka, " + left + ", (kd LEFT JOIN kz ON kd.id = kz.k) "
+         "WHERE ka.k + 1 = kc.id AND kz.id = ka.k + 1",
+         true},
+        {"SELECT COUNT(*), SUM(ke.id), ka.k FROM ka, " + left + ", (kd RIGHT JOIN ke ON kd.id = ke.k) "
+         "WHERE ka.k + 1 = kc.id AND ka.id - 1 = ke.k AND kd.id IS NULL GROUP BY ka.k",
+         true},
         // Empty tables.
         {"SELECT kz.id, kb.id, kc.id FROM kz, " + left + " WHERE kz.k + 1 = kc.id", true},
         {"SELECT ka.id, kb.id, kz.id FROM ka, (kb LEFT JOIN kz ON kb.id = kz.k) WHERE ka.k + 1 = kz.id", true},

@@ -173,7 +173,21 @@ void CollectFields(I_ENode& node, std::vector<ENode_Field*>& fields) {
 }  // namespace
 
 std::vector<RecID> const* JoinExpressionKeys::FindOverMissing(I_ENode& expression) const {
-    if (NullWhereItsFieldsAre(expression)) return nullptr;
+    std::uint64_t key = 0;
+    if (!KeyOverMissing(expression, key)) return nullptr;
+    auto const found = mRecords.find(key);
+    return found == mRecords.end() ? nullptr : &found->second;
+}
+
+bool JoinExpressionKeys::BuildWithMissing(I_ENode& expression, Set const& records) {
+    if (!Build(expression, records)) return false;
+    std::uint64_t key = 0;
+    if (KeyOverMissing(expression, key)) mRecords[key].push_back(0);
+    return true;
+}
+
+bool JoinExpressionKeys::KeyOverMissing(I_ENode& expression, std::uint64_t& key) const {
+    if (NullWhereItsFieldsAre(expression)) return false;
     std::vector<ENode_Field*> fields;
     CollectFields(expression, fields);
     // Each field reads a NULL of its own while the key is computed, then
@@ -188,7 +202,7 @@ std::vector<RecID> const* JoinExpressionKeys::FindOverMissing(I_ENode& expressio
         field->SetOwnValueMode(true);
         field->Assign(nullptr);
     }
-    return Find(expression, 0);
+    return KeyOf(expression, 0, key);
 }
 
 std::vector<RecID> const* JoinExpressionKeys::Find(I_ENode& expression, RecID record) const {

@@ -59,10 +59,16 @@ public:
     // its table that an outer step left missing, each field it reads NULL
     // (COALESCE(x.v, 0) reads 0); null for none (a NULL value).
     std::vector<RecID> const* FindOverMissing(I_ENode& expression) const;
+    // Build, the records of a missing record (record 0) filed as well,
+    // under the value over NULLs where it is not NULL.
+    bool BuildWithMissing(I_ENode& expression, Set const& records);
 
 private:
     // The value's key; false for NULL.
     bool KeyOf(I_ENode& expression, RecID record, std::uint64_t& key) const;
+    // The key of the value over a missing record, each field it reads
+    // NULL; false for NULL.
+    bool KeyOverMissing(I_ENode& expression, std::uint64_t& key) const;
     bool TextKey(I_ENode& expression, RecID record, std::uint64_t& key) const;
 
     std::uint32_t mReading;

@@ -22,6 +22,7 @@
 #include "kernel/errors/exceptions.h"
 #include "planner/joins/join_builder.h"
 #include "planner/joins/join_explain_step.h"
+#include "planner/joins/join_expression_keys.h"
 #include "planner/joins/join_search.h"
 
 namespace orx {
@@ -101,7 +102,45 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
     auto readLeft = [&](RecID i) {
         std::copy(leftRows + static_cast<std::size_t>(i) * m, leftRows + static_cast<std::size_t>(i + 1) * m, row.begin());
     };
-    if (!head.mLink) {
+    // An equality of values over an earlier table and one of the group's
+    // keys the group's rows by their value (a row whose record of that
+    // table an outer step inside left missing by the value over NULLs),
+    // each row so far meeting those of its own value; the ON judges each
+    // pair after.
+    I_ENode* const earlierKey = head.mKeyValues[0].get();
+    I_ENode* const groupKey = head.mKeyValues[1].get();
+    JoinExpressionKeys keys(head.mKeyReading, head.mKeyCollator);
+    std::uint32_t const earlierColumn =
+        head.mKeyTables[0] ? left->FindIndex(head.mKeyTables[0].get()) : 0;
+    std::unordered_map<RecID, std::vector<std::size_t>> byRecord;
+    bool byValues = !head.mLink && earlierKey && groupKey && head.mKeyReading != 0 && head.mKeyTables[1] &&
+                    earlierColumn != 0 && earlierColumn <= m && leftRows && groupCount != 0;
+    if (byValues) {
+        std::size_t const keyColumn = columnOf(head.mKeyTables[1].get());
+        I_TableEx* table = head.mKeyTables[1]->get_Table();
+        smart_ptr<BitSet> records = table ? table->SelectNoneRecords() : nullptr;
+        if (!records) throw xMethodError(0x9050B, "Join", "group");
+        for (std::size_t g = 0; g < groupCount; ++g) {
+            RecID const r = groupRows[g * k + keyColumn];
+            if (r != 0) records->Include(r);
+            byRecord[r].push_back(g);
+        }
+        byValues = keys.BuildWithMissing(*groupKey, *records);
+    }
+    if (byValues) {
+        std::vector<RecID> const* const overMissing = keys.FindOverMissing(*earlierKey);
+        for (RecID i = 0; i < n; ++i) {
+            readLeft(i);
+            RecID const l = row[earlierColumn - 1];
+            std::vector<RecID> const* const partners = l == 0 ? overMissing : keys.Find(*earlierKey, l);
+            if (!partners) continue;
+            for (RecID r : *partners) {
+                auto const it = byRecord.find(r);
+                if (it == byRecord.end()) continue;
+                for (std::size_t g : it->second) write(g);
+            }
+        }
+    } else if (!head.mLink) {
         for (RecID i = 0; leftRows && i < n; ++i) {
             readLeft(i);
             for (std::size_t g = 0; g < groupCount; ++g) write(g);

@@ -124,6 +124,13 @@ bool JoinsByOnTableByTable(Node_Table_Join const& nested) {
            (last.get_Form() == Node_JoinSpec::kOnCondition || IsCrossWithNothingWritten(last));
 }
 
+smart_ptr<Node_TableRef> make_table_join_apart(smart_ptr<Node_TableRef> left, smart_ptr<Node_TableRef> nested,
+                                               smart_ptr<Node_JoinSpec> spec) {
+    smart_ptr<Node_Table_Join> inner(dynamic_cast<Node_Table_Join*>(nested.get()));
+    if (!inner || inner->get_OperandCount() < 2 || !spec) throw xZSQL_Semantic(0x55000);
+    return AppendAsGroup(JoinToExtend(left), inner, spec, kJoin_Inner, false, true);
+}
+
 smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, smart_ptr<Node_TableRef> nested,
                                                 smart_ptr<Node_JoinSpec> spec, EJoinType type, bool natural) {
     if (natural && spec) throw xZSQL_Semantic(0x55000);

@@ -31,6 +31,12 @@ smart_ptr<Node_TableRef> make_table_join(smart_ptr<Node_TableRef> left, smart_pt
 // outer specification) is refused with xFeatureError 0xA000.
 smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, smart_ptr<Node_TableRef> nested,
                                                 smart_ptr<Node_JoinSpec> spec, EJoinType type, bool natural);
+// left INNER JOIN (nested) ON spec, the nested join built on its own and
+// then joined whole: after several items, where the ON meets a later
+// table of it alone and a step inside is outer or shares names (so that
+// its tables cannot join those rows one by one).
+smart_ptr<Node_TableRef> make_table_join_apart(smart_ptr<Node_TableRef> left, smart_ptr<Node_TableRef> nested,
+                                               smart_ptr<Node_JoinSpec> spec);
 // Whether make_table_join_nested joins the nested join, met by INNER JOIN
 // ... ON, table by table (its steps all INNER or CROSS, none by USING or
 // NATURAL, its last by ON or CROSS JOIN): its first table then comes by a

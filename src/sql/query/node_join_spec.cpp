@@ -810,6 +810,9 @@ void Node_JoinSpec::ResolveApart(SqlEnvironment& env, EarlierTables const& earli
     if (pairs.empty()) {
         mStepType = kJoin_Cross;
         mLeft = earlier.back();
+        // An equality of values over an earlier table and one of the
+        // group's keys the group's rows (it still judges each pair).
+        KeyByValues(mGroupCondition, earlier, group);
         return;
     }
     mRight = linked;
@@ -1185,6 +1188,12 @@ bool Node_JoinSpec::ValuesKeyAStep(I_ENode* a, std::uint32_t aTable, I_ENode* b,
 }
 
 void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& earlier) {
+    KeyByValues(parts, earlier, {mRight});
+}
+
+void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& earlier,
+                                std::vector<std::uint32_t> const& joined) {
+    auto isJoined = [&](std::uint32_t p) { return std::find(joined.begin(), joined.end(), p) != joined.end(); };
     for (auto const& part : parts) {
         auto* equality = dynamic_cast<ENode_Pred*>(part.get());
         if (!equality || equality->get_PredType() != kPredEqual || equality->get_ChildCount() != 2 ||
@@ -1193,13 +1202,13 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& ea
         smart_ptr<I_ENode> sides[2] = {equality->get_Child(1), equality->get_Child(2)};
         std::vector<std::uint32_t> reads[2] = {TablesRead(sides[0].get()), TablesRead(sides[1].get())};
         if (reads[0].size() != 1 || reads[1].size() != 1) continue;
-        if (reads[0].front() == mRight) {
+        if (isJoined(reads[0].front())) {
             std::swap(sides[0], sides[1]);
             std::swap(reads[0], reads[1]);
         }
-        std::uint32_t const from = reads[0].front();
-        if (reads[1].front() != mRight || !earlier.Has(from)) continue;
-        if (!ValuesKeyAStep(sides[0].get(), from, sides[1].get(), mRight, true)) continue;
+        std::uint32_t const from = reads[0].front(), to = reads[1].front();
+        if (!isJoined(to) || !earlier.Has(from)) continue;
+        if (!ValuesKeyAStep(sides[0].get(), from, sides[1].get(), to, true)) continue;
         std::uint32_t const reading = JoinExpressionKeys::ReadingOf(*sides[0], *sides[1]);
         std::vector<smart_ptr<I_ENode>> runValues;
         smart_ptr<I_ENode> copies[2] = {KeyValueCopy(*sides[0], runValues), KeyValueCopy(*sides[1], runValues)};
@@ -1209,7 +1218,7 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& ea
         mKeyReading = reading;
         mKeyCollator = equality->get_Collator();
         mKeyPositions[0] = from;
-        mKeyPositions[1] = mRight;
+        mKeyPositions[1] = to;
         mLeft = from;
         return;
     }

@@ -242,6 +242,8 @@ private:
     // Among the parts over both sides, the first equality of a value over
     // one earlier table with one over the joined table keys the step.
     void KeyByValues(Conditions const& parts, EarlierTables const& earlier);
+    // The same, the value's table one of `joined` (a group's tables).
+    void KeyByValues(Conditions const& parts, EarlierTables const& earlier, std::vector<std::uint32_t> const& joined);
     // The link over the equalities (each a field of the table at mLeft and
     // one of the table at mRight, in that order).
     void LinkFromFields(SqlEnvironment& env, std::vector<std::pair<ENode_Field*, ENode_Field*>> const& pairs);

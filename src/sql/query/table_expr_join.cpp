@@ -166,12 +166,14 @@ smart_ptr<Node_Table_Join> CrossJoinInOrder(Node_Table_Join const& item, std::ve
 // 1), copies of them: each after the first by INNER JOIN ON its conditions
 // (ons, by item), CROSS JOIN where it has none; the steps inside an item
 // join also by its conditions of inside (by item), its tables in the
-// order of arranged where that holds one (by item; indexes from 0).
+// order of arranged where that holds one (by item; indexes from 0); an
+// item of apart is built on its own, then joined whole (by item).
 // operands: each item's tables, the copies' nodes, by item, as written.
 smart_ptr<Node_Table_Join> JoinOfItems(TableRefList const& from, std::vector<std::uint32_t> const& order,
                                        std::vector<Conditions> const& ons,
                                        std::vector<std::vector<StepCondition>> const& inside,
                                        std::vector<std::vector<std::uint32_t>> const& arranged,
+                                       std::vector<bool> const& apart,
                                        std::vector<std::vector<Node_Table_NonJoin*>>* operands) {
     StNodeRegistry scope;
     smart_ptr<Node_TableRef> built;
@@ -204,8 +206,12 @@ smart_ptr<Node_Table_Join> JoinOfItems(TableRefList const& from, std::vector<std
             spec->put_Condition(AndOf(copies));
         }
         EJoinType const type = spec ? kJoin_Inner : kJoin_Cross;
-        built = single ? make_table_join(built, smart_ptr<Node_Table_NonJoin>(single), spec, type, false)
-                       : make_table_join_nested(built, item, spec, type, false);
+        if (single)
+            built = make_table_join(built, smart_ptr<Node_Table_NonJoin>(single), spec, type, false);
+        else if (apart[i] && spec)
+            built = make_table_join_apart(built, item, spec);
+        else
+            built = make_table_join_nested(built, item, spec, type, false);
     }
     return smart_ptr<Node_Table_Join>(dynamic_cast<Node_Table_Join*>(built.get()));
 }
@@ -239,6 +245,8 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
     std::vector<Conditions> ons(n + 1);
     std::vector<std::vector<StepCondition>> inside(n + 1);
     std::vector<std::vector<std::uint32_t>> arranged(n + 1);
+    // The items joined after several, built on their own (by item).
+    std::vector<bool> builtApart(n + 1, false);
     Conditions parts;
     SplitConjuncts(smart_ptr<I_ENode>(where), parts);
     {
@@ -246,7 +254,7 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
         // The items read the statement's named queries as they will.
         trial.mWithQuery = env.mWithQuery;
         std::vector<std::vector<Node_Table_NonJoin*>> operands;
-        smart_ptr<Node_Table_Join> tried = JoinOfItems(from, order, ons, inside, arranged, &operands);
+        smart_ptr<Node_Table_Join> tried = JoinOfItems(from, order, ons, inside, arranged, builtApart, &operands);
         tried->PreprocessSql(trial);
         // The item (from 1) of each table position (an operand's place in
         // the join is its table's position).
@@ -388,16 +396,22 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
         for (std::uint32_t i = 1; i <= n; ++i)
             plain[i] = dynamic_cast<Node_Table_NonJoin const*>(from.get_ItemAt(i).get()) != nullptr;
         // Places the items from `start`, each after those it meets (late
-        // meetings too where `late`); false where an item meets none, with
-        // the text of the refusal in `refused`.
-        auto place = [&](std::uint32_t start, bool late, String* refused) {
+        // meetings too where `late`: kAfterOnePlainTable, right after a
+        // plain table that starts; kAnywhere, a join so met after several
+        // items then built on its own, keyed by those values); false where
+        // an item meets none, with the text of the refusal in `refused`.
+        enum Late { kNotLate, kAfterOnePlainTable, kAnywhere };
+        auto place = [&](std::uint32_t start, Late late, String* refused) {
             std::vector<bool> joined(n + 1, false);
             joined[start] = true;
             std::uint32_t joinedCount = 1;
             for (Conditions& on : ons) on.clear();
+            builtApart.assign(n + 1, false);
             order[0] = start;
+            bool const alone = plain[start];
             auto meetsJoined = [&](Meeting const& m) {
-                if (m.late && (!late || joinedCount != 1 || !plain[start])) return false;
+                if (m.late && (late == kNotLate || (late == kAfterOnePlainTable && (joinedCount != 1 || !alone))))
+                    return false;
                 return !joined[m.item] &&
                        std::all_of(m.others.begin(), m.others.end(), [&](std::uint32_t o) { return joined[o]; }) &&
                        std::all_of(needs[m.item].begin(), needs[m.item].end(),
@@ -422,8 +436,13 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                     *refused = apart << " and " << before;
                     return false;
                 }
+                bool onlyLate = true;
                 for (Meeting const& m : meetings)
-                    if (m.item == next && meetsJoined(m)) ons[next].push_back(m.part);
+                    if (m.item == next && meetsJoined(m)) {
+                        ons[next].push_back(m.part);
+                        onlyLate = onlyLate && m.late;
+                    }
+                builtApart[next] = onlyLate && (joinedCount != 1 || !alone);
                 joined[next] = true;
                 ++joinedCount;
                 order[placed] = next;
@@ -432,15 +451,18 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
         };
         // The order written where it serves; else one in which a join met
         // late comes second, after the one plain table that meets it (that
-        // table then joins it), the first such start.
+        // table then joins it), the first such start; else one in which
+        // such joins come after several items (two of them, or one met by
+        // a table that others must precede), each built on its own.
         String refused;
-        bool placed = place(1, false, &refused);
-        for (std::uint32_t start = 1; start <= n && !placed; ++start)
-            placed = (start == 1 || needs[start].empty()) && place(start, true, nullptr);
+        bool placed = place(1, kNotLate, &refused);
+        for (Late const late : {kAfterOnePlainTable, kAnywhere})
+            for (std::uint32_t start = 1; start <= n && !placed; ++start)
+                placed = (start == 1 || needs[start].empty()) && place(start, late, nullptr);
         if (!placed) throw xLinkError(0x81514, refused);
     }
     std::vector<std::vector<Node_Table_NonJoin*>> operands;
-    smart_ptr<Node_Table_Join> join = JoinOfItems(from, order, ons, inside, arranged, &operands);
+    smart_ptr<Node_Table_Join> join = JoinOfItems(from, order, ons, inside, arranged, builtApart, &operands);
     bool const rearranged =
         std::any_of(arranged.begin(), arranged.end(), [](std::vector<std::uint32_t> const& a) { return !a.empty(); });
     if (!std::is_sorted(order.begin(), order.end()) || rearranged) {
