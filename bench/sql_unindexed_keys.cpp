@@ -30,6 +30,18 @@
 // - FROM p, (t CROSS JOIN d) WHERE p.x = t.a AND t.dk = d.id: a FROM list's
 //   join whose CROSS JOIN only the WHERE's equality meets, which pairs t
 //   with d by it (t and d were paired whole: n * n / 100 pairs);
+// - d CROSS JOIN p CROSS JOIN t WHERE t.dk = d.id AND p.x = t.a: the FROM's
+//   one join of CROSS JOINs alone, its middle table met by no equality
+//   with the one before it (d and p were paired whole: n / 100 * n / 10
+//   pairs), its tables joined d, t, p;
+// - p, (d LEFT JOIN t ON t.dk = d.id), (s LEFT JOIN m ON m.k = s.k) WHERE
+//   p.x + 0 = t.a AND p.x = m.v * 2: two joins with an outer step inside,
+//   each met only by values over its later table (refused before), the
+//   second built on its own and keyed by them;
+// - p, (d LEFT JOIN t ON t.dk = d.id AND t.a < d.g) WHERE COALESCE(t.a, 0)
+//   = p.x + 0: nearly every row of d without a record of t, whose key over
+//   it is 0, not NULL (each such row met every record of p: n / 100 * n /
+//   10 pairs);
 // - a correlated subquery for each of ten records of d joining s to m on
 //   an expression reading the outer record (m.k = s.k + d.g): each run
 //   keys the join by that record's value;
@@ -201,6 +213,12 @@ char const* const kNestedThenRightPeer = "SELECT COUNT(*), SUM(s.v) FROM s LEFT 
 char const* const kNestedThenGroup = "SELECT COUNT(*), SUM(m.v) FROM p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a "
                                     "LEFT JOIN (s JOIN m ON m.k = s.k) ON m.v = t.dk AND s.k * 20 > p.x - 1";
 char const* const kListCross = "SELECT COUNT(*), SUM(d.g) FROM p, (t CROSS JOIN d) WHERE p.x = t.a AND t.dk = d.id";
+char const* const kCrossOrder =
+    "SELECT COUNT(*), SUM(d.g) FROM d CROSS JOIN p CROSS JOIN t WHERE t.dk = d.id AND p.x = t.a";
+char const* const kTwoLate = "SELECT COUNT(*), SUM(m.v) FROM p, (d LEFT JOIN t ON t.dk = d.id), "
+                             "(s LEFT JOIN m ON m.k = s.k) WHERE p.x + 0 = t.a AND p.x = m.v * 2";
+char const* const kOverMissing = "SELECT COUNT(*), SUM(p.x) FROM p, (d LEFT JOIN t ON t.dk = d.id AND t.a < d.g) "
+                                 "WHERE COALESCE(t.a, 0) = p.x + 0";
 char const* const kJoinText = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.ds = 'k' || d.id WHERE d.g < 10";
 char const* const kMerge = "MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE SET v = s.v";
 char const* const kMergePeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k";
@@ -282,6 +300,12 @@ void BM_NestedThenGroup_Ours(benchmark::State& s) { Ours_Query<&kNestedThenGroup
 void BM_NestedThenGroup_Sqlite(benchmark::State& s) { Sqlite_Query<&kNestedThenGroup>(s); }
 void BM_ListCross_Ours(benchmark::State& s) { Ours_Query<&kListCross>(s); }
 void BM_ListCross_Sqlite(benchmark::State& s) { Sqlite_Query<&kListCross>(s); }
+void BM_CrossOrder_Ours(benchmark::State& s) { Ours_Query<&kCrossOrder>(s); }
+void BM_CrossOrder_Sqlite(benchmark::State& s) { Sqlite_Query<&kCrossOrder>(s); }
+void BM_TwoLate_Ours(benchmark::State& s) { Ours_Query<&kTwoLate>(s); }
+void BM_TwoLate_Sqlite(benchmark::State& s) { Sqlite_Query<&kTwoLate>(s); }
+void BM_OverMissing_Ours(benchmark::State& s) { Ours_Query<&kOverMissing>(s); }
+void BM_OverMissing_Sqlite(benchmark::State& s) { Sqlite_Query<&kOverMissing>(s); }
 void BM_JoinOuter_Ours(benchmark::State& s) { Ours_Query<&kJoinOuter>(s); }
 void BM_JoinOuter_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinOuter>(s); }
 void BM_JoinAsIn_Ours(benchmark::State& s) { Ours_Query<&kJoinAsIn>(s); }
@@ -386,6 +410,12 @@ BENCHMARK(BM_NestedThenGroup_Ours)->Apply(Sizes);
 BENCHMARK(BM_NestedThenGroup_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_ListCross_Ours)->Apply(Sizes);
 BENCHMARK(BM_ListCross_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_CrossOrder_Ours)->Apply(Sizes);
+BENCHMARK(BM_CrossOrder_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_TwoLate_Ours)->Apply(Sizes);
+BENCHMARK(BM_TwoLate_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_OverMissing_Ours)->Apply(Sizes);
+BENCHMARK(BM_OverMissing_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinOuter_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinOuter_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Ours)->Apply(Sizes);
@@ -434,7 +464,10 @@ int main(int argc, char** argv) {
                                  "BM_NestedThenLeft_Ours" + arg, "BM_NestedThenLeft_Sqlite" + arg,
                                  "BM_NestedThenRight_Ours" + arg, "BM_NestedThenRight_Sqlite" + arg,
                                  "BM_NestedThenGroup_Ours" + arg, "BM_NestedThenGroup_Sqlite" + arg,
-                                 "BM_ListCross_Ours" + arg, "BM_ListCross_Sqlite" + arg};
+                                 "BM_ListCross_Ours" + arg, "BM_ListCross_Sqlite" + arg,
+                                 "BM_CrossOrder_Ours" + arg, "BM_CrossOrder_Sqlite" + arg,
+                                 "BM_TwoLate_Ours" + arg, "BM_TwoLate_Sqlite" + arg,
+                                 "BM_OverMissing_Ours" + arg, "BM_OverMissing_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -458,6 +491,14 @@ int main(int argc, char** argv) {
                                k[32].c_str(), k[33].c_str()},
                               {"p, (t CROSS JOIN d) WHERE p.x = t.a AND t.dk = d.id (goal: grows as SQLite's)",
                                k[34].c_str(), k[35].c_str()},
+                              {"d CROSS JOIN p CROSS JOIN t WHERE t.dk = d.id AND p.x = t.a (goal: grows as SQLite's)",
+                               k[36].c_str(), k[37].c_str()},
+                              {"p, (d LEFT JOIN t ...), (s LEFT JOIN m ...) WHERE p.x + 0 = t.a AND p.x = m.v * 2 "
+                               "(goal: grows as SQLite's)",
+                               k[38].c_str(), k[39].c_str()},
+                              {"p, (d LEFT JOIN t ON ... AND t.a < d.g) WHERE COALESCE(t.a, 0) = p.x + 0 "
+                               "(goal: grows as SQLite's)",
+                               k[40].c_str(), k[41].c_str()},
                               {"10 x (SELECT COUNT(*) FROM s JOIN m ON m.k = s.k + d.g) (goal: grows as SQLite's)",
                                k[26].c_str(), k[27].c_str()},
                               {"MERGE ... ON m.k = s.k (goal: grows as SQLite's)", k[8].c_str(),

@@ -624,8 +624,10 @@ std::string ListItemJoinedByTheWhereInside(JoinGenerator& g, JoinGenerator& shar
     return text;
 }
 
-// A join of three or four tables by CROSS JOIN (x2, x3, x4, at times x5),
-// in parentheses or not, alone or an item of a FROM list beside x1 (a
+// A join of three or four tables by CROSS JOIN (x2, x3, x4, at times x5;
+// `on` draws, apart, steps by INNER JOIN ... ON TRUE, a term, or an
+// equality of the tree that the step's table ends), in parentheses or
+// not, alone or an item of a FROM list beside x1 (a
 // table, or at times x1 LEFT JOIN x7 in parentheses, whose NULLs the WHERE
 // reaches), the WHERE meeting the join's tables with one another along a
 // tree drawn in another order than the one written (so that a middle
@@ -633,26 +635,60 @@ std::string ListItemJoinedByTheWhereInside(JoinGenerator& g, JoinGenerator& shar
 // values over one table each; x1 meets one of them by an equality of
 // columns. SELECT *, the ids, or a count grouped by a key; conditions
 // beside that reach the NULLs.
-std::string CrossJoinsMetInAnotherOrder(JoinGenerator& g, std::vector<std::string> const& names) {
+std::string CrossJoinsMetInAnotherOrder(JoinGenerator& g, JoinGenerator& on, std::vector<std::string> const& names) {
     auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
     std::vector<std::string> inside = {"x2", "x3", "x4"};
     if (g.Chance(40)) inside.push_back("x5");
-    std::string item;
-    for (std::string const& alias : inside) item += (item.empty() ? "" : " CROSS JOIN ") + table() + " AS " + alias;
+    std::vector<std::string> tables;
+    for (std::size_t j = 0; j < inside.size(); ++j) tables.push_back(table());
     // The tree: each table of a shuffled order met with one before it.
-    std::vector<std::string> drawn = inside;
+    std::vector<std::size_t> drawn;
+    for (std::size_t j = 0; j < inside.size(); ++j) drawn.push_back(j);
     for (std::size_t k = drawn.size() - 1; k > 0; --k)
         std::swap(drawn[k], drawn[static_cast<std::size_t>(g.Pick(static_cast<int>(k + 1)))]);
-    std::vector<std::string> where;
+    std::vector<std::string> edges;
+    // The later of each equality's two tables, as written.
+    std::vector<std::size_t> laterOf;
     for (std::size_t k = 1; k < drawn.size(); ++k) {
-        std::string const& a = drawn[k];
-        std::string const& b = drawn[static_cast<std::size_t>(g.Pick(static_cast<int>(k)))];
+        std::size_t const at = drawn[static_cast<std::size_t>(g.Pick(static_cast<int>(k)))];
+        std::string const& a = inside[drawn[k]];
+        std::string const& b = inside[at];
         switch (g.Pick(5)) {
-            case 0: where.push_back(a + ".k + 1 = " + b + ".v"); break;
-            case 1: where.push_back("UPPER(" + b + ".s) = " + a + ".s"); break;
-            default: where.push_back(g.Column(a) + " = " + g.Column(b)); break;
+            case 0: edges.push_back(a + ".k + 1 = " + b + ".v"); break;
+            case 1: edges.push_back("UPPER(" + b + ".s) = " + a + ".s"); break;
+            default: edges.push_back(g.Column(a) + " = " + g.Column(b)); break;
         }
+        laterOf.push_back(std::max(drawn[k], at));
     }
+    // At times a step INNER JOIN ... ON: TRUE, a term over its table or
+    // over it and the one before, or an equality of the tree whose later
+    // table it brings (out of the WHERE).
+    std::vector<bool> moved(edges.size(), false);
+    std::string item = tables[0] + " AS " + inside[0];
+    for (std::size_t j = 1; j < inside.size(); ++j) {
+        std::string const joined = tables[j] + " AS " + inside[j];
+        if (!on.Chance(40)) {
+            item += " CROSS JOIN " + joined;
+            continue;
+        }
+        std::string condition;
+        for (std::size_t e = 0; e < edges.size() && condition.empty(); ++e)
+            if (laterOf[e] == j && !moved[e] && on.Chance(60)) {
+                moved[e] = true;
+                condition = edges[e];
+            }
+        if (condition.empty()) {
+            switch (on.Pick(3)) {
+                case 0: condition = "TRUE"; break;
+                case 1: condition = on.OnOne(inside[j]); break;
+                default: condition = inside[j] + ".v <> " + inside[j - 1] + ".k"; break;
+            }
+        }
+        item += " JOIN " + joined + " ON " + condition;
+    }
+    std::vector<std::string> where;
+    for (std::size_t e = 0; e < edges.size(); ++e)
+        if (!moved[e]) where.push_back(edges[e]);
     std::vector<std::string> aliases;
     std::string from;
     if (g.Chance(30)) {
@@ -669,8 +705,8 @@ std::string CrossJoinsMetInAnotherOrder(JoinGenerator& g, std::vector<std::strin
         from = g.Chance(30) ? "(" + item + "), " + first : first + ", (" + item + ")";
     }
     aliases.insert(aliases.end(), inside.begin(), inside.end());
-    for (std::size_t k = where.size() - 1; k > 0; --k)
-        std::swap(where[k], where[static_cast<std::size_t>(g.Pick(static_cast<int>(k + 1)))]);
+    for (std::size_t k = where.size(); k > 1; --k)
+        std::swap(where[k - 1], where[static_cast<std::size_t>(g.Pick(static_cast<int>(k)))]);
     for (int c = g.Pick(3); c > 0; --c) where.push_back(g.Where(aliases));
     std::string text = "SELECT ";
     int const form = g.Pick(5);
@@ -975,8 +1011,10 @@ TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
                 ExpectAsSqlite(ListItemJoinedByTheWhereInside(whereInside, whereShared, names), seed,
                                Compare::kMultiset, failures);
             JoinGenerator crossed(seed + 9811u);
+            JoinGenerator crossedOn(seed + 9967u);
             if (crossed.Chance(40))
-                ExpectAsSqlite(CrossJoinsMetInAnotherOrder(crossed, names), seed, Compare::kMultiset, failures);
+                ExpectAsSqlite(CrossJoinsMetInAnotherOrder(crossed, crossedOn, names), seed, Compare::kMultiset,
+                               failures);
             JoinGenerator overNulls(seed + 9857u);
             if (overNulls.Chance(40))
                 ExpectAsSqlite(OuterItemMetByAValueOverNulls(overNulls, names), seed, Compare::kMultiset, failures);

@@ -2109,6 +2109,23 @@ TEST_F(QueryJoin, AWhereEqualityOfTwoTablesOfOneItemJoinsThemInsideIt) {
         {"SELECT ja.id, jb.id, jc.id, jz.id FROM ja, (jb CROSS JOIN jc CROSS JOIN jz) WHERE ja.k = jb.k AND "
          "jz.id = jb.id AND jc.id = jz.k",
          true},
+        // So do its INNER JOINs ... ON, each ON judged once the tables it
+        // reads are in (a CROSS JOIN or an ON with no equality of the
+        // table it brings paired it whole with those before it).
+        {"SELECT ja.id, jb.id, jc.id, jd.id FROM ja, (jb CROSS JOIN jc JOIN jd ON jd.k = jb.k) WHERE ja.k = jb.k "
+         "AND jc.id = jd.id",
+         true},
+        {"SELECT * FROM ja, (jb JOIN jc ON TRUE JOIN jd ON jd.id = jb.id) WHERE ja.id = jb.id AND jc.id = jd.k",
+         true},
+        {"SELECT jb.id, jc.id, jd.id FROM jb JOIN jc ON jc.id > 5 JOIN jd ON jd.id = jb.id AND jc.id = jd.k", true},
+        {"SELECT * FROM jb JOIN jc ON jc.s IS NOT NULL JOIN jd ON jd.id = jb.id AND jc.k + 1 = jd.k "
+         "AND jb.id < jc.id + 30",
+         true},
+        {"SELECT jb.id, jc.id, jd.id, ja.id FROM jb CROSS JOIN jc JOIN jd ON jd.id = jc.id JOIN ja ON ja.k = jb.k "
+         "WHERE ja.id = jd.k",
+         true},
+        {"SELECT COUNT(*), SUM(jd.id) FROM jb JOIN jc ON jb.id > 0 JOIN jd ON jd.id = jb.id WHERE jc.k = jd.k", true},
+        {"SELECT jb.id, jz.id, jd.id FROM jb JOIN jz ON TRUE JOIN jd ON jd.id = jb.id AND jz.id = jd.k", true},
         {"SELECT ja.id, jb.id, jc.id, jd.id FROM ja, (jb CROSS JOIN jc LEFT JOIN jd ON jd.id = jc.k) WHERE "
          "ja.k = jb.k AND jb.id = jc.id",
          true},

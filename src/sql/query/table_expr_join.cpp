@@ -72,16 +72,31 @@ struct StepCondition {
     std::vector<std::uint32_t> tables;
 };
 
-// Whether each step of the join is a CROSS JOIN with nothing written: its
-// tables give the same rows in any order.
-bool AllStepsCross(Node_Table_Join const& item) {
+// Whether each step of the join is a CROSS JOIN with nothing written or
+// an INNER JOIN ... ON: its tables give the same rows in any order, each
+// ON judged once the tables it reads are in.
+bool AllStepsInnerByOnOrCross(Node_Table_Join const& item) {
     for (std::uint32_t s = 1; s < item.get_OperandCount(); ++s) {
         Node_JoinSpec const& spec = *item.get_Spec(s);
-        if (spec.get_GroupSize() != 0 || spec.get_Form() != Node_JoinSpec::kNothingWritten ||
-            spec.get_Type() != kJoin_Cross)
-            return false;
+        bool const cross = spec.get_Form() == Node_JoinSpec::kNothingWritten && spec.get_Type() == kJoin_Cross;
+        bool const byOn = spec.get_Form() == Node_JoinSpec::kOnCondition && spec.get_Type() == kJoin_Inner;
+        if (spec.get_GroupSize() != 0 || (!cross && !byOn)) return false;
     }
     return true;
+}
+
+// Whether a prepared condition is an equality that can key a step: of two
+// key sides, or of values over one table each of a kind the keys read.
+bool KeysAStep(I_ENode* prepared) {
+    auto* equality = dynamic_cast<ENode_Pred*>(prepared);
+    if (!equality || equality->get_PredType() != kPredEqual || equality->get_ChildCount() != 2 ||
+        HoldsSubquery(prepared))
+        return false;
+    I_ENode* const a = equality->get_Child(1).get();
+    I_ENode* const b = equality->get_Child(2).get();
+    if (IsKeySide(a) && IsKeySide(b)) return true;
+    std::vector<std::uint32_t> const readA = TablesRead(a), readB = TablesRead(b);
+    return readA.size() == 1 && readB.size() == 1 && Node_JoinSpec::ValuesKeyAStep(a, readA.front(), b, readB.front());
 }
 
 // The steps of the order (table indexes from 0) that no condition meets:
@@ -101,16 +116,16 @@ std::uint32_t StepsUnmet(std::vector<std::uint32_t> const& order, std::vector<St
 }
 
 // An order of a join item's tables (indexes from 0) in which each step is
-// met by one of the WHERE's equalities of its tables where one can be,
-// for an item whose steps are all CROSS JOINs and whose order written
-// leaves a step that pairs every row so far with every record, where
-// another meets more steps; empty: the order written. From each start in
-// turn, the first table met by those placed goes next (one met by none,
-// the first left, where no table is).
-std::vector<std::uint32_t> KeyedOrderOfCrossSteps(Node_Table_Join const& item,
+// met by one of the equalities of its tables (the WHERE's, its ONs') where
+// one can be, for an item whose steps are all CROSS JOIN or INNER JOIN ...
+// ON and whose order written leaves a step that pairs every row so far
+// with every record, where another meets more steps; empty: the order
+// written. From each start in turn, the first table met by those placed
+// goes next (one met by none, the first left, where no table is).
+std::vector<std::uint32_t> KeyedOrderOfInnerSteps(Node_Table_Join const& item,
                                                   std::vector<StepCondition> const& conditions) {
     std::uint32_t const count = item.get_OperandCount();
-    if (count < 3 || conditions.empty() || !AllStepsCross(item)) return {};
+    if (count < 3 || conditions.empty() || !AllStepsInnerByOnOrCross(item)) return {};
     std::vector<std::uint32_t> written(count);
     for (std::uint32_t t = 0; t < count; ++t) written[t] = t;
     std::uint32_t fewest = StepsUnmet(written, conditions, count);
@@ -149,8 +164,9 @@ std::vector<std::uint32_t> KeyedOrderOfCrossSteps(Node_Table_Join const& item,
     return best;
 }
 
-// A copy of an item whose steps are all CROSS JOINs, its tables in the
-// order given (indexes from 0).
+// The tables of an item, in the order given (indexes from 0), each step a
+// CROSS JOIN: the item's ONs join again by the steps that bring the last
+// table each reads.
 smart_ptr<Node_Table_Join> CrossJoinInOrder(Node_Table_Join const& item, std::vector<std::uint32_t> const& order) {
     smart_ptr<Node_Table_Join> rearranged(new Node_Table_Join);
     for (std::uint32_t t : order) {
@@ -356,20 +372,6 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             if (right.size() == 1 && apart(right.front(), left))
                 meetings.push_back({part, right.front(), left, !early(1, right.front())});
         }
-        // An item of CROSS JOINs alone joins its tables in an order in which
-        // the WHERE's equalities of them meet each step where one can; each
-        // equality then joins the step that brings the last table it reads.
-        for (std::uint32_t i = 1; i <= n; ++i) {
-            auto const* join = dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(i).get());
-            if (join) arranged[i] = KeyedOrderOfCrossSteps(*join, inside[i]);
-            if (arranged[i].empty()) continue;
-            std::vector<std::uint32_t> at(arranged[i].size(), 0);
-            for (std::uint32_t p = 0; p < arranged[i].size(); ++p) at[arranged[i][p]] = p;
-            for (StepCondition& c : inside[i]) {
-                c.step = 0;
-                for (std::uint32_t t : c.tables) c.step = std::max(c.step, at[t]);
-            }
-        }
         // The items an item's own inner ON conditions name besides it: it
         // goes after them, or its steps would read a table not yet joined.
         std::vector<std::vector<std::uint32_t>> needs(n + 1);
@@ -390,6 +392,66 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                 }
                 for (std::uint32_t item : itemsOf(prepared.get()))
                     if (item != i) needs[i].push_back(item);
+            }
+        }
+        // An item of CROSS JOINs and INNER JOINs ... ON over its own tables
+        // joins them in an order in which the WHERE's equalities of them
+        // and its ONs' meet each step where one can; each such condition
+        // (each of an ON's conjuncts) then joins the step that brings the
+        // last table it reads (the first step, where it reads one or none).
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            auto* join = dynamic_cast<Node_Table_Join*>(from.get_ItemAt(i).get());
+            if (!join || join->get_OperandCount() < 3 || !AllStepsInnerByOnOrCross(*join)) continue;
+            std::vector<Node_Table_NonJoin*> const& tables = operands[i - 1];
+            std::vector<StepCondition> ownOns, keys = inside[i];
+            bool apart = true;
+            for (std::uint32_t s = 1; apart && s < join->get_OperandCount(); ++s) {
+                Node_JoinSpec* spec = join->get_Spec(s);
+                if (!spec->get_Condition()) continue;
+                Conditions conjuncts;
+                SplitConjuncts(spec->get_Condition(), conjuncts);
+                for (auto const& conjunct : conjuncts) {
+                    smart_ptr<I_ENode> prepared;
+                    {
+                        StNodeRegistry scope;
+                        prepared = CopyChild(conjunct.get());
+                    }
+                    try {
+                        if (smart_ptr<I_ENode> replacement = prepared->Preprocess(&trial)) prepared = replacement;
+                    } catch (xException const&) {
+                        apart = false;  // the join's own preparation reports it
+                        break;
+                    }
+                    std::vector<std::uint32_t> reads;
+                    for (std::uint32_t p : TablesRead(prepared.get())) {
+                        if (p == 0 || p > tried->get_OperandCount()) {
+                            apart = false;  // a table outside the join (an outer query's)
+                            break;
+                        }
+                        auto const at = std::find(tables.begin(), tables.end(), tried->get_Operand(p));
+                        if (at == tables.end()) apart = false;
+                        reads.push_back(static_cast<std::uint32_t>(at - tables.begin()));
+                    }
+                    if (!apart || HoldsSubquery(prepared.get())) {
+                        apart = false;
+                        break;
+                    }
+                    std::vector<std::uint32_t> distinct = reads;
+                    std::sort(distinct.begin(), distinct.end());
+                    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+                    ownOns.push_back({s, conjunct, reads});
+                    if (distinct.size() >= 2 && KeysAStep(prepared.get())) keys.push_back(ownOns.back());
+                }
+            }
+            if (!apart) continue;
+            arranged[i] = KeyedOrderOfInnerSteps(*join, keys);
+            if (arranged[i].empty()) continue;
+            inside[i].insert(inside[i].end(), ownOns.begin(), ownOns.end());
+            std::vector<std::uint32_t> at(arranged[i].size(), 0);
+            for (std::uint32_t p = 0; p < arranged[i].size(); ++p) at[arranged[i][p]] = p;
+            for (StepCondition& c : inside[i]) {
+                c.step = 1;
+                for (std::uint32_t t : c.tables) c.step = std::max(c.step, at[t]);
             }
         }
         std::vector<bool> plain(n + 1, false);
@@ -493,8 +555,11 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
 
 // Whether the WHERE may join a step of the FROM's one join as well: it
 // holds an equality of two values that are no constants, and the join a
-// step that can join by such a condition (JoinOfList then finds them).
+// step that can join by such a condition (JoinOfList then finds them);
+// or the join's steps, all INNER JOIN ... ON or CROSS JOIN over three
+// tables or more, may be met in another order than the one written.
 bool WhereMayJoinInside(Node_Table_Join const& join, I_ENode* where) {
+    if (join.get_OperandCount() >= 3 && AllStepsInnerByOnOrCross(join)) return true;
     if (!where) return false;
     bool step = false;
     for (std::uint32_t s = 1; s < join.get_OperandCount() && !step; ++s) step = StepCanJoinByTheWhere(join, s);
