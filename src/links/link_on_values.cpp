@@ -446,9 +446,7 @@ smart_ptr<BitSet> Link_On_Values::DeletionRuleTargets(RecID id) const {
     switch (mOnDelete) {
         // Unlinking writes NULL into the pointers.
         case kOnDelete_SetNull: CheckPointerNullable(); break;
-        case kOnDelete_Cascade:
-            if (mKeyTable == mPtrTable) CheckPointerNullable();
-            break;
+        case kOnDelete_Cascade: break;
         case kOnDelete_Restrict: throw xLinkError(0x81521, mName);
         // The default's key is judged at the deletion's end (PlanDefault).
         case kOnDelete_SetDefault:
@@ -504,10 +502,12 @@ void Link_On_Values::ApplyDeletionRule(RecID id) {
     if (!matched) return;
     switch (mOnDelete) {
         case kOnDelete_SetNull: UnlinkRecords(id, mKeyTable, kFromParentToChild); return;
-        case kOnDelete_Cascade:
-            if (mKeyTable == mPtrTable) UnlinkRecords(id, mKeyTable, kFromParentToChild);
-            DeleteRecords(matched, mPtrTable);
-            return;
+        // The records go as they are, in a table linked to itself too: a
+        // pointer emptied first would be an update of a record that goes
+        // (its UPDATE triggers fired, its NOT NULL refused), which SQLite's
+        // cascade makes none of. A ring of them that comes back to the
+        // record that began it finds that record going (Table::DeleteRecord).
+        case kOnDelete_Cascade: DeleteRecords(matched, mPtrTable); return;
         case kOnDelete_SetDefault: UpdateRecordsInManyTable(matched, DefaultPointer()); return;
         default: return;
     }

@@ -756,6 +756,9 @@ protected:
     // An INSERT's records whose pointers wait for its end (LeaveAdditionsForEnd).
     bool mLeavesAdditions = false;
     std::vector<RecID> mAdditionsLeft;
+    // The records whose links' deletion rules run now (DoDeleteRecord): a
+    // cascade that comes back to one of them leaves it to go there, once.
+    std::vector<RecID> mGoing;
     // The record an upsert's clash updates meanwhile (LeaveRowUpdateForEnd).
     RecID mRowUpdateLeft = 0;
     // Keeps the record just added or updated for JudgeLeftAdditions when a

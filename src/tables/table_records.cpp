@@ -378,6 +378,9 @@ void Table::DeleteRecord(RecID id) {
     // The row triggers read the old values of the record that goes; 0 is
     // the current record, found before the values are read.
     RecID target = id ? id : get_RecID();
+    // Rows that name each other under CASCADE: the record that began the
+    // chain is going already.
+    if (target && std::find(mGoing.begin(), mGoing.end(), target) != mGoing.end()) return;
     if ((HasTrigger(kTriggerDelete, kTriggerBefore, true) || HasTrigger(kTriggerDelete, kTriggerAfter, true)) &&
         target && get_RecordExists(target)) {
         put_RecID(target);
@@ -437,10 +440,22 @@ RecID Table::DoDeleteRecord(RecID id) {
         return 0;
     }
     if (!mLinks.empty()) {
+        mGoing.push_back(id);
+        struct StGoing {
+            std::vector<RecID>& going;
+            ~StGoing() { going.pop_back(); }
+        } going{mGoing};
         DeleteLinkedRecords(id);
+        // What the rules ran may have deleted the record whole meanwhile (a
+        // trigger's body): nothing of it is left to go.
+        if (!get_RecordExists(id)) return 0;
         // A rule may have changed the record itself (a record that points
         // to itself): its index entries go under the values it holds now.
         put_RecID(id);
+        // A cascade through this table read the records it took into the
+        // old values: the row triggers of this one read its own again.
+        if (HasTrigger(kTriggerDelete, kTriggerBefore, true) || HasTrigger(kTriggerDelete, kTriggerAfter, true))
+            mRecord->ReadRecord_Into_PrevValues(nullptr);
     }
     DeleteRecordFromIndex(id, nullptr, false);
     RecID next = mStorage->OnDeleteRecord(id);

@@ -230,20 +230,6 @@ RefusalCase const kRefusals[] = {
          f.Row("X", {{"id", "1"}, {"t", "4"}});
      },
      [](CascadeTest& f) { f.Table("A")->DeleteRecord(1); }, 0x81521},
-    {"SelfLinkedCascadeOverAPointerThatTakesNoNull",
-     [](CascadeTest& f) {
-         f.KeyTable("A");
-         f.KeyTable("T", {"a"});
-         CascadeTest::AddField(f.Table("T").get(), "up", kTypeLong, kFieldIndexed);
-         f.Values("AT", "A", "T", "a", 2);
-         f.Values("tree", "T", "T", "up", 2);
-         // T1 and T2 hang on A1 and point to themselves; T3 is T2's child.
-         f.Row("A", {{"id", "1"}});
-         f.Row("T", {{"id", "1"}, {"a", "1"}, {"up", "1"}});
-         f.Row("T", {{"id", "2"}, {"a", "1"}, {"up", "2"}});
-         f.Row("T", {{"id", "3"}, {"up", "2"}});
-     },
-     [](CascadeTest& f) { f.Table("A")->DeleteRecord(1); }, 0x23501},
     {"EmptyingATableMeetsRestrictDown", [](CascadeTest& f) { Chain(f, false); },
      [](CascadeTest& f) { f.Table("A")->DeleteAllRecords(nullptr); }, 0x81521},
     {"ASubsetMeetsRestrictDown", [](CascadeTest& f) { Chain(f, false); },
@@ -290,6 +276,33 @@ TEST_P(Refusals, LeaveTheDatabaseAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Graphs, Refusals, ::testing::ValuesIn(kRefusals),
                          [](auto const& info) { return std::string(info.param.name); });
+
+// A cascade of a table linked to itself deletes its records as they are:
+// a pointer that takes no NULL is not emptied first (which refused the
+// deletion, 0x23501), so the tree that hangs on the record deleted goes
+// whole, records that point to themselves with it.
+TEST_F(CascadeTest, SelfLinkedCascadeOverAPointerThatTakesNoNullDeletesTheTree) {
+    KeyTable("A");
+    KeyTable("T", {"a"});
+    AddField(Table("T").get(), "up", kTypeLong, kFieldIndexed);
+    Values("AT", "A", "T", "a", 2);
+    Values("tree", "T", "T", "up", 2);
+    // T1 and T2 hang on A1 and point to themselves; T3 is T2's child; T4
+    // hangs on nothing and stays.
+    Row("A", {{"id", "1"}});
+    Row("T", {{"id", "1"}, {"a", "1"}, {"up", "1"}});
+    Row("T", {{"id", "2"}, {"a", "1"}, {"up", "2"}});
+    Row("T", {{"id", "3"}, {"up", "2"}});
+    Row("T", {{"id", "4"}, {"up", "4"}});
+    Table("A")->DeleteRecord(1);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "after reopening" : "");
+        EXPECT_EQ(Table("A")->get_RecordCount(), 0u);
+        EXPECT_EQ(Column(Table("T").get(), "id"), "4:4");
+        EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+        Reopen();
+    }
+}
 
 // ---- RecIDs that name no record ------------------------------------------------------------
 

@@ -2119,6 +2119,156 @@ TEST_F(DataChangeDifferential, AnInsertsPointersAreJudgedWhereItEnds) {
     }
 }
 
+// Random INSERTs of several rows and upserts into a table that refers to
+// itself, beside SQLite: sr(id primary key, k unique, boss) whose boss
+// names a row by id or by k (k is id + 100 in every row, so an upsert
+// clashes with one row by either key, as SQLite's ON CONFLICT (id) does),
+// ON DELETE CASCADE or SET NULL. Rows name rows there, rows of the same
+// statement that come later or earlier, themselves, none, and keys no row
+// holds; an upsert's update writes the clashing row's pointer from the row
+// (VALUES), from a constant, or leaves it; the rows come from VALUES and
+// from a query in either order; single DELETEs free keys and single
+// UPDATEs move pointers between them. The pointers of the statement are
+// judged where it ends, as SQLite judges its immediate foreign keys, with
+// AFTER row triggers that log what they see or without, in a transaction
+// or outside one: both take or refuse each statement alike, and a refused
+// one leaves every row, index entry and log line as before. The rows, each
+// key and pointer looked up, the log and Diagnose agree after each
+// statement, and after a reopen now and then.
+TEST_F(DataChangeDifferential, RandomInsertsAndUpsertsIntoATableThatRefersToItself) {
+    int const kSeeds = DifferentialSeeds(60);
+    unsigned const first = DifferentialFirstSeed();
+    int constexpr kStatements = 12;
+    int constexpr kTop = 10;  // ids 1 to kTop; a few past it no row holds
+    std::map<std::string, std::pair<int, int>> walked;  // taken, refused
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(kSeeds) && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SeededPicks picks(seed);
+        bool const byK = picks.Chance(50);
+        std::string const key = byK ? "k" : "id";
+        std::string const rule = picks.Chance(50) ? "CASCADE" : "SET NULL";
+        bool const triggers = picks.Chance(50);
+        bool const inside = picks.Chance(30);
+        for (char const* t : {"sr", "src", "seen"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        std::string const create = "CREATE TABLE sr (id INTEGER PRIMARY KEY, k INTEGER NOT NULL UNIQUE, boss INTEGER, "
+                                   "FOREIGN KEY (boss) REFERENCES sr (" + key + ") ON DELETE " + rule + ")";
+        SCOPED_TRACE(create + (triggers ? ", with triggers" : "") + (inside ? ", in transactions" : ""));
+        ExecBoth({create.c_str(), "CREATE TABLE src (id INTEGER, boss INTEGER)",
+                  "CREATE TABLE seen (tag VARCHAR(4), id INTEGER, boss INTEGER, c INTEGER)"});
+        if (HasFatalFailure()) return;
+        if (triggers)
+            ExecBoth({"CREATE TRIGGER sri AFTER INSERT ON sr FOR EACH ROW BEGIN INSERT INTO seen VALUES ('i', NEW.id, "
+                      "NEW.boss, (SELECT COUNT(*) FROM sr)); END",
+                      "CREATE TRIGGER sru AFTER UPDATE ON sr FOR EACH ROW BEGIN INSERT INTO seen VALUES ('u', NEW.id, "
+                      "NEW.boss, OLD.boss); END"});
+        // The key value that names the row of id `id`.
+        auto name = [&](int id) { return std::to_string(byK ? id + 100 : id); };
+        auto id = [&] { return 1 + picks.Pick(kTop); };
+        // A pointer: NULL, one of the statement's own rows, any row or none.
+        auto pointer = [&](std::vector<int> const& own) {
+            int const c = picks.Pick(10);
+            if (c < 2) return std::string("NULL");
+            if (c < 6 && !own.empty()) return name(own[static_cast<std::size_t>(picks.Pick(static_cast<int>(own.size())))]);
+            if (c < 9) return name(id());
+            return name(kTop + 1 + picks.Pick(3));
+        };
+        // The source rows name rows by id; the query turns them into keys.
+        for (int i = 0, n = 4 + picks.Pick(5); i < n; ++i) {
+            std::string const boss = picks.Chance(20) ? "NULL" : std::to_string(picks.Chance(90) ? id() : kTop + 1);
+            std::string const text = "INSERT INTO src VALUES (" + std::to_string(id()) + ", " + boss + ")";
+            ExecBoth({text.c_str()});
+        }
+        for (int i = 1; i <= kTop; ++i)
+            if (picks.Chance(40)) {
+                std::string const text = "INSERT INTO sr VALUES (" + std::to_string(i) + ", " + std::to_string(i + 100) + ", NULL)";
+                ExecBoth({text.c_str()});
+            }
+        auto differ = [&] {
+            std::string diff = DiffersAsText("SELECT * FROM sr", nullptr, Compare::kMultiset);
+            diff += DiffersAsText("SELECT e.id, b.id FROM sr e JOIN sr b ON b." + key + " = e.boss", nullptr,
+                                  Compare::kMultiset);
+            diff += DiffersAsText("SELECT * FROM seen", nullptr, Compare::kMultiset);
+            for (int v = 0; v <= kTop + 3; ++v) {
+                std::string const x = std::to_string(v);
+                for (std::string const& q : {"SELECT id FROM sr WHERE boss = " + name(v), "SELECT boss FROM sr WHERE id = " + x,
+                                             "SELECT id FROM sr WHERE k = " + std::to_string(v + 100)})
+                    diff += DiffersAsText(q, nullptr, Compare::kMultiset);
+            }
+            return diff;
+        };
+        if (inside) ExecBoth({"BEGIN TRANSACTION"});
+        for (int i = 0; i < kStatements && !HasFailure(); ++i) {
+            std::string ours, sqlite, form;
+            int const kind = picks.Pick(10);
+            bool const upsert = picks.Chance(70);
+            // The update of a clash: the row's pointer, a constant, or none.
+            std::string set, setSqlite;
+            switch (picks.Pick(4)) {
+                case 0:
+                case 1: set = "boss = VALUES(boss)", setSqlite = "boss = excluded.boss"; break;
+                case 2: set = setSqlite = "boss = " + pointer({}); break;
+                default: set = setSqlite = "boss = boss"; break;
+            }
+            std::string const onClash = upsert ? " ON DUPLICATE KEY UPDATE " + set : "";
+            std::string const onClashSqlite = upsert ? " ON CONFLICT (id) DO UPDATE SET " + setSqlite : "";
+            // A plain INSERT mostly of ids no row holds, now and then one held.
+            std::vector<int> free;
+            for (int v = 1; v <= kTop; ++v) free.push_back(v);
+            for (auto const& row : RunSqlite("SELECT id FROM sr"))
+                free.erase(std::remove(free.begin(), free.end(), static_cast<int>(row[0].i)), free.end());
+            auto newId = [&] {
+                if (upsert || free.empty() || picks.Chance(10)) return id();
+                return free[static_cast<std::size_t>(picks.Pick(static_cast<int>(free.size())))];
+            };
+            if (kind < 6) {
+                std::vector<int> ids;
+                for (int n = 1 + picks.Pick(4); static_cast<int>(ids.size()) < n;) ids.push_back(newId());
+                std::string rows;
+                for (int r : ids)
+                    rows += (rows.empty() ? "(" : ", (") + std::to_string(r) + ", " + std::to_string(r + 100) + ", " +
+                            pointer(ids) + ")";
+                ours = "INSERT INTO sr VALUES " + rows + onClash;
+                sqlite = "INSERT INTO sr VALUES " + rows + onClashSqlite;
+                form = upsert ? "upsert" : "insert";
+            } else if (kind < 8) {
+                int lo = id(), hi = id();
+                if (lo > hi) std::swap(lo, hi);
+                std::string const query = "INSERT INTO sr SELECT id, id + 100, " + std::string(byK ? "boss + 100" : "boss") +
+                                          " FROM src WHERE id BETWEEN " + std::to_string(lo) + " AND " +
+                                          std::to_string(hi) +
+                                          (!upsert && picks.Chance(80) ? " AND id NOT IN (SELECT id FROM sr)" : "") +
+                                          " ORDER BY id" + (picks.Chance(50) ? " DESC" : "") + ", boss";
+                ours = query + onClash;
+                sqlite = query + onClashSqlite;
+                form = upsert ? "upsert query" : "insert query";
+            } else if (kind < 9) {
+                ours = sqlite = "DELETE FROM sr WHERE id = " + std::to_string(id());
+                form = "delete";
+            } else {
+                ours = sqlite = "UPDATE sr SET boss = " + pointer({}) + " WHERE id = " + std::to_string(id());
+                form = "update";
+            }
+            SCOPED_TRACE(ours);
+            EXPECT_EQ(DiffersAsChange(ours, sqlite.c_str()), "");
+            (lastChangeRefused ? walked[form].second : walked[form].first) += 1;
+            EXPECT_EQ(differ(), "");
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+            if (!inside && picks.Chance(20)) {
+                Reopen();
+                EXPECT_EQ(differ(), "") << "after reopening";
+            }
+        }
+        if (inside) ExecBoth({"COMMIT"});
+        Reopen();
+        EXPECT_EQ(differ(), "") << "after reopening";
+    }
+    // Each form was taken and refused.
+    for (char const* f : {"insert", "upsert", "insert query", "upsert query"}) {
+        EXPECT_GT(walked[f].first, kSeeds / 4) << f;
+        EXPECT_GT(walked[f].second, kSeeds / 8) << f;
+    }
+}
+
 // A rule that rewrites a column that is a key itself (a UNIQUE pointer that
 // other rows refer to) is an update of that key: the rows that refer to it
 // meet their own update rules, level after level, over one column and two,
@@ -2465,6 +2615,86 @@ TEST_F(DataChangeDifferential, AKeyChangedToNullPartsUnderEveryRule) {
         return diff;
     };
     RunTradeCases(cases, fill, differ);
+}
+
+// Rows of a table that refers to itself that name each other in a ring
+// (two or three, by the primary key or by another unique key, over one
+// column and over two) under ON DELETE CASCADE: a DELETE of one of them
+// reaches the others, whose cascade comes back to the row it began from.
+// That row goes once, as SQLite deletes it: the second deletion took the
+// index entries of the record the table stood on then, a row outside the
+// ring, which the indexes then missed. The rows go as they are: none is
+// first updated (its pointer emptied), so the row triggers see each row go
+// once and no update, and a NOT NULL pointer takes the cascade. A row
+// outside the ring stays, found by each key and pointer. The DELETE counts
+// the rows its WHERE picks (SQLite those it reaches before a cascade).
+TEST_F(DataChangeDifferential, RowsThatNameEachOtherInARingGoOnceUnderACascade) {
+    struct Case {
+        char const* create;
+        std::vector<char const*> rows;
+        char const* change;
+        char const* ourCount = nullptr;  // SQLite's query for our count; null: SQLite's
+    } const cases[] = {
+        {"CREATE TABLE rg (id INTEGER PRIMARY KEY, k INTEGER UNIQUE, boss INTEGER REFERENCES rg (id) ON DELETE CASCADE)",
+         {"(1, 101, NULL)", "(5, 105, 9)", "(9, 109, 5)"},
+         "DELETE FROM rg WHERE id = 9"},
+        {"CREATE TABLE rg (id INTEGER PRIMARY KEY, k INTEGER UNIQUE, boss INTEGER REFERENCES rg (k) ON DELETE CASCADE)",
+         {"(1, 101, NULL)", "(5, 105, 109)", "(9, 109, 105)"},
+         "DELETE FROM rg WHERE id = 5"},
+        {"CREATE TABLE rg (id INTEGER PRIMARY KEY, k INTEGER UNIQUE, boss INTEGER REFERENCES rg (id) ON DELETE CASCADE)",
+         {"(1, 101, 2)", "(2, 102, 3)", "(3, 103, 1)", "(4, 104, NULL)", "(6, 106, 4)"},
+         "DELETE FROM rg WHERE id = 2"},
+        {"CREATE TABLE rg (id INTEGER PRIMARY KEY, k INTEGER UNIQUE, boss INTEGER REFERENCES rg (id) ON DELETE CASCADE)",
+         {"(1, 101, 2)", "(2, 102, 3)", "(3, 103, 1)", "(4, 104, 4)", "(6, 106, NULL)"},
+         "DELETE FROM rg WHERE id IN (1, 4)"},
+        {"CREATE TABLE rg (id INTEGER PRIMARY KEY, k INTEGER UNIQUE, boss INTEGER REFERENCES rg (id) ON DELETE CASCADE)",
+         {"(1, 101, 2)", "(2, 102, 1)", "(3, 103, NULL)"},
+         "DELETE FROM rg WHERE id <= 2", "SELECT 2"},
+        {"CREATE TABLE rg (id INTEGER PRIMARY KEY, k INTEGER UNIQUE, boss INTEGER NOT NULL REFERENCES rg (id) ON DELETE "
+         "CASCADE)",
+         {"(1, 101, 1)", "(5, 105, 9)", "(9, 109, 5)", "(3, 103, 5)"},
+         "DELETE FROM rg WHERE id = 5"},
+        {"CREATE TABLE rg (a INTEGER, b INTEGER, k INTEGER UNIQUE, pa INTEGER, pb INTEGER, CONSTRAINT rg_ab UNIQUE (a, b), "
+         "CONSTRAINT rg_p FOREIGN KEY (pa, pb) REFERENCES rg (a, b) ON DELETE CASCADE)",
+         {"(1, 1, 101, NULL, NULL)", "(5, 5, 105, 9, 9)", "(9, 9, 109, 5, 5)"},
+         "DELETE FROM rg WHERE a = 9"},
+    };
+    for (int round = 0; round < 4; ++round) {
+        bool const inside = round % 2 != 0, trigger = round >= 2;
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.create) + ": " + c.change + (inside ? ", in a transaction" : "") +
+                         (trigger ? ", with a trigger" : ""));
+            ExecBoth({"DROP TABLE IF EXISTS rg", "DROP TABLE IF EXISTS gone", c.create,
+                      "CREATE TABLE gone (tag VARCHAR(2), k INTEGER)"});
+            std::string rows;
+            for (char const* r : c.rows) rows += (rows.empty() ? "" : ", ") + std::string(r);
+            std::string const fill = "INSERT INTO rg VALUES " + rows;
+            ExecBoth({fill.c_str()});
+            if (trigger)
+                ExecBoth({"CREATE TRIGGER rgd AFTER DELETE ON rg FOR EACH ROW BEGIN INSERT INTO gone VALUES ('d', OLD.k); END",
+                          "CREATE TRIGGER rgu AFTER UPDATE ON rg FOR EACH ROW BEGIN INSERT INTO gone VALUES ('u', OLD.k); END"});
+            if (HasFatalFailure()) return;
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            EXPECT_EQ(DiffersAsChange(c.change, nullptr, c.ourCount), "");
+            EXPECT_FALSE(lastChangeRefused);
+            if (inside) ExecBoth({"COMMIT"});
+            // Each key and pointer looked up through its index.
+            auto lookups = [&] {
+                std::string diff = DiffEveryTable();
+                bool const pair = std::string(c.create).find(" pa ") != std::string::npos;
+                for (char const* column : {pair ? "a" : "id", "k", pair ? "pa" : "boss"})
+                    for (int v = 0; v <= 10; ++v)
+                        for (int at : {v, v + 100})
+                            diff += DiffersAsText("SELECT k FROM rg WHERE " + std::string(column) + " = " +
+                                                      std::to_string(at), nullptr, Compare::kMultiset);
+                return diff;
+            };
+            EXPECT_EQ(lookups(), "");
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+            Reopen();
+            EXPECT_EQ(lookups(), "") << "after reopening";
+        }
+    }
 }
 
 // A table whose foreign key refers to itself, over one column and over
