@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -812,6 +813,61 @@ TEST_F(JournalTest, TheFreshJournalOfARestoreKeepsTheMarkThroughATornHeader) {
             for (int v = 0; v < 3; ++v) EXPECT_TRUE(ReadFileBytes(db->VolumePath(v)) == committed[v]) << sectors;
         }
         Abandon(j);
+    }
+}
+
+
+// Copies saved through the cache's seam, each page of its own bytes, across
+// a run's 64 pages and a service page's 169 descriptors: every descriptor
+// holds the CRC-32 of the bytes its page had when it was saved, though the
+// cache changes the page right after, the copy holds those bytes, and the
+// journal puts them back.
+TEST(JournalSavedPages, EachDescriptorSumsTheBytesItsCopyHolds) {
+    for (std::uint32_t pages : {1u, 63u, 64u, 65u, 169u, 170u, 300u}) {
+        SCOPED_TRACE(::testing::Message() << pages << " pages");
+        test::TempFolder tmp;
+        auto db = std::make_unique<JournalTestDb>(tmp.str());
+        db->OpenVolumes();
+        std::string original((pages + 1) * std::size_t(gRBJPageSize), '\0');
+        std::uint32_t seed = pages;
+        for (char& c : original) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+        db->Volume(1).Write(original.data(), 0, static_cast<std::uint32_t>(original.size()));
+        db->Volume(1).Flush();
+        auto j = Create_RB_Journal(*db);
+        std::string cachePage(gRBJPageSize, '\0');
+        for (std::uint32_t p = 1; p <= pages; ++p) {
+            cachePage.assign(original, std::size_t(p) * gRBJPageSize, gRBJPageSize);
+            j->AddPage(&db->Volume(1), std::uint64_t(p) * gRBJPageSize, cachePage.data());
+            cachePage.assign(gRBJPageSize, 'z');  // the change the cache makes next
+        }
+        j->Flush();
+        std::string bytes = ReadFileBytes(db->JournalPath());
+        std::uint32_t descriptors = 0;
+        std::set<std::uint64_t> saved;
+        for (std::uint64_t sp = gRBJFirstServicePage; sp != 0; sp = U64(bytes, sp + 1)) {
+            ASSERT_LE(sp + gRBJPageSize, bytes.size());
+            for (std::uint64_t d = sp + 36; d + 24 <= sp + gRBJPageSize && bytes[d + 1] == 1; d += 24, ++descriptors) {
+                std::uint32_t sum = rbj::Get<std::uint32_t>(bytes.data() + d + 2, false);
+                std::uint64_t offset = U64(bytes, d + 8), copy = U64(bytes, d + 16);
+                ASSERT_TRUE(offset >= gRBJPageSize && offset <= std::uint64_t(pages) * gRBJPageSize) << offset;
+                ASSERT_LE(copy + gRBJPageSize, bytes.size());
+                std::string const was = original.substr(offset, gRBJPageSize);
+                EXPECT_EQ(sum, CRC32(was.data(), gRBJPageSize)) << "page at " << offset;
+                EXPECT_TRUE(bytes.compare(copy, gRBJPageSize, was) == 0) << "copy of the page at " << offset;
+                saved.insert(offset);
+            }
+        }
+        EXPECT_EQ(saved.size(), pages);
+        EXPECT_GE(descriptors, pages);
+        std::string changed(original.size() - gRBJPageSize, 'y');
+        db->Volume(1).Write(changed.data(), gRBJPageSize, static_cast<std::uint32_t>(changed.size()));
+        db->Set_RB_Journal(nullptr);
+        j->get_RJB_File()->Close();
+        j = nullptr;
+        bool restored = false;
+        j = Open_RB_Journal(*db, restored);
+        EXPECT_TRUE(restored);
+        EXPECT_TRUE(ReadFileBytes(db->VolumePath(1)) == original);
     }
 }
 
