@@ -548,7 +548,9 @@ void DbStorage::Abandon() {
     if (!get_IsOpen()) return;
     ForEachOwnVolume(true, [this](std::uint32_t slot, I_Volume& v) {
         auto* onFile = dynamic_cast<VolumeOnFile*>(&v);
-        if (onFile && onFile->Abandon() && slot == kSlotIndexes) mIndexVolumeLostChanges = true;
+        if (!onFile || !onFile->Abandon()) return;
+        if (slot == kSlotIndexes) mIndexVolumeLostChanges = true;
+        else mHeldChangesLost = true;
     });
     if (mStorageType != kStorage_RAM) CloseStoragesOfDatabase(true, true);
     mTemporaryWaits = false;

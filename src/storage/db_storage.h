@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 #include "database/i_diagnose_reporter.h"
 #include "storage/database_header.h"
@@ -108,6 +109,10 @@ public:
     // volume's records in the caches) is not on the file, so the volume is
     // made anew and the indexes rebuilt.
     bool get_IndexVolumeToRemakeAtOpen() const { return mIndexVolumeToRemake; }
+    // Whether a journalled volume let go of changes it held in memory when
+    // it was abandoned: the objects kept over its files (records, trees,
+    // cached pages) then read them again once it is open. Answers once.
+    bool TakeHeldChangesLost() { return std::exchange(mHeldChangesLost, false); }
     void SetReadingSchemaNoExceptionMode(bool on);
 
     DatabaseHeader& get_Header() { return *mHeader; }
@@ -158,6 +163,7 @@ private:
     bool mHoldOpenFailures = false;
     bool mIndexVolumeMadeAtOpen = false;
     bool mIndexVolumeLostChanges = false;
+    bool mHeldChangesLost = false;
     bool mIndexVolumeToRemake = false;
     bool mTemporaryNameGone = false;  // the temporary file's name is no longer ours
     // The storage is open and its temporary volume is not made yet; the

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         SyncCase{"ten columns with a key, a UNIQUE and a CHECK",
                  "CREATE TABLE n (id INTEGER PRIMARY KEY, a INTEGER NOT NULL, b BIGINT DEFAULT 7, c SMALLINT, "
                  "d DOUBLE CHECK (d >= 0), e VARCHAR(20) UNIQUE, f VARCHAR(200), g TEXT, h DATE, k BOOLEAN)",
-                 "id", 7}),
+                 "id", 5}),
     [](::testing::TestParamInfo<SyncCase> const& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace

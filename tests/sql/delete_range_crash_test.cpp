@@ -1,14 +1,17 @@
 // Crash safety of a DELETE by a range that frees the index volume's last
 // segments, and of its commit: a child process fills a table on volumes of
-// small segments, commits, then deletes the first half of the rows by a
-// range of the key and commits again, and is ended at each changing call of
-// that DELETE and commit, as a kill and as a power cut (several seeds of
-// the writes a cut keeps). The index volume's changes wait in memory for
-// the journal's flush; whatever call the run ends at, the reopen holds the
-// rows before the DELETE or after it, never a mix, every key found through
-// the index as the scan finds it, and the diagnose passes.
+// small segments, commits, then deletes the first half of the rows (or all
+// of them, which cuts every field's file page by page) by a range of the
+// key and commits again, and is ended at each changing call of that DELETE
+// and commit, as a kill and as a power cut (several seeds of the writes a
+// cut keeps). The index volume's changes, and the writes in place of the
+// journalled volumes, wait in memory for the journal's flush; whatever call
+// the run ends at, the reopen holds the rows before the DELETE or after it,
+// never a mix, every key found through the index as the scan finds it, and
+// the diagnose passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -34,10 +37,12 @@ constexpr std::uint64_t kPowerCutSeeds = 1;
 constexpr int kRows = 5000;
 constexpr std::uint64_t kPowerCutSeeds = 3;
 #endif
-constexpr int kDeleted = kRows / 2;
 
-class DeleteRangeCrash : public DatabaseTest {
+// The rows the DELETE takes: the first ones.
+class DeleteRangeCrash : public DatabaseTest, public ::testing::WithParamInterface<int> {
 protected:
+    int const mDeleted = GetParam();
+
     std::string File(char const* name) const { return (folder.path() / name).string(); }
 
     void Workload(FaultPlan const& plan) {
@@ -60,8 +65,8 @@ protected:
         db->Flush();
         InstallFaultInjection(plan);
         smart_ptr<zsql::I_SqlStatement> del = sql->CreateStatement(String("DELETE FROM t WHERE id <= ?"));
-        del->Bind_int32(0, kDeleted);
-        if (del->SqlExecute() != static_cast<std::uint32_t>(kDeleted)) ::_exit(3);
+        del->Bind_int32(0, mDeleted);
+        if (del->SqlExecute() != static_cast<std::uint32_t>(mDeleted)) ::_exit(3);
         db->Flush();
         std::ofstream(File("calls")) << GetFaultCallCount();
         ::_exit(0);
@@ -77,24 +82,26 @@ protected:
         ASSERT_NO_THROW(sql = OpenSqlOnDisk(Path(), false));
         smart_ptr<I_Database> db = sql->get_BaseDatabase();
         std::uint32_t const rows = Count(*sql, "SELECT id FROM t");
-        ASSERT_TRUE(rows == kRows || rows == kRows - kDeleted) << rows;
-        bool const deleted = rows == kRows - kDeleted;
+        auto const after = static_cast<std::uint32_t>(kRows - mDeleted);
+        ASSERT_TRUE(rows == kRows || rows == after) << rows;
+        bool const deleted = rows == after;
         // The key's index: a point search on each side of the range's end,
         // ranges across it, and the unindexed scan of the same rows.
-        for (int id : {1, kDeleted / 2, kDeleted, kDeleted + 1, kRows}) {
-            bool const stays = !deleted || id > kDeleted;
+        for (int id : {1, mDeleted / 2, mDeleted, mDeleted + 1, kRows}) {
+            bool const stays = id <= kRows && (!deleted || id > mDeleted);
             EXPECT_EQ(Count(*sql, "SELECT id FROM t WHERE id = " + std::to_string(id)), stays ? 1u : 0u) << id;
         }
-        EXPECT_EQ(Count(*sql, "SELECT id FROM t WHERE id BETWEEN 10 AND " + std::to_string(kDeleted + 10)),
-                  deleted ? 10u : static_cast<std::uint32_t>(kDeleted + 1));
-        EXPECT_EQ(Count(*sql, "SELECT id FROM t WHERE id + 0 BETWEEN 10 AND " + std::to_string(kDeleted + 10)),
-                  deleted ? 10u : static_cast<std::uint32_t>(kDeleted + 1));
+        int const last = std::min(kRows, mDeleted + 10);
+        auto const across = static_cast<std::uint32_t>(deleted ? last - mDeleted : last - 9);
+        EXPECT_EQ(Count(*sql, "SELECT id FROM t WHERE id BETWEEN 10 AND " + std::to_string(mDeleted + 10)), across);
+        EXPECT_EQ(Count(*sql, "SELECT id FROM t WHERE id + 0 BETWEEN 10 AND " + std::to_string(mDeleted + 10)),
+                  across);
         EXPECT_EQ(DiagnoseReport(*db), "");
         db->Close();
     }
 };
 
-TEST_F(DeleteRangeCrash, EachReopenAfterAKillOrAPowerCutHoldsTheRowsBeforeOrAfterTheDelete) {
+TEST_P(DeleteRangeCrash, EachReopenAfterAKillOrAPowerCutHoldsTheRowsBeforeOrAfterTheDelete) {
     ASSERT_EQ(RunInChild([&] { Workload(CountOnlyFaults()); }), 0);
     std::uint64_t calls = 0;
     std::ifstream(File("calls")) >> calls;
@@ -111,6 +118,11 @@ TEST_F(DeleteRangeCrash, EachReopenAfterAKillOrAPowerCutHoldsTheRowsBeforeOrAfte
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, DeleteRangeCrash, ::testing::Values(kRows / 2, kRows),
+                         [](::testing::TestParamInfo<int> const& info) {
+                             return info.param == kRows ? std::string("Every") : std::string("Half");
+                         });
 
 }  // namespace
 }  // namespace orx::test

@@ -6,7 +6,10 @@
 // the header covering them, which also tells the next open to rebuild the
 // indexes) and one sync of the emptied header; the index volume's changes
 // wait for that flush instead of a mark of their own in the middle of the
-// statement. After the commit the database opens again with the rows that
+// statement. So do the writes in place of the journalled volumes (map
+// nodes, file records, zeros past a shorter file's end): a deletion of
+// every row cuts each field's file page by page, and each cut would
+// otherwise flush the copies it overwrites. After the commit the database opens again with the rows that
 // stayed, each found by its key, and diagnoses sound.
 #include <gtest/gtest.h>
 
@@ -30,8 +33,8 @@ struct DeleteCase {
     char const* what;
     friend void PrintTo(DeleteCase const& c, std::ostream* os) { *os << c.what; }
     char const* statement;
-    int stay;             // the rows left, the last ids
-    bool cutsIndexes;     // the index volume's file is cut
+    int stay;                // the rows left, the last ids
+    int indexLengthChanges;  // of the index volume's file
 };
 
 class DeleteSyncs : public DatabaseTest, public ::testing::WithParamInterface<DeleteCase> {};
@@ -63,7 +66,7 @@ TEST_P(DeleteSyncs, ACommittedDeleteSyncsTheJournalOnlyAsItsProtocolNeeds) {
         int indexCuts = 0;
         for (auto const& [file, changes] : lengthChanges)
             if (file.size() > 4 && file.compare(file.size() - 4, 4, ".ind") == 0) indexCuts += changes;
-        EXPECT_EQ(indexCuts, c.cutsIndexes ? 1 : 0) << c.what;
+        EXPECT_EQ(indexCuts, c.indexLengthChanges) << c.what;
         db->Close();
     }
     smart_ptr<zsql::I_SqlDatabase> sql = OpenSqlOnDisk(Path(), false);
@@ -90,8 +93,12 @@ TEST_P(DeleteSyncs, ACommittedDeleteSyncsTheJournalOnlyAsItsProtocolNeeds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, DeleteSyncs,
-    ::testing::Values(DeleteCase{"a tenth by a range of the key", "DELETE FROM t WHERE id <= 10000", kRows - 10000, true},
-                      DeleteCase{"one row", "DELETE FROM t WHERE id = 1", kRows - 1, false}),
+    ::testing::Values(DeleteCase{"a tenth by a range of the key", "DELETE FROM t WHERE id <= 10000", kRows - 10000, 1},
+                      DeleteCase{"one row", "DELETE FROM t WHERE id = 1", kRows - 1, 0},
+                      // Every field's file is cut page by page, each cut
+                      // writing map nodes, file records and zeros in place;
+                      // the index volume is cut, then takes a segment again.
+                      DeleteCase{"every row by a range of the key", "DELETE FROM t WHERE id > 0", 0, 2}),
     [](::testing::TestParamInfo<DeleteCase> const& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace

@@ -53,10 +53,15 @@ Database_imp::RecoveryAtOpen Database_imp::RecoverVolumesAtOpen() {
     // R2, R3: the mark is on disk; the index volume holds nothing the data
     // does not, so it is made anew, whatever state a crash left it in.
     if (recovery.rebuildIndexes) recovery.indexesRemade = mStorage->RecreateIndexVolume();
-    if (found.restored)
+    bool const heldChangesLost = mStorage->TakeHeldChangesLost();
+    if (found.restored) {
         mStorage->DoAfterRollback();
-    else
+    } else {
         mStorage->ThrowHeldOpenFailures();
+        // The files are as the last commit left them, but what was kept of
+        // them in memory saw the changes a failed write let go of.
+        if (heldChangesLost) mStorage->DoAfterRollback();
+    }
     return recovery;
 }
 

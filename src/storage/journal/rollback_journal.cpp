@@ -27,6 +27,16 @@ RollbackJournal::RollbackJournal(I_RBJournalDatabase* database)
 }
 
 RollbackJournal::~RollbackJournal() {
+    if (mState == ERBJState::kCreated) {
+        try {
+            // Before the service page goes: the flush may still need it.
+            LetGoOfWatchedFiles();
+        } catch (...) {
+            // No file may keep a watcher that goes: what they held stays
+            // unwritten, and the disk as the journal guards it.
+            LetGoOfWatchedFiles(true);
+        }
+    }
     mServicePage.reset();
     if (mState != ERBJState::kClosed) {
         try {
@@ -173,7 +183,7 @@ void RollbackJournal::AddPage(I_File* file, std::uint64_t position, char const* 
     // the volume's own header page is saved through the direct path.
     if (offset == 0 && !direct) return;
     if (!IsPageUnique(kRBJ_DataPage, slot, offset)) {
-        if (direct) Flush();
+        if (direct && !WatchesChanges(file)) Flush();
         return;
     }
     RBJ_Page saved(this);
@@ -185,7 +195,7 @@ void RollbackJournal::AddPage(I_File* file, std::uint64_t position, char const* 
     // No flush for a cached page: the cache flushes all journals before it
     // writes pages. A direct write comes right after: flush now.
     AddPage(&saved);
-    if (direct) Flush();
+    if (direct && !WatchesChanges(file)) Flush();
 }
 
 void RollbackJournal::SaveFilePages(I_File* file, std::uint64_t position, std::uint32_t count) {
@@ -279,7 +289,37 @@ void RollbackJournal::MarkIndexesInChange() {
     }
 }
 
-bool RollbackJournal::BeforeFileChange(I_File&, bool mayHold) {
+bool RollbackJournal::FlushLeavesVolumes() const {
+    if (mFlushMark != EFlushMark::kClear) return true;
+    I_File* description = mDatabase->get_FlushMarkFile();
+    return !description || !description->get_IsOpen();
+}
+
+bool RollbackJournal::IsJournalledVolume(I_File const& file) const {
+    for (std::uint16_t v = 0; v < kRBJVolumeCount; ++v)
+        if (mDatabase->get_VolumeOSFile(v) == &file) return true;
+    return false;
+}
+
+bool RollbackJournal::WatchesChanges(I_File* file) const {
+    auto* watched = dynamic_cast<File*>(file);
+    return watched && mState == ERBJState::kCreated && watched->get_ChangeWatch() == this &&
+           watched->get_MayHoldChanges() && IsJournalledVolume(*watched);
+}
+
+bool RollbackJournal::BeforeFileChange(I_File& file, bool mayHold) {
+    // The flush mark goes straight to its file (J6).
+    if (mWritingFlushMark) return false;
+    if (IsJournalledVolume(file)) {
+        // A journalled volume (J2). Its change may wait in memory only while
+        // the flush mark is durable: the journal's flush then writes nothing
+        // to a volume's file, so it can run while the file lets its held
+        // changes go.
+        if (!mUnflushed || mState != ERBJState::kCreated) return false;
+        if (mayHold && FlushLeavesVolumes()) return true;
+        Flush();
+        return false;
+    }
     if (mayHold && mState == ERBJState::kCreated && !mHeader->get_IndexesInChange() && !mHoldsPages) return true;
     MarkIndexesInChange();
     return false;
@@ -287,6 +327,8 @@ bool RollbackJournal::BeforeFileChange(I_File&, bool mayHold) {
 
 void RollbackJournal::FlushBefore(I_File* file, std::uint64_t position, std::uint32_t count) {
     if (!mUnflushed || count == 0) return;
+    // The file asks before its change reaches the disk.
+    if (WatchesChanges(file)) return;
     std::uint16_t slot = 0;
     std::uint64_t offset = 0;
     bool direct = false;
@@ -339,6 +381,11 @@ void RollbackJournal::MarkInvalid() {
 void RollbackJournal::PutFlushMark(EFlushMark mark) {
     I_File* description = mDatabase->get_FlushMarkFile();
     if (!description || !description->get_IsOpen()) return;
+    struct StWriting {
+        bool& on;
+        explicit StWriting(bool& flag) : on(flag) { on = true; }
+        ~StWriting() { on = false; }
+    } writing(mWritingFlushMark);
     WriteFlushMark(*description, mark, true);
     mFlushMark = mark;
 }
@@ -433,8 +480,23 @@ bool RollbackJournal::Open() {
     return true;
 }
 
+void RollbackJournal::LetGoOfWatchedFiles(bool dropHeld) {
+    auto letGo = [this, dropHeld](I_File* file) {
+        auto* watched = dynamic_cast<File*>(file);
+        if (!watched || watched->get_ChangeWatch() != this) return;
+        if (dropHeld) watched->DropChangeWatch();
+        else watched->put_ChangeWatch(nullptr);
+    };
+    for (std::uint16_t v = 0; v < kRBJVolumeCount; ++v) letGo(mDatabase->get_VolumeOSFile(v));
+    letGo(mDatabase->get_IndexVolumeOSFile());
+}
+
 void RollbackJournal::Close() {
     bool wasCreated = mState == ERBJState::kCreated;
+    // What the files still hold for this journal reaches them while it can
+    // make its copies durable first (J2, J5); after the close nothing
+    // watches them.
+    if (wasCreated) LetGoOfWatchedFiles();
     mState = ERBJState::kClosed;
     if (wasCreated) UnregisterRBJournal(this);
     mHeader->OnCloseJournal();

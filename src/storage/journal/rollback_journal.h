@@ -14,7 +14,18 @@
 //      a write cut short.
 //  J2. No page of volumes 0 to 2 reaches its file before the copy of its
 //      committed bytes is covered by a synced header: the cache flushes every
-//      journal before it writes pages, and a direct write flushes first.
+//      journal before it writes pages, and the volume's file tells the
+//      journal (BeforeFileChange) before any change of its bytes or length
+//      reaches the disk, which flushes first when copies are not durable
+//      yet. Without that watch (a volume given a journal alone) a direct
+//      write flushes first. While copies are not durable the file may hold
+//      its changes in memory instead (reads see them), until a commit's
+//      write-back, its bound of held bytes or its close lets them go, each
+//      after the watcher's flush: so the many small writes of one statement
+//      (map nodes, file records, a cut) wait for one sync, not one each.
+//      They may wait only while a flush writes nothing to a volume (the
+//      flush mark set, J6, or kept nowhere), since the flush runs while a
+//      file lets its held changes go.
 //  J3. A synced service page never takes more descriptors (Flush seals it);
 //      later only its next link changes, which shares its first sector with
 //      the page's mark.
@@ -163,6 +174,10 @@ public:
     // when the file may hold the change and the mark would cost a sync of
     // its own, the change waits in the file's memory (J5).
     bool BeforeFileChange(I_File& file, bool mayHold) override;
+    // Whether `file` asks this journal before each change of it reaches the
+    // disk, and may hold the change meanwhile: a journalled volume's file
+    // while the journal is attached (J2).
+    bool WatchesChanges(I_File* file) const;
 
     // For descriptor checks.
     bool HasVolume(std::uint16_t volume) const;
@@ -182,6 +197,10 @@ private:
     // write fails.
     void WriteRun();
     void MakeRoomForDescriptor();
+    // The volumes' files this journal watches let their held changes go
+    // (after its flush), or forget them with dropHeld, and are watched no
+    // more.
+    void LetGoOfWatchedFiles(bool dropHeld = false);
     // Opens the next service page; false at the end of the chain, with
     // mBroken set when the chain ends before the header's count.
     bool OpenNextServicePage();
@@ -194,6 +213,11 @@ private:
     void PutFlushMark(EFlushMark mark);
     void MarkFlushInFlight();
     void ClearFlushMark();
+    // Whether a Flush writes nothing to a volume's file: the flush mark is
+    // set already, or no volume keeps it.
+    bool FlushLeavesVolumes() const;
+    // The file of volume 0, 1 or 2.
+    bool IsJournalledVolume(I_File const& file) const;
 
     I_RBJournalDatabase* mDatabase;  // not counted: the database owns its journal
     String mName;
@@ -223,6 +247,8 @@ private:
     bool mRefuseChanges = false;
     bool mRefusalHeldOff = false;
     bool mCutAtCommit = false;
+    // The flush mark is being written: its file's change needs nothing.
+    bool mWritingFlushMark = false;
     bool mChangesRefused = false;
     bool mHoldsChanges = false;
     // The flush mark as the description volume holds it.

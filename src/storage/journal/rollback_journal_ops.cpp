@@ -261,8 +261,10 @@ smart_ptr<RollbackJournal> Open_RB_Journal(I_RBJournalDatabase& database, RBJ_Re
 
 void Close_RB_Journal(RollbackJournal* journal, I_RBJournalDatabase& database, bool keepFile) {
     if (!journal) return;
-    journal->Close();
+    // Changes the volumes' files still hold in memory reach the disk while
+    // the journal can make their copies durable first.
     database.Set_RB_Journal(nullptr);
+    journal->Close();
     if (!keepFile) journal->ThrowOut();
 }
 
@@ -348,7 +350,8 @@ void Add_SizeType_Page_To_RBJournal(I_RollbackJournal* journal, std::uint16_t vo
     page.mDesc.mVolume = volume;
     page.mDesc.mOffset = length;
     j->AddPage(&page);
-    j->Flush();
+    // A file the journal watches asks before it grows on disk.
+    if (!j->WatchesChanges(j->get_Database()->get_VolumeOSFile(volume))) j->Flush();
 }
 
 void FlushAllRBJournals_alg_impl() { FlushAllRBJournals_impl(); }

@@ -57,8 +57,15 @@ I_File* VolumeJournalOwner::get_FlushMarkFile() const {
 }
 
 void VolumeJournalOwner::Set_RB_Journal(I_RollbackJournal* journal) {
-    for (auto& v : mVolumes)
-        if (v) v->Set_RB_Journal(journal);
+    auto* watch = dynamic_cast<I_FileChangeWatch*>(journal);
+    for (auto& v : mVolumes) {
+        if (!v) continue;
+        v->Set_RB_Journal(journal);
+        // The journal is told before every change of a journalled volume's
+        // file reaches the disk: it makes the copies durable first, or lets
+        // the change wait in memory so that one sync covers many (J2).
+        if (auto* file = dynamic_cast<File*>(&v->get_OSFile())) file->put_ChangeWatch(watch, true);
+    }
     if (auto* file = dynamic_cast<File*>(get_IndexVolumeOSFile()))
         file->put_ChangeWatch(dynamic_cast<I_FileChangeWatch*>(journal), true);
 }

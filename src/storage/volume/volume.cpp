@@ -349,6 +349,11 @@ void VolumeOnFile::RemoveEmbeddedFile(I_File_Embedded& file) {
 // ---- segments ---------------------------------------------------------------------
 
 void VolumeOnFile::WriteZeros(std::uint64_t offset, std::uint64_t length) {
+    // A file that may hold its changes keeps a run of zeros without its bytes.
+    if (auto* file = dynamic_cast<File*>(mFile.get())) {
+        file->WriteZeros(offset, length);
+        return;
+    }
     while (length) {
         std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, kZeroChunk));
         mFile->Write(ZeroBuffer(), offset, n);
@@ -382,8 +387,9 @@ std::uint32_t VolumeOnFile::AllocateSegment(EZeroInfo zero, bool* fresh) {
         // The growth reaches the medium with the first write past its end or
         // as the commit starts its write-back (SetFileLength), whichever
         // comes first: one truncate a commit instead of one a segment. The
-        // old length is durable in the journal already (JournalSize above),
-        // so the medium never grows before the rollback can cut it back.
+        // old length is durable in the journal before the medium grows
+        // (JournalSize above, or the journal's flush when the file tells it
+        // of the change), so the rollback can always cut it back.
         mFile->put_Length(end, false);
     } else if (zeroIt) {
         JournalRange(begin, size);

@@ -12,6 +12,12 @@ namespace {
 constexpr std::uint32_t kErrFileClosed = 0x59505;
 constexpr std::uint32_t kErrFileWrite = 0x59506;
 constexpr std::uint32_t kErrAspect = 0x98501;
+constexpr std::uint32_t kZeroChunk = 65536;
+
+char const* ZeroChunk() {
+    static char const zeros[kZeroChunk] = {};
+    return zeros;
+}
 
 std::atomic<std::uint64_t> gChangeFailures{0};
 }  // namespace
@@ -179,6 +185,26 @@ std::uint32_t File::WritePieces(BytePiece const* pieces, std::uint32_t count, st
     return done;
 }
 
+void File::WriteZeros(std::uint64_t pos, std::uint64_t n) {
+    CheckWritable("Write");
+    if (n == 0) return;
+    if (HoldChange(0)) {
+        HoldZeros(pos, n);
+        return;
+    }
+    WriteZerosNow(pos, n);
+    if (pos + n > mLength) mLength = pos + n;
+}
+
+void File::WriteZerosNow(std::uint64_t pos, std::uint64_t n) {
+    for (std::uint64_t done = 0; done < n;) {
+        auto const chunk = static_cast<std::uint32_t>(std::min<std::uint64_t>(n - done, kZeroChunk));
+        std::uint32_t const wrote = Changing([&] { return DoWrite(ZeroChunk(), pos + done, chunk); });
+        if (wrote == 0) break;
+        done += wrote;
+    }
+}
+
 std::uint32_t File::DoWritePieces(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos,
                                   std::uint32_t n) {
     if (count == 1) return DoWrite(pieces[0].data, pos, n);
@@ -201,6 +227,13 @@ void File::put_ChangeWatch(I_FileChangeWatch* watch, bool holdChanges) {
     mHoldChanges = holdChanges && watch;
 }
 
+void File::DropChangeWatch() noexcept {
+    mHeld.clear();
+    mHeldBytes = 0;
+    mWatch = nullptr;
+    mHoldChanges = false;
+}
+
 bool File::HoldChange(std::size_t bytes) {
     if (!mWatch) return false;
     if (mHoldChanges && mHeld.size() < kMostHeldChanges && mHeldBytes + bytes <= kMostHeldBytes) {
@@ -220,11 +253,11 @@ void File::HoldWrite(BytePiece const* pieces, std::uint32_t count, std::uint64_t
     HeldChange* same = nullptr;
     for (std::size_t i = mHeld.size(); i-- > 0;) {
         HeldChange& c = mHeld[i];
-        if (!c.cut && c.pos == pos && c.bytes.size() == n) {
+        if (!c.cut && !c.zeros && c.pos == pos && c.bytes.size() == n) {
             same = &c;
             break;
         }
-        if (c.cut ? c.pos < pos + n : c.pos < pos + n && pos < c.pos + c.bytes.size()) break;
+        if (c.cut ? c.pos < pos + n : c.pos < pos + n && pos < c.pos + c.size()) break;
     }
     if (!same) {
         same = &mHeld.emplace_back();
@@ -240,6 +273,27 @@ void File::HoldWrite(BytePiece const* pieces, std::uint32_t count, std::uint64_t
     if (pos + n > mLength) mLength = pos + n;
 }
 
+void File::HoldZeros(std::uint64_t pos, std::uint64_t n) {
+    // A run of zeros next to or over an earlier one (a file cut page by
+    // page) joins it when nothing held since reaches into the new range.
+    std::uint64_t const end = pos + n;
+    for (std::size_t i = mHeld.size(); i-- > 0;) {
+        HeldChange& c = mHeld[i];
+        if (c.zeros && c.pos <= end && pos <= c.pos + c.zeros) {
+            std::uint64_t const from = std::min(c.pos, pos), to = std::max(c.pos + c.zeros, end);
+            c.pos = from;
+            c.zeros = to - from;
+            if (end > mLength) mLength = end;
+            return;
+        }
+        if (c.cut ? c.pos < end : c.pos < end && pos < c.pos + c.size()) break;
+    }
+    HeldChange& run = mHeld.emplace_back();
+    run.pos = pos;
+    run.zeros = n;
+    if (end > mLength) mLength = end;
+}
+
 void File::ReleaseHeld() {
     if (mHeld.empty()) return;
     if (mWatch) mWatch->BeforeFileChange(*this, false);
@@ -248,6 +302,7 @@ void File::ReleaseHeld() {
         for (; done < mHeld.size(); ++done) {
             HeldChange const& c = mHeld[done];
             if (c.cut) Changing([&] { DoPutLength(c.pos); });
+            else if (c.zeros) WriteZerosNow(c.pos, c.zeros);
             else Changing([&] { return DoWrite(c.bytes.data(), c.pos, static_cast<std::uint32_t>(c.bytes.size())); });
         }
     } catch (...) {
@@ -272,8 +327,10 @@ void File::ApplyHeld(char* buffer, std::uint64_t pos, std::uint32_t n) const {
             }
             continue;
         }
-        std::uint64_t const lo = std::max(c.pos, pos), hi = std::min<std::uint64_t>(c.pos + c.bytes.size(), end);
-        if (lo < hi) std::memcpy(buffer + (lo - pos), c.bytes.data() + (lo - c.pos), hi - lo);
+        std::uint64_t const lo = std::max(c.pos, pos), hi = std::min<std::uint64_t>(c.pos + c.size(), end);
+        if (lo >= hi) continue;
+        if (c.zeros) std::memset(buffer + (lo - pos), 0, hi - lo);
+        else std::memcpy(buffer + (lo - pos), c.bytes.data() + (lo - c.pos), hi - lo);
     }
 }
 

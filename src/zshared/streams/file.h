@@ -58,6 +58,9 @@ public:
     std::uint32_t Read(char* buffer, std::uint64_t pos, std::uint32_t n) override;
     std::uint32_t Write(char const* buffer, std::uint64_t pos, std::uint32_t n) override;
     std::uint32_t WritePieces(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos) override;
+    // Writes `n` zero bytes from pos. Held in memory, the run takes no room
+    // for its bytes.
+    void WriteZeros(std::uint64_t pos, std::uint64_t n);
     smart_ptr<I_Location> get_Location() const override { return mLocation; }
     void put_Location(smart_ptr<I_Location> location) override;
     String get_Name() const override;
@@ -71,6 +74,11 @@ public:
     // first.
     void put_ChangeWatch(I_FileChangeWatch* watch, bool holdChanges = false);
     I_FileChangeWatch* get_ChangeWatch() const { return mWatch; }
+    // The watcher goes without its word: what it let wait is forgotten
+    // (its changes failed to go out; the file stays as the disk has it).
+    void DropChangeWatch() noexcept;
+    // Whether the watcher may have changes wait in memory.
+    bool get_MayHoldChanges() const { return mHoldChanges; }
     static constexpr std::size_t kMostHeldBytes = std::size_t{1} << 20;
     static constexpr std::size_t kMostHeldChanges = 1024;
     // The bytes of the changes held in memory.
@@ -125,16 +133,22 @@ protected:
     }
 
 private:
-    // A write (bytes from pos) or a cut to `pos`, in the order made.
+    // A write (bytes from pos, or a run of `zeros` zero bytes) or a cut to
+    // `pos`, in the order made.
     struct HeldChange {
         std::uint64_t pos = 0;
         std::vector<char> bytes;
+        std::uint64_t zeros = 0;
         bool cut = false;
+        std::uint64_t size() const { return zeros ? zeros : bytes.size(); }
     };
     // Whether a change of `bytes` waits in memory; when not, the watcher was
     // told of it, and what was held reached the medium before it.
     bool HoldChange(std::size_t bytes);
     void HoldWrite(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos, std::uint32_t n);
+    void HoldZeros(std::uint64_t pos, std::uint64_t n);
+    // Zeros to the medium, in chunks.
+    void WriteZerosNow(std::uint64_t pos, std::uint64_t n);
     // The held changes to the medium, in order, after the watcher is told.
     void ReleaseHeld();
     // The held changes over bytes read from pos.

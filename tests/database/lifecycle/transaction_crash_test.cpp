@@ -200,8 +200,11 @@ protected:
             std::uint64_t const from = ends[phase - 1] + 1, to = ends[phase];
             if (from > to) {
                 // The BEGIN after a rollback in place has nothing to commit,
-                // and the last transaction's changes stay in the cache.
-                EXPECT_EQ(phase, kInThird) << "phase " << phase << " makes no call";
+                // and the last transaction's changes stay in the cache; so
+                // do the small ones' changes, their writes in place waiting
+                // in memory for the commit's flush of their copies.
+                EXPECT_TRUE(phase == kInThird || phase == kInFirst || phase == kInSecond)
+                    << "phase " << phase << " makes no call";
                 continue;
             }
             for (int i = 0; i < kPointsPerPhase; ++i) {
@@ -225,13 +228,14 @@ protected:
 };
 
 TEST_F(TransactionCrash, AKilledProcessReopensToTheLastCommit) {
-    EXPECT_GE(Sweep(kInFirst, kPhases - 1, false), (kPhases - 2) * kPointsPerPhase);
+    // Every phase but the three that write nothing to the files.
+    EXPECT_GE(Sweep(kInFirst, kPhases - 1, false), (kPhases - 4) * kPointsPerPhase);
 }
 
 // A power cut inside the transactions that roll back (the one read anew
 // and the one undone in place): the reopen finds the commit before them.
 TEST_F(TransactionCrash, APowerCutInsideARollbackReopensToTheLastCommit) {
-    EXPECT_GE(Sweep(kInSecond, kRollingBackInPlace, true), 4 * kPointsPerPhase);
+    EXPECT_GE(Sweep(kInSecond, kRollingBackInPlace, true), 3 * kPointsPerPhase);
 }
 
 }  // namespace

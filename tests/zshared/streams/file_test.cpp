@@ -298,8 +298,8 @@ std::string DiskBytes(std::string const& path) {
 // Changes a watcher lets wait are what the file's reads answer, reach the
 // disk only after the watcher's word and then as the same changes made
 // straight would have left it: random writes (some gathered from pieces,
-// some past the end), cuts, growths put with and without apply, over
-// many seeds, beside a file without a watcher.
+// some past the end, some runs of zeros), cuts, growths put with and
+// without apply, over many seeds, beside a file without a watcher.
 TEST(FileDisk, ChangesHeldForAWatcherReadBackAndReachTheDiskAsTheyWereMade) {
     for (std::uint64_t seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -319,8 +319,22 @@ TEST(FileDisk, ChangesHeldForAWatcherReadBackAndReachTheDiskAsTheyWereMade) {
         watch.path = tmp.str() + "/held.bin";
         auto& file = dynamic_cast<File&>(*held);
         file.put_ChangeWatch(&watch, true);
+        // Runs of zeros from a stream of their own: a file cut page by page
+        // writes them backwards, side by side, between its other writes.
+        std::mt19937_64 zeroRuns(seed * 31 + 7);
         for (int op = 0; op < 40; ++op) {
             std::uint64_t const length = plain->get_Length();
+            if (zeroRuns() % 3 == 0) {
+                std::uint64_t end = zeroRuns() % (length + 9000);
+                std::uint64_t const bytesBefore = file.get_HeldBytes();
+                for (std::uint64_t k = 1 + zeroRuns() % 4; k-- > 0;) {
+                    std::uint64_t const n = 1 + zeroRuns() % 5000, at = end > n ? end - n : 0;
+                    file.WriteZeros(at, end - at);
+                    dynamic_cast<File&>(*plain).WriteZeros(at, end - at);
+                    end = at;
+                }
+                EXPECT_EQ(file.get_HeldBytes(), bytesBefore) << "held zeros took room for their bytes";
+            }
             switch (random() % 6) {
                 case 0:
                 case 1: {
