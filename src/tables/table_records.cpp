@@ -8,6 +8,7 @@
 // the calculated fields, the record locks, the indexes, the key-value pairs
 // and the last inserted RecID. Every check comes before the first change.
 #include <algorithm>
+#include <optional>
 
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
@@ -21,6 +22,7 @@
 #include "tables/changes/change_log.h"
 #include "tables/table.h"
 #include "tables/table_hooks.h"
+#include "tables/trigger_row.h"
 
 namespace orx {
 
@@ -56,7 +58,14 @@ void Table::FireTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEach
     bool const guarded = forEachRow && time == kTriggerBefore && mRecord;
     RecID const current = guarded ? mRecord->get_RecID() : 0;
     String const name = guarded ? trigger->get_Name() : String();
-    trigger->Execute(id);
+    {
+        // NEW of a row trigger fired after the change reads the row it
+        // left and OLD the row as it was, whatever the body moves or
+        // changes of the table.
+        std::optional<StTriggerRow> row;
+        if (forEachRow) row.emplace(*this, time == kTriggerAfter, eventBit != kTriggerInsert);
+        trigger->Execute(id);
+    }
     if (guarded && mRecord && mRecord->get_RecID() != current)
         throw xTableError(0x70508, get_Name(), String("trigger ") << name);
 }

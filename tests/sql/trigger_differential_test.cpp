@@ -23,6 +23,14 @@ protected:
 
     // t(id, a, s) with a few rows; audit(tag, id, a, b, s) and guard(x) whose
     // CHECK refuses 100 and more, so a body that writes it fails.
+    // The tables made again, whatever an earlier case left in them.
+    void MakeTablesAnew() {
+        for (char const* table : {"t", "audit", "guard"}) {
+            ExecOurs(std::string("DROP TABLE IF EXISTS ") + table);
+            ExecSqlite(std::string("DROP TABLE IF EXISTS ") + table);
+        }
+        MakeTables();
+    }
     void MakeTables() {
         Both("CREATE TABLE t (id INTEGER, a INTEGER, s VARCHAR(20))");
         Both("CREATE TABLE audit (tag VARCHAR(10), id INTEGER, a INTEGER, b INTEGER, s VARCHAR(20))");
@@ -140,11 +148,7 @@ TEST_F(TriggerDifferential, CasesAnswerAsSqlite) {
         SCOPED_TRACE(c.name);
         ExecOurs("DROP VIEW IF EXISTS v");
         ExecSqlite("DROP VIEW IF EXISTS v");
-        for (char const* table : {"t", "audit", "guard"}) {
-            ExecOurs(std::string("DROP TABLE IF EXISTS ") + table);
-            ExecSqlite(std::string("DROP TABLE IF EXISTS ") + table);
-        }
-        MakeTables();
+        MakeTablesAnew();
         for (char const* text : c.triggers) Both(text);
         for (Change const& change : c.changes) {
             SCOPED_TRACE(change.text);
@@ -273,13 +277,60 @@ TEST_F(TriggerDifferential, BeforeBodiesThatMoveTheirTablesRecordAreRefused) {
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.trigger);
-        for (char const* table : {"t", "audit", "guard"}) {
-            ExecOurs(std::string("DROP TABLE IF EXISTS ") + table);
-            ExecSqlite(std::string("DROP TABLE IF EXISTS ") + table);
-        }
-        MakeTables();
+        MakeTablesAnew();
         ASSERT_EQ(ExecOurs(c.trigger), 0u);
         EXPECT_EQ(ExecOurs(c.change), 0x70508u);
+        EXPECT_EQ(DiffEveryTable(), "");
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+    }
+}
+
+// NEW in a row trigger fired after its change reads the row the change
+// left while the body's statements walk the trigger's own table through
+// the same buffer: an UPDATE of the table setting a column from NEW, a
+// query over it whose rows read NEW, a body that inserts into its table
+// before it reads NEW; and OLD after a statement of the body changed a
+// record of the table. Before, NEW read each record the statement walked
+// (NEW.id of an AFTER INSERT under UPDATE t ... WHERE id = 1 read 1), and
+// OLD the previous values of the record the body changed.
+TEST_F(TriggerDifferential, AfterBodiesReadTheirNewRowWhileTheyWalkTheirTable) {
+    struct Case {
+        char const* trigger;
+        char const* change;
+    };
+    Case const cases[] = {
+        {"CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW BEGIN UPDATE t SET a = NEW.a + 1 WHERE id = 1; END",
+         "INSERT INTO t VALUES (7, 70, 'x'), (8, 80, 'y')"},
+        {"CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW BEGIN UPDATE t SET s = NEW.s, a = NEW.id WHERE id < 3; END",
+         "INSERT INTO t VALUES (7, 70, 'x')"},
+        {"CREATE TRIGGER tr AFTER UPDATE ON t FOR EACH ROW WHEN NEW.id = 2 BEGIN "
+         "UPDATE t SET a = NEW.a + OLD.a WHERE id = 1; END",
+         "UPDATE t SET a = 5 WHERE id = 2"},
+        {"CREATE TRIGGER tr AFTER UPDATE ON t FOR EACH ROW WHEN NEW.id <= 3 BEGIN "
+         "UPDATE t SET s = NEW.s || 'n', a = NEW.a WHERE id = NEW.id + 3; END",
+         "UPDATE t SET a = a + 1, s = 'u' WHERE id <= 3"},
+        {"CREATE TRIGGER tr AFTER UPDATE ON t FOR EACH ROW WHEN NEW.id = 2 BEGIN "
+         "INSERT INTO audit SELECT 'walk', id, NEW.a, a, NEW.s FROM t WHERE id > 3; END",
+         "UPDATE t SET a = 7, s = 'w' WHERE id = 2"},
+        {"CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW WHEN NEW.id < 100 BEGIN "
+         "INSERT INTO t VALUES (NEW.id + 100, NEW.a + 1, NEW.s); UPDATE t SET a = NEW.a WHERE id = 1; "
+         "INSERT INTO audit VALUES ('ins', NEW.id, NEW.a, NULL, NEW.s); END",
+         "INSERT INTO t VALUES (7, 70, 'x'), (8, 80, 'y')"},
+        // OLD after a statement of the body changed a record of the table.
+        {"CREATE TRIGGER tr AFTER UPDATE ON t FOR EACH ROW WHEN NEW.id = 2 BEGIN UPDATE t SET a = 0, s = 'o' WHERE id = 1; "
+         "INSERT INTO audit VALUES ('old', OLD.id, OLD.a, NEW.a, OLD.s); END",
+         "UPDATE t SET a = 5, s = 'z' WHERE id = 2"},
+        {"CREATE TRIGGER tr AFTER DELETE ON t FOR EACH ROW BEGIN UPDATE t SET a = 0, s = 'o' WHERE id = 1; "
+         "INSERT INTO audit VALUES ('del', OLD.id, OLD.a, NULL, OLD.s); END",
+         "DELETE FROM t WHERE id = 2"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.trigger);
+        MakeTablesAnew();
+        Both(c.trigger);
+        EXPECT_EQ(ExecOurs(c.change), 0u) << c.change;
+        ASSERT_EQ(ExecSqlite(c.change), SQLITE_OK) << c.change;
         EXPECT_EQ(DiffEveryTable(), "");
         Reopen();
         EXPECT_EQ(DiffEveryTable(), "") << "after reopening";

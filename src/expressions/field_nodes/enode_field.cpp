@@ -15,6 +15,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/i_trigger.h"
 #include "tables/i_table_ex.h"
+#include "tables/trigger_row.h"
 #include "zshared/values/field_types.h"
 #include "zshared/strings/i_localizable.h"
 #include "zshared/values/i_value_variant.h"
@@ -189,11 +190,18 @@ void ENode_Field::LoadValueFromField(RecID id) {
                 if (smart_ptr<I_Value> v = mField->get_Value()) mValue->Assign(*v);
             } else if (mTriggerReferencing == kTriggerRefOld) {
                 // The table read the old row before it fired the trigger; the
-                // record a statement of the body walks is no row of its.
-                if (smart_ptr<I_Value> v = mField->LoadOldValue(0)) mValue->Assign(*v);
+                // record a statement of the body walks is no row of its, and
+                // one it changes takes the previous values over.
+                if (I_Value const* row = StTriggerRow::OldValueOf(mField))
+                    mValue->Assign(*row);
+                else if (smart_ptr<I_Value> v = mField->LoadOldValue(0))
+                    mValue->Assign(*v);
             } else {
                 if (smart_ptr<I_Value> v = mField->LoadOldValue(id)) mValue->Assign(*v);
             }
+        } else if (I_Value const* row = mTriggerReferencing == kTriggerRefNew ? StTriggerRow::NewValueOf(mField)
+                                                                                 : nullptr) {
+            mValue->Assign(*row);
         } else if (mBytes && (id == 0 ? !mOwnValue : mTriggerReferencing == kTriggerRefNew)) {
             LoadCurrentBytes();
         } else if (id == 0) {
