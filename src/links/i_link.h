@@ -234,7 +234,8 @@ public:
     // JudgeLeftDefaults, against the keys the change leaves, not as it is
     // written. True when the link so waits (on).
     virtual bool LeaveDefaultsForEnd(I_TableEx const* /*table*/, bool /*on*/) { return false; }
-    // A default written meanwhile that names no key now refuses (0x81521).
+    // A default written meanwhile that a record still holds and that names
+    // no key now refuses (0x81521).
     virtual void JudgeLeftDefaults() {}
 
     // True when the link's data are sound.

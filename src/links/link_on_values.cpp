@@ -382,9 +382,14 @@ bool Link_On_Values::PinLinkedForUpdate(I_TableEx const* table, std::vector<RecI
 
 void Link_On_Values::JudgeLeftDefaults() {
     mGone.Check();
+    // A trigger may since have deleted the records that took the default,
+    // or pointed them elsewhere: only a record holding it names no key.
     JudgeDefaultLeft([this] {
-        smart_ptr<BitSet> const keys = KeysNamed(*DefaultPointer());
-        return keys && !keys->get_IsEmpty();
+        smart_ptr<I_Value> const def = DefaultPointer();
+        smart_ptr<BitSet> const keys = KeysNamed(*def);
+        if (keys && !keys->get_IsEmpty()) return true;
+        smart_ptr<BitSet> const held = mPtr->FindValue(smart_ptr<I_Value const>(def), nullptr, kSearchUseIndex);
+        return !held || held->get_IsEmpty();
     });
 }
 

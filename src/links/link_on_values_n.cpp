@@ -495,7 +495,12 @@ bool Link_On_Values_N::LeaveUpdatesForEnd(I_TableEx const* table, BitSet const* 
 
 void Link_On_Values_N::JudgeLeftDefaults() {
     mGone.Check();
-    JudgeDefaultLeft([this] { return SearchMatchingValues(DefaultPointers(), mKeys) != nullptr; });
+    // Only a record still holding the defaults names no key (a trigger may
+    // have deleted those that took them, or pointed them elsewhere).
+    JudgeDefaultLeft([this] {
+        Values const defaults = DefaultPointers();
+        return SearchMatchingValues(defaults, mKeys) != nullptr || SearchMatchingValues(defaults, mPtrs) == nullptr;
+    });
 }
 
 void Link_On_Values_N::JudgeLeftPointers() {

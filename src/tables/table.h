@@ -347,9 +347,10 @@ public:
     // What every link's update rule would refuse for the record, before
     // anything changes (the buffer holds the new values).
     void CheckUpdateRules(RecID id) const;
-    // A change of several records at once (on) and its end (off): each
-    // link's SET DEFAULT rule judges the default it writes against the
-    // keys the change leaves, not those there are as it writes. False,
+    // A change of several records at once, or one whose row triggers run
+    // between its records (on), and its end (off): each link's SET DEFAULT
+    // rule judges the default it writes against the keys the change and
+    // its triggers leave, not those there are as it writes. False,
     // with nothing changed, where no link of the table's keys sets
     // defaults, no change-log scope is open to take a refused change back,
     // or an outer change already leaves them.
@@ -783,6 +784,27 @@ protected:
     bool mIsStatic = true;
     bool mDbOpening = false;
     bool mDefersElements = false;
+};
+
+// Leaves a change's set defaults for its end while it lives
+// (Table::LeaveDefaultsForEnd, where `on`); Judge asks them once the
+// change, and the row triggers it fires, are done.
+class StDefaultsJudgedAtEnd {
+public:
+    StDefaultsJudgedAtEnd(Table* table, bool on)
+        : mTable(on && table && table->LeaveDefaultsForEnd(true) ? table : nullptr) {}
+    ~StDefaultsJudgedAtEnd() {
+        if (mTable) mTable->LeaveDefaultsForEnd(false);
+    }
+    StDefaultsJudgedAtEnd(StDefaultsJudgedAtEnd const&) = delete;
+    StDefaultsJudgedAtEnd& operator=(StDefaultsJudgedAtEnd const&) = delete;
+
+    void Judge() const {
+        if (mTable) mTable->JudgeLeftDefaults();
+    }
+
+private:
+    Table* const mTable;
 };
 
 }  // namespace orx

@@ -190,6 +190,17 @@ protected:
         }
     }
 
+    // What a case left beside what SQLite's left: every pointer and key
+    // `lookups` reads through its index, the database sound, and both
+    // again (with every table) after a reopen.
+    void ExpectLeftAsSqlite(std::function<std::string()> const& lookups) {
+        EXPECT_EQ(lookups(), "");
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+        EXPECT_EQ(lookups(), "") << "after reopening";
+    }
+
     // The step on both sides (SQLite's setup first, and its refusal where
     // the step's query counts a row), then every loaded table compared.
     void RunStep(Step const& step) {
@@ -1462,10 +1473,7 @@ TEST_F(DataChangeDifferential, ACompoundKeyWithANullPartRepeatsNoOther) {
         EXPECT_EQ(DiffEveryTable(), "");
         EXPECT_EQ(lookups(), "");
     }
-    EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
-    Reopen();
-    EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
-    EXPECT_EQ(lookups(), "") << "after reopening";
+    ExpectLeftAsSqlite(lookups);
     // The keys hold on after the reopen.
     for (char const* text : {"INSERT INTO n2 (id, c, s) VALUES (30, 2, NULL)", "INSERT INTO n2 (id, c, s) VALUES (31, 1, 'b')",
                              "INSERT INTO n3 (id, c, s, d) VALUES (30, 1, 'x', 1.5)",
@@ -1653,11 +1661,7 @@ TEST_F(DataChangeDifferential, ASetDefaultIsJudgedWhereTheDeletionEnds) {
             if (c.refused) {
                 EXPECT_EQ(lastChangeCode, 0x81521u) << std::hex << lastChangeCode;
             }
-            EXPECT_EQ(lookups(), "");
-            EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_None));
-            Reopen();
-            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
-            EXPECT_EQ(lookups(), "") << "after reopening";
+            ExpectLeftAsSqlite(lookups);
         }
     }
 }
@@ -1965,10 +1969,7 @@ TEST_F(DataChangeDifferential, KeysAndPointersMovedTogetherAreJudgedWhereTheUpda
             EXPECT_EQ(DiffEveryTable(), "");
             EXPECT_EQ(lookups(), "");
             if (inside) ExecBoth({"COMMIT"});
-            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
-            Reopen();
-            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
-            EXPECT_EQ(lookups(), "") << "after reopening";
+            ExpectLeftAsSqlite(lookups);
         }
     }
 }
@@ -2108,11 +2109,7 @@ TEST_F(DataChangeDifferential, AnInsertsPointersAreJudgedWhereItEnds) {
             if (inside) ExecBoth({"COMMIT"});
             EXPECT_EQ(DiffEveryTable(), "");
             EXPECT_EQ(DiffersAsText("SELECT * FROM seen ORDER BY n", nullptr, Compare::kOrdered), "");
-            EXPECT_EQ(lookups(), "");
-            EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_None));
-            Reopen();
-            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
-            EXPECT_EQ(lookups(), "") << "after reopening";
+            ExpectLeftAsSqlite(lookups);
             // The keys the refused statement wrote are free again.
             ExpectChangesAsSqlite({{"INSERT INTO t VALUES (7, 8), (8, 7)", false}}, ", after reopening");
         }
@@ -2374,11 +2371,7 @@ TEST_F(DataChangeDifferential, ARuleThatRewritesAKeyAppliesTheRulesOfTheKeysThat
                 EXPECT_TRUE(lastChangeCode == 0x81521 || lastChangeCode == 0x23506 || lastChangeCode == 0x23502)
                     << std::hex << lastChangeCode;
             }
-            EXPECT_EQ(lookups(), "");
-            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
-            Reopen();
-            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
-            EXPECT_EQ(lookups(), "") << "after reopening";
+            ExpectLeftAsSqlite(lookups);
         }
     }
 }
@@ -2491,10 +2484,7 @@ TEST_F(DataChangeDifferential, ARowARuleRewritesMovesInTheIndexesOverItsColumns)
         EXPECT_EQ(DiffEveryTable(), "");
         EXPECT_EQ(lookups(), "");
     }
-    EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "");
-    Reopen();
-    EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
-    EXPECT_EQ(lookups(), "") << "after reopening";
+    ExpectLeftAsSqlite(lookups);
 }
 
 // A compound key changed to one with NULL parts, or with all of them NULL,
@@ -5603,10 +5593,7 @@ TEST_F(DataChangeDifferential, ASelfCascadeRewritingAKeyOthersNameIsRefused) {
         SCOPED_TRACE(change);
         EXPECT_EQ(ExecOurs(change), 0x81521u);
         EXPECT_EQ(DiffEveryTable(), "");
-        EXPECT_EQ(lookups(), "");
-        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
-        Reopen();
-        EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+        ExpectLeftAsSqlite(lookups);
     }
 }
 
@@ -5659,11 +5646,7 @@ TEST_F(DataChangeDifferential, ADeletionInATriggerJudgesItsSetDefaults) {
         if (c.refused) {
             EXPECT_EQ(lastChangeCode, 0x81521u) << std::hex << lastChangeCode;
         }
-        EXPECT_EQ(lookups(), "");
-        EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_None));
-        Reopen();
-        EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
-        EXPECT_EQ(lookups(), "") << "after reopening";
+        ExpectLeftAsSqlite(lookups);
     }
 }
 
@@ -5729,11 +5712,7 @@ TEST_F(DataChangeDifferential, ASetDefaultIsJudgedOnceTheDeletionsTriggersAreDon
             if (c.refused) {
                 EXPECT_EQ(lastChangeCode, 0x81521u) << std::hex << lastChangeCode;
             }
-            EXPECT_EQ(lookups(), "");
-            EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(nullptr, kVerbose_None));
-            Reopen();
-            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
-            EXPECT_EQ(lookups(), "") << "after reopening";
+            ExpectLeftAsSqlite(lookups);
         }
     }
 }
@@ -5976,10 +5955,90 @@ TEST_F(DataChangeDifferential, ASetDefaultIsJudgedAgainstTheKeysTheDeletionsRule
         if (c.refused) {
             EXPECT_EQ(lastChangeCode, 0x81521u) << std::hex << lastChangeCode;
         }
-        EXPECT_EQ(lookups(), "");
-        Reopen();
-        EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
-        EXPECT_EQ(lookups(), "") << "after reopening";
+        ExpectLeftAsSqlite(lookups);
+    }
+}
+
+// An UPDATE's SET DEFAULT is judged once the statement and the row
+// triggers it fires are done, against the rows they leave, as SQLite
+// judges it: a trigger of the table updated may add the default's key
+// after rows took it, or delete it, one of the rewritten table may delete
+// the rows that took it, over one column and two, the key records in
+// either order. A default that still names no key where the statement
+// ends refuses it (0x81521), every row left as it was. (A trigger of the
+// rewritten table may not change the key's table, whose record change is
+// under way: its 0xA000 is another test's.)
+TEST_F(DataChangeDifferential, AnUpdatesSetDefaultIsJudgedOnceItsTriggersAreDone) {
+    auto fill = [&](std::vector<char const*> const& triggers, bool withDefault, bool reversed) {
+        for (char const* t : {"c", "d", "p", "q"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (k INTEGER PRIMARY KEY)",
+                  "CREATE TABLE c (id INTEGER, r INTEGER DEFAULT 9, "
+                  "CONSTRAINT c_r FOREIGN KEY (r) REFERENCES p (k) ON UPDATE SET DEFAULT)",
+                  "CREATE TABLE q (a INTEGER, b INTEGER, CONSTRAINT q_ab UNIQUE (a, b))",
+                  "CREATE TABLE d (id INTEGER, x INTEGER DEFAULT 9, y INTEGER DEFAULT 9, "
+                  "CONSTRAINT d_xy FOREIGN KEY (x, y) REFERENCES q (a, b) ON UPDATE SET DEFAULT)",
+                  reversed ? "INSERT INTO p VALUES (3), (2), (1)" : "INSERT INTO p VALUES (1), (2), (3)",
+                  reversed ? "INSERT INTO q VALUES (3, 3), (2, 2), (1, 1)" : "INSERT INTO q VALUES (1, 1), (2, 2), (3, 3)",
+                  "INSERT INTO c VALUES (1, 1), (2, 2), (3, 3)", "INSERT INTO d VALUES (1, 1, 1), (2, 2, 2)"});
+        if (withDefault) ExecBoth({"INSERT INTO p VALUES (9)", "INSERT INTO q VALUES (9, 9)"});
+        for (char const* t : triggers) ExecBoth({t});
+    };
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = 0; v <= 13; ++v)
+            for (std::string const q : {"SELECT id FROM c WHERE r = ", "SELECT id FROM d WHERE x = ",
+                                        "SELECT k FROM p WHERE k = ", "SELECT b FROM q WHERE a = "})
+                diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
+        return diff;
+    };
+    // Each adds the default's key after key record 2's write; or deletes
+    // each rewritten row; or deletes the default's key.
+    std::vector<char const*> const addsAfter = {
+        "CREATE TRIGGER pa AFTER UPDATE ON p FOR EACH ROW WHEN OLD.k = 2 BEGIN INSERT INTO p VALUES (9); END",
+        "CREATE TRIGGER qa AFTER UPDATE ON q FOR EACH ROW WHEN OLD.a = 2 BEGIN INSERT INTO q VALUES (9, 9); END"};
+    std::vector<char const*> const rewrittenGo = {
+        "CREATE TRIGGER ca AFTER UPDATE ON c FOR EACH ROW BEGIN DELETE FROM c WHERE id = OLD.id; END",
+        "CREATE TRIGGER da AFTER UPDATE ON d FOR EACH ROW BEGIN DELETE FROM d WHERE id = OLD.id; END"};
+    std::vector<char const*> const deletesDefault = {
+        "CREATE TRIGGER pa AFTER UPDATE ON p FOR EACH ROW BEGIN DELETE FROM p WHERE k = 9; END",
+        "CREATE TRIGGER qa AFTER UPDATE ON q FOR EACH ROW BEGIN DELETE FROM q WHERE a = 9; END"};
+    struct Case {
+        std::vector<char const*> const* triggers;
+        bool withDefault;  // the default's key is there before
+        char const* change;
+        std::uint32_t code;  // 0: taken
+    };
+    Case const cases[] = {
+        {&addsAfter, false, "UPDATE p SET k = k + 10 WHERE k = 2", 0},
+        {&addsAfter, false, "UPDATE p SET k = k + 10 WHERE k IN (1, 2)", 0},
+        {&addsAfter, false, "UPDATE p SET k = k + 10", 0},
+        {&addsAfter, false, "UPDATE p SET k = k + 10 WHERE k IN (1, 3)", 0x81521},
+        {&addsAfter, false, "UPDATE q SET a = a + 10 WHERE a = 2", 0},
+        {&addsAfter, false, "UPDATE q SET b = b + 10 WHERE a IN (1, 2)", 0},
+        {&addsAfter, false, "UPDATE q SET a = a + 10 WHERE a IN (1, 3)", 0x81521},
+        {&addsAfter, false, "UPDATE q SET a = a + 10 WHERE a IN (1, 2)", 0},
+        {&rewrittenGo, false, "UPDATE p SET k = k + 10 WHERE k = 1", 0},
+        {&rewrittenGo, false, "UPDATE p SET k = k + 10 WHERE k IN (1, 2)", 0},
+        {&rewrittenGo, false, "UPDATE q SET a = a + 10 WHERE a IN (1, 2)", 0},
+        // c's foreign key holds 9 for the rows that took it.
+        {&deletesDefault, true, "UPDATE p SET k = k + 10 WHERE k = 1", 0x23502},
+        {&deletesDefault, true, "UPDATE q SET a = a + 10 WHERE a = 1", 0x81521},
+        {&deletesDefault, true, "UPDATE p SET k = k + 10 WHERE k = 9", 0},
+    };
+    for (int run = 0; run < 4; ++run) {
+        bool const reversed = run & 1;
+        bool const inside = run & 2;
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.triggers->front()) + ": " + c.change + (reversed ? ", the keys the other way" : "") +
+                         (inside ? ", in a transaction" : ""));
+            fill(*c.triggers, c.withDefault, reversed);
+            if (HasFatalFailure()) return;
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            ExpectChangesAsSqlite({{c.change, c.code != 0}});
+            EXPECT_EQ(lastChangeCode, c.code) << std::hex << lastChangeCode;
+            if (inside) ExecBoth({"COMMIT"});
+            ExpectLeftAsSqlite(lookups);
+        }
     }
 }
 

@@ -421,8 +421,8 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
             waiting.push_back(r);
             return;
         } catch (xLinkError const& e) {
-            // A key the rule's default names, or one the record names, may
-            // be one a later record of the statement takes.
+            // A key the record names may be one a later record of the
+            // statement takes.
             if (!mayWait || e.get_ErrorCode() != kLinkRefused || !waits()) throw;
             waiting.push_back(r);
             return;
@@ -430,6 +430,9 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         ++count;
     };
     StPointersJudgedAtEnd pointers(table, *records, SetPositions(table, set), rowTriggers || mInsteadOf);
+    // A default an ON UPDATE SET DEFAULT writes may name a key a later
+    // record takes, or one a row trigger adds, before the statement ends.
+    StDefaultsJudgedAtEnd const defaults(own, true);
     records->ForEach([&](RecID r) { update(r, true); });
     // Each pass walks the waiting records the other way: a chain of keys
     // that each move onto the next (SET a = a + 1) goes in one pass back.
@@ -462,6 +465,7 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         table.PutBackIntoIndexes(true);
     }
     pointers.Judge();
+    defaults.Judge();
     // The buffer shows the last record whole again, as a whole read leaves it.
     if (!read.empty() && last != 0) table.put_RecID(last);
     FireStatementTrigger(table, kTriggerUpdate, kTriggerAfter);

@@ -227,13 +227,7 @@ void Table::UpdateAllRecords(smart_ptr<Set> set) {
     // new key of a record written after it (as one record after another
     // the change would wait for it), or one a later record changes away;
     // it is judged against the keys the change leaves.
-    struct StDefaultsAtEnd {
-        Table& table;
-        bool const on;
-        ~StDefaultsAtEnd() {
-            if (on) table.LeaveDefaultsForEnd(false);
-        }
-    } defaults{*this, changed && records->get_Count() > 1 && LeaveDefaultsForEnd(true)};
+    StDefaultsJudgedAtEnd const defaults(this, changed && records->get_Count() > 1);
     CheckConstraints_FieldByField_(changed.get(), *records);
     // Only the fields set are kept for an undo, unless a row trigger before
     // the first record may set more.
@@ -249,7 +243,7 @@ void Table::UpdateAllRecords(smart_ptr<Set> set) {
         UpdateAllRecords_With_OnEachStatement_Triggers(*records, changed.get());
     else
         UpdateAllRecords_NoTriggers(*records, changed.get());
-    if (defaults.on) JudgeLeftDefaults();
+    defaults.Judge();
 }
 
 void Table::CheckConstraints_FieldByField_(BitSet const* changed, BitSet const& records) {
