@@ -3362,6 +3362,46 @@ TEST_F(DataChangeDifferential, AMergeOnATextEqualToAnIntegerMatchesAsEachPairIsJ
               "");
 }
 
+// A MERGE whose ON holds an enumeration field matches the records whose
+// numbers are equal (shade's 'blue' is its first, color's 'red' too; a number
+// past a type's identifiers meets none), and one whose ON holds a variant
+// matches none: each source record is then added.
+TEST_F(DataChangeDifferential, AMergeOnAnEnumerationOrAVariantMatchesAsEachPairIsJudged) {
+    ASSERT_EQ(ExecOurs("CREATE TYPE color AS ENUM ('red', 'green', 'blue', 'Red')"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TYPE shade AS ENUM ('blue', 'red', 'grey')"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TABLE mq (sid INTEGER, e color, k INTEGER, v VARIANT)"), 0u);
+    ASSERT_EQ(ExecOurs("INSERT INTO mq VALUES (10, 'red', 1, 5), (11, 'green', 9, 'red'), (12, 'blue', 3, 2.5), "
+                       "(13, NULL, -1, NULL), (14, 'Red', 2, 1)"),
+              0u);
+    char const* const actions =
+        " WHEN MATCHED THEN UPDATE SET hits = sid WHEN NOT MATCHED THEN INSERT (id, hits) VALUES (sid, -1)";
+    char const* const unmatched = "(1, 0), (2, 0), (3, 0), (4, 0), (10, -1), (11, -1), (12, -1), (13, -1), (14, -1)";
+    struct Case {
+        char const* on;
+        std::string rows;
+    };
+    Case const cases[] = {
+        {"mt.f = mq.e", "(1, 10), (2, 11), (3, 12), (4, 0), (13, -1), (14, -1)"},
+        {"mq.e = mt.f", "(1, 10), (2, 11), (3, 12), (4, 0), (13, -1), (14, -1)"},
+        {"mt.f = mq.k", "(1, 10), (2, 14), (3, 12), (4, 0), (11, -1), (13, -1)"},
+        {"mt.v = mq.v", unmatched},
+        {"mt.v = mq.k", unmatched},
+        {"mt.f = mq.v", unmatched},
+    };
+    for (Case const& c : cases) {
+        ASSERT_EQ(ExecOurs("DROP TABLE IF EXISTS mt"), 0u);
+        ASSERT_EQ(ExecOurs("CREATE TABLE mt (id INTEGER, f shade, v VARIANT, hits INTEGER)"), 0u);
+        ASSERT_EQ(ExecOurs("INSERT INTO mt VALUES (1, 'blue', 5, 0), (2, 'red', 'red', 0), (3, 'grey', 1, 0), "
+                           "(4, NULL, 2.5, 0)"),
+                  0u);
+        std::string const merge = std::string("MERGE INTO mt USING mq ON ") + c.on + actions;
+        EXPECT_EQ(ExecOurs(merge), 0u) << merge << ": " << MessageOf(merge);
+        EXPECT_EQ(DiffRows(RunOursText("SELECT id, hits FROM mt"), RunOursText("VALUES " + c.rows), Compare::kMultiset),
+                  "")
+            << merge;
+    }
+}
+
 TEST_F(DataChangeDifferential, PreparedChangesRunAgainWithOtherValues) {
     Load(Counters());
     struct Bound {
