@@ -2513,35 +2513,38 @@ TEST_F(QueryJoin, FieldsOfOtherKindsMeetAsTheirEqualityJudgesEachPair) {
 // (color's 'green' meets shade's 'red', both the second), and a number past
 // a type's identifiers meets nothing, where a link on values turned the
 // value into the type (refused: "not valid for type"). A variant compares
-// equal to nothing. SQLite has neither kind: each keyed form is held to our
-// own judged one, and a few to the rows written out.
+// equal to nothing, and so does an array beside a value of another kind
+// (arrays beside arrays compare item by item). SQLite has none of these
+// kinds: each keyed form is held to our own judged one, and a few to the
+// rows written out.
 TEST_F(QueryJoin, EnumerationAndVariantFieldsMeetAsTheirEqualityJudgesEachPair) {
     auto ours = [this](std::string const& statement) { ASSERT_EQ(ExecOurs(statement), 0u) << statement; };
     ours("CREATE TYPE color AS ENUM ('red', 'green', 'blue', 'Red')");
     ours("CREATE TYPE shade AS ENUM ('blue', 'red', 'grey')");
-    std::string const columns = " (id INTEGER, e color, f shade, v VARIANT, k INTEGER, s VARCHAR(10), r DOUBLE)";
+    std::string const columns = " (id INTEGER, e color, f shade, v VARIANT, k INTEGER, s VARCHAR(10), r DOUBLE, a INT ARRAY[3])";
     ours("CREATE TABLE ea" + columns);
     ours("CREATE TABLE eb" + columns);
     // kc: the names of ea's columns over other kinds, for USING and NATURAL.
     ours("CREATE TABLE kc (w INTEGER, e shade, v VARIANT, f INTEGER)");
-    ours("INSERT INTO ea VALUES (1, 'red', 'red', 5, 1, 'red', 1.0), (2, 'green', 'blue', 'red', 2, 'RED', 2.5), "
-         "(3, NULL, NULL, NULL, 3, 'x', 3.0), (4, 'blue', 'grey', '05', 0, '', 0.0), (5, 'Red', 'red', 2.5, 4, '2', 1.5)");
-    ours("INSERT INTO eb VALUES (1, 'blue', 'blue', '5', 2, 'green', 2.0), (2, 'red', 'red', 'red', 1, 'red', 1.0), "
-         "(3, 'Red', 'grey', 1, 0, 'Red', 0.0), (4, NULL, NULL, 2.5, NULL, NULL, NULL), "
-         "(5, 'green', 'red', 'RED', 3, '1', 3.0), (6, 'blue', 'grey', 7, 9, 'blue', 9.0), "
-         "(7, NULL, NULL, NULL, -1, '9', 4.0)");
+    ours("INSERT INTO ea VALUES (1, 'red', 'red', 5, 1, 'red', 1.0, ARRAY[1, 2, 3]), "
+         "(2, 'green', 'blue', 'red', 2, 'RED', 2.5, ARRAY[1]), (3, NULL, NULL, NULL, 3, 'x', 3.0, NULL), "
+         "(4, 'blue', 'grey', '05', 0, '', 0.0, ARRAY[0, 0, 0]), (5, 'Red', 'red', 2.5, 4, '2', 1.5, ARRAY[4])");
+    ours("INSERT INTO eb VALUES (1, 'blue', 'blue', '5', 2, 'green', 2.0, ARRAY[1, 2, 3]), "
+         "(2, 'red', 'red', 'red', 1, 'red', 1.0, ARRAY[5]), (3, 'Red', 'grey', 1, 0, 'Red', 0.0, ARRAY[1]), "
+         "(4, NULL, NULL, 2.5, NULL, NULL, NULL, NULL), (5, 'green', 'red', 'RED', 3, '1', 3.0, ARRAY[0, 0, 0]), "
+         "(6, 'blue', 'grey', 7, 9, 'blue', 9.0, ARRAY[3]), (7, NULL, NULL, NULL, -1, '9', 4.0, ARRAY[1, 2, 3])");
     ours("INSERT INTO kc VALUES (1, 'red', 5, 4), (2, 'grey', 'red', 3), (3, NULL, NULL, 9), (4, 'blue', 2.5, 1)");
     struct Case {
         std::string keyed, judged;
     };
     std::vector<Case> cases;
     std::string const ids = "SELECT ea.id, eb.id FROM ";
-    char const* const names[] = {"e", "f", "v", "k", "s", "r"};
+    char const* const names[] = {"e", "f", "v", "a", "k", "s", "r"};
     std::vector<std::pair<std::string, std::string>> equalities;
     for (char const* a : names) {
         for (char const* b : names) {
             // Pairs of other kinds are the concern of the mixed-kind join test.
-            if (std::string("efv").find(a[0]) == std::string::npos && std::string("efv").find(b[0]) == std::string::npos)
+            if (std::string("efva").find(a[0]) == std::string::npos && std::string("efva").find(b[0]) == std::string::npos)
                 continue;
             std::string const keyed = std::string("ea.") + a + " = eb." + b;
             equalities.emplace_back(keyed, "CASE WHEN " + keyed + " THEN 1 ELSE 0 END = 1");
@@ -2602,6 +2605,8 @@ TEST_F(QueryJoin, EnumerationAndVariantFieldsMeetAsTheirEqualityJudgesEachPair) 
         // color's red, green, blue beside shade's blue, red, grey.
         {"SELECT ea.id, kc.w FROM ea JOIN kc USING (e)", "VALUES (1, 4), (2, 1), (4, 2)"},
         {"SELECT ea.id, eb.id FROM ea JOIN eb ON ea.v = eb.v", "SELECT id, id FROM ea WHERE id < 0"},
+        {"SELECT ea.id, eb.id FROM ea JOIN eb ON ea.a = eb.k", "SELECT id, id FROM ea WHERE id < 0"},
+        {"SELECT ea.id, eb.id FROM ea JOIN eb ON ea.a = eb.a", "VALUES (1, 1), (1, 7), (2, 3), (4, 5)"},
         {"SELECT ea.id, kc.w FROM ea LEFT JOIN kc USING (v)",
          "VALUES (1, NULL), (2, NULL), (3, NULL), (4, NULL), (5, NULL)"},
     };
@@ -2612,7 +2617,8 @@ TEST_F(QueryJoin, EnumerationAndVariantFieldsMeetAsTheirEqualityJudgesEachPair) 
     for (std::string const& text : {ids + "ea JOIN eb ON ea.e = eb.f", ids + "ea JOIN eb ON ea.k = eb.f",
                                    ids + "ea, eb WHERE ea.e = eb.s", kc + "LEFT JOIN kc USING (e)",
                                    ids + "ea JOIN eb ON ea.v = eb.k", ids + "ea, eb WHERE ea.v = eb.v",
-                                   kc + "LEFT JOIN kc USING (v)", ids + "ea FULL JOIN eb ON ea.s = eb.v"}) {
+                                   kc + "LEFT JOIN kc USING (v)", ids + "ea FULL JOIN eb ON ea.s = eb.v",
+                                   ids + "ea JOIN eb ON ea.a = eb.k", ids + "ea LEFT JOIN eb ON ea.s = eb.a"}) {
         std::vector<unsigned long> const rows = JoinStepRows(Ours(), text);
         EXPECT_FALSE(rows.empty()) << text;
         for (unsigned long made : rows) EXPECT_LT(made, 5u * 7u) << text;

@@ -9,6 +9,7 @@
 #include "expressions/constants/enode_text.h"
 #include "expressions/enode_type_def.h"
 #include "expressions/dump_helpers.h"
+#include "expressions/enode.h"
 #include "expressions/field_nodes/enode_field.h"
 #include "expressions/field_nodes/enode_field_desc.h"
 #include "expressions/functions/enode_func_case.h"
@@ -396,9 +397,10 @@ bool LinkMeetsTheEqualPairs(ENode_Field const& a, ENode_Field const& b) {
     };
     auto number = [](std::uint32_t kind) { return kind == I_ENode::kInt || kind == I_ENode::kDouble; };
     std::uint32_t const ka = a.get_ResultType(), kb = b.get_ResultType();
-    // A variant beside any field is a comparison of kinds that never holds:
-    // no pair is equal, where the link would meet the values it converts.
-    if (ka == I_ENode::kVariant || kb == I_ENode::kVariant) return false;
+    // Kinds no comparison reads together (a variant beside any field, an
+    // array beside a number or a text): no pair is equal, where the link
+    // would meet the values it converts.
+    if (ka != I_ENode::kNull && kb != I_ENode::kNull && CmpType(ka, kb) == 0) return false;
     if (ka == kb || !converted(ka) || !converted(kb)) return true;
     // An integer beside a real is searched at the real's value and tested
     // again where it could be met at another (ComparesExactly).

@@ -327,8 +327,8 @@ bool IsEqualityOfFields(I_ENode* condition, ENode_Field** a, ENode_Field** b);
 // text beside a number is read as a number (5 = '05' holds, and a text that
 // is no number reads 0), money beside a number as a real, a text beside a
 // date or time as one. An enumeration is read as its number, which the link
-// meets only beside an enumeration of the same type; a variant compares
-// equal to nothing.
+// meets only beside an enumeration of the same type; a variant, and an
+// array beside a value of another kind, compare equal to nothing.
 bool LinkMeetsTheEqualPairs(ENode_Field const& a, ENode_Field const& b);
 // An equality of two plain fields of two different tables that a link on
 // values over them answers: the fields.
