@@ -506,7 +506,13 @@ void Link_On_Values::ApplyDeletionRule(RecID id) {
     smart_ptr<BitSet> matched = DeletionRuleTargets(id);
     if (!matched) return;
     switch (mOnDelete) {
-        case kOnDelete_SetNull: UnlinkRecords(id, mKeyTable, kFromParentToChild); return;
+        // The records that name the one that goes, not that one itself (a
+        // record that points to itself): it goes as it is, no update of it
+        // fired first, as SQLite's SET NULL runs once the record is gone.
+        case kOnDelete_SetNull:
+            UpdateRecordsInManyTable(matched, NullPointer());
+            Count(kLinkCount_Unlink);
+            return;
         // The records go as they are, in a table linked to itself too: a
         // pointer emptied first would be an update of a record that goes
         // (its UPDATE triggers fired, its NOT NULL refused), which SQLite's

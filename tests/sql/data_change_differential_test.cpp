@@ -2687,6 +2687,56 @@ TEST_F(DataChangeDifferential, RowsThatNameEachOtherInARingGoOnceUnderACascade) 
     }
 }
 
+// ON DELETE SET NULL in a table that refers to itself empties the pointers
+// of the rows that name the row that goes, not that row's own (one that
+// names itself): it goes as it is, its UPDATE triggers not fired, as
+// SQLite's rule runs once the row is gone. By the primary key and by
+// another unique key, a DELETE of one row and of several, in a
+// transaction and not; each key and pointer looked up, and a reopen.
+TEST_F(DataChangeDifferential, ARowThatNamesItselfGoesAsItIsUnderSetNull) {
+    struct Case {
+        char const* key;
+        char const* rows;
+        char const* change;
+    } const cases[] = {
+        {"id", "(1, 101, NULL), (3, 103, 3), (6, 106, 3), (9, 109, 3)", "DELETE FROM sn WHERE id = 3"},
+        {"k", "(1, 101, NULL), (3, 103, 103), (6, 106, 103), (9, 109, 103)", "DELETE FROM sn WHERE id = 3"},
+        {"k", "(1, 101, 101), (3, 103, 103), (6, 106, 103), (9, 109, 101)", "DELETE FROM sn WHERE id IN (1, 3)"},
+        {"id", "(1, 101, 1), (3, 103, 1), (6, 106, 6)", "DELETE FROM sn WHERE id <> 3"},
+    };
+    for (bool const inside : {false, true})
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.key) + ": " + c.rows + ": " + c.change + (inside ? ", in a transaction" : ""));
+            std::string const create = "CREATE TABLE sn (id INTEGER PRIMARY KEY, k INTEGER UNIQUE, boss INTEGER REFERENCES sn (" +
+                                       std::string(c.key) + ") ON DELETE SET NULL)";
+            std::string const fill = "INSERT INTO sn VALUES " + std::string(c.rows);
+            ExecBoth({"DROP TABLE IF EXISTS sn", "DROP TABLE IF EXISTS snlog", create.c_str(),
+                      "CREATE TABLE snlog (tag VARCHAR(2), k INTEGER, boss INTEGER)", fill.c_str(),
+                      "CREATE TRIGGER snu AFTER UPDATE ON sn FOR EACH ROW BEGIN INSERT INTO snlog VALUES ('u', OLD.k, "
+                      "NEW.boss); END",
+                      "CREATE TRIGGER snd AFTER DELETE ON sn FOR EACH ROW BEGIN INSERT INTO snlog VALUES ('d', OLD.k, "
+                      "OLD.boss); END"});
+            if (HasFatalFailure()) return;
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            EXPECT_EQ(DiffersAsChange(c.change), "");
+            EXPECT_FALSE(lastChangeRefused);
+            if (inside) ExecBoth({"COMMIT"});
+            auto lookups = [&] {
+                std::string diff = DiffEveryTable();
+                for (char const* column : {"id", "k", "boss"})
+                    for (int v = 0; v <= 10; ++v)
+                        for (int at : {v, v + 100})
+                            diff += DiffersAsText("SELECT k FROM sn WHERE " + std::string(column) + " = " +
+                                                      std::to_string(at), nullptr, Compare::kMultiset);
+                return diff;
+            };
+            EXPECT_EQ(lookups(), "");
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+            Reopen();
+            EXPECT_EQ(lookups(), "") << "after reopening";
+        }
+}
+
 // A table whose foreign key refers to itself, over one column and over
 // two, after a cascade through it: a row that refers to its own key has
 // that key changed (to a value, to NULL parts), the rule rewriting the row
