@@ -1,6 +1,3 @@
-#include <typeinfo>
-#include <cstdio>
-#include <cstdlib>
 #include "storage/files/page_files_to_flush.h"
 
 #include <algorithm>
@@ -45,10 +42,7 @@ void FlushListedPageFiles(std::function<bool(PageFile&)> const& take) {
     }
     // A flush lets its file leave the list; one that found the file closed
     // (thrown out) has nothing to write either.
-    static int dbgH=0, dbgL=0, dbgN=0;
     for (PageFile* file : chosen) {
-        ++dbgN; if (file->get_HeaderChanged()) { ++dbgH; if (getenv("ZK_DBG")) fprintf(stderr, "H %s %llu\n", typeid(*file).name(), (unsigned long long)file->get_Length()); } if (file->get_Page() && file->get_Page()->get_IsLocked()) ++dbgL;
-        if (getenv("ZK_DBG")) fprintf(stderr, "listed %d header %d locked %d\n", dbgN, dbgH, dbgL);
         if (file->get_IsOpen())
             file->Flush();
         else
