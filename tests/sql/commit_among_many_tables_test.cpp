@@ -38,6 +38,10 @@ struct CommitCase {
     std::vector<char const*> after = {};
 };
 
+// Texts and BLOBs past a page, kept in their own files.
+std::string const kLongValuesWritten =
+    "UPDATE t4 SET g = g || repeat('x', 5000), bl = x'" + std::string(6000, 'A') + "' WHERE id <= 20";
+
 class CommitAmongManyTables : public DatabaseTest, public ::testing::WithParamInterface<CommitCase> {
 protected:
     static std::uint32_t Count(zsql::I_SqlDatabase& sql, std::string const& text) { return CountRows(sql, text); }
@@ -137,7 +141,31 @@ INSTANTIATE_TEST_SUITE_P(
                     {"SELECT id FROM n WHERE id = 17", 1},
                     {"SELECT id FROM n WHERE w = 4", 5},
                     {"SELECT id FROM n WHERE w + 0 = 4", 5}},
-                   {"INSERT INTO n (id, v, w) SELECT id, s, a FROM t4"}}),
+                   {"INSERT INTO n (id, v, w) SELECT id, s, a FROM t4"}},
+        // What reaches other files than the table's own pages and indexes:
+        // a long text's and a BLOB's own storage, an added column's copy,
+        // a binary link's pairs, a key-value store of the database.
+        CommitCase{"long texts and BLOBs written over stored rows",
+                   {"ALTER TABLE t4 ADD bl BLOB",
+                    kLongValuesWritten.c_str()},
+                   {{"SELECT id FROM t4 WHERE LENGTH(g) > 5000", 20},
+                    {"SELECT id FROM t4 WHERE LENGTH(bl) = 3000", 20},
+                    {"SELECT id FROM t4 WHERE bl IS NULL", 30}}},
+        CommitCase{"a column added and filled, an index dropped",
+                   {"ALTER TABLE t4 ADD w INTEGER DEFAULT 7", "UPDATE t4 SET w = id WHERE id > 45",
+                    "DROP INDEX t4_a ON t4"},
+                   {{"SELECT id FROM t4 WHERE w = 7", 45},
+                    {"SELECT id FROM t4 WHERE w = 48", 1},
+                    {"SELECT id FROM t4 WHERE a = 3", 5}}},
+        CommitCase{"records linked by a binary link",
+                   {"CREATE BINARY LINK l4 ON TABLES (t4, t5) AS MANY TO MANY",
+                    "LINK RECORD (1) OF t4 WITH RECORD (4) OF t5 USING l4",
+                    "LINK RECORD (2) OF t4 WITH RECORD (4) OF t5 USING l4",
+                    "LINK RECORD (3) OF t4 WITH RECORD (5) OF t5 USING l4"},
+                   {{"SELECT t4.id FROM t4 JOIN t5 ON l4", 3}, {"SELECT t4.id FROM t4 JOIN t5 ON l4 WHERE t5.id = 4", 2}}},
+        CommitCase{"a key-value store filled",
+                   {"CREATE KEYVALUE kv4", "KEYVALUE kv4 INSERT ('a' : 1, 'b' : 'two')"},
+                   {{"KEYVALUE kv4 GET (ALL)", 2}}}),
     [](::testing::TestParamInfo<CommitCase> const& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
