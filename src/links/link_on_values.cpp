@@ -366,9 +366,7 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
             CheckDefaultNamesNewKey(id);
             value = DefaultPointer();
             break;
-        default:
-            throw xConstraintError(0x23506, String("the update rule of link '")
-                                                << mName << "' does not allow changing linked records");
+        default: RefuseChangeOfLinked(mName);
     }
     return matched;
 }

@@ -470,9 +470,7 @@ smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const*
             CheckDefaultsNameNewKey(id);
             values = DefaultPointers();
             break;
-        default:
-            throw xConstraintError(0x23506, String("the update rule of link '")
-                                                << mName << "' does not allow changing linked records");
+        default: RefuseChangeOfLinked(mName);
     }
     return matched;
 }

@@ -9,6 +9,7 @@
 #include "links/i_link.h"
 #include "links/i_link_on_values.h"
 #include "tables/changes/changes_held_off.h"
+#include "tables/changes/deletion_plan.h"
 #include "tables/changes/statement_change.h"
 #include "tables/i_table_ex.h"
 #include "tables/kept_record_buffer.h"
@@ -50,6 +51,41 @@ std::vector<smart_ptr<I_Link>> LinksKeyedOn(I_Link const& by, I_TableEx& table,
         if (keyed) out.push_back(link);
     }
     return out;
+}
+
+I_TableEx* OtherTable(I_Link const& link, I_TableEx const& table) {
+    return link.get_Table(1) == &table ? link.get_Table(2) : link.get_Table(1);
+}
+
+// Whether the link's RESTRICT (NO ACTION) over the rewritten key of
+// `table` waits for the end of the deletion under way: the rows naming the
+// old key may be gone by then (a cascade, a trigger), or name a key again,
+// as SQL's immediate foreign keys count where the statement ends. Not in a
+// table linked to itself, whose rows the rewrite may be writing.
+bool WaitsForDeletionEnd(I_Link const& link, I_TableEx const& table) {
+    return link.get_OnUpdate() == kOnUpdate_Restrict && DefaultsToJudge::get_TakesLeft() &&
+           OtherTable(link, table) != &table;
+}
+
+// The rows that name record r's key now, left for the deletion's end: each
+// still there must then name a key or hold a NULL part.
+void LeaveNamingRowsForEnd(smart_ptr<I_Link> const& link, I_TableEx* table, RecID r) {
+    I_TableEx* other = OtherTable(*link, *table);
+    smart_ptr<ArraySet> named = link->FindLinked(r, table, other, kFromParentToChild);
+    if (!other || !named || named->get_Count() == 0) return;
+    DefaultsToJudge::LeaveForEnd([link, table, other, named] {
+        auto* onValues = static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID));
+        StKeptRecordBuffer kept(*other);
+        for (std::uint32_t i = 1; i <= named->get_Count(); ++i) {
+            RecID const id = named->get_ItemAt(i);
+            if (!other->get_RecordExists(id) || link->CountLinked(id, other, table, kFromParentToChild) != 0) continue;
+            other->put_RecID(id);
+            bool null = false;
+            for (std::uint16_t k = 1; onValues && k <= onValues->get_FieldCount(); ++k)
+                if (I_FieldEx* f = onValues->get_ForeignKeyField(k)) null = null || f->get_IsNull();
+            if (!null) RefuseChangeOfLinked(link->get_LinkName());
+        }
+    });
 }
 
 template <class F>
@@ -126,6 +162,10 @@ void RulesOfRewrittenKeys(I_Link const& by, I_TableEx const* keyTable, I_TableEx
         EachRecord(records, [&](RecID r) {
             load(r);
             for (auto const& link : links) {
+                if (WaitsForDeletionEnd(*link, *table)) {
+                    LeaveNamingRowsForEnd(link, table, r);
+                    continue;
+                }
                 if (!link->IsUpdateAllowedFor(table, r, kFromParentToChild))
                     throw xLinkError(0x81521, link->get_LinkName());
                 link->CheckUpdateRule(r, table);
@@ -134,11 +174,17 @@ void RulesOfRewrittenKeys(I_Link const& by, I_TableEx const* keyTable, I_TableEx
     if (apply)
         EachRecord(records, [&](RecID r) {
             load(r);
-            for (auto const& link : links) link->UpdateLinkedRecords(r, table, true, kFromParentToChild);
+            for (auto const& link : links)
+                if (!WaitsForDeletionEnd(*link, *table)) link->UpdateLinkedRecords(r, table, true, kFromParentToChild);
         });
 }
 
 }  // namespace
+
+void RefuseChangeOfLinked(String const& linkName) {
+    throw xConstraintError(0x23506, String("the update rule of link '")
+                                        << linkName << "' does not allow changing linked records");
+}
 
 void ApplyRulesOfRewrittenKeys(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table,
                                std::vector<I_FieldEx*> const& fields, std::vector<I_Value const*> const& values, Set const& records) {

@@ -10,6 +10,7 @@
 
 #include "zshared/containers/set.h"
 #include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 #include "zshared/values/i_value.h"
 
 namespace orx {
@@ -27,7 +28,10 @@ class I_TableEx;
 // 0x81521) a rewrite of a record another row names by its old key. A cascade that comes back
 // to a table whose buffer holds a change still under way is refused
 // (xLinkError 0x81521): it would write over that change, and a cycle of
-// cascades would not end.
+// cascades would not end. Inside a deletion that waits for its end to
+// judge (DefaultsToJudge::get_TakesLeft), a RESTRICT (NO ACTION) rule of
+// another table is judged there: each row that named the old key must be
+// gone by then, name a key, or hold a NULL part.
 void ApplyRulesOfRewrittenKeys(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table,
                                std::vector<I_FieldEx*> const& fields, std::vector<I_Value const*> const& values, Set const& records);
 
@@ -43,6 +47,10 @@ void ApplyRulesOfRewrittenKeys(I_Link const& by, I_TableEx const* keyTable, I_Ta
 // while those triggers run: a statement of their bodies that changes the
 // key's table, or a table an outer cascade came through, is refused
 // (0xA000, StChangesHeldOff), as it would be written over.
+// The refusal of a key change the update rule of the link holds
+// (RESTRICT, NO ACTION): 0x23506.
+[[noreturn]] void RefuseChangeOfLinked(String const& linkName);
+
 void RewriteByRule(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table, std::vector<I_FieldEx*> const& fields,
                    std::vector<I_Value const*> const& values, smart_ptr<Set> const& records,
                    std::function<void(smart_ptr<Set> const&)> const& write);

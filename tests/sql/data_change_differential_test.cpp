@@ -6132,5 +6132,85 @@ TEST_F(DataChangeDifferential, AnUpdatesSetDefaultIsJudgedOnceItsTriggersAreDone
     }
 }
 
+// A deletion whose SET NULL rewrites a key that another table names by NO
+// ACTION is judged where the deletion ends, as SQLite judges it: the rows
+// left naming the rewritten key must by then be gone (a cascade of the
+// same deletion, a row trigger) or name a key again. The keys go in either
+// order; a row still naming no key refuses the deletion (0x23506), every
+// row left as it was.
+TEST_F(DataChangeDifferential, ADeletionsSetNullMeetsNoActionWhereItEnds) {
+    auto fill = [&](char const* trigger, bool reversed) {
+        for (char const* t : {"g", "c", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (k INTEGER UNIQUE)",
+                  "CREATE TABLE c (id INTEGER PRIMARY KEY, pk INTEGER UNIQUE, "
+                  "CONSTRAINT c_pk FOREIGN KEY (pk) REFERENCES p (k) ON DELETE SET NULL)",
+                  "CREATE TABLE g (id INTEGER PRIMARY KEY, r INTEGER, s INTEGER, "
+                  "CONSTRAINT g_r FOREIGN KEY (r) REFERENCES c (pk) ON UPDATE NO ACTION, "
+                  "CONSTRAINT g_s FOREIGN KEY (s) REFERENCES p (k) ON DELETE CASCADE)",
+                  reversed ? "INSERT INTO p VALUES (7), (5), (3), (2), (1)"
+                           : "INSERT INTO p VALUES (1), (2), (3), (5), (7)",
+                  reversed ? "INSERT INTO c VALUES (7, 7), (5, 5), (3, 3), (2, 2), (1, 1)"
+                           : "INSERT INTO c VALUES (1, 1), (2, 2), (3, 3), (5, 5), (7, 7)",
+                  "INSERT INTO g VALUES (1, 1, 7), (2, 2, 2), (3, 3, NULL), (4, 5, 5)"});
+        if (trigger) ExecBoth({trigger});
+    };
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = 0; v <= 7; ++v)
+            for (std::string const q : {"SELECT id FROM c WHERE pk = ", "SELECT id FROM g WHERE r = ",
+                                        "SELECT id FROM g WHERE s = "})
+                diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
+        diff += DiffersAsText("SELECT id FROM c WHERE pk IS NULL", nullptr, Compare::kMultiset);
+        return diff;
+    };
+    char const* const dropsRow =
+        "CREATE TRIGGER pd AFTER DELETE ON p FOR EACH ROW WHEN OLD.k = 3 BEGIN DELETE FROM g WHERE id = 3; END";
+    char const* const repoints =
+        "CREATE TRIGGER pd AFTER DELETE ON p FOR EACH ROW BEGIN UPDATE g SET r = 2 WHERE r = OLD.k; END";
+    char const* const clears =
+        "CREATE TRIGGER pd AFTER DELETE ON p FOR EACH ROW BEGIN UPDATE g SET r = NULL WHERE r = OLD.k; END";
+    struct Case {
+        char const* trigger;
+        char const* change;
+        std::uint32_t code;  // 0: taken
+    } const cases[] = {
+        // g's row 1 names c's 1 and goes with p's 7.
+        {nullptr, "DELETE FROM p WHERE k IN (1, 7)", 0},
+        {nullptr, "DELETE FROM p WHERE k = 1", 0x23506},
+        {nullptr, "DELETE FROM p WHERE k = 7", 0},
+        // g's row 2 names c's 2 and goes with p's 2 itself.
+        {nullptr, "DELETE FROM p WHERE k = 2", 0},
+        {nullptr, "DELETE FROM p WHERE k IN (1, 2, 5, 7)", 0},
+        {nullptr, "DELETE FROM p WHERE k = 3", 0x23506},
+        {nullptr, "DELETE FROM p", 0x23506},
+        {dropsRow, "DELETE FROM p WHERE k = 3", 0},
+        {dropsRow, "DELETE FROM p WHERE k IN (1, 3)", 0x23506},
+        {dropsRow, "DELETE FROM p WHERE k IN (1, 3, 7)", 0},
+        {dropsRow, "DELETE FROM p", 0},
+        {repoints, "DELETE FROM p WHERE k IN (1, 3)", 0},
+        {repoints, "DELETE FROM p WHERE k IN (1, 3, 5)", 0},
+        // The key the rows move to goes too: the trigger's UPDATE is refused.
+        {repoints, "DELETE FROM p WHERE k IN (2, 3)", 0x23502},
+        {repoints, "DELETE FROM p WHERE k IN (3, 5)", 0},
+        {clears, "DELETE FROM p WHERE k IN (1, 3)", 0},
+        {clears, "DELETE FROM p", 0},
+    };
+    for (int run = 0; run < 4; ++run) {
+        bool const reversed = run & 1;
+        bool const inside = run & 2;
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.trigger ? c.trigger : "") + ": " + c.change +
+                         (reversed ? ", the keys the other way" : "") + (inside ? ", in a transaction" : ""));
+            fill(c.trigger, reversed);
+            if (HasFatalFailure()) return;
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            ExpectChangesAsSqlite({{c.change, c.code != 0}});
+            EXPECT_EQ(lastChangeCode, c.code) << std::hex << lastChangeCode;
+            if (inside) ExecBoth({"COMMIT"});
+            ExpectLeftAsSqlite(lookups);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

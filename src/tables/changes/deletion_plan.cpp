@@ -13,6 +13,9 @@ namespace {
 
 // The depth of the deletions running on this thread.
 thread_local unsigned tlsDeletionDepth = 0;
+// The ends of the deletions running on this thread that take what their
+// rules leave, outer first.
+thread_local std::vector<std::vector<std::function<void()>>*> tlsOpenEnds;
 
 }  // namespace
 
@@ -121,6 +124,7 @@ bool DeletionPlan::LeavesAnyOf(DeletionPlan const* plan, I_TableEx const& table,
 DefaultsToJudge DeletionPlan::JudgeDefaults(I_TableEx const& table) {
     DefaultsToJudge atEnd;
     bool const later = OpenChangeLogOf(table) != nullptr;
+    if (later) atEnd.Open_();
     for (DefaultsToJudge::Defaulted& d : mDefaulted) {
         if (!LeavesAnyOf(this, *d.table, *d.records)) continue;
         if (later)
@@ -131,9 +135,47 @@ DefaultsToJudge DeletionPlan::JudgeDefaults(I_TableEx const& table) {
     return atEnd;
 }
 
+DefaultsToJudge::DefaultsToJudge(DefaultsToJudge&& other) noexcept
+    : mList(std::move(other.mList)), mLeft(std::move(other.mLeft)) {}
+
+DefaultsToJudge& DefaultsToJudge::operator=(DefaultsToJudge&& other) noexcept {
+    if (this != &other) {
+        Close_();
+        mList = std::move(other.mList);
+        mLeft = std::move(other.mLeft);
+    }
+    return *this;
+}
+
+DefaultsToJudge::~DefaultsToJudge() { Close_(); }
+
+void DefaultsToJudge::Open_() {
+    mLeft = std::make_unique<Left>();
+    tlsOpenEnds.push_back(mLeft.get());
+}
+
+void DefaultsToJudge::Close_() const {
+    if (!mLeft) return;
+    auto const at = std::find(tlsOpenEnds.begin(), tlsOpenEnds.end(), mLeft.get());
+    if (at != tlsOpenEnds.end()) tlsOpenEnds.erase(at);
+}
+
+bool DefaultsToJudge::get_TakesLeft() { return !tlsOpenEnds.empty(); }
+
+void DefaultsToJudge::LeaveForEnd(std::function<void()> judge) {
+    if (tlsOpenEnds.empty()) {
+        judge();
+        return;
+    }
+    tlsOpenEnds.back()->push_back(std::move(judge));
+}
+
 void DefaultsToJudge::Judge() const {
     for (Defaulted const& d : mList)
         if (DeletionPlan::LeavesAnyOf(nullptr, *d.table, *d.records)) d.judge(nullptr);
+    if (!mLeft) return;
+    Close_();
+    for (auto const& judge : *mLeft) judge();
 }
 
 void DeletionPlan::Drain() {

@@ -40,6 +40,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -55,15 +56,36 @@ class I_TableEx;
 class DeletionPlan;
 
 // The set defaults of a deletion judged once it is done (DeletionPlan::Check
-// hands them over; empty where they were judged before the first change).
+// hands them over; empty where they were judged before the first change),
+// and what its rules leave for that end while it runs (LeaveForEnd).
 class DefaultsToJudge {
 public:
+    DefaultsToJudge() = default;
+    DefaultsToJudge(DefaultsToJudge&& other) noexcept;
+    DefaultsToJudge& operator=(DefaultsToJudge&& other) noexcept;
+    ~DefaultsToJudge();
+    DefaultsToJudge(DefaultsToJudge const&) = delete;
+    DefaultsToJudge& operator=(DefaultsToJudge const&) = delete;
+
     // Throws where a default written into a record that is still there
-    // names no record now (the rule's refusal, 0x81521).
+    // names no record now (the rule's refusal, 0x81521), and the first
+    // refusal of what was left for the end.
     void Judge() const;
+
+    // Whether a deletion running on this thread waits for its end to judge
+    // (one a change-log scope can take back, whose set defaults wait too).
+    static bool get_TakesLeft();
+    // Leaves `judge`, which throws its refusal, for the end of the
+    // innermost such deletion.
+    static void LeaveForEnd(std::function<void()> judge);
 
 private:
     friend class DeletionPlan;
+    using Left = std::vector<std::function<void()>>;
+    // The deletion's end takes what its rules leave from now on.
+    void Open_();
+    // It takes no more.
+    void Close_() const;
     struct Defaulted {
         void const* rule;
         I_TableEx* table;
@@ -73,6 +95,9 @@ private:
         std::function<void(DeletionPlan const*)> judge;
     };
     std::vector<Defaulted> mList;
+    // Named by the thread's list of open ends until the judgement or the
+    // deletion's failure.
+    std::unique_ptr<Left> mLeft;
 };
 
 class DeletionPlan {
