@@ -471,7 +471,7 @@ void DbStorage::FlushStoragesAtCommit() {
         for (std::uint32_t k = 1, kn = table->get_KeyValueCount_Internal(); k <= kn; ++k)
             if (I_KeyValue* kv = table->get_KeyValue_Internal(k)) kv->Flush();
     }
-    FlushListedPageFiles([this](PageFile& file) { return get_HoldsFile(file.get_FileStorage().get()); });
+    FlushListedPageFiles([this](I_File const* storage) { return get_HoldsFile(storage); });
     for (std::uint32_t i = 1, n = mDatabase->get_LinkCount(); i <= n; ++i)
         if (smart_ptr<I_Link> link = mDatabase->get_Link(i)) link->Flush();
     for (std::uint32_t i = 1, n = mDatabase->get_KeyValueCount(); i <= n; ++i)

@@ -35,7 +35,7 @@ PageFile::~PageFile() {
 
 void PageFile::ListToFlush() {
     if (mListedToFlush) return;
-    ListPageFileToFlush(this);
+    ListPageFileToFlush(this, get_FileStorage().get());
     mListedToFlush = true;
 }
 

@@ -1,6 +1,5 @@
 #include "storage/files/page_files_to_flush.h"
 
-#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -15,30 +14,35 @@ std::mutex& ListMutex() {
     return m;
 }
 
-std::vector<PageFile*>& Listed() {
-    static std::vector<PageFile*> files;
+struct Listing {
+    PageFile* file;
+    I_File const* storage;
+};
+
+std::vector<Listing>& Listed() {
+    static std::vector<Listing> files;
     return files;
 }
 
 }  // namespace
 
-void ListPageFileToFlush(PageFile* file) {
+void ListPageFileToFlush(PageFile* file, I_File const* storage) {
     std::lock_guard lock(ListMutex());
-    Listed().push_back(file);
+    Listed().push_back({file, storage});
 }
 
 void UnlistPageFileToFlush(PageFile* file) noexcept {
     std::lock_guard lock(ListMutex());
     auto& all = Listed();
-    all.erase(std::remove(all.begin(), all.end(), file), all.end());
+    std::erase_if(all, [file](Listing const& listing) { return listing.file == file; });
 }
 
-void FlushListedPageFiles(std::function<bool(PageFile&)> const& take) {
+void FlushListedPageFiles(std::function<bool(I_File const*)> const& take) {
     std::vector<PageFile*> chosen;
     {
         std::lock_guard lock(ListMutex());
-        for (PageFile* file : Listed())
-            if (take(*file)) chosen.push_back(file);
+        for (Listing const& listing : Listed())
+            if (take(listing.storage)) chosen.push_back(listing.file);
     }
     // A flush lets its file leave the list; one that found the file closed
     // (thrown out) has nothing to write either.

@@ -10,14 +10,18 @@
 
 namespace orx {
 
+class I_File;
 class PageFile;
 
-// Listed once: a listed file is not listed again.
-void ListPageFileToFlush(PageFile* file);
+// Listed once: a listed file is not listed again. The list is the process's:
+// a file is listed with the storage it lies in, so that a commit choosing its
+// own files reads nothing of another database's, whose file may be going away
+// on another thread while the commit holds the list.
+void ListPageFileToFlush(PageFile* file, I_File const* storage);
 void UnlistPageFileToFlush(PageFile* file) noexcept;
-// Flushes each listed page file, in the order listed, that is open and
-// `take` accepts (a commit takes its own storage's); a flush that throws
-// leaves the rest listed.
-void FlushListedPageFiles(std::function<bool(PageFile&)> const& take);
+// Flushes each listed page file, in the order listed, that is open and whose
+// storage `take` accepts (a commit takes its own storage's); a flush that
+// throws leaves the rest listed.
+void FlushListedPageFiles(std::function<bool(I_File const*)> const& take);
 
 }  // namespace orx
