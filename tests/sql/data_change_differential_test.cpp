@@ -2679,10 +2679,7 @@ TEST_F(DataChangeDifferential, RowsThatNameEachOtherInARingGoOnceUnderACascade) 
                                                       std::to_string(at), nullptr, Compare::kMultiset);
                 return diff;
             };
-            EXPECT_EQ(lookups(), "");
-            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
-            Reopen();
-            EXPECT_EQ(lookups(), "") << "after reopening";
+            ExpectLeftAsSqlite(lookups);
         }
     }
 }
@@ -2730,10 +2727,7 @@ TEST_F(DataChangeDifferential, ARowThatNamesItselfGoesAsItIsUnderSetNull) {
                                                       std::to_string(at), nullptr, Compare::kMultiset);
                 return diff;
             };
-            EXPECT_EQ(lookups(), "");
-            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
-            Reopen();
-            EXPECT_EQ(lookups(), "") << "after reopening";
+            ExpectLeftAsSqlite(lookups);
         }
 }
 
