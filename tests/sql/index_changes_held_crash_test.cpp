@@ -30,10 +30,12 @@
 namespace orx::test {
 namespace {
 
+// As many rows under the sanitizers: fewer, the last commit writes less
+// than the index volume's file holds in memory, the case the test is for.
 #ifdef ZK_SANITIZED
-constexpr int kRows = 1600;
+constexpr int kRows = 3200;
 constexpr std::uint64_t kPowerCutSeeds = 1;
-constexpr std::uint64_t kStride = 97;
+constexpr std::uint64_t kStride = 191;
 constexpr std::uint64_t kNear = 6;
 #else
 constexpr int kRows = 3200;

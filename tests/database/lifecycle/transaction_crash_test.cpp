@@ -41,12 +41,9 @@ enum Phase {
 
 // Records of the transaction rolled back in place: with their texts, more
 // than the 8 MiB cache holds, so its pages go to disk before and during
-// its rollback.
-#ifdef ZK_SANITIZED
-constexpr int kLargeChange = 12000;
-#else
+// its rollback. The same under the sanitizers: fewer, the pages the cache
+// lets go all wait in memory for the commit, and the phase makes no call.
 constexpr int kLargeChange = 20000;
-#endif
 
 class TransactionCrash : public DatabaseTest {
 protected:
