@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -188,6 +189,19 @@ protected:
             EXPECT_EQ(lastChangeRefused, c.refused);
             EXPECT_EQ(DiffEveryTable(), "");
         }
+    }
+
+    // Every table, then `k` of `table` looked up through each column's index
+    // at 0 to 10 and 100 to 110: the keys and pointers a self-referencing
+    // table's cases hold.
+    std::string DiffLookupsOfK(std::string const& table, std::initializer_list<char const*> columns) {
+        std::string diff = DiffEveryTable();
+        for (char const* column : columns)
+            for (int v = 0; v <= 10; ++v)
+                for (int at : {v, v + 100})
+                    diff += DiffersAsText("SELECT k FROM " + table + " WHERE " + column + " = " + std::to_string(at),
+                                          nullptr, Compare::kMultiset);
+        return diff;
     }
 
     // What a case left beside what SQLite's left: every pointer and key
@@ -2669,16 +2683,8 @@ TEST_F(DataChangeDifferential, RowsThatNameEachOtherInARingGoOnceUnderACascade) 
             EXPECT_FALSE(lastChangeRefused);
             if (inside) ExecBoth({"COMMIT"});
             // Each key and pointer looked up through its index.
-            auto lookups = [&] {
-                std::string diff = DiffEveryTable();
-                bool const pair = std::string(c.create).find(" pa ") != std::string::npos;
-                for (char const* column : {pair ? "a" : "id", "k", pair ? "pa" : "boss"})
-                    for (int v = 0; v <= 10; ++v)
-                        for (int at : {v, v + 100})
-                            diff += DiffersAsText("SELECT k FROM rg WHERE " + std::string(column) + " = " +
-                                                      std::to_string(at), nullptr, Compare::kMultiset);
-                return diff;
-            };
+            bool const pair = std::string(c.create).find(" pa ") != std::string::npos;
+            auto lookups = [&] { return DiffLookupsOfK("rg", {pair ? "a" : "id", "k", pair ? "pa" : "boss"}); };
             ExpectLeftAsSqlite(lookups);
         }
     }
@@ -2718,15 +2724,7 @@ TEST_F(DataChangeDifferential, ARowThatNamesItselfGoesAsItIsUnderSetNull) {
             EXPECT_EQ(DiffersAsChange(c.change), "");
             EXPECT_FALSE(lastChangeRefused);
             if (inside) ExecBoth({"COMMIT"});
-            auto lookups = [&] {
-                std::string diff = DiffEveryTable();
-                for (char const* column : {"id", "k", "boss"})
-                    for (int v = 0; v <= 10; ++v)
-                        for (int at : {v, v + 100})
-                            diff += DiffersAsText("SELECT k FROM sn WHERE " + std::string(column) + " = " +
-                                                      std::to_string(at), nullptr, Compare::kMultiset);
-                return diff;
-            };
+            auto lookups = [&] { return DiffLookupsOfK("sn", {"id", "k", "boss"}); };
             ExpectLeftAsSqlite(lookups);
         }
 }
