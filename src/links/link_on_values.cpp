@@ -551,7 +551,9 @@ smart_ptr<BitSet> Link_On_Values::AllDeletionRuleTargets() const {
         smart_ptr<BitSet> keys = FindAllLinkedIn1Table();
         if (keys && !keys->get_IsEmpty()) throw xLinkError(0x81521, mName);
     }
-    // Every one of them is unlinked first.
+    // Every one of them is unlinked first, but under a cascade, where they
+    // all go as they are with the rest of the table.
+    if (mOnDelete == kOnDelete_Cascade) return linked;
     linked->ForEach([&](RecID r) {
         smart_ptr<BitSet> matched = get_MatchedRecords(r, mKey, mPtr);
         if (matched && !matched->get_IsEmpty()) CheckPointerNullable();
@@ -572,9 +574,11 @@ void Link_On_Values::DeleteAllLinkedRecords(I_TableEx const* table, bool, ERecur
         return;
     }
     smart_ptr<BitSet> linked = AllDeletionRuleTargets();
-    if (!linked) return;
+    // A cascade's records go with the table as they are: a pointer emptied
+    // first would be an update of a record that goes (its UPDATE triggers
+    // fired), which SQLite's cascade makes none of.
+    if (!linked || mOnDelete == kOnDelete_Cascade) return;
     linked->ForEach([&](RecID r) { UnlinkRecords(r, mKeyTable, kFromParentToChild); });
-    if (mOnDelete == kOnDelete_Cascade) DeleteRecords(linked, mKeyTable);
 }
 
 void Link_On_Values::PlanDeletionOfAll(I_TableEx const* table, DeletionPlan& plan) const {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -6202,6 +6203,76 @@ TEST_F(DataChangeDifferential, ADeletionsSetNullMeetsNoActionWhereItEnds) {
             ExpectLeftAsSqlite(lookups);
         }
     }
+}
+
+
+// A DELETE counts the rows its WHERE picks, also one a cascade of an
+// earlier row of the same statement took first: 7 names 6 and goes with
+// it, and still counts (SQLite counts only the rows its own scan reached,
+// an answer that hangs on the order it scans in). The rows left are
+// SQLite's; a row the cascade takes that the WHERE does not pick counts
+// not, with row triggers as without.
+TEST_F(DataChangeDifferential, ADeletionCountsTheRowsItsWherePicksWhereACascadeTookOneFirst) {
+    auto fill = [&](bool triggered) {
+        for (char const* t : {"n", "lg"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE n (id INTEGER PRIMARY KEY, p INTEGER REFERENCES n (id) ON DELETE CASCADE, v INTEGER)",
+                  "CREATE TABLE lg (id INTEGER)",
+                  "INSERT INTO n VALUES (6, NULL, 6), (7, 6, 7), (9, 6, 1), (3, 9, 8), (5, NULL, 1), (8, 5, 9)"});
+        if (triggered)
+            ExecBoth({"CREATE TRIGGER nd AFTER DELETE ON n FOR EACH ROW BEGIN INSERT INTO lg VALUES (OLD.id); END"});
+    };
+    char const* const cases[] = {"DELETE FROM n WHERE v > 5", "DELETE FROM n WHERE id IN (6, 7)",
+                                 "DELETE FROM n WHERE v >= 7 OR id = 9", "DELETE FROM n WHERE id = 5"};
+    for (bool const triggered : {false, true})
+        for (char const* text : cases) {
+            SCOPED_TRACE(std::string(text) + (triggered ? ", a row trigger" : ""));
+            fill(triggered);
+            if (HasFatalFailure()) return;
+            std::string const count = "SELECT COUNT(*) FROM n WHERE " + std::string(std::strstr(text, "WHERE ") + 6);
+            EXPECT_EQ(DiffersAsChange(text, nullptr, count.c_str()), "");
+            EXPECT_FALSE(lastChangeRefused);
+            ExpectLeftAsSqlite([&] {
+                std::string diff;
+                for (int v = 0; v <= 10; ++v)
+                    diff += DiffersAsText("SELECT id FROM n WHERE p = " + std::to_string(v), nullptr, Compare::kMultiset);
+                return diff;
+            });
+        }
+}
+
+// Emptying a table that refers to itself: every row goes as it is under a
+// cascade, so no pointer is emptied first (SQLite's cascade writes none):
+// no UPDATE trigger fires, and a pointer that takes no NULL refuses
+// nothing. A row another table restricts refuses the whole, leaving every
+// row and the log as they were.
+TEST_F(DataChangeDifferential, EmptyingATableThatCascadesIntoItselfUpdatesNoRowThatGoes) {
+    auto fill = [&](char const* pointer, bool restricted) {
+        for (char const* t : {"r", "n", "lg"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({(std::string("CREATE TABLE n (id INTEGER PRIMARY KEY, k INTEGER, p INTEGER ") + pointer +
+                   " REFERENCES n (id) ON DELETE CASCADE)")
+                      .c_str(),
+                  "CREATE TABLE lg (a INTEGER, b INTEGER)",
+                  "CREATE TRIGGER nu AFTER UPDATE ON n FOR EACH ROW BEGIN INSERT INTO lg VALUES (OLD.id, NEW.p); END",
+                  "CREATE TRIGGER nb BEFORE UPDATE ON n FOR EACH ROW BEGIN INSERT INTO lg VALUES (OLD.p, NULL); END",
+                  "INSERT INTO n VALUES (6, 6, 6), (7, 7, 6), (8, 8, 7), (5, 5, 8), (9, 9, 9), (2, 2, 6), (1, 1, 1)",
+                  "CREATE TABLE r (x INTEGER REFERENCES n (id) ON DELETE RESTRICT)"});
+        if (restricted) ExecBoth({"INSERT INTO r VALUES (8)"});
+    };
+    for (char const* pointer : {"", "NOT NULL"})
+        for (bool const restricted : {false, true})
+            for (char const* text : {"DELETE FROM n", "DELETE FROM n WHERE id > 0"}) {
+                SCOPED_TRACE(std::string(text) + ", " + pointer + (restricted ? ", a row held" : ""));
+                fill(pointer, restricted);
+                if (HasFatalFailure()) return;
+                // Ours counts every row (the cascade's too), as its WHERE picks them.
+                EXPECT_EQ(DiffersAsChange(text, nullptr, "SELECT COUNT(*) FROM n"), "");
+                EXPECT_EQ(lastChangeRefused, restricted);
+                if (restricted) {
+                    EXPECT_EQ(lastChangeCode, 0x23502u) << std::hex << lastChangeCode;
+                }
+                EXPECT_EQ(DiffEveryTable(), "");
+                ExpectLeftAsSqlite([&] { return DiffLookupsOfK("n", {"p"}); });
+            }
 }
 
 }  // namespace
