@@ -2265,8 +2265,26 @@ TEST_F(QueryJoin, AJoinWithAnOuterStepOrSharedNamesIsMetByValuesOverALaterTable)
         {ids + "ka JOIN " + left + " ON COALESCE(kc.id, 3) = ka.k", true},
         {ids + "ka JOIN (kb FULL JOIN kc ON kb.id = kc.k) ON ka.k = COALESCE(kc.id, 7) - 1", true},
         {ids + "ka JOIN " + left + " ON ka.k + 1 = COALESCE(kc.k, kb.id)", false},
+        // A CASE over the missing side keys as well (it was refused
+        // 0x81514): over NULLs it may give a value (3) or NULL (no ELSE).
+        {ids + "ka, " + left + " WHERE CASE WHEN kc.k IS NULL THEN 3 ELSE kc.k END = ka.k", true},
+        {ids + "ka, " + left + " WHERE CASE WHEN kc.k > 4 THEN kc.k END = ka.k", true},
+        {ids + "ka, " + left + " WHERE CASE kc.s WHEN 'a1' THEN 1 WHEN 'A2' THEN kc.id ELSE 2 END = ka.k", true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id, ke.id FROM ka, " + left + ", (kd LEFT JOIN ke ON kd.id = ke.k) "
+         "WHERE CASE WHEN kc.k IS NULL THEN 3 ELSE kc.k END = ka.k AND ka.id = CASE WHEN ke.id < 20 THEN ke.id END",
+         true},
+        {ids + "ka JOIN " + left + " ON CASE WHEN kc.k IS NULL THEN 3 ELSE kc.k END = ka.k", true},
     };
     ExpectAsSqliteAndKeyed(cases);
+    // A key over the missing side that reads a bound parameter: each run
+    // keys by the value bound (it was refused 0x81514).
+    std::string const bound = ids + "ka, " + left + " WHERE COALESCE(kc.k, ?) = ka.k";
+    for (long long value : {3LL, 5LL, 40LL}) {
+        EXPECT_EQ(DiffersAsText(bound, nullptr, Compare::kMultiset, {Cell::Int(value)}), "") << value;
+        std::vector<unsigned long> const rows = JoinStepRows(Ours(), bound, {Cell::Int(value)});
+        EXPECT_FALSE(rows.empty()) << value;
+        for (unsigned long made : rows) EXPECT_LE(made, 400u) << value;
+    }
 }
 
 // Chains of n tables, each with a column of its own beside the key they

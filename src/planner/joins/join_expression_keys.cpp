@@ -13,6 +13,7 @@
 #include "expressions/enode.h"
 #include "expressions/field_nodes/enode_field.h"
 #include "expressions/functions/enode_func.h"
+#include "expressions/functions/enode_func_case.h"
 #include "expressions/node_bytes.h"
 #include "kernel/text/collator_units.h"
 #include "planner/joins/join_explain_step.h"
@@ -28,9 +29,11 @@ namespace {
 // key computed once a record would stand for one of its answers only.
 bool CallsVolatile(I_ENode const& node) {
     if (node.is_function() && node.is_volatile()) return true;
-    for (std::uint32_t i = 1; i <= node.get_ChildCount(); ++i)
-        if (smart_ptr<I_ENode> child = node.get_Child(i); child && CallsVolatile(*child)) return true;
-    return false;
+    bool calls = false;
+    // A CASE's parts too (they are no children of it).
+    ForEachOperand(const_cast<I_ENode*>(&node),
+                   [&calls](I_ENode* operand) { calls = calls || CallsVolatile(*operand); });
+    return calls;
 }
 
 std::uint64_t NumberKey(double value) {
@@ -166,8 +169,7 @@ namespace {
 // The field nodes of the tree.
 void CollectFields(I_ENode& node, std::vector<ENode_Field*>& fields) {
     if (auto* field = dynamic_cast<ENode_Field*>(&node)) fields.push_back(field);
-    for (std::uint32_t i = 1; i <= node.get_ChildCount(); ++i)
-        if (smart_ptr<I_ENode> child = node.get_Child(i)) CollectFields(*child, fields);
+    ForEachOperand(&node, [&fields](I_ENode* operand) { CollectFields(*operand, fields); });
 }
 
 }  // namespace

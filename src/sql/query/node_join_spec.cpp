@@ -1143,13 +1143,17 @@ bool ReadsOnlyItsTable(I_ENode* node, std::uint32_t position, bool runValues) {
     if (!node) return false;
     if (auto* field = dynamic_cast<ENode_Field*>(node)) return field->get_JoinColumnIndex() == position;
     if (node->is_indirect() || dynamic_cast<ENode_Const_Bind*>(node)) return runValues && IsRunValue(node);
-    if (node->get_ChildCount() == 0)
+    // A CASE's parts are no children of it: ForEachOperand reaches them.
+    bool operands = false, only = true;
+    ForEachOperand(node, [&](I_ENode* operand) {
+        operands = true;
+        only = only && ReadsOnlyItsTable(operand, position, runValues);
+    });
+    if (!operands)
         return dynamic_cast<ENode_Int*>(node) || dynamic_cast<ENode_UInt*>(node) ||
                dynamic_cast<ENode_Double*>(node) || dynamic_cast<ENode_Null*>(node) ||
                dynamic_cast<ENode_Str*>(node) || dynamic_cast<ENode_TypeDef*>(node);
-    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i)
-        if (!ReadsOnlyItsTable(node->get_Child(i).get(), position, runValues)) return false;
-    return true;
+    return only;
 }
 
 // The run values under the node (the walk does not enter them).
@@ -1159,7 +1163,7 @@ void RunValuesUnder(I_ENode* node, std::vector<I_ENode*>& found) {
         found.push_back(node);
         return;
     }
-    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i) RunValuesUnder(node->get_Child(i).get(), found);
+    ForEachOperand(node, [&found](I_ENode* operand) { RunValuesUnder(operand, found); });
 }
 
 // A copy of a key value bound to the same fields, whose run values are the

@@ -336,7 +336,8 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             // meet the rows so far only after them.
             std::vector<std::uint32_t> const read[2] = {TablesRead(sides[0]), TablesRead(sides[1])};
             bool const valued = !keySides && read[0].size() == 1 && read[1].size() == 1 &&
-                                Node_JoinSpec::ValuesKeyAStep(sides[0], read[0].front(), sides[1], read[1].front());
+                                Node_JoinSpec::ValuesKeyAStep(sides[0], read[0].front(), sides[1], read[1].front(),
+                                                              true);
             if (!keySides && !valued) continue;
             std::vector<std::uint32_t> const left = itemsOf(sides[0]);
             std::vector<std::uint32_t> const right = itemsOf(sides[1]);
