@@ -6,7 +6,7 @@
 //   figure is its script of n statements);
 // - a UNION ALL of n branches, every row read, at four sizes, the last past
 //   this machine's caches for both (SQLite takes 500 terms at most: its
-//   figure is VALUES of the same n rows);
+//   figure is VALUES of the same n rows), and ours VALUES of those rows too;
 // - a select list of n items (SQLite takes 2,000 columns at most: both
 //   run at 60, 600 and 1,800 items, ours again at 6,000 and 60,000);
 // - a JOIN of n tables (a table of one row under n names, each joined to
@@ -276,6 +276,7 @@ void BM_Script_Sqlite(benchmark::State& s) { Sqlite_Exec(s, Script); }
 void BM_Block_Ours(benchmark::State& s) { Ours_Execute(s, Block); }
 void BM_UnionAll_Ours(benchmark::State& s) { Ours_Select(s, UnionAll); }
 void BM_Values_Sqlite(benchmark::State& s) { Sqlite_Select(s, ValuesRows); }
+void BM_Values_Ours(benchmark::State& s) { Ours_Select(s, ValuesRows); }
 void BM_SelectList_Ours(benchmark::State& s) { Ours_Select(s, SelectList); }
 void BM_SelectList_Sqlite(benchmark::State& s) { Sqlite_Select(s, SelectList); }
 void BM_Join_Ours(benchmark::State& s) { Ours_Select(s, WideJoin); }
@@ -310,6 +311,7 @@ ZK_WIDE_BENCH(BM_Script_Sqlite)->Arg(600)->Arg(6000)->Arg(60000);
 ZK_WIDE_BENCH(BM_Block_Ours)->Arg(600)->Arg(6000)->Arg(60000);
 ZK_WIDE_BENCH(BM_UnionAll_Ours)->Arg(200)->Arg(2000)->Arg(20000)->Arg(200000);
 ZK_WIDE_BENCH(BM_Values_Sqlite)->Arg(200)->Arg(2000)->Arg(20000)->Arg(200000);
+ZK_WIDE_BENCH(BM_Values_Ours)->Arg(200)->Arg(2000)->Arg(20000)->Arg(200000);
 ZK_WIDE_BENCH(BM_SelectList_Ours)->Arg(60)->Arg(600)->Arg(1800)->Arg(6000)->Arg(60000);
 ZK_WIDE_BENCH(BM_SelectList_Sqlite)->Arg(60)->Arg(600)->Arg(1800);
 ZK_WIDE_BENCH(BM_Join_Ours)->Arg(64)->Arg(1000)->Arg(4000);
@@ -343,6 +345,10 @@ int main(int argc, char** argv) {
                           {"UNION ALL of 2,000 / SQLite's VALUES", "BM_UnionAll_Ours/2000", "BM_Values_Sqlite/2000"},
                           {"UNION ALL of 20,000 / SQLite's VALUES", "BM_UnionAll_Ours/20000", "BM_Values_Sqlite/20000"},
                           {"UNION ALL of 200,000 / SQLite's VALUES", "BM_UnionAll_Ours/200000", "BM_Values_Sqlite/200000"},
+                          {"VALUES of 200 / SQLite's", "BM_Values_Ours/200", "BM_Values_Sqlite/200"},
+                          {"VALUES of 2,000 / SQLite's", "BM_Values_Ours/2000", "BM_Values_Sqlite/2000"},
+                          {"VALUES of 20,000 / SQLite's", "BM_Values_Ours/20000", "BM_Values_Sqlite/20000"},
+                          {"VALUES of 200,000 / SQLite's", "BM_Values_Ours/200000", "BM_Values_Sqlite/200000"},
                           {"select list of 60 / SQLite's", "BM_SelectList_Ours/60", "BM_SelectList_Sqlite/60"},
                           {"select list of 600 / SQLite's", "BM_SelectList_Ours/600", "BM_SelectList_Sqlite/600"},
                           {"select list of 1,800 / SQLite's", "BM_SelectList_Ours/1800", "BM_SelectList_Sqlite/1800"},
@@ -365,6 +371,9 @@ int main(int argc, char** argv) {
                           {"UNION ALL 2,000 / 200", "BM_UnionAll_Ours/2000", "BM_UnionAll_Ours/200"},
                           {"UNION ALL 20,000 / 2,000", "BM_UnionAll_Ours/20000", "BM_UnionAll_Ours/2000"},
                           {"UNION ALL 200,000 / 20,000", "BM_UnionAll_Ours/200000", "BM_UnionAll_Ours/20000"},
+                          {"VALUES 2,000 / 200", "BM_Values_Ours/2000", "BM_Values_Ours/200"},
+                          {"VALUES 20,000 / 2,000", "BM_Values_Ours/20000", "BM_Values_Ours/2000"},
+                          {"VALUES 200,000 / 20,000", "BM_Values_Ours/200000", "BM_Values_Ours/20000"},
                           {"SQLite's VALUES 2,000 / 200", "BM_Values_Sqlite/2000", "BM_Values_Sqlite/200"},
                           {"SQLite's VALUES 20,000 / 2,000", "BM_Values_Sqlite/20000", "BM_Values_Sqlite/2000"},
                           {"SQLite's VALUES 200,000 / 20,000", "BM_Values_Sqlite/200000", "BM_Values_Sqlite/20000"},

@@ -6,7 +6,10 @@
 // texts of different widths on the two sides; then the degrees that differ.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "sql/sql_differential.h"
 #include "zshared/values/field_types.h"
@@ -471,6 +474,148 @@ TEST_F(QuerySetOperation, MoneyBesideOtherValuesKeepsEveryValue) {
         {"VALUES (CAST(2.5 AS MONEY)), ('abc')", "VALUES ('2.5'), ('abc')"},
     };
     ExpectTextsAnswerAsSqlite(cases);
+}
+
+// A long chain of branches of values (SELECT of constants alone, with
+// branches over a table among them), seeded: each column's values of one
+// kind for a stretch of branches (integers, reals, texts of widths from 0
+// to past 64 characters, NULLs), its kind decided across the whole chain
+// (a text from the first text on, a real beside integers), stretches past
+// the 64 rows a branch's copy holds; UNION without ALL at a place in the
+// chain, ORDER BY and LIMIT over the whole. SQLite (500 terms at most)
+// keeps each value's type, so its side writes a number in a text column as
+// its text. The same chain with each branch in parentheses under its own
+// LIMIT runs each branch on its own: it must answer the same rows, in the
+// same order, its columns numbers of the same kind, or texts, where they are
+// (a branch's copy under its LIMIT holds a text of 65 or more as a text
+// without a limit).
+TEST_F(QuerySetOperation, LongChainsOfValuesAnswerAsSqlite) {
+    enum Kind { kInt, kReal, kText, kNull };
+    struct Value {
+        Kind kind;
+        std::string ours, sqlite;
+    };
+    unsigned const first = DifferentialFirstSeed();
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(DifferentialSeeds(24)) && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SeededPicks pick(seed);
+        int const branches = 2 + pick.Pick(pick.Chance(30) ? 40 : 400);
+        int const width = 1 + pick.Pick(3);
+        // For each column the kinds it may take, and whether reals stand in
+        // it beside texts (then each an exact decimal, whose text both write alike).
+        std::vector<std::vector<Kind>> kinds(width);
+        for (auto& k : kinds) {
+            k = {kNull};
+            if (pick.Chance(70)) k.push_back(kInt);
+            if (pick.Chance(40)) k.push_back(kReal);
+            if (pick.Chance(45) || k.size() == 1) k.push_back(kText);
+        }
+        auto text = [&](int length) {
+            std::string t;
+            for (int i = 0; i < length; ++i) t += static_cast<char>('a' + pick.Pick(26));
+            return t;
+        };
+        auto value = [&](Kind kind) -> Value {
+            switch (kind) {
+                case kInt: {
+                    long long const v = pick.Chance(10) ? 5'000'000'000LL * (pick.Chance(50) ? 1 : -1)
+                                                        : pick.Pick(200) - 100;
+                    return {kInt, std::to_string(v), std::to_string(v)};
+                }
+                case kReal: {
+                    static char const* const reals[] = {"2.5", "-0.125", "3.75", "100.5", "-7.5", "0.5"};
+                    std::string const r = reals[pick.Pick(6)];
+                    return {kReal, r, r};
+                }
+                case kText: {
+                    static int const lengths[] = {0, 1, 2, 5, 20, 63, 64, 65, 200};
+                    std::string const t = "'" + text(lengths[pick.Pick(9)]) + "'";
+                    return {kText, t, t};
+                }
+                default: return {kNull, "NULL", "NULL"};
+            }
+        };
+        // The branches' values, a kind kept for a stretch of branches.
+        std::vector<std::vector<Value>> rows(branches, std::vector<Value>(width));
+        for (int c = 0; c < width; ++c)
+            for (int b = 0; b < branches;) {
+                Kind const kind = kinds[c][pick.Pick(static_cast<int>(kinds[c].size()))];
+                int const stretch = 1 + pick.Pick(pick.Chance(20) ? 90 : 12);
+                for (int i = 0; i < stretch && b < branches; ++i, ++b)
+                    rows[b][c] = value(pick.Chance(10) ? kNull : kind);
+            }
+        std::vector<bool> textColumn(width, false), numbers(width, true);
+        for (auto const& row : rows)
+            for (int c = 0; c < width; ++c) {
+                textColumn[c] = textColumn[c] || row[c].kind == kText;
+                numbers[c] = numbers[c] && row[c].kind != kText;
+            }
+        // A branch over the table now and then, of a column of the kind
+        // its column takes: a text, else an integer, else NULL.
+        auto overTable = [&](int c) -> std::string {
+            if (textColumn[c]) return "a.s";
+            return std::find(kinds[c].begin(), kinds[c].end(), kInt) != kinds[c].end() ? "a.k" : "NULL";
+        };
+        int const distinctUpTo = pick.Chance(40) ? pick.Pick(branches) : 0;  // UNION without ALL up to here
+        std::string ours, sqlite, alone;
+        for (int b = 0; b < branches; ++b) {
+            bool const table = pick.Chance(4);
+            std::string o = "SELECT ", q = "SELECT ";
+            for (int c = 0; c < width; ++c) {
+                std::string const sep = c ? ", " : "";
+                std::string const alias = b == 0 ? " AS c" + std::to_string(c + 1) : "";
+                if (table) {
+                    o += sep + overTable(c) + alias;
+                    q += sep + overTable(c) + alias;
+                    continue;
+                }
+                Value const& v = rows[b][c];
+                o += sep + v.ours + alias;
+                bool const asText = textColumn[c] && (v.kind == kInt || v.kind == kReal);
+                q += sep + (asText ? "'" + v.sqlite + "'" : v.sqlite) + alias;
+            }
+            if (table) {
+                o += " FROM a WHERE a.id < 3";
+                q += " FROM a WHERE a.id < 3";
+            }
+            std::string const op = b == 0 ? "" : (b <= distinctUpTo ? " UNION " : " UNION ALL ");
+            ours += op + o;
+            sqlite += op + q;
+            alone += op + "(" + o + " LIMIT 1000)";
+        }
+        // Ordered where every column holds numbers alone (texts order by
+        // the collation, SQLite's by their bytes).
+        Compare mode = Compare::kMultiset;
+        if (std::all_of(numbers.begin(), numbers.end(), [](bool n) { return n; }) && pick.Chance(60)) {
+            std::string order = " ORDER BY ";
+            for (int c = 0; c < width; ++c)
+                order += (c ? ", " : "") + std::to_string(c + 1) + (pick.Chance(30) ? " DESC" : "");
+            if (pick.Chance(60)) order += " LIMIT " + std::to_string(1 + pick.Pick(branches)) +
+                                          (pick.Chance(50) ? " OFFSET " + std::to_string(pick.Pick(10)) : "");
+            ours += order;
+            sqlite += order;
+            alone += order;
+            mode = Compare::kOrdered;
+        }
+        SCOPED_TRACE(ours.substr(0, 400));
+        EXPECT_EQ(DiffersAsText(ours, sqlite.c_str(), mode), "");
+        auto typeKinds = [](std::vector<std::uint32_t> const& types) {
+            std::string kinds;
+            for (std::uint32_t t : types)
+                kinds += IsIntegerFieldType(t)                                            ? 'i'
+                         : t == kTypeDouble                                               ? 'r'
+                         : t == kTypeString || t == kTypeVarChar || t == kTypeText        ? 't'
+                                                                                          : static_cast<char>('A' + t);
+            return kinds;
+        };
+        Rows const whole = RunOursListing(ours);
+        std::string const types = typeKinds(columnTypes);
+        std::vector<std::string> const names = columns;
+        Rows const each = RunOursListing(alone);
+        EXPECT_EQ(DiffRows(whole, each, mode == Compare::kOrdered ? Compare::kExact : Compare::kMultiset), "");
+        EXPECT_EQ(types, typeKinds(columnTypes));
+        EXPECT_EQ(names, columns);
+    }
 }
 
 TEST_F(QuerySetOperation, RefusedFormsGiveTheirCodes) {

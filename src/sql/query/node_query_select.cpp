@@ -162,27 +162,54 @@ smart_ptr<CursorOnValues::ValueRows> ValuesOnce(TableOnENodes::Row const& row) {
 
 }  // namespace
 
-void Node_QuerySelect::Execute_Select(SqlEnvironment& env) {
-    using Rows = CursorOnValues::ExpressionRows;
-    smart_ptr<Rows> rows(new Rows(1, kOwnItems));
-    smart_ptr<TableOnENodes::Row> row(new TableOnENodes::Row(10, kOwnItems));
-    std::vector<String> aliases;
+bool Node_QuerySelect::get_IsRowOfValues() const {
+    if (mTableExpr || mInto || !mAll || !mSelectList || get_HasLimit() || get_SortOrder() ||
+        mSelectList->get_ReadsPlaceholder() || mSelectList->get_AnyHoldsSubquery() ||
+        mSelectList->get_DrawsFromSequence())
+        return false;
+    SelectList* elements = mSelectList->get_Elements();
+    if (!elements || elements->get_Count() == 0) return false;
+    for (std::uint32_t i = 1; i <= elements->get_Count(); ++i) {
+        auto* expr = dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(i).get());
+        if (!expr || !expr->get_Value()) return false;
+    }
+    return true;
+}
+
+smart_ptr<TableOnENodes::Row> Node_QuerySelect::ValuesRow(std::vector<String>* aliases) const {
     SelectList* elements = mSelectList ? mSelectList->get_Elements() : nullptr;
-    for (std::uint32_t i = 1; elements && i <= elements->get_Count(); ++i) {
+    std::uint32_t const count = elements ? elements->get_Count() : 0;
+    smart_ptr<TableOnENodes::Row> row(new TableOnENodes::Row(count ? count : 1, kOwnItems));
+    for (std::uint32_t i = 1; i <= count; ++i) {
         auto* expr = dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(i).get());
         if (!expr) throw xTableError(0x70503, String("*"));
         row->AddItem(expr->get_Value());
-        aliases.push_back(expr->get_HasUserDefineAlias() ? expr->get_Alias() : String());
+        if (aliases) aliases->push_back(expr->get_HasUserDefineAlias() ? expr->get_Alias() : String());
     }
-    rows->AddItem(row);
-    // A row that draws from a sequence is evaluated once, not at every read of it.
-    bool const once = get_DrawsFromSequence();
-    auto* cursor = once ? new CursorOnValues(env.get_SqlDatabase(), ValuesOnce(*row), env.mText, nullptr)
-                        : new CursorOnValues(env.get_SqlDatabase(), rows, env.mText, nullptr);
-    env.mCursor = smart_ptr<I_Cursor>(cursor);
+    return row;
+}
+
+void Node_QuerySelect::NameColumns(I_Cursor& cursor, std::vector<String> const& aliases) {
     for (std::size_t i = 0; i < aliases.size(); ++i)
         if (!aliases[i].isEmpty())
-            if (I_FieldEx* field = cursor->get_FieldEx(static_cast<std::uint16_t>(i + 1))) field->put_Name(aliases[i]);
+            if (I_FieldEx* field = cursor.get_FieldEx(static_cast<std::uint16_t>(i + 1))) field->put_Name(aliases[i]);
+}
+
+void Node_QuerySelect::Execute_Select(SqlEnvironment& env) {
+    using Rows = CursorOnValues::ExpressionRows;
+    std::vector<String> aliases;
+    smart_ptr<TableOnENodes::Row> row = ValuesRow(&aliases);
+    // A row that draws from a sequence is evaluated once, not at every read of it.
+    CursorOnValues* cursor = nullptr;
+    if (get_DrawsFromSequence()) {
+        cursor = new CursorOnValues(env.get_SqlDatabase(), ValuesOnce(*row), env.mText, nullptr);
+    } else {
+        smart_ptr<Rows> rows(new Rows(1, kOwnItems));
+        rows->AddItem(row);
+        cursor = new CursorOnValues(env.get_SqlDatabase(), rows, env.mText, nullptr);
+    }
+    env.mCursor = smart_ptr<I_Cursor>(cursor);
+    NameColumns(*cursor, aliases);
 }
 
 }  // namespace orx::zsql

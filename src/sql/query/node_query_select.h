@@ -11,12 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "expressions/name_lists.h"
 #include "sql/nodes/i_xnode.h"
 #include "sql/query/node_query_expr.h"
 #include "sql/query/node_select_list.h"
 #include "sql/query/node_table_expr.h"
+#include "tables/derived/table_on_enodes.h"
 
 namespace orx::zsql {
 
@@ -42,6 +44,16 @@ public:
     // (Node_TableExpr::RunPointSearch); null where it takes the general
     // steps, nothing of the run done.
     smart_ptr<I_Cursor> RunPointSearch(SqlEnvironment& env);
+    // Whether it is a SELECT without FROM of values alone (no INTO,
+    // DISTINCT, ORDER BY, LIMIT, star, subquery, placeholder or sequence),
+    // whose one row may be read among the rows of others of its kind, as a
+    // row of a VALUES is.
+    bool get_IsRowOfValues() const;
+    // Its one row: the select list's expressions, and into `aliases` the
+    // names given them (empty where none is).
+    smart_ptr<TableOnENodes::Row> ValuesRow(std::vector<String>* aliases) const;
+    // Names the cursor's columns by the aliases given.
+    static void NameColumns(I_Cursor& cursor, std::vector<String> const& aliases);
 
 protected:
     void DoDump(I_OStream& stream) override;

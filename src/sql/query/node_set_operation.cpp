@@ -16,6 +16,7 @@
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/i_node_explain.h"
 #include "sql/cursor.h"
+#include "sql/cursor_on_values.h"
 #include "sql/i_sql_database.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
@@ -123,10 +124,19 @@ void AddRow(I_TableEx& table, Cells const& cells) {
     table.AddRecord();
 }
 
-// A result column's type as a source of a UNION's column: an operand's
-// column of the NULL constant alone has none.
-std::uint32_t SourceType(Node_QueryExpr const* query, I_FieldEx& field, std::uint16_t position) {
-    return query && query->get_ColumnIsBareNull(position) ? kTypeEmpty : field.get_Type();
+// Which of an operand's columns are of the NULL constant alone, as a
+// source of a UNION's column: those have no type of their own. `count`
+// operands from `first` that run as one are so where each of them is.
+std::vector<bool> BareNullColumns(Node_QueryExpr* const* first, std::size_t count, std::uint16_t width) {
+    std::vector<bool> bare(width, true);
+    for (std::uint16_t i = 1; i <= width; ++i)
+        for (std::size_t k = 0; k < count && bare[i - 1]; ++k)
+            bare[i - 1] = first[k] && first[k]->get_ColumnIsBareNull(i);
+    return bare;
+}
+
+std::uint32_t SourceType(std::vector<bool> const& bare, I_FieldEx& field, std::uint16_t position) {
+    return position <= bare.size() && bare[position - 1] ? kTypeEmpty : field.get_Type();
 }
 
 // The columns of a UNION's result, told one operand at a time: the names
@@ -134,21 +144,21 @@ std::uint32_t SourceType(Node_QueryExpr const* query, I_FieldEx& field, std::uin
 // (CommonColumnType), with that operand's column where its type stands.
 class UnionColumns {
 public:
-    UnionColumns(I_Cursor& first, Node_QueryExpr const* query) {
+    UnionColumns(I_Cursor& first, std::vector<bool> const& bare) {
         for (std::uint16_t i = 1; i <= first.get_FieldCount(); ++i)
             if (I_FieldEx* l = first.get_FieldEx(i)) {
                 mFields.push_back(i);
                 mColumns.push_back(ColumnOf(*l));
                 mTypes.emplace_back();
-                mTypes.back().Take(SourceType(query, *l, i), l->get_MaxLength());
+                mTypes.back().Take(SourceType(bare, *l, i), l->get_MaxLength());
             }
     }
-    void Widen(I_Cursor& next, Node_QueryExpr const* query) {
+    void Widen(I_Cursor& next, std::vector<bool> const& bare) {
         for (std::size_t c = 0; c < mColumns.size(); ++c) {
             I_FieldEx* r = next.get_FieldEx(mFields[c]);
             if (!r) continue;
             ResultColumn& column = mColumns[c];
-            switch (mTypes[c].Take(SourceType(query, *r, mFields[c]), r->get_MaxLength())) {
+            switch (mTypes[c].Take(SourceType(bare, *r, mFields[c]), r->get_MaxLength())) {
                 case CommonColumnType::kKept: break;
                 case CommonColumnType::kTaken: {
                     String const name = column.name;
@@ -197,6 +207,58 @@ std::unique_ptr<SqlEnvironment> OperandEnvironment(SqlEnvironment& env) {
 bool SharesEnvironment(Node_QueryExpr* query) {
     auto* select = ExactCast<Node_QuerySelect>(query);
     return select && !select->get_TableExpr() && !select->get_Into();
+}
+
+// The kind of a column's value in a branch of values, as a run of such
+// branches read as one VALUES may hold it: numbers of one type, texts
+// (of a limit or none), dates, times, or a bare NULL beside any. 0 where
+// the value is no such (an enumeration, money, an array, ..., or a NULL an
+// expression answers, which its own branch would type): that branch runs
+// on its own.
+enum ERowKind : std::uint32_t { kNotRowKind = 0, kRowNull = 1, kRowText = 2 };
+std::uint32_t RowKind(I_ENode& node) {
+    std::uint32_t const type = TableOnENodes::SourceType(node);
+    switch (type) {
+        case kTypeEmpty: return node.get_IsOfNoType() ? kRowNull : kNotRowKind;
+        case kTypeString:
+        case kTypeText: return kRowText;
+        case kTypeLLong:
+        case kTypeULLong:
+        case kTypeDouble:
+        case kTypeDate:
+        case kTypeDateTime:
+        case kTypeTime: return type;
+        default: return kNotRowKind;
+    }
+}
+
+// The kinds of the branch's values (each column's), or none where it is not
+// a branch of values one of a run may be.
+std::vector<std::uint32_t> RowKinds(Node_QueryExpr* query) {
+    auto* select = ExactCast<Node_QuerySelect>(query);
+    if (!select || !select->get_IsRowOfValues()) return {};
+    SelectList* elements = select->get_SelectList()->get_Elements();
+    std::vector<std::uint32_t> kinds;
+    for (std::uint32_t i = 1; i <= elements->get_Count(); ++i) {
+        auto* expr = dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(i).get());
+        std::uint32_t const kind = RowKind(*expr->get_Value());
+        if (kind == kNotRowKind) return {};
+        kinds.push_back(kind);
+    }
+    return kinds;
+}
+
+// Whether a branch of the kinds `next` may join a run of the kinds `run`,
+// which then takes each column's kind where it had a NULL's alone. Values
+// of one kind in a column are read into the run's column as they stand,
+// as each branch's own cursor would give them.
+bool JoinsRun(std::vector<std::uint32_t>& run, std::vector<std::uint32_t> const& next) {
+    if (next.size() != run.size()) return false;
+    for (std::size_t c = 0; c < run.size(); ++c)
+        if (run[c] != next[c] && run[c] != kRowNull && next[c] != kRowNull) return false;
+    for (std::size_t c = 0; c < run.size(); ++c)
+        if (run[c] == kRowNull) run[c] = next[c];
+    return true;
 }
 
 }  // namespace
@@ -312,6 +374,28 @@ void Node_RelationalAlgebra::DoExecuteSql(SqlEnvironment& env, Node_Explain* exp
     ShowResult(env, explain, step);
 }
 
+std::size_t Node_RelationalAlgebra::RunOfValuesEnd(std::size_t k, std::size_t stop) const {
+    std::vector<std::uint32_t> run = RowKinds(mOperands[k].query.get());
+    if (run.empty()) return k + 1;
+    std::size_t end = k + 1;
+    while (end < stop && mOperands[end].env == mOperands[k].env &&
+           JoinsRun(run, RowKinds(mOperands[end].query.get())))
+        ++end;
+    return end;
+}
+
+I_Cursor& Node_RelationalAlgebra::RunRowsOfValues(std::size_t k, std::size_t end) {
+    Operand& o = mOperands[k];
+    smart_ptr<CursorOnValues::ExpressionRows> rows(
+        new CursorOnValues::ExpressionRows(static_cast<std::uint32_t>(end - k), kOwnItems));
+    std::vector<String> aliases;
+    for (std::size_t j = k; j < end; ++j)
+        rows->AddItem(ExactCast<Node_QuerySelect>(mOperands[j].query.get())->ValuesRow(j == k ? &aliases : nullptr));
+    o.cursor = smart_ptr<I_Cursor>(new CursorOnValues(o.env->get_SqlDatabase(), rows, o.env->mText, nullptr));
+    Node_QuerySelect::NameColumns(*o.cursor, aliases);
+    return *o.cursor;
+}
+
 I_Cursor& Node_RelationalAlgebra::RunOperand(std::size_t k, Node_Explain* explain) {
     Operand& o = mOperands[k];
     o.query->ExecuteSql(*o.env, explain);
@@ -374,23 +458,39 @@ private:
 }  // namespace
 
 void Node_RelationalAlgebra::FillUnion(Node_Explain* explain, I_DatabaseEx& db) {
+    std::size_t const operands = mOperands.size();
+    // The rows up to the last UNION without ALL are kept each once, the
+    // rows after it all: ((Q1 UNION Q2) UNION ALL Q3) is the distinct rows
+    // of Q1 and Q2, then every row of Q3.
+    std::size_t distinctOperands = 0;  // the operands up to the last UNION without ALL
+    for (std::size_t k = 1; k < operands; ++k)
+        if (!mOperands[k].all) distinctOperands = k + 1;
     // Each operand runs, tells its columns and, when its rows are few,
     // hands them over and lets its cursor go before the next one runs: the
     // result's columns, and whether its rows are all numbers, are known
-    // only once every operand has run.
+    // only once every operand has run. A run of branches of values alike
+    // runs as one VALUES of their rows, one table for them all where each
+    // made a table and its fields for its row (on either side of the last
+    // UNION without ALL, not across it); a plan shown runs each.
+    std::vector<std::size_t> ends(operands, 0);  // for each first of operands run as one, the end of them
     std::optional<UnionColumns> columns;
     std::optional<CopiedRows> copies;
     bool numbers = true;
     std::uint16_t width = 0;
-    for (std::size_t k = 0; k < mOperands.size(); ++k) {
-        I_Cursor& cursor = RunOperand(k, explain);
+    std::vector<Node_QueryExpr*> queries;
+    queries.reserve(operands);
+    for (Operand& o : mOperands) queries.push_back(o.query.get());
+    for (std::size_t k = 0; k < operands; k = ends[k]) {
+        ends[k] = explain ? k + 1 : RunOfValuesEnd(k, k < distinctOperands ? distinctOperands : operands);
+        I_Cursor& cursor = ends[k] > k + 1 ? RunRowsOfValues(k, ends[k]) : RunOperand(k, explain);
+        if (k == 0) width = cursor.get_FieldCount();
+        std::vector<bool> const bare = BareNullColumns(queries.data() + k, ends[k] - k, width);
         if (k == 0) {
-            width = cursor.get_FieldCount();
-            columns.emplace(cursor, mOperands[k].query.get());
-            copies.emplace(mOperands.size(), width);
+            columns.emplace(cursor, bare);
+            copies.emplace(operands, width);
         } else {
             if (cursor.get_FieldCount() != width) throw xCardinalitySQLError(0x21503);
-            columns->Widen(cursor, mOperands[k].query.get());
+            columns->Widen(cursor, bare);
         }
         numbers = numbers && NumberRows::Fits(cursor);
         if (cursor.get_RecordCount() > kCopiedOperandRows) continue;
@@ -398,31 +498,25 @@ void Node_RelationalAlgebra::FillUnion(Node_Explain* explain, I_DatabaseEx& db) 
         mOperands[k].cursor = nullptr;
     }
     mResult = CreateResultTable(db, columns->get_Columns());
-    // The rows up to the last UNION without ALL are kept each once, the
-    // rows after it all: ((Q1 UNION Q2) UNION ALL Q3) is the distinct rows
-    // of Q1 and Q2, then every row of Q3.
-    std::size_t distinctOperands = 0;  // the operands up to the last UNION without ALL
-    for (std::size_t k = 1; k < mOperands.size(); ++k)
-        if (!mOperands[k].all) distinctOperands = k + 1;
     if (numbers) {
         // Rows of numbers: compared by their cells' words, not by text keys.
         NumberRows rows(width);
         std::size_t distinctRows = 0;
-        for (std::size_t k = 0; k < mOperands.size(); ++k) {
+        for (std::size_t k = 0; k < operands; k = ends[k]) {
             if (copies->get_Copied(k)) {
                 copies->AppendTo(k, rows);
             } else {
                 rows.Read(*mOperands[k].cursor);
                 mOperands[k].cursor = nullptr;
             }
-            if (k + 1 == distinctOperands) distinctRows = rows.get_Count();
+            if (ends[k] == distinctOperands) distinctRows = rows.get_Count();
         }
         for (std::size_t i : rows.FirstOfEach(distinctRows)) rows.AddRowTo(*mResult, i);
         for (std::size_t i = distinctRows; i < rows.get_Count(); ++i) rows.AddRowTo(*mResult, i);
         return;
     }
     std::unordered_map<std::string, bool> seen;
-    for (std::size_t k = 0; k < mOperands.size(); ++k) {
+    for (std::size_t k = 0; k < operands; k = ends[k]) {
         std::vector<Cells> side = copies->get_Copied(k) ? copies->Take(k) : ReadCells(*mOperands[k].cursor);
         mOperands[k].cursor = nullptr;
         for (Cells const& cells : side)

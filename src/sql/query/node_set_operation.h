@@ -77,6 +77,13 @@ private:
     void DropEnvironments();
     // Runs the operand; its cursor (xCardinalitySQLError 0x21506 when it leaves none).
     I_Cursor& RunOperand(std::size_t k, Node_Explain* explain);
+    // The end of the run of branches of values alike from operand k (each
+    // a SELECT of values alone, each column's values of one kind, NULLs
+    // beside any), up to `stop` at most: k + 1 where k begins none.
+    std::size_t RunOfValuesEnd(std::size_t k, std::size_t stop) const;
+    // Runs operands k to `end` as one VALUES of their rows, named as
+    // operand k's; the cursor, kept as operand k's.
+    I_Cursor& RunRowsOfValues(std::size_t k, std::size_t end);
     // Runs every operand and fills mResult with the UNION of their rows.
     void FillUnion(Node_Explain* explain, I_DatabaseEx& db);
     // EXCEPT or INTERSECT of the two operands' rows into mResult.

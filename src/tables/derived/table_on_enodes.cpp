@@ -18,36 +18,29 @@ TableOnENodes::TableOnENodes(I_DatabaseEx* db, smart_ptr<Rows> rows, String name
 
 TableOnENodes::~TableOnENodes() { mRecord = nullptr; }
 
-namespace {
-
-// A row's value as a source of its column: a bare NULL has no type; a type
-// the column rule does not widen (an enumeration, money, an array, ...)
-// stands for itself.
-struct ValueColumn {
-    std::uint32_t type = kTypeEmpty;
-    std::uint32_t maxLength = 0;
-};
-
-ValueColumn ColumnOfValue(I_ENode& node) {
-    if (node.get_IsOfNoType()) return {};
+std::uint32_t TableOnENodes::SourceType(I_ENode& node, std::uint32_t* maxLength) {
+    if (maxLength) *maxLength = 0;
+    if (node.get_IsOfNoType()) return kTypeEmpty;
+    // A type the column rule does not widen (an enumeration, money, an
+    // array, ...) stands for itself.
     switch (node.get_ResultType()) {
-        case I_ENode::kNull: return {};
-        case I_ENode::kInt: return {node.get_ResultValueType() == kTypeULLong ? kTypeULLong : kTypeLLong};
-        case I_ENode::kDouble: return {kTypeDouble};
+        case I_ENode::kNull: return kTypeEmpty;
+        case I_ENode::kInt: return node.get_ResultValueType() == kTypeULLong ? kTypeULLong : kTypeLLong;
+        case I_ENode::kDouble: return kTypeDouble;
         case I_ENode::kString:
-            return node.GetLengthType() == 1 ? ValueColumn{kTypeString, node.max_length(0)} : ValueColumn{kTypeText};
-        case I_ENode::kDateTime: return {kTypeDateTime};
-        case I_ENode::kDate: return {kTypeDate};
-        case I_ENode::kTime: return {kTypeTime};
-        case I_ENode::kEnum: return {kTypeEnum16};
-        case I_ENode::kMoney: return {kTypeMoney};
-        case I_ENode::kArray: return {kTypeArray};
-        case I_ENode::kVariant: return {kTypeVariant};
-        default: return {kTypeObjectPtr};
+            if (node.GetLengthType() != 1) return kTypeText;
+            if (maxLength) *maxLength = node.max_length(0);
+            return kTypeString;
+        case I_ENode::kDateTime: return kTypeDateTime;
+        case I_ENode::kDate: return kTypeDate;
+        case I_ENode::kTime: return kTypeTime;
+        case I_ENode::kEnum: return kTypeEnum16;
+        case I_ENode::kMoney: return kTypeMoney;
+        case I_ENode::kArray: return kTypeArray;
+        case I_ENode::kVariant: return kTypeVariant;
+        default: return kTypeObjectPtr;
     }
 }
-
-}  // namespace
 
 void TableOnENodes::MakeFields() {
     if (mRowCount == 0) return;
@@ -65,8 +58,9 @@ void TableOnENodes::MakeFields() {
         for (std::uint32_t r = 1; r <= mRowCount; ++r) {
             I_ENode* value = ItemOf(mRows.get(), r, i);
             if (!value) continue;
-            ValueColumn const given = ColumnOfValue(*value);
-            CommonColumnType::EStep const step = column.Take(given.type, given.maxLength);
+            std::uint32_t maxLength = 0;
+            std::uint32_t const type = SourceType(*value, &maxLength);
+            CommonColumnType::EStep const step = column.Take(type, maxLength);
             if (step == CommonColumnType::kTaken) standing = r;
             if (step == CommonColumnType::kWidened) widened = true;
         }

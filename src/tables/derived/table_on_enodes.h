@@ -22,6 +22,11 @@ public:
     TableOnENodes(I_DatabaseEx* db, smart_ptr<Rows> rows, String name, smart_ptr<ColumnNames> names);
     ~TableOnENodes() override;
 
+    // The type a row's expression gives its column as one source of it
+    // among the rows (kTypeEmpty for a bare NULL, or an expression whose
+    // result is NULL; kTypeString with `maxLength` for a text of a limit).
+    static std::uint32_t SourceType(I_ENode& node, std::uint32_t* maxLength = nullptr);
+
 protected:
     void MakeFields() override;
     void LoadRecord() override;
