@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "expressions/constants/enode_enum.h"
 #include "expressions/expression_depth.h"
 #include "expressions/node_bytes.h"
 #include "kernel/errors/error_codes.h"
@@ -53,7 +54,14 @@ std::uint32_t CmpType(std::uint32_t left, std::uint32_t right) {
 
 std::uint32_t CmpType(I_ENode const* left, I_ENode const* right) {
     if (left == nullptr || right == nullptr) return 0;
-    return CmpType(left->get_ResultType(), right->get_ResultType());
+    std::uint32_t const l = left->get_ResultType(), r = right->get_ResultType();
+    // An enumeration field gives its number, but beside a text it compares
+    // as an enumeration: the text stands for the identifier it names, as in
+    // the field's searches.
+    if ((l == I_ENode::kInt && r == I_ENode::kString && EnumerationOf(*left)) ||
+        (l == I_ENode::kString && r == I_ENode::kInt && EnumerationOf(*right)))
+        return I_ENode::kEnum;
+    return CmpType(l, r);
 }
 
 bool ReadsAsUnsigned64(I_ENode const& node) {

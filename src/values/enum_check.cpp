@@ -37,14 +37,26 @@ void CheckValue(std::uint16_t inNumber, smart_ptr<I_Type_Enumerated> inType) {
     throw xException(kErrValueNotInEnumeration, number, TypeNameOf(*inType));
 }
 
+bool LookUpEnumValue(String const& inText, I_Type_Enumerated const& inType, std::uint32_t& outNumber) {
+    outNumber = 0;
+    if (inText.isEmpty()) return true;
+    if (std::uint16_t n = inType.get_IdentAsLong(inText); n != 0) {
+        outNumber = n;
+        return true;
+    }
+    int number = ParseSmallNumber(inText);
+    if (number < 0 || (number != 0 && inType.get_IdentAsString(static_cast<std::uint16_t>(number)).isEmpty()))
+        return false;
+    outNumber = static_cast<std::uint32_t>(number);
+    return true;
+}
+
 std::uint32_t GetEnumValueAsInt(String const& inText, smart_ptr<I_Type_Enumerated> inType) {
     if (!inType) throw xException(kErrNoEnumeratedType, String());
-    if (inText.isEmpty()) return 0;
-    if (std::uint16_t n = inType->get_IdentAsLong(inText); n != 0) return n;
-    int number = ParseSmallNumber(inText);
-    if (number >= 0 && (number == 0 || !inType->get_IdentAsString(static_cast<std::uint16_t>(number)).isEmpty()))
-        return static_cast<std::uint32_t>(number);
-    throw xException(kErrValueNotInEnumeration, inText, TypeNameOf(*inType));
+    std::uint32_t number = 0;
+    if (!LookUpEnumValue(inText, *inType, number))
+        throw xException(kErrValueNotInEnumeration, inText, TypeNameOf(*inType));
+    return number;
 }
 
 }  // namespace orx

@@ -23,4 +23,8 @@ void CheckValue(std::uint16_t inNumber, smart_ptr<I_Type_Enumerated> inType);
 // number; anything else raises kErrValueNotInEnumeration.
 std::uint32_t GetEnumValueAsInt(String const& inText, smart_ptr<I_Type_Enumerated> inType);
 
+// The same reading without the refusal: false, and outNumber 0, for a text
+// that names nothing of the type (as a comparison reads it: no identifier).
+bool LookUpEnumValue(String const& inText, I_Type_Enumerated const& inType, std::uint32_t& outNumber);
+
 }  // namespace orx

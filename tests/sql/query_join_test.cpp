@@ -2526,8 +2526,9 @@ TEST_F(QueryJoin, FieldsOfOtherKindsMeetAsTheirEqualityJudgesEachPair) {
 // An equality beside an enumeration or a variant field answers the rows the
 // same equality judges pair by pair (inside a CASE), whichever form joins
 // the tables. An enumeration reads as its identifier's number: beside a
-// text the text is read as a number ('1' meets the first identifier, 'red'
-// reads 0), beside an enumeration of another type the two numbers compare
+// text the text stands for the identifier it names ('red' meets red, '1'
+// the first identifier, a text that names none meets nothing), beside an
+// enumeration of another type the two numbers compare
 // (color's 'green' meets shade's 'red', both the second), and a number past
 // a type's identifiers meets nothing, where a link on values turned the
 // value into the type (refused: "not valid for type"). A variant compares
@@ -2615,8 +2616,8 @@ TEST_F(QueryJoin, EnumerationAndVariantFieldsMeetAsTheirEqualityJudgesEachPair) 
     static Written const written[] = {
         // color's 1 2 3 4 beside shade's 1 2 3: red-blue, green-red, blue-grey.
         {"SELECT ea.id, eb.id FROM ea JOIN eb ON ea.e = eb.f", "VALUES (1, 1), (2, 2), (2, 5), (4, 3), (4, 6)"},
-        // 'green' is no number: it reads 0, as no identifier does.
-        {"SELECT ea.id, eb.id FROM ea JOIN eb ON ea.e = eb.s", "VALUES (1, 5)"},
+        // Each text by the identifier it names ('1' the first, '9' none).
+        {"SELECT ea.id, eb.id FROM ea JOIN eb ON ea.e = eb.s", "VALUES (1, 2), (1, 5), (2, 1), (4, 6), (5, 3)"},
         // 9 and -1 are no color's: they meet nothing.
         {"SELECT ea.id, eb.id FROM ea JOIN eb ON ea.k = eb.f", "VALUES (1, 1), (2, 2), (2, 5), (3, 3), (3, 6)"},
         {"SELECT eb.id, ea.id FROM eb JOIN ea ON eb.k = ea.e", "VALUES (1, 2), (2, 1), (5, 4)"},

@@ -2,6 +2,8 @@
 #include "expressions/constants/enode_enum.h"
 
 #include "expressions/dump_helpers.h"
+#include "expressions/field_nodes/enode_field.h"
+#include "fields/numeric/enum_fields.h"
 #include "kernel/errors/error_codes.h"
 #include "kernel/errors/exceptions.h"
 #include "schema/i_type.h"
@@ -44,13 +46,25 @@ std::uint32_t enum_val(I_ENode& operand, smart_ptr<I_Type_Enumerated> type, RecI
     if (operand.get_ResultType() == I_ENode::kString) {
         std::unique_ptr<String> text = operand.str_val(id, -1);
         if (!text) return 0;
-        return static_cast<std::uint16_t>(GetEnumValueAsInt(*text, type));
+        if (!type) throw xException(kErrNoEnumeratedType, String());
+        std::uint32_t number = 0;
+        LookUpEnumValue(*text, *type, number);
+        return static_cast<std::uint16_t>(number);
     }
     long long v = operand.long_val(id);
     auto number = static_cast<std::uint16_t>(v);
     if (v < 0 || v > 0xFFFF) throw xValueError(kErrValueNotInEnumeration, String() << v, String());
     CheckValue(number, type);
     return number;
+}
+
+smart_ptr<I_Type_Enumerated> EnumerationOf(I_ENode const& node) {
+    if (smart_ptr<I_Type> custom = node.get_CustomType())
+        return smart_ptr<I_Type_Enumerated>(static_cast<I_Type_Enumerated*>(custom->QueryInterface(IID_I_Type_Enumerated)));
+    if (node.get_Type() != I_ENode::kNodeField) return nullptr;
+    auto const* field = dynamic_cast<ENode_Field const*>(&node);
+    auto const* enumeration = field ? dynamic_cast<ZEnum_imp const*>(field->get_Field()) : nullptr;
+    return enumeration ? enumeration->get_EnumType() : nullptr;
 }
 
 // ---- ENode_Enum -------------------------------------------------------------------
@@ -96,7 +110,13 @@ void ENode_Enum::Assign(smart_ptr<I_ENode> other) {
     }
     mIsNull = other->is_null();
     if (mIsNull) return;
-    mValue = enum_val(*other, mEnumType, 0);
+    if (other->get_ResultType() == kString) {
+        // A text given to the value must name one of the type's.
+        std::unique_ptr<String> text = other->str_val(0, -1);
+        mValue = text ? static_cast<std::uint16_t>(GetEnumValueAsInt(*text, mEnumType)) : 0;
+    } else {
+        mValue = enum_val(*other, mEnumType, 0);
+    }
     mText.reset();
     mMaxLength = 0;
 }

@@ -12,9 +12,15 @@ namespace orx {
 class I_Type_Enumerated;
 
 // An operand's value for the record as a number of the enumeration type: a
-// STRING operand is looked up as an identifier (0 without text), any other
-// is read as a number and checked against the type.
+// STRING operand is looked up as an identifier (0 without text, and 0 for a
+// text that names nothing of the type, as a search for it reads it), any
+// other is read as a number and checked against the type.
 std::uint32_t enum_val(I_ENode& operand, smart_ptr<I_Type_Enumerated> type, RecID id);
+
+// The enumeration type whose numbers the node's values are: its custom
+// type's (an enumeration constant), an enumeration field's own; null for
+// any other node.
+smart_ptr<I_Type_Enumerated> EnumerationOf(I_ENode const& node);
 
 class ENode_Enum : public ENode_Const {
 public:

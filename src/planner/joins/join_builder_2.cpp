@@ -93,7 +93,7 @@ void Join_Builder_2::DoCrossJoin(Node_Explain* explain) {
     Set const& right = *mRightSelection;
     I_ENode* leftKey = nullptr;
     I_ENode* rightKey = nullptr;
-    JoinExpressionKeys keys(mPair->mKeyReading, mPair->mKeyCollator);
+    JoinExpressionKeys keys(mPair->mKeyReading, mPair->mKeyCollator, mPair->mKeyValues[0].get(), mPair->mKeyValues[1].get());
     if (mPair->KeysFrom(mLeft->mTableRef.get(), mRight->mTableRef.get(), leftKey, rightKey) &&
         keys.Build(*rightKey, right)) {
         ForEachInSet(*mLeftSelection, [&](RecID l) {

@@ -121,7 +121,7 @@ void Join_Builder_3::DoCrossJoin(Node_Explain* explain) {
     for (auto const& earlier : mPair->mKeyTables)
         if (column == 0 && mPair->KeysFrom(earlier.get(), mRightRef.get(), earlierKey, rightKey))
             column = mRows.FindIndex(earlier.get());
-    JoinExpressionKeys keys(mPair->mKeyReading, mPair->mKeyCollator);
+    JoinExpressionKeys keys(mPair->mKeyReading, mPair->mKeyCollator, mPair->mKeyValues[0].get(), mPair->mKeyValues[1].get());
     if (column == 0 || !keys.Build(*rightKey, *right)) {
         ForEachRow([&](RecID) { everyPair(); });
         step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());

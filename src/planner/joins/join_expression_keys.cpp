@@ -17,6 +17,7 @@
 #include "expressions/node_bytes.h"
 #include "kernel/text/collator_units.h"
 #include "planner/joins/join_explain_step.h"
+#include "planner/predicates/enode_pred_cmp_enum.h"
 #include "planner/predicates/enode_pred_typed.h"
 #include "zshared/strings/i_collator.h"
 #include "zshared/strings/language_factories.h"
@@ -61,7 +62,8 @@ std::uint32_t JoinExpressionKeys::ReadingOf(I_ENode const& left, I_ENode const& 
         case 9:  // money, read as reals
         case kReadExact:
         case kReadDateTime:
-        case kReadText: return reading;
+        case kReadText:
+        case kReadEnum: return reading;
         case 0:
             // Two values of known kinds that no comparison reads together.
             return left.get_ResultType() != I_ENode::kNull && right.get_ResultType() != I_ENode::kNull
@@ -86,8 +88,10 @@ bool JoinExpressionKeys::NullWhereItsFieldsAre(I_ENode const& value) {
     return false;
 }
 
-JoinExpressionKeys::JoinExpressionKeys(std::uint32_t reading, I_Collator* collator)
-    : mReading(reading), mCollator(reading == kReadText ? ComparedBy(collator) : nullptr) {}
+JoinExpressionKeys::JoinExpressionKeys(std::uint32_t reading, I_Collator* collator, I_ENode* one, I_ENode* other)
+    : mReading(reading),
+      mCollator(reading == kReadText ? ComparedBy(collator) : nullptr),
+      mEnumeration(reading == kReadEnum ? EnumTypeOf(one, other) : nullptr) {}
 
 bool JoinExpressionKeys::TextKey(I_ENode& expression, RecID record, std::uint64_t& key) const {
     std::unique_ptr<String> text = expression.str_val(record, -1);
@@ -131,6 +135,7 @@ bool JoinExpressionKeys::KeyOf(I_ENode& expression, RecID record, std::uint64_t&
             key = static_cast<std::uint64_t>(value);
             break;
         }
+        case kReadEnum: key = enum_val(expression, mEnumeration, record); break;
         case kReadDateTime: {
             long long const value = datetime_val(&expression, record);
             key = static_cast<std::uint64_t>(value);
@@ -156,6 +161,8 @@ bool JoinExpressionKeys::KeyOf(I_ENode& expression, RecID record, std::uint64_t&
 bool JoinExpressionKeys::Build(I_ENode& expression, Set const& records) {
     mRecords.clear();
     if (mReading == kReadText && mCollator && !IsUnitsCollator(mCollator) && !mCollator->get_Imp()) return false;
+    // No type to read a text by: the pairs are judged each.
+    if (mReading == kReadEnum && !mEnumeration) return false;
     mRecords.reserve(records.get_Count());
     ForEachInSet(records, [&](RecID r) {
         std::uint64_t key = 0;

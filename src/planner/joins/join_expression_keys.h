@@ -16,7 +16,9 @@
 // compare (a variant beside any value, an array beside a number) holds for
 // no pair: its reading kNeverEqual gives no value a key, so no record meets
 // another. An equality read any other way (BLOBs, enumeration constants,
-// arrays) is not keyed: the caller pairs every record, as before.
+// arrays) is not keyed: the caller pairs every record, as before. An
+// enumeration beside a text keys both by the enumeration's numbers (the
+// text by the identifier it names).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "expressions/i_enode.h"
+#include "schema/i_type.h"
 #include "zshared/containers/set.h"
 
 namespace orx {
@@ -46,8 +49,9 @@ public:
     // not be (COALESCE, a constant beside the field, any other function).
     static bool NullWhereItsFieldsAre(I_ENode const& value);
 
-    // collator: the equality's own (texts; the system's when null).
-    JoinExpressionKeys(std::uint32_t reading, I_Collator* collator);
+    // collator: the equality's own (texts; the system's when null). The
+    // equality's two values tell an enumeration reading its type.
+    JoinExpressionKeys(std::uint32_t reading, I_Collator* collator, I_ENode* one = nullptr, I_ENode* other = nullptr);
 
     // Reads the expression over each record of `records`; false when the
     // texts' collator gives no key (the caller then pairs every record).
@@ -73,6 +77,7 @@ private:
 
     std::uint32_t mReading;
     I_Collator* mCollator;
+    smart_ptr<I_Type_Enumerated> mEnumeration;
     std::unordered_map<std::uint64_t, std::vector<RecID>> mRecords;
 };
 

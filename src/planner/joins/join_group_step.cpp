@@ -109,7 +109,7 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
     // pair after.
     I_ENode* const earlierKey = head.mKeyValues[0].get();
     I_ENode* const groupKey = head.mKeyValues[1].get();
-    JoinExpressionKeys keys(head.mKeyReading, head.mKeyCollator);
+    JoinExpressionKeys keys(head.mKeyReading, head.mKeyCollator, earlierKey, groupKey);
     std::uint32_t const earlierColumn =
         head.mKeyTables[0] ? left->FindIndex(head.mKeyTables[0].get()) : 0;
     std::unordered_map<RecID, std::vector<std::size_t>> byRecord;

@@ -6,6 +6,7 @@
 #include "zshared/strings/i_localizable.h"
 #include "values/exact_number.h"
 #include "zshared/values/convert_value.h"
+#include "zshared/values/field_types.h"
 #include "zshared/values/value_category.h"
 
 namespace orx {
@@ -39,6 +40,9 @@ bool TextSurvivesDateTimeField(FldDateTime_Imp const& f, I_Value& inField, I_Val
 }  // namespace
 
 bool SurvivesFieldType(I_FieldEx& f, I_Value const& v) {
+    // A variant compares with no value (the comparison holds for no
+    // record), where a search would meet the values it holds.
+    if (f.get_Type() == kTypeVariant) return false;
     smart_ptr<I_Value> own = f.get_Value();
     if (!own) return false;
     if (own->get_Type() == v.get_Type()) return true;

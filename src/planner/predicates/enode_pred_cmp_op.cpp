@@ -163,7 +163,7 @@ std::uint32_t CompareWholeTexts(RecID id, I_ENode* left, I_ENode* right, I_Colla
 void SharedTypeReading::Choose(I_ENode const* l, I_ENode const* r) {
     // A BLOB compares by its bytes, whatever the other side is.
     mReading = IsBlobOperand(*l) || IsBlobOperand(*r) ? kReadBytes
-                                                      : ComparisonReading(CmpType(mLeftType, mRightType), l, r);
+                                                      : ComparisonReading(CmpType(l, r), l, r);
 }
 
 std::uint32_t SharedTypeReading::Of(I_ENode const* l, I_ENode const* r) {

@@ -2,6 +2,7 @@
 
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/node_builders.h"
+#include "zshared/values/i_value_variant.h"
 
 namespace orx {
 
@@ -21,6 +22,8 @@ int ENode_Pred_IsNull::long_val(RecID id) {
     switch (tested->get_ResultType()) {
         case kString: isNull = !tested->str_val(id, -1) || tested->is_null(); break;
         case kArray: isNull = !tested->array_val(id) || tested->is_null(); break;
+        // A variant gives no number: it is NULL where it holds no value.
+        case kVariant: isNull = !tested->variant_val(id) || tested->is_null(); break;
         case kDouble:
         case kMoney:
             tested->double_val(id);

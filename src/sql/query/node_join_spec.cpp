@@ -17,7 +17,7 @@
 #include "expressions/field_nodes/enode_pointed_field.h"
 #include "fields/blob/blob_bytes.h"
 #include "fields/i_field_ex.h"
-#include "fields/numeric/enum_fields.h"
+#include "expressions/constants/enode_enum.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/name_checks.h"
 #include "links/i_link_on_values.h"
@@ -369,24 +369,14 @@ bool IsEqualityOfFields(I_ENode* condition, ENode_Field** a, ENode_Field** b) {
     return true;
 }
 
-namespace {
-
-// The enumeration type of an enumeration field; null for any other field.
-I_Type_Enumerated const* EnumerationOf(ENode_Field const& node) {
-    auto const* field = dynamic_cast<ZEnum_imp const*>(node.get_Field());
-    return field ? field->get_EnumType().get() : nullptr;
-}
-
-}  // namespace
-
 bool LinkMeetsTheEqualPairs(ENode_Field const& a, ENode_Field const& b) {
     // An enumeration reads as its number, but the link turns the other
     // field's value into the enumeration: an identifier's number of another
     // type, a number checked against the type (a number past its
     // identifiers is refused). Only a field of the same type meets the
     // numbers the equality takes as equal.
-    I_Type_Enumerated const* const ea = EnumerationOf(a);
-    I_Type_Enumerated const* const eb = EnumerationOf(b);
+    smart_ptr<I_Type_Enumerated> const ea = EnumerationOf(a);
+    smart_ptr<I_Type_Enumerated> const eb = EnumerationOf(b);
     if (ea || eb) return ea == eb;
     auto converted = [](std::uint32_t kind) {
         switch (kind) {
@@ -1193,6 +1183,13 @@ bool Node_JoinSpec::ValuesKeyAStep(I_ENode* a, std::uint32_t aTable, I_ENode* b,
            ReadsOnlyItsTable(b, bTable, runValues);
 }
 
+ENode_Pred* Node_JoinSpec::KeyableEquality(I_ENode* part) {
+    auto* equality = dynamic_cast<ENode_Pred*>(part);
+    if (!equality || equality->get_PredType() != kPredEqual || equality->get_ChildCount() != 2 || HoldsSubquery(part))
+        return nullptr;
+    return equality;
+}
+
 void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& earlier) {
     KeyByValues(parts, earlier, {mRight});
 }
@@ -1201,10 +1198,8 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& ea
                                 std::vector<std::uint32_t> const& joined) {
     auto isJoined = [&](std::uint32_t p) { return std::find(joined.begin(), joined.end(), p) != joined.end(); };
     for (auto const& part : parts) {
-        auto* equality = dynamic_cast<ENode_Pred*>(part.get());
-        if (!equality || equality->get_PredType() != kPredEqual || equality->get_ChildCount() != 2 ||
-            HoldsSubquery(part.get()))
-            continue;
+        ENode_Pred* const equality = KeyableEquality(part.get());
+        if (!equality) continue;
         smart_ptr<I_ENode> sides[2] = {equality->get_Child(1), equality->get_Child(2)};
         std::vector<std::uint32_t> reads[2] = {TablesRead(sides[0].get()), TablesRead(sides[1].get())};
         if (reads[0].size() != 1 || reads[1].size() != 1) continue;

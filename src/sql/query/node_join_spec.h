@@ -47,6 +47,7 @@
 
 namespace orx {
 class ENode_Field;
+class ENode_Pred;
 class I_Collator;
 class I_FieldEx;
 }
@@ -220,6 +221,9 @@ public:
     // the join holds still).
     static bool ValuesKeyAStep(I_ENode* a, std::uint32_t aTable, I_ENode* b, std::uint32_t bTable,
                                bool runValues = false);
+    // The part as an equality whose two values may key a step (no
+    // subquery in it); null for any other part.
+    static ENode_Pred* KeyableEquality(I_ENode* part);
 
 private:
     void Reset();

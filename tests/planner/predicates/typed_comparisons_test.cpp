@@ -188,15 +188,21 @@ TEST(EnumComparison, ItemNamesCompareByTheirValuesUnsigned) {
     EXPECT_EQ(typedCopy->get_EnumType().get(), typed->get_EnumType().get());
 }
 
-TEST(EnumComparison, AValueOrNameOutsideTheTypeIsACodedError) {
+// A value outside the type is a coded error; a name outside it reads as no
+// identifier (0), as a search for that name reads it: no value equals it,
+// every one is unequal to it.
+TEST(EnumComparison, AValueOutsideTheTypeIsACodedErrorANameOutsideItNoIdentifier) {
     smart_ptr<test::FakeEnumType> colours(new test::FakeEnumType({"red", "green"}));
     smart_ptr<I_Type> type(static_cast<I_Type*>(colours.get()));
     smart_ptr<I_ENode> badValue = ENode_Pred_CmpOp::New_Pred_CmpOp(
         Node(new EnumProbe(type, 9)), Node(new ENode_Str(String("red"))), kPredEqual, false);
     EXPECT_EQ(test::ThrownBy([&] { badValue->long_val(1); }).code, 0x62509u);
-    smart_ptr<I_ENode> badName = ENode_Pred_CmpOp::New_Pred_CmpOp(
-        Node(new EnumProbe(type, 1)), Node(new ENode_Str(String("purple"))), kPredEqual, false);
-    EXPECT_EQ(test::ThrownBy([&] { badName->long_val(1); }).code, 0x62509u);
+    for (std::uint32_t kind : {kPredEqual, kPredNotEqual, kPredGreater}) {
+        smart_ptr<I_ENode> badName = ENode_Pred_CmpOp::New_Pred_CmpOp(
+            Node(new EnumProbe(type, 1)), Node(new ENode_Str(String("purple"))), kind, false);
+        EXPECT_EQ(test::ThrownBy([&] { badName->long_val(1); }).code, 0u) << kind;
+        EXPECT_EQ(Answer(badName), kind == kPredEqual ? 0 : 1) << kind;
+    }
 }
 
 // An array of integer items; a missing value stands for a NULL item.

@@ -1,0 +1,205 @@
+// Comparisons of enumeration and variant fields outside joins answer alike
+// wherever they are written: a search in WHERE, the same test inside a
+// CASE, in the select list, in ORDER BY and in GROUP BY, over a table
+// without indexes and one with, before and after a reopen. SQLite has
+// neither kind: the rows are our own. An enumeration reads as its
+// identifier's number, and a text beside it stands for the identifier it
+// names, as the field's own searches cast a text into the type ('red' the
+// first, '2' the second, a text that names none reads as no identifier);
+// two enumerations compare their numbers. A variant compares with no value:
+// each such comparison holds for no record, as the expression answers it,
+// where the searches met the values the variants hold.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kernel/errors/exceptions.h"
+#include "sql/sql_differential.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class EnumerationVariantComparison : public SqlDifferential {
+protected:
+    void SetUp() override {
+        SqlDifferential::SetUp();
+        Ours("CREATE TYPE color AS ENUM ('red', 'green', 'blue', 'Red')");
+        // The same identifiers in a type of two-byte numbers.
+        Ours("CREATE TYPE wide AS ENUM16 ('red', 'green', 'blue', 'Red')");
+        for (char const* table : {"ea", "ei"}) {
+            std::string const t = table;
+            Ours("CREATE TABLE " + t + " (id INTEGER, e color, w wide, v VARIANT, k INTEGER, s VARCHAR(10))");
+            Ours("INSERT INTO " + t + " VALUES (1, 'red', 'red', 5, 1, 'red'), (2, 'green', 'green', 'red', 2, 'RED'), "
+                 "(3, NULL, NULL, NULL, 3, 'x'), (4, 'blue', 'blue', '05', 0, ''), "
+                 "(5, 'Red', 'Red', 2.5, 4, '2'), (6, 'red', 'red', 'blue', NULL, 'green')");
+        }
+        for (char const* column : {"e", "w", "k", "s"})
+            Ours(std::string("CREATE INDEX ei_") + column + " ON ei (" + column + ")");
+        Ours("CREATE TABLE eb (id INTEGER, e color)");
+        Ours("INSERT INTO eb VALUES (1, 'red'), (2, 'blue'), (3, NULL)");
+    }
+    void Ours(std::string const& statement) { ASSERT_EQ(ExecOurs(statement), 0u) << statement; }
+    // The ids of the rows, in order.
+    std::vector<long long> Ids(std::string const& text) {
+        std::vector<long long> ids;
+        for (Row const& row : Run(text)) ids.push_back(row.at(0).i);
+        return ids;
+    }
+    // Our rows; `last` tells the text an error came from.
+    Rows Run(std::string const& text) {
+        last = text;
+        return RunOursText(text);
+    }
+    std::string last;
+};
+
+struct Case {
+    char const* condition;  // {e}: each enumeration column in turn
+    std::vector<long long> ids;
+};
+
+// {e}: the column, {t}: the table.
+std::string WithColumn(std::string text, char const* column, std::string const& table) {
+    for (std::size_t at; (at = text.find("{e}")) != std::string::npos;) text.replace(at, 3, column);
+    for (std::size_t at; (at = text.find("{t}")) != std::string::npos;) text.replace(at, 3, table);
+    return text;
+}
+
+TEST_F(EnumerationVariantComparison, EachTestAnswersAlikeWhereverItIsWritten) {
+    static Case const cases[] = {
+        // A text names an identifier, on either side.
+        {"{e} = 'red'", {1, 6}},
+        {"'red' = {e}", {1, 6}},
+        {"{e} <> 'red'", {2, 4, 5}},
+        {"{e} < 'blue'", {1, 2, 6}},
+        {"'blue' > {e}", {1, 2, 6}},
+        {"{e} > 'green'", {4, 5}},
+        {"{e} <= 'green'", {1, 2, 6}},
+        {"{e} >= 'Red'", {5}},
+        {"{e} BETWEEN 'green' AND 'Red'", {2, 4, 5}},
+        {"{e} NOT BETWEEN 'green' AND 'Red'", {1, 6}},
+        {"{e} IN ('red', 'blue')", {1, 4, 6}},
+        {"{e} NOT IN ('red', 'blue')", {2, 5}},
+        {"{e} = 'red' OR k = 3", {1, 3, 6}},
+        {"{e} = 'red' AND k >= 0", {1}},
+        // Identifiers are exact; a number in a text is that number; a text
+        // that names nothing reads as no identifier (0).
+        {"{e} = 'RED'", {}},
+        {"{e} = '2'", {2}},
+        {"{e} = 'purple'", {}},
+        {"{e} <> 'purple'", {1, 2, 4, 5, 6}},
+        {"{e} > 'purple'", {1, 2, 4, 5, 6}},
+        {"{e} IN ('purple', 'green')", {2}},
+        // Numbers compare with the identifier's number.
+        {"{e} = 2", {2}},
+        {"{e} > 2.5", {4, 5}},
+        {"{e} IN (1, 3)", {1, 4, 6}},
+        // A text column: each value by the identifier it names.
+        {"{e} = s", {1}},
+        {"s = {e}", {1}},
+        {"{e} < s", {6}},
+        {"s IN ('red', {e})", {1}},
+        // Two enumerations of other types compare their numbers.
+        {"e = w", {1, 2, 4, 5, 6}},
+        // Subqueries of an enumeration column: as the equality reads.
+        {"s IN (SELECT e FROM eb)", {1}},
+        {"s IN (SELECT e FROM eb WHERE e IS NOT NULL)", {1}},
+        {"EXISTS (SELECT 1 FROM eb WHERE eb.e = {t}.s)", {1}},
+        {"s NOT IN (SELECT e FROM eb WHERE e IS NOT NULL)", {2, 3, 4, 5, 6}},
+        {"{e} IN (SELECT e FROM eb)", {1, 4, 6}},
+        {"{e} = (SELECT e FROM eb WHERE id = 2)", {4}},
+        // A variant compares with no value.
+        {"v = 5", {}},
+        {"5 = v", {}},
+        {"v = 5.0", {}},
+        {"v <> 5", {}},
+        {"v < 3", {}},
+        {"v > 'a'", {}},
+        {"v = 'red'", {}},
+        {"v BETWEEN 1 AND 9", {}},
+        {"v NOT BETWEEN 1 AND 9", {}},
+        {"v IN (5, 'red')", {}},
+        {"v NOT IN (5)", {}},
+        {"v = v", {}},
+        {"k = v", {}},
+        {"v = 5 OR k = 3", {3}},
+        {"v = 5 AND k >= 0", {}},
+        {"v IS NULL", {3}},
+    };
+    std::vector<long long> const all = {1, 2, 3, 4, 5, 6};
+    for (bool reopened : {false, true}) {
+        for (Case const& c : cases) {
+            for (char const* column : {"e", "w"}) {
+                if (std::string(c.condition).find("{e}") == std::string::npos && column[0] == 'w') continue;
+                for (char const* table : {"ea", "ei"}) {
+                    std::string const t = table;
+                    std::string const condition = WithColumn(c.condition, column, t);
+                    std::string const judged = "CASE WHEN " + condition + " THEN 1 ELSE 0 END";
+                    std::string const where = condition + " (" + t + (reopened ? ", reopened)" : ")");
+                    std::vector<long long> rest;
+                    std::set_difference(all.begin(), all.end(), c.ids.begin(), c.ids.end(), std::back_inserter(rest));
+                    try {
+                        EXPECT_EQ(Ids("SELECT id FROM " + t + " WHERE " + condition + " ORDER BY id"), c.ids)
+                            << "WHERE " << where;
+                        EXPECT_EQ(Ids("SELECT id FROM " + t + " WHERE " + judged + " = 1 ORDER BY id"), c.ids)
+                            << "CASE in WHERE " << where;
+                        // The select list: the rows it answers 1 for.
+                        std::vector<long long> listed;
+                        for (Row const& row : Run("SELECT id, " + judged + " FROM " + t + " ORDER BY id"))
+                            if (row.at(1).kind == Cell::kInt && row.at(1).i == 1) listed.push_back(row.at(0).i);
+                        EXPECT_EQ(listed, c.ids) << "select list " << where;
+                        std::vector<long long> bare;
+                        for (Row const& row : Run("SELECT id, " + condition + " FROM " + t + " ORDER BY id"))
+                            if (row.at(1).kind == Cell::kInt && row.at(1).i == 1) bare.push_back(row.at(0).i);
+                        EXPECT_EQ(bare, c.ids) << "bare in the select list " << where;
+                        // ORDER BY: the rows it holds for first.
+                        std::vector<long long> ordered = c.ids;
+                        ordered.insert(ordered.end(), rest.begin(), rest.end());
+                        EXPECT_EQ(Ids("SELECT id, " + judged + " AS g FROM " + t + " ORDER BY g DESC, id"), ordered)
+                            << "ORDER BY " << where;
+                        // GROUP BY: one group of the rows it holds for.
+                        Rows grouped = Run("SELECT " + judged + ", COUNT(*) FROM " + t + " GROUP BY 1");
+                        long long held = 0;
+                        for (Row const& row : grouped)
+                            if (row.at(0).kind == Cell::kInt && row.at(0).i == 1) held = row.at(1).i;
+                        EXPECT_EQ(held, static_cast<long long>(c.ids.size())) << "GROUP BY " << where;
+                        // Its negation answers alike in WHERE and in a CASE.
+                        std::string const negated = "NOT (" + condition + ")";
+                        EXPECT_EQ(Ids("SELECT id FROM " + t + " WHERE " + negated + " ORDER BY id"),
+                                  Ids("SELECT id FROM " + t + " WHERE CASE WHEN " + negated +
+                                      " THEN 1 ELSE 0 END = 1 ORDER BY id"))
+                            << "NOT " << where;
+                    } catch (xException const& e) {
+                        ADD_FAILURE() << last << ": error " << std::hex << e.get_ErrorCode();
+                    }
+                }
+            }
+        }
+        Reopen();
+    }
+}
+
+// An enumeration orders and groups by its identifiers' numbers, as its
+// comparisons read it.
+TEST_F(EnumerationVariantComparison, AnEnumerationOrdersAndGroupsByItsNumbers) {
+    for (char const* table : {"ea", "ei"}) {
+        std::string const t = table;
+        for (char const* column : {"e", "w"}) {
+            std::string const c = column;
+            EXPECT_EQ(Ids("SELECT id FROM " + t + " WHERE " + c + " IS NOT NULL ORDER BY " + c + ", id"),
+                      (std::vector<long long>{1, 6, 2, 4, 5}))
+                << t << "." << c;
+            EXPECT_EQ(DiffRows(RunOursText("SELECT " + c + " || '', COUNT(*) FROM " + t + " GROUP BY " + c),
+                               RunOursText("VALUES (NULL, 1), ('red', 2), ('green', 1), ('blue', 1), ('Red', 1)"),
+                               Compare::kMultiset),
+                      "")
+                << t << "." << c;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
