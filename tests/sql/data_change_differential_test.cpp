@@ -21,16 +21,19 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "database/database_imp.h"
 #include "database/i_database.h"
 #include "database/i_diagnose_reporter.h"
 #include "fields/i_field_ex.h"
+#include "kernel/logs/field_statistics.h"
 #include "sql/sql_differential.h"
 #include "sql/i_sql_statement.h"
 #include "support/diagnose_report.h"
 #include "tables/changes/change_log.h"
+#include "tables/i_table_ex.h"
 #include "tables/table_hooks.h"
 #include "zshared/errors/exception.h"
 #include "zshared/values/field_types.h"
@@ -3283,11 +3286,6 @@ TEST_F(DataChangeDifferential, MergeAnswersAsItsEquivalentStatements) {
         {"MERGE INTO k USING kin ON nolink WHEN MATCHED THEN DELETE", 0x81502},
         // an inserted row has no target record to read
         {"MERGE INTO k USING kin WHEN NOT MATCHED THEN INSERT (id, hits, name) VALUES (kid, hits, label)", 0x51500},
-        // an ON that compares no source value with a target value joins nothing
-        {"MERGE INTO k USING src ON src.n > 0 WHEN MATCHED THEN UPDATE SET hits = 1", 0x55000},
-        {"MERGE INTO k USING src ON 1 = 1 WHEN MATCHED THEN DELETE", 0x55000},
-        {"MERGE INTO k USING src ON k.id = 3 AND src.sid > 1 WHEN NOT MATCHED THEN INSERT (id) VALUES (sid)", 0x55000},
-        {"MERGE INTO k USING src ON k.id = k.hits OR src.sid = k.id WHEN MATCHED THEN DELETE", 0x55000},
     };
     std::string const before = TablesDiffer();
     for (RefusalCase const& c : refused) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
@@ -3374,6 +3372,108 @@ TEST_F(DataChangeDifferential, MergeAnswersAsItsEquivalentStatements) {
               "");
     EXPECT_EQ(DiffersAsChange(fromView, (viewEquivalent[0] + "; " + viewEquivalent[1]).c_str()), "");
     EXPECT_EQ(TablesDiffer(), "");
+}
+
+// MERGE ON any condition matches the pairs it holds for, beside SQLite's
+// UPDATE ... FROM, INSERT and DELETE over the same condition: two
+// equalities, an equality and a condition of the source alone, equalities
+// of expressions, an OR, a condition of one table alone and a constant one.
+// A target record met by two source records is refused, nothing changed.
+// Around a reopen. Where an equality of a value over each table meets, the
+// target's records are found by its value, not judged against every
+// source record: over 240 records a side, the target's key is read about
+// once a record, where every pair would read it 240 times as often.
+TEST_F(DataChangeDifferential, AMergeOnAnyConditionMatchesThePairsItHoldsFor) {
+    TableSpec mt;
+    mt.name = "mt";
+    mt.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"k", kTypeLong, 0, false, "INTEGER"},
+                  {"g", kTypeLong, 0, false, "INTEGER"}, {"hits", kTypeLong, 0, false, "INTEGER"}};
+    mt.columns[0].primary = true;
+    auto cell = [](int v) { return v < 0 ? Cell::Null() : Cell::Int(v); };
+    for (auto [id, k, g] : {std::tuple{1, 1, 1}, {2, 1, 2}, {3, 2, 1}, {4, 2, 2}, {5, 3, 1}, {6, -1, 1}, {7, 4, -1},
+                            {8, 5, 5}})
+        mt.rows.push_back({Cell::Int(id), cell(k), cell(g), Cell::Int(0)});
+    TableSpec ms;
+    ms.name = "ms";
+    ms.columns = {{"sid", kTypeLong, 0, false, "INTEGER"}, {"k", kTypeLong, 0, false, "INTEGER"},
+                  {"g", kTypeLong, 0, false, "INTEGER"}, {"v", kTypeLong, 0, false, "INTEGER"}};
+    for (auto [sid, k, g, v] : {std::tuple{1, 1, 1, 10}, {2, 1, 3, -5}, {3, 2, 2, 0}, {4, 3, 1, 7}, {5, -1, 1, 3},
+                                {6, 4, -1, 4}, {7, 9, 9, 9}})
+        ms.rows.push_back({Cell::Int(sid), cell(k), cell(g), v == -5 ? Cell::Int(-5) : Cell::Int(v)});
+    Load(mt);
+    Load(ms);
+    auto update = [](std::string const& on, char const* set) {
+        return std::pair{"MERGE INTO mt USING ms ON " + on + " WHEN MATCHED THEN UPDATE SET " + set,
+                         std::string("UPDATE mt SET ") + set + " FROM ms WHERE " + on};
+    };
+    auto insert = [](std::string const& on, char const* values) {
+        return std::pair{"MERGE INTO mt USING ms ON " + on + " WHEN NOT MATCHED THEN INSERT (id, k, g, hits) VALUES (" +
+                             values + ")",
+                         "INSERT INTO mt (id, k, g, hits) SELECT " + std::string(values) +
+                             " FROM ms WHERE NOT EXISTS (SELECT 1 FROM mt WHERE " + on + ")"};
+    };
+    auto lonely = [](std::string const& on, char const* action, char const* sqlite) {
+        return std::pair{"MERGE INTO mt USING ms ON " + on + " WHEN NOT MATCHED BY SOURCE THEN " + action,
+                         std::string(sqlite) + " WHERE NOT EXISTS (SELECT 1 FROM ms WHERE " + on + ")"};
+    };
+    std::vector<std::pair<std::string, std::string>> const cases = {
+        update("mt.k = ms.k AND mt.g = ms.g", "hits = ms.v"),
+        update("ms.g = mt.g AND ms.k = mt.k", "hits = hits + 1"),
+        update("mt.k = ms.k AND ms.v > 0", "hits = hits + ms.v"),
+        update("ms.v > 0 AND ms.k = mt.k", "hits = hits * 2"),
+        update("mt.k + 1 = ms.k + 1 AND mt.g = ms.g", "hits = ms.v * 3"),
+        update("mt.k * 10 + mt.g = ms.k * 10 + ms.g", "g = ms.v"),
+        update("mt.id = ms.sid OR mt.k = ms.k + 100", "hits = ms.sid"),
+        update("ms.v > 9", "hits = ms.v"),
+        lonely("mt.k = ms.k AND mt.g = ms.g", "UPDATE SET hits = -1", "UPDATE mt SET hits = -1"),
+        lonely("ms.v > 100", "UPDATE SET hits = -2", "UPDATE mt SET hits = -2"),
+        lonely("mt.id = 3 AND ms.sid > 1", "UPDATE SET hits = -3", "UPDATE mt SET hits = -3"),
+        insert("mt.k = ms.k AND mt.g = ms.g", "ms.sid + 100, ms.k, ms.g, ms.v"),
+        insert("mt.id = 3 AND ms.sid > 1", "ms.sid + 200, 0, 0, 0"),
+        insert("1 = 1", "ms.sid + 300, 0, 0, 0"),
+        insert("mt.k = ms.k + 1000", "ms.sid + 400, ms.k, ms.g, ms.v"),
+        // a target record met by several source records
+        {"MERGE INTO mt USING ms ON ms.v > 0 WHEN MATCHED THEN DELETE", "SELECT RAISE(ABORT, 'twice')"},
+        {"MERGE INTO mt USING ms ON 1 = 1 WHEN MATCHED THEN UPDATE SET hits = 1", "SELECT RAISE(ABORT, 'twice')"},
+        {"MERGE INTO mt USING ms ON mt.k = ms.k WHEN MATCHED THEN DELETE", "SELECT RAISE(ABORT, 'twice')"},
+        lonely("mt.k = ms.k AND mt.g = ms.g", "DELETE", "DELETE FROM mt"),
+    };
+    for (bool reopened : {false, true}) {
+        for (auto const& [ours, sqlite] : cases) {
+            SCOPED_TRACE(ours + (reopened ? " (reopened)" : ""));
+            EXPECT_EQ(DiffersAsChange(ours, sqlite.c_str()), "");
+            EXPECT_EQ(TablesDiffer(), "");
+        }
+        Reopen();
+        EXPECT_EQ(TablesDiffer(), "");
+    }
+
+    // The reads of the target's key, 240 records a side.
+    ASSERT_EQ(ExecOurs("CREATE TABLE bt (id INTEGER, k INTEGER, hits INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TABLE bs (sid INTEGER, k INTEGER, g INTEGER)"), 0u);
+    std::string rows, sources;
+    for (int i = 1; i <= 240; ++i) {
+        rows += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + std::to_string(i % 200) + ", 0)";
+        sources += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + std::to_string(i) + ", " + std::to_string(i % 7) + ")";
+    }
+    ASSERT_EQ(ExecOurs("INSERT INTO bt VALUES " + rows), 0u);
+    ASSERT_EQ(ExecOurs("INSERT INTO bs VALUES " + sources), 0u);
+    auto keyReads = [&](std::string const& merge) {
+        smart_ptr<I_TableEx> bt = db->get_BaseDatabase()->get_Table(String("bt"));
+        I_FieldEx* k = bt ? bt->get_FieldEx(2) : nullptr;
+        if (!k) return ~std::uint64_t{0};
+        std::uint64_t const before = k->get_Statistics().Get(Field_Statistics::kReads);
+        EXPECT_EQ(ExecOurs(merge), 0u) << merge;
+        return k->get_Statistics().Get(Field_Statistics::kReads) - before;
+    };
+    for (char const* on : {"bt.k = bs.k AND bs.g > 0", "bt.k + 0 = bs.k AND bs.g > 0", "bs.g > 0 AND bt.k = bs.k * 1",
+                           "bt.k = bs.k AND bt.id = bs.sid"}) {
+        std::string const merge = std::string("MERGE INTO bt USING bs ON ") + on + " WHEN MATCHED THEN UPDATE SET hits = hits + 1";
+        EXPECT_LE(keyReads(merge), 240u * 4) << merge;
+    }
+    // Judged for every pair where no equality meets.
+    EXPECT_GE(keyReads("MERGE INTO bt USING bs ON bt.k < bs.k - 1000 WHEN MATCHED THEN UPDATE SET hits = 0"),
+              240u * 240);
 }
 
 // Prepared statements run again with other bound values: the plan made once

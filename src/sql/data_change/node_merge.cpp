@@ -8,6 +8,7 @@
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
+#include "planner/joins/join_expression_keys.h"
 #include "planner/joins/join_key_probe.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/node_update.h"
@@ -236,40 +237,10 @@ void Node_Merge::PreprocessMatch(SqlEnvironment& env, std::uint32_t sourceAt, st
     if (!mOn) throw xZSQL_Semantic(0x55000);
     if (mOn->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42510);
     mOn = PreparedNode(mOn, env);
-    // A condition that compares no source value with a target value pairs
-    // every source record with every target record, or none: no join.
-    if (!ComparesTheTables(sourceAt, targetAt)) throw xZSQL_Semantic(0x55000);
+    // Any condition matches the pairs it holds for; one without an
+    // equality of the two tables' values is judged for every pair.
     MatchThroughEqualities(env, sourceAt, targetAt);
-}
-
-namespace {
-
-// Whether the expression reads a column of the FROM item at `at`.
-bool ReadsItem(I_ENode* node, std::uint32_t at) {
-    if (!node) return false;
-    if (auto* field = dynamic_cast<ENode_Field*>(node)) return field->get_JoinColumnIndex() == at;
-    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i)
-        if (ReadsItem(node->get_Child(i).get(), at)) return true;
-    return false;
-}
-
-}  // namespace
-
-bool Node_Merge::ComparesTheTables(std::uint32_t sourceAt, std::uint32_t targetAt) const {
-    Conditions conjuncts;
-    SplitConjuncts(mOn, conjuncts);
-    for (auto const& c : conjuncts) {
-        auto* pred = dynamic_cast<ENode_Pred*>(c.get());
-        if (!pred || pred->get_PredType() < kPredLess || pred->get_PredType() > kPredEqual ||
-            pred->get_ChildCount() != 2)
-            continue;
-        I_ENode* left = pred->get_Child(1).get();
-        I_ENode* right = pred->get_Child(2).get();
-        if ((ReadsItem(left, sourceAt) && ReadsItem(right, targetAt)) ||
-            (ReadsItem(left, targetAt) && ReadsItem(right, sourceAt)))
-            return true;
-    }
-    return false;
+    MatchThroughValues(sourceAt, targetAt);
 }
 
 void Node_Merge::MatchThroughEqualities(SqlEnvironment& env, std::uint32_t sourceAt, std::uint32_t targetAt) {
@@ -289,6 +260,27 @@ void Node_Merge::MatchThroughEqualities(SqlEnvironment& env, std::uint32_t sourc
     if (!mMatchSpec->get_Link()) mMatchSpec = nullptr;
 }
 
+void Node_Merge::MatchThroughValues(std::uint32_t sourceAt, std::uint32_t targetAt) {
+    mKeySides[0] = mKeySides[1] = nullptr;
+    mKeyReading = 0;
+    mKeyCollator = nullptr;
+    Conditions conjuncts;
+    SplitConjuncts(mOn, conjuncts);
+    for (auto const& c : conjuncts) {
+        ENode_Pred* const equality = Node_JoinSpec::KeyableEquality(c.get());
+        if (!equality) continue;
+        smart_ptr<I_ENode> sides[2] = {equality->get_Child(1), equality->get_Child(2)};
+        if (!Node_JoinSpec::ValuesKeyAStep(sides[0].get(), sourceAt, sides[1].get(), targetAt, false))
+            std::swap(sides[0], sides[1]);
+        if (!Node_JoinSpec::ValuesKeyAStep(sides[0].get(), sourceAt, sides[1].get(), targetAt, false)) continue;
+        mKeySides[0] = sides[0];
+        mKeySides[1] = sides[1];
+        mKeyReading = JoinExpressionKeys::ReadingOf(*sides[0], *sides[1]);
+        mKeyCollator = equality->get_Collator();
+        return;
+    }
+}
+
 std::uint32_t Node_Merge::Run() {
     I_TableEx& source = *mSource;
     I_TableEx& target = *mTarget;
@@ -301,6 +293,14 @@ std::uint32_t Node_Merge::Run() {
     std::unique_ptr<JoinKeyProbe> probe;
     if (mMatchSpec && sources->get_Count() > 1)
         probe = JoinKeyProbe::Make(mMatchSpec->get_Link(), &source, &target, *targets);
+    // Else the target records by the value of the equality's target side:
+    // also where the link would scan an unindexed target for each source
+    // record (a link over two equalities, over texts).
+    auto const* keyField = dynamic_cast<ENode_Field const*>(mKeySides[1].get());
+    bool const indexed = keyField && keyField->get_Field() && keyField->get_Field()->get_Indexed();
+    bool const byValues = !mLink && mKeyReading != 0 && (!mMatchSpec || (!probe && sources->get_Count() > 1 && !indexed));
+    JoinExpressionKeys keys(mKeyReading, mKeyCollator, mKeySides[0].get(), mKeySides[1].get());
+    bool const keyed = byValues && keys.Build(*mKeySides[1], *targets);
     sources->ForEach([&](RecID s) {
         bool any = false;
         auto meet = [&](RecID t) {
@@ -308,17 +308,22 @@ std::uint32_t Node_Merge::Run() {
             if (mSlots[kMergeMatched] && !matched.emplace(t, s).second) throw xCardinalitySQLError(0x21502);
             if (!mSlots[kMergeMatched]) matched.emplace(t, s);
         };
-        if (mLink) {
+        // A candidate met where the whole condition holds for the pair.
+        auto test = [&](RecID t) {
+            target.put_RecID(t);
+            if (mOn->long_val(0) != 0 && !mOn->is_null()) meet(t);
+        };
+        if (keyed) {
+            source.put_RecID(s);
+            if (std::vector<RecID> const* candidates = keys.Find(*mKeySides[0], s))
+                for (RecID t : *candidates) test(t);
+        } else if (mLink) {
             if (smart_ptr<ArraySet> linked = mLink->FindLinked(s, &source, &target, mDirection))
                 for (RecID t : *linked)
                     if (targets->Contains(t)) meet(t);
         } else if (mMatchSpec) {
             // The candidates through the equalities, the condition over each.
             source.put_RecID(s);
-            auto test = [&](RecID t) {
-                target.put_RecID(t);
-                if (mOn->long_val(0) != 0 && !mOn->is_null()) meet(t);
-            };
             RecID const* first = nullptr;
             RecID const* last = nullptr;
             if (probe) {
@@ -331,10 +336,7 @@ std::uint32_t Node_Merge::Run() {
             }
         } else {
             source.put_RecID(s);
-            targets->ForEach([&](RecID t) {
-                target.put_RecID(t);
-                if (mOn->long_val(0) != 0 && !mOn->is_null()) meet(t);
-            });
+            targets->ForEach(test);
         }
         if (!any) lonelySources.push_back(s);
     });
