@@ -49,7 +49,9 @@
 #include "sql/i_sql_database.h"
 #include "sql/i_sql_statement.h"
 #include "sql/sql_database.h"
+#include "tables/derived/copied_runs_ahead.h"
 #include "tables/table_hooks.h"
+#include "tasks/task_manager.h"
 #include "zshared/system/property_container.h"
 
 namespace orx::bench {
@@ -342,6 +344,19 @@ void BM_Top10_Sqlite(benchmark::State& s) { Sqlite_Query<&kTop10>(s); }
 void BM_RangeSum_Ours(benchmark::State& s) { Ours_Query<&kRangeSum>(s); }
 void BM_RangeSum_Sqlite(benchmark::State& s) { Sqlite_Query<&kRangeSum>(s); }
 void BM_FullSort_Ours(benchmark::State& s) { Ours_Query<&kFullSort>(s); }
+// Ours on the calling thread alone: no workers while it runs.
+void BM_FullSort_Ours1t(benchmark::State& s) {
+    smart_ptr<I_TaskManager> const workers = gTaskManager;
+    gTaskManager = nullptr;
+    Ours_Query<&kFullSort>(s);
+    gTaskManager = workers;
+}
+void BM_FullSort_OursNoAhead(benchmark::State& s) {
+    std::size_t const was = CopiedRunsAhead::sRowsAPart;
+    CopiedRunsAhead::sRowsAPart = std::size_t(1) << 40;
+    Ours_Query<&kFullSort>(s);
+    CopiedRunsAhead::sRowsAPart = was;
+}
 void BM_FullSort_Sqlite(benchmark::State& s) { Sqlite_Query<&kFullSort>(s); }
 
 // Registers every benchmark of one size (run, then cleared, before the next).
@@ -388,6 +403,8 @@ void RegisterAll() {
     add("BM_RangeSum_Ours", BM_RangeSum_Ours, 5);
     add("BM_RangeSum_Sqlite", BM_RangeSum_Sqlite, 5);
     add("BM_FullSort_Ours", BM_FullSort_Ours, 3);
+    add("BM_FullSort_Ours1t", BM_FullSort_Ours1t, 3);
+    add("BM_FullSort_OursNoAhead", BM_FullSort_OursNoAhead, 3);
     add("BM_FullSort_Sqlite", BM_FullSort_Sqlite, 3);
 }
 
@@ -448,7 +465,9 @@ void PrintRatios(MedianReporter& reporter) {
                      {"  the same, ours on one thread read row by row", "group100k", "BM_Group100k_Ours1tRows/disk:0"},
                      {"ORDER BY c LIMIT 10 (goal 1.0)", "top10", "BM_Top10_Ours/disk:0"},
                      {"unindexed range, COUNT + SUM (goal 0.7)", "rangesum", "BM_RangeSum_Ours/disk:0"},
-                     {"full sort, every row and column (goal 1.0)", "fullsort", "BM_FullSort_Ours/disk:0"}});
+                     {"full sort, every row and column (goal 1.0)", "fullsort", "BM_FullSort_Ours/disk:0"},
+                     {"  the same, ours on one thread", "fullsort", "BM_FullSort_Ours1t/disk:0"},
+                     {"  the same, no runs gathered ahead", "fullsort", "BM_FullSort_OursNoAhead/disk:0"}});
 }
 
 }  // namespace orx::bench

@@ -130,6 +130,21 @@ public:
     // cell. False, as Read, when the copy can no longer answer; the run is
     // then left unsure.
     virtual bool AppendCells(RecID const* /*ids*/, std::size_t /*count*/, ColumnRun& /*run*/) { return false; }
+    // For runs gathered on several threads at once. Hold reads into the copy
+    // the cells of the records ids[0, count) that it lacks (on the calling
+    // thread: the storage's reads stay there); false, as Read, when the copy
+    // can no longer answer. AppendHeld then appends the cells of held
+    // records as AppendCells does, changing nothing of the copy, so that
+    // threads may call it at once while no other call runs. Neither counts
+    // reads: Served counts those of a run handed out. Current: no stored
+    // byte was written since the copy was made, and it still answers.
+    virtual bool Hold(RecID const* /*ids*/, std::size_t /*count*/) { return false; }
+    // Whether every record's cells are in the copy already: Hold would read
+    // nothing.
+    virtual bool Held(RecID const* /*ids*/, std::size_t /*count*/) const { return false; }
+    virtual void AppendHeld(RecID const* /*ids*/, std::size_t /*count*/, ColumnRun& /*run*/) const {}
+    virtual bool Current() const { return false; }
+    virtual void Served(std::size_t /*count*/) {}
 };
 // Null when the field's values cannot be copied so. inOrder: the walk asks
 // for ascending records, so the copy keeps only the stretch it read last.

@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <thread>
@@ -48,7 +49,11 @@
 #include "sql/aggregates/hash_aggregate.h"
 #include "sql/i_cursor.h"
 #include "sql/sql_differential.h"
+#include "indexes/building/map_set.h"
+#include "tables/derived/copied_runs_ahead.h"
 #include "tables/table_hooks.h"
+#include "tasks/task_manager.h"
+#include "zshared/threads/thread_count.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -115,6 +120,14 @@ TableSpec GroupTable(unsigned seed, int rows, bool wideKeys) {
 class ColumnRunsDifferential : public SqlDifferential {
 protected:
     void ExpectEveryNumericKindAtItsRangeEdgesAsTheRowPathAndSqlite();
+    // The full sorts of every row and column of the sort tests: for the
+    // seed, a g (GroupTable) and an h (KeyTypesTable) of `rows` rows,
+    // records deleted inside a run and the database reopened at every
+    // second seed; check(context, ours, sorted) for the first `keys` sort
+    // keys of each, with the text of our query and SQLite's rows in its
+    // order, ties by id.
+    void ForEachFullSort(int seed, int rows, std::size_t keys,
+                         std::function<void(std::string const&, std::string const&, Rows const&)> const& check);
     void ExpectGroupsInsideATransactionToReadItsChanges();
 
     // The rows our cursor gives for the text before it fails (all of them
@@ -827,6 +840,38 @@ TEST_F(ColumnRunsDifferential, ATopOfDatesUnsignedAndSeveralKeysIsWhatAFullSortP
 // column's longest, values at the ends of BYTE and USHORT and past the
 // signed 64-bit range, records deleted inside a run, an empty table, a
 // reopen between the writes and the reads.
+void ColumnRunsDifferential::ForEachFullSort(
+    int seed, int rows, std::size_t keys,
+    std::function<void(std::string const&, std::string const&, Rows const&)> const& check) {
+    struct Table {
+        TableSpec spec;
+        char const* columns;
+        std::vector<char const*> keys;
+    } const tables[] = {
+        {GroupTable(static_cast<unsigned>(seed), rows, seed % 2 == 0),
+         "id, k, ks, v, r, ku, f, kp, kb, vu",
+         {"r", "k DESC", "ks NULLS LAST", "kb DESC NULLS FIRST", "vu", "f DESC", "ku, r DESC",
+          "kb, vu DESC, k NULLS FIRST"}},
+        {KeyTypesTable(static_cast<unsigned>(seed), rows, false),
+         "id, u, x, d, dt, s, v, r",
+         {"s", "s DESC", "u", "x DESC", "d NULLS LAST", "dt DESC, s", "s, u DESC NULLS FIRST", "x, s DESC, v"}},
+    };
+    for (Table const& table : tables) {
+        Load(table.spec);
+        for (long long id : {2LL, 1024LL, 1025LL})
+            if (id <= rows) DeleteBoth(table.spec.name, "id", id);
+        if (seed % 2 == 1) Reopen();
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows of " +
+                                    table.spec.name;
+        for (std::size_t k = 0; k < keys && k < table.keys.size(); ++k) {
+            std::string const select = std::string("SELECT ") + table.columns + " FROM " + table.spec.name;
+            check(context, select + " ORDER BY " + table.keys[k],
+                  RunSqlite(select + " ORDER BY " + table.keys[k] + ", id"));
+        }
+        DropBoth(table.spec.name);
+    }
+}
+
 TEST_F(ColumnRunsDifferential, AFullSortReadInRunsIsWhatSqliteSorts) {
     // From 4,096 rows a sort of one key goes by radix.
     int const sizes[] = {0, 1, 1023, 1025, 3073, 4500};
@@ -835,42 +880,73 @@ TEST_F(ColumnRunsDifferential, AFullSortReadInRunsIsWhatSqliteSorts) {
     int const first = static_cast<int>(DifferentialFirstSeed());
     for (int seed = first; seed < first + seeds; ++seed) {
         int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
-        struct Table {
-            TableSpec spec;
-            char const* columns;
-            std::vector<char const*> keys;
-        } const tables[] = {
-            {GroupTable(static_cast<unsigned>(seed), rows, seed % 2 == 0),
-             "id, k, ks, v, r, ku, f, kp, kb, vu",
-             {"r", "k DESC", "ks NULLS LAST", "kb DESC NULLS FIRST", "vu", "f DESC", "ku, r DESC",
-              "kb, vu DESC, k NULLS FIRST"}},
-            {KeyTypesTable(static_cast<unsigned>(seed), rows, false),
-             "id, u, x, d, dt, s, v, r",
-             {"s", "s DESC", "u", "x DESC", "d NULLS LAST", "dt DESC, s", "s, u DESC NULLS FIRST", "x, s DESC, v"}},
-        };
-        for (Table const& table : tables) {
-            Load(table.spec);
-            for (long long id : {2LL, 1024LL, 1025LL})
-                if (id <= rows) DeleteBoth(table.spec.name, "id", id);
-            if (seed % 2 == 1) Reopen();
-            std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows of " +
-                                        table.spec.name;
-            for (char const* key : table.keys) {
-                std::string const select = std::string("SELECT ") + table.columns + " FROM " + table.spec.name;
-                std::string const ours = select + " ORDER BY " + key;
-                Rows const sorted = RunSqlite(select + " ORDER BY " + key + ", id");
+        ForEachFullSort(seed, rows, ~std::size_t{0}, [&](std::string const& context, std::string const& ours, Rows const& sorted) {
+            for (std::uint32_t most : runLengths) {
+                auto const [got, code] = RowsUntilFailure(ours, most);
+                EXPECT_EQ(code, 0u) << context << ", runs of " << most << ": " << ours;
+                EXPECT_EQ(DiffRows(got, sorted, Compare::kOrdered), "") << context << ", runs of " << most << ": " << ours;
+            }
+            auto const [byRow, code] = RowsUntilFailure(ours);
+            EXPECT_EQ(code, 0u) << context << ": " << ours;
+            EXPECT_EQ(DiffRows(byRow, sorted, Compare::kOrdered), "") << context << ", row by row: " << ours;
+        });
+    }
+}
+
+// The kernel's workers while it lives: `threads` threads in all, the
+// calling one and threads - 1 workers (none for 1), with the radix sort's
+// and the sorted walk's parts made small so that these tables split; all
+// put back as they were after.
+struct StThreads {
+    explicit StThreads(unsigned threads)
+        : saved(gTaskManager), rowsAPart(CopiedRunsAhead::sRowsAPart), radix(gRadixSort_ItemsPerTask.load()) {
+        gTaskManager = nullptr;
+        CopiedRunsAhead::sRowsAPart = 100;
+        gRadixSort_ItemsPerTask = 500;
+        if (threads <= 1) return;
+        SetOptimalThreadCountOverride(threads - 1);
+        gTaskManager = new Task_Manager;
+    }
+    ~StThreads() {
+        gTaskManager = saved;
+        SetOptimalThreadCountOverride(0);
+        CopiedRunsAhead::sRowsAPart = rowsAPart;
+        gRadixSort_ItemsPerTask = radix;
+    }
+    StThreads(StThreads const&) = delete;
+    StThreads& operator=(StThreads const&) = delete;
+    smart_ptr<I_TaskManager> saved;
+    std::size_t rowsAPart;
+    std::size_t radix;
+};
+
+// Thread counts below, at and above the machine's cores.
+unsigned const kThreadCounts[] = {1, 2, 3, 8, 15, 32};
+
+// A full sort read in runs has its runs gathered on the workers: the same
+// rows in the same order at every thread count and beside SQLite, with ties
+// in the keys (taken in record order), NULLs, texts of every width from the
+// empty one, records deleted inside a run, runs of several lengths (each a
+// round's parts gathering one or many of them) and a reopen between the
+// writes and the reads.
+TEST_F(ColumnRunsDifferential, AFullSortGatheredOnTheWorkersIsTheSameInEveryThreadCount) {
+    int const sizes[] = {1025, 3073, 4500};
+    std::uint32_t const runLengths[] = {7, 100, 1024};
+    int const seeds = DifferentialSeeds(3);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
+        ForEachFullSort(seed, rows, 4, [&](std::string const& context, std::string const& ours, Rows const& sorted) {
+            for (unsigned threads : kThreadCounts) {
+                StThreads workers(threads);
                 for (std::uint32_t most : runLengths) {
                     auto const [got, code] = RowsUntilFailure(ours, most);
-                    EXPECT_EQ(code, 0u) << context << ", runs of " << most << ": " << ours;
+                    EXPECT_EQ(code, 0u) << context << ", " << threads << " threads, runs of " << most << ": " << ours;
                     EXPECT_EQ(DiffRows(got, sorted, Compare::kOrdered), "")
-                        << context << ", runs of " << most << ": " << ours;
+                        << context << ", " << threads << " threads, runs of " << most << ": " << ours;
                 }
-                auto const [byRow, code] = RowsUntilFailure(ours);
-                EXPECT_EQ(code, 0u) << context << ": " << ours;
-                EXPECT_EQ(DiffRows(byRow, sorted, Compare::kOrdered), "") << context << ", row by row: " << ours;
             }
-            DropBoth(table.spec.name);
-        }
+        });
     }
 }
 
@@ -982,6 +1058,61 @@ TableSpec TextsTable(unsigned seed, int rows) {
     }
     return t;
 }
+
+// A change made while a sorted result is read in runs is seen from the run
+// read after it on, where the runs after the first were gathered on the
+// workers before the change: each row after the first run holds its
+// record's values of after the change, in the sort's order of before.
+TEST_F(ColumnRunsDifferential, AChangeMadeWhileASortIsReadInRunsIsSeen) {
+    char const* const changes[] = {"UPDATE w SET a = 'changed', b = NULL WHERE id % 7 = 0",
+                                   "UPDATE w SET u = NULL, a = b WHERE id % 3 = 1"};
+    constexpr std::uint32_t kRun = 100;
+    for (char const* change : changes) {
+        Load(TextsTable(5, 3000));
+        Rows const before = RunSqlite("SELECT id FROM w ORDER BY n DESC, id");
+        StThreads workers(4);
+        smart_ptr<BindValues> none(new BindValues(1, kOwnItems));
+        smart_ptr<I_Cursor> cursor =
+            db->SqlSelect(String("SELECT id, a, b, u, n FROM w ORDER BY n DESC"), kServerSide, kNoLocks, kForwardOnly, none);
+        ASSERT_TRUE(cursor);
+        Rows rows;
+        std::vector<ColumnRun> runs;
+        std::vector<smart_ptr<I_Value>> values(cursor->get_FieldCount());
+        for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) {
+            std::uint32_t const count = cursor->ReadRun(kRun, runs);
+            if (count == 0) {
+                rows.push_back(CursorRow(*cursor));
+            } else {
+                for (std::uint32_t k = 0; k < count; ++k) {
+                    Row row;
+                    for (std::size_t i = 0; i < runs.size(); ++i) {
+                        if (!values[i])
+                            values[i] = cursor->get_FieldEx(static_cast<std::uint16_t>(i + 1))->get_Value()->Clone(false);
+                        runs[i].Put(k, *values[i]);
+                        row.push_back(values[i]->get_IsNull() ? Cell::Null() : ValueCell(*values[i]));
+                    }
+                    rows.push_back(std::move(row));
+                }
+            }
+            if (rows.size() == kRun) {
+                ASSERT_EQ(ExecOurs(change), 0u);
+                ASSERT_EQ(ExecSqlite(change), SQLITE_OK);
+            }
+        }
+        cursor = nullptr;
+        ASSERT_EQ(rows.size(), before.size()) << change;
+        std::map<long long, Row> now;
+        for (Row const& row : RunSqlite("SELECT id, a, b, u, n FROM w")) now[row[0].i] = row;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i][0].i, before[i][0].i) << change << ": row " << i;
+            if (i >= kRun) {
+                EXPECT_EQ(DiffRows(Rows{rows[i]}, Rows{now[rows[i][0].i]}, Compare::kOrdered), "") << change << ": row " << i;
+            }
+        }
+        DropBoth("w");
+    }
+}
+
 
 // Texts of the select list computed a run of records at a time (UPPER and
 // LOWER, || and CONCAT over text columns and constants): the rows the row

@@ -11,6 +11,7 @@
 // it read last: each chunk is asked for once, then never again. A sorted
 // walk fills runs of its next rows from the copy, column by column, so that
 // the random reads of a column's cells are in flight together.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -78,16 +79,16 @@ public:
         mRunNulls.resize(count);
         if (mWidth != 0) {
             mRunCells.resize(count * mWidth);
-            TakeCells(count, [&](std::size_t k, char const* cell) {
+            TakeCells(mPlaces, [&](std::size_t k, char const* cell) {
                 mRunNulls[k] = cell == nullptr;
                 if (cell) CopyCell(mRunCells.data() + k * mWidth, cell, mWidth);
             });
             return true;
         }
-        std::size_t const units = LocateTexts(count, [&](std::size_t k, bool isNull) { mRunNulls[k] = isNull; });
+        std::size_t const units = LocateTexts(mPlaces, mRunSpans, [&](std::size_t k, bool isNull) { mRunNulls[k] = isNull; });
         mRunTexts.resize(units);
         mRunEnds.assign(1, 0);
-        TakeTexts(count, [&](std::size_t, char16_t const* text, std::uint32_t length) {
+        TakeTexts(mRunSpans, [&](std::size_t, char16_t const* text, std::uint32_t length) {
             std::uint32_t const at = mRunEnds.back();
             if (length != 0) std::memcpy(mRunTexts.data() + at, text, 2 * std::size_t(length));
             mRunEnds.push_back(at + length);
@@ -114,7 +115,42 @@ public:
         if (mBroken || cell_copies::Epoch() != mEpoch) return Break();
         // In record order a chunk goes as the next comes: read in place.
         if (mInOrder) return AppendInPlace(ids, count, run);
-        if (!Locate(ids, count)) return false;
+        if (!Hold(ids, count)) return false;
+        AppendHeld(ids, count, run);
+        Served(count);
+        return true;
+    }
+
+    bool Held(RecID const* ids, std::size_t count) const override {
+        if (mInOrder || !Current() || count == 0) return false;
+        RecID least = ids[0], most = ids[0];
+        for (std::size_t k = 1; k < count; ++k) {
+            least = std::min(least, ids[k]);
+            most = std::max(most, ids[k]);
+        }
+        return least != 0 && (most - 1) / FieldCellRun::kChunk < mLeading;
+    }
+
+    bool Hold(RecID const* ids, std::size_t count) override {
+        if (mInOrder) return false;
+        if (mBroken || cell_copies::Epoch() != mEpoch) return Break();
+        if (Held(ids, count)) return true;
+        for (std::size_t k = 0; k < count; ++k) {
+            std::size_t i = 0;
+            if (!ChunkOf(ids[k], i)) return false;
+        }
+        return true;
+    }
+
+    void AppendHeld(RecID const* ids, std::size_t count, ColumnRun& run) const override {
+        // Each thread its own places: the copy itself is only read here.
+        thread_local std::vector<Place> places;
+        thread_local std::vector<Span> spans;
+        places.resize(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            RecID const at = ids[k] - 1;
+            places[k] = {mChunks[at / FieldCellRun::kChunk].get(), static_cast<std::uint32_t>(at % FieldCellRun::kChunk)};
+        }
         std::size_t const from = run.size();
         run.ends.resize(from + count);
         run.nulls.resize(from + count);
@@ -122,7 +158,7 @@ public:
         if (mWidth != 0) {
             run.bytes.resize(at + count * mWidth);
             char* bytes = run.bytes.data();
-            TakeCells(count, [&](std::size_t k, char const* cell) {
+            TakeCells(places, [&](std::size_t k, char const* cell) {
                 run.nulls[from + k] = cell == nullptr;
                 if (cell) {
                     CopyCell(bytes + at, cell, mWidth);
@@ -132,19 +168,22 @@ public:
             });
             // A NULL keeps no bytes.
             run.bytes.resize(at);
-        } else {
-            std::size_t const units =
-                LocateTexts(count, [&](std::size_t k, bool isNull) { run.nulls[from + k] = isNull; });
-            run.bytes.resize(at + 2 * units);
-            char* bytes = run.bytes.data();
-            TakeTexts(count, [&](std::size_t k, char16_t const* text, std::uint32_t length) {
-                if (length != 0) std::memcpy(bytes + at, text, 2 * std::size_t(length));
-                at += 2 * std::size_t(length);
-                run.ends[from + k] = static_cast<std::uint32_t>(at);
-            });
+            return;
         }
+        std::size_t const units = LocateTexts(places, spans, [&](std::size_t k, bool isNull) { run.nulls[from + k] = isNull; });
+        run.bytes.resize(at + 2 * units);
+        char* bytes = run.bytes.data();
+        TakeTexts(spans, [&](std::size_t k, char16_t const* text, std::uint32_t length) {
+            if (length != 0) std::memcpy(bytes + at, text, 2 * std::size_t(length));
+            at += 2 * std::size_t(length);
+            run.ends[from + k] = static_cast<std::uint32_t>(at);
+        });
+    }
+
+    bool Current() const override { return !mBroken && cell_copies::Epoch() == mEpoch; }
+
+    void Served(std::size_t count) override {
         if (mReads) *mReads += count;
-        return true;
     }
 
     void Prefetch(RecID id) override {
@@ -194,48 +233,54 @@ private:
         }
         return true;
     }
-    // Plain cells: take(k, cell) for each place k located, the cell null
-    // for a NULL; each fetched kAhead places before.
+    // Where a located text lies in its chunk, and its length.
+    using Span = std::pair<char16_t const*, std::uint32_t>;
+
+    // Plain cells: take(k, cell) for each of the places, the cell null for
+    // a NULL; each fetched kAhead places before.
     template <class Take>
-    void TakeCells(std::size_t count, Take const& take) const {
+    void TakeCells(std::vector<Place> const& places, Take const& take) const {
+        std::size_t const count = places.size();
         for (std::size_t k = 0; k < count; ++k) {
             if (k + kAhead < count) {
-                Place const& next = mPlaces[k + kAhead];
+                Place const& next = places[k + kAhead];
                 __builtin_prefetch(next.chunk->cells.data() + std::size_t(next.i) * mWidth);
             }
-            Place const& place = mPlaces[k];
+            Place const& place = places[k];
             take(k, place.chunk->IsNull(place.i) ? nullptr : place.chunk->cells.data() + std::size_t(place.i) * mWidth);
         }
     }
-    // Texts: where each located one lies (into mRunSpans; a NULL's empty),
-    // its ends fetched kAhead places before; null(k, isNull) for each. The
-    // code units of them all.
+    // Texts: where each of the places' texts lies (into spans; a NULL's
+    // empty), its ends fetched kAhead places before; null(k, isNull) for
+    // each. The code units of them all.
     template <class Null>
-    std::size_t LocateTexts(std::size_t count, Null const& null) {
-        mRunSpans.resize(count);
+    std::size_t LocateTexts(std::vector<Place> const& places, std::vector<Span>& spans, Null const& null) const {
+        std::size_t const count = places.size();
+        spans.resize(count);
         std::size_t units = 0;
         for (std::size_t k = 0; k < count; ++k) {
             if (k + kAhead < count) {
-                Place const& next = mPlaces[k + kAhead];
+                Place const& next = places[k + kAhead];
                 __builtin_prefetch(next.chunk->ends.data() + next.i);
             }
-            Place const& place = mPlaces[k];
+            Place const& place = places[k];
             bool const isNull = place.chunk->IsNull(place.i);
             null(k, isNull);
             std::uint32_t const begin = place.chunk->ends[place.i];
             std::uint32_t const length = isNull ? 0 : place.chunk->ends[place.i + 1] - begin;
-            mRunSpans[k] = {place.chunk->texts.data() + begin, length};
+            spans[k] = {place.chunk->texts.data() + begin, length};
             units += length;
         }
         return units;
     }
-    // take(k, text, length) for each text LocateTexts found, each fetched
+    // take(k, text, length) for each span LocateTexts found, each fetched
     // kAhead places before.
     template <class Take>
-    void TakeTexts(std::size_t count, Take const& take) const {
+    static void TakeTexts(std::vector<Span> const& spans, Take const& take) {
+        std::size_t const count = spans.size();
         for (std::size_t k = 0; k < count; ++k) {
-            if (k + kAhead < count) __builtin_prefetch(mRunSpans[k + kAhead].first);
-            take(k, mRunSpans[k].first, mRunSpans[k].second);
+            if (k + kAhead < count) __builtin_prefetch(spans[k + kAhead].first);
+            take(k, spans[k].first, spans[k].second);
         }
     }
 
@@ -286,6 +331,7 @@ private:
     bool Break() {
         mBroken = true;
         mChunks.clear();
+        mLeading = 0;
         mRunNulls.clear();
         return false;
     }
@@ -330,6 +376,8 @@ private:
                       chunk->nulls.size();
         }
         mChunks[c] = std::move(chunk);
+        if (!mInOrder)
+            while (mLeading < mChunks.size() && mChunks[mLeading]) ++mLeading;
         return true;
     }
 
@@ -343,14 +391,15 @@ private:
     bool mBroken = false;
     bool mInOrder;
     std::size_t mLast = ~std::size_t{0};  // in order: the chunk kept
+    std::size_t mLeading = 0;             // in any order: the chunks [0, mLeading) are all there
     // The run last filled: NULL marks, and the cells or the texts (place
     // k's text is [mRunEnds[k], mRunEnds[k + 1])).
     std::vector<unsigned char> mRunNulls;
     std::vector<char> mRunCells;
     std::u16string mRunTexts;
     std::vector<std::uint32_t> mRunEnds;
-    std::vector<std::pair<char16_t const*, std::uint32_t>> mRunSpans;  // where the texts lie in the chunks
-    std::vector<Place> mPlaces;  // AppendCells: where each record lies
+    std::vector<Span> mRunSpans;  // where the texts lie in the chunks
+    std::vector<Place> mPlaces;  // FillRun: where each record lies
 };
 
 std::unique_ptr<ColumnCopy> MakeFieldColumnCopy(I_FieldEx* field, bool inOrder) {

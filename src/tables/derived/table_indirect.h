@@ -22,6 +22,7 @@
 #include "storage/tables/i_table_storage_join.h"
 #include "storage/tables/table_storage_indirect.h"
 #include "tables/column_run.h"
+#include "tables/derived/copied_runs_ahead.h"
 #include "tables/table.h"
 #include "tables/table_hooks.h"
 #include "values/sort_order.h"
@@ -302,6 +303,8 @@ private:
     FieldArray mUncopiedFields;
     // The selection the copies were made for, in its order.
     smart_ptr<ArraySet> mCopyRows;
+    // Runs of it gathered ahead on the workers, for a walk read run by run.
+    CopiedRunsAhead mRunsAhead;
     // The records of the copies' runs, from the selection's position
     // mRunFirst on.
     std::vector<RecID> mRunIds;

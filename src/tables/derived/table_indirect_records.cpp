@@ -85,6 +85,7 @@ void Table_Indirect::PrepareWalk() {
     mColumnCopies.clear();
     mUncopiedFields.clear();
     mCopyRows = nullptr;
+    mRunsAhead.Clear();
     mRunIds.clear();
     // Over a join or another result the record ids asked for are not the
     // original's own records.
@@ -258,11 +259,19 @@ std::uint32_t Table_Indirect::ReadCopiedRun(std::uint32_t most, std::vector<Colu
     CheckEncryptionKey_();
     std::vector<RecID> ids(count);
     // The stretch of a selection kept as an array is copied out of it.
-    if (smart_ptr<ArraySet> const held = mSelection->GetSelectionAsArraySet(); held && position - 1 + count <= held->get_Count())
+    smart_ptr<ArraySet> const held = mSelection->GetSelectionAsArraySet();
+    if (held && position - 1 + count <= held->get_Count())
         std::copy(held->begin() + (position - 1), held->begin() + (position - 1 + count), ids.begin());
     else
         for (RecID k = 0; k < count; ++k) ids[k] = mSelection->GetOriginalRecID(position + k);
     CheckRecordsExistEx(ids.data(), count);
+    // In an order of its own with every column copied, the run and those
+    // after it are gathered on the workers.
+    bool const allCopied = !mColumnCopies.empty() && std::none_of(computed.begin(), computed.end(), [](auto* c) { return c; });
+    if (mCopyRows && held && allCopied && mRunsAhead.Take(mColumnCopies, *held, position, ids.data(), count, runs)) {
+        if (count > 1 && !put_Position(position + count - 1)) return 0;
+        return static_cast<std::uint32_t>(count);
+    }
     runs.resize(fields->size());
     for (ColumnRun& run : runs) run.Clear();
     // The calculated columns first: a record a run leaves to the row path

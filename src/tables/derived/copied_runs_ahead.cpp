@@ -1,0 +1,96 @@
+#include "tables/derived/copied_runs_ahead.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "tasks/parallel_parts.h"
+#include "zshared/containers/array_set.h"
+
+namespace orx {
+
+// A part's rows are worth a worker's start and join many times over.
+std::size_t CopiedRunsAhead::sRowsAPart = 4096;
+
+void CopiedRunsAhead::Clear() {
+    mAhead.clear();
+    mNext = 0;
+}
+
+bool CopiedRunsAhead::Take(Copies const& copies, ArraySet const& rows, RecID position, RecID const* ids,
+                           std::size_t count, std::vector<ColumnRun>& runs) {
+    if (count == 0 || copies.empty()) return false;
+    auto const gathered = [&](Ahead const& ahead) {
+        return ahead.position == position && ahead.ids.size() == count && std::equal(ids, ids + count, ahead.ids.begin());
+    };
+    bool const ready = mNext < mAhead.size() && gathered(mAhead[mNext]) &&
+                       std::all_of(copies.begin(), copies.end(), [](auto const& copy) { return copy && copy->Current(); });
+    if (!ready) {
+        Clear();
+        if (!Gather(copies, rows, position, count) || !gathered(mAhead[0])) {
+            Clear();
+            return false;
+        }
+    }
+    // The walk's own buffers are gathered into next time.
+    runs.swap(mAhead[mNext].runs);
+    ++mNext;
+    for (auto const& copy : copies) copy->Served(count);
+    return true;
+}
+
+bool CopiedRunsAhead::Gather(Copies const& copies, ArraySet const& rows, RecID position, std::size_t count) {
+    RecID const total = rows.get_Count();
+    if (position == 0 || position > total) return false;
+    std::size_t const left = std::size_t(total - position) + 1;
+    std::size_t const runsAPart = std::max<std::size_t>(1, (sRowsAPart + count - 1) / count);
+    std::size_t const parts = ParallelPartsFor(left, runsAPart * count);
+    if (parts < 2) return false;
+    // Whole parts only: the selection's last rows go as the walk reads them.
+    std::size_t const rowCount = parts * runsAPart * count;
+    RecID const* first = rows.begin() + (position - 1);
+    for (auto const& copy : copies)
+        if (!copy) return false;
+    mAhead.resize(parts * runsAPart);
+    for (std::size_t j = 0; j < mAhead.size(); ++j) {
+        Ahead& ahead = mAhead[j];
+        ahead.position = static_cast<RecID>(position + j * count);
+        ahead.ids.assign(first + j * count, first + (j + 1) * count);
+        ahead.runs.resize(copies.size());
+        for (ColumnRun& run : ahead.runs) {
+            run.Clear();
+            run.kept = true;
+        }
+    }
+    // The storage is read on this thread alone: while the parts gather the
+    // columns held, it reads the next column's cells, so the first rounds
+    // of a walk, which read most of them, wait for the slower of the two.
+    if (!copies[0]->Hold(first, rowCount)) return false;
+    try {
+        for (std::size_t c = 0; c < copies.size();) {
+            std::size_t end = c + 1;
+            while (end < copies.size() && copies[end]->Held(first, rowCount)) ++end;
+            bool held = true;
+            RunParallelParts(
+                parts,
+                [&](std::size_t part) {
+                    for (std::size_t j = part * runsAPart; j < (part + 1) * runsAPart; ++j) {
+                        Ahead& ahead = mAhead[j];
+                        for (std::size_t k = c; k < end; ++k) copies[k]->AppendHeld(ahead.ids.data(), count, ahead.runs[k]);
+                    }
+                },
+                end < copies.size() ? std::function<void()>([&] { held = copies[end]->Hold(first, rowCount); })
+                                    : std::function<void()>());
+            if (!held) return false;
+            c = end;
+        }
+    } catch (...) {
+        // A part that failed leaves its runs unsure.
+        Clear();
+        throw;
+    }
+    mNext = 0;
+    return true;
+}
+
+}  // namespace orx
