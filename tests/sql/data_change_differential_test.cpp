@@ -4021,6 +4021,8 @@ TEST_F(DataChangeDifferential, TheSpareRoomOfDeletedSetsGoesOnceOnlyQueriesRun) 
     // only answered queries.
     ChangeLog* log = LoadTableOfSpareRoom();
     ASSERT_TRUE(log);
+    // Sets of at most half as many records as that wait that many
+    // statements; a larger set's room waits twice its records.
     std::uint32_t const most = ChangeLog::kStatementsKeepingSpareRoom;
     auto queries = [&](std::uint32_t n) {
         for (std::uint32_t i = 0; i < n; ++i) ASSERT_TRUE(db->SqlSelect(String("SELECT COUNT(*) FROM g WHERE k = 3")));
@@ -4030,14 +4032,21 @@ TEST_F(DataChangeDifferential, TheSpareRoomOfDeletedSetsGoesOnceOnlyQueriesRun) 
         std::uint32_t queriesAfter;
         bool kept;
     } const cases[] = {
-        {"DELETE FROM g WHERE id <= 2000", 0, true},
-        {"DELETE FROM g WHERE id BETWEEN 2001 AND 4000", most - 1, true},
+        {"DELETE FROM g WHERE id <= 100", 0, true},
+        {"DELETE FROM g WHERE id BETWEEN 101 AND 200", most - 1, true},
         // The room a statement took and gave back counts as in use again.
-        {"UPDATE g SET x = x + 1 WHERE id BETWEEN 4001 AND 8000", most - 1, true},
-        {"DELETE FROM g WHERE id BETWEEN 8001 AND 10000", most, false},
+        {"UPDATE g SET x = x + 1 WHERE id BETWEEN 201 AND 328", most - 1, true},
+        {"DELETE FROM g WHERE id BETWEEN 401 AND 500", most, false},
         // An insert takes no runs: what it leaves is what the queries left.
         {"INSERT INTO g VALUES (30001, 1, 1.0)", most, false},
-        {"DELETE FROM g WHERE id BETWEEN 10001 AND 12000", 2 * most, false},
+        {"DELETE FROM g WHERE id BETWEEN 501 AND 600", 2 * most, false},
+        // 400 records: their room waits 800 statements, then goes.
+        {"DELETE FROM g WHERE id BETWEEN 1001 AND 1400", 799, true},
+        {"DELETE FROM g WHERE id BETWEEN 2001 AND 2400", 800, false},
+        // The count the last set gave holds until the room goes: a small
+        // set after a large one waits as a small one.
+        {"DELETE FROM g WHERE id BETWEEN 3001 AND 3400", 0, true},
+        {"DELETE FROM g WHERE id BETWEEN 3401 AND 3500", most, false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.change);
@@ -4068,14 +4077,19 @@ TEST_F(DataChangeDifferential, TheSpareRoomOfDeletedSetsGoesOnceOnlyInsertsRun) 
         bool inTransaction;  // the inserts between BEGIN and COMMIT
         bool kept;
     } const cases[] = {
-        {"DELETE FROM g WHERE id <= 2000", most - 1, 0, false, true},
+        {"DELETE FROM g WHERE id <= 100", most - 1, 0, false, true},
         // Counted from the last DELETE, not from the first.
-        {"DELETE FROM g WHERE id BETWEEN 2001 AND 4000", most, 0, false, false},
-        {"UPDATE g SET x = x + 1 WHERE id BETWEEN 4001 AND 8000", most - 1, 0, false, true},
+        {"DELETE FROM g WHERE id BETWEEN 101 AND 200", most, 0, false, false},
+        {"UPDATE g SET x = x + 1 WHERE id BETWEEN 201 AND 328", most - 1, 0, false, true},
         // Inserts and queries count alike.
-        {"DELETE FROM g WHERE id BETWEEN 8001 AND 10000", most / 2, most / 2, false, false},
-        {"DELETE FROM g WHERE id BETWEEN 10001 AND 12000", most, 0, true, false},
-        {"DELETE FROM g WHERE id BETWEEN 12001 AND 14000", 2, 0, true, true},
+        {"DELETE FROM g WHERE id BETWEEN 401 AND 500", most / 2, most / 2, false, false},
+        {"DELETE FROM g WHERE id BETWEEN 501 AND 600", most, 0, true, false},
+        {"DELETE FROM g WHERE id BETWEEN 601 AND 700", 2, 0, true, true},
+        // A host that puts back a row at a time what a DELETE of 400 took
+        // keeps the room for the next DELETE: it waits 800 statements.
+        {"DELETE FROM g WHERE id BETWEEN 1001 AND 1400", 400, 0, false, true},
+        {"DELETE FROM g WHERE id BETWEEN 1401 AND 1800", 799, 0, false, true},
+        {"DELETE FROM g WHERE id BETWEEN 2001 AND 2400", 800, 0, false, false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.change);

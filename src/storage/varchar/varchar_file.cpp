@@ -226,6 +226,18 @@ void VarCharFile::CopyStringsOf(RecID first, RecID last, BitSet const* wanted, S
             // kept inside the bytes copied.
             std::size_t base = copy.bytes.size() + copy.bytes.size() % 2;
             std::uint32_t used = std::min<std::uint32_t>(layout.Off(count), VarCharPageLayout::kPageSize);
+            // Room for the pages to come once, from the first page's share
+            // of the records, rather than a copy again each time it doubles;
+            // a few records wanted of many pages take no more than kReserved.
+            if (copy.pages.empty() && count != 0) {
+                constexpr std::uint64_t kReserved = std::uint64_t{4} << 20;
+                std::uint64_t const records = std::uint64_t(last) - id + 1;
+                std::uint64_t const pages = std::min<std::uint64_t>(
+                    {records / count + 2, get_LogicalPageCount(), kReserved / VarCharPageLayout::kPageSize});
+                copy.bytes.reserve(pages * VarCharPageLayout::kPageSize);
+                copy.starts.reserve(pages * (count + 1));
+                copy.pages.reserve(pages);
+            }
             copy.bytes.resize(base + used);
             // An empty page of an empty copy has no bytes to copy into.
             if (used) std::memcpy(copy.bytes.data() + base, layout.get_Data(), used);

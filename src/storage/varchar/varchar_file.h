@@ -19,6 +19,7 @@
 #include "storage/volume/file_aspect_byte_swapped.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/bit_set.h"
+#include "zshared/containers/unset_bytes.h"
 
 namespace orx {
 
@@ -52,7 +53,7 @@ public:
             std::uint32_t count;
             std::size_t starts;
         };
-        std::vector<char> bytes;
+        UnsetBytes bytes;
         std::vector<std::size_t> starts;
         std::vector<PageRun> pages;
     };

@@ -228,31 +228,31 @@ smart_ptr<I_Value> KeptValueOf(I_FieldEx& field) {
 // where their room goes back to, up to `most` bytes in all.
 class RunRoom {
 public:
-    RunRoom(std::vector<std::vector<char>>& spares, std::size_t& room, std::size_t most)
+    RunRoom(std::vector<UnsetBytes>& spares, std::size_t& room, std::size_t most)
         : mSpares(spares), mRoom(room), mMost(most) {}
     // An empty vector: the smallest spare with room for `bytes`, else the
     // largest.
-    std::vector<char> Take(std::size_t bytes) {
+    UnsetBytes Take(std::size_t bytes) {
         if (mSpares.empty()) return {};
         std::size_t best = 0;
         for (std::size_t k = 1; k < mSpares.size(); ++k) {
             std::size_t const have = mSpares[k].capacity(), bestHas = mSpares[best].capacity();
             if (bestHas < bytes ? have > bestHas : have >= bytes && have < bestHas) best = k;
         }
-        std::vector<char> taken = std::move(mSpares[best]);
+        UnsetBytes taken = std::move(mSpares[best]);
         mSpares.erase(mSpares.begin() + static_cast<std::ptrdiff_t>(best));
         mRoom -= taken.capacity();
         taken.clear();
         return taken;
     }
-    void Give(std::vector<char>&& bytes) {
+    void Give(UnsetBytes&& bytes) {
         if (bytes.capacity() == 0 || mRoom + bytes.capacity() > mMost) return;
         mRoom += bytes.capacity();
         mSpares.push_back(std::move(bytes));
     }
 
 private:
-    std::vector<std::vector<char>>& mSpares;
+    std::vector<UnsetBytes>& mSpares;
     std::size_t& mRoom;
     std::size_t mMost;
 };
@@ -397,7 +397,7 @@ void FillNewImages(TableChangeImages& t, std::size_t from, BitSet const* fields,
 
 }  // namespace
 
-void TableChangeImages::GiveRunRoom(std::vector<std::vector<char>>& spares, std::size_t& room, std::size_t most) {
+void TableChangeImages::GiveRunRoom(std::vector<UnsetBytes>& spares, std::size_t& room, std::size_t most) {
     RunRoom giving(spares, room, most);
     for (ColumnRuns& r : runs)
         for (ColumnRun& column : r.columns) giving.Give(std::move(column.bytes));
@@ -567,10 +567,22 @@ bool KeptByTransaction(I_TableEx const& table) {
 
 }  // namespace
 
-void ChangeLog::Recycle(Scope& scope, bool tookRoom) {
+namespace {
+
+// The records of the scope's tables that keep images in column runs.
+std::size_t RecordsInRuns(std::vector<TableChangeImages> const& scope) {
+    std::size_t records = 0;
+    for (TableChangeImages const& t : scope)
+        if (!t.runs.empty()) records += std::max<std::size_t>(t.images.size(), 1);
+    return records;
+}
+
+}  // namespace
+
+void ChangeLog::Recycle(Scope& scope, std::size_t served) {
     constexpr std::size_t kSpares = 8;
+    served += RecordsInRuns(scope);
     for (TableChangeImages& t : scope) {
-        if (!t.runs.empty()) tookRoom = true;
         t.GiveRunRoom(mSpareRunBytes, mSpareRunRoom, kSpareRunRoom);
         if (mSpareImages.size() >= kSpares || !t.get_IsSmall()) continue;
         t.Clear();
@@ -578,10 +590,12 @@ void ChangeLog::Recycle(Scope& scope, bool tookRoom) {
     }
     scope.clear();
     if (mSpareScope.capacity() == 0 && scope.capacity() <= kSpares) mSpareScope = std::move(scope);
-    if (tookRoom)
+    if (served != 0) {
         mStatementsSinceRunRoom = 0;
-    else
+        mRunRoomRecords = served;
+    } else {
         NoteStatement();
+    }
 }
 
 // ---- the transaction's file
@@ -1091,21 +1105,20 @@ void ChangeLog::FoldInnermost() {
     // Past its room the transaction's scope keeps no step.
     bool const keepsSteps = !(n == 2 && mOverflowed);
     if (keepsSteps) mSteps[n - 2].reserve(mSteps[n - 2].size() + mSteps[n - 1].size());
-    bool const tookRoom = std::any_of(mScopes[n - 1].begin(), mScopes[n - 1].end(),
-                                      [](TableChangeImages const& t) { return !t.runs.empty(); });
+    std::size_t const served = RecordsInRuns(mScopes[n - 1]);
     FoldInto(mScopes[n - 1], mScopes[n - 2]);
     if (keepsSteps)
         for (Step& step : mSteps[n - 1]) mSteps[n - 2].push_back(std::move(step));
-    CloseInnermost(tookRoom);
+    CloseInnermost(served);
 }
 
-void ChangeLog::CloseInnermost(bool tookRoom) {
+void ChangeLog::CloseInnermost(std::size_t served) {
     Scope inner = std::move(mScopes.back());
     mScopes.pop_back();
     mSteps.pop_back();
     mSerials.pop_back();
     try {
-        Recycle(inner, tookRoom);
+        Recycle(inner, served);
     } catch (std::bad_alloc const&) {
         // The spares are only kept room: the scope goes with its own.
     }
@@ -1180,11 +1193,17 @@ void ChangeLog::ForgetTable(I_TableEx const& table) {
         }
 }
 
+std::uint32_t ChangeLog::get_StatementsKeepingSpareRoom() const {
+    std::size_t const twice = std::min<std::size_t>(mRunRoomRecords, 0x7FFFFFFF) * 2;
+    return std::max<std::uint32_t>(kStatementsKeepingSpareRoom, static_cast<std::uint32_t>(twice));
+}
+
 void ChangeLog::NoteStatement() {
-    if (mSpareRunBytes.empty() || ++mStatementsSinceRunRoom < kStatementsKeepingSpareRoom) return;
-    std::vector<std::vector<char>>().swap(mSpareRunBytes);
+    if (mSpareRunBytes.empty() || ++mStatementsSinceRunRoom < get_StatementsKeepingSpareRoom()) return;
+    std::vector<UnsetBytes>().swap(mSpareRunBytes);
     mSpareRunRoom = 0;
     mStatementsSinceRunRoom = 0;
+    mRunRoomRecords = 0;
 }
 
 void ChangeLog::Forget() {
@@ -1198,6 +1217,8 @@ void ChangeLog::Forget() {
     mSpareScope.clear();
     mSpareRunBytes.clear();
     mSpareRunRoom = 0;
+    mStatementsSinceRunRoom = 0;
+    mRunRoomRecords = 0;
 }
 
 ChangeLog* OpenChangeLogOf(I_TableEx const& table) {

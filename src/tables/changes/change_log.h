@@ -87,6 +87,7 @@
 #include "tables/i_table_ex.h"
 #include "zshared/values/i_value.h"
 #include "zshared/containers/smart_ptr.h"
+#include "zshared/containers/unset_bytes.h"
 
 namespace orx {
 
@@ -120,7 +121,8 @@ struct TableChangeImages {
     // in one run a field: no value object a cell. A column is empty for a
     // field not kept that way.
     struct ColumnRun {
-        std::vector<char> bytes;
+        // Written over as it grows: the room a spare brings is not zeroed.
+        UnsetBytes bytes;
         // Where each cell's bytes end; none where every cell takes `width`
         // bytes from `width` times its place (a NULL's are left as read).
         std::vector<std::uint32_t> ends;
@@ -206,7 +208,7 @@ struct TableChangeImages {
     // their values; the rest went elsewhere.
     void RetainImages(std::vector<std::size_t> const& positions);
     // Hands the room of its column runs' bytes to `spares`.
-    void GiveRunRoom(std::vector<std::vector<char>>& spares, std::size_t& room, std::size_t most);
+    void GiveRunRoom(std::vector<UnsetBytes>& spares, std::size_t& room, std::size_t most);
     // Back to no table and nothing kept, its room kept for the next scope.
     void Clear();
     // Whether its room is small enough to keep for the next scope.
@@ -265,11 +267,16 @@ public:
     static constexpr std::size_t kSpareRunRoom = std::size_t{16} << 20;
     std::size_t get_SpareRunBytes() const { return mSpareRunRoom; }
     // A statement ran (a query, or a change whose scope closed). The spare
-    // run room outlives the few statements a host runs between the changes
-    // that take it, but once this many ran with none taking or giving room
-    // (queries, INSERTs), those changes have stopped and the room goes.
+    // run room outlives the statements a host runs between the changes
+    // that take it, but once more ran with none taking or giving room
+    // (queries, INSERTs) than get_StatementsKeepingSpareRoom, those changes
+    // have stopped and the room goes. That is kStatementsKeepingSpareRoom,
+    // or twice the records the room last served where more: a host that
+    // refills with one INSERT a row what a DELETE took keeps it, and the
+    // room kept is never more than a few bytes for each statement it waits.
     static constexpr std::uint32_t kStatementsKeepingSpareRoom = 256;
     void NoteStatement();
+    std::uint32_t get_StatementsKeepingSpareRoom() const;
     // Whether the transaction's scope holds a change of a system table.
     bool TouchedSystemTables() const;
     // How many changes of system-table records were told so far, in any
@@ -359,11 +366,12 @@ private:
     // then closes it; one that fails leaves both open as they were.
     void FoldInnermost();
     // Closes the innermost scope, forgetting what it holds.
-    void CloseInnermost(bool tookRoom = false);
+    void CloseInnermost(std::size_t served = 0);
     // A closed scope's images emptied into the spares, so that the next
     // statements (one a row, often) allocate nothing for their log.
-    // `tookRoom`: the scope's runs went to the enclosing scope.
-    void Recycle(Scope& scope, bool tookRoom = false);
+    // `served`: the records of the scope's tables with runs, where the
+    // runs went to the enclosing scope.
+    void Recycle(Scope& scope, std::size_t served = 0);
     // After what the transaction's scope took: past its room, spills it
     // or, when that fails, lets it all go.
     void CheckTransactionRoom();
@@ -394,10 +402,12 @@ private:
     std::vector<TableChangeImages> mSpareImages;
     Scope mSpareScope;
     // The room of closed scopes' column runs (see kSpareRunRoom).
-    std::vector<std::vector<char>> mSpareRunBytes;
+    std::vector<UnsetBytes> mSpareRunBytes;
     std::size_t mSpareRunRoom = 0;
-    // The statements run since a scope last took or gave run room.
+    // The statements run since a scope last took or gave run room, and
+    // the records of the tables whose images that scope kept in runs.
     std::uint32_t mStatementsSinceRunRoom = 0;
+    std::size_t mRunRoomRecords = 0;
     struct Step {
         UndoStep run;
         bool beforeRecords = false;
