@@ -70,20 +70,22 @@ TEST_P(CreateTableSyncs, ACommittedCreateTableSyncsTheJournalOnlyAsItsProtocolNe
     db->Close();
 }
 
-// One flush before the write-back (2), the emptied header (1), and the
-// first growth of the data volume the table's files take (2); a TEXT
-// column's file grows the BLOB volume too, whose length takes a flush of
-// its own (2).
+// One flush before the write-back (2) and the emptied header (1). The
+// volumes' growth (the data volume's for every file, the BLOB volume's for
+// a TEXT column's) waits for the same flush: the copies the write-back
+// needs are saved before the held changes and lengths go out, so the one
+// sync covers them all; a new file's first pages wait in the cache for
+// the commit.
 INSTANTIATE_TEST_SUITE_P(
     Statements, CreateTableSyncs,
     ::testing::Values(
-        SyncCase{"two columns, no key", "CREATE TABLE n (v INTEGER, w VARCHAR(10))", nullptr, 5},
-        SyncCase{"a key of one column", "CREATE TABLE n (id INTEGER PRIMARY KEY, v INTEGER)", "id", 5},
-        SyncCase{"a key written after the columns", "CREATE TABLE n (id BIGINT, v INTEGER, PRIMARY KEY (id))", "id", 5},
+        SyncCase{"two columns, no key", "CREATE TABLE n (v INTEGER, w VARCHAR(10))", nullptr, 3},
+        SyncCase{"a key of one column", "CREATE TABLE n (id INTEGER PRIMARY KEY, v INTEGER)", "id", 3},
+        SyncCase{"a key written after the columns", "CREATE TABLE n (id BIGINT, v INTEGER, PRIMARY KEY (id))", "id", 3},
         SyncCase{"ten columns with a key, a UNIQUE and a CHECK",
                  "CREATE TABLE n (id INTEGER PRIMARY KEY, a INTEGER NOT NULL, b BIGINT DEFAULT 7, c SMALLINT, "
                  "d DOUBLE CHECK (d >= 0), e VARCHAR(20) UNIQUE, f VARCHAR(200), g TEXT, h DATE, k BOOLEAN)",
-                 "id", 5}),
+                 "id", 3}),
     [](::testing::TestParamInfo<SyncCase> const& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace

@@ -76,7 +76,9 @@ void SegmentFile::Create() {
     WriteFileHeader();
     mHeaderRead = true;
     put_Length(kDataStart, true);
-    Flush();
+    // The header page stays in the cache until the commit writes it back:
+    // written now, the journal would sync mid-statement for a page it has
+    // nothing to save of.
 }
 
 void SegmentFile::Open() {

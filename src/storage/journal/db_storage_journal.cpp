@@ -27,6 +27,11 @@ void CommitDbStorage(DbStorage& storage, RollbackJournal* journal, VolumeJournal
     if (open) {
         StWriteBackAtCommit held;
         storage.FlushStoragesAtCommit();
+        // The files' held changes go out after a sync of the journal: the
+        // copies the write-back needs join it first, so that one sync
+        // covers them all and the write-back needs none of its own.
+        for (Cache* cache : {gCache, gCache2, gCache3})
+            if (cache) cache->SaveBeforeWriteBack();
         // A crash in the write-back that finds the journal unreadable then
         // leaves files whose length holds every segment their records name.
         storage.SetVolumeLengths();

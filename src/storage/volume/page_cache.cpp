@@ -587,6 +587,12 @@ void Cache::Flush(PageHeader* page, bool release) {
     Flush_(page, release);
 }
 
+void Cache::SaveBeforeWriteBack() {
+    StDiagnoseMTLock lock;
+    StSetLock setLock(mDirtyMutex);
+    for (unsigned int i = mDirtySet.FindFirst(); i != 0; i = mDirtySet.FindNext(i)) SaveBeforeWriteBack_(HeaderOf_(i));
+}
+
 void Cache::Flush(bool release) {
     StDiagnoseMTLock lock;
     StSetLock setLock(mDirtyMutex);

@@ -100,6 +100,11 @@ public:
     virtual void SetPageDirty(unsigned int page);
     virtual void SetPageNotDirty(unsigned int page);
     virtual void Flush(bool release);
+    // Saves in the journal what the write-back of every dirty page will
+    // change beside the page, without writing anything: a commit that must
+    // sync the journal before the write-back (to grow a volume's file) then
+    // covers these copies with the same sync.
+    void SaveBeforeWriteBack();
     virtual void Flush(File_Aspect_Cached* aspect, bool release);
     virtual void Flush(PageHeader* page, bool release);
     virtual bool CheckDataCollisions(PageHeader*) { return false; }
