@@ -57,6 +57,8 @@ public:
     // A UNION only: `operand` joins the operands so far, with or without
     // ALL, as (this) UNION [ALL] operand would.
     void AppendUnionOperand(smart_ptr<Node_QueryExpr> operand, bool all);
+    // Room for `count` operands in all, for a chain of as many.
+    void ReserveOperands(std::size_t count) { mOperands.reserve(count); }
 
 protected:
     void DoDump(I_OStream& stream) override;

@@ -231,9 +231,13 @@ public:
     int ValueExpressionChoice() {
         int const first = LA(1);
         int const second = LA(2);
-        if (IsExpressionStart(first) && IsOperandContinuation(second) &&
-            Trial(kTrialCommonValue, [this] { common_value_expression(); }))
-            return 1;
+        if (IsExpressionStart(first) && IsOperandContinuation(second)) {
+            // A value of one token that the element ends right after (SELECT
+            // 0 UNION ALL, VALUES (1), (2)) is a value: told without the
+            // trial, which parsed every such value twice.
+            if (IsOneTokenOperand(first) && IsElementEnd(second)) return 1;
+            if (Trial(kTrialCommonValue, [this] { common_value_expression(); })) return 1;
+        }
         bool const conditionStart = IsExpressionStart(first) || first == LITERAL_row || first == LITERAL_null ||
                                     first == LITERAL_exists || first == LITERAL_unique;
         if (conditionStart && IsBooleanSecond(second) &&

@@ -113,6 +113,12 @@ void SetOperationChain::Add(bool all, QueryExprRef operand) {
         case Node_RelationalAlgebra::kIntersect: mResult = make_query_intersect(mResult, operand, all); break;
     }
     mUnion = kind == Node_RelationalAlgebra::kUnion ? dynamic_cast<Node_RelationalAlgebra*>(mResult.get()) : nullptr;
+    // The UNIONs right after join this node: room for them all at once,
+    // not a copy of the operands at each growth.
+    if (!mUnion) return;
+    std::size_t unions = 0;
+    while (mNext + unions < mKinds.size() && mKinds[mNext + unions] == Node_RelationalAlgebra::kUnion) ++unions;
+    mUnion->ReserveOperands(2 + unions);
 }
 
 }  // namespace orx::zsql
