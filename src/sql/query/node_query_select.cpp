@@ -12,6 +12,7 @@
 #include "sql/query/subquery.h"
 #include "sql/sql_environment.h"
 #include "tables/derived/table_indirect.h"
+#include "zshared/system/exact_cast.h"
 
 namespace orx::zsql {
 
@@ -162,7 +163,8 @@ smart_ptr<CursorOnValues::ValueRows> ValuesOnce(TableOnENodes::Row const& row) {
 
 }  // namespace
 
-bool Node_QuerySelect::get_IsRowOfValues() const {
+bool Node_QuerySelect::RowOfValues(std::vector<I_ENode*>& values) const {
+    values.clear();
     if (mTableExpr || mInto || !mAll || !mSelectList || get_HasLimit() || get_SortOrder() ||
         mSelectList->get_ReadsPlaceholder() || mSelectList->get_AnyHoldsSubquery() ||
         mSelectList->get_DrawsFromSequence())
@@ -170,8 +172,9 @@ bool Node_QuerySelect::get_IsRowOfValues() const {
     SelectList* elements = mSelectList->get_Elements();
     if (!elements || elements->get_Count() == 0) return false;
     for (std::uint32_t i = 1; i <= elements->get_Count(); ++i) {
-        auto* expr = dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(i).get());
+        auto* expr = ExactCast<SelectList_Elem_Expr>(elements->get_ItemAt(i).get());
         if (!expr || !expr->get_Value()) return false;
+        values.push_back(expr->get_Value().get());
     }
     return true;
 }
@@ -181,7 +184,7 @@ smart_ptr<TableOnENodes::Row> Node_QuerySelect::ValuesRow(std::vector<String>* a
     std::uint32_t const count = elements ? elements->get_Count() : 0;
     smart_ptr<TableOnENodes::Row> row(new TableOnENodes::Row(count ? count : 1, kOwnItems));
     for (std::uint32_t i = 1; i <= count; ++i) {
-        auto* expr = dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(i).get());
+        auto* expr = ExactCast<SelectList_Elem_Expr>(elements->get_ItemAt(i).get());
         if (!expr) throw xTableError(0x70503, String("*"));
         row->AddItem(expr->get_Value());
         if (aliases) aliases->push_back(expr->get_HasUserDefineAlias() ? expr->get_Alias() : String());

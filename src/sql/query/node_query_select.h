@@ -47,8 +47,8 @@ public:
     // Whether it is a SELECT without FROM of values alone (no INTO,
     // DISTINCT, ORDER BY, LIMIT, star, subquery, placeholder or sequence),
     // whose one row may be read among the rows of others of its kind, as a
-    // row of a VALUES is.
-    bool get_IsRowOfValues() const;
+    // row of a VALUES is; `values` its expressions then (else empty).
+    bool RowOfValues(std::vector<I_ENode*>& values) const;
     // Its one row: the select list's expressions, and into `aliases` the
     // names given them (empty where none is).
     smart_ptr<TableOnENodes::Row> ValuesRow(std::vector<String>* aliases) const;

@@ -232,20 +232,21 @@ std::uint32_t RowKind(I_ENode& node) {
     }
 }
 
-// The kinds of the branch's values (each column's), or none where it is not
-// a branch of values one of a run may be.
-std::vector<std::uint32_t> RowKinds(Node_QueryExpr* query) {
+// The kinds of the branch's values (each column's) into `kinds`, left
+// empty where it is not a branch of values one of a run may be; `values`
+// the room the walk uses.
+void RowKinds(Node_QueryExpr* query, std::vector<I_ENode*>& values, std::vector<std::uint32_t>& kinds) {
+    kinds.clear();
     auto* select = ExactCast<Node_QuerySelect>(query);
-    if (!select || !select->get_IsRowOfValues()) return {};
-    SelectList* elements = select->get_SelectList()->get_Elements();
-    std::vector<std::uint32_t> kinds;
-    for (std::uint32_t i = 1; i <= elements->get_Count(); ++i) {
-        auto* expr = dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(i).get());
-        std::uint32_t const kind = RowKind(*expr->get_Value());
-        if (kind == kNotRowKind) return {};
+    if (!select || !select->RowOfValues(values)) return;
+    for (I_ENode* value : values) {
+        std::uint32_t const kind = RowKind(*value);
+        if (kind == kNotRowKind) {
+            kinds.clear();
+            return;
+        }
         kinds.push_back(kind);
     }
-    return kinds;
 }
 
 // Whether a branch of the kinds `next` may join a run of the kinds `run`,
@@ -375,12 +376,15 @@ void Node_RelationalAlgebra::DoExecuteSql(SqlEnvironment& env, Node_Explain* exp
 }
 
 std::size_t Node_RelationalAlgebra::RunOfValuesEnd(std::size_t k, std::size_t stop) const {
-    std::vector<std::uint32_t> run = RowKinds(mOperands[k].query.get());
+    std::vector<I_ENode*> values;
+    std::vector<std::uint32_t> run, next;
+    RowKinds(mOperands[k].query.get(), values, run);
     if (run.empty()) return k + 1;
     std::size_t end = k + 1;
-    while (end < stop && mOperands[end].env == mOperands[k].env &&
-           JoinsRun(run, RowKinds(mOperands[end].query.get())))
-        ++end;
+    for (; end < stop && mOperands[end].env == mOperands[k].env; ++end) {
+        RowKinds(mOperands[end].query.get(), values, next);
+        if (!JoinsRun(run, next)) break;
+    }
     return end;
 }
 
