@@ -47,7 +47,9 @@
 //   keys the join by that record's value;
 // - MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE, m and s of
 //   n / 10 records each with unindexed keys (SQLite: its UPDATE ... FROM),
-//   and the same with a term beside the equality;
+//   the same with a term beside the equality, ON an equality of an
+//   expression (m.k + 0 = s.k) and ON two equalities (m.k = s.k AND m.v =
+//   s.v);
 // - comparisons of each record with the 20 rows of a small uncorrelated
 //   subquery, t.a > ALL (SELECT d.g ...) (SQLite, which has no ALL: its
 //   NOT EXISTS form, the 20 rows found by d's key for each record) and the
@@ -225,6 +227,10 @@ char const* const kMergePeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k";
 char const* const kOuterOn = "SELECT COUNT(*), SUM(t.a) FROM d LEFT JOIN t ON t.dk = d.id AND t.a < d.g * 1000 WHERE d.g < 10";
 char const* const kMergeMixed = "MERGE INTO m USING s ON m.k = s.k AND s.v >= m.v WHEN MATCHED THEN UPDATE SET v = s.v";
 char const* const kMergeMixedPeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k AND s.v >= m.v";
+char const* const kMergeExpr = "MERGE INTO m USING s ON m.k + 0 = s.k WHEN MATCHED THEN UPDATE SET v = s.v";
+char const* const kMergeExprPeer = "UPDATE m SET v = s.v FROM s WHERE m.k + 0 = s.k";
+char const* const kMergeTwo = "MERGE INTO m USING s ON m.k = s.k AND m.v = s.v WHEN MATCHED THEN UPDATE SET v = s.v";
+char const* const kMergeTwoPeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k AND m.v = s.v";
 char const* const kAllCmp = "SELECT COUNT(*) FROM t WHERE t.a > ALL (SELECT d.g FROM d WHERE d.id <= 20)";
 char const* const kAllCmpPeer =
     "SELECT COUNT(*) FROM t WHERE NOT EXISTS (SELECT 1 FROM d WHERE d.id <= 20 AND NOT (t.a > d.g))";
@@ -379,6 +385,10 @@ void BM_Merge_Ours(benchmark::State& s) { Ours_Change<&kMerge>(s); }
 void BM_Merge_Sqlite(benchmark::State& s) { Sqlite_Change<&kMergePeer>(s); }
 void BM_MergeMixed_Ours(benchmark::State& s) { Ours_Change<&kMergeMixed>(s); }
 void BM_MergeMixed_Sqlite(benchmark::State& s) { Sqlite_Change<&kMergeMixedPeer>(s); }
+void BM_MergeExpr_Ours(benchmark::State& s) { Ours_Change<&kMergeExpr>(s); }
+void BM_MergeExpr_Sqlite(benchmark::State& s) { Sqlite_Change<&kMergeExprPeer>(s); }
+void BM_MergeTwo_Ours(benchmark::State& s) { Ours_Change<&kMergeTwo>(s); }
+void BM_MergeTwo_Sqlite(benchmark::State& s) { Sqlite_Change<&kMergeTwoPeer>(s); }
 
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int n : kSizes) b->Arg(n);
@@ -426,6 +436,10 @@ BENCHMARK(BM_OuterOn_Ours)->Apply(Sizes);
 BENCHMARK(BM_OuterOn_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_MergeMixed_Ours)->Apply(Sizes);
 BENCHMARK(BM_MergeMixed_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_MergeExpr_Ours)->Apply(Sizes);
+BENCHMARK(BM_MergeExpr_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_MergeTwo_Ours)->Apply(Sizes);
+BENCHMARK(BM_MergeTwo_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_AllCmp_Ours)->Apply(Sizes);
 BENCHMARK(BM_AllCmp_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_RowIn_Ours)->Apply(Sizes);
@@ -467,7 +481,9 @@ int main(int argc, char** argv) {
                                  "BM_ListCross_Ours" + arg, "BM_ListCross_Sqlite" + arg,
                                  "BM_CrossOrder_Ours" + arg, "BM_CrossOrder_Sqlite" + arg,
                                  "BM_TwoLate_Ours" + arg, "BM_TwoLate_Sqlite" + arg,
-                                 "BM_OverMissing_Ours" + arg, "BM_OverMissing_Sqlite" + arg};
+                                 "BM_OverMissing_Ours" + arg, "BM_OverMissing_Sqlite" + arg,
+                                 "BM_MergeExpr_Ours" + arg, "BM_MergeExpr_Sqlite" + arg,
+                                 "BM_MergeTwo_Ours" + arg, "BM_MergeTwo_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -507,6 +523,9 @@ int main(int argc, char** argv) {
                                k[10].c_str(), k[11].c_str()},
                               {"MERGE ... ON m.k = s.k AND s.v >= m.v (goal: grows as SQLite's)", k[12].c_str(),
                                k[13].c_str()},
+                              {"MERGE ... ON m.k + 0 = s.k (goal: grows as SQLite's)", k[42].c_str(), k[43].c_str()},
+                              {"MERGE ... ON m.k = s.k AND m.v = s.v (goal: grows as SQLite's)", k[44].c_str(),
+                               k[45].c_str()},
                               {"t.a > ALL (SELECT d.g ... 20 rows) / NOT EXISTS (goal 1.0)", k[14].c_str(),
                                k[15].c_str()},
                               {"(t.dk, t.a % 100) IN (SELECT d.id, d.g ... 20 rows) (goal 1.0)", k[16].c_str(),
