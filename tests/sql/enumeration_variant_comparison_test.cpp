@@ -40,6 +40,8 @@ protected:
             Ours(std::string("CREATE INDEX ei_") + column + " ON ei (" + column + ")");
         Ours("CREATE TABLE eb (id INTEGER, e color)");
         Ours("INSERT INTO eb VALUES (1, 'red'), (2, 'blue'), (3, NULL)");
+        Ours("CREATE TABLE et (s VARCHAR(10))");
+        Ours("INSERT INTO et VALUES ('red'), ('blue'), ('zzz')");
     }
     void Ours(std::string const& statement) { ASSERT_EQ(ExecOurs(statement), 0u) << statement; }
     // The ids of the rows, in order.
@@ -111,6 +113,13 @@ TEST_F(EnumerationVariantComparison, EachTestAnswersAlikeWhereverItIsWritten) {
         {"s NOT IN (SELECT e FROM eb WHERE e IS NOT NULL)", {2, 3, 4, 5, 6}},
         {"{e} IN (SELECT e FROM eb)", {1, 4, 6}},
         {"{e} = (SELECT e FROM eb WHERE id = 2)", {4}},
+        // ... and of a text column: each text by the identifier it names.
+        {"{e} IN (SELECT s FROM et)", {1, 4, 6}},
+        {"{e} NOT IN (SELECT s FROM et)", {2, 5}},
+        {"{e} = ANY (SELECT s FROM et)", {1, 4, 6}},
+        {"{e} > ALL (SELECT s FROM et WHERE s <> 'zzz')", {5}},
+        {"{e} IN (SELECT s FROM et WHERE et.s <> {t}.s)", {4, 6}},
+        {"({e}, k) IN (SELECT s, 1 FROM et)", {1}},
         // A variant compares with no value.
         {"v = 5", {}},
         {"5 = v", {}},

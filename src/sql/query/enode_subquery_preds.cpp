@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "expressions/constants/enode_enum.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/make_enode_const.h"
 #include "fields/i_field_ex.h"
@@ -146,8 +147,17 @@ ENode_Pred_RowOverQuery::Row ENode_Pred_RowOverQuery::Tested(RecID id) {
     for (std::uint32_t i = 1; i <= get_ChildCount(); ++i) {
         smart_ptr<I_ENode> child = get_Child(i);
         smart_ptr<I_Value> v = child ? GetValue(child.get(), id) : nullptr;
-        bool const isNull = !v || child->is_null();
-        tested.push_back(isNull ? nullptr : make_enode_const(smart_ptr<I_Value const>(v.get())));
+        if (!v || child->is_null()) {
+            tested.push_back(nullptr);
+            continue;
+        }
+        // An enumeration field's value stays of its type (its number alone
+        // would read a text beside it as a number, not as the identifier
+        // it names).
+        if (smart_ptr<I_Type_Enumerated> type = EnumerationOf(*child); type && child->get_ResultType() == I_ENode::kInt)
+            tested.push_back(smart_ptr<I_ENode>(new ENode_Enum(type, v->get_ULong())));
+        else
+            tested.push_back(make_enode_const(smart_ptr<I_Value const>(v.get())));
     }
     return tested;
 }
