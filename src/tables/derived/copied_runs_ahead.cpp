@@ -1,6 +1,7 @@
 #include "tables/derived/copied_runs_ahead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <utility>
 
@@ -63,27 +64,35 @@ bool CopiedRunsAhead::Gather(Copies const& copies, ArraySet const& rows, RecID p
         }
     }
     // The storage is read on this thread alone: while the parts gather the
-    // columns held, it reads the next column's cells, so the first rounds
-    // of a walk, which read most of them, wait for the slower of the two.
+    // columns held, it reads the cells the others lack, and a second turn
+    // gathers those. Two turns at most, each started and joined once: on a
+    // busy machine each start waits for the workers to get a core.
     if (!copies[0]->Hold(first, rowCount)) return false;
+    std::size_t held = 1;
+    while (held < copies.size() && copies[held]->Held(first, rowCount)) ++held;
+    auto gather = [&](std::size_t from, std::size_t to, std::function<void()> const& meanwhile) {
+        // Each part takes the next run not yet taken until none is left: a
+        // worker that starts late, or loses its core, holds up one run at
+        // most, not a part's share.
+        std::atomic<std::size_t> next{0};
+        RunParallelParts(
+            parts,
+            [&](std::size_t) {
+                for (std::size_t j; (j = next.fetch_add(1, std::memory_order_relaxed)) < mAhead.size();) {
+                    Ahead& ahead = mAhead[j];
+                    for (std::size_t k = from; k < to; ++k) copies[k]->AppendHeld(ahead.ids.data(), count, ahead.runs[k]);
+                }
+            },
+            meanwhile);
+    };
     try {
-        for (std::size_t c = 0; c < copies.size();) {
-            std::size_t end = c + 1;
-            while (end < copies.size() && copies[end]->Held(first, rowCount)) ++end;
-            bool held = true;
-            RunParallelParts(
-                parts,
-                [&](std::size_t part) {
-                    for (std::size_t j = part * runsAPart; j < (part + 1) * runsAPart; ++j) {
-                        Ahead& ahead = mAhead[j];
-                        for (std::size_t k = c; k < end; ++k) copies[k]->AppendHeld(ahead.ids.data(), count, ahead.runs[k]);
-                    }
-                },
-                end < copies.size() ? std::function<void()>([&] { held = copies[end]->Hold(first, rowCount); })
-                                    : std::function<void()>());
-            if (!held) return false;
-            c = end;
-        }
+        bool holds = true;
+        gather(0, held, held < copies.size() ? std::function<void()>([&] {
+            for (std::size_t k = held; k < copies.size() && holds; ++k) holds = copies[k]->Hold(first, rowCount);
+        })
+                                             : std::function<void()>());
+        if (!holds) return false;
+        if (held < copies.size()) gather(held, copies.size(), nullptr);
     } catch (...) {
         // A part that failed leaves its runs unsure.
         Clear();
