@@ -19,7 +19,7 @@ thread_local std::deque<Pending>* tlsPending = nullptr;
 void DeleteEach(Set const& records, I_TableEx& table) {
     smart_ptr<SetIterator> it = records.MakeNewIterator();
     for (RecID r = it->First(); r; r = it->Next())
-        if (table.get_RecordExists(r)) table.DeleteRecord(r);
+        if (table.get_RecordExists(r)) table.DeleteCascadedRecord(r);
 }
 
 }  // namespace

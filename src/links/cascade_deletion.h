@@ -1,6 +1,7 @@
 // Cascading deletion: the records that a deletion rule deletes go through
-// their table's own DeleteRecord (with its triggers, checks and link rules),
-// so deletions chain through the links. The chain runs from a work list,
+// their table's own deletion (DeleteCascadedRecord: its row triggers,
+// checks and link rules; its statement triggers once for the deletion that
+// began the chain), so deletions chain through the links. The chain runs from a work list,
 // not by recursion: the first cascade of a thread deletes its records at
 // once, and the cascades their deletions start wait in the list until the
 // first one's records are gone. A chain of any length thus needs a bounded
@@ -14,7 +15,7 @@ namespace orx {
 
 class I_TableEx;
 
-// Deletes every record of the set through the table's DeleteRecord, in the
+// Deletes every record of the set through the table's DeleteCascadedRecord, in the
 // set's order (nothing for a null set). A failure ends the whole chain: the
 // records deleted before it stay deleted, the waiting ones are dropped.
 void DeleteRecords(smart_ptr<Set> set, I_TableEx* table);

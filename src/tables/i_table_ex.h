@@ -191,6 +191,10 @@ public:
                                                                               bool /*skipMethods*/,
                                                                               bool /*skipIndexes*/) {}
     virtual void DeleteRecord(RecID) {}
+    // DeleteRecord of a record a cascade deletes: its FOR EACH STATEMENT
+    // triggers fire once for the deletion that began the cascade
+    // (StCascadedStatementTriggers), not once for each record.
+    virtual void DeleteCascadedRecord(RecID id) { DeleteRecord(id); }
     // The RecID current after the deletion, 0 when none.
     virtual RecID DeleteRecord_(RecID) { return 0; }
     // The deletion itself (links, indexes, locks, key-value pairs), and the

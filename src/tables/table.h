@@ -248,6 +248,7 @@ public:
     void UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* field, bool skipConstraints,
                                                                       bool skipMethods, bool skipIndexes) override;
     void DeleteRecord(RecID id) override;
+    void DeleteCascadedRecord(RecID id) override;
     RecID DeleteRecord_(RecID id) override;
     // The checks at the head of every public record change: the database
     // open, the encryption key, the storage writable.
@@ -589,6 +590,9 @@ protected:
     // 0x70504 (the RecID, the table's name) unless the record exists: a
     // RecID that names no record is neither changed nor reaches a rule.
     void CheckRecordToChange(RecID id) const;
+    // DeleteRecord; `cascaded`: a cascade's record, whose statement
+    // triggers an open scope of the thread may take.
+    void DeleteRecordFiring(RecID id, bool cascaded);
     // The checks of a deletion of the records (all of the table's with
     // `whole`): the outermost deletion of the thread checks everything it
     // reaches (tables/changes/deletion_plan.h), one nested in it its own

@@ -16,6 +16,7 @@
 #include "kernel/errors/exceptions.h"
 #include "schema/i_key_value_ex.h"
 #include "kernel/objects/i_trigger.h"
+#include "tables/changes/cascaded_statement_triggers.h"
 #include "tables/changes/deletion_plan.h"
 #include "tables/record_values.h"
 #include "tables/index_upkeep/schema_storable_index.h"
@@ -381,7 +382,11 @@ void Table::UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_Field
 
 // ---- deleting ------------------------------------------------------------------------------
 
-void Table::DeleteRecord(RecID id) {
+void Table::DeleteRecord(RecID id) { DeleteRecordFiring(id, false); }
+
+void Table::DeleteCascadedRecord(RecID id) { DeleteRecordFiring(id, true); }
+
+void Table::DeleteRecordFiring(RecID id, bool cascaded) {
     StDatabaseSerial serial(mSerial);
     CheckRecordChangeHead();
     // The row triggers read the old values of the record that goes; 0 is
@@ -395,9 +400,17 @@ void Table::DeleteRecord(RecID id) {
         put_RecID(target);
         mRecord->ReadRecord_Into_PrevValues(nullptr);
     }
-    FireTrigger(kTriggerDelete, kTriggerBefore, false, 0);
-    DeleteRecord_(id);
-    FireTrigger(kTriggerDelete, kTriggerAfter, false, 0);
+    // A cascade's record: the deletion that began the cascade fires this
+    // table's statement triggers, once.
+    if (cascaded && StCascadedStatementTriggers::TakesStatementTriggersOf(*this)) {
+        DeleteRecord_(id);
+    } else {
+        StCascadedStatementTriggers cascades(*this);
+        FireTrigger(kTriggerDelete, kTriggerBefore, false, 0);
+        DeleteRecord_(id);
+        cascades.FireAfter();
+        FireTrigger(kTriggerDelete, kTriggerAfter, false, 0);
+    }
     Count(3);
 }
 

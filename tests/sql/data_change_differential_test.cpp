@@ -11,6 +11,7 @@
 // closed and opened again between rounds. A table of pairs under a
 // compound UNIQUE key takes updates of many rows at once.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -6387,6 +6388,96 @@ TEST_F(DataChangeDifferential, EmptyingATableThatCascadesIntoItselfUpdatesNoRowT
                 EXPECT_EQ(DiffEveryTable(), "");
                 ExpectLeftAsSqlite([&] { return DiffLookupsOfK("n", {"p"}); });
             }
+}
+
+
+// A table's FOR EACH STATEMENT DELETE triggers fire once for the rows the
+// cascades of one DELETE take from it, not once for each row: BEFORE as
+// the first of them goes, AFTER once the statement's rows are gone, before
+// the AFTER trigger of the table the DELETE names, two levels down too. A
+// cascade that reaches no row fires none; a table that cascades into
+// itself fires its own once; a DELETE a restricting row refuses leaves
+// the log as it was. SQLite, which has no statement triggers, runs the
+// triggers' writes around the DELETE.
+TEST_F(DataChangeDifferential, ACascadeFiresTheStatementTriggersOfTheTablesItReachesOnce) {
+    auto logs = [](char const* name, char const* table) {
+        return std::string("INSERT INTO lg VALUES ((SELECT COUNT(*) FROM lg) + 1, '") + name + "', (SELECT COUNT(*) FROM " +
+               table + "))";
+    };
+    auto trigger = [&](char const* name, char const* when, char const* table) {
+        return std::string("CREATE TRIGGER ") + name + " " + when + " DELETE ON " + table + " FOR EACH STATEMENT BEGIN " +
+               logs(name, table) + "; END";
+    };
+    auto fill = [&](bool rowTrigger) {
+        for (char const* t : {"r", "g", "c", "p", "n", "lg", "plg"})
+            ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY)",
+                  "CREATE TABLE c (id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p (id) ON DELETE CASCADE)",
+                  "CREATE TABLE g (id INTEGER PRIMARY KEY, cid INTEGER REFERENCES c (id) ON DELETE CASCADE)",
+                  "CREATE TABLE r (x INTEGER REFERENCES g (id) ON DELETE RESTRICT)",
+                  "CREATE TABLE n (id INTEGER PRIMARY KEY, up INTEGER REFERENCES n (id) ON DELETE CASCADE)",
+                  "CREATE TABLE lg (k INTEGER, tag VARCHAR(8), cnt INTEGER)", "CREATE TABLE plg (id INTEGER)",
+                  "INSERT INTO p VALUES (1), (2), (3), (4)",
+                  "INSERT INTO c VALUES (1, 1), (2, 1), (3, 2), (4, 2), (5, 4)",
+                  "INSERT INTO g VALUES (1, 1), (2, 3), (3, 3), (4, 5)", "INSERT INTO r VALUES (4)",
+                  "INSERT INTO n VALUES (1, NULL), (2, 1), (3, 2), (4, NULL), (5, 4)"});
+        for (auto const& t : {trigger("pbs", "BEFORE", "p"), trigger("pas", "AFTER", "p"), trigger("cbs", "BEFORE", "c"),
+                              trigger("cas", "AFTER", "c"), trigger("gas", "AFTER", "g"), trigger("nbs", "BEFORE", "n"),
+                              trigger("nas", "AFTER", "n")})
+            ASSERT_EQ(ExecOurs(t), 0u) << t;
+        if (rowTrigger)
+            ExecBoth({"CREATE TRIGGER pr AFTER DELETE ON p FOR EACH ROW BEGIN INSERT INTO plg VALUES (OLD.id); END"});
+    };
+    // SQLite's statements: the BEFORE writes, the DELETE, the AFTER writes.
+    auto around = [&](char const* change, std::vector<std::array<char const*, 2>> const& before,
+                      std::vector<std::array<char const*, 2>> const& after) {
+        std::string text;
+        for (auto const& [name, table] : before) text += logs(name, table) + "; ";
+        text += change;
+        for (auto const& [name, table] : after) text += "; " + logs(name, table);
+        return text;
+    };
+    struct Case {
+        char const* change;
+        std::vector<std::array<char const*, 2>> before, after;
+        bool refused;
+    };
+    std::vector<Case> const cases = {
+        {"DELETE FROM p WHERE id IN (1, 2)", {{"pbs", "p"}, {"cbs", "c"}}, {{"cas", "c"}, {"gas", "g"}, {"pas", "p"}}, false},
+        {"DELETE FROM p WHERE id = 2", {{"pbs", "p"}, {"cbs", "c"}}, {{"cas", "c"}, {"gas", "g"}, {"pas", "p"}}, false},
+        // c's rows of 1 hold no row of g.
+        {"DELETE FROM p WHERE id = 1", {{"pbs", "p"}, {"cbs", "c"}}, {{"cas", "c"}, {"gas", "g"}, {"pas", "p"}}, false},
+        {"DELETE FROM p WHERE id = 3", {{"pbs", "p"}}, {{"pas", "p"}}, false},
+        {"DELETE FROM p WHERE id = 4", {{"pbs", "p"}}, {{"pas", "p"}}, true},
+        {"DELETE FROM p", {{"pbs", "p"}}, {{"pas", "p"}}, true},
+        {"DELETE FROM p WHERE id < 4", {{"pbs", "p"}, {"cbs", "c"}}, {{"cas", "c"}, {"gas", "g"}, {"pas", "p"}}, false},
+        {"DELETE FROM c WHERE id >= 3 AND id < 5", {{"cbs", "c"}}, {{"gas", "g"}, {"cas", "c"}}, false},
+        {"DELETE FROM n WHERE id = 1", {{"nbs", "n"}}, {{"nas", "n"}}, false},
+        {"DELETE FROM n", {{"nbs", "n"}}, {{"nas", "n"}}, false},
+    };
+    for (bool const rowTrigger : {false, true})
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.change) + (rowTrigger ? ", a row trigger" : ""));
+            fill(rowTrigger);
+            if (HasFatalFailure()) return;
+            std::string const sqlite = c.refused ? std::string(c.change) : around(c.change, c.before, c.after);
+            std::string const table = std::strstr(c.change, "FROM n") ? "n" : std::strstr(c.change, "FROM c") ? "c" : "p";
+            std::string const where = std::strstr(c.change, "WHERE") ? std::strstr(c.change, "WHERE") : "";
+            std::string const count = "SELECT COUNT(*) FROM " + table + " " + where;
+            EXPECT_EQ(DiffersAsChange(c.change, sqlite.c_str(), count.c_str()), "");
+            EXPECT_EQ(lastChangeRefused, c.refused);
+            if (c.refused) {
+                EXPECT_EQ(lastChangeCode, 0x23502u) << std::hex << lastChangeCode;
+            }
+            ExpectLeftAsSqlite([&] {
+                std::string diff = DiffersAsText("SELECT * FROM lg ORDER BY k", nullptr, Compare::kOrdered);
+                for (int v = 0; v <= 5; ++v)
+                    for (std::string const q : {"SELECT id FROM c WHERE pid = ", "SELECT id FROM g WHERE cid = ",
+                                                "SELECT id FROM n WHERE up = "})
+                        diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
+                return diff;
+            });
+        }
 }
 
 }  // namespace

@@ -44,6 +44,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "tables/changes/cascaded_statement_triggers.h"
 #include "zshared/containers/array_set.h"
 #include "zshared/containers/bit_set.h"
 #include "zshared/containers/set.h"
@@ -189,7 +190,8 @@ private:
 
 // A trigger's body runs statements of their own: a deletion there, while a
 // deletion that fired it runs, is no cascade of it and checks its own reach
-// (the outer plan never saw what the body deletes).
+// (the outer plan never saw what the body deletes), its cascades firing
+// statement triggers for it alone.
 class StDeletionsApart {
 public:
     StDeletionsApart();
@@ -199,6 +201,7 @@ public:
 
 private:
     unsigned mDepth;
+    StCascadesApart mCascades;
 };
 
 }  // namespace orx

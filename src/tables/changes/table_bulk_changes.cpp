@@ -18,6 +18,7 @@
 #include "storage/i_database_storage.h"
 #include "storage/fields/i_fld_storage.h"
 #include "storage/volume/i_volume.h"
+#include "tables/changes/cascaded_statement_triggers.h"
 #include "tables/changes/change_log.h"
 #include "tables/changes/deletion_plan.h"
 #include "tables/record_values.h"
@@ -49,17 +50,21 @@ void Table::DeleteAllRecords(smart_ptr<Set> set) {
     StDatabaseSerial serial(mSerial);
     mGone.Check();
     CheckRecordChangeHead();
+    // The statement triggers of the tables the cascades reach fire once.
+    StCascadedStatementTriggers cascades(*this);
     if (HasTrigger(kTriggerDelete, kTriggerBefore, true) || HasTrigger(kTriggerDelete, kTriggerAfter, true))
         DeleteAllRecords_With_Any_Triggers(std::move(set));
     else if (HasTrigger(kTriggerDelete, kTriggerBefore, false) || HasTrigger(kTriggerDelete, kTriggerAfter, false))
         DeleteAllRecords_With_OnEachStatement_Triggers(std::move(set));
     else
         DeleteAllRecords_NoTriggers(std::move(set));
+    cascades.FireAfter();
 }
 
 void Table::DeleteAllRecords_With_OnEachStatement_Triggers(smart_ptr<Set> set) {
     FireTrigger(kTriggerDelete, kTriggerBefore, false, 0);
     DeleteAllRecords_NoTriggers(std::move(set));
+    StCascadedStatementTriggers::FireAfterBefore(*this);
     FireTrigger(kTriggerDelete, kTriggerAfter, false, 0);
 }
 
@@ -84,6 +89,7 @@ void Table::DeleteAllRecords_With_Any_Triggers(smart_ptr<Set> set) {
         defaults.Judge();
     }
     put_RecID(0);
+    StCascadedStatementTriggers::FireAfterBefore(*this);
     FireTrigger(kTriggerDelete, kTriggerAfter, false, 0);
 }
 
