@@ -13,6 +13,7 @@
 #include "storage/fields/i_fld_storage.h"
 #include "tables/i_table_ex.h"
 #include "tables/changes/change_log.h"
+#include "tables/changes/statement_change.h"
 
 namespace orx {
 
@@ -76,7 +77,10 @@ bool Link2Ex_Imp::LeaveUpdatesOf(I_TableEx const* table, BitSet const* records, 
 }
 
 bool Link2Ex_Imp::LeavesUpdateForEnd(RecID id) const {
-    if (!mUpdated) return false;
+    // A row a trigger's body adds meanwhile (the innermost change no UPDATE
+    // of the table) is no record of the statement's: its pointer is
+    // judged at once.
+    if (!mUpdated || !StStatementChange::FieldsSetIn(get_Table(2))) return false;
     if (id == 0) id = get_Table(2)->get_RecID();
     mUpdatesLeft.push_back(id);
     return true;

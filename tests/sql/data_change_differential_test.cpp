@@ -1935,8 +1935,10 @@ TEST_F(DataChangeDifferential, KeysAndPointersMovedTogetherAreJudgedWhereTheUpda
         {"UPDATE tr SET id = id + 100, p = p + 100", "", 0},
         {"UPDATE tr SET id = id + 100", "", 0x23502},
     };
-    auto fill = [&] {
-        for (char const* t : {"g", "t", "t2", "tt", "tq", "tc", "tn", "tr"})
+    // With row triggers on every table that refers to itself, logging each
+    // row they see: the statement is judged where it ends all the same.
+    auto fill = [&](bool triggered) {
+        for (char const* t : {"g", "t", "t2", "tt", "tq", "tc", "tn", "tr", "lg"})
             ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
         ExecBoth({"CREATE TABLE t (id INTEGER PRIMARY KEY, p INTEGER REFERENCES t (id))",
                   "CREATE TABLE t2 (id INTEGER PRIMARY KEY, p INTEGER REFERENCES t2 (id))",
@@ -1957,7 +1959,18 @@ TEST_F(DataChangeDifferential, KeysAndPointersMovedTogetherAreJudgedWhereTheUpda
         std::string const tr = "CREATE TABLE tr (id INTEGER PRIMARY KEY, p INTEGER REFERENCES tr (id) ON UPDATE ";
         ASSERT_EQ(ExecOurs(tr + "RESTRICT)"), 0u);
         ASSERT_EQ(ExecSqlite(tr + "NO ACTION)"), SQLITE_OK);
-        ExecBoth({"INSERT INTO tr VALUES (1, 2), (2, 1), (3, NULL)"});
+        ExecBoth({"INSERT INTO tr VALUES (1, 2), (2, 1), (3, NULL)", "CREATE TABLE lg (w VARCHAR(4), a INTEGER, b INTEGER)"});
+        if (!triggered) return;
+        for (auto const& [table, key, pointer] : {std::array<char const*, 3>{"t", "id", "p"}, {"t2", "id", "p"},
+                                                  {"tt", "a", "pa"}, {"tq", "b", "pb"}, {"tc", "id", "p"},
+                                                  {"tn", "id", "p"}, {"tr", "id", "p"}})
+            for (char const* when : {"BEFORE", "AFTER"}) {
+                std::string const name = std::string(table) + (*when == 'B' ? "b" : "a");
+                ExecBoth({("CREATE TRIGGER " + name + " " + when + " UPDATE ON " + table +
+                           " FOR EACH ROW BEGIN INSERT INTO lg VALUES ('" + name + "', NEW." + key + ", NEW." +
+                           pointer + "); END")
+                              .c_str()});
+            }
     };
     // Each key and pointer looked up through its index.
     auto lookups = [&] {
@@ -1976,10 +1989,14 @@ TEST_F(DataChangeDifferential, KeysAndPointersMovedTogetherAreJudgedWhereTheUpda
                               Compare::kMultiset);
         return diff;
     };
-    for (int inside = 0; inside < 2; ++inside) {
+    for (int run = 0; run < 4; ++run) {
+        bool const inside = run & 1;
+        bool const triggered = run & 2;
         for (Case const& c : cases) {
-            SCOPED_TRACE(std::string(c.ours) + (inside ? ", in a transaction" : ""));
-            fill();
+            // SQLite's two steps would fire its triggers twice.
+            if (triggered && *c.sqlite) continue;
+            SCOPED_TRACE(std::string(c.ours) + (inside ? ", in a transaction" : "") + (triggered ? ", row triggers" : ""));
+            fill(triggered);
             if (HasFatalFailure()) return;
             if (inside) ExecBoth({"BEGIN TRANSACTION"});
             EXPECT_EQ(DiffersAsChange(c.ours, *c.sqlite ? c.sqlite : nullptr, c.count), "");
@@ -6477,6 +6494,55 @@ TEST_F(DataChangeDifferential, ACascadeFiresTheStatementTriggersOfTheTablesItRea
                         diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
                 return diff;
             });
+        }
+}
+
+
+// An UPDATE of keys and pointers of a table that refers to itself, with
+// row triggers whose bodies change the same table: a pointer an UPDATE of
+// the body writes waits for the outer statement's end, as SQLite's
+// immediate foreign keys do; a row a body adds names a key at once (one
+// of a row the statement writes already). A statement refused leaves
+// every row as it was, in a transaction too, and after a reopen.
+TEST_F(DataChangeDifferential, TheRowsARowTriggerChangesDuringAnUpdateOfKeysAndPointersAreJudged) {
+    auto fill = [&](char const* body) {
+        ExecBoth({"DROP TABLE IF EXISTS t", "CREATE TABLE t (id INTEGER PRIMARY KEY, p INTEGER REFERENCES t (id))",
+                  "INSERT INTO t VALUES (1, 2), (2, 3), (3, 1), (4, NULL)"});
+        ExecBoth({(std::string("CREATE TRIGGER ta AFTER UPDATE ON t FOR EACH ROW WHEN NEW.id = 101 AND OLD.id = 1 BEGIN ") +
+                   body +
+                   "; END")
+                      .c_str()});
+    };
+    struct Case {
+        char const* body;
+        char const* change;
+        bool refused;
+    } const cases[] = {
+        {"INSERT INTO t VALUES (NEW.id + 1000, NEW.id)", "UPDATE t SET id = id + 100, p = p + 100 WHERE id <= 3", false},
+        {"INSERT INTO t VALUES (NEW.id + 1000, 999)", "UPDATE t SET id = id + 100, p = p + 100 WHERE id <= 3", true},
+        {"INSERT INTO t VALUES (NEW.id + 1000, NULL)", "UPDATE t SET id = id + 100, p = p + 100", false},
+        {"UPDATE t SET p = 999 WHERE id = NEW.id", "UPDATE t SET id = id + 100, p = p + 100 WHERE id <= 3", true},
+        {"UPDATE t SET p = 4 WHERE id = NEW.id", "UPDATE t SET id = id + 100, p = p + 100 WHERE id <= 3", false},
+        {"UPDATE t SET p = NULL WHERE id = 4", "UPDATE t SET id = id + 100, p = p + 100 WHERE id <= 3", false},
+    };
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = 0; v <= 1105; v = v == 4 ? 100 : v == 104 ? 999 : v == 999 ? 1101 : v + 1)
+            diff += DiffersAsText("SELECT id FROM t WHERE p = " + std::to_string(v), nullptr, Compare::kMultiset);
+        return diff;
+    };
+    for (bool const inside : {false, true})
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.body) + " / " + c.change + (inside ? ", in a transaction" : ""));
+            fill(c.body);
+            if (HasFatalFailure()) return;
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            ExpectChangesAsSqlite({{c.change, c.refused}});
+            if (c.refused) {
+                EXPECT_EQ(lastChangeCode, 0x23502u) << std::hex << lastChangeCode;
+            }
+            if (inside) ExecBoth({"COMMIT"});
+            ExpectLeftAsSqlite(lookups);
         }
 }
 

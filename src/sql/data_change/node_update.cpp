@@ -71,13 +71,16 @@ BitSet SetPositions(I_TableEx& table, std::vector<I_FieldEx*> const& fields) {
 // Records of a table that refers to itself: a pointer the UPDATE writes
 // may name a key a later record takes, and a key RESTRICT holds may be
 // named only by records whose pointers it writes (a record naming itself
-// too), so those are judged where the statement ends, against the rows it leaves (as SQL's
-// immediate foreign keys are). Not with row triggers, whose bodies run
-// between the records.
+// too), so those are judged where the statement ends, against the rows it
+// leaves (as SQL's immediate foreign keys are), with row triggers too: their
+// bodies see the rows written so far, as SQLite's do, and a pointer an
+// UPDATE of the table in a body writes waits for the same end, one a row
+// it adds names must name a key at once. Not through an INSTEAD OF
+// trigger, whose body makes the changes.
 class StPointersJudgedAtEnd {
 public:
-    StPointersJudgedAtEnd(I_TableEx& table, BitSet const& records, BitSet const& fields, bool rowTriggers) {
-        if (rowTriggers || records.get_IsEmpty() || table.get_LinkCount() == 0) return;
+    StPointersJudgedAtEnd(I_TableEx& table, BitSet const& records, BitSet const& fields, bool insteadOf) {
+        if (insteadOf || records.get_IsEmpty() || table.get_LinkCount() == 0) return;
         if (table.LeaveUpdatesForEnd(&records, &fields)) mTable = &table;
     }
     ~StPointersJudgedAtEnd() {
@@ -429,7 +432,7 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         }
         ++count;
     };
-    StPointersJudgedAtEnd pointers(table, *records, SetPositions(table, set), rowTriggers || mInsteadOf);
+    StPointersJudgedAtEnd pointers(table, *records, SetPositions(table, set), mInsteadOf != nullptr);
     // A default an ON UPDATE SET DEFAULT writes may name a key a later
     // record takes, or one a row trigger adds, before the statement ends.
     StDefaultsJudgedAtEnd const defaults(own, true);
