@@ -64,7 +64,7 @@ void Table::FireTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEach
         // left and OLD the row as it was, whatever the body moves or
         // changes of the table.
         std::optional<StTriggerRow> row;
-        if (forEachRow) row.emplace(*this, time == kTriggerAfter, eventBit != kTriggerInsert);
+        if (forEachRow) row.emplace(*this, time == kTriggerAfter, eventBit != kTriggerInsert, trigger);
         trigger->Execute(id);
     }
     if (guarded && mRecord && mRecord->get_RecID() != current)

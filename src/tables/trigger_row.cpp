@@ -2,7 +2,9 @@
 
 #include "fields/blob/blob_bytes.h"
 #include "fields/i_field_ex.h"
+#include "kernel/objects/i_trigger.h"
 #include "tables/i_table_ex.h"
+#include "zshared/containers/array_set.h"
 
 namespace orx {
 
@@ -12,11 +14,26 @@ thread_local StTriggerRow* tlsInnermostRow = nullptr;
 
 }  // namespace
 
-StTriggerRow::StTriggerRow(I_TableEx& table, bool afterTheChange, bool hasOld)
+StTriggerRow::StTriggerRow(I_TableEx& table, bool afterTheChange, bool hasOld, I_Trigger* trigger)
     : mTable(&table), mAfter(afterTheChange), mOuter(tlsInnermostRow) {
+    // The bytes of a BLOB are copied only for the fields the body reads
+    // through NEW: a row may hold many large ones.
+    smart_ptr<ArraySet> readsOfNew;
+    if (mAfter && trigger && trigger->get_Enabled()) {
+        trigger->Prepare();
+        readsOfNew = trigger->get_DependedFields(kTriggerRefNew);
+    }
     for (std::uint16_t i = 1, n = table.get_FieldCount(); i <= n; ++i) {
         I_FieldEx* f = table.get_FieldEx(i);
-        if (!f || IsBlobOrPicture(*f)) continue;
+        if (!f) continue;
+        if (IsBlobOrPicture(*f)) {
+            if (readsOfNew && readsOfNew->Contains(f->get_ColumnIndex())) {
+                std::string bytes;
+                auto& kept = mNewBytes.emplace_back(f, std::nullopt);
+                if (ReadBlobBytes(*f, bytes)) kept.second = std::move(bytes);
+            }
+            continue;
+        }
         if (mAfter)
             if (smart_ptr<I_Value> v = f->get_Value()) mNew.emplace_back(f, v->Clone(true));
         if (hasOld && !f->get_IsMethod())
@@ -43,6 +60,17 @@ StTriggerRow const* StTriggerRow::Innermost(I_FieldEx const* field) {
 I_Value const* StTriggerRow::NewValueOf(I_FieldEx const* field) {
     StTriggerRow const* row = Innermost(field);
     return row && row->mAfter ? Find(row->mNew, field) : nullptr;
+}
+
+bool StTriggerRow::NewBytesOf(I_FieldEx const* field, std::string const*& bytes) {
+    StTriggerRow const* row = Innermost(field);
+    if (!row || !row->mAfter) return false;
+    for (auto const& [f, kept] : row->mNewBytes)
+        if (f == field) {
+            bytes = kept ? &*kept : nullptr;
+            return true;
+        }
+    return false;
 }
 
 I_Value const* StTriggerRow::OldValueOf(I_FieldEx const* field) {

@@ -337,6 +337,46 @@ TEST_F(TriggerDifferential, AfterBodiesReadTheirNewRowWhileTheyWalkTheirTable) {
     }
 }
 
+// NEW of a BLOB in a row trigger fired after its change is the row's own
+// BLOB while the body walks and changes its table, one of many bytes too,
+// and NULL where the row holds none.
+TEST_F(TriggerDifferential, AfterBodiesReadTheBlobOfTheirNewRowWhileTheyWalkTheirTable) {
+    std::string const longBlob = "x'" + std::string(12000, 'E') + "'";
+    struct Case {
+        std::string trigger;
+        std::string change;
+    };
+    Case const cases[] = {
+        {"CREATE TRIGGER tr AFTER INSERT ON tb FOR EACH ROW BEGIN UPDATE tb SET b = NEW.b WHERE id = 1; END",
+         "INSERT INTO tb VALUES (7, x'AB', 0), (8, x'CD', 0)"},
+        {"CREATE TRIGGER tr AFTER INSERT ON tb FOR EACH ROW BEGIN UPDATE tb SET n = n + 1 WHERE id < 3; "
+         "INSERT INTO seen VALUES (NEW.id, NEW.b); END",
+         "INSERT INTO tb VALUES (7, x'AB', 0), (8, NULL, 0), (9, " + longBlob + ", 0)"},
+        {"CREATE TRIGGER tr AFTER UPDATE ON tb FOR EACH ROW WHEN NEW.id <= 3 BEGIN "
+         "UPDATE tb SET b = NEW.b WHERE id = NEW.id + 3; END",
+         "UPDATE tb SET b = x'1234' WHERE id <= 3"},
+        {"CREATE TRIGGER tr AFTER INSERT ON tb FOR EACH ROW WHEN NEW.id < 100 BEGIN "
+         "INSERT INTO tb VALUES (NEW.id + 100, x'99', 0); INSERT INTO seen VALUES (NEW.id, NEW.b); END",
+         "INSERT INTO tb VALUES (7, " + longBlob + ", 0), (8, x'CD', 0)"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.trigger);
+        for (char const* table : {"tb", "seen"}) {
+            ExecOurs(std::string("DROP TABLE IF EXISTS ") + table);
+            ExecSqlite(std::string("DROP TABLE IF EXISTS ") + table);
+        }
+        Both("CREATE TABLE tb (id INTEGER, b BLOB, n INTEGER)");
+        Both("CREATE TABLE seen (id INTEGER, b BLOB)");
+        for (int i = 1; i <= 6; ++i) Both("INSERT INTO tb VALUES (" + std::to_string(i) + ", x'0" + std::to_string(i) + "', 0)");
+        Both(c.trigger);
+        EXPECT_EQ(ExecOurs(c.change), 0u) << c.change;
+        ASSERT_EQ(ExecSqlite(c.change), SQLITE_OK) << c.change;
+        EXPECT_EQ(DiffEveryTable(), "");
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+    }
+}
+
 // A body may drop its own trigger: the running body ends as it began, and
 // the next change fires nothing.
 TEST_F(TriggerDifferential, ABodyThatDropsItsTriggerEndsSoundly) {

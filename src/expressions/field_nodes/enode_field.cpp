@@ -126,12 +126,16 @@ void ENode_Field::Bind(I_FieldEx* field) {
 
 void ENode_Field::LoadCurrentBytes() {
     std::string bytes;
-    if (!ReadBlobBytes(*mField, bytes)) {
+    PutBytes(ReadBlobBytes(*mField, bytes) ? &bytes : nullptr);
+}
+
+void ENode_Field::PutBytes(std::string const* bytes) {
+    if (!bytes) {
         mValue->put_IsNull(true);
         return;
     }
     static_cast<I_ValueBinary*>(mValue->QueryInterface(IID_I_ValueBinary))
-        ->put_Data(reinterpret_cast<std::uint8_t const*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+        ->put_Data(reinterpret_cast<std::uint8_t const*>(bytes->data()), static_cast<std::uint32_t>(bytes->size()));
 }
 
 smart_ptr<ENode_Field> ENode_Field::Factory(smart_ptr<ENode_Field_Desc> d, I_FieldEx* f, ETriggerReferencing r) {
@@ -202,6 +206,9 @@ void ENode_Field::LoadValueFromField(RecID id) {
         } else if (I_Value const* row = mTriggerReferencing == kTriggerRefNew ? StTriggerRow::NewValueOf(mField)
                                                                                  : nullptr) {
             mValue->Assign(*row);
+        } else if (std::string const* kept = nullptr;
+                   mBytes && mTriggerReferencing == kTriggerRefNew && StTriggerRow::NewBytesOf(mField, kept)) {
+            PutBytes(kept);
         } else if (mBytes && (id == 0 ? !mOwnValue : mTriggerReferencing == kTriggerRefNew)) {
             LoadCurrentBytes();
         } else if (id == 0) {

@@ -30,6 +30,7 @@
 
 #include "expressions/enode.h"
 #include "fields/i_field_ex.h"
+#include "kernel/objects/i_trigger.h"
 #include "values/array_forms.h"
 
 namespace orx {
@@ -37,14 +38,6 @@ namespace orx {
 class ENode_Field_Desc;
 class FieldCellRun;
 class I_Field;
-
-// 1 NEW (the row as it will be written), 2 OLD (the row as it was), any
-// other value a plain column reference.
-enum ETriggerReferencing : std::uint32_t {
-    kTriggerRefNone = 0,
-    kTriggerRefNew = 1,
-    kTriggerRefOld = 2,
-};
 
 // The result type of a field node over a field of the type code (0 for the
 // codes no node reads as a value).
@@ -201,6 +194,8 @@ private:
     void Bind(I_FieldEx* field);
     // The bytes of the field's current record (a BLOB's own buffer).
     void LoadCurrentBytes();
+    // The bytes into the node's BLOB value; null: NULL.
+    void PutBytes(std::string const* bytes);
     // A BLOB or picture field reads bytes into a binary buffer.
     bool mBytes = false;
 };

@@ -34,6 +34,14 @@ enum ETriggerEvent : std::uint16_t {
 
 enum ETriggerActionTime : std::uint32_t { kTriggerTimeNone = 0, kTriggerBefore = 1, kTriggerAfter = 2, kTriggerInsteadOf = 3 };
 
+// 1 NEW (the row as it will be written), 2 OLD (the row as it was), any
+// other value a plain column reference.
+enum ETriggerReferencing : std::uint32_t {
+    kTriggerRefNone = 0,
+    kTriggerRefNew = 1,
+    kTriggerRefOld = 2,
+};
+
 // The kind of object a trigger is attached to (0: none yet).
 enum ETriggeringObjectType : std::uint32_t { kTriggering_Table = 1, kTriggering_View = 2, kTriggering_Database = 3 };
 
