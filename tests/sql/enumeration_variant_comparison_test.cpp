@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -206,6 +207,80 @@ TEST_F(EnumerationVariantComparison, AnEnumerationOrdersAndGroupsByItsNumbers) {
                                Compare::kMultiset),
                       "")
                 << t << "." << c;
+        }
+    }
+}
+
+// Random rows and random comparisons of the enumeration and variant
+// columns: each condition, and its negation, answers in WHERE as the same
+// condition judged inside a CASE, over the table without indexes and the
+// one with, around a reopen; 30 seeds. The texts are identifiers, another
+// case of one, numbers in a text and texts that name nothing.
+TEST_F(EnumerationVariantComparison, RandomConditionsAnswerInWhereAsInACase) {
+    static char const* const kTexts[] = {"'red'", "'green'", "'blue'", "'Red'", "'RED'", "'2'", "'9'", "''", "'zzz'"};
+    static char const* const kOps[] = {"=", "<>", "<", "<=", ">", ">="};
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+        for (char const* table : {"ra", "ri"}) {
+            std::string const t = table;
+            Ours("DROP TABLE IF EXISTS " + t);
+            Ours("CREATE TABLE " + t + " (id INTEGER, e color, w wide, s VARCHAR(10), v VARIANT)");
+        }
+        Ours("CREATE INDEX ri_e ON ri (e)");
+        Ours("CREATE INDEX ri_w ON ri (w)");
+        std::string rows;
+        for (int id = 1; id <= 30; ++id) {
+            auto identifier = [&] { return pick(6) == 0 ? std::string("NULL") : std::string(kTexts[pick(4)]); };
+            rows += (id > 1 ? ", (" : "(") + std::to_string(id) + ", " + identifier() + ", " + identifier() + ", " +
+                    (pick(7) == 0 ? std::string("NULL") : std::string(kTexts[pick(std::size(kTexts))])) + ", " +
+                    (pick(3) == 0 ? std::to_string(static_cast<int>(pick(6)))
+                                  : std::string(kTexts[pick(std::size(kTexts))])) +
+                    ")";
+        }
+        Ours("INSERT INTO ra VALUES " + rows);
+        Ours("INSERT INTO ri VALUES " + rows);
+        auto operand = [&] {
+            switch (pick(4)) {
+                case 0: return std::string(kTexts[pick(std::size(kTexts))]);
+                case 1: return std::to_string(static_cast<int>(pick(6)));
+                case 2: return std::string("s");
+                default: return std::string(pick(2) ? "e" : "w");
+            }
+        };
+        std::vector<std::string> conditions;
+        for (int k = 0; k < 25; ++k) {
+            std::string const column = pick(5) == 0 ? "v" : pick(2) ? "e" : "w";
+            switch (pick(4)) {
+                case 0: conditions.push_back(column + " " + kOps[pick(6)] + " " + operand()); break;
+                case 1: conditions.push_back(operand() + " " + kOps[pick(6)] + " " + column); break;
+                case 2:
+                    conditions.push_back(column + (pick(2) ? " NOT" : "") + " BETWEEN " + operand() + " AND " +
+                                         operand());
+                    break;
+                default:
+                    conditions.push_back(column + (pick(2) ? " NOT" : "") + " IN (" + operand() + ", " + operand() +
+                                         ", " + kTexts[pick(std::size(kTexts))] + ")");
+                    break;
+            }
+        }
+        for (bool reopened : {false, true}) {
+            for (std::string const& condition : conditions) {
+                for (std::string const& form : {condition, "NOT (" + condition + ")"}) {
+                    try {
+                        std::vector<long long> const judged =
+                            Ids("SELECT id FROM ra WHERE CASE WHEN " + form + " THEN 1 ELSE 0 END = 1 ORDER BY id");
+                        for (char const* table : {"ra", "ri"})
+                            EXPECT_EQ(Ids(std::string("SELECT id FROM ") + table + " WHERE " + form + " ORDER BY id"),
+                                      judged)
+                                << form << " over " << table << ", seed " << seed << (reopened ? ", reopened" : "");
+                    } catch (xException const& e) {
+                        ADD_FAILURE() << last << ": error " << std::hex << e.get_ErrorCode() << ", seed " << std::dec
+                                      << seed;
+                    }
+                }
+            }
+            Reopen();
         }
     }
 }
