@@ -214,6 +214,11 @@ std::uint32_t File::DoWritePieces(BytePiece const* pieces, std::uint32_t count, 
 
 // ---- changes held in memory
 
+namespace {
+// The longest run that held writes side by side join into.
+constexpr std::size_t kMostJoinedBytes = std::size_t{64} << 10;
+}  // namespace
+
 void File::ForgetPendingLength() noexcept {
     mLengthPending = false;
     mHeld.clear();
@@ -248,29 +253,42 @@ bool File::HoldChange(std::size_t bytes) {
 }
 
 void File::HoldWrite(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos, std::uint32_t n) {
-    // A range written again (a header, a map node) takes the place of its
-    // earlier write when nothing held since reaches into it.
-    HeldChange* same = nullptr;
+    // A write beside or over an earlier held write (the records of a files
+    // table written one after another, a header or a map node written
+    // again) joins it when nothing held since reaches into the new range:
+    // applied in the earlier one's place it leaves the same bytes, and the
+    // file keeps few changes, each one write at the release.
+    std::uint64_t const end = pos + n;
+    HeldChange* join = nullptr;
     for (std::size_t i = mHeld.size(); i-- > 0;) {
         HeldChange& c = mHeld[i];
-        if (!c.cut && !c.zeros && c.pos == pos && c.bytes.size() == n) {
-            same = &c;
+        std::uint64_t const cEnd = c.pos + c.size();
+        if (!c.cut && !c.zeros && c.pos <= end && pos <= cEnd) {
+            std::uint64_t const from = std::min(c.pos, pos), to = std::max(cEnd, end);
+            if (to - from <= kMostJoinedBytes) join = &c;
             break;
         }
-        if (c.cut ? c.pos < pos + n : c.pos < pos + n && pos < c.pos + c.size()) break;
+        if (c.cut ? c.pos < end : c.pos < end && pos < cEnd) break;
     }
-    if (!same) {
-        same = &mHeld.emplace_back();
-        same->pos = pos;
-        same->bytes.resize(n);
+    if (join) {
+        std::uint64_t const from = std::min(join->pos, pos), to = std::max(join->pos + join->bytes.size(), end);
+        std::size_t const before = join->bytes.size();
+        if (from < join->pos) join->bytes.insert(join->bytes.begin(), static_cast<std::size_t>(join->pos - from), 0);
+        join->bytes.resize(static_cast<std::size_t>(to - from));
+        join->pos = from;
+        mHeldBytes += join->bytes.size() - before;
+    } else {
+        join = &mHeld.emplace_back();
+        join->pos = pos;
+        join->bytes.resize(n);
         mHeldBytes += n;
     }
-    char* to = same->bytes.data();
+    char* to = join->bytes.data() + (pos - join->pos);
     for (std::uint32_t i = 0; i < count; ++i) {
         if (pieces[i].size != 0) std::memcpy(to, pieces[i].data, pieces[i].size);
         to += pieces[i].size;
     }
-    if (pos + n > mLength) mLength = pos + n;
+    if (end > mLength) mLength = end;
 }
 
 void File::HoldZeros(std::uint64_t pos, std::uint64_t n) {

@@ -322,6 +322,7 @@ TEST(FileDisk, ChangesHeldForAWatcherReadBackAndReachTheDiskAsTheyWereMade) {
         // Runs of zeros from a stream of their own: a file cut page by page
         // writes them backwards, side by side, between its other writes.
         std::mt19937_64 zeroRuns(seed * 31 + 7);
+        std::mt19937_64 records(seed * 57 + 3);
         for (int op = 0; op < 40; ++op) {
             std::uint64_t const length = plain->get_Length();
             if (zeroRuns() % 3 == 0) {
@@ -334,6 +335,20 @@ TEST(FileDisk, ChangesHeldForAWatcherReadBackAndReachTheDiskAsTheyWereMade) {
                     end = at;
                 }
                 EXPECT_EQ(file.get_HeldBytes(), bytesBefore) << "held zeros took room for their bytes";
+            }
+            // Records written side by side, forwards or backwards, from a
+            // stream of their own: each joins the held write beside it.
+            if (records() % 3 == 0) {
+                std::uint64_t at = records() % (length + 5000);
+                bool const backwards = records() % 2;
+                for (std::uint64_t k = 2 + records() % 6; k-- > 0;) {
+                    std::string bytes(1 + records() % 300, '\0');
+                    for (char& c : bytes) c = static_cast<char>(records());
+                    auto const n = static_cast<std::uint32_t>(bytes.size());
+                    if (backwards) at = at > n ? at - n : 0;
+                    EXPECT_EQ(held->Write(bytes.data(), at, n), plain->Write(bytes.data(), at, n));
+                    if (!backwards) at += n;
+                }
             }
             switch (random() % 6) {
                 case 0:
@@ -392,6 +407,50 @@ TEST(FileDisk, ChangesHeldForAWatcherReadBackAndReachTheDiskAsTheyWereMade) {
         EXPECT_EQ(file.get_HeldBytes(), 0u);
         file.put_ChangeWatch(nullptr);
     }
+}
+
+// Held writes side by side (a files table's records, made one after
+// another, some written again) go out as one write of the run they make,
+// and a held change between that reaches into the run keeps the writes
+// after it apart, in their order.
+TEST(FileDisk, HeldWritesSideBySideGoOutAsOneWrite) {
+    test::TempFolder tmp;
+    HoldingWatch watch;
+    watch.path = tmp.str() + "/records.bin";
+    auto f = DiskFile(tmp, "records.bin");
+    f->Create();
+    auto& file = dynamic_cast<File&>(*f);
+    file.put_ChangeWatch(&watch, true);
+    std::string expected;
+    for (int i = 0; i < 900; ++i) {
+        std::string record(48, static_cast<char>('a' + i % 26));
+        f->Write(record.data(), expected.size(), 48);
+        expected += record;
+        // The record before it is written again, as a table's last record
+        // is when the next one links to it.
+        if (i > 0) {
+            expected.replace(expected.size() - 96, 8, "linked!!");
+            f->Write("linked!!", expected.size() - 96, 8);
+        }
+    }
+    EXPECT_LT(file.get_HeldBytes(), 2 * expected.size()) << "the run's bytes are held once";
+    static FileSystemOps const ops = CountingOps::Make();
+    FileSystemOps const* saved = gpFileSystemOps;
+    gpFileSystemOps = &ops;
+    int const writesBefore = CountingOps::sWrites;
+    f->Flush();
+    int const runWrites = CountingOps::sWrites - writesBefore;
+    EXPECT_TRUE(DiskBytes(watch.path) == expected);
+    // A cut inside the run between two writes beside it: the second must
+    // not join the first, or the cut would take its bytes away.
+    f->Write("12345678", 0, 8);
+    f->put_Length(4, true);
+    f->Write("abcd", 4, 4);
+    f->Flush();
+    gpFileSystemOps = saved;
+    EXPECT_EQ(runWrites, 1);
+    EXPECT_EQ(DiskBytes(watch.path), "1234abcd");
+    file.put_ChangeWatch(nullptr);
 }
 
 // Held changes go out at the close, before the watcher goes and past the
