@@ -3,8 +3,10 @@
 // on both sides and empty tables, joined INNER, LEFT, RIGHT, FULL and
 // CROSS with ON (one or two equalities, conditions on either side), USING
 // and FROM lists with WHERE equalities (an item at times a join of two
-// written after the comma without parentheses, the items at times in an
-// order in which some meet the others only through a later one), then
+// written after the comma without parentheses, met at times by a value
+// over both of its tables, a COALESCE or a CASE over the side an outer
+// step leaves missing; the items at times in an order in which some meet
+// the others only through a later one), then
 // filtered by WHERE conditions that reach the NULLs an outer join adds;
 // some ordered and limited; some grouped by keys of the joined tables
 // (NULLs an outer join adds among them) with aggregates over either side
@@ -168,6 +170,10 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
     // empty text, NULL): its own generator, so that the joins of a seed
     // stay those of the runs before it.
     JoinGenerator texted(seed + 6262u);
+    // A FROM list's join item met by a value over both of its tables: its
+    // own generator, so that the joins of a seed stay those of the runs
+    // before it.
+    JoinGenerator twoSided(seed + 7373u);
     std::string withTable;
     if (named.Chance(30)) {
         withTable = names[static_cast<std::size_t>(named.Pick(4))];
@@ -205,6 +211,20 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
                     item += comma.Chance(20) ? " USING (k)" : " ON " + comma.Column(alias) + " = " + comma.Column(partner);
                 peerItem = "(" + item + ")";
                 if (i > 0 && comma.Chance(30)) equality = comma.Column(earlier) + " = " + comma.Column(partner);
+                // At times a key over both tables of the join (the missing
+                // side's NULLs replaced), or a CASE over either.
+                if (i > 0 && twoSided.Chance(30)) {
+                    std::string const at = twoSided.Column(earlier);
+                    switch (twoSided.Pick(4)) {
+                        case 0: equality = "COALESCE(" + partner + ".k, " + alias + ".v, 2) = " + at; break;
+                        case 1: equality = at + " = COALESCE(" + alias + ".k, " + partner + ".v)"; break;
+                        case 2:
+                            equality = "CASE WHEN " + partner + ".k IS NULL THEN " + alias + ".v ELSE " + partner +
+                                       ".k END = " + at;
+                            break;
+                        default: equality = "CASE WHEN " + partner + ".v > 2 THEN " + partner + ".k END = " + at; break;
+                    }
+                }
                 aliases.push_back(partner);
             }
             items.emplace_back(item, peerItem);

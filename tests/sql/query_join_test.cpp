@@ -1160,18 +1160,18 @@ TEST_F(QueryJoin, ANameAJoinInParenthesesSharesReadsFromOutsideAsSqlite) {
              Refused{"SELECT k, qb.id, qa.id, qd.id FROM qb, (qa RIGHT JOIN qd USING (k))", 0x81514},
              Refused{"SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x > k", 0x81514},
              Refused{"SELECT k, qb.id FROM (qa JOIN qd USING (k)), qb, qb AS b2 WHERE b2.x = k", 0x81514},
-             // An expression of the name a FULL JOIN's USING shares reads
-             // two tables: no step can key it (each would judge every pair).
-             Refused{"SELECT k, qb.id FROM (qa FULL JOIN qd USING (k)), qb WHERE qb.x = ABS(k)", 0x81514},
          })
         EXPECT_EQ(TextFails(refused.text), refused.code) << refused.text;
     // One over a later table of the item joins it, the item first; an
     // item the ON names that meets only the item whose step names it comes
     // first, that item after it, the rest after them (both were refused
-    // 0x81514).
+    // 0x81514). An expression of the name a FULL JOIN's USING shares reads
+    // two tables: the item is built on its own and its rows keyed by the
+    // value (it was refused 0x81514).
     ExpectAsSqliteAroundAReopen(std::vector<std::string>{
         "SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x + 1 = qd.x",
         "SELECT * FROM qc, qa, qb JOIN qd ON qd.x = qa.x WHERE qb.id = qc.id AND qa.k = qd.k",
+        "SELECT k, qb.id FROM (qa FULL JOIN qd USING (k)), qb WHERE qb.x = ABS(k)",
     });
 }
 
@@ -2274,6 +2274,23 @@ TEST_F(QueryJoin, AJoinWithAnOuterStepOrSharedNamesIsMetByValuesOverALaterTable)
          "WHERE CASE WHEN kc.k IS NULL THEN 3 ELSE kc.k END = ka.k AND ka.id = CASE WHEN ke.id < 20 THEN ke.id END",
          true},
         {ids + "ka JOIN " + left + " ON CASE WHEN kc.k IS NULL THEN 3 ELSE kc.k END = ka.k", true},
+        // A key over two tables of the join (it was refused 0x81514): the
+        // join is built on its own, its rows keyed by the value once a row
+        // (the first table's where the outer step left the second's missing).
+        {ids + "ka, " + left + " WHERE COALESCE(kc.k, kb.k, 3) = ka.k", true},
+        {ids + left + ", ka WHERE ka.k = COALESCE(kc.k, kb.k, 3)", true},
+        {ids + "ka, " + left + " WHERE COALESCE(kc.id, kb.k * 2) = ka.id + 1", true},
+        {ids + "ka, " + left + " WHERE CASE WHEN kc.k IS NULL THEN kb.k ELSE kc.k END = ka.k", true},
+        {ids + "ka, " + left + " WHERE kc.s || kb.s = ka.s || ka.s", true},
+        {ids + "ka, (kb FULL JOIN kc ON kb.id = kc.k) WHERE COALESCE(kc.k, kb.k, 3) = ka.k", true},
+        {ids + "ka, (kb RIGHT JOIN kc ON kb.id = kc.k) WHERE COALESCE(kb.k, kc.id) = ka.id", true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id FROM ka, kd, " + left + " WHERE ka.id = kd.id AND COALESCE(kc.k, kb.k, 3) = kd.k",
+         true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id, ke.id FROM ka, " + left + ", (kd LEFT JOIN ke ON kd.id = ke.k) "
+         "WHERE COALESCE(kc.k, kb.k, 3) = ka.k AND COALESCE(ke.id, kd.k, 4) = ka.id",
+         true},
+        {"SELECT COUNT(*), SUM(kc.id), kb.k FROM ka, " + left + " WHERE COALESCE(kc.k, kb.k, 3) = ka.k GROUP BY kb.k",
+         true},
     };
     ExpectAsSqliteAndKeyed(cases);
     // A key over the missing side that reads a bound parameter: each run

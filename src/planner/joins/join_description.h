@@ -112,6 +112,11 @@ public:
     // every pair; the equality still judges the pairs. Null: none.
     smart_ptr<I_ENode> mKeyValues[2];
     smart_ptr<TableOrAlias> mKeyTables[2];
+    // A group's key value over several of its tables: each table it reads
+    // at the index of its position in the statement's tables less one
+    // (null elsewhere), so that a row of the group binds the value's fields
+    // to its records (Set_JoinMixedFields_Values). Empty: mKeyTables[1] alone.
+    std::vector<smart_ptr<TableOrAlias>> mKeyRowTables;
     // How the equality reads the two values (JoinExpressionKeys::ReadingOf)
     // and the collator it compares texts by.
     std::uint32_t mKeyReading = 0;

@@ -158,11 +158,15 @@ bool JoinExpressionKeys::KeyOf(I_ENode& expression, RecID record, std::uint64_t&
     return !expression.is_null();
 }
 
-bool JoinExpressionKeys::Build(I_ENode& expression, Set const& records) {
-    mRecords.clear();
+bool JoinExpressionKeys::KeysReadable() const {
     if (mReading == kReadText && mCollator && !IsUnitsCollator(mCollator) && !mCollator->get_Imp()) return false;
     // No type to read a text by: the pairs are judged each.
-    if (mReading == kReadEnum && !mEnumeration) return false;
+    return mReading != kReadEnum || mEnumeration;
+}
+
+bool JoinExpressionKeys::Build(I_ENode& expression, Set const& records) {
+    mRecords.clear();
+    if (!KeysReadable()) return false;
     mRecords.reserve(records.get_Count());
     ForEachInSet(records, [&](RecID r) {
         std::uint64_t key = 0;
@@ -195,18 +199,41 @@ bool JoinExpressionKeys::BuildWithMissing(I_ENode& expression, Set const& record
     return true;
 }
 
+namespace {
+
+// While it lives, the fields hold values of their own; then they read their
+// records again.
+struct OwnValuesOf {
+    std::vector<ENode_Field*> const& fields;
+    ~OwnValuesOf() {
+        for (ENode_Field* field : fields) field->SetOwnValueMode(false);
+    }
+};
+
+}  // namespace
+
+bool JoinExpressionKeys::BuildOverRows(I_ENode& expression, std::size_t count,
+                                       std::function<void(std::size_t)> const& bind) {
+    mRecords.clear();
+    if (!KeysReadable()) return false;
+    std::vector<ENode_Field*> fields;
+    CollectFields(expression, fields);
+    OwnValuesOf const restore{fields};
+    for (std::size_t row = 0; row < count; ++row) {
+        bind(row);
+        std::uint64_t key = 0;
+        if (KeyOf(expression, 0, key)) mRecords[key].push_back(static_cast<RecID>(row));
+    }
+    return true;
+}
+
 bool JoinExpressionKeys::KeyOverMissing(I_ENode& expression, std::uint64_t& key) const {
     if (NullWhereItsFieldsAre(expression)) return false;
     std::vector<ENode_Field*> fields;
     CollectFields(expression, fields);
     // Each field reads a NULL of its own while the key is computed, then
     // its records again.
-    struct Restore {
-        std::vector<ENode_Field*> const& fields;
-        ~Restore() {
-            for (ENode_Field* field : fields) field->SetOwnValueMode(false);
-        }
-    } restore{fields};
+    OwnValuesOf const restore{fields};
     for (ENode_Field* field : fields) {
         field->SetOwnValueMode(true);
         field->Assign(nullptr);

@@ -21,7 +21,9 @@
 // text by the identifier it names).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -66,6 +68,12 @@ public:
     // Build, the records of a missing record (record 0) filed as well,
     // under the value over NULLs where it is not NULL.
     bool BuildWithMissing(I_ENode& expression, Set const& records);
+    // The rows 0 to count - 1 of a join (in place of records) by the value
+    // of an expression over several of its tables: `bind` puts the
+    // expression's fields on the row's records (a missing one reads NULL)
+    // before its value is read; the fields read their tables again after.
+    // Find then answers the rows.
+    bool BuildOverRows(I_ENode& expression, std::size_t count, std::function<void(std::size_t)> const& bind);
 
 private:
     // The value's key; false for NULL.
@@ -74,6 +82,8 @@ private:
     // NULL; false for NULL.
     bool KeyOverMissing(I_ENode& expression, std::uint64_t& key) const;
     bool TextKey(I_ENode& expression, RecID record, std::uint64_t& key) const;
+    // Whether the texts' collator gives keys (Build's and BuildOverRows' test).
+    bool KeysReadable() const;
 
     std::uint32_t mReading;
     I_Collator* mCollator;

@@ -14,6 +14,7 @@
 // unless no equality links the two (each with each, as written). The ON's
 // rest then judges each pair, and the side the join keeps gets back each
 // row of it that lost all of its pairs.
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "planner/joins/join_explain_step.h"
 #include "planner/joins/join_expression_keys.h"
 #include "planner/joins/join_search.h"
+#include "zshared/containers/mem_ptr.h"
 
 namespace orx {
 
@@ -115,7 +117,20 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
     std::unordered_map<RecID, std::vector<std::size_t>> byRecord;
     bool byValues = !head.mLink && earlierKey && groupKey && head.mKeyReading != 0 && head.mKeyTables[1] &&
                     earlierColumn != 0 && earlierColumn <= m && leftRows && groupCount != 0;
-    if (byValues) {
+    // A key over several of the group's tables: its value once a row of
+    // the group, the rows filed by it in place of records.
+    bool const overRows = byValues && !head.mKeyRowTables.empty();
+    if (overRows) {
+        MemPtr<unsigned int> bound(static_cast<std::uint32_t>(head.mKeyRowTables.size()));
+        std::fill(bound.get(), bound.get() + bound.count(), 0u);
+        std::vector<std::pair<std::size_t, std::size_t>> columns;  // (at in bound, column of the group)
+        for (std::size_t at = 0; at < head.mKeyRowTables.size(); ++at)
+            if (head.mKeyRowTables[at]) columns.emplace_back(at, columnOf(head.mKeyRowTables[at].get()));
+        byValues = keys.BuildOverRows(*groupKey, groupCount, [&](std::size_t g) {
+            for (auto const& [at, column] : columns) bound.get()[at] = groupRows[g * k + column];
+            groupKey->Set_JoinMixedFields_Values(&bound);
+        });
+    } else if (byValues) {
         std::size_t const keyColumn = columnOf(head.mKeyTables[1].get());
         I_TableEx* table = head.mKeyTables[1]->get_Table();
         smart_ptr<BitSet> records = table ? table->SelectNoneRecords() : nullptr;
@@ -135,6 +150,10 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
             std::vector<RecID> const* const partners = l == 0 ? overMissing : keys.Find(*earlierKey, l);
             if (!partners) continue;
             for (RecID r : *partners) {
+                if (overRows) {
+                    write(r);
+                    continue;
+                }
                 auto const it = byRecord.find(r);
                 if (it == byRecord.end()) continue;
                 for (std::size_t g : it->second) write(g);

@@ -576,6 +576,7 @@ void Node_JoinSpec::Reset() {
     mRightSides.clear();
     mKeyValues[0] = mKeyValues[1] = nullptr;
     mKeyPositions[0] = mKeyPositions[1] = 0;
+    mKeyRowPositions.clear();
     mKeyReading = 0;
     mKeyCollator = nullptr;
     mKeyRunValues.clear();
@@ -1126,18 +1127,19 @@ bool IsRunValue(I_ENode* node) {
     return node->is_indirect() && (node->is_const() || !node->is_fieldDependent());
 }
 
-// Whether the value is computed from the fields of the table at `position`
-// and constants alone (a CAST's type among them), and with runValues the
-// values of IsRunValue.
-bool ReadsOnlyItsTable(I_ENode* node, std::uint32_t position, bool runValues) {
+// Whether the value is computed from the fields of the tables at
+// `positions` and constants alone (a CAST's type among them), and with
+// runValues the values of IsRunValue.
+bool ReadsOnlyItsTables(I_ENode* node, std::vector<std::uint32_t> const& positions, bool runValues) {
     if (!node) return false;
-    if (auto* field = dynamic_cast<ENode_Field*>(node)) return field->get_JoinColumnIndex() == position;
+    if (auto* field = dynamic_cast<ENode_Field*>(node))
+        return std::find(positions.begin(), positions.end(), field->get_JoinColumnIndex()) != positions.end();
     if (node->is_indirect() || dynamic_cast<ENode_Const_Bind*>(node)) return runValues && IsRunValue(node);
     // A CASE's parts are no children of it: ForEachOperand reaches them.
     bool operands = false, only = true;
     ForEachOperand(node, [&](I_ENode* operand) {
         operands = true;
-        only = only && ReadsOnlyItsTable(operand, position, runValues);
+        only = only && ReadsOnlyItsTables(operand, positions, runValues);
     });
     if (!operands)
         return dynamic_cast<ENode_Int*>(node) || dynamic_cast<ENode_UInt*>(node) ||
@@ -1179,8 +1181,13 @@ smart_ptr<I_ENode> KeyValueCopy(I_ENode& side, std::vector<smart_ptr<I_ENode>>& 
 
 bool Node_JoinSpec::ValuesKeyAStep(I_ENode* a, std::uint32_t aTable, I_ENode* b, std::uint32_t bTable,
                                    bool runValues) {
-    return a && b && JoinExpressionKeys::ReadingOf(*a, *b) != 0 && ReadsOnlyItsTable(a, aTable, runValues) &&
-           ReadsOnlyItsTable(b, bTable, runValues);
+    return ValuesKeyAStep(a, aTable, b, std::vector<std::uint32_t>{bTable}, runValues);
+}
+
+bool Node_JoinSpec::ValuesKeyAStep(I_ENode* a, std::uint32_t aTable, I_ENode* b,
+                                   std::vector<std::uint32_t> const& bTables, bool runValues) {
+    return a && b && !bTables.empty() && JoinExpressionKeys::ReadingOf(*a, *b) != 0 &&
+           ReadsOnlyItsTables(a, {aTable}, runValues) && ReadsOnlyItsTables(b, bTables, runValues);
 }
 
 ENode_Pred* Node_JoinSpec::KeyableEquality(I_ENode* part) {
@@ -1202,14 +1209,18 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& ea
         if (!equality) continue;
         smart_ptr<I_ENode> sides[2] = {equality->get_Child(1), equality->get_Child(2)};
         std::vector<std::uint32_t> reads[2] = {TablesRead(sides[0].get()), TablesRead(sides[1].get())};
-        if (reads[0].size() != 1 || reads[1].size() != 1) continue;
+        if (reads[0].empty() || reads[1].empty()) continue;
         if (isJoined(reads[0].front())) {
             std::swap(sides[0], sides[1]);
             std::swap(reads[0], reads[1]);
         }
+        // The joined side may read several tables of a group built on its
+        // own (COALESCE(c.k, b.k, 3)): its value is computed once a row of
+        // the group. An earlier side reads one table.
+        if (reads[0].size() != 1 || (reads[1].size() != 1 && joined.size() < 2)) continue;
         std::uint32_t const from = reads[0].front(), to = reads[1].front();
-        if (!isJoined(to) || !earlier.Has(from)) continue;
-        if (!ValuesKeyAStep(sides[0].get(), from, sides[1].get(), to, true)) continue;
+        if (!std::all_of(reads[1].begin(), reads[1].end(), isJoined) || !earlier.Has(from)) continue;
+        if (!ValuesKeyAStep(sides[0].get(), from, sides[1].get(), reads[1], true)) continue;
         std::uint32_t const reading = JoinExpressionKeys::ReadingOf(*sides[0], *sides[1]);
         std::vector<smart_ptr<I_ENode>> runValues;
         smart_ptr<I_ENode> copies[2] = {KeyValueCopy(*sides[0], runValues), KeyValueCopy(*sides[1], runValues)};
@@ -1220,6 +1231,7 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& ea
         mKeyCollator = equality->get_Collator();
         mKeyPositions[0] = from;
         mKeyPositions[1] = to;
+        if (reads[1].size() > 1) mKeyRowPositions = reads[1];
         mLeft = from;
         return;
     }

@@ -142,6 +142,10 @@ public:
     // two values, copies bound to the tables' fields. Null: none.
     smart_ptr<I_ENode> const* get_KeyValues() const { return mKeyValues; }
     std::uint32_t const* get_KeyPositions() const { return mKeyPositions; }
+    // Where the group's key value reads several of its tables: their
+    // positions (the value is computed once a row of the group). Empty: it
+    // reads the table at get_KeyPositions()[1] alone.
+    std::vector<std::uint32_t> const& get_KeyRowPositions() const { return mKeyRowPositions; }
     // How the equality reads the two values, and the collator of its texts.
     std::uint32_t get_KeyReading() const { return mKeyReading; }
     // Whether a key value also reads a value one run of the join holds
@@ -224,6 +228,9 @@ public:
     // The part as an equality whose two values may key a step (no
     // subquery in it); null for any other part.
     static ENode_Pred* KeyableEquality(I_ENode* part);
+    // The same where b reads the tables at bTables (those of one group).
+    static bool ValuesKeyAStep(I_ENode* a, std::uint32_t aTable, I_ENode* b, std::vector<std::uint32_t> const& bTables,
+                               bool runValues);
 
 private:
     void Reset();
@@ -277,6 +284,7 @@ private:
     std::vector<RightSide> mRightSides;
     smart_ptr<I_ENode> mKeyValues[2];
     std::uint32_t mKeyPositions[2] = {0, 0};
+    std::vector<std::uint32_t> mKeyRowPositions;
     std::uint32_t mKeyReading = 0;
     I_Collator* mKeyCollator = nullptr;
     std::vector<smart_ptr<I_ENode>> mKeyRunValues;

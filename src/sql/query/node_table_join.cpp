@@ -450,6 +450,10 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
                 pair->mKeyValues[i] = s->get_KeyValues()[i];
                 pair->mKeyTables[i] = refs->get_ItemAt(s->get_KeyPositions()[i]);
             }
+        for (std::uint32_t p : s->get_KeyRowPositions()) {
+            if (pair->mKeyRowTables.size() < p) pair->mKeyRowTables.resize(p);
+            pair->mKeyRowTables[p - 1] = refs->get_ItemAt(p);
+        }
         pair->mKeyReading = s->KeyReadingOfThisRun();
         pair->mKeyCollator = s->get_KeyCollator();
         pair->mRightKey = s->get_RightKey();

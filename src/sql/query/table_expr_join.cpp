@@ -308,11 +308,15 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
         // join the rows so far one by one (an outer step or shared names
         // inside): it joins one plain table alone, which then comes after
         // it, keyed by those values.
+        // overRows: a value over several tables of a join (COALESCE(c.k,
+        // b.k, 3) = a.k): the join comes after several items, built on its
+        // own, its rows keyed by the value once a row.
         struct Meeting {
             smart_ptr<I_ENode> part;
             std::uint32_t item;
             std::vector<std::uint32_t> others;
             bool late;
+            bool overRows = false;
         };
         std::vector<Meeting> meetings;
         for (auto const& part : parts) {
@@ -338,10 +342,23 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             bool const valued = !keySides && read[0].size() == 1 && read[1].size() == 1 &&
                                 Node_JoinSpec::ValuesKeyAStep(sides[0], read[0].front(), sides[1], read[1].front(),
                                                               true);
-            if (!keySides && !valued) continue;
             std::vector<std::uint32_t> const left = itemsOf(sides[0]);
             std::vector<std::uint32_t> const right = itemsOf(sides[1]);
             if (left.empty() || right.empty()) continue;
+            if (!keySides && !valued) {
+                for (int side = 0; side < 2; ++side) {
+                    std::vector<std::uint32_t> const& several = side == 0 ? left : right;
+                    std::vector<std::uint32_t> const& one = side == 0 ? right : left;
+                    if (read[side].size() < 2 || read[1 - side].size() != 1 || several.size() != 1 ||
+                        one.size() != 1 || several == one ||
+                        !dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(several.front()).get()) ||
+                        !Node_JoinSpec::ValuesKeyAStep(sides[1 - side], read[1 - side].front(), sides[side],
+                                                       read[side], true))
+                        continue;
+                    meetings.push_back({part, several.front(), one, true, true});
+                }
+                continue;
+            }
             if (left.size() == 1 && left == right) {
                 // Over two tables of one join: the step inside it that joins
                 // the later one pairs their rows by it, as its own ON would
@@ -475,6 +492,7 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             auto meetsJoined = [&](Meeting const& m) {
                 if (m.late && (late == kNotLate || (late == kAfterOnePlainTable && (joinedCount != 1 || !alone))))
                     return false;
+                if (m.overRows && late != kAnywhere) return false;
                 return !joined[m.item] &&
                        std::all_of(m.others.begin(), m.others.end(), [&](std::uint32_t o) { return joined[o]; }) &&
                        std::all_of(needs[m.item].begin(), needs[m.item].end(),
@@ -499,13 +517,14 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                     *refused = apart << " and " << before;
                     return false;
                 }
-                bool onlyLate = true;
+                bool onlyLate = true, overRows = false;
                 for (Meeting const& m : meetings)
                     if (m.item == next && meetsJoined(m)) {
                         ons[next].push_back(m.part);
                         onlyLate = onlyLate && m.late;
+                        overRows = overRows || m.overRows;
                     }
-                builtApart[next] = onlyLate && (joinedCount != 1 || !alone);
+                builtApart[next] = onlyLate && (joinedCount != 1 || !alone || overRows);
                 joined[next] = true;
                 ++joinedCount;
                 order[placed] = next;
