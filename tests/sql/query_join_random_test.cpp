@@ -5,7 +5,7 @@
 // and FROM lists with WHERE equalities (an item at times a join of two
 // written after the comma without parentheses, met at times by a value
 // over both of its tables, a COALESCE or a CASE over the side an outer
-// step leaves missing; the items at times in an order in which some meet
+// step leaves missing, or by a disjunction of equalities; the items at times in an order in which some meet
 // the others only through a later one), then
 // filtered by WHERE conditions that reach the NULLs an outer join adds;
 // some ordered and limited; some grouped by keys of the joined tables
@@ -224,6 +224,10 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
                             break;
                         default: equality = "CASE WHEN " + partner + ".v > 2 THEN " + partner + ".k END = " + at; break;
                     }
+                    // Or a disjunction of two equalities with the join's tables.
+                    if (twoSided.Chance(25))
+                        equality = "(" + at + " = " + partner + ".k OR " + twoSided.Column(earlier) + " = " + alias +
+                                   ".v)";
                 }
                 aliases.push_back(partner);
             }

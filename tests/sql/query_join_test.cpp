@@ -2291,6 +2291,19 @@ TEST_F(QueryJoin, AJoinWithAnOuterStepOrSharedNamesIsMetByValuesOverALaterTable)
          true},
         {"SELECT COUNT(*), SUM(kc.id), kb.k FROM ka, " + left + " WHERE COALESCE(kc.k, kb.k, 3) = ka.k GROUP BY kb.k",
          true},
+        // A disjunction each of whose terms holds such an equality (it was
+        // refused 0x81514): the join is built on its own and keyed by each
+        // term, a row so far meeting each row of it once.
+        {ids + "ka, " + left + " WHERE (ka.k = kb.id OR ka.k = kc.id)", true},
+        {ids + "ka, " + left + " WHERE (ka.k = kb.id AND ka.id < 5 OR ka.k = kb.id AND ka.id > 30)", true},
+        {ids + "ka, " + left + " WHERE (ka.k + 1 = kc.id OR COALESCE(kc.k, kb.k, 3) = ka.k)", true},
+        {ids + "ka, " + left + " WHERE (ka.k = kb.id OR ka.k = kc.id) AND ka.id < 30", true},
+        {ids + left + ", ka WHERE (kc.id = ka.k OR ka.id = kb.k)", true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id FROM ka, kd, " + left + " WHERE ka.id = kd.id AND (kd.k = kb.id OR ka.k = kc.id)",
+         true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id, ke.id FROM ka, " + left + ", (kd LEFT JOIN ke ON kd.id = ke.k) "
+         "WHERE (ka.k = kb.id OR ka.k = kc.id) AND (ka.id = kd.k OR ka.id = ke.id)",
+         true},
     };
     ExpectAsSqliteAndKeyed(cases);
     // A key over the missing side that reads a bound parameter: each run

@@ -27,7 +27,7 @@ JoinPair::JoinPair(smart_ptr<JoinPair> const& source, bool keepOrder, EJoinType 
       mLink(source->mLink), mLeftKey(source->mLeftKey), mAlternates(source->mAlternates),
       mRightKey(source->mRightKey), mRightSides(source->mRightSides),
       mKeyValues{source->mKeyValues[0], source->mKeyValues[1]}, mKeyTables{source->mKeyTables[0], source->mKeyTables[1]},
-      mKeyRowTables(source->mKeyRowTables),
+      mKeyRowTables(source->mKeyRowTables), mKeyAlternatives(source->mKeyAlternatives),
       mKeyReading(source->mKeyReading), mKeyCollator(source->mKeyCollator),
       mJoinType(type), mRecursion(source->mRecursion), mCondition(source->mCondition),
       mKeeps(source->mKeeps), mGroupEnds(source->mGroupEnds), mGroupPairs(source->mGroupPairs), mGroupTables(source->mGroupTables),

@@ -117,6 +117,17 @@ public:
     // (null elsewhere), so that a row of the group binds the value's fields
     // to its records (Set_JoinMixedFields_Values). Empty: mKeyTables[1] alone.
     std::vector<smart_ptr<TableOrAlias>> mKeyRowTables;
+    // A group built on its own met by a disjunction of such equalities
+    // (a.k = b.id OR a.k = c.id): the keys of the terms after the first
+    // (whose key is the one above), each as above.
+    struct ValueKey {
+        smart_ptr<I_ENode> values[2];
+        smart_ptr<TableOrAlias> tables[2];
+        std::vector<smart_ptr<TableOrAlias>> rowTables;
+        std::uint32_t reading = 0;
+        I_Collator* collator = nullptr;
+    };
+    std::vector<ValueKey> mKeyAlternatives;
     // How the equality reads the two values (JoinExpressionKeys::ReadingOf)
     // and the collator it compares texts by.
     std::uint32_t mKeyReading = 0;

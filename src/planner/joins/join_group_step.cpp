@@ -109,54 +109,91 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
     // table an outer step inside left missing by the value over NULLs),
     // each row so far meeting those of its own value; the ON judges each
     // pair after.
-    I_ENode* const earlierKey = head.mKeyValues[0].get();
-    I_ENode* const groupKey = head.mKeyValues[1].get();
-    JoinExpressionKeys keys(head.mKeyReading, head.mKeyCollator, earlierKey, groupKey);
-    std::uint32_t const earlierColumn =
-        head.mKeyTables[0] ? left->FindIndex(head.mKeyTables[0].get()) : 0;
-    std::unordered_map<RecID, std::vector<std::size_t>> byRecord;
-    bool byValues = !head.mLink && earlierKey && groupKey && head.mKeyReading != 0 && head.mKeyTables[1] &&
-                    earlierColumn != 0 && earlierColumn <= m && leftRows && groupCount != 0;
-    // A key over several of the group's tables: its value once a row of
-    // the group, the rows filed by it in place of records.
-    bool const overRows = byValues && !head.mKeyRowTables.empty();
-    if (overRows) {
-        MemPtr<unsigned int> bound(static_cast<std::uint32_t>(head.mKeyRowTables.size()));
-        std::fill(bound.get(), bound.get() + bound.count(), 0u);
-        std::vector<std::pair<std::size_t, std::size_t>> columns;  // (at in bound, column of the group)
-        for (std::size_t at = 0; at < head.mKeyRowTables.size(); ++at)
-            if (head.mKeyRowTables[at]) columns.emplace_back(at, columnOf(head.mKeyRowTables[at].get()));
-        byValues = keys.BuildOverRows(*groupKey, groupCount, [&](std::size_t g) {
-            for (auto const& [at, column] : columns) bound.get()[at] = groupRows[g * k + column];
-            groupKey->Set_JoinMixedFields_Values(&bound);
-        });
-    } else if (byValues) {
-        std::size_t const keyColumn = columnOf(head.mKeyTables[1].get());
-        I_TableEx* table = head.mKeyTables[1]->get_Table();
-        smart_ptr<BitSet> records = table ? table->SelectNoneRecords() : nullptr;
-        if (!records) throw xMethodError(0x9050B, "Join", "group");
-        for (std::size_t g = 0; g < groupCount; ++g) {
-            RecID const r = groupRows[g * k + keyColumn];
-            if (r != 0) records->Include(r);
-            byRecord[r].push_back(g);
+    // A disjunction of such equalities keys the rows by each of its terms
+    // (JoinPair::mKeyAlternatives), a row so far meeting each row once.
+    std::vector<JoinPair::ValueKey> valueKeys;
+    if (head.mKeyValues[0] && head.mKeyValues[1]) {
+        valueKeys.push_back({{head.mKeyValues[0], head.mKeyValues[1]},
+                             {head.mKeyTables[0], head.mKeyTables[1]},
+                             head.mKeyRowTables,
+                             head.mKeyReading,
+                             head.mKeyCollator});
+        valueKeys.insert(valueKeys.end(), head.mKeyAlternatives.begin(), head.mKeyAlternatives.end());
+    }
+    struct Keyed {
+        JoinExpressionKeys keys;
+        I_ENode* earlierKey;
+        std::uint32_t earlierColumn;
+        // A key over several of the group's tables files the rows in place
+        // of records (overRows); else byRecord leads from a record to its rows.
+        bool overRows;
+        std::unordered_map<RecID, std::vector<std::size_t>> byRecord;
+        std::vector<RecID> const* overMissing = nullptr;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(valueKeys.size());
+    bool byValues = !head.mLink && !valueKeys.empty() && leftRows && groupCount != 0;
+    for (JoinPair::ValueKey const& key : valueKeys) {
+        if (!byValues) break;
+        I_ENode* const groupKey = key.values[1].get();
+        std::uint32_t const earlierColumn = key.tables[0] ? left->FindIndex(key.tables[0].get()) : 0;
+        byValues = key.values[0] && groupKey && key.reading != 0 && key.tables[1] && earlierColumn != 0 &&
+                   earlierColumn <= m;
+        if (!byValues) break;
+        keyed.push_back({JoinExpressionKeys(key.reading, key.collator, key.values[0].get(), groupKey),
+                         key.values[0].get(), earlierColumn,
+                         !key.rowTables.empty(), {}});
+        Keyed& into = keyed.back();
+        if (into.overRows) {
+            MemPtr<unsigned int> bound(static_cast<std::uint32_t>(key.rowTables.size()));
+            std::fill(bound.get(), bound.get() + bound.count(), 0u);
+            std::vector<std::pair<std::size_t, std::size_t>> columns;  // (at in bound, column of the group)
+            for (std::size_t at = 0; at < key.rowTables.size(); ++at)
+                if (key.rowTables[at]) columns.emplace_back(at, columnOf(key.rowTables[at].get()));
+            byValues = into.keys.BuildOverRows(*groupKey, groupCount, [&](std::size_t g) {
+                for (auto const& [at, column] : columns) bound.get()[at] = groupRows[g * k + column];
+                groupKey->Set_JoinMixedFields_Values(&bound);
+            });
+        } else {
+            std::size_t const keyColumn = columnOf(key.tables[1].get());
+            I_TableEx* table = key.tables[1]->get_Table();
+            smart_ptr<BitSet> records = table ? table->SelectNoneRecords() : nullptr;
+            if (!records) throw xMethodError(0x9050B, "Join", "group");
+            for (std::size_t g = 0; g < groupCount; ++g) {
+                RecID const r = groupRows[g * k + keyColumn];
+                if (r != 0) records->Include(r);
+                into.byRecord[r].push_back(g);
+            }
+            byValues = into.keys.BuildWithMissing(*groupKey, *records);
         }
-        byValues = keys.BuildWithMissing(*groupKey, *records);
+        into.overMissing = into.keys.FindOverMissing(*into.earlierKey);
     }
     if (byValues) {
-        std::vector<RecID> const* const overMissing = keys.FindOverMissing(*earlierKey);
+        // The row so far that last met each row of the group.
+        constexpr RecID kNone = ~RecID{0};
+        std::vector<RecID> metBy(keyed.size() > 1 ? groupCount : 0, kNone);
+        auto meet = [&](RecID i, std::size_t g) {
+            if (!metBy.empty()) {
+                if (metBy[g] == i) return;
+                metBy[g] = i;
+            }
+            write(g);
+        };
         for (RecID i = 0; i < n; ++i) {
             readLeft(i);
-            RecID const l = row[earlierColumn - 1];
-            std::vector<RecID> const* const partners = l == 0 ? overMissing : keys.Find(*earlierKey, l);
-            if (!partners) continue;
-            for (RecID r : *partners) {
-                if (overRows) {
-                    write(r);
-                    continue;
+            for (Keyed& key : keyed) {
+                RecID const l = row[key.earlierColumn - 1];
+                std::vector<RecID> const* const partners = l == 0 ? key.overMissing : key.keys.Find(*key.earlierKey, l);
+                if (!partners) continue;
+                for (RecID r : *partners) {
+                    if (key.overRows) {
+                        meet(i, r);
+                        continue;
+                    }
+                    auto const it = key.byRecord.find(r);
+                    if (it == key.byRecord.end()) continue;
+                    for (std::size_t g : it->second) meet(i, g);
                 }
-                auto const it = byRecord.find(r);
-                if (it == byRecord.end()) continue;
-                for (std::size_t g : it->second) write(g);
             }
         }
     } else if (!head.mLink) {

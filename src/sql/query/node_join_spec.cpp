@@ -25,6 +25,7 @@
 #include "links/link_factory.h"
 #include "planner/joins/join_expression_keys.h"
 #include "planner/predicates/enode_pred.h"
+#include "planner/predicates/enode_pred_or.h"
 #include "planner/predicates/enode_pred_cmp_op.h"
 #include "planner/predicates/enode_pred_and.h"
 #include "planner/predicates/enode_pred_in.h"
@@ -577,6 +578,7 @@ void Node_JoinSpec::Reset() {
     mKeyValues[0] = mKeyValues[1] = nullptr;
     mKeyPositions[0] = mKeyPositions[1] = 0;
     mKeyRowPositions.clear();
+    mKeyAlternatives.clear();
     mKeyReading = 0;
     mKeyCollator = nullptr;
     mKeyRunValues.clear();
@@ -1201,38 +1203,90 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& ea
     KeyByValues(parts, earlier, {mRight});
 }
 
+namespace {
+
+// The key of an equality of a value over one earlier table and one over
+// the joined tables (several where joined holds a group's), or false.
+bool KeyOfEquality(I_ENode* part, EarlierTables const& earlier, std::vector<std::uint32_t> const& joined,
+                   Node_JoinSpec::ValueKey& key) {
+    auto isJoined = [&](std::uint32_t p) { return std::find(joined.begin(), joined.end(), p) != joined.end(); };
+    ENode_Pred* const equality = Node_JoinSpec::KeyableEquality(part);
+    if (!equality) return false;
+    smart_ptr<I_ENode> sides[2] = {equality->get_Child(1), equality->get_Child(2)};
+    std::vector<std::uint32_t> reads[2] = {TablesRead(sides[0].get()), TablesRead(sides[1].get())};
+    if (reads[0].empty() || reads[1].empty()) return false;
+    if (isJoined(reads[0].front())) {
+        std::swap(sides[0], sides[1]);
+        std::swap(reads[0], reads[1]);
+    }
+    // The joined side may read several tables of a group built on its
+    // own (COALESCE(c.k, b.k, 3)): its value is computed once a row of
+    // the group. An earlier side reads one table.
+    if (reads[0].size() != 1 || (reads[1].size() != 1 && joined.size() < 2)) return false;
+    std::uint32_t const from = reads[0].front(), to = reads[1].front();
+    if (!std::all_of(reads[1].begin(), reads[1].end(), isJoined) || !earlier.Has(from)) return false;
+    if (!Node_JoinSpec::ValuesKeyAStep(sides[0].get(), from, sides[1].get(), reads[1], true)) return false;
+    std::vector<smart_ptr<I_ENode>> runValues;
+    smart_ptr<I_ENode> copies[2] = {KeyValueCopy(*sides[0], runValues), KeyValueCopy(*sides[1], runValues)};
+    if (!copies[0] || !copies[1]) return false;
+    key.values[0] = copies[0];
+    key.values[1] = copies[1];
+    key.runValues = std::move(runValues);
+    key.reading = JoinExpressionKeys::ReadingOf(*sides[0], *sides[1]);
+    key.collator = equality->get_Collator();
+    key.positions[0] = from;
+    key.positions[1] = to;
+    key.rowPositions = reads[1].size() > 1 ? reads[1] : std::vector<std::uint32_t>{};
+    return true;
+}
+
+}  // namespace
+
 void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& earlier,
                                 std::vector<std::uint32_t> const& joined) {
-    auto isJoined = [&](std::uint32_t p) { return std::find(joined.begin(), joined.end(), p) != joined.end(); };
-    for (auto const& part : parts) {
-        ENode_Pred* const equality = KeyableEquality(part.get());
-        if (!equality) continue;
-        smart_ptr<I_ENode> sides[2] = {equality->get_Child(1), equality->get_Child(2)};
-        std::vector<std::uint32_t> reads[2] = {TablesRead(sides[0].get()), TablesRead(sides[1].get())};
-        if (reads[0].empty() || reads[1].empty()) continue;
-        if (isJoined(reads[0].front())) {
-            std::swap(sides[0], sides[1]);
-            std::swap(reads[0], reads[1]);
+    auto take = [&](ValueKey& key) {
+        for (int i = 0; i < 2; ++i) {
+            mKeyValues[i] = key.values[i];
+            mKeyPositions[i] = key.positions[i];
         }
-        // The joined side may read several tables of a group built on its
-        // own (COALESCE(c.k, b.k, 3)): its value is computed once a row of
-        // the group. An earlier side reads one table.
-        if (reads[0].size() != 1 || (reads[1].size() != 1 && joined.size() < 2)) continue;
-        std::uint32_t const from = reads[0].front(), to = reads[1].front();
-        if (!std::all_of(reads[1].begin(), reads[1].end(), isJoined) || !earlier.Has(from)) continue;
-        if (!ValuesKeyAStep(sides[0].get(), from, sides[1].get(), reads[1], true)) continue;
-        std::uint32_t const reading = JoinExpressionKeys::ReadingOf(*sides[0], *sides[1]);
-        std::vector<smart_ptr<I_ENode>> runValues;
-        smart_ptr<I_ENode> copies[2] = {KeyValueCopy(*sides[0], runValues), KeyValueCopy(*sides[1], runValues)};
-        if (!copies[0] || !copies[1]) continue;
-        for (int i = 0; i < 2; ++i) mKeyValues[i] = copies[i];
-        mKeyRunValues = std::move(runValues);
-        mKeyReading = reading;
-        mKeyCollator = equality->get_Collator();
-        mKeyPositions[0] = from;
-        mKeyPositions[1] = to;
-        if (reads[1].size() > 1) mKeyRowPositions = reads[1];
-        mLeft = from;
+        mKeyRunValues = std::move(key.runValues);
+        mKeyReading = key.reading;
+        mKeyCollator = key.collator;
+        mKeyRowPositions = key.rowPositions;
+        mLeft = key.positions[0];
+    };
+    for (auto const& part : parts) {
+        ValueKey key;
+        if (!KeyOfEquality(part.get(), earlier, joined, key)) continue;
+        take(key);
+        return;
+    }
+    // A group built on its own, met by a disjunction each of whose terms
+    // holds such an equality (a.k = b.id OR a.k = c.id): its rows are
+    // keyed by each, a row so far meeting every row one of them pairs it
+    // with; the disjunction judges each pair. A value one run holds still
+    // keys the first term alone, so none does.
+    if (joined.size() < 2) return;
+    for (auto const& part : parts) {
+        if (!dynamic_cast<ENode_Pred_Or*>(part.get()) || HoldsSubquery(part.get())) continue;
+        std::vector<ValueKey> keys;
+        bool all = part->get_ChildCount() >= 2;
+        for (std::uint32_t t = 1; all && t <= part->get_ChildCount(); ++t) {
+            Conditions conjuncts;
+            SplitConjuncts(part->get_Child(t), conjuncts);
+            ValueKey key;
+            bool found = false;
+            for (auto const& conjunct : conjuncts)
+                if (KeyOfEquality(conjunct.get(), earlier, joined, key) && key.runValues.empty()) {
+                    found = true;
+                    break;
+                }
+            all = found;
+            if (found) keys.push_back(std::move(key));
+        }
+        if (!all) continue;
+        take(keys.front());
+        mKeyAlternatives.assign(std::make_move_iterator(keys.begin() + 1), std::make_move_iterator(keys.end()));
         return;
     }
 }

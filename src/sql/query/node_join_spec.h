@@ -146,6 +146,21 @@ public:
     // positions (the value is computed once a row of the group). Empty: it
     // reads the table at get_KeyPositions()[1] alone.
     std::vector<std::uint32_t> const& get_KeyRowPositions() const { return mKeyRowPositions; }
+    // A key of values (as above): the two copies, their positions (the
+    // joined side's first, all of them in rowPositions where it reads
+    // several), how the equality reads them, its collator, the run values.
+    struct ValueKey {
+        smart_ptr<I_ENode> values[2];
+        std::uint32_t positions[2] = {0, 0};
+        std::vector<std::uint32_t> rowPositions;
+        std::uint32_t reading = 0;
+        I_Collator* collator = nullptr;
+        std::vector<smart_ptr<I_ENode>> runValues;
+    };
+    // A group met by a disjunction of such equalities: the keys of the
+    // terms after the first (whose key is the one above); a row so far
+    // meets the rows any of them pairs it with.
+    std::vector<ValueKey> const& get_KeyAlternatives() const { return mKeyAlternatives; }
     // How the equality reads the two values, and the collator of its texts.
     std::uint32_t get_KeyReading() const { return mKeyReading; }
     // Whether a key value also reads a value one run of the join holds
@@ -285,6 +300,7 @@ private:
     smart_ptr<I_ENode> mKeyValues[2];
     std::uint32_t mKeyPositions[2] = {0, 0};
     std::vector<std::uint32_t> mKeyRowPositions;
+    std::vector<ValueKey> mKeyAlternatives;
     std::uint32_t mKeyReading = 0;
     I_Collator* mKeyCollator = nullptr;
     std::vector<smart_ptr<I_ENode>> mKeyRunValues;

@@ -450,10 +450,21 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
                 pair->mKeyValues[i] = s->get_KeyValues()[i];
                 pair->mKeyTables[i] = refs->get_ItemAt(s->get_KeyPositions()[i]);
             }
-        for (std::uint32_t p : s->get_KeyRowPositions()) {
-            if (pair->mKeyRowTables.size() < p) pair->mKeyRowTables.resize(p);
-            pair->mKeyRowTables[p - 1] = refs->get_ItemAt(p);
-        }
+        auto rowTables = [&](std::vector<std::uint32_t> const& positions) {
+            std::vector<smart_ptr<TableOrAlias>> tables;
+            for (std::uint32_t p : positions) {
+                if (tables.size() < p) tables.resize(p);
+                tables[p - 1] = refs->get_ItemAt(p);
+            }
+            return tables;
+        };
+        pair->mKeyRowTables = rowTables(s->get_KeyRowPositions());
+        for (Node_JoinSpec::ValueKey const& key : s->get_KeyAlternatives())
+            pair->mKeyAlternatives.push_back({{key.values[0], key.values[1]},
+                                              {refs->get_ItemAt(key.positions[0]), refs->get_ItemAt(key.positions[1])},
+                                              rowTables(key.rowPositions),
+                                              key.reading,
+                                              key.collator});
         pair->mKeyReading = s->KeyReadingOfThisRun();
         pair->mKeyCollator = s->get_KeyCollator();
         pair->mRightKey = s->get_RightKey();

@@ -17,6 +17,7 @@
 #include "planner/plan/plan.h"
 #include "planner/plan/pnode_scan.h"
 #include "planner/predicates/enode_pred.h"
+#include "planner/predicates/enode_pred_or.h"
 #include "sql/nodes/join_factories.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/node_join_spec.h"
@@ -308,15 +309,17 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
         // join the rows so far one by one (an outer step or shared names
         // inside): it joins one plain table alone, which then comes after
         // it, keyed by those values.
-        // overRows: a value over several tables of a join (COALESCE(c.k,
-        // b.k, 3) = a.k): the join comes after several items, built on its
-        // own, its rows keyed by the value once a row.
+        // apartOnly: a value over several tables of a join (COALESCE(c.k,
+        // b.k, 3) = a.k), or a disjunction of equalities that meet it (a.k
+        // = b.id OR a.k = c.id): the join comes after the items it meets,
+        // built on its own, its rows keyed by the value once a row, or by
+        // each term's.
         struct Meeting {
             smart_ptr<I_ENode> part;
             std::uint32_t item;
             std::vector<std::uint32_t> others;
             bool late;
-            bool overRows = false;
+            bool apartOnly = false;
         };
         std::vector<Meeting> meetings;
         for (auto const& part : parts) {
@@ -327,6 +330,43 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             }
             // A part that does not prepare fails here as it would in the WHERE.
             if (smart_ptr<I_ENode> replacement = prepared->Preprocess(&trial)) prepared = replacement;
+            if (dynamic_cast<ENode_Pred_Or*>(prepared.get())) {
+                // Each term must hold an equality of a value over one table of
+                // another item and one over the join item that all of them meet.
+                std::uint32_t item = 0;
+                std::vector<std::uint32_t> others;
+                bool all = prepared->get_ChildCount() >= 2 && !HoldsSubquery(prepared.get());
+                for (std::uint32_t t = 1; all && t <= prepared->get_ChildCount(); ++t) {
+                    Conditions conjuncts;
+                    SplitConjuncts(prepared->get_Child(t), conjuncts);
+                    bool found = false;
+                    for (std::size_t c = 0; c < conjuncts.size() && !found; ++c) {
+                        auto* term = dynamic_cast<ENode_Pred*>(conjuncts[c].get());
+                        if (!term || term->get_PredType() != kPredEqual || term->get_ChildCount() != 2) continue;
+                        I_ENode* const two[2] = {term->get_Child(1).get(), term->get_Child(2).get()};
+                        for (int side = 0; side < 2 && !found; ++side) {
+                            std::vector<std::uint32_t> const over = itemsOf(two[side]), one = itemsOf(two[1 - side]);
+                            std::vector<std::uint32_t> const oneReads = TablesRead(two[1 - side]);
+                            if (over.size() != 1 || one.size() != 1 || over == one || oneReads.size() != 1 ||
+                                (item != 0 && over.front() != item) ||
+                                !dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(over.front()).get()) ||
+                                !Node_JoinSpec::ValuesKeyAStep(two[1 - side], oneReads.front(), two[side],
+                                                               TablesRead(two[side]), false))
+                                continue;
+                            item = over.front();
+                            if (std::find(others.begin(), others.end(), one.front()) == others.end())
+                                others.push_back(one.front());
+                            found = true;
+                        }
+                    }
+                    all = found;
+                }
+                if (all && item != 0) {
+                    std::sort(others.begin(), others.end());
+                    meetings.push_back({part, item, others, true, true});
+                }
+                continue;
+            }
             auto* equality = dynamic_cast<ENode_Pred*>(prepared.get());
             if (!equality || equality->get_PredType() != kPredEqual || equality->get_ChildCount() != 2 ||
                 HoldsSubquery(prepared.get()))
@@ -492,7 +532,7 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             auto meetsJoined = [&](Meeting const& m) {
                 if (m.late && (late == kNotLate || (late == kAfterOnePlainTable && (joinedCount != 1 || !alone))))
                     return false;
-                if (m.overRows && late != kAnywhere) return false;
+                if (m.apartOnly && late != kAnywhere) return false;
                 return !joined[m.item] &&
                        std::all_of(m.others.begin(), m.others.end(), [&](std::uint32_t o) { return joined[o]; }) &&
                        std::all_of(needs[m.item].begin(), needs[m.item].end(),
@@ -517,14 +557,14 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                     *refused = apart << " and " << before;
                     return false;
                 }
-                bool onlyLate = true, overRows = false;
+                bool onlyLate = true, apartOnly = false;
                 for (Meeting const& m : meetings)
                     if (m.item == next && meetsJoined(m)) {
                         ons[next].push_back(m.part);
                         onlyLate = onlyLate && m.late;
-                        overRows = overRows || m.overRows;
+                        apartOnly = apartOnly || m.apartOnly;
                     }
-                builtApart[next] = onlyLate && (joinedCount != 1 || !alone || overRows);
+                builtApart[next] = onlyLate && (joinedCount != 1 || !alone || apartOnly);
                 joined[next] = true;
                 ++joinedCount;
                 order[placed] = next;
