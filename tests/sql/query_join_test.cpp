@@ -2304,6 +2304,13 @@ TEST_F(QueryJoin, AJoinWithAnOuterStepOrSharedNamesIsMetByValuesOverALaterTable)
         {"SELECT ka.id, kb.id, kc.id, kd.id, ke.id FROM ka, " + left + ", (kd LEFT JOIN ke ON kd.id = ke.k) "
          "WHERE (ka.k = kb.id OR ka.k = kc.id) AND (ka.id = kd.k OR ka.id = ke.id)",
          true},
+        // Terms whose both sides are join items: either may be the one met.
+        {"SELECT ka.id, kb.id, kc.id, kd.id, ke.id FROM ka, " + left + ", (kd LEFT JOIN ke ON kd.id = ke.k) "
+         "WHERE COALESCE(kc.k, kb.k, 3) = ka.k AND (kc.k = ke.k OR kc.id = kd.k)",
+         true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id, ke.id FROM (kd LEFT JOIN ke ON kd.id = ke.k), " + left + ", ka "
+         "WHERE (kb.k = ke.k OR kb.id = kd.id) AND (kb.id = ka.k OR kb.k = ka.id)",
+         true},
     };
     ExpectAsSqliteAndKeyed(cases);
     // A key over the missing side that reads a bound parameter: each run

@@ -332,36 +332,46 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             if (smart_ptr<I_ENode> replacement = prepared->Preprocess(&trial)) prepared = replacement;
             if (dynamic_cast<ENode_Pred_Or*>(prepared.get())) {
                 // Each term must hold an equality of a value over one table of
-                // another item and one over the join item that all of them meet.
-                std::uint32_t item = 0;
-                std::vector<std::uint32_t> others;
-                bool all = prepared->get_ChildCount() >= 2 && !HoldsSubquery(prepared.get());
-                for (std::uint32_t t = 1; all && t <= prepared->get_ChildCount(); ++t) {
+                // another item and one over the join item that all of them
+                // meet: each item so met (either side of a term may be it).
+                std::uint32_t const terms = prepared->get_ChildCount();
+                // Per term, the (met item, other item) pairs its equalities offer.
+                std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> offers(terms);
+                bool all = terms >= 2 && !HoldsSubquery(prepared.get());
+                for (std::uint32_t t = 1; all && t <= terms; ++t) {
                     Conditions conjuncts;
                     SplitConjuncts(prepared->get_Child(t), conjuncts);
-                    bool found = false;
-                    for (std::size_t c = 0; c < conjuncts.size() && !found; ++c) {
-                        auto* term = dynamic_cast<ENode_Pred*>(conjuncts[c].get());
+                    for (auto const& conjunct : conjuncts) {
+                        auto* term = dynamic_cast<ENode_Pred*>(conjunct.get());
                         if (!term || term->get_PredType() != kPredEqual || term->get_ChildCount() != 2) continue;
                         I_ENode* const two[2] = {term->get_Child(1).get(), term->get_Child(2).get()};
-                        for (int side = 0; side < 2 && !found; ++side) {
+                        for (int side = 0; side < 2; ++side) {
                             std::vector<std::uint32_t> const over = itemsOf(two[side]), one = itemsOf(two[1 - side]);
                             std::vector<std::uint32_t> const oneReads = TablesRead(two[1 - side]);
                             if (over.size() != 1 || one.size() != 1 || over == one || oneReads.size() != 1 ||
-                                (item != 0 && over.front() != item) ||
                                 !dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(over.front()).get()) ||
                                 !Node_JoinSpec::ValuesKeyAStep(two[1 - side], oneReads.front(), two[side],
                                                                TablesRead(two[side]), false))
                                 continue;
-                            item = over.front();
-                            if (std::find(others.begin(), others.end(), one.front()) == others.end())
-                                others.push_back(one.front());
-                            found = true;
+                            offers[t - 1].emplace_back(over.front(), one.front());
                         }
                     }
-                    all = found;
+                    all = !offers[t - 1].empty();
                 }
-                if (all && item != 0) {
+                for (std::uint32_t item = 1; all && item <= n; ++item) {
+                    std::vector<std::uint32_t> others;
+                    bool each = true;
+                    for (auto const& offered : offers) {
+                        bool found = false;
+                        for (auto const& [met, other] : offered) {
+                            if (met != item) continue;
+                            found = true;
+                            if (std::find(others.begin(), others.end(), other) == others.end()) others.push_back(other);
+                            break;
+                        }
+                        each = each && found;
+                    }
+                    if (!each) continue;
                     std::sort(others.begin(), others.end());
                     meetings.push_back({part, item, others, true, true});
                 }
