@@ -55,11 +55,24 @@ bool Link2Ex_Imp::LeavesPointerForEnd(RecID id) const {
     return true;
 }
 
+bool Link2Ex_Imp::LeaveKeysComing(bool on) {
+    mKeysComing = on;
+    mPointerWaits = false;
+    mPointersLeftForKeys.clear();
+    return on;
+}
+
 bool Link2Ex_Imp::LeaveAdditionsForEnd(I_TableEx const* table, bool on) {
     mAdditionWaits = false;
     mRowUpdateLeft = 0;
     mLeavesAdditions = on && table && get_Table(1) == table && get_Table(2) == table;
     return mLeavesAdditions;
+}
+
+bool Link2Ex_Imp::LeavesPointerForKeysComing() const {
+    if (!mKeysComing || !StStatementChange::AddsTo(get_Table(2))) return false;
+    mPointerWaits = true;
+    return true;
 }
 
 smart_ptr<BitSet> Link2Ex_Imp::WithoutRecord(BitSet const& matched, RecID id) {

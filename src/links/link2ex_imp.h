@@ -113,6 +113,10 @@ public:
     bool LeaveAdditionsForEnd(I_TableEx const* table, bool on) override;
     bool LeaveDefaultsForEnd(I_TableEx const* table, bool on) override;
     bool TakeWaitingAddition() override { return std::exchange(mAdditionWaits, false); }
+    void KeepPointerLeftForKeys(RecID id) override {
+        if (std::exchange(mPointerWaits, false)) mPointersLeftForKeys.push_back(id);
+    }
+    std::vector<RecID> TakePointersLeftForKeys() override { return std::exchange(mPointersLeftForKeys, {}); }
     void LeaveRowUpdateForEnd(RecID id) override { mRowUpdateLeft = mLeavesAdditions ? id : 0; }
     std::vector<RecID> TakeLeftUpdates() override;
 
@@ -142,6 +146,13 @@ protected:
         mAdditionWaits = true;
         return true;
     }
+    // True, marking the record being added as waiting, while an INSERT of
+    // several records into the keys' table (another) leaves additions and
+    // the innermost change adds to the pointers' table (a trigger's body).
+    bool LeavesPointerForKeysComing() const;
+    bool get_KeysComing() const { return mKeysComing; }
+    // LeaveAdditionsForEnd of such an INSERT (on) or its end (off); true when on.
+    bool LeaveKeysComing(bool on);
     // True, noting that the rule wrote its default, while a change of
     // several records leaves defaults for its end (LeaveDefaultsForEnd).
     bool LeavesDefaultForEnd() const {
@@ -184,6 +195,12 @@ private:
     bool mLeavesAdditions = false;
     mutable bool mAdditionWaits = false;
     RecID mRowUpdateLeft = 0;
+    // An INSERT of several records into the keys' table, of another table
+    // than the pointers', is on; the pointers' record being added names no
+    // key yet; the records let in so.
+    bool mKeysComing = false;
+    mutable bool mPointerWaits = false;
+    std::vector<RecID> mPointersLeftForKeys;
     // The records of an UPDATE that leaves updates for its end, and those
     // whose pointers it judges there.
     smart_ptr<BitSet> mUpdated;

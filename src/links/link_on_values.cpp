@@ -317,7 +317,10 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
         // checked when written (the buffer need not hold it: a change of
         // several records).
         if (!mPtr->get_IsDirty() || mPtr->get_IsNull()) return true;
-        return mKey->ValueExists(smart_ptr<I_Value const>(mPtr->get_Value()), nullptr, nullptr, kSearchUseIndex);
+        // A record a trigger's body adds may name a key a later record of
+        // the INSERT that fired it adds.
+        return mKey->ValueExists(smart_ptr<I_Value const>(mPtr->get_Value()), nullptr, nullptr, kSearchUseIndex) ||
+               LeavesPointerForKeysComing();
     }
     return false;
 }

@@ -167,6 +167,10 @@ public:
     // Every record kept so must name keys now: the refusal an addition of
     // it would meet (the foreign key's 0x23502, else the link's 0x81521).
     virtual void JudgeLeftAdditions() {}
+    // Each record `ids` names that the link (from this table's pointers)
+    // let in while another table's INSERT added keys must name a key now:
+    // the refusal of JudgeLeftAdditions.
+    virtual void JudgeLeftPointersOf(I_Link& /*link*/, std::vector<RecID> const& /*ids*/) {}
     // While such an INSERT leaves its additions: the update of the record
     // `id` (an upsert's clash; 0 none) stands for one of the statement's
     // rows, so the pointer it writes waits for the end as an addition's

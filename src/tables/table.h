@@ -242,6 +242,7 @@ public:
     void PutBackIntoIndexes(bool judge) override;
     bool LeaveAdditionsForEnd(bool on) override;
     void JudgeLeftAdditions() override;
+    void JudgeLeftPointersOf(I_Link& link, std::vector<RecID> const& ids) override;
     RecID LeaveRowUpdateForEnd(RecID id) override;
     bool LeaveUpdatesForEnd(BitSet const* records, BitSet const* fields) override;
     void JudgeLeftUpdates() override;

@@ -135,6 +135,20 @@ void Table::JudgeLeftAdditions() {
             if (!mLinks[i]->CurrentPointerNamesAKey()) RefuseLeftPointer(*mLinks[i]);
     }
     if (current != 0 && current != get_RecID()) put_RecID(current);
+    // The records other tables' links let in while this INSERT added keys.
+    for (auto const& link : mLinks) {
+        std::vector<RecID> const pointers = link->TakePointersLeftForKeys();
+        I_TableEx* const table = pointers.empty() ? nullptr : link->get_Table(2);
+        if (table) table->JudgeLeftPointersOf(*link, pointers);
+    }
+}
+
+void Table::JudgeLeftPointersOf(I_Link& link, std::vector<RecID> const& ids) {
+    StDatabaseSerial serial(mSerial);
+    RecID const current = get_RecID();
+    for (RecID id : ids)
+        if (put_RecID(id) && !link.CurrentPointerNamesAKey()) RefuseLeftPointer(link);
+    if (current != 0 && current != get_RecID()) put_RecID(current);
 }
 
 RecID Table::LeaveRowUpdateForEnd(RecID id) {
@@ -146,6 +160,7 @@ RecID Table::LeaveRowUpdateForEnd(RecID id) {
 }
 
 void Table::KeepWaitingAddition(RecID r) {
+    for (auto const& link : mLinks) link->KeepPointerLeftForKeys(r);
     if (!mLeavesAdditions) return;
     bool waits = false;
     for (auto const& link : mLinks) waits = link->TakeWaitingAddition() || waits;

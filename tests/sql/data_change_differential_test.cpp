@@ -6546,5 +6546,62 @@ TEST_F(DataChangeDifferential, TheRowsARowTriggerChangesDuringAnUpdateOfKeysAndP
         }
 }
 
+
+// A row trigger's body adds to another table a row naming a key a later
+// row of the INSERT that fired it adds (or its own row, from BEFORE): the
+// pointer is judged where the outer INSERT ends, as SQLite judges its
+// immediate foreign keys, by VALUES and by INSERT ... SELECT. One that
+// still names no key there refuses the INSERT (0x23502), every row of
+// both tables left as it was, in a transaction too, and after a reopen.
+TEST_F(DataChangeDifferential, ATriggersRowNamingAKeyALaterRowAddsIsJudgedWhereTheInsertEnds) {
+    auto fill = [&](char const* trigger) {
+        for (char const* t : {"c", "p", "src"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY, v INTEGER)",
+                  "CREATE TABLE c (id INTEGER, x INTEGER REFERENCES p (id))", "CREATE TABLE src (id INTEGER)",
+                  "INSERT INTO p VALUES (100, 0)", "INSERT INTO src VALUES (1), (2), (3)", trigger});
+    };
+    char const* const next =
+        "CREATE TRIGGER pa AFTER INSERT ON p FOR EACH ROW WHEN NEW.id < 3 BEGIN INSERT INTO c VALUES (NEW.id, NEW.id + 1); END";
+    char const* const own =
+        "CREATE TRIGGER pb BEFORE INSERT ON p FOR EACH ROW BEGIN INSERT INTO c VALUES (NEW.id, NEW.id); END";
+    char const* const missing =
+        "CREATE TRIGGER pa AFTER INSERT ON p FOR EACH ROW WHEN NEW.id = 2 BEGIN INSERT INTO c VALUES (NEW.id, 7); END";
+    struct Case {
+        char const* trigger;
+        char const* change;
+        bool refused;
+    } const cases[] = {
+        {next, "INSERT INTO p VALUES (1, 0), (2, 0), (3, 0)", false},
+        {next, "INSERT INTO p VALUES (3, 0), (2, 0), (1, 0)", false},
+        {next, "INSERT INTO p VALUES (1, 0), (2, 0)", true},
+        {next, "INSERT INTO p SELECT id, 0 FROM src", false},
+        {next, "INSERT INTO p SELECT id, 0 FROM src WHERE id < 3", true},
+        {own, "INSERT INTO p VALUES (1, 0), (2, 0)", false},
+        {own, "INSERT INTO p SELECT id, 0 FROM src", false},
+        {missing, "INSERT INTO p VALUES (1, 0), (2, 0), (7, 0)", false},
+        {missing, "INSERT INTO p VALUES (1, 0), (2, 0), (3, 0)", true},
+    };
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = 0; v <= 8; ++v)
+            for (std::string const q : {"SELECT id FROM c WHERE x = ", "SELECT v FROM p WHERE id = "})
+                diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
+        return diff + DiffersAsText("SELECT c.id, p.id FROM c JOIN p ON p.id = c.x", nullptr, Compare::kMultiset);
+    };
+    for (bool const inside : {false, true})
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.trigger) + " / " + c.change + (inside ? ", in a transaction" : ""));
+            fill(c.trigger);
+            if (HasFatalFailure()) return;
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            ExpectChangesAsSqlite({{c.change, c.refused}});
+            if (c.refused) {
+                EXPECT_EQ(lastChangeCode, 0x23502u) << std::hex << lastChangeCode;
+            }
+            if (inside) ExecBoth({"COMMIT"});
+            ExpectLeftAsSqlite(lookups);
+        }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

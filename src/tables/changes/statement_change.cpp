@@ -25,4 +25,9 @@ std::vector<I_FieldEx*> const* StStatementChange::FieldsSetIn(I_TableEx const* t
     return change->mSet;
 }
 
+bool StStatementChange::AddsTo(I_TableEx const* table) {
+    StStatementChange const* change = tlsInnermost;
+    return change && !change->mSet && change->mTable == table;
+}
+
 }  // namespace orx

@@ -26,6 +26,9 @@ public:
     // table; null for any other change, and when no statement runs one
     // (the host changing records itself).
     static std::vector<I_FieldEx*> const* FieldsSetIn(I_TableEx const* table);
+    // Whether the innermost change is one of the table other than an
+    // UPDATE (an INSERT, whose upsert's updates are its rows too).
+    static bool AddsTo(I_TableEx const* table);
 
 private:
     I_TableEx const* mTable;
