@@ -228,7 +228,11 @@ public:
     bool JoinRowToRecord(RecID& id) const;
     std::uint32_t WriteValue(RecID id) override;
     std::uint32_t WriteValue(RecID id, I_Value const* value) override;
+    // A deleted record leaves only the buffer's NULL here: a set does that
+    // once, not once a record. A field class with work for each record
+    // deleted overrides both (I_FieldEx's takes each record by itself).
     void OnDeleteRecord(RecID id) override;
+    void OnDeleteRecords(BitSet const& records) override;
     void UndoInsert(RecID id) override;
     void UndoUpdate(RecID id) override;
     void UndoDelete(RecID) override {}

@@ -218,6 +218,11 @@ void Field_Imp::OnDeleteRecord(RecID) {
     mpValue->put_IsNull(true);
 }
 
+void Field_Imp::OnDeleteRecords(BitSet const& records) {
+    mGone.Check();
+    if (!records.get_IsEmpty()) mpValue->put_IsNull(true);
+}
+
 bool Field_Imp::ReadNullBit_(RecID id) const {
     FileOfBits* nf = mpStorage ? mpStorage->get_NullFile() : nullptr;
     if (!nf || id == 0) return false;

@@ -40,6 +40,7 @@ public:
     std::uint32_t WriteValue(RecID id) override;
     std::uint32_t WriteValue(RecID id, I_Value const* value) override;
     void OnDeleteRecord(RecID id) override;
+    void OnDeleteRecords(BitSet const& records) override { I_FieldEx::OnDeleteRecords(records); }
     void UndoInsert(RecID id) override;
     void UndoDelete(RecID) override {}
     void WriteProperties() override;

@@ -80,6 +80,7 @@ public:
     // stored nowhere.
     std::uint32_t WriteValue(RecID id, I_Value const* value) override;
     void OnDeleteRecord(RecID id) override;
+    void OnDeleteRecords(BitSet const& records) override { I_FieldEx::OnDeleteRecords(records); }
     void UndoInsert(RecID id) override;
     void UndoUpdate(RecID) override {}
     void UndoDelete(RecID id) override;

@@ -58,6 +58,7 @@ public:
                                               std::uint32_t uncompressedSize) override;
 
     void OnDeleteRecord(RecID id) override;
+    void OnDeleteRecords(BitSet const& records) override { I_FieldEx::OnDeleteRecords(records); }
     void UndoInsert(RecID id) override;
     void UndoDelete(RecID) override {}
 

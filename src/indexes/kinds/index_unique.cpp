@@ -114,9 +114,13 @@ public:
         std::uint32_t count = 0, from = 0;
         for (; i < n; ++i) {
             MapSet::PutImage(key, pairs.get_Item(i).key);
-            std::uint32_t const at = from + mIndex->LowerBoundOfKey(key, Key(from), mEntrySize, vc - from);
+            // Keys deleted in a row lie side by side: the place after the
+            // last one is tried before a search.
+            bool const next = from < vc && mIndex->CompareToKey(key, Key(from)) == 0;
+            std::uint32_t const at =
+                next ? from : from + mIndex->LowerBoundOfKey(key, Key(from), mEntrySize, vc - from);
             if (at == vc && count != 0) break;
-            if (at == vc || mIndex->CompareToKey(key, Key(at)) != 0 || RecOf(at) != pairs.get_Item(i).rec)
+            if (at == vc || (!next && mIndex->CompareToKey(key, Key(at)) != 0) || RecOf(at) != pairs.get_Item(i).rec)
                 throw xIndexError(kErrKeyMissing, mIndex->get_Name());
             gone[count++] = at;
             from = at + 1;
@@ -300,6 +304,27 @@ public:
         return AttachToPage(mPageNo - 1, false) ? get_RecID() : 0;
     }
     RecID NextDistinctValue() override { return NextPair(nullptr); }
+    std::uint32_t get_PairsLeftOnPage(I_Value& lastKey) override {
+        if (mPageNo == 0 || !Ensure()) return 0;
+        mPage->Check();
+        std::uint32_t const vc = mPage->VC();
+        if (vc == 0 || mCount != vc || mEntry >= vc) return 0;
+        lastKey.CopyFromIndex(mPage->Key(vc - 1), mIndex->get_NeedByteSwap());
+        return vc - mEntry;
+    }
+    std::uint32_t TakePairsLeftOnPage(RecID* ids) override {
+        if (mPageNo == 0 || !Ensure()) return 0;
+        std::uint32_t n = 0;
+        for (std::uint32_t e = mEntry; e < mCount; ++e, ++n) {
+            ids[n] = mPage->RecOf(e);
+            if (ids[n] == 0) {
+                mPageNo = 0;
+                return n;
+            }
+        }
+        if (mPageNo >= mIndex->get_LogicalPageCount() || !AttachToPage(mPageNo + 1, true)) mPageNo = 0;
+        return n;
+    }
     bool AttachToPage(std::uint32_t page, bool first) override {
         std::uint32_t vc = 0;
         mPageNo = SeekPageWithEntries(page, first, [](Index_Unique_Page& p) { return p.VC(); }, vc);

@@ -64,6 +64,14 @@ TEST_P(BlobModel, RandomValuesRoundTripThroughEditsDeletesAndReopen) {
         table->storage->DeleteRecord(r);
         model.erase(r);
     }
+    // A set that goes at once (a DELETE of many rows) frees each chain too.
+    BitSet going(model.rbegin()->first);
+    for (RecID r : {RecID(21), RecID(22), RecID(23), RecID(30), RecID(41)}) going.Include(r);
+    f->OnDeleteRecords(going);
+    going.ForEach([&](RecID r) {
+        table->storage->DeleteRecord(r);
+        model.erase(r);
+    });
     for (auto const& [r, v] : model) ASSERT_EQ(Read(f, r), v) << r;
     Reopen(f);
     for (auto const& [r, v] : model) ASSERT_EQ(Read(f, r), v) << r;

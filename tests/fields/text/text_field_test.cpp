@@ -100,6 +100,14 @@ TEST_P(TextModel, TextsRoundTripThroughUpdatesDeletesAndReopen) {
         table->storage->DeleteRecord(r);
         model.erase(r);
     }
+    // A set that goes at once (a DELETE of many rows) frees each chain too.
+    BitSet going(model.rbegin()->first);
+    for (RecID r : {RecID(21), RecID(22), RecID(30), bigRecord}) going.Include(r);
+    f->OnDeleteRecords(going);
+    going.ForEach([&](RecID r) {
+        table->storage->DeleteRecord(r);
+        model.erase(r);
+    });
     for (int pass = 0; pass < 2; ++pass) {
         for (auto const& [r, t] : model) ASSERT_EQ(Get(f, r), t) << r << " pass " << pass;
         Reopen(f);
