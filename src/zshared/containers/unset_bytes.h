@@ -1,43 +1,61 @@
-// UnsetBytes: a byte vector whose growth leaves the new bytes unset, for a
+// UnsetBytes: a byte buffer whose growth leaves the new bytes unset, for a
 // buffer that is written over right after it grows (a copy of cells or of
-// pages): a resize then costs no pass of zeros before the copy's own.
+// pages): a resize costs no pass of zeros before the copy's own, and a
+// growth moves the bytes held in one copy.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <memory>
-#include <new>
-#include <utility>
-#include <vector>
 
 namespace orx {
 
-// std::allocator, except that a value made without arguments is default-
-// initialised: left unset for a byte.
-template <class T>
-struct LeftUnsetAllocator : std::allocator<T> {
-    using value_type = T;
-    LeftUnsetAllocator() noexcept = default;
-    template <class U>
-    LeftUnsetAllocator(LeftUnsetAllocator<U> const&) noexcept {}
-    template <class U>
-    struct rebind {
-        using other = LeftUnsetAllocator<U>;
-    };
+class UnsetBytes {
+public:
+    UnsetBytes() = default;
+    UnsetBytes(UnsetBytes const& other) { *this = other; }
+    UnsetBytes(UnsetBytes&& other) noexcept { *this = std::move(other); }
+    UnsetBytes& operator=(UnsetBytes const& other) {
+        if (this == &other) return *this;
+        clear();
+        resize(other.mSize);
+        if (mSize != 0) std::memcpy(mBytes.get(), other.mBytes.get(), mSize);
+        return *this;
+    }
+    UnsetBytes& operator=(UnsetBytes&& other) noexcept {
+        if (this == &other) return *this;
+        mBytes = std::move(other.mBytes);
+        mSize = other.mSize;
+        mCapacity = other.mCapacity;
+        other.mSize = other.mCapacity = 0;
+        return *this;
+    }
 
-    template <class U>
-    void construct(U* p) noexcept(noexcept(::new (static_cast<void*>(p)) U)) {
-        ::new (static_cast<void*>(p)) U;
+    std::size_t size() const { return mSize; }
+    std::size_t capacity() const { return mCapacity; }
+    bool empty() const { return mSize == 0; }
+    char* data() { return mBytes.get(); }
+    char const* data() const { return mBytes.get(); }
+    // Empty, keeping its room.
+    void clear() { mSize = 0; }
+    void reserve(std::size_t bytes) {
+        if (bytes <= mCapacity) return;
+        std::unique_ptr<char[]> grown(new char[bytes]);
+        if (mSize != 0) std::memcpy(grown.get(), mBytes.get(), mSize);
+        mBytes = std::move(grown);
+        mCapacity = bytes;
     }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    // Bytes past the old size are unset; room grows at least twofold.
+    void resize(std::size_t bytes) {
+        if (bytes > mCapacity) reserve(std::max(bytes, 2 * mCapacity));
+        mSize = bytes;
     }
+
+private:
+    std::unique_ptr<char[]> mBytes;
+    std::size_t mSize = 0;
+    std::size_t mCapacity = 0;
 };
-
-template <class T, class U>
-bool operator==(LeftUnsetAllocator<T> const&, LeftUnsetAllocator<U> const&) noexcept {
-    return true;
-}
-
-using UnsetBytes = std::vector<char, LeftUnsetAllocator<char>>;
 
 }  // namespace orx
