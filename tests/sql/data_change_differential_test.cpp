@@ -196,6 +196,31 @@ protected:
         }
     }
 
+    // A change after its setup (a trigger, made by `fill`), taken or refused
+    // as SQLite takes it (a refusal the foreign key's 0x23502), outside a
+    // transaction and inside one, then what it left (ExpectLeftAsSqlite).
+    struct SetupCase {
+        char const* setup;
+        char const* change;
+        bool refused;
+    };
+    void RunCasesOverSetups(std::vector<SetupCase> const& cases, std::function<void(char const*)> const& fill,
+                            std::function<std::string()> const& lookups) {
+        for (bool const inside : {false, true})
+            for (SetupCase const& c : cases) {
+                SCOPED_TRACE(std::string(c.setup) + " / " + c.change + (inside ? ", in a transaction" : ""));
+                fill(c.setup);
+                if (HasFatalFailure()) return;
+                if (inside) ExecBoth({"BEGIN TRANSACTION"});
+                ExpectChangesAsSqlite({{c.change, c.refused}});
+                if (c.refused) {
+                    EXPECT_EQ(lastChangeCode, 0x23502u) << std::hex << lastChangeCode;
+                }
+                if (inside) ExecBoth({"COMMIT"});
+                ExpectLeftAsSqlite(lookups);
+            }
+    }
+
     // Every table, then `k` of `table` looked up through each column's index
     // at 0 to 10 and 100 to 110: the keys and pointers a self-referencing
     // table's cases hold.
@@ -6513,11 +6538,7 @@ TEST_F(DataChangeDifferential, TheRowsARowTriggerChangesDuringAnUpdateOfKeysAndP
                    "; END")
                       .c_str()});
     };
-    struct Case {
-        char const* body;
-        char const* change;
-        bool refused;
-    } const cases[] = {
+    std::vector<SetupCase> const cases = {
         {"INSERT INTO t VALUES (NEW.id + 1000, NEW.id)", "UPDATE t SET id = id + 100, p = p + 100 WHERE id <= 3", false},
         {"INSERT INTO t VALUES (NEW.id + 1000, 999)", "UPDATE t SET id = id + 100, p = p + 100 WHERE id <= 3", true},
         {"INSERT INTO t VALUES (NEW.id + 1000, NULL)", "UPDATE t SET id = id + 100, p = p + 100", false},
@@ -6531,19 +6552,7 @@ TEST_F(DataChangeDifferential, TheRowsARowTriggerChangesDuringAnUpdateOfKeysAndP
             diff += DiffersAsText("SELECT id FROM t WHERE p = " + std::to_string(v), nullptr, Compare::kMultiset);
         return diff;
     };
-    for (bool const inside : {false, true})
-        for (Case const& c : cases) {
-            SCOPED_TRACE(std::string(c.body) + " / " + c.change + (inside ? ", in a transaction" : ""));
-            fill(c.body);
-            if (HasFatalFailure()) return;
-            if (inside) ExecBoth({"BEGIN TRANSACTION"});
-            ExpectChangesAsSqlite({{c.change, c.refused}});
-            if (c.refused) {
-                EXPECT_EQ(lastChangeCode, 0x23502u) << std::hex << lastChangeCode;
-            }
-            if (inside) ExecBoth({"COMMIT"});
-            ExpectLeftAsSqlite(lookups);
-        }
+    RunCasesOverSetups(cases, fill, lookups);
 }
 
 
@@ -6566,11 +6575,7 @@ TEST_F(DataChangeDifferential, ATriggersRowNamingAKeyALaterRowAddsIsJudgedWhereT
         "CREATE TRIGGER pb BEFORE INSERT ON p FOR EACH ROW BEGIN INSERT INTO c VALUES (NEW.id, NEW.id); END";
     char const* const missing =
         "CREATE TRIGGER pa AFTER INSERT ON p FOR EACH ROW WHEN NEW.id = 2 BEGIN INSERT INTO c VALUES (NEW.id, 7); END";
-    struct Case {
-        char const* trigger;
-        char const* change;
-        bool refused;
-    } const cases[] = {
+    std::vector<SetupCase> const cases = {
         {next, "INSERT INTO p VALUES (1, 0), (2, 0), (3, 0)", false},
         {next, "INSERT INTO p VALUES (3, 0), (2, 0), (1, 0)", false},
         {next, "INSERT INTO p VALUES (1, 0), (2, 0)", true},
@@ -6588,19 +6593,7 @@ TEST_F(DataChangeDifferential, ATriggersRowNamingAKeyALaterRowAddsIsJudgedWhereT
                 diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
         return diff + DiffersAsText("SELECT c.id, p.id FROM c JOIN p ON p.id = c.x", nullptr, Compare::kMultiset);
     };
-    for (bool const inside : {false, true})
-        for (Case const& c : cases) {
-            SCOPED_TRACE(std::string(c.trigger) + " / " + c.change + (inside ? ", in a transaction" : ""));
-            fill(c.trigger);
-            if (HasFatalFailure()) return;
-            if (inside) ExecBoth({"BEGIN TRANSACTION"});
-            ExpectChangesAsSqlite({{c.change, c.refused}});
-            if (c.refused) {
-                EXPECT_EQ(lastChangeCode, 0x23502u) << std::hex << lastChangeCode;
-            }
-            if (inside) ExecBoth({"COMMIT"});
-            ExpectLeftAsSqlite(lookups);
-        }
+    RunCasesOverSetups(cases, fill, lookups);
 }
 
 }  // namespace
