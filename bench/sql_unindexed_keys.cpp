@@ -42,6 +42,12 @@
 //   = p.x + 0: nearly every row of d without a record of t, whose key over
 //   it is 0, not NULL (each such row met every record of p: n / 100 * n /
 //   10 pairs);
+// - the same join WHERE COALESCE(t.a, d.g * 2, 0) = p.x + 0: a key over
+//   both of its tables (refused before), the join built on its own and its
+//   rows keyed by the value once a row;
+// - p, (d LEFT JOIN t ON t.dk = d.id) WHERE p.x = t.a OR p.x = d.id * 2: a
+//   disjunction of two equalities (refused before), the join's rows keyed
+//   by each (SQLite pairs every row of p with every row of the join);
 // - a correlated subquery for each of ten records of d joining s to m on
 //   an expression reading the outer record (m.k = s.k + d.g): each run
 //   keys the join by that record's value;
@@ -221,6 +227,10 @@ char const* const kTwoLate = "SELECT COUNT(*), SUM(m.v) FROM p, (d LEFT JOIN t O
                              "(s LEFT JOIN m ON m.k = s.k) WHERE p.x + 0 = t.a AND p.x = m.v * 2";
 char const* const kOverMissing = "SELECT COUNT(*), SUM(p.x) FROM p, (d LEFT JOIN t ON t.dk = d.id AND t.a < d.g) "
                                  "WHERE COALESCE(t.a, 0) = p.x + 0";
+char const* const kOverTwo = "SELECT COUNT(*), SUM(p.x) FROM p, (d LEFT JOIN t ON t.dk = d.id AND t.a < d.g) "
+                             "WHERE COALESCE(t.a, d.g * 2, 0) = p.x + 0";
+char const* const kOrKeys =
+    "SELECT COUNT(*), SUM(p.x) FROM p, (d LEFT JOIN t ON t.dk = d.id) WHERE p.x = t.a OR p.x = d.id * 2";
 char const* const kJoinText = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.ds = 'k' || d.id WHERE d.g < 10";
 char const* const kMerge = "MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE SET v = s.v";
 char const* const kMergePeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k";
@@ -312,6 +322,10 @@ void BM_TwoLate_Ours(benchmark::State& s) { Ours_Query<&kTwoLate>(s); }
 void BM_TwoLate_Sqlite(benchmark::State& s) { Sqlite_Query<&kTwoLate>(s); }
 void BM_OverMissing_Ours(benchmark::State& s) { Ours_Query<&kOverMissing>(s); }
 void BM_OverMissing_Sqlite(benchmark::State& s) { Sqlite_Query<&kOverMissing>(s); }
+void BM_OverTwo_Ours(benchmark::State& s) { Ours_Query<&kOverTwo>(s); }
+void BM_OverTwo_Sqlite(benchmark::State& s) { Sqlite_Query<&kOverTwo>(s); }
+void BM_OrKeys_Ours(benchmark::State& s) { Ours_Query<&kOrKeys>(s); }
+void BM_OrKeys_Sqlite(benchmark::State& s) { Sqlite_Query<&kOrKeys>(s); }
 void BM_JoinOuter_Ours(benchmark::State& s) { Ours_Query<&kJoinOuter>(s); }
 void BM_JoinOuter_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinOuter>(s); }
 void BM_JoinAsIn_Ours(benchmark::State& s) { Ours_Query<&kJoinAsIn>(s); }
@@ -426,6 +440,10 @@ BENCHMARK(BM_TwoLate_Ours)->Apply(Sizes);
 BENCHMARK(BM_TwoLate_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_OverMissing_Ours)->Apply(Sizes);
 BENCHMARK(BM_OverMissing_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_OverTwo_Ours)->Apply(Sizes);
+BENCHMARK(BM_OverTwo_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_OrKeys_Ours)->Apply(Sizes);
+BENCHMARK(BM_OrKeys_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinOuter_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinOuter_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Ours)->Apply(Sizes);
@@ -483,7 +501,9 @@ int main(int argc, char** argv) {
                                  "BM_TwoLate_Ours" + arg, "BM_TwoLate_Sqlite" + arg,
                                  "BM_OverMissing_Ours" + arg, "BM_OverMissing_Sqlite" + arg,
                                  "BM_MergeExpr_Ours" + arg, "BM_MergeExpr_Sqlite" + arg,
-                                 "BM_MergeTwo_Ours" + arg, "BM_MergeTwo_Sqlite" + arg};
+                                 "BM_MergeTwo_Ours" + arg, "BM_MergeTwo_Sqlite" + arg,
+                                 "BM_OverTwo_Ours" + arg, "BM_OverTwo_Sqlite" + arg,
+                                 "BM_OrKeys_Ours" + arg, "BM_OrKeys_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -515,6 +535,11 @@ int main(int argc, char** argv) {
                               {"p, (d LEFT JOIN t ON ... AND t.a < d.g) WHERE COALESCE(t.a, 0) = p.x + 0 "
                                "(goal: grows as SQLite's)",
                                k[40].c_str(), k[41].c_str()},
+                              {"the same WHERE COALESCE(t.a, d.g * 2, 0) = p.x + 0 (goal: grows as SQLite's)",
+                               k[46].c_str(), k[47].c_str()},
+                              {"p, (d LEFT JOIN t ON t.dk = d.id) WHERE p.x = t.a OR p.x = d.id * 2 "
+                               "(goal: grows as SQLite's)",
+                               k[48].c_str(), k[49].c_str()},
                               {"10 x (SELECT COUNT(*) FROM s JOIN m ON m.k = s.k + d.g) (goal: grows as SQLite's)",
                                k[26].c_str(), k[27].c_str()},
                               {"MERGE ... ON m.k = s.k (goal: grows as SQLite's)", k[8].c_str(),
