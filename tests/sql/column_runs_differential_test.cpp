@@ -1114,6 +1114,69 @@ TEST_F(ColumnRunsDifferential, AChangeMadeWhileASortIsReadInRunsIsSeen) {
 }
 
 
+// Two cursors over the same sort read in runs by turns, each with its runs
+// gathered on the workers, and a third let go halfway: each cursor gives
+// SQLite's rows, and one opened after the third went does too.
+TEST_F(ColumnRunsDifferential, TwoSortsReadInRunsByTurnsAreEachWhatSqliteSorts) {
+    char const* const query = "SELECT id, a, b, u, n FROM w ORDER BY n DESC, a";
+    for (unsigned threads : {2u, 15u, 32u}) {
+        Load(TextsTable(11 + threads, 4100));
+        Rows const sorted = RunSqlite("SELECT id, a, b, u, n FROM w ORDER BY n DESC, a, id");
+        StThreads workers(threads);
+        smart_ptr<BindValues> none(new BindValues(1, kOwnItems));
+        struct Walk {
+            smart_ptr<I_Cursor> cursor;
+            std::uint32_t run;
+            bool on = false;
+            Rows rows;
+            std::vector<ColumnRun> runs;
+            std::vector<smart_ptr<I_Value>> values;
+        };
+        auto open = [&](std::uint32_t run) {
+            Walk w;
+            w.cursor = db->SqlSelect(String(query), kServerSide, kNoLocks, kForwardOnly, none);
+            w.run = run;
+            w.values.resize(w.cursor->get_FieldCount());
+            w.on = w.cursor->FirstRecord();
+            return w;
+        };
+        auto step = [&](Walk& w) {
+            std::uint32_t const count = w.cursor->ReadRun(w.run, w.runs);
+            if (count == 0) w.rows.push_back(CursorRow(*w.cursor));
+            for (std::uint32_t k = 0; k < count; ++k) {
+                Row row;
+                for (std::size_t i = 0; i < w.runs.size(); ++i) {
+                    if (!w.values[i])
+                        w.values[i] = w.cursor->get_FieldEx(static_cast<std::uint16_t>(i + 1))->get_Value()->Clone(false);
+                    w.runs[i].Put(k, *w.values[i]);
+                    row.push_back(w.values[i]->get_IsNull() ? Cell::Null() : ValueCell(*w.values[i]));
+                }
+                w.rows.push_back(std::move(row));
+            }
+            w.on = w.cursor->NextRecord();
+        };
+        std::vector<Walk> walks;
+        walks.push_back(open(100));
+        walks.push_back(open(37));
+        walks.push_back(open(100));
+        for (std::size_t turn = 0; walks[0].on || walks[1].on; ++turn) {
+            for (Walk& w : walks)
+                if (w.cursor && w.on) step(w);
+            if (turn == 15) walks[2].cursor = nullptr;
+        }
+        Walk after = open(100);
+        while (after.on) step(after);
+        std::string const context = std::to_string(threads) + " threads";
+        // Ties of n and a come in record order, as SQLite's with id last.
+        EXPECT_EQ(DiffRows(walks[0].rows, sorted, Compare::kOrdered), "") << context << ", first cursor";
+        EXPECT_EQ(DiffRows(walks[1].rows, sorted, Compare::kOrdered), "") << context << ", second cursor";
+        EXPECT_EQ(DiffRows(after.rows, sorted, Compare::kOrdered), "") << context << ", cursor after";
+        walks.clear();
+        after.cursor = nullptr;
+        DropBoth("w");
+    }
+}
+
 // Texts of the select list computed a run of records at a time (UPPER and
 // LOWER, || and CONCAT over text columns and constants): the rows the row
 // path gives and, over ASCII texts, the rows SQLite gives; a text past

@@ -6598,3 +6598,40 @@ TEST_F(DataChangeDifferential, ATriggersRowNamingAKeyALaterRowAddsIsJudgedWhereT
 
 }  // namespace
 }  // namespace orx::zsql::test
+
+namespace orx::zsql::test {
+namespace {
+
+// UPDATEs of keys and pointers of a table that refers to itself, an
+// AFTER UPDATE OF row trigger's body writing the same table's rows, beside
+// SQLite: the same rows, the same trigger runs, the same refusals.
+TEST_F(DataChangeDifferential, SelfReferencingUpdatesWithARowTriggerWritingTheTableAnswerAsSqlite) {
+    struct Case {
+        char const* change;
+        bool refused;
+    };
+    std::vector<Case> const cases = {
+        {"UPDATE e SET id = id + 100, boss = boss + 100", false},
+        {"UPDATE e SET id = 7 - id, boss = 7 - boss", true},
+        {"UPDATE e SET id = id + 100, boss = boss + 100 WHERE id < 4", true},
+        {"UPDATE e SET boss = id + 1", true},
+        {"UPDATE e SET boss = CASE WHEN id = 6 THEN 1 ELSE id + 1 END", false},
+        {"UPDATE e SET id = id + 10, boss = CASE WHEN boss IS NULL THEN NULL ELSE boss + 10 END WHERE id > 0", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.change);
+        for (char const* t : {"e", "lg"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE e (id INTEGER PRIMARY KEY, boss INTEGER REFERENCES e (id), v INTEGER)",
+                  "CREATE TABLE lg (k INTEGER, o INTEGER, n INTEGER, nb INTEGER)",
+                  "INSERT INTO e VALUES (1, NULL, 0), (2, 1, 0), (3, 1, 0), (4, 2, 0), (5, 4, 0), (6, 5, 0)",
+                  "CREATE TRIGGER er AFTER UPDATE OF id, boss ON e FOR EACH ROW BEGIN INSERT INTO lg VALUES ((SELECT COUNT(*) FROM lg) + 1, OLD.id, NEW.id, NEW.boss); UPDATE e SET v = v + 1 WHERE id = NEW.id; END"});
+        std::string const count = "SELECT COUNT(*) FROM e";
+        EXPECT_EQ(DiffersAsChange(c.change, nullptr, count.c_str()), "");
+        EXPECT_EQ(lastChangeRefused, c.refused);
+        EXPECT_EQ(DiffersAsText("SELECT id, boss, v FROM e ORDER BY id", nullptr, Compare::kOrdered), "");
+        EXPECT_EQ(DiffersAsText("SELECT o, n, nb FROM lg", nullptr, Compare::kMultiset), "");
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
