@@ -21,6 +21,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -219,6 +220,31 @@ protected:
                 if (inside) ExecBoth({"COMMIT"});
                 ExpectLeftAsSqlite(lookups);
             }
+    }
+
+    // Each case's change after `fill(case, reversed)`, its keys inserted
+    // one way and the other, outside a transaction and inside one: taken or
+    // refused with its code (0: taken) as SQLite takes it, then what it left
+    // (ExpectLeftAsSqlite). `name` says which case a failure is of.
+    template <class Case>
+    void RunCasesBothWays(std::span<Case const> cases, std::function<std::string(Case const&)> const& name,
+                          std::function<void(Case const&, bool)> const& fill,
+                          std::function<std::string()> const& lookups) {
+        for (int run = 0; run < 4; ++run) {
+            bool const reversed = run & 1;
+            bool const inside = run & 2;
+            for (Case const& c : cases) {
+                SCOPED_TRACE(name(c) + ": " + c.change + (reversed ? ", the keys the other way" : "") +
+                             (inside ? ", in a transaction" : ""));
+                fill(c, reversed);
+                if (HasFatalFailure()) return;
+                if (inside) ExecBoth({"BEGIN TRANSACTION"});
+                ExpectChangesAsSqlite({{c.change, c.code != 0}});
+                EXPECT_EQ(lastChangeCode, c.code) << std::hex << lastChangeCode;
+                if (inside) ExecBoth({"COMMIT"});
+                ExpectLeftAsSqlite(lookups);
+            }
+        }
     }
 
     // Every table, then `k` of `table` looked up through each column's index
@@ -6265,21 +6291,9 @@ TEST_F(DataChangeDifferential, AnUpdatesSetDefaultIsJudgedOnceItsTriggersAreDone
         {&deletesDefault, true, "UPDATE q SET a = a + 10 WHERE a = 1", 0x81521},
         {&deletesDefault, true, "UPDATE p SET k = k + 10 WHERE k = 9", 0},
     };
-    for (int run = 0; run < 4; ++run) {
-        bool const reversed = run & 1;
-        bool const inside = run & 2;
-        for (Case const& c : cases) {
-            SCOPED_TRACE(std::string(c.triggers->front()) + ": " + c.change + (reversed ? ", the keys the other way" : "") +
-                         (inside ? ", in a transaction" : ""));
-            fill(*c.triggers, c.withDefault, reversed);
-            if (HasFatalFailure()) return;
-            if (inside) ExecBoth({"BEGIN TRANSACTION"});
-            ExpectChangesAsSqlite({{c.change, c.code != 0}});
-            EXPECT_EQ(lastChangeCode, c.code) << std::hex << lastChangeCode;
-            if (inside) ExecBoth({"COMMIT"});
-            ExpectLeftAsSqlite(lookups);
-        }
-    }
+    RunCasesBothWays<Case>(
+        cases, [](Case const& c) { return std::string(c.triggers->front()); },
+        [&](Case const& c, bool reversed) { fill(*c.triggers, c.withDefault, reversed); }, lookups);
 }
 
 // A deletion whose SET NULL rewrites a key that another table names by NO
@@ -6345,21 +6359,9 @@ TEST_F(DataChangeDifferential, ADeletionsSetNullMeetsNoActionWhereItEnds) {
         {clears, "DELETE FROM p WHERE k IN (1, 3)", 0},
         {clears, "DELETE FROM p", 0},
     };
-    for (int run = 0; run < 4; ++run) {
-        bool const reversed = run & 1;
-        bool const inside = run & 2;
-        for (Case const& c : cases) {
-            SCOPED_TRACE(std::string(c.trigger ? c.trigger : "") + ": " + c.change +
-                         (reversed ? ", the keys the other way" : "") + (inside ? ", in a transaction" : ""));
-            fill(c.trigger, reversed);
-            if (HasFatalFailure()) return;
-            if (inside) ExecBoth({"BEGIN TRANSACTION"});
-            ExpectChangesAsSqlite({{c.change, c.code != 0}});
-            EXPECT_EQ(lastChangeCode, c.code) << std::hex << lastChangeCode;
-            if (inside) ExecBoth({"COMMIT"});
-            ExpectLeftAsSqlite(lookups);
-        }
-    }
+    RunCasesBothWays<Case>(
+        cases, [](Case const& c) { return std::string(c.trigger ? c.trigger : ""); },
+        [&](Case const& c, bool reversed) { fill(c.trigger, reversed); }, lookups);
 }
 
 
