@@ -1,6 +1,7 @@
 #include "links/cascade_deletion.h"
 
 #include <deque>
+#include <utility>
 
 #include "tables/i_table_ex.h"
 
@@ -45,5 +46,9 @@ void DeleteRecords(smart_ptr<Set> set, I_TableEx* table) {
     }
     tlsPending = nullptr;
 }
+
+StCascadeChainApart::StCascadeChainApart() : mOuter(std::exchange(tlsPending, nullptr)) {}
+
+StCascadeChainApart::~StCascadeChainApart() { tlsPending = static_cast<std::deque<Pending>*>(mOuter); }
 
 }  // namespace orx

@@ -20,4 +20,18 @@ class I_TableEx;
 // records deleted before it stay deleted, the waiting ones are dropped.
 void DeleteRecords(smart_ptr<Set> set, I_TableEx* table);
 
+// A trigger's body runs statements of their own: a deletion there, fired
+// from a chain's record, runs its own chain to the end before it returns,
+// while the chain that fired it waits; its cascades are none of that chain.
+class StCascadeChainApart {
+public:
+    StCascadeChainApart();
+    ~StCascadeChainApart();
+    StCascadeChainApart(StCascadeChainApart const&) = delete;
+    StCascadeChainApart& operator=(StCascadeChainApart const&) = delete;
+
+private:
+    void* mOuter;
+};
+
 }  // namespace orx

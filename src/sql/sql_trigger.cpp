@@ -11,6 +11,7 @@
 #include "expressions/name_lists.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
+#include "links/cascade_deletion.h"
 #include "sql/clone_tree.h"
 #include "sql/i_sql_database.h"
 #include "sql/definition/column_rename_in_text.h"
@@ -305,6 +306,7 @@ void SqlTrigger::Execute(RecID) {
     env.mAffectedCount = 0;
     env.mCursor = nullptr;
     StDeletionsApart apart;
+    StCascadeChainApart chain;
     try {
         compiled.body->ExecuteSql(env, nullptr);
     } catch (xReturnIssued const&) {

@@ -6637,3 +6637,61 @@ TEST_F(DataChangeDifferential, SelfReferencingUpdatesWithARowTriggerWritingTheTa
 
 }  // namespace
 }  // namespace orx::zsql::test
+
+namespace orx::zsql::test {
+namespace {
+
+// A row trigger's body runs statements of their own: a DELETE there whose
+// cascade reaches another table has deleted the rows it cascades to, and
+// fired that table's statement triggers, when it ends, whether the row
+// that fired the trigger went by the DELETE or by a cascade of another
+// table's row. A row deleted by a cascade leaves after the rows its own
+// cascades delete, SQLite's before them: qc's row trigger logs no count of
+// q, the one table that order shows in. SQLite, which has no statement
+// triggers, logs qc's around the body's DELETE.
+TEST_F(DataChangeDifferential, ATriggerBodysDeleteCascadesBeforeItEnds) {
+    auto logs = [](char const* name) {
+        return std::string("INSERT INTO lg VALUES ((SELECT COUNT(*) FROM lg) + 1, '") + name +
+               "', (SELECT COUNT(*) FROM q), (SELECT COUNT(*) FROM qc))";
+    };
+    auto body = [&](bool sqlite) {
+        return "CREATE TRIGGER cr AFTER DELETE ON c FOR EACH ROW BEGIN " + logs("c") + "; " +
+               (sqlite ? logs("qcbs") + "; " : "") + "DELETE FROM q WHERE id = OLD.id; " +
+               (sqlite ? logs("qcas") + "; " : "") + logs("c2") + "; END";
+    };
+    auto fill = [&] {
+        for (char const* t : {"lg", "qc", "q", "c", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY)",
+                  "CREATE TABLE c (id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p (id) ON DELETE CASCADE)",
+                  "CREATE TABLE q (id INTEGER PRIMARY KEY)",
+                  "CREATE TABLE qc (id INTEGER PRIMARY KEY, qid INTEGER REFERENCES q (id) ON DELETE CASCADE)",
+                  "CREATE TABLE lg (k INTEGER, tag VARCHAR(8), nq INTEGER, nqc INTEGER)",
+                  "INSERT INTO p VALUES (1), (2), (3)", "INSERT INTO c VALUES (1, 1), (2, 1), (3, 2)",
+                  "INSERT INTO q VALUES (1), (2), (3)", "INSERT INTO qc VALUES (1, 1), (2, 2), (3, 3)",
+                  "CREATE TRIGGER qcr AFTER DELETE ON qc FOR EACH ROW BEGIN INSERT INTO lg VALUES "
+                  "((SELECT COUNT(*) FROM lg) + 1, 'qc', NULL, (SELECT COUNT(*) FROM qc)); END"});
+        ASSERT_EQ(ExecOurs(body(false)), 0u);
+        ASSERT_EQ(ExecSqlite(body(true)), SQLITE_OK);
+        for (char const* when : {"BEFORE", "AFTER"}) {
+            std::string const name = std::string("qc") + (*when == 'B' ? "bs" : "as");
+            ASSERT_EQ(ExecOurs("CREATE TRIGGER " + name + " " + when + " DELETE ON qc FOR EACH STATEMENT BEGIN " +
+                               logs(name.c_str()) + "; END"),
+                      0u);
+        }
+    };
+    for (bool const inside : {false, true})
+        for (char const* change : {"DELETE FROM c WHERE id <= 2", "DELETE FROM p WHERE id = 1",
+                                   "DELETE FROM p WHERE id <= 2", "DELETE FROM p"}) {
+            SCOPED_TRACE(std::string(change) + (inside ? ", in a transaction" : ""));
+            fill();
+            if (HasFatalFailure()) return;
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            EXPECT_EQ(DiffersAsChange(change), "");
+            EXPECT_FALSE(lastChangeRefused);
+            if (inside) ExecBoth({"COMMIT"});
+            ExpectLeftAsSqlite([&] { return DiffersAsText("SELECT * FROM lg ORDER BY k", nullptr, Compare::kOrdered); });
+        }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
