@@ -8,7 +8,8 @@
 // first, '2' the second, a text that names none reads as no identifier);
 // two enumerations compare their numbers. A variant compares with no value:
 // each such comparison holds for no record, as the expression answers it,
-// where the searches met the values the variants hold.
+// where the searches met the values the variants hold (and is unknown where
+// the variant is NULL).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,9 +131,11 @@ TEST_F(EnumerationVariantComparison, EachTestAnswersAlikeWhereverItIsWritten) {
         {"v > 'a'", {}},
         {"v = 'red'", {}},
         {"v BETWEEN 1 AND 9", {}},
-        {"v NOT BETWEEN 1 AND 9", {}},
+        // NOT BETWEEN and NOT IN are the negations of BETWEEN and IN: they
+        // hold for every variant that holds a value.
+        {"v NOT BETWEEN 1 AND 9", {1, 2, 4, 5, 6}},
         {"v IN (5, 'red')", {}},
-        {"v NOT IN (5)", {}},
+        {"v NOT IN (5)", {1, 2, 4, 5, 6}},
         {"v = v", {}},
         {"k = v", {}},
         {"v = 5 OR k = 3", {3}},
@@ -185,6 +188,111 @@ TEST_F(EnumerationVariantComparison, EachTestAnswersAlikeWhereverItIsWritten) {
                     } catch (xException const& e) {
                         ADD_FAILURE() << last << ": error " << std::hex << e.get_ErrorCode();
                     }
+                }
+            }
+        }
+        Reopen();
+    }
+}
+
+// A variant's comparison is unknown where the variant is NULL, as any
+// comparison with a NULL is, and false where it holds a value (a variant
+// equals no value): NOT of it then holds for the variants that hold a
+// value and for no NULL one, in WHERE, in a CASE, in the select list, in
+// a COUNT, in an ON and in a MERGE's ON. IS [NOT] DISTINCT FROM is never
+// unknown: a NULL variant is not distinct from NULL, a variant that holds
+// a value is distinct from every value. SQLite has no variant: the rows
+// are our own, by these rules.
+TEST_F(EnumerationVariantComparison, AVariantComparisonIsUnknownWhereTheVariantIsNull) {
+    struct TruthCase {
+        char const* condition;
+        std::vector<long long> holds, unknown;
+    };
+    static TruthCase const cases[] = {
+        {"v = 5", {}, {3}},
+        {"5 = v", {}, {3}},
+        {"v <> 5", {}, {3}},
+        {"v < 3", {}, {3}},
+        {"v >= 'a'", {}, {3}},
+        {"v = 'red'", {}, {3}},
+        {"v BETWEEN 1 AND 9", {}, {3}},
+        {"v NOT BETWEEN 1 AND 9", {1, 2, 4, 5, 6}, {3}},
+        {"v IN (5, 'red')", {}, {3}},
+        {"v NOT IN (5)", {1, 2, 4, 5, 6}, {3}},
+        {"v NOT IN (5, NULL)", {}, {1, 2, 3, 4, 5, 6}},
+        {"v IN (SELECT s FROM et)", {}, {3}},
+        {"v NOT IN (SELECT s FROM et)", {1, 2, 4, 5, 6}, {3}},
+        {"(v, k) = (5, 1)", {}, {}},
+        {"(v, k) IS DISTINCT FROM (5, 1)", {1, 2, 3, 4, 5, 6}, {}},
+        {"v = v", {}, {3}},
+        // k is NULL in row 6.
+        {"k = v", {}, {3, 6}},
+        {"v = k + 1", {}, {3, 6}},
+        {"v = 5 OR k = 3", {3}, {6}},
+        {"v = 5 AND k >= 0", {}, {3}},
+        {"v IS NULL", {3}, {}},
+        {"v IS DISTINCT FROM 5", {1, 2, 3, 4, 5, 6}, {}},
+        {"v IS NOT DISTINCT FROM 5", {}, {}},
+        {"v IS DISTINCT FROM NULL", {1, 2, 4, 5, 6}, {}},
+        {"v IS NOT DISTINCT FROM NULL", {3}, {}},
+        {"v IS DISTINCT FROM k", {1, 2, 3, 4, 5, 6}, {}},
+    };
+    std::vector<long long> const all = {1, 2, 3, 4, 5, 6};
+    Ours("CREATE TABLE mv (id INTEGER, hit INTEGER)");
+    for (bool reopened : {false, true}) {
+        for (TruthCase const& c : cases) {
+            std::vector<long long> negated;
+            for (long long id : all)
+                if (std::find(c.holds.begin(), c.holds.end(), id) == c.holds.end() &&
+                    std::find(c.unknown.begin(), c.unknown.end(), id) == c.unknown.end())
+                    negated.push_back(id);
+            for (char const* table : {"ea", "ei"}) {
+                std::string const t = table, condition = c.condition, notc = "NOT (" + condition + ")";
+                std::string const where = condition + " (" + t + (reopened ? ", reopened)" : ")");
+                try {
+                    EXPECT_EQ(Ids("SELECT id FROM " + t + " WHERE " + condition + " ORDER BY id"), c.holds)
+                        << "WHERE " << where;
+                    EXPECT_EQ(Ids("SELECT id FROM " + t + " WHERE " + notc + " ORDER BY id"), negated)
+                        << "WHERE NOT " << where;
+                    EXPECT_EQ(Ids("SELECT id FROM " + t + " WHERE CASE WHEN " + notc + " THEN 1 ELSE 0 END = 1 "
+                                  "ORDER BY id"),
+                              negated)
+                        << "NOT in a CASE " << where;
+                    Rows counted = Run("SELECT COUNT(*) FROM " + t + " WHERE " + notc);
+                    EXPECT_EQ(counted.size() == 1 ? counted[0].at(0).i : -1, static_cast<long long>(negated.size()))
+                        << "COUNT of NOT " << where;
+                    // The select list: 1, 0 or NULL, bare and through a CASE.
+                    std::vector<long long> listed[2][3];
+                    for (Row const& row : Run("SELECT id, " + condition + ", CASE WHEN " + condition +
+                                              " THEN 1 WHEN " + notc + " THEN 0 END FROM " + t + " ORDER BY id"))
+                        for (int form = 0; form < 2; ++form) {
+                            Cell const& cell = row.at(static_cast<std::size_t>(form) + 1);
+                            listed[form][cell.kind != Cell::kInt ? 2 : cell.i == 1 ? 0 : 1].push_back(row.at(0).i);
+                        }
+                    for (int form = 0; form < 2; ++form) {
+                        char const* const name = form == 0 ? "bare in the select list " : "CASE in the select list ";
+                        EXPECT_EQ(listed[form][0], c.holds) << name << where;
+                        EXPECT_EQ(listed[form][1], negated) << name << where;
+                        EXPECT_EQ(listed[form][2], c.unknown) << name << where;
+                    }
+                    // An ON, inner and outer: the rows its negation meets.
+                    EXPECT_EQ(Ids("SELECT " + t + ".id FROM " + t + " JOIN eb ON eb.id = 1 AND " + notc +
+                                  " ORDER BY 1"),
+                              negated)
+                        << "ON " << where;
+                    std::vector<long long> met;
+                    for (Row const& row : Run("SELECT " + t + ".id, eb.id FROM " + t + " LEFT JOIN eb ON eb.id = 1 AND " +
+                                              notc + " ORDER BY 1"))
+                        if (row.at(1).kind == Cell::kInt) met.push_back(row.at(0).i);
+                    EXPECT_EQ(met, negated) << "LEFT JOIN ON " << where;
+                    // A MERGE's ON over its source.
+                    Ours("DELETE FROM mv");
+                    Ours("INSERT INTO mv VALUES (1, 0), (2, 0), (3, 0), (4, 0), (5, 0), (6, 0)");
+                    Ours("MERGE INTO mv USING " + t + " ON mv.id = " + t + ".id AND " + notc +
+                         " WHEN MATCHED THEN UPDATE SET hit = 1");
+                    EXPECT_EQ(Ids("SELECT id FROM mv WHERE hit = 1 ORDER BY id"), negated) << "MERGE ON " << where;
+                } catch (xException const& e) {
+                    ADD_FAILURE() << last << ": error " << std::hex << e.get_ErrorCode();
                 }
             }
         }

@@ -36,6 +36,7 @@ int ENode_Pred_Between::long_val(RecID id) {
             CompareInSharedType(id, Arg(1), bound, get_Collator(), isNull, low ? mLowReading : mHighReading);
         // Values that do not compare answer 0 for both forms.
         if (isNull || c == kCmpNotComparable) return kTruthUnknown;
+        if (c == kCmpNeverEqual) return kTruthFalse;
         return (low ? c != kCmpLess : c != kCmpGreater) ? kTruthTrue : kTruthFalse;
     };
     ETruthValue low = half(Arg(2), true);

@@ -17,6 +17,7 @@
 #include "planner/predicates/enode_pred_cmp_bytes.h"
 #include "planner/predicates/enode_pred_cmp_enum.h"
 #include "planner/predicates/enode_pred_cmp_str.h"
+#include "planner/predicates/enode_pred_is_null.h"
 #include "planner/predicates/enode_pred_typed.h"
 #include "zshared/containers/range.h"
 #include "zshared/strings/string_routines.h"
@@ -257,6 +258,11 @@ std::uint32_t CompareInReading(std::uint32_t reading, RecID id, I_ENode* left, I
             return threeWay(l, r);
         }
         default:
+            // A variant equals no value; a NULL one is unknown, as any NULL.
+            if (left->get_ResultType() == I_ENode::kVariant || right->get_ResultType() == I_ENode::kVariant) {
+                isNull = IsNullInItsKind(*left, id) || IsNullInItsKind(*right, id);
+                return kCmpNeverEqual;
+            }
             isNull = false;
             return kCmpNotComparable;
     }
@@ -442,7 +448,14 @@ I_ENode* ENode_Pred_CmpOp_Desc::TypedForRecord() {
 
 int ENode_Pred_CmpOp_Desc::long_val(RecID id) {
     I_ENode* const typed = TypedForRecord();
-    if (!typed) return 0;
+    if (!typed) {
+        // Kinds that do not compare: false, or unknown where a variant
+        // beside the other value is NULL.
+        bool isNull = false;
+        if (get_ChildCount() >= 2) CompareInSharedType(id, Arg(1), Arg(2), nullptr, isNull, mUntyped);
+        mIsNull = isNull;
+        return 0;
+    }
     int v = typed->long_val(id);
     mIsNull = typed->is_null();
     return v;

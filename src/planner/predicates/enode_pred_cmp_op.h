@@ -17,8 +17,11 @@
 
 namespace orx {
 
-// Three-way results.
-inline constexpr std::uint32_t kCmpEqual = 0, kCmpGreater = 1, kCmpLess = 2, kCmpNotComparable = 4;
+// Three-way results. kCmpNeverEqual: two values of kinds that never compare
+// (a variant beside any value): neither equal nor ordered, so every
+// relation is false, where kCmpNotComparable (a NaN) leaves it unknown.
+inline constexpr std::uint32_t kCmpEqual = 0, kCmpGreater = 1, kCmpLess = 2, kCmpNotComparable = 4,
+                               kCmpNeverEqual = 8;
 
 class I_Type_Enumerated;
 
@@ -58,8 +61,9 @@ std::uint32_t cmp_val(RecID id, std::uint32_t resultType, I_ENode* left, I_ENode
 // Three ways in the comparison type of the two operands (CmpType): texts by
 // the collator, dates as date-times, enumerations by item. `isNull` is set
 // when either is NULL (the right one is then not read if the left is), and
-// the answer means nothing; types that do not compare answer
-// kCmpNotComparable.
+// the answer means nothing; a variant beside any value answers
+// kCmpNeverEqual (isNull where either is NULL); other types that do not
+// compare answer kCmpNotComparable.
 std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull);
 
 // How CompareInSharedType reads two operands (their comparison type, or
@@ -149,6 +153,8 @@ private:
     smart_ptr<I_ENode> mTyped;
     OperandShape mTypedLeft, mTypedRight;
     bool mTypedMade = false;
+    // How operands with no typed comparison read (a variant's NULL test).
+    SharedTypeReading mUntyped;
 };
 
 // The outer-join markers: the SQL layer reads the join type from them; as

@@ -14,26 +14,20 @@ ENode_Pred_IsNull::ENode_Pred_IsNull(smart_ptr<I_ENode> tested, bool negated)
     put_Descriptions("arg1 [, arg2]", nullptr);
 }
 
-int ENode_Pred_IsNull::long_val(RecID id) {
-    I_ENode* tested = Arg(1);
-    // Read in the expression's own kind, so that no conversion of a text
-    // or an array to a number can fail on the way.
-    bool isNull = false;
-    switch (tested->get_ResultType()) {
-        case kString: isNull = !tested->str_val(id, -1) || tested->is_null(); break;
-        case kArray: isNull = !tested->array_val(id) || tested->is_null(); break;
+bool IsNullInItsKind(I_ENode& node, RecID id) {
+    switch (node.get_ResultType()) {
+        case I_ENode::kString: return !node.str_val(id, -1) || node.is_null();
+        case I_ENode::kArray: return !node.array_val(id) || node.is_null();
         // A variant gives no number: it is NULL where it holds no value.
-        case kVariant: isNull = !tested->variant_val(id) || tested->is_null(); break;
-        case kDouble:
-        case kMoney:
-            tested->double_val(id);
-            isNull = tested->is_null();
-            break;
-        default:
-            tested->llong_val(id);
-            isNull = tested->is_null();
-            break;
+        case I_ENode::kVariant: return !node.variant_val(id) || node.is_null();
+        case I_ENode::kDouble:
+        case I_ENode::kMoney: node.double_val(id); return node.is_null();
+        default: node.llong_val(id); return node.is_null();
     }
+}
+
+int ENode_Pred_IsNull::long_val(RecID id) {
+    bool const isNull = IsNullInItsKind(*Arg(1), id);
     mIsNull = false;
     return isNull != mNot ? 1 : 0;
 }

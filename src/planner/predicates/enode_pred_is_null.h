@@ -6,6 +6,11 @@
 
 namespace orx {
 
+// Whether the expression is NULL for the record, read in its own kind (a
+// text, an array or a variant as such), so that no conversion to a number
+// can fail on the way.
+bool IsNullInItsKind(I_ENode& node, RecID id);
+
 class ENode_Pred_IsNull : public ENode_Pred_CmpOp {
 public:
     ENode_Pred_IsNull(smart_ptr<I_ENode> tested, bool negated);

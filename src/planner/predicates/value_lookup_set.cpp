@@ -167,7 +167,11 @@ std::uint32_t ValueLookupSet::ReadingForRun(I_ENode* tested, I_Collator* collato
     std::uint32_t const reading = mReading.Of(tested, mSample);
     // A reading that orders nothing compares the value with no cell.
     if (!Orders(reading)) {
-        if (reading != 8) whole = Answer::kUnknown;
+        // A variant is left to the comparisons one by one: it equals no
+        // cell, and is unknown where it is NULL.
+        bool const variant =
+            tested->get_ResultType() == I_ENode::kVariant || mSample->get_ResultType() == I_ENode::kVariant;
+        if (reading != 8 && !variant) whole = Answer::kUnknown;
         return 0;
     }
     if (reading != mBuilt || collator != mBuiltCollator) Build(reading, collator);

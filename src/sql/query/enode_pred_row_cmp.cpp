@@ -49,7 +49,9 @@ smart_ptr<I_ENode> ENode_Pred_Row_Cmp::Preprocess(Environment* env) {
         I_ENode* const l = Arg(k);
         I_ENode* const r = Arg(degree + k);
         if (!l || !r) throw xCardinalitySQLError(0x21000);
-        if (CmpType(l, r) == 0 && l->get_ResultType() != 0 && r->get_ResultType() != 0)
+        // A variant compares with every value, equal to none.
+        bool const variant = l->get_ResultType() == kVariant || r->get_ResultType() == kVariant;
+        if (CmpType(l, r) == 0 && !variant && l->get_ResultType() != 0 && r->get_ResultType() != 0)
             throw xDataSQLError(0x22501, String(ResultTypeText(l->get_ResultType()))
                                              << " and " << ResultTypeText(r->get_ResultType()) << " in a row comparison");
         I_Collator* collator = l->DefineUsedCollator();
