@@ -3545,6 +3545,71 @@ TEST_F(DataChangeDifferential, AMergeOnAnyConditionMatchesThePairsItHoldsFor) {
               240u * 240);
 }
 
+// A MERGE whose ON is keyed by an equality of values of two kinds (an
+// integer target beside a real source: 2.0 meets 2, 2.5 nothing), or of
+// expressions NULL for some records (a NULL key, a CASE with no ELSE): the
+// pairs found through the keys are those the condition holds for judged
+// pair by pair; its MATCHED and NOT MATCHED clauses in one statement as
+// SQLite's UPDATE ... FROM and then INSERT of the sources no target meets;
+// a target two sources meet refused with nothing changed.
+TEST_F(DataChangeDifferential, AMergeKeyedByValuesOfTwoKindsOrNullsMatchesAsEachPairIsJudged) {
+    TableSpec mt;
+    mt.name = "mt";
+    mt.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"k", kTypeLong, 0, false, "INTEGER"},
+                  {"g", kTypeLong, 0, false, "INTEGER"}, {"hits", kTypeLong, 0, false, "INTEGER"}};
+    auto cell = [](int v) { return v < 0 ? Cell::Null() : Cell::Int(v); };
+    for (auto [id, k, g] : {std::tuple{1, 1, 1}, {2, 2, 2}, {3, 3, 1}, {4, -1, 2}, {5, 5, -1}, {6, 0, 0}, {7, 8, 1}})
+        mt.rows.push_back({Cell::Int(id), cell(k), cell(g), Cell::Int(0)});
+    TableSpec ms;
+    ms.name = "ms";
+    ms.columns = {{"sid", kTypeLong, 0, false, "INTEGER"}, {"r", kTypeDouble, 0, false, "REAL"},
+                  {"g", kTypeLong, 0, false, "INTEGER"}};
+    std::tuple<int, double, int> const sources[] = {{11, 1.0, 1}, {12, 2.5, 2}, {13, 3.0, 3}, {14, -1, 2},
+                                                    {15, 5.0, -1}, {16, 0.0, 0}, {17, 4.0, 1}};
+    for (auto [sid, r, g] : sources) ms.rows.push_back({Cell::Int(sid), r < 0 ? Cell::Null() : Cell::Real(r), cell(g)});
+    std::vector<std::string> const ons = {
+        "mt.k = ms.r",
+        "ms.r = mt.k + 0",
+        "mt.k * 2 = ms.r * 2 AND mt.g = ms.g",
+        "CASE WHEN mt.g > 0 THEN mt.k END = ms.r",
+        "COALESCE(mt.k, 7) = COALESCE(ms.r, 7)",
+        "mt.g = ms.g AND mt.k = ms.r",
+        "mt.k = CAST(ms.r AS INTEGER) AND ms.g IS NOT NULL",
+    };
+    for (bool reopened : {false, true}) {
+        for (std::string const& on : ons) {
+            SCOPED_TRACE(on + (reopened ? " (reopened)" : ""));
+            DropLoaded();
+            Load(mt);
+            Load(ms);
+            std::string const merge = "MERGE INTO mt USING ms ON " + on +
+                                      " WHEN MATCHED THEN UPDATE SET hits = hits + ms.sid WHEN NOT MATCHED THEN "
+                                      "INSERT (id, k, g, hits) VALUES (ms.sid + 100, ms.g, ms.g, -1)";
+            std::string const sqlite = "INSERT INTO mt (id, k, g, hits) SELECT ms.sid + 100, ms.g, ms.g, -1 FROM ms "
+                                       "WHERE NOT EXISTS (SELECT 1 FROM mt WHERE " + on + "); "
+                                       "UPDATE mt SET hits = hits + ms.sid FROM ms WHERE id < 100 AND " + on;
+            EXPECT_EQ(ExecOurs(merge), 0u) << MessageOf(merge);
+            ASSERT_EQ(ExecSqlite(sqlite), SQLITE_OK) << sqlite << ": " << sqlite3_errmsg(peer);
+            EXPECT_EQ(TablesDiffer(), "");
+            if (reopened) {
+                Reopen();
+                EXPECT_EQ(TablesDiffer(), "") << "after reopening";
+            }
+        }
+        Reopen();
+    }
+    // Two sources meet target 2 (2 = 2.0 and 2 = 2): refused whole.
+    DropLoaded();
+    Load(mt);
+    ms.rows.push_back({Cell::Int(18), Cell::Real(2.0), Cell::Int(5)});
+    ms.rows.push_back({Cell::Int(19), Cell::Int(2), Cell::Int(6)});
+    Load(ms);
+    EXPECT_EQ(ExecOurs("MERGE INTO mt USING ms ON mt.k = ms.r WHEN MATCHED THEN UPDATE SET hits = ms.sid "
+                       "WHEN NOT MATCHED THEN INSERT (id, hits) VALUES (ms.sid, 0)"),
+              0x21502u);
+    EXPECT_EQ(TablesDiffer(), "");
+}
+
 // Prepared statements run again with other bound values: the plan made once
 // adds, changes and removes records each run, and a run that is refused
 // leaves the next one whole.
@@ -3920,6 +3985,129 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
     EXPECT_EQ(DiffersAsChange("DELETE FROM nb WHERE id > 1000 AND k <> 7"), "");
     Reopen();
     check("after reopening again");
+}
+
+// DELETEs by random ranges of unique keys (32- and 64-bit integers, reals,
+// texts, the primary key), whose bounds fall anywhere among the keys' index
+// pages and so at times on a page's first or last key, a range at times
+// taking every row or none, NULL keys among the rows; some refused part
+// way by a restricting child, some undone by a ROLLBACK, some committed,
+// rows with new keys added between them, both databases closed and opened
+// again between steps. Each step's count and refusal and every table
+// beside SQLite's, and the keys asked through their indexes.
+TEST_F(DataChangeDifferential, RandomRangeDeletesOverUniqueKeysAnswerAsSqlite) {
+    int const kSeeds = DifferentialSeeds(6);
+    unsigned const first = DifferentialFirstSeed();
+    constexpr int kRows = 2500, kSteps = 14;
+    char const* const columns[] = {"id", "w", "b", "x", "s"};
+    for (int round = 0; round < kSeeds; ++round) {
+        unsigned const seed = first + static_cast<unsigned>(round);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        // Column c's key of rank k; `fresh` keys lie between the first ones.
+        auto key = [](int c, long long k, bool fresh) {
+            switch (c) {
+                case 0: return std::to_string(fresh ? kRows + 1 + k : k + 1);
+                case 1: return std::to_string(3 * k - 2000 + (fresh ? 1 : 0));
+                case 2: return std::to_string(k * 1000003 + (1LL << 40) + (fresh ? 1 : 0));
+                case 3: return std::to_string((static_cast<double>(k) + (fresh ? 0.125 : 0)) / 4);
+                default: {
+                    char text[16];
+                    std::snprintf(text, sizeof text, "'k%05lld%s'", k, fresh ? "z" : "");
+                    return std::string(text);
+                }
+            }
+        };
+        // The first keys' ranks, shuffled a column at a time (the primary
+        // key's in order).
+        std::vector<std::vector<int>> ranks(5);
+        for (auto& r : ranks) {
+            for (int i = 0; i < kRows; ++i) r.push_back(i);
+            std::shuffle(r.begin(), r.end(), rng);
+        }
+        for (char const* t : {"rc", "r"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE r (id INTEGER PRIMARY KEY, w INTEGER UNIQUE, b BIGINT UNIQUE, x DOUBLE UNIQUE, "
+                  "s VARCHAR(12) UNIQUE, t VARCHAR(20))",
+                  "CREATE TABLE rc (id INTEGER, rid INTEGER REFERENCES r (id) ON DELETE RESTRICT)"});
+        auto row = [&](int i, bool fresh, int rank) {
+            std::string text = "(" + key(0, i, fresh);
+            for (int c = 1; c < 5; ++c) {
+                bool const null = pick(12) == 0;
+                text += ", " + (null ? std::string("NULL") : key(c, fresh ? rank : ranks[c][i], fresh));
+            }
+            bool const null = pick(5) == 0;
+            return text + ", " + (null ? std::string("NULL") : "'t" + std::to_string(i % 97) + "'") + ")";
+        };
+        for (int at = 0; at < kRows; at += 250) {
+            std::string insert = "INSERT INTO r VALUES ";
+            for (int i = at; i < at + 250; ++i) insert += (i > at ? ", " : "") + row(i, false, 0);
+            ExecBoth({insert.c_str()});
+        }
+        // A few children hold their parents back.
+        std::string children = "INSERT INTO rc VALUES ";
+        for (int i = 0; i < 6; ++i)
+            children += (i ? ", (" : "(") + std::to_string(i) + ", " + std::to_string(1 + pick(kRows)) + ")";
+        ExecBoth({children.c_str()});
+
+        // A bound of column c: a first key's, at times half a step past it.
+        auto bound = [&](int c) { return key(c, pick(kRows + 40) - 20, c != 4 && pick(4) == 0); };
+        auto range = [&](int c) {
+            std::string const col = columns[c];
+            // Drawn apart: the order of a text's draws is the same for
+            // every compiler.
+            int const form = pick(9);
+            std::string const a = bound(c), b = bound(c);
+            switch (form) {
+                case 0: return col + " BETWEEN " + a + " AND " + b;
+                case 1: return col + " < " + a;
+                case 2: return col + " <= " + a;
+                case 3: return col + " > " + a;
+                case 4: return col + " >= " + a;
+                case 5: return col + " > " + a + " AND " + col + " < " + b;
+                case 6: return "(" + col + " < " + a + " OR " + col + " > " + b + ")";
+                case 7: return "(" + col + " BETWEEN " + a + " AND " + b + " OR " + col + " IS NULL)";
+                default: return col + " >= " + key(c, -1, false);  // every key
+            }
+        };
+        int freshRank = 0, freshId = 0;
+        auto lookups = [&](char const* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(DiffEveryTable(), "");
+            for (int c = 0; c < 5; ++c) {
+                std::string const col = columns[c];
+                EXPECT_EQ(DiffersAsText("SELECT COUNT(*), MIN(id), MAX(id) FROM r WHERE " + range(c), nullptr,
+                                        Compare::kMultiset),
+                          "");
+                std::string const at = bound(c);
+                EXPECT_EQ(DiffersAsText("SELECT id FROM r WHERE " + col + " = " + at, nullptr, Compare::kMultiset), "");
+                EXPECT_EQ(DiffersAsText("SELECT COUNT(*) FROM r WHERE " + col + " IS NULL", nullptr, Compare::kMultiset),
+                          "");
+            }
+        };
+        for (int step = 0; step < kSteps; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            int const mode = pick(4);  // 0 ROLLBACK, 1 COMMIT, else alone
+            if (mode < 2) ExecBoth({"BEGIN TRANSACTION"});
+            for (int n = mode < 2 ? 1 + pick(3) : 1; n > 0; --n) {
+                std::string const text = "DELETE FROM r WHERE " + range(pick(5));
+                EXPECT_EQ(DiffersAsChange(text), "") << text;
+                if (mode < 2 && pick(3) == 0) lookups("inside the transaction");
+            }
+            if (pick(3) == 0) {
+                std::string insert = "INSERT INTO r VALUES ";
+                for (int i = 0, n = 1 + pick(300); i < n; ++i)
+                    insert += (i ? ", " : "") + row(freshId++, true, (freshRank++ * 7919) % kRows);
+                EXPECT_EQ(DiffersAsChange(insert), "") << insert.substr(0, 200);
+            }
+            if (mode < 2) ExecBoth({mode == 0 ? "ROLLBACK" : "COMMIT"});
+            lookups(mode == 0 ? "after ROLLBACK" : "after the step");
+            if (step % 4 == 3) {
+                Reopen();
+                lookups("after reopening");
+            }
+        }
+    }
 }
 
 // A set deleted a field at a time keeps its undo as each field's cells in

@@ -2324,6 +2324,55 @@ TEST_F(QueryJoin, AJoinWithAnOuterStepOrSharedNamesIsMetByValuesOverALaterTable)
     }
 }
 
+// A FROM list's join item met by a disjunction: a row of it that two
+// terms pair with a row so far comes once; a term whose values are NULL
+// (a key column's NULL, the side an outer step leaves missing, a CASE with
+// no ELSE) pairs nothing while the other terms still do; the earlier side
+// may itself be missing, its value over NULLs then keying a term or not.
+TEST_F(QueryJoin, ADisjunctionMeetingAJoinItemPairsEachRowOnceAsSqlite) {
+    LoadKeyTables({"ka", "kb", "kc", "kd"});
+    Both("CREATE TABLE kz (id INTEGER, k INTEGER, s VARCHAR(4))");
+    std::string const ids = "SELECT ka.id, kb.id, kc.id FROM ";
+    std::string const left = "(kb LEFT JOIN kc ON kb.id = kc.k)";
+    std::vector<KeyedCase> const cases = {
+        // kb.k = kc.k where kb.id < 13: both terms pair those rows.
+        {ids + "ka, " + left + " WHERE (ka.k = kb.k OR ka.k = kc.k)", true},
+        {ids + "ka, " + left + " WHERE (kb.k = ka.k OR kc.k = ka.k OR kb.k = ka.k)", true},
+        {ids + "ka, " + left + " WHERE (ka.k = kb.id OR ka.k = kc.k OR ka.k = kb.k)", true},
+        {ids + "ka, (kb RIGHT JOIN kc ON kb.id = kc.k) WHERE (ka.k = kb.k OR ka.k = kc.k)", true},
+        {ids + "ka, (kb FULL JOIN kc ON kb.id = kc.k) WHERE (ka.k = kb.k OR ka.id = kc.id)", true},
+        {ids + "ka, " + left + " WHERE (CASE WHEN kc.k > 4 THEN kc.k END = ka.k OR ka.k = kb.k)", true},
+        {ids + "ka, " + left + " WHERE (ka.k = kb.k AND NOT ka.k = kc.k OR ka.k = kc.k)", true},
+        {ids + "ka, " + left + " WHERE (UPPER(ka.s) = kc.s OR ka.k = kb.id)", true},
+        {"SELECT COUNT(*), SUM(kc.id), ka.k FROM ka, " + left + " WHERE (ka.k = kb.k OR ka.k = kc.k) GROUP BY ka.k",
+         true},
+        // Terms over two earlier tables, one of them at times missing.
+        {"SELECT ka.id, kd.id, kb.id, kc.id FROM ka, kd, " + left +
+             " WHERE ka.id = kd.id AND (kd.k = kb.k OR ka.k = kc.k)",
+         true},
+        {"SELECT ka.id, kd.id, kb.id, kc.id FROM (ka LEFT JOIN kd ON ka.id = kd.k + 20), " + left +
+             " WHERE (kd.id = kb.id OR ka.k = kc.k)",
+         false},
+        {"SELECT ka.id, kd.id, kb.id, kc.id FROM (ka LEFT JOIN kd ON ka.id = kd.k + 20), " + left +
+             " WHERE (COALESCE(kd.k, 3) = kb.id OR ka.k = kc.k)",
+         false},
+        {"SELECT ka.id, kz.id, kb.id, kc.id FROM (ka LEFT JOIN kz ON ka.id = kz.k), " + left +
+             " WHERE (kz.k = kb.id OR ka.k = kc.k)",
+         false},
+        // Under an outer step: a row no term pairs keeps its NULLs once.
+        {ids + "ka LEFT JOIN " + left + " ON ka.k = kb.k OR ka.k = kc.k", false},
+        {ids + left + " RIGHT JOIN ka ON ka.k = kb.k OR ka.k = kc.k", false},
+    };
+    ExpectAsSqliteAndKeyed(cases);
+    // A key over the missing side reading a bound parameter bound NULL
+    // meets nothing there; bound again to a value, it meets its records.
+    std::string const bound = ids + "ka, " + left + " WHERE COALESCE(kc.k, ?) = ka.k";
+    std::string const cased = ids + "ka, " + left + " WHERE CASE WHEN kc.k IS NULL THEN ? ELSE kc.k END = ka.k";
+    for (std::string const& text : {bound, cased})
+        for (Cell const& value : {Cell::Null(), Cell::Int(4), Cell::Null(), Cell::Int(12)})
+            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset, {value}), "") << text;
+}
+
 // Chains of n tables, each with a column of its own beside the key they
 // share (wc), or each sharing a name with the table before alone (wn): a
 // NATURAL step looks each of its names up among the tables before it, and a shared name read unqualified follows each table's sharing

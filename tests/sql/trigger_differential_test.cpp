@@ -4,6 +4,7 @@
 // fails whole on both sides). A table of cases, then seeded random data
 // changes over tables with triggers, every table compared after each
 // statement and after a reopen between rounds.
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -375,6 +376,52 @@ TEST_F(TriggerDifferential, AfterBodiesReadTheBlobOfTheirNewRowWhileTheyWalkThei
         Reopen();
         EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
     }
+}
+
+// NEW of a BLOB read after the change by bodies that change their own
+// table first, the BLOB empty, NULL, and of lengths at and past each
+// segment of its chain, inserted by one statement of many rows and then
+// replaced by one of another length, by NULL and by an empty one; the
+// rows a body copies it into and those it logs beside SQLite's, after a
+// reopen too.
+TEST_F(TriggerDifferential, AfterBodiesReadNewBlobsOfEveryLengthTheirChainsTake) {
+    std::vector<std::string> blobs = {"NULL", "x''"};
+    for (int n : {1, 1000, 1016, 1020, 1023, 1024, 1025, 2040, 2047, 2048, 2049, 3072, 3073, 4097}) {
+        std::string hex = "x'";
+        for (int i = 0; i < n; ++i) {
+            char byte[3];
+            std::snprintf(byte, sizeof byte, "%02X", (i * 7 + n) % 256);
+            hex += byte;
+        }
+        blobs.push_back(hex + "'");
+    }
+    for (char const* table : {"tb", "seen"}) {
+        ExecOurs(std::string("DROP TABLE IF EXISTS ") + table);
+        ExecSqlite(std::string("DROP TABLE IF EXISTS ") + table);
+    }
+    Both("CREATE TABLE tb (id INTEGER, b BLOB, n INTEGER)");
+    Both("CREATE TABLE seen (id INTEGER, b BLOB, tag VARCHAR(4))");
+    for (int i = 1; i <= 3; ++i) Both("INSERT INTO tb VALUES (" + std::to_string(i) + ", x'0" + std::to_string(i) + "', 0)");
+    Both("CREATE TRIGGER ti AFTER INSERT ON tb FOR EACH ROW WHEN NEW.id > 100 BEGIN "
+         "UPDATE tb SET n = n + 1 WHERE id < 3; INSERT INTO seen VALUES (NEW.id, NEW.b, 'ins'); END");
+    Both("CREATE TRIGGER tu AFTER UPDATE ON tb FOR EACH ROW WHEN NEW.id > 100 BEGIN "
+         "UPDATE tb SET n = n + 1 WHERE id = 1; INSERT INTO seen VALUES (NEW.id, NEW.b, 'upd'); "
+         "UPDATE tb SET b = NEW.b WHERE id = 2; END");
+    std::string insert = "INSERT INTO tb VALUES ";
+    for (std::size_t k = 0; k < blobs.size(); ++k)
+        insert += (k ? ", (" : "(") + std::to_string(101 + k) + ", " + blobs[k] + ", 0)";
+    EXPECT_EQ(ExecOurs(insert), 0u);
+    ASSERT_EQ(ExecSqlite(insert), SQLITE_OK);
+    EXPECT_EQ(DiffEveryTable(), "");
+    // Each row's BLOB replaced by the next length's, the last by the first.
+    for (std::size_t k = 0; k < blobs.size(); ++k) {
+        std::string const update = "UPDATE tb SET b = " + blobs[(k + 1) % blobs.size()] + " WHERE id = " + std::to_string(101 + k);
+        EXPECT_EQ(ExecOurs(update), 0u) << update.substr(0, 60);
+        ASSERT_EQ(ExecSqlite(update), SQLITE_OK);
+    }
+    EXPECT_EQ(DiffEveryTable(), "");
+    Reopen();
+    EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
 }
 
 // A body may drop its own trigger: the running body ends as it began, and
