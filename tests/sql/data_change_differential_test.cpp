@@ -6786,6 +6786,58 @@ TEST_F(DataChangeDifferential, ATriggersRowNamingAKeyALaterRowAddsIsJudgedWhereT
     RunCasesOverSetups(cases, fill, lookups);
 }
 
+// The same with the rows' BLOBs, which the body copies from NEW into the
+// rows it adds: empty, NULL, and of one and of several segments; an INSERT
+// of one row judged where it ends too, as SQLite judges it (refused 0x23502
+// at once before where the body's row named the row itself or a key the
+// body adds after it). A refused INSERT leaves no chain of its rows or of
+// the body's behind, and one taken keeps each whole, after a reopen too.
+TEST_F(DataChangeDifferential, ATriggersRowNamingAKeyALaterRowAddsKeepsOrDropsTheBlobsItCopied) {
+    std::string const one = "x'" + std::string(2 * 700, 'A') + "'", several = "x'" + std::string(2 * 5000, 'C') + "'";
+    auto fill = [&](char const* trigger) {
+        for (char const* t : {"c", "p", "src"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY, b BLOB)",
+                  "CREATE TABLE c (id INTEGER, x INTEGER REFERENCES p (id), b BLOB)",
+                  "CREATE TABLE src (id INTEGER, b BLOB)", trigger});
+        ExecBoth({("INSERT INTO p VALUES (100, " + several + ")").c_str(),
+                  ("INSERT INTO src VALUES (1, " + one + "), (2, " + several + "), (3, x'')").c_str()});
+    };
+    char const* const next = "CREATE TRIGGER pa AFTER INSERT ON p FOR EACH ROW WHEN NEW.id < 3 BEGIN "
+                             "INSERT INTO c VALUES (NEW.id, NEW.id + 1, NEW.b); END";
+    char const* const own =
+        "CREATE TRIGGER pb BEFORE INSERT ON p FOR EACH ROW BEGIN INSERT INTO c VALUES (NEW.id, NEW.id, NEW.b); END";
+    // A body that adds the key after the row naming it, and one whose row
+    // names none: for an INSERT of one row as well.
+    char const* const later = "CREATE TRIGGER pc AFTER INSERT ON p FOR EACH ROW WHEN NEW.id IN (1, 50) BEGIN "
+                              "INSERT INTO c VALUES (NEW.id, NEW.id + 1, NEW.b); INSERT INTO p VALUES (NEW.id + 1, NEW.b); END";
+    char const* const missing = "CREATE TRIGGER pd AFTER INSERT ON p FOR EACH ROW WHEN NEW.id = 2 BEGIN "
+                                "INSERT INTO c VALUES (NEW.id, 7, NEW.b); END";
+    std::string const single = "INSERT INTO p VALUES (50, " + several + ")";
+    std::string const three = "INSERT INTO p VALUES (1, " + one + "), (2, " + several + "), (3, NULL)";
+    std::string const two = "INSERT INTO p VALUES (1, " + several + "), (2, " + one + ")";
+    std::vector<SetupCase> const cases = {
+        {next, three.c_str(), false},
+        {next, two.c_str(), true},
+        {next, "INSERT INTO p SELECT id, b FROM src", false},
+        {next, "INSERT INTO p SELECT id, b FROM src WHERE id < 3", true},
+        {own, two.c_str(), false},
+        {own, "INSERT INTO p SELECT id, b FROM src", false},
+        {own, single.c_str(), false},
+        {later, single.c_str(), false},
+        {later, "INSERT INTO p SELECT id, b FROM src WHERE id = 1", false},
+        {missing, "INSERT INTO p VALUES (2, x'01')", true},
+        {missing, "INSERT INTO p SELECT id, b FROM src WHERE id = 2", true},
+    };
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = 0; v <= 4; ++v)
+            for (std::string const q : {"SELECT id, b FROM c WHERE x = ", "SELECT b FROM p WHERE id = "})
+                diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
+        return diff + DiffersAsText("SELECT c.id, p.id, c.b = p.b FROM c JOIN p ON p.id = c.x", nullptr, Compare::kMultiset);
+    };
+    RunCasesOverSetups(cases, fill, lookups);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
 

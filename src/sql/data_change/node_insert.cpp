@@ -541,9 +541,12 @@ std::uint32_t Node_Insert_Columns_Source::AddRecords(SqlEnvironment& env, Node_E
     // for each record).
     ForgetSubqueries();
     std::uint32_t count = 0;
-    // One row is judged as it is added.
+    // One row is judged as it is added, unless a row trigger's body may add
+    // rows meanwhile that name it (from BEFORE) or a key the body adds later.
     std::optional<StPointersJudgedAtEnd> pointers;
-    if (mRows && mRows->get_Count() > 1) pointers.emplace(*mTable);
+    if (mRows && (mRows->get_Count() > 1 || mTable->HasTrigger(kTriggerInsert, kTriggerBefore, true) ||
+                  mTable->HasTrigger(kTriggerInsert, kTriggerAfter, true)))
+        pointers.emplace(*mTable);
     for (std::uint32_t i = 1; mRows && i <= mRows->get_Count(); ++i) {
         AddRow(mFields.get(), mRows->get_ItemAt(i).get());
         ++count;
