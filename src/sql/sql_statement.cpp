@@ -270,8 +270,31 @@ std::uint64_t SqlStatement::SchemaStamp() const {
     return db ? db->get_SchemaChangesCounter(true) : 0;
 }
 
+std::vector<std::uint32_t> SqlStatement::KindsOf(BindValues const* row) {
+    std::vector<std::uint32_t> kinds;
+    if (!row) return kinds;
+    kinds.reserve(row->get_Count());
+    for (std::uint32_t i = 1; i <= row->get_Count(); ++i) {
+        I_Value const* value = row->get_ItemAt(i).get();
+        kinds.push_back(value ? value->get_Type() : 0);
+    }
+    return kinds;
+}
+
+bool SqlStatement::KeepsPlannedKinds(BindValues const* row) const {
+    // Read in place: a point query runs here many times a second.
+    std::uint32_t const n = row ? row->get_Count() : 0;
+    if (n != mPlanKinds.size()) return false;
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        I_Value const* value = row->get_ItemAt(i).get();
+        if ((value ? value->get_Type() : 0) != mPlanKinds[i - 1]) return false;
+    }
+    return true;
+}
+
 void SqlStatement::MakePlanReady(smart_ptr<BindValues> const& row) {
-    bool reusable = mPlan && mPlanSound && mSchemaStamp == SchemaStamp() && mPlanRow == row;
+    bool reusable = mPlan && mPlanSound && mSchemaStamp == SchemaStamp() && mPlanRow == row &&
+                    KeepsPlannedKinds(row.get());
     if (!reusable) Prepare(row);
 }
 
@@ -279,6 +302,7 @@ void SqlStatement::Prepare(smart_ptr<BindValues> const& row) {
     ++mPrepareCount;
     mPlanSound = false;
     mPlanRow = row;
+    mPlanKinds = KindsOf(row.get());
     // A text prepared before (by any statement of this database) is not
     // parsed again: its stored trees are copied. What the trees name is
     // looked up anew below, so schema changes since then are seen.

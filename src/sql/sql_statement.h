@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sql/i_sql_statement.h"
 #include "sql/sql_environment.h"
@@ -85,6 +86,10 @@ private:
     void CheckValid() const;
     void CheckSingleRow(char const* what) const;
     void MakePlanReady(smart_ptr<BindValues> const& row);
+    // The type codes of the row's values (0 for a missing one), and
+    // whether they are still those the plan was made for.
+    static std::vector<std::uint32_t> KindsOf(BindValues const* row);
+    bool KeepsPlannedKinds(BindValues const* row) const;
     void Prepare(smart_ptr<BindValues> const& row);
     void SqlQuery_(QueryResult& result, ECursorLocation location, ELockType lock, ECursorDirection direction);
     // A run of a one-statement SELECT that the point search of the result
@@ -101,6 +106,10 @@ private:
     smart_ptr<EnvironmentList> mPlan;
     std::uint64_t mSchemaStamp = 0;
     smart_ptr<BindValues> mPlanRow;  // the row the plan was prepared with (may be none)
+    // The kinds of its values then: a host's row whose value changed kind
+    // in place (an integer replaced by a real) needs a plan of the new
+    // kinds, as a value bound through the statement does (Retype).
+    std::vector<std::uint32_t> mPlanKinds;
     bool mPlanSound = false;         // prepared without failure
     std::uint32_t mPrepareCount = 0;
     std::uint32_t mPointRuns = 0;

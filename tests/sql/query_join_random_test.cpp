@@ -26,7 +26,10 @@
 // and in the select list), and set operations of two or three queries,
 // ordered and limited or not; and joins over the links of each kind (a
 // link on values, an ObjectPtr field, a binary link) beside SQLite's joins
-// over the key columns, the pointer's rowids and a junction table.
+// over the key columns, the pointer's rowids and a junction table. A join
+// keyed by a value over a bound parameter, prepared once, runs with an
+// integer, a real, a text and NULL bound in turn: each run answers as
+// SQLite and stays keyed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,7 +37,12 @@
 #include <limits>
 #include <random>
 
+#include "database/i_database.h"
+#include "fields/i_field_ex.h"
+#include "kernel/logs/field_statistics.h"
+#include "sql/i_sql_statement.h"
 #include "sql/sql_differential.h"
+#include "tables/i_table_ex.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -1746,6 +1754,80 @@ TEST_F(JoinRandomDifferential, RandomUnindexedJoinsOfUnequalSidesAnswerAsSqlite)
             text += from;
             for (std::size_t c = 0; c < where.size(); ++c) text += (c == 0 ? " WHERE " : " AND ") + where[c];
             ExpectAsSqlite(text, seed, Compare::kMultiset, failures);
+        }
+    }
+}
+
+
+// One prepared join keyed by a value over a placeholder, bound in turn to
+// an integer, a real, a text and NULL (and again to an integer): through
+// the statement's binding and through a row of the host's whose value is
+// replaced in place, each run answers as SQLite. The plan of each kind
+// keys its steps: no step makes a row for every pair of records.
+TEST_F(JoinRandomDifferential, APreparedJoinRunsKeyedWhateverKindIsBound) {
+    int const kRounds = DifferentialSeeds(4);
+    int failures = 0;
+    static char const* const kForms[] = {
+        "SELECT s.id, b.id FROM {s} AS s JOIN {b} AS b ON s.k + ? = b.k",
+        "SELECT s.id, b.id FROM {b} AS b JOIN {s} AS s ON b.k = s.k * ?",
+        "SELECT s.id, b.id FROM {s} AS s LEFT JOIN {b} AS b ON b.k - ? = s.r",
+        "SELECT s.id, b.id FROM {s} AS s JOIN {b} AS b ON b.k = ? + s.k WHERE s.f < 7",
+        "SELECT s.id, b.id FROM {s} AS s JOIN {b} AS b ON b.r = s.k + ?",
+    };
+    std::vector<Cell> const bound = {Cell::Int(1),    Cell::Real(0.5), Cell::Text("2"), Cell::Null(),
+                                     Cell::Real(3.0), Cell::Text("x"), Cell::Int(-2),   Cell::Text("1.5")};
+    for (int round = 0; round < kRounds && failures < 10; ++round) {
+        JoinGenerator g(47000u + static_cast<unsigned>(round));
+        std::string const sn = "pb" + std::to_string(round) + "s", bn = "pb" + std::to_string(round) + "b";
+        auto table = [&](std::string const& name, int rows) {
+            TableSpec t;
+            t.name = name;
+            t.columns = {{"id", kTypeLong, 0, true, "INTEGER"},
+                         {"k", kTypeLong, 0, false, "INTEGER"},
+                         {"r", kTypeDouble, 0, false, "REAL"},
+                         {"f", kTypeLong, 0, false, "INTEGER"}};
+            t.columns[0].unique = true;
+            for (int i = 1; i <= rows; ++i)
+                t.rows.push_back({Cell::Int(i), g.Chance(10) ? Cell::Null() : Cell::Int(g.Pick(60) - 5),
+                                  g.Chance(10) ? Cell::Null() : Cell::Real(g.Pick(120) / 2.0 - 5),
+                                  Cell::Int(g.Pick(10))});
+            return t;
+        };
+        TableSpec const small = table(sn, 8 + g.Pick(30));
+        TableSpec const large = table(bn, 300 + g.Pick(300));
+        Load(small);
+        Load(large);
+        Reopen();
+        for (char const* form : kForms) {
+            std::string text = form;
+            for (std::size_t at; (at = text.find("{s}")) != std::string::npos;) text.replace(at, 3, sn);
+            for (std::size_t at; (at = text.find("{b}")) != std::string::npos;) text.replace(at, 3, bn);
+            smart_ptr<I_SqlStatement> statement = Ours()->CreateStatement(String::fromUtf8(text));
+            smart_ptr<I_SqlStatement> hosted = Ours()->CreateStatement(String::fromUtf8(text));
+            smart_ptr<BindValues> row(new BindValues(1, kOwnItems));
+            row->AddItem(OurBinding(bound.front()));
+            hosted->Bind(row);
+            for (Cell const& value : bound) {
+                SCOPED_TRACE(text + " bound to " + Show(value) + ", round " + std::to_string(round));
+                Rows const peer = RunSqlite(text, {value});
+                statement->Bind_value(0, OurBinding(value));
+                row->get_ItemAt(1) = OurBinding(value);
+                for (I_SqlStatement* run : {statement.get(), hosted.get()}) {
+                    smart_ptr<I_Cursor> cursor = run->SqlSelect();
+                    ASSERT_TRUE(cursor);
+                    std::string const diff = DiffRows(ReadCursor(*cursor), peer, Compare::kMultiset);
+                    EXPECT_EQ(diff, "") << (run == hosted.get() ? "the host's row" : "bound");
+                    if (!diff.empty()) ++failures;
+                }
+                // Keyed: each step's rows are about those met, never a
+                // row for each of the |s| x |b| pairs.
+                std::size_t const most = small.rows.size() * large.rows.size() / 4;
+                std::vector<unsigned long> const made = JoinStepRows(Ours(), text, {value});
+                EXPECT_FALSE(made.empty());
+                for (unsigned long m : made) EXPECT_LE(m, most) << small.rows.size() << " x " << large.rows.size();
+            }
+            Ours()->RemoveStatement(*statement);
+            Ours()->RemoveStatement(*hosted);
         }
     }
 }

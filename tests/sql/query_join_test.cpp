@@ -1439,41 +1439,6 @@ TEST_F(QueryJoin, NestedJoinsBuiltOnTheirOwnAnswerAsSqlite) {
     });
 }
 
-// The rows each join step of the text made, then the rows of the join
-// table (a last CROSS step's pairs are made with it, past its step's
-// count), from its explain tree, the text prepared once and run once.
-std::vector<unsigned long> JoinStepRows(I_SqlDatabaseEx* db, std::string const& sql,
-                                        std::vector<Cell> const& bound = {}) {
-    String const text(sql.c_str());
-    SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
-    smart_ptr<BindValues> values;
-    if (!bound.empty()) {
-        values = new BindValues(static_cast<std::uint32_t>(bound.size()), kOwnItems);
-        for (Cell const& c : bound) values->AddItem(OurBinding(c));
-    }
-    SqlEnvironment env(db, text, values);
-    env.mNode = parser->ParseSingleCommand(db, text);
-    if (!env.mNode) return {};
-    PreprocessCommand(env);
-    smart_ptr<Node_Explain_Imp> explain(new Node_Explain_Imp);
-    env.mNode->ExecuteSql(env, explain.get());
-    String_Stream out;
-    explain->DumpChilds(out);
-    std::string const dump = out.get_String().toUtf8();
-    std::vector<unsigned long> rows;
-    for (std::size_t at = 0; (at = dump.find(" JOIN [", at)) != std::string::npos; ++at) {
-        std::size_t const line = dump.find('\n', at);
-        std::size_t const count = dump.rfind("ROWS = ", line);
-        if (count != std::string::npos && count > at) rows.push_back(std::stoul(dump.substr(count + 7)));
-    }
-    for (std::size_t at = 0; (at = dump.find(" DO Joins ", at)) != std::string::npos; ++at) {
-        std::size_t const line = dump.find('\n', at);
-        std::size_t const count = dump.rfind("ROWS = ", line);
-        if (count != std::string::npos && count > at) rows.push_back(std::stoul(dump.substr(count + 7)));
-    }
-    return rows;
-}
-
 void QueryJoin::ExpectAsSqliteAndKeyed(std::vector<KeyedCase> const& cases) {
     std::vector<std::string> texts;
     for (KeyedCase const& c : cases) texts.push_back(c.text);

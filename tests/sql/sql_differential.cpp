@@ -35,6 +35,9 @@
 #include "zshared/strings/hex_string.h"
 #include "zshared/values/storage_type.h"
 #include "links/i_link.h"
+#include "planner/plan/node_explain_imp.h"
+#include "sql/sql_parser_pool.h"
+#include "zshared/streams/string_stream.h"
 #include "zshared/system/property_container.h"
 #include "zshared/values/value_factory.h"
 #include "zshared/values/value_string.h"
@@ -510,6 +513,39 @@ smart_ptr<I_Value> OurBinding(Cell const& c) {
     PutCell(*v, c, kTypeLLong);
     return v;
 }
+
+std::vector<unsigned long> JoinStepRows(I_SqlDatabaseEx* db, std::string const& sql,
+                                        std::vector<Cell> const& bound) {
+    String const text(sql.c_str());
+    SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+    smart_ptr<BindValues> values;
+    if (!bound.empty()) {
+        values = new BindValues(static_cast<std::uint32_t>(bound.size()), kOwnItems);
+        for (Cell const& c : bound) values->AddItem(OurBinding(c));
+    }
+    SqlEnvironment env(db, text, values);
+    env.mNode = parser->ParseSingleCommand(db, text);
+    if (!env.mNode) return {};
+    PreprocessCommand(env);
+    smart_ptr<Node_Explain_Imp> explain(new Node_Explain_Imp);
+    env.mNode->ExecuteSql(env, explain.get());
+    String_Stream out;
+    explain->DumpChilds(out);
+    std::string const dump = out.get_String().toUtf8();
+    std::vector<unsigned long> rows;
+    for (std::size_t at = 0; (at = dump.find(" JOIN [", at)) != std::string::npos; ++at) {
+        std::size_t const line = dump.find('\n', at);
+        std::size_t const count = dump.rfind("ROWS = ", line);
+        if (count != std::string::npos && count > at) rows.push_back(std::stoul(dump.substr(count + 7)));
+    }
+    for (std::size_t at = 0; (at = dump.find(" DO Joins ", at)) != std::string::npos; ++at) {
+        std::size_t const line = dump.find('\n', at);
+        std::size_t const count = dump.rfind("ROWS = ", line);
+        if (count != std::string::npos && count > at) rows.push_back(std::stoul(dump.substr(count + 7)));
+    }
+    return rows;
+}
+
 
 Rows ReadCursor(I_TableEx& cursor) {
     Rows rows;

@@ -80,6 +80,11 @@ std::string DiffRows(Rows const& ours, Rows const& theirs, Compare mode);
 Row CursorRow(I_TableEx& cursor);
 // Every row of the cursor (or a result table of it), walked from its first record.
 Rows ReadCursor(I_TableEx& cursor);
+// The rows each join step of the text made, then the rows of the join
+// table (a last CROSS step's pairs are made with it, past its step's
+// count), from its explain tree, the text prepared once and run once.
+std::vector<unsigned long> JoinStepRows(I_SqlDatabaseEx* db, std::string const& sql,
+                                        std::vector<Cell> const& bound = {});
 // The same read a run of at most `most` rows at a time (ReadRun), each run
 // checked for leaving the cursor on its last row; a row the cursor hands
 // out no run for is read as ReadCursor reads it.
