@@ -6935,3 +6935,109 @@ TEST_F(DataChangeDifferential, ATriggerBodysDeleteCascadesBeforeItEnds) {
 
 }  // namespace
 }  // namespace orx::zsql::test
+
+namespace orx::zsql::test {
+namespace {
+
+// Trigger bodies run under cascades three levels down: p's rows cascade to
+// c, whose row trigger's body changes q (q's rows cascade to qc, or its
+// key, which qc follows ON UPDATE CASCADE, is rewritten); qc's row
+// trigger's body deletes from r, whose rows cascade to rc. Each body's
+// statement has done its cascades, and fired rc's statement triggers, when
+// the body's next statement reads. A body's statement refused (r's row
+// that rr restricts, q's key set to NULL) refuses the DELETE that fired
+// it, every table and the log left as they were. qc's trigger logs no
+// count of q (a cascaded row leaves after its own cascades here, before
+// them in SQLite); SQLite logs rc's statement triggers around qc's DELETE,
+// the BEFORE one where r's row holds rows of rc.
+TEST_F(DataChangeDifferential, TriggerBodiesThreeCascadesDownDoTheirOwnCascadesFirst) {
+    auto logs = [](char const* tag, char const* q = "(SELECT COUNT(*) FROM q)") {
+        return std::string("INSERT INTO lg VALUES ((SELECT COUNT(*) FROM lg) + 1, '") + tag + "', " + q +
+               ", (SELECT COUNT(*) FROM qc), (SELECT COUNT(*) FROM r), (SELECT COUNT(*) FROM rc))";
+    };
+    char const* const moved =
+        "INSERT INTO lg VALUES ((SELECT COUNT(*) FROM lg) + 1, 'moved', (SELECT COUNT(*) FROM qc WHERE qk = OLD.id), "
+        "(SELECT COUNT(*) FROM qc WHERE qk = OLD.id + 10), NULL, NULL)";
+    auto qcBody = [&](bool sqlite) {
+        std::string body = "CREATE TRIGGER qcr AFTER DELETE ON qc FOR EACH ROW BEGIN ";
+        if (sqlite)
+            body += "INSERT INTO lg SELECT (SELECT COUNT(*) FROM lg) + 1, 'rcbs', NULL, (SELECT COUNT(*) FROM qc), "
+                    "(SELECT COUNT(*) FROM r), (SELECT COUNT(*) FROM rc) WHERE EXISTS (SELECT 1 FROM rc WHERE rid = "
+                    "OLD.id); ";
+        body += "DELETE FROM r WHERE id = OLD.id; ";
+        if (sqlite)
+            body += "INSERT INTO lg SELECT (SELECT COUNT(*) FROM lg) + 1, 'rcas', NULL, (SELECT COUNT(*) FROM qc), "
+                    "(SELECT COUNT(*) FROM r), (SELECT COUNT(*) FROM rc) WHERE (SELECT tag FROM lg WHERE k = (SELECT "
+                    "MAX(k) FROM lg)) = 'rcbs'; ";
+        return body + logs("qc", "NULL") + "; END";
+    };
+    auto fill = [&](std::string const& cBody) {
+        for (char const* t : {"lg", "rr", "rc", "r", "qc", "q", "c", "p"})
+            ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY)",
+                  "CREATE TABLE c (id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p (id) ON DELETE CASCADE)",
+                  "CREATE TABLE q (id INTEGER PRIMARY KEY, k INTEGER NOT NULL UNIQUE)",
+                  "CREATE TABLE qc (id INTEGER PRIMARY KEY, qk INTEGER REFERENCES q (k) ON DELETE CASCADE ON UPDATE "
+                  "CASCADE)",
+                  "CREATE TABLE r (id INTEGER PRIMARY KEY)",
+                  "CREATE TABLE rc (id INTEGER PRIMARY KEY, rid INTEGER REFERENCES r (id) ON DELETE CASCADE)",
+                  "CREATE TABLE rr (x INTEGER REFERENCES r (id) ON DELETE RESTRICT)",
+                  "CREATE TABLE lg (k INTEGER, tag VARCHAR(8), a INTEGER, b INTEGER, c INTEGER, d INTEGER)",
+                  "INSERT INTO p VALUES (1), (2), (3)", "INSERT INTO c VALUES (1, 1), (2, 1), (3, 2)",
+                  "INSERT INTO q VALUES (1, 1), (2, 2), (3, 3)", "INSERT INTO qc VALUES (1, 1), (2, 2), (3, 3), (4, 1)",
+                  "INSERT INTO r VALUES (1), (2), (3), (4)", "INSERT INTO rc VALUES (1, 1), (2, 2), (3, 3), (5, 1)",
+                  "INSERT INTO rr VALUES (3)",
+                  ("CREATE TRIGGER cr AFTER DELETE ON c FOR EACH ROW BEGIN " + cBody + " END").c_str()});
+        ASSERT_EQ(ExecOurs(qcBody(false)), 0u);
+        ASSERT_EQ(ExecSqlite(qcBody(true)), SQLITE_OK);
+        for (char const* when : {"BEFORE", "AFTER"}) {
+            std::string const name = std::string("rc") + (*when == 'B' ? "bs" : "as");
+            ASSERT_EQ(ExecOurs("CREATE TRIGGER " + name + " " + when + " DELETE ON rc FOR EACH STATEMENT BEGIN " +
+                               logs(name.c_str(), "NULL") + "; END"),
+                      0u);
+        }
+    };
+    std::string const deletes = logs("c") + "; DELETE FROM q WHERE id = OLD.id; " + logs("c2") + ";";
+    std::string const rewrites = std::string("UPDATE q SET k = k + 10 WHERE id = OLD.id; ") + moved + ";";
+    std::string const empties = "UPDATE q SET k = NULL WHERE id = OLD.id; " + logs("c2") + ";";
+    struct Case {
+        std::string const* body;
+        char const* change;
+        std::uint32_t code;  // 0: taken
+    };
+    Case const cases[] = {
+        {&deletes, "DELETE FROM p WHERE id = 1", 0},
+        {&deletes, "DELETE FROM c WHERE id = 1", 0},
+        // c's 3 reaches q's 3, qc's 3 and r's 3, which rr restricts.
+        {&deletes, "DELETE FROM p WHERE id = 2", 0x23502},
+        {&deletes, "DELETE FROM p", 0x23502},
+        {&deletes, "DELETE FROM p WHERE id <> 2", 0},
+        {&rewrites, "DELETE FROM p WHERE id = 1", 0},
+        {&rewrites, "DELETE FROM p", 0},
+        {&rewrites, "DELETE FROM c WHERE id = 3", 0},
+        {&empties, "DELETE FROM p WHERE id = 2", 0x23504},
+        {&empties, "DELETE FROM c", 0x23504},
+    };
+    for (bool const inside : {false, true})
+        for (Case const& c : cases) {
+            SCOPED_TRACE(*c.body + " / " + c.change + (inside ? ", in a transaction" : ""));
+            fill(*c.body);
+            if (HasFatalFailure()) return;
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            EXPECT_EQ(DiffersAsChange(c.change), "");
+            EXPECT_EQ(lastChangeRefused, c.code != 0);
+            EXPECT_EQ(lastChangeCode, c.code) << std::hex << lastChangeCode;
+            EXPECT_EQ(DiffEveryTable(), "");
+            if (inside) ExecBoth({"COMMIT"});
+            ExpectLeftAsSqlite([&] {
+                std::string diff = DiffersAsText("SELECT * FROM lg ORDER BY k", nullptr, Compare::kOrdered);
+                for (int v = 0; v <= 13; ++v)
+                    diff += DiffersAsText("SELECT id FROM qc WHERE qk = " + std::to_string(v), nullptr, Compare::kMultiset) +
+                            DiffersAsText("SELECT id FROM rc WHERE rid = " + std::to_string(v), nullptr, Compare::kMultiset);
+                return diff;
+            });
+        }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
