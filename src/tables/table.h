@@ -594,6 +594,10 @@ protected:
     // DeleteRecord; `cascaded`: a cascade's record, whose statement
     // triggers an open scope of the thread may take.
     void DeleteRecordFiring(RecID id, bool cascaded);
+    // Whether the record's links' deletion rules run now (mGoing): a
+    // deletion that reaches it meanwhile (a cascade back into it, a
+    // trigger's body its cascades fired) leaves it to go there, once.
+    bool get_IsGoing(RecID id) const;
     // The checks of a deletion of the records (all of the table's with
     // `whole`): the outermost deletion of the thread checks everything it
     // reaches (tables/changes/deletion_plan.h), one nested in it its own

@@ -394,7 +394,7 @@ void Table::DeleteRecordFiring(RecID id, bool cascaded) {
     RecID target = id ? id : get_RecID();
     // Rows that name each other under CASCADE: the record that began the
     // chain is going already.
-    if (target && std::find(mGoing.begin(), mGoing.end(), target) != mGoing.end()) return;
+    if (target && get_IsGoing(target)) return;
     if ((HasTrigger(kTriggerDelete, kTriggerBefore, true) || HasTrigger(kTriggerDelete, kTriggerAfter, true)) &&
         target && get_RecordExists(target)) {
         put_RecID(target);
@@ -413,6 +413,8 @@ void Table::DeleteRecordFiring(RecID id, bool cascaded) {
     }
     Count(3);
 }
+
+bool Table::get_IsGoing(RecID id) const { return std::find(mGoing.begin(), mGoing.end(), id) != mGoing.end(); }
 
 void Table::CheckRecordToChange(RecID id) const {
     if (id == 0 || !get_RecordExists(id)) throw xTableError(0x70504, String() << static_cast<unsigned int>(id), mName);

@@ -7041,3 +7041,53 @@ TEST_F(DataChangeDifferential, TriggerBodiesThreeCascadesDownDoTheirOwnCascadesF
 
 }  // namespace
 }  // namespace orx::zsql::test
+
+namespace orx::zsql::test {
+namespace {
+
+// A row trigger's body, run for a row a cascade deletes, deletes the row
+// whose deletion began that cascade: the row goes once, where its own
+// deletion runs, its row triggers fired once, as SQLite (where the row is
+// gone before its cascades run, and the body deletes nothing). c's trigger
+// logs no count of p, which that order shows in.
+TEST_F(DataChangeDifferential, ABodyDeletingTheRowWhoseCascadeFiredItLeavesItToGoOnce) {
+    // The rows of a DELETE of several go in another order here: their log
+    // keeps no order and no count.
+    auto fill = [&](char const* pWhen, bool ordered) {
+        auto logs = [&](char const* tag, char const* id) {
+            return std::string("INSERT INTO lg VALUES (") + (ordered ? "(SELECT COUNT(*) FROM lg) + 1" : "NULL") +
+                   ", '" + tag + "', " + id + ", " + (ordered ? "(SELECT COUNT(*) FROM c)" : "NULL") + ")";
+        };
+        for (char const* t : {"lg", "c", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY)",
+                  "CREATE TABLE c (id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p (id) ON DELETE CASCADE)",
+                  "CREATE TABLE lg (k INTEGER, tag VARCHAR(8), id INTEGER, n INTEGER)",
+                  "INSERT INTO p VALUES (1), (2), (3)", "INSERT INTO c VALUES (1, 1), (2, 1), (3, 2), (4, 3)",
+                  ("CREATE TRIGGER cr AFTER DELETE ON c FOR EACH ROW BEGIN " + logs("c", "OLD.id") +
+                   "; DELETE FROM p WHERE id = OLD.pid; END")
+                      .c_str()});
+        if (pWhen)
+            ExecBoth({(std::string("CREATE TRIGGER pr ") + pWhen + " DELETE ON p FOR EACH ROW BEGIN " +
+                       logs("p", "OLD.id") + "; END")
+                          .c_str()});
+    };
+    for (char const* pWhen : {"AFTER", "BEFORE", static_cast<char const*>(nullptr)})
+        for (char const* change : {"DELETE FROM p WHERE id = 1", "DELETE FROM p WHERE id = 3", "DELETE FROM p WHERE id >= 2", "DELETE FROM p"}) {
+            SCOPED_TRACE(std::string(change) + ", p's row trigger " + (pWhen ? pWhen : "none"));
+            bool const ordered = std::strstr(change, "id = ") != nullptr;
+            fill(pWhen, ordered);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(DiffersAsChange(change), "");
+            EXPECT_FALSE(lastChangeRefused);
+            ExpectLeftAsSqlite([&] {
+                std::string diff = DiffersAsText("SELECT * FROM lg ORDER BY k, tag, id", nullptr,
+                                                 ordered ? Compare::kOrdered : Compare::kMultiset);
+                for (int v = 0; v <= 3; ++v)
+                    diff += DiffersAsText("SELECT id FROM c WHERE pid = " + std::to_string(v), nullptr, Compare::kMultiset);
+                return diff;
+            });
+        }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test

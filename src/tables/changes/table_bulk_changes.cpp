@@ -78,8 +78,10 @@ void Table::DeleteAllRecords_With_Any_Triggers(smart_ptr<Set> set) {
         if (deletion.get_IsOutermost() && !mLinks.empty()) defaults = DeletionPlan::Check(*this, *records, false);
         ForEachDescending(*records, [&](RecID r) {
             // A record of the set that a cascade of an earlier one took
-            // (the table refers to itself) has gone already.
-            if (!get_RecordExists(r)) return;
+            // (the table refers to itself) has gone already; one whose
+            // rules run now (a trigger's body its cascades fired names it)
+            // goes there, its row triggers fired once.
+            if (!get_RecordExists(r) || get_IsGoing(r)) return;
             // The row triggers read the old values of the record that goes.
             put_RecID(r);
             mRecord->ReadRecord_Into_PrevValues(nullptr);
