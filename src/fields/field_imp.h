@@ -197,6 +197,9 @@ public:
 
     std::uint32_t ReadValue(RecID id) override;
     std::uint32_t ReadValue(RecID id, I_Value* value) const override;
+    // The null bit and the master's cell. A join result's column takes its
+    // ids as rows: no cell is named by one.
+    void PrefetchCell(RecID id) const noexcept override;
     // A read by record id: for a column of a join result, whose ids are the
     // join's rows, `read` gets the record the row shows and `missing` runs
     // for a row that shows none; any other field reads its id. Reads that
@@ -392,6 +395,9 @@ protected:
     };
     // xTableError 0x70504: record `id` of the field's table does not exist.
     [[noreturn]] void ThrowNoRecord_(RecID id) const;
+    // Whether record id's cells may be prefetched, and if so its null bit
+    // prefetched (PrefetchCell).
+    bool PrefetchNullBit_(RecID id) const noexcept;
     void WriteLongProperty_(SysItemKind kind, long long value);
     void WriteTextProperty_(SysItemKind kind, String const& text, bool allowLong);
     String ReadTextProperty_(SysItemKind kind) const;

@@ -128,6 +128,18 @@ std::uint32_t Field_Imp::ReadValue(RecID id, I_Value* value) const {
     return mpStorageMaster ? mpStorageMaster->ReadValue(id, value) : 0;
 }
 
+bool Field_Imp::PrefetchNullBit_(RecID id) const noexcept {
+    // Files still waiting for their first use are not opened by a hint.
+    if (id == 0 || mJoinColumnIndex != 0 || mGone.get_IsGone() || !mpStorage || mpStorage->get_FilesDeferred())
+        return false;
+    if (FileOfBits* nf = mpStorage->get_NullFile()) nf->Prefetch(nf->get_HeaderSize() + (id - 1) / 8);
+    return true;
+}
+
+void Field_Imp::PrefetchCell(RecID id) const noexcept {
+    if (PrefetchNullBit_(id) && mpStorageMaster && mpValue) mpStorageMaster->PrefetchCell(id, mpValue->get_StorageSize());
+}
+
 void Field_Imp::CheckCellToWrite_(RecID id) const {
     // A calculated field stores nothing; a field of no table has no records to check.
     // Asked of this class itself: a write holds the serialisation already,

@@ -191,6 +191,10 @@ public:
     // rows while its storage's are the column's records.
     virtual std::uint32_t ReadRecordValue(RecID id) { return ReadValue(id); }
     virtual std::uint32_t ReadRecordValue(RecID id, I_Value* value) const { return ReadValue(id, value); }
+    // A hint that record `id`'s cell is read soon: a cell of memory is
+    // fetched into the processor's cache meanwhile. Reads nothing, checks
+    // nothing; a field that cannot tell where its cell lies does nothing.
+    virtual void PrefetchCell(RecID /*id*/) const noexcept {}
     virtual std::uint32_t WriteValue(RecID id) = 0;
     virtual std::uint32_t WriteValue(RecID id, I_Value const* value) = 0;
     virtual void OnDeleteRecord(RecID id) = 0;

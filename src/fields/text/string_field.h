@@ -61,6 +61,8 @@ public:
 
     std::uint32_t ReadValue(RecID id) override;
     std::uint32_t ReadValue(RecID id, I_Value* value) const override;
+    // The null bit alone: the text's bytes are found by a read.
+    void PrefetchCell(RecID id) const noexcept override { PrefetchNullBit_(id); }
     std::uint32_t WriteValue(RecID id) override;
     std::uint32_t WriteValue(RecID id, I_Value const* value) override;
 

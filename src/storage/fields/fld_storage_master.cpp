@@ -156,6 +156,11 @@ public:
         }
     }
     bool get_HasPlainCells() const override { return FileP::kPlain; }
+    void PrefetchCell(RecID id, std::uint32_t width) const noexcept override {
+        // Files still waiting for their first use are not opened by a hint.
+        if (id == 0 || !mStorage || mStorage->get_FilesDeferred()) return;
+        if (I_LogicalFile* f = mStorage->get_File()) f->Prefetch(CellOffset(width, id));
+    }
     bool WriteCellBytes(RecID const* ids, char const* cells, std::uint8_t const* nulls, std::size_t count,
                         std::uint32_t width) override {
         if constexpr (!FileP::kPlain) {

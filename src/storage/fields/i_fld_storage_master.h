@@ -26,6 +26,9 @@ public:
     // The cells are plain value bytes at width × (id - 1) of the value file,
     // so a scan may read them in blocks (and FindNulls tells the NULL ones).
     virtual bool get_HasPlainCells() const { return false; }
+    // A hint that record id's cell of `width` bytes is read soon (I_LogicalFile::Prefetch); a master whose cells are not
+    // plain does nothing.
+    virtual void PrefetchCell(RecID /*id*/, std::uint32_t /*width*/) const noexcept {}
     // Writes the cells of the records ids[k] (ascending, k < count) from
     // cells + k * width and, where NULLs are kept, their null bits from
     // nulls[k]: what WriteValue does for each, a page of cells at a time.

@@ -25,6 +25,10 @@ public:
     virtual bool get_NeedByteSwap() const = 0;
 
     virtual std::uint32_t Read(char* buffer, std::uint64_t offset, std::uint32_t length) = 0;
+    // A hint that the byte at offset is read soon: a file held in memory
+    // has its line fetched into the processor's cache meanwhile; any other
+    // file, or an offset past the bytes, does nothing.
+    virtual void Prefetch(std::uint64_t /*offset*/) const noexcept {}
     virtual std::uint32_t Write(char const* buffer, std::uint64_t offset, std::uint32_t length) = 0;
     // Writes count cells of `width` bytes each, cell k (from cells + k *
     // width) at offsets[k], ascending: what count calls of Write would.

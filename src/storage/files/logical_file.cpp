@@ -8,6 +8,7 @@
 #include "storage/volume/i_file_embedded.h"
 #include "storage/volume/i_page_cache_file.h"
 #include "storage/volume/make_file_iterator.h"
+#include "zshared/streams/file_ram.h"
 #include "zshared/threads/diagnose_lock.h"
 
 namespace orx {
@@ -24,7 +25,7 @@ bool FileNeedsSwap(I_File* file) {
 }  // namespace
 
 LogicalFile_Imp::LogicalFile_Imp(smart_ptr<I_File> file, std::uint32_t mode)
-    : mFile(std::move(file)), mIterator(MakeNewFileIterator(mFile, mode)) {}
+    : mFile(std::move(file)), mRam(AsFileRAM(mFile.get())), mIterator(MakeNewFileIterator(mFile, mode)) {}
 
 void* LogicalFile_Imp::QueryInterface(unsigned int iid) const {
     if (iid == I_LogicalFile::kIID) return static_cast<I_LogicalFile*>(const_cast<LogicalFile_Imp*>(this));
@@ -60,6 +61,11 @@ std::uint32_t LogicalFile_Imp::Read(char* buffer, std::uint64_t offset, std::uin
     StDiagnoseMTLock lock;
     mIterator->put_Pos(offset);
     return mIterator->Read(buffer, length);
+}
+
+void LogicalFile_Imp::Prefetch(std::uint64_t offset) const noexcept {
+    if (!mRam) return;
+    if (char const* at = mRam->get_Address(offset)) __builtin_prefetch(at);
 }
 
 std::uint32_t LogicalFile_Imp::Write(char const* buffer, std::uint64_t offset, std::uint32_t length) {

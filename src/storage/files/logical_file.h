@@ -7,6 +7,8 @@
 
 namespace orx {
 
+class File_RAM;
+
 class LogicalFile_Imp : public I_LogicalFile {
     ORX_IMPLEMENT_REFCOUNT
 public:
@@ -35,6 +37,7 @@ public:
     virtual void put_FileIterator(smart_ptr<I_FileIterator> iterator) { mIterator = std::move(iterator); }
 
     std::uint32_t Read(char* buffer, std::uint64_t offset, std::uint32_t length) override;
+    void Prefetch(std::uint64_t offset) const noexcept override;
     std::uint32_t Write(char const* buffer, std::uint64_t offset, std::uint32_t length) override;
     void WriteCells(std::uint64_t const* offsets, std::size_t count, char const* cells, std::uint32_t width) override;
     void FillBy(std::uint64_t offset, std::uint64_t length, std::uint8_t value) override;
@@ -79,6 +82,8 @@ protected:
     }
 
     smart_ptr<I_File> mFile;
+    // mFile itself where it is a memory file: its bytes can be prefetched.
+    File_RAM* mRam = nullptr;
     bool mNeedByteSwap = false;
     smart_ptr<I_FileIterator> mIterator;
 };

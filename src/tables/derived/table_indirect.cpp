@@ -421,7 +421,11 @@ bool Table_Indirect::RefreshPointSearch() {
 void Table_Indirect::SelectSingle(RecID record) {
     // A point search of a unique key: its one record (or none) is the
     // selection, with no set of the table's size made for it; a selection
-    // kept as a list takes the list of that record as it stands.
+    // kept as a list takes the list of that record as it stands. Its cells
+    // are fetched meanwhile: the cursor made next reads them first.
+    if (record)
+        for (std::uint16_t i = 1, n = get_FieldCount_Internal(); i <= n; ++i)
+            if (I_FieldEx* f = get_FieldEx_Internal(i)) f->PrefetchCell(record);
     if (auto* list = ExactCast<TableStorage_ArraySet>(mSelection.get())) {
         list->SetSelection(smart_ptr<ArraySet>(record ? new ArraySet(&record, 1) : new ArraySet));
         return;

@@ -215,6 +215,24 @@ TEST_F(DeferredFieldFiles, AFileThatCannotOpenGivesItsCodedErrorAtEachUse) {
     db->Close();
 }
 
+TEST_F(DeferredFieldFiles, AHintThatACellIsReadSoonOpensNoFile) {
+    MakeDatabase();
+    smart_ptr<I_Database> db = Reopen();
+    I_TableEx* t1 = Table(db, 1);
+    char const* const fields[] = {"n", "s", "b", "x"};
+    RecID const ids[] = {0, 1, kRecords, kRecords + 1, 0xFFFFFFFF};
+    for (char const* f : fields)
+        for (RecID id : ids) t1->get_Field(String(f))->PrefetchCell(id);
+    for (char const* f : fields) EXPECT_TRUE(Storage(t1, f)->get_FilesDeferred()) << f;
+    // Once open, a hint past the records reads nothing and changes nothing.
+    ExpectRecords(t1, 1);
+    for (char const* f : fields)
+        for (RecID id : ids) t1->get_Field(String(f))->PrefetchCell(id);
+    ExpectRecords(t1, 1);
+    EXPECT_EQ(t1->get_RecordCount(), static_cast<RecID>(kRecords));
+    db->Close();
+}
+
 // Threads below and above the machine's count make the first use of one
 // table's fields together: each field's files are made once, and every
 // thread reads what was written.
