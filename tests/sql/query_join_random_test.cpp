@@ -182,6 +182,10 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
     // own generator, so that the joins of a seed stay those of the runs
     // before it.
     JoinGenerator twoSided(seed + 7373u);
+    // An ON's key a value over two tables before it (the side an earlier
+    // outer step left missing replaced): its own generator, so that the
+    // joins of a seed stay those of the runs before it.
+    JoinGenerator spread(seed + 8484u);
     std::string withTable;
     if (named.Chance(30)) {
         withTable = names[static_cast<std::size_t>(named.Pick(4))];
@@ -290,6 +294,18 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
                     break;
                 }
                 default: on = "CAST(" + l + " AS TEXT) = " + alias + ".s"; break;
+            }
+        }
+        if (i >= 2 && spread.Chance(25)) {
+            std::string const a = aliases[static_cast<std::size_t>(spread.Pick(i))];
+            std::string b = aliases[static_cast<std::size_t>(spread.Pick(i))];
+            if (b == a) b = aliases[static_cast<std::size_t>(i - 1)] == a ? aliases[0] : aliases[static_cast<std::size_t>(i - 1)];
+            std::string const r = spread.Column(alias);
+            switch (spread.Pick(4)) {
+                case 0: on = "COALESCE(" + b + ".k, " + a + ".v) = " + r; break;
+                case 1: on = r + " = CASE WHEN " + b + ".k IS NULL THEN " + a + ".v ELSE " + b + ".k END"; break;
+                case 2: on = a + ".k + COALESCE(" + b + ".v, 0) = " + r; break;
+                default: on = "COALESCE(" + a + ".s, '') || COALESCE(" + b + ".s, '') = " + alias + ".s || ''"; break;
             }
         }
         if (g.Chance(25)) on += " AND " + g.Column(earlier) + " = " + g.Column(alias);

@@ -2229,7 +2229,7 @@ TEST_F(QueryJoin, AJoinWithAnOuterStepOrSharedNamesIsMetByValuesOverALaterTable)
         {"SELECT COUNT(*), SUM(ka.id), kb.k FROM ka, " + left + " WHERE COALESCE(kc.k, 2) = ka.k GROUP BY kb.k", true},
         {ids + "ka JOIN " + left + " ON COALESCE(kc.id, 3) = ka.k", true},
         {ids + "ka JOIN (kb FULL JOIN kc ON kb.id = kc.k) ON ka.k = COALESCE(kc.id, 7) - 1", true},
-        {ids + "ka JOIN " + left + " ON ka.k + 1 = COALESCE(kc.k, kb.id)", false},
+        {ids + "ka JOIN " + left + " ON ka.k + 1 = COALESCE(kc.k, kb.id)", true},
         // A CASE over the missing side keys as well (it was refused
         // 0x81514): over NULLs it may give a value (3) or NULL (no ELSE).
         {ids + "ka, " + left + " WHERE CASE WHEN kc.k IS NULL THEN 3 ELSE kc.k END = ka.k", true},
@@ -2268,6 +2268,40 @@ TEST_F(QueryJoin, AJoinWithAnOuterStepOrSharedNamesIsMetByValuesOverALaterTable)
          true},
         {"SELECT ka.id, kb.id, kc.id, kd.id, ke.id FROM ka, " + left + ", (kd LEFT JOIN ke ON kd.id = ke.k) "
          "WHERE (ka.k = kb.id OR ka.k = kc.id) AND (ka.id = kd.k OR ka.id = ke.id)",
+         true},
+        // A later step's key over two tables before it, after an outer
+        // step (it paired every row so far with every record): the value
+        // is computed once a row so far, the missing record's fields NULL.
+        {ids + left + " JOIN ka ON ka.k + 1 = COALESCE(kc.k, kb.id)", true},
+        {ids + "kb LEFT JOIN kc ON kb.id = kc.k JOIN ka ON COALESCE(kc.k, kb.id) = ka.k - 1", true},
+        {ids + "kb LEFT JOIN kc ON kb.id = kc.k LEFT JOIN ka ON ka.k + 1 = COALESCE(kc.k, kb.id)", true},
+        {ids + "kb RIGHT JOIN kc ON kb.id = kc.k JOIN ka ON ka.id = COALESCE(kb.k, kc.id) + 1", true},
+        {ids + "kb FULL JOIN kc ON kb.id = kc.k JOIN ka ON ka.id = COALESCE(kb.k, kc.k, 7)", true},
+        {ids + "kb LEFT JOIN kc ON kb.id = kc.k JOIN ka ON ka.k = CASE WHEN kc.id IS NULL THEN kb.k ELSE kc.id END",
+         true},
+        {ids + "kb LEFT JOIN kc ON kb.id = kc.k JOIN ka ON ka.s = kb.s || kc.s", true},
+        {ids + "kb LEFT JOIN kc ON kb.id = kc.k JOIN ka ON ka.k = kb.k + COALESCE(kc.k, 0) AND ka.id < 30", true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id FROM kb LEFT JOIN kc ON kb.id = kc.k JOIN kd ON kd.id = kb.k "
+         "LEFT JOIN ka ON ka.k = COALESCE(kc.k, kd.k)",
+         true},
+        {"SELECT COUNT(*), SUM(ka.id), kb.k FROM kb LEFT JOIN kc ON kb.id = kc.k JOIN ka "
+         "ON ka.k + 1 = COALESCE(kc.k, kb.id) GROUP BY kb.k",
+         true},
+        {"SELECT kb.id, kc.id, kz.id FROM kb LEFT JOIN kc ON kb.id = kc.k LEFT JOIN kz ON kz.k = COALESCE(kc.k, kb.id)",
+         true},
+        // The same into a join in parentheses, keyed by one table of it
+        // or by a value over two of its tables.
+        {"SELECT kb.id, kc.id, kd.id, ke.id FROM kb LEFT JOIN kc ON kb.id = kc.k JOIN "
+         "(kd LEFT JOIN ke ON kd.id = ke.k) ON COALESCE(kc.k, kb.id) = ke.id + kd.k",
+         true},
+        {"SELECT kb.id, kc.id, kd.id, ke.id FROM kb LEFT JOIN kc ON kb.id = kc.k LEFT JOIN "
+         "(kd LEFT JOIN ke ON kd.id = ke.k) ON COALESCE(kc.k, kb.id) + 1 = COALESCE(ke.k, kd.id)",
+         true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id, ke.id FROM ka, " + left + ", (kd LEFT JOIN ke ON kd.id = ke.k) "
+         "WHERE ka.k + 1 = kc.id AND COALESCE(kc.k, kb.id) = ke.id + kd.k",
+         true},
+        {"SELECT kb.id, kc.id, kd.id, ke.id FROM " + left + ", (kd LEFT JOIN ke ON kd.id = ke.k) "
+         "WHERE COALESCE(ke.id, kd.k) = COALESCE(kc.k, kb.id) + 1",
          true},
         // Terms whose both sides are join items: either may be the one met.
         {"SELECT ka.id, kb.id, kc.id, kd.id, ke.id FROM ka, " + left + ", (kd LEFT JOIN ke ON kd.id = ke.k) "

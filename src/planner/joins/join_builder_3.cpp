@@ -5,6 +5,7 @@
 #include "kernel/errors/exceptions.h"
 #include "planner/joins/join_explain_step.h"
 #include "planner/joins/join_expression_keys.h"
+#include "planner/joins/join_row_value.h"
 #include "zshared/containers/set_algebra.h"
 
 namespace orx {
@@ -127,6 +128,25 @@ void Join_Builder_3::DoCrossJoin(Node_Explain* explain) {
         step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
         return;
     }
+    String action = mPair->BuildExplainString();
+    action << "(Hashed Values)";
+    if (!mPair->mKeyEarlierTables.empty()) {
+        // The earlier key reads several tables of the rows so far: its
+        // value is computed once a row, over its records there (a missing
+        // one NULL, as the ON reads it).
+        JoinRowValue value(*earlierKey, mPair->mKeyEarlierTables, [&](TableOrAlias const* ref) {
+            std::uint32_t const at = mRows.FindIndex(ref);
+            return at == 0 ? JoinRowValue::kNoColumn : std::size_t{at};
+        });
+        if (!value.get_Placed()) throw xMethodError(0x9050B, "Join", "pairs");
+        ForEachRow([&](RecID) {
+            value.Bind([&](std::size_t at) { return mRows.At(static_cast<std::uint32_t>(at), mRow); });
+            if (std::vector<RecID> const* partners = keys.Find(*earlierKey, 0))
+                for (RecID r : *partners) WriteWith(r);
+        });
+        step.Finish(action, mRows.get_RowCount());
+        return;
+    }
     // A record an outer step left missing reads NULL in the ON: a key that
     // is NULL then meets nothing; one that is not (COALESCE(x.v, 0)) meets
     // the records its value over NULLs keys.
@@ -141,8 +161,6 @@ void Join_Builder_3::DoCrossJoin(Node_Explain* explain) {
         if (std::vector<RecID> const* partners = keys.Find(*earlierKey, l))
             for (RecID r : *partners) WriteWith(r);
     });
-    String action = mPair->BuildExplainString();
-    action << "(Hashed Values)";
     step.Finish(action, mRows.get_RowCount());
 }
 

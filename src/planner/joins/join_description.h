@@ -117,6 +117,10 @@ public:
     // (null elsewhere), so that a row of the group binds the value's fields
     // to its records (Set_JoinMixedFields_Values). Empty: mKeyTables[1] alone.
     std::vector<smart_ptr<TableOrAlias>> mKeyRowTables;
+    // The same for an earlier key value over several tables of the rows so
+    // far (COALESCE(c.k, b.id) after b LEFT JOIN c): a row so far binds the
+    // value's fields to its records. Empty: mKeyTables[0] alone.
+    std::vector<smart_ptr<TableOrAlias>> mKeyEarlierTables;
     // A group built on its own met by a disjunction of such equalities
     // (a.k = b.id OR a.k = c.id): the keys of the terms after the first
     // (whose key is the one above), each as above.
@@ -124,6 +128,7 @@ public:
         smart_ptr<I_ENode> values[2];
         smart_ptr<TableOrAlias> tables[2];
         std::vector<smart_ptr<TableOrAlias>> rowTables;
+        std::vector<smart_ptr<TableOrAlias>> earlierTables;
         std::uint32_t reading = 0;
         I_Collator* collator = nullptr;
     };

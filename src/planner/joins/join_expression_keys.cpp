@@ -17,6 +17,7 @@
 #include "expressions/node_bytes.h"
 #include "kernel/text/collator_units.h"
 #include "planner/joins/join_explain_step.h"
+#include "planner/joins/join_row_value.h"
 #include "planner/predicates/enode_pred_cmp_enum.h"
 #include "planner/predicates/enode_pred_typed.h"
 #include "zshared/strings/i_collator.h"
@@ -175,16 +176,6 @@ bool JoinExpressionKeys::Build(I_ENode& expression, Set const& records) {
     return true;
 }
 
-namespace {
-
-// The field nodes of the tree.
-void CollectFields(I_ENode& node, std::vector<ENode_Field*>& fields) {
-    if (auto* field = dynamic_cast<ENode_Field*>(&node)) fields.push_back(field);
-    ForEachOperand(&node, [&fields](I_ENode* operand) { CollectFields(*operand, fields); });
-}
-
-}  // namespace
-
 std::vector<RecID> const* JoinExpressionKeys::FindOverMissing(I_ENode& expression) const {
     std::uint64_t key = 0;
     if (!KeyOverMissing(expression, key)) return nullptr;
@@ -217,7 +208,7 @@ bool JoinExpressionKeys::BuildOverRows(I_ENode& expression, std::size_t count,
     mRecords.clear();
     if (!KeysReadable()) return false;
     std::vector<ENode_Field*> fields;
-    CollectFields(expression, fields);
+    JoinRowValue::CollectFields(expression, fields);
     OwnValuesOf const restore{fields};
     for (std::size_t row = 0; row < count; ++row) {
         bind(row);
@@ -230,7 +221,7 @@ bool JoinExpressionKeys::BuildOverRows(I_ENode& expression, std::size_t count,
 bool JoinExpressionKeys::KeyOverMissing(I_ENode& expression, std::uint64_t& key) const {
     if (NullWhereItsFieldsAre(expression)) return false;
     std::vector<ENode_Field*> fields;
-    CollectFields(expression, fields);
+    JoinRowValue::CollectFields(expression, fields);
     // Each field reads a NULL of its own while the key is computed, then
     // its records again.
     OwnValuesOf const restore{fields};

@@ -24,6 +24,7 @@
 #include "planner/joins/join_builder.h"
 #include "planner/joins/join_explain_step.h"
 #include "planner/joins/join_expression_keys.h"
+#include "planner/joins/join_row_value.h"
 #include "planner/joins/join_search.h"
 #include "zshared/containers/mem_ptr.h"
 
@@ -116,6 +117,7 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
         valueKeys.push_back({{head.mKeyValues[0], head.mKeyValues[1]},
                              {head.mKeyTables[0], head.mKeyTables[1]},
                              head.mKeyRowTables,
+                             head.mKeyEarlierTables,
                              head.mKeyReading,
                              head.mKeyCollator});
         valueKeys.insert(valueKeys.end(), head.mKeyAlternatives.begin(), head.mKeyAlternatives.end());
@@ -129,6 +131,9 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
         bool overRows;
         std::unordered_map<RecID, std::vector<std::size_t>> byRecord;
         std::vector<RecID> const* overMissing = nullptr;
+        // An earlier key over several tables of the rows so far, computed
+        // once a row so far; null: earlierKey over earlierColumn's record.
+        std::unique_ptr<JoinRowValue> earlierValue;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(valueKeys.size());
@@ -142,17 +147,12 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
         if (!byValues) break;
         keyed.push_back({JoinExpressionKeys(key.reading, key.collator, key.values[0].get(), groupKey),
                          key.values[0].get(), earlierColumn,
-                         !key.rowTables.empty(), {}});
+                         !key.rowTables.empty(), {}, nullptr, nullptr});
         Keyed& into = keyed.back();
         if (into.overRows) {
-            MemPtr<unsigned int> bound(static_cast<std::uint32_t>(key.rowTables.size()));
-            std::fill(bound.get(), bound.get() + bound.count(), 0u);
-            std::vector<std::pair<std::size_t, std::size_t>> columns;  // (at in bound, column of the group)
-            for (std::size_t at = 0; at < key.rowTables.size(); ++at)
-                if (key.rowTables[at]) columns.emplace_back(at, columnOf(key.rowTables[at].get()));
+            JoinRowValue value(*groupKey, key.rowTables, columnOf);
             byValues = into.keys.BuildOverRows(*groupKey, groupCount, [&](std::size_t g) {
-                for (auto const& [at, column] : columns) bound.get()[at] = groupRows[g * k + column];
-                groupKey->Set_JoinMixedFields_Values(&bound);
+                value.Bind([&](std::size_t column) { return groupRows[g * k + column]; });
             });
         } else {
             std::size_t const keyColumn = columnOf(key.tables[1].get());
@@ -165,6 +165,15 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
                 into.byRecord[r].push_back(g);
             }
             byValues = into.keys.BuildWithMissing(*groupKey, *records);
+        }
+        if (!key.earlierTables.empty()) {
+            into.earlierValue = std::make_unique<JoinRowValue>(*into.earlierKey, key.earlierTables,
+                                                               [&](TableOrAlias const* ref) {
+                                                                   std::uint32_t const at = left->FindIndex(ref);
+                                                                   return at == 0 || at > m ? JoinRowValue::kNoColumn
+                                                                                            : std::size_t{at - 1};
+                                                               });
+            byValues = into.earlierValue->get_Placed();
         }
         into.overMissing = into.keys.FindOverMissing(*into.earlierKey);
     }
@@ -183,7 +192,13 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
             readLeft(i);
             for (Keyed& key : keyed) {
                 RecID const l = row[key.earlierColumn - 1];
-                std::vector<RecID> const* const partners = l == 0 ? key.overMissing : key.keys.Find(*key.earlierKey, l);
+                std::vector<RecID> const* partners = nullptr;
+                if (key.earlierValue) {
+                    key.earlierValue->Bind([&](std::size_t column) { return row[column]; });
+                    partners = key.keys.Find(*key.earlierKey, 0);
+                } else {
+                    partners = l == 0 ? key.overMissing : key.keys.Find(*key.earlierKey, l);
+                }
                 if (!partners) continue;
                 for (RecID r : *partners) {
                     if (key.overRows) {

@@ -515,6 +515,11 @@ std::pair<smart_ptr<I_Link>, ERecursionDirection> LinkOver(SqlEnvironment& env, 
     return {link, kFromChildToParent};
 }
 
+// The key of an equality of a value over earlier tables and one over
+// the joined tables, or false (defined below).
+bool KeyOfEquality(I_ENode* part, EarlierTables const& earlier, std::vector<std::uint32_t> const& joined,
+                   Node_JoinSpec::ValueKey& key);
+
 }  // namespace
 
 // ---- the node
@@ -578,6 +583,7 @@ void Node_JoinSpec::Reset() {
     mKeyValues[0] = mKeyValues[1] = nullptr;
     mKeyPositions[0] = mKeyPositions[1] = 0;
     mKeyRowPositions.clear();
+    mKeyEarlierPositions.clear();
     mKeyAlternatives.clear();
     mKeyReading = 0;
     mKeyCollator = nullptr;
@@ -908,12 +914,18 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, EarlierTables const&
         // An equality that reaches a later table of the group could not
         // link: the group would start from every pair of rows.
         // Such a group is built on its own.
+        // So is one keyed by values over earlier tables and over several
+        // of the group's (COALESCE(c.k, b.id) = COALESCE(e.id, d.k)).
+        std::vector<std::uint32_t> group{mRight};
+        group.insert(group.end(), mGroupTables.begin(), mGroupTables.end());
         if (pairs.empty())
             for (auto const& part : mGroupCondition) {
                 ENode_Field* a = nullptr;
                 ENode_Field* b = nullptr;
-                if (IsFieldEquality(part.get(), &a, &b) &&
-                    (isEarlier(a->get_JoinColumnIndex()) || isEarlier(b->get_JoinColumnIndex()))) {
+                ValueKey key;
+                if ((IsFieldEquality(part.get(), &a, &b) &&
+                     (isEarlier(a->get_JoinColumnIndex()) || isEarlier(b->get_JoinColumnIndex()))) ||
+                    (KeyOfEquality(part.get(), earlier, group, key) && key.rowPositions.size() > 1)) {
                     std::uint32_t const right = mRight;
                     Reset();
                     mRight = right;
@@ -1188,8 +1200,13 @@ bool Node_JoinSpec::ValuesKeyAStep(I_ENode* a, std::uint32_t aTable, I_ENode* b,
 
 bool Node_JoinSpec::ValuesKeyAStep(I_ENode* a, std::uint32_t aTable, I_ENode* b,
                                    std::vector<std::uint32_t> const& bTables, bool runValues) {
-    return a && b && !bTables.empty() && JoinExpressionKeys::ReadingOf(*a, *b) != 0 &&
-           ReadsOnlyItsTables(a, {aTable}, runValues) && ReadsOnlyItsTables(b, bTables, runValues);
+    return ValuesKeyAStep(a, std::vector<std::uint32_t>{aTable}, b, bTables, runValues);
+}
+
+bool Node_JoinSpec::ValuesKeyAStep(I_ENode* a, std::vector<std::uint32_t> const& aTables, I_ENode* b,
+                                   std::vector<std::uint32_t> const& bTables, bool runValues) {
+    return a && b && !aTables.empty() && !bTables.empty() && JoinExpressionKeys::ReadingOf(*a, *b) != 0 &&
+           ReadsOnlyItsTables(a, aTables, runValues) && ReadsOnlyItsTables(b, bTables, runValues);
 }
 
 ENode_Pred* Node_JoinSpec::KeyableEquality(I_ENode* part) {
@@ -1205,8 +1222,9 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& ea
 
 namespace {
 
-// The key of an equality of a value over one earlier table and one over
-// the joined tables (several where joined holds a group's), or false.
+// The key of an equality of a value over earlier tables (one, or several
+// of the rows so far) and one over the joined tables (several where joined
+// holds a group's), or false.
 bool KeyOfEquality(I_ENode* part, EarlierTables const& earlier, std::vector<std::uint32_t> const& joined,
                    Node_JoinSpec::ValueKey& key) {
     auto isJoined = [&](std::uint32_t p) { return std::find(joined.begin(), joined.end(), p) != joined.end(); };
@@ -1221,11 +1239,16 @@ bool KeyOfEquality(I_ENode* part, EarlierTables const& earlier, std::vector<std:
     }
     // The joined side may read several tables of a group built on its
     // own (COALESCE(c.k, b.k, 3)): its value is computed once a row of
-    // the group. An earlier side reads one table.
-    if (reads[0].size() != 1 || (reads[1].size() != 1 && joined.size() < 2)) return false;
+    // the group. The earlier side may read several tables of the rows so
+    // far (COALESCE(c.k, b.id) after b LEFT JOIN c): its value is computed
+    // once a row so far.
+    if (reads[1].size() != 1 && joined.size() < 2) return false;
     std::uint32_t const from = reads[0].front(), to = reads[1].front();
-    if (!std::all_of(reads[1].begin(), reads[1].end(), isJoined) || !earlier.Has(from)) return false;
-    if (!Node_JoinSpec::ValuesKeyAStep(sides[0].get(), from, sides[1].get(), reads[1], true)) return false;
+    auto isEarlier = [&](std::uint32_t p) { return earlier.Has(p); };
+    if (!std::all_of(reads[1].begin(), reads[1].end(), isJoined) ||
+        !std::all_of(reads[0].begin(), reads[0].end(), isEarlier))
+        return false;
+    if (!Node_JoinSpec::ValuesKeyAStep(sides[0].get(), reads[0], sides[1].get(), reads[1], true)) return false;
     std::vector<smart_ptr<I_ENode>> runValues;
     smart_ptr<I_ENode> copies[2] = {KeyValueCopy(*sides[0], runValues), KeyValueCopy(*sides[1], runValues)};
     if (!copies[0] || !copies[1]) return false;
@@ -1237,6 +1260,7 @@ bool KeyOfEquality(I_ENode* part, EarlierTables const& earlier, std::vector<std:
     key.positions[0] = from;
     key.positions[1] = to;
     key.rowPositions = reads[1].size() > 1 ? reads[1] : std::vector<std::uint32_t>{};
+    key.earlierPositions = reads[0].size() > 1 ? reads[0] : std::vector<std::uint32_t>{};
     return true;
 }
 
@@ -1253,6 +1277,7 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& ea
         mKeyReading = key.reading;
         mKeyCollator = key.collator;
         mKeyRowPositions = key.rowPositions;
+        mKeyEarlierPositions = key.earlierPositions;
         mLeft = key.positions[0];
     };
     for (auto const& part : parts) {

@@ -146,6 +146,11 @@ public:
     // positions (the value is computed once a row of the group). Empty: it
     // reads the table at get_KeyPositions()[1] alone.
     std::vector<std::uint32_t> const& get_KeyRowPositions() const { return mKeyRowPositions; }
+    // Where the earlier key value reads several tables of the rows so far
+    // (COALESCE(c.k, b.id) after b LEFT JOIN c): their positions (the value
+    // is computed once a row so far). Empty: it reads the table at
+    // get_KeyPositions()[0] alone.
+    std::vector<std::uint32_t> const& get_KeyEarlierPositions() const { return mKeyEarlierPositions; }
     // A key of values (as above): the two copies, their positions (the
     // joined side's first, all of them in rowPositions where it reads
     // several), how the equality reads them, its collator, the run values.
@@ -153,6 +158,7 @@ public:
         smart_ptr<I_ENode> values[2];
         std::uint32_t positions[2] = {0, 0};
         std::vector<std::uint32_t> rowPositions;
+        std::vector<std::uint32_t> earlierPositions;
         std::uint32_t reading = 0;
         I_Collator* collator = nullptr;
         std::vector<smart_ptr<I_ENode>> runValues;
@@ -246,6 +252,10 @@ public:
     // The same where b reads the tables at bTables (those of one group).
     static bool ValuesKeyAStep(I_ENode* a, std::uint32_t aTable, I_ENode* b, std::vector<std::uint32_t> const& bTables,
                                bool runValues);
+    // The same where a reads the tables at aTables (earlier tables of the
+    // rows so far).
+    static bool ValuesKeyAStep(I_ENode* a, std::vector<std::uint32_t> const& aTables, I_ENode* b,
+                               std::vector<std::uint32_t> const& bTables, bool runValues);
 
 private:
     void Reset();
@@ -300,6 +310,7 @@ private:
     smart_ptr<I_ENode> mKeyValues[2];
     std::uint32_t mKeyPositions[2] = {0, 0};
     std::vector<std::uint32_t> mKeyRowPositions;
+    std::vector<std::uint32_t> mKeyEarlierPositions;
     std::vector<ValueKey> mKeyAlternatives;
     std::uint32_t mKeyReading = 0;
     I_Collator* mKeyCollator = nullptr;

@@ -459,10 +459,12 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
             return tables;
         };
         pair->mKeyRowTables = rowTables(s->get_KeyRowPositions());
+        pair->mKeyEarlierTables = rowTables(s->get_KeyEarlierPositions());
         for (Node_JoinSpec::ValueKey const& key : s->get_KeyAlternatives())
             pair->mKeyAlternatives.push_back({{key.values[0], key.values[1]},
                                               {refs->get_ItemAt(key.positions[0]), refs->get_ItemAt(key.positions[1])},
                                               rowTables(key.rowPositions),
+                                              rowTables(key.earlierPositions),
                                               key.reading,
                                               key.collator});
         pair->mKeyReading = s->KeyReadingOfThisRun();

@@ -399,11 +399,13 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                 for (int side = 0; side < 2; ++side) {
                     std::vector<std::uint32_t> const& several = side == 0 ? left : right;
                     std::vector<std::uint32_t> const& one = side == 0 ? right : left;
-                    if (read[side].size() < 2 || read[1 - side].size() != 1 || several.size() != 1 ||
+                    // The other side may read several tables of its one
+                    // item too: its value is computed once a row so far.
+                    if (read[side].size() < 2 || read[1 - side].empty() || several.size() != 1 ||
                         one.size() != 1 || several == one ||
                         !dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(several.front()).get()) ||
-                        !Node_JoinSpec::ValuesKeyAStep(sides[1 - side], read[1 - side].front(), sides[side],
-                                                       read[side], true))
+                        !Node_JoinSpec::ValuesKeyAStep(sides[1 - side], read[1 - side], sides[side], read[side],
+                                                       true))
                         continue;
                     meetings.push_back({part, several.front(), one, true, true});
                 }
