@@ -308,6 +308,15 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
                 default: on = "COALESCE(" + a + ".s, '') || COALESCE(" + b + ".s, '') = " + alias + ".s || ''"; break;
             }
         }
+        // At times a disjunction of equalities, each term with the joined
+        // table and a table before it, one of them at times of values.
+        if (spread.Chance(20)) {
+            std::string const other = aliases[static_cast<std::size_t>(spread.Pick(i))];
+            std::string const term = spread.Chance(30) ? other + ".v + 1 = " + alias + ".k"
+                                                       : spread.Column(other) + " = " + spread.Column(alias);
+            on = spread.Chance(30) ? "(" + on + " OR " + term + " OR " + other + ".s = " + alias + ".s)"
+                                   : "(" + on + " OR " + term + ")";
+        }
         if (g.Chance(25)) on += " AND " + g.Column(earlier) + " = " + g.Column(alias);
         if (g.Chance(35)) on += " AND " + g.OnOne(alias);
         bool const first = i == 1;

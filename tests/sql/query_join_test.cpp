@@ -2372,6 +2372,57 @@ TEST_F(QueryJoin, ADisjunctionMeetingAJoinItemPairsEachRowOnceAsSqlite) {
             EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset, {value}), "") << text;
 }
 
+// An ON that is a disjunction each of whose terms holds an equality of a
+// value over the tables before the step and one over the joined table
+// (ON a.k = b.k OR a.s = b.s) pairs the records each term keys, a record
+// met by two terms once, where it judged every pair; the disjunction
+// still judges each pair, and outer steps keep their rows without
+// partner. So is a FROM list's plain table met by such a disjunction in
+// the WHERE beside a join item. A term with no such equality leaves every
+// pair to be judged.
+TEST_F(QueryJoin, AnOnOfEqualitiesJoinedByOrPairsTheRecordsEachTermKeys) {
+    LoadKeyTables({"ka", "kb", "kc", "kd"});
+    Both("CREATE TABLE kz (id INTEGER, k INTEGER, s VARCHAR(4))");
+    std::string const two = "SELECT ka.id, kb.id FROM ka ";
+    std::string const three = "SELECT ka.id, kb.id, kc.id FROM ka JOIN kb ON ka.id = kb.k ";
+    std::vector<KeyedCase> const cases = {
+        {two + "JOIN kb ON ka.k = kb.k OR ka.s = kb.s", true},
+        {two + "JOIN kb ON ka.k = kb.id OR ka.s = kb.s OR ka.id = kb.k", true},
+        {two + "LEFT JOIN kb ON ka.k = kb.id OR ka.s = kb.s", true},
+        {two + "RIGHT JOIN kb ON ka.k = kb.id OR ka.s = kb.s", true},
+        {two + "FULL JOIN kb ON ka.k = kb.id OR UPPER(ka.s) = kb.s", true},
+        {two + "JOIN kb ON (ka.k = kb.k AND ka.id < 20) OR kb.id = ka.k + 1", true},
+        {two + "LEFT JOIN kb ON (ka.k = kb.k AND kb.id > 10) OR (ka.id = kb.k AND ka.s IS NULL)", true},
+        {two + "JOIN kb ON (ka.k = kb.k OR ka.s = kb.s) AND ka.id < kb.id", true},
+        // Two terms that pair the same records: each pair once.
+        {two + "JOIN kb ON ka.k = kb.k OR ka.k = kb.k + 0", true},
+        {two + "LEFT JOIN kb ON ka.s = kb.s OR LOWER(ka.s) = LOWER(kb.s)", true},
+        // A later step, its terms over different earlier tables, one over
+        // two of them after an outer step.
+        {three + "JOIN kc ON kc.k = kb.id OR kc.s = ka.s", true},
+        {three + "LEFT JOIN kc ON kc.k = kb.id OR kc.id = ka.k", true},
+        {three + "FULL JOIN kc ON kc.k = kb.id OR kc.s = ka.s", true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id FROM ka LEFT JOIN kb ON ka.id = kb.k JOIN kc ON kc.k = ka.id "
+         "LEFT JOIN kd ON kd.id = COALESCE(kb.k, kc.id) OR kd.k = kc.id",
+         true},
+        {"SELECT ka.id, kb.id, kc.id, kd.id FROM ka JOIN kb ON ka.id = kb.k OR ka.k = kb.id "
+         "LEFT JOIN kc ON kc.id = kb.k OR kc.id = ka.k + 1 JOIN kd ON kd.id = kc.k OR kd.id = ka.id",
+         true},
+        {"SELECT COUNT(*), SUM(kb.id), ka.k FROM ka JOIN kb ON ka.k = kb.id OR ka.s = kb.s GROUP BY ka.k", true},
+        {"SELECT ka.id, kz.id FROM ka LEFT JOIN kz ON ka.k = kz.k OR ka.s = kz.s", true},
+        {"SELECT kz.id, kb.id FROM kz RIGHT JOIN kb ON kz.k = kb.k OR kz.s = kb.s", true},
+        // A FROM list's plain tables beside a join item, met by such a
+        // disjunction (it was refused 0x81514).
+        {"SELECT ka.id, kb.id, kc.id, kd.id FROM ka, (kb LEFT JOIN kc ON kb.id = kc.k), kd "
+         "WHERE (ka.k = kb.id OR ka.id = kb.k) AND (kd.id = kc.k OR kd.id = ka.id)",
+         true},
+        // A term with no equality: every pair is judged.
+        {two + "JOIN kb ON ka.k = kb.id OR ka.id = 3", false},
+        {two + "LEFT JOIN kb ON ka.k = kb.id OR kb.s IS NULL", false},
+    };
+    ExpectAsSqliteAndKeyed(cases);
+}
+
 // Chains of n tables, each with a column of its own beside the key they
 // share (wc), or each sharing a name with the table before alone (wn): a
 // NATURAL step looks each of its names up among the tables before it, and a shared name read unqualified follows each table's sharing

@@ -12,7 +12,7 @@
 #include "kernel/objects/index_usability.h"
 #include "links/link2ex_imp.h"
 #include "planner/joins/join_explain_step.h"
-#include "planner/joins/join_expression_keys.h"
+#include "planner/joins/join_value_keys.h"
 #include "storage/files/i_page_file.h"
 
 namespace orx {
@@ -91,14 +91,12 @@ void Join_Builder_2::DoCrossJoin(Node_Explain* explain) {
     JoinExplainStep step(explain);
     if (!mLeftSelection || !mRightSelection) return;
     Set const& right = *mRightSelection;
-    I_ENode* leftKey = nullptr;
-    I_ENode* rightKey = nullptr;
-    JoinExpressionKeys keys(mPair->mKeyReading, mPair->mKeyCollator, mPair->mKeyValues[0].get(), mPair->mKeyValues[1].get());
-    if (mPair->KeysFrom(mLeft->mTableRef.get(), mRight->mTableRef.get(), leftKey, rightKey) &&
-        keys.Build(*rightKey, right)) {
+    JoinValueKeys keys;
+    TableOrAlias const* const left = mLeft->mTableRef.get();
+    if (keys.Build(*mPair, mRight->mTableRef.get(), right,
+                   [&](TableOrAlias const* ref) { return ref == left ? 1u : 0u; })) {
         ForEachInSet(*mLeftSelection, [&](RecID l) {
-            if (std::vector<RecID> const* partners = keys.Find(*leftKey, l))
-                for (RecID r : *partners) Add(l, r);
+            keys.ForEachPartner([&](std::uint32_t) { return l; }, [&](RecID r) { Add(l, r); });
         });
         step.Finish(Explain("(Hashed Values)"), mResult->get_RecordCount());
         return;

@@ -4,8 +4,7 @@
 
 #include "kernel/errors/exceptions.h"
 #include "planner/joins/join_explain_step.h"
-#include "planner/joins/join_expression_keys.h"
-#include "planner/joins/join_row_value.h"
+#include "planner/joins/join_value_keys.h"
 #include "zshared/containers/set_algebra.h"
 
 namespace orx {
@@ -114,53 +113,18 @@ void Join_Builder_3::DoCrossJoin(Node_Explain* explain) {
         step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
         return;
     }
-    auto everyPair = [&] { ForEachInSet(*right, [&](RecID r) { WriteWith(r); }); };
-    // The key over an earlier table of the rows, the other over the joined one.
-    I_ENode* earlierKey = nullptr;
-    I_ENode* rightKey = nullptr;
-    std::uint32_t column = 0;
-    for (auto const& earlier : mPair->mKeyTables)
-        if (column == 0 && mPair->KeysFrom(earlier.get(), mRightRef.get(), earlierKey, rightKey))
-            column = mRows.FindIndex(earlier.get());
-    JoinExpressionKeys keys(mPair->mKeyReading, mPair->mKeyCollator, mPair->mKeyValues[0].get(), mPair->mKeyValues[1].get());
-    if (column == 0 || !keys.Build(*rightKey, *right)) {
-        ForEachRow([&](RecID) { everyPair(); });
+    JoinValueKeys keys;
+    if (!keys.Build(*mPair, mRightRef.get(), *right, [&](TableOrAlias const* ref) { return mRows.FindIndex(ref); })) {
+        ForEachRow([&](RecID) { ForEachInSet(*right, [&](RecID r) { WriteWith(r); }); });
         step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
         return;
     }
+    ForEachRow([&](RecID) {
+        keys.ForEachPartner([&](std::uint32_t column) { return mRows.At(column, mRow); },
+                            [&](RecID r) { WriteWith(r); });
+    });
     String action = mPair->BuildExplainString();
     action << "(Hashed Values)";
-    if (!mPair->mKeyEarlierTables.empty()) {
-        // The earlier key reads several tables of the rows so far: its
-        // value is computed once a row, over its records there (a missing
-        // one NULL, as the ON reads it).
-        JoinRowValue value(*earlierKey, mPair->mKeyEarlierTables, [&](TableOrAlias const* ref) {
-            std::uint32_t const at = mRows.FindIndex(ref);
-            return at == 0 ? JoinRowValue::kNoColumn : std::size_t{at};
-        });
-        if (!value.get_Placed()) throw xMethodError(0x9050B, "Join", "pairs");
-        ForEachRow([&](RecID) {
-            value.Bind([&](std::size_t at) { return mRows.At(static_cast<std::uint32_t>(at), mRow); });
-            if (std::vector<RecID> const* partners = keys.Find(*earlierKey, 0))
-                for (RecID r : *partners) WriteWith(r);
-        });
-        step.Finish(action, mRows.get_RowCount());
-        return;
-    }
-    // A record an outer step left missing reads NULL in the ON: a key that
-    // is NULL then meets nothing; one that is not (COALESCE(x.v, 0)) meets
-    // the records its value over NULLs keys.
-    std::vector<RecID> const* const missingPartners = keys.FindOverMissing(*earlierKey);
-    ForEachRow([&](RecID) {
-        RecID const l = mRows.At(column, mRow);
-        if (l == 0) {
-            if (missingPartners)
-                for (RecID r : *missingPartners) WriteWith(r);
-            return;
-        }
-        if (std::vector<RecID> const* partners = keys.Find(*earlierKey, l))
-            for (RecID r : *partners) WriteWith(r);
-    });
     step.Finish(action, mRows.get_RowCount());
 }
 

@@ -34,13 +34,27 @@ JoinPair::JoinPair(smart_ptr<JoinPair> const& source, bool keepOrder, EJoinType 
       mKeeps(source->mKeeps), mGroupEnds(source->mGroupEnds), mGroupPairs(source->mGroupPairs), mGroupTables(source->mGroupTables),
       mGroupColumns(source->mGroupColumns), mGroupOn(source->mGroupOn), mGroupJoin(source->mGroupJoin) {}
 
-bool JoinPair::KeysFrom(TableOrAlias const* earlier, TableOrAlias const* joined, I_ENode*& earlierKey,
-                        I_ENode*& joinedKey) const {
-    if (!mKeyValues[0] || !mKeyValues[1] || mKeyReading == 0 || !earlier || !joined) return false;
-    for (int e = 0; e < 2; ++e)
-        if (mKeyTables[e].get() == earlier && mKeyTables[1 - e].get() == joined) {
-            earlierKey = mKeyValues[e].get();
-            joinedKey = mKeyValues[1 - e].get();
+std::vector<JoinPair::ValueKey> JoinPair::ValueKeys() const {
+    std::vector<ValueKey> keys;
+    if (!mKeyValues[0] || !mKeyValues[1]) return keys;
+    keys.push_back({{mKeyValues[0], mKeyValues[1]},
+                    {mKeyTables[0], mKeyTables[1]},
+                    mKeyRowTables,
+                    mKeyEarlierTables,
+                    mKeyReading,
+                    mKeyCollator});
+    keys.insert(keys.end(), mKeyAlternatives.begin(), mKeyAlternatives.end());
+    return keys;
+}
+
+bool JoinPair::KeysFrom(ValueKey const& key, TableOrAlias const* earlier, TableOrAlias const* joined,
+                        I_ENode*& earlierKey, I_ENode*& joinedKey) {
+    if (!key.values[0] || !key.values[1] || key.reading == 0 || !earlier || !joined) return false;
+    // A value over several earlier tables is the first one's.
+    for (int e = 0; e < (key.earlierTables.empty() ? 2 : 1); ++e)
+        if (key.tables[e].get() == earlier && key.tables[1 - e].get() == joined) {
+            earlierKey = key.values[e].get();
+            joinedKey = key.values[1 - e].get();
             return true;
         }
     return false;

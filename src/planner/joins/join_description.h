@@ -137,10 +137,13 @@ public:
     // and the collator it compares texts by.
     std::uint32_t mKeyReading = 0;
     I_Collator* mKeyCollator = nullptr;
-    // The key values read over `earlier`'s records and over `joined`'s, as
-    // the step meets its sides; false when the step has none so.
-    bool KeysFrom(TableOrAlias const* earlier, TableOrAlias const* joined, I_ENode*& earlierKey,
-                  I_ENode*& joinedKey) const;
+    // Every key of values of the step: the one above (its reading this
+    // run's), then mKeyAlternatives; empty where it has none.
+    std::vector<ValueKey> ValueKeys() const;
+    // The key's values read over `earlier`'s records and over `joined`'s,
+    // as the step meets its sides; false when the key has none so.
+    static bool KeysFrom(ValueKey const& key, TableOrAlias const* earlier, TableOrAlias const* joined,
+                         I_ENode*& earlierKey, I_ENode*& joinedKey);
     EJoinType mJoinType;
     bool mPlanned = false;
     ERecursionDirection mRecursion;

@@ -112,16 +112,7 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
     // pair after.
     // A disjunction of such equalities keys the rows by each of its terms
     // (JoinPair::mKeyAlternatives), a row so far meeting each row once.
-    std::vector<JoinPair::ValueKey> valueKeys;
-    if (head.mKeyValues[0] && head.mKeyValues[1]) {
-        valueKeys.push_back({{head.mKeyValues[0], head.mKeyValues[1]},
-                             {head.mKeyTables[0], head.mKeyTables[1]},
-                             head.mKeyRowTables,
-                             head.mKeyEarlierTables,
-                             head.mKeyReading,
-                             head.mKeyCollator});
-        valueKeys.insert(valueKeys.end(), head.mKeyAlternatives.begin(), head.mKeyAlternatives.end());
-    }
+    std::vector<JoinPair::ValueKey> const valueKeys = head.ValueKeys();
     struct Keyed {
         JoinExpressionKeys keys;
         I_ENode* earlierKey;

@@ -1286,12 +1286,11 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& ea
         take(key);
         return;
     }
-    // A group built on its own, met by a disjunction each of whose terms
-    // holds such an equality (a.k = b.id OR a.k = c.id): its rows are
-    // keyed by each, a row so far meeting every row one of them pairs it
-    // with; the disjunction judges each pair. A value one run holds still
+    // A disjunction each of whose terms holds such an equality (a.k = b.id
+    // OR a.k = c.id, ON a.k = b.k OR a.s = b.s): the joined rows are keyed
+    // by each, a row so far meeting every row one of them pairs it with,
+    // once; the disjunction judges each pair. A value one run holds still
     // keys the first term alone, so none does.
-    if (joined.size() < 2) return;
     for (auto const& part : parts) {
         if (!dynamic_cast<ENode_Pred_Or*>(part.get()) || HoldsSubquery(part.get())) continue;
         std::vector<ValueKey> keys;

@@ -332,8 +332,9 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             if (smart_ptr<I_ENode> replacement = prepared->Preprocess(&trial)) prepared = replacement;
             if (dynamic_cast<ENode_Pred_Or*>(prepared.get())) {
                 // Each term must hold an equality of a value over one table of
-                // another item and one over the join item that all of them
-                // meet: each item so met (either side of a term may be it).
+                // another item and one over the item that all of them meet
+                // (a join or a plain table): each item so met (either side
+                // of a term may be it).
                 std::uint32_t const terms = prepared->get_ChildCount();
                 // Per term, the (met item, other item) pairs its equalities offer.
                 std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> offers(terms);
@@ -349,7 +350,6 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                             std::vector<std::uint32_t> const over = itemsOf(two[side]), one = itemsOf(two[1 - side]);
                             std::vector<std::uint32_t> const oneReads = TablesRead(two[1 - side]);
                             if (over.size() != 1 || one.size() != 1 || over == one || oneReads.size() != 1 ||
-                                !dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(over.front()).get()) ||
                                 !Node_JoinSpec::ValuesKeyAStep(two[1 - side], oneReads.front(), two[side],
                                                                TablesRead(two[side]), false))
                                 continue;
@@ -373,7 +373,11 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                     }
                     if (!each) continue;
                     std::sort(others.begin(), others.end());
-                    meetings.push_back({part, item, others, true, true});
+                    // A plain table joins by it as by its ON (keyed by each
+                    // term); a join comes after those it meets, built on
+                    // its own.
+                    bool const joinItem = dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(item).get()) != nullptr;
+                    meetings.push_back({part, item, others, joinItem, joinItem});
                 }
                 continue;
             }
