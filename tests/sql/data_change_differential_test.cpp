@@ -6838,6 +6838,89 @@ TEST_F(DataChangeDifferential, ATriggersRowNamingAKeyALaterRowAddsKeepsOrDropsTh
     RunCasesOverSetups(cases, fill, lookups);
 }
 
+// Random INSERTs into a table of keys whose row triggers' bodies add rows
+// to a table of pointers to it, naming the row being added (BEFORE), a row
+// an earlier or a later row of the INSERT adds, a key a later statement of
+// the body adds, or none: rows of one and of several by VALUES and by
+// INSERT ... SELECT, in transactions committed and rolled back, beside
+// SQLite, whose immediate foreign keys are judged where the INSERT ends.
+// Each statement taken or refused alike and every table alike after it,
+// and after a reopen between rounds.
+TEST_F(DataChangeDifferential, RandomTriggerBodiesAddingPointersAnswerAsSqlite) {
+    int const kSeeds = DifferentialSeeds(30);
+    unsigned const first = DifferentialFirstSeed();
+    int taken = 0, refused = 0;
+    for (int round = 0; round < kSeeds && !HasFailure(); ++round) {
+        unsigned const seed = first + static_cast<unsigned>(round);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        for (char const* t : {"c", "p", "src"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY, v INTEGER)",
+                  "CREATE TABLE c (id INTEGER, x INTEGER REFERENCES p (id))", "CREATE TABLE src (id INTEGER, v INTEGER)",
+                  "INSERT INTO p VALUES (1, 0), (2, 1)", "INSERT INTO c VALUES (0, 1)"});
+        std::string src = "INSERT INTO src VALUES ";
+        for (int i = 0; i < 8; ++i) src += (i ? ", (" : "(") + std::to_string(3 + pick(20)) + ", " + std::to_string(pick(4)) + ")";
+        ExecBoth({src.c_str()});
+        // One or two triggers; the bodies' own INSERTs into p add keys of
+        // 1000 and more, which fire nothing again (SQLite fires no trigger
+        // from its own body).
+        int const triggers = 1 + pick(2);
+        for (int k = 0; k < triggers; ++k) {
+            std::string const name = "tr" + std::to_string(k);
+            std::string const when = pick(2) ? " WHEN NEW.id < 1000" : " WHEN NEW.id < 1000 AND NEW.v % 2 = 0";
+            int const offsets[] = {0, 1, -1, 2, 60};
+            std::string const named = "NEW.id + " + std::to_string(offsets[pick(5)]);
+            std::string body = "INSERT INTO c VALUES (NEW.id, " + named + ");";
+            // A table holds one row trigger of each time: two are BEFORE and AFTER.
+            bool const before = triggers == 2 ? k == 0 : pick(3) == 0;
+            if (!before && pick(3) == 0) {
+                body = "INSERT INTO c VALUES (NEW.id, NEW.id + 1000); INSERT INTO p VALUES (NEW.id + 1000, NEW.v);";
+            }
+            std::string const text = "CREATE TRIGGER " + name + (before ? " BEFORE" : " AFTER") +
+                                     " INSERT ON p FOR EACH ROW" + when + " BEGIN " + body + " END";
+            ExecBoth({text.c_str()});
+        }
+        for (int step = 0; step < 12 && !HasFailure(); ++step) {
+            bool const inside = pick(4) == 0;
+            bool const rollback = inside && pick(2);
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            std::string change;
+            switch (pick(4)) {
+                case 0:
+                    change = "INSERT INTO p VALUES (" + std::to_string(3 + pick(30)) + ", " + std::to_string(pick(4)) + ")";
+                    break;
+                case 1: {
+                    change = "INSERT INTO p VALUES ";
+                    int const from = 3 + pick(30), rows = 2 + pick(3), stride = pick(2) ? 1 : -1;
+                    for (int i = 0; i < rows; ++i)
+                        change += (i ? ", (" : "(") + std::to_string(from + stride * i) + ", " + std::to_string(pick(4)) + ")";
+                    break;
+                }
+                case 2:
+                    change = "INSERT INTO p SELECT id + " + std::to_string(pick(40)) + ", v FROM src WHERE v <= " +
+                             std::to_string(pick(4));
+                    break;
+                default:
+                    change = "DELETE FROM c WHERE x > " + std::to_string(pick(40));
+                    break;
+            }
+            SCOPED_TRACE(change);
+            EXPECT_EQ(DiffersAsChange(change), "");
+            (lastChangeRefused ? refused : taken) += 1;
+            if (inside) ExecBoth({rollback ? "ROLLBACK" : "COMMIT"});
+            EXPECT_EQ(DiffEveryTable(), "");
+            if (step % 4 == 3) {
+                Reopen();
+                EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+            }
+        }
+    }
+    // Both ways were walked.
+    EXPECT_GT(taken, kSeeds * 3);
+    EXPECT_GT(refused, kSeeds);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
 
