@@ -7174,3 +7174,116 @@ TEST_F(DataChangeDifferential, ABodyDeletingTheRowWhoseCascadeFiredItLeavesItToG
 
 }  // namespace
 }  // namespace orx::zsql::test
+
+namespace orx::zsql::test {
+namespace {
+
+// Seeded scripts of deletions, updates of keys and inserts over tables
+// whose row triggers' bodies change tables further down, beside SQLite:
+// p's rows cascade to c; c's row trigger deletes (or, in some seeds,
+// rewrites) q's row of its key, which qc follows ON DELETE CASCADE and ON
+// UPDATE CASCADE; qc's row trigger deletes r's row of its pointer, which
+// rc follows by CASCADE, rn by SET NULL and rr by RESTRICT. Each body logs
+// how many rows still name the key it just took: none, wherever the
+// trigger fired from (a DELETE, a cascade, a cascade under another body).
+// A statement refused anywhere down (rr's row, a key taken twice, a
+// pointer naming no key) leaves every table as it was; both databases are
+// closed and opened again between rounds. The log keeps no order: the rows
+// of a DELETE of several go in another order here.
+TEST_F(DataChangeDifferential, RandomDeletionsUnderTriggerBodiesThatCascadeAnswerAsSqlite) {
+    int const kSeeds = DifferentialSeeds(30);
+    unsigned const first = DifferentialFirstSeed();
+    int constexpr kRounds = 3;
+    int constexpr kStatements = 10;
+    int taken = 0;
+    int refused = 0;
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(kSeeds) && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SeededPicks picks(seed);
+        for (char const* t : {"lg", "rr", "rn", "rc", "r", "qc", "q", "c", "p"})
+            ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        bool const rewrites = picks.Chance(30);
+        std::string const cBody =
+            rewrites ? "UPDATE q SET k = k + 100 WHERE k = OLD.qk; INSERT INTO lg VALUES ('c', OLD.id, (SELECT COUNT(*) "
+                       "FROM qc WHERE qk = OLD.qk))"
+                     : "DELETE FROM q WHERE k = OLD.qk; INSERT INTO lg VALUES ('c', OLD.id, (SELECT COUNT(*) FROM qc "
+                       "WHERE qk = OLD.qk))";
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY, v INTEGER)",
+                  "CREATE TABLE c (id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p (id) ON DELETE CASCADE, qk INTEGER)",
+                  "CREATE TABLE q (id INTEGER PRIMARY KEY, k INTEGER UNIQUE)",
+                  "CREATE TABLE qc (id INTEGER PRIMARY KEY, qk INTEGER REFERENCES q (k) ON DELETE CASCADE ON UPDATE "
+                  "CASCADE, rid INTEGER)",
+                  "CREATE TABLE r (id INTEGER PRIMARY KEY)",
+                  "CREATE TABLE rc (id INTEGER PRIMARY KEY, rid INTEGER REFERENCES r (id) ON DELETE CASCADE)",
+                  "CREATE TABLE rn (id INTEGER PRIMARY KEY, rid INTEGER REFERENCES r (id) ON DELETE SET NULL)",
+                  "CREATE TABLE rr (id INTEGER PRIMARY KEY, rid INTEGER REFERENCES r (id) ON DELETE RESTRICT)",
+                  "CREATE TABLE lg (tag VARCHAR(4), id INTEGER, n INTEGER)",
+                  ("CREATE TRIGGER cr AFTER DELETE ON c FOR EACH ROW BEGIN " + cBody + "; END").c_str(),
+                  "CREATE TRIGGER qcr AFTER DELETE ON qc FOR EACH ROW BEGIN DELETE FROM r WHERE id = OLD.rid; INSERT "
+                  "INTO lg VALUES ('qc', OLD.id, (SELECT COUNT(*) FROM rc WHERE rid = OLD.rid) + (SELECT COUNT(*) FROM "
+                  "rn WHERE rid = OLD.rid)); END"});
+        if (HasFatalFailure()) return;
+        int constexpr kKeys = 12;
+        int fresh = 100;
+        auto key = [&] { return std::to_string(1 + picks.Pick(kKeys)); };
+        auto keyOrNull = [&] { return picks.Chance(10) ? std::string("NULL") : key(); };
+        std::vector<std::string> fill;
+        for (int i = 1; i <= kKeys; ++i) {
+            std::string const n = std::to_string(i);
+            fill.push_back("INSERT INTO p VALUES (" + n + ", " + std::to_string(picks.Pick(5)) + ")");
+            fill.push_back("INSERT INTO q VALUES (" + n + ", " + n + ")");
+            fill.push_back("INSERT INTO r VALUES (" + n + ")");
+        }
+        for (int i = 1; i <= 2 * kKeys; ++i) {
+            std::string const n = std::to_string(i);
+            fill.push_back("INSERT INTO c VALUES (" + n + ", " + key() + ", " + keyOrNull() + ")");
+            fill.push_back("INSERT INTO qc VALUES (" + n + ", " + keyOrNull() + ", " + keyOrNull() + ")");
+            fill.push_back("INSERT INTO rc VALUES (" + n + ", " + key() + ")");
+            fill.push_back("INSERT INTO rn VALUES (" + n + ", " + key() + ")");
+        }
+        for (int i = 1; i <= 2; ++i) fill.push_back("INSERT INTO rr VALUES (" + std::to_string(i) + ", " + key() + ")");
+        for (std::string const& text : fill) ExecBoth({text.c_str()});
+        if (HasFatalFailure()) return;
+        auto next = [&]() -> std::string {
+            std::string const id = std::to_string(++fresh);
+            switch (picks.Pick(10)) {
+                case 0: return "DELETE FROM p WHERE id = " + key();
+                case 1: return "DELETE FROM p WHERE v = " + std::to_string(picks.Pick(5));
+                case 2: return "DELETE FROM c WHERE qk = " + key() + " OR id = " + std::to_string(1 + picks.Pick(30));
+                case 3: return "DELETE FROM q WHERE k < " + key();
+                case 4: return "DELETE FROM qc WHERE rid = " + key();
+                case 5: return "UPDATE q SET k = " + std::to_string(1 + picks.Pick(kKeys + 4)) + " WHERE id = " + key();
+                case 6: return "DELETE FROM rr WHERE rid = " + key();
+                case 7:
+                    return picks.Chance(50) ? "INSERT INTO p VALUES (" + key() + ", 0)"
+                                            : "INSERT INTO c VALUES (" + id + ", " + key() + ", " + keyOrNull() + ")";
+                case 8:
+                    return picks.Chance(50) ? "INSERT INTO q VALUES (" + id + ", " + key() + ")"
+                                            : "INSERT INTO qc VALUES (" + id + ", " + keyOrNull() + ", " + keyOrNull() + ")";
+                default:
+                    return picks.Chance(50) ? "INSERT INTO r VALUES (" + key() + ")"
+                                            : "INSERT INTO rc VALUES (" + id + ", " + key() + ")";
+            }
+        };
+        for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+            bool const inside = picks.Chance(40);
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            for (int i = 0; i < kStatements && !HasFailure(); ++i) {
+                std::string const text = next();
+                SCOPED_TRACE(text);
+                EXPECT_EQ(DiffersAsChange(text), "");
+                ++(lastChangeRefused ? refused : taken);
+                EXPECT_EQ(DiffEveryTable(), "");
+            }
+            if (inside) ExecBoth({picks.Chance(50) ? "COMMIT" : "ROLLBACK"});
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+            Reopen();
+            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+        }
+    }
+    EXPECT_GT(taken, kSeeds * 5);
+    EXPECT_GT(refused, kSeeds);
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
