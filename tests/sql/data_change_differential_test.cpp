@@ -3451,7 +3451,8 @@ TEST_F(DataChangeDifferential, MergeAnswersAsItsEquivalentStatements) {
 // Around a reopen. Where an equality of a value over each table meets, the
 // target's records are found by its value, not judged against every
 // source record: over 240 records a side, the target's key is read about
-// once a record, where every pair would read it 240 times as often.
+// once a record, where every pair would read it 240 times as often; every
+// such equality of the condition keys them, not the first alone.
 TEST_F(DataChangeDifferential, AMergeOnAnyConditionMatchesThePairsItHoldsFor) {
     TableSpec mt;
     mt.name = "mt";
@@ -3492,6 +3493,10 @@ TEST_F(DataChangeDifferential, AMergeOnAnyConditionMatchesThePairsItHoldsFor) {
         update("ms.v > 0 AND ms.k = mt.k", "hits = hits * 2"),
         update("mt.k + 1 = ms.k + 1 AND mt.g = ms.g", "hits = ms.v * 3"),
         update("mt.k * 10 + mt.g = ms.k * 10 + ms.g", "g = ms.v"),
+        // Both equalities of values key the candidates, of one kind or two.
+        update("mt.g = ms.g AND mt.k + 0 = ms.k", "hits = ms.v + 1"),
+        update("mt.k + 0 = ms.k AND mt.g = ms.g + 0 AND ms.v > 0", "hits = ms.v - 1"),
+        update("mt.k = ms.k * 1.0 AND mt.g + 0 = ms.g", "hits = ms.v * 5"),
         update("mt.id = ms.sid OR mt.k = ms.k + 100", "hits = ms.sid"),
         update("ms.v > 9", "hits = ms.v"),
         lonely("mt.k = ms.k AND mt.g = ms.g", "UPDATE SET hits = -1", "UPDATE mt SET hits = -1"),
@@ -3505,6 +3510,7 @@ TEST_F(DataChangeDifferential, AMergeOnAnyConditionMatchesThePairsItHoldsFor) {
         {"MERGE INTO mt USING ms ON ms.v > 0 WHEN MATCHED THEN DELETE", "SELECT RAISE(ABORT, 'twice')"},
         {"MERGE INTO mt USING ms ON 1 = 1 WHEN MATCHED THEN UPDATE SET hits = 1", "SELECT RAISE(ABORT, 'twice')"},
         {"MERGE INTO mt USING ms ON mt.k = ms.k WHEN MATCHED THEN DELETE", "SELECT RAISE(ABORT, 'twice')"},
+        {"MERGE INTO mt USING ms ON mt.k + 0 = ms.k WHEN MATCHED THEN DELETE", "SELECT RAISE(ABORT, 'twice')"},
         lonely("mt.k = ms.k AND mt.g = ms.g", "DELETE", "DELETE FROM mt"),
     };
     for (bool reopened : {false, true}) {
@@ -3518,18 +3524,19 @@ TEST_F(DataChangeDifferential, AMergeOnAnyConditionMatchesThePairsItHoldsFor) {
     }
 
     // The reads of the target's key, 240 records a side.
-    ASSERT_EQ(ExecOurs("CREATE TABLE bt (id INTEGER, k INTEGER, hits INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TABLE bt (id INTEGER, k INTEGER, hits INTEGER, g INTEGER)"), 0u);
     ASSERT_EQ(ExecOurs("CREATE TABLE bs (sid INTEGER, k INTEGER, g INTEGER)"), 0u);
     std::string rows, sources;
     for (int i = 1; i <= 240; ++i) {
-        rows += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + std::to_string(i % 200) + ", 0)";
+        rows += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + std::to_string(i % 200) + ", 0, " +
+                std::to_string(i % 2) + ")";
         sources += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + std::to_string(i) + ", " + std::to_string(i % 7) + ")";
     }
     ASSERT_EQ(ExecOurs("INSERT INTO bt VALUES " + rows), 0u);
     ASSERT_EQ(ExecOurs("INSERT INTO bs VALUES " + sources), 0u);
-    auto keyReads = [&](std::string const& merge) {
+    auto keyReads = [&](std::string const& merge, std::uint32_t field = 2) {
         smart_ptr<I_TableEx> bt = db->get_BaseDatabase()->get_Table(String("bt"));
-        I_FieldEx* k = bt ? bt->get_FieldEx(2) : nullptr;
+        I_FieldEx* k = bt ? bt->get_FieldEx(field) : nullptr;
         if (!k) return ~std::uint64_t{0};
         std::uint64_t const before = k->get_Statistics().Get(Field_Statistics::kReads);
         EXPECT_EQ(ExecOurs(merge), 0u) << merge;
@@ -3539,6 +3546,13 @@ TEST_F(DataChangeDifferential, AMergeOnAnyConditionMatchesThePairsItHoldsFor) {
                            "bt.k = bs.k AND bt.id = bs.sid"}) {
         std::string const merge = std::string("MERGE INTO bt USING bs ON ") + on + " WHEN MATCHED THEN UPDATE SET hits = hits + 1";
         EXPECT_LE(keyReads(merge), 240u * 4) << merge;
+    }
+    // Two equalities of values key together: the first meeting half the
+    // targets leaves the second to pick each one's partner, the target's g
+    // read about once a record (half of all pairs before).
+    for (char const* on : {"bt.g = bs.g % 2 AND bt.id + 0 = bs.sid", "bt.id = bs.sid + 0 AND bs.g % 2 = bt.g"}) {
+        std::string const merge = std::string("MERGE INTO bt USING bs ON ") + on + " WHEN MATCHED THEN UPDATE SET hits = hits + 1";
+        EXPECT_LE(keyReads(merge, 4), 240u * 4) << merge;
     }
     // Judged for every pair where no equality meets.
     EXPECT_GE(keyReads("MERGE INTO bt USING bs ON bt.k < bs.k - 1000 WHEN MATCHED THEN UPDATE SET hits = 0"),

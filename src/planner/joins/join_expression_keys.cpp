@@ -159,6 +159,10 @@ bool JoinExpressionKeys::KeyOf(I_ENode& expression, RecID record, std::uint64_t&
     return !expression.is_null();
 }
 
+bool JoinExpressionKeys::ExactKeys() const {
+    return mReading == kReadInt || mReading == kReadDateTime || (mReading == kReadEnum && mEnumeration);
+}
+
 bool JoinExpressionKeys::KeysReadable() const {
     if (mReading == kReadText && mCollator && !IsUnitsCollator(mCollator) && !mCollator->get_Imp()) return false;
     // No type to read a text by: the pairs are judged each.

@@ -75,15 +75,19 @@ public:
     // Find then answers the rows.
     bool BuildOverRows(I_ENode& expression, std::size_t count, std::function<void(std::size_t)> const& bind);
 
-private:
-    // The value's key; false for NULL.
+    // The value's key; false for NULL. For integers, date-times and
+    // enumerations (ExactKeys) the key is the value itself: two values
+    // share a key exactly when the equality takes them as equal.
     bool KeyOf(I_ENode& expression, RecID record, std::uint64_t& key) const;
+    bool ExactKeys() const;
+    // Whether the texts' collator gives keys (Build's and BuildOverRows' test).
+    bool KeysReadable() const;
+
+private:
     // The key of the value over a missing record, each field it reads
     // NULL; false for NULL.
     bool KeyOverMissing(I_ENode& expression, std::uint64_t& key) const;
     bool TextKey(I_ENode& expression, RecID record, std::uint64_t& key) const;
-    // Whether the texts' collator gives keys (Build's and BuildOverRows' test).
-    bool KeysReadable() const;
 
     std::uint32_t mReading;
     I_Collator* mCollator;

@@ -1,7 +1,6 @@
 #include "sql/data_change/node_merge.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -261,23 +260,25 @@ void Node_Merge::MatchThroughEqualities(SqlEnvironment& env, std::uint32_t sourc
 }
 
 void Node_Merge::MatchThroughValues(std::uint32_t sourceAt, std::uint32_t targetAt) {
-    mKeySides[0] = mKeySides[1] = nullptr;
-    mKeyReading = 0;
-    mKeyCollator = nullptr;
+    mKeyEqualities.clear();
     Conditions conjuncts;
     SplitConjuncts(mOn, conjuncts);
+    mOnIsKeys = !conjuncts.empty();
     for (auto const& c : conjuncts) {
         ENode_Pred* const equality = Node_JoinSpec::KeyableEquality(c.get());
-        if (!equality) continue;
-        smart_ptr<I_ENode> sides[2] = {equality->get_Child(1), equality->get_Child(2)};
-        if (!Node_JoinSpec::ValuesKeyAStep(sides[0].get(), sourceAt, sides[1].get(), targetAt, false))
-            std::swap(sides[0], sides[1]);
-        if (!Node_JoinSpec::ValuesKeyAStep(sides[0].get(), sourceAt, sides[1].get(), targetAt, false)) continue;
-        mKeySides[0] = sides[0];
-        mKeySides[1] = sides[1];
-        mKeyReading = JoinExpressionKeys::ReadingOf(*sides[0], *sides[1]);
-        mKeyCollator = equality->get_Collator();
-        return;
+        smart_ptr<I_ENode> sides[2];
+        if (equality) {
+            sides[0] = equality->get_Child(1);
+            sides[1] = equality->get_Child(2);
+            if (!Node_JoinSpec::ValuesKeyAStep(sides[0].get(), sourceAt, sides[1].get(), targetAt, false))
+                std::swap(sides[0], sides[1]);
+        }
+        if (!equality || !Node_JoinSpec::ValuesKeyAStep(sides[0].get(), sourceAt, sides[1].get(), targetAt, false)) {
+            mOnIsKeys = false;
+            continue;
+        }
+        mKeyEqualities.push_back(
+            {sides[0], sides[1], JoinExpressionKeys::ReadingOf(*sides[0], *sides[1]), equality->get_Collator()});
     }
 }
 
@@ -286,8 +287,9 @@ std::uint32_t Node_Merge::Run() {
     I_TableEx& target = *mTarget;
     smart_ptr<BitSet> sources = SelectRecords(source, nullptr, nullptr);
     smart_ptr<BitSet> targets = SelectRecords(target, nullptr, nullptr);
-    // Every match before the first change.
-    std::map<RecID, RecID> matched;  // target -> source
+    // Every match before the first change: the source of each target
+    // record met (0: none).
+    std::vector<RecID> sourceOf(static_cast<std::size_t>(targets->FindLast()) + 1, 0);
     std::vector<RecID> lonelySources;
     // An unindexed number key of the target is read once, not for each source record.
     std::unique_ptr<JoinKeyProbe> probe;
@@ -296,17 +298,24 @@ std::uint32_t Node_Merge::Run() {
     // Else the target records by the value of the equality's target side:
     // also where the link would scan an unindexed target for each source
     // record (a link over two equalities, over texts).
-    auto const* keyField = dynamic_cast<ENode_Field const*>(mKeySides[1].get());
+    auto const* keyField =
+        mKeyEqualities.empty() ? nullptr : dynamic_cast<ENode_Field const*>(mKeyEqualities.front().filed.get());
     bool const indexed = keyField && keyField->get_Field() && keyField->get_Field()->get_Indexed();
-    bool const byValues = !mLink && mKeyReading != 0 && (!mMatchSpec || (!probe && sources->get_Count() > 1 && !indexed));
-    JoinExpressionKeys keys(mKeyReading, mKeyCollator, mKeySides[0].get(), mKeySides[1].get());
-    bool const keyed = byValues && keys.Build(*mKeySides[1], *targets);
+    bool const byValues =
+        !mLink && !mKeyEqualities.empty() && (!mMatchSpec || (!probe && sources->get_Count() > 1 && !indexed));
+    JoinCompoundKeys keys(byValues ? mKeyEqualities : std::vector<JoinCompoundKeys::Equality>{});
+    bool const keyed = byValues && keys.Build(*targets);
+    // Candidates equal on every equality of a condition made of them alone.
+    bool const exact = keyed && mOnIsKeys && keys.Exact();
     sources->ForEach([&](RecID s) {
         bool any = false;
         auto meet = [&](RecID t) {
             any = true;
-            if (mSlots[kMergeMatched] && !matched.emplace(t, s).second) throw xCardinalitySQLError(0x21502);
-            if (!mSlots[kMergeMatched]) matched.emplace(t, s);
+            if (t >= sourceOf.size()) sourceOf.resize(static_cast<std::size_t>(t) + 1, 0);
+            if (sourceOf[t] == 0)
+                sourceOf[t] = s;
+            else if (mSlots[kMergeMatched])
+                throw xCardinalitySQLError(0x21502);
         };
         // A candidate met where the whole condition holds for the pair.
         auto test = [&](RecID t) {
@@ -315,8 +324,12 @@ std::uint32_t Node_Merge::Run() {
         };
         if (keyed) {
             source.put_RecID(s);
-            if (std::vector<RecID> const* candidates = keys.Find(*mKeySides[0], s))
-                for (RecID t : *candidates) test(t);
+            for (RecID t : keys.Find(s)) {
+                if (exact)
+                    meet(t);
+                else
+                    test(t);
+            }
         } else if (mLink) {
             if (smart_ptr<ArraySet> linked = mLink->FindLinked(s, &source, &target, mDirection))
                 for (RecID t : *linked)
@@ -340,9 +353,13 @@ std::uint32_t Node_Merge::Run() {
         }
         if (!any) lonelySources.push_back(s);
     });
+    std::vector<std::pair<RecID, RecID>> matched;  // target, source, in the targets' order
     std::vector<RecID> lonelyTargets;
     targets->ForEach([&](RecID t) {
-        if (!matched.count(t)) lonelyTargets.push_back(t);
+        if (t < sourceOf.size() && sourceOf[t] != 0)
+            matched.emplace_back(t, sourceOf[t]);
+        else
+            lonelyTargets.push_back(t);
     });
     // Asked once the records of each action are known, before any change.
     CheckActionRight(target.get_DatabaseEx(), mSlots[kMergeMatched], !matched.empty());

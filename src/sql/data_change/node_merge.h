@@ -31,6 +31,7 @@
 
 #include "kernel/objects/i_trigger.h"
 #include "links/i_link.h"
+#include "planner/joins/join_compound_keys.h"
 #include "sql/data_change/node_insert.h"
 #include "sql/sql_node.h"
 
@@ -133,8 +134,8 @@ private:
     void PreprocessMatch(SqlEnvironment& env, std::uint32_t sourceAt, std::uint32_t targetAt);
     // Makes mMatchSpec from the condition's equalities, where it has any.
     void MatchThroughEqualities(SqlEnvironment& env, std::uint32_t sourceAt, std::uint32_t targetAt);
-    // Without mMatchSpec: the sides of an equality of a value over the
-    // source and one over the target, whose values key the candidates.
+    // The equalities of a value over the source and one over the target,
+    // whose values key the candidates.
     void MatchThroughValues(std::uint32_t sourceAt, std::uint32_t targetAt);
     // The INSERT actions (inserts) or the others, into their slots.
     void PreprocessActions(SqlEnvironment& env, bool inserts);
@@ -153,14 +154,15 @@ private:
     // a target field, through which the candidates of a source record are
     // found (the whole condition then decides); null when it has none.
     smart_ptr<Node_JoinSpec> mMatchSpec;
-    // An equality of a value over each table (s.k + 1 = t.k, s.e = t.s):
-    // without mMatchSpec, or where its link would scan an unindexed target
-    // for each source record, the target records are filed by the value of
-    // the target's side once a run, and a source record's candidates are
-    // those of its value (mKeyReading 0: none).
-    smart_ptr<I_ENode> mKeySides[2];  // over the source, over the target
-    std::uint32_t mKeyReading = 0;
-    I_Collator* mKeyCollator = nullptr;
+    // The equalities of a value over each table (s.k + 1 = t.k, s.e = t.s,
+    // each of m.k = s.k AND m.g = s.g): without mMatchSpec, or where its
+    // link would scan an unindexed target for each source record, the
+    // target records are filed by the values of the target's sides once a
+    // run, and a source record's candidates are those that share its
+    // values on every one (none: not so matched). mOnIsKeys: the condition
+    // is those equalities alone, so candidates of exact keys need no test.
+    std::vector<JoinCompoundKeys::Equality> mKeyEqualities;
+    bool mOnIsKeys = false;
     I_TableEx* mTarget = nullptr;  // not owned
     I_TableEx* mSource = nullptr;  // the source item's table
     Node_Merge_Action* mSlots[4] = {};
