@@ -554,13 +554,8 @@ smart_ptr<BitSet> Link_On_Values::AllDeletionRuleTargets() const {
         smart_ptr<BitSet> keys = FindAllLinkedIn1Table();
         if (keys && !keys->get_IsEmpty()) throw xLinkError(0x81521, mName);
     }
-    // Every one of them is unlinked first, but under a cascade, where they
-    // all go as they are with the rest of the table.
-    if (mOnDelete == kOnDelete_Cascade) return linked;
-    linked->ForEach([&](RecID r) {
-        smart_ptr<BitSet> matched = get_MatchedRecords(r, mKey, mPtr);
-        if (matched && !matched->get_IsEmpty()) CheckPointerNullable();
-    });
+    // The rows that name others go with them, as they are: no rule writes
+    // a pointer of a row that goes.
     return linked;
 }
 
@@ -576,12 +571,12 @@ void Link_On_Values::DeleteAllLinkedRecords(I_TableEx const* table, bool, ERecur
         }
         return;
     }
-    smart_ptr<BitSet> linked = AllDeletionRuleTargets();
-    // A cascade's records go with the table as they are: a pointer emptied
-    // first would be an update of a record that goes (its UPDATE triggers
-    // fired), which SQLite's cascade makes none of.
-    if (!linked || mOnDelete == kOnDelete_Cascade) return;
-    linked->ForEach([&](RecID r) { UnlinkRecords(r, mKeyTable, kFromParentToChild); });
+    // Every record goes with the table as it is, under each rule that does
+    // not refuse: a pointer emptied or defaulted first would be an update
+    // of a record that goes (its UPDATE triggers fired, a NOT NULL
+    // refused), which standard SQL makes none of, nor the way that deletes
+    // them one by one.
+    AllDeletionRuleTargets();
 }
 
 void Link_On_Values::PlanDeletionOfAll(I_TableEx const* table, DeletionPlan& plan) const {

@@ -8,6 +8,7 @@
 #include "kernel/objects/i_trigger.h"
 #include "links/i_link.h"
 #include "links/i_link_on_values.h"
+#include "tables/changes/cascaded_statement_triggers.h"
 #include "tables/changes/changes_held_off.h"
 #include "tables/changes/deletion_plan.h"
 #include "tables/changes/statement_change.h"
@@ -191,25 +192,51 @@ void ApplyRulesOfRewrittenKeys(I_Link const& by, I_TableEx const* keyTable, I_Ta
     RulesOfRewrittenKeys(by, keyTable, table, fields, values, records, true, true);
 }
 
+namespace {
+
+// The tables a rewrite's triggers leave alone: under an update of the key's
+// record, that record's change (and each outer one a cascade came through)
+// is still to be written when they run. The rule of a deletion from the
+// key's table itself holds no new values there.
+std::vector<I_TableEx const*> HeldOffForTriggers(I_TableEx const* keyTable) {
+    std::vector<I_TableEx const*> held = tlsChanging;
+    if (!held.empty() || StStatementChange::FieldsSetIn(keyTable))
+        if (std::find(held.begin(), held.end(), keyTable) == held.end()) held.push_back(keyTable);
+    return held;
+}
+
+}  // namespace
+
 void RewriteByRule(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table, std::vector<I_FieldEx*> const& fields,
                    std::vector<I_Value const*> const& values, smart_ptr<Set> const& records,
                    std::function<void(smart_ptr<Set> const&)> const& write) {
     if (!table || !records || records->get_IsEmpty()) return;
+    std::vector<I_TableEx const*> const held = HeldOffForTriggers(keyTable);
+    // The rewrite is an update of the table: its statement triggers fire
+    // once for the change whose rules rewrite it (the open scope's), or
+    // round this rewrite where no change opened one.
+    bool ownStatementTriggers = false;
+    {
+        StChangesHeldOff hold(held, by.get_LinkName());
+        StKeptRecordBuffer kept(*table);
+        ownStatementTriggers = !StCascadedStatementTriggers::TakesStatementTriggersOf(*table, kTriggerUpdate);
+        if (ownStatementTriggers) table->FireTrigger(kTriggerUpdate, kTriggerBefore, false, 0);
+    }
+    auto const after = [&] {
+        if (!ownStatementTriggers) return;
+        StChangesHeldOff hold(held, by.get_LinkName());
+        StKeptRecordBuffer kept(*table);
+        table->FireTrigger(kTriggerUpdate, kTriggerAfter, false, 0);
+    };
     bool const fires = table->HasTrigger(kTriggerUpdate, kTriggerBefore, true) ||
                        table->HasTrigger(kTriggerUpdate, kTriggerAfter, true);
     if (!fires) {
         ApplyRulesOfRewrittenKeys(by, keyTable, table, fields, values, *records);
         write(records);
+        after();
         return;
     }
     RulesOfRewrittenKeys(by, keyTable, table, fields, values, *records, true, false);
-    // Under an update of the key's record, that record's change (and each
-    // outer one a cascade came through) is still to be written when the
-    // triggers run: their bodies leave those tables alone. The rule of a
-    // deletion from the key's table itself holds no new values there.
-    std::vector<I_TableEx const*> held = tlsChanging;
-    if (!held.empty() || StStatementChange::FieldsSetIn(keyTable))
-        if (std::find(held.begin(), held.end(), keyTable) == held.end()) held.push_back(keyTable);
     // The rewrite is an update of the table that sets the fields, for the
     // triggers of UPDATE OF columns.
     StStatementChange change(table, &fields);
@@ -238,6 +265,7 @@ void RewriteByRule(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table
         }
         for (I_FieldEx* f : fields) f->put_IsDirty(false);
     });
+    after();
 }
 
 }  // namespace orx

@@ -42,7 +42,10 @@ void ApplyRulesOfRewrittenKeys(I_Link const& by, I_TableEx const* keyTable, I_Ta
 // makes it: the BEFORE UPDATE trigger (OLD the record as stored, NEW with
 // the rule's values), the rules of the keys over the fields, the write,
 // the AFTER UPDATE trigger; the table's buffer is kept round them, as it
-// may hold the change under way. A trigger's failure fails the change.
+// may hold the change under way. Its FOR EACH STATEMENT UPDATE triggers
+// fire once for the change whose rules rewrite it
+// (StCascadedStatementTriggers), or round the rewrite where no change
+// opened a scope. A trigger's failure fails the change.
 // Under an update of the key, the key's record is still to be written
 // while those triggers run: a statement of their bodies that changes the
 // key's table, or a table an outer cascade came through, is refused

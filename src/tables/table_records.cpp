@@ -174,8 +174,11 @@ RecID Table::AddRecord_WithOut_Triggers_ex() {
 void Table::UpdateRecord(RecID id) {
     StDatabaseSerial serial(mSerial);
     CheckRecordChangeHead();
+    // The statement triggers of the tables the rules rewrite fire once.
+    StCascadedStatementTriggers rules(*this, kTriggerUpdate);
     FireTrigger(kTriggerUpdate, kTriggerBefore, false, 0);
     UpdateRecord_WithOut_OnEachStatement_Triggers_ex(id);
+    rules.FireAfter();
     FireTrigger(kTriggerUpdate, kTriggerAfter, false, 0);
     Count(12);
 }
@@ -402,10 +405,10 @@ void Table::DeleteRecordFiring(RecID id, bool cascaded) {
     }
     // A cascade's record: the deletion that began the cascade fires this
     // table's statement triggers, once.
-    if (cascaded && StCascadedStatementTriggers::TakesStatementTriggersOf(*this)) {
+    if (cascaded && StCascadedStatementTriggers::TakesStatementTriggersOf(*this, kTriggerDelete)) {
         DeleteRecord_(id);
     } else {
-        StCascadedStatementTriggers cascades(*this);
+        StCascadedStatementTriggers cascades(*this, kTriggerDelete);
         FireTrigger(kTriggerDelete, kTriggerBefore, false, 0);
         DeleteRecord_(id);
         cascades.FireAfter();

@@ -260,6 +260,21 @@ protected:
         return diff;
     }
 
+    // n (id, k, p) naming itself by p (`pointer` the rest of p's column:
+    // its constraints and rule), a row trigger of UPDATE before and after
+    // logging into lg, rows in chains, a ring and rows naming themselves;
+    // r restricts the deletion of n's rows, holding 8 when `restricted`.
+    void FillSelfReferring(std::string const& pointer, bool restricted) {
+        for (char const* t : {"r", "n", "lg"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({("CREATE TABLE n (id INTEGER PRIMARY KEY, k INTEGER, p INTEGER " + pointer + ")").c_str(),
+                  "CREATE TABLE lg (a INTEGER, b INTEGER)",
+                  "CREATE TRIGGER nu AFTER UPDATE ON n FOR EACH ROW BEGIN INSERT INTO lg VALUES (OLD.id, NEW.p); END",
+                  "CREATE TRIGGER nb BEFORE UPDATE ON n FOR EACH ROW BEGIN INSERT INTO lg VALUES (OLD.p, NULL); END",
+                  "INSERT INTO n VALUES (6, 6, 6), (7, 7, 6), (8, 8, 7), (5, 5, 8), (9, 9, 9), (2, 2, 6), (1, 1, 1)",
+                  "CREATE TABLE r (x INTEGER REFERENCES n (id) ON DELETE RESTRICT)"});
+        if (restricted) ExecBoth({"INSERT INTO r VALUES (8)"});
+    }
+
     // What a case left beside what SQLite's left: every pointer and key
     // `lookups` reads through its index, the database sound, and both
     // again (with every table) after a reopen.
@@ -6608,16 +6623,7 @@ TEST_F(DataChangeDifferential, ADeletionCountsTheRowsItsWherePicksWhereACascadeT
 // row and the log as they were.
 TEST_F(DataChangeDifferential, EmptyingATableThatCascadesIntoItselfUpdatesNoRowThatGoes) {
     auto fill = [&](char const* pointer, bool restricted) {
-        for (char const* t : {"r", "n", "lg"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
-        ExecBoth({(std::string("CREATE TABLE n (id INTEGER PRIMARY KEY, k INTEGER, p INTEGER ") + pointer +
-                   " REFERENCES n (id) ON DELETE CASCADE)")
-                      .c_str(),
-                  "CREATE TABLE lg (a INTEGER, b INTEGER)",
-                  "CREATE TRIGGER nu AFTER UPDATE ON n FOR EACH ROW BEGIN INSERT INTO lg VALUES (OLD.id, NEW.p); END",
-                  "CREATE TRIGGER nb BEFORE UPDATE ON n FOR EACH ROW BEGIN INSERT INTO lg VALUES (OLD.p, NULL); END",
-                  "INSERT INTO n VALUES (6, 6, 6), (7, 7, 6), (8, 8, 7), (5, 5, 8), (9, 9, 9), (2, 2, 6), (1, 1, 1)",
-                  "CREATE TABLE r (x INTEGER REFERENCES n (id) ON DELETE RESTRICT)"});
-        if (restricted) ExecBoth({"INSERT INTO r VALUES (8)"});
+        FillSelfReferring(std::string(pointer) + " REFERENCES n (id) ON DELETE CASCADE", restricted);
     };
     for (char const* pointer : {"", "NOT NULL"})
         for (bool const restricted : {false, true})
@@ -6636,6 +6642,68 @@ TEST_F(DataChangeDifferential, EmptyingATableThatCascadesIntoItselfUpdatesNoRowT
             }
 }
 
+
+// Emptying a table that refers to itself under SET NULL or SET DEFAULT,
+// and deleting several of its rows: a row that the same DELETE deletes is
+// not updated first, whatever order the rows go in (no UPDATE row trigger
+// fired for it, a NOT NULL pointer not refused for it, no NULL written in
+// place of a default), as standard SQL leaves a row the statement deletes;
+// a row that stays takes the rule's value. SQLite's answer depends on the
+// order it deletes in, so its statements delete the rows that name others
+// first, which gives the standard reading. By the way that deletes all
+// rows at once and row by row (a DELETE row trigger), a restricting row
+// refusing the whole, in a transaction and out, after a reopen too.
+TEST_F(DataChangeDifferential, EmptyingATableThatRefersToItselfUnderSetNullOrDefaultUpdatesNoRowThatGoes) {
+    struct Setup {
+        char const* rule;
+        char const* pointer;
+        bool restricted;
+        bool deleteTrigger;
+    };
+    auto fill = [&](Setup const& s) {
+        FillSelfReferring(std::string(s.pointer) + " DEFAULT 9 REFERENCES n (id) ON DELETE " + s.rule, s.restricted);
+        if (s.deleteTrigger)
+            ExecBoth({"CREATE TRIGGER nd AFTER DELETE ON n FOR EACH ROW BEGIN INSERT INTO lg VALUES (-OLD.id, NULL); END"});
+    };
+    struct Change {
+        char const* ours;
+        char const* sqlite;
+    };
+    std::vector<Change> const changes = {
+        {"DELETE FROM n", "DELETE FROM n WHERE id = 5; DELETE FROM n WHERE id = 8; DELETE FROM n WHERE id = 7; "
+                          "DELETE FROM n WHERE id IN (2, 6, 9, 1)"},
+        {"DELETE FROM n WHERE id > 0", "DELETE FROM n WHERE id = 5; DELETE FROM n WHERE id = 8; DELETE FROM n WHERE "
+                                       "id = 7; DELETE FROM n WHERE id IN (2, 6, 9, 1)"},
+        // Row 8 stays and names 7, which goes.
+        {"DELETE FROM n WHERE id IN (6, 7, 2)", "DELETE FROM n WHERE id = 7; DELETE FROM n WHERE id IN (6, 2)"},
+    };
+    for (bool const inside : {false, true})
+        for (char const* rule : {"SET NULL", "SET DEFAULT"})
+            // A SET NULL pointer takes NULL.
+            for (char const* pointer : {"", std::strcmp(rule, "SET NULL") == 0 ? "" : "NOT NULL"})
+                for (bool const restricted : {false, true})
+                    for (bool const deleteTrigger : {false, true})
+                        for (Change const& c : changes) {
+                            SCOPED_TRACE(std::string(c.ours) + ", " + rule + " " + pointer +
+                                         (restricted ? ", a row held" : "") + (deleteTrigger ? ", a row trigger" : "") +
+                                         (inside ? ", in a transaction" : ""));
+                            fill({rule, pointer, restricted, deleteTrigger});
+                            if (HasFatalFailure()) return;
+                            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+                            std::string const count = std::string("SELECT COUNT(*) FROM n") +
+                                                      (std::strstr(c.ours, "IN") ? " WHERE id IN (6, 7, 2)" : "");
+                            EXPECT_EQ(DiffersAsChange(c.ours, c.sqlite, count.c_str()), "");
+                            if (restricted && !std::strstr(c.ours, "IN")) {
+                                EXPECT_TRUE(lastChangeRefused);
+                                EXPECT_EQ(lastChangeCode, 0x23502u) << std::hex << lastChangeCode;
+                            }
+                            if (inside) ExecBoth({"COMMIT"});
+                            ExpectLeftAsSqlite([&] {
+                                return DiffersAsText("SELECT * FROM lg", nullptr, Compare::kMultiset) +
+                                       DiffLookupsOfK("n", {"p"});
+                            });
+                        }
+}
 
 // A table's FOR EACH STATEMENT DELETE triggers fire once for the rows the
 // cascades of one DELETE take from it, not once for each row: BEFORE as
@@ -6720,6 +6788,128 @@ TEST_F(DataChangeDifferential, ACascadeFiresTheStatementTriggersOfTheTablesItRea
                 for (int v = 0; v <= 5; ++v)
                     for (std::string const q : {"SELECT id FROM c WHERE pid = ", "SELECT id FROM g WHERE cid = ",
                                                 "SELECT id FROM n WHERE up = "})
+                        diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
+                return diff;
+            });
+        }
+}
+
+
+// A foreign key's SET NULL, SET DEFAULT and cascaded key rewrite the
+// pointers of another table, an update of it: that table's FOR EACH
+// STATEMENT UPDATE triggers fire once for the rows the rules of one
+// statement rewrite there, not once for each row nor not at all (none
+// fired before): BEFORE as the first of them changes, AFTER once the
+// statement's rows are done, before the AFTER trigger of the table the
+// statement names; under a DELETE, an UPDATE and an upsert's update, two
+// levels down, in a table that refers to itself, with row triggers of the
+// rewritten tables and without, and under a MERGE. A table the rules reach no row of fires
+// none; a statement a restricting row refuses leaves the log as it was.
+// Each trigger logs a count its table's change moves, so SQLite, which has
+// no statement triggers, runs the triggers' writes around the change.
+TEST_F(DataChangeDifferential, ARulesRewritesFireTheStatementTriggersOfTheTablesTheyReachOnce) {
+    std::map<std::string, std::string> const counted = {
+        {"p", "SELECT COUNT(*) FROM p WHERE id < 10"},
+        {"c", "SELECT COUNT(*) FROM c WHERE pid IS NULL OR pid = 3"},
+        {"d", "SELECT COUNT(*) * 100 + (SELECT COUNT(*) FROM d WHERE pid > 10) FROM d"},
+        {"e", "SELECT COUNT(*) FROM e WHERE did = 5"},
+        {"n", "SELECT COUNT(*) * 100 + (SELECT COUNT(*) FROM n WHERE up IS NULL) FROM n"},
+    };
+    auto logs = [&](std::string const& name) {
+        std::string const table = name.substr(0, 1);
+        return "INSERT INTO lg VALUES ((SELECT COUNT(*) FROM lg) + 1, '" + name + "', (" + counted.at(table) + "))";
+    };
+    auto fill = [&](bool rowTriggers) {
+        for (char const* t : {"r", "e", "d", "c", "p", "n", "lg", "plg", "src"})
+            ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY, v INTEGER)", "CREATE TABLE src (x INTEGER)",
+                  "INSERT INTO src VALUES (1), (2)",
+                  "CREATE TABLE c (id INTEGER PRIMARY KEY, pid INTEGER DEFAULT 3 REFERENCES p (id) ON DELETE SET NULL "
+                  "ON UPDATE SET DEFAULT)",
+                  "CREATE TABLE d (id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p (id) ON DELETE CASCADE ON UPDATE "
+                  "CASCADE)",
+                  "CREATE TABLE e (id INTEGER PRIMARY KEY, did INTEGER DEFAULT 5 REFERENCES d (id) ON DELETE SET DEFAULT)",
+                  "CREATE TABLE r (x INTEGER REFERENCES d (id) ON DELETE RESTRICT)",
+                  "CREATE TABLE n (id INTEGER PRIMARY KEY, up INTEGER REFERENCES n (id) ON DELETE SET NULL)",
+                  "CREATE TABLE lg (k INTEGER, tag VARCHAR(8), cnt INTEGER)", "CREATE TABLE plg (t VARCHAR(4), id INTEGER)",
+                  "INSERT INTO p VALUES (1, 0), (2, 0), (3, 0), (4, 0)",
+                  "INSERT INTO c VALUES (1, 1), (2, 1), (3, 2), (4, 2), (5, 4)",
+                  "INSERT INTO d VALUES (1, 1), (2, 1), (3, 2), (4, 2), (5, 3), (6, 4)",
+                  "INSERT INTO e VALUES (1, 1), (2, 3), (3, 4)", "INSERT INTO r VALUES (6)",
+                  "INSERT INTO n VALUES (1, NULL), (2, 1), (3, 2), (4, 1)"});
+        struct Trigger {
+            char const* name;
+            char const* when;
+            char const* event;
+        };
+        for (Trigger const& t : std::initializer_list<Trigger>{
+                 {"pbd", "BEFORE", "DELETE"}, {"pad", "AFTER", "DELETE"}, {"pbu", "BEFORE", "UPDATE"},
+                 {"pau", "AFTER", "UPDATE"}, {"pai", "AFTER", "INSERT"}, {"cbu", "BEFORE", "UPDATE"},
+                 {"cau", "AFTER", "UPDATE"}, {"dbd", "BEFORE", "DELETE"}, {"dad", "AFTER", "DELETE"},
+                 {"dbu", "BEFORE", "UPDATE"}, {"dau", "AFTER", "UPDATE"}, {"ebu", "BEFORE", "UPDATE"},
+                 {"eau", "AFTER", "UPDATE"}, {"nbd", "BEFORE", "DELETE"}, {"nad", "AFTER", "DELETE"},
+                 {"nbu", "BEFORE", "UPDATE"}, {"nau", "AFTER", "UPDATE"}}) {
+            std::string const text = std::string("CREATE TRIGGER ") + t.name + " " + t.when + " " + t.event + " ON " +
+                                     std::string(t.name, 1) + " FOR EACH STATEMENT BEGIN " + logs(t.name) + "; END";
+            ASSERT_EQ(ExecOurs(text), 0u) << text;
+        }
+        if (rowTriggers)
+            for (char const* t : {"c", "d", "e", "n"})
+                ExecBoth({(std::string("CREATE TRIGGER ") + t + "r AFTER UPDATE ON " + t +
+                           " FOR EACH ROW BEGIN INSERT INTO plg VALUES ('" + t + "', OLD.id); END")
+                              .c_str()});
+    };
+    struct Case {
+        char const* change;
+        std::vector<char const*> before, after;
+        bool refused;
+        char const* count;
+        // SQLite's statement where ours is not its.
+        char const* sqlite = nullptr;
+    };
+    std::vector<Case> const cases = {
+        {"DELETE FROM p WHERE id IN (1, 2)", {"pbd", "dbd", "ebu", "cbu"}, {"dad", "eau", "cau", "pad"}, false,
+         "SELECT COUNT(*) FROM p WHERE id IN (1, 2)"},
+        // No row of c or e names the rows that go.
+        {"DELETE FROM p WHERE id = 3", {"pbd", "dbd"}, {"dad", "pad"}, false, "SELECT 1"},
+        {"DELETE FROM p WHERE id = 4", {}, {}, true, nullptr},
+        {"UPDATE p SET id = id + 10 WHERE id IN (1, 2)", {"pbu", "cbu", "dbu"}, {"cau", "dau", "pau"}, false,
+         "SELECT 2"},
+        {"UPDATE p SET id = 13 WHERE id = 3", {"pbu", "dbu"}, {"dau", "pau"}, false, "SELECT 1"},
+        {"UPDATE p SET v = 1", {"pbu"}, {"pau"}, false, "SELECT 4"},
+        {"DELETE FROM d WHERE id = 1", {"dbd", "ebu"}, {"eau", "dad"}, false, "SELECT 1"},
+        {"DELETE FROM n WHERE id = 1", {"nbd", "nbu"}, {"nau", "nad"}, false, "SELECT 1"},
+        // Every row goes: none is rewritten (SQLite's rows that name others
+        // go first, so that it updates none either).
+        {"DELETE FROM n", {"nbd"}, {"nad"}, false, "SELECT 4",
+         "DELETE FROM n WHERE id = 3; DELETE FROM n WHERE id IN (2, 4); DELETE FROM n WHERE id = 1"},
+        {"INSERT INTO p VALUES (1, 9) ON DUPLICATE KEY UPDATE id = 21", {"cbu", "dbu"}, {"cau", "dau", "pai"}, false,
+         "SELECT 1", "INSERT INTO p VALUES (1, 9) ON CONFLICT (id) DO UPDATE SET id = 21"},
+        {"MERGE INTO p USING src ON p.id = src.x WHEN MATCHED THEN DELETE", {"pbd", "dbd", "ebu", "cbu"},
+         {"dad", "eau", "cau", "pad"}, false, "SELECT 2", "DELETE FROM p WHERE id IN (SELECT x FROM src)"},
+        {"MERGE INTO p USING src ON p.id = src.x WHEN MATCHED THEN UPDATE SET id = p.id + 10", {"pbu", "cbu", "dbu"},
+         {"cau", "dau", "pau"}, false, "SELECT 2", "UPDATE p SET id = id + 10 WHERE id IN (SELECT x FROM src)"},
+    };
+    for (bool const rowTriggers : {false, true})
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.change) + (rowTriggers ? ", row triggers" : ""));
+            fill(rowTriggers);
+            if (HasFatalFailure()) return;
+            std::string sqlite;
+            for (char const* name : c.before) sqlite += logs(name) + "; ";
+            sqlite += c.sqlite ? c.sqlite : c.change;
+            for (char const* name : c.after) sqlite += "; " + logs(name);
+            EXPECT_EQ(DiffersAsChange(c.change, c.refused ? c.sqlite : sqlite.c_str(), c.count), "");
+            EXPECT_EQ(lastChangeRefused, c.refused);
+            if (c.refused) {
+                EXPECT_EQ(lastChangeCode, 0x23502u) << std::hex << lastChangeCode;
+            }
+            ExpectLeftAsSqlite([&] {
+                std::string diff = DiffersAsText("SELECT * FROM lg ORDER BY k", nullptr, Compare::kOrdered) +
+                                   DiffersAsText("SELECT * FROM plg", nullptr, Compare::kMultiset);
+                for (int v = 0; v <= 21; ++v)
+                    for (std::string const q : {"SELECT id FROM c WHERE pid = ", "SELECT id FROM d WHERE pid = ",
+                                                "SELECT id FROM e WHERE did = ", "SELECT id FROM n WHERE up = "})
                         diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
                 return diff;
             });

@@ -11,6 +11,7 @@
 #include "kernel/process/client_context.h"
 #include "planner/plan/i_node_explain.h"
 #include "storage/tables/table_or_alias.h"
+#include "tables/changes/cascaded_statement_triggers.h"
 
 namespace orx::zsql {
 
@@ -69,6 +70,8 @@ void RefuseArrayElementTargets(ArrayOfSmartPtrs<smart_ptr<ENode_Field>> const* f
 }
 
 void FireStatementTrigger(I_TableEx& table, ETriggerEvent event, ETriggerActionTime time) {
+    // The tables the statement's rules reached fire theirs first.
+    if (time == kTriggerAfter) StCascadedStatementTriggers::FireAfterBefore(table);
     if (I_Trigger* trigger = table.get_Trigger(static_cast<std::uint16_t>(event), time, false)) trigger->Execute(0);
 }
 

@@ -20,6 +20,7 @@
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
 #include "sql/query/subquery.h"
+#include "tables/changes/cascaded_statement_triggers.h"
 #include "tables/changes/change_log.h"
 #include "tables/changes/statement_change.h"
 #include "zshared/values/field_types.h"
@@ -605,7 +606,11 @@ void Node_Insert::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     try {
         InsteadOfTarget::StRun run(mInsteadOf.get(), env);
         StStatementChange change(mTable, nullptr);
+        // An upsert's update may rewrite other tables by their rules: their
+        // statement triggers fire once.
+        StCascadedStatementTriggers rules(*mTable, kTriggerInsert);
         mAction->ExecuteSql(env, explain);
+        rules.FireAfter();
     } catch (...) {
         env.mAffectedCount = before;
         throw;

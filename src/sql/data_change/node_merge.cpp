@@ -17,6 +17,7 @@
 #include "sql/query/subquery.h"
 #include "storage/tables/i_table_storage.h"
 #include "storage/tables/table_or_alias.h"
+#include "tables/changes/cascaded_statement_triggers.h"
 #include "tables/changes/change_log.h"
 #include "tables/changes/changes_held_off.h"
 #include "zshared/containers/array_set.h"
@@ -373,6 +374,11 @@ std::uint32_t Node_Merge::Run() {
     for (Node_Merge_Action* action : mSlots)
         if (action && std::find(events.begin(), events.end(), action->get_Event()) == events.end())
             events.push_back(action->get_Event());
+    std::uint16_t mask = 0;
+    for (ETriggerEvent event : events) mask = static_cast<std::uint16_t>(mask | event);
+    // The statement triggers of the tables the actions' rules reach fire
+    // once, before the target's AFTER statement triggers.
+    StCascadedStatementTriggers rules(target, mask);
     for (ETriggerEvent event : events) FireStatementTrigger(target, event, kTriggerBefore);
     std::uint32_t count = 0;
     if (Node_Merge_Action* action = mSlots[kMergeMatched]) {
@@ -402,6 +408,7 @@ std::uint32_t Node_Merge::Run() {
         }
     }
     for (ETriggerEvent event : events) FireStatementTrigger(target, event, kTriggerAfter);
+    rules.FireAfter();
     return count;
 }
 

@@ -28,6 +28,7 @@
 #include "sql/query/copy_node.h"
 #include "sql/query/subquery.h"
 #include "storage/tables/i_table_storage.h"
+#include "tables/changes/cascaded_statement_triggers.h"
 #include "tables/changes/statement_change.h"
 #include "tables/constraints/i_constrainable.h"
 #include "tables/i_record.h"
@@ -340,6 +341,9 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
     std::vector<I_FieldEx*> set;
     for (std::uint32_t k = 1; k <= n; ++k) set.push_back(mFields->get_ItemAt(k) ? mFields->get_ItemAt(k)->get_Field() : nullptr);
     StStatementChange change(&table, &set);
+    // The statement triggers of the tables the rules rewrite fire once,
+    // before this table's AFTER statement trigger.
+    StCascadedStatementTriggers rules(table, kTriggerUpdate);
     // A row trigger reads the whole new row of each record: the bulk way
     // keeps only the values set.
     bool const rowTriggers = table.get_Trigger(kTriggerUpdate, kTriggerBefore, true) ||

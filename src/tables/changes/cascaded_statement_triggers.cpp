@@ -10,14 +10,14 @@ namespace orx {
 
 namespace {
 
-// The scope of the outermost deletion running on this thread; null while
+// The scope of the outermost change running on this thread; null while
 // none runs, and inside a trigger's body.
 thread_local void* tlsOpen = nullptr;
 
 }  // namespace
 
-StCascadedStatementTriggers::StCascadedStatementTriggers(I_TableEx& table)
-    : mScope{&table, {}, false}, mOpened(tlsOpen == nullptr) {
+StCascadedStatementTriggers::StCascadedStatementTriggers(I_TableEx& table, std::uint16_t events)
+    : mScope{&table, events, {}, false}, mOpened(tlsOpen == nullptr) {
     if (mOpened) tlsOpen = &mScope;
 }
 
@@ -27,9 +27,9 @@ StCascadedStatementTriggers::~StCascadedStatementTriggers() {
 
 void StCascadedStatementTriggers::Fire(Scope& scope) {
     if (std::exchange(scope.fired, true)) return;
-    // A body may delete from another table: that deletion is its own.
-    std::vector<smart_ptr<I_TableEx>> const reached = scope.reached;
-    for (smart_ptr<I_TableEx> const& table : reached) table->FireTrigger(kTriggerDelete, kTriggerAfter, false, 0);
+    // A body may change another table: that change is its own.
+    std::vector<Reached> const reached = scope.reached;
+    for (Reached const& r : reached) r.table->FireTrigger(r.event, kTriggerAfter, false, 0);
 }
 
 void StCascadedStatementTriggers::FireAfter() {
@@ -41,14 +41,14 @@ void StCascadedStatementTriggers::FireAfterBefore(I_TableEx const& table) {
     if (scope && scope->owner == &table) Fire(*scope);
 }
 
-bool StCascadedStatementTriggers::TakesStatementTriggersOf(I_TableEx& table) {
+bool StCascadedStatementTriggers::TakesStatementTriggersOf(I_TableEx& table, std::uint16_t event) {
     auto* scope = static_cast<Scope*>(tlsOpen);
     if (!scope) return false;
-    if (scope->owner == &table) return true;
-    auto const same = [&](smart_ptr<I_TableEx> const& t) { return t.get() == &table; };
+    if (scope->owner == &table && (scope->events & event) != 0) return true;
+    auto const same = [&](Reached const& r) { return r.table.get() == &table && r.event == event; };
     if (std::find_if(scope->reached.begin(), scope->reached.end(), same) != scope->reached.end()) return true;
-    scope->reached.emplace_back(&table);
-    table.FireTrigger(kTriggerDelete, kTriggerBefore, false, 0);
+    scope->reached.push_back({smart_ptr<I_TableEx>(&table), event});
+    table.FireTrigger(event, kTriggerBefore, false, 0);
     return true;
 }
 

@@ -51,7 +51,7 @@ void Table::DeleteAllRecords(smart_ptr<Set> set) {
     mGone.Check();
     CheckRecordChangeHead();
     // The statement triggers of the tables the cascades reach fire once.
-    StCascadedStatementTriggers cascades(*this);
+    StCascadedStatementTriggers cascades(*this, kTriggerDelete);
     if (HasTrigger(kTriggerDelete, kTriggerBefore, true) || HasTrigger(kTriggerDelete, kTriggerAfter, true))
         DeleteAllRecords_With_Any_Triggers(std::move(set));
     else if (HasTrigger(kTriggerDelete, kTriggerBefore, false) || HasTrigger(kTriggerDelete, kTriggerAfter, false))
@@ -236,6 +236,8 @@ void Table::UpdateAllRecords(smart_ptr<Set> set) {
     // the change would wait for it), or one a later record changes away;
     // it is judged against the keys the change leaves.
     StDefaultsJudgedAtEnd const defaults(this, changed && records->get_Count() > 1);
+    // The statement triggers of the tables the rules rewrite fire once.
+    StCascadedStatementTriggers rules(*this, kTriggerUpdate);
     CheckConstraints_FieldByField_(changed.get(), *records);
     // Only the fields set are kept for an undo, unless a row trigger before
     // the first record may set more.
@@ -252,6 +254,8 @@ void Table::UpdateAllRecords(smart_ptr<Set> set) {
     else
         UpdateAllRecords_NoTriggers(*records, changed.get());
     defaults.Judge();
+    // A statement that opened the scope for this update fires it here too.
+    StCascadedStatementTriggers::FireAfterBefore(*this);
 }
 
 void Table::CheckConstraints_FieldByField_(BitSet const* changed, BitSet const& records) {
@@ -271,12 +275,14 @@ bool Table::HasDependIndexedMethod(BitSet const* changed) const {
 void Table::UpdateAllRecords_With_OnEachStatement_Triggers(BitSet const& records, BitSet const* changed) {
     FireTrigger(kTriggerUpdate, kTriggerBefore, false, 0);
     UpdateAllRecords_NoTriggers(records, changed);
+    StCascadedStatementTriggers::FireAfterBefore(*this);
     FireTrigger(kTriggerUpdate, kTriggerAfter, false, 0);
 }
 
 void Table::UpdateAllRecords_With_Any_Triggers(BitSet const& records, BitSet const* changed) {
     FireTrigger(kTriggerUpdate, kTriggerBefore, false, 0);
     UpdateAllRecords_RowByRow(records, changed);
+    StCascadedStatementTriggers::FireAfterBefore(*this);
     FireTrigger(kTriggerUpdate, kTriggerAfter, false, 0);
 }
 
