@@ -295,6 +295,8 @@ public:
     void put_DefersTableReads(bool defers) { mDefersTableReadsAllowed = defers; }
     // The IDs of the tables that wait for their first use.
     std::vector<std::uint32_t> get_DeferredTableIDs() const;
+    // How many listed tables have no storage or record buffer yet.
+    std::uint32_t get_TablesWithPartsWaiting() const;
     smart_ptr<I_TableEx> get_Table(String const& name) const override;
     smart_ptr<I_TableEx> GetTableByID(std::int32_t id) const override;
     smart_ptr<I_TableEx> CreateTable(String const& name, std::uint32_t kind, EStorageType storage,
@@ -840,7 +842,8 @@ private:
     // by their own properties; the count says how many still wait.
     bool mDeferTableReads = false;
     bool mDefersTableReadsAllowed = true;
-    mutable std::uint32_t mDeferredTables = 0;
+    // Read outside the lock by get_IsDeferred.
+    mutable std::atomic<std::uint32_t> mDeferredTables{0};
     // The last open found a damaged journal and restored nothing: the files
     // may hold part of an unfinished flush, and the diagnose says so.
     bool mJournalDamaged = false;

@@ -59,14 +59,28 @@ void Table::CommonInit(std::uint32_t kind, EStorageType storageType, std::uint32
     // The steps may hand the table out as a smart pointer: hold one
     // reference meanwhile, and give it back without deleting the table.
     mRefCount.Increment();
-    mIsStatic = !(mDatabase && mDatabase->get_IsOpen());
-    mForceRead = false;
-    mIndexChanges = true;
+    CommonInitFlags_();
     MakeNewStorage(kind, storageType, structure);
     MakeNewRecord(structure);
     // A structure without a record buffer has nowhere to keep fields.
     if (kind != kTable_TemporaryResult && mRecord) MakeNewDefaultFields();
     mRefCount.Decrement();
+}
+
+void Table::CommonInitFlags_() {
+    mIsStatic = !(mDatabase && mDatabase->get_IsOpen());
+    mForceRead = false;
+    mIndexChanges = true;
+}
+
+void Table::MakeWaitingParts_() {
+    if (!mPartsWait) return;
+    mPartsWait = false;
+    // CommonInit would take the table for static here: the database is
+    // open by now, as it was when the table's properties were read.
+    bool isStatic = mIsStatic;
+    CommonInit(mWaitingKind, kStorage_Default, mWaitingStructure);
+    mIsStatic = isStatic;
 }
 
 void Table::MakeNewStorage(std::uint32_t kind, EStorageType storageType, std::uint32_t structure) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -527,9 +528,15 @@ public:
     // A stored table read at open by its own properties alone: its fields,
     // constraints, stores and files are read at its first use
     // (ReadDeferredElements; false when that read failed, logged).
-    bool get_DefersElements() const override { return mDefersElements; }
-    void put_DefersElements(bool defers) { mDefersElements = defers; }
+    // Read outside the database's lock by the threads asking for the
+    // table: set false only once the table is whole.
+    bool get_DefersElements() const override { return mDefersElements.load(std::memory_order_acquire); }
+    void put_DefersElements(bool defers) { mDefersElements.store(defers, std::memory_order_release); }
     bool ReadDeferredElements();
+    // Whether the storage, record buffer and RecID / OID fields wait for the
+    // table's first use (a table whose elements wait has no use for them).
+    bool get_PartsWait() const { return mPartsWait; }
+    bool get_IsReadingDeferred() const { return mReadingDeferred; }
     smart_ptr<I_SchemaStorable> CreateElementInstance(SysItemKind kind, std::uint32_t id) override;
     void ForgetFailedChild(I_SchemaStorable* child) override;
     // A field the host declared in code but the schema lacks stops the
@@ -562,6 +569,9 @@ public:
 
     // The parts of construction, for the reading of a table from the schema.
     void CommonInit(std::uint32_t kind, EStorageType storageType, std::uint32_t structure);
+    // CommonInit's flags alone; the parts follow by MakeWaitingParts_.
+    void CommonInitFlags_();
+    void MakeWaitingParts_();
     void MakeNewStorage(std::uint32_t kind, EStorageType storageType, std::uint32_t structure);
     void MakeNewRecord(std::uint32_t structure);
     void MakeNewDefaultFields();
@@ -792,7 +802,12 @@ protected:
     std::uint32_t mSchemaObjectID = 0;
     bool mIsStatic = true;
     bool mDbOpening = false;
-    bool mDefersElements = false;
+    std::atomic<bool> mDefersElements{false};
+    // Set while the parts wait (get_PartsWait), with what CommonInit needs.
+    bool mPartsWait = false;
+    bool mReadingDeferred = false;
+    std::uint32_t mWaitingKind = 0;
+    std::uint32_t mWaitingStructure = 1;
 };
 
 // Leaves a change's set defaults for its end while it lives

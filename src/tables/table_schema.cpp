@@ -102,7 +102,17 @@ void Table::ReadProperties() {
         // Only user and system tables are stored, always with structure 1.
         if (kind != kTable_System) kind = kTable_Usual;
         if (structure != 2) structure = 1;
-        CommonInit(kind, kStorage_Default, structure);
+        // A table whose elements wait needs no storage, record buffer or
+        // RecID and OID fields before them: an open of many tables made and
+        // let go of them all for the few it used.
+        if (get_DefersElements()) {
+            CommonInitFlags_();
+            mWaitingKind = kind;
+            mWaitingStructure = structure;
+            mPartsWait = true;
+        } else {
+            CommonInit(kind, kStorage_Default, structure);
+        }
         if (mDatabase) mDatabase->AddNameToHashOf(this);
     }
     if (schema->GetPropertyAsLong(mSchemaObjectID, kProp_TableIsEncrypted) != 0) {
@@ -111,22 +121,33 @@ void Table::ReadProperties() {
     }
     // A table under a key of its own is read whole: the key's check
     // belongs to the open.
-    if (mIsStatic || RequiresEncryptionKey()) mDefersElements = false;
+    if (mIsStatic || RequiresEncryptionKey()) put_DefersElements(false);
+    if (!get_DefersElements()) MakeWaitingParts_();
 }
 
 bool Table::ReadDeferredElements() {
-    if (!mDefersElements) return true;
-    mDefersElements = false;
+    // Held by the database's lock: a read that asks for this table again
+    // (a field naming it) finds it on its way.
+    if (!get_DefersElements() || mReadingDeferred) return true;
     I_Schema* schema = get_Schema();
-    if (!schema) return true;
+    if (!schema) {
+        put_DefersElements(false);
+        return true;
+    }
+    bool read = true;
+    mReadingDeferred = true;
     try {
+        MakeWaitingParts_();
         schema->ReadDeferredElements(*this);
     } catch (xException const& e) {
         // As at open: the table is skipped, its items and files stay.
         LogWarning("Exception catched during read of system tables.\n", e.get_ErrorString());
-        return false;
+        read = false;
     }
-    return true;
+    mReadingDeferred = false;
+    // Only now: another thread that sees the table as read uses it at once.
+    put_DefersElements(false);
+    return read;
 }
 
 void Table::ReadElements() {

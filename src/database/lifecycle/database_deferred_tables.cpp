@@ -1,6 +1,7 @@
 // Database_imp: stored tables read at open by their own properties alone
-// (ID, name, kind). Their fields, constraints, stores and files are read
-// when the table is first handed out: by position, name or ID, or by a
+// (ID, name, kind): no storage, record buffer or fields of their own yet.
+// Their fields, constraints, stores and files are read, and those parts
+// made, when the table is first handed out: by position, name or ID, or by a
 // whole-schema operation that reads every table first. An open that
 // recovers, restores, upgrades or runs under a key reads every table whole,
 // as do tables the host declared and tables under a key of their own.
@@ -43,7 +44,8 @@ smart_ptr<I_TableEx> Database_imp::ReadIfDeferred(smart_ptr<I_TableEx> table) co
     if (!get_IsDeferred(table.get())) return table;
     std::lock_guard lock(mMutex);
     Table* t = DeferredOf(table.get());
-    if (!t) return table;
+    // A read that asks for the table it is reading gets it as it stands.
+    if (!t || t->get_IsReadingDeferred()) return table;
     if (mDeferredTables) --mDeferredTables;
     if (t->ReadDeferredElements()) return table;
     // As a table that fails at open: it is left out, its items and files stay.
@@ -72,6 +74,14 @@ std::vector<std::uint32_t> Database_imp::get_DeferredTableIDs() const {
     for (auto const& t : mTables)
         if (get_IsDeferred(t.get())) ids.push_back(t->get_ID());
     return ids;
+}
+
+std::uint32_t Database_imp::get_TablesWithPartsWaiting() const {
+    std::lock_guard lock(mMutex);
+    std::uint32_t count = 0;
+    for (auto const& t : mTables)
+        if (auto const* table = dynamic_cast<Table const*>(t.get()); table && table->get_PartsWait()) ++count;
+    return count;
 }
 
 }  // namespace orx

@@ -5,10 +5,12 @@
 // closes and reopens both, and expects the same answers and the same
 // structure and data on both sides; seeds vary the data and which table a
 // case touches first.
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "database/database_fixture.h"
 #include "links/i_link.h"
@@ -297,6 +299,82 @@ TEST_P(DeferredTables, AnOpenThatDefersReadsNoItemsParentPointer) {
         EXPECT_EQ(db->get_Table(String("t3"))->get_FieldCount(), 3);
         db->Close();
     }
+}
+
+// A table left for its first use is its name, ID and kind alone: an open
+// makes no storage, record buffer or RecID / OID field for it (the open of
+// a thousand tables spent most of its time making and letting go of
+// them); its first use makes them and reads the rest, and a close of a
+// database whose tables were never used lets go of nothing more.
+TEST_P(DeferredTables, AnOpenMakesNoPartsOfATableUntilItsFirstUse) {
+    Make("db", GetParam());
+    int const pick = 3 + static_cast<int>(GetParam() % (kTables - 2));  // not a link's table
+    smart_ptr<I_Database> db = Open("db", true);
+    // The tables not handed out yet: only the link's two were read.
+    auto unread = [&] {
+        std::uint32_t count = 0;
+        for (std::uint32_t i = 1; i <= Imp(db).get_ListedTableCount(); ++i)
+            if (!Imp(db).get_TableExIfRead(i)) ++count;
+        return count;
+    };
+    ASSERT_EQ(unread(), kTables - 2u);
+    EXPECT_EQ(Imp(db).get_TablesWithPartsWaiting(), kTables - 2u);
+    smart_ptr<I_TableEx> t = db->get_Table(String(TableName(pick).c_str()));
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->get_Storage());
+    EXPECT_EQ(t->get_FieldCount(), 3);
+    EXPECT_EQ(Imp(db).get_TablesWithPartsWaiting(), kTables - 3u);
+    EXPECT_EQ(unread(), kTables - 3u);
+    t = nullptr;
+    db->Close();
+    db = Open("db", false);
+    EXPECT_EQ(Imp(db).get_TablesWithPartsWaiting(), 0u);
+    db->Close();
+}
+
+// Threads that ask for the same table at once, none of them the first to
+// have read it: each finds it whole (its fields, its records, an indexed
+// search), by name or by position, and it is read once.
+TEST_P(DeferredTables, ThreadsAskingForOneUnreadTableAtOnceFindItWhole) {
+    Make("db", GetParam());
+    std::string expected;
+    {
+        smart_ptr<I_Database> db = Open("db", false);
+        for (int t = 3; t <= kTables; ++t) {
+            smart_ptr<I_TableEx> table = db->get_Table(String(TableName(t).c_str()));
+            expected += std::to_string(table->get_FieldCount()) + "/" + std::to_string(table->get_RecordCount()) + " ";
+        }
+        db->Close();
+    }
+    unsigned const threads = 4;
+    smart_ptr<I_Database> db = Open("db", true);
+    std::vector<std::string> seen(threads);
+    std::atomic<unsigned> ready{0};
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < threads; ++w)
+        workers.emplace_back([&, w] {
+            ++ready;
+            while (ready.load() < threads) std::this_thread::yield();
+            for (int t = 3; t <= kTables; ++t) {
+                smart_ptr<I_TableEx> table = w % 2 ? db->get_TableEx(static_cast<std::uint32_t>(t))
+                                                   : db->get_Table(String(TableName(t).c_str()));
+                if (!table) {
+                    seen[w] += "none ";
+                    continue;
+                }
+                I_FieldEx* n = table->get_Field(String("n"));
+                smart_ptr<I_Value> key = n->get_Value()->Clone(false);
+                key->put_Long(3);
+                smart_ptr<ArraySet> found = n->FindValueAsArraySet(smart_ptr<I_Value const>(key.get()), nullptr, 0xFFFFFFFF);
+                (void)found;
+                seen[w] += std::to_string(table->get_FieldCount()) + "/" + std::to_string(table->get_RecordCount()) + " ";
+            }
+        });
+    for (std::thread& w : workers) w.join();
+    for (unsigned w = 0; w < threads; ++w) EXPECT_EQ(seen[w], expected) << "thread " << w;
+    EXPECT_TRUE(Imp(db).get_DeferredTableIDs().empty());
+    EXPECT_EQ(Imp(db).get_TablesWithPartsWaiting(), 0u);
+    db->Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DeferredTables, ::testing::Values(1u, 2u, 3u, 17u, 99u),
