@@ -241,6 +241,10 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
                         equality = "(" + at + " = " + partner + ".k OR " + twoSided.Column(earlier) + " = " + alias +
                                    ".v)";
                 }
+                // At times a term no key serves beside it: every pair of
+                // the join with the items before it is judged.
+                if (i > 0 && spread.Chance(15))
+                    equality = "(" + equality + " OR " + spread.OnOne(spread.Chance(50) ? partner : earlier) + ")";
                 aliases.push_back(partner);
             }
             items.emplace_back(item, peerItem);

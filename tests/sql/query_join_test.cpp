@@ -1150,15 +1150,18 @@ TEST_F(QueryJoin, ANameAJoinInParenthesesSharesReadsFromOutsideAsSqlite) {
              "SELECT qb.id FROM qb JOIN (qa JOIN qd USING (s) JOIN qe USING (id)) ON qb.x = qa.k WHERE s = ''",
          })
         EXPECT_EQ(TextFails(text), 0x80501u) << text;
-    // A FROM list's item that no WHERE equality meets with the others is
-    // refused, as a table of a FROM list is (SQLite makes every pair).
+    // A FROM list's item that no WHERE condition meets with the others is
+    // refused, as a table of a FROM list is (SQLite makes every pair); one
+    // met by a condition that is no equality pairs every row with every
+    // row of it, the condition judging each pair, as SQLite does.
+    ExpectAsSqliteAroundAReopen(
+        std::vector<std::string>{"SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x > k"});
     struct Refused {
         char const* text;
         std::uint32_t code;
     };
     for (Refused const& refused : {
              Refused{"SELECT k, qb.id, qa.id, qd.id FROM qb, (qa RIGHT JOIN qd USING (k))", 0x81514},
-             Refused{"SELECT k, qb.id FROM qb, (qa JOIN qd USING (k)) WHERE qb.x > k", 0x81514},
              Refused{"SELECT k, qb.id FROM (qa JOIN qd USING (k)), qb, qb AS b2 WHERE b2.x = k", 0x81514},
          })
         EXPECT_EQ(TextFails(refused.text), refused.code) << refused.text;
@@ -1284,6 +1287,10 @@ TEST_F(QueryJoin, AJoinAfterACommaBindsTighterThanTheComma) {
         // An item met by an equality of expressions over its first table.
         {"SELECT qa.id FROM qa, qb JOIN qe ON qb.x = qe.k, qc WHERE qa.k = qc.k AND qb.id + 1 = qc.id",
          "SELECT qa.id FROM qa, (qb JOIN qe ON qb.x = qe.k), qc WHERE qa.k = qc.k AND qb.id + 1 = qc.id"},
+        // An item met by a comparison alone: every pair judged (it was
+        // refused 0x81514).
+        {"SELECT qb.id, qa.id, qd.id FROM qb, qa RIGHT JOIN qd ON qa.k = qd.k WHERE qb.x > qd.x",
+         "SELECT qb.id, qa.id, qd.id FROM qb, (qa RIGHT JOIN qd ON qa.k = qd.k) WHERE qb.x > qd.x"},
     });
     // The ON of a join after a comma reads the tables of its own item
     // (SQLite reads those before the comma too, as it joins them first).
@@ -1295,9 +1302,8 @@ TEST_F(QueryJoin, AJoinAfterACommaBindsTighterThanTheComma) {
              Refused{"SELECT qb.id FROM qb, qa LEFT JOIN qd ON qb.x = qd.x WHERE qb.x = qa.x", 0x55000},
              Refused{"SELECT qb.id FROM qb, qa RIGHT JOIN qd ON qb.x = qd.x WHERE qb.x = qa.x", 0x55000},
              Refused{"SELECT qb.id FROM qb, qa FULL JOIN qd ON qb.x = qd.x WHERE qb.x = qa.x", 0x55000},
-             // No equality of the WHERE meets an item with the others.
+             // No condition of the WHERE meets an item with the others.
              Refused{"SELECT qb.id FROM qb, qa JOIN qd ON qa.k = qd.k", 0x81514},
-             Refused{"SELECT qb.id FROM qb, qa RIGHT JOIN qd ON qa.k = qd.k WHERE qb.x > qd.x", 0x81514},
              Refused{"SELECT qa.id FROM qa, qb JOIN qe ON qb.x = qe.k, qc WHERE qa.k = qc.k", 0x81514},
              Refused{"SELECT qa.id FROM qa, (qb JOIN qe ON qb.x = qe.k), qc, qd WHERE qa.k = qc.k AND qd.x = qe.id",
                      0x81514},
@@ -2370,6 +2376,40 @@ TEST_F(QueryJoin, ADisjunctionMeetingAJoinItemPairsEachRowOnceAsSqlite) {
     for (std::string const& text : {bound, cased})
         for (Cell const& value : {Cell::Null(), Cell::Int(4), Cell::Null(), Cell::Int(12)})
             EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset, {value}), "") << text;
+}
+
+// A FROM list's item met only by conditions no key serves (a disjunction
+// with a term holding no equality, or one reading a bound parameter, a
+// comparison that is no equality) pairs every row so far with every row
+// of it, the condition judging each pair, as SQLite does (it was refused
+// 0x81514); the other items keep their keys. NULLs on the missing side,
+// three and four items, around a reopen.
+TEST_F(QueryJoin, AFromListItemMetByNoKeyPairsEveryRowAsSqlite) {
+    LoadKeyTables({"ka", "kb", "kc", "kd"});
+    Both("CREATE TABLE kz (id INTEGER, k INTEGER, s VARCHAR(4))");
+    std::string const ids = "SELECT ka.id, kb.id, kc.id FROM ";
+    std::string const left = "(kb LEFT JOIN kc ON kb.id = kc.k)";
+    std::string const four = "SELECT ka.id, kb.id, kc.id, kd.id FROM ";
+    std::vector<KeyedCase> const cases = {
+        {ids + "ka, " + left + " WHERE ka.k = kb.id OR ka.id = 3", false},
+        {ids + "ka, " + left + " WHERE (ka.k = kc.id OR kc.id IS NULL) AND ka.id < 6", false},
+        {ids + "ka, " + left + " WHERE ka.k < kc.k AND ka.id < 4", false},
+        {ids + left + ", ka WHERE ka.k = kb.id OR ka.s = 'a1'", false},
+        {ids + "ka, (kb RIGHT JOIN kc ON kb.id = kc.k) WHERE ka.k = kb.id OR ka.id = kc.k + 30", false},
+        {ids + "ka, (kb FULL JOIN kc ON kb.id = kc.k) WHERE COALESCE(kc.k, kb.k) > ka.k + 10", false},
+        // A fourth table keyed beside the item met by every pair.
+        {four + "ka, " + left + ", kd WHERE (ka.k = kb.id OR ka.id = 3) AND kd.id = kc.k", false},
+        {four + "ka, " + left + ", kd WHERE ka.k = kb.id AND (kd.id = kc.k OR kd.k = 12)", false},
+        {"SELECT COUNT(*), SUM(kc.id), ka.k FROM ka, " + left + " WHERE ka.k = kb.id OR ka.id = 3 GROUP BY ka.k",
+         false},
+        {"SELECT ka.id, kb.id, kz.id FROM ka, (kb LEFT JOIN kz ON kb.id = kz.k) WHERE ka.k = kz.id OR ka.id = 3",
+         false},
+    };
+    ExpectAsSqliteAndKeyed(cases);
+    // A term reading a bound parameter: every pair, whatever is bound.
+    std::string const bound = ids + "ka, " + left + " WHERE ka.k = kb.id OR ka.k = ?";
+    for (Cell const& value : {Cell::Int(3), Cell::Null(), Cell::Int(40)})
+        EXPECT_EQ(DiffersAsText(bound, nullptr, Compare::kMultiset, {value}), "");
 }
 
 // An ON that is a disjunction each of whose terms holds an equality of a

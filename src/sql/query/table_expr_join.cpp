@@ -320,6 +320,13 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             std::vector<std::uint32_t> others;
             bool late;
             bool apartOnly = false;
+            // everyPair: any other condition over the item and items before
+            // it (a.k = b.id OR a.v = 3, a term reading a bound parameter):
+            // no key serves it, so the step pairs every row so far with
+            // every row of the item and the condition judges each pair, as
+            // SQLite does. Taken only where no order meets every item
+            // otherwise.
+            bool everyPair = false;
         };
         std::vector<Meeting> meetings;
         for (auto const& part : parts) {
@@ -330,6 +337,15 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             }
             // A part that does not prepare fails here as it would in the WHERE.
             if (smart_ptr<I_ENode> replacement = prepared->Preprocess(&trial)) prepared = replacement;
+            if (std::vector<std::uint32_t> const over = itemsOf(prepared.get());
+                over.size() >= 2 && !HoldsSubquery(prepared.get()))
+                for (std::uint32_t item : over) {
+                    std::vector<std::uint32_t> others;
+                    for (std::uint32_t other : over)
+                        if (other != item) others.push_back(other);
+                    bool const joinItem = dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(item).get()) != nullptr;
+                    meetings.push_back({part, item, std::move(others), joinItem, joinItem, true});
+                }
             if (dynamic_cast<ENode_Pred_Or*>(prepared.get())) {
                 // Each term must hold an equality of a value over one table of
                 // another item and one over the item that all of them meet
@@ -536,7 +552,9 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
         // plain table that starts; kAnywhere, a join so met after several
         // items then built on its own, keyed by those values); false where
         // an item meets none, with the text of the refusal in `refused`.
-        enum Late { kNotLate, kAfterOnePlainTable, kAnywhere };
+        // kEveryPair: as kAnywhere, and an item no key meets joined by
+        // the other conditions over it (everyPair), where no item is.
+        enum Late { kNotLate, kAfterOnePlainTable, kAnywhere, kEveryPair };
         auto place = [&](std::uint32_t start, Late late, String* refused) {
             std::vector<bool> joined(n + 1, false);
             joined[start] = true;
@@ -545,10 +563,11 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             builtApart.assign(n + 1, false);
             order[0] = start;
             bool const alone = plain[start];
-            auto meetsJoined = [&](Meeting const& m) {
+            auto meetsJoined = [&](Meeting const& m, bool everyPair) {
                 if (m.late && (late == kNotLate || (late == kAfterOnePlainTable && (joinedCount != 1 || !alone))))
                     return false;
-                if (m.apartOnly && late != kAnywhere) return false;
+                if (m.apartOnly && late != kAnywhere && late != kEveryPair) return false;
+                if (m.everyPair && !everyPair) return false;
                 return !joined[m.item] &&
                        std::all_of(m.others.begin(), m.others.end(), [&](std::uint32_t o) { return joined[o]; }) &&
                        std::all_of(needs[m.item].begin(), needs[m.item].end(),
@@ -556,9 +575,16 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             };
             for (std::uint32_t placed = 1; placed < n; ++placed) {
                 std::uint32_t next = 0;
+                bool viaPairs = false;
                 for (std::uint32_t i = 1; i <= n && next == 0; ++i)
                     for (Meeting const& m : meetings)
-                        if (m.item == i && meetsJoined(m)) next = i;
+                        if (m.item == i && meetsJoined(m, false)) next = i;
+                for (std::uint32_t i = 1; i <= n && next == 0 && late == kEveryPair; ++i)
+                    for (Meeting const& m : meetings)
+                        if (m.item == i && meetsJoined(m, true)) {
+                            next = i;
+                            viaPairs = true;
+                        }
                 if (next == 0) {
                     if (!refused) return false;
                     std::uint32_t first = 1;
@@ -575,7 +601,7 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                 }
                 bool onlyLate = true, apartOnly = false;
                 for (Meeting const& m : meetings)
-                    if (m.item == next && meetsJoined(m)) {
+                    if (m.item == next && meetsJoined(m, viaPairs)) {
                         ons[next].push_back(m.part);
                         onlyLate = onlyLate && m.late;
                         apartOnly = apartOnly || m.apartOnly;
@@ -594,7 +620,7 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
         // a table that others must precede), each built on its own.
         String refused;
         bool placed = place(1, kNotLate, &refused);
-        for (Late const late : {kAfterOnePlainTable, kAnywhere})
+        for (Late const late : {kAfterOnePlainTable, kAnywhere, kEveryPair})
             for (std::uint32_t start = 1; start <= n && !placed; ++start)
                 placed = (start == 1 || needs[start].empty()) && place(start, late, nullptr);
         if (!placed) throw xLinkError(0x81514, refused);
