@@ -357,6 +357,14 @@ void BM_FullSort_OursNoAhead(benchmark::State& s) {
     Ours_Query<&kFullSort>(s);
     CopiedRunsAhead::sRowsAPart = was;
 }
+// Ours gathering runs ahead on the workers at every size (by default a
+// selection below CopiedRunsAhead::sRowsAtLeast rows is not).
+void BM_FullSort_OursAheadAlways(benchmark::State& s) {
+    std::size_t const was = CopiedRunsAhead::sRowsAtLeast;
+    CopiedRunsAhead::sRowsAtLeast = 0;
+    Ours_Query<&kFullSort>(s);
+    CopiedRunsAhead::sRowsAtLeast = was;
+}
 void BM_FullSort_Sqlite(benchmark::State& s) { Sqlite_Query<&kFullSort>(s); }
 
 // Registers every benchmark of one size (run, then cleared, before the next).
@@ -405,6 +413,7 @@ void RegisterAll() {
     add("BM_FullSort_Ours", BM_FullSort_Ours, 3);
     add("BM_FullSort_Ours1t", BM_FullSort_Ours1t, 3);
     add("BM_FullSort_OursNoAhead", BM_FullSort_OursNoAhead, 3);
+    add("BM_FullSort_OursAheadAlways", BM_FullSort_OursAheadAlways, 3);
     add("BM_FullSort_Sqlite", BM_FullSort_Sqlite, 3);
 }
 
@@ -467,7 +476,9 @@ void PrintRatios(MedianReporter& reporter) {
                      {"unindexed range, COUNT + SUM (goal 0.7)", "rangesum", "BM_RangeSum_Ours/disk:0"},
                      {"full sort, every row and column (goal 1.0)", "fullsort", "BM_FullSort_Ours/disk:0"},
                      {"  the same, ours on one thread", "fullsort", "BM_FullSort_Ours1t/disk:0"},
-                     {"  the same, no runs gathered ahead", "fullsort", "BM_FullSort_OursNoAhead/disk:0"}});
+                     {"  the same, no runs gathered ahead", "fullsort", "BM_FullSort_OursNoAhead/disk:0"},
+                     {"  the same, runs gathered ahead at every size", "fullsort",
+                      "BM_FullSort_OursAheadAlways/disk:0"}});
 }
 
 }  // namespace orx::bench

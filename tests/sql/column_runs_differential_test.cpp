@@ -47,6 +47,7 @@
 #include "kernel/objects/database_serial.h"
 #include "planner/predicates/value_set_test.h"
 #include "sql/aggregates/hash_aggregate.h"
+#include "sql/aggregates/one_pass_aggregate.h"
 #include "sql/i_cursor.h"
 #include "sql/sql_differential.h"
 #include "indexes/building/map_set.h"
@@ -899,9 +900,13 @@ TEST_F(ColumnRunsDifferential, AFullSortReadInRunsIsWhatSqliteSorts) {
 // put back as they were after.
 struct StThreads {
     explicit StThreads(unsigned threads)
-        : saved(gTaskManager), rowsAPart(CopiedRunsAhead::sRowsAPart), radix(gRadixSort_ItemsPerTask.load()) {
+        : saved(gTaskManager),
+          rowsAPart(CopiedRunsAhead::sRowsAPart),
+          rowsAtLeast(CopiedRunsAhead::sRowsAtLeast),
+          radix(gRadixSort_ItemsPerTask.load()) {
         gTaskManager = nullptr;
         CopiedRunsAhead::sRowsAPart = 100;
+        CopiedRunsAhead::sRowsAtLeast = 0;
         gRadixSort_ItemsPerTask = 500;
         if (threads <= 1) return;
         SetOptimalThreadCountOverride(threads - 1);
@@ -911,12 +916,14 @@ struct StThreads {
         gTaskManager = saved;
         SetOptimalThreadCountOverride(0);
         CopiedRunsAhead::sRowsAPart = rowsAPart;
+        CopiedRunsAhead::sRowsAtLeast = rowsAtLeast;
         gRadixSort_ItemsPerTask = radix;
     }
     StThreads(StThreads const&) = delete;
     StThreads& operator=(StThreads const&) = delete;
     smart_ptr<I_TaskManager> saved;
     std::size_t rowsAPart;
+    std::size_t rowsAtLeast;
     std::size_t radix;
 };
 
@@ -947,6 +954,100 @@ TEST_F(ColumnRunsDifferential, AFullSortGatheredOnTheWorkersIsTheSameInEveryThre
                 }
             }
         });
+    }
+}
+
+// The most records a window of a grouping in parts takes while it lives.
+struct StWindow {
+    explicit StWindow(std::size_t records) : saved(OnePassAggregate::sWindowMost) {
+        OnePassAggregate::sWindowMost = records;
+    }
+    ~StWindow() { OnePassAggregate::sWindowMost = saved; }
+    StWindow(StWindow const&) = delete;
+    StWindow& operator=(StWindow const&) = delete;
+    std::size_t saved;
+};
+
+// p(id, k LLONG, kb BYTE, v LONG, r DOUBLE, f FLOAT): keys of few values
+// (ties) and wide ones, about one in nine NULL in each column; reals that
+// round as they are added (sevenths, a large and a small one beside), so
+// that a sum taken in another order differs in its last bits; f quarters,
+// which a FLOAT holds as they are.
+TableSpec RoundingTable(unsigned seed, int rows) {
+    SeededPicks picks(seed);
+    TableSpec t{"p",
+                {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"k", kTypeLLong, 0, false, "INTEGER"},
+                 {"kb", kTypeByte, 0, false, "INTEGER"},
+                 {"v", kTypeLong, 0, false, "INTEGER"},
+                 {"r", kTypeDouble, 0, false, "REAL"},
+                 {"f", kTypeFloat, 0, false, "REAL"}},
+                {}};
+    int const groups = 1 + picks.Pick(200);
+    for (int i = 1; i <= rows; ++i) {
+        auto nullHere = [&] { return picks.Chance(9); };
+        long long const key = (picks.Pick(groups) - groups / 3) * (seed % 2 ? 1'000'000'007LL : 1LL);
+        double const r = picks.Chance(50) ? 1e12 + picks.Pick(1000) / 7.0 : (picks.Pick(2'000'001) - 1'000'000) / 7.0;
+        t.rows.push_back({Cell::Int(i), nullHere() ? Cell::Null() : Cell::Int(key),
+                          nullHere() ? Cell::Null() : Cell::Int(picks.Pick(256)),
+                          nullHere() ? Cell::Null() : Cell::Int(picks.Pick(2'000'001) - 1'000'000),
+                          nullHere() ? Cell::Null() : Cell::Real(r),
+                          nullHere() ? Cell::Null() : Cell::Real((picks.Pick(20'001) - 10'000) / 4.0)});
+    }
+    return t;
+}
+
+// A grouping in parts spreads its records over windows, over stretches a
+// window and over threads: at every thread count, part count and window
+// size the same rows to the bit as in one part (whose sums of reals take
+// the values in record order), and those beside SQLite as a multiset, with
+// ties of keys, NULL keys and values, records deleted inside a stretch, a
+// reopen between the writes and the reads, and a change between two runs
+// of the same text that the second run sees.
+TEST_F(ColumnRunsDifferential, GroupsInPartsAreAlikeInEveryThreadCountAndWindow) {
+    int const sizes[] = {3073, 9000};
+    std::size_t const windows[] = {1024, 5000, std::size_t(1) << 20};
+    std::size_t const partCounts[] = {2, 7, 64};
+    char const* const texts[] = {
+        "SELECT k, COUNT(*), COUNT(r), SUM(r), AVG(r), SUM(v), AVG(v), MIN(r), MAX(v), SUM(f) FROM p GROUP BY k",
+        "SELECT kb, COUNT(*), SUM(r), AVG(f), MIN(f), MAX(r) FROM p GROUP BY kb"};
+    char const* const change = "UPDATE p SET v = v + 1, r = NULL WHERE id % 5 = 2";
+    int const seeds = DifferentialSeeds(3);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
+        Load(RoundingTable(static_cast<unsigned>(seed), rows));
+        for (long long id : {3LL, 1500LL, 1501LL, 4096LL})
+            if (id <= rows) DeleteBoth("p", "id", id);
+        if (seed % 2 == 1) Reopen();
+        for (int changed = 0; changed < 2; ++changed) {
+            if (changed == 1) {
+                ASSERT_EQ(ExecOurs(change), 0u);
+                ASSERT_EQ(ExecSqlite(change), SQLITE_OK);
+            }
+            std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows" +
+                                        (changed ? ", after the change" : "");
+            for (char const* text : texts) {
+                Rows one;
+                {
+                    StParts set(1);
+                    one = RunOursText(text);
+                }
+                EXPECT_EQ(DiffRows(one, RunSqlite(text), Compare::kMultiset), "") << context << ": " << text;
+                for (unsigned threads : kThreadCounts) {
+                    StThreads workers(threads);
+                    for (std::size_t parts : partCounts)
+                        for (std::size_t window : windows) {
+                            StParts set(parts);
+                            StWindow sized(window);
+                            EXPECT_EQ(DiffRows(RunOursText(text), one, Compare::kExact), "")
+                                << context << ", " << threads << " threads, " << parts << " parts, windows of "
+                                << window << ": " << text;
+                        }
+                }
+            }
+        }
+        DropBoth("p");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "sql/aggregates/one_pass_aggregate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -273,26 +274,42 @@ struct alignas(128) OnePassAggregate::Part {
     bool tooMany = false;
 };
 
-// The records of positions [begin, begin + count) by stretch and part: the
-// readers copy a stretch each and put each record's key, first record and
-// values into its part's bucket, so each part takes its records from its
-// buckets one after another, stretch after stretch, in record order.
-struct OnePassAggregate::Bucket {
-    std::vector<long long> keys;
-    std::vector<unsigned char> keyNulls;
-    std::vector<RecID> ids;
-    std::vector<std::vector<long long>> integers;  // a column each, as its kind reads it
-    std::vector<std::vector<double>> reals;
-    std::vector<std::vector<unsigned char>> nulls;
-    std::vector<unsigned char> anyNull;  // a column each
-    std::size_t count = 0;
+// A reader's stretch of a window: a row per record, part 0's rows first,
+// then part 1's and so on, each part's in record order, so that each part
+// takes its records stretch after stretch in record order. A row is
+// RowWords() words: the key; the record's id in the low half and the NULL
+// flags in the high half (bit 0 the key's, bit 1 + v the v-th value
+// column's); then each value column's value, an integer or a real's bits
+// as its kind reads it (0 for a NULL). One stream of rows a part, written
+// into places counted beforehand: nothing grows while the readers write.
+struct OnePassAggregate::Stretch {
+    // Room for n values written before they are read: none is put in
+    // first (a window's rows are tens of megabytes at 10^6 records).
+    template <class T>
+    struct Room {
+        T* Reach(std::size_t n) {
+            if (n > size) {
+                data = std::make_unique_for_overwrite<T[]>(n);
+                size = n;
+            }
+            return data.get();
+        }
+        std::unique_ptr<T[]> data;
+        std::size_t size = 0;
+    };
+    Room<std::uint64_t> rows;
+    std::vector<std::size_t> bounds;  // part p's rows are [bounds[p], bounds[p + 1])
+    Room<long long> keys;  // the stretch's keys, read before its rows
+    Room<unsigned char> keyNulls;
+    Room<unsigned char> partOf;
+    std::uint64_t reads = 0;  // the cells read, a column's worth
 };
 
 struct OnePassAggregate::Window {
     std::size_t begin = 0;
     std::size_t count = 0;
-    std::vector<Bucket> buckets;  // [stretch * parts + part]
-    std::vector<std::uint64_t> reads;  // the cells each stretch read, a column's worth
+    std::size_t stretchRecords = 0;  // the records a stretch takes
+    std::vector<Stretch> stretches;
 };
 
 std::size_t OnePassAggregate::PartsFor(std::size_t) {
@@ -334,7 +351,8 @@ void OnePassAggregate::AddGroup(Part& part) const {
     }
 }
 
-std::uint32_t OnePassAggregate::GroupOf(Part& part, long long key, bool isNull, RecID id,
+// Inline: called a record at a time, not through the library's table.
+inline std::uint32_t OnePassAggregate::GroupOf(Part& part, long long key, bool isNull, RecID id,
                                         std::size_t maxGroups) const {
     // A key met before in its slot, looked up with no call.
     if (!isNull)
@@ -559,120 +577,115 @@ bool OnePassAggregate::PinWindow(std::vector<PinnedField>& fields, ArraySet cons
 }
 
 void OnePassAggregate::ShapeWindow(Window& window, std::size_t begin, std::size_t count, std::size_t stretches,
-                                   std::size_t parts) const {
-    std::size_t const columns = mColumns.size();
+                                   std::size_t stretchRecords) const {
     window.begin = begin;
     window.count = count;
-    if (window.buckets.size() != stretches * parts) {
-        window.buckets.assign(stretches * parts, Bucket());
-        for (Bucket& bucket : window.buckets) {
-            bucket.integers.resize(columns);
-            bucket.reals.resize(columns);
-            bucket.nulls.resize(columns);
-            bucket.anyNull.resize(columns);
-        }
-    }
-    window.reads.assign(stretches, 0);
-}
-
-void OnePassAggregate::Grow(Bucket& bucket, std::size_t least) const {
-    // By doubling: the vectors keep their room from window to window.
-    std::size_t const room = std::max(least, 2 * bucket.keys.size());
-    bucket.keys.resize(room);
-    bucket.keyNulls.resize(room);
-    bucket.ids.resize(room);
-    for (std::size_t c = 0; c < mColumns.size(); ++c) {
-        if (mColumns[c].kind == HashAggregate::kCountStar) continue;
-        if (IsIntegerKind(mColumns[c].kind))
-            bucket.integers[c].resize(room);
-        else
-            bucket.reals[c].resize(room);
-        bucket.nulls[c].resize(room);
-    }
+    window.stretchRecords = stretchRecords;
+    if (window.stretches.size() != stretches) window.stretches.resize(stretches);
 }
 
 template <class Cells>
 void OnePassAggregate::ReadStretch(Cells& key, Cells* const* ofColumn, ArraySet const& records, std::size_t stretch,
                                    std::size_t parts, Window& window) const {
-    Bucket* const buckets = window.buckets.data() + stretch * parts;
-    std::size_t const columns = mColumns.size();
-    for (std::size_t p = 0; p < parts; ++p) {
-        buckets[p].count = 0;
-        std::fill(buckets[p].anyNull.begin(), buckets[p].anyNull.end(), 0);
-    }
-    std::size_t const from = stretch * kStretch;
+    Stretch& st = window.stretches[stretch];
+    st.bounds.assign(parts + 1, 0);
+    st.reads = 0;
+    std::size_t const from = stretch * window.stretchRecords;
     if (from >= window.count) return;
-    std::size_t const to = std::min(window.count, from + kStretch);
+    std::size_t const to = std::min(window.count, from + window.stretchRecords);
+    std::size_t const length = to - from;
+    std::size_t const words = RowWords();
+    // The room stays from window to window.
+    long long* const stretchKeys = st.keys.Reach(length);
+    unsigned char* const stretchKeyNulls = st.keyNulls.Reach(length);
+    unsigned char* const stretchParts = st.partOf.Reach(length);
+    std::uint64_t* const rows = st.rows.Reach(length * words);
     RecID const* ids = records.begin() + window.begin;
     std::uint64_t reads = 0;
-    long long keys[kBlock];
-    unsigned char keyNulls[kBlock];
-    std::uint32_t partOf[kBlock];
-    unsigned char nulls[kBlock];
-    long long integers[kBlock];
-    double reals[kBlock];
-    std::size_t fill[256], put[256];  // parts are at most 255
+    // The keys first, and how many records each part takes.
+    std::size_t put[256] = {};  // parts are at most 255
     for (std::size_t i = from; i < to;) {
         bool follow = false;
         std::size_t const end = BlockEnd(ids, i, to, follow);
         std::size_t const count = end - i;
         if (ids[i] != 0) reads += count;
+        long long* const keys = stretchKeys + (i - from);
+        unsigned char* const keyNulls = stretchKeyNulls + (i - from);
+        unsigned char* const partOf = stretchParts + (i - from);
         ReadBlock(key, mKeyType, ids + i, count, follow, keys, keyNulls);
         // The NULL key's group is part 0's.
-        for (std::size_t k = 0; k < count; ++k)
-            partOf[k] = keyNulls[k] ? 0 : static_cast<std::uint32_t>(PartOf(keys[k], parts));
-        // Each bucket's fill before the block, where the columns' values go,
-        // and room for the block.
-        for (std::size_t p = 0; p < parts; ++p) {
-            fill[p] = buckets[p].count;
-            if (buckets[p].keys.size() < fill[p] + count) Grow(buckets[p], fill[p] + count);
-        }
         for (std::size_t k = 0; k < count; ++k) {
-            Bucket& b = buckets[partOf[k]];
-            b.keys[b.count] = keys[k];
-            b.keyNulls[b.count] = keyNulls[k];
-            b.ids[b.count] = ids[i + k];
-            ++b.count;
+            partOf[k] = keyNulls[k] ? 0 : static_cast<unsigned char>(PartOf(keys[k], parts));
+            ++put[partOf[k]];
+        }
+        i = end;
+    }
+    for (std::size_t p = 0, at = 0; p < parts; ++p) {
+        st.bounds[p] = at;
+        at += put[p];
+        put[p] = st.bounds[p];
+    }
+    st.bounds[parts] = length;
+    // Then each block's rows at their parts' places.
+    std::size_t const columns = mColumns.size();
+    std::size_t at[kBlock];  // each record's row
+    std::uint64_t flags[kBlock];
+    unsigned char nulls[kBlock];
+    long long integers[kBlock];
+    double reals[kBlock];
+    for (std::size_t i = from; i < to;) {
+        bool follow = false;
+        std::size_t const end = BlockEnd(ids, i, to, follow);
+        std::size_t const count = end - i;
+        std::size_t const first = i - from;
+        for (std::size_t k = 0; k < count; ++k) {
+            at[k] = put[stretchParts[first + k]]++ * words;
+            flags[k] = stretchKeyNulls[first + k];
         }
         for (std::size_t c = 0; c < columns; ++c) {
             Column const& column = mColumns[c];
             if (column.kind == HashAggregate::kCountStar) continue;
             Cells& run = *ofColumn[c];
-            bool const integer = IsIntegerKind(column.kind);
-            bool const any = integer ? ReadBlock(run, column.type, ids + i, count, follow, integers, nulls)
-                                     : ReadBlock(run, column.type, ids + i, count, follow, reals, nulls);
-            std::copy(fill, fill + parts, put);
-            for (std::size_t k = 0; k < count; ++k) {
-                Bucket& b = buckets[partOf[k]];
-                std::size_t const slot = put[partOf[k]]++;
-                if (integer)
-                    b.integers[c][slot] = integers[k];
-                else
-                    b.reals[c][slot] = reals[k];
-                b.nulls[c][slot] = nulls[k];
+            std::size_t const v = mSlotOf[c];
+            std::uint64_t* const values = rows + 2 + v;
+            bool any;
+            if (IsIntegerKind(column.kind)) {
+                any = ReadBlock(run, column.type, ids + i, count, follow, integers, nulls);
+                for (std::size_t k = 0; k < count; ++k) values[at[k]] = static_cast<std::uint64_t>(integers[k]);
+            } else {
+                any = ReadBlock(run, column.type, ids + i, count, follow, reals, nulls);
+                for (std::size_t k = 0; k < count; ++k) std::memcpy(values + at[k], reals + k, sizeof(double));
             }
             if (any)
-                for (std::size_t k = 0; k < count; ++k)
-                    if (nulls[k]) buckets[partOf[k]].anyNull[c] = 1;
+                for (std::size_t k = 0; k < count; ++k) flags[k] |= std::uint64_t(nulls[k]) << (1 + v);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            rows[at[k]] = static_cast<std::uint64_t>(stretchKeys[first + k]);
+            rows[at[k] + 1] = ids[i + k] | (flags[k] << 32);
         }
         i = end;
     }
-    window.reads[stretch] = reads;
+    st.reads = reads;
 }
 
-void OnePassAggregate::AddWindow(Part& part, std::size_t p, std::size_t parts, Window const& window,
-                                 std::size_t maxGroups) const {
+void OnePassAggregate::AddWindow(Part& part, std::size_t p, Window const& window, std::size_t maxGroups) const {
     if (part.tooMany) return;
     std::size_t const columns = mColumns.size();
-    std::size_t const stretches = window.reads.size();
+    std::size_t const words = RowWords();
     std::uint32_t groups[kBlock];
+    unsigned char nulls[kBlock];
+    long long integers[kBlock];
+    double reals[kBlock];
     // Stretch after stretch: the part's records in record order.
-    for (std::size_t s = 0; s < stretches; ++s) {
-        Bucket const& b = window.buckets[s * parts + p];
-        for (std::size_t i = 0; i < b.count; i += kBlock) {
-            std::size_t const count = std::min<std::size_t>(kBlock, b.count - i);
+    for (Stretch const& st : window.stretches) {
+        if (st.bounds.empty()) continue;
+        for (std::size_t i = st.bounds[p]; i < st.bounds[p + 1]; i += kBlock) {
+            std::size_t const count = std::min<std::size_t>(kBlock, st.bounds[p + 1] - i);
+            std::uint64_t const* const rows = st.rows.data.get() + i * words;
             for (std::size_t k = 0; k < count; ++k) {
-                groups[k] = GroupOf(part, b.keys[i + k], b.keyNulls[i + k] != 0, b.ids[i + k], maxGroups);
+                std::uint64_t const* const row = rows + k * words;
+                groups[k] = GroupOf(part, static_cast<long long>(row[0]), (row[1] >> 32) & 1,
+                                    static_cast<RecID>(row[1]), maxGroups);
                 if (groups[k] == kNoGroup) {
                     part.tooMany = true;
                     return;
@@ -680,14 +693,21 @@ void OnePassAggregate::AddWindow(Part& part, std::size_t p, std::size_t parts, W
             }
             for (std::size_t c = 0; c < columns; ++c) {
                 Column const& column = mColumns[c];
-                Block block{nullptr, nullptr, nullptr, false};
+                Block block{integers, reals, nulls, false};
                 if (column.kind != HashAggregate::kCountStar) {
-                    block.anyNull = b.anyNull[c] != 0;
-                    block.nulls = b.nulls[c].data() + i;
+                    std::size_t const v = mSlotOf[c];
+                    unsigned char any = 0;
+                    for (std::size_t k = 0; k < count; ++k) {
+                        nulls[k] = (rows[k * words + 1] >> (33 + v)) & 1;
+                        any |= nulls[k];
+                    }
+                    block.anyNull = any != 0;
                     if (IsIntegerKind(column.kind))
-                        block.integers = b.integers[c].data() + i;
+                        for (std::size_t k = 0; k < count; ++k)
+                            integers[k] = static_cast<long long>(rows[k * words + 2 + v]);
                     else
-                        block.reals = b.reals[c].data() + i;
+                        for (std::size_t k = 0; k < count; ++k)
+                            std::memcpy(reals + k, rows + k * words + 2 + v, sizeof(double));
                 }
                 Accumulate(part, c, groups, block, count);
             }
@@ -695,9 +715,35 @@ void OnePassAggregate::AddWindow(Part& part, std::size_t p, std::size_t parts, W
     }
 }
 
+std::size_t OnePassAggregate::WindowRecords(std::vector<PinnedField> const& fields, std::size_t records) const {
+    // Two windows are held at once (one read while the one before is
+    // added), so a window of all the records where that is not many.
+    std::size_t most = std::clamp<std::size_t>(sWindowMost, kBlock, std::max<std::size_t>(records, kBlock));
+    // Few enough that the pages of a window's cells take at most the part
+    // of a cache PinWindow allows.
+    auto fits = [&fields](std::size_t n) {
+        for (PinnedField const& f : fields) {
+            std::uint64_t const room = f.cells->get_CachePages() / 8;
+            // Two pages more than the cells take, for the chunks' edges.
+            std::uint64_t pages = PinnedFilePages::PagesOf(0, std::uint64_t(n) * f.run->get_Width()) + 2;
+            if (f.nulls) pages += PinnedFilePages::PagesOf(0, n / 8 + 1) + 2;
+            if (pages > room) return false;
+        }
+        return true;
+    };
+    while (most > kStretch && !fits(most)) most /= 2;
+    // Windows of about the same size: the last is not a small one alone.
+    std::size_t const rounds = (records + most - 1) / most;
+    return rounds <= 1 ? records : (records + rounds - 1) / rounds;
+}
+
 bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups, std::vector<Part>& parts) {
     std::size_t const n = records.get_Count();
     std::size_t const partCount = parts.size();
+    mSlotOf.assign(mColumns.size(), 0);
+    mValues = 0;
+    for (std::size_t c = 0; c < mColumns.size(); ++c)
+        if (mColumns[c].kind != HashAggregate::kCountStar) mSlotOf[c] = mValues++;
     // How the workers read the cells: the calling thread holds the
     // serialisation for the whole pass (taken here, nested, where its
     // caller did not), so no client changes a page meanwhile, and locks in
@@ -712,7 +758,13 @@ bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups
     std::vector<PinnedField> fields;
     std::vector<std::size_t> fieldOf;
     bool const pinning = !DatabaseSerial::LentToThisThread() && PinFields(fields, fieldOf);
-    std::size_t const stretches = pinning ? std::clamp<std::size_t>(ParallelPartsFor(n, kStretch), 1, partCount) : 1;
+    std::size_t const windowRecords = pinning ? WindowRecords(fields, n) : std::min<std::size_t>(n, kStretch);
+    // The threads there are; stretches of kStretch records, a few a thread.
+    std::size_t const threads = pinning ? ParallelPartsFor(~std::size_t(0), 1) : 1;
+    std::size_t const stretches =
+        pinning ? std::clamp<std::size_t>(windowRecords / kStretch, std::min({threads, windowRecords / kBlock + 1, std::size_t(255)}), 255)
+                : 1;
+    std::size_t const stretchRecords = std::max<std::size_t>(1, (windowRecords + stretches - 1) / stretches);
     std::vector<std::unique_ptr<PinnedChunk>> chunks;  // [stretch * fields + field]
     std::vector<PinnedChunk*> chunkOf;  // [stretch * columns + column]
     if (pinning) {
@@ -738,7 +790,6 @@ bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups
         decltype(release)& go;
         ~StRelease() { go(); }
     } releaseOnExit{release};
-    std::size_t const windowRecords = stretches * kStretch;
     Window windows[2];
     std::uint64_t reads = 0;
     // Round r: the readers copy window r while the parts add window r - 1.
@@ -746,29 +797,35 @@ bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups
         Window& next = windows[round % 2];
         Window& now = windows[(round + 1) % 2];
         bool const adding = round > 0 && now.count != 0;
-        std::size_t const count = std::min(windowRecords, n - std::min(n, begin));
+        std::size_t const count = std::min(stretches * stretchRecords, n - std::min(n, begin));
         if (!adding && count == 0) break;
-        ShapeWindow(next, begin, count, stretches, partCount);
-        bool const pinned = pinning && PinWindow(fields, records, next);
+        ShapeWindow(next, begin, count, stretches, stretchRecords);
+        bool const pinned = pinning && count != 0 && PinWindow(fields, records, next);
         if (!pinned)
             for (std::size_t s = 0; s < stretches; ++s) ReadStretch(mKey, runOf.data(), records, s, partCount, next);
         std::size_t const adders = adding ? partCount : 0;
         std::size_t const tasks = adders + (pinned ? stretches : 0);
         auto work = [&](std::size_t task) {
             if (task < adders) {
-                AddWindow(parts[task], task, partCount, now, maxGroups);
+                AddWindow(parts[task], task, now, maxGroups);
                 return;
             }
             std::size_t const s = task - adders;
             ReadStretch(*chunks[s * fields.size()], chunkOf.data() + s * mColumns.size(), records, s, partCount, next);
         };
-        if (pinning)
-            RunParallelParts(tasks, work);
-        else
+        if (pinning) {
+            // Each thread takes the next task no thread has taken, so one
+            // that starts late or loses its core holds up one task at most.
+            std::atomic<std::size_t> taken{0};
+            RunParallelParts(std::min(tasks, threads), [&](std::size_t) {
+                for (std::size_t task; (task = taken.fetch_add(1)) < tasks;) work(task);
+            });
+        } else {
             for (std::size_t task = 0; task < tasks; ++task) work(task);
+        }
         release();
         if (pinned)
-            for (std::uint64_t const r : next.reads) reads += r;
+            for (Stretch const& st : next.stretches) reads += st.reads;
         std::size_t groups = 0;
         for (Part const& part : parts) {
             if (part.tooMany) return false;
@@ -795,6 +852,10 @@ bool OnePassAggregate::Run(ArraySet const& records, std::size_t maxGroups, std::
     }
     std::size_t const n = records.get_Count();
     parts = std::clamp<std::size_t>(parts, 1, 255);
+    // A row in parts holds a NULL flag a value column in half a word.
+    if (std::count_if(mColumns.begin(), mColumns.end(),
+                      [](Column const& c) { return c.kind != HashAggregate::kCountStar; }) > 31)
+        parts = 1;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> order;
     std::vector<Part> held;
     if (parts == 1) {

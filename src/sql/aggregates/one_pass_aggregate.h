@@ -14,11 +14,13 @@
 // In several parts, each part owns the groups whose keys hash to it. The
 // records go a window at a time: the calling thread pins the pages of the
 // window's cells in their cache, readers on the kernel's worker tasks copy
-// a stretch of the window each out of those pages and put each record into
-// its part's bucket, while the parts add the window before, each its
-// buckets stretch after stretch, in record order. So a group sees the same
-// values in the same order however many parts there are, and the results
-// are the same to the bit as in one part.
+// a stretch of the window each out of those pages into a row a record,
+// the rows of each part together, while the parts add the window before,
+// each its rows stretch after stretch, in record order. So a group sees the
+// same values in the same order however many parts there are, and the
+// results are the same to the bit as in one part. A window holds up to
+// 2^20 records, so that 10^6 records take one round of reading and one of
+// adding; the threads take the next task no thread has taken.
 #pragma once
 
 #include <cstddef>
@@ -68,6 +70,11 @@ public:
     // busy the workers start late and each window waits for its slowest.
     static std::size_t PartsFor(std::size_t records);
 
+    // The most records a window of a grouping in parts takes: two windows
+    // are held at once, a row of a few words a record (tests make it small,
+    // to have many windows).
+    static inline std::size_t sWindowMost = std::size_t(1) << 20;
+
     // The bits of a value's 64-bit hash (golden-ratio multiplier) that
     // pick its part, apart from those KeyTable's slots take.
     static std::size_t PartOf(long long key, std::size_t parts) {
@@ -86,7 +93,7 @@ private:
     };
     struct Part;
     struct Window;
-    struct Bucket;
+    struct Stretch;
     struct PinnedField;
     // The column's values of a block: integers or reals by its kind, NULL
     // flags (anyNull: some is set).
@@ -113,19 +120,22 @@ private:
     // Pins the pages of the window's chunks; false, nothing pinned, where
     // they would take too much of a cache.
     bool PinWindow(std::vector<PinnedField>& fields, ArraySet const& records, Window const& window) const;
-    // Sizes the window for the records' positions [begin, begin + count).
+    // Sizes the window for the records' positions [begin, begin + count),
+    // stretchRecords a stretch.
     void ShapeWindow(Window& window, std::size_t begin, std::size_t count, std::size_t stretches,
-                     std::size_t parts) const;
-    // Makes room in the bucket for at least `least` records.
-    void Grow(Bucket& bucket, std::size_t least) const;
+                     std::size_t stretchRecords) const;
+    // The records a window of a pass over `records` records takes.
+    std::size_t WindowRecords(std::vector<PinnedField> const& fields, std::size_t records) const;
+    // The words of a stretch's row.
+    std::size_t RowWords() const { return 2 + mValues; }
     // Copies the cells of the window's stretch through the key's run and
-    // the columns' (a FieldCellRun or a reader's PinnedChunk) and lists its
-    // records by part.
+    // the columns' (a FieldCellRun or a reader's PinnedChunk) into its
+    // rows, by part.
     template <class Cells>
     void ReadStretch(Cells& key, Cells* const* ofColumn, ArraySet const& records, std::size_t stretch, std::size_t parts,
                      Window& window) const;
     // Adds the window's records whose keys are part p's.
-    void AddWindow(Part& part, std::size_t p, std::size_t parts, Window const& window, std::size_t maxGroups) const;
+    void AddWindow(Part& part, std::size_t p, Window const& window, std::size_t maxGroups) const;
     // The answer of the groups (part, group) in key order.
     void Answer(std::vector<Part> const& parts, std::vector<std::pair<std::uint32_t, std::uint32_t>> const& order,
                 Groups& out) const;
@@ -133,6 +143,10 @@ private:
     FieldCellRun& mKey;
     std::uint32_t mKeyType;
     std::vector<Column> mColumns;
+    // In several parts: each column's place among the value columns (those
+    // but COUNT(*)), and how many there are.
+    std::vector<std::size_t> mSlotOf;
+    std::size_t mValues = 0;
 };
 
 }  // namespace orx::zsql

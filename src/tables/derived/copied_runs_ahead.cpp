@@ -12,6 +12,9 @@ namespace orx {
 
 // A part's rows are worth a worker's start and join many times over.
 std::size_t CopiedRunsAhead::sRowsAPart = 4096;
+// Measured: at 10^5 rows of six columns the gather ahead lost to the
+// calling thread alone, at 10^6 it took half the time off.
+std::size_t CopiedRunsAhead::sRowsAtLeast = std::size_t(1) << 18;
 
 void CopiedRunsAhead::Clear() {
     mAhead.clear();
@@ -42,7 +45,7 @@ bool CopiedRunsAhead::Take(Copies const& copies, ArraySet const& rows, RecID pos
 
 bool CopiedRunsAhead::Gather(Copies const& copies, ArraySet const& rows, RecID position, std::size_t count) {
     RecID const total = rows.get_Count();
-    if (position == 0 || position > total) return false;
+    if (position == 0 || position > total || total < sRowsAtLeast) return false;
     std::size_t const left = std::size_t(total - position) + 1;
     std::size_t const runsAPart = std::max<std::size_t>(1, (sRowsAPart + count - 1) / count);
     std::size_t const parts = ParallelPartsFor(left, runsAPart * count);

@@ -38,6 +38,11 @@ public:
     // have ahead for two parts (changed by tests, so that small results
     // split).
     static std::size_t sRowsAPart;
+    // The rows a selection must have in all to be gathered ahead: the
+    // cells of a smaller one mostly lie in the processor's caches, where
+    // the calling thread reads them faster than it starts and joins the
+    // workers (changed by tests too).
+    static std::size_t sRowsAtLeast;
 
 private:
     struct Ahead {
