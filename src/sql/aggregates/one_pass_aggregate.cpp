@@ -105,8 +105,8 @@ bool ReadBlock(Run& run, std::uint32_t type, RecID const* ids, std::size_t count
 }
 
 // A field's cells read in place from the pages the calling thread pinned
-// (PinnedFilePages), for one reader: its copy of the chunk it read last,
-// with the calls ReadBlock makes of a FieldCellRun.
+// (PinnedFilePages), for one reader: the chunk it read last, where it lies
+// or a copy of its own, with the calls ReadBlock makes of a FieldCellRun.
 class PinnedChunk {
 public:
     PinnedChunk(PinnedFilePages const& cells, PinnedFilePages const* nulls, std::uint64_t nullHeader,
@@ -126,11 +126,11 @@ public:
     void CountReads(std::uint64_t) {}
     char const* HeldChunk(unsigned char const*& bits) const {
         bits = mBits.data();
-        return mCells.data();
+        return mCellsAt;
     }
     char const* ChunkCell(RecID id) const {
         RecID const i = id - mFirst;
-        return (mBits[i / 8] >> (i % 8)) & 1 ? nullptr : mCells.data() + std::size_t(i) * mWidth;
+        return (mBits[i / 8] >> (i % 8)) & 1 ? nullptr : mCellsAt + std::size_t(i) * mWidth;
     }
 
 private:
@@ -138,7 +138,15 @@ private:
     // ends read as zeros.
     void Load(RecID first) {
         mFirst = first;
-        mCellPages.Read(mCells.data(), std::uint64_t(first - 1) * mWidth, static_cast<std::uint32_t>(mCells.size()));
+        // The cells where they lie, where they lie together (a file in
+        // memory): no copy of them.
+        std::uint64_t const at = std::uint64_t(first - 1) * mWidth;
+        auto const bytes = static_cast<std::uint32_t>(mCells.size());
+        mCellsAt = mCellPages.InPlace(at, bytes);
+        if (!mCellsAt) {
+            mCellPages.Read(mCells.data(), at, bytes);
+            mCellsAt = mCells.data();
+        }
         if (mNullPages)
             mNullPages->Read(reinterpret_cast<char*>(mBits.data()), mNullHeader + (first - 1) / 8,
                              static_cast<std::uint32_t>(mBits.size()));
@@ -151,6 +159,7 @@ private:
     std::uint64_t mNullHeader;
     std::uint32_t mWidth;
     RecID mFirst = 0;
+    char const* mCellsAt = nullptr;  // the chunk's cells: in place, or mCells
     std::vector<char> mCells;
     std::vector<unsigned char> mBits;
 };
@@ -534,11 +543,22 @@ bool OnePassAggregate::PinWindow(std::vector<PinnedField>& fields, ArraySet cons
     if (window.count == 0) return true;
     RecID const* ids = records.begin() + window.begin;
     RecID low = 0, high = 0;
-    for (std::size_t k = 0; k < window.count; ++k) {
-        RecID const id = ids[k];
-        if (id == 0) continue;
-        if (low == 0 || id < low) low = id;
-        if (id > high) high = id;
+    if (records.get_IsSorted()) {
+        // Ascending: the first id past the record 0s and the last, with no
+        // walk over the window on the calling thread.
+        std::size_t k = 0;
+        while (k < window.count && ids[k] == 0) ++k;
+        if (k < window.count) {
+            low = ids[k];
+            high = ids[window.count - 1];
+        }
+    } else {
+        for (std::size_t k = 0; k < window.count; ++k) {
+            RecID const id = ids[k];
+            if (id == 0) continue;
+            if (low == 0 || id < low) low = id;
+            if (id > high) high = id;
+        }
     }
     if (low == 0) return true;
     // Whole chunks, as the readers copy them.

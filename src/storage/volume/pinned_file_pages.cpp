@@ -75,4 +75,15 @@ void PinnedFilePages::Read(char* to, std::uint64_t at, std::uint32_t count) cons
     if (at < end) std::memset(to, 0, end - at);
 }
 
+char const* PinnedFilePages::InPlace(std::uint64_t at, std::uint32_t count) const {
+    if (count == 0 || at + count > mLength) return nullptr;
+    if (mRam) return mRam->get_Address(at);
+    if (at < mFirst) return nullptr;
+    std::uint64_t const first = (at - mFirst) / kPageSize, last = (at + count - 1 - mFirst) / kPageSize;
+    if (last >= mPages.size()) return nullptr;
+    for (std::uint64_t page = first; page < last; ++page)
+        if (mPages[page + 1] != mPages[page] + kPageSize) return nullptr;
+    return mPages[first] + (at - mFirst) % kPageSize;
+}
+
 }  // namespace orx

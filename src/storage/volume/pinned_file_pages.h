@@ -38,6 +38,10 @@ public:
     // Copies bytes [at, at + count) of the pinned range; bytes past the
     // file's length read as zeros, as the file's own reads give them.
     void Read(char* to, std::uint64_t at, std::uint32_t count) const;
+    // Bytes [at, at + count) of the pinned range where they lie one after
+    // another in memory, within the file's length (a file in memory, or
+    // pages the cache holds side by side); null otherwise (Read them).
+    char const* InPlace(std::uint64_t at, std::uint32_t count) const;
     // The pages of the file's cache (no bound for a file in memory).
     std::uint64_t get_CachePages() const;
     // How many pages Pin(from, to) would take.
