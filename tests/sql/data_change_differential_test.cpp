@@ -4021,14 +4021,16 @@ TEST_F(DataChangeDifferential, DeleteByRangeDropsEachFieldsCellsOfTheSet) {
 // pages and so at times on a page's first or last key, a range at times
 // taking every row or none, NULL keys among the rows; some refused part
 // way by a restricting child, some undone by a ROLLBACK, some committed,
-// rows with new keys added between them, both databases closed and opened
-// again between steps. Each step's count and refusal and every table
+// rows with new keys and rows with keys the deletes may have freed added
+// between them, both databases closed and opened again between steps. Each step's count and refusal and every table
 // beside SQLite's, and the keys asked through their indexes.
 TEST_F(DataChangeDifferential, RandomRangeDeletesOverUniqueKeysAnswerAsSqlite) {
     int const kSeeds = DifferentialSeeds(6);
     unsigned const first = DifferentialFirstSeed();
     constexpr int kRows = 2500, kSteps = 14;
     char const* const columns[] = {"id", "w", "b", "x", "s"};
+    // The first rows' keys added again: both ways were walked.
+    int keysFreed = 0, keysHeld = 0;
     for (int round = 0; round < kSeeds; ++round) {
         unsigned const seed = first + static_cast<unsigned>(round);
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -4129,6 +4131,18 @@ TEST_F(DataChangeDifferential, RandomRangeDeletesOverUniqueKeysAnswerAsSqlite) {
                     insert += (i ? ", " : "") + row(freshId++, true, (freshRank++ * 7919) % kRows);
                 EXPECT_EQ(DiffersAsChange(insert), "") << insert.substr(0, 200);
             }
+            // A first row's keys again under a new id, one row a statement:
+            // taken where the deletes took that row, refused alike where it
+            // is still there.
+            if (pick(3) == 0)
+                for (int n = 1 + pick(6); n > 0; --n) {
+                    int const i = pick(kRows);
+                    std::string again = "INSERT INTO r VALUES (" + key(0, freshId++, true);
+                    for (int c = 1; c < 5; ++c) again += ", " + key(c, ranks[c][i], false);
+                    again += ", 'again')";
+                    EXPECT_EQ(DiffersAsChange(again), "") << again;
+                    (lastChangeRefused ? keysHeld : keysFreed) += 1;
+                }
             if (mode < 2) ExecBoth({mode == 0 ? "ROLLBACK" : "COMMIT"});
             lookups(mode == 0 ? "after ROLLBACK" : "after the step");
             if (step % 4 == 3) {
@@ -4136,6 +4150,10 @@ TEST_F(DataChangeDifferential, RandomRangeDeletesOverUniqueKeysAnswerAsSqlite) {
                 lookups("after reopening");
             }
         }
+    }
+    if (kSeeds >= 4) {
+        EXPECT_GT(keysFreed, 0);
+        EXPECT_GT(keysHeld, 0);
     }
 }
 
