@@ -11,6 +11,7 @@
 #include "links/cascade_deletion.h"
 #include "links/rewritten_key_rules.h"
 #include "tables/changes/deletion_plan.h"
+#include "tables/changes/going_records.h"
 #include "storage/fields/i_fld_storage.h"
 #include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
@@ -319,8 +320,7 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
         if (!mPtr->get_IsDirty() || mPtr->get_IsNull()) return true;
         // A record a trigger's body adds may name a key a later record of
         // the INSERT that fired it adds.
-        return mKey->ValueExists(smart_ptr<I_Value const>(mPtr->get_Value()), nullptr, nullptr, kSearchUseIndex) ||
-               LeavesPointerForKeysComing();
+        return KeyStays(*mPtr->get_Value()) || LeavesPointerForKeysComing();
     }
     return false;
 }
@@ -329,7 +329,13 @@ bool Link_On_Values::PointerNamesAKey() const {
     // A record may point to its own new key.
     if (mPtr->get_IsNull()) return true;
     if (!mKey->get_IsNull() && mPtr->get_Value()->Compare(*AsPointerValue(*mKey->get_Value())) == 0) return true;
-    return mKey->ValueExists(smart_ptr<I_Value const>(mPtr->get_Value()), nullptr, nullptr, kSearchUseIndex);
+    return KeyStays(*mPtr->get_Value());
+}
+
+bool Link_On_Values::KeyStays(I_Value const& pointer) const {
+    if (!mKey->ValueExists(smart_ptr<I_Value const>(&pointer), nullptr, nullptr, kSearchUseIndex)) return false;
+    smart_ptr<BitSet> const keys = StGoingRecord::get_AnyOf(*mKeyTable) ? KeysNamed(pointer) : nullptr;
+    return !keys || StGoingRecord::get_AnyStays(*mKeyTable, *keys);
 }
 
 smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* table,

@@ -119,6 +119,9 @@ private:
     // The current record's pointer is NULL or names a key of the key table
     // (in a table linked to itself, its own new key too).
     bool PointerNamesAKey() const;
+    // Whether a record of the key table holds the pointer's key and stays:
+    // one whose deletion runs its rules now leaves when they end.
+    bool KeyStays(I_Value const& pointer) const;
     // The pointer's default as a pointer value (NULL for none).
     smart_ptr<I_Value> DefaultPointer() const;
     // The key records a pointer value names (null: none can).

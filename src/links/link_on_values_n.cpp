@@ -11,6 +11,7 @@
 #include "kernel/errors/internal_error.h"
 #include "links/cascade_deletion.h"
 #include "links/rewritten_key_rules.h"
+#include "tables/changes/going_records.h"
 #include "tables/changes/deletion_plan.h"
 #include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
@@ -439,7 +440,9 @@ bool Link_On_Values_N::PointersNameAKey(RecID id) const {
         }
         if (own) return true;
     }
-    return SearchMatchingValues(ptrs, mKeys) != nullptr;
+    // A record whose deletion runs its rules now leaves when they end.
+    smart_ptr<BitSet> const keys = SearchMatchingValues(ptrs, mKeys);
+    return keys && StGoingRecord::get_AnyStays(*mKeyTable, *keys);
 }
 
 smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const* table, Values& values) const {

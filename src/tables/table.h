@@ -604,8 +604,8 @@ protected:
     // DeleteRecord; `cascaded`: a cascade's record, whose statement
     // triggers an open scope of the thread may take.
     void DeleteRecordFiring(RecID id, bool cascaded);
-    // Whether the record's links' deletion rules run now (mGoing): a
-    // deletion that reaches it meanwhile (a cascade back into it, a
+    // Whether the record's links' deletion rules run now (StGoingRecord):
+    // a deletion that reaches it meanwhile (a cascade back into it, a
     // trigger's body its cascades fired) leaves it to go there, once.
     bool get_IsGoing(RecID id) const;
     // The checks of a deletion of the records (all of the table's with
@@ -776,9 +776,6 @@ protected:
     // An INSERT's records whose pointers wait for its end (LeaveAdditionsForEnd).
     bool mLeavesAdditions = false;
     std::vector<RecID> mAdditionsLeft;
-    // The records whose links' deletion rules run now (DoDeleteRecord): a
-    // cascade that comes back to one of them leaves it to go there, once.
-    std::vector<RecID> mGoing;
     // The record an upsert's clash updates meanwhile (LeaveRowUpdateForEnd).
     RecID mRowUpdateLeft = 0;
     // Keeps the record just added or updated for JudgeLeftAdditions when a

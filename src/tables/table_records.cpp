@@ -18,6 +18,7 @@
 #include "kernel/objects/i_trigger.h"
 #include "tables/changes/cascaded_statement_triggers.h"
 #include "tables/changes/deletion_plan.h"
+#include "tables/changes/going_records.h"
 #include "tables/record_values.h"
 #include "tables/index_upkeep/schema_storable_index.h"
 #include "tables/changes/change_log.h"
@@ -417,7 +418,7 @@ void Table::DeleteRecordFiring(RecID id, bool cascaded) {
     Count(3);
 }
 
-bool Table::get_IsGoing(RecID id) const { return std::find(mGoing.begin(), mGoing.end(), id) != mGoing.end(); }
+bool Table::get_IsGoing(RecID id) const { return StGoingRecord::get_IsGoing(*this, id); }
 
 void Table::CheckRecordToChange(RecID id) const {
     if (id == 0 || !get_RecordExists(id)) throw xTableError(0x70504, String() << static_cast<unsigned int>(id), mName);
@@ -467,11 +468,7 @@ RecID Table::DoDeleteRecord(RecID id) {
         return 0;
     }
     if (!mLinks.empty()) {
-        mGoing.push_back(id);
-        struct StGoing {
-            std::vector<RecID>& going;
-            ~StGoing() { going.pop_back(); }
-        } going{mGoing};
+        StGoingRecord going(*this, id);
         DeleteLinkedRecords(id);
         // What the rules ran may have deleted the record whole meanwhile (a
         // trigger's body): nothing of it is left to go.

@@ -7509,3 +7509,67 @@ TEST_F(DataChangeDifferential, RandomDeletionsUnderTriggerBodiesThatCascadeAnswe
 
 }  // namespace
 }  // namespace orx::zsql::test
+
+namespace orx::zsql::test {
+namespace {
+
+// A row trigger's body, run for a row a cascade deletes, writes a pointer
+// naming the row whose deletion began that cascade (a row it adds to the
+// cascading table or to another that refers to it, a pointer it updates):
+// that row leaves once its cascades end, so the pointer (over one column
+// or two) would name no row, and the DELETE is refused (0x23502; 0x81521
+// over two columns, as where no row holds the key) with every table as it
+// was, as SQLite refuses it (the row gone there before its cascades run).
+// A body that writes other pointers, or touches the row otherwise, is
+// taken.
+TEST_F(DataChangeDifferential, ABodyNamingTheRowWhoseCascadeFiredItRefusesTheDeletion) {
+    auto fill = [&](char const* body) {
+        for (char const* t : {"e", "d", "c", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY, v INTEGER, CONSTRAINT pv UNIQUE (id, v))",
+                  "CREATE TABLE c (id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p (id) ON DELETE CASCADE)",
+                  "CREATE TABLE d (id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p (id))",
+                  "CREATE TABLE e (id INTEGER PRIMARY KEY, pid INTEGER, pv INTEGER, "
+                  "CONSTRAINT e_p FOREIGN KEY (pid, pv) REFERENCES p (id, v))",
+                  "INSERT INTO p VALUES (1, 0), (2, 0), (3, 0)", "INSERT INTO c VALUES (1, 1), (2, 1), (3, 2), (4, 3)",
+                  "INSERT INTO d VALUES (1, 2)",
+                  (std::string("CREATE TRIGGER cr AFTER DELETE ON c FOR EACH ROW BEGIN ") + body + "; END").c_str()});
+    };
+    struct Case {
+        char const* body;
+        char const* change;
+        std::uint32_t code;  // 0: taken
+    } const cases[] = {
+        {"INSERT INTO d VALUES (OLD.id + 10, OLD.pid)", "DELETE FROM p WHERE id = 1", 0x23502},
+        {"INSERT INTO d VALUES (OLD.id + 10, OLD.pid)", "DELETE FROM p", 0x23502},
+        {"INSERT INTO c VALUES (OLD.id + 10, OLD.pid)", "DELETE FROM p WHERE id = 1", 0x23502},
+        {"INSERT INTO e VALUES (OLD.id + 10, OLD.pid, 0)", "DELETE FROM p WHERE id = 1", 0x81521},
+        {"INSERT INTO e VALUES (OLD.id + 10, 2, 0)", "DELETE FROM p WHERE id = 1", 0},
+        {"UPDATE d SET pid = OLD.pid WHERE id = 1", "DELETE FROM p WHERE id = 3", 0x23502},
+        // The rows a direct DELETE of c names stay.
+        {"INSERT INTO d VALUES (OLD.id + 10, OLD.pid)", "DELETE FROM c WHERE id = 1", 0},
+        {"INSERT INTO d VALUES (OLD.id + 10, 2)", "DELETE FROM p WHERE id = 1", 0},
+        {"UPDATE d SET pid = 3 WHERE id = 1", "DELETE FROM p WHERE id = 1", 0},
+        {"UPDATE p SET v = v + 1 WHERE id = OLD.pid", "DELETE FROM p WHERE id = 1", 0},
+    };
+    for (bool const inside : {false, true})
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.body) + " / " + c.change + (inside ? ", in a transaction" : ""));
+            fill(c.body);
+            if (HasFatalFailure()) return;
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            ExpectChangesAsSqlite({{c.change, c.code != 0}});
+            EXPECT_EQ(lastChangeCode, c.code) << std::hex << lastChangeCode;
+            if (inside) ExecBoth({"COMMIT"});
+            ExpectLeftAsSqlite([&] {
+                std::string diff;
+                for (int v = 0; v <= 3; ++v)
+                    for (std::string const q : {"SELECT id FROM c WHERE pid = ", "SELECT id FROM d WHERE pid = ",
+                                                "SELECT id FROM e WHERE pid = "})
+                        diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
+                return diff;
+            });
+        }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
