@@ -1,6 +1,7 @@
 #include "links/rewritten_key_rules.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "fields/i_field_ex.h"
@@ -8,6 +9,8 @@
 #include "kernel/objects/i_trigger.h"
 #include "links/i_link.h"
 #include "links/i_link_on_values.h"
+#include "schema/i_constraint.h"
+#include "tables/constraints/i_constrainable.h"
 #include "tables/changes/cascaded_statement_triggers.h"
 #include "tables/changes/changes_held_off.h"
 #include "tables/changes/deletion_plan.h"
@@ -205,6 +208,54 @@ std::vector<I_TableEx const*> HeldOffForTriggers(I_TableEx const* keyTable) {
     return held;
 }
 
+// The key's table as the rule's link holds it (its buffer is kept round
+// the triggers); null for a table linked to itself, whose buffer holds the
+// rewrite when they run, and which takes no change there.
+I_TableEx* KeyTableTakingAdditions(I_Link const& by, I_TableEx const* keyTable, I_TableEx const* table) {
+    if (keyTable == table) return nullptr;
+    for (std::uint32_t branch : {1u, 2u})
+        if (by.get_Table(branch) == keyTable) return by.get_Table(branch);
+    return nullptr;
+}
+
+// The key record's new keys judged against the records a trigger's body
+// added to the key's table meanwhile, as its change judged them against
+// the records there before: one added with such a key refuses the change.
+void JudgeNewKeysAgainstAdded(I_TableEx& key) {
+    auto* owner = static_cast<I_Constrainable*>(key.QueryInterface(I_Constrainable::kIID));
+    if (!owner) return;
+    RecID const id = key.get_RecID();
+    for (std::uint16_t i = 1, n = owner->get_ConstraintCount(); i <= n; ++i) {
+        smart_ptr<I_Constraint> const c = owner->get_Constraint(i);
+        if (!c || !c->get_Enabled() || (c->get_Kind() != kConstraint_PrimaryKey && c->get_Kind() != kConstraint_Unique))
+            continue;
+        bool written = false;
+        for (std::uint16_t f = 1; f <= c->get_FieldCount() && !written; ++f)
+            if (I_FieldEx* field = c->get_FieldEx(f)) written = field->get_IsDirty();
+        if (written) c->Check_OnUpdateRecord(id);
+    }
+}
+
+// Fires `fire`, triggers of the rewritten table, with the tables of the
+// change under way (`held`) held off; the key's table takes a plain INSERT
+// there, its buffer (the key record's change) kept round the triggers.
+template <class F>
+void FireHeldOff(I_Link const& by, I_TableEx const* keyTable, I_TableEx const* table,
+                 std::vector<I_TableEx const*> const& held, F&& fire) {
+    I_TableEx* const key = std::find(held.begin(), held.end(), keyTable) != held.end()
+                               ? KeyTableTakingAdditions(by, keyTable, table)
+                               : nullptr;
+    bool added = false;
+    {
+        std::optional<StKeptRecordBuffer> kept;
+        if (key) kept.emplace(*key);
+        StChangesHeldOff hold(held, by.get_LinkName(), key);
+        fire();
+        added = hold.get_Added();
+    }
+    if (added) JudgeNewKeysAgainstAdded(*key);
+}
+
 }  // namespace
 
 void RewriteByRule(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table, std::vector<I_FieldEx*> const& fields,
@@ -216,17 +267,17 @@ void RewriteByRule(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table
     // once for the change whose rules rewrite it (the open scope's), or
     // round this rewrite where no change opened one.
     bool ownStatementTriggers = false;
-    {
-        StChangesHeldOff hold(held, by.get_LinkName());
+    FireHeldOff(by, keyTable, table, held, [&] {
         StKeptRecordBuffer kept(*table);
         ownStatementTriggers = !StCascadedStatementTriggers::TakesStatementTriggersOf(*table, kTriggerUpdate);
         if (ownStatementTriggers) table->FireTrigger(kTriggerUpdate, kTriggerBefore, false, 0);
-    }
+    });
     auto const after = [&] {
         if (!ownStatementTriggers) return;
-        StChangesHeldOff hold(held, by.get_LinkName());
-        StKeptRecordBuffer kept(*table);
-        table->FireTrigger(kTriggerUpdate, kTriggerAfter, false, 0);
+        FireHeldOff(by, keyTable, table, held, [&] {
+            StKeptRecordBuffer kept(*table);
+            table->FireTrigger(kTriggerUpdate, kTriggerAfter, false, 0);
+        });
     };
     bool const fires = table->HasTrigger(kTriggerUpdate, kTriggerBefore, true) ||
                        table->HasTrigger(kTriggerUpdate, kTriggerAfter, true);
@@ -249,20 +300,14 @@ void RewriteByRule(I_Link const& by, I_TableEx const* keyTable, I_TableEx* table
         table->ReadOldRowForTriggers(r);
         std::vector<std::pair<I_FieldEx*, smart_ptr<I_Value>>> const old = OldRow(*table);
         LoadRewrite(*table, fields, values, r);
-        {
-            StChangesHeldOff hold(held, by.get_LinkName());
-            table->FireTrigger(kTriggerUpdate, kTriggerBefore, true, r);
-        }
+        FireHeldOff(by, keyTable, table, held, [&] { table->FireTrigger(kTriggerUpdate, kTriggerBefore, true, r); });
         RulesOfRewrittenKeys(by, keyTable, table, fields, values, *one, false, true);
         write(smart_ptr<Set>(one));
         // The record's reads since took the previous values over.
         LoadRewrite(*table, fields, values, r);
         for (auto const& [field, value] : old)
             if (smart_ptr<I_Value> prev = field->LoadOldValue(0)) prev->Assign(*value);
-        {
-            StChangesHeldOff hold(held, by.get_LinkName());
-            table->FireTrigger(kTriggerUpdate, kTriggerAfter, true, r);
-        }
+        FireHeldOff(by, keyTable, table, held, [&] { table->FireTrigger(kTriggerUpdate, kTriggerAfter, true, r); });
         for (I_FieldEx* f : fields) f->put_IsDirty(false);
     });
     after();

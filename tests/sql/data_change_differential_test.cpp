@@ -260,6 +260,16 @@ protected:
         return diff;
     }
 
+    // Each query ending in "= " with each value from 0 to `last` after it,
+    // beside SQLite's answer: the rows each key and pointer holds, looked up
+    // through its index.
+    std::string DiffLookupsUpTo(int last, std::initializer_list<char const*> queries) {
+        std::string diff;
+        for (int v = 0; v <= last; ++v)
+            for (char const* q : queries) diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
+        return diff;
+    }
+
     // n (id, k, p) naming itself by p (`pointer` the rest of p's column:
     // its constraints and rule), a row trigger of UPDATE before and after
     // logging into lg, rows in chains, a ring and rows naming themselves;
@@ -6350,9 +6360,11 @@ TEST_F(DataChangeDifferential, ARulesRewriteFiresTheRowTriggersOfTheRewrittenTab
 // table an outer cascade came through) would be written over by the change
 // still to come, so it is refused, 0xA000, leaving every row and index as
 // it was (SQLite, which writes the key's row first, takes them). Such an
-// INSERT left the key's index without the rows it added, an UPDATE lost
-// the key's change, after a reopen too. A body that changes another table,
-// and one under a deletion's SET NULL, are taken beside SQLite.
+// UPDATE lost the key's change, after a reopen too. A plain INSERT into
+// the key's table, whose buffer the rule keeps round the triggers, is
+// taken, but not one into a table an outer cascade came through. A body
+// that changes another table, and one under a deletion's SET NULL, are
+// taken beside SQLite.
 TEST_F(DataChangeDifferential, ARulesTriggersLeaveTheTablesOfTheChangeUnderWayAlone) {
     auto fill = [&](std::vector<std::string> const& triggers) {
         for (char const* t : {"g", "c", "t", "lg"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
@@ -6373,10 +6385,11 @@ TEST_F(DataChangeDifferential, ARulesTriggersLeaveTheTablesOfTheChangeUnderWayAl
         char const* change;
         bool refused;
     } const cases[] = {
-        // The key's table, from a trigger of the rewritten table.
-        {{on("ca", "AFTER UPDATE", "c", "INSERT INTO t VALUES (NEW.x + 500, 0)")}, "UPDATE t SET id = id + 100", true},
+        // The key's table, from a trigger of the rewritten table: a plain
+        // INSERT is taken, the key record's change kept round it.
+        {{on("ca", "AFTER UPDATE", "c", "INSERT INTO t VALUES (NEW.x + 500, 0)")}, "UPDATE t SET id = id + 100", false},
         {{on("ca", "AFTER UPDATE", "c", "INSERT INTO t VALUES (NEW.x + 500, 0)")}, "UPDATE t SET id = 7 WHERE id = 1",
-         true},
+         false},
         {{on("ca", "AFTER UPDATE", "c", "UPDATE t SET v = v + 1")}, "UPDATE t SET id = id + 100 WHERE id = 1", true},
         {{on("cb", "BEFORE UPDATE", "c", "UPDATE t SET v = 9 WHERE id = 3")}, "UPDATE t SET id = id + 100 WHERE id = 1",
          true},
@@ -6385,6 +6398,8 @@ TEST_F(DataChangeDifferential, ARulesTriggersLeaveTheTablesOfTheChangeUnderWayAl
         {{on("ga", "AFTER UPDATE", "g", "UPDATE t SET v = v + 1")}, "UPDATE t SET id = id + 100 WHERE id = 1", true},
         {{on("ga", "AFTER UPDATE", "g", "UPDATE c SET x = x + 10")}, "UPDATE t SET id = id + 100 WHERE id = 1", true},
         {{on("gb", "BEFORE UPDATE", "g", "INSERT INTO c VALUES (9, 3)")}, "UPDATE t SET id = id + 100 WHERE id = 2",
+         false},
+        {{on("gb", "BEFORE UPDATE", "g", "INSERT INTO t VALUES (9, 3)")}, "UPDATE t SET id = id + 100 WHERE id = 2",
          true},
         // Another table, and a key's table under a deletion's rule.
         {{on("ca", "AFTER UPDATE", "c", log), on("ga", "AFTER UPDATE", "g", "UPDATE lg SET b = b + 1000")},
@@ -6485,12 +6500,8 @@ TEST_F(DataChangeDifferential, AnUpdatesSetDefaultIsJudgedOnceItsTriggersAreDone
         for (char const* t : triggers) ExecBoth({t});
     };
     auto lookups = [&] {
-        std::string diff;
-        for (int v = 0; v <= 13; ++v)
-            for (std::string const q : {"SELECT id FROM c WHERE r = ", "SELECT id FROM d WHERE x = ",
-                                        "SELECT k FROM p WHERE k = ", "SELECT b FROM q WHERE a = "})
-                diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
-        return diff;
+        return DiffLookupsUpTo(13, {"SELECT id FROM c WHERE r = ", "SELECT id FROM d WHERE x = ",
+                                    "SELECT k FROM p WHERE k = ", "SELECT b FROM q WHERE a = "});
     };
     // Each adds the default's key after key record 2's write; or deletes
     // each rewritten row; or deletes the default's key.
@@ -6721,6 +6732,69 @@ TEST_F(DataChangeDifferential, EmptyingATableThatRefersToItselfUnderSetNullOrDef
                                        DiffLookupsOfK("n", {"p"});
                             });
                         }
+}
+
+// A row trigger of the table an UPDATE's SET DEFAULT rewrites adds the
+// default's key to the key's table, from BEFORE and from AFTER, over one
+// column and two: taken as SQLite takes it (refused 0xA000 before), the
+// key record's change and the added record both whole in every index. A
+// record added with the new key the UPDATE gives its record, and an
+// upsert, a change or a deletion of the key's table there, are refused
+// (a repeated key as SQLite refuses it, the others 0xA000), leaving every
+// row as it was.
+TEST_F(DataChangeDifferential, ARewrittenRowsTriggerAddsTheKeyItsSetDefaultNames) {
+    auto fill = [&](char const* trigger, bool reversed) {
+        for (char const* t : {"c", "d", "p", "q"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (k INTEGER PRIMARY KEY, v INTEGER)",
+                  "CREATE TABLE c (id INTEGER, r INTEGER DEFAULT 9, "
+                  "CONSTRAINT c_r FOREIGN KEY (r) REFERENCES p (k) ON UPDATE SET DEFAULT)",
+                  "CREATE TABLE q (a INTEGER, b INTEGER, CONSTRAINT q_ab UNIQUE (a, b))",
+                  "CREATE TABLE d (id INTEGER, x INTEGER DEFAULT 9, y INTEGER DEFAULT 9, "
+                  "CONSTRAINT d_xy FOREIGN KEY (x, y) REFERENCES q (a, b) ON UPDATE SET DEFAULT)",
+                  reversed ? "INSERT INTO p VALUES (3, 0), (2, 0), (1, 0)" : "INSERT INTO p VALUES (1, 0), (2, 0), (3, 0)",
+                  reversed ? "INSERT INTO q VALUES (3, 3), (2, 2), (1, 1)" : "INSERT INTO q VALUES (1, 1), (2, 2), (3, 3)",
+                  "INSERT INTO c VALUES (1, 1), (2, 1), (3, 2)", "INSERT INTO d VALUES (1, 1, 1), (2, 1, 1), (3, 2, 2)",
+                  trigger});
+    };
+    auto lookups = [&] {
+        return DiffLookupsUpTo(13, {"SELECT id FROM c WHERE r = ", "SELECT id FROM d WHERE x = ",
+                                    "SELECT v FROM p WHERE k = ", "SELECT b FROM q WHERE a = "});
+    };
+    struct Case {
+        char const* trigger;
+        char const* change;
+        std::uint32_t code;  // 0: taken
+    };
+    char const* const afterC =
+        "CREATE TRIGGER ca AFTER UPDATE ON c FOR EACH ROW WHEN OLD.id = 1 BEGIN INSERT INTO p VALUES (9, 5); END";
+    char const* const beforeC =
+        "CREATE TRIGGER cb BEFORE UPDATE ON c FOR EACH ROW WHEN OLD.id = 1 BEGIN INSERT INTO p VALUES (9, 5); END";
+    char const* const afterD =
+        "CREATE TRIGGER da AFTER UPDATE ON d FOR EACH ROW WHEN OLD.id = 1 BEGIN INSERT INTO q VALUES (9, 9); END";
+    char const* const beforeD =
+        "CREATE TRIGGER db BEFORE UPDATE ON d FOR EACH ROW WHEN OLD.id = 1 BEGIN INSERT INTO q VALUES (9, 9); END";
+    Case const cases[] = {
+        {afterC, "UPDATE p SET k = k + 10 WHERE k = 1", 0},
+        {beforeC, "UPDATE p SET k = k + 10 WHERE k = 1", 0},
+        {afterC, "UPDATE p SET k = k + 10 WHERE k IN (1, 2)", 0},
+        {afterC, "UPDATE p SET k = k + 10", 0},
+        {afterD, "UPDATE q SET a = a + 10 WHERE a = 1", 0},
+        {beforeD, "UPDATE q SET a = a + 10 WHERE a = 1", 0},
+        {afterD, "UPDATE q SET b = b + 10 WHERE a IN (1, 2)", 0},
+        // The added record takes the key record 1 is given.
+        {"CREATE TRIGGER ca AFTER UPDATE ON c FOR EACH ROW WHEN OLD.id = 1 BEGIN INSERT INTO p VALUES (9, 5); "
+         "INSERT INTO p VALUES (11, 5); END",
+         "UPDATE p SET k = k + 10 WHERE k = 1", 0x23508},
+        {"CREATE TRIGGER da AFTER UPDATE ON d FOR EACH ROW WHEN OLD.id = 1 BEGIN INSERT INTO q VALUES (9, 9); "
+         "INSERT INTO q VALUES (11, 1); END",
+         "UPDATE q SET a = a + 10 WHERE a = 1", 0x23503},
+        // The default's key never comes.
+        {"CREATE TRIGGER ca AFTER UPDATE ON c FOR EACH ROW WHEN OLD.id = 1 BEGIN INSERT INTO p VALUES (8, 5); END",
+         "UPDATE p SET k = k + 10 WHERE k = 1", 0x81521},
+    };
+    RunCasesBothWays<Case>(
+        cases, [](Case const& c) { return std::string(c.trigger); },
+        [&](Case const& c, bool reversed) { fill(c.trigger, reversed); }, lookups);
 }
 
 // A table's FOR EACH STATEMENT DELETE triggers fire once for the rows the

@@ -605,7 +605,7 @@ void Node_Insert::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     StChangeScope scope(mTable->get_DatabaseEx());
     try {
         InsteadOfTarget::StRun run(mInsteadOf.get(), env);
-        StStatementChange change(mTable, nullptr);
+        StStatementChange change(mTable, nullptr, !mAction->get_Upserts());
         // An upsert's update may rewrite other tables by their rules: their
         // statement triggers fire once.
         StCascadedStatementTriggers rules(*mTable, kTriggerInsert);

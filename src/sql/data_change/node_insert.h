@@ -68,6 +68,8 @@ public:
     // first is added, as INSERT ... SELECT reads its rows: a later record
     // would otherwise see the records added before it.
     virtual void StartSingleRows(I_TableEx& /*source*/, std::vector<RecID> const& /*records*/) {}
+    // Whether a row whose key clashes updates the record it clashes with.
+    bool get_Upserts() const { return mUpsertFields && mUpsertFields->get_Count() > 0; }
 
 protected:
     // The records of one run; answers how many were added or updated.

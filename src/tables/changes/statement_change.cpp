@@ -10,10 +10,10 @@ thread_local StStatementChange* tlsInnermost = nullptr;
 
 }  // namespace
 
-StStatementChange::StStatementChange(I_TableEx const* table, std::vector<I_FieldEx*> const* set)
+StStatementChange::StStatementChange(I_TableEx const* table, std::vector<I_FieldEx*> const* set, bool adds)
     : mTable(table), mSet(set), mOuter(tlsInnermost) {
     // Before it stands: a refused change leaves the stack as it was.
-    StChangesHeldOff::Refuse(table);
+    StChangesHeldOff::Refuse(table, adds);
     tlsInnermost = this;
 }
 

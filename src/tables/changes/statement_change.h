@@ -16,8 +16,9 @@ class I_TableEx;
 class StStatementChange {
 public:
     // `set`: the fields an UPDATE sets; null for any other change. A table
-    // held off its changes (StChangesHeldOff) refuses it.
-    StStatementChange(I_TableEx const* table, std::vector<I_FieldEx*> const* set);
+    // held off its changes (StChangesHeldOff) refuses it, but a plain
+    // INSERT (`adds`) into one that takes it.
+    StStatementChange(I_TableEx const* table, std::vector<I_FieldEx*> const* set, bool adds = false);
     ~StStatementChange();
     StStatementChange(StStatementChange const&) = delete;
     StStatementChange& operator=(StStatementChange const&) = delete;
