@@ -382,8 +382,11 @@ void SqlStatement::SqlQuery_(QueryResult& result, ECursorLocation location, ELoc
 
 smart_ptr<I_Cursor> SqlStatement::RunPointSearch(ECursorLocation location, ELockType lock,
                                                  ECursorDirection direction) {
-    if (mPlan->get_Count() != 1) return nullptr;
-    SqlEnvironment& env = *mPlan->get_ItemAt(1);
+    // Held for the run, as the general run holds it: the restore after a
+    // failed write reloads the database, and the statement forgets its plan.
+    smart_ptr<EnvironmentList> const plan = mPlan;
+    if (plan->get_Count() != 1) return nullptr;
+    SqlEnvironment& env = *plan->get_ItemAt(1);
     auto* select = ExactCast<Node_Select>(env.mNode.get());
     Database_imp* base = ImpOf(mDatabase->get_BaseDatabaseEx().get());
     // A monitored database times each statement: the general run does.

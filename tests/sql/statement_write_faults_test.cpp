@@ -18,6 +18,8 @@
 #include "sql/i_cursor.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_database.h"
+#include "sql/sql_statement.h"
+#include "tables/i_table_ex.h"
 #include "support/file_system_faults.h"
 #include "support/line_diff.h"
 #include "support/sql_on_disk.h"
@@ -201,6 +203,81 @@ TEST_P(StatementWriteFaults, AFailedWriteOrSyncLeavesTheLastCommit) {
         if (HasFailure()) break;
     }
     std::filesystem::remove_all(clean);
+}
+
+// A prepared point query, kept from its earlier runs, meets the mark that a
+// write failed under a host call outside SQL leaves (records added through
+// a table object): its next run restores the last commit and is refused, as
+// every statement is, and the runs after it answer the committed rows. The
+// restore reloads the database, which makes the statement forget its plan
+// while the refused run still reports through it.
+class PointRunAfterAFailedWrite : public StatementWriteFaults {
+protected:
+    // The rows of the point query for the key, read to their end.
+    std::string Point(I_SqlStatement& st, int id) {
+        st.Bind_int32(0, id);
+        smart_ptr<I_Cursor> c = st.SqlSelect();
+        std::string out;
+        for (bool more = c && c->FirstRecord(); more; more = c->NextRecord()) {
+            for (std::uint16_t f = 1; f <= c->get_FieldCount(); ++f)
+                out += c->get_FieldEx(f)->get_Value()->get_String().toUtf8() + '|';
+            out += '\n';
+        }
+        return out;
+    }
+};
+
+TEST_F(PointRunAfterAFailedWrite, IsRefusedOnceAndThenAnswersTheLastCommit) {
+    Make();
+    // The failing writes go to another table: the point query's table and
+    // its kept result are as the last run left them.
+    Open(false);
+    db->SqlExecute(String("CREATE TABLE u (v VARCHAR(600))"));
+    db->get_BaseDatabase()->Flush();
+    Close();
+    for (std::uint64_t n : {1u, 3u, 40u}) {
+        SCOPED_TRACE("failing call " + std::to_string(n));
+        Open(false);
+        smart_ptr<I_SqlStatement> st = db->CreateStatement(String("SELECT n FROM t WHERE id = ?"));
+        auto& statement = dynamic_cast<SqlStatement&>(*st);
+        std::string const committed = Point(*st, 1200);
+        ASSERT_EQ(committed, Rows("SELECT n FROM t WHERE id = 1200"));
+        for (int id : {7, 1200}) {
+            std::uint32_t const points = statement.get_PointRuns();
+            EXPECT_EQ(Point(*st, id), Rows(("SELECT n FROM t WHERE id = " + std::to_string(id)).c_str()));
+            EXPECT_EQ(statement.get_PointRuns(), points + 1) << "a kept run takes the point run";
+        }
+        smart_ptr<I_TableEx> u = db->get_BaseDatabase()->get_Table(String("u"));
+        FaultPlan plan;
+        plan.failAt = n;
+        plan.action = EFaultAction::kFailOnce;
+        InstallFaultInjection(plan);
+        std::uint32_t added = 0;
+        try {
+            for (; added < 3000; ++added) {
+                u->SetBlank(kValueAccessNew);
+                u->get_Field(String("v"))->get_Value(kValueAccessUpdate)->put_String(String::fromUtf8(std::string(500, 'z')));
+                u->AddRecord();
+            }
+        } catch (xException const&) {
+        }
+        RemoveFaultInjection();
+        u = nullptr;
+        ASSERT_LT(added, 3000u) << "no write failed";
+        std::uint32_t code = 0;
+        try {
+            Point(*st, 1200);
+        } catch (xException const& e) {
+            code = e.get_ErrorCode();
+        }
+        EXPECT_EQ(code, 0x59506u) << "the point run after the failure";
+        EXPECT_EQ(Point(*st, 1200), committed);
+        EXPECT_EQ(Point(*st, 7), Rows("SELECT n FROM t WHERE id = 7"));
+        EXPECT_EQ(Point(*st, kRows + 1), "");
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM u"), "0|\n") << "the records added after the commit";
+        db->RemoveStatement(*st);
+        Close();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, StatementWriteFaults, ::testing::ValuesIn(kCases),
