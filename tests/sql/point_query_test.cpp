@@ -240,5 +240,84 @@ TEST_F(PointQueries, RandomScriptsAnswerAsSqlite) {
     }
 }
 
+// In memory, where a found record's cells and its text's page are fetched
+// ahead of the read: texts over many pages, of the lengths 0, 1, the
+// column's longest and between, moved between pages by writes that make
+// them longer or shorter, deleted and written again, with the table closed
+// and opened again between scripts. A database in memory takes no
+// transaction: every change stands.
+class PointQueriesInMemory : public PointQueries {
+protected:
+    void SetUp() override {
+        storage = kStorage_RAM;
+        PointQueries::SetUp();
+    }
+};
+
+TEST_F(PointQueriesInMemory, KeysOverManyTextPagesAnswerAsSqliteAcrossWrites) {
+    constexpr int kRows = 1500;
+    constexpr int kLongest = 600;
+    unsigned const firstSeed = DifferentialFirstSeed();
+    unsigned const seeds = static_cast<unsigned>(DifferentialSeeds(6));
+    for (unsigned seed = firstSeed; seed < firstSeed + seeds && !HasFailure(); ++seed) {
+        SeededPicks picks(seed);
+        auto text = [&]() -> std::string {
+            switch (picks.Pick(6)) {
+                case 0: return "NULL";
+                case 1: return "''";
+                case 2: return "'" + std::string(kLongest, static_cast<char>('a' + picks.Pick(26))) + "'";
+                case 3: return "'x'";
+                default: return "'" + std::string(1 + picks.Pick(kLongest), static_cast<char>('a' + picks.Pick(26))) + "'";
+            }
+        };
+        ASSERT_EQ(ExecOurs("CREATE TABLE w (id INTEGER PRIMARY KEY, a INTEGER, s VARCHAR(600))"), 0u);
+        ASSERT_EQ(ExecSqlite("CREATE TABLE w (id INTEGER NOT NULL UNIQUE, a INTEGER, s VARCHAR(600))"), SQLITE_OK);
+        for (int from = 1; from <= kRows; from += 100) {
+            std::string values;
+            for (int i = from; i < from + 100; ++i)
+                values += (i > from ? ", (" : "(") + std::to_string(i) + ", " + std::to_string(i % 13) + ", " + text() + ")";
+            ASSERT_EQ(ExecOurs("INSERT INTO w (id, a, s) VALUES " + values), 0u);
+            ASSERT_EQ(ExecSqlite("INSERT INTO w (id, a, s) VALUES " + values), SQLITE_OK);
+        }
+        int next = kRows + 1;
+        auto key = [&]() -> Cell {
+            switch (picks.Pick(10)) {
+                case 0: return Cell::Null();
+                case 1: return Cell::Text(std::to_string(picks.Pick(next + 2)));
+                case 2: return Cell::Real(picks.Pick(next + 2) + (picks.Chance(50) ? 0.5 : 0.0));
+                default: return Cell::Int(picks.Pick(next + 2));
+            }
+        };
+        for (int script = 0; script < 3 && !HasFailure(); ++script) {
+            std::vector<PreparedStep> steps;
+            for (int run = 0; run < 40; ++run) {
+                Cell const k = key();
+                // The row just asked for, changed before the next run asks
+                // for it again, or another one.
+                std::string const id = k.kind == Cell::kInt && picks.Chance(50)
+                                           ? std::to_string(k.i)
+                                           : std::to_string(1 + picks.Pick(next));
+                PreparedStep step{{}, {k}};
+                switch (picks.Pick(6)) {
+                    case 0: step.changes.push_back({"UPDATE w SET s = " + text() + ", a = a + 1 WHERE id = " + id, ""}); break;
+                    case 1: step.changes.push_back({"DELETE FROM w WHERE id = " + id, ""}); break;
+                    case 2:
+                        step.changes.push_back({"INSERT INTO w (id, a, s) VALUES (" + std::to_string(next++) + ", 1, " +
+                                                    text() + ")",
+                                                ""});
+                        break;
+                    default: break;
+                }
+                steps.push_back(std::move(step));
+                if (k.kind == Cell::kInt && picks.Chance(30)) steps.push_back(PreparedStep{{}, {k}});
+            }
+            char const* const query = script % 2 ? "SELECT s, id FROM w WHERE id = ?" : "SELECT a, s FROM w WHERE id = ?";
+            ASSERT_EQ(DiffersAsPreparedRuns(query, steps, Compare::kOrdered), "") << "seed " << seed << " script " << script;
+            Reopen();
+        }
+        DropBoth("w");
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

@@ -38,6 +38,12 @@ bool ZVarChar::put_MaxLength(std::uint32_t length) {
     return ZString::put_MaxLength(length);
 }
 
+void ZVarChar::PrefetchCell(RecID id) const noexcept {
+    if (get_IsMethod() || !PrefetchNullBit_(id)) return;
+    // The files are open (PrefetchNullBit_ saw to it): none is opened here.
+    if (VarCharFile* file = VarChar_()) file->PrefetchRecord(id);
+}
+
 std::uint32_t ZVarChar::ReadStored_(RecID id, I_Value* value) const {
     VarCharFile* file = VarChar_();
     if (!file) throw xInternalError(0x99000, String("no VarChar file of field '") << mName << "' for record " << id);

@@ -28,6 +28,8 @@ public:
     // order, into a new VarChar file that replaces it. Damaged old pages
     // give xFieldError 0x80514 naming the field; nothing is replaced then.
     void Convert_20_23();
+    // The null bit and the lines of the text's page (VarCharFile::PrefetchRecord).
+    void PrefetchCell(RecID id) const noexcept override;
 
 protected:
     void MakeNewStorage(std::uint16_t flags) override;

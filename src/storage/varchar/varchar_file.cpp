@@ -160,27 +160,62 @@ void VarCharFile::MoveTo(std::uint32_t logical) {
 }
 
 std::uint32_t VarCharFile::BinarySearch(std::uint32_t lo, std::uint32_t hi, RecID recID) {
-    std::uint32_t last = get_LogicalPageCount();
     // The references read in place, as ReadReference answers them.
     LoadReferences();
-    RecID const* const refs = mRefs.data();
-    std::size_t const items = mRefs.size();
-    auto reference = [refs, items](std::uint32_t logical) -> RecID {
-        return logical == 0 || logical > items ? 0 : refs[logical - 1];
-    };
+    if (std::uint32_t logical = FindPageOf(lo, hi, recID)) return logical;
+    throw xInternalError(kErrInternalIn, "BinarySearch");
+}
+
+int VarCharFile::CompareToPage(std::uint32_t logical, RecID recID, std::uint32_t last) const noexcept {
+    auto reference = [this](std::uint32_t l) -> RecID { return l == 0 || l > mRefs.size() ? 0 : mRefs[l - 1]; };
+    RecID const first = reference(logical);
+    RecID const next = logical >= last ? 0xFFFFFFFF : reference(logical + 1);
+    if (first == recID || (first < recID && recID < next)) return 0;
+    return first > recID ? -1 : 1;
+}
+
+std::uint32_t VarCharFile::FindPageOf(std::uint32_t lo, std::uint32_t hi, RecID recID) const noexcept {
+    std::uint32_t const last = get_LogicalPageCount();
+    // The page a hint found for this record, while it still takes it in.
+    if (recID == mHintRecord && mHintPage >= lo && mHintPage <= hi && CompareToPage(mHintPage, recID, last) == 0)
+        return mHintPage;
     while (lo <= hi) {
         std::uint32_t mid = lo + (hi - lo) / 2;
-        RecID first = reference(mid);
-        RecID next = mid >= last ? 0xFFFFFFFF : reference(mid + 1);
-        if (first == recID || (first < recID && recID < next)) return mid;
-        if (first > recID) {
+        int const order = CompareToPage(mid, recID, last);
+        if (order == 0) return mid;
+        if (order < 0) {
             if (mid == 0) break;
             hi = mid - 1;
         } else {
             lo = mid + 1;
         }
     }
-    throw xInternalError(kErrInternalIn, "BinarySearch");
+    return 0;
+}
+
+void VarCharFile::PrefetchRecord(RecID recID) noexcept {
+    // A page of a cache is found by its read: only memory is fetched ahead.
+    if (!mRam || recID == 0 || !mRefsLoaded || mInventoryPageCount == 0 || !mVarCharPage) return;
+    try {
+        VarCharPage& page = *mVarCharPage;
+        if (page.get_IsLocked() && page.get_LogicalIndex() != 0 && page.CanContain(recID)) return;
+        std::uint32_t const count = get_LogicalPageCount();
+        std::uint32_t const logical = count <= 1 ? count : FindPageOf(1, count, recID);
+        if (logical == 0 || logical > mRefs.size()) return;
+        mHintRecord = recID;
+        mHintPage = logical;
+        std::uint32_t const physical = get_InventoryPage()->get_LogicalToPhysical(logical);
+        if (physical == 0) return;
+        std::uint64_t const at = get_PageOffset(physical);
+        RecID const first = mRefs[logical - 1];
+        std::uint32_t const k = recID >= first ? recID - first : 0;
+        constexpr std::uint32_t kPage = VarCharPageLayout::kPageSize;
+        Prefetch(at + kPage - 2);
+        if (k < VarCharPageLayout::kMaxOnPage) Prefetch(at + kPage - 6 - 2 * std::uint64_t(k));
+        page.PrefetchSoundMark(physical);
+    } catch (...) {
+        // A hint that cannot find its page leaves the read to find out why.
+    }
 }
 
 void VarCharFile::FindAndLoadPage(RecID recID) {

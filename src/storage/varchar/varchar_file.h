@@ -93,11 +93,24 @@ public:
 
     smart_ptr<VarCharPage> get_VarCharPage() const { return mVarCharPage; }
 
+    // A hint that recID is read soon: for a file held in memory whose
+    // references are loaded, the lines of its page that the read looks at
+    // first (the count, the record's offsets, the page's soundness mark)
+    // are fetched into the processor's cache. Reads nothing into the page
+    // and never fails.
+    void PrefetchRecord(RecID recID) noexcept;
+
 private:
     // Reads the header when the file was opened and not yet used.
     void EnsureReady();
     void FindAndLoadPage(RecID recID);
     std::uint32_t BinarySearch(std::uint32_t lo, std::uint32_t hi, RecID recID);
+    // The logical page in [lo, hi] whose records take in recID, by the
+    // loaded references; 0 when none does.
+    std::uint32_t FindPageOf(std::uint32_t lo, std::uint32_t hi, RecID recID) const noexcept;
+    // 0 when the logical page (of `last`) takes in recID by the loaded
+    // references, -1 when recID lies before it, 1 when after.
+    int CompareToPage(std::uint32_t logical, RecID recID, std::uint32_t last) const noexcept;
     void AppendPageWithLogicalIndex(std::uint32_t logical, RecID first);
     void DoUpdateRecord(RecID recID, char const* data, std::uint32_t length);
     void SplitPage(RecID recID, std::uint32_t newLength);
@@ -125,6 +138,10 @@ private:
     smart_ptr<I_LogicalFile> mRefFile;
     std::vector<RecID> mRefs;
     bool mRefsLoaded = false;
+    // The page PrefetchRecord found for a record: the read that follows
+    // takes it once the references still place the record there.
+    RecID mHintRecord = 0;
+    std::uint32_t mHintPage = 0;
     bool mCheckReferences = true;
     VarChar_ByteSwapper* mSwapper = nullptr;
 };

@@ -68,6 +68,10 @@ public:
     // they were found sound and unchanged: a page about to change, or
     // changed by its file without this object, is walked again.
     bool CheckSound();
+    // Fetches the soundness mark of the physical page ahead of CheckSound.
+    void PrefetchSoundMark(std::uint32_t physical) const noexcept {
+        if (physical != 0 && physical <= mSound.size()) __builtin_prefetch(&mSound[physical - 1]);
+    }
 
     void Lock(EZAccessType access) override;
     void UpgradeLockToWrite() override;
