@@ -14,7 +14,8 @@
 // - a WHERE whose condition is computed: a * b + c < 10000 (about 3 % of
 //   the rows);
 // - GROUP BY into 1,000 groups (a) and into 10^5 groups (g) with COUNT,
-//   SUM and AVG, ours by default, on one thread and in a part a core;
+//   SUM and AVG, ours by default, on one thread and in a part a core (and
+//   so in windows of 2^18 records);
 // - ORDER BY c LIMIT 10 (c unindexed), a top 10 over every row;
 // - an unindexed range of b with COUNT and SUM;
 // - a full sort: every row and column ORDER BY c.
@@ -44,6 +45,7 @@
 #include "bench_sql_walk.h"
 #include "database/i_database.h"
 #include "sql/aggregates/hash_aggregate.h"
+#include "sql/aggregates/one_pass_aggregate.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_database.h"
@@ -333,6 +335,14 @@ void Ours_QueryOneThreadRowByRow(benchmark::State& state) {
 void BM_Group1k_Ours(benchmark::State& s) { Ours_Query<&kGroup1k>(s); }
 void BM_Group1k_Ours1t(benchmark::State& s) { Ours_QueryOneThread<&kGroup1k>(s); }
 void BM_Group1k_OursParts(benchmark::State& s) { Ours_QueryInParts<&kGroup1k>(s); }
+// The same in windows of 2^18 records (by default up to 2^20): more rounds,
+// each window's rows still in the processor's last cache when added.
+void BM_Group1k_OursPartsSmallWindows(benchmark::State& s) {
+    std::size_t const was = zsql::OnePassAggregate::sWindowMost;
+    zsql::OnePassAggregate::sWindowMost = std::size_t(1) << 18;
+    Ours_QueryInParts<&kGroup1k>(s);
+    zsql::OnePassAggregate::sWindowMost = was;
+}
 void BM_Group1k_Sqlite(benchmark::State& s) { Sqlite_Query<&kGroup1k>(s); }
 void BM_Group100k_Ours(benchmark::State& s) { Ours_Query<&kGroup100k>(s); }
 void BM_Group100k_Ours1t(benchmark::State& s) { Ours_QueryOneThread<&kGroup100k>(s); }
@@ -400,6 +410,7 @@ void RegisterAll() {
     add("BM_Group1k_Ours", BM_Group1k_Ours, 5);
     add("BM_Group1k_Ours1t", BM_Group1k_Ours1t, 5);
     add("BM_Group1k_OursParts", BM_Group1k_OursParts, 5);
+    add("BM_Group1k_OursPartsSmallWindows", BM_Group1k_OursPartsSmallWindows, 5);
     add("BM_Group1k_Sqlite", BM_Group1k_Sqlite, 3);
     add("BM_Group100k_Ours", BM_Group100k_Ours, 5);
     add("BM_Group100k_Ours1t", BM_Group100k_Ours1t, 5);
@@ -468,6 +479,8 @@ void PrintRatios(MedianReporter& reporter) {
                      {"GROUP BY into 1,000 groups (goal 1.0)", "group1k", "BM_Group1k_Ours/disk:0"},
                      {"  the same, ours on one thread", "group1k", "BM_Group1k_Ours1t/disk:0"},
                      {"  the same, ours in a part a core", "group1k", "BM_Group1k_OursParts/disk:0"},
+                     {"  the same, in a part a core, windows of 2^18 records", "group1k",
+                      "BM_Group1k_OursPartsSmallWindows/disk:0"},
                      {"GROUP BY into 10^5 groups (goal 1.0)", "group100k", "BM_Group100k_Ours/disk:0"},
                      {"  the same, ours on one thread", "group100k", "BM_Group100k_Ours1t/disk:0"},
                      {"  the same, ours in a part a core", "group100k", "BM_Group100k_OursParts/disk:0"},
