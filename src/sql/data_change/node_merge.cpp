@@ -292,19 +292,24 @@ std::uint32_t Node_Merge::Run() {
     // record met (0: none).
     std::vector<RecID> sourceOf(static_cast<std::size_t>(targets->FindLast()) + 1, 0);
     std::vector<RecID> lonelySources;
-    // An unindexed number key of the target is read once, not for each source record.
-    std::unique_ptr<JoinKeyProbe> probe;
-    if (mMatchSpec && sources->get_Count() > 1)
-        probe = JoinKeyProbe::Make(mMatchSpec->get_Link(), &source, &target, *targets);
-    // Else the target records by the value of the equality's target side:
-    // also where the link would scan an unindexed target for each source
-    // record (a link over two equalities, over texts).
     auto const* keyField =
         mKeyEqualities.empty() ? nullptr : dynamic_cast<ENode_Field const*>(mKeyEqualities.front().filed.get());
     bool const indexed = keyField && keyField->get_Field() && keyField->get_Field()->get_Indexed();
-    bool const byValues =
-        !mLink && !mKeyEqualities.empty() && (!mMatchSpec || (!probe && sources->get_Count() > 1 && !indexed));
-    JoinCompoundKeys keys(byValues ? mKeyEqualities : std::vector<JoinCompoundKeys::Equality>{});
+    JoinCompoundKeys keys(mLink ? std::vector<JoinCompoundKeys::Equality>{} : mKeyEqualities);
+    // A condition of equalities alone whose keys are their values: the
+    // target records filed by them meet each source record's partners
+    // with no test, before the link's probe, which judges each candidate.
+    bool const exactKeys = !mLink && mOnIsKeys && !mKeyEqualities.empty() && keys.Exact() && !indexed &&
+                           sources->get_Count() > 1;
+    // An unindexed number key of the target is read once, not for each source record.
+    std::unique_ptr<JoinKeyProbe> probe;
+    if (mMatchSpec && sources->get_Count() > 1 && !exactKeys)
+        probe = JoinKeyProbe::Make(mMatchSpec->get_Link(), &source, &target, *targets);
+    // Else the target records by the values of the equalities' target
+    // sides: also where the link would scan an unindexed target for each
+    // source record (a link over two equalities, over texts).
+    bool const byValues = !mLink && !mKeyEqualities.empty() &&
+                          (exactKeys || !mMatchSpec || (!probe && sources->get_Count() > 1 && !indexed));
     bool const keyed = byValues && keys.Build(*targets);
     // Candidates equal on every equality of a condition made of them alone.
     bool const exact = keyed && mOnIsKeys && keys.Exact();
