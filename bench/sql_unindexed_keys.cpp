@@ -48,6 +48,13 @@
 // - p, (d LEFT JOIN t ON t.dk = d.id) WHERE p.x = t.a OR p.x = d.id * 2: a
 //   disjunction of two equalities (refused before), the join's rows keyed
 //   by each (SQLite pairs every row of p with every row of the join);
+// - m JOIN s ON m.k = s.k OR m.v = s.v * 2: an ON of two equalities joined
+//   by OR, the records of s keyed by each term (SQLite judges every pair:
+//   n / 10 * n / 10);
+// - d LEFT JOIN t ON t.dk = d.id AND t.a < d.g JOIN p ON p.x = COALESCE(t.a,
+//   d.g * 2): a later step keyed by a value over two tables before it, the
+//   side the outer step left missing replaced (it paired every row so far
+//   with every record of p);
 // - a correlated subquery for each of ten records of d joining s to m on
 //   an expression reading the outer record (m.k = s.k + d.g): each run
 //   keys the join by that record's value;
@@ -231,6 +238,9 @@ char const* const kOverTwo = "SELECT COUNT(*), SUM(p.x) FROM p, (d LEFT JOIN t O
                              "WHERE COALESCE(t.a, d.g * 2, 0) = p.x + 0";
 char const* const kOrKeys =
     "SELECT COUNT(*), SUM(p.x) FROM p, (d LEFT JOIN t ON t.dk = d.id) WHERE p.x = t.a OR p.x = d.id * 2";
+char const* const kOnOr = "SELECT COUNT(*), SUM(s.v) FROM m JOIN s ON m.k = s.k OR m.v = s.v * 2";
+char const* const kOverEarlier = "SELECT COUNT(*), SUM(p.x) FROM d LEFT JOIN t ON t.dk = d.id AND t.a < d.g "
+                                 "JOIN p ON p.x = COALESCE(t.a, d.g * 2)";
 char const* const kJoinText = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.ds = 'k' || d.id WHERE d.g < 10";
 char const* const kMerge = "MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE SET v = s.v";
 char const* const kMergePeer = "UPDATE m SET v = s.v FROM s WHERE m.k = s.k";
@@ -326,6 +336,10 @@ void BM_OverTwo_Ours(benchmark::State& s) { Ours_Query<&kOverTwo>(s); }
 void BM_OverTwo_Sqlite(benchmark::State& s) { Sqlite_Query<&kOverTwo>(s); }
 void BM_OrKeys_Ours(benchmark::State& s) { Ours_Query<&kOrKeys>(s); }
 void BM_OrKeys_Sqlite(benchmark::State& s) { Sqlite_Query<&kOrKeys>(s); }
+void BM_OnOr_Ours(benchmark::State& s) { Ours_Query<&kOnOr>(s); }
+void BM_OnOr_Sqlite(benchmark::State& s) { Sqlite_Query<&kOnOr>(s); }
+void BM_OverEarlier_Ours(benchmark::State& s) { Ours_Query<&kOverEarlier>(s); }
+void BM_OverEarlier_Sqlite(benchmark::State& s) { Sqlite_Query<&kOverEarlier>(s); }
 void BM_JoinOuter_Ours(benchmark::State& s) { Ours_Query<&kJoinOuter>(s); }
 void BM_JoinOuter_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinOuter>(s); }
 void BM_JoinAsIn_Ours(benchmark::State& s) { Ours_Query<&kJoinAsIn>(s); }
@@ -444,6 +458,10 @@ BENCHMARK(BM_OverTwo_Ours)->Apply(Sizes);
 BENCHMARK(BM_OverTwo_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_OrKeys_Ours)->Apply(Sizes);
 BENCHMARK(BM_OrKeys_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_OnOr_Ours)->Apply(Sizes);
+BENCHMARK(BM_OnOr_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_OverEarlier_Ours)->Apply(Sizes);
+BENCHMARK(BM_OverEarlier_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinOuter_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinOuter_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Ours)->Apply(Sizes);
@@ -503,7 +521,9 @@ int main(int argc, char** argv) {
                                  "BM_MergeExpr_Ours" + arg, "BM_MergeExpr_Sqlite" + arg,
                                  "BM_MergeTwo_Ours" + arg, "BM_MergeTwo_Sqlite" + arg,
                                  "BM_OverTwo_Ours" + arg, "BM_OverTwo_Sqlite" + arg,
-                                 "BM_OrKeys_Ours" + arg, "BM_OrKeys_Sqlite" + arg};
+                                 "BM_OrKeys_Ours" + arg, "BM_OrKeys_Sqlite" + arg,
+                                 "BM_OnOr_Ours" + arg, "BM_OnOr_Sqlite" + arg,
+                                 "BM_OverEarlier_Ours" + arg, "BM_OverEarlier_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -540,6 +560,10 @@ int main(int argc, char** argv) {
                               {"p, (d LEFT JOIN t ON t.dk = d.id) WHERE p.x = t.a OR p.x = d.id * 2 "
                                "(goal: grows as SQLite's)",
                                k[48].c_str(), k[49].c_str()},
+                              {"m JOIN s ON m.k = s.k OR m.v = s.v * 2 (goal: grows as SQLite's)", k[50].c_str(),
+                               k[51].c_str()},
+                              {"d LEFT JOIN t ON ... JOIN p ON p.x = COALESCE(t.a, d.g * 2) (goal: grows as SQLite's)",
+                               k[52].c_str(), k[53].c_str()},
                               {"10 x (SELECT COUNT(*) FROM s JOIN m ON m.k = s.k + d.g) (goal: grows as SQLite's)",
                                k[26].c_str(), k[27].c_str()},
                               {"MERGE ... ON m.k = s.k (goal: grows as SQLite's)", k[8].c_str(),
