@@ -205,12 +205,15 @@ public:
     // Whether the record just added was let in so; asking forgets it.
     virtual bool TakeWaitingAddition() { return false; }
     // The same INSERT into the table of a link's keys from another table:
-    // a record a trigger's body adds meanwhile to the pointers' table whose
-    // pointer names no key yet is let in, as a later record of the INSERT
-    // may add its key. The pointers' table hands the record just added to
-    // KeepPointerLeftForKeys, which keeps it when it was let in so;
-    // TakePointersLeftForKeys hands them to the INSERT's end.
+    // a record a trigger's body adds to or updates meanwhile in the
+    // pointers' table whose pointer names no key yet is let in, as a later
+    // record of the INSERT may add its key. The pointers' table hands the
+    // record just added or updated to KeepPointerLeftForKeys (the records
+    // of an update of several at once to KeepPointersLeftForKeys), which
+    // keeps it when it was let in so; TakePointersLeftForKeys hands them
+    // to the INSERT's end.
     virtual void KeepPointerLeftForKeys(RecID /*id*/) {}
+    virtual void KeepPointersLeftForKeys(BitSet const& /*ids*/) {}
     virtual std::vector<RecID> TakePointersLeftForKeys() { return {}; }
     // Meanwhile, the update of the record `id` (0: none) stands for one of
     // the statement's rows (an upsert's clash): its new pointer is let in

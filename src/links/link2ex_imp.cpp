@@ -70,7 +70,8 @@ bool Link2Ex_Imp::LeaveAdditionsForEnd(I_TableEx const* table, bool on) {
 }
 
 bool Link2Ex_Imp::LeavesPointerForKeysComing() const {
-    if (!mKeysComing || !StStatementChange::AddsTo(get_Table(2))) return false;
+    I_TableEx const* const pointers = get_Table(2);
+    if (!mKeysComing || !(StStatementChange::AddsTo(pointers) || StStatementChange::FieldsSetIn(pointers))) return false;
     mPointerWaits = true;
     return true;
 }

@@ -116,6 +116,9 @@ public:
     void KeepPointerLeftForKeys(RecID id) override {
         if (std::exchange(mPointerWaits, false)) mPointersLeftForKeys.push_back(id);
     }
+    void KeepPointersLeftForKeys(BitSet const& ids) override {
+        if (std::exchange(mPointerWaits, false)) ids.ForEach([&](RecID id) { mPointersLeftForKeys.push_back(id); });
+    }
     std::vector<RecID> TakePointersLeftForKeys() override { return std::exchange(mPointersLeftForKeys, {}); }
     void LeaveRowUpdateForEnd(RecID id) override { mRowUpdateLeft = mLeavesAdditions ? id : 0; }
     std::vector<RecID> TakeLeftUpdates() override;
@@ -146,9 +149,10 @@ protected:
         mAdditionWaits = true;
         return true;
     }
-    // True, marking the record being added as waiting, while an INSERT of
-    // several records into the keys' table (another) leaves additions and
-    // the innermost change adds to the pointers' table (a trigger's body).
+    // True, marking the record being added or updated as waiting, while an
+    // INSERT of several records into the keys' table (another) leaves
+    // additions and the innermost change adds to or updates the pointers'
+    // table (a trigger's body).
     bool LeavesPointerForKeysComing() const;
     bool get_KeysComing() const { return mKeysComing; }
     // LeaveAdditionsForEnd of such an INSERT (on) or its end (off); true when on.

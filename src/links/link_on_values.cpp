@@ -318,8 +318,8 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
         // checked when written (the buffer need not hold it: a change of
         // several records).
         if (!mPtr->get_IsDirty() || mPtr->get_IsNull()) return true;
-        // A record a trigger's body adds may name a key a later record of
-        // the INSERT that fired it adds.
+        // A record a trigger's body adds or updates may name a key a later
+        // record of the INSERT that fired it adds.
         return KeyStays(*mPtr->get_Value()) || LeavesPointerForKeysComing();
     }
     return false;

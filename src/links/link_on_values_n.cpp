@@ -395,9 +395,9 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
     if (!table) return false;
     if (table == mKeyTable) {
         // RESTRICT refuses only a change of the key of a record with links;
-        // a record being added, which rows added before it may name
-        // already, changes none.
-        bool const adding = id == 0 && get_LeavesAdditions();
+        // a record being added, which rows added before it (or by a
+        // trigger's body meanwhile) may name already, changes none.
+        bool const adding = id == 0 && (get_LeavesAdditions() || get_KeysComing());
         // Records whose pointers the same UPDATE writes may name another
         // key where it ends.
         if (!adding && mOnUpdate == kOnUpdate_Restrict && KeyChanges(id) && CountLinkedFrom1ToMany(id) != 0 &&
@@ -419,8 +419,10 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
         // In a table linked to itself, at the end where keys trade places.
         if (mKeyTable == mPtrTable && LeavesPointerForEnd(id)) return true;
         // A record being added (or a clash an upsert updates in its place)
-        // may name one the same statement adds later.
-        return PointersNameAKey(id) || (get_LeavesAdditionOf(id) && mKeyTable == mPtrTable && LeavesAdditionForEnd());
+        // may name one the same statement adds later; so may one a
+        // trigger's body writes during an INSERT of several keys.
+        return PointersNameAKey(id) || (get_LeavesAdditionOf(id) && mKeyTable == mPtrTable && LeavesAdditionForEnd()) ||
+               LeavesPointerForKeysComing();
     }
     return false;
 }

@@ -139,7 +139,13 @@ private:
     void JudgeLeftPointers() override;
     void JudgeLeftDefaults() override;
     bool CurrentPointerNamesAKey() const override {
-        return !(get_LeavesAdditions() || get_LeavesUpdates()) || PointersNameAKey();
+        return !(get_LeavesAdditions() || get_LeavesUpdates() || get_KeysComing()) || PointersNameAKey();
+    }
+    // An INSERT into the keys' table, of another table than the pointers',
+    // lets in the pointers a trigger's body writes meanwhile.
+    bool LeaveAdditionsForEnd(I_TableEx const* table, bool on) override {
+        if (table && table == mKeyTable && table != mPtrTable) return LeaveKeysComing(on);
+        return Link2Ex_Imp::LeaveAdditionsForEnd(table, on);
     }
     bool LeaveUpdatesForEnd(I_TableEx const* table, BitSet const* records, BitSet const* fields) override;
 

@@ -198,12 +198,14 @@ protected:
     }
 
     // A change after its setup (a trigger, made by `fill`), taken or refused
-    // as SQLite takes it (a refusal the foreign key's 0x23502), outside a
-    // transaction and inside one, then what it left (ExpectLeftAsSqlite).
+    // as SQLite takes it (a refusal with `code`: the foreign key's 0x23502,
+    // a link's over several columns 0x81521), outside a transaction and
+    // inside one, then what it left (ExpectLeftAsSqlite).
     struct SetupCase {
         char const* setup;
         char const* change;
         bool refused;
+        std::uint32_t code = 0x23502;
     };
     void RunCasesOverSetups(std::vector<SetupCase> const& cases, std::function<void(char const*)> const& fill,
                             std::function<std::string()> const& lookups) {
@@ -215,7 +217,7 @@ protected:
                 if (inside) ExecBoth({"BEGIN TRANSACTION"});
                 ExpectChangesAsSqlite({{c.change, c.refused}});
                 if (c.refused) {
-                    EXPECT_EQ(lastChangeCode, 0x23502u) << std::hex << lastChangeCode;
+                    EXPECT_EQ(lastChangeCode, c.code) << std::hex << lastChangeCode;
                 }
                 if (inside) ExecBoth({"COMMIT"});
                 ExpectLeftAsSqlite(lookups);
@@ -7078,6 +7080,76 @@ TEST_F(DataChangeDifferential, ATriggersRowNamingAKeyALaterRowAddsIsJudgedWhereT
             for (std::string const q : {"SELECT id FROM c WHERE x = ", "SELECT v FROM p WHERE id = "})
                 diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
         return diff + DiffersAsText("SELECT c.id, p.id FROM c JOIN p ON p.id = c.x", nullptr, Compare::kMultiset);
+    };
+    RunCasesOverSetups(cases, fill, lookups);
+}
+
+
+// A row trigger's body writes a pointer naming a key a later row of the
+// INSERT that fired it adds (or, from BEFORE, its own row): by an UPDATE
+// of one row or of every row, and over a key of two columns by INSERT
+// and by UPDATE, the pointer is judged where the outer INSERT ends, as
+// SQLite judges its immediate foreign keys (refused 0x23502 at once
+// before). One that still names no key there refuses the INSERT, every row
+// of each table left as it was, in a transaction too, and after a reopen.
+TEST_F(DataChangeDifferential, ATriggersUpdateOrCompoundPointerNamingALaterRowsKeyIsJudgedWhereTheInsertEnds) {
+    auto fill = [&](char const* trigger) {
+        for (char const* t : {"c", "d", "p", "q", "src"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY, v INTEGER)",
+                  "CREATE TABLE c (id INTEGER, x INTEGER REFERENCES p (id))",
+                  "CREATE TABLE q (a INTEGER, b INTEGER, CONSTRAINT q_ab UNIQUE (a, b))",
+                  "CREATE TABLE d (id INTEGER, x INTEGER, y INTEGER, CONSTRAINT d_xy FOREIGN KEY (x, y) REFERENCES q (a, b))",
+                  "CREATE TABLE src (id INTEGER)", "INSERT INTO p VALUES (100, 0)", "INSERT INTO q VALUES (100, 100)",
+                  "INSERT INTO src VALUES (1), (2), (3)", "INSERT INTO c VALUES (1, NULL), (2, NULL), (3, 100)",
+                  "INSERT INTO d VALUES (1, NULL, NULL), (2, NULL, NULL), (3, 100, 100)", trigger});
+    };
+    char const* const updatesNext =
+        "CREATE TRIGGER pa AFTER INSERT ON p FOR EACH ROW WHEN NEW.id < 3 BEGIN UPDATE c SET x = NEW.id + 1 WHERE id = "
+        "NEW.id; END";
+    char const* const updatesAll =
+        "CREATE TRIGGER pa AFTER INSERT ON p FOR EACH ROW WHEN NEW.id = 1 BEGIN UPDATE c SET x = 3; END";
+    char const* const updatesSome =
+        "CREATE TRIGGER pa AFTER INSERT ON p FOR EACH ROW WHEN NEW.id = 1 BEGIN UPDATE c SET x = 3 WHERE id < 3; END";
+    char const* const updatesOwn =
+        "CREATE TRIGGER pb BEFORE INSERT ON p FOR EACH ROW BEGIN UPDATE c SET x = NEW.id WHERE id = NEW.id; END";
+    char const* const addsNextPair =
+        "CREATE TRIGGER qa AFTER INSERT ON q FOR EACH ROW WHEN NEW.a < 3 BEGIN INSERT INTO d VALUES (NEW.a, NEW.a + 1, "
+        "NEW.b + 1); END";
+    char const* const updatesNextPair =
+        "CREATE TRIGGER qa AFTER INSERT ON q FOR EACH ROW WHEN NEW.a < 3 BEGIN UPDATE d SET x = NEW.a + 1, y = NEW.b + 1 "
+        "WHERE id = NEW.a; END";
+    char const* const addsOwnPair =
+        "CREATE TRIGGER qb BEFORE INSERT ON q FOR EACH ROW BEGIN INSERT INTO d VALUES (NEW.a, NEW.a, NEW.b); END";
+    std::vector<SetupCase> const cases = {
+        {updatesNext, "INSERT INTO p VALUES (1, 0), (2, 0), (3, 0)", false},
+        {updatesNext, "INSERT INTO p VALUES (3, 0), (2, 0), (1, 0)", false},
+        {updatesNext, "INSERT INTO p VALUES (1, 0), (2, 0)", true},
+        {updatesNext, "INSERT INTO p SELECT id, 0 FROM src", false},
+        {updatesNext, "INSERT INTO p SELECT id, 0 FROM src WHERE id < 3", true},
+        {updatesAll, "INSERT INTO p VALUES (1, 0), (2, 0), (3, 0)", false},
+        {updatesAll, "INSERT INTO p VALUES (1, 0), (2, 0)", true},
+        {updatesSome, "INSERT INTO p VALUES (1, 0), (2, 0), (3, 0)", false},
+        {updatesSome, "INSERT INTO p VALUES (1, 0), (2, 0)", true},
+        {updatesOwn, "INSERT INTO p VALUES (1, 0), (2, 0)", false},
+        {updatesOwn, "INSERT INTO p VALUES (2, 0)", false},
+        {addsNextPair, "INSERT INTO q VALUES (1, 1), (2, 2), (3, 3)", false},
+        {addsNextPair, "INSERT INTO q VALUES (1, 1), (2, 2)", true, 0x81521},
+        {addsNextPair, "INSERT INTO q SELECT id, id FROM src", false},
+        {updatesNextPair, "INSERT INTO q VALUES (1, 1), (2, 2), (3, 3)", false},
+        {updatesNextPair, "INSERT INTO q VALUES (2, 2), (1, 1), (3, 3)", false},
+        {updatesNextPair, "INSERT INTO q VALUES (1, 1), (2, 2), (3, 4)", true, 0x81521},
+        {addsOwnPair, "INSERT INTO q VALUES (1, 1), (2, 2)", false},
+        {addsOwnPair, "INSERT INTO q VALUES (1, 1)", false},
+    };
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = 0; v <= 4; ++v)
+            for (std::string const q : {"SELECT id FROM c WHERE x = ", "SELECT id FROM d WHERE x = ",
+                                        "SELECT id FROM d WHERE y = ", "SELECT v FROM p WHERE id = ",
+                                        "SELECT b FROM q WHERE a = "})
+                diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
+        return diff + DiffersAsText("SELECT d.id, q.a FROM d JOIN q ON q.a = d.x AND q.b = d.y", nullptr,
+                                    Compare::kMultiset);
     };
     RunCasesOverSetups(cases, fill, lookups);
 }

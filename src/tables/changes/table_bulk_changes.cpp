@@ -253,6 +253,9 @@ void Table::UpdateAllRecords(smart_ptr<Set> set) {
         UpdateAllRecords_With_OnEachStatement_Triggers(*records, changed.get());
     else
         UpdateAllRecords_NoTriggers(*records, changed.get());
+    // The records whose pointers a link let in while another table's INSERT
+    // adds keys (this is a trigger's body) are judged where that INSERT ends.
+    for (auto const& link : mLinks) link->KeepPointersLeftForKeys(*records);
     defaults.Judge();
     // A statement that opened the scope for this update fires it here too.
     StCascadedStatementTriggers::FireAfterBefore(*this);
