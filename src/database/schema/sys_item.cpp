@@ -252,12 +252,19 @@ SysItem::ItemSpan SysItem::ChildrenOf(RecID parent) {
         mParentPtr->FindValueAsArraySet(smart_ptr<I_Value const>(mKey.get()), nullptr, 0xFFFFFFFF);
     if (!found) return slot.items;
     found->Sort(true);
-    slot.items.reserve(found->get_Count());
-    for (RecID i = 1, n = found->get_Count(); i <= n; ++i) {
-        RecID item = found->get_ItemAt(i);
-        mItemDescrPtr->ReadValue(item, mScratch.get());
-        slot.items.emplace_back(item, mScratch->get_ULong());
-    }
+    std::size_t const n = found->get_Count();
+    std::vector<std::uint32_t> ids(n), kinds(n);
+    for (std::size_t i = 0; i < n; ++i) ids[i] = found->get_ItemAt(static_cast<RecID>(i + 1));
+    // The kinds in one pass over their cells: an open reads a table's
+    // children so, a dozen or more for each table.
+    auto* cells = dynamic_cast<Field_Imp*>(mItemDescrPtr);
+    if (!cells || !cells->ReadCellImages32(ids.data(), kinds.data(), 1, n, 0, 0))
+        for (std::size_t i = 0; i < n; ++i) {
+            mItemDescrPtr->ReadValue(ids[i], mScratch.get());
+            kinds[i] = mScratch->get_ULong();
+        }
+    slot.items.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) slot.items.emplace_back(ids[i], kinds[i]);
     return slot.items;
 }
 
