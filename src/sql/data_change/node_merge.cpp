@@ -329,7 +329,9 @@ std::uint32_t Node_Merge::Run() {
             if (mOn->long_val(0) != 0 && !mOn->is_null()) meet(t);
         };
         if (keyed) {
-            source.put_RecID(s);
+            // The keys read their fields by record; only the condition
+            // judged over a candidate reads the record the source stands on.
+            if (!exact) source.put_RecID(s);
             for (RecID t : keys.Find(s)) {
                 if (exact)
                     meet(t);
