@@ -186,6 +186,8 @@ std::unique_ptr<SqlEnvironment> OwnEnvironment(SqlEnvironment& env) {
     own->put_Params(env.get_Params());
     own->put_QualifiedParams(env.get_QualifiedParams());
     own->put_Parent(&env);
+    // A query inside a view's is kept with the view's tree.
+    own->mKeepsNoResult = env.mKeepsNoResult;
     return own;
 }
 

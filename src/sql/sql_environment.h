@@ -95,6 +95,9 @@ public:
     void MarkSchemaChanged() { mQueryFlags = static_cast<EQueryFlags>(mQueryFlags | kQueryFlagSchemaChanged); }
     std::uint32_t mValue32C = 0;
     bool mNested = false;  // an operand of a relational-algebra query
+    // A view's own query: the view keeps its prepared tree past the
+    // statement, so a run keeps no result of its tables for the next one.
+    bool mKeepsNoResult = false;
     bool mActiveDbChanged = false;  // set by USE
     bool mDumpLoad = false;  // run by the dump loader
     // The named query (WITH) whose body is being prepared or run here, the
@@ -124,7 +127,8 @@ using EnvironmentList = ArrayOfPtrs<SqlEnvironment*>;
 // a named query's, a set operation's operand) is prepared and run in on its
 // own: the statement's database, text and values, its parameters and
 // variables, and the statement's environment as its parent, so the query
-// sees the names of the procedure around it.
+// sees the names of the procedure around it; inside a view's query, it
+// keeps no result either (mKeepsNoResult).
 std::unique_ptr<SqlEnvironment> OwnEnvironment(SqlEnvironment& env);
 
 // The database statistics count "SELECT" for a statement that left a

@@ -374,6 +374,39 @@ TEST_F(Views, AViewOverADroppedTableNamesBoth) {
     }
 }
 
+// A read through a view holds the view's table only while it runs: once
+// its rows are read, DROP TABLE of the table goes (as SQLite drops it), in
+// the session that read the view and after a reopen, and the view then
+// names both.
+TEST_F(Views, ATableAViewReadGoesOnceTheReadEnds) {
+    struct Case {
+        char const* view;
+        char const* read;
+    } const cases[] = {
+        {"SELECT id, w * 2 AS w2 FROM vbt", "SELECT * FROM vb"},
+        {"SELECT id, w * 2 AS w2 FROM vbt", "SELECT COUNT(*) FROM vb"},
+        {"SELECT id, w * 2 AS w2 FROM vbt", "SELECT id FROM vb WHERE w2 > 10"},
+        {"SELECT id, w AS w2 FROM vbt UNION ALL SELECT id + 10, w FROM vbt", "SELECT * FROM vb"},
+        {"SELECT d.id, d.w AS w2 FROM (SELECT id, w FROM vbt) d", "SELECT * FROM vb"},
+        {"SELECT id, w AS w2 FROM vbt WHERE w IN (SELECT w FROM vbt WHERE id > 1)", "SELECT * FROM vb"},
+    };
+    for (bool const reopen : {false, true})
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.view) + ": " + c.read + (reopen ? ", after a reopen" : ""));
+            Both("CREATE TABLE vbt (id INTEGER PRIMARY KEY, w INTEGER)");
+            Both("INSERT INTO vbt VALUES (1, 5), (2, 6)");
+            Both(std::string("CREATE VIEW vb AS ") + c.view);
+            if (reopen) Reopen();
+            EXPECT_EQ(DiffersAsText(c.read, nullptr, Compare::kMultiset), "");
+            EXPECT_EQ(MessageOf("DROP TABLE vbt"), "");
+            ASSERT_EQ(ExecSqlite("DROP TABLE IF EXISTS vbt"), SQLITE_OK);
+            EXPECT_EQ(TextFails("SELECT * FROM vb"), 0x88508u);
+            ExecOurs("DROP TABLE IF EXISTS vbt");
+            Both("DROP VIEW vb");
+            if (HasFailure()) return;
+        }
+}
+
 // DROP VIEW RESTRICT refuses a view that another view, a procedure or a
 // trigger reads, also after a reopen, before any statement read the views again;
 // without RESTRICT the view goes and a view that read it names both.

@@ -108,7 +108,7 @@ void Node_QuerySelect::DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) 
     if (mTableExpr) {
         // A column of a placeholder is made anew at each run, for the length
         // of the text bound for it.
-        mTableExpr->put_MayKeepResult(mAll && !get_SortOrder() && !get_HasLimit() && !mIntoTargets &&
+        mTableExpr->put_MayKeepResult(!env.mKeepsNoResult && mAll && !get_SortOrder() && !get_HasLimit() && !mIntoTargets &&
                                       !(mSelectList && mSelectList->get_ReadsPlaceholder()));
         mTableExpr->ExecuteSql(env, step);
     } else

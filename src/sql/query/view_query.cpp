@@ -120,6 +120,7 @@ ViewQuery CompileViewQuery(SqlEnvironment& env, I_View& view) {
 PreparedView PrepareView(SqlEnvironment& env, I_View& view) {
     ViewQuery compiled = CompileViewQuery(env, view);
     PreparedView prepared{compiled.query, OwnEnvironment(env), std::move(compiled.columns)};
+    prepared.env->mKeepsNoResult = true;
     StViewExpansion expanding(env.get_Database(), view.get_Name());
     try {
         prepared.query->PreprocessSql(*prepared.env);
