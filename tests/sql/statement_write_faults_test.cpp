@@ -275,7 +275,9 @@ TEST_F(PointRunAfterAFailedWrite, IsRefusedOnceAndThenAnswersTheLastCommit) {
         EXPECT_EQ(Point(*st, 7), Rows("SELECT n FROM t WHERE id = 7"));
         EXPECT_EQ(Point(*st, kRows + 1), "");
         EXPECT_EQ(Rows("SELECT COUNT(*) FROM u"), "0|\n") << "the records added after the commit";
-        db->RemoveStatement(*st);
+        // Let go before the database: a statement taken out of the list is
+        // no longer let go by the database's close.
+        st = nullptr;
         Close();
     }
 }
