@@ -21,6 +21,7 @@
 #include "sql/sql_on_disk.h"
 #include "support/child_process.h"
 #include "support/crash_points.h"
+#include "support/cursor_text.h"
 #include "support/diagnose_report.h"
 #include "support/file_system_faults.h"
 #include "support/state_files.h"
@@ -36,17 +37,7 @@ constexpr std::uint64_t kPoints = 150;
 
 std::string Rows(zsql::I_SqlDatabase& sql, std::string const& text) {
     smart_ptr<zsql::I_Cursor> c = sql.SqlSelect(String::fromUtf8(text));
-    std::string out;
-    if (!c) return out;
-    for (bool more = c->FirstRecord_ODBC(); more; more = c->NextRecord_ODBC()) {
-        for (std::uint16_t f = 1; f <= c->get_FieldCount(); ++f) {
-            I_FieldEx* field = c->get_FieldEx(f);
-            out += field->get_IsNull() ? std::string("<null>") : field->get_Value()->get_String().toUtf8();
-            out += '|';
-        }
-        out += '\n';
-    }
-    return out;
+    return CursorText(c.get());
 }
 
 // What the tables hold, each value checked whole against the one written.

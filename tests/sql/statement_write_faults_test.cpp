@@ -20,6 +20,7 @@
 #include "sql/sql_database.h"
 #include "sql/sql_statement.h"
 #include "tables/i_table_ex.h"
+#include "support/cursor_text.h"
 #include "support/file_system_faults.h"
 #include "support/line_diff.h"
 #include "support/sql_on_disk.h"
@@ -98,17 +99,7 @@ protected:
 
     std::string Rows(char const* query) {
         smart_ptr<I_Cursor> c = db->SqlSelect(String(query));
-        std::string out;
-        if (!c) return out;
-        for (bool more = c->FirstRecord_ODBC(); more; more = c->NextRecord_ODBC()) {
-            for (std::uint16_t f = 1; f <= c->get_FieldCount(); ++f) {
-                I_FieldEx* field = c->get_FieldEx(f);
-                out += field->get_IsNull() ? std::string("<null>") : field->get_Value()->get_String().toUtf8();
-                out += '|';
-            }
-            out += '\n';
-        }
-        return out;
+        return orx::test::CursorText(c.get());
     }
 
     // Everything the statements may change, read through SQL (the indexes
