@@ -35,12 +35,18 @@ private:
 
 }  // namespace
 
-std::size_t ParallelPartsFor(std::size_t items, std::size_t itemsPerPart) {
+std::size_t ParallelWorkers() {
     smart_ptr<I_TaskManager> manager = gTaskManager;
-    if (!manager || Task_Manager::IsWorkerThread() || itemsPerPart == 0) return 1;
+    if (!manager || Task_Manager::IsWorkerThread()) return 0;
+    return manager->get_MaxThreadCount();
+}
+
+std::size_t ParallelPartsFor(std::size_t items, std::size_t itemsPerPart) {
+    std::size_t const workers = ParallelWorkers();
+    if (workers == 0 || itemsPerPart == 0) return 1;
     std::size_t parts = items / itemsPerPart;
     // The calling thread takes a part of its own.
-    std::size_t threads = std::size_t(manager->get_MaxThreadCount()) + 1;
+    std::size_t const threads = workers + 1;
     if (parts > threads) parts = threads;
     return parts < 2 ? 1 : parts;
 }

@@ -15,6 +15,10 @@ namespace orx {
 // is no manager, on a worker thread and below two parts' worth.
 std::size_t ParallelPartsFor(std::size_t items, std::size_t itemsPerPart);
 
+// The workers a piece of work started here may be spread over: the
+// manager's most threads; 0 when there is no manager and on a worker thread.
+std::size_t ParallelWorkers();
+
 void RunParallelParts(std::size_t parts, std::function<void(std::size_t part)> const& work);
 // The same, and the calling thread runs `meanwhile` (which may be empty)
 // once the parts are handed out, before it takes any part itself: work of

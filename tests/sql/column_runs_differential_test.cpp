@@ -1051,6 +1051,75 @@ TEST_F(ColumnRunsDifferential, GroupsInPartsAreAlikeInEveryThreadCountAndWindow)
     }
 }
 
+// The fewest records a grouping takes parts for by default, while it lives.
+struct StPartsFrom {
+    explicit StPartsFrom(std::size_t records) : saved(OnePassAggregate::sPartsFrom) {
+        OnePassAggregate::sPartsFrom = records;
+    }
+    ~StPartsFrom() { OnePassAggregate::sPartsFrom = saved; }
+    StPartsFrom(StPartsFrom const&) = delete;
+    StPartsFrom& operator=(StPartsFrom const&) = delete;
+    std::size_t saved;
+};
+
+// By default a grouping of 2^18 records or more takes a part a worker (one
+// where there is one worker or none), fewer records one part, a part count
+// set by hand as set;
+// and the default's parts answer the same rows to the bit as one part at
+// every thread count: over tables past a threshold made small, with ties,
+// NULLs, records deleted inside a stretch and a reopen between the writes
+// and the reads.
+TEST_F(ColumnRunsDifferential, ADefaultGroupingTakesAPartAWorkerPastItsThresholdAndAnswersAsOnePart) {
+    unsigned const threadCounts[] = {1, 2, 15, 32};
+    std::size_t const threshold = std::size_t(1) << 18;
+    for (unsigned threads : threadCounts) {
+        StThreads workers(threads);
+        struct Case {
+            std::size_t records, setParts, parts;
+        } const cases[] = {{0, 0, 1},
+                           {threshold - 1, 0, 1},
+                           {threshold, 0, std::max(1u, threads - 1)},
+                           {1'000'000, 0, std::max(1u, threads - 1)},
+                           {10, 3, 3},
+                           {1'000'000, 1, 1},
+                           {1'000'000, 1000, 255}};
+        for (Case const& c : cases) {
+            StParts set(c.setParts);
+            EXPECT_EQ(OnePassAggregate::PartsFor(c.records), c.parts)
+                << threads << " threads, " << c.records << " records, parts set " << c.setParts;
+        }
+    }
+    StPartsFrom small(2048);
+    int const sizes[] = {3073, 9000};
+    char const* const texts[] = {
+        "SELECT k, COUNT(*), COUNT(r), SUM(r), AVG(r), SUM(v), AVG(v), MIN(r), MAX(v), SUM(f) FROM p GROUP BY k",
+        "SELECT kb, COUNT(*), SUM(r), AVG(f), MIN(f), MAX(r) FROM p WHERE id % 3 <> 1 GROUP BY kb"};
+    int const seeds = DifferentialSeeds(3);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = sizes[static_cast<std::size_t>(seed) % std::size(sizes)];
+        Load(RoundingTable(static_cast<unsigned>(seed), rows));
+        for (long long id : {2LL, 1024LL, 1025LL, 3000LL})
+            if (id <= rows) DeleteBoth("p", "id", id);
+        if (seed % 2 == 0) Reopen();
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows";
+        for (char const* text : texts) {
+            Rows one;
+            {
+                StParts set(1);
+                one = RunOursText(text);
+            }
+            EXPECT_EQ(DiffRows(one, RunSqlite(text), Compare::kMultiset), "") << context << ": " << text;
+            for (unsigned threads : threadCounts) {
+                StThreads workers(threads);
+                EXPECT_EQ(DiffRows(RunOursText(text), one, Compare::kExact), "")
+                    << context << ", " << threads << " threads: " << text;
+            }
+        }
+        DropBoth("p");
+    }
+}
+
 // x(id, i LONG, sh SHORT, l LLONG, r DOUBLE, f FLOAT): about one value in
 // nine NULL (one in two at a run's edges), none in the second run of 1,024
 // records (a run with no NULL is computed on a path of its own), sh often 0

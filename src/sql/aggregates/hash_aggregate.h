@@ -27,8 +27,9 @@ namespace orx::zsql {
 
 // The parts a grouping accumulates its groups in, here and in the one-pass
 // grouping (OnePassAggregate): 0 takes as many as the machine's workers
-// serve, at least 2^16 groups a part (the default; the one pass takes one
-// part), n forces n (tests, benchmarks).
+// serve, at least 2^16 groups a part (the default; the one pass takes a
+// part a worker from OnePassAggregate::sPartsFrom records on), n forces n
+// (tests, benchmarks).
 extern std::atomic<std::size_t> gHashAggregate_Parts;
 // False: every GROUP BY sorts (tests and benchmarks set it, to hold the
 // hash aggregate's rows against the sorting builder's).

@@ -321,9 +321,14 @@ struct OnePassAggregate::Window {
     std::vector<Stretch> stretches;
 };
 
-std::size_t OnePassAggregate::PartsFor(std::size_t) {
+std::size_t OnePassAggregate::PartsFor(std::size_t records) {
     // A record's part is kept in a byte.
-    return std::clamp<std::size_t>(gHashAggregate_Parts.load(), 1, 255);
+    constexpr std::size_t kMostParts = 255;
+    if (std::size_t const set = gHashAggregate_Parts.load(); set != 0) return std::min(set, kMostParts);
+    if (records < sPartsFrom) return 1;
+    // A part a core: the workers are as many as the cores, and the calling
+    // thread beside them takes up what a late worker leaves.
+    return std::clamp<std::size_t>(ParallelWorkers(), 1, kMostParts);
 }
 
 void OnePassAggregate::AddGroup(Part& part) const {

@@ -65,10 +65,16 @@ public:
     bool Run(ArraySet const& records, std::size_t maxGroups, std::size_t parts, Groups& out);
 
     // The parts a grouping of `records` records runs in: as
-    // gHashAggregate_Parts sets them, one by default. More parts have not
-    // been measured faster than one yet: on a machine whose cores are all
-    // busy the workers start late and each window waits for its slowest.
+    // gHashAggregate_Parts sets them; by default a part a worker thread
+    // of the kernel's (the thread-count setting: a part a core) from
+    // sPartsFrom records on, one below that, on one worker, without workers
+    // and on a worker thread. Below about 2^18 records one part is the faster: the
+    // workers' start and the rows' copies cost more than the parts save.
     static std::size_t PartsFor(std::size_t records);
+
+    // The fewest records a grouping takes parts for by default (tests make
+    // it small, to have parts over small tables).
+    static inline std::size_t sPartsFrom = std::size_t(1) << 18;
 
     // The most records a window of a grouping in parts takes: two windows
     // are held at once, a row of a few words a record (tests make it small,
