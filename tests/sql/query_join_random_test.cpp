@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <regex>
 
 #include "database/i_database.h"
 #include "fields/i_field_ex.h"
@@ -102,6 +103,9 @@ struct JoinGenerator : SeededPicks {
 
 class JoinRandomDifferential : public SqlDifferential {
 protected:
+    // The first round of a run: ZK_DIFFERENTIAL_FIRST_SEED's, so that a run
+    // of further seeds reads tables and queries no earlier run read.
+    static int FirstRound() { return static_cast<int>(DifferentialFirstSeed()) - 1; }
     // The round's tables (prefix, round, "t", 1 to count) made fresh from
     // the seed, then read back after a close and open of both databases.
     std::vector<std::string> LoadRound(char const* prefix, unsigned seedBase, int round, int count = 4) {
@@ -139,6 +143,13 @@ struct RandomJoin {
         return text.replace(at + 6, from.size(), peerFrom);
     }
 };
+
+// A condition whose columns (x1.k, y2.s) SQLite reads through no index
+// (+x1.k): the same values, compared alike.
+std::string KeptFromIndexes(std::string const& condition) {
+    static std::regex const column(R"(\b([xy][0-9]+\.[a-z]+))");
+    return std::regex_replace(condition, column, "+$1");
+}
 
 RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::string> const& names) {
     RandomJoin made;
@@ -186,6 +197,20 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
     // outer step left missing replaced): its own generator, so that the
     // joins of a seed stay those of the runs before it.
     JoinGenerator spread(seed + 8484u);
+    // Once a join item is among a FROM list's items, at times an item met
+    // by a condition over it and two earlier aliases alone (arithmetic, an
+    // equality of one to a sum of two, COALESCE over NULL columns, a
+    // disjunction), at times the item before it met by that condition
+    // alone too, so that no condition over two items joins them.
+    JoinGenerator threeWay(seed + 8686u);
+    // The aliases before the list's last item, and whether that item's
+    // condition is such a one (it then stays: the item before it would
+    // be met by none).
+    std::size_t previous = 0;
+    bool previousThreeWay = false;
+    // The ONs SQLite is given apart: ours, its.
+    std::vector<std::pair<std::string, std::string>> peerOns;
+    bool joinItem = false;
     std::string withTable;
     if (named.Chance(30)) {
         withTable = names[static_cast<std::size_t>(named.Pick(4))];
@@ -210,8 +235,10 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
         if (list) {
             std::string item = table + " AS " + alias;
             std::string peerItem = item;
+            std::size_t const before = aliases.size();
             aliases.push_back(alias);
             if (comma.Chance(30)) {
+                joinItem = true;
                 static char const* const kinds[] = {"JOIN",       "LEFT JOIN",    "RIGHT JOIN",       "FULL JOIN",
                                                     "CROSS JOIN", "NATURAL JOIN", "NATURAL LEFT JOIN"};
                 std::string const kind = kinds[comma.Pick(7)];
@@ -247,7 +274,26 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
                     equality = "(" + equality + " OR " + spread.OnOne(spread.Chance(50) ? partner : earlier) + ")";
                 aliases.push_back(partner);
             }
+            bool const threeWayHere = i >= 2 && joinItem && threeWay.Chance(25);
+            if (threeWayHere) {
+                auto pick = [&](std::size_t from, std::size_t count) {
+                    return aliases[from + static_cast<std::size_t>(threeWay.Pick(static_cast<int>(count)))];
+                };
+                std::string const own = pick(before, aliases.size() - before);
+                bool const alone = threeWay.Chance(50) && !previousThreeWay;
+                std::string const y = alone ? pick(previous, before - previous) : pick(0, before);
+                std::string const z = pick(0, alone ? previous : before);
+                if (alone) where.pop_back();
+                switch (threeWay.Pick(4)) {
+                    case 0: equality = own + ".v + " + y + ".k > " + z + ".k"; break;
+                    case 1: equality = "(" + own + ".k = " + y + ".v OR " + z + ".v IS NULL)"; break;
+                    case 2: equality = "COALESCE(" + own + ".v, " + y + ".k, 0) < " + z + ".k + 1"; break;
+                    default: equality = own + ".k = " + y + ".k + " + z + ".v"; break;
+                }
+            }
             items.emplace_back(item, peerItem);
+            previous = before;
+            previousThreeWay = threeWayHere;
             if (i > 0) where.push_back(equality);
             if (i + 1 < n) continue;
             if (comma.Chance(30))
@@ -314,7 +360,8 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
         }
         // At times a disjunction of equalities, each term with the joined
         // table and a table before it, one of them at times of values.
-        if (spread.Chance(20)) {
+        bool const disjunction = spread.Chance(20);
+        if (disjunction) {
             std::string const other = aliases[static_cast<std::size_t>(spread.Pick(i))];
             std::string const term = spread.Chance(30) ? other + ".v + 1 = " + alias + ".k"
                                                        : spread.Column(other) + " = " + spread.Column(alias);
@@ -346,6 +393,17 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
             for (std::size_t at; (at = on.find("{r}")) != std::string::npos;) on.replace(at, 3, alias);
         }
         from += " ON " + on;
+        // SQLite 3.40 serving such a disjunction by its indexes before a
+        // later RIGHT or FULL step brings back without partner records the
+        // step paired, once a WHERE reads the tables before it: it is given
+        // the ON with its columns kept from their indexes.
+        if (disjunction && laterKeepsRight) peerOns.emplace_back(" ON " + on, " ON " + KeptFromIndexes(on));
+    }
+    if (!peerOns.empty()) {
+        made.peerFrom = from;
+        for (auto const& [ours, peer] : peerOns)
+            if (std::size_t const at = made.peerFrom.find(ours); at != std::string::npos)
+                made.peerFrom.replace(at, ours.size(), peer);
     }
     int const conditions = g.Pick(3);
     for (int c = 0; c < conditions; ++c) where.push_back(g.Where(aliases));
@@ -357,7 +415,7 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(8);
     constexpr int kQueriesPerRound = 50;
     int failures = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = FirstRound(); round < FirstRound() + kRounds; ++round) {
         // What the queries read was written before the files were closed.
         std::vector<std::string> const names = LoadRound("r", 1000u, round);
         for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
@@ -898,11 +956,9 @@ std::string TwoJoinsMetByValuesOverALaterTable(JoinGenerator& g, std::vector<std
 
 TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(8);
-    // Rounds of further seeds with ZK_DIFFERENTIAL_FIRST_SEED.
-    int const kFirstRound = static_cast<int>(DifferentialFirstSeed()) - 1;
     constexpr int kQueriesPerRound = 40;
     int failures = 0;
-    for (int round = kFirstRound; round < kFirstRound + kRounds; ++round) {
+    for (int round = FirstRound(); round < FirstRound() + kRounds; ++round) {
         std::vector<std::string> const names = LoadRound("n", 5000u, round);
         for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
             unsigned const seed = 90000u + static_cast<unsigned>(round * kQueriesPerRound + q);
@@ -1105,7 +1161,7 @@ TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(6);
     constexpr int kQueriesPerRound = 40;
     int failures = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = FirstRound(); round < FirstRound() + kRounds; ++round) {
         std::vector<std::string> const names = LoadRound("g", 7000u, round);
         for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
             unsigned const seed = 70000u + static_cast<unsigned>(round * kQueriesPerRound + q);
@@ -1217,12 +1273,10 @@ TEST_F(JoinRandomDifferential, RandomGroupsAfterSeveralItemsAnswerAsSqlite) {
 // and have no ON steps.
 TEST_F(JoinRandomDifferential, RandomChainsOfUsingAndNaturalStepsAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(8);
-    // Rounds of further seeds with ZK_DIFFERENTIAL_FIRST_SEED.
-    int const kFirstRound = static_cast<int>(DifferentialFirstSeed()) - 1;
     constexpr int kQueriesPerRound = 40;
     int failures = 0;
     static char const* const kNames[] = {"id", "k", "v", "s"};
-    for (int round = kFirstRound; round < kFirstRound + kRounds; ++round) {
+    for (int round = FirstRound(); round < FirstRound() + kRounds; ++round) {
         std::vector<std::string> const names = LoadRound("u", 8200u, round);
         for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
             unsigned const seed = 82000u + static_cast<unsigned>(round * kQueriesPerRound + q);
@@ -1325,7 +1379,7 @@ TEST_F(JoinRandomDifferential, RandomGroupedJoinsAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(8);
     constexpr int kQueriesPerRound = 40;
     int failures = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = FirstRound(); round < FirstRound() + kRounds; ++round) {
         std::vector<std::string> const names = LoadRound("g", 3000u, round);
         for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
             unsigned const seed = 50000u + static_cast<unsigned>(round * kQueriesPerRound + q);
@@ -1507,7 +1561,7 @@ TEST_F(JoinRandomDifferential, RandomSubqueriesAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(8);
     constexpr int kQueriesPerRound = 60;
     int failures = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = FirstRound(); round < FirstRound() + kRounds; ++round) {
         std::vector<std::string> const names = LoadRound("q", 7000u, round, 3);
         for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
             unsigned const seed = 120000u + static_cast<unsigned>(round * kQueriesPerRound + q);
@@ -1567,7 +1621,7 @@ TEST_F(JoinRandomDifferential, RandomSetOperationsAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(8);
     constexpr int kQueriesPerRound = 50;
     int failures = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = FirstRound(); round < FirstRound() + kRounds; ++round) {
         std::vector<std::string> const names = LoadRound("u", 8000u, round, 3);
         for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
             unsigned const seed = 160000u + static_cast<unsigned>(round * kQueriesPerRound + q);
@@ -1609,7 +1663,7 @@ TEST_F(JoinRandomDifferential, RandomJoinsOverLinksAnswerAsSqlite) {
     int const kRounds = DifferentialSeeds(8);
     constexpr int kQueriesPerRound = 50;
     int failures = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = FirstRound(); round < FirstRound() + kRounds; ++round) {
         JoinGenerator g0(11000u + static_cast<unsigned>(round));
         std::string const tag = "l" + std::to_string(round);
         std::string const p = tag + "p", q = tag + "q", r = tag + "r";
@@ -1725,7 +1779,7 @@ TEST_F(JoinRandomDifferential, RandomUnindexedJoinsOfUnequalSidesAnswerAsSqlite)
     int const kRounds = DifferentialSeeds(6);
     constexpr int kQueriesPerRound = 40;
     int failures = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = FirstRound(); round < FirstRound() + kRounds; ++round) {
         JoinGenerator g0(31000u + static_cast<unsigned>(round));
         std::string const s = "u" + std::to_string(round) + "s", b = "u" + std::to_string(round) + "b";
         int const spread = round % 3;
@@ -1805,7 +1859,7 @@ TEST_F(JoinRandomDifferential, APreparedJoinRunsKeyedWhateverKindIsBound) {
     };
     std::vector<Cell> const bound = {Cell::Int(1),    Cell::Real(0.5), Cell::Text("2"), Cell::Null(),
                                      Cell::Real(3.0), Cell::Text("x"), Cell::Int(-2),   Cell::Text("1.5")};
-    for (int round = 0; round < kRounds && failures < 10; ++round) {
+    for (int round = FirstRound(); round < FirstRound() + kRounds && failures < 10; ++round) {
         JoinGenerator g(47000u + static_cast<unsigned>(round));
         std::string const sn = "pb" + std::to_string(round) + "s", bn = "pb" + std::to_string(round) + "b";
         auto table = [&](std::string const& name, int rows) {

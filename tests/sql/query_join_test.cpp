@@ -2412,6 +2412,62 @@ TEST_F(QueryJoin, AFromListItemMetByNoKeyPairsEveryRowAsSqlite) {
         EXPECT_EQ(DiffersAsText(bound, nullptr, Compare::kMultiset, {value}), "");
 }
 
+// A WHERE condition over three FROM items or more, where no condition
+// over two of them joins them (a.v + d.u > c.z over a, (b JOIN c ...), d),
+// is judged where the last of its items joins, the items before it paired
+// by every row, as SQLite pairs them (it was refused 0x81514: no item met
+// the others two by two). Inner, LEFT, RIGHT and FULL join items, NULL
+// columns under arithmetic and COALESCE, the join item first, a fourth
+// item keyed beside them or read by the same condition, grouped, an empty
+// table and a bound parameter, around a reopen. An item no condition reads
+// is still refused, and so is a list of plain tables no equality of their
+// columns joins, whatever its condition reads.
+TEST_F(QueryJoin, AConditionOverThreeFromItemsJoinsWhereItsLastItemJoinsAsSqlite) {
+    for (char const* statement : {
+             "CREATE TABLE ta (id INTEGER, k INTEGER, v INTEGER)",
+             "CREATE TABLE tb (id INTEGER, ak INTEGER, w INTEGER)",
+             "CREATE TABLE tc (id INTEGER, bk INTEGER, z INTEGER)",
+             "CREATE TABLE td (id INTEGER, ck INTEGER, u INTEGER)",
+             "CREATE TABLE te (id INTEGER, x INTEGER)",
+             "CREATE TABLE tz (id INTEGER, bk INTEGER, z INTEGER)",
+             "INSERT INTO ta VALUES (1, 1, 5), (2, 2, NULL), (3, NULL, 7), (4, 2, 1), (5, 6, 3)",
+             "INSERT INTO tb VALUES (1, 1, 4), (2, 2, 9), (3, NULL, NULL), (4, 4, 6)",
+             "INSERT INTO tc VALUES (1, 1, 3), (2, 2, 14), (3, 3, NULL), (4, NULL, 8), (5, 1, 6)",
+             "INSERT INTO td VALUES (1, 1, 4), (2, 2, 6), (3, NULL, 0), (4, 3, NULL)",
+             "INSERT INTO te VALUES (1, 2), (2, NULL), (4, 5)",
+         })
+        Both(statement);
+    std::string const ids = "SELECT ta.id, tb.id, tc.id, td.id FROM ";
+    std::string const inner = "(tb JOIN tc ON tb.id = tc.bk)";
+    std::string const left = "(tb LEFT JOIN tc ON tb.id = tc.bk)";
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        ids + "ta, " + inner + ", td WHERE ta.v + td.u > tc.z",
+        ids + "ta, (tb RIGHT JOIN tc ON tb.id = tc.bk), td WHERE ta.v = td.u + 1 OR tb.w > ta.v",
+        ids + "ta, " + left + ", td WHERE COALESCE(tc.z, ta.v) > td.u",
+        ids + "ta, (tb FULL JOIN tc ON tb.id = tc.bk), td WHERE ta.k = tc.bk + td.ck OR tb.w IS NULL",
+        ids + left + ", ta, td WHERE ta.v + td.u > COALESCE(tc.z, 0)",
+        ids + "td, ta, " + left + " WHERE (ta.k = td.ck OR tc.z IS NULL) AND ta.id < 5",
+        // A fourth item keyed to one of them, or read by the same condition.
+        ids + "ta, " + inner + ", td, te WHERE te.id = td.id AND ta.v + td.u > tc.z",
+        ids + "ta, " + left + ", td, te WHERE ta.v + td.u + COALESCE(te.x, 1) > COALESCE(tc.z, tb.w)",
+        // Two such conditions, one of them judged where the other's items are in.
+        ids + "ta, " + left + ", td WHERE ta.v + td.u > tc.z AND (ta.k = td.ck OR tb.w < td.u)",
+        "SELECT COUNT(*), SUM(td.id), ta.id FROM ta, " + left +
+            ", td WHERE ta.v + td.u > COALESCE(tc.z, 3) GROUP BY ta.id",
+        "SELECT ta.id, tb.id, tz.id, td.id FROM ta, (tb LEFT JOIN tz ON tb.id = tz.bk), td WHERE ta.v + td.u > "
+        "COALESCE(tz.z, 0)",
+        ids + "ta, " + left + ", td WHERE ta.v + td.u > tc.z ORDER BY ta.id, tb.id, tc.id, td.id LIMIT 4 OFFSET 1",
+    });
+    std::string const bound = ids + "ta, " + left + ", td WHERE ta.v + td.u > COALESCE(tc.z, 2) + ?";
+    for (Cell const& value : {Cell::Int(3), Cell::Null(), Cell::Real(0.5)})
+        EXPECT_EQ(DiffersAsText(bound, nullptr, Compare::kMultiset, {value}), "") << bound;
+    for (char const* refused : {
+             "SELECT ta.id FROM ta, (tb JOIN tc ON tb.id = tc.bk), td, te WHERE ta.v + td.u > tc.z",
+             "SELECT ta.id, tb.id, td.id FROM ta, tb, td WHERE ta.v = td.u + 1 OR tb.w > ta.v",
+         })
+        EXPECT_EQ(TextFails(refused), 0x81514u) << refused;
+}
+
 // An ON that is a disjunction each of whose terms holds an equality of a
 // value over the tables before the step and one over the joined table
 // (ON a.k = b.k OR a.s = b.s) pairs the records each term keys, a record

@@ -554,7 +554,12 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
         // an item meets none, with the text of the refusal in `refused`.
         // kEveryPair: as kAnywhere, and an item no key meets joined by
         // the other conditions over it (everyPair), where no item is.
-        enum Late { kNotLate, kAfterOnePlainTable, kAnywhere, kEveryPair };
+        // kPairedAhead: as kEveryPair, and where no item is met so, one
+        // that a condition over three items or more reads beside an item
+        // joined: it comes by every pair, with no condition of its own,
+        // the condition judged where its last item joins (a.v + d.u > c.z
+        // over a, (b JOIN c ...), d meets none of the three by two).
+        enum Late { kNotLate, kAfterOnePlainTable, kAnywhere, kEveryPair, kPairedAhead };
         auto place = [&](std::uint32_t start, Late late, String* refused) {
             std::vector<bool> joined(n + 1, false);
             joined[start] = true;
@@ -566,7 +571,7 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             auto meetsJoined = [&](Meeting const& m, bool everyPair) {
                 if (m.late && (late == kNotLate || (late == kAfterOnePlainTable && (joinedCount != 1 || !alone))))
                     return false;
-                if (m.apartOnly && late != kAnywhere && late != kEveryPair) return false;
+                if (m.apartOnly && late < kAnywhere) return false;
                 if (m.everyPair && !everyPair) return false;
                 return !joined[m.item] &&
                        std::all_of(m.others.begin(), m.others.end(), [&](std::uint32_t o) { return joined[o]; }) &&
@@ -579,12 +584,22 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                 for (std::uint32_t i = 1; i <= n && next == 0; ++i)
                     for (Meeting const& m : meetings)
                         if (m.item == i && meetsJoined(m, false)) next = i;
-                for (std::uint32_t i = 1; i <= n && next == 0 && late == kEveryPair; ++i)
+                for (std::uint32_t i = 1; i <= n && next == 0 && late >= kEveryPair; ++i)
                     for (Meeting const& m : meetings)
                         if (m.item == i && meetsJoined(m, true)) {
                             next = i;
                             viaPairs = true;
                         }
+                bool const ahead = next == 0 && late == kPairedAhead;
+                for (std::uint32_t i = 1; ahead && i <= n && next == 0; ++i) {
+                    if (joined[i] || !std::all_of(needs[i].begin(), needs[i].end(),
+                                                  [&](std::uint32_t o) { return joined[o]; }))
+                        continue;
+                    for (Meeting const& m : meetings)
+                        if (m.item == i && m.everyPair && m.others.size() >= 2 &&
+                            std::any_of(m.others.begin(), m.others.end(), [&](std::uint32_t o) { return joined[o]; }))
+                            next = i;
+                }
                 if (next == 0) {
                     if (!refused) return false;
                     std::uint32_t first = 1;
@@ -601,7 +616,7 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                 }
                 bool onlyLate = true, apartOnly = false;
                 for (Meeting const& m : meetings)
-                    if (m.item == next && meetsJoined(m, viaPairs)) {
+                    if (!ahead && m.item == next && meetsJoined(m, viaPairs)) {
                         ons[next].push_back(m.part);
                         onlyLate = onlyLate && m.late;
                         apartOnly = apartOnly || m.apartOnly;
@@ -617,10 +632,12 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
         // late comes second, after the one plain table that meets it (that
         // table then joins it), the first such start; else one in which
         // such joins come after several items (two of them, or one met by
-        // a table that others must precede), each built on its own.
+        // a table that others must precede), each built on its own; else
+        // one met by conditions no key serves, then by those over three
+        // items or more, their items coming ahead of the last by every pair.
         String refused;
         bool placed = place(1, kNotLate, &refused);
-        for (Late const late : {kAfterOnePlainTable, kAnywhere, kEveryPair})
+        for (Late const late : {kAfterOnePlainTable, kAnywhere, kEveryPair, kPairedAhead})
             for (std::uint32_t start = 1; start <= n && !placed; ++start)
                 placed = (start == 1 || needs[start].empty()) && place(start, late, nullptr);
         if (!placed) throw xLinkError(0x81514, refused);
