@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -193,6 +194,43 @@ void BM_ArraySet_SortShuffled(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * ids.size());
 }
 BENCHMARK(BM_ArraySet_SortShuffled);
+
+// An ArraySet of every member of a BitSet (a whole table's selection, made
+// for each query over it), at 10^5 and 10^6 ids with every id in (each word
+// full) and with nine in ten, beside a plain loop writing the same ids into
+// a fresh array.
+orx::smart_ptr<BitSet> DenseSet(RecID count, int percent) {
+    orx::smart_ptr<BitSet> b(new BitSet(count));
+    std::mt19937 rng(7);
+    for (RecID id = 1; id <= count; ++id)
+        if (percent == 100 || static_cast<int>(rng() % 100) < percent) b->Include(id);
+    return b;
+}
+
+void BM_ArraySet_FromDenseBitSet(benchmark::State& state) {
+    auto const b = DenseSet(static_cast<RecID>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        ArraySet a(*b);
+        benchmark::DoNotOptimize(a.begin());
+    }
+    state.SetItemsProcessed(state.iterations() * b->get_Count());
+}
+BENCHMARK(BM_ArraySet_FromDenseBitSet)->ArgNames({"ids", "percent"})->ArgsProduct({{100'000, 1'000'000}, {100, 90}});
+
+void BM_Plain_FromDenseWords(benchmark::State& state) {
+    auto const b = DenseSet(static_cast<RecID>(state.range(0)), static_cast<int>(state.range(1)));
+    std::vector<std::uint64_t> const words = WordsOf(*b);
+    for (auto _ : state) {
+        std::unique_ptr<RecID[]> ids(new RecID[b->get_Count()]);
+        RecID n = 0;
+        for (std::size_t w = 0; w < words.size(); ++w)
+            for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
+                ids[n++] = static_cast<RecID>((w << 6) + std::countr_zero(bits) + 1);
+        benchmark::DoNotOptimize(ids.get());
+    }
+    state.SetItemsProcessed(state.iterations() * b->get_Count());
+}
+BENCHMARK(BM_Plain_FromDenseWords)->ArgNames({"ids", "percent"})->ArgsProduct({{100'000, 1'000'000}, {100, 90}});
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "zshared/containers/array_set.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <tuple>
@@ -147,9 +148,30 @@ ArraySet::ArraySet(Set const& from, RecID maxCount) {
     }
     auto const& b = static_cast<BitSet const&>(from);
     RecID* out = mItems.get();
+    if (n == from.get_Count() && !b.get_IsSparse()) {
+        // Every member of a set in words: a full word, a dense set's usual
+        // one, as 64 ids in a row with no walk over its bits (the loop of
+        // a whole table's selection). Counted in a local: a store through
+        // `out` could change a member's count.
+        std::uint64_t const* words = b.get_Words();
+        std::size_t const wordCount = b.get_WordCount();
+        RecID count = 0;
+        for (std::size_t w = 0; w < wordCount; ++w) {
+            std::uint64_t bits = words[w];
+            RecID const first = static_cast<RecID>(w << 6) + 1;
+            if (bits == ~std::uint64_t(0)) {
+                RecID* const to = out + count;
+                for (RecID k = 0; k < 64; ++k) to[k] = first + k;
+                count += 64;
+                continue;
+            }
+            for (; bits != 0; bits &= bits - 1) out[count++] = first + static_cast<RecID>(std::countr_zero(bits));
+        }
+        mCount = count;
+        return;
+    }
     if (n == from.get_Count()) {
-        // Every member: taken a word at a time, counted in a local (a
-        // store through `out` could change a member's count).
+        // Every member of a sparse set: its blocks in use alone.
         RecID count = 0;
         b.ForEach([out, &count](RecID id) { out[count++] = id; });
         mCount = count;

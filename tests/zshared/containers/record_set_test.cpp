@@ -377,6 +377,32 @@ TEST(ArraySet, MadeFromBitSetAscendingWithLimit) {
     EXPECT_EQ(Ascending(back), (Seq{3, 64, 65}));
 }
 
+// Full words are taken 64 ids at once: full words beside partial ones, a
+// last word cut short by the maximum value, bits written raw past it, all
+// give the members in ascending order, as many as the set counts.
+TEST(ArraySet, MadeFromDenseBitSetsAsTheirMembers) {
+    struct Shape {
+        RecID max;
+        std::vector<RecID> out;  // excluded after including all
+    } const shapes[] = {{64, {}}, {65, {}}, {130, {}}, {130, {1}}, {1000, {64, 65, 200}}, {1000, {1000}}, {192, {128}}};
+    for (Shape const& shape : shapes) {
+        SCOPED_TRACE(shape.max);
+        BitSet b(shape.max);
+        b.IncludeRange(1, shape.max);
+        for (RecID id : shape.out) b.Exclude(id);
+        ArraySet a(b);
+        EXPECT_EQ(Items(a), Ascending(b));
+        EXPECT_EQ(a.get_Count(), b.get_Count());
+    }
+    // Raw writes set every bit of the last word, past the maximum value too.
+    BitSet raw(100);
+    std::fill(raw.get_BitsArray(), raw.get_BitsArray() + raw.get_ByteSize(), 0xFF);
+    ArraySet a(raw);
+    Seq all(100);
+    for (RecID id = 1; id <= 100; ++id) all[id - 1] = id;
+    EXPECT_EQ(Items(a), all);
+}
+
 TEST(ArraySetIterator, StepsByRows) {
     auto rows = MakeArray({1, 10, 2, 0, 3, 30});  // three rows of two
     ArraySetIterator it(*rows, 2);
