@@ -51,15 +51,44 @@ public:
         mKeys.erase(std::unique(mKeys.begin(), mKeys.end()), mKeys.end());
     }
     std::size_t count(T key) const { return std::binary_search(mKeys.begin(), mKeys.end(), key) ? 1 : 0; }
+    std::size_t size() const { return mKeys.size(); }
+    template <class Fn>
+    void ForEach(Fn fn) const {
+        for (T const& key : mKeys) fn(key);
+    }
 
 private:
     std::vector<T> mKeys;
 };
 
+// IDs, as SortedKeys, asked of by a look-up in a table of bits where the
+// IDs are dense (table IDs are): the check asks this of every file of
+// every volume, tens of thousands of them for a database of many tables.
+class IdKeys {
+public:
+    void insert(std::uint32_t key) { mKeys.insert(key); }
+    void Seal() {
+        mKeys.Seal();
+        mKeys.ForEach([&](std::uint32_t key) { mMax = std::max(mMax, key); });
+        if (mMax / 8 > mKeys.size() + 1024) return;
+        mBits.assign(std::size_t(mMax) + 1, false);
+        mKeys.ForEach([&](std::uint32_t key) { mBits[key] = true; });
+    }
+    std::size_t count(std::uint32_t key) const {
+        if (!mBits.empty()) return key < mBits.size() && mBits[key] ? 1 : 0;
+        return mKeys.count(key);
+    }
+
+private:
+    SortedKeys<std::uint32_t> mKeys;
+    std::uint32_t mMax = 0;
+    std::vector<bool> mBits;
+};
+
 struct Owners {
-    SortedKeys<std::uint32_t> tables, links, stores;
+    IdKeys tables, links, stores;
     // Tables not read yet: every file of theirs counts as owned.
-    SortedKeys<std::uint32_t> unread;
+    IdKeys unread;
     // (owner, field) and (owner, store) pairs; indexed fields apart, since
     // a field whose index was dropped must own no index file.
     SortedKeys<std::pair<std::uint32_t, std::uint16_t>> fields, indexedFields, tableStores, linkStores;

@@ -82,6 +82,7 @@ RecID SysItem::DescriptionOf(SysItemKind kind) const {
 // ---- the children of an item --------------------------------------------------
 
 void SysItem::ForgetChildren() {
+    ForgetLastText();
     mRootChildren = Children();
     mLastChildren = Children();
     // A change in the middle of a whole read leaves the tree for the searches.
@@ -98,7 +99,13 @@ void SysItem::ForgetTree() {
     ForgetValues();
 }
 
+void SysItem::ForgetLastText() {
+    mLastTextID = 0;
+    mLastText = String();
+}
+
 void SysItem::ForgetValues() {
+    ForgetLastText();
     mValueUnits = std::u16string();
     mValueStart = std::vector<std::uint32_t>();
     mLongTexts = nullptr;
@@ -310,6 +317,7 @@ RecID SysItem::CreateElement(RecID parent, SysItemKind kind) {
     mTextValue->put_IsNull(true, kValueAccessNew);
     for (I_FieldEx* f : {mItemDescrPtr, mParentPtr, mValue, mTextValue}) f->put_IsDirty(true);
     RecID id = mTable->AddRecord();
+    ForgetLastText();
     NoteAdded(parent, id, description);
     return id;
 }
@@ -382,7 +390,7 @@ RecID SysItem::SetPropertyText(RecID parent, SysItemKind kind, String const* tex
     return WriteProperty(parent, kind, text, true, append);
 }
 
-String SysItem::ReadText(I_FieldEx* field, RecID id) {
+String SysItem::ReadText(I_FieldEx* field, RecID id, bool remember) {
     if (mValuesLoaded) {
         if (field == mValue && HasLoadedValue(id)) {
             char16_t const* text = mValueUnits.data() + mValueStart[id];
@@ -391,10 +399,19 @@ String SysItem::ReadText(I_FieldEx* field, RecID id) {
         // Most items have no long text: those need no read.
         if (field == mTextValue && HasNoLongText(id)) return String();
     }
+    if (id != 0 && id == mLastTextID && field == mValue) {
+        mLastTextID = 0;
+        return std::move(mLastText);
+    }
     if (id == 0 || !mTable->get_RecordExists(id)) return String();
     I_Value* v = field == mValue ? mValueScratch.get() : mTextScratch.get();
     field->ReadValue(id, v);
-    return v->get_IsNull() ? String() : v->get_String();
+    String text = v->get_IsNull() ? String() : v->get_String();
+    if (remember && field == mValue) {
+        mLastTextID = id;
+        mLastText = text;
+    }
+    return text;
 }
 
 String SysItem::GetProperty(RecID id) { return ReadText(mValue, id); }
@@ -404,7 +421,7 @@ String SysItem::GetPropertyText(RecID id) { return ReadText(mTextValue, id); }
 String SysItem::GetProperty(RecID parent, SysItemKind kind, bool* found) {
     RecID id = FindProperty(parent, kind);
     if (found) *found = id != 0;
-    return id ? ReadText(mValue, id) : String();
+    return id ? ReadText(mValue, id, true) : String();
 }
 
 long long SysItem::GetPropertyAsLong(RecID parent, SysItemKind kind, bool* found) {

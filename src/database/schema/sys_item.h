@@ -102,7 +102,8 @@ private:
     SysItem(I_DatabaseEx* database, smart_ptr<SysItemDescription> description, smart_ptr<I_TableEx> table);
     RecID DescriptionOf(SysItemKind kind) const;
     RecID WriteProperty(RecID parent, SysItemKind kind, String const* text, bool toText, bool append);
-    String ReadText(I_FieldEx* field, RecID id);
+    // `remember`: kept for the next read of the same record (once).
+    String ReadText(I_FieldEx* field, RecID id, bool remember = false);
     ItemSpan ChildrenOf(RecID parent);
     // The children of every item, from the pointer columns read whole; false
     // when they cannot be read so, or point past the last record (the
@@ -123,6 +124,7 @@ private:
     // cannot be told from the column read whole).
     bool HasNoLongText(RecID id);
     void ForgetValues();
+    void ForgetLastText();
     void NoteAdded(RecID parent, RecID item, RecID description);
     void ForgetChildren();
 
@@ -159,6 +161,12 @@ private:
     // texts are not read yet (while !mDeepValuesLoaded).
     std::vector<std::uint32_t> mDeepItems;
     bool mDeepValuesLoaded = true;
+    // The last text property read one by one, for the next read of it
+    // until the table changes: an open asks for a table's name twice (to
+    // match it against the tables declared in code, then as the table's own
+    // property) with its numbers read between.
+    RecID mLastTextID = 0;
+    String mLastText;
 };
 
 }  // namespace orx

@@ -110,6 +110,31 @@ void FilesTableEmb::ForEachRecord(std::uint32_t from, std::function<void(std::ui
     }
 }
 
+std::vector<std::uint64_t> FilesTableEmb::NamesInOrder(std::uint32_t first) {
+    std::uint32_t const n = get_RecordCount();
+    std::vector<std::uint64_t> byIndex(n, 0);
+    // Every record but the free ones holds a name, each its own: then the
+    // names in memory are those of the table (a damaged table that names a
+    // file twice keeps one of them in memory and is read instead).
+    bool whole = mNames.Count() + mFree.size() == n && (mFree.empty() || *mFree.rbegin() < n);
+    if (whole)
+        mNames.ForEach([&](Named const& named) {
+            if (named.index >= n || byIndex[named.index] != 0 || mFree.count(named.index)) whole = false;
+            else byIndex[named.index] = named.record.Name;
+        });
+    std::vector<std::uint64_t> names;
+    if (whole) {
+        names.reserve(n);
+        for (std::uint32_t i = first; i < n; ++i)
+            if (byIndex[i] != 0) names.push_back(byIndex[i]);
+        return names;
+    }
+    ForEachRecord(first, [&names](std::uint32_t, FileRecord const& rec) {
+        if (rec.Name != 0) names.push_back(rec.Name);
+    });
+    return names;
+}
+
 void FilesTableEmb::CheckOwnRecord() {
     std::uint32_t begin = mVolume->get_HeaderImp().get_BeginOfFilesTable();
     // The record's FirstSegment is the root of its segment tree, which is

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "storage/volume/file_embedded.h"
 #include "zshared/containers/probe_slots.h"
@@ -29,6 +30,10 @@ public:
     // Every record from index `first` on, in index order, read in large
     // chunks rather than one record a read.
     void ForEachRecord(std::uint32_t first, std::function<void(std::uint32_t, FileRecord const&)> const& fn);
+    // The names of the records from index `first` on, in index order: from
+    // the names kept in memory while they account for every named record
+    // once, else read from the table.
+    std::vector<std::uint64_t> NamesInOrder(std::uint32_t first);
     void DoAfterRollback();
     bool MoveSegment(std::uint32_t from, std::uint32_t to);
     std::uint32_t get_RecordCount() const {

@@ -723,12 +723,7 @@ void VolumeOnFile::ForEachEmbeddedFile(EmbeddedFileCallback const& callback) {
 }
 
 std::vector<std::uint64_t> VolumeOnFile::get_EmbeddedFileNames() const {
-    std::vector<std::uint64_t> names;
-    if (!mFilesTable) return names;
-    mFilesTable->ForEachRecord(1, [&names](std::uint32_t, FileRecord const& rec) {
-        if (rec.Name != 0) names.push_back(rec.Name);
-    });
-    return names;
+    return mFilesTable ? mFilesTable->NamesInOrder(1) : std::vector<std::uint64_t>();
 }
 
 void VolumeOnFile::ReadFileRecord(std::uint32_t index, FileRecord& record) { mFilesTable->ReadFileRecord(index, record); }

@@ -12,16 +12,17 @@ inline std::uint16_t Load16(unsigned char const* p, bool big) noexcept {
                : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
 }
 
+// The loads assemble the value from its bytes in the named order: a
+// compiler turns the little-endian form into one load, so a volume in the
+// machine's order reads its tens of thousands of records at memory speed.
 inline std::uint32_t Load32(unsigned char const* p, bool big) noexcept {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= std::uint32_t(p[big ? 3 - i : i]) << (8 * i);
-    return v;
+    if (big) return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
 }
 
 inline std::uint64_t Load64(unsigned char const* p, bool big) noexcept {
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= std::uint64_t(p[big ? 7 - i : i]) << (8 * i);
-    return v;
+    std::uint64_t hi = Load32(p + (big ? 0 : 4), big), lo = Load32(p + (big ? 4 : 0), big);
+    return hi << 32 | lo;
 }
 
 inline void Store16(unsigned char* p, std::uint16_t v, bool big) noexcept {

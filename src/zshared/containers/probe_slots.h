@@ -52,6 +52,13 @@ public:
         return &s;
     }
 
+    // Every held slot, in no order.
+    template <class Fn>
+    void ForEach(Fn fn) const {
+        for (Slot const& s : mSlots)
+            if (KeyOf(s) != 0) fn(s);
+    }
+
     // False when the key is not held.
     bool Remove(std::uint64_t key) {
         if (key == 0 || mSlots.empty()) return false;

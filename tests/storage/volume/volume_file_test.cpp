@@ -343,10 +343,11 @@ TEST(VolumeFile, FilesTableReusesRecordsByItsRules) {
     EXPECT_TRUE(v.Diagnose());
 }
 
-// Many files made and thrown out in a random order, with reopens: each new
-// file takes the record the rule gives (the lowest free one, or the end when
-// the names and the free records a load found add up to the count), which a
-// walk over the whole table tells.
+// Many files made, renamed and thrown out in a random order, with reopens:
+// each new file takes the record the rule gives (the lowest free one, or the
+// end when the names and the free records a load found add up to the
+// count), which a walk over the whole table tells, and the volume lists the
+// names that walk reads, in its order.
 TEST(VolumeFile, ANewFileTakesTheRecordTheRuleGives) {
     for (unsigned seed = 1; seed <= 6; ++seed) {
         RamVolume v;
@@ -356,15 +357,17 @@ TEST(VolumeFile, ANewFileTakesTheRecordTheRuleGives) {
         bool loadedFree = false;
         struct Walk {
             std::uint32_t count, names, free, lowest;
+            std::vector<std::uint64_t> inOrder;
         };
         auto walk = [&] {
             auto& t = v.volume->get_FilesTable();
-            Walk w{t.get_RecordCount(), 1, 0, t.get_RecordCount()};
+            Walk w{t.get_RecordCount(), 1, 0, t.get_RecordCount(), {}};
             for (std::uint32_t i = 1; i < w.count; ++i) {
                 FileRecord r;
                 t.ReadFileRecord(i, r);
                 if (r.Name != 0) {
                     ++w.names;
+                    w.inOrder.push_back(r.Name);
                 } else if (++w.free == 1) {
                     w.lowest = i;
                 }
@@ -372,11 +375,18 @@ TEST(VolumeFile, ANewFileTakesTheRecordTheRuleGives) {
             return w;
         };
         for (int step = 0; step < 400; ++step) {
-            if (live.empty() || rng() % 3 != 0) {
+            if (!live.empty() && rng() % 8 == 0) {
+                std::size_t const k = rng() % live.size();
+                std::uint32_t index = 0;
+                FileRecord r = v.volume->GetFileRecordByName(live[k], &index);
+                v.volume->RenameFile(index, r, ++next);
+                live[k] = next;
+            } else if (live.empty() || rng() % 3 != 0) {
                 Walk const w = walk();
                 std::uint32_t const expected =
                     w.count < 2 || w.names + (loadedFree ? 1 : 0) == w.count ? w.count : w.lowest;
                 EXPECT_EQ(v.volume->get_FilesTable().GetFreeFileRef(), expected) << seed << " " << step;
+                ASSERT_EQ(v.volume->get_EmbeddedFileNames(), w.inOrder) << seed << " " << step;
                 v.NewFile(++next);
                 live.push_back(next);
             } else {
@@ -392,6 +402,19 @@ TEST(VolumeFile, ANewFileTakesTheRecordTheRuleGives) {
         for (std::uint64_t name : live) EXPECT_TRUE(v.OpenFile(name)->get_Exists()) << name;
         EXPECT_TRUE(v.Diagnose());
     }
+}
+
+// A damaged files table that names one file in two records: the volume
+// still lists both records, as the table holds them, in record order.
+TEST(VolumeFile, ANameInTwoRecordsIsListedTwice) {
+    RamVolume v;
+    for (std::uint64_t name : {71u, 72u, 73u}) v.NewFile(name);
+    auto& table = v.volume->get_FilesTable();
+    FileRecord twin;
+    table.ReadFileRecord(1, twin);
+    table.WriteFileRecord(3, twin, true);
+    v.Reopen();
+    EXPECT_EQ(v.volume->get_EmbeddedFileNames(), (std::vector<std::uint64_t>{71, 72, 71}));
 }
 
 TEST(VolumeFile, OpeningAFileWithoutRecordFailsOutsideSchemaReading) {
