@@ -79,6 +79,9 @@ void Cursor::Register() {
 }
 
 Cursor::~Cursor() {
+    // Taken before mDatabase is read: a closing database holds it while it
+    // makes a cursor going on another thread forget it.
+    StDatabaseSerial serial;
     try {
         OnDestroy();
     } catch (...) {
@@ -228,6 +231,18 @@ void Cursor::LetGoWithDatabase(GoneMark const& why) {
     mGone.Set(why);
     LetHeldGo();
     mDatabase = nullptr;
+}
+
+void Cursor::LetGoAsRemovedFrom(I_SqlDatabaseEx const& db) {
+    StDatabaseSerial serial;
+    if (!mDatabase || mDatabase != &db) return;
+    mFirstRead.reset();
+    // Its locks first, then its id, as a cursor that goes gives them back.
+    ReleaseLocks();
+    mDatabase->FreeCursorID(mCursorID);
+    GoneMark removed;
+    removed.Set(xCursorError(0x56504, String("it was taken out of its database's list of cursors")));
+    LetGoWithDatabase(removed);
 }
 
 void Cursor::LetHeldGo() {

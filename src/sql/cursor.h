@@ -197,6 +197,16 @@ public:
     // The same as its database goes (its close): the cursor is no longer
     // the database's, and a Prepare answers why too.
     void LetGoWithDatabase(GoneMark const& why);
+    // The host took the cursor out of `db`'s list (RemoveCursor): the
+    // database can no longer tell it when it closes or goes, so the cursor
+    // gives its id back and lets go of the database now; every later call
+    // answers 0x56504. A cursor removing itself (it no longer names the
+    // database) is left alone.
+    void LetGoAsRemovedFrom(I_SqlDatabaseEx const& db);
+    // The database goes while the cursor's last reference is being let go
+    // on another thread: the destructor, waiting for the serialisation the
+    // caller holds, then finds no database to reach.
+    void ForgetDatabase() { mDatabase = nullptr; }
     // Whether the cursor's rows are those of the table (its result reads
     // them in place).
     bool ReadsTable(I_TableEx const& table) const;

@@ -97,9 +97,21 @@ smart_ptr<I_SqlStatement> SqlDatabase::CreateStatement(String const& text) {
 }
 
 void SqlDatabase::RemoveStatement(I_SqlStatement& statement) {
-    std::lock_guard<std::mutex> lock(mObjectsMutex);
-    if (!mStatements.Remove(&statement))
-        throw xFeatureError(0x0A000, "SqlStatement does not belong to this database.");
+    // Held while the statement is told: a run of it holds it too.
+    StDatabaseSerial serial(get_Mutex());
+    smart_ptr<I_SqlStatement> alive;
+    SqlStatement* ours = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mObjectsMutex);
+        if (!mStatements.Remove(&statement))
+            throw xFeatureError(0x0A000, "SqlStatement does not belong to this database.");
+        ours = ExactCast<SqlStatement>(&statement);
+        if (ours) alive = TakeIfAlive<I_SqlStatement>(&statement, ours);
+    }
+    // Out of the list, no close or release of the database reaches it: it
+    // forgets the database now, and its runs are refused as after a close.
+    // One whose last reference is going is removing itself.
+    if (alive && ours) ours->Invalidate();
 }
 
 smart_ptr<I_SqlStatement> SqlDatabase::get_Statement(std::uint32_t index) const {
@@ -182,8 +194,20 @@ void SqlDatabase::AddCursor(I_Cursor& cursor) {
 }
 
 void SqlDatabase::RemoveCursor(I_Cursor& cursor) {
-    std::lock_guard<std::mutex> lock(mObjectsMutex);
-    mCursors.Remove(&cursor);
+    smart_ptr<I_Cursor> alive;
+    Cursor* ours = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mObjectsMutex);
+        if (!mCursors.Remove(&cursor)) return;
+        // Only a cursor of ours is told (a reference to one of another
+        // class, going now, would delete it twice).
+        ours = ExactCast<Cursor>(&cursor);
+        if (ours) alive = TakeIfAlive<I_Cursor>(&cursor, ours);
+    }
+    // Out of the list, no close or release of the database reaches it: a
+    // host's cursor lets go of the database now (one removing itself as it
+    // goes no longer names the database).
+    if (alive && ours) ours->LetGoAsRemovedFrom(*this);
 }
 
 std::uint32_t SqlDatabase::get_CursorCount() const {
@@ -251,7 +275,10 @@ void SqlDatabase::Close() {
             taken = TakeIfAlive<I_SqlStatement>(statement, statement);
             mStatements.pop_back();
         }
-        if (taken) statement->Invalidate();
+        // One whose last reference goes on another thread waits in its
+        // destructor for the serialisation held here: it forgets the
+        // database too, which may be freed before that destructor goes on.
+        statement->Invalidate();
     }
     ConnectionEx(GetLocalConnection())->OnDatabaseDestroy(this);
     Database_imp::Close();
@@ -323,18 +350,24 @@ void SqlDatabase::LetCursorsGo(GoneMark const& why) {
     // Each object is told outside the lock: it may reach back to the database.
     while (true) {
         smart_ptr<I_Cursor> cursor;
+        Cursor* dying = nullptr;
         {
             std::lock_guard<std::mutex> lock(mObjectsMutex);
             if (mCursors.empty()) break;
             auto const& [face, object] = mCursors.back();
             cursor = TakeIfAlive<I_Cursor>(face, object);
+            if (!cursor) dying = const_cast<Cursor*>(object);
             mCursors.pop_back();
         }
-        // One being deleted on another thread is left to its destructor.
+        // One being deleted on another thread waits in its destructor for
+        // the serialisation held here: it only forgets the database, which
+        // may be freed before that destructor goes on.
         if (auto* ours = dynamic_cast<Cursor*>(cursor.get()))
             ours->LetGoWithDatabase(why);
         else if (cursor)
             cursor->OnDatabaseDestroy();
+        else if (dying)
+            dying->ForgetDatabase();
     }
 }
 

@@ -72,6 +72,9 @@ SqlStatement::SqlStatement(I_SqlDatabaseEx* db, String text)
     : mDatabase(db), mQuery(std::move(text)), mPlaceholderBound(PlaceholderBound(mQuery)) {}
 
 SqlStatement::~SqlStatement() {
+    // Taken before mDatabase is read: a closing database holds it while it
+    // makes a statement going on another thread forget it.
+    StDatabaseSerial serial;
     if (mDatabase) {
         try {
             mDatabase->RemoveStatement(*this);
