@@ -311,6 +311,10 @@ struct OnePassAggregate::Stretch {
     Room<long long> keys;  // the stretch's keys, read before its rows
     Room<unsigned char> keyNulls;
     Room<unsigned char> partOf;
+    // Each block's end, from the stretch's start (the top bit set where its
+    // records follow one another): the blocks found as the keys are read,
+    // taken again for the rows.
+    Room<std::uint32_t> blockEnds;
     std::uint64_t reads = 0;  // the cells read, a column's worth
 };
 
@@ -365,12 +369,17 @@ void OnePassAggregate::AddGroup(Part& part) const {
     }
 }
 
-// Inline: called a record at a time, not through the library's table.
+// Inline: called a record at a time; a key met before in its slot is
+// looked up with no call.
 inline std::uint32_t OnePassAggregate::GroupOf(Part& part, long long key, bool isNull, RecID id,
-                                        std::size_t maxGroups) const {
-    // A key met before in its slot, looked up with no call.
+                                               std::size_t maxGroups) const {
     if (!isNull)
         if (std::uint32_t const met = part.table.Met(key); met != kNoGroup) return met;
+    return MeetGroup(part, key, isNull, id, maxGroups);
+}
+
+std::uint32_t OnePassAggregate::MeetGroup(Part& part, long long key, bool isNull, RecID id,
+                                          std::size_t maxGroups) const {
     std::uint32_t const next = static_cast<std::uint32_t>(part.groups);
     std::uint32_t g;
     if (isNull) {
@@ -625,14 +634,18 @@ void OnePassAggregate::ReadStretch(Cells& key, Cells* const* ofColumn, ArraySet 
     unsigned char* const stretchKeyNulls = st.keyNulls.Reach(length);
     unsigned char* const stretchParts = st.partOf.Reach(length);
     std::uint64_t* const rows = st.rows.Reach(length * words);
+    std::uint32_t* const blockEnds = st.blockEnds.Reach(length);
+    constexpr std::uint32_t kFollow = 1u << 31;  // a stretch is far shorter
     RecID const* ids = records.begin() + window.begin;
     std::uint64_t reads = 0;
     // The keys first, and how many records each part takes.
     std::size_t put[256] = {};  // parts are at most 255
+    std::size_t blocks = 0;
     for (std::size_t i = from; i < to;) {
         bool follow = false;
         std::size_t const end = BlockEnd(ids, i, to, follow);
         std::size_t const count = end - i;
+        blockEnds[blocks++] = static_cast<std::uint32_t>(end - from) | (follow ? kFollow : 0);
         if (ids[i] != 0) reads += count;
         long long* const keys = stretchKeys + (i - from);
         unsigned char* const keyNulls = stretchKeyNulls + (i - from);
@@ -658,9 +671,9 @@ void OnePassAggregate::ReadStretch(Cells& key, Cells* const* ofColumn, ArraySet 
     unsigned char nulls[kBlock];
     long long integers[kBlock];
     double reals[kBlock];
-    for (std::size_t i = from; i < to;) {
-        bool follow = false;
-        std::size_t const end = BlockEnd(ids, i, to, follow);
+    for (std::size_t b = 0, i = from; b < blocks; ++b) {
+        bool const follow = (blockEnds[b] & kFollow) != 0;
+        std::size_t const end = from + (blockEnds[b] & ~kFollow);
         std::size_t const count = end - i;
         std::size_t const first = i - from;
         for (std::size_t k = 0; k < count; ++k) {

@@ -117,6 +117,9 @@ private:
     // The group of a record's key, made where the key is met the first
     // time; kNoGroup where that would make more than maxGroups.
     std::uint32_t GroupOf(Part& part, long long key, bool isNull, RecID id, std::size_t maxGroups) const;
+    // The same for a key not in a slot: the NULL key, a key of the table,
+    // a key met the first time.
+    std::uint32_t MeetGroup(Part& part, long long key, bool isNull, RecID id, std::size_t maxGroups) const;
     void AddGroup(Part& part) const;
     bool RunInOnePart(ArraySet const& records, std::size_t maxGroups, Part& part);
     bool RunInParts(ArraySet const& records, std::size_t maxGroups, std::vector<Part>& parts);
