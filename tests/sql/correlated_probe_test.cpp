@@ -202,6 +202,53 @@ TEST_F(CorrelatedKeyProbe, KeysReadOnceFollowBindingsAndChanges) {
     }
 }
 
+// A walk over many enclosing records looks each record's value up among
+// the keys a run of records at a time: NULL values (NOT EXISTS holds for
+// them), reals, repeats, keys with NULLs, an empty inner table; EXISTS
+// beside other conditions, under NOT and OR, shown as a value, over a
+// derived table; and, around it, the forms the walk leaves to the record
+// path: two enclosing tables, a join's ON and an outer join, IN, NOT IN
+// and scalar subqueries. Seeded rounds, each read after a reopen and again
+// after records of both tables went and came.
+TEST_F(CorrelatedKeyProbe, WalksOverManyEnclosingRecordsAnswerAsSqlite) {
+    std::vector<TextCase> const cases = {
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = o.k)", nullptr},
+        {"SELECT o.id FROM o WHERE NOT EXISTS (SELECT 1 FROM i WHERE i.kl = o.k)", nullptr},
+        {"SELECT o.id FROM o WHERE NOT EXISTS (SELECT 1 FROM i WHERE o.k = i.kq AND i.w > 5)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.ks = o.d)", nullptr},
+        {"SELECT o.id FROM o WHERE NOT EXISTS (SELECT 1 FROM i WHERE i.ku = o.d AND i.w IS NULL)", nullptr},
+        {"SELECT o.id FROM o WHERE NOT EXISTS (SELECT 1 FROM i WHERE i.kb = o.k AND i.w BETWEEN 3 AND 12)", nullptr},
+        {"SELECT o.id FROM o WHERE o.id > 100 AND EXISTS (SELECT 1 FROM i WHERE i.kl = o.k AND i.w < 10)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kq = o.k) OR o.k IS NULL", nullptr},
+        {"SELECT o.id FROM o WHERE NOT (EXISTS (SELECT 1 FROM i WHERE i.kl = o.k) AND o.d > 1)", nullptr},
+        {"SELECT o.id, EXISTS (SELECT 1 FROM i WHERE i.kl = o.k) FROM o", nullptr},
+        {"SELECT x.id FROM (SELECT o.id, o.k FROM o WHERE o.id % 3 <> 0) AS x "
+         "WHERE NOT EXISTS (SELECT 1 FROM i WHERE i.kl = x.k)",
+         nullptr},
+        {"SELECT o.id, p.id FROM o JOIN o AS p ON p.id = o.id + 1 WHERE NOT EXISTS (SELECT 1 FROM i WHERE i.kl = p.k)",
+         nullptr},
+        {"SELECT o.id, p.id FROM o LEFT JOIN o AS p ON p.id = o.id + 1 AND EXISTS (SELECT 1 FROM i WHERE i.kl = p.k)",
+         nullptr},
+        {"SELECT o.id FROM o WHERE o.k IN (SELECT i.kl FROM i WHERE i.w > o.id % 10)", nullptr},
+        {"SELECT o.id FROM o WHERE o.k NOT IN (SELECT i.kl FROM i WHERE i.w < o.id % 7)", nullptr},
+        {"SELECT o.id, (SELECT i.w FROM i WHERE i.id = o.k) FROM o", nullptr},
+    };
+    for (unsigned seed : {31u, 32u, 33u, 34u}) {
+        SCOPED_TRACE(seed);
+        DropLoaded();
+        SeededPicks g(seed);
+        Load(Inner(g, seed == 33 ? 0 : 40 + g.Pick(200)));
+        Load(Outer(g, 1500 + g.Pick(1500)));
+        ExpectTextsAnswerAsSqlite(cases);
+        for (long long id = 1 + seed % 3; id <= 3000; id += 3) DeleteBoth("o", "id", id);
+        for (long long id = 2; id <= 240; id += 4) DeleteBoth("i", "id", id);
+        for (int k = -1; k <= 4; ++k)
+            InsertBoth(loaded.front(), {Cell::Int(1000 + k), Cell::Int(k), Cell::Int(k), Cell::Null(), Cell::Int(k + 1),
+                                        Cell::Int(k + 1), Cell::Int(k * 3)});
+        ExpectTextsAnswerAsSqlite(cases);
+    }
+}
+
 // Seeded rounds: fresh tables, a reopen, then random EXISTS conditions;
 // a third of the inner records deleted and the queries run again.
 TEST_F(CorrelatedKeyProbe, RandomExistsAnswerAsSqlite) {

@@ -906,7 +906,8 @@ private:
 };
 
 // A value looked up among values that stay for the walk (x [NOT] IN an
-// uncorrelated subquery, I_ValueSetTest): the tested values computed a
+// uncorrelated subquery, a correlated EXISTS by its keys, I_ValueSetTest;
+// for EXISTS a NULL tested value finds nothing): the tested values computed a
 // chunk at a time, each found among the values' keys in the reading the
 // condition's own read takes beside them (integers, doubles, exact
 // numbers, texts by the collation). Values that alone answer every
@@ -958,13 +959,17 @@ public:
         }
         unsigned char* nulls = Nulls();
         unsigned char* left = Left();
+        bool const nullMisses = mNode.get_NullTestedMisses();
         for (std::size_t i = 0; i < kN; ++i) {
-            // A NULL, a NaN or a value found in none beside a NULL: unknown.
+            // A NULL, a NaN or a value found in none beside a NULL: unknown
+            // (or, where a NULL tested value finds nothing, not found).
             bool const isLeft = tl[i] != 0;
-            bool const isNull = !isLeft && (tn[i] || Unordered(i) || (!found[i] && absentUnknown));
+            bool const noKey = !isLeft && (tn[i] || Unordered(i));
+            bool const isNull = !isLeft && !nullMisses && (noKey || (!found[i] && absentUnknown));
+            bool const hit = found[i] && !noKey;
             left[i] = isLeft;
             nulls[i] = isNull;
-            out[i] = isLeft || isNull ? 0 : found[i] ^ holds ^ 1;
+            out[i] = isLeft || isNull ? 0 : hit ^ holds ^ 1;
         }
         FindClear();
     }
@@ -1009,6 +1014,7 @@ private:
     // Every record the one answer (kNotServed: left to the row path).
     void AnswerAll(ValueLookupSet::Answer answer) {
         using Answer = ValueLookupSet::Answer;
+        if (answer == Answer::kUnknown && mNode.get_NullTestedMisses()) answer = Answer::kMissing;
         long long const holds = mNode.get_FoundHolds() ? 1 : 0;
         std::fill(Values<long long>(), Values<long long>() + kN, answer == Answer::kMissing ? holds ^ 1 : 0);
         std::memset(Nulls(), answer == Answer::kUnknown, kN);

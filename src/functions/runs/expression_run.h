@@ -19,8 +19,9 @@
 //   BETWEEN of them (a half that is false decides, values that do not
 //   compare leave it unknown), IS [NOT] NULL of any covered operand, AND,
 //   OR and NOT, with SQL's three values; a value [NOT] IN an uncorrelated
-//   subquery's values (I_ValueSetTest), looked up among their keys as the
-//   condition's own read looks it up;
+//   subquery's values, or a correlated EXISTS answered by the keys of its
+//   table's passing records (I_ValueSetTest), looked up among their keys
+//   as the condition's own read looks it up;
 // - for a text: String and VarChar fields, text constants, UPPER and LOWER
 //   of ASCII texts where the locale leaves ASCII alone, and CONCAT and ||
 //   of texts (a NULL operand makes NULL).

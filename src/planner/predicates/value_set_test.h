@@ -1,6 +1,8 @@
 // I_ValueSetTest: a condition that looks one value up among values that
 // stay for a walk (x IN (subquery), x NOT IN (subquery) over an
-// uncorrelated subquery, x [NOT] IN a list of items that stay for the run). A walk over many records asks it for the values
+// uncorrelated subquery, x [NOT] IN a list of items that stay for the run,
+// a correlated EXISTS whose rows the enclosing record's value finds by an
+// equality, once the keys of its table's passing records are read). A walk over many records asks it for the values
 // once and looks each record's value up itself, a run of records at a
 // time, answering as the condition's own read answers.
 #pragma once
@@ -33,6 +35,11 @@ public:
     virtual bool get_FoundHolds() const = 0;
     // The collation texts compare by.
     virtual I_Collator* get_ValuesCollator() const = 0;
+    // Whether a NULL (or unordered) tested value is one found in none
+    // rather than unknown: EXISTS over an equality with the enclosing
+    // record's value, which a NULL leaves without a row (false, not
+    // unknown, so NOT EXISTS holds for it).
+    virtual bool get_NullTestedMisses() const { return false; }
 };
 
 }  // namespace orx

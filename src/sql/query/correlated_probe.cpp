@@ -1,6 +1,7 @@
 #include "sql/query/correlated_probe.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "expressions/field_nodes/enode_indirect.h"
@@ -171,7 +172,7 @@ bool CorrelatedProbe::AnyRecord(bool& answered) {
     return Records(&found, 1, answered) != 0;
 }
 
-bool CorrelatedProbe::KeysAnswer(bool& any) {
+bool CorrelatedProbe::KeysCurrent() {
     if (!mKeysAllowed || mTableExpr->get_FilteredTable() != mTable) return false;
     if (mPassing) {
         bool same = cell_copies::Epoch() == mKeysEpoch;
@@ -188,15 +189,29 @@ bool CorrelatedProbe::KeysAnswer(bool& any) {
             mProbes = 0;
         }
     }
-    if (!mKeysRead) {
-        // The search for the records passing the other conditions costs
-        // about as much as probing the index for one in a thousand of the
-        // table's records; reading a key, about a sixteenth of a probe.
-        ++mProbes;
-        if (!mPassing && mProbes >= std::max<RecID>(64, mTable->get_RecordCount() / 1024)) SelectPassing();
-        if (!mPassing || mProbes < mPassing->get_Count() / 16) return false;
-        ReadKeys();
-    }
+    return true;
+}
+
+bool CorrelatedProbe::ReadKeysWhenPaid(RecID probes) {
+    if (mKeysRead) return true;
+    // The search for the records passing the other conditions costs
+    // about as much as probing the index for one in a thousand of the
+    // table's records; reading a key, about a sixteenth of a probe.
+    mProbes = mProbes + probes < mProbes ? kMaxRecID : mProbes + probes;
+    if (!mPassing && mProbes >= std::max<RecID>(64, mTable->get_RecordCount() / 1024)) SelectPassing();
+    if (!mPassing || mProbes < mPassing->get_Count() / 16) return false;
+    ReadKeys();
+    return true;
+}
+
+std::unordered_set<long long> const* CorrelatedProbe::KeysFor(RecID records, std::uint64_t& reads) {
+    if (!KeysCurrent() || !ReadKeysWhenPaid(records)) return nullptr;
+    reads = mKeyReads;
+    return &mKeys;
+}
+
+bool CorrelatedProbe::KeysAnswer(bool& any) {
+    if (!KeysCurrent() || !ReadKeysWhenPaid(1)) return false;
     smart_ptr<I_Value> value = mKeyValue->toValue();
     // Equal to NULL is unknown: no record passes.
     if (!value || value->get_IsNull()) {
@@ -233,6 +248,10 @@ void CorrelatedProbe::ReadKeys() {
             if (!key->get_IsNull()) mKeys.insert(key->get_LLong());
         });
     mKeysRead = true;
+    // Unique among every probe's reads: a set made of another probe's keys
+    // is never taken for these.
+    static std::atomic<std::uint64_t> sReads{0};
+    mKeyReads = ++sReads;
 }
 
 }  // namespace orx::zsql

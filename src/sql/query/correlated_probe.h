@@ -47,7 +47,9 @@ public:
     // placeholders), the keys of the records that pass them are read once,
     // after enough probes to pay for it, and answer every enclosing record
     // from then on (a semi-join): until a stored byte is written or one of
-    // those values changes, when they are read again.
+    // those values changes, when they are read again. A walk over many
+    // enclosing records takes the keys itself (KeysFor) and looks its
+    // records' values up among them a run at a time.
     bool AnyRecord(bool& answered);
     // The records (at most `most` of them) that pass the WHERE, into
     // `found`, and their count; `answered` as for AnyRecord.
@@ -55,6 +57,17 @@ public:
     // The one value the query shows (SELECT without DISTINCT of one value),
     // or null: what a scalar subquery reads of its record.
     I_ENode* get_Shown() const { return mShown.get(); }
+    // The value the key equals (the enclosing record's, a constant).
+    I_ENode* get_KeyValue() const { return mKeyValue.get(); }
+    // For a walk that is to ask `records` more enclosing records at once:
+    // the keys of the records passing the other conditions, read now where
+    // that many probes pay for them (counted as probes until they do), and
+    // the count of their reads, which tells a set made of them that they
+    // were read again; null where the semi-join is not allowed or not yet
+    // paid for. Valid until the next call.
+    std::unordered_set<long long> const* KeysFor(RecID records, std::uint64_t& reads);
+    // The key field, whose values the keys are.
+    I_FieldEx* get_Key() const { return mKey.get(); }
 
 private:
     CorrelatedProbe() = default;
@@ -68,6 +81,12 @@ private:
     // The semi-join: whether mRest allows it, the values it reads beside the
     // table's fields and what they were when the keys were read.
     bool KeysAnswer(bool& any);
+    // Whether the semi-join may answer: allowed, the table still there, and
+    // the keys (when read) dropped where what they were read under changed.
+    bool KeysCurrent();
+    // Counts `probes` more probes; the keys read where they pay: whether
+    // they are.
+    bool ReadKeysWhenPaid(RecID probes);
     void SelectPassing();
     void ReadKeys();
     bool mKeysAllowed = false;
@@ -77,6 +96,7 @@ private:
     std::uint64_t mKeysEpoch = 0;
     smart_ptr<BitSet> mPassing;  // the records passing the other conditions
     bool mKeysRead = false;
+    std::uint64_t mKeyReads = 0;
     std::unordered_set<long long> mKeys;
     RecID mProbes = 0;
     smart_ptr<I_ENode> mShown;

@@ -4,6 +4,8 @@
 
 #include "expressions/constants/enode_enum.h"
 #include "expressions/dump_helpers.h"
+#include "expressions/field_nodes/enode_field.h"
+#include "expressions/field_nodes/field_cell_run.h"
 #include "expressions/make_enode_const.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
@@ -13,6 +15,7 @@
 #include "sql/query/node_query_select.h"
 #include "sql/query/row_comparison.h"
 #include "tables/column_run.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::zsql {
 
@@ -176,6 +179,55 @@ int ENode_Pred_Exists::long_val(RecID id) {
     if (!cursor) throw xSyntaxOrAccessSQLError(0x42000);
     mExists = cursor->get_RecordCount() != 0;
     return mExists ? 1 : 0;
+}
+
+smart_ptr<I_ENode> ENode_Pred_Exists::Preprocess(Environment* env) {
+    mTested = nullptr;
+    mTestedMade = false;
+    mKeySet = nullptr;
+    mKeySetReads = 0;
+    return ENode_Pred_OverQuery::Preprocess(env);
+}
+
+bool ENode_Pred_Exists::get_LooksUpValues() {
+    if (!get_IsCorrelated()) return false;
+    if (!mTestedMade) {
+        mTestedMade = true;
+        // Values of a field that compare as the equality compares them:
+        // integers (not the unsigned 64-bit ones) and reals.
+        I_FieldEx* const field = get_ProbeOuterField();
+        std::uint32_t const type = field ? field->get_Type() : 0;
+        bool const plain = field && !field->get_IsMethod() &&
+                           ((IsIntegerFieldType(type) && type != kTypeULLong) || type == kTypeFloat ||
+                            type == kTypeDouble);
+        if (plain) mTested = smart_ptr<I_ENode>(ENode_Field::Factory(nullptr, field, kTriggerRefNone).get());
+    }
+    return mTested != nullptr;
+}
+
+ValueLookupSet* ENode_Pred_Exists::TakeValues(RecID) {
+    if (!get_LooksUpValues()) return nullptr;
+    std::uint64_t reads = 0;
+    // The walk asks a chunk of records at a time.
+    std::unordered_set<long long> const* keys = ProbeKeys(FieldCellRun::kChunk, reads);
+    I_FieldEx* const key = get_ProbeKey();
+    smart_ptr<I_Value> const own = keys && key ? key->get_Value() : nullptr;
+    if (!own) return nullptr;
+    if (!mKeySet || mKeySetReads != reads) {
+        // The keys as cells of the key field's type, as IN over its
+        // column would hold them.
+        smart_ptr<I_Value> cell = own->Clone(false);
+        ColumnRun run;
+        std::size_t more = keys->size();
+        for (long long k : *keys) {
+            cell->put_LLong(k);
+            run.Append(*cell, --more);
+        }
+        if (!mKeySet) mKeySet = std::make_unique<ValueLookupSet>();
+        mKeySet->Reset(std::move(run), smart_ptr<I_Value const>(own->Clone(false).get()));
+        mKeySetReads = reads;
+    }
+    return mKeySet.get();
 }
 
 // ---- UNIQUE

@@ -60,17 +60,39 @@ public:
     void Set_JoinMixedFields_Values(MemPtr<unsigned int>* row) override { put_JoinRow(row); }
 };
 
-class ENode_Pred_Exists : public ENode_Pred_OverQuery {
+// A correlated EXISTS whose rows an equality of its table's indexed key
+// with the enclosing record's field finds (CorrelatedProbe) is, once the
+// keys of the records passing its other conditions are read, that field's
+// value looked up among the keys: a walk over the enclosing table's records
+// looks them up a run at a time (I_ValueSetTest). A NULL value finds no
+// row: false, not unknown.
+class ENode_Pred_Exists : public ENode_Pred_OverQuery, public I_ValueSetTest {
 public:
     explicit ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query) : ENode_Pred_OverQuery(std::move(query), "EXISTS") {}
-    ENode_Pred_Exists(ENode_Pred_Exists const& other) = default;
+    // Nothing prepared is copied.
+    ENode_Pred_Exists(ENode_Pred_Exists const& other) : ENode_Pred_OverQuery(other) {}
 
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_Exists(*this)); }
     std::uint32_t get_PredType() const override { return kPredExists; }
+    smart_ptr<I_ENode> Preprocess(Environment* env) override;
     int long_val(RecID id) override;
+
+    bool get_LooksUpValues() override;
+    I_ENode* get_TestedValue() override { return get_LooksUpValues() ? mTested.get() : nullptr; }
+    ValueLookupSet* TakeValues(RecID id) override;
+    bool get_FoundHolds() const override { return true; }
+    I_Collator* get_ValuesCollator() const override { return nullptr; }
+    bool get_NullTestedMisses() const override { return true; }
 
 private:
     bool mExists = false;
+    // The enclosing field read by record (a node of its own: the outer
+    // field node holds the value loaded for the row path), and the keys as
+    // a set, with the read of the keys it was made from.
+    smart_ptr<I_ENode> mTested;
+    bool mTestedMade = false;
+    std::unique_ptr<ValueLookupSet> mKeySet;
+    std::uint64_t mKeySetReads = 0;
 };
 
 class ENode_Pred_Unique : public ENode_Pred_OverQuery {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "expressions/dump_helpers.h"
+#include "expressions/field_nodes/enode_indirect.h"
 #include "expressions/functions/enode_func_case.h"
 #include "expressions/node_builders.h"
 #include "expressions/parameter_def.h"
@@ -43,6 +44,7 @@ void ZSQL_NodePredicateImp::PrepareSubquery(Environment* outerBase) {
     mCorrelated = false;
     mKnown = false;
     mProbe = nullptr;
+    mOneOuterTable = outer->get_Tables() && outer->get_Tables()->get_Count() == 1;
     auto* env = new SqlEnvironment(outer->get_SqlDatabase(), outer->mText, outer->get_Values());
     mEnv = env;
     env->put_Params(outer->get_Params());
@@ -149,6 +151,22 @@ std::size_t ZSQL_NodePredicateImp::ProbeRecords(RecID outer, RecID* found, std::
 }
 
 I_ENode* ZSQL_NodePredicateImp::get_ProbeShown() const { return mProbe ? mProbe->get_Shown() : nullptr; }
+
+I_FieldEx* ZSQL_NodePredicateImp::get_ProbeOuterField() const {
+    if (!mProbe || !mOneOuterTable) return nullptr;
+    auto* reference = dynamic_cast<ENode_Indirect*>(mProbe->get_KeyValue());
+    if (!reference || !reference->get_SubQueryMode() || !reference->get_Assigned()) return nullptr;
+    I_ENode* target = reference->get_Target().get();
+    for (auto const& field : mOuterFields)
+        if (field.get() == target) return field->get_JoinColumnIndex() <= 1 ? field->get_Field() : nullptr;
+    return nullptr;
+}
+
+std::unordered_set<long long> const* ZSQL_NodePredicateImp::ProbeKeys(RecID records, std::uint64_t& reads) {
+    return mProbe && mEnv ? mProbe->KeysFor(records, reads) : nullptr;
+}
+
+I_FieldEx* ZSQL_NodePredicateImp::get_ProbeKey() const { return mProbe ? mProbe->get_Key() : nullptr; }
 
 I_ENode* ZSQL_NodePredicateImp::get_SequenceDrawingColumn() const {
     Node_SelectList* list = mQuery && mQuery->get_DrawsFromSequence() ? mQuery->get_SelectList() : nullptr;

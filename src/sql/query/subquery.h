@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "expressions/field_nodes/enode_field.h"
@@ -63,6 +64,15 @@ public:
     // when it has no probe or shows other than one value).
     std::size_t ProbeRecords(RecID outer, RecID* found, std::size_t most, bool& answered);
     I_ENode* get_ProbeShown() const;
+    // The enclosing table's field whose value the probe's key equals, when
+    // the enclosing query reads that one table and the key's value is that
+    // field of it as it stands (null otherwise): a walk over that table's
+    // records can look each record's value up among the probe's keys.
+    I_FieldEx* get_ProbeOuterField() const;
+    // The probe's keys for a walk that is to ask `records` more enclosing
+    // records (CorrelatedProbe::KeysFor), and its key field.
+    std::unordered_set<long long> const* ProbeKeys(RecID records, std::uint64_t& reads);
+    I_FieldEx* get_ProbeKey() const;
     // The subquery's first column when its select list draws from a
     // sequence (null otherwise): such a subquery is not run to learn its
     // column's type, as that run would take a value no execution shows.
@@ -89,6 +99,7 @@ private:
     bool mCorrelated = false;
     std::vector<unsigned int> mJoinRow;
     bool mOnJoinRow = false;
+    bool mOneOuterTable = false;  // the enclosing level reads one table
     bool mKnown = false;
     std::unique_ptr<CorrelatedProbe> mProbe;  // the correlated form's, when it has one
 };
