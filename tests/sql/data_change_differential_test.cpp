@@ -3586,6 +3586,74 @@ TEST_F(DataChangeDifferential, AMergeOnAnyConditionMatchesThePairsItHoldsFor) {
               240u * 240);
 }
 
+// A MERGE whose ON holds equalities of exact keys beside comparisons of
+// the two tables (m.k = s.k AND s.v >= m.v) matches the pairs SQLite's
+// UPDATE ... FROM, INSERT and UPDATE over NOT EXISTS take: the keys meet
+// each source record's candidates and the comparisons judge them, over
+// NULLs, a disjunction, a subquery, a view as the source, a second key of
+// values; the records the actions then read are the whole pairs. A target
+// two sources meet is refused with nothing changed. Around a reopen.
+TEST_F(DataChangeDifferential, AMergeOnKeysBesideAComparisonMatchesAsSqlite) {
+    auto cell = [](int v) { return v < 0 ? Cell::Null() : Cell::Int(v); };
+    TableSpec mk;
+    mk.name = "mk";
+    mk.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"k", kTypeLong, 0, false, "INTEGER"},
+                  {"g", kTypeLong, 0, false, "INTEGER"}, {"hits", kTypeLong, 0, false, "INTEGER"}};
+    for (auto [id, k, g] : {std::tuple{1, 1, 1}, {2, 1, 8}, {3, 2, -1}, {4, 2, 2}, {5, 3, 9}, {6, -1, 1}, {7, 4, 4},
+                            {8, 6, 0}})
+        mk.rows.push_back({Cell::Int(id), cell(k), cell(g), Cell::Int(0)});
+    // The source's keys apart (one NULL): no target meets two of them.
+    TableSpec sk;
+    sk.name = "sk";
+    sk.columns = {{"sid", kTypeLong, 0, false, "INTEGER"}, {"k", kTypeLong, 0, false, "INTEGER"},
+                  {"g", kTypeLong, 0, false, "INTEGER"}, {"v", kTypeLong, 0, false, "INTEGER"}};
+    for (auto [sid, k, g, v] : {std::tuple{11, 1, 1, 5}, {12, 2, 2, -1}, {13, 3, -1, 9}, {14, -1, 1, 3},
+                                {15, 4, 4, 4}, {16, 5, 0, 7}})
+        sk.rows.push_back({Cell::Int(sid), cell(k), cell(g), cell(v)});
+    Load(mk);
+    Load(sk);
+    for (char const* view : {"CREATE VIEW sv AS SELECT sid, k, g, v FROM sk WHERE sid > 11",
+                             "CREATE VIEW sd AS SELECT sid, k, g, v FROM sk UNION ALL SELECT sid + 10, k, g, 6 FROM sk "
+                             "WHERE k = 1"}) {
+        ASSERT_EQ(ExecOurs(view), 0u) << view;
+        ASSERT_EQ(ExecSqlite(view), SQLITE_OK) << view;
+    }
+    auto update = [](std::string const& source, std::string const& on, std::string const& set) {
+        return std::pair{"MERGE INTO mk USING " + source + " ON " + on + " WHEN MATCHED THEN UPDATE SET " + set,
+                         "UPDATE mk SET " + set + " FROM " + source + " WHERE " + on};
+    };
+    std::vector<std::pair<std::string, std::string>> const cases = {
+        update("sk", "mk.k = sk.k AND sk.v >= mk.g", "hits = hits + sk.v"),
+        update("sk", "sk.k = mk.k AND (sk.v > mk.g OR mk.g IS NULL)", "hits = sk.sid * 10 + COALESCE(mk.g, 0)"),
+        update("sk", "mk.k = sk.k AND COALESCE(sk.v, 0) < mk.g + 1", "g = sk.v"),
+        update("sk", "mk.k = sk.k AND mk.g = sk.g + 0 AND sk.v < mk.id + 5", "hits = sk.v - mk.id"),
+        update("sk", "mk.k = sk.k AND mk.hits >= 0 AND sk.sid > 11", "hits = hits + sk.sid"),
+        update("sk", "mk.k = sk.k AND (SELECT COUNT(*) FROM sk AS o WHERE o.g = mk.g) >= 1", "hits = sk.g"),
+        update("sk", "mk.k = sk.k AND sk.v <> mk.g", "hits = (SELECT MAX(o.v) FROM sk AS o WHERE o.k <= mk.k)"),
+        update("sv", "mk.k = sv.k AND sv.v > mk.g", "hits = sv.v"),
+        update("sd", "mk.k = sd.k AND sd.v >= mk.g AND sd.sid < 20", "hits = sd.sid"),
+        {"MERGE INTO mk USING sk ON mk.k = sk.k AND sk.v > mk.g WHEN NOT MATCHED THEN INSERT (id, k, g, hits) "
+         "VALUES (sk.sid + 100, sk.k, sk.g, sk.v)",
+         "INSERT INTO mk (id, k, g, hits) SELECT sk.sid + 100, sk.k, sk.g, sk.v FROM sk WHERE NOT EXISTS (SELECT 1 "
+         "FROM mk WHERE mk.k = sk.k AND sk.v > mk.g)"},
+        {"MERGE INTO mk USING sk ON mk.k = sk.k AND sk.v >= mk.g WHEN NOT MATCHED BY SOURCE THEN UPDATE SET hits = "
+         "-1",
+         "UPDATE mk SET hits = -1 WHERE NOT EXISTS (SELECT 1 FROM sk WHERE mk.k = sk.k AND sk.v >= mk.g)"},
+        // Each target of key 1 met by two records of the view.
+        {"MERGE INTO mk USING sd ON mk.k = sd.k AND sd.v > 0 WHEN MATCHED THEN UPDATE SET hits = 0",
+         "SELECT RAISE(ABORT, 'twice')"},
+    };
+    for (bool reopened : {false, true}) {
+        for (auto const& [ours, sqlite] : cases) {
+            SCOPED_TRACE(ours + (reopened ? " (reopened)" : ""));
+            EXPECT_EQ(DiffersAsChange(ours, sqlite.c_str()), "");
+            EXPECT_EQ(TablesDiffer(), "");
+        }
+        Reopen();
+        EXPECT_EQ(TablesDiffer(), "");
+    }
+}
+
 // A MERGE whose ON is keyed by an equality of values of two kinds (an
 // integer target beside a real source: 2.0 meets 2, 2.5 nothing), or of
 // expressions NULL for some records (a NULL key, a CASE with no ELSE): the
@@ -4720,7 +4788,7 @@ TableSpec Sources(unsigned seed) {
 
 class Script {
 public:
-    explicit Script(unsigned seed) : mRng(seed) {}
+    explicit Script(unsigned seed) : mRng(seed), mBeside(seed + 4711u) {}
 
     Step Next() {
         switch (Pick(15)) {
@@ -4744,6 +4812,8 @@ public:
 
 private:
     int Pick(int n) { return static_cast<int>(mRng() % static_cast<unsigned>(n)); }
+    // The comparison, a third of the time; else nothing.
+    std::string Beside(std::string const& comparison) { return mBeside() % 3 == 0 ? comparison : ""; }
     std::string Key() { return std::to_string(1 + Pick(40)); }
     std::string OrNull(std::string v) { return Pick(6) ? v : "NULL"; }
     std::string V() { return OrNull(std::to_string(Pick(12) - 1)); }  // -1 fails the CHECK, NULL the NOT NULL
@@ -5006,7 +5076,7 @@ private:
                 target = "p";
                 source = "src";
                 switch (Pick(4)) {
-                    case 0: on = "p.id = src.sk"; break;
+                    case 0: on = "p.id = src.sk" + Beside(" AND src.sv >= p.v"); break;
                     case 1: on = "p.id = src.sk AND src.sv > " + c(Pick(6)); break;
                     case 2: on = "p.u = src.sk + 100"; break;
                     default: on = "p.id = src.sv"; break;  // two sources for one target
@@ -5066,7 +5136,8 @@ private:
                 target = "c" + c(1 + Pick(3));
                 if (Pick(3)) {
                     source = "src";
-                    on = Pick(2) ? target + ".cid = src.sk" : target + ".pid = src.sk AND src.sv > " + c(Pick(8));
+                    on = Pick(2) ? target + ".cid = src.sk" + Beside(" AND COALESCE(src.sv, 0) > " + target + ".x")
+                                 : target + ".pid = src.sk AND src.sv > " + c(Pick(8));
                     switch (Pick(4)) {
                         case 0: matched = "x = src.sv"; break;
                         case 1: matched = "pid = src.sk"; break;  // no parent of that key: refused
@@ -5094,7 +5165,7 @@ private:
                 target = "q";
                 if (Pick(3)) {
                     source = "src";
-                    on = Pick(2) ? "q.id = src.sk" : "q.a = src.sv AND q.b = src.sk";
+                    on = Pick(2) ? "q.id = src.sk" : "q.a = src.sv AND q.b = src.sk" + Beside(" AND src.sk >= q.id");
                     switch (Pick(3)) {
                         case 0: matched = "a = " + c(Pick(6)); break;
                         case 1: matched = "b = src.sk"; break;
@@ -5168,6 +5239,10 @@ private:
     }
 
     std::mt19937 mRng;
+    // At times a comparison of the two tables beside a MERGE's keys: its
+    // own generator, so that the scripts of a seed stay those of the runs
+    // before it.
+    std::mt19937 mBeside;
     int mFresh = 0;
 };
 

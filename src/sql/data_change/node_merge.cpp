@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "expressions/dump_helpers.h"
@@ -11,6 +14,7 @@
 #include "planner/joins/join_key_probe.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/node_update.h"
+#include "sql/data_change/update_by_formula.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/node_join_spec.h"
 #include "sql/query/node_table_ref.h"
@@ -20,6 +24,7 @@
 #include "tables/changes/cascaded_statement_triggers.h"
 #include "tables/changes/change_log.h"
 #include "tables/changes/changes_held_off.h"
+#include "tables/table.h"
 #include "zshared/containers/array_set.h"
 
 namespace orx::zsql {
@@ -45,6 +50,29 @@ void CheckActionRight(I_DatabaseEx* db, Node_Merge_Action const* action, bool ha
         case kTriggerDelete: CheckRight(db, kPrivilegeDelete, "DELETE"); break;
         default: break;
     }
+}
+
+// The fields of the source and of the target the conditions read, so that
+// a pair is judged with those alone read; nothing where a side must be
+// read whole (a table over another's records, a value read other than
+// through its fields, a field of neither table).
+std::optional<std::pair<FieldArray, FieldArray>> FieldsEachSideReads(I_TableEx& source, I_TableEx& target,
+                                                                     std::vector<smart_ptr<I_ENode>> const& conditions) {
+    if (typeid(source) != typeid(Table) || typeid(target) != typeid(Table)) return std::nullopt;
+    std::pair<FieldArray, FieldArray> reads;
+    for (auto const& c : conditions) {
+        std::optional<std::vector<I_FieldEx*>> const fields = FieldsValueReads(c.get());
+        if (!fields) return std::nullopt;
+        for (I_FieldEx* f : *fields) {
+            FieldArray* const side = f->get_TableEx() == &source   ? &reads.first
+                                     : f->get_TableEx() == &target ? &reads.second
+                                                                   : nullptr;
+            if (!side) return std::nullopt;
+            if (std::none_of(side->begin(), side->end(), [f](smart_ptr<I_FieldEx> const& g) { return g.get() == f; }))
+                side->emplace_back(f);
+        }
+    }
+    return reads;
 }
 
 }  // namespace
@@ -262,6 +290,7 @@ void Node_Merge::MatchThroughEqualities(SqlEnvironment& env, std::uint32_t sourc
 
 void Node_Merge::MatchThroughValues(std::uint32_t sourceAt, std::uint32_t targetAt) {
     mKeyEqualities.clear();
+    mBesideKeys.clear();
     Conditions conjuncts;
     SplitConjuncts(mOn, conjuncts);
     mOnIsKeys = !conjuncts.empty();
@@ -276,6 +305,7 @@ void Node_Merge::MatchThroughValues(std::uint32_t sourceAt, std::uint32_t target
         }
         if (!equality || !Node_JoinSpec::ValuesKeyAStep(sides[0].get(), sourceAt, sides[1].get(), targetAt, false)) {
             mOnIsKeys = false;
+            mBesideKeys.push_back(c);
             continue;
         }
         mKeyEqualities.push_back(
@@ -301,18 +331,35 @@ std::uint32_t Node_Merge::Run() {
     // with no test, before the link's probe, which judges each candidate.
     bool const exactKeys = !mLink && mOnIsKeys && !mKeyEqualities.empty() && keys.Exact() && !indexed &&
                            sources->get_Count() > 1;
+    // Such keys beside other conditions (m.k = s.k AND s.v >= m.v): the
+    // filed records meet the candidates by the keys, and the other
+    // conditions alone judge each, where the link's probe would find the
+    // same candidates and judge the whole condition over each.
+    bool const exactBeside = !mLink && !mOnIsKeys && !mBesideKeys.empty() && !mKeyEqualities.empty() &&
+                             keys.Exact() && !indexed && sources->get_Count() > 1;
     // An unindexed number key of the target is read once, not for each source record.
     std::unique_ptr<JoinKeyProbe> probe;
-    if (mMatchSpec && sources->get_Count() > 1 && !exactKeys)
+    if (mMatchSpec && sources->get_Count() > 1 && !exactKeys && !exactBeside)
         probe = JoinKeyProbe::Make(mMatchSpec->get_Link(), &source, &target, *targets);
     // Else the target records by the values of the equalities' target
     // sides: also where the link would scan an unindexed target for each
     // source record (a link over two equalities, over texts).
     bool const byValues = !mLink && !mKeyEqualities.empty() &&
-                          (exactKeys || !mMatchSpec || (!probe && sources->get_Count() > 1 && !indexed));
+                          (exactKeys || exactBeside || !mMatchSpec || (!probe && sources->get_Count() > 1 && !indexed));
     bool const keyed = byValues && keys.Build(*targets);
     // Candidates equal on every equality of a condition made of them alone.
     bool const exact = keyed && mOnIsKeys && keys.Exact();
+    // Candidates equal on every equality, the other conditions to judge,
+    // each side's record read for the fields they read alone.
+    bool const beside = keyed && !mOnIsKeys && keys.Exact();
+    std::optional<std::pair<FieldArray, FieldArray>> const besideReads =
+        beside ? FieldsEachSideReads(source, target, mBesideKeys) : std::nullopt;
+    auto readSource = [&](RecID s) {
+        if (besideReads)
+            static_cast<Table&>(source).put_RecID_ex(s, &besideReads->first);
+        else
+            source.put_RecID(s);
+    };
     sources->ForEach([&](RecID s) {
         bool any = false;
         auto meet = [&](RecID t) {
@@ -328,13 +375,29 @@ std::uint32_t Node_Merge::Run() {
             target.put_RecID(t);
             if (mOn->long_val(0) != 0 && !mOn->is_null()) meet(t);
         };
+        // The pair holds where each of the other conjuncts holds.
+        auto testBeside = [&](RecID t) {
+            if (besideReads)
+                static_cast<Table&>(target).put_RecID_ex(t, &besideReads->second);
+            else
+                target.put_RecID(t);
+            if (std::all_of(mBesideKeys.begin(), mBesideKeys.end(), [](smart_ptr<I_ENode> const& c) {
+                    return c->long_val(0) != 0 && !c->is_null();
+                }))
+                meet(t);
+        };
         if (keyed) {
             // The keys read their fields by record; only the condition
-            // judged over a candidate reads the record the source stands on.
-            if (!exact) source.put_RecID(s);
+            // judged over a candidate reads the record the source stands
+            // on, once it has one.
+            bool read = exact;
             for (RecID t : keys.Find(s)) {
+                if (!read) readSource(s);
+                read = true;
                 if (exact)
                     meet(t);
+                else if (beside)
+                    testBeside(t);
                 else
                     test(t);
             }

@@ -163,6 +163,9 @@ private:
     // is those equalities alone, so candidates of exact keys need no test.
     std::vector<JoinCompoundKeys::Equality> mKeyEqualities;
     bool mOnIsKeys = false;
+    // The condition's other conjuncts (s.v >= m.v beside m.k = s.k): where
+    // the keys are exact, the candidates they meet need only these judged.
+    std::vector<smart_ptr<I_ENode>> mBesideKeys;
     I_TableEx* mTarget = nullptr;  // not owned
     I_TableEx* mSource = nullptr;  // the source item's table
     Node_Merge_Action* mSlots[4] = {};

@@ -183,7 +183,7 @@ bool FieldNodes(I_ENode* tree, std::vector<ENode_Field*>& nodes) {
 
 }  // namespace
 
-std::optional<std::vector<I_FieldEx*>> FieldsValueReads(I_TableEx& table, I_ENode* value) {
+std::optional<std::vector<I_FieldEx*>> FieldsValueReads(I_ENode* value) {
     std::vector<I_FieldEx*> reads;
     std::vector<ENode_Field*> nodes;
     if (!FieldNodes(value, nodes)) return std::nullopt;
@@ -193,9 +193,16 @@ std::optional<std::vector<I_FieldEx*>> FieldsValueReads(I_TableEx& table, I_ENod
     for (std::uint32_t j = 1; j <= its->get_Count(); ++j) {
         I_FieldEx* f = its->get_ItemAt(j).get();
         if (!f) continue;
-        if (f->get_IsMethod() || f->get_TableEx() != &table) return std::nullopt;
+        if (f->get_IsMethod()) return std::nullopt;
         if (std::find(reads.begin(), reads.end(), f) == reads.end()) reads.push_back(f);
     }
+    return reads;
+}
+
+std::optional<std::vector<I_FieldEx*>> FieldsValueReads(I_TableEx& table, I_ENode* value) {
+    std::optional<std::vector<I_FieldEx*>> reads = FieldsValueReads(value);
+    if (reads && std::any_of(reads->begin(), reads->end(), [&](I_FieldEx* f) { return f->get_TableEx() != &table; }))
+        return std::nullopt;
     return reads;
 }
 

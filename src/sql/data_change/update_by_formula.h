@@ -25,6 +25,8 @@ namespace orx::zsql {
 // nothing when it reads the record other than through them: a subquery, a
 // field reached through a link, a calculated field, another table's field.
 std::optional<std::vector<I_FieldEx*>> FieldsValueReads(I_TableEx& table, I_ENode* value);
+// The same over the fields of any table.
+std::optional<std::vector<I_FieldEx*>> FieldsValueReads(I_ENode* value);
 
 // Gives the records of the set the field's new value, computed for each,
 // and answers how many there were (a record deleted since the set was made
