@@ -175,6 +175,20 @@ protected:
         ASSERT_EQ(ExecSqlite("CREATE UNIQUE INDEX qab ON q (a, b)"), SQLITE_OK);
     }
 
+    // Each change (ours, SQLite's text) as SQLite takes it, the tables
+    // alike after each, twice: before and after a close and open.
+    void ExpectChangesAsSqliteAroundAReopen(std::vector<std::pair<std::string, std::string>> const& cases) {
+        for (bool reopened : {false, true}) {
+            for (auto const& [ours, sqlite] : cases) {
+                SCOPED_TRACE(ours + (reopened ? " (reopened)" : ""));
+                EXPECT_EQ(DiffersAsChange(ours, sqlite.c_str()), "");
+                EXPECT_EQ(TablesDiffer(), "");
+            }
+            Reopen();
+            EXPECT_EQ(TablesDiffer(), "");
+        }
+    }
+
     // Each statement run by both engines, which both take it.
     void ExecBoth(std::vector<char const*> const& texts) {
         for (char const* text : texts) {
@@ -3540,15 +3554,7 @@ TEST_F(DataChangeDifferential, AMergeOnAnyConditionMatchesThePairsItHoldsFor) {
         {"MERGE INTO mt USING ms ON mt.k + 0 = ms.k WHEN MATCHED THEN DELETE", "SELECT RAISE(ABORT, 'twice')"},
         lonely("mt.k = ms.k AND mt.g = ms.g", "DELETE", "DELETE FROM mt"),
     };
-    for (bool reopened : {false, true}) {
-        for (auto const& [ours, sqlite] : cases) {
-            SCOPED_TRACE(ours + (reopened ? " (reopened)" : ""));
-            EXPECT_EQ(DiffersAsChange(ours, sqlite.c_str()), "");
-            EXPECT_EQ(TablesDiffer(), "");
-        }
-        Reopen();
-        EXPECT_EQ(TablesDiffer(), "");
-    }
+    ExpectChangesAsSqliteAroundAReopen(cases);
 
     // The reads of the target's key, 240 records a side.
     ASSERT_EQ(ExecOurs("CREATE TABLE bt (id INTEGER, k INTEGER, hits INTEGER, g INTEGER)"), 0u);
@@ -3643,15 +3649,7 @@ TEST_F(DataChangeDifferential, AMergeOnKeysBesideAComparisonMatchesAsSqlite) {
         {"MERGE INTO mk USING sd ON mk.k = sd.k AND sd.v > 0 WHEN MATCHED THEN UPDATE SET hits = 0",
          "SELECT RAISE(ABORT, 'twice')"},
     };
-    for (bool reopened : {false, true}) {
-        for (auto const& [ours, sqlite] : cases) {
-            SCOPED_TRACE(ours + (reopened ? " (reopened)" : ""));
-            EXPECT_EQ(DiffersAsChange(ours, sqlite.c_str()), "");
-            EXPECT_EQ(TablesDiffer(), "");
-        }
-        Reopen();
-        EXPECT_EQ(TablesDiffer(), "");
-    }
+    ExpectChangesAsSqliteAroundAReopen(cases);
 }
 
 // A MERGE whose ON is keyed by an equality of values of two kinds (an
