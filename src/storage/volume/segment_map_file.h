@@ -4,7 +4,17 @@
 // stop at the map's end, and writes save the old bytes in the volume's
 // journal first. It lives as long as its volume and is always open; it
 // cannot be resized, deleted or made read-only on its own.
+//
+// Reads of a volume on disk keep the map's 4 KiB blocks they read while
+// nothing changes the OS file (its change count) or the map's length: the
+// trees of a database's tens of thousands of files are read node by node,
+// one read of 8 bytes each, where most nodes of a block are read at one
+// open. Any write, the map's own too, lets the blocks go.
 #pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "zshared/streams/file.h"
 
@@ -51,8 +61,20 @@ protected:
 private:
     // The part of [pos, pos + n) that lies inside the map.
     std::uint32_t Cut(std::uint64_t pos, std::uint32_t n) const;
+    // The bytes from the blocks kept (read first where missing); false when
+    // they cannot be served so (not a file on disk, a block the OS file
+    // holds only in part, a map too large to keep).
+    bool ReadKept(File& os, char* buffer, std::uint64_t pos, std::uint32_t n);
 
     VolumeOnFile& mVolume;  // not counted: the volume owns its map
+    // The blocks, by number, as read at change count mKeptChanges of
+    // mKeptFile while the map was mKeptLength bytes long. Page loads may
+    // come from several threads in a diagnose: the mutex keeps the blocks.
+    std::mutex mKeptMutex;
+    std::vector<std::unique_ptr<char[]>> mKept;
+    File const* mKeptFile = nullptr;
+    std::uint64_t mKeptChanges = 0;
+    std::uint64_t mKeptLength = 0;
 };
 
 }  // namespace orx

@@ -60,6 +60,7 @@ std::uint64_t File::get_Length() const {
 }
 
 void File::put_Length(std::uint64_t length, bool apply) {
+    ++mChanges;
     CheckWritable("put_Length");
     if (apply) {
         if (HoldChange(0)) {
@@ -81,6 +82,7 @@ void File::EnsureLength(std::uint64_t length, bool apply) {
 }
 
 void File::Create() {
+    ++mChanges;
     BeforeChange();
     mHeld.clear();
     mHeldBytes = 0;
@@ -92,6 +94,7 @@ void File::Create() {
 }
 
 void File::Open() {
+    ++mChanges;
     if (mIsOpen) return;
     mHeld.clear();
     mHeldBytes = 0;
@@ -103,6 +106,7 @@ void File::Open() {
 }
 
 void File::Close() {
+    ++mChanges;
     if (!mIsOpen) return;
     // Aspects holding pages of the file write them back while it is open.
     SendMessageToAspects(kAspectMessageFileClosing, nullptr);
@@ -117,6 +121,7 @@ void File::Close() {
 }
 
 void File::PrepareFlush() {
+    ++mChanges;
     if (!mIsOpen || mIsReadOnly) return;
     ReleaseHeld();
     if (!mLengthPending) return;
@@ -126,12 +131,14 @@ void File::PrepareFlush() {
 }
 
 void File::Flush() {
+    ++mChanges;
     if (!mIsOpen) return;
     PrepareFlush();
     Changing([&] { DoFlush(); });
 }
 
 void File::ThrowOut() {
+    ++mChanges;
     BeforeChange();
     // The file goes: nothing held need reach it.
     mHeld.clear();
@@ -160,6 +167,7 @@ std::uint32_t File::Read(char* buffer, std::uint64_t pos, std::uint32_t n) {
 }
 
 std::uint32_t File::Write(char const* buffer, std::uint64_t pos, std::uint32_t n) {
+    ++mChanges;
     CheckWritable("Write");
     if (n == 0) return 0;
     if (HoldChange(n)) {
@@ -173,6 +181,7 @@ std::uint32_t File::Write(char const* buffer, std::uint64_t pos, std::uint32_t n
 }
 
 std::uint32_t File::WritePieces(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos) {
+    ++mChanges;
     CheckWritable("Write");
     auto const n = static_cast<std::uint32_t>(PiecesSize(pieces, count));
     if (n == 0) return 0;
@@ -186,6 +195,7 @@ std::uint32_t File::WritePieces(BytePiece const* pieces, std::uint32_t count, st
 }
 
 void File::WriteZeros(std::uint64_t pos, std::uint64_t n) {
+    ++mChanges;
     CheckWritable("Write");
     if (n == 0) return;
     if (HoldChange(0)) {
@@ -220,12 +230,14 @@ constexpr std::size_t kMostJoinedBytes = std::size_t{64} << 10;
 }  // namespace
 
 void File::ForgetPendingLength() noexcept {
+    ++mChanges;
     mLengthPending = false;
     mHeld.clear();
     mHeldBytes = 0;
 }
 
 void File::put_ChangeWatch(I_FileChangeWatch* watch, bool holdChanges) {
+    ++mChanges;
     // What the old watcher let wait reaches the medium under its eye.
     if (watch != mWatch && mIsOpen && !mIsReadOnly) ReleaseHeld();
     mWatch = watch;
@@ -233,6 +245,7 @@ void File::put_ChangeWatch(I_FileChangeWatch* watch, bool holdChanges) {
 }
 
 void File::DropChangeWatch() noexcept {
+    ++mChanges;
     mHeld.clear();
     mHeldBytes = 0;
     mWatch = nullptr;

@@ -91,6 +91,11 @@ public:
     // How many changes of a medium failed in the process so far, of any
     // file: a caller that saw the same count before saw every failure.
     static std::uint64_t get_ChangeFailuresInProcess();
+    // Counts every call that may change what a read of the file gives (a
+    // write, a change of length, an open or close, a release or loss of held
+    // changes): a copy of the file's bytes taken at one count holds them
+    // while the count stays.
+    std::uint64_t get_ChangeCount() const noexcept { return mChanges; }
 
     // I_AspectHost
     void AddAspect(smart_ptr<I_Aspect> aspect) override;
@@ -161,6 +166,7 @@ private:
     smart_ptr<I_Location> mLocation;
     std::vector<smart_ptr<I_Aspect>> mAspects;
     std::uint64_t mLength = 0;
+    std::uint64_t mChanges = 0;
     // The medium's length, when a put_Length without apply left it behind.
     bool mLengthPending = false;
     bool mIsOpen = false;

@@ -1,7 +1,8 @@
 // Random create, write, grow, shrink, delete and reopen sequences of
 // embedded files checked against an in-memory model, with the volume's
 // diagnosis after every batch, in both byte orders, uncached and through a
-// small page cache. Seeded and bounded.
+// small page cache, in memory and on disk (where the map's blocks are kept
+// between its reads). Seeded and bounded.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +11,9 @@
 #include "storage/volume/make_file_iterator.h"
 #include "storage/volume/page_cache.h"
 #include "storage/volume/volume_test_support.h"
+#include "support/temp_folder.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/streams/file_disk.h"
 
 namespace orx {
 namespace {
@@ -18,6 +22,7 @@ struct Case {
     bool big;
     unsigned seed;
     bool cached = false;
+    bool disk = false;
 };
 
 class VolumeModel : public ::testing::TestWithParam<Case> {};
@@ -26,16 +31,19 @@ TEST_P(VolumeModel, AgreesWithAnInMemoryModel) {
     Case c = GetParam();
     // A small cache, so pages are evicted and written back all the time.
     Cache cache(64 * 4096, 4096, Cache::kMain);
-    test::RamVolume v(4096, c.big, !c.cached);
-    if (c.cached) {
-        v.volume = Create_VolumeOver(kVolumeData, smart_ptr<I_File>(v.ram.get()), &cache);
+    test::TempFolder folder;
+    test::RamVolume v(4096, c.big, !c.cached && !c.disk);
+    smart_ptr<I_File> os(v.ram.get());
+    if (c.disk) os = new File_Disk(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(folder.str() + "/model.vol"))));
+    if (c.cached || c.disk) {
+        v.volume = Create_VolumeOver(kVolumeData, os, c.cached ? &cache : nullptr);
         v.volume->put_SegmentSize(4096);
         v.volume->put_BigEndian(c.big);
         v.volume->Create();
     }
     auto reopen = [&] {
         v.volume->Close();
-        v.volume = Create_VolumeOver(kVolumeData, smart_ptr<I_File>(v.ram.get()), c.cached ? &cache : nullptr);
+        v.volume = Create_VolumeOver(kVolumeData, os, c.cached ? &cache : nullptr);
         v.volume->Open();
     };
     std::mt19937 rng(c.seed);
@@ -135,10 +143,12 @@ TEST_P(VolumeModel, AgreesWithAnInMemoryModel) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, VolumeModel,
                          ::testing::Values(Case{false, 1}, Case{true, 2}, Case{false, 3}, Case{true, 4},
-                                           Case{false, 5, true}, Case{true, 6, true}),
+                                           Case{false, 5, true}, Case{true, 6, true}, Case{false, 7, false, true},
+                                           Case{true, 8, false, true}, Case{false, 9, true, true}),
                          [](auto const& info) {
                              return std::string(info.param.big ? "BigEndian" : "LittleEndian") +
-                                    (info.param.cached ? "_Cached_" : "_") + std::to_string(info.param.seed);
+                                    (info.param.cached ? "_Cached" : "") + (info.param.disk ? "_Disk_" : "_") +
+                                    std::to_string(info.param.seed);
                          });
 
 }  // namespace
