@@ -115,7 +115,6 @@ public:
           mNullPages(nulls),
           mNullHeader(nullHeader),
           mWidth(width),
-          mCells(std::size_t(FieldCellRun::kChunk) * width),
           mBits(FieldCellRun::kChunk / 8) {}
 
     RecID ReachChunk(RecID id) {
@@ -141,9 +140,13 @@ private:
         // The cells where they lie, where they lie together (a file in
         // memory): no copy of them.
         std::uint64_t const at = std::uint64_t(first - 1) * mWidth;
-        auto const bytes = static_cast<std::uint32_t>(mCells.size());
+        auto const bytes = static_cast<std::uint32_t>(FieldCellRun::kChunk * mWidth);
         mCellsAt = mCellPages.InPlace(at, bytes);
         if (!mCellsAt) {
+            // Room for a copy made the first time one is needed: in memory
+            // the cells lie together, and a grouping makes a chunk reader
+            // for each stretch and field on the calling thread.
+            mCells.resize(bytes);
             mCellPages.Read(mCells.data(), at, bytes);
             mCellsAt = mCells.data();
         }
