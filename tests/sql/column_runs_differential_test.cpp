@@ -130,6 +130,14 @@ protected:
     void ForEachFullSort(int seed, int rows, std::size_t keys,
                          std::function<void(std::string const&, std::string const&, Rows const&)> const& check);
     void ExpectGroupsInsideATransactionToReadItsChanges();
+    // Groupings over a selection of p's records (ranges of ids, a search
+    // through an index, every few ids) alike in every thread count, part
+    // count and window, beside SQLite.
+    void ExpectGroupsOfASelectionAlikeInEveryThreadCount();
+    // The text's rows in one part beside SQLite's (as a multiset), then the
+    // same rows (compared as `compare`) at every thread count, part count
+    // and window size.
+    void ExpectAlikeInEveryPartCount(char const* text, std::string const& context, Compare compare);
 
     // The rows our cursor gives for the text before it fails (all of them
     // when it does not) and the code of its failure, 0 for none.
@@ -1004,10 +1012,30 @@ TableSpec RoundingTable(unsigned seed, int rows) {
 // ties of keys, NULL keys and values, records deleted inside a stretch, a
 // reopen between the writes and the reads, and a change between two runs
 // of the same text that the second run sees.
-TEST_F(ColumnRunsDifferential, GroupsInPartsAreAlikeInEveryThreadCountAndWindow) {
-    int const sizes[] = {3073, 9000};
+void ColumnRunsDifferential::ExpectAlikeInEveryPartCount(char const* text, std::string const& context, Compare compare) {
     std::size_t const windows[] = {1024, 5000, std::size_t(1) << 20};
     std::size_t const partCounts[] = {2, 7, 64};
+    Rows one;
+    {
+        StParts set(1);
+        one = RunOursText(text);
+    }
+    EXPECT_EQ(DiffRows(one, RunSqlite(text), Compare::kMultiset), "") << context << ": " << text;
+    for (unsigned threads : kThreadCounts) {
+        StThreads workers(threads);
+        for (std::size_t parts : partCounts)
+            for (std::size_t window : windows) {
+                StParts set(parts);
+                StWindow sized(window);
+                EXPECT_EQ(DiffRows(RunOursText(text), one, compare), "")
+                    << context << ", " << threads << " threads, " << parts << " parts, windows of " << window << ": "
+                    << text;
+            }
+    }
+}
+
+TEST_F(ColumnRunsDifferential, GroupsInPartsAreAlikeInEveryThreadCountAndWindow) {
+    int const sizes[] = {3073, 9000};
     char const* const texts[] = {
         "SELECT k, COUNT(*), COUNT(r), SUM(r), AVG(r), SUM(v), AVG(v), MIN(r), MAX(v), SUM(f) FROM p GROUP BY k",
         "SELECT kb, COUNT(*), SUM(r), AVG(f), MIN(f), MAX(r) FROM p GROUP BY kb"};
@@ -1027,25 +1055,7 @@ TEST_F(ColumnRunsDifferential, GroupsInPartsAreAlikeInEveryThreadCountAndWindow)
             }
             std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows" +
                                         (changed ? ", after the change" : "");
-            for (char const* text : texts) {
-                Rows one;
-                {
-                    StParts set(1);
-                    one = RunOursText(text);
-                }
-                EXPECT_EQ(DiffRows(one, RunSqlite(text), Compare::kMultiset), "") << context << ": " << text;
-                for (unsigned threads : kThreadCounts) {
-                    StThreads workers(threads);
-                    for (std::size_t parts : partCounts)
-                        for (std::size_t window : windows) {
-                            StParts set(parts);
-                            StWindow sized(window);
-                            EXPECT_EQ(DiffRows(RunOursText(text), one, Compare::kExact), "")
-                                << context << ", " << threads << " threads, " << parts << " parts, windows of "
-                                << window << ": " << text;
-                        }
-                }
-            }
+            for (char const* text : texts) ExpectAlikeInEveryPartCount(text, context, Compare::kExact);
         }
         DropBoth("p");
     }
@@ -2006,6 +2016,36 @@ TEST_F(ColumnRunsDifferential, AChangeMadeWhileTheCursorWalksIsSeen) {
         EXPECT_EQ(DiffRows(rows, RunSqlite(c.query), Compare::kOrdered), "") << c.query;
         DropBoth(c.table.name);
     }
+}
+
+void ColumnRunsDifferential::ExpectGroupsOfASelectionAlikeInEveryThreadCount() {
+    char const* const texts[] = {
+        "SELECT k, COUNT(*), SUM(r), SUM(v), MIN(f), MAX(v) FROM p WHERE id BETWEEN 700 AND 6100 GROUP BY k",
+        "SELECT kb, COUNT(*), SUM(v), AVG(f) FROM p WHERE id > 4000 OR id < 9 GROUP BY kb",
+        "SELECT kb, COUNT(*), SUM(r), MAX(f) FROM p WHERE id % 7 = 3 GROUP BY kb",
+        "SELECT k, COUNT(*), SUM(v) FROM p WHERE kb = 17 OR kb = 200 GROUP BY k",
+    };
+    int const seeds = DifferentialSeeds(3);
+    int const first = static_cast<int>(DifferentialFirstSeed());
+    for (int seed = first; seed < first + seeds; ++seed) {
+        int const rows = seed % 2 ? 9000 : 70000;
+        TableSpec table = RoundingTable(static_cast<unsigned>(seed), rows);
+        table.columns[2].indexed = true;
+        Load(table);
+        for (long long id : {3LL, 1500LL, 1501LL, 4096LL, 4097LL}) DeleteBoth("p", "id", id);
+        if (seed % 2 == 1 && storage != kStorage_RAM) Reopen();
+        std::string const context = "seed " + std::to_string(seed) + ", " + std::to_string(rows) + " rows";
+        for (char const* text : texts) ExpectAlikeInEveryPartCount(text, context, Compare::kMultiset);
+        DropBoth("p");
+    }
+}
+
+TEST_F(ColumnRunsDifferential, GroupsOfASelectionAreAlikeInEveryThreadCount) {
+    ExpectGroupsOfASelectionAlikeInEveryThreadCount();
+}
+
+TEST_F(ColumnRunsInMemory, GroupsOfASelectionAreAlikeInEveryThreadCount) {
+    ExpectGroupsOfASelectionAlikeInEveryThreadCount();
 }
 
 }  // namespace

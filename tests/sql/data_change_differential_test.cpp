@@ -7791,4 +7791,72 @@ TEST_F(DataChangeDifferential, ABodyNamingTheRowWhoseCascadeFiredItRefusesTheDel
 }
 
 }  // namespace
+
+// Scripts whose tables are reached first, after a reopen, through another
+// table: a foreign key's rule or check, a trigger's body, a view, a
+// transaction rolled back, DROP, ALTER and RENAME. Each change is taken or
+// refused as SQLite takes it and every table is alike after it. A text
+// "~" reopens both; "?" starts a query compared as a multiset; "!" a
+// statement both take (ours|SQLite's where the dialects differ).
+TEST_F(DataChangeDifferential, TablesReachedFirstThroughOthersAnswerAsSqlite) {
+    std::vector<char const*> const setup = {
+        "CREATE TABLE pa (id INTEGER PRIMARY KEY, k INTEGER UNIQUE, v INTEGER)",
+        "CREATE TABLE ch (id INTEGER PRIMARY KEY, p INTEGER REFERENCES pa (id) ON DELETE CASCADE, "
+        "q INTEGER REFERENCES pa (k) ON UPDATE CASCADE ON DELETE SET NULL)",
+        "CREATE TABLE lg (tag VARCHAR(4), n INTEGER)",
+        "CREATE TABLE ot (id INTEGER PRIMARY KEY, w INTEGER)",
+        "CREATE TRIGGER pad AFTER DELETE ON pa FOR EACH ROW BEGIN INSERT INTO lg VALUES ('d', OLD.id); END",
+        "CREATE TRIGGER chu AFTER UPDATE ON ch FOR EACH ROW BEGIN INSERT INTO lg VALUES ('u', NEW.q); END",
+        "CREATE VIEW vo AS SELECT id, w * 2 AS w2 FROM ot",
+        "INSERT INTO pa VALUES (1, 11, 1), (2, 12, 2), (3, 13, 3), (4, 14, 4)",
+        "INSERT INTO ch VALUES (1, 1, 12), (2, 2, 11), (3, 2, 13), (4, NULL, 14), (5, 4, NULL)",
+        "INSERT INTO ot VALUES (1, 5), (2, 6)",
+    };
+    std::vector<std::vector<char const*>> const scripts = {
+        {"~", "DELETE FROM pa WHERE id = 2", "~", "?SELECT * FROM ch", "?SELECT * FROM lg"},
+        {"~", "INSERT INTO ch VALUES (9, 7, NULL)", "~", "INSERT INTO ch VALUES (9, NULL, 17)", "?SELECT * FROM ch"},
+        {"~", "UPDATE pa SET k = k + 100 WHERE id <= 2", "~", "?SELECT * FROM lg", "?SELECT q FROM ch WHERE q = 112"},
+        {"~", "?SELECT * FROM vo", "~", "INSERT INTO ot VALUES (3, 7)", "?SELECT * FROM vo WHERE w2 > 10"},
+        {"~", "BEGIN TRANSACTION", "INSERT INTO ot VALUES (3, 7)", "DELETE FROM pa WHERE id = 1", "ROLLBACK",
+         "?SELECT * FROM ot", "?SELECT * FROM ch", "?SELECT * FROM lg", "~", "?SELECT * FROM ch"},
+        {"~", "BEGIN TRANSACTION", "UPDATE pa SET k = 20 WHERE id = 1", "ROLLBACK", "?SELECT * FROM ch WHERE q = 11",
+         "~", "?SELECT * FROM ch WHERE q = 11"},
+        {"~", "DROP TABLE ot", "~", "CREATE TABLE ot (id INTEGER PRIMARY KEY, z VARCHAR(3))",
+         "INSERT INTO ot VALUES (1, 'a')", "~", "?SELECT * FROM ot"},
+        {"~", "!ALTER TABLE ot ADD COLUMN c INTEGER DEFAULT 7", "?SELECT * FROM ot", "~", "?SELECT * FROM ot"},
+        {"~", "!ALTER TABLE lg RENAME lh|ALTER TABLE lg RENAME TO lh", "DELETE FROM pa WHERE id = 3", "?SELECT * FROM lh", "~",
+         "?SELECT * FROM lh"},
+        {"~", "DELETE FROM pa WHERE id >= 3", "~", "?SELECT * FROM ch", "?SELECT * FROM lg"},
+        {"~", "BEGIN TRANSACTION", "DELETE FROM pa WHERE id >= 3", "ROLLBACK", "~", "?SELECT * FROM ch"},
+    };
+    int number = 0;
+    for (auto const& script : scripts) {
+        SCOPED_TRACE("script " + std::to_string(++number));
+        ExecBoth({"DROP VIEW IF EXISTS vo"});
+        for (char const* t : {"ch", "pa", "lg", "lh", "ot"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth(setup);
+        if (HasFatalFailure()) return;
+        for (char const* text : script) {
+            SCOPED_TRACE(text);
+            if (text[0] == '~') {
+                Reopen();
+            } else if (text[0] == '?') {
+                EXPECT_EQ(DiffersAsText(text + 1, nullptr, Compare::kMultiset), "");
+            } else if (text[0] == '!') {
+                std::string const both(text + 1);
+                std::size_t const bar = both.find('|');
+                EXPECT_EQ(ExecOurs(both.substr(0, bar)), 0u);
+                EXPECT_EQ(ExecSqlite(bar == std::string::npos ? both : both.substr(bar + 1)), SQLITE_OK);
+            } else if (std::string(text).starts_with("BEGIN") || std::string(text) == "ROLLBACK" ||
+                       std::string(text) == "COMMIT") {
+                ExecBoth({text});
+            } else {
+                EXPECT_EQ(DiffersAsChange(text), "");
+            }
+            EXPECT_EQ(DiffEveryTable(), "");
+        }
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+    }
+}
+
 }  // namespace orx::zsql::test
