@@ -450,6 +450,8 @@ public:
     // ---- index upkeep of one record (changed: public positions; null: all) ----
     void AddRecordToIndex(RecID id, BitSet const* changed);
     void DeleteRecordFromIndex(RecID id, BitSet const* changed, bool useOldValues);
+    // Whether the field's index holds the value for the record.
+    static bool IndexHolds(I_FieldEx const& field, RecID id, I_Value const& value);
     // The set forms over the marked compound indexes (errors pass through).
     void ClearCompoundIndexMarks();
     void AddRecordsToDependedCompoundIndexes(BitSet const* records);
@@ -669,6 +671,13 @@ protected:
     void AddRecordToFieldIndexes(RecID id, BitSet const* changed);
     void DeleteRecordFromAllIndexes(RecID id, BitSet const* changed, bool useOldValues);
     void DeleteRecordFromFieldIndexes(RecID id, BitSet const* changed, bool useOldValues);
+    // The unique field indexes (of changed; null: all) leave the key the
+    // buffer holds where records that go hold it, for record id to take.
+    void MakeWayInUniqueIndexes(RecID id, BitSet const* changed);
+    // The fields (of changed; null: all) without the unique fields whose
+    // index no longer holds the record's key (it made way); null when
+    // every one holds it.
+    smart_ptr<BitSet> FieldsWhoseEntriesAreOwn(RecID id, BitSet const* changed, bool useOldValues);
     // Each field index drops the keys of the records (each exists), a field
     // at a time.
     void DeleteRecordsFromFieldIndexes(BitSet const& records);
@@ -717,6 +726,10 @@ protected:
     // Whether the storage's walk may stand elsewhere than the current record
     // (BOF and EOF ask it for its first and last records).
     mutable bool mCursorMoved = false;
+    // Whether a record that goes made way in a unique index for another's
+    // key (MakeWayInUniqueIndexes) since no record of the table was going:
+    // only then may its own removal meet an entry that is not its own.
+    bool mKeysMadeWay = false;
     std::vector<smart_ptr<I_KeyValue>> mKeyValues;
     // The links of the table in the order they came, and by name.
     std::vector<smart_ptr<I_Link>> mLinks;

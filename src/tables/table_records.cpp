@@ -467,8 +467,11 @@ RecID Table::DoDeleteRecord(RecID id) {
         DeleteKeyValuePairsOf(id);
         return 0;
     }
+    // The record stays going until it has left its indexes: a unique one
+    // may hold its key for a row a cascade's trigger added meanwhile.
+    std::optional<StGoingRecord> going;
     if (!mLinks.empty()) {
-        StGoingRecord going(*this, id);
+        going.emplace(*this, id);
         DeleteLinkedRecords(id);
         // What the rules ran may have deleted the record whole meanwhile (a
         // trigger's body): nothing of it is left to go.
@@ -482,6 +485,8 @@ RecID Table::DoDeleteRecord(RecID id) {
             mRecord->ReadRecord_Into_PrevValues(nullptr);
     }
     DeleteRecordFromIndex(id, nullptr, false);
+    going.reset();
+    if (mKeysMadeWay && !StGoingRecord::get_AnyOf(*this)) mKeysMadeWay = false;
     RecID next = mStorage->OnDeleteRecord(id);
     if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());
     RebuildDamagedCompoundIndexes();

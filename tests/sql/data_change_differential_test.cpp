@@ -192,7 +192,7 @@ protected:
     // Each statement run by both engines, which both take it.
     void ExecBoth(std::vector<char const*> const& texts) {
         for (char const* text : texts) {
-            ASSERT_EQ(ExecOurs(text), 0u) << text;
+            ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
             ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
         }
     }
@@ -7627,6 +7627,9 @@ namespace {
 // rc follows by CASCADE, rn by SET NULL and rr by RESTRICT. Each body logs
 // how many rows still name the key it just took: none, wherever the
 // trigger fired from (a DELETE, a cascade, a cascade under another body).
+// In a quarter of the seeds c's body, for the last row of its key, adds a
+// row to p under that key again: taken where p's row goes by the cascade
+// (its key is free there once it has gone), refused where it stays.
 // A statement refused anywhere down (rr's row, a key taken twice, a
 // pointer naming no key) leaves every table as it was; both databases are
 // closed and opened again between rounds. The log keeps no order: the rows
@@ -7641,7 +7644,7 @@ TEST_F(DataChangeDifferential, RandomDeletionsUnderTriggerBodiesThatCascadeAnswe
     for (unsigned seed = first; seed < first + static_cast<unsigned>(kSeeds) && !HasFailure(); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         SeededPicks picks(seed);
-        for (char const* t : {"lg", "rr", "rn", "rc", "r", "qc", "q", "c", "p"})
+        for (char const* t : {"solo", "lg", "rr", "rn", "rc", "r", "qc", "q", "c", "p"})
             ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
         bool const rewrites = picks.Chance(30);
         std::string const cBody =
@@ -7649,6 +7652,9 @@ TEST_F(DataChangeDifferential, RandomDeletionsUnderTriggerBodiesThatCascadeAnswe
                        "FROM qc WHERE qk = OLD.qk))"
                      : "DELETE FROM q WHERE k = OLD.qk; INSERT INTO lg VALUES ('c', OLD.id, (SELECT COUNT(*) FROM qc "
                        "WHERE qk = OLD.qk))";
+        std::string const retakes =
+            seed % 4 == 1 ? "; INSERT INTO p SELECT OLD.pid, 7 FROM solo WHERE (SELECT COUNT(*) FROM c WHERE pid = OLD.pid) = 0"
+                          : "";
         ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY, v INTEGER)",
                   "CREATE TABLE c (id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p (id) ON DELETE CASCADE, qk INTEGER)",
                   "CREATE TABLE q (id INTEGER PRIMARY KEY, k INTEGER UNIQUE)",
@@ -7659,7 +7665,8 @@ TEST_F(DataChangeDifferential, RandomDeletionsUnderTriggerBodiesThatCascadeAnswe
                   "CREATE TABLE rn (id INTEGER PRIMARY KEY, rid INTEGER REFERENCES r (id) ON DELETE SET NULL)",
                   "CREATE TABLE rr (id INTEGER PRIMARY KEY, rid INTEGER REFERENCES r (id) ON DELETE RESTRICT)",
                   "CREATE TABLE lg (tag VARCHAR(4), id INTEGER, n INTEGER)",
-                  ("CREATE TRIGGER cr AFTER DELETE ON c FOR EACH ROW BEGIN " + cBody + "; END").c_str(),
+                  "CREATE TABLE solo (x INTEGER)", "INSERT INTO solo VALUES (1)",
+                  ("CREATE TRIGGER cr AFTER DELETE ON c FOR EACH ROW BEGIN " + cBody + retakes + "; END").c_str(),
                   "CREATE TRIGGER qcr AFTER DELETE ON qc FOR EACH ROW BEGIN DELETE FROM r WHERE id = OLD.rid; INSERT "
                   "INTO lg VALUES ('qc', OLD.id, (SELECT COUNT(*) FROM rc WHERE rid = OLD.rid) + (SELECT COUNT(*) FROM "
                   "rn WHERE rid = OLD.rid)); END"});
@@ -7792,6 +7799,70 @@ TEST_F(DataChangeDifferential, ABodyNamingTheRowWhoseCascadeFiredItRefusesTheDel
 
 }  // namespace
 
+// A row trigger's body, run for a row a cascade deletes, adds a row
+// taking again the key of the row whose deletion began the cascade (its
+// primary key, or another unique key), or moves another row onto that key,
+// and may then name that row: SQLite takes the DELETE (the row is gone
+// there before its cascades run), the new row stays and rows naming it
+// stay; a body refused after it took the key leaves every table as it
+// was. With a unique key over two columns beside them and without.
+// Beside SQLite, in and out of a transaction, a reopen.
+TEST_F(DataChangeDifferential, ACascadedRowsBodyTakesAgainTheKeyOfTheRowThatGoes) {
+    bool compound = false;
+    auto fill = [&](char const* body) {
+        for (char const* t : {"d", "c", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({compound ? "CREATE TABLE p (id INTEGER PRIMARY KEY, u INTEGER UNIQUE, CONSTRAINT pu UNIQUE (u, id))"
+                           : "CREATE TABLE p (id INTEGER PRIMARY KEY, u INTEGER UNIQUE)",
+                  "CREATE TABLE c (id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p (id) ON DELETE CASCADE, pu INTEGER)",
+                  "CREATE TABLE d (id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p (id))",
+                  "INSERT INTO p VALUES (1, 11), (2, 12), (3, 13), (4, 14)",
+                  "INSERT INTO c VALUES (1, 1, 11), (2, 2, 12), (3, 3, 13)",
+                  (std::string("CREATE TRIGGER cr AFTER DELETE ON c FOR EACH ROW BEGIN ") + body + "; END").c_str()});
+    };
+    struct Case {
+        char const* body;
+        char const* change;
+        bool refused = false;
+    } const cases[] = {
+        {"INSERT INTO p VALUES (OLD.pid, 0)", "DELETE FROM p WHERE id = 2"},
+        {"INSERT INTO p VALUES (OLD.pid + 10, OLD.pu)", "DELETE FROM p WHERE id = 2"},
+        {"INSERT INTO p VALUES (OLD.pid, 0); INSERT INTO d VALUES (OLD.id, OLD.pid)", "DELETE FROM p WHERE id = 2"},
+        {"INSERT INTO p VALUES (OLD.pid, OLD.pu)", "DELETE FROM p WHERE id >= 2"},
+        {"INSERT INTO p VALUES (OLD.pid, OLD.pu)", "DELETE FROM p WHERE id <= 3"},
+        {"INSERT INTO p VALUES (OLD.pid, OLD.pu)", "DELETE FROM p"},
+        {"INSERT INTO p VALUES (OLD.pid + 10, OLD.pu + 10)", "DELETE FROM p"},
+        {"UPDATE p SET id = OLD.pid WHERE id = 4; INSERT INTO d VALUES (OLD.id, OLD.pid)", "DELETE FROM p WHERE id = 2"},
+        {"UPDATE p SET u = OLD.pu WHERE id = 4", "DELETE FROM p WHERE id = 2"},
+        {"INSERT INTO p VALUES (OLD.pid, OLD.pu); INSERT INTO d VALUES (OLD.id, 90)", "DELETE FROM p WHERE id = 2", true},
+        {"INSERT INTO p VALUES (OLD.pid, OLD.pu); INSERT INTO p VALUES (OLD.pid + 10, OLD.pu)",
+         "DELETE FROM p WHERE id = 2", true},
+    };
+    for (bool const two : {false, true})
+        for (bool const inside : {false, true})
+            for (Case const& c : cases) {
+                SCOPED_TRACE(std::string(c.body) + " / " + c.change + (inside ? ", in a transaction" : "") +
+                             (two ? ", a key over two columns" : ""));
+                compound = two;
+                fill(c.body);
+                if (HasFatalFailure()) return;
+                if (inside) ExecBoth({"BEGIN TRANSACTION"});
+                ExpectChangesAsSqlite({{c.change, c.refused}});
+                if (inside) ExecBoth({"COMMIT"});
+                ExpectLeftAsSqlite([&] {
+                    std::string diff;
+                    for (int v = 0; v <= 14; ++v) {
+                        for (std::string const q : {"SELECT id FROM p WHERE u = ", "SELECT u FROM p WHERE id = ",
+                                                    "SELECT id FROM d WHERE pid = "})
+                            diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
+                        diff += DiffersAsText("SELECT id FROM p WHERE u = " + std::to_string(v + 10) +
+                                                  " AND id = " + std::to_string(v),
+                                              nullptr, Compare::kMultiset);
+                    }
+                    return diff;
+                });
+            }
+}
+
 // Scripts whose tables are reached first, after a reopen, through another
 // table: a foreign key's rule or check, a trigger's body, a view, a
 // transaction rolled back, DROP, ALTER and RENAME. Each change is taken or
@@ -7860,3 +7931,4 @@ TEST_F(DataChangeDifferential, TablesReachedFirstThroughOthersAnswerAsSqlite) {
 }
 
 }  // namespace orx::zsql::test
+

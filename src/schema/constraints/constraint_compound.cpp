@@ -8,6 +8,7 @@
 #include "indexes/index_imp.h"
 #include "kernel/errors/exceptions.h"
 #include "tables/index_upkeep/compound_index_fill.h"
+#include "tables/changes/going_records.h"
 #include "tables/i_table_ex.h"
 #include "zshared/values/value_category.h"
 
@@ -115,8 +116,10 @@ RecID Constraint_Unique_Compound::HolderOfKey(RecID except) {
     if (key.get_IsNull() || (HasNullPart(*mParts) && HoldsRepeatsOfNullParts()) || !mIndex->ValueExists(key, nullptr)) return 0;
     smart_ptr<ArraySet> found = mIndex->FindAsArraySet(key, 0xFFFFFFFFu);
     if (!found) return 0;
+    // A record whose deletion runs its rules now holds no key a row its
+    // cascades' triggers write may not take.
     for (RecID r : *found)
-        if (r != except && HoldsKey(r)) return r;
+        if (r != except && HoldsKey(r) && !(mTable && StGoingRecord::get_IsGoing(*mTable, r))) return r;
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "kernel/errors/exceptions.h"
 #include "storage/fields/i_fld_storage.h"
 #include "storage/tables/i_table_storage.h"
+#include "tables/changes/going_records.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {
@@ -52,6 +53,18 @@ bool Constraint_Key_1::IsNullKey(I_Value const& value) const {
     return value.get_IsNull() || (IsPrimary() && !mField->get_IsMethod() && mField->get_NullRequested());
 }
 
+bool Constraint_Key_1::HeldOnlyByGoing(I_Value const& value, RecID self) const {
+    // The field's index makes way for a stored key only; a calculated one
+    // keeps the record that goes.
+    I_TableEx const* table = TableOfField();
+    if (!table || mField->get_IsMethod() || !StGoingRecord::get_AnyOf(*table)) return false;
+    smart_ptr<ArraySet> found = mField->FindValueAsArraySet(smart_ptr<I_Value const>(&value), nullptr, 0xFFFFFFFF);
+    if (!found) return false;
+    for (RecID r : *found)
+        if (r != self && !StGoingRecord::get_IsGoing(*table, r)) return false;
+    return true;
+}
+
 void Constraint_Key_1::Check_OnAddRecord() {
     mGone.Check();
     if (!mEnabled || !mField || mField->get_Identity()) return;
@@ -60,7 +73,7 @@ void Constraint_Key_1::Check_OnAddRecord() {
         if (IsPrimary()) Refuse();
         return;
     }
-    if (mField->ValueExists(smart_ptr<I_Value const>(value), nullptr, nullptr)) Refuse();
+    if (mField->ValueExists(smart_ptr<I_Value const>(value), nullptr, nullptr) && !HeldOnlyByGoing(*value, 0)) Refuse();
 }
 
 void Constraint_Key_1::Check_OnUpdateRecord(RecID id) {
@@ -75,10 +88,10 @@ void Constraint_Key_1::Check_OnUpdateRecord(RecID id) {
     }
     smart_ptr<ArraySet> found = mField->FindValueAsArraySet(smart_ptr<I_Value const>(value), nullptr, 0xFFFFFFFF);
     if (found && found->get_Count() != 0) {
-        for (RecID r : *found)
-            if (r != id) Refuse();
+        bool const kept = found->Contains(id);
+        if (found->get_Count() > (kept ? 1u : 0u) && !HeldOnlyByGoing(*value, id)) Refuse();
         // The record keeps its key: nothing refers to a changed value.
-        return;
+        if (kept) return;
     }
     Check_OnUpdateForeignKeys(id);
 }
@@ -103,6 +116,8 @@ RecID Constraint_Key_1::Check_OnUpsertRecord() {
     } else if (value->get_IsNull() || !mField->ValueExists(value, nullptr, nullptr)) {
         return 0;
     }
+    // A record that goes holds no key to update in its place.
+    if (HeldOnlyByGoing(*value, 0)) return 0;
     return mField->FindSingleValue(value, nullptr);
 }
 

@@ -12,6 +12,7 @@ namespace {
 
 // Inner last; few at a time (the depth of the cascades under way).
 thread_local std::vector<std::pair<I_TableEx const*, RecID>> tlsGoing;
+thread_local std::vector<std::pair<I_TableEx const*, BitSet const*>> tlsGoingSets;
 
 }  // namespace
 
@@ -19,12 +20,21 @@ StGoingRecord::StGoingRecord(I_TableEx const& table, RecID id) { tlsGoing.emplac
 
 StGoingRecord::~StGoingRecord() { tlsGoing.pop_back(); }
 
+StGoingRecords::StGoingRecords(I_TableEx const& table, BitSet const& records) {
+    tlsGoingSets.emplace_back(&table, &records);
+}
+
+StGoingRecords::~StGoingRecords() { tlsGoingSets.pop_back(); }
+
 bool StGoingRecord::get_IsGoing(I_TableEx const& table, RecID id) {
-    return std::find(tlsGoing.begin(), tlsGoing.end(), std::pair<I_TableEx const*, RecID>(&table, id)) != tlsGoing.end();
+    return std::find(tlsGoing.begin(), tlsGoing.end(), std::pair<I_TableEx const*, RecID>(&table, id)) != tlsGoing.end() ||
+           std::any_of(tlsGoingSets.begin(), tlsGoingSets.end(),
+                       [&](auto const& g) { return g.first == &table && g.second->Contains(id); });
 }
 
 bool StGoingRecord::get_AnyOf(I_TableEx const& table) {
-    return std::any_of(tlsGoing.begin(), tlsGoing.end(), [&](auto const& g) { return g.first == &table; });
+    auto const of = [&](auto const& g) { return g.first == &table; };
+    return std::any_of(tlsGoing.begin(), tlsGoing.end(), of) || std::any_of(tlsGoingSets.begin(), tlsGoingSets.end(), of);
 }
 
 bool StGoingRecord::get_AnyStays(I_TableEx const& table, BitSet const& records) {

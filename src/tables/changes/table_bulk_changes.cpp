@@ -21,6 +21,7 @@
 #include "tables/changes/cascaded_statement_triggers.h"
 #include "tables/changes/change_log.h"
 #include "tables/changes/deletion_plan.h"
+#include "tables/changes/going_records.h"
 #include "tables/record_values.h"
 #include "tables/table.h"
 #include "tables/value_sort.h"
@@ -116,7 +117,15 @@ void Table::DeleteAllRecords_NoTriggers(smart_ptr<Set> set) {
     if (!records || (given && records->get_Count() == 0)) return;
     if (records->get_Count() == get_RecordCount()) {
         DeleteAllRecordsFast(*records);
-        EmptyCompoundIndexes();
+        if (get_RecordCount() == 0) {
+            EmptyCompoundIndexes();
+            return;
+        }
+        // Rows the cascades' triggers added meanwhile stay: the compound
+        // indexes are built again over them.
+        for (auto& entry : mCompound)
+            if (!entry.awaitingKey) entry.damaged = true;
+        RebuildDamagedCompoundIndexes();
         return;
     }
     StDeletion deletion;
@@ -201,8 +210,14 @@ void Table::Check_OnDeleteAllRecords(BitSet const& records) {
 void Table::DeleteAllRecordsFast(BitSet const& records) {
     StDeletion deletion;
     DefaultsToJudge const defaults = CheckDeletion(records, true, deletion.get_IsOutermost());
-    for (std::uint16_t i = 1; i <= get_LinkCount(); ++i)
-        if (smart_ptr<I_Link> link = get_Link(i)) link->DeleteAllLinkedRecords(this, false, kFromParentToChild);
+    {
+        // The rules of every record run before any record goes: a row their
+        // triggers write may take the key of one of them, and no pointer
+        // they write may name one.
+        StGoingRecords going(*this, records);
+        for (std::uint16_t i = 1; i <= get_LinkCount(); ++i)
+            if (smart_ptr<I_Link> link = get_Link(i)) link->DeleteAllLinkedRecords(this, false, kFromParentToChild);
+    }
     for (auto const& store : mKeyValues)
         if (auto* pairs = static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID))) pairs->DeleteAll();
     std::uint16_t count = get_FieldCount();

@@ -15,6 +15,7 @@
 #include "kernel/errors/exceptions.h"
 #include "storage/tables/i_table_storage.h"
 #include "tables/changes/change_log.h"
+#include "tables/changes/going_records.h"
 #include "tables/record_imp.h"
 #include "tables/table.h"
 #include "zshared/containers/bit_set.h"
@@ -68,6 +69,10 @@ void Table::UndoRecordChanges(ChangeImageParts const& parts) {
     auto takeOut = [&](RecID id, BitSet const* fields) {
         if (!reachesIndex(fields) || !get_RecordExists(id)) return;
         put_RecID(id);
+        // A record that went may have made way in a unique index for a
+        // record added since: that entry goes with the added record only.
+        smart_ptr<BitSet> own = mKeysMadeWay ? FieldsWhoseEntriesAreOwn(id, fields, false) : nullptr;
+        if (own) fields = own.get();
         if (apartFields && std::find(apart.begin(), apart.end(), id) != apart.end()) {
             BitSet rest(count);
             if (fields)
@@ -90,12 +95,6 @@ void Table::UndoRecordChanges(ChangeImageParts const& parts) {
     parts(false, [&](TableChangeImages const& changes) {
         straight.insert(changes.straight.begin(), changes.straight.end());
     });
-    auto held = [&](I_FieldEx& field, RecID id, I_Value const& value) {
-        smart_ptr<BitSet> one(new BitSet(id));
-        one->Include(id);
-        smart_ptr<BitSet> found = field.FindValue(value.Clone(true), one, kSearchUseIndex);
-        return found && found->Contains(id);
-    };
     auto movedFields = [&](TableChangeImages const& changes, TableChangeImages::Image const& image,
                            BitSet const* fields) -> BitSet const* {
         if (straight.find(image.id) == straight.end() || !get_RecordExists(image.id)) return fields;
@@ -117,8 +116,8 @@ void Table::UndoRecordChanges(ChangeImageParts const& parts) {
                 continue;
             smart_ptr<I_Value> now = field->get_Value();
             bool const stands = now && !now->get_IsNull()
-                                    ? !held(*field, image.id, *now)
-                                    : before && !before->get_IsNull() && held(*field, image.id, *before);
+                                    ? !IndexHolds(*field, image.id, *now)
+                                    : before && !before->get_IsNull() && IndexHolds(*field, image.id, *before);
             if (stands) reached->Exclude(i);
         }
         moved[image.id] = reached;
@@ -182,6 +181,7 @@ void Table::UndoRecordChanges(ChangeImageParts const& parts) {
     RebuildDamagedCompoundIndexes();
     mRecord->put_RecID(0);
     mCursorMoved = true;
+    if (!StGoingRecord::get_AnyOf(*this)) mKeysMadeWay = false;
 }
 
 }  // namespace orx

@@ -15,6 +15,7 @@
 #include "kernel/logs/logs.h"
 #include "storage/fields/i_fld_storage.h"
 #include "tables/changes/change_log.h"
+#include "tables/changes/going_records.h"
 #include "tables/index_upkeep/compound_index_fill.h"
 #include "tables/table.h"
 #include "zshared/containers/array_set.h"
@@ -135,7 +136,67 @@ void Table::put_IndexChanges(bool on) {
 
 // ---- one record ----------------------------------------------------------------
 
+bool Table::IndexHolds(I_FieldEx const& field, RecID id, I_Value const& value) {
+    smart_ptr<BitSet> one(new BitSet(id));
+    one->Include(id);
+    smart_ptr<BitSet> found = field.FindValue(value.Clone(true), one, kSearchUseIndex);
+    return found && found->Contains(id);
+}
+
+void Table::MakeWayInUniqueIndexes(RecID id, BitSet const* changed) {
+    auto each = [&](std::uint16_t i) {
+        I_FieldEx* field = PublicField(i);
+        if (!field || field->get_IsMethod() || !field->get_Unique()) return;
+        smart_ptr<I_Value> value = field->get_Value();
+        if (!value || value->get_IsNull()) return;
+        smart_ptr<I_Value const> key = value->Clone(true);
+        smart_ptr<ArraySet> held = field->FindValueAsArraySet(key, nullptr, 0xFFFFFFFF, kSearchUseIndex);
+        if (!held) return;
+        smart_ptr<I_FldStorage> storage = field->get_Storage();
+        smart_ptr<I_Index> index = storage ? storage->get_IndexFile(false) : nullptr;
+        if (!index) return;
+        for (RecID r : *held)
+            if (r != id && get_IsGoing(r)) {
+                mKeysMadeWay = true;
+                EatIndexErrors(false, *field, r, kFieldIndexDamaged, [&] { index->DeletePair(key.get(), r); },
+                               [&] { ThrowOutFieldIndex(*field); });
+            }
+    };
+    if (changed)
+        changed->ForEach([&](RecID f) { each(static_cast<std::uint16_t>(f)); });
+    else
+        for (std::uint16_t i = 1; i <= get_FieldCount(); ++i) each(i);
+}
+
+smart_ptr<BitSet> Table::FieldsWhoseEntriesAreOwn(RecID id, BitSet const* changed, bool useOldValues) {
+    std::uint16_t const count = get_FieldCount();
+    smart_ptr<BitSet> own;
+    auto each = [&](std::uint16_t i) {
+        I_FieldEx* field = PublicField(i);
+        if (!field || field->get_IsMethod() || !field->get_Unique()) return;
+        smart_ptr<I_Value> value = useOldValues ? field->LoadOldValue(id) : field->get_Value();
+        if (!value || value->get_IsNull() || IndexHolds(*field, id, *value)) return;
+        if (!own) {
+            own = new BitSet(count);
+            if (changed)
+                own->Union(*changed);
+            else
+                own->IncludeAll();
+        }
+        own->Exclude(i);
+    };
+    if (changed)
+        changed->ForEach([&](RecID f) { each(static_cast<std::uint16_t>(f)); });
+    else
+        for (std::uint16_t i = 1; i <= count; ++i) each(i);
+    return own;
+}
+
 void Table::AddRecordToIndex(RecID id, BitSet const* changed) {
+    // A row a cascade's trigger writes may take a unique key of a record
+    // whose deletion runs its rules now: that record's entry makes way (it
+    // leaves once its rules end).
+    if (StGoingRecord::get_AnyOf(*this)) MakeWayInUniqueIndexes(id, changed);
     if (mCompound.empty())
         AddRecordToFieldIndexes(id, changed);
     else
@@ -143,6 +204,12 @@ void Table::AddRecordToIndex(RecID id, BitSet const* changed) {
 }
 
 void Table::DeleteRecordFromIndex(RecID id, BitSet const* changed, bool useOldValues) {
+    // A unique index of a record that goes may hold its key for another
+    // record now (MakeWayInUniqueIndexes): that entry is not this one's to
+    // take out.
+    smart_ptr<BitSet> own;
+    if (mKeysMadeWay && get_IsGoing(id)) own = FieldsWhoseEntriesAreOwn(id, changed, useOldValues);
+    if (own) changed = own.get();
     if (mCompound.empty())
         DeleteRecordFromFieldIndexes(id, changed, useOldValues);
     else
@@ -265,7 +332,17 @@ void Table::AddRecordToCompoundIndex(CompoundEntry& entry, RecID id) {
     EatIndexErrors(
         true, index, id, kCompoundIndexDamaged,
         [&] {
-            if (I_Value* key = FillCompoundKey(index, entry.key, id, false)) index.AddPair(key, id);
+            I_Value* key = FillCompoundKey(index, entry.key, id, false);
+            if (!key) return;
+            // As a unique field index makes way (MakeWayInUniqueIndexes).
+            if (index.get_IsUnique() && StGoingRecord::get_AnyOf(*this))
+                if (smart_ptr<ArraySet> held = index.FindAsArraySet(*key, 0xFFFFFFFFu))
+                    for (RecID r : *held)
+                        if (r != id && get_IsGoing(r)) {
+                            mKeysMadeWay = true;
+                            index.DeletePair(key, r);
+                        }
+            index.AddPair(key, id);
         },
         [&] { entry.damaged = true; });
 }
@@ -276,7 +353,14 @@ void Table::DeleteRecordFromCompoundIndex(CompoundEntry& entry, RecID id, bool u
     EatIndexErrors(
         false, index, id, kCompoundIndexDamaged,
         [&] {
-            if (I_Value* key = FillCompoundKey(index, entry.key, id, useOldValues)) index.DeletePair(key, id);
+            I_Value* key = FillCompoundKey(index, entry.key, id, useOldValues);
+            if (!key) return;
+            // A record that goes may have made way for another's key.
+            if (mKeysMadeWay && index.get_IsUnique() && get_IsGoing(id)) {
+                smart_ptr<ArraySet> held = index.FindAsArraySet(*key, 0xFFFFFFFFu);
+                if (!held || !held->Contains(id)) return;
+            }
+            index.DeletePair(key, id);
         },
         [&] { entry.damaged = true; });
 }
