@@ -56,6 +56,16 @@ void Environment::NoteRoutineCall() {
     for (Environment* e = this; e && depth < 1000; e = e->mParent, ++depth) e->mCallsRoutine = true;
 }
 
+void Environment::NoteVariableRead(I_ENode* variable) {
+    if (variable == nullptr) return;
+    int depth = 0;
+    for (Environment* e = this; e && depth < 1000; e = e->mParent, ++depth) {
+        bool known = false;
+        for (smart_ptr<I_ENode> const& v : e->mVariablesRead) known = known || v.get() == variable;
+        if (!known) e->mVariablesRead.emplace_back(variable);
+    }
+}
+
 void Environment::AddGoods(I_Goods* goods) {
     if (goods == nullptr) return;
     if (!mGoods) mGoods = new GoodsList(0, kNotOwnItems);

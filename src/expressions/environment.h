@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "expressions/parameter_def.h"
 #include "storage/tables/table_scope.h"
@@ -85,6 +86,13 @@ public:
     bool get_CallsRoutine() const { return mCallsRoutine; }
     void NoteRoutineCall();
 
+    // The variables without a declared type that were found by name here
+    // or in an environment under it, once each (VariableKinds tells whether
+    // their kinds changed since): noted on this environment and each
+    // parent; not copied.
+    void NoteVariableRead(I_ENode* variable);
+    std::vector<smart_ptr<I_ENode>> const& get_VariablesRead() const { return mVariablesRead; }
+
 private:
     I_DatabaseEx* mDatabase = nullptr;
     smart_ptr<ValueList> mValues;
@@ -98,6 +106,7 @@ private:
     std::uint8_t mSecondFlag = 0;
     smart_ptr<GoodsList> mGoods;
     bool mCallsRoutine = false;
+    std::vector<smart_ptr<I_ENode>> mVariablesRead;
 };
 
 }  // namespace orx

@@ -10,6 +10,7 @@
 #include "expressions/environment.h"
 #include "expressions/make_enode_const.h"
 #include "expressions/name_lists.h"
+#include "expressions/variable_kinds.h"
 #include "kernel/process/client_context.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/sql_variables.h"
@@ -265,11 +266,19 @@ smart_ptr<I_ENode> Get_Param(smart_ptr<ParameterDefList> list, String const& nam
 smart_ptr<I_ENode> Get_Param(Environment* env, String const& name) {
     if (name.length() == 0) return nullptr;
     char16_t const* text = name.c_str();
-    if (text[0] == u'@') return name.length() > 1 && text[1] == u'@' ? GetSystemVariable(env, name)
-                                                                      : GetUserVariable(env, name);
+    if (text[0] == u'@') {
+        smart_ptr<I_ENode> variable =
+            name.length() > 1 && text[1] == u'@' ? GetSystemVariable(env, name) : GetUserVariable(env, name);
+        // What reads it is typed for the kind it holds now.
+        if (env && variable && KindFollowsValue(*variable)) env->NoteVariableRead(variable.get());
+        return variable;
+    }
     for (Environment* e = env; e != nullptr; e = e->get_Parent()) {
         bool caseSensitive = e->get_Database() && e->get_Database()->get_IdentsCaseSensitive();
-        if (smart_ptr<I_ENode> found = Get_Param(e->get_Params(), name, caseSensitive)) return found;
+        if (smart_ptr<I_ENode> found = Get_Param(e->get_Params(), name, caseSensitive)) {
+            if (KindFollowsValue(*found)) env->NoteVariableRead(found.get());
+            return found;
+        }
     }
     return nullptr;
 }

@@ -51,6 +51,11 @@ void Fix_Tbl_References_Specifications() {
 }
 
 smart_ptr<I_SqlNode> CloneTree(smart_ptr<I_SqlNode> const& node) {
+    std::vector<std::pair<I_BlockLink*, I_BlockLink*>> blocks;
+    return CloneTree(node, blocks);
+}
+
+smart_ptr<I_SqlNode> CloneTree(smart_ptr<I_SqlNode> const& node, std::vector<std::pair<I_BlockLink*, I_BlockLink*>>& blocks) {
     if (!node) return nullptr;
     StNodeRegistry nodeScope;
     StCloneRegistries scope;
@@ -60,6 +65,7 @@ smart_ptr<I_SqlNode> CloneTree(smart_ptr<I_SqlNode> const& node) {
     if (!copy) return nullptr;
     FixNodeBlocks();
     Fix_Tbl_References_Specifications();
+    blocks = tlsBlocks.get_Pairs();
     return smart_ptr<I_SqlNode>(static_cast<I_SqlNode*>(copy->QueryInterface(I_SqlNode::kIID)));
 }
 

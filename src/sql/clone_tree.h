@@ -61,6 +61,8 @@ CopyPairRegistry<I_ReferencesOwner>& Get_Tbl_References_Spec_Registry();
 
 // A deep copy of the tree; null for null.
 smart_ptr<I_SqlNode> CloneTree(smart_ptr<I_SqlNode> const& node);
+// The same, with the (source, copy) pairs of the blocks it copied.
+smart_ptr<I_SqlNode> CloneTree(smart_ptr<I_SqlNode> const& node, std::vector<std::pair<I_BlockLink*, I_BlockLink*>>& blocks);
 
 // The repairs after a copy (CloneTree calls them).
 void FixNodeBlocks();

@@ -169,6 +169,7 @@ void SqlEnvironment::TakeReadsOf(SqlEnvironment const& own) {
         for (std::uint32_t i = 1; i <= used->get_Count(); ++i) AddGoods(used->get_ItemAt(i));
     for (I_TableEx const* t : own.mReadTables) NoteReadTable(t);
     if (own.get_CallsRoutine()) NoteRoutineCall();
+    for (smart_ptr<I_ENode> const& v : own.get_VariablesRead()) NoteVariableRead(v.get());
 }
 
 bool SqlEnvironment::ReadsAnyOf(std::vector<I_TableEx const*> const& tables) const {

@@ -113,7 +113,7 @@ public:
     // (whose tables are its own query's).
     bool ReadsAnyOf(std::vector<I_TableEx const*> const& tables) const;
     // What an environment of its own (a copy, not a child) read: its
-    // goods, tables and routine calls join these.
+    // goods, tables, routine calls and variables join these.
     void TakeReadsOf(SqlEnvironment const& own);
 
 private:

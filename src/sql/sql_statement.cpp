@@ -297,7 +297,7 @@ bool SqlStatement::KeepsPlannedKinds(BindValues const* row) const {
 
 void SqlStatement::MakePlanReady(smart_ptr<BindValues> const& row) {
     bool reusable = mPlan && mPlanSound && mSchemaStamp == SchemaStamp() && mPlanRow == row &&
-                    KeepsPlannedKinds(row.get());
+                    KeepsPlannedKinds(row.get()) && mPlanVariables.Hold();
     if (!reusable) Prepare(row);
 }
 
@@ -317,7 +317,13 @@ void SqlStatement::Prepare(smart_ptr<BindValues> const& row) {
             SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
             parser->ParseCommand(mDatabase, mQuery, row, *mPlan, pooled);
         }
-        for (std::uint32_t k = 1; k <= mPlan->get_Count(); ++k) PreprocessCommand(*mPlan->get_ItemAt(k));
+        std::vector<smart_ptr<I_ENode>> variables;
+        for (std::uint32_t k = 1; k <= mPlan->get_Count(); ++k) {
+            SqlEnvironment& env = *mPlan->get_ItemAt(k);
+            PreprocessCommand(env);
+            variables.insert(variables.end(), env.get_VariablesRead().begin(), env.get_VariablesRead().end());
+        }
+        mPlanVariables = VariableKinds(variables);
         if (gTunesMode.get_value() != 0) DumpExplainHeader(WithoutPasswords(mQuery), stored != nullptr);
         mSchemaStamp = SchemaStamp();
         mPlanSound = true;

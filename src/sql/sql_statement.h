@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "expressions/variable_kinds.h"
 #include "sql/i_sql_statement.h"
 #include "sql/sql_environment.h"
 #include "zshared/system/foreign_plugin.h"
@@ -110,6 +111,9 @@ private:
     // in place (an integer replaced by a real) needs a plan of the new
     // kinds, as a value bound through the statement does (Retype).
     std::vector<std::uint32_t> mPlanKinds;
+    // The kinds of the variables without a declared type it read (@v):
+    // one set to another kind since is read by a plan of the new kind.
+    VariableKinds mPlanVariables;
     bool mPlanSound = false;         // prepared without failure
     std::uint32_t mPrepareCount = 0;
     std::uint32_t mPointRuns = 0;

@@ -48,6 +48,10 @@ Node_Block::Node_Block(Node_Block const& other)
       mRequired(other.mRequired),
       mTotal(other.mTotal),
       mLabel(other.mLabel) {
+    // The source of a copy is the unprepared tree (a routine's cached
+    // body, a plan's pristine copy): its statements serve again for a
+    // statement whose variables changed kind.
+    if (!other.mPrepared) mSource = BlockRef(const_cast<Node_Block*>(&other));
     // Only the parameters travel: the variables are added again when the
     // copy is prepared.
     if (other.mDeclarations && other.mParamCount > 0) {
@@ -161,7 +165,24 @@ void Node_Block::put_ConditionDefinition(Node_ConditionDef& declaration) {
     mConditionDefs->AddItem(definition);
 }
 
+void Node_Block::KeepUnpreparedTwin() {
+    std::vector<std::pair<I_BlockLink*, I_BlockLink*>> pairs;
+    smart_ptr<I_SqlNode> twin = CloneTree(smart_ptr<I_SqlNode>(static_cast<I_SqlNode*>(this)), pairs);
+    for (auto const& [source, copy] : pairs) {
+        auto* ours = dynamic_cast<Node_Block*>(source);
+        auto* theirs = dynamic_cast<Node_Block*>(copy);
+        if (!ours || !theirs) continue;
+        // The twin is held from here: it holds nothing of ours.
+        theirs->mSource = nullptr;
+        if (!ours->mPrepared && !ours->mSource) ours->mSource = BlockRef(theirs);
+    }
+}
+
 void Node_Block::PreprocessSql(SqlEnvironment& env) {
+    // A tree prepared as it was parsed keeps an unprepared twin of its
+    // blocks; a copy has its source.
+    if (!mUpper && !mPrepared && !mSource) KeepUnpreparedTwin();
+    mPrepared = true;
     mCursorDefs = nullptr;
     mConditionDefs = nullptr;
     // A prepared block prepared again starts from its parameters.
@@ -196,10 +217,40 @@ void Node_Block::PreprocessSql(SqlEnvironment& env) {
     }
     mEnvironments.clear();
     mEnvironments.reserve(mStatements->get_Count());
+    mKinded.clear();
+    mKinded.reserve(mStatements->get_Count());
     for (std::uint32_t i = 1; i <= mStatements->get_Count(); ++i) InitStatement(env, *mStatements->get_ItemAt(i));
     // The handler's environment comes last: its statements see every
     // variable of the block.
     if (mHandler) InitStatement(env, *mHandler);
+}
+
+bool Node_Block::PreparesAgainAlone(std::uint32_t index, SqlNode const& statement, SqlEnvironment const& own) const {
+    // Not a trigger's body: its NEW and OLD references are bound by the
+    // compilation of the whole body.
+    if (own.get_Trigger() || !mSource || mSource->mPrepared || index >= mSource->mStatements->get_Count() ||
+        index >= mStatements->get_Count() || mStatements->get_ItemAt(index + 1).get() != &statement)
+        return false;
+    // Statements holding blocks are prepared again through their blocks'
+    // own statements; declarations are what later statements found.
+    return !dynamic_cast<Node_Block const*>(&statement) && !dynamic_cast<Node_If const*>(&statement) &&
+           !dynamic_cast<Node_LoopBase const*>(&statement) && !dynamic_cast<Node_VariableDef const*>(&statement) &&
+           !dynamic_cast<Node_CursorDef const*>(&statement) && !dynamic_cast<Node_ConditionDef const*>(&statement) &&
+           !dynamic_cast<Node_EcxeptionWhen const*>(&statement);
+}
+
+void Node_Block::PrepareAgain(std::uint32_t index) {
+    KindedStatement& kinded = *mKinded[index];
+    smart_ptr<I_SqlNode> copy = CloneTree(smart_ptr<I_SqlNode>(mSource->mStatements->get_ItemAt(index + 1).get()));
+    smart_ptr<SqlNode> fresh(dynamic_cast<SqlNode*>(copy.get()));
+    if (!fresh) return;
+    auto own = std::make_unique<SqlEnvironment>(*kinded.before);
+    own->mNode = smart_ptr<I_SqlNode>(static_cast<I_SqlNode*>(fresh.get()));
+    fresh->PreprocessSql(*own);
+    kinded.kinds = VariableKinds(own->get_VariablesRead());
+    mStatements->get_ItemAt(index + 1)->CleanUpSql();
+    mStatements->get_ItemAt(index + 1) = fresh;
+    mEnvironments[index] = std::move(own);
 }
 
 SqlEnvironment* Node_Block::get_CurrentEnvironment() const {
@@ -228,7 +279,15 @@ void Node_Block::InitStatement(SqlEnvironment& env, SqlNode& statement) {
     if (dynamic_cast<Node_Procedure_Def*>(&statement))
         throw xFeatureError(0xA000, String("CREATE PROCEDURE or FUNCTION inside a block"));
     InitEnvironment(own);
+    std::uint32_t const index = static_cast<std::uint32_t>(mEnvironments.size() - 1);
+    std::unique_ptr<SqlEnvironment> before =
+        PreparesAgainAlone(index, statement, own) ? std::make_unique<SqlEnvironment>(own) : nullptr;
     statement.PreprocessSql(own);
+    if (before && !own.get_VariablesRead().empty())
+        mKinded.push_back(std::make_unique<KindedStatement>(
+            KindedStatement{VariableKinds(own.get_VariablesRead()), std::move(before)}));
+    else
+        mKinded.push_back(nullptr);
     if (auto* declaration = dynamic_cast<Node_VariableDef*>(&statement)) put_VariableDefinition(*declaration);
     if (auto* cursor = dynamic_cast<Node_CursorDef*>(&statement)) put_CursorDefinition(*cursor);
     if (auto* condition = dynamic_cast<Node_ConditionDef*>(&statement)) put_ConditionDefinition(*condition);
@@ -245,6 +304,7 @@ void Node_Block::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     std::uint32_t const count = mStatements->get_Count();
     try {
         for (std::uint32_t i = 0; i < count; ++i) {
+            if (mKinded[i] && !mKinded[i]->kinds.Hold()) PrepareAgain(i);
             SqlEnvironment& own = *mEnvironments[i];
             own.mAffectedCount = 0;
             own.mText = env.mText;

@@ -8,7 +8,10 @@
 // runs the statements in order and adds up what they report.
 //
 // A block is prepared once and run any number of times (a loop body on
-// every turn); its environments live as long as its prepared state.
+// every turn); its environments live as long as its prepared state. A
+// statement typed for the kinds its variables held (SET @v = 1 on one turn,
+// SET @v = 0.5 on the next) is prepared again alone before it runs where
+// one of them took another kind.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "expressions/parameter_def.h"
+#include "expressions/variable_kinds.h"
 #include "sql/clone_tree.h"
 #include "sql/sql_environment.h"
 #include "sql/sql_node.h"
@@ -93,7 +97,25 @@ public:
     void put_EnclosingBlock(I_BlockLink* block) override { mUpper = dynamic_cast<Node_Block*>(block); }
 
 private:
+    // A statement that reads variables whose kind follows their value,
+    // and what it needs to be prepared again alone where one changed kind:
+    // the kinds it was prepared for and its environment as it was before
+    // it was prepared.
+    struct KindedStatement {
+        VariableKinds kinds;
+        std::unique_ptr<SqlEnvironment> before;
+    };
+
     void InitStatement(SqlEnvironment& env, SqlNode& statement);
+    // Gives this unprepared outermost block, and each block in it, an
+    // unprepared copy of itself as its source.
+    void KeepUnpreparedTwin();
+    // Whether the statement at the 0-based position can be prepared again
+    // from the block it was copied from.
+    bool PreparesAgainAlone(std::uint32_t index, SqlNode const& statement, SqlEnvironment const& own) const;
+    // The statement at the 0-based position, prepared again from the
+    // source's unprepared statement for the variables' kinds now.
+    void PrepareAgain(std::uint32_t index);
     void InitEnvironment(SqlEnvironment& env);
     // The environment of the statement that runs now: where a block nested
     // in it chains its own.
@@ -108,6 +130,12 @@ private:
     smart_ptr<CursorDefList> mCursorDefs;  // not owned: their DECLAREs own them
     smart_ptr<ConditionDefList> mConditionDefs;  // not owned: their DECLAREs own them
     std::vector<std::unique_ptr<SqlEnvironment>> mEnvironments;
+    std::vector<std::unique_ptr<KindedStatement>> mKinded;  // by position, as mEnvironments
+    // The unprepared block this one was copied from, whose statements are
+    // copied again for a statement prepared again; null when it was
+    // prepared itself.
+    smart_ptr<Node_Block> mSource;
+    bool mPrepared = false;
     std::uint16_t mRequired = 0;
     std::uint16_t mTotal = 0;
     String mParamText;

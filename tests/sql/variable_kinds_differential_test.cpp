@@ -1,0 +1,181 @@
+// Statements prepared once and run again while a variable they read takes
+// another kind: a procedure's loop setting @vk to an integer on one turn,
+// a real on the next, then a text, NULL and an integer again, each turn
+// running the same prepared statement over it. Each turn's rows must be
+// SQLite's for the statement with the turn's value written in (SQLite has
+// no variables).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sql_differential.h"
+
+namespace orx::zsql::test {
+namespace {
+
+// The values @vk takes, turn by turn: as our SET writes them and as
+// SQLite's statement holds them.
+struct Kind {
+    char const* ours;
+    char const* sqlite;
+};
+std::vector<Kind> const kKinds = {{"1", "1"},       {"0.5", "0.5"},   {"'1'", "'1'"}, {"NULL", "NULL"},
+                                  {"2", "2"},       {"-1.5", "-1.5"}, {"NULL", "NULL"}, {"0", "0"},
+                                  {"'2.5'", "'2.5'"}, {"3", "3"}};
+
+// The text with each mention of the variable replaced by the value.
+std::string Written(std::string text, std::string const& value, std::string const& variable = "@vk") {
+    for (std::size_t at = text.find(variable); at != std::string::npos; at = text.find(variable, at + value.size()))
+        text.replace(at, variable.size(), value);
+    return text;
+}
+
+class VariableKinds : public SqlDifferential {
+protected:
+    void SetUp() override {
+        SqlDifferential::SetUp();
+        for (char const* text :
+             {"CREATE TABLE xa (id INTEGER, k INTEGER, r REAL)", "CREATE TABLE xb (id INTEGER, k INTEGER)",
+              "INSERT INTO xa (id, k, r) VALUES (1, 0, 0.5), (2, 1, 1.5), (3, 0, -1), (4, 2, 2.5), (5, 0, 0), "
+              "(6, -1, 3), (7, NULL, 1), (8, 1, NULL)",
+              "INSERT INTO xb (id, k) VALUES (1, 1), (2, 2), (3, 0), (4, 3), (5, NULL), (6, 1)"}) {
+            ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+            ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+        }
+    }
+
+    // A procedure whose loop sets the variable to the values in turn and
+    // runs the statements on every turn; a call of n turns leaves the n-th
+    // turn's rows.
+    std::string Loop(std::string const& name, std::string const& variable, std::vector<std::string> const& values,
+                     std::string const& statements) {
+        std::string text = "CREATE PROCEDURE " + name + "(n INTEGER) BEGIN DECLARE i INTEGER DEFAULT 0; "
+                           "WHILE i < n DO SET i = i + 1; CASE i";
+        for (std::size_t t = 0; t < values.size(); ++t)
+            text += " WHEN " + std::to_string(t + 1) + " THEN SET " + variable + " = " + values[t] + ";";
+        text += " END CASE " + statements + "; END WHILE END";
+        return text;
+    }
+    std::string Loop(std::string const& name, std::string const& statements) {
+        std::vector<std::string> values;
+        for (Kind const& k : kKinds) values.emplace_back(k.ours);
+        return Loop(name, "@vk", values, statements);
+    }
+};
+
+TEST_F(VariableKinds, AStatementInALoopReadsEachTurnsKind) {
+    struct Case {
+        char const* statement;
+        Compare mode = Compare::kMultiset;
+        // A text in arithmetic answers a text here, as the text written in
+        // does, where SQLite answers a number: on a text turn the rows are
+        // those of our statement with the text written in.
+        bool textIsOurs = false;
+    };
+    std::vector<Case> const cases = {
+        {"SELECT COUNT(*) FROM xa WHERE xa.k + @vk = 1"},
+        {"SELECT COUNT(*) FROM xa JOIN xb ON xa.k + @vk = xb.k"},
+        {"SELECT xa.id, xb.id FROM xa LEFT JOIN xb ON xb.k = xa.k * @vk"},
+        {"SELECT id, k + @vk, r * @vk FROM xa", Compare::kMultiset, true},
+        {"SELECT id, CASE WHEN k < @vk THEN 'below' WHEN k = @vk THEN 'at' ELSE 'above' END FROM xa"},
+        {"SELECT id FROM xa WHERE r > @vk"},
+        {"SELECT id, ABS(k - @vk), @vk IS NULL FROM xa", Compare::kMultiset, true},
+        {"SELECT id, k * @vk AS o FROM xa ORDER BY o DESC, id LIMIT 4", Compare::kOrdered, true},
+        {"SELECT COUNT(*), SUM(k), MAX(r) FROM xa WHERE r < @vk OR k = @vk"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) Reopen();
+        for (std::size_t c = 0; c < cases.size(); ++c) {
+            std::string const name = "xk" + std::to_string(round) + "_" + std::to_string(c);
+            std::string const create = Loop(name, cases[c].statement);
+            ASSERT_EQ(ExecOurs(create), 0u) << create << ": " << MessageOf(create);
+            for (std::size_t turns = 1; turns <= kKinds.size(); ++turns) {
+                SCOPED_TRACE(std::string(cases[c].statement) + " on turn " + std::to_string(turns) + ", @vk = " +
+                             kKinds[turns - 1].ours + (round ? ", after a reopen" : ""));
+                Rows const ours = RunOursText("CALL " + name + "(" + std::to_string(turns) + ")");
+                Kind const& kind = kKinds[turns - 1];
+                Rows const theirs = cases[c].textIsOurs && kind.ours[0] == '\''
+                                        ? RunOursText(Written(cases[c].statement, kind.ours))
+                                        : RunSqlite(Written(cases[c].statement, kind.sqlite));
+                EXPECT_EQ(DiffRows(ours, theirs, cases[c].mode), "");
+            }
+        }
+    }
+}
+
+// The values a data change writes, each turn's row beside the row SQLite
+// writes with the turn's value in the statement.
+TEST_F(VariableKinds, AChangeInALoopWritesEachTurnsKind) {
+    std::string const table = "CREATE TABLE xo (turn INTEGER, v REAL, w REAL, c INTEGER)";
+    ASSERT_EQ(ExecOurs(table), 0u) << MessageOf(table);
+    ASSERT_EQ(ExecSqlite(table), SQLITE_OK) << sqlite3_errmsg(peer);
+    // #turn: the loop's turn (i in ours).
+    std::string const change = "INSERT INTO xo (turn, v, c) VALUES (#turn, @vk * 2, (SELECT COUNT(*) FROM xb WHERE "
+                               "xb.k > @vk)); UPDATE xo SET w = @vk + 1 WHERE turn = #turn; "
+                               "INSERT INTO xo (turn, v, c) SELECT #turn + 100, xa.k + @vk, xa.id FROM xa WHERE "
+                               "xa.r + @vk > 1; UPDATE xo SET w = v * @vk WHERE turn = #turn + 100 AND c + @vk > 3";
+    std::string const create = Loop("xd", Written(change, "i", "#turn"));
+    ASSERT_EQ(ExecOurs(create), 0u) << create << ": " << MessageOf(create);
+    ASSERT_EQ(ExecOurs("CALL xd(" + std::to_string(kKinds.size()) + ")"), 0u) << MessageOf("CALL xd(" + std::to_string(kKinds.size()) + ")");
+    for (std::size_t t = 0; t < kKinds.size(); ++t) {
+        std::string const v = kKinds[t].sqlite;
+        std::string const turn = std::to_string(t + 1);
+        std::string const text = Written(Written(change, v), turn, "#turn");
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    }
+    Reopen();
+    EXPECT_EQ(DiffRows(RunOursText("SELECT turn, v, w, c FROM xo"), RunSqlite("SELECT turn, v, w, c FROM xo"),
+                       Compare::kMultiset),
+              "");
+}
+
+// A text variable read at one length and then at lengths past those
+// where a text's form changes (512 characters, 1024 bytes), then NULL,
+// empty and short again.
+TEST_F(VariableKinds, ATextVariableInALoopReadsEachTurnsLength) {
+    std::vector<std::string> const texts = {"ab", std::string(600, 'x'), "", std::string(1100, 'y') + "z",
+                                            "NULL", "c", std::string(511, 'w')};
+    std::vector<std::string> values;
+    for (std::string const& t : texts) values.push_back(t == "NULL" ? t : "'" + t + "'");
+    std::string const statement = "SELECT id, @vt || '-' || id, LENGTH(@vt), @vt < 'b' FROM xa WHERE id < 3";
+    std::string const create = Loop("xt", "@vt", values, statement);
+    ASSERT_EQ(ExecOurs(create), 0u) << MessageOf(create);
+    for (std::size_t turns = 1; turns <= values.size(); ++turns) {
+        SCOPED_TRACE("turn " + std::to_string(turns) + ", a text of " + std::to_string(texts[turns - 1].size()));
+        EXPECT_EQ(DiffRows(RunOursText("CALL xt(" + std::to_string(turns) + ")"),
+                           RunSqlite(Written(statement, values[turns - 1], "@vt")),
+                           Compare::kMultiset),
+                  "");
+    }
+}
+
+// A statement the host keeps and runs again after @vk was set to another
+// kind by statements of its own: a query, and a block whose loop reads it.
+TEST_F(VariableKinds, AKeptStatementReadsTheKindSetSince) {
+    std::vector<std::string> const texts = {
+        "SELECT COUNT(*) FROM xa WHERE xa.k + @vk = 1",
+        "SELECT xa.id, xb.id FROM xa JOIN xb ON xa.k + @vk = xb.k",
+        "BEGIN DECLARE i INTEGER DEFAULT 0; WHILE i < 2 DO SET i = i + 1; END WHILE "
+        "SELECT id, k * @vk FROM xa WHERE r < @vk; END",
+    };
+    for (std::string const& text : texts) {
+        smart_ptr<I_SqlStatement> statement = db->CreateStatement(String::fromUtf8(text));
+        for (Kind const& kind : kKinds) {
+            SCOPED_TRACE(text + " with @vk = " + kind.ours);
+            if (kind.ours[0] == '\'') continue;  // a text in arithmetic answers a text here
+            std::string const set = std::string("SET @vk = ") + kind.ours;
+            ASSERT_EQ(ExecOurs(set), 0u) << MessageOf(set);
+            smart_ptr<I_Cursor> cursor = statement->SqlSelect();
+            ASSERT_TRUE(cursor);
+            std::string const written = text.rfind("BEGIN", 0) == 0
+                                            ? Written("SELECT id, k * @vk FROM xa WHERE r < @vk", kind.sqlite)
+                                            : Written(text, kind.sqlite);
+            EXPECT_EQ(DiffRows(ReadCursor(*cursor), RunSqlite(written), Compare::kMultiset), "");
+        }
+        db->RemoveStatement(*statement);
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
