@@ -12,6 +12,7 @@
 #include "zshared/containers/bit_set.h"
 #include "zshared/values/field_types.h"
 #include "zshared/strings/number_text.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 
@@ -39,6 +40,9 @@ SysItem::SysItem(I_DatabaseEx* database, smart_ptr<SysItemDescription> descripti
     mScratch = mItemDescrPtr->get_Value()->Clone(false);
     mValueScratch = mValue->get_Value()->Clone(false);
     mTextScratch = mTextValue->get_Value()->Clone(false);
+    mKindCells = dynamic_cast<Field_Imp*>(mItemDescrPtr);
+    mParentCells = dynamic_cast<Field_Imp*>(mParentPtr);
+    mValueText = dynamic_cast<Value_string const*>(mValueScratch.get());
 }
 
 std::uint64_t SysItem::get_Size() const {
@@ -190,8 +194,8 @@ bool SysItem::IsDeepItem(RecID id) const {
 bool SysItem::LoadTree() {
     ForgetTree();
     mTreeState = ETree::kOff;
-    auto* parents = dynamic_cast<Field_Imp*>(mParentPtr);
-    auto* kinds = dynamic_cast<Field_Imp*>(mItemDescrPtr);
+    Field_Imp* parents = mParentCells;
+    Field_Imp* kinds = mKindCells;
     if (!parents || !kinds) return false;
     std::vector<std::uint32_t> ids;
     if (smart_ptr<BitSet> all = mTable->SelectAllRecords()) {
@@ -264,8 +268,7 @@ SysItem::ItemSpan SysItem::ChildrenOf(RecID parent) {
     for (std::size_t i = 0; i < n; ++i) ids[i] = found->get_ItemAt(static_cast<RecID>(i + 1));
     // The kinds in one pass over their cells: an open reads a table's
     // children so, a dozen or more for each table.
-    auto* cells = dynamic_cast<Field_Imp*>(mItemDescrPtr);
-    if (!cells || !cells->ReadCellImages32(ids.data(), kinds.data(), 1, n, 0, 0))
+    if (!mKindCells || !mKindCells->ReadCellImages32(ids.data(), kinds.data(), 1, n, 0, 0))
         for (std::size_t i = 0; i < n; ++i) {
             mItemDescrPtr->ReadValue(ids[i], mScratch.get());
             kinds[i] = mScratch->get_ULong();
@@ -430,7 +433,14 @@ long long SysItem::GetPropertyAsLong(RecID parent, SysItemKind kind, bool* found
     if (id == 0) return 0;
     // Parsed where it is kept: no copy of the text for a number.
     if (HasLoadedValue(id)) return u_utoll(mValueUnits.data() + mValueStart[id]);
-    return ReadText(mValue, id).parseLLong();
+    return ReadNumber(id);
+}
+
+long long SysItem::ReadNumber(RecID id) {
+    if (!mValueText || id == mLastTextID) return ReadText(mValue, id).parseLLong();
+    if (!mTable->get_RecordExists(id)) return 0;
+    mValue->ReadValue(id, mValueScratch.get());
+    return mValueScratch->get_IsNull() ? 0 : u_utoll(mValueText->get_Text());
 }
 
 String SysItem::GetPropertyText(RecID parent, SysItemKind kind, bool* found) {

@@ -33,6 +33,9 @@
 
 namespace orx {
 
+class Field_Imp;
+class Value_string;
+
 class SysItem : public I_Unknown {
     ORX_IMPLEMENT_REFCOUNT
 public:
@@ -104,6 +107,9 @@ private:
     RecID WriteProperty(RecID parent, SysItemKind kind, String const* text, bool toText, bool append);
     // `remember`: kept for the next read of the same record (once).
     String ReadText(I_FieldEx* field, RecID id, bool remember = false);
+    // The "Value" text of the record read as a number, without a copy of
+    // the text.
+    long long ReadNumber(RecID id);
     ItemSpan ChildrenOf(RecID parent);
     // The children of every item, from the pointer columns read whole; false
     // when they cannot be read so, or point past the last record (the
@@ -135,9 +141,14 @@ private:
     I_FieldEx* mValue = nullptr;
     I_FieldEx* mTextValue = nullptr;
     I_FieldEx* mParentPtr = nullptr;
+    // The two pointer columns as fields whose cells read in runs (null when
+    // they are not such fields).
+    Field_Imp* mKindCells = nullptr;
+    Field_Imp* mParentCells = nullptr;
     smart_ptr<I_Value> mKey;      // searches pass their RecID through it
     smart_ptr<I_Value> mScratch;  // one cell of "ItemDescrPtr"
     smart_ptr<I_Value> mValueScratch;
+    Value_string const* mValueText = nullptr;  // mValueScratch's text, when it keeps one
     smart_ptr<I_Value> mTextScratch;
     // The database's own item, asked for kind after kind while the schema
     // is read, and the last other object.
