@@ -76,6 +76,19 @@ bool Link2Ex_Imp::LeavesPointerForKeysComing() const {
     return true;
 }
 
+bool Link2Ex_Imp::LeavesPointerForStatement() const {
+    I_TableEx const* const pointers = get_Table(2);
+    if (!StatementPointers::get_MayWait() ||
+        !(StStatementChange::AddsTo(pointers) || StStatementChange::FieldsSetIn(pointers)))
+        return false;
+    mPointerWaitsForStatement = true;
+    return true;
+}
+
+void Link2Ex_Imp::KeepForStatement(RecID id) {
+    if (I_TableEx* pointers = get_Table(2)) StatementPointers::Keep(*this, *pointers, id);
+}
+
 smart_ptr<BitSet> Link2Ex_Imp::WithoutRecord(BitSet const& matched, RecID id) {
     smart_ptr<BitSet> rest(new BitSet(matched));
     rest->Exclude(id);

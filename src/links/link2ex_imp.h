@@ -14,6 +14,7 @@
 #include "indexes/i_index_iterator.h"
 #include "links/i_link2.h"
 #include "links/link_imp.h"
+#include "tables/changes/statement_pointers.h"
 
 namespace orx {
 
@@ -115,9 +116,11 @@ public:
     bool TakeWaitingAddition() override { return std::exchange(mAdditionWaits, false); }
     void KeepPointerLeftForKeys(RecID id) override {
         if (std::exchange(mPointerWaits, false)) mPointersLeftForKeys.push_back(id);
+        if (std::exchange(mPointerWaitsForStatement, false)) KeepForStatement(id);
     }
     void KeepPointersLeftForKeys(BitSet const& ids) override {
         if (std::exchange(mPointerWaits, false)) ids.ForEach([&](RecID id) { mPointersLeftForKeys.push_back(id); });
+        if (std::exchange(mPointerWaitsForStatement, false)) ids.ForEach([&](RecID id) { KeepForStatement(id); });
     }
     std::vector<RecID> TakePointersLeftForKeys() override { return std::exchange(mPointersLeftForKeys, {}); }
     void LeaveRowUpdateForEnd(RecID id) override { mRowUpdateLeft = mLeavesAdditions ? id : 0; }
@@ -154,6 +157,16 @@ protected:
     // additions and the innermost change adds to or updates the pointers'
     // table (a trigger's body).
     bool LeavesPointerForKeysComing() const;
+    // True, marking the record being added or updated as waiting, while a
+    // trigger's body beneath the outermost statement adds to or updates the
+    // pointers' table: its pointer is judged where that statement ends
+    // (StatementPointers).
+    bool LeavesPointerForStatement() const;
+    // Whether the pointers are judged now: a link that lets none wait
+    // answers that they name keys.
+    bool get_JudgesLeftPointers() const {
+        return get_LeavesAdditions() || get_LeavesUpdates() || mKeysComing || StatementPointers::get_Judging();
+    }
     bool get_KeysComing() const { return mKeysComing; }
     // LeaveAdditionsForEnd of such an INSERT (on) or its end (off); true when on.
     bool LeaveKeysComing(bool on);
@@ -204,6 +217,9 @@ private:
     // key yet; the records let in so.
     bool mKeysComing = false;
     mutable bool mPointerWaits = false;
+    // The record being added or updated waits for the outermost statement.
+    mutable bool mPointerWaitsForStatement = false;
+    void KeepForStatement(RecID id);
     std::vector<RecID> mPointersLeftForKeys;
     // The records of an UPDATE that leaves updates for its end, and those
     // whose pointers it judges there.

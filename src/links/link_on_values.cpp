@@ -318,17 +318,21 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
         // checked when written (the buffer need not hold it: a change of
         // several records).
         if (!mPtr->get_IsDirty() || mPtr->get_IsNull()) return true;
-        // A record a trigger's body adds or updates may name a key a later
-        // record of the INSERT that fired it adds.
-        return KeyStays(*mPtr->get_Value()) || LeavesPointerForKeysComing();
+        // A record a trigger's body adds or updates may name a key that the
+        // body's next statement or a later record of the statement that
+        // fired it adds.
+        return KeyStays(*mPtr->get_Value()) || LeavesPointerForStatement() || LeavesPointerForKeysComing();
     }
     return false;
 }
 
 bool Link_On_Values::PointerNamesAKey() const {
-    // A record may point to its own new key.
     if (mPtr->get_IsNull()) return true;
-    if (!mKey->get_IsNull() && mPtr->get_Value()->Compare(*AsPointerValue(*mKey->get_Value())) == 0) return true;
+    // A record of a table linked to itself may point to its own new key
+    // (another table's buffer holds no key of the record's).
+    if (mKeyTable == mPtrTable && !mKey->get_IsNull() &&
+        mPtr->get_Value()->Compare(*AsPointerValue(*mKey->get_Value())) == 0)
+        return true;
     return KeyStays(*mPtr->get_Value());
 }
 

@@ -158,7 +158,7 @@ private:
     void JudgeLeftPointers() override;
     void JudgeLeftDefaults() override;
     bool CurrentPointerNamesAKey() const override {
-        return !(get_LeavesAdditions() || get_LeavesUpdates() || get_KeysComing()) || PointerNamesAKey();
+        return !get_JudgesLeftPointers() || PointerNamesAKey();
     }
     // An INSERT into the keys' table, of another table than the pointers',
     // lets in the pointers a trigger's body adds meanwhile.

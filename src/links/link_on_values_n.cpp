@@ -11,6 +11,7 @@
 #include "kernel/errors/internal_error.h"
 #include "links/cascade_deletion.h"
 #include "links/rewritten_key_rules.h"
+#include "tables/changes/statement_change.h"
 #include "tables/changes/going_records.h"
 #include "tables/changes/deletion_plan.h"
 #include "tables/constraints/i_constrainable.h"
@@ -396,8 +397,11 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
     if (table == mKeyTable) {
         // RESTRICT refuses only a change of the key of a record with links;
         // a record being added, which rows added before it (or by a
-        // trigger's body meanwhile) may name already, changes none.
-        bool const adding = id == 0 && (get_LeavesAdditions() || get_KeysComing());
+        // trigger's body meanwhile, waiting for the statement's end) may
+        // name already, changes none.
+        bool const adding =
+            id == 0 && (get_LeavesAdditions() || get_KeysComing() ||
+                        (StatementPointers::get_MayWait() && StStatementChange::AddsTo(mKeyTable)));
         // Records whose pointers the same UPDATE writes may name another
         // key where it ends.
         if (!adding && mOnUpdate == kOnUpdate_Restrict && KeyChanges(id) && CountLinkedFrom1ToMany(id) != 0 &&
@@ -420,9 +424,10 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
         if (mKeyTable == mPtrTable && LeavesPointerForEnd(id)) return true;
         // A record being added (or a clash an upsert updates in its place)
         // may name one the same statement adds later; so may one a
-        // trigger's body writes during an INSERT of several keys.
+        // trigger's body writes beneath a statement, which may add the key
+        // later.
         return PointersNameAKey(id) || (get_LeavesAdditionOf(id) && mKeyTable == mPtrTable && LeavesAdditionForEnd()) ||
-               LeavesPointerForKeysComing();
+               (mKeyTable != mPtrTable && LeavesPointerForStatement()) || LeavesPointerForKeysComing();
     }
     return false;
 }

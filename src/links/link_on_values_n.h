@@ -139,7 +139,7 @@ private:
     void JudgeLeftPointers() override;
     void JudgeLeftDefaults() override;
     bool CurrentPointerNamesAKey() const override {
-        return !(get_LeavesAdditions() || get_LeavesUpdates() || get_KeysComing()) || PointersNameAKey();
+        return !get_JudgesLeftPointers() || PointersNameAKey();
     }
     // An INSERT into the keys' table, of another table than the pointers',
     // lets in the pointers a trigger's body writes meanwhile.

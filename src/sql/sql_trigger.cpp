@@ -26,6 +26,7 @@
 #include "sql/sql_parser_pool.h"
 #include "tables/changes/deletion_plan.h"
 #include "tables/changes/statement_change.h"
+#include "tables/changes/statement_pointers.h"
 #include "tables/i_table_ex.h"
 
 namespace orx::zsql {
@@ -57,6 +58,8 @@ public:
 
 private:
     std::uint32_t& mRunning;
+    // The pointers the body writes may wait for the statement's end.
+    StTriggerBody mBody;
 };
 
 std::string Lower(String const& name) {

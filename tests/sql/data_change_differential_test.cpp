@@ -6674,8 +6674,9 @@ TEST_F(DataChangeDifferential, ADeletionsSetNullMeetsNoActionWhereItEnds) {
         {dropsRow, "DELETE FROM p", 0},
         {repoints, "DELETE FROM p WHERE k IN (1, 3)", 0},
         {repoints, "DELETE FROM p WHERE k IN (1, 3, 5)", 0},
-        // The key the rows move to goes too: the trigger's UPDATE is refused.
-        {repoints, "DELETE FROM p WHERE k IN (2, 3)", 0x23502},
+        // The key the rows move to goes too: the rows the trigger's UPDATE
+        // moves wait for the deletion's end, where they name no key.
+        {repoints, "DELETE FROM p WHERE k IN (2, 3)", 0x23506},
         {repoints, "DELETE FROM p WHERE k IN (3, 5)", 0},
         {clears, "DELETE FROM p WHERE k IN (1, 3)", 0},
         {clears, "DELETE FROM p", 0},
@@ -7279,14 +7280,106 @@ TEST_F(DataChangeDifferential, ATriggersRowNamingAKeyALaterRowAddsKeepsOrDropsTh
     RunCasesOverSetups(cases, fill, lookups);
 }
 
+// A trigger's body on a table of its own (q) writes a pointer naming a key
+// that its next statement adds, a nested trigger's body does, or a later
+// row of the statement that fired it: whatever statement fires the body
+// (an INSERT, UPDATE or DELETE of q), the pointer is judged where that
+// outermost statement ends, as SQLite judges its immediate foreign keys
+// (refused 0x23502 at once before). One that still names no key there
+// refuses the statement, every table left as it was, in a transaction too,
+// and after a reopen.
+TEST_F(DataChangeDifferential, ATriggerBodysPointerWaitsForTheEndOfTheStatementThatFiredIt) {
+    auto fill = [&](char const* trigger) {
+        for (char const* t : {"c", "d", "p", "k", "q", "r"})
+            ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY, v INTEGER)",
+                  "CREATE TABLE c (id INTEGER, x INTEGER REFERENCES p (id))", "CREATE TABLE q (id INTEGER, w INTEGER)",
+                  "CREATE TABLE k (a INTEGER, b INTEGER, CONSTRAINT k_ab UNIQUE (a, b))",
+                  "CREATE TABLE d (id INTEGER, x INTEGER, y INTEGER, CONSTRAINT d_xy FOREIGN KEY (x, y) REFERENCES k (a, b))",
+                  "CREATE TABLE r (id INTEGER)", "INSERT INTO p VALUES (100, 0)", "INSERT INTO k VALUES (100, 100)",
+                  "INSERT INTO q VALUES (20, 0), (30, 0)", "INSERT INTO c VALUES (1, NULL), (2, 100)",
+                  "INSERT INTO d VALUES (1, 100, 100)", trigger});
+    };
+    char const* const addsNext = "CREATE TRIGGER qa AFTER INSERT ON q FOR EACH ROW BEGIN "
+                                 "INSERT INTO c VALUES (NEW.id, NEW.id + 1); INSERT INTO p VALUES (NEW.id + 1, 0); END";
+    char const* const addsNextBefore = "CREATE TRIGGER qb BEFORE INSERT ON q FOR EACH ROW BEGIN "
+                                       "INSERT INTO c VALUES (NEW.id, NEW.id + 1); INSERT INTO p VALUES (NEW.id + 1, 0); END";
+    char const* const addsNone =
+        "CREATE TRIGGER qa AFTER INSERT ON q FOR EACH ROW BEGIN INSERT INTO c VALUES (NEW.id, NEW.id + 1); END";
+    // The key comes with the body of a later row of the same statement.
+    char const* const laterRow = "CREATE TRIGGER qb BEFORE INSERT ON q FOR EACH ROW WHEN NEW.id < 3 BEGIN "
+                                 "INSERT INTO c VALUES (NEW.id, NEW.id + 1); END; "
+                                 "CREATE TRIGGER qa AFTER INSERT ON q FOR EACH ROW BEGIN INSERT INTO p VALUES (NEW.id, 0); END";
+    char const* const updateAdds = "CREATE TRIGGER qu AFTER UPDATE ON q FOR EACH ROW BEGIN "
+                                   "INSERT INTO c VALUES (NEW.id, NEW.w); INSERT INTO p VALUES (NEW.w, 0); END";
+    char const* const updateSetsPointer = "CREATE TRIGGER qu AFTER UPDATE ON q FOR EACH ROW BEGIN "
+                                          "UPDATE c SET x = NEW.w WHERE id = 1; INSERT INTO p VALUES (NEW.w, 0); END";
+    char const* const deleteAdds = "CREATE TRIGGER qd AFTER DELETE ON q FOR EACH ROW BEGIN "
+                                   "INSERT INTO c VALUES (OLD.id, OLD.id + 1); INSERT INTO p VALUES (OLD.id + 1, 0); END";
+    char const* const deleteAddsNone =
+        "CREATE TRIGGER qd BEFORE DELETE ON q FOR EACH ROW BEGIN INSERT INTO c VALUES (OLD.id, OLD.id + 5); END";
+    // A pointer over two columns, added or updated.
+    char const* const addsNextPair = "CREATE TRIGGER qa AFTER INSERT ON q FOR EACH ROW BEGIN "
+                                     "INSERT INTO d VALUES (NEW.id, NEW.id + 1, NEW.w); "
+                                     "INSERT INTO k VALUES (NEW.id + 1, NEW.id); END";
+    char const* const updatesPairNext = "CREATE TRIGGER qu AFTER UPDATE ON q FOR EACH ROW BEGIN "
+                                        "UPDATE d SET x = NEW.w, y = NEW.w; INSERT INTO k VALUES (NEW.w, NEW.w); END";
+    char const* const updatesPairNone = "CREATE TRIGGER qu AFTER UPDATE ON q FOR EACH ROW BEGIN "
+                                        "UPDATE d SET x = NEW.w, y = NEW.w + 1; INSERT INTO k VALUES (NEW.w, NEW.w); END";
+    // A nested body writes the pointer; the outer body adds the key after it.
+    char const* const nested = "CREATE TRIGGER ra AFTER INSERT ON r FOR EACH ROW BEGIN "
+                               "INSERT INTO c VALUES (NEW.id, NEW.id + 1); END; "
+                               "CREATE TRIGGER qa AFTER INSERT ON q FOR EACH ROW BEGIN INSERT INTO r VALUES (NEW.id); "
+                               "INSERT INTO p VALUES (NEW.id + 1, 0); END";
+    std::vector<SetupCase> const cases = {
+        {addsNext, "INSERT INTO q VALUES (1, 0)", false},
+        {addsNext, "INSERT INTO q VALUES (5, 0), (9, 0)", false},
+        {addsNext, "INSERT INTO q SELECT id + 1, w FROM q", false},
+        {addsNextBefore, "INSERT INTO q VALUES (1, 0)", false},
+        {addsNextBefore, "INSERT INTO q VALUES (5, 0), (9, 0)", false},
+        {addsNone, "INSERT INTO q VALUES (1, 0)", true},
+        {addsNone, "INSERT INTO q VALUES (99, 0)", false},
+        {laterRow, "INSERT INTO q VALUES (1, 0), (2, 0), (3, 0)", false},
+        {laterRow, "INSERT INTO q VALUES (3, 0), (2, 0), (1, 0)", false},
+        {laterRow, "INSERT INTO q VALUES (1, 0), (2, 0)", true},
+        {updateAdds, "UPDATE q SET w = id + 1", false},
+        {updateAdds, "UPDATE q SET w = 7 WHERE id = 20", false},
+        {updateSetsPointer, "UPDATE q SET w = 8 WHERE id = 20", false},
+        {updateSetsPointer, "UPDATE q SET w = id + 1", false},
+        {deleteAdds, "DELETE FROM q WHERE id = 20", false},
+        {deleteAdds, "DELETE FROM q", false},
+        {deleteAddsNone, "DELETE FROM q WHERE id = 30", true},
+        {nested, "INSERT INTO q VALUES (4, 0)", false},
+        {nested, "INSERT INTO q VALUES (4, 0), (9, 0)", false},
+        {nested, "INSERT INTO r VALUES (9)", true},
+        {addsNextPair, "INSERT INTO q VALUES (1, 1), (2, 2)", false},
+        {addsNextPair, "INSERT INTO q VALUES (1, 1), (2, 7)", true, 0x81521},
+        {updatesPairNext, "UPDATE q SET w = 3 WHERE id = 20", false},
+        {updatesPairNext, "UPDATE q SET w = id + 1", false},
+        {updatesPairNone, "UPDATE q SET w = 3 WHERE id = 20", true, 0x81521},
+    };
+    auto lookups = [&] {
+        std::string diff = DiffEveryTable();
+        for (int v = 0; v <= 40; ++v)
+            for (std::string const q : {"SELECT id FROM c WHERE x = ", "SELECT v FROM p WHERE id = ", "SELECT w FROM q WHERE id = ",
+                                        "SELECT id FROM d WHERE x = ", "SELECT id FROM d WHERE y = ", "SELECT b FROM k WHERE a = "})
+                diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
+        return diff + DiffersAsText("SELECT c.id, p.id FROM c JOIN p ON p.id = c.x", nullptr, Compare::kMultiset);
+    };
+    RunCasesOverSetups(cases, fill, lookups);
+}
+
 // Random INSERTs into a table of keys whose row triggers' bodies add rows
 // to a table of pointers to it, naming the row being added (BEFORE), a row
 // an earlier or a later row of the INSERT adds, a key a later statement of
 // the body adds, or none: rows of one and of several by VALUES and by
 // INSERT ... SELECT, in transactions committed and rolled back, beside
 // SQLite, whose immediate foreign keys are judged where the INSERT ends.
-// Each statement taken or refused alike and every table alike after it,
-// and after a reopen between rounds.
+// A third table's INSERT, UPDATE and DELETE triggers write pointers too,
+// adding or updating rows of the pointers' table and at times the keys they
+// name after them: judged where the statement that fired them ends. Each
+// statement taken or refused alike and every table alike after it, and
+// after a reopen between rounds.
 TEST_F(DataChangeDifferential, RandomTriggerBodiesAddingPointersAnswerAsSqlite) {
     int const kSeeds = DifferentialSeeds(30);
     unsigned const first = DifferentialFirstSeed();
@@ -7296,10 +7389,11 @@ TEST_F(DataChangeDifferential, RandomTriggerBodiesAddingPointersAnswerAsSqlite) 
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
         auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-        for (char const* t : {"c", "p", "src"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        for (char const* t : {"c", "p", "q", "src"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
         ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY, v INTEGER)",
                   "CREATE TABLE c (id INTEGER, x INTEGER REFERENCES p (id))", "CREATE TABLE src (id INTEGER, v INTEGER)",
-                  "INSERT INTO p VALUES (1, 0), (2, 1)", "INSERT INTO c VALUES (0, 1)"});
+                  "CREATE TABLE q (id INTEGER, v INTEGER)", "INSERT INTO p VALUES (1, 0), (2, 1)",
+                  "INSERT INTO c VALUES (0, 1)", "INSERT INTO q VALUES (5, 0), (11, 1), (17, 2)"});
         std::string src = "INSERT INTO src VALUES ";
         for (int i = 0; i < 8; ++i) src += (i ? ", (" : "(") + std::to_string(3 + pick(20)) + ", " + std::to_string(pick(4)) + ")";
         ExecBoth({src.c_str()});
@@ -7322,15 +7416,40 @@ TEST_F(DataChangeDifferential, RandomTriggerBodiesAddingPointersAnswerAsSqlite) 
                                      " INSERT ON p FOR EACH ROW" + when + " BEGIN " + body + " END";
             ExecBoth({text.c_str()});
         }
+        // q's triggers, of events apart (a table holds one row trigger of
+        // each time and event). Their keys of 2000 and more fire nothing.
+        int const qTriggers = pick(3), firstEvent = pick(3);
+        for (int k = 0; k < qTriggers; ++k) {
+            int const event = (firstEvent + k) % 3;
+            std::string const row = event == 2 ? "OLD" : "NEW";
+            int const offsets[] = {2000, 2001, 0, 60};
+            std::string const named = row + ".id + " + std::to_string(offsets[pick(4)]);
+            std::string body = pick(4) == 0 ? "UPDATE c SET x = " + named + " WHERE id = " + row + ".id % 3;"
+                                            : "INSERT INTO c VALUES (" + row + ".id, " + named + ");";
+            if (pick(3) != 0) body += " INSERT INTO p VALUES (" + row + ".id + 2000, " + row + ".v);";
+            char const* const events[] = {" INSERT", " UPDATE", " DELETE"};
+            std::string const text = "CREATE TRIGGER tq" + std::to_string(k) + (pick(2) ? " BEFORE" : " AFTER") +
+                                     events[event] + " ON q FOR EACH ROW BEGIN " + body + " END";
+            ExecBoth({text.c_str()});
+        }
         for (int step = 0; step < 12 && !HasFailure(); ++step) {
             bool const inside = pick(4) == 0;
             bool const rollback = inside && pick(2);
             if (inside) ExecBoth({"BEGIN TRANSACTION"});
             std::string change;
-            switch (pick(4)) {
+            switch (pick(qTriggers ? 7 : 4)) {
                 case 0:
                     change = "INSERT INTO p VALUES (" + std::to_string(3 + pick(30)) + ", " + std::to_string(pick(4)) + ")";
                     break;
+                case 4: {
+                    change = "INSERT INTO q VALUES ";
+                    int const rows = 1 + pick(3);
+                    for (int i = 0; i < rows; ++i)
+                        change += (i ? ", (" : "(") + std::to_string(pick(30)) + ", " + std::to_string(pick(4)) + ")";
+                    break;
+                }
+                case 5: change = "UPDATE q SET v = v + 1 WHERE id > " + std::to_string(pick(30)); break;
+                case 6: change = "DELETE FROM q WHERE id < " + std::to_string(pick(30)); break;
                 case 1: {
                     change = "INSERT INTO p VALUES ";
                     int const from = 3 + pick(30), rows = 2 + pick(3), stride = pick(2) ? 1 : -1;

@@ -611,11 +611,12 @@ void Node_Insert::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         StCascadedStatementTriggers rules(*mTable, kTriggerInsert);
         mAction->ExecuteSql(env, explain);
         rules.FireAfter();
+        // Judges what the triggers' bodies left for the statement's end.
+        scope.Keep();
     } catch (...) {
         env.mAffectedCount = before;
         throw;
     }
-    scope.Keep();
 }
 
 }  // namespace orx::zsql

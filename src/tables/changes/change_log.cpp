@@ -1275,9 +1275,8 @@ void NoteCellWrite(I_FieldEx& field, I_TableEx& table, RecID id) {
 
 // ---- one statement's scope
 
-StChangeScope::StChangeScope(I_DatabaseEx* db) : mLog(db ? db->get_ChangeLog() : nullptr) {
-    if (mLog) mDepth = mLog->Open();
-}
+StChangeScope::StChangeScope(I_DatabaseEx* db)
+    : mLog(db ? db->get_ChangeLog() : nullptr), mDepth(mLog ? mLog->Open() : 0), mPointers(mDepth != 0) {}
 
 StChangeScope::~StChangeScope() {
     if (!mLog || mDepth == 0) return;
@@ -1289,6 +1288,7 @@ StChangeScope::~StChangeScope() {
 }
 
 void StChangeScope::Keep() {
+    mPointers.Judge();
     if (mLog && mDepth != 0) mLog->Keep(mDepth);
     mDepth = 0;
 }

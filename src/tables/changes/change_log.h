@@ -84,6 +84,7 @@
 
 #include "fields/straight_cell_write.h"
 #include "tables/changes/change_spill.h"
+#include "tables/changes/statement_pointers.h"
 #include "tables/i_table_ex.h"
 #include "zshared/values/i_value.h"
 #include "zshared/containers/smart_ptr.h"
@@ -449,7 +450,10 @@ void NoteCellWrite(I_FieldEx& field, I_TableEx& table, RecID id);
 // Opens a scope on the database's log for one statement: Keep() when the
 // statement succeeded; without it the destructor undoes what the scope
 // logged (the statement failed). A database without a log (null, or one
-// that keeps none) makes a scope that does nothing.
+// that keeps none) makes a scope that does nothing. The outermost scope on
+// the thread keeps the pointers its statement's trigger bodies leave for
+// its end (StStatementPointers): Keep() judges them first and throws the
+// refusal of one that names no key, the scope then undone.
 class StChangeScope {
 public:
     explicit StChangeScope(I_DatabaseEx* db);
@@ -461,6 +465,7 @@ public:
 private:
     ChangeLog* mLog = nullptr;
     std::uint32_t mDepth = 0;
+    StStatementPointers mPointers;
 };
 
 }  // namespace orx

@@ -1,0 +1,54 @@
+#include "tables/changes/statement_pointers.h"
+
+#include <utility>
+
+#include "links/i_link.h"
+#include "tables/i_table_ex.h"
+
+namespace orx {
+
+namespace {
+
+thread_local StStatementPointers* tlsKeeper = nullptr;
+thread_local int tlsBodies = 0;
+thread_local bool tlsJudging = false;
+
+}  // namespace
+
+bool StatementPointers::get_MayWait() { return tlsKeeper && tlsBodies > tlsKeeper->mBodies; }
+
+void StatementPointers::Keep(I_Link& link, I_TableEx& table, RecID id) {
+    if (!tlsKeeper || id == 0) return;
+    tlsKeeper->mLeft.push_back({smart_ptr<I_Link>(&link), smart_ptr<I_TableEx>(&table), id});
+}
+
+bool StatementPointers::get_Judging() { return tlsJudging; }
+
+StTriggerBody::StTriggerBody() { ++tlsBodies; }
+StTriggerBody::~StTriggerBody() { --tlsBodies; }
+
+StStatementPointers::StStatementPointers(bool undoable) {
+    if (!undoable || tlsKeeper) return;
+    mKeeps = true;
+    mBodies = tlsBodies;
+    tlsKeeper = this;
+}
+
+StStatementPointers::~StStatementPointers() {
+    if (mKeeps) tlsKeeper = nullptr;
+}
+
+void StStatementPointers::Judge() {
+    if (!mKeeps || mLeft.empty()) return;
+    // Nothing is kept from here on: a refusal leaves through the undo.
+    tlsKeeper = nullptr;
+    mKeeps = false;
+    std::vector<Left> const left = std::exchange(mLeft, {});
+    struct StJudging {
+        StJudging() { tlsJudging = true; }
+        ~StJudging() { tlsJudging = false; }
+    } judging;
+    for (Left const& l : left) l.table->JudgeLeftPointersOf(*l.link, {l.id});
+}
+
+}  // namespace orx

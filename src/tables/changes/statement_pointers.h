@@ -1,0 +1,71 @@
+// Pointers that trigger bodies write while they name no key yet wait for
+// the end of the outermost statement that ran the bodies, where each must
+// name one: the body's next statement, or a later row of the statement
+// that fired it, may add the key (SQL judges its immediate foreign keys
+// where the statement ends, triggers' bodies inside it). The outermost
+// change scope of a statement with a change log (StChangeScope, which can
+// undo a refusal) keeps them; a trigger's run of its body marks the bodies
+// (StTriggerBody); a link lets a pointer in through get_MayWait and hands
+// the record, once written, to Keep. A trigger fired by the host's own
+// change (no statement beneath it) judges its body's pointers at once.
+#pragma once
+
+#include <vector>
+
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/values/types.h"
+
+namespace orx {
+
+class I_Link;
+class I_TableEx;
+
+class StatementPointers {
+public:
+    // Whether a pointer the innermost change writes may wait: a trigger's
+    // body runs beneath the statement that keeps them.
+    static bool get_MayWait();
+    // Keeps the record `id` of `table`, whose pointer of `link` waits.
+    static void Keep(I_Link& link, I_TableEx& table, RecID id);
+    // While the keeper judges what it kept: the links answer whether each
+    // pointer names a key now.
+    static bool get_Judging();
+};
+
+// For its scope, a trigger's body runs on this thread.
+class StTriggerBody {
+public:
+    StTriggerBody();
+    ~StTriggerBody();
+    StTriggerBody(StTriggerBody const&) = delete;
+    StTriggerBody& operator=(StTriggerBody const&) = delete;
+};
+
+// The keeper: made by each statement's change scope, it keeps the
+// pointers only where no statement beneath it on this thread does.
+class StStatementPointers {
+public:
+    // `undoable`: the statement's refusal is undone (its scope logs it).
+    explicit StStatementPointers(bool undoable);
+    ~StStatementPointers();
+    StStatementPointers(StStatementPointers const&) = delete;
+    StStatementPointers& operator=(StStatementPointers const&) = delete;
+
+    // Where the statement ends: each kept record still there must name a
+    // key now, or the statement is refused as the record's change would
+    // have been (the foreign key's 0x23502, else the link's 0x81521).
+    void Judge();
+
+private:
+    struct Left {
+        smart_ptr<I_Link> link;
+        smart_ptr<I_TableEx> table;
+        RecID id;
+    };
+    friend class StatementPointers;
+    bool mKeeps = false;
+    int mBodies = 0;  // the bodies running when the statement began
+    std::vector<Left> mLeft;
+};
+
+}  // namespace orx
