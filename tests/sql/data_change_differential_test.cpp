@@ -7928,21 +7928,27 @@ TEST_F(DataChangeDifferential, ABodyNamingTheRowWhoseCascadeFiredItRefusesTheDel
 // Beside SQLite, in and out of a transaction, a reopen.
 TEST_F(DataChangeDifferential, ACascadedRowsBodyTakesAgainTheKeyOfTheRowThatGoes) {
     bool compound = false;
-    auto fill = [&](char const* body) {
+    auto fill = [&](char const* body, char const* sqliteBody) {
         for (char const* t : {"d", "c", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
         ExecBoth({compound ? "CREATE TABLE p (id INTEGER PRIMARY KEY, u INTEGER UNIQUE, CONSTRAINT pu UNIQUE (u, id))"
                            : "CREATE TABLE p (id INTEGER PRIMARY KEY, u INTEGER UNIQUE)",
                   "CREATE TABLE c (id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p (id) ON DELETE CASCADE, pu INTEGER)",
                   "CREATE TABLE d (id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p (id))",
                   "INSERT INTO p VALUES (1, 11), (2, 12), (3, 13), (4, 14)",
-                  "INSERT INTO c VALUES (1, 1, 11), (2, 2, 12), (3, 3, 13)",
-                  (std::string("CREATE TRIGGER cr AFTER DELETE ON c FOR EACH ROW BEGIN ") + body + "; END").c_str()});
+                  "INSERT INTO c VALUES (1, 1, 11), (2, 2, 12), (3, 3, 13)"});
+        std::string const trigger = "CREATE TRIGGER cr AFTER DELETE ON c FOR EACH ROW BEGIN ";
+        ASSERT_EQ(ExecOurs(trigger + body + "; END"), 0u);
+        ASSERT_EQ(ExecSqlite(trigger + (sqliteBody ? sqliteBody : body) + "; END"), SQLITE_OK);
     };
     struct Case {
         char const* body;
         char const* change;
         bool refused = false;
+        char const* sqliteBody = nullptr;  // where the dialects differ
     } const cases[] = {
+        // The key a row that goes holds is no clash for an upsert.
+        {"INSERT INTO p VALUES (OLD.pid, 5) ON DUPLICATE KEY UPDATE u = 99", "DELETE FROM p WHERE id = 2", false,
+         "INSERT INTO p VALUES (OLD.pid, 5) ON CONFLICT (id) DO UPDATE SET u = 99"},
         {"INSERT INTO p VALUES (OLD.pid, 0)", "DELETE FROM p WHERE id = 2"},
         {"INSERT INTO p VALUES (OLD.pid + 10, OLD.pu)", "DELETE FROM p WHERE id = 2"},
         {"INSERT INTO p VALUES (OLD.pid, 0); INSERT INTO d VALUES (OLD.id, OLD.pid)", "DELETE FROM p WHERE id = 2"},
@@ -7952,6 +7958,8 @@ TEST_F(DataChangeDifferential, ACascadedRowsBodyTakesAgainTheKeyOfTheRowThatGoes
         {"INSERT INTO p VALUES (OLD.pid + 10, OLD.pu + 10)", "DELETE FROM p"},
         {"UPDATE p SET id = OLD.pid WHERE id = 4; INSERT INTO d VALUES (OLD.id, OLD.pid)", "DELETE FROM p WHERE id = 2"},
         {"UPDATE p SET u = OLD.pu WHERE id = 4", "DELETE FROM p WHERE id = 2"},
+        {"UPDATE p SET u = u - 2 WHERE id = 4 OR id = 1", "DELETE FROM p WHERE id = 2"},
+        {"UPDATE p SET id = id - 2, u = u - 2 WHERE id >= 4", "DELETE FROM p WHERE id = 2"},
         {"INSERT INTO p VALUES (OLD.pid, OLD.pu); INSERT INTO d VALUES (OLD.id, 90)", "DELETE FROM p WHERE id = 2", true},
         {"INSERT INTO p VALUES (OLD.pid, OLD.pu); INSERT INTO p VALUES (OLD.pid + 10, OLD.pu)",
          "DELETE FROM p WHERE id = 2", true},
@@ -7962,7 +7970,7 @@ TEST_F(DataChangeDifferential, ACascadedRowsBodyTakesAgainTheKeyOfTheRowThatGoes
                 SCOPED_TRACE(std::string(c.body) + " / " + c.change + (inside ? ", in a transaction" : "") +
                              (two ? ", a key over two columns" : ""));
                 compound = two;
-                fill(c.body);
+                fill(c.body, c.sqliteBody);
                 if (HasFatalFailure()) return;
                 if (inside) ExecBoth({"BEGIN TRANSACTION"});
                 ExpectChangesAsSqlite({{c.change, c.refused}});
