@@ -3,6 +3,7 @@
 
 #include "database/i_database_ex.h"
 #include "expressions/parameter_def.h"
+#include "expressions/variable_kinds.h"
 #include "schema/i_goods.h"
 #include "storage/tables/table_or_alias.h"
 #include "zshared/strings/i_localizable.h"
@@ -58,6 +59,7 @@ void Environment::NoteRoutineCall() {
 
 void Environment::NoteVariableRead(I_ENode* variable) {
     if (variable == nullptr) return;
+    StVariableReads::Note(variable);
     int depth = 0;
     for (Environment* e = this; e && depth < 1000; e = e->mParent, ++depth) {
         bool known = false;

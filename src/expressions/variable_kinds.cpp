@@ -13,7 +13,21 @@ std::uint32_t KindOf(I_ENode const& variable) {
     return variable.is_null() ? I_ENode::kNull : variable.get_ResultType();
 }
 
+thread_local StVariableReads* tInnermostReads = nullptr;
+
 }  // namespace
+
+StVariableReads::StVariableReads() : mOuter(tInnermostReads) { tInnermostReads = this; }
+
+StVariableReads::~StVariableReads() { tInnermostReads = mOuter; }
+
+void StVariableReads::Note(I_ENode* variable) {
+    for (StVariableReads* r = tInnermostReads; r; r = r->mOuter) {
+        bool known = false;
+        for (smart_ptr<I_ENode> const& v : r->mVariables) known = known || v.get() == variable;
+        if (!known) r->mVariables.emplace_back(variable);
+    }
+}
 
 bool KindFollowsValue(I_ENode const& variable) {
     if (auto const* definition = dynamic_cast<ENode_ParameterDef const*>(&variable)) return !definition->get_TypeDef();

@@ -22,6 +22,25 @@ namespace orx {
 // Whether the variable's kind is its value's (no declared type).
 bool KindFollowsValue(I_ENode const& variable);
 
+// Collects, while it lives, the variables the calling thread's
+// preparations note (Environment::NoteVariableRead), whichever environment
+// they are noted on: what one expression read.
+class StVariableReads {
+public:
+    StVariableReads();
+    ~StVariableReads();
+    StVariableReads(StVariableReads const&) = delete;
+    StVariableReads& operator=(StVariableReads const&) = delete;
+
+    std::vector<smart_ptr<I_ENode>> const& get_Variables() const { return mVariables; }
+    // Adds the variable to every collector open on this thread.
+    static void Note(I_ENode* variable);
+
+private:
+    std::vector<smart_ptr<I_ENode>> mVariables;
+    StVariableReads* mOuter;
+};
+
 class VariableKinds {
 public:
     VariableKinds() = default;

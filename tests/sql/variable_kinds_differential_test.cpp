@@ -31,6 +31,15 @@ std::string Written(std::string text, std::string const& value, std::string cons
     return text;
 }
 
+// The statement as a statement of a block: a compound one (END IF, END
+// CASE, END) takes no ";".
+std::string InBlock(std::string const& statement) {
+    for (std::string const end : {"END", "END IF", "END CASE"})
+        if (statement.size() >= end.size() && statement.compare(statement.size() - end.size(), end.size(), end) == 0)
+            return statement + " ";
+    return statement + "; ";
+}
+
 class VariableKinds : public SqlDifferential {
 protected:
     void SetUp() override {
@@ -54,7 +63,7 @@ protected:
                            "WHILE i < n DO SET i = i + 1; CASE i";
         for (std::size_t t = 0; t < values.size(); ++t)
             text += " WHEN " + std::to_string(t + 1) + " THEN SET " + variable + " = " + values[t] + ";";
-        text += " END CASE " + statements + "; END WHILE END";
+        text += " END CASE " + InBlock(statements) + "END WHILE END";
         return text;
     }
     std::string Loop(std::string const& name, std::string const& statements) {
@@ -72,7 +81,10 @@ TEST_F(VariableKinds, AStatementInALoopReadsEachTurnsKind) {
         // does, where SQLite answers a number: on a text turn the rows are
         // those of our statement with the text written in.
         bool textIsOurs = false;
+        char const* sqlite = nullptr;  // SQLite's statement where it differs
     };
+    // The first turn a WHILE's condition fails, the first a REPEAT's holds.
+    std::string const counting = "WITH RECURSIVE r(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM r WHERE n < 9) ";
     std::vector<Case> const cases = {
         {"SELECT COUNT(*) FROM xa WHERE xa.k + @vk = 1"},
         {"SELECT COUNT(*) FROM xa JOIN xb ON xa.k + @vk = xb.k"},
@@ -83,6 +95,18 @@ TEST_F(VariableKinds, AStatementInALoopReadsEachTurnsKind) {
         {"SELECT id, ABS(k - @vk), @vk IS NULL FROM xa", Compare::kMultiset, true},
         {"SELECT id, k * @vk AS o FROM xa ORDER BY o DESC, id LIMIT 4", Compare::kOrdered, true},
         {"SELECT COUNT(*), SUM(k), MAX(r) FROM xa WHERE r < @vk OR k = @vk"},
+        // The conditions of IF (and CASE), WHILE and REPEAT.
+        {"IF @vk + 0 = 0.5 THEN SELECT 1; ELSEIF @vk > 1 THEN SELECT 2; ELSE SELECT 0; END IF",
+         Compare::kMultiset, true, "SELECT CASE WHEN @vk + 0 = 0.5 THEN 1 WHEN @vk > 1 THEN 2 ELSE 0 END"},
+        {"CASE WHEN (SELECT COUNT(*) FROM xa WHERE xa.k + @vk = 1) = 0 THEN SELECT 'none'; ELSE SELECT 'some'; "
+         "END CASE",
+         Compare::kMultiset, false,
+         "SELECT CASE WHEN (SELECT COUNT(*) FROM xa WHERE xa.k + @vk = 1) = 0 THEN 'none' ELSE 'some' END"},
+        {"BEGIN DECLARE c INTEGER DEFAULT 0; WHILE c + @vk < 3 DO SET c = c + 1; END WHILE SELECT c; END",
+         Compare::kMultiset, true, "@turns SELECT MIN(n) FROM r WHERE (n + @vk < 3) IS NOT TRUE"},
+        {"BEGIN DECLARE c INTEGER DEFAULT 0; REPEAT SET c = c + 1; UNTIL c + @vk >= 3 OR c > 5 END REPEAT "
+         "SELECT c; END",
+         Compare::kMultiset, true, "@turns SELECT MIN(n) FROM r WHERE n > 0 AND (n + @vk >= 3 OR n > 5) IS TRUE"},
     };
     for (int round = 0; round < 2; ++round) {
         if (round == 1) Reopen();
@@ -95,9 +119,10 @@ TEST_F(VariableKinds, AStatementInALoopReadsEachTurnsKind) {
                              kKinds[turns - 1].ours + (round ? ", after a reopen" : ""));
                 Rows const ours = RunOursText("CALL " + name + "(" + std::to_string(turns) + ")");
                 Kind const& kind = kKinds[turns - 1];
+                std::string const sqlite = Written(cases[c].sqlite ? cases[c].sqlite : cases[c].statement, counting, "@turns");
                 Rows const theirs = cases[c].textIsOurs && kind.ours[0] == '\''
-                                        ? RunOursText(Written(cases[c].statement, kind.ours))
-                                        : RunSqlite(Written(cases[c].statement, kind.sqlite));
+                                        ? RunOursText("BEGIN " + InBlock(Written(cases[c].statement, kind.ours)) + "END")
+                                        : RunSqlite(Written(sqlite, kind.sqlite));
                 EXPECT_EQ(DiffRows(ours, theirs, cases[c].mode), "");
             }
         }

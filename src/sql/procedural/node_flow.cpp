@@ -27,12 +27,6 @@ void CloseEntry(Node_Explain* entry, char const* action) {
     entry->put_Action(String(action));
 }
 
-smart_ptr<I_ENode> Prepared(smart_ptr<I_ENode> node, SqlEnvironment& env) {
-    if (!node) return node;
-    smart_ptr<I_ENode> prepared = node->Preprocess(&env);
-    return prepared ? prepared : node;
-}
-
 }  // namespace
 
 std::uint64_t LoopTurnLimit() { return gLoopTurnLimit.load(std::memory_order_relaxed); }
@@ -70,8 +64,9 @@ void Node_If::AddIf(smart_ptr<I_ENode> condition) { mConditions->AddItem(std::mo
 void Node_If::AddThen(smart_ptr<SqlNode> statements) { mLists->AddItem(std::move(statements)); }
 
 void Node_If::PreprocessSql(SqlEnvironment& env) {
+    mKinds.resize(mConditions->get_Count());
     for (std::uint32_t i = 1; i <= mConditions->get_Count(); ++i) {
-        mConditions->get_ItemAt(i) = Prepared(mConditions->get_ItemAt(i), env);
+        mConditions->get_ItemAt(i) = mKinds[i - 1].Prepare(mConditions->get_ItemAt(i), env);
         mAnew.Note(mConditions->get_ItemAt(i).get());
     }
     for (std::uint32_t i = 1; i <= mLists->get_Count(); ++i) mLists->get_ItemAt(i)->PreprocessSql(env);
@@ -81,6 +76,11 @@ void Node_If::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     Node_Explain* entry = OpenEntry(explain);
     std::uint32_t const n = mConditions->get_Count() < mLists->get_Count() ? mConditions->get_Count() : mLists->get_Count();
     for (std::uint32_t i = 1; i <= n; ++i) {
+        if (i <= mKinds.size())
+            if (smart_ptr<I_ENode> again = mKinds[i - 1].Again(env)) {
+                mConditions->get_ItemAt(i) = again;
+                mAnew.Note(again.get());
+            }
         I_ENode* const condition = mConditions->get_ItemAt(i).get();
         mAnew.Forget(condition);
         if (condition->long_val(0) == 0) continue;
@@ -115,6 +115,18 @@ void Node_LoopBase::DumpLabel(I_OStream& stream) {
 
 void Node_LoopBase::CleanUpSql() {
     if (mBody) mBody->CleanUpSql();
+}
+
+void Node_LoopBase::PrepareCondition(smart_ptr<I_ENode>& condition, SqlEnvironment& env) {
+    condition = mKinds.Prepare(condition, env);
+    mAnew.Note(condition.get());
+}
+
+void Node_LoopBase::RetypeCondition(smart_ptr<I_ENode>& condition, SqlEnvironment& env) {
+    if (smart_ptr<I_ENode> again = mKinds.Again(env)) {
+        condition = again;
+        mAnew.Note(condition.get());
+    }
 }
 
 bool Node_LoopBase::Holds(I_ENode* condition) const {
@@ -159,15 +171,14 @@ void Node_While::Dump(I_OStream& stream) {
 }
 
 void Node_While::PreprocessSql(SqlEnvironment& env) {
-    mPredicate = Prepared(mPredicate, env);
-    mAnew.Note(mPredicate.get());
+    PrepareCondition(mPredicate, env);
     if (mBody) mBody->PreprocessSql(env);
 }
 
 void Node_While::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     Node_Explain* entry = OpenEntry(explain);
     std::uint64_t turns = 0;
-    while (Holds(mPredicate.get()))
+    for (RetypeCondition(mPredicate, env); Holds(mPredicate.get()); RetypeCondition(mPredicate, env))
         if (!RunBody(env, explain, turns, "WHILE")) return;
     CloseEntry(entry, "WHILE");
 }
@@ -189,8 +200,7 @@ void Node_Repeat::Dump(I_OStream& stream) {
 }
 
 void Node_Repeat::PreprocessSql(SqlEnvironment& env) {
-    mPredicate = Prepared(mPredicate, env);
-    mAnew.Note(mPredicate.get());
+    PrepareCondition(mPredicate, env);
     if (mBody) mBody->PreprocessSql(env);
 }
 
@@ -199,6 +209,7 @@ void Node_Repeat::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     std::uint64_t turns = 0;
     do {
         if (!RunBody(env, explain, turns, "REPEAT")) return;
+        RetypeCondition(mPredicate, env);
     } while (!Holds(mPredicate.get()));
     CloseEntry(entry, "REPEAT");
 }

@@ -13,11 +13,16 @@
 // A loop runs at most LoopTurnLimit() turns in one run of the statement;
 // the next turn is refused with xZSQL_Semantic 0x55502, so a loop that
 // never ends stops with an error instead of holding its thread.
+//
+// A condition that reads a variable whose kind follows its value is
+// prepared again before it is read where that kind changed.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "planner/predicates/enode_pred.h"
+#include "sql/procedural/kinded_expression.h"
 #include "sql/procedural/node_block.h"
 #include "sql/procedural/node_named_statement.h"
 #include "sql/query/subquery.h"
@@ -50,6 +55,7 @@ private:
     smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>> mConditions;
     smart_ptr<StatementArray> mLists;
     SubqueriesRunAnew mAnew;
+    std::vector<KindedExpression> mKinds;  // by condition
 };
 
 // Whether two labels name one construct (letter case aside); an empty
@@ -76,9 +82,15 @@ protected:
     // A label line in the dump, when there is one.
     void DumpLabel(I_OStream& stream);
 
+    // The loop's condition prepared in env, and prepared again there where
+    // a variable it reads took another kind.
+    void PrepareCondition(smart_ptr<I_ENode>& condition, SqlEnvironment& env);
+    void RetypeCondition(smart_ptr<I_ENode>& condition, SqlEnvironment& env);
+
     smart_ptr<SqlNode> mBody;
     String mLabel;
     SubqueriesRunAnew mAnew;  // of the condition
+    KindedExpression mKinds;  // of the condition
 };
 
 class Node_While : public Node_LoopBase {
