@@ -263,6 +263,40 @@ TEST_F(QueryJoin, IntegersMeetRealsAtTheirOwnValueOnly) {
     ExpectTextsAnswerAsSqlite(cases);
 }
 
+// A join keyed by a value over a placeholder makes each pair by the value's
+// key: an integer's key is the integer, so its pairs need no judging; a
+// real's is its nearest double, which integers past 2^53 share, so the ON
+// still judges the pairs (2^53 + 1 is no 2^53.0). One prepared statement
+// bound in turn to an integer and a real, run as SQLite runs it, with a
+// condition beside the key and without.
+TEST_F(QueryJoin, AKeyedJoinJudgesThePairsWhoseKeysAreNotTheirValues) {
+    long long const top = 1LL << 53;
+    TableSpec big{"i", {{"id", kTypeLong, 0, true, "INTEGER"}, {"k", kTypeLLong, 0, false, "INTEGER"}}, {}};
+    long long const keys[] = {top, top + 1, top + 2, top - 1, 3, 4};
+    for (long long id = 1; id <= 7; ++id)
+        big.rows.push_back(Row{Cell::Int(id), id == 7 ? Cell::Null() : Cell::Int(keys[id - 1])});
+    TableSpec small{"j", {{"id", kTypeLong, 0, true, "INTEGER"}, {"v", kTypeLLong, 0, false, "INTEGER"}}, {}};
+    for (long long id = 1; id <= 5; ++id) small.rows.push_back(Row{Cell::Int(id), id == 5 ? Cell::Null() : Cell::Int(id - 2)});
+    Load(big);
+    Load(small);
+    Reopen();
+    std::vector<Cell> const bound = {Cell::Int(top), Cell::Real(static_cast<double>(top)), Cell::Int(4),
+                                     Cell::Real(static_cast<double>(top) + 2), Cell::Int(top + 1)};
+    for (char const* text : {"SELECT i.id, j.id FROM i JOIN j ON i.k = j.v + ?",
+                             "SELECT i.id, j.id FROM j JOIN i ON j.v + ? = i.k AND j.id < 4",
+                             "SELECT i.id, j.id FROM i CROSS JOIN j WHERE i.k = j.v + ?"}) {
+        smart_ptr<I_SqlStatement> statement = Ours()->CreateStatement(String(text));
+        for (Cell const& value : bound) {
+            SCOPED_TRACE(std::string(text) + " bound to " + Show(value));
+            statement->Bind_value(0, OurBinding(value));
+            smart_ptr<I_Cursor> cursor = statement->SqlSelect();
+            ASSERT_TRUE(cursor);
+            EXPECT_EQ(DiffRows(ReadCursor(*cursor), RunSqlite(text, {value}), Compare::kMultiset), "");
+        }
+        Ours()->RemoveStatement(*statement);
+    }
+}
+
 // A join in parentheses is the join itself, not a derived table: its
 // tables keep their names for the rest of the query. On the left of a JOIN
 // it reads as without the parentheses; on the right, joins of INNER and

@@ -106,6 +106,16 @@ TEST_F(QuerySubquery, AnswersAsSqlite) {
         // outer reference keeps the outer row while the join walks its rows.
         {"SELECT a.id, (SELECT COUNT(*) FROM a AS y LEFT JOIN c ON y.v = c.z WHERE y.k = a.k) FROM a", nullptr},
         {"SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM b LEFT JOIN a AS y ON b.w = y.v WHERE y.k = a.k)", nullptr},
+        // A join inside, keyed by a value over the enclosing record (NULLs on
+        // either side, repeated keys, an outer step).
+        {"SELECT a.id, (SELECT COUNT(*) FROM b JOIN c ON c.bk = b.id + a.v) FROM a", nullptr},
+        {"SELECT a.id, (SELECT SUM(c.z) FROM b JOIN c ON b.w - a.k = c.z) FROM a", nullptr},
+        {"SELECT a.id, (SELECT COUNT(c.id) FROM b LEFT JOIN c ON c.bk = b.ak + a.v) FROM a", nullptr},
+        {"SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM b JOIN c ON c.z = b.w + a.k AND c.id > 1)", nullptr},
+        {"SELECT a.id FROM a WHERE NOT EXISTS (SELECT 1 FROM b CROSS JOIN c WHERE c.bk = b.ak * a.v)", nullptr},
+        {"SELECT a.id, b.id FROM a JOIN b ON b.ak = a.id "
+         "WHERE a.v IN (SELECT c.z FROM c JOIN a AS y ON y.k = c.bk + b.w)",
+         nullptr},
         // Without FROM, reading the enclosing query's record.
         {"SELECT a.id, (SELECT a.k), (SELECT a.k + a.v) FROM a", nullptr},
         {"SELECT a.id FROM a WHERE (SELECT a.k * 2) > 10", nullptr},

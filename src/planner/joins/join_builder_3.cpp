@@ -119,6 +119,7 @@ void Join_Builder_3::DoCrossJoin(Node_Explain* explain) {
         step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
         return;
     }
+    keys.NoteExact(*mPair);
     ForEachRow([&](RecID) {
         keys.ForEachPartner([&](std::uint32_t column) { return mRows.At(column, mRow); },
                             [&](RecID r) { WriteWith(r); });

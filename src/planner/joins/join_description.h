@@ -136,6 +136,11 @@ public:
     // How the equality reads the two values (JoinExpressionKeys::ReadingOf)
     // and the collator it compares texts by.
     std::uint32_t mKeyReading = 0;
+    // Where the step's statement asks to learn it (null: it does not): set
+    // true by the builder that made every pair of the step by one key of
+    // values that are their keys themselves (integers, date-times), whose
+    // equality then holds for each pair without being judged again.
+    bool* mMetByExactKeys = nullptr;
     I_Collator* mKeyCollator = nullptr;
     // Every key of values of the step: the one above (its reading this
     // run's), then mKeyAlternatives; empty where it has none.

@@ -48,6 +48,16 @@ public:
         for (RecID r : mMet) write(r);
     }
 
+    // Whether the pairs are made by one key whose values are their keys
+    // themselves (JoinExpressionKeys::ExactKeys): each pair then holds the
+    // equality.
+    bool get_Exact() const { return mKeys.size() == 1 && mKeys.front().keys.ExactKeys(); }
+    // After a build: tells the step's statement that its pairs hold the
+    // equality that keyed them, where it asks.
+    void NoteExact(JoinPair const& pair) const {
+        if (pair.mMetByExactKeys && get_Exact()) *pair.mMetByExactKeys = true;
+    }
+
 private:
     struct Keyed {
         JoinExpressionKeys keys;

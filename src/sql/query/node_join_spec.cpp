@@ -27,6 +27,7 @@
 #include "planner/predicates/enode_pred.h"
 #include "planner/predicates/enode_pred_or.h"
 #include "planner/predicates/enode_pred_cmp_op.h"
+#include "planner/predicates/enode_pred_typed.h"
 #include "planner/predicates/enode_pred_and.h"
 #include "planner/predicates/enode_pred_in.h"
 #include "planner/predicates/enode_pred_test.h"
@@ -588,6 +589,8 @@ void Node_JoinSpec::Reset() {
     mKeyReading = 0;
     mKeyCollator = nullptr;
     mKeyRunValues.clear();
+    mKeyedPart = nullptr;
+    mMetByKeys = false;
     mTurnedFrom = 0;
 }
 
@@ -1280,10 +1283,12 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& ea
         mKeyEarlierPositions = key.earlierPositions;
         mLeft = key.positions[0];
     };
+    mKeyedPart = nullptr;
     for (auto const& part : parts) {
         ValueKey key;
         if (!KeyOfEquality(part.get(), earlier, joined, key)) continue;
         take(key);
+        if (mKeyReading == kReadInt || mKeyReading == kReadDateTime) mKeyedPart = part;
         return;
     }
     // A disjunction each of whose terms holds such an equality (a.k = b.id

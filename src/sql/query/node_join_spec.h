@@ -188,6 +188,16 @@ public:
     bool get_RestoresRight() const { return mRestoreRight; }
     // Conditions over the join's rows (inner steps only).
     Conditions const& get_AfterJoin() const { return mAfterJoin; }
+    // The equality among them that keys the step by values that are their
+    // keys themselves (integers, date-times), and where the build of the
+    // step notes that it made every pair by that key (JoinPair's
+    // mMetByExactKeys): the part then holds for each row the step made,
+    // and needs no judging over the join's rows. Null: none met so.
+    I_ENode* get_PartMetByKeys() const { return mMetByKeys ? mKeyedPart.get() : nullptr; }
+    bool* MetByKeysFlag() const {
+        mMetByKeys = false;
+        return mKeyedPart ? &mMetByKeys : nullptr;
+    }
     // Conditions over the rows the step itself makes, the rows an outer
     // step preserves kept: the rest of an outer ON, or an inner step's rest
     // where a later step preserves its right side.
@@ -315,6 +325,8 @@ private:
     std::uint32_t mKeyReading = 0;
     I_Collator* mKeyCollator = nullptr;
     std::vector<smart_ptr<I_ENode>> mKeyRunValues;
+    smart_ptr<I_ENode> mKeyedPart;
+    mutable bool mMetByKeys = false;
     EJoinType mStepType = kJoin_Inner;
     ERecursionDirection mRecursion = kFromParentToChild;
     smart_ptr<I_ENode> mLeftFilter;

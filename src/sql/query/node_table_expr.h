@@ -171,6 +171,7 @@ private:
     bool mJoinOfCopies = false;
     std::vector<smart_ptr<I_ENode>> mBeforeJoin;
     smart_ptr<I_ENode> mAfterJoin;
+    std::vector<smart_ptr<I_ENode>> mAfterJoinParts;  // its parts
 };
 
 }  // namespace orx::zsql

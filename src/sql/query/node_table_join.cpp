@@ -412,6 +412,13 @@ bool Node_Table_Join::get_HasOuterJoin() const {
     });
 }
 
+std::vector<I_ENode*> Node_Table_Join::get_AfterJoinMet() const {
+    std::vector<I_ENode*> met;
+    for (auto const& s : mSpecs)
+        if (I_ENode* part = s->get_PartMetByKeys()) met.push_back(part);
+    return met;
+}
+
 Conditions Node_Table_Join::get_AfterJoin() const {
     Conditions all;
     for (auto const& s : mSpecs) all.insert(all.end(), s->get_AfterJoin().begin(), s->get_AfterJoin().end());
@@ -468,6 +475,7 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
                                               key.reading,
                                               key.collator});
         pair->mKeyReading = s->KeyReadingOfThisRun();
+        pair->mMetByExactKeys = s->MetByKeysFlag();
         pair->mKeyCollator = s->get_KeyCollator();
         pair->mRightKey = s->get_RightKey();
         for (Node_JoinSpec::RightSide const& right : s->get_RightSides()) {

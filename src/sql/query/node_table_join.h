@@ -60,6 +60,9 @@ public:
     void ForgetSubqueryResults();
     // The conditions the steps leave to the join's rows.
     Conditions get_AfterJoin() const;
+    // Those of them the last build's steps made every row hold (a step's
+    // equality that keyed every pair it made by exact keys).
+    std::vector<I_ENode*> get_AfterJoinMet() const;
     std::uint32_t get_OperandCount() const { return static_cast<std::uint32_t>(mOperands.size()); }
     Node_Table_NonJoin* get_Operand(std::uint32_t i) const { return mOperands[i - 1].get(); }
     // A written join's specification that joins operand i + 1 (i from 1).

@@ -702,6 +702,7 @@ bool Node_TableExpr::IsJoinedFrom() const {
 void Node_TableExpr::PreprocessSql_FromJoin(SqlEnvironment& env) {
     mBeforeJoin.clear();
     mAfterJoin = nullptr;
+    mAfterJoinParts.clear();
     mJoinIsList = mFrom->get_Count() > 1;
     mJoinOfCopies = false;
     if (!mJoinIsList) {
@@ -751,6 +752,7 @@ void Node_TableExpr::PlaceWhereOverJoin(SqlEnvironment& env) {
             after.push_back(part);
     }
     mAfterJoin = AndOf(after);
+    mAfterJoinParts = std::move(after);
 }
 
 void Node_TableExpr::RebindAfterJoin(I_TableEx* join) {
@@ -781,12 +783,22 @@ void Node_TableExpr::ForgetSubqueryResults() {
 smart_ptr<Table_Indirect> Node_TableExpr::ExecuteJoinedFrom(SqlEnvironment& env, Node_Explain* explain) {
     mJoin->ExecuteSql(env, explain);
     smart_ptr<I_TableEx> join = mJoin->Build(env, mBeforeJoin, explain);
-    if (mAfterJoin) {
+    smart_ptr<I_ENode> afterJoin = mAfterJoin;
+    // An equality whose step made every row by its exact keys holds for
+    // each row already: only the rest is judged over the join's rows.
+    if (afterJoin)
+        if (std::vector<I_ENode*> const met = mJoin->get_AfterJoinMet(); !met.empty()) {
+            Conditions rest;
+            for (auto const& part : mAfterJoinParts)
+                if (std::find(met.begin(), met.end(), part.get()) == met.end()) rest.push_back(part);
+            if (rest.size() != mAfterJoinParts.size()) afterJoin = AndOf(rest);
+        }
+    if (afterJoin) {
         // The predicates that keep state of their own (IN) take the join
         // table; the scan positions every field on its join row's records.
-        PrepareENode_AfterJoin(join.get(), mAfterJoin);
+        PrepareENode_AfterJoin(join.get(), afterJoin);
         smart_ptr<Plan> plan(new Plan(join));
-        smart_ptr<PNode_Scan> scan(new PNode_Scan(plan, mAfterJoin, true));
+        smart_ptr<PNode_Scan> scan(new PNode_Scan(plan, afterJoin, true));
         // Null is no row: nothing passed.
         join->get_Storage()->SetSelection(scan->Execute(nullptr, explain));
     }
