@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "expressions/field_nodes/field_cell_run.h"
@@ -844,15 +845,30 @@ bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups
         bool const pinned = pinning && count != 0 && PinWindow(fields, records, next);
         if (!pinned)
             for (std::size_t s = 0; s < stretches; ++s) ReadStretch(mKey, runOf.data(), records, s, partCount, next);
+        // A pass of one window reads it and adds it in one round: the parts
+        // wait for the last stretch among threads already awake, where a
+        // second round would wake the workers again.
+        bool const alone = pinned && !adding && begin + count >= n;
         std::size_t const adders = adding ? partCount : 0;
-        std::size_t const tasks = adders + (pinned ? stretches : 0);
+        std::size_t const readers = pinned ? stretches : 0;
+        std::size_t const tasks = adders + readers + (alone ? partCount : 0);
+        // The stretches read; tasks are taken in order, so every reader's
+        // is taken by a running thread before a part waits for it.
+        std::atomic<std::size_t> read{0};
         auto work = [&](std::size_t task) {
             if (task < adders) {
                 AddWindow(parts[task], task, now, maxGroups);
                 return;
             }
+            if (task >= adders + readers) {
+                while (read.load(std::memory_order_acquire) < readers) std::this_thread::yield();
+                std::size_t const p = task - adders - readers;
+                AddWindow(parts[p], p, next, maxGroups);
+                return;
+            }
             std::size_t const s = task - adders;
             ReadStretch(*chunks[s * fields.size()], chunkOf.data() + s * mColumns.size(), records, s, partCount, next);
+            read.fetch_add(1, std::memory_order_release);
         };
         if (pinning) {
             // Each thread takes the next task no thread has taken, so one
@@ -873,6 +889,7 @@ bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups
             groups += part.groups;
         }
         if (groups > maxGroups) return false;
+        if (alone) break;
         begin += count;
     }
     // The reads the one part would have counted, on the fields' own runs

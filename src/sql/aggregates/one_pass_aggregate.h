@@ -19,8 +19,9 @@
 // each its rows stretch after stretch, in record order. So a group sees the
 // same values in the same order however many parts there are, and the
 // results are the same to the bit as in one part. A window holds up to
-// 2^20 records, so that 10^6 records take one round of reading and one of
-// adding; the threads take the next task no thread has taken.
+// 2^20 records, so that 10^6 records take one window, read and added in
+// one round (the parts start once its last stretch is read); the threads
+// take the next task no thread has taken.
 #pragma once
 
 #include <cstddef>
