@@ -7424,7 +7424,10 @@ TEST_F(DataChangeDifferential, RandomTriggerBodiesAddingPointersAnswerAsSqlite) 
             std::string const row = event == 2 ? "OLD" : "NEW";
             int const offsets[] = {2000, 2001, 0, 60};
             std::string const named = row + ".id + " + std::to_string(offsets[pick(4)]);
-            std::string body = pick(4) == 0 ? "UPDATE c SET x = " + named + " WHERE id = " + row + ".id % 3;"
+            // The rows an UPDATE of the body sets are those of the trigger's
+            // row alone: a DELETE of several rows fires for them in another
+            // order than SQLite's (docs/sql.md), and the last one would win.
+            std::string body = pick(4) == 0 ? "UPDATE c SET x = " + named + " WHERE id = " + row + ".id;"
                                             : "INSERT INTO c VALUES (" + row + ".id, " + named + ");";
             if (pick(3) != 0) body += " INSERT INTO p VALUES (" + row + ".id + 2000, " + row + ".v);";
             char const* const events[] = {" INSERT", " UPDATE", " DELETE"};
