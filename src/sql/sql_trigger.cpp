@@ -9,6 +9,7 @@
 #include "expressions/enode.h"
 #include "expressions/field_nodes/enode_field.h"
 #include "expressions/name_lists.h"
+#include "expressions/variable_kinds.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "links/cascade_deletion.h"
@@ -99,6 +100,9 @@ struct SqlTrigger::Compiled {
     // A view's trigger compiled outside a change of the view reads rows of its own.
     smart_ptr<Node_Table_NonJoin> rows;
     smart_ptr<ColumnName_List> updateColumns;  // UPDATE OF, or null
+    // The kinds of the variables without a declared type it read: a body
+    // typed for @v as an integer is compiled again once @v holds a real.
+    VariableKinds kinds;
 };
 
 SqlTrigger::SqlTrigger(I_DatabaseEx* database, std::int32_t id, String name)
@@ -125,7 +129,10 @@ SqlTrigger::Compiled& SqlTrigger::CompiledAt(std::size_t level) {
     if (mCompiled.size() <= level) mCompiled.resize(level + 1);
     std::unique_ptr<Compiled>& slot = mCompiled[level];
     std::uint64_t const stamp = SchemaStamp();
-    if (slot && slot->stamp == stamp && !slot->stale && slot->over == mOverNumber) return *slot;
+    // A variable read that took another kind since asks for a new
+    // compilation, as a schema change does: no activation runs this level's.
+    if (slot && slot->stamp == stamp && !slot->stale && slot->over == mOverNumber && slot->kinds.Hold())
+        return *slot;
     slot.reset();
     auto* sql = mDatabase ? static_cast<I_SqlDatabaseEx*>(mDatabase->QueryInterface(I_SqlDatabaseEx::kIID)) : nullptr;
     if (!sql) throw xFeatureError(0xA000, String("a trigger outside an SQL database"));
@@ -165,6 +172,7 @@ SqlTrigger::Compiled& SqlTrigger::CompiledAt(std::size_t level) {
     if (made->when)
         if (smart_ptr<I_ENode> replaced = made->when->Preprocess(made->env.get())) made->when = replaced;
     made->whenAnew.Note(made->when.get());
+    made->kinds = VariableKinds(made->env->get_VariablesRead());
     SetDependency(*made->env, *this);
     // The compilation itself may have counted a change (a view made ready).
     made->stamp = SchemaStamp();

@@ -202,5 +202,33 @@ TEST_F(VariableKinds, AKeptStatementReadsTheKindSetSince) {
     }
 }
 
+// A trigger's body reading @vk, fired after each SET: each firing's rows
+// beside those SQLite's statements give with the value and the row's id
+// written in.
+TEST_F(VariableKinds, ATriggerReadsTheKindSetSinceItsLastFiring) {
+    for (char const* text : {"CREATE TABLE xt (id INTEGER)", "CREATE TABLE xo (turn INTEGER, n INTEGER)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    }
+    // #id: the row's id (NEW.id in ours).
+    std::string const body = "INSERT INTO xo (turn, n) VALUES (#id, (SELECT COUNT(*) FROM xa WHERE xa.k + @vk = 1)); "
+                             "INSERT INTO xo (turn, n) SELECT #id + 100, xa.id FROM xa WHERE xa.r > @vk";
+    std::string const create =
+        "CREATE TRIGGER xtr AFTER INSERT ON xt FOR EACH ROW BEGIN " + Written(body, "NEW.id", "#id") + "; END";
+    ASSERT_EQ(ExecOurs(create), 0u) << MessageOf(create);
+    for (std::size_t t = 0; t < kKinds.size(); ++t) {
+        std::string const id = std::to_string(t + 1);
+        std::string const set = std::string("SET @vk = ") + kKinds[t].ours;
+        ASSERT_EQ(ExecOurs(set), 0u) << MessageOf(set);
+        std::string const insert = "INSERT INTO xt (id) VALUES (" + id + ")";
+        ASSERT_EQ(ExecOurs(insert), 0u) << MessageOf(insert);
+        std::string const theirs = Written(Written(body, kKinds[t].sqlite), id, "#id");
+        ASSERT_EQ(ExecSqlite(theirs), SQLITE_OK) << theirs << ": " << sqlite3_errmsg(peer);
+    }
+    Reopen();
+    EXPECT_EQ(DiffRows(RunOursText("SELECT turn, n FROM xo"), RunSqlite("SELECT turn, n FROM xo"), Compare::kMultiset),
+              "");
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
