@@ -7993,6 +7993,38 @@ TEST_F(DataChangeDifferential, ACascadedRowsBodyTakesAgainTheKeyOfTheRowThatGoes
             }
 }
 
+// In a table that refers to itself, a row trigger's body run for a row a
+// cascade takes adds its boss's row again under the keys of that boss,
+// which goes too: a chain of them, each taking the keys of the row whose
+// deletion began its cascade, beside SQLite, in and out of a
+// transaction, a reopen.
+TEST_F(DataChangeDifferential, ACascadedRowsBodyTakesAgainTheKeysOfItsBossThatGoes) {
+    char const* const changes[] = {"DELETE FROM e WHERE id = 1", "DELETE FROM e WHERE id = 4",
+                                   "DELETE FROM e WHERE id = 1 OR id = 4"};
+    for (bool const inside : {false, true})
+        for (char const* change : changes) {
+            SCOPED_TRACE(std::string(change) + (inside ? ", in a transaction" : ""));
+            ExecBoth({"DROP TABLE IF EXISTS e",
+                      "CREATE TABLE e (id INTEGER PRIMARY KEY, boss INTEGER REFERENCES e (id) ON DELETE CASCADE, "
+                      "u INTEGER UNIQUE)",
+                      "INSERT INTO e VALUES (1, NULL, 11), (2, 1, 12), (3, 2, 13), (4, NULL, 14), (5, 4, 15)",
+                      "CREATE TRIGGER er AFTER DELETE ON e FOR EACH ROW WHEN OLD.boss IS NOT NULL BEGIN "
+                      "INSERT INTO e VALUES (OLD.boss, NULL, OLD.u - 1); END"});
+            if (HasFatalFailure()) return;
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            ExpectChangesAsSqlite({{change, false}});
+            if (inside) ExecBoth({"COMMIT"});
+            ExpectLeftAsSqlite([&] {
+                std::string diff;
+                for (int v = 0; v <= 15; ++v)
+                    for (std::string const q : {"SELECT id FROM e WHERE u = ", "SELECT u FROM e WHERE id = ",
+                                                "SELECT id FROM e WHERE boss = "})
+                        diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
+                return diff;
+            });
+        }
+}
+
 // Scripts whose tables are reached first, after a reopen, through another
 // table: a foreign key's rule or check, a trigger's body, a view, a
 // transaction rolled back, DROP, ALTER and RENAME. Each change is taken or
