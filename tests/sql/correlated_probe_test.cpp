@@ -340,5 +340,104 @@ TEST_F(CorrelatedKeyProbe, RandomScalarSubqueriesAnswerAsSqlite) {
     }
 }
 
+// Enclosing values looked up among a BIGINT key's values a run at a time:
+// reals equal to a key (2.0, -0.0, -2^63) find it, reals between keys or
+// past the keys' range (2^63, 2^64, 1e30, 4.000000000000001) find none,
+// whatever they would convert to; a SMALLINT's negative values; NULLs;
+// EXISTS and NOT EXISTS in the WHERE and as values, beside SQLite, around
+// a reopen.
+TEST_F(CorrelatedKeyProbe, RealsPastTheKeysRangeFindNoKeyAsSqlite) {
+    TableSpec in;
+    in.name = "i2";
+    in.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"k", kTypeLLong, 0, true, "INTEGER"}};
+    long long const keys[] = {0, 2, 1, -1, 9223372036854775807LL, -9223372036854775807LL - 1, 4};
+    int n = 0;
+    for (long long k : keys) in.rows.push_back({Cell::Int(++n), Cell::Int(k)});
+    for (int j = 0; j < 200; ++j) in.rows.push_back({Cell::Int(++n), Cell::Int(1000 + j)});
+    Load(in);
+    TableSpec out;
+    out.name = "o2";
+    out.columns = {{"id", kTypeLong, 0, false, "INTEGER"},
+                   {"r", kTypeDouble, 0, false, "REAL"},
+                   {"s", kTypeShort, 0, false, "INTEGER"}};
+    double const reals[] = {2.0,  2.5,   -0.0, 9223372036854775808.0,  -9223372036854775808.0,
+                            1e30, -1e30, 1.0,  18446744073709551616.0, 4.000000000000001};
+    for (int j = 0; j < 400; ++j)
+        out.rows.push_back({Cell::Int(j + 1), j % 11 == 10 ? Cell::Null() : Cell::Real(reals[j % 11 % 10]),
+                            j % 7 == 6 ? Cell::Null() : Cell::Int(j % 7 - 2)});
+    Load(out);
+    std::vector<TextCase> const cases = {
+        {"SELECT o2.id, o2.r FROM o2 WHERE EXISTS (SELECT 1 FROM i2 WHERE i2.k = o2.r)", nullptr},
+        {"SELECT o2.id, o2.r FROM o2 WHERE NOT EXISTS (SELECT 1 FROM i2 WHERE i2.k = o2.r)", nullptr},
+        {"SELECT o2.id FROM o2 WHERE EXISTS (SELECT 1 FROM i2 WHERE i2.k = o2.s)", nullptr},
+        {"SELECT o2.id FROM o2 WHERE NOT EXISTS (SELECT 1 FROM i2 WHERE i2.k = o2.s)", nullptr},
+        {"SELECT o2.id, EXISTS (SELECT 1 FROM i2 WHERE i2.k = o2.r) FROM o2", nullptr},
+        {"SELECT o2.id, NOT EXISTS (SELECT 1 FROM i2 WHERE o2.s = i2.k AND i2.id > 2) FROM o2", nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+    Reopen();
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
+// Prepared EXISTS and NOT EXISTS statements run again after each write to
+// either table (keys added, deleted, made NULL, the enclosing values
+// moved), and inside a transaction and after its ROLLBACK: each run reads
+// the keys as they are then, beside SQLite.
+TEST_F(CorrelatedKeyProbe, APreparedExistsFollowsWritesAndRollbacksAsSqlite) {
+    TableSpec in;
+    in.name = "i3";
+    in.columns = {{"id", kTypeLong, 0, false, "INTEGER"},
+                  {"k", kTypeLong, 0, true, "INTEGER"},
+                  {"w", kTypeLong, 0, false, "INTEGER"}};
+    for (int j = 1; j <= 300; ++j)
+        in.rows.push_back({Cell::Int(j), j % 13 == 0 ? Cell::Null() : Cell::Int(j * 3 % 500), Cell::Int(j % 5)});
+    Load(in);
+    TableSpec out;
+    out.name = "o3";
+    out.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"k", kTypeLong, 0, false, "INTEGER"}};
+    for (int j = 1; j <= 2000; ++j) out.rows.push_back({Cell::Int(j), j % 17 == 0 ? Cell::Null() : Cell::Int(j % 600)});
+    Load(out);
+    char const* const texts[] = {
+        "SELECT o3.id FROM o3 WHERE EXISTS (SELECT 1 FROM i3 WHERE i3.k = o3.k AND i3.w > 1)",
+        "SELECT o3.id FROM o3 WHERE NOT EXISTS (SELECT 1 FROM i3 WHERE i3.k = o3.k)",
+        "SELECT o3.id, EXISTS (SELECT 1 FROM i3 WHERE i3.k = o3.k AND i3.w < 3) FROM o3",
+    };
+    std::vector<smart_ptr<I_SqlStatement>> statements;
+    for (char const* t : texts) statements.push_back(db->CreateStatement(String(t)));
+    char const* const writes[] = {
+        "INSERT INTO i3 VALUES (1001, 7, 4), (1002, 8, 0), (1003, 599, 2)",
+        "DELETE FROM i3 WHERE k < 100",
+        "UPDATE i3 SET w = 4 WHERE w = 0",
+        "UPDATE o3 SET k = k + 1 WHERE id % 3 = 0",
+        "DELETE FROM o3 WHERE id % 5 = 0",
+        "UPDATE i3 SET k = NULL WHERE id % 2 = 0",
+    };
+    auto both = [&](char const* o, char const* q) {
+        ASSERT_EQ(ExecOurs(o), 0u) << o;
+        ASSERT_EQ(ExecSqlite(q), SQLITE_OK) << q;
+    };
+    auto check = [&](std::string const& when) {
+        for (std::size_t n = 0; n < statements.size(); ++n) {
+            smart_ptr<I_Cursor> c = statements[n]->SqlSelect();
+            ASSERT_TRUE(c);
+            EXPECT_EQ(DiffRows(ReadCursor(*c), RunSqlite(texts[n]), Compare::kMultiset), "")
+                << when << ": " << texts[n];
+        }
+    };
+    check("first");
+    for (char const* w : writes) {
+        both(w, w);
+        check(w);
+    }
+    for (char const* w : {"INSERT INTO i3 VALUES (2001, 598, 4), (2002, 597, 4), (2003, 596, 4)",
+                          "DELETE FROM i3 WHERE w > 1", "UPDATE o3 SET k = 598"}) {
+        both("BEGIN TRANSACTION", "BEGIN");
+        both(w, w);
+        check(std::string("inside ") + w);
+        both("ROLLBACK", "ROLLBACK");
+        check(std::string("rolled back ") + w);
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

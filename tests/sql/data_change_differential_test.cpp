@@ -3652,6 +3652,54 @@ TEST_F(DataChangeDifferential, AMergeOnKeysBesideAComparisonMatchesAsSqlite) {
     ExpectChangesAsSqliteAroundAReopen(cases);
 }
 
+// A MERGE keyed by integers of two widths (a SMALLINT and an unsigned
+// SMALLINT target beside a BIGINT source whose values lie past their
+// range: 65537, 65535, -1, 2^32 + 2, -65536) meets a target only where the
+// values are equal, never where they agree in the narrow width's bits;
+// NULLs meet nothing; beside SQLite's UPDATE ... FROM and INSERT over NOT
+// EXISTS, around a reopen.
+TEST_F(DataChangeDifferential, AMergeKeyedByIntegersOfTwoWidthsMeetsOnlyEqualValues) {
+    TableSpec mt;
+    mt.name = "pt";
+    mt.columns = {{"id", kTypeLong, 0, false, "INTEGER"},
+                  {"k", kTypeShort, 0, false, "INTEGER"},
+                  {"u", kTypeUShort, 0, false, "INTEGER"},
+                  {"g", kTypeLong, 0, false, "INTEGER"},
+                  {"hits", kTypeLong, 0, false, "INTEGER"}};
+    for (auto [id, k, u, g] : {std::tuple{1, 1, 1, 1}, {2, -1, 65535, 2}, {3, 2, 2, 0}, {4, 0, 0, 5}})
+        mt.rows.push_back({Cell::Int(id), Cell::Int(k), Cell::Int(u), Cell::Int(g), Cell::Int(0)});
+    mt.rows.push_back({Cell::Int(5), Cell::Null(), Cell::Null(), Cell::Int(1), Cell::Int(0)});
+    TableSpec ms;
+    ms.name = "ps";
+    ms.columns = {{"sid", kTypeLong, 0, false, "INTEGER"},
+                  {"k", kTypeLLong, 0, false, "INTEGER"},
+                  {"v", kTypeLong, 0, false, "INTEGER"}};
+    for (auto [sid, k, v] : {std::tuple<int, long long, int>{11, 65537, 9},
+                             {12, 65535, 9},
+                             {13, -1, 9},
+                             {14, 4294967298LL, 9},
+                             {15, -65536, 9}})
+        ms.rows.push_back({Cell::Int(sid), Cell::Int(k), Cell::Int(v)});
+    ms.rows.push_back({Cell::Int(16), Cell::Null(), Cell::Int(9)});
+    Load(mt);
+    Load(ms);
+    auto update = [](std::string const& on, std::string const& set) {
+        return std::pair{"MERGE INTO pt USING ps ON " + on + " WHEN MATCHED THEN UPDATE SET " + set,
+                         "UPDATE pt SET " + set + " FROM ps WHERE " + on};
+    };
+    std::vector<std::pair<std::string, std::string>> const cases = {
+        update("pt.k = ps.k AND ps.v >= pt.g", "hits = hits + ps.sid"),
+        update("pt.u = ps.k AND ps.v >= pt.g", "hits = hits + ps.sid"),
+        update("ps.k = pt.u AND ps.v > pt.g", "hits = hits + ps.sid"),
+        update("pt.k = ps.k AND pt.u = ps.k AND ps.v >= pt.g", "hits = hits + ps.sid"),
+        {"MERGE INTO pt USING ps ON pt.k = ps.k AND ps.v > pt.g WHEN NOT MATCHED THEN INSERT (id, k, u, g, hits) "
+         "VALUES (ps.sid + 100, 7, 7, 0, ps.sid)",
+         "INSERT INTO pt (id, k, u, g, hits) SELECT ps.sid + 100, 7, 7, 0, ps.sid FROM ps WHERE NOT EXISTS (SELECT 1 "
+         "FROM pt WHERE pt.k = ps.k AND ps.v > pt.g)"},
+    };
+    ExpectChangesAsSqliteAroundAReopen(cases);
+}
+
 // A MERGE whose ON is keyed by an equality of values of two kinds (an
 // integer target beside a real source: 2.0 meets 2, 2.5 nothing), or of
 // expressions NULL for some records (a NULL key, a CASE with no ELSE): the

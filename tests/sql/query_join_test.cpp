@@ -2940,6 +2940,47 @@ TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
     for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
 }
 
+// A condition over three FROM items beside outer steps: a LEFT JOIN after
+// the list whose NULL-extended rows the WHERE drops or keeps (it is no ON
+// of that step), NOT and IS NULL over a comparison of a NULL-extended
+// column, IN over two of them, a grouped derived table in a join item,
+// RIGHT and FULL items, DISTINCT; beside SQLite, around a reopen.
+TEST_F(QueryJoin, AConditionOverThreeItemsBesideOuterStepsAnswersAsSqlite) {
+    for (char const* statement : {
+             "CREATE TABLE ta (id INTEGER, k INTEGER, v INTEGER)",
+             "CREATE TABLE tb (id INTEGER, ak INTEGER, w INTEGER)",
+             "CREATE TABLE tc (id INTEGER, bk INTEGER, z INTEGER)",
+             "CREATE TABLE td (id INTEGER, ck INTEGER, u INTEGER)",
+             "INSERT INTO ta VALUES (1, 1, 5), (2, 2, NULL), (3, NULL, 7), (4, 2, 1), (5, 6, 3)",
+             "INSERT INTO tb VALUES (1, 1, 4), (2, 2, 9), (3, NULL, NULL), (4, 4, 6)",
+             "INSERT INTO tc VALUES (1, 1, 3), (2, 2, 14), (3, 3, NULL), (4, NULL, 8), (5, 1, 6)",
+             "INSERT INTO td VALUES (1, 1, 4), (2, 2, 6), (3, NULL, 0), (4, 3, NULL)",
+         })
+        Both(statement);
+    std::string const ids = "SELECT ta.id, tb.id, tc.id, td.id FROM ";
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        ids + "ta, (tb JOIN tc ON tb.id = tc.bk) LEFT JOIN td ON td.ck = tc.id WHERE ta.v + td.u > tc.z",
+        ids + "ta, (tb JOIN tc ON tb.id = tc.bk) LEFT JOIN td ON td.ck = tc.id WHERE ta.v + COALESCE(td.u, 0) > tc.z",
+        ids + "ta, (tb JOIN tc ON tb.id = tc.bk) LEFT JOIN td ON td.ck = tc.id "
+              "WHERE td.u IS NULL OR ta.v > tc.z + td.u",
+        ids + "ta, (tb LEFT JOIN tc ON tb.id = tc.bk), td WHERE ta.v + td.u > tc.z OR tc.z IS NULL",
+        ids + "ta, (tb LEFT JOIN tc ON tb.id = tc.bk), td WHERE NOT (ta.v + td.u > tc.z)",
+        ids + "ta, (tb LEFT JOIN tc ON tb.id = tc.bk), td WHERE (ta.v + td.u > tc.z) IS NULL",
+        "SELECT ta.id, s.id, td.id FROM ta, (SELECT id, bk, MAX(z) AS z FROM tc GROUP BY id, bk) AS s "
+        "JOIN tb ON tb.id = s.bk, td WHERE ta.v + td.u > s.z",
+        ids + "ta, (tb RIGHT JOIN tc ON tb.id = tc.bk), td WHERE COALESCE(tb.w, -1) + ta.v BETWEEN td.u AND tc.z",
+        ids + "ta, (tb FULL JOIN tc ON tb.id = tc.bk), td "
+              "WHERE ta.v + td.u > COALESCE(tc.z, tb.w, 0) AND ta.k IS NOT NULL",
+        ids + "ta, (tb LEFT JOIN tc ON tb.id = tc.bk), td WHERE ta.v + td.u IN (tc.z, tb.w)",
+        ids + "ta, (tb LEFT JOIN tc ON tb.id = tc.bk), td WHERE ta.v + td.u > tc.z AND ta.k = 2",
+        ids + "ta, (tb LEFT JOIN tc ON tb.id = tc.bk), td WHERE ta.v + td.u > tc.z AND td.u = ta.v - 1",
+        ids + "(tb LEFT JOIN tc ON tb.id = tc.bk), ta, td WHERE ta.v + td.u > tc.z AND tb.w = ta.k + 2",
+        "SELECT DISTINCT ta.id FROM ta, (tb LEFT JOIN tc ON tb.id = tc.bk), td WHERE ta.v + td.u > COALESCE(tc.z, 100)",
+        "SELECT ta.id, td.id FROM ta, (tb LEFT JOIN tc ON tb.id = tc.bk), td "
+        "WHERE ta.v + td.u > tc.z AND tb.id IS NULL",
+    });
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
 
