@@ -62,7 +62,7 @@ public:
         try {
             if (mOnlyReturn) {
                 // A body of one RETURN: nothing runs before its value.
-                answer = mLast->ValueOfThisCall();
+                answer = mLast->ValueOfThisCall(*mBlock->get_StatementEnvironment(1));
             } else {
                 mBody->ExecuteSql(*mEnvironment, nullptr);
                 if (mLast && mLast->TakeAnswered()) answer = mLast->get_Value().get();

@@ -230,5 +230,30 @@ TEST_F(VariableKinds, ATriggerReadsTheKindSetSinceItsLastFiring) {
               "");
 }
 
+// SQL functions reading @vk, called by a statement the host keeps and runs
+// after each SET: a body of one RETURN, and one whose RETURN follows a SET.
+TEST_F(VariableKinds, AFunctionReadsTheKindSetSinceItsLastCall) {
+    for (char const* text : {
+             "CREATE FUNCTION xf1(x INTEGER) RETURNS INTEGER BEGIN "
+             "RETURN (SELECT COUNT(*) FROM xa WHERE xa.k + @vk = x); END",
+             "CREATE FUNCTION xf2(x INTEGER) RETURNS INTEGER BEGIN DECLARE s INTEGER DEFAULT 0; "
+             "SET s = (SELECT COUNT(*) FROM xa WHERE xa.k + @vk = x); "
+             "RETURN s * 10 + (SELECT COUNT(*) FROM xa WHERE xa.r > @vk); END"})
+        ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+    std::string const sqlite = "SELECT id, (SELECT COUNT(*) FROM xa y WHERE y.k + @vk = xa.k), "
+                               "(SELECT COUNT(*) FROM xa y WHERE y.k + @vk = xa.k) * 10 + "
+                               "(SELECT COUNT(*) FROM xa y WHERE y.r > @vk) FROM xa";
+    smart_ptr<I_SqlStatement> statement = db->CreateStatement(String("SELECT id, xf1(k), xf2(k) FROM xa"));
+    for (Kind const& kind : kKinds) {
+        SCOPED_TRACE(std::string("@vk = ") + kind.ours);
+        std::string const set = std::string("SET @vk = ") + kind.ours;
+        ASSERT_EQ(ExecOurs(set), 0u) << MessageOf(set);
+        smart_ptr<I_Cursor> cursor = statement->SqlSelect();
+        ASSERT_TRUE(cursor);
+        EXPECT_EQ(DiffRows(ReadCursor(*cursor), RunSqlite(Written(sqlite, kind.sqlite)), Compare::kMultiset), "");
+    }
+    db->RemoveStatement(*statement);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

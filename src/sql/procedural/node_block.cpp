@@ -232,11 +232,12 @@ bool Node_Block::PreparesAgainAlone(std::uint32_t index, SqlNode const& statemen
         index >= mStatements->get_Count() || mStatements->get_ItemAt(index + 1).get() != &statement)
         return false;
     // Statements holding blocks are prepared again through their blocks'
-    // own statements; declarations are what later statements found.
+    // own statements; declarations are what later statements found; a
+    // RETURN, which a kept function holds, prepares its value again itself.
     return !dynamic_cast<Node_Block const*>(&statement) && !dynamic_cast<Node_If const*>(&statement) &&
            !dynamic_cast<Node_LoopBase const*>(&statement) && !dynamic_cast<Node_VariableDef const*>(&statement) &&
            !dynamic_cast<Node_CursorDef const*>(&statement) && !dynamic_cast<Node_ConditionDef const*>(&statement) &&
-           !dynamic_cast<Node_EcxeptionWhen const*>(&statement);
+           !dynamic_cast<Node_EcxeptionWhen const*>(&statement) && !dynamic_cast<Node_Return const*>(&statement);
 }
 
 void Node_Block::PrepareAgain(std::uint32_t index) {
@@ -251,6 +252,10 @@ void Node_Block::PrepareAgain(std::uint32_t index) {
     mStatements->get_ItemAt(index + 1)->CleanUpSql();
     mStatements->get_ItemAt(index + 1) = fresh;
     mEnvironments[index] = std::move(own);
+}
+
+SqlEnvironment* Node_Block::get_StatementEnvironment(std::uint32_t position) const {
+    return position >= 1 && position <= mEnvironments.size() ? mEnvironments[position - 1].get() : nullptr;
 }
 
 SqlEnvironment* Node_Block::get_CurrentEnvironment() const {

@@ -51,6 +51,9 @@ public:
     std::uint32_t get_StatementCount() const { return mStatements->get_Count(); }
     // The statement at the 1-based position.
     SqlNode* get_Statement(std::uint32_t position) const { return mStatements->get_ItemAt(position).get(); }
+    // The environment the statement at the 1-based position was prepared
+    // and runs in; null before preparation.
+    SqlEnvironment* get_StatementEnvironment(std::uint32_t position) const;
     bool get_BeginEnd() const { return mBeginEnd; }
     // A BEGIN ... END block's label: LEAVE of it ends the block.
     void put_Label(String label) { mLabel = std::move(label); }

@@ -291,12 +291,21 @@ void Node_Return::Dump(I_OStream& stream) {
 
 void Node_Return::PreprocessSql(SqlEnvironment& env) {
     if (!mValue) return;
-    if (smart_ptr<I_ENode> prepared = mValue->Preprocess(&env))
-        if (auto* node = dynamic_cast<ENode*>(prepared.get())) mValue = smart_ptr<ENode>(node);
+    smart_ptr<I_ENode> prepared = mKinds.Prepare(smart_ptr<I_ENode>(mValue.get()), env);
+    if (auto* node = dynamic_cast<ENode*>(prepared.get())) mValue = smart_ptr<ENode>(node);
     mAnew.Note(mValue.get());
 }
 
-void Node_Return::ExecuteSql(SqlEnvironment&, Node_Explain*) {
+void Node_Return::Retype(SqlEnvironment& env) {
+    if (smart_ptr<I_ENode> again = mKinds.Again(env))
+        if (auto* node = dynamic_cast<ENode*>(again.get())) {
+            mValue = smart_ptr<ENode>(node);
+            mAnew.Note(node);
+        }
+}
+
+void Node_Return::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    Retype(env);
     mAnew.Forget(mValue.get());
     if (mInPlace) {
         mAnswered = true;

@@ -176,15 +176,21 @@ public:
         return answered;
     }
     smart_ptr<ENode> const& get_Value() const { return mValue; }
-    // The value about to be read for this call: its subqueries run again.
-    ENode* ValueOfThisCall() {
+    // The value about to be read for this call, env the statement's own
+    // (its block's for it): its subqueries run again, and it is prepared
+    // again where a variable it reads took another kind.
+    ENode* ValueOfThisCall(SqlEnvironment& env) {
+        Retype(env);
         mAnew.Forget(mValue.get());
         return mValue.get();
     }
 
 private:
+    void Retype(SqlEnvironment& env);
+
     smart_ptr<ENode> mValue;
     SubqueriesRunAnew mAnew;
+    KindedExpression mKinds;
     bool mInPlace = false;
     bool mAnswered = false;
 };
