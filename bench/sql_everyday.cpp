@@ -4,7 +4,8 @@
 // every result read to its end (bench_sql_walk.h):
 // - a point query by the primary key, prepared once and run 10^5 times with
 //   a bound key, on disk and again with both databases in memory;
-// - a full sort: every row and column ORDER BY a double;
+// - a full sort: every row and column ORDER BY a double, ours read row by
+//   row and again a run of rows at a time;
 // - DELETE of the first tenth of the rows by a range of the primary key,
 //   then a commit (ours: Flush; SQLite: BEGIN ... COMMIT, journal_mode=
 //   DELETE, synchronous=FULL); the table is filled again outside the timing.
@@ -207,6 +208,18 @@ void BM_Sort_Ours(benchmark::State& state) {
         if (RunOurs(*st) != n) state.SkipWithError("rows");
     ours.db->RemoveStatement(*st);
 }
+// The same read a run of rows at a time (I_Cursor::ReadRun), the host's
+// other way through a result.
+void BM_Sort_OursRuns(benchmark::State& state) {
+    int const n = static_cast<int>(state.range(0));
+    Ours& ours = OursOf(n);
+    smart_ptr<zsql::I_SqlStatement> st = ours.db->CreateStatement(String(kSort));
+    for (auto _ : state) {
+        smart_ptr<zsql::I_Cursor> cursor = st->SqlSelect();
+        if (!cursor || WalkRuns(*cursor) != n) state.SkipWithError("rows");
+    }
+    ours.db->RemoveStatement(*st);
+}
 void BM_Sort_Sqlite(benchmark::State& state) {
     int const n = static_cast<int>(state.range(0));
     Peer& peer = PeerOf(n);
@@ -263,6 +276,7 @@ ZK_EVERYDAY_BENCH(BM_Point_Sqlite, 1);
 ZK_EVERYDAY_BENCH(BM_PointInMemory_Ours, 1);
 ZK_EVERYDAY_BENCH(BM_PointInMemory_Sqlite, 1);
 ZK_EVERYDAY_BENCH(BM_Sort_Ours, 2);
+ZK_EVERYDAY_BENCH(BM_Sort_OursRuns, 2);
 ZK_EVERYDAY_BENCH(BM_Sort_Sqlite, 2);
 ZK_EVERYDAY_BENCH(BM_DeleteRange_Ours, 2);
 ZK_EVERYDAY_BENCH(BM_DeleteRange_Sqlite, 2);
@@ -327,11 +341,13 @@ int main(int argc, char** argv) {
             auto key = [&](char const* name) { return std::string(name) + arg; };
             std::string const k[] = {key("BM_Point_Ours"), key("BM_Point_Sqlite"),       key("BM_Sort_Ours"),
                                      key("BM_Sort_Sqlite"), key("BM_DeleteRange_Ours"), key("BM_DeleteRange_Sqlite"),
-                                     key("BM_PointInMemory_Ours"), key("BM_PointInMemory_Sqlite")};
+                                     key("BM_PointInMemory_Ours"), key("BM_PointInMemory_Sqlite"),
+                                     key("BM_Sort_OursRuns")};
             std::string const title = "\n" + std::to_string(n) + " rows on disk (median ms): ours, SQLite, ours / SQLite";
             reporter.PrintRatios(title.c_str(), {{"point query prepared, 10^5 runs (goal 0.7)", k[0].c_str(), k[1].c_str()},
                                                  {"  the same, both in memory (goal 0.7)", k[6].c_str(), k[7].c_str()},
                                                  {"full sort, every row read (goal 0.7)", k[2].c_str(), k[3].c_str()},
+                                                 {"  the same, ours read a run at a time", k[8].c_str(), k[3].c_str()},
                                                  {"DELETE a tenth by range + commit (goal 0.7)", k[4].c_str(), k[5].c_str()}});
         }
         benchmark::Shutdown();

@@ -238,6 +238,54 @@ TEST_F(HeldCursorWrites, ARecordDeletedAheadInASortedWalkIsReportedWhenReached) 
     EXPECT_EQ(code, 0x70504u);
 }
 
+// A sorted walk gone on past its first runs reads whether each record still
+// exists from a copy of the table's records: a record deleted after that
+// copy, ahead in the run being read, in a later run or behind the cursor
+// and reached by a step back, is still reported when reached, the rows
+// before it read as they are.
+TEST_F(HeldCursorWrites, ARecordDeletedDeepInASortedWalkIsReportedWhenReached) {
+    struct Case {
+        char const* columns;
+        int walked;  // rows stepped over before the delete
+        int ahead;   // the deleted row's distance from the cursor's (negative: behind)
+    };
+    Case const cases[] = {{"id, a, b, s", 40, 2},     {"id, a, b, s", 40, 30},   {"id, a, b, s", 300, 1},
+                          {"id, a, b, s", 1100, 200}, {"id, a, b, s", 300, -5},  {"id, a * 3 + b, UPPER(s) || 'x', a, s", 40, 2},
+                          {"id, a * 3 + b, UPPER(s) || 'x', a, s", 600, -40}};
+    for (Case const& c : cases) {
+        std::mt19937 rng(11);
+        Load(Held(rng));
+        std::string const context = std::string(c.columns) + ", " + std::to_string(c.walked) + " rows walked, " +
+                                    std::to_string(c.ahead) + " ahead";
+        std::string const query = std::string("SELECT ") + c.columns + " FROM h ORDER BY id DESC";
+        smart_ptr<I_Cursor> cursor = db->SqlSelect(String::fromUtf8(query), kServerSide, kNoLocks, kScrollable);
+        ASSERT_TRUE(cursor && cursor->FirstRecord()) << context;
+        for (int i = 0; i < c.walked; ++i) ASSERT_TRUE(cursor->NextRecord()) << context;
+        // Row p (from 1) of the walk is record kRows - p + 1.
+        long long const at = kRows - c.walked;
+        long long const gone = at - c.ahead;
+        ASSERT_EQ(CursorRow(*cursor)[0].i, at) << context;
+        ASSERT_EQ(ExecOurs("DELETE FROM h WHERE id = " + std::to_string(gone)), 0u) << context;
+        int const steps = c.ahead > 0 ? c.ahead : -c.ahead;
+        for (int i = 1; i < steps; ++i) {
+            ASSERT_TRUE(c.ahead > 0 ? cursor->NextRecord() : cursor->PrevRecord()) << context;
+            EXPECT_EQ(CursorRow(*cursor)[0].i, c.ahead > 0 ? at - i : at + i) << context;
+        }
+        std::uint32_t code = 0;
+        try {
+            if (c.ahead > 0)
+                cursor->NextRecord();
+            else
+                cursor->PrevRecord();
+        } catch (xException const& e) {
+            code = e.get_ErrorCode();
+        }
+        EXPECT_EQ(code, 0x70504u) << context;
+        cursor = nullptr;
+        DropLoaded();
+    }
+}
+
 // The records from the cursor's row on deleted under it: the table's files
 // are cut back to the last record left, and the walk ends there, at any
 // place of the runs' chunks (the count of records the walk compares with is

@@ -166,6 +166,7 @@ void Table_Indirect::OnDatabaseDestroy(GoneMark const& why) {
     mUncopiedBesideRuns.clear();
     mCellRuns.clear();
     mWalkHeld.reset();
+    ForgetWalkExisting();
     mWhere = nullptr;
     mQuery = nullptr;
     mOrderBy = nullptr;
@@ -198,6 +199,7 @@ void Table_Indirect::RestIfOnlyKept() {
     mUncopiedBesideRuns.clear();
     mCellRuns.clear();
     mWalkHeld.reset();
+    ForgetWalkExisting();
     HoldOriginal(false);
     mResting = true;
 }

@@ -217,6 +217,11 @@ private:
     // kNoRun where the walk reads the copies record by record.
     std::size_t FillCopyRuns(RecID id, RecID position);
     static constexpr std::size_t kNoRun = ~std::size_t{0};
+    // Whether the current record is in the copy of the original's records
+    // a sorted walk going on through its copies' runs took, no stored byte
+    // written since: its read needs no look of its own into the map.
+    bool ExistsByCopiedMap() const;
+    void ForgetWalkExisting();
     // Reads the current record with the calculated columns computed over
     // runs (ValueRun) and the rest as usual; false when a column holds a
     // value put into it since its last read (the record is then read as
@@ -309,6 +314,12 @@ private:
     // mRunFirst on.
     std::vector<RecID> mRunIds;
     RecID mRunFirst = 0;
+    // The original's records as they stood when a walk's runs went on from
+    // their first, and the cell-copy epoch then; the hold makes every write
+    // (a delete's of the map too) move the epoch while the copy is kept.
+    smart_ptr<BitSet> mWalkExisting;
+    std::uint64_t mWalkExistingEpoch = 0;
+    std::unique_ptr<cell_copies::StHeld> mWalkExistingHeld;
     // WalkPhysicalCount's count and the cell-copy epoch it was read at; the
     // hold makes every write move the epoch while the count is kept.
     std::unique_ptr<cell_copies::StHeld> mWalkHeld;

@@ -87,6 +87,7 @@ void Table_Indirect::PrepareWalk() {
     mCopyRows = nullptr;
     mRunsAhead.Clear();
     mRunIds.clear();
+    ForgetWalkExisting();
     // Over a join or another result the record ids asked for are not the
     // original's own records.
     if (mIsJoin || !mSelection || !mOriginal || mOriginal->get_IsIndirectTable()) return;
@@ -204,6 +205,13 @@ std::size_t Table_Indirect::FillCopyRuns(RecID id, RecID position) {
     RecID const size = onward || back ? std::min(kRunRows, held * 2) : kFirstRunRows;
     RecID const first = back ? (position > size ? position - size + 1 : 1) : position;
     RecID const count = std::min<RecID>(size, mCopyRows->get_Count() - first + 1);
+    // A walk going on past its first run takes the records' map once, where
+    // each row's read looked its record up in the map on its own.
+    if ((onward || back) && !mWalkExisting && mOriginal) {
+        mWalkExistingHeld = std::make_unique<cell_copies::StHeld>();
+        mWalkExistingEpoch = cell_copies::Epoch();
+        mWalkExisting = mOriginal->SelectAllRecords();
+    }
     RecID const* ids = mCopyRows->begin() + (first - 1);
     mRunIds.assign(ids, ids + count);
     mRunFirst = first;
@@ -423,9 +431,20 @@ bool Table_Indirect::PrevRecord_ex(FieldArray const* fields) {
     return true;
 }
 
+bool Table_Indirect::ExistsByCopiedMap() const {
+    if (!mWalkExisting || cell_copies::Epoch() != mWalkExistingEpoch) return false;
+    mOriginal->CheckUsable();
+    return mWalkExisting->Contains(get_RecID());
+}
+
+void Table_Indirect::ForgetWalkExisting() {
+    mWalkExisting = nullptr;
+    mWalkExistingHeld.reset();
+}
+
 void Table_Indirect::ReadRecord(FieldArray const* fields) {
     if (mOriginalKey) mOriginalKey->CheckEncryptionKey_();
-    CheckRecordExistsEx(get_RecID());
+    if (!ExistsByCopiedMap()) CheckRecordExistsEx(get_RecID());
     if (!fields && !mColumnCopies.empty() && mRecord) {
         mGone.Check();
         CheckEncryptionKey_();
