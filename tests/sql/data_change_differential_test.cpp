@@ -7379,7 +7379,34 @@ TEST_F(DataChangeDifferential, ATriggerBodysPointerWaitsForTheEndOfTheStatementT
                                "INSERT INTO c VALUES (NEW.id, NEW.id + 1); END; "
                                "CREATE TRIGGER qa AFTER INSERT ON q FOR EACH ROW BEGIN INSERT INTO r VALUES (NEW.id); "
                                "INSERT INTO p VALUES (NEW.id + 1, 0); END";
+    // The body's pointer gone, set NULL or moved before the statement ends,
+    // its row's record taken again by a row of another key, the key it
+    // waited for added and then deleted or moved: judged as it is at the end.
+    auto body = [](char const* steps) {
+        return std::string("CREATE TRIGGER qa AFTER INSERT ON q FOR EACH ROW BEGIN ") +
+               "INSERT INTO c VALUES (NEW.id, NEW.id + 1); " + steps + " END";
+    };
+    std::string const pointerGoes = body("DELETE FROM c WHERE id = NEW.id;");
+    std::string const pointerNull = body("UPDATE c SET x = NULL WHERE id = NEW.id;");
+    std::string const pointerToKey = body("UPDATE c SET x = 100 WHERE id = NEW.id;");
+    std::string const pointerToNone = body("UPDATE c SET x = 777 WHERE id = NEW.id;");
+    std::string const recordAgainKeyed =
+        body("DELETE FROM c WHERE id = NEW.id; INSERT INTO c VALUES (NEW.id + 50, 100);");
+    std::string const recordAgainNone =
+        body("DELETE FROM c WHERE id = NEW.id; INSERT INTO c VALUES (NEW.id + 50, 888);");
+    std::string const keyComesAndGoes =
+        body("INSERT INTO p VALUES (NEW.id + 1, 0); DELETE FROM p WHERE id = NEW.id + 1;");
+    std::string const keyComesAndMoves =
+        body("INSERT INTO p VALUES (NEW.id + 1, 0); UPDATE p SET id = id + 1000 WHERE id = NEW.id + 1;");
     std::vector<SetupCase> const cases = {
+        {pointerGoes.c_str(), "INSERT INTO q VALUES (5, 0), (9, 0)", false},
+        {pointerNull.c_str(), "INSERT INTO q VALUES (5, 0), (9, 0)", false},
+        {pointerToKey.c_str(), "INSERT INTO q VALUES (1, 0)", false},
+        {pointerToNone.c_str(), "INSERT INTO q VALUES (1, 0)", true},
+        {recordAgainKeyed.c_str(), "INSERT INTO q VALUES (5, 0), (9, 0)", false},
+        {recordAgainNone.c_str(), "INSERT INTO q VALUES (1, 0)", true},
+        {keyComesAndGoes.c_str(), "INSERT INTO q VALUES (1, 0)", true},
+        {keyComesAndMoves.c_str(), "INSERT INTO q VALUES (5, 0), (9, 0)", true},
         {addsNext, "INSERT INTO q VALUES (1, 0)", false},
         {addsNext, "INSERT INTO q VALUES (5, 0), (9, 0)", false},
         {addsNext, "INSERT INTO q SELECT id + 1, w FROM q", false},
