@@ -6,10 +6,13 @@
 // the serialisation take their turns too.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <thread>
@@ -75,6 +78,54 @@ void WithinTime(std::chrono::seconds limit, char const* what, std::function<void
     }
     done = true;
     watch.join();
+}
+
+// Paces a thread that makes tables beside the rounds of the test's own
+// thread: it makes at most kMadePerRound tables a round. Unpaced, how many
+// it made was a matter of timing (thousands while a loaded machine slowed
+// the rounds), and each table whose index took a record keeps that index's
+// current page locked in the shared cache until a commit: enough of them
+// filled the cache with locked pages ("No free page in the cache").
+class Pace {
+public:
+    static constexpr int kMadePerRound = 4;
+
+    void NextRound() {
+        {
+            std::lock_guard lock(mMutex);
+            ++mRounds;
+        }
+        mTurn.notify_all();
+    }
+    void Stop() {
+        {
+            std::lock_guard lock(mMutex);
+            mStopped = true;
+        }
+        mTurn.notify_all();
+    }
+    // Waits until the maker may make its table number `made`; false once stopped.
+    bool MayMake(int made) {
+        std::unique_lock lock(mMutex);
+        mTurn.wait(lock, [&] { return mStopped || made < (mRounds + 1) * kMadePerRound; });
+        return !mStopped;
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mTurn;
+    int mRounds = 0;
+    bool mStopped = false;
+};
+
+// Runs `work` on the maker's thread: a kernel error there fails the test
+// instead of ending the process.
+void OnMakerThread(std::function<void()> const& work) {
+    try {
+        work();
+    } catch (std::exception const& e) {
+        ADD_FAILURE() << "the maker thread failed: " << e.what();
+    }
 }
 
 smart_ptr<I_Value> Text(std::string const& text) {
@@ -263,12 +314,15 @@ TEST_F(DatabaseThreads, CountsTakeTheirTurnsBesideNewTables) {
 // files while another thread makes tables in the same volume.
 TEST_F(DatabaseThreads, DroppedTablesAreReleasedInTurn) {
     smart_ptr<I_Database> db = MakeShared("db");
-    std::atomic<bool> stop{false};
+    Pace pace;
+    int made = 0;
     std::thread maker([&] {
-        for (int i = 0; !stop.load(); ++i) {
-            smart_ptr<I_TableEx> t = db->CreateTable(String::fromUtf8("M" + std::to_string(i)));
-            AddField(t.get(), "x", kTypeLong, kFieldIndexed);
-        }
+        OnMakerThread([&] {
+            for (; pace.MayMake(made); ++made) {
+                smart_ptr<I_TableEx> t = db->CreateTable(String::fromUtf8("M" + std::to_string(made)));
+                AddField(t.get(), "x", kTypeLong, kFieldIndexed);
+            }
+        });
     });
     for (int i = 0; i < kOps / 2; ++i) {
         smart_ptr<I_TableEx> t = db->CreateTable(String::fromUtf8("D" + std::to_string(i)));
@@ -282,8 +336,9 @@ TEST_F(DatabaseThreads, DroppedTablesAreReleasedInTurn) {
         }
         db->DropTable(t);
         t = nullptr;  // the last reference: the table and its files go here
+        pace.NextRound();
     }
-    stop = true;
+    pace.Stop();
     maker.join();
     EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
     db->Close();
@@ -297,16 +352,19 @@ TEST_F(DatabaseThreads, DroppedTablesAreReleasedInTurn) {
 // the index alone is dropped, or the table with it.
 TEST_F(DatabaseThreads, DroppedIndexesAreReleasedInTurn) {
     smart_ptr<I_Database> db = MakeShared("db");
-    std::atomic<bool> stop{false};
+    Pace pace;
+    int made = 0;
     std::thread maker([&] {
-        for (int i = 0; !stop.load(); ++i) {
-            smart_ptr<I_TableEx> t = db->CreateTable(String::fromUtf8("M" + std::to_string(i)));
-            AddField(t.get(), "x", kTypeLong, kFieldIndexed);
-            auto hold = Hold(db);
-            t->SetBlank(kValueAccessNew);
-            Put(t.get(), "x", std::to_string(i));
-            t->AddRecord();
-        }
+        OnMakerThread([&] {
+            for (; pace.MayMake(made); ++made) {
+                smart_ptr<I_TableEx> t = db->CreateTable(String::fromUtf8("M" + std::to_string(made)));
+                AddField(t.get(), "x", kTypeLong, kFieldIndexed);
+                auto hold = Hold(db);
+                t->SetBlank(kValueAccessNew);
+                Put(t.get(), "x", std::to_string(made));
+                t->AddRecord();
+            }
+        });
     });
     for (int i = 0; i < kOps / 2; ++i) {
         bool wholeTable = i % 2 != 0;
@@ -333,8 +391,9 @@ TEST_F(DatabaseThreads, DroppedIndexesAreReleasedInTurn) {
             t->DropCompoundIndex(index.get());
         t = nullptr;
         index = nullptr;  // the last reference: its pages go here
+        pace.NextRound();
     }
-    stop = true;
+    pace.Stop();
     maker.join();
     EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
     db->Close();
