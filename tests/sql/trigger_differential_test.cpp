@@ -139,6 +139,10 @@ std::vector<TriggerCase> const kCases = {
     {"a body reads its own table",
      {"CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit SELECT 'cnt', NEW.id, COUNT(*), MAX(a), NEW.s FROM t; END"},
      {"INSERT INTO t VALUES (7, 70, 'x')", "INSERT INTO t VALUES (8, 80, 'y'), (9, 90, 'z')"}},
+    {"an aggregate over no rows reads NEW and OLD",
+     {"CREATE TRIGGER tr AFTER UPDATE ON t FOR EACH ROW BEGIN INSERT INTO audit SELECT 'none', NEW.id, COUNT(*), "
+      "OLD.a, NEW.s FROM guard WHERE x > 1000; END"},
+     {"UPDATE t SET a = a + 1 WHERE id < 3", "UPDATE t SET s = 'q' WHERE id = 4"}},
     {"an after update body updates another row of its table",
      {"CREATE TRIGGER tr AFTER UPDATE ON t FOR EACH ROW WHEN NEW.id = 1 BEGIN UPDATE t SET s = 'hit', a = OLD.a WHERE id = 6; END"},
      {"UPDATE t SET a = a + 1", "UPDATE t SET s = 'q' WHERE id < 3"}},

@@ -83,7 +83,10 @@ bool AggrTableBuilder::ReadsKey(I_ENode* node, I_ENode* key) {
 
 bool AggrTableBuilder::ReadsFieldOutsideAggregates(I_ENode* node) {
     if (!node || AsAggregate(node)) return false;
-    if (dynamic_cast<ENode_Field*>(node)) return true;
+    // NEW and OLD in a trigger's body read the firing's row, which stands
+    // whether or not the query has rows.
+    if (auto* field = dynamic_cast<ENode_Field*>(node))
+        return field->get_TriggerReferencing() != kTriggerRefNew && field->get_TriggerReferencing() != kTriggerRefOld;
     bool any = false, reads = false;
     ForEachOperand(node, [&](I_ENode* operand) {
         any = true;
