@@ -58,6 +58,9 @@
 // - a correlated subquery for each of ten records of d joining s to m on
 //   an expression reading the outer record (m.k = s.k + d.g): each run
 //   keys the join by that record's value;
+// - a correlated EXISTS and NOT EXISTS over every record of t, its
+//   equality with d's indexed key (d.id = t.dk) and a tenth of d kept by
+//   a condition beside it: the keys of d's passing records looked up;
 // - MERGE INTO m USING s ON m.k = s.k WHEN MATCHED THEN UPDATE, m and s of
 //   n / 10 records each with unindexed keys (SQLite: its UPDATE ... FROM),
 //   the same with a term beside the equality, ON an equality of an
@@ -258,6 +261,10 @@ char const* const kRowIn = "SELECT COUNT(*) FROM t WHERE (t.dk, t.a % 100) IN (S
 char const* const kRowInLarge = "SELECT COUNT(*) FROM t WHERE (t.a, t.a % 7) IN (SELECT p.x, p.x % 7 FROM p)";
 char const* const kJoinOuter =
     "SELECT d.id, (SELECT COUNT(*) FROM s JOIN m ON m.k = s.k + d.g) FROM d WHERE d.id <= 10";
+char const* const kCorrExists =
+    "SELECT COUNT(*) FROM t WHERE EXISTS (SELECT 1 FROM d WHERE d.id = t.dk AND d.g < 10)";
+char const* const kCorrNotExists =
+    "SELECT COUNT(*) FROM t WHERE NOT EXISTS (SELECT 1 FROM d WHERE d.id = t.dk AND d.g < 10)";
 char const* const kJoinAsIn = "SELECT COUNT(*), SUM(t.a) FROM t WHERE t.dk IN (SELECT d.id FROM d WHERE d.g < 10)";
 
 // The list of `items` integer constants, a tenth of them repeated.
@@ -342,6 +349,10 @@ void BM_OverEarlier_Ours(benchmark::State& s) { Ours_Query<&kOverEarlier>(s); }
 void BM_OverEarlier_Sqlite(benchmark::State& s) { Sqlite_Query<&kOverEarlier>(s); }
 void BM_JoinOuter_Ours(benchmark::State& s) { Ours_Query<&kJoinOuter>(s); }
 void BM_JoinOuter_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinOuter>(s); }
+void BM_CorrExists_Ours(benchmark::State& s) { Ours_Query<&kCorrExists>(s); }
+void BM_CorrExists_Sqlite(benchmark::State& s) { Sqlite_Query<&kCorrExists>(s); }
+void BM_CorrNotExists_Ours(benchmark::State& s) { Ours_Query<&kCorrNotExists>(s); }
+void BM_CorrNotExists_Sqlite(benchmark::State& s) { Sqlite_Query<&kCorrNotExists>(s); }
 void BM_JoinAsIn_Ours(benchmark::State& s) { Ours_Query<&kJoinAsIn>(s); }
 void BM_JoinAsIn_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinAsIn>(s); }
 void BM_AllCmp_Ours(benchmark::State& s) { Ours_Query<&kAllCmp>(s); }
@@ -464,6 +475,10 @@ BENCHMARK(BM_OverEarlier_Ours)->Apply(Sizes);
 BENCHMARK(BM_OverEarlier_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinOuter_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinOuter_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_CorrExists_Ours)->Apply(Sizes);
+BENCHMARK(BM_CorrExists_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_CorrNotExists_Ours)->Apply(Sizes);
+BENCHMARK(BM_CorrNotExists_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Ours)->Apply(Sizes);
 BENCHMARK(BM_JoinAsIn_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_Merge_Ours)->Apply(Sizes);
@@ -523,7 +538,9 @@ int main(int argc, char** argv) {
                                  "BM_OverTwo_Ours" + arg, "BM_OverTwo_Sqlite" + arg,
                                  "BM_OrKeys_Ours" + arg, "BM_OrKeys_Sqlite" + arg,
                                  "BM_OnOr_Ours" + arg, "BM_OnOr_Sqlite" + arg,
-                                 "BM_OverEarlier_Ours" + arg, "BM_OverEarlier_Sqlite" + arg};
+                                 "BM_OverEarlier_Ours" + arg, "BM_OverEarlier_Sqlite" + arg,
+                                 "BM_CorrExists_Ours" + arg, "BM_CorrExists_Sqlite" + arg,
+                                 "BM_CorrNotExists_Ours" + arg, "BM_CorrNotExists_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -566,6 +583,9 @@ int main(int argc, char** argv) {
                                k[52].c_str(), k[53].c_str()},
                               {"10 x (SELECT COUNT(*) FROM s JOIN m ON m.k = s.k + d.g) (goal: grows as SQLite's)",
                                k[26].c_str(), k[27].c_str()},
+                              {"EXISTS (SELECT 1 FROM d WHERE d.id = t.dk AND d.g < 10) (goal 1.0)", k[54].c_str(),
+                               k[55].c_str()},
+                              {"NOT EXISTS (the same) (goal 1.0)", k[56].c_str(), k[57].c_str()},
                               {"MERGE ... ON m.k = s.k (goal: grows as SQLite's)", k[8].c_str(),
                                k[9].c_str()},
                               {"d LEFT JOIN t ON t.dk = d.id AND t.a < ... (goal: grows as SQLite's)",
