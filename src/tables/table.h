@@ -671,6 +671,17 @@ protected:
     void AddRecordToFieldIndexes(RecID id, BitSet const* changed);
     void DeleteRecordFromAllIndexes(RecID id, BitSet const* changed, bool useOldValues);
     void DeleteRecordFromFieldIndexes(RecID id, BitSet const* changed, bool useOldValues);
+    // Calls each(i) for the public position of each field of changed, or
+    // of every field where changed is null.
+    template <class Each>
+    void ForEachFieldOf(BitSet const* changed, Each&& each) {
+        if (changed) {
+            changed->ForEach([&](RecID f) { each(static_cast<std::uint16_t>(f)); });
+            return;
+        }
+        std::uint16_t const count = get_FieldCount();
+        for (std::uint16_t i = 1; i <= count; ++i) each(i);
+    }
     // The unique field indexes (of changed; null: all) leave the key the
     // buffer holds where records that go hold it, for record id to take.
     void MakeWayInUniqueIndexes(RecID id, BitSet const* changed);

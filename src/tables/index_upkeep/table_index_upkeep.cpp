@@ -162,10 +162,7 @@ void Table::MakeWayInUniqueIndexes(RecID id, BitSet const* changed) {
                                [&] { ThrowOutFieldIndex(*field); });
             }
     };
-    if (changed)
-        changed->ForEach([&](RecID f) { each(static_cast<std::uint16_t>(f)); });
-    else
-        for (std::uint16_t i = 1; i <= get_FieldCount(); ++i) each(i);
+    ForEachFieldOf(changed, each);
 }
 
 smart_ptr<BitSet> Table::FieldsWhoseEntriesAreOwn(RecID id, BitSet const* changed, bool useOldValues) {
@@ -185,10 +182,7 @@ smart_ptr<BitSet> Table::FieldsWhoseEntriesAreOwn(RecID id, BitSet const* change
         }
         own->Exclude(i);
     };
-    if (changed)
-        changed->ForEach([&](RecID f) { each(static_cast<std::uint16_t>(f)); });
-    else
-        for (std::uint16_t i = 1; i <= count; ++i) each(i);
+    ForEachFieldOf(changed, each);
     return own;
 }
 
@@ -217,26 +211,13 @@ void Table::DeleteRecordFromIndex(RecID id, BitSet const* changed, bool useOldVa
 }
 
 void Table::AddRecordToFieldIndexes(RecID id, BitSet const* changed) {
-    if (changed) {
-        changed->ForEach(
-            [&](RecID f) { AddRecordToIndex_OneField(PublicField(static_cast<std::uint16_t>(f)), id, mIndexChanges); });
-        return;
-    }
-    std::uint16_t count = get_FieldCount();
-    for (std::uint16_t i = 1; i <= count; ++i) AddRecordToIndex_OneField(PublicField(i), id, mIndexChanges);
+    ForEachFieldOf(changed, [&](std::uint16_t i) { AddRecordToIndex_OneField(PublicField(i), id, mIndexChanges); });
 }
 
 void Table::DeleteRecordFromFieldIndexes(RecID id, BitSet const* changed, bool useOldValues) {
-    if (changed) {
-        changed->ForEach([&](RecID f) {
-            DeleteRecordFromIndex_OneField(PublicField(static_cast<std::uint16_t>(f)), id, useOldValues,
-                                           mIndexChanges);
-        });
-        return;
-    }
-    std::uint16_t count = get_FieldCount();
-    for (std::uint16_t i = 1; i <= count; ++i)
+    ForEachFieldOf(changed, [&](std::uint16_t i) {
         DeleteRecordFromIndex_OneField(PublicField(i), id, useOldValues, mIndexChanges);
+    });
 }
 
 // The field's index when it takes a set's deletes sorted in one pass.
