@@ -61,11 +61,7 @@ void Environment::NoteVariableRead(I_ENode* variable) {
     if (variable == nullptr) return;
     StVariableReads::Note(variable);
     int depth = 0;
-    for (Environment* e = this; e && depth < 1000; e = e->mParent, ++depth) {
-        bool known = false;
-        for (smart_ptr<I_ENode> const& v : e->mVariablesRead) known = known || v.get() == variable;
-        if (!known) e->mVariablesRead.emplace_back(variable);
-    }
+    for (Environment* e = this; e && depth < 1000; e = e->mParent, ++depth) NoteOnce(e->mVariablesRead, variable);
 }
 
 void Environment::AddGoods(I_Goods* goods) {

@@ -1,6 +1,8 @@
 // The kinds a prepared tree's variables had.
 #include "expressions/variable_kinds.h"
 
+#include <algorithm>
+
 #include "expressions/field_nodes/enode_indirect.h"
 #include "expressions/parameter_def.h"
 
@@ -22,11 +24,12 @@ StVariableReads::StVariableReads() : mOuter(tInnermostReads) { tInnermostReads =
 StVariableReads::~StVariableReads() { tInnermostReads = mOuter; }
 
 void StVariableReads::Note(I_ENode* variable) {
-    for (StVariableReads* r = tInnermostReads; r; r = r->mOuter) {
-        bool known = false;
-        for (smart_ptr<I_ENode> const& v : r->mVariables) known = known || v.get() == variable;
-        if (!known) r->mVariables.emplace_back(variable);
-    }
+    for (StVariableReads* r = tInnermostReads; r; r = r->mOuter) NoteOnce(r->mVariables, variable);
+}
+
+void NoteOnce(std::vector<smart_ptr<I_ENode>>& read, I_ENode* variable) {
+    if (std::none_of(read.begin(), read.end(), [variable](smart_ptr<I_ENode> const& v) { return v.get() == variable; }))
+        read.emplace_back(variable);
 }
 
 bool KindFollowsValue(I_ENode const& variable) {

@@ -22,6 +22,9 @@ namespace orx {
 // Whether the variable's kind is its value's (no declared type).
 bool KindFollowsValue(I_ENode const& variable);
 
+// Adds the variable to the list of variables read unless it is there.
+void NoteOnce(std::vector<smart_ptr<I_ENode>>& read, I_ENode* variable);
+
 // Collects, while it lives, the variables the calling thread's
 // preparations note (Environment::NoteVariableRead), whichever environment
 // they are noted on: what one expression read.
