@@ -1,6 +1,7 @@
 #include "support/disk_waits.h"
 
 #include <cstdio>
+#include <mutex>
 #include <unistd.h>
 
 #include "zshared/streams/file_system_ops.h"
@@ -14,6 +15,8 @@ bool gCounting = false;
 std::map<std::string, int> gVolumeSyncs;
 std::map<std::string, int> gLengthChanges;
 FileSystemOps const* gSaved = nullptr;
+// The volumes' files are flushed on several threads at once.
+std::mutex gCountsMutex;
 
 bool IsJournal(std::string const& name) {
     std::string const end = ".journal";
@@ -23,6 +26,7 @@ bool IsJournal(std::string const& name) {
 int CountingSync(int fd) {
     if (gCounting) {
         std::string const name = PathOfDescriptor(fd);
+        std::lock_guard<std::mutex> lock(gCountsMutex);
         if (IsJournal(name)) ++gJournalSyncs;
         else ++gVolumeSyncs[name];
     }
@@ -32,6 +36,7 @@ int CountingSync(int fd) {
 int CountingTruncate(int fd, std::uint64_t length) {
     if (gCounting) {
         std::string const name = PathOfDescriptor(fd);
+        std::lock_guard<std::mutex> lock(gCountsMutex);
         if (!IsJournal(name)) ++gLengthChanges[name];
     }
     return GetPosixFileSystemOps().ftruncate(fd, length);
@@ -71,8 +76,17 @@ DiskWaits::~DiskWaits() {
     gpFileSystemOps = gSaved;
 }
 
-int DiskWaits::get_JournalSyncs() const { return gJournalSyncs; }
-std::map<std::string, int> DiskWaits::get_VolumeSyncs() const { return gVolumeSyncs; }
-std::map<std::string, int> DiskWaits::get_LengthChanges() const { return gLengthChanges; }
+int DiskWaits::get_JournalSyncs() const {
+    std::lock_guard<std::mutex> lock(gCountsMutex);
+    return gJournalSyncs;
+}
+std::map<std::string, int> DiskWaits::get_VolumeSyncs() const {
+    std::lock_guard<std::mutex> lock(gCountsMutex);
+    return gVolumeSyncs;
+}
+std::map<std::string, int> DiskWaits::get_LengthChanges() const {
+    std::lock_guard<std::mutex> lock(gCountsMutex);
+    return gLengthChanges;
+}
 
 }  // namespace orx::test
