@@ -116,6 +116,14 @@ TEST_F(QuerySubquery, AnswersAsSqlite) {
         {"SELECT a.id, b.id FROM a JOIN b ON b.ak = a.id "
          "WHERE a.v IN (SELECT c.z FROM c JOIN a AS y ON y.k = c.bk + b.w)",
          nullptr},
+        // An aggregate over no rows still reads the enclosing row's fields
+        // written beside it (one row of COUNT 0, not NULL).
+        {"SELECT a.id, (SELECT a.v + COUNT(*) FROM b WHERE b.ak = a.id) FROM a", nullptr},
+        {"SELECT a.id, (SELECT a.k * 10 + COUNT(b.w) FROM b WHERE b.id > 1000) FROM a", nullptr},
+        {"SELECT a.id, (SELECT COALESCE(MAX(b.w), a.k) FROM b WHERE b.ak = a.id) FROM a", nullptr},
+        {"SELECT a.id, (SELECT a.s || '-' || COUNT(*) FROM c WHERE c.bk = a.id AND c.z > a.v) FROM a", nullptr},
+        {"SELECT a.id FROM a WHERE (SELECT a.v + COUNT(*) FROM b WHERE b.ak = a.id) > 2", nullptr},
+        {"SELECT a.id, (SELECT y.id + SUM(b.w) FROM b WHERE b.ak = y.id) FROM a AS y JOIN a ON a.id = y.id", nullptr},
         // Without FROM, reading the enclosing query's record.
         {"SELECT a.id, (SELECT a.k), (SELECT a.k + a.v) FROM a", nullptr},
         {"SELECT a.id FROM a WHERE (SELECT a.k * 2) > 10", nullptr},

@@ -8,6 +8,7 @@
 
 #include "database/cloning/clone_columns.h"
 #include "expressions/field_nodes/enode_field.h"
+#include "expressions/field_nodes/enode_indirect.h"
 #include "expressions/functions/enode_func_case.h"
 #include "expressions/functions/enode_func_conditional.h"
 #include "expressions/field_nodes/enode_pointed_field.h"
@@ -81,12 +82,16 @@ bool AggrTableBuilder::ReadsKey(I_ENode* node, I_ENode* key) {
     return reads;
 }
 
+bool AggrTableBuilder::ReadsRowOutsideTheQuery(I_ENode const* node) {
+    if (auto* field = dynamic_cast<ENode_Field const*>(node))
+        return field->get_TriggerReferencing() == kTriggerRefNew || field->get_TriggerReferencing() == kTriggerRefOld;
+    auto* enclosing = dynamic_cast<ENode_Indirect const*>(node);
+    return enclosing && enclosing->get_SubQueryMode();
+}
+
 bool AggrTableBuilder::ReadsFieldOutsideAggregates(I_ENode* node) {
-    if (!node || AsAggregate(node)) return false;
-    // NEW and OLD in a trigger's body read the firing's row, which stands
-    // whether or not the query has rows.
-    if (auto* field = dynamic_cast<ENode_Field*>(node))
-        return field->get_TriggerReferencing() != kTriggerRefNew && field->get_TriggerReferencing() != kTriggerRefOld;
+    if (!node || AsAggregate(node) || ReadsRowOutsideTheQuery(node)) return false;
+    if (dynamic_cast<ENode_Field*>(node)) return true;
     bool any = false, reads = false;
     ForEachOperand(node, [&](I_ENode* operand) {
         any = true;

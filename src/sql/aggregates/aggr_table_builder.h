@@ -45,6 +45,10 @@ public:
 
     // Whether the expression reads a field outside its aggregates.
     static bool ReadsFieldOutsideAggregates(I_ENode* node);
+    // Whether the node reads one row that stands whether or not the query
+    // has records: a trigger's NEW or OLD field, or an enclosing query's
+    // value as a subquery reads it.
+    static bool ReadsRowOutsideTheQuery(I_ENode const* node);
     // Whether the expression is, or reads outside its aggregates, the key.
     static bool ReadsKey(I_ENode* node, I_ENode* key);
     // Collects the aggregates of the tree (not those inside another aggregate).

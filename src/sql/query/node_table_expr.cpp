@@ -464,9 +464,9 @@ void Node_TableExpr::CheckCoveredByGroupBy(I_ENode& value) const {
         if (SameGroupValue(g.get(), &value)) return;
     // What an aggregate reads is the group's, not one record's.
     if (AsAggregate(&value)) return;
-    // A trigger's NEW or OLD row is one row for the whole statement.
-    if (auto* field = dynamic_cast<ENode_Field*>(&value); field && field->get_TriggerReferencing() != kTriggerRefNone)
-        return;
+    // A trigger's NEW or OLD row is one row for the whole statement; an
+    // enclosing query's value is one for each run of a subquery.
+    if (AggrTableBuilder::ReadsRowOutsideTheQuery(&value)) return;
     // A field reached through pointers reads the record the pointers reach
     // from one record of the group: grouped only when the same chain is.
     if (auto* pointed = dynamic_cast<ENode_Pointed_Field*>(&value)) {
