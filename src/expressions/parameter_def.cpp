@@ -253,14 +253,16 @@ ORX_PARAM_DO(GetSequences, (smart_ptr<SequenceList>& list), (list))
 
 smart_ptr<I_ENode> Get_Param(smart_ptr<ParameterDefList> list, String const& name, bool caseSensitive) {
     if (!list || list->get_Count() == 0) return nullptr;
-    smart_ptr<I_ENode> result;
+    ENode_ParameterDef* found = nullptr;
     for (std::uint32_t i = 1; i <= list->get_Count(); ++i) {
         ENode_ParameterDef* item = list->get_ItemAt(i).get();
         if (!item) continue;
         bool same = caseSensitive ? item->get_Name() == name : item->get_Name().caseCompare(name) == 0;
-        if (same) result = item->get_Param();
+        if (same) found = item;
     }
-    return result;
+    if (!found) return nullptr;
+    found->NoteFoundByName();
+    return found->get_Param();
 }
 
 smart_ptr<I_ENode> Get_Param(Environment* env, String const& name) {

@@ -86,6 +86,10 @@ public:
     // values of its own), else null.
     smart_ptr<I_ENode> get_SharedValue() const;
     void SetSubQueryMode(bool on);
+    // Whether a lookup by name found it (Get_Param over a list): a
+    // subquery learns so which of the enclosing columns it reads.
+    bool get_FoundByName() const { return mFoundByName; }
+    void NoteFoundByName() const { mFoundByName = true; }
 
     // ---- I_ENode
     std::uint32_t get_Type() const override;
@@ -138,6 +142,7 @@ private:
     smart_ptr<ENode> mDefault;
     bool mPerClient;
     mutable std::uint64_t mCurrentClient = 0;
+    mutable bool mFoundByName = false;
     mutable std::map<std::uint64_t, smart_ptr<I_ENode>> mClientValues;
     mutable std::recursive_mutex mMutex;
 };

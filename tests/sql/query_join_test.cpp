@@ -57,6 +57,25 @@ protected:
         Both("INSERT INTO qd VALUES (1, 1, 1, 'a'), (2, 3, 2, ''), (3, NULL, 5, NULL), (4, 6, 9, 'c')");
         Both("INSERT INTO qe VALUES (1, 2, 7, ''), (2, 5, 8, 'b'), (3, 3, 9, NULL)");
     }
+    // Tables each keyed to the one before (ta <- tb.ak, tb <- tc.bk, tc <-
+    // td.ck) with a value column of their own, NULLs among keys and values,
+    // te a fifth, tz empty.
+    void LoadChainTables() {
+        for (char const* statement : {
+                 "CREATE TABLE ta (id INTEGER, k INTEGER, v INTEGER)",
+                 "CREATE TABLE tb (id INTEGER, ak INTEGER, w INTEGER)",
+                 "CREATE TABLE tc (id INTEGER, bk INTEGER, z INTEGER)",
+                 "CREATE TABLE td (id INTEGER, ck INTEGER, u INTEGER)",
+                 "CREATE TABLE te (id INTEGER, x INTEGER)",
+                 "CREATE TABLE tz (id INTEGER, bk INTEGER, z INTEGER)",
+                 "INSERT INTO ta VALUES (1, 1, 5), (2, 2, NULL), (3, NULL, 7), (4, 2, 1), (5, 6, 3)",
+                 "INSERT INTO tb VALUES (1, 1, 4), (2, 2, 9), (3, NULL, NULL), (4, 4, 6)",
+                 "INSERT INTO tc VALUES (1, 1, 3), (2, 2, 14), (3, 3, NULL), (4, NULL, 8), (5, 1, 6)",
+                 "INSERT INTO td VALUES (1, 1, 4), (2, 2, 6), (3, NULL, 0), (4, 3, NULL)",
+                 "INSERT INTO te VALUES (1, 2), (2, NULL), (4, 5)",
+             })
+            Both(statement);
+    }
     // Tables (id, k, s) of 40 rows each: k of 13 values with repeats and
     // NULLs, s a short text with NULLs, alike in every table.
     void LoadKeyTables(std::vector<char const*> const& names) {
@@ -2457,20 +2476,7 @@ TEST_F(QueryJoin, AFromListItemMetByNoKeyPairsEveryRowAsSqlite) {
 // is still refused, and so is a list of plain tables no equality of their
 // columns joins, whatever its condition reads.
 TEST_F(QueryJoin, AConditionOverThreeFromItemsJoinsWhereItsLastItemJoinsAsSqlite) {
-    for (char const* statement : {
-             "CREATE TABLE ta (id INTEGER, k INTEGER, v INTEGER)",
-             "CREATE TABLE tb (id INTEGER, ak INTEGER, w INTEGER)",
-             "CREATE TABLE tc (id INTEGER, bk INTEGER, z INTEGER)",
-             "CREATE TABLE td (id INTEGER, ck INTEGER, u INTEGER)",
-             "CREATE TABLE te (id INTEGER, x INTEGER)",
-             "CREATE TABLE tz (id INTEGER, bk INTEGER, z INTEGER)",
-             "INSERT INTO ta VALUES (1, 1, 5), (2, 2, NULL), (3, NULL, 7), (4, 2, 1), (5, 6, 3)",
-             "INSERT INTO tb VALUES (1, 1, 4), (2, 2, 9), (3, NULL, NULL), (4, 4, 6)",
-             "INSERT INTO tc VALUES (1, 1, 3), (2, 2, 14), (3, 3, NULL), (4, NULL, 8), (5, 1, 6)",
-             "INSERT INTO td VALUES (1, 1, 4), (2, 2, 6), (3, NULL, 0), (4, 3, NULL)",
-             "INSERT INTO te VALUES (1, 2), (2, NULL), (4, 5)",
-         })
-        Both(statement);
+    LoadChainTables();
     std::string const ids = "SELECT ta.id, tb.id, tc.id, td.id FROM ";
     std::string const inner = "(tb JOIN tc ON tb.id = tc.bk)";
     std::string const left = "(tb LEFT JOIN tc ON tb.id = tc.bk)";
@@ -2498,6 +2504,117 @@ TEST_F(QueryJoin, AConditionOverThreeFromItemsJoinsWhereItsLastItemJoinsAsSqlite
     for (char const* refused : {
              "SELECT ta.id FROM ta, (tb JOIN tc ON tb.id = tc.bk), td, te WHERE ta.v + td.u > tc.z",
              "SELECT ta.id, tb.id, td.id FROM ta, tb, td WHERE ta.v = td.u + 1 OR tb.w > ta.v",
+         })
+        EXPECT_EQ(TextFails(refused), 0x81514u) << refused;
+}
+
+// A FROM list holding a derived table, a view or a named query, whose
+// items no equality of two columns joins, joins them as a list holding a
+// join does: an item met by an equality of values is keyed by it, one met
+// by another condition is paired by every row and judged, a condition
+// over three items judged where its last item joins (they were refused
+// 0x81514, as a list of tables no equality or link joins is). The derived
+// tables hold outer joins whose NULL columns the conditions read, group,
+// or come first; around a reopen, with a bound parameter. An item no
+// condition reads is still refused, with the refusal's text as before, and
+// so is a list of plain tables, at the top or inside a subquery.
+TEST_F(QueryJoin, AListHoldingADerivedTableJoinsItsItemsByTheWhereAsSqlite) {
+    LoadChainTables();
+    Both("CREATE VIEW vs AS SELECT tb.id, tb.w, tc.z FROM tb LEFT JOIN tc ON tb.id = tc.bk");
+    std::string const s = "(SELECT tb.id, tb.w, tc.z FROM tb LEFT JOIN tc ON tb.id = tc.bk) AS s";
+    std::string const full = "(SELECT tb.id, tc.id AS cid, tc.z FROM tb FULL JOIN tc ON tb.id = tc.bk) AS f";
+    std::string const grouped = "(SELECT tc.bk, MAX(tc.z) AS z, COUNT(*) AS n FROM tc GROUP BY tc.bk) AS g";
+    std::string const three = "SELECT ta.id, s.id, s.z, td.id FROM ta, ";
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        three + s + ", td WHERE ta.v + td.u > s.z",
+        three + "vs AS s, td WHERE ta.v + td.u > s.z",
+        three + "vs s, td WHERE ta.v + td.u > COALESCE(s.z, s.w, 0)",
+        "SELECT ta.id, s.id, s.z FROM ta, " + s + " WHERE ta.v < s.z",
+        "SELECT ta.id, s.id, s.z FROM ta, " + s + " WHERE ta.v < s.z OR s.z IS NULL",
+        "SELECT ta.id, s.id FROM ta, vs s WHERE ta.v = s.z + 1",
+        "SELECT * FROM " + s + ", ta WHERE ta.k > s.w",
+        "SELECT ta.id, f.id, f.cid, td.id FROM td, " + full + ", ta WHERE COALESCE(f.z, ta.v) > td.u",
+        "SELECT ta.id, g.bk, g.n FROM ta, " + grouped + " WHERE ta.v * g.n > COALESCE(g.z, 5)",
+        "SELECT g.bk, COUNT(*), SUM(ta.id) FROM ta, " + grouped + ", td WHERE ta.v + td.u > g.z GROUP BY g.bk",
+        // A fourth item keyed beside them; plain tables paired by the
+        // derived table's presence.
+        three + s + ", td, te WHERE te.id = td.id AND ta.v + td.u > s.z",
+        "SELECT ta.id, tb.id, s.id FROM ta, tb, vs s WHERE ta.v < tb.w AND ta.k = s.id",
+        "WITH n AS (SELECT tc.id, tc.z FROM tc WHERE tc.z IS NOT NULL OR tc.bk IS NULL) "
+        "SELECT ta.id, n.id, td.id FROM ta, n, td WHERE ta.v + td.u > COALESCE(n.z, 9)",
+        three + s + ", td WHERE ta.v + td.u > s.z ORDER BY ta.id, s.id, s.z, td.id LIMIT 5 OFFSET 2",
+    });
+    std::string const bound = three + s + ", td WHERE ta.v + td.u > COALESCE(s.z, 2) + ?";
+    for (Cell const& value : {Cell::Int(3), Cell::Null(), Cell::Real(0.5)})
+        EXPECT_EQ(DiffersAsText(bound, nullptr, Compare::kMultiset, {value}), "") << bound;
+    struct Refused {
+        std::string text;
+        char const* message;
+    };
+    for (Refused const& refused : std::vector<Refused>{
+             {"SELECT ta.id FROM ta, " + s + ", td WHERE ta.v > s.z", "Tables are not linked: ta, s, td"},
+             {"SELECT ta.id FROM ta, vs, td WHERE ta.v = td.u + 1", "Tables are not linked: ta, vs, td"},
+             {"SELECT ta.id, tb.id FROM ta, tb WHERE ta.v < tb.w", "Tables are not linked: ta, tb"},
+             {"SELECT ta.id FROM ta WHERE EXISTS (SELECT 1 FROM tb, tc WHERE tc.bk = tb.ak * ta.v)",
+              "Tables are not linked: tb, tc"},
+         }) {
+        EXPECT_EQ(TextFails(refused.text), 0x81514u) << refused.text;
+        EXPECT_NE(MessageOf(refused.text).find(refused.message), std::string::npos)
+            << refused.text << ": " << MessageOf(refused.text);
+    }
+}
+
+// A list's derived table met by an equality of values over it and a
+// plain table keys the step: no step makes every pair of the two.
+TEST_F(QueryJoin, ADerivedTableOfAListMetByValuesIsKeyed) {
+    LoadKeyTables({"ka", "kb", "kc"});
+    Both("CREATE VIEW kv AS SELECT kb.id, kb.k, kc.s FROM kb LEFT JOIN kc ON kb.id = kc.k");
+    std::string const d = "(SELECT kb.id, kb.k, kc.s FROM kb LEFT JOIN kc ON kb.id = kc.k) AS d";
+    ExpectAsSqliteAndKeyed({
+        {"SELECT ka.id, d.id FROM ka, " + d + " WHERE ka.k = d.k + 1", true},
+        {"SELECT ka.id, d.id FROM ka, kv AS d WHERE ka.k + 2 = d.k", true},
+        {"SELECT ka.id, d.id, kc.id FROM ka, " + d + ", kc WHERE ka.k = d.k - 1 AND kc.id = d.id * 2", true},
+        {"SELECT ka.id, d.id FROM ka, kv AS d WHERE ka.k = d.k + 1 AND ka.s < d.s", true},
+        {"SELECT ka.id, d.id FROM ka, kv AS d WHERE ka.k < d.k - 10", false},
+    });
+}
+
+// A condition that reads FROM items only through a subquery's references
+// to them (ta.v + td.u > (SELECT MIN(z) ... WHERE q.id >= tb.id), EXISTS
+// (... q.ck = tc.id AND q.id = ta.k)) meets the items it so reads: those
+// steps pair every row, and the WHERE judges it on each whole row (it was
+// refused 0x81514, the item met by nothing). Scalar, EXISTS, NOT EXISTS,
+// IN and nested subqueries, LEFT and FULL join items whose NULL columns
+// the subquery reads, a derived table so read; around a reopen. An item
+// neither the condition nor its subquery reads is still refused.
+TEST_F(QueryJoin, AConditionReadingItemsThroughASubqueryMeetsThemAsSqlite) {
+    LoadChainTables();
+    std::string const inner = "(tb JOIN tc ON tb.id = tc.bk)";
+    std::string const left = "(tb LEFT JOIN tc ON tb.id = tc.bk)";
+    std::string const ids = "SELECT ta.id, tb.id, tc.id FROM ta, ";
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        "SELECT ta.id, tb.id, tc.id, td.id FROM ta, " + inner +
+            ", td WHERE ta.v + td.u > (SELECT MIN(z) FROM tc AS q WHERE q.id >= tb.id)",
+        ids + inner + " WHERE EXISTS (SELECT 1 FROM td AS q WHERE q.id = ta.k AND q.ck = tc.id)",
+        ids + left + " WHERE NOT EXISTS (SELECT 1 FROM td AS q WHERE q.id = ta.k AND q.ck = tc.id)",
+        ids + left + " WHERE EXISTS (SELECT 1 FROM td AS q WHERE q.u = COALESCE(tc.z, ta.v) - 2)",
+        ids + "(tb FULL JOIN tc ON tb.id = tc.bk) WHERE ta.v IN (SELECT q.u + 1 FROM td AS q WHERE q.ck = tc.bk)",
+        ids + left + " WHERE ta.v > (SELECT COUNT(*) FROM td AS q WHERE q.ck = tb.ak OR q.ck = tc.id)",
+        // A nested subquery names the outer items.
+        ids + inner +
+            " WHERE EXISTS (SELECT 1 FROM td AS q WHERE q.id = ta.k AND EXISTS (SELECT 1 FROM te AS r WHERE r.x = "
+            "tc.bk OR r.x = q.ck))",
+        // Beside an item keyed, and with a derived table so read.
+        "SELECT ta.id, tb.id, tc.id, te.id FROM ta, " + left +
+            ", te WHERE te.x = ta.k AND EXISTS (SELECT 1 FROM td AS q WHERE q.ck = tc.id AND q.u < ta.v)",
+        "SELECT ta.id, s.id FROM ta, (SELECT tb.id, tc.z FROM tb LEFT JOIN tc ON tb.id = tc.bk) AS s WHERE EXISTS "
+        "(SELECT 1 FROM td AS q WHERE q.u < s.z AND q.ck = ta.k)",
+        "SELECT COUNT(*), ta.id FROM ta, " + left +
+            " WHERE EXISTS (SELECT 1 FROM td AS q WHERE q.id = ta.k AND q.ck = tc.id) GROUP BY ta.id",
+    });
+    for (char const* refused : {
+             "SELECT ta.id FROM ta, (tb JOIN tc ON tb.id = tc.bk), td WHERE EXISTS (SELECT 1 FROM td AS q WHERE "
+             "q.id = ta.v AND q.u = tc.z)",
          })
         EXPECT_EQ(TextFails(refused), 0x81514u) << refused;
 }

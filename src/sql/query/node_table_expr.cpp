@@ -1,6 +1,7 @@
 #include "sql/query/node_table_expr.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
@@ -232,21 +233,52 @@ void Node_TableExpr::PreprocessSql(SqlEnvironment& env) {
         StNodeRegistry scope;
         mPristine = smart_ptr<Node_TableExpr>(new Node_TableExpr(*this));
     }
-    mSingleDerived = false;
-    LetKeptResultGo();
-    mGroupValues.clear();
-    mRowFilter = nullptr;
-    mHavingAlone = nullptr;
-    mAggregating = false;
-    mCountsOnly = false;
-    mRollup = false;
-    mGroupedColumns.clear();
-    mShownNames.clear();
-    mHavingOnGroups = nullptr;
-    mJoin = nullptr;
-    mClausesHoldSubquery = -1;
-    PreprocessSql_From(env);
-    PreprocessSql_Where(env);
+    auto const& tables = env.get_Tables();
+    std::uint32_t const tablesBefore = tables ? tables->get_Count() : 0;
+    auto forget = [&] {
+        mSingleDerived = false;
+        LetKeptResultGo();
+        mGroupValues.clear();
+        mRowFilter = nullptr;
+        mHavingAlone = nullptr;
+        mAggregating = false;
+        mCountsOnly = false;
+        mRollup = false;
+        mGroupedColumns.clear();
+        mShownNames.clear();
+        mHavingOnGroups = nullptr;
+        mJoin = nullptr;
+        mClausesHoldSubquery = -1;
+    };
+    forget();
+    mListAsJoins = false;
+    try {
+        PreprocessSql_From(env);
+        PreprocessSql_Where(env);
+    } catch (xLinkError const& e) {
+        // A list holding a derived table or a view is no list of tables the
+        // schema links: where no equality of two columns joins its items, it
+        // joins them as a list holding a join does (each item by the WHERE's
+        // conditions over it), prepared again without the tables it entered.
+        if (e.get_ErrorCode() != 0x81514 || !mJoinIsList || !mJoin || !ListHoldsDerivedItem()) throw;
+        std::exception_ptr const refused = std::current_exception();
+        while (tables && tables->get_Count() > tablesBefore) tables->RemoveItemAt(tables->get_Count(), false);
+        forget();
+        mListAsJoins = true;
+        try {
+            PreprocessSql_From(env);
+            PreprocessSql_Where(env);
+        } catch (xLinkError const& again) {
+            if (again.get_ErrorCode() != 0x81514) throw;
+            std::rethrow_exception(refused);
+        }
+    }
+}
+
+bool Node_TableExpr::ListHoldsDerivedItem() const {
+    for (std::uint32_t i = 1; mJoin && i <= mJoin->get_OperandCount(); ++i)
+        if (mJoin->get_Operand(i)->get_IsDerived()) return true;
+    return false;
 }
 
 void Node_TableExpr::PreprocessSql_From(SqlEnvironment& env) {

@@ -105,6 +105,8 @@ private:
     // Splits the prepared row filter between the tables (before the join)
     // and the join's rows (after it); a FROM list takes its steps from it.
     void PlaceWhereOverJoin(SqlEnvironment& env);
+    // Whether the list's join holds a derived table, a view or a named query.
+    bool ListHoldsDerivedItem() const;
     smart_ptr<Table_Indirect> ExecuteJoinedFrom(SqlEnvironment& env, Node_Explain* explain);
     // Binds the select list's values and the grouped values to the join
     // table's fields, for code that evaluates them by join row id. The
@@ -167,8 +169,12 @@ private:
     // before it (by table position), the condition on its rows.
     smart_ptr<Node_Table_Join> mJoin;
     bool mJoinIsList = false;
-    // The join is made of copies of a FROM list's items (one holds a join).
+    // The join is made of copies of a FROM list's items (one holds a join,
+    // or mListAsJoins).
     bool mJoinOfCopies = false;
+    // A list holding a derived table or a view whose items no equality of
+    // two columns joins: joined as a list holding a join is.
+    bool mListAsJoins = false;
     std::vector<smart_ptr<I_ENode>> mBeforeJoin;
     smart_ptr<I_ENode> mAfterJoin;
     std::vector<smart_ptr<I_ENode>> mAfterJoinParts;  // its parts

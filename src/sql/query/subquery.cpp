@@ -11,6 +11,7 @@
 #include "sql/query/copy_node.h"
 #include "sql/nodes/select_list_elem.h"
 #include "sql/query/correlated_probe.h"
+#include "sql/query/node_join_spec.h"
 #include "sql/query/node_select_list.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
@@ -41,6 +42,7 @@ void ZSQL_NodePredicateImp::PrepareSubquery(Environment* outerBase) {
     delete mEnv;
     mEnv = nullptr;
     mOuterFields.clear();
+    mOuterParams.clear();
     mCorrelated = false;
     mKnown = false;
     mProbe = nullptr;
@@ -87,6 +89,7 @@ void ZSQL_NodePredicateImp::PrepareSubquery(Environment* outerBase) {
                 param->SetSubQueryMode(true);
                 params->AddItem(param);
                 mOuterFields.emplace_back(field);
+                mOuterParams.push_back(param);
             }
         }
     env->put_QualifiedParams(params);
@@ -227,6 +230,29 @@ bool HoldsSubquery(I_ENode* tree) {
         return !found;
     });
     return found;
+}
+
+std::vector<std::uint32_t> ZSQL_NodePredicateImp::OuterTablesRead() const {
+    std::vector<std::uint32_t> read;
+    for (std::size_t i = 0; i < mOuterParams.size() && i < mOuterFields.size(); ++i)
+        if (mOuterParams[i]->get_FoundByName()) read.push_back(mOuterFields[i]->get_JoinColumnIndex());
+    std::sort(read.begin(), read.end());
+    read.erase(std::unique(read.begin(), read.end()), read.end());
+    return read;
+}
+
+std::vector<std::uint32_t> TablesReadThroughSubqueries(I_ENode* tree) {
+    std::vector<std::uint32_t> read = TablesRead(tree);
+    ForEachNode(tree, [&read](I_ENode* n) {
+        if (auto* holder = dynamic_cast<ZSQL_NodePredicateImp*>(n)) {
+            std::vector<std::uint32_t> const outer = holder->OuterTablesRead();
+            read.insert(read.end(), outer.begin(), outer.end());
+        }
+        return true;
+    });
+    std::sort(read.begin(), read.end());
+    read.erase(std::unique(read.begin(), read.end()), read.end());
+    return read;
 }
 
 bool SubqueryReads(I_ENode* tree, std::vector<I_TableEx const*> const& tables) {

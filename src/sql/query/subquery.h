@@ -27,6 +27,10 @@
 #include "sql/i_cursor.h"
 #include "sql/query/node_query_expr.h"
 
+namespace orx {
+class ENode_ParameterDef;
+}
+
 namespace orx::zsql {
 
 class CorrelatedProbe;
@@ -86,6 +90,10 @@ public:
     // Whether the subquery, or one nested in it, reads one of the tables
     // or a view, as its preparation found them (false before).
     bool ReadsAnyOf(std::vector<I_TableEx const*> const& tables) const;
+    // The positions in the enclosing query's table list of the tables
+    // whose columns the subquery, or one nested in it, names (its
+    // preparation found them; empty before).
+    std::vector<std::uint32_t> OuterTablesRead() const;
 
 protected:
     void DumpSubquery(I_OStream& stream) const;
@@ -96,6 +104,8 @@ private:
     smart_ptr<Node_QueryExpr> mQuery;
     SqlEnvironment* mEnv = nullptr;  // owned
     std::vector<smart_ptr<ENode_Field>> mOuterFields;
+    // Each outer field's parameter, by which the subquery names it.
+    std::vector<smart_ptr<ENode_ParameterDef>> mOuterParams;
     bool mCorrelated = false;
     std::vector<unsigned int> mJoinRow;
     bool mOnJoinRow = false;
@@ -116,6 +126,9 @@ bool HoldsSubquery(I_ENode* tree);
 // Whether a subquery of the tree, or one nested in it, reads one of the
 // tables or a view.
 bool SubqueryReads(I_ENode* tree, std::vector<I_TableEx const*> const& tables);
+// The positions of the tables whose fields the tree reads, its subqueries'
+// reads of the enclosing query's tables too, ascending.
+std::vector<std::uint32_t> TablesReadThroughSubqueries(I_ENode* tree);
 
 // The expressions of a procedural statement, which a kept routine body or
 // a loop evaluates again and again on one preparation (a RETURN or SET

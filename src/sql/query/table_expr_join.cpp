@@ -287,9 +287,9 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
         }
         // The items an expression reads, ascending; empty when it reads
         // none or a table of no item.
-        auto itemsOf = [&](I_ENode* node) {
+        auto itemsAt = [&](std::vector<std::uint32_t> const& positions) {
             std::vector<std::uint32_t> items;
-            for (std::uint32_t p : TablesRead(node)) {
+            for (std::uint32_t p : positions) {
                 std::uint32_t const item = p < itemAt.size() ? itemAt[p] : 0;
                 if (item == 0) return std::vector<std::uint32_t>{};
                 items.push_back(item);
@@ -298,6 +298,7 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             items.erase(std::unique(items.begin(), items.end()), items.end());
             return items;
         };
+        auto itemsOf = [&](I_ENode* node) { return itemsAt(TablesRead(node)); };
         std::vector<bool> tableByTable(n + 1, false);
         for (std::uint32_t i = 1; i <= n; ++i) {
             auto const* join = dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(i).get());
@@ -327,6 +328,11 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             // SQLite does. Taken only where no order meets every item
             // otherwise.
             bool everyPair = false;
+            // byWhereAlone: a condition holding a subquery (that may read
+            // the items through the enclosing columns it names): the step
+            // pairs every row, and the WHERE judges the condition over the
+            // join's rows, where its subquery runs on each whole row.
+            bool byWhereAlone = false;
         };
         std::vector<Meeting> meetings;
         for (auto const& part : parts) {
@@ -337,14 +343,16 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             }
             // A part that does not prepare fails here as it would in the WHERE.
             if (smart_ptr<I_ENode> replacement = prepared->Preprocess(&trial)) prepared = replacement;
-            if (std::vector<std::uint32_t> const over = itemsOf(prepared.get());
-                over.size() >= 2 && !HoldsSubquery(prepared.get()))
+            bool const holdsSubquery = HoldsSubquery(prepared.get());
+            if (std::vector<std::uint32_t> const over =
+                    holdsSubquery ? itemsAt(TablesReadThroughSubqueries(prepared.get())) : itemsOf(prepared.get());
+                over.size() >= 2)
                 for (std::uint32_t item : over) {
                     std::vector<std::uint32_t> others;
                     for (std::uint32_t other : over)
                         if (other != item) others.push_back(other);
                     bool const joinItem = dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(item).get()) != nullptr;
-                    meetings.push_back({part, item, std::move(others), joinItem, joinItem, true});
+                    meetings.push_back({part, item, std::move(others), joinItem, joinItem, true, holdsSubquery});
                 }
             if (dynamic_cast<ENode_Pred_Or*>(prepared.get())) {
                 // Each term must hold an equality of a value over one table of
@@ -617,7 +625,7 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                 bool onlyLate = true, apartOnly = false;
                 for (Meeting const& m : meetings)
                     if (!ahead && m.item == next && meetsJoined(m, viaPairs)) {
-                        ons[next].push_back(m.part);
+                        if (!m.byWhereAlone) ons[next].push_back(m.part);
                         onlyLate = onlyLate && m.late;
                         apartOnly = apartOnly || m.apartOnly;
                     }
@@ -717,7 +725,7 @@ void Node_TableExpr::PreprocessSql_FromJoin(SqlEnvironment& env) {
         return;
     }
     for (std::uint32_t i = 1; i <= mFrom->get_Count(); ++i)
-        if (dynamic_cast<Node_Table_Join*>(mFrom->get_ItemAt(i).get())) {
+        if (mListAsJoins || dynamic_cast<Node_Table_Join*>(mFrom->get_ItemAt(i).get())) {
             mJoin = JoinOfList(env, *mFrom, (mPristine ? mPristine.get() : this)->mWhere.get());
             mJoinIsList = false;
             mJoinOfCopies = true;
