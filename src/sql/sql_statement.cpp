@@ -2,6 +2,7 @@
 #include "sql/sql_statement.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "database/database_imp.h"
 #include "database/lifecycle/failed_writes.h"
@@ -13,7 +14,9 @@
 #include "sql/secret_texts.h"
 #include "sql/i_sql_database.h"
 #include "sql/local_connection.h"
+#include "sql/clone_tree.h"
 #include "sql/out_of_memory.h"
+#include "sql/procedural/node_block.h"
 #include "sql/query/node_select.h"
 #include "sql/query_result.h"
 #include "sql/sql_parser.h"
@@ -295,9 +298,21 @@ bool SqlStatement::KeepsPlannedKinds(BindValues const* row) const {
     return true;
 }
 
+namespace {
+
+// The kinds a statement's run checks: none for one that prepares its parts
+// again itself.
+VariableKinds KindsToKeep(SqlEnvironment const& env) {
+    auto const* node = dynamic_cast<SqlNode const*>(env.mNode.get());
+    if (node && PreparesKindsItself(*node)) return VariableKinds();
+    return VariableKinds(env.get_VariablesRead());
+}
+
+}  // namespace
+
 void SqlStatement::MakePlanReady(smart_ptr<BindValues> const& row) {
     bool reusable = mPlan && mPlanSound && mSchemaStamp == SchemaStamp() && mPlanRow == row &&
-                    KeepsPlannedKinds(row.get()) && mPlanVariables.Hold();
+                    KeepsPlannedKinds(row.get());
     if (!reusable) Prepare(row);
 }
 
@@ -317,13 +332,12 @@ void SqlStatement::Prepare(smart_ptr<BindValues> const& row) {
             SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
             parser->ParseCommand(mDatabase, mQuery, row, *mPlan, pooled);
         }
-        std::vector<smart_ptr<I_ENode>> variables;
+        mPlanVariables.clear();
         for (std::uint32_t k = 1; k <= mPlan->get_Count(); ++k) {
             SqlEnvironment& env = *mPlan->get_ItemAt(k);
             PreprocessCommand(env);
-            variables.insert(variables.end(), env.get_VariablesRead().begin(), env.get_VariablesRead().end());
+            mPlanVariables.push_back(KindsToKeep(env));
         }
-        mPlanVariables = VariableKinds(variables);
         if (gTunesMode.get_value() != 0) DumpExplainHeader(WithoutPasswords(mQuery), stored != nullptr);
         mSchemaStamp = SchemaStamp();
         mPlanSound = true;
@@ -333,6 +347,30 @@ void SqlStatement::Prepare(smart_ptr<BindValues> const& row) {
         if (mPlan->get_Count() > 0) SetErrorInfo(*mPlan->get_ItemAt(1), e);
         throw;
     }
+}
+
+void SqlStatement::FitVariableKinds(EnvironmentList& plan, std::uint32_t position) {
+    if (position > mPlanVariables.size() || mPlanVariables[position - 1].Hold()) return;
+    SqlEnvironment*& slot = plan.get_ItemAt(position);
+    auto fresh = std::make_unique<SqlEnvironment>(slot->get_SqlDatabase(), slot->mText, slot->get_Values());
+    if (slot->mPristine) {
+        fresh->mPristine = slot->mPristine;
+        fresh->mNode = CloneTree(slot->mPristine);
+    } else {
+        // Prepared without the plans pool: no unprepared copy was kept, the
+        // text gives the statement again.
+        EnvironmentList parsed(kRoom, kOwnItems);
+        SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+        parser->ParseCommand(mDatabase, mQuery, slot->get_Values(), parsed, false);
+        if (position > parsed.get_Count()) throw xInternalError(0x99000, "SqlStatement::FitVariableKinds");
+        fresh->mNode = parsed.get_ItemAt(position)->mNode;
+    }
+    PreprocessCommand(*fresh);
+    ++mStatementsPreparedAgain;
+    mPlanVariables[position - 1] = KindsToKeep(*fresh);
+    if (auto* node = dynamic_cast<SqlNode*>(slot->mNode.get())) node->CleanUpSql();
+    delete slot;
+    slot = fresh.release();
 }
 
 // ---- runs ----------------------------------------------------------------------------
@@ -362,6 +400,7 @@ void SqlStatement::SqlQuery_(QueryResult& result, ECursorLocation location, ELoc
                 // it took away.
                 if (k > 1 && base && base->get_ReloadCount() != reloads)
                     throw xFeatureError(0xA000, String("statements after ROLLBACK in one prepared statement"));
+                FitVariableKinds(*plan, k);
                 SqlEnvironment& env = *plan->get_ItemAt(k);
                 env.mAffectedCount = 0;
                 env.mCursorLocation = location;
@@ -395,6 +434,12 @@ smart_ptr<I_Cursor> SqlStatement::RunPointSearch(ECursorLocation location, ELock
     // failed write reloads the database, and the statement forgets its plan.
     smart_ptr<EnvironmentList> const plan = mPlan;
     if (plan->get_Count() != 1) return nullptr;
+    try {
+        FitVariableKinds(*plan, 1);
+    } catch (xException const& e) {
+        SetErrorInfo(*plan->get_ItemAt(1), e);
+        throw;
+    }
     SqlEnvironment& env = *plan->get_ItemAt(1);
     auto* select = ExactCast<Node_Select>(env.mNode.get());
     Database_imp* base = ImpOf(mDatabase->get_BaseDatabaseEx().get());

@@ -73,6 +73,9 @@ public:
     std::uint32_t get_PrepareCount() const { return mPrepareCount; }
     // The runs that the point search of a kept result answered (tests count them).
     std::uint32_t get_PointRuns() const { return mPointRuns; }
+    // The statements of the text prepared again alone, for the kinds
+    // their variables took since (tests count them).
+    std::uint32_t get_StatementsPreparedAgain() const { return mStatementsPreparedAgain; }
 
 private:
     // The slot of the current row at the index, made (empty) as needed.
@@ -92,6 +95,9 @@ private:
     static std::vector<std::uint32_t> KindsOf(BindValues const* row);
     bool KeepsPlannedKinds(BindValues const* row) const;
     void Prepare(smart_ptr<BindValues> const& row);
+    // The plan's statement at the 1-based position, prepared again alone
+    // from its unprepared tree where a variable it read took another kind.
+    void FitVariableKinds(EnvironmentList& plan, std::uint32_t position);
     void SqlQuery_(QueryResult& result, ECursorLocation location, ELockType lock, ECursorDirection direction);
     // A run of a one-statement SELECT that the point search of the result
     // its last run kept answers: the cursor, without the general steps of
@@ -111,12 +117,16 @@ private:
     // in place (an integer replaced by a real) needs a plan of the new
     // kinds, as a value bound through the statement does (Retype).
     std::vector<std::uint32_t> mPlanKinds;
-    // The kinds of the variables without a declared type it read (@v):
-    // one set to another kind since is read by a plan of the new kind.
-    VariableKinds mPlanVariables;
+    // For each statement of the plan, the kinds of the variables without a
+    // declared type it read (@v): a statement whose variable took another
+    // kind since, also through a SET of the same text run just before it,
+    // is prepared again alone before it runs. A block, IF or loop prepares
+    // its own parts again itself and notes none here.
+    std::vector<VariableKinds> mPlanVariables;
     bool mPlanSound = false;         // prepared without failure
     std::uint32_t mPrepareCount = 0;
     std::uint32_t mPointRuns = 0;
+    std::uint32_t mStatementsPreparedAgain = 0;
 };
 
 }  // namespace orx::zsql

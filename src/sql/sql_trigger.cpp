@@ -18,6 +18,7 @@
 #include "sql/definition/column_rename_in_text.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/lexer/zlexer.h"
+#include "sql/procedural/node_block.h"
 #include "sql/procedural/node_trigger_def.h"
 #include "sql/query/node_table_ref.h"
 #include "sql/query/subquery.h"
@@ -100,8 +101,10 @@ struct SqlTrigger::Compiled {
     // A view's trigger compiled outside a change of the view reads rows of its own.
     smart_ptr<Node_Table_NonJoin> rows;
     smart_ptr<ColumnName_List> updateColumns;  // UPDATE OF, or null
-    // The kinds of the variables without a declared type it read: a body
-    // typed for @v as an integer is compiled again once @v holds a real.
+    // The kinds of the variables without a declared type that WHEN, or a
+    // body of one statement, read: typed for @v as an integer, they are
+    // compiled again once @v holds a real. A block's statements are
+    // prepared again by the block.
     VariableKinds kinds;
 };
 
@@ -169,10 +172,20 @@ SqlTrigger::Compiled& SqlTrigger::CompiledAt(std::size_t level) {
     made->updateColumns = smart_ptr<ColumnName_List>(definition->get_UpdateColumns());
     made->when = smart_ptr<I_ENode>(definition->get_When().get());
     if (made->body) made->body->PreprocessSql(*made->env);
-    if (made->when)
+    // A body that is a block prepares again itself, before each of its
+    // statements, what read a variable that took another kind (a SET of
+    // the same firing too); WHEN and a body of one statement are compiled
+    // again with the whole body.
+    auto* body = dynamic_cast<SqlNode*>(made->body.get());
+    std::vector<smart_ptr<I_ENode>> read;
+    if (!body || !PreparesKindsItself(*body)) read = made->env->get_VariablesRead();
+    if (made->when) {
+        StVariableReads whenReads;
         if (smart_ptr<I_ENode> replaced = made->when->Preprocess(made->env.get())) made->when = replaced;
+        for (smart_ptr<I_ENode> const& v : whenReads.get_Variables()) NoteOnce(read, v.get());
+    }
     made->whenAnew.Note(made->when.get());
-    made->kinds = VariableKinds(made->env->get_VariablesRead());
+    made->kinds = VariableKinds(read);
     SetDependency(*made->env, *this);
     // The compilation itself may have counted a change (a view made ready).
     made->stamp = SchemaStamp();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "sql/i_sql_database.h"
+#include "sql/sql_statement.h"
 #include "sql_differential.h"
 
 namespace orx::zsql::test {
@@ -253,6 +255,141 @@ TEST_F(VariableKinds, AFunctionReadsTheKindSetSinceItsLastCall) {
         EXPECT_EQ(DiffRows(ReadCursor(*cursor), RunSqlite(Written(sqlite, kind.sqlite)), Compare::kMultiset), "");
     }
     db->RemoveStatement(*statement);
+}
+
+// What each turn of a text writes: a count over @vk and the rows it
+// selects, under the turn's number (#turn).
+std::string const kTurnReads =
+    "INSERT INTO xo (turn, n) VALUES (#turn, (SELECT COUNT(*) FROM xa WHERE xa.k + @vk = 1)); "
+    "INSERT INTO xo (turn, n) SELECT #turn + 100, xa.id FROM xa WHERE xa.r > @vk; ";
+
+// The statements of one text whose SETs give @vk a new kind between the
+// statements that read it, turn after turn. The text runs as a statement
+// the host keeps (with the plans pool and without), as a block the host
+// keeps, at once through the database and as a procedure's body outside
+// any loop, several times each; the rows, read after a reopen, are those
+// SQLite writes running its statements with each value written in as
+// many times. A kept text is parsed once, and after its first run no
+// statement of it is prepared again: the kinds it meets are those it met.
+TEST_F(VariableKinds, AScriptReadsEachKindItsOwnSetsGive) {
+    std::string const table = "CREATE TABLE xo (turn INTEGER, n INTEGER)";
+    ASSERT_EQ(ExecOurs(table), 0u) << MessageOf(table);
+    ASSERT_EQ(ExecSqlite(table), SQLITE_OK) << sqlite3_errmsg(peer);
+    std::string ours, theirs;
+    for (std::size_t t = 0; t < kKinds.size(); ++t) {
+        std::string const turn = std::to_string(t + 1);
+        ours += std::string("SET @vk = ") + kKinds[t].ours + "; " + Written(kTurnReads, turn, "#turn");
+        theirs += Written(Written(kTurnReads, kKinds[t].sqlite), turn, "#turn");
+    }
+    std::string const procedure = "CREATE PROCEDURE xs() BEGIN " + ours + "END";
+    ASSERT_EQ(ExecOurs(procedure), 0u) << MessageOf(procedure);
+    enum class Way { kKept, kKeptUnpooled, kKeptBlock, kAtOnce, kProcedure };
+    struct Case {
+        char const* name;
+        Way way;
+    };
+    std::vector<Case> const cases = {{"a kept statement", Way::kKept},
+                                     {"a kept statement without the plans pool", Way::kKeptUnpooled},
+                                     {"a kept block", Way::kKeptBlock},
+                                     {"the database's run of the text", Way::kAtOnce},
+                                     {"a procedure's body", Way::kProcedure}};
+    auto* ex = static_cast<I_SqlDatabaseEx*>(db->QueryInterface(I_SqlDatabaseEx::kIID));
+    ASSERT_TRUE(ex);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ExecOurs("DELETE FROM xo"), 0u);
+        ASSERT_EQ(ExecSqlite("DELETE FROM xo"), SQLITE_OK);
+        // Another kind than the last turn leaves: a run that kept the
+        // kinds of its preparation would read them again.
+        ASSERT_EQ(ExecOurs("SET @vk = 0.25"), 0u);
+        bool const kept = c.way == Way::kKept || c.way == Way::kKeptUnpooled || c.way == Way::kKeptBlock;
+        ex->put_PlansPoolEnabled(c.way != Way::kKeptUnpooled);
+        smart_ptr<I_SqlStatement> statement =
+            kept ? db->CreateStatement(String::fromUtf8(c.way == Way::kKeptBlock ? "BEGIN " + ours + "END" : ours))
+                 : nullptr;
+        std::uint32_t againAfterFirst = 0;
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run + 1));
+            if (kept) {
+                try {
+                    statement->SqlExecute();
+                } catch (xException const& e) {
+                    ADD_FAILURE() << "failed with " << std::hex << e.get_ErrorCode();
+                }
+                auto& imp = *dynamic_cast<SqlStatement*>(statement.get());
+                EXPECT_EQ(imp.get_PrepareCount(), 1u);
+                if (run == 0) againAfterFirst = imp.get_StatementsPreparedAgain();
+                EXPECT_EQ(imp.get_StatementsPreparedAgain(), againAfterFirst);
+            } else {
+                std::string const text = c.way == Way::kAtOnce ? ours : "CALL xs()";
+                ASSERT_EQ(ExecOurs(text), 0u) << MessageOf(text);
+            }
+            ASSERT_EQ(ExecSqlite(theirs), SQLITE_OK) << sqlite3_errmsg(peer);
+        }
+        if (statement) db->RemoveStatement(*statement);
+        ex->put_PlansPoolEnabled(true);
+        Reopen();
+        ex = static_cast<I_SqlDatabaseEx*>(db->QueryInterface(I_SqlDatabaseEx::kIID));
+        ASSERT_TRUE(ex);
+        EXPECT_EQ(DiffRows(RunOursText("SELECT turn, n FROM xo"), RunSqlite("SELECT turn, n FROM xo"),
+                           Compare::kMultiset),
+                  "");
+    }
+}
+
+// A trigger's body whose SETs give @vk a new kind between the statements
+// that read it, fired by rows inserted one at a time and several at once:
+// the rows it writes, read after a reopen, beside those SQLite's
+// statements write with each row's id and each value written in. Then a
+// BEFORE trigger setting the row's own values (SQLite has no SET NEW: its
+// row is inserted with the values written in).
+TEST_F(VariableKinds, ATriggerBodyReadsEachKindItsOwnSetsGive) {
+    for (char const* text : {"CREATE TABLE xt (id INTEGER)", "CREATE TABLE xo (turn INTEGER, n INTEGER)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    }
+    std::string body;
+    for (std::size_t t = 0; t < kKinds.size(); ++t)
+        body += std::string("SET @vk = ") + kKinds[t].ours + "; " +
+                Written(kTurnReads, "NEW.id * 1000 + " + std::to_string(t + 1), "#turn");
+    std::string const create = "CREATE TRIGGER xtr AFTER INSERT ON xt FOR EACH ROW BEGIN " + body + "END";
+    ASSERT_EQ(ExecOurs(create), 0u) << MessageOf(create);
+    ASSERT_EQ(ExecOurs("SET @vk = 0.25"), 0u);
+    std::vector<std::vector<int>> const inserts = {{1}, {2}, {3, 4, 5}, {6}};
+    for (std::vector<int> const& ids : inserts) {
+        std::string insert = "INSERT INTO xt (id) VALUES ";
+        for (std::size_t i = 0; i < ids.size(); ++i) insert += (i ? ", (" : "(") + std::to_string(ids[i]) + ")";
+        ASSERT_EQ(ExecOurs(insert), 0u) << MessageOf(insert);
+        for (int id : ids)
+            for (std::size_t t = 0; t < kKinds.size(); ++t) {
+                std::string const turn = std::to_string(id * 1000 + static_cast<int>(t) + 1);
+                std::string const theirs = Written(Written(kTurnReads, kKinds[t].sqlite), turn, "#turn");
+                ASSERT_EQ(ExecSqlite(theirs), SQLITE_OK) << theirs << ": " << sqlite3_errmsg(peer);
+            }
+    }
+    // A row's own values set by a BEFORE trigger, each from a count over
+    // the kind the SET just before it gave @vk.
+    std::string const table = "CREATE TABLE xu (id INTEGER, n INTEGER, m INTEGER)";
+    ASSERT_EQ(ExecOurs(table), 0u) << MessageOf(table);
+    ASSERT_EQ(ExecSqlite(table), SQLITE_OK) << sqlite3_errmsg(peer);
+    std::string const n = "(SELECT COUNT(*) FROM xa WHERE xa.k + @vk = 1) * 10 + NEW.id";
+    std::string const m = "(SELECT COUNT(*) FROM xa WHERE xa.r > @vk) * 10 + (SELECT COUNT(*) FROM xb WHERE xb.k < @vk)";
+    std::string const before = "CREATE TRIGGER xub BEFORE INSERT ON xu FOR EACH ROW BEGIN SET @vk = 1; SET NEW.n = " +
+                               n + "; SET @vk = -1.5; SET NEW.m = " + m + "; SET @vk = 2; END";
+    ASSERT_EQ(ExecOurs(before), 0u) << MessageOf(before);
+    for (int id : {1, 2, 3}) {
+        std::string const insert = "INSERT INTO xu (id) VALUES (" + std::to_string(id) + ")";
+        ASSERT_EQ(ExecOurs(insert), 0u) << MessageOf(insert);
+        std::string const theirs = "INSERT INTO xu (id, n, m) VALUES (" + std::to_string(id) + ", " +
+                                   Written(Written(n, "1"), std::to_string(id), "NEW.id") + ", " +
+                                   Written(m, "-1.5") + ")";
+        ASSERT_EQ(ExecSqlite(theirs), SQLITE_OK) << theirs << ": " << sqlite3_errmsg(peer);
+    }
+    Reopen();
+    EXPECT_EQ(DiffRows(RunOursText("SELECT turn, n FROM xo"), RunSqlite("SELECT turn, n FROM xo"), Compare::kMultiset),
+              "");
+    EXPECT_EQ(DiffRows(RunOursText("SELECT id, n, m FROM xu"), RunSqlite("SELECT id, n, m FROM xu"), Compare::kMultiset),
+              "");
 }
 
 }  // namespace

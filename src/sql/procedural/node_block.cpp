@@ -225,17 +225,20 @@ void Node_Block::PreprocessSql(SqlEnvironment& env) {
     if (mHandler) InitStatement(env, *mHandler);
 }
 
-bool Node_Block::PreparesAgainAlone(std::uint32_t index, SqlNode const& statement, SqlEnvironment const& own) const {
-    // Not a trigger's body: its NEW and OLD references are bound by the
-    // compilation of the whole body.
-    if (own.get_Trigger() || !mSource || mSource->mPrepared || index >= mSource->mStatements->get_Count() ||
+bool PreparesKindsItself(SqlNode const& statement) {
+    // Statements holding blocks are prepared again through their blocks'
+    // own statements, IF and loop conditions through KindedExpression.
+    return dynamic_cast<Node_Block const*>(&statement) || dynamic_cast<Node_If const*>(&statement) ||
+           dynamic_cast<Node_LoopBase const*>(&statement);
+}
+
+bool Node_Block::PreparesAgainAlone(std::uint32_t index, SqlNode const& statement) const {
+    if (!mSource || mSource->mPrepared || index >= mSource->mStatements->get_Count() ||
         index >= mStatements->get_Count() || mStatements->get_ItemAt(index + 1).get() != &statement)
         return false;
-    // Statements holding blocks are prepared again through their blocks'
-    // own statements; declarations are what later statements found; a
-    // RETURN, which a kept function holds, prepares its value again itself.
-    return !dynamic_cast<Node_Block const*>(&statement) && !dynamic_cast<Node_If const*>(&statement) &&
-           !dynamic_cast<Node_LoopBase const*>(&statement) && !dynamic_cast<Node_VariableDef const*>(&statement) &&
+    // Declarations are what later statements found; a RETURN, which a kept
+    // function holds, prepares its value again itself.
+    return !PreparesKindsItself(statement) && !dynamic_cast<Node_VariableDef const*>(&statement) &&
            !dynamic_cast<Node_CursorDef const*>(&statement) && !dynamic_cast<Node_ConditionDef const*>(&statement) &&
            !dynamic_cast<Node_EcxeptionWhen const*>(&statement) && !dynamic_cast<Node_Return const*>(&statement);
 }
@@ -286,7 +289,7 @@ void Node_Block::InitStatement(SqlEnvironment& env, SqlNode& statement) {
     InitEnvironment(own);
     std::uint32_t const index = static_cast<std::uint32_t>(mEnvironments.size() - 1);
     std::unique_ptr<SqlEnvironment> before =
-        PreparesAgainAlone(index, statement, own) ? std::make_unique<SqlEnvironment>(own) : nullptr;
+        PreparesAgainAlone(index, statement) ? std::make_unique<SqlEnvironment>(own) : nullptr;
     statement.PreprocessSql(own);
     if (before && !own.get_VariablesRead().empty())
         mKinded.push_back(std::make_unique<KindedStatement>(

@@ -34,6 +34,11 @@ class Node_VariableDef;
 using StatementArray = ArrayOfSmartPtrs<smart_ptr<SqlNode>>;
 using ArgumentArray = ArrayOfSmartPtrs<smart_ptr<I_ENode>>;
 
+// Whether the statement prepares again itself, through its blocks and
+// conditions, what read a variable that took another kind since it was
+// prepared (a block, IF and CASE, a loop): what holds it need not.
+bool PreparesKindsItself(SqlNode const& statement);
+
 class Node_Block : public SqlNode, public I_BlockLink {
 public:
     // upper: the block the list stands in (null for an outermost one);
@@ -115,7 +120,7 @@ private:
     void KeepUnpreparedTwin();
     // Whether the statement at the 0-based position can be prepared again
     // from the block it was copied from.
-    bool PreparesAgainAlone(std::uint32_t index, SqlNode const& statement, SqlEnvironment const& own) const;
+    bool PreparesAgainAlone(std::uint32_t index, SqlNode const& statement) const;
     // The statement at the 0-based position, prepared again from the
     // source's unprepared statement for the variables' kinds now.
     void PrepareAgain(std::uint32_t index);
