@@ -6,7 +6,10 @@
 // written after the comma without parentheses, met at times by a value
 // over both of its tables, a COALESCE or a CASE over the side an outer
 // step leaves missing, or by a disjunction of equalities; the items at times in an order in which some meet
-// the others only through a later one), then
+// the others only through a later one; an item at times a derived table,
+// filtered, grouped or over a LEFT JOIN; an item at times met only by a
+// condition that reads it or an earlier one through a correlated
+// subquery), then
 // filtered by WHERE conditions that reach the NULLs an outer join adds;
 // some ordered and limited; some grouped by keys of the joined tables
 // (NULLs an outer join adds among them) with aggregates over either side
@@ -208,6 +211,16 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
     // be met by none).
     std::size_t previous = 0;
     bool previousThreeWay = false;
+    // At times a list's item a derived table over one table of the round
+    // (filtered, grouped, or over a LEFT JOIN whose missing side's columns
+    // are NULL), with the columns of a table; once a join item or such a
+    // table is among the items, at times an item met by a condition that
+    // reads it or an earlier alias only through a correlated subquery.
+    // Their own generators, so that the joins of a seed stay those of the
+    // runs before them.
+    JoinGenerator derived(seed + 9898u);
+    JoinGenerator through(seed + 9999u);
+    bool derivedItem = false, throughDrawn = false;
     // The ONs SQLite is given apart: ours, its.
     std::vector<std::pair<std::string, std::string>> peerOns;
     bool joinItem = false;
@@ -237,7 +250,24 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
             std::string peerItem = item;
             std::size_t const before = aliases.size();
             aliases.push_back(alias);
-            if (comma.Chance(30)) {
+            bool const derivedHere = derived.Chance(25);
+            bool const joinHere = comma.Chance(30);
+            if (derivedHere && !joinHere) {
+                std::string other = names[static_cast<std::size_t>(derived.Pick(4))];
+                if (other == withTable) other = "w";
+                switch (derived.Pick(4)) {
+                    case 0: item = "(SELECT id, k, v, s FROM " + table + ")"; break;
+                    case 1:
+                        item = "(SELECT p.id, p.k, q.v, q.s FROM " + table + " AS p LEFT JOIN " + other +
+                               " AS q ON p.k = q.k)";
+                        break;
+                    case 2: item = "(SELECT MIN(id) AS id, k, MAX(v) AS v, MIN(s) AS s FROM " + table + " GROUP BY k)"; break;
+                    default: item = "(SELECT id, k, v, s FROM " + table + " WHERE v IS NOT NULL OR k > 1)"; break;
+                }
+                item += " AS " + alias;
+                peerItem = item;
+                derivedItem = true;
+            } else if (joinHere) {
                 joinItem = true;
                 static char const* const kinds[] = {"JOIN",       "LEFT JOIN",    "RIGHT JOIN",       "FULL JOIN",
                                                     "CROSS JOIN", "NATURAL JOIN", "NATURAL LEFT JOIN"};
@@ -274,7 +304,7 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
                     equality = "(" + equality + " OR " + spread.OnOne(spread.Chance(50) ? partner : earlier) + ")";
                 aliases.push_back(partner);
             }
-            bool const threeWayHere = i >= 2 && joinItem && threeWay.Chance(25);
+            bool const threeWayHere = i >= 2 && (joinItem || derivedItem) && threeWay.Chance(25);
             if (threeWayHere) {
                 auto pick = [&](std::size_t from, std::size_t count) {
                     return aliases[from + static_cast<std::size_t>(threeWay.Pick(static_cast<int>(count)))];
@@ -289,6 +319,27 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
                     case 1: equality = "(" + own + ".k = " + y + ".v OR " + z + ".v IS NULL)"; break;
                     case 2: equality = "COALESCE(" + own + ".v, " + y + ".k, 0) < " + z + ".k + 1"; break;
                     default: equality = own + ".k = " + y + ".k + " + z + ".v"; break;
+                }
+            }
+            if (i > 0 && !threeWayHere && !throughDrawn && (joinItem || derivedItem) && through.Chance(20)) {
+                throughDrawn = true;
+                std::string const own = aliases[before + static_cast<std::size_t>(
+                                                             through.Pick(static_cast<int>(aliases.size() - before)))];
+                std::string const y = aliases[static_cast<std::size_t>(through.Pick(static_cast<int>(before)))];
+                std::string inside = names[static_cast<std::size_t>(through.Pick(4))];
+                if (inside == withTable) inside = "w";
+                inside += " AS q";
+                switch (through.Pick(5)) {
+                    case 0: equality = "EXISTS (SELECT 1 FROM " + inside + " WHERE q.k = " + own + ".k AND q.v = " + y + ".v)"; break;
+                    case 1: equality = own + ".v > (SELECT MIN(q.v) FROM " + inside + " WHERE q.k >= " + y + ".k)"; break;
+                    case 2:
+                        equality = "NOT EXISTS (SELECT 1 FROM " + inside + " WHERE q.id = " + own + ".k OR q.k = " + y + ".v)";
+                        break;
+                    case 3: equality = own + ".k IN (SELECT q.k + 1 FROM " + inside + " WHERE q.v = " + y + ".v)"; break;
+                    default:
+                        equality = "(SELECT COUNT(*) FROM " + inside + " WHERE q.k = COALESCE(" + own + ".k, " + y +
+                                   ".v)) > 1";
+                        break;
                 }
             }
             items.emplace_back(item, peerItem);

@@ -2540,6 +2540,9 @@ TEST_F(QueryJoin, AListHoldingADerivedTableJoinsItsItemsByTheWhereAsSqlite) {
         // derived table's presence.
         three + s + ", td, te WHERE te.id = td.id AND ta.v + td.u > s.z",
         "SELECT ta.id, tb.id, s.id FROM ta, tb, vs s WHERE ta.v < tb.w AND ta.k = s.id",
+        // Each item met by an equality, in two groups apart that another
+        // condition joins.
+        "SELECT ta.id, s.id, td.id, te.id FROM ta, vs s, td, te WHERE ta.k = s.id AND td.id = te.id AND ta.v < td.u",
         "WITH n AS (SELECT tc.id, tc.z FROM tc WHERE tc.z IS NOT NULL OR tc.bk IS NULL) "
         "SELECT ta.id, n.id, td.id FROM ta, n, td WHERE ta.v + td.u > COALESCE(n.z, 9)",
         three + s + ", td WHERE ta.v + td.u > s.z ORDER BY ta.id, s.id, s.z, td.id LIMIT 5 OFFSET 2",
@@ -2555,10 +2558,13 @@ TEST_F(QueryJoin, AListHoldingADerivedTableJoinsItsItemsByTheWhereAsSqlite) {
              {"SELECT ta.id FROM ta, " + s + ", td WHERE ta.v > s.z", "Tables are not linked: ta, s, td"},
              {"SELECT ta.id FROM ta, vs, td WHERE ta.v = td.u + 1", "Tables are not linked: ta, vs, td"},
              {"SELECT ta.id, tb.id FROM ta, tb WHERE ta.v < tb.w", "Tables are not linked: ta, tb"},
+             {"SELECT ta.id FROM ta, tb, td, te WHERE ta.k = tb.id AND td.id = te.id AND ta.v < td.u",
+              "More than one link joins the tables"},
              {"SELECT ta.id FROM ta WHERE EXISTS (SELECT 1 FROM tb, tc WHERE tc.bk = tb.ak * ta.v)",
               "Tables are not linked: tb, tc"},
          }) {
-        EXPECT_EQ(TextFails(refused.text), 0x81514u) << refused.text;
+        EXPECT_EQ(TextFails(refused.text), MessageOf(refused.text).find("More") == std::string::npos ? 0x81514u : 0x81515u)
+            << refused.text;
         EXPECT_NE(MessageOf(refused.text).find(refused.message), std::string::npos)
             << refused.text << ": " << MessageOf(refused.text);
     }

@@ -257,10 +257,13 @@ void Node_TableExpr::PreprocessSql(SqlEnvironment& env) {
         PreprocessSql_Where(env);
     } catch (xLinkError const& e) {
         // A list holding a derived table or a view is no list of tables the
-        // schema links: where no equality of two columns joins its items, it
-        // joins them as a list holding a join does (each item by the WHERE's
-        // conditions over it), prepared again without the tables it entered.
-        if (e.get_ErrorCode() != 0x81514 || !mJoinIsList || !mJoin || !ListHoldsDerivedItem()) throw;
+        // schema links: where the equalities of two columns do not join its
+        // items (some left apart, 0x81514, or each met but in groups apart,
+        // 0x81515), it joins them as a list holding a join does (each item
+        // by the WHERE's conditions over it), prepared again without the
+        // tables it entered.
+        std::uint32_t const code = e.get_ErrorCode();
+        if ((code != 0x81514 && code != 0x81515) || !mJoinIsList || !mJoin || !ListHoldsDerivedItem()) throw;
         std::exception_ptr const refused = std::current_exception();
         while (tables && tables->get_Count() > tablesBefore) tables->RemoveItemAt(tables->get_Count(), false);
         forget();
