@@ -8,6 +8,7 @@
 #include "indexes/iterators/index_iterator_recid.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/errors/internal_error.h"
+#include "kernel/objects/i_trigger.h"
 #include "links/link_conversion.h"
 #include "links/recursive_search.h"
 #include "storage/fields/i_fld_storage.h"
@@ -78,11 +79,18 @@ bool Link2Ex_Imp::LeavesPointerForKeysComing() const {
 
 bool Link2Ex_Imp::LeavesPointerForStatement() const {
     I_TableEx const* const pointers = get_Table(2);
-    if (!StatementPointers::get_MayWait() ||
-        !(StStatementChange::AddsTo(pointers) || StStatementChange::FieldsSetIn(pointers)))
+    bool const adds = StStatementChange::AddsTo(pointers);
+    if (!adds && !StStatementChange::FieldsSetIn(pointers)) return false;
+    if (!StatementPointers::get_MayWait() && !(StatementPointers::get_Keeps() && RowTriggerRunsAfter(*pointers, adds)))
         return false;
     mPointerWaitsForStatement = true;
     return true;
+}
+
+bool Link2Ex_Imp::RowTriggerRunsAfter(I_TableEx const& pointers, bool adds) {
+    // An upsert's update of a clash is one of the INSERT's rows too.
+    return pointers.HasTrigger(kTriggerUpdate, kTriggerAfter, true) ||
+           (adds && pointers.HasTrigger(kTriggerInsert, kTriggerAfter, true));
 }
 
 void Link2Ex_Imp::KeepForStatement(RecID id) {

@@ -159,9 +159,13 @@ protected:
     bool LeavesPointerForKeysComing() const;
     // True, marking the record being added or updated as waiting, while a
     // trigger's body beneath the outermost statement adds to or updates the
-    // pointers' table: its pointer is judged where that statement ends
-    // (StatementPointers).
+    // pointers' table, or while that statement does so itself and a row
+    // trigger runs after each of its rows, whose body may add the key: the
+    // pointer is judged where that statement ends (StatementPointers).
     bool LeavesPointerForStatement() const;
+    // Whether a row trigger of the pointers' table runs after the change of
+    // each record: an UPDATE's, or an INSERT's (`adds`).
+    static bool RowTriggerRunsAfter(I_TableEx const& pointers, bool adds);
     // Whether the pointers are judged now: a link that lets none wait
     // answers that they name keys.
     bool get_JudgesLeftPointers() const {

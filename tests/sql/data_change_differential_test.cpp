@@ -220,6 +220,8 @@ protected:
         char const* change;
         bool refused;
         std::uint32_t code = 0x23502;
+        // SQLite's text of the change where its dialect words it apart.
+        char const* sqlite = nullptr;
     };
     void RunCasesOverSetups(std::vector<SetupCase> const& cases, std::function<void(char const*)> const& fill,
                             std::function<std::string()> const& lookups) {
@@ -229,7 +231,13 @@ protected:
                 fill(c.setup);
                 if (HasFatalFailure()) return;
                 if (inside) ExecBoth({"BEGIN TRANSACTION"});
-                ExpectChangesAsSqlite({{c.change, c.refused}});
+                if (c.sqlite) {
+                    EXPECT_EQ(DiffersAsChange(c.change, c.sqlite), "");
+                    EXPECT_EQ(lastChangeRefused, c.refused);
+                    EXPECT_EQ(DiffEveryTable(), "");
+                } else {
+                    ExpectChangesAsSqlite({{c.change, c.refused}});
+                }
                 if (c.refused) {
                     EXPECT_EQ(lastChangeCode, c.code) << std::hex << lastChangeCode;
                 }
@@ -7167,9 +7175,11 @@ TEST_F(DataChangeDifferential, TheRowsARowTriggerChangesDuringAnUpdateOfKeysAndP
 
 
 // A row trigger's body adds to another table a row naming a key a later
-// row of the INSERT that fired it adds (or its own row, from BEFORE): the
-// pointer is judged where the outer INSERT ends, as SQLite judges its
-// immediate foreign keys, by VALUES and by INSERT ... SELECT. One that
+// row of the INSERT that fired it adds (or its own row, from BEFORE), or
+// the INSERT's row names the key its own AFTER trigger's body adds, or a
+// later row's: the pointer is judged where the outer INSERT ends, as
+// SQLite judges its immediate foreign keys, by VALUES and by INSERT ...
+// SELECT. One that
 // still names no key there refuses the INSERT (0x23502), every row of
 // both tables left as it was, in a transaction too, and after a reopen.
 TEST_F(DataChangeDifferential, ATriggersRowNamingAKeyALaterRowAddsIsJudgedWhereTheInsertEnds) {
@@ -7185,6 +7195,12 @@ TEST_F(DataChangeDifferential, ATriggersRowNamingAKeyALaterRowAddsIsJudgedWhereT
         "CREATE TRIGGER pb BEFORE INSERT ON p FOR EACH ROW BEGIN INSERT INTO c VALUES (NEW.id, NEW.id); END";
     char const* const missing =
         "CREATE TRIGGER pa AFTER INSERT ON p FOR EACH ROW WHEN NEW.id = 2 BEGIN INSERT INTO c VALUES (NEW.id, 7); END";
+    char const* const addsKey =
+        "CREATE TRIGGER ca AFTER INSERT ON c FOR EACH ROW BEGIN INSERT INTO p VALUES (NEW.x, 0); END";
+    char const* const addsBut8 =
+        "CREATE TRIGGER ca AFTER INSERT ON c FOR EACH ROW WHEN NEW.x <> 8 BEGIN INSERT INTO p VALUES (NEW.x, 0); END";
+    char const* const addsOwnId =
+        "CREATE TRIGGER ca AFTER INSERT ON c FOR EACH ROW BEGIN INSERT INTO p VALUES (NEW.id, 0); END";
     std::vector<SetupCase> const cases = {
         {next, "INSERT INTO p VALUES (1, 0), (2, 0), (3, 0)", false},
         {next, "INSERT INTO p VALUES (3, 0), (2, 0), (1, 0)", false},
@@ -7195,10 +7211,25 @@ TEST_F(DataChangeDifferential, ATriggersRowNamingAKeyALaterRowAddsIsJudgedWhereT
         {own, "INSERT INTO p SELECT id, 0 FROM src", false},
         {missing, "INSERT INTO p VALUES (1, 0), (2, 0), (7, 0)", false},
         {missing, "INSERT INTO p VALUES (1, 0), (2, 0), (3, 0)", true},
+        // The row names the key its own AFTER trigger's body adds.
+        {addsKey, "INSERT INTO c VALUES (7, 7)", false},
+        {addsKey, "INSERT INTO c VALUES (7, 7), (8, 8)", false},
+        {addsKey, "INSERT INTO c SELECT id + 10, id + 10 FROM src", false},
+        // The body adds every key but 8.
+        {addsBut8, "INSERT INTO c VALUES (8, 8)", true},
+        {addsBut8, "INSERT INTO c VALUES (7, 7), (8, 8)", true},
+        {addsBut8, "INSERT INTO c VALUES (8, 8), (7, 7)", true},
+        {addsBut8, "INSERT INTO c SELECT id + 6, id + 6 FROM src", true},
+        {addsBut8, "INSERT INTO c SELECT id + 2, id + 2 FROM src", false},
+        // The key the row names comes from a later row's body, or never.
+        {addsOwnId, "INSERT INTO c VALUES (1, 2), (2, 1)", false},
+        {addsOwnId, "INSERT INTO c VALUES (1, 2), (3, 1)", true},
+        {addsOwnId, "INSERT INTO c SELECT id, 4 - id FROM src", false},
+        {addsOwnId, "INSERT INTO c SELECT id, 5 - id FROM src", true},
     };
     auto lookups = [&] {
         std::string diff;
-        for (int v = 0; v <= 8; ++v)
+        for (int v = 0; v <= 10; ++v)
             for (std::string const q : {"SELECT id FROM c WHERE x = ", "SELECT v FROM p WHERE id = "})
                 diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
         return diff + DiffersAsText("SELECT c.id, p.id FROM c JOIN p ON p.id = c.x", nullptr, Compare::kMultiset);
@@ -7207,10 +7238,64 @@ TEST_F(DataChangeDifferential, ATriggersRowNamingAKeyALaterRowAddsIsJudgedWhereT
 }
 
 
+
+// A row an UPDATE writes names the key its own AFTER UPDATE row trigger's
+// body adds, or one a later row's body adds, by UPDATE and by an upsert's
+// update of the clash: the pointer is judged where the
+// statement ends, as SQLite judges its immediate foreign keys (refused
+// 0x23502 at once before). One whose key never comes refuses the whole
+// statement, every row and index of both tables left as it was, in a
+// transaction too, and after a reopen. From BEFORE the key stands already.
+TEST_F(DataChangeDifferential, AnUpdatedRowNamingAKeyItsAfterTriggerAddsIsJudgedWhereTheUpdateEnds) {
+    auto fill = [&](char const* trigger) {
+        for (char const* t : {"c", "p", "src"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY, v INTEGER)",
+                  "CREATE TABLE c (id INTEGER PRIMARY KEY, x INTEGER REFERENCES p (id))",
+                  "CREATE TABLE src (id INTEGER)", "INSERT INTO p VALUES (100, 0)",
+                  "INSERT INTO src VALUES (1), (2)", "INSERT INTO c VALUES (1, NULL), (2, NULL), (3, 100)", trigger});
+    };
+    char const* const addsKey =
+        "CREATE TRIGGER cu AFTER UPDATE ON c FOR EACH ROW BEGIN INSERT INTO p VALUES (NEW.x, 0); END";
+    char const* const addsBut2 =
+        "CREATE TRIGGER cu AFTER UPDATE ON c FOR EACH ROW WHEN NEW.id <> 2 BEGIN INSERT INTO p VALUES (NEW.x, 0); END";
+    char const* const addsNext =
+        "CREATE TRIGGER cu AFTER UPDATE ON c FOR EACH ROW BEGIN INSERT INTO p VALUES (NEW.id + 10, 0); END";
+    char const* const addsBefore =
+        "CREATE TRIGGER cb BEFORE UPDATE ON c FOR EACH ROW BEGIN INSERT INTO p VALUES (NEW.x, 0); END";
+    std::vector<SetupCase> const cases = {
+        {addsKey, "UPDATE c SET x = 7 WHERE id = 1", false},
+        {addsKey, "UPDATE c SET x = id + 10", false},
+        {addsKey, "UPDATE c SET x = id + 10 WHERE id < 3", false},
+        {addsBut2, "UPDATE c SET x = 7 WHERE id = 1", false},
+        {addsBut2, "UPDATE c SET x = 7 WHERE id = 2", true},
+        {addsBut2, "UPDATE c SET x = id + 10", true},
+        {addsBut2, "UPDATE c SET x = id + 10 WHERE id <> 2", false},
+        // Row 1 names the key row 2's body adds.
+        {addsNext, "UPDATE c SET x = 12 WHERE id <= 2", false},
+        {addsNext, "UPDATE c SET x = 12 WHERE id = 1", true},
+        {addsNext, "UPDATE c SET x = 13 WHERE id <= 2", true},
+        {addsBefore, "UPDATE c SET x = 7 WHERE id = 1", false},
+        {addsBefore, "UPDATE c SET x = id + 10", false},
+        {addsKey, "INSERT INTO c VALUES (1, 7) ON DUPLICATE KEY UPDATE x = 7", false, 0x23502,
+         "INSERT INTO c VALUES (1, 7) ON CONFLICT (id) DO UPDATE SET x = 7"},
+        {addsBut2, "INSERT INTO c VALUES (2, 7) ON DUPLICATE KEY UPDATE x = 7", true, 0x23502,
+         "INSERT INTO c VALUES (2, 7) ON CONFLICT (id) DO UPDATE SET x = 7"},
+    };
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = 0; v <= 13; ++v)
+            for (std::string const q : {"SELECT id FROM c WHERE x = ", "SELECT v FROM p WHERE id = "})
+                diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
+        return diff + DiffersAsText("SELECT c.id, p.id FROM c JOIN p ON p.id = c.x", nullptr, Compare::kMultiset);
+    };
+    RunCasesOverSetups(cases, fill, lookups);
+}
+
 // A row trigger's body writes a pointer naming a key a later row of the
 // INSERT that fired it adds (or, from BEFORE, its own row): by an UPDATE
 // of one row or of every row, and over a key of two columns by INSERT
-// and by UPDATE, the pointer is judged where the outer INSERT ends, as
+// and by UPDATE (and a row of two columns naming the pair its own AFTER
+// trigger adds), the pointer is judged where the outer statement ends, as
 // SQLite judges its immediate foreign keys (refused 0x23502 at once
 // before). One that still names no key there refuses the INSERT, every row
 // of each table left as it was, in a transaction too, and after a reopen.
@@ -7242,6 +7327,10 @@ TEST_F(DataChangeDifferential, ATriggersUpdateOrCompoundPointerNamingALaterRowsK
         "WHERE id = NEW.a; END";
     char const* const addsOwnPair =
         "CREATE TRIGGER qb BEFORE INSERT ON q FOR EACH ROW BEGIN INSERT INTO d VALUES (NEW.a, NEW.a, NEW.b); END";
+    char const* const addsItsPair =
+        "CREATE TRIGGER da AFTER INSERT ON d FOR EACH ROW WHEN NEW.x <> 4 BEGIN INSERT INTO q VALUES (NEW.x, NEW.y); END";
+    char const* const updateAddsItsPair =
+        "CREATE TRIGGER du AFTER UPDATE ON d FOR EACH ROW WHEN NEW.x <> 4 BEGIN INSERT INTO q VALUES (NEW.x, NEW.y); END";
     std::vector<SetupCase> const cases = {
         {updatesNext, "INSERT INTO p VALUES (1, 0), (2, 0), (3, 0)", false},
         {updatesNext, "INSERT INTO p VALUES (3, 0), (2, 0), (1, 0)", false},
@@ -7262,6 +7351,11 @@ TEST_F(DataChangeDifferential, ATriggersUpdateOrCompoundPointerNamingALaterRowsK
         {updatesNextPair, "INSERT INTO q VALUES (1, 1), (2, 2), (3, 4)", true, 0x81521},
         {addsOwnPair, "INSERT INTO q VALUES (1, 1), (2, 2)", false},
         {addsOwnPair, "INSERT INTO q VALUES (1, 1)", false},
+        // The row names the pair its own AFTER trigger's body adds.
+        {addsItsPair, "INSERT INTO d VALUES (5, 2, 2)", false},
+        {addsItsPair, "INSERT INTO d VALUES (5, 2, 2), (6, 4, 4)", true, 0x81521},
+        {updateAddsItsPair, "UPDATE d SET x = id, y = id WHERE id < 3", false},
+        {updateAddsItsPair, "UPDATE d SET x = id + 2, y = id + 2 WHERE id < 3", true, 0x81521},
     };
     auto lookups = [&] {
         std::string diff;
@@ -7452,8 +7546,10 @@ TEST_F(DataChangeDifferential, ATriggerBodysPointerWaitsForTheEndOfTheStatementT
 // SQLite, whose immediate foreign keys are judged where the INSERT ends.
 // A third table's INSERT, UPDATE and DELETE triggers write pointers too,
 // adding or updating rows of the pointers' table and at times the keys they
-// name after them: judged where the statement that fired them ends. Each
-// statement taken or refused alike and every table alike after it, and
+// name after them: judged where the statement that fired them ends. The
+// pointers' table's own AFTER INSERT and UPDATE triggers may add the keys
+// its rows name, at times not all: judged where the INSERT or UPDATE of
+// those rows ends. Each statement taken or refused alike and every table alike after it, and
 // after a reopen between rounds.
 TEST_F(DataChangeDifferential, RandomTriggerBodiesAddingPointersAnswerAsSqlite) {
     int const kSeeds = DifferentialSeeds(30);
@@ -7510,6 +7606,31 @@ TEST_F(DataChangeDifferential, RandomTriggerBodiesAddingPointersAnswerAsSqlite) 
                                      events[event] + " ON q FOR EACH ROW BEGIN " + body + " END";
             ExecBoth({text.c_str()});
         }
+        // c's own AFTER triggers, drawn apart so that the scripts above stay
+        // as they were: each adds the key of 3000 and more its row names,
+        // but not always, and the changes of c that name such keys.
+        std::mt19937 own(seed ^ 0x5bd1e995u);
+        auto pickOwn = [&](int n) { return static_cast<int>(own() % static_cast<unsigned>(n)); };
+        bool const ownInsert = pickOwn(2), ownUpdate = pickOwn(2);
+        for (bool const insert : {true, false}) {
+            if (!(insert ? ownInsert : ownUpdate)) continue;
+            std::string const when = pickOwn(2) ? "NEW.x >= 3000" : "NEW.x >= 3000 AND NEW.x % 3 <> 0";
+            std::string const text = std::string("CREATE TRIGGER tc") + (insert ? "i AFTER INSERT" : "u AFTER UPDATE") +
+                                     " ON c FOR EACH ROW WHEN " + when +
+                                     " BEGIN INSERT INTO p VALUES (NEW.x, NEW.id); END";
+            ExecBoth({text.c_str()});
+        }
+        auto ownChange = [&] {
+            auto key = [&] { return std::to_string(3000 + pickOwn(12)); };
+            if (pickOwn(2) || !ownUpdate) {
+                std::string change = "INSERT INTO c VALUES ";
+                int const rows = 1 + pickOwn(3);
+                for (int i = 0; i < rows; ++i) change += (i ? ", (" : "(") + std::to_string(pickOwn(30)) + ", " + key() + ")";
+                return change;
+            }
+            return "UPDATE c SET x = " + key() + " + id % " + std::to_string(1 + pickOwn(3)) + " WHERE id > " +
+                   std::to_string(pickOwn(30));
+        };
         for (int step = 0; step < 12 && !HasFailure(); ++step) {
             bool const inside = pick(4) == 0;
             bool const rollback = inside && pick(2);
@@ -7546,6 +7667,12 @@ TEST_F(DataChangeDifferential, RandomTriggerBodiesAddingPointersAnswerAsSqlite) 
             SCOPED_TRACE(change);
             EXPECT_EQ(DiffersAsChange(change), "");
             (lastChangeRefused ? refused : taken) += 1;
+            if ((ownInsert || ownUpdate) && pickOwn(2)) {
+                std::string const next = ownChange();
+                SCOPED_TRACE(next);
+                EXPECT_EQ(DiffersAsChange(next), "");
+                EXPECT_EQ(DiffEveryTable(), "");
+            }
             if (inside) ExecBoth({rollback ? "ROLLBACK" : "COMMIT"});
             EXPECT_EQ(DiffEveryTable(), "");
             if (step % 4 == 3) {

@@ -17,6 +17,8 @@ thread_local bool tlsJudging = false;
 
 bool StatementPointers::get_MayWait() { return tlsKeeper && tlsBodies > tlsKeeper->mBodies; }
 
+bool StatementPointers::get_Keeps() { return tlsKeeper != nullptr; }
+
 void StatementPointers::Keep(I_Link& link, I_TableEx& table, RecID id) {
     if (!tlsKeeper || id == 0) return;
     tlsKeeper->mLeft.push_back({smart_ptr<I_Link>(&link), smart_ptr<I_TableEx>(&table), id});

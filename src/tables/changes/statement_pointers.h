@@ -2,7 +2,9 @@
 // the end of the outermost statement that ran the bodies, where each must
 // name one: the body's next statement, or a later row of the statement
 // that fired it, may add the key (SQL judges its immediate foreign keys
-// where the statement ends, triggers' bodies inside it). The outermost
+// where the statement ends, triggers' bodies inside it). So do those the
+// statement writes itself into a table whose row trigger runs after each
+// row: its body may add the key the row names. The outermost
 // change scope of a statement with a change log (StChangeScope, which can
 // undo a refusal) keeps them; a trigger's run of its body marks the bodies
 // (StTriggerBody); a link lets a pointer in through get_MayWait and hands
@@ -25,6 +27,10 @@ public:
     // Whether a pointer the innermost change writes may wait: a trigger's
     // body runs beneath the statement that keeps them.
     static bool get_MayWait();
+    // Whether a statement keeps them: a pointer its own change writes may
+    // wait as well, where something runs after the change that may add
+    // the key (a row trigger's body).
+    static bool get_Keeps();
     // Keeps the record `id` of `table`, whose pointer of `link` waits.
     static void Keep(I_Link& link, I_TableEx& table, RecID id);
     // While the keeper judges what it kept: the links answer whether each
