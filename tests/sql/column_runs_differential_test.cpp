@@ -1130,6 +1130,56 @@ TEST_F(ColumnRunsDifferential, ADefaultGroupingTakesAPartAWorkerPastItsThreshold
     }
 }
 
+// At the default threshold itself, past 2^18 records, the parts a worker
+// the default takes answer as SQLite at every thread count: with NULL
+// keys, texts, a key found in every part, records deleted at the edges of
+// the selection's words (a whole word, its first and last id) and of the
+// blocks of cells, and the last records deleted, before and after a reopen.
+TEST_F(ColumnRunsDifferential, AGroupingPastTheDefaultThresholdAnswersAsSqliteAtEveryThreadCount) {
+    std::size_t const threshold = std::size_t(1) << 18;
+    int const rows = static_cast<int>(threshold) + 2000;
+    SeededPicks picks(DifferentialFirstSeed());
+    TableSpec t{"q",
+                {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"k", kTypeLLong, 0, false, "INTEGER"},
+                 {"v", kTypeLong, 0, false, "INTEGER"},
+                 {"s", kTypeVarChar, 12, false, "TEXT"}},
+                {}};
+    char const* const words[] = {"a", "b ", "ab", "", "zz", "b"};
+    for (int i = 1; i <= rows; ++i) {
+        // Key 7 in every record at a multiple of 4,096: each part meets it.
+        long long const key = i % 4096 == 0 ? 7 : picks.Pick(3000) - 1000;
+        t.rows.push_back({Cell::Int(i), picks.Chance(7) ? Cell::Null() : Cell::Int(key),
+                          picks.Chance(9) ? Cell::Null() : Cell::Int(picks.Pick(2'000'001) - 1'000'000),
+                          picks.Chance(9) ? Cell::Null() : Cell::Text(words[picks.Pick(std::size(words))])});
+    }
+    Load(t);
+    std::string const gone = "DELETE FROM q WHERE id IN (1, 64, 65, 128, 1024, 1025, 2048, 262144, 262145, " +
+                             std::to_string(rows - 1) + ", " + std::to_string(rows) +
+                             ") OR id BETWEEN 129 AND 192 OR id BETWEEN 5000 AND 6023";
+    ASSERT_EQ(ExecOurs(gone), 0u);
+    ASSERT_EQ(ExecSqlite(gone), SQLITE_OK);
+    ASSERT_EQ(DiffRows(RunOursText("SELECT COUNT(*) FROM q"), Rows{{Cell::Int(rows - 1099)}}, Compare::kExact), "");
+    ASSERT_GE(static_cast<std::size_t>(rows - 1099), threshold);
+    char const* const texts[] = {
+        "SELECT k, COUNT(*), SUM(v), MIN(v), MAX(v), COUNT(v) FROM q GROUP BY k",
+        "SELECT k, COUNT(*), COUNT(s), MIN(s), MAX(s) FROM q GROUP BY k",
+        "SELECT k, COUNT(*), SUM(v) FROM q WHERE id > 63 GROUP BY k",
+    };
+    unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
+    for (int reopened = 0; reopened < 2; ++reopened) {
+        if (reopened) Reopen();
+        for (char const* text : texts) {
+            Rows const theirs = RunSqlite(text);
+            for (unsigned threads : {1u, 2u, cores, cores * 2 + 1}) {
+                StThreads workers(threads);
+                EXPECT_EQ(DiffRows(RunOursText(text), theirs, Compare::kMultiset), "")
+                    << threads << " threads" << (reopened ? ", reopened" : "") << ": " << text;
+            }
+        }
+    }
+}
+
 // x(id, i LONG, sh SHORT, l LLONG, r DOUBLE, f FLOAT): about one value in
 // nine NULL (one in two at a run's edges), none in the second run of 1,024
 // records (a run with no NULL is computed on a path of its own), sh often 0

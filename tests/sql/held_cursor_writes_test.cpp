@@ -48,8 +48,13 @@ TableSpec Held(std::mt19937& rng) {
     return h;
 }
 
+enum class DeepChange;
+
 class HeldCursorWrites : public SqlDifferential {
 protected:
+    // A record deleted 30 rows ahead of a sorted walk gone 300 rows on, as
+    // the change says, then the walk stepped to it.
+    void ExpectADeepChangeSeenWhenReached(DeepChange change);
     // The row the cursor stands on against SQLite's row of that id now.
     std::string Check(I_Cursor& cursor) {
         Row ours = CursorRow(cursor);
@@ -284,6 +289,73 @@ TEST_F(HeldCursorWrites, ARecordDeletedDeepInASortedWalkIsReportedWhenReached) {
         cursor = nullptr;
         DropLoaded();
     }
+}
+
+// The same deep in a sorted walk, the record deleted another way: through
+// the table, in a database in memory, and inside a transaction rolled
+// back before the walk reaches it (the record then read as it stands).
+enum class DeepChange { kBySql, kByTable, kRolledBack };
+
+void HeldCursorWrites::ExpectADeepChangeSeenWhenReached(DeepChange change) {
+    std::mt19937 rng(13);
+    Load(Held(rng));
+    smart_ptr<I_Cursor> cursor = db->SqlSelect(String::fromUtf8(std::string(kQuery) + " ORDER BY id DESC"),
+                                               kServerSide, kNoLocks, kScrollable);
+    ASSERT_TRUE(cursor && cursor->FirstRecord());
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(cursor->NextRecord());
+    long long const at = kRows - 300, gone = at - 30;
+    ASSERT_EQ(CursorRow(*cursor)[0].i, at);
+    std::string const deletion = "DELETE FROM h WHERE id = " + std::to_string(gone);
+    switch (change) {
+        case DeepChange::kBySql: Both(deletion, deletion); break;
+        case DeepChange::kByTable: {
+            // Record p of h holds id p.
+            db->get_BaseDatabase()->get_Table(String("h"))->DeleteRecord(static_cast<RecID>(gone));
+            ASSERT_EQ(ExecSqlite(deletion), SQLITE_OK);
+            break;
+        }
+        case DeepChange::kRolledBack:
+            ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+            ASSERT_EQ(ExecOurs(deletion), 0u);
+            ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+            break;
+    }
+    for (int i = 1; i < 30; ++i) {
+        ASSERT_TRUE(cursor->NextRecord());
+        ASSERT_EQ(Check(*cursor), "") << i << " rows on";
+    }
+    std::uint32_t code = 0;
+    try {
+        ASSERT_TRUE(cursor->NextRecord());
+        EXPECT_EQ(Check(*cursor), "");
+        EXPECT_EQ(CursorRow(*cursor)[0].i, gone);
+    } catch (xException const& e) {
+        code = e.get_ErrorCode();
+    }
+    EXPECT_EQ(code, change == DeepChange::kRolledBack ? 0u : 0x70504u);
+    cursor = nullptr;
+    DropLoaded();
+}
+
+TEST_F(HeldCursorWrites, ARecordDeletedThroughTheTableDeepInASortedWalkIsReportedWhenReached) {
+    ExpectADeepChangeSeenWhenReached(DeepChange::kByTable);
+}
+
+TEST_F(HeldCursorWrites, ADeleteRolledBackDeepInASortedWalkLeavesTheRowAsItStands) {
+    ExpectADeepChangeSeenWhenReached(DeepChange::kRolledBack);
+}
+
+class HeldCursorWritesInMemory : public HeldCursorWrites {
+protected:
+    void SetUp() override {
+        storage = kStorage_RAM;
+        HeldCursorWrites::SetUp();
+    }
+};
+
+TEST_F(HeldCursorWritesInMemory, ARecordDeletedDeepInASortedWalkIsReportedWhenReached) {
+    ExpectADeepChangeSeenWhenReached(DeepChange::kBySql);
+    ExpectADeepChangeSeenWhenReached(DeepChange::kByTable);
 }
 
 // The records from the cursor's row on deleted under it: the table's files

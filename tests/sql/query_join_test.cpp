@@ -316,6 +316,44 @@ TEST_F(QueryJoin, AKeyedJoinJudgesThePairsWhoseKeysAreNotTheirValues) {
     }
 }
 
+// A step keyed by an integer equality of values over its tables, whose
+// pairs the keys alone make: with outer steps after it that keep rows the
+// step did not make, under a correlated subquery, and kept prepared over
+// changes between its runs that add, move, set NULL and delete keys, as
+// SQLite answers each run.
+TEST_F(QueryJoin, AStepMetByExactKeysAnswersAsSqliteAroundOuterStepsAndChanges) {
+    TableSpec m{"m", {{"id", kTypeLong, 0, true, "INTEGER"}, {"k", kTypeLLong, 0, false, "INTEGER"}}, {}};
+    TableSpec n{"n", {{"id", kTypeLong, 0, true, "INTEGER"}, {"v", kTypeLLong, 0, false, "INTEGER"}}, {}};
+    TableSpec o{"o", {{"id", kTypeLong, 0, true, "INTEGER"}, {"w", kTypeLLong, 0, false, "INTEGER"}}, {}};
+    for (long long id = 1; id <= 9; ++id) {
+        m.rows.push_back(Row{Cell::Int(id), id % 4 == 0 ? Cell::Null() : Cell::Int(id % 5)});
+        n.rows.push_back(Row{Cell::Int(id), id % 3 == 0 ? Cell::Null() : Cell::Int(id % 4)});
+        o.rows.push_back(Row{Cell::Int(id), id == 5 ? Cell::Null() : Cell::Int(id % 6)});
+    }
+    Load(m);
+    Load(n);
+    Load(o);
+    Reopen();
+    std::vector<PreparedStep> const steps = {
+        {{}, {}},
+        {{{"INSERT INTO n VALUES (20, 3)", ""}, {"UPDATE m SET k = NULL WHERE id = 2", ""}}, {}},
+        {{{"UPDATE n SET v = v + 1 WHERE id % 2 = 1", ""}, {"DELETE FROM m WHERE id = 1", ""}}, {}},
+        {{{"UPDATE n SET v = NULL", ""}}, {}},
+        {{{"INSERT INTO n VALUES (21, 1)", ""}, {"INSERT INTO m VALUES (22, 2)", ""}}, {}},
+    };
+    for (char const* text : {
+             "SELECT m.id, n.id FROM m JOIN n ON m.k = n.v + 1",
+             "SELECT m.id, n.id FROM m JOIN n ON n.v * 2 = m.k AND n.id > 1",
+             "SELECT m.id, n.id, o.id FROM m JOIN n ON m.k = n.v + 1 LEFT JOIN o ON o.w = n.id",
+             "SELECT m.id, n.id, o.id FROM m JOIN n ON m.k = n.v + 1 RIGHT JOIN o ON o.w = m.k",
+             "SELECT m.id, n.id, o.id FROM m JOIN n ON m.k = n.v - 1 FULL JOIN o ON o.w = n.v",
+             "SELECT m.id, n.id FROM m CROSS JOIN n WHERE m.k = n.v + 1 AND m.id <> n.id",
+             "SELECT m.id FROM m WHERE EXISTS (SELECT 1 FROM n JOIN o ON o.w = n.v + m.k)",
+             "SELECT m.id, (SELECT COUNT(*) FROM n JOIN o ON o.w = n.v + m.k) FROM m",
+         })
+        EXPECT_EQ(DiffersAsPreparedRuns(text, steps, Compare::kMultiset), "") << text;
+}
+
 // A join in parentheses is the join itself, not a derived table: its
 // tables keep their names for the rest of the query. On the left of a JOIN
 // it reads as without the parentheses; on the right, joins of INNER and
