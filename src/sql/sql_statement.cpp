@@ -85,6 +85,10 @@ SqlStatement::~SqlStatement() {
             // Not in the list (any more): nothing to undo.
         }
     }
+    // The plan's nodes reach the database as they go (a VALUES result
+    // drops its table from it): they go while the serialisation is held,
+    // not after it, when a close on another thread may have freed it.
+    mPlan = nullptr;
 }
 
 void* SqlStatement::QueryInterface(unsigned int iid) const {

@@ -300,6 +300,40 @@ TEST_F(ReleaseOnTwoThreads, ADatabaseGoingWhileAnotherThreadLetsGoOfItsObjects) 
     }
 }
 
+// The same with statements whose plans hold results of their own (rows of
+// VALUES drop their table from the database as they go) and cursors of a
+// key-value store's pairs: a statement whose last reference goes on the
+// other thread lets its plan go while it still holds the serialisation.
+TEST_F(ReleaseOnTwoThreads, ADatabaseGoingWhileAnotherThreadLetsGoOfPlansHoldingResults) {
+    constexpr int kRounds = 60, kEach = 16;
+    for (int round = 0; round < kRounds; ++round) {
+        Make();
+        db->SqlExecute(String("CREATE KEYVALUE kv"));
+        db->SqlExecute(String("KEYVALUE kv INSERT ('a' : 1, 'b' : 2)"));
+        std::vector<smart_ptr<I_Cursor>> cursors;
+        std::vector<smart_ptr<I_SqlStatement>> statements;
+        for (int i = 0; i < kEach; ++i) {
+            cursors.push_back(db->SqlSelect(String("KEYVALUE kv GET (ALL)"), kServerSide, kReadOnly));
+            statements.push_back(db->CreateStatement(String("VALUES (1, 'x'), (2, 'y')")));
+            cursors.push_back(statements.back()->SqlSelect());
+        }
+        std::atomic<bool> go{false};
+        std::thread other([&] {
+            while (!go.load()) std::this_thread::yield();
+            for (int i = 0; i < kEach; ++i) {
+                cursors[2 * i] = nullptr;
+                cursors[2 * i + 1] = nullptr;
+                statements[i] = nullptr;
+            }
+        });
+        go = true;
+        for (int spin = 0; spin < round * 40; ++spin) std::this_thread::yield();
+        db->get_BaseDatabase()->Close();
+        db = nullptr;
+        other.join();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Orders, ReleaseOrder, ::testing::ValuesIn(Cases()),
                          [](auto const& info) { return std::string(info.param.name); });
 
