@@ -2626,8 +2626,9 @@ TEST_F(QueryJoin, ADerivedTableOfAListMetByValuesIsKeyed) {
 // A condition that reads FROM items only through a subquery's references
 // to them (ta.v + td.u > (SELECT MIN(z) ... WHERE q.id >= tb.id), EXISTS
 // (... q.ck = tc.id AND q.id = ta.k)) meets the items it so reads: those
-// steps pair every row, and the WHERE judges it on each whole row (it was
-// refused 0x81514, the item met by nothing). Scalar, EXISTS, NOT EXISTS,
+// steps judge it where the last of them joins, every row so far paired
+// with every row of that item (it was refused 0x81514, the item met by
+// nothing). Scalar, EXISTS, NOT EXISTS,
 // IN and nested subqueries, LEFT and FULL join items whose NULL columns
 // the subquery reads, a derived table so read; around a reopen. An item
 // neither the condition nor its subquery reads is still refused.
@@ -2656,6 +2657,13 @@ TEST_F(QueryJoin, AConditionReadingItemsThroughASubqueryMeetsThemAsSqlite) {
         "SELECT COUNT(*), ta.id FROM ta, " + left +
             " WHERE EXISTS (SELECT 1 FROM td AS q WHERE q.id = ta.k AND q.ck = tc.id) GROUP BY ta.id",
     });
+    // The step that brings the condition's last item judges it: it keeps
+    // the 3 rows of the answer, not the 20 pairs of ta's 5 rows and the
+    // join's 4.
+    std::string const judged = ids + inner + " WHERE EXISTS (SELECT 1 FROM td AS q WHERE q.id = ta.k AND q.ck = tc.id)";
+    std::vector<unsigned long> const rows = JoinStepRows(Ours(), judged);
+    EXPECT_FALSE(rows.empty());
+    for (unsigned long made : rows) EXPECT_LE(made, 4u) << judged;
     for (char const* refused : {
              "SELECT ta.id FROM ta, (tb JOIN tc ON tb.id = tc.bk), td WHERE EXISTS (SELECT 1 FROM td AS q WHERE "
              "q.id = ta.v AND q.u = tc.z)",
@@ -3144,4 +3152,3 @@ TEST_F(QueryJoin, AConditionOverThreeItemsBesideOuterStepsAnswersAsSqlite) {
 
 }  // namespace
 }  // namespace orx::zsql::test
-

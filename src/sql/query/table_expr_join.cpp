@@ -328,11 +328,6 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             // SQLite does. Taken only where no order meets every item
             // otherwise.
             bool everyPair = false;
-            // byWhereAlone: a condition holding a subquery (that may read
-            // the items through the enclosing columns it names): the step
-            // pairs every row, and the WHERE judges the condition over the
-            // join's rows, where its subquery runs on each whole row.
-            bool byWhereAlone = false;
         };
         std::vector<Meeting> meetings;
         for (auto const& part : parts) {
@@ -343,16 +338,16 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             }
             // A part that does not prepare fails here as it would in the WHERE.
             if (smart_ptr<I_ENode> replacement = prepared->Preprocess(&trial)) prepared = replacement;
-            bool const holdsSubquery = HoldsSubquery(prepared.get());
-            if (std::vector<std::uint32_t> const over =
-                    holdsSubquery ? itemsAt(TablesReadThroughSubqueries(prepared.get())) : itemsOf(prepared.get());
+            // A subquery's condition meets the items it names too (EXISTS
+            // (... WHERE d.x = a.v AND d.y = c.z) reads a and c's item).
+            if (std::vector<std::uint32_t> const over = itemsAt(TablesReadThroughSubqueries(prepared.get()));
                 over.size() >= 2)
                 for (std::uint32_t item : over) {
                     std::vector<std::uint32_t> others;
                     for (std::uint32_t other : over)
                         if (other != item) others.push_back(other);
                     bool const joinItem = dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(item).get()) != nullptr;
-                    meetings.push_back({part, item, std::move(others), joinItem, joinItem, true, holdsSubquery});
+                    meetings.push_back({part, item, std::move(others), joinItem, joinItem, true});
                 }
             if (dynamic_cast<ENode_Pred_Or*>(prepared.get())) {
                 // Each term must hold an equality of a value over one table of
@@ -625,7 +620,7 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                 bool onlyLate = true, apartOnly = false;
                 for (Meeting const& m : meetings)
                     if (!ahead && m.item == next && meetsJoined(m, viaPairs)) {
-                        if (!m.byWhereAlone) ons[next].push_back(m.part);
+                        ons[next].push_back(m.part);
                         onlyLate = onlyLate && m.late;
                         apartOnly = apartOnly || m.apartOnly;
                     }
