@@ -266,6 +266,10 @@ std::uint32_t Schema_OnSysTables::Create_ChildElements_Instances(I_SchemaStorabl
     // The set is copied: reading a child changes what the store caches.
     std::vector<RecID> ids(items->get_Count());
     for (RecID i = 1; i <= items->get_Count(); ++i) ids[i - 1] = items->get_ItemAt(i);
+    // The database's tables, links and the rest are asked for the same few
+    // properties each: those are found for all of them at once.
+    std::optional<SysItem::StSiblingsRead> siblings;
+    if (!object.get_ParentObject() && ids.size() > 1) siblings.emplace(*mSysItem, ids);
     for (RecID id : ids) {
         smart_ptr<I_SchemaStorable> child;
         try {

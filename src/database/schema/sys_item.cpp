@@ -38,6 +38,7 @@ SysItem::SysItem(I_DatabaseEx* database, smart_ptr<SysItemDescription> descripti
     mParentPtr = MakeSysField(*mTable, "ParentPtr", kTypeObjectPtr, kFieldIndexed);
     mKey = mParentPtr->get_Value()->Clone(false);
     mScratch = mItemDescrPtr->get_Value()->Clone(false);
+    mKindKey = mItemDescrPtr->get_Value()->Clone(false);
     mValueScratch = mValue->get_Value()->Clone(false);
     mTextScratch = mTextValue->get_Value()->Clone(false);
     mKindCells = dynamic_cast<Field_Imp*>(mItemDescrPtr);
@@ -87,6 +88,7 @@ RecID SysItem::DescriptionOf(SysItemKind kind) const {
 
 void SysItem::ForgetChildren() {
     ForgetLastText();
+    mSiblingKinds.clear();
     mRootChildren = Children();
     mLastChildren = Children();
     // A change in the middle of a whole read leaves the tree for the searches.
@@ -279,6 +281,7 @@ SysItem::ItemSpan SysItem::ChildrenOf(RecID parent) {
 }
 
 void SysItem::NoteAdded(RecID parent, RecID item, RecID description) {
+    mSiblingKinds.clear();
     for (Children* slot : {&mRootChildren, &mLastChildren}) {
         if (slot->parent != parent) continue;
         auto at = std::lower_bound(slot->items.begin(), slot->items.end(), std::make_pair(item, RecID(0)));
@@ -302,8 +305,54 @@ smart_ptr<ArraySet> SysItem::FindSubItems(RecID parent, SysItemKind kind) {
     return set;
 }
 
+void SysItem::ForgetSiblings() {
+    mSiblings.clear();
+    mSiblingKinds.clear();
+}
+
+bool SysItem::SiblingProperty(RecID parent, RecID description, RecID& property) {
+    auto at = std::lower_bound(mSiblings.begin(), mSiblings.end(), parent);
+    if (at == mSiblings.end() || *at != parent) return false;
+    auto kind = std::find_if(mSiblingKinds.begin(), mSiblingKinds.end(),
+                             [&](SiblingKind const& k) { return k.description == description; });
+    if (kind == mSiblingKinds.end()) {
+        SiblingKind made;
+        made.description = description;
+        mKindKey->put_ULong(description);
+        smart_ptr<ArraySet> items =
+            mItemDescrPtr->FindValueAsArraySet(smart_ptr<I_Value const>(mKindKey.get()), nullptr, 0xFFFFFFFF);
+        std::size_t const n = items ? items->get_Count() : 0;
+        // A description that other items share as well (many more than the
+        // siblings) is left to the searches by parent.
+        if (n <= 4 * mSiblings.size() + 64) {
+            made.propertyOf.assign(mSiblings.size(), 0);
+            std::vector<std::uint32_t> ids(n), up(n);
+            if (n != 0) {
+                items->Sort(true);
+                for (std::size_t i = 0; i < n; ++i) ids[i] = items->get_ItemAt(static_cast<RecID>(i + 1));
+                if (!mParentCells || !mParentCells->ReadCellImages32(ids.data(), up.data(), 1, n, 0, 0))
+                    for (std::size_t i = 0; i < n; ++i) {
+                        mParentPtr->ReadValue(ids[i], mKey.get());
+                        up[i] = mKey->get_ULong();
+                    }
+            }
+            // Ascending: the first item found for a sibling is its lowest.
+            for (std::size_t i = 0; i < n; ++i) {
+                auto p = std::lower_bound(mSiblings.begin(), mSiblings.end(), up[i]);
+                if (p != mSiblings.end() && *p == up[i] && made.propertyOf[std::size_t(p - mSiblings.begin())] == 0)
+                    made.propertyOf[std::size_t(p - mSiblings.begin())] = ids[i];
+            }
+        }
+        kind = mSiblingKinds.insert(mSiblingKinds.end(), std::move(made));
+    }
+    if (kind->propertyOf.empty()) return false;
+    property = kind->propertyOf[std::size_t(at - mSiblings.begin())];
+    return true;
+}
+
 RecID SysItem::FindProperty(RecID parent, SysItemKind kind) {
     RecID description = DescriptionOf(kind);
+    if (RecID found = 0; !mSiblings.empty() && SiblingProperty(parent, description, found)) return found;
     for (auto const& [item, d] : ChildrenOf(parent))
         if (d == description) return item;
     return 0;

@@ -13,7 +13,12 @@
 // over that column, until the first change (the texts of the items below
 // the database's children only once one of them is asked for). An open
 // that leaves its tables for their first use holds no whole read: a pass
-// over every item costs more than the searches for the few it reads.
+// over every item costs more than the searches for the few it reads. While
+// the objects right below the database are read one after the other
+// (StSiblingsRead), a property they are asked for is found for all of them
+// at once: one search of its kind in "ItemDescrPtr" and one pass over the
+// parents of what it finds, in place of a search for each object's
+// children.
 //
 // No lock of its own: the database serialises its use.
 #pragma once
@@ -94,6 +99,21 @@ public:
         SysItem& mItem;
     };
 
+    // Held while the objects in `siblings` (ascending, all right below the
+    // database) are read; does not nest.
+    class StSiblingsRead {
+    public:
+        StSiblingsRead(SysItem& item, std::vector<RecID> const& siblings) : mItem(item) {
+            mItem.mSiblings = siblings;
+        }
+        ~StSiblingsRead() { mItem.ForgetSiblings(); }
+        StSiblingsRead(StSiblingsRead const&) = delete;
+        StSiblingsRead& operator=(StSiblingsRead const&) = delete;
+
+    private:
+        SysItem& mItem;
+    };
+
 private:
     using Items = std::vector<std::pair<RecID, RecID>>;  // (item, description), ascending
     using ItemSpan = std::span<std::pair<RecID, RecID> const>;
@@ -133,6 +153,11 @@ private:
     void ForgetLastText();
     void NoteAdded(RecID parent, RecID item, RecID description);
     void ForgetChildren();
+    // The property of the description below `parent` when the parent is
+    // one of the siblings read (0: it has none); false when the parent is
+    // not one of them, or the description's items cannot be told so.
+    bool SiblingProperty(RecID parent, RecID description, RecID& property);
+    void ForgetSiblings();
 
     I_DatabaseEx* mDatabase;  // the owner, not held
     smart_ptr<SysItemDescription> mDescription;
@@ -178,6 +203,16 @@ private:
     // property) with its numbers read between.
     RecID mLastTextID = 0;
     String mLastText;
+    // While StSiblingsRead is held: the siblings, and for each description
+    // asked for, by sibling, its lowest item of that description (0: none);
+    // an empty list when the description has too many items elsewhere.
+    struct SiblingKind {
+        RecID description = 0;
+        std::vector<RecID> propertyOf;
+    };
+    std::vector<RecID> mSiblings;
+    std::vector<SiblingKind> mSiblingKinds;
+    smart_ptr<I_Value> mKindKey;  // a search of "ItemDescrPtr" passes its value through it
 };
 
 }  // namespace orx

@@ -272,9 +272,10 @@ TEST_P(DeferredTables, TheCountReadsNoTableAndADamagedOneLeavesAtItsFirstUse) {
 }
 
 // An open that leaves its tables for their first use finds the schema's
-// items a parent at a time through the index of the parent pointers: it
-// passes over no item's pointer columns, most of whose items belong to
-// the tables' fields and are not needed yet. An open that reads every
+// items through the indexes of the pointer columns: it passes over no
+// item's pointer columns, most of whose items belong to the tables' fields
+// and are not needed yet, and reads the parent pointers of the tables' own
+// properties alone (a handful for each table). An open that reads every
 // table reads both columns of every item in one pass.
 TEST_P(DeferredTables, AnOpenThatDefersReadsNoItemsParentPointer) {
     Make("db", GetParam());
@@ -291,7 +292,7 @@ TEST_P(DeferredTables, AnOpenThatDefersReadsNoItemsParentPointer) {
         std::uint64_t const records = items->get_RecordCount();
         ASSERT_GT(records, static_cast<std::uint64_t>(kTables * 10));
         if (deferred) {
-            EXPECT_EQ(reads("ParentPtr"), 0u);
+            EXPECT_LE(reads("ParentPtr"), 5u * kTables);
             EXPECT_LT(reads("ItemDescrPtr"), records);
         } else {
             EXPECT_GE(reads("ParentPtr"), records);

@@ -183,6 +183,71 @@ TEST_F(SchemaStore, AWholeReadGivesDeepItemsWhatReadsOneByOneGive) {
     EXPECT_EQ(schema->GetPropertyAsLong(field, kProp_TableID), static_cast<long long>(field) * 1000);
 }
 
+// While the database's children are read one after the other, a property
+// is found for all of them at once by its kind: what each reads is what the
+// search by parent gives. Here one object has two records of a kind (the
+// lower wins), one has none, one is not among those read, a kind is shared
+// with many deeper items, and writes in the middle of the read (a new
+// record, a deletion) are what the next read gives, before and after a
+// reopen.
+TEST_F(SchemaStore, AReadOfSiblingsGivesWhatReadsOneByOneGive) {
+    SysItem& item = schema->get_SysItem();
+    std::uint32_t const a = NewObject(), b = NewObject(), c = NewObject(), outside = NewObject(), d = NewObject();
+    std::uint32_t const field = item.CreateElement(a, kSysItem_Field);
+    schema->SetProperty(a, kProp_TableName, String("alpha"), true);
+    schema->SetProperty(a, kProp_TableID, 11LL, true);
+    schema->SetProperty(b, kProp_TableName, String("first"), true);
+    schema->put_CreateMode(true);
+    schema->SetProperty(b, kProp_TableName, String("second"), true);
+    schema->put_CreateMode(false);
+    schema->SetProperty(d, kProp_TableID, 44LL, true);
+    schema->SetProperty(d, kProp_TableName, String("delta"), true);
+    schema->SetProperty(outside, kProp_TableName, String("out"), true);
+    schema->SetProperty(field, kProp_TableName, String("field"), true);
+    // More items of this kind below the field than the siblings could own.
+    for (int i = 0; i < 100; ++i) {
+        std::uint32_t deeper = item.CreateElement(field, kSysItem_Field);
+        schema->SetProperty(deeper, kProp_TableKind, static_cast<long long>(i), true);
+    }
+    schema->SetProperty(c, kProp_TableKind, 3LL, true);
+    std::vector<std::uint32_t> const siblings{a, b, c, d};
+    auto read = [&] {
+        std::vector<std::string> out;
+        for (std::uint32_t id : {a, b, c, d, outside, field})
+            for (SysItemKind kind : {kProp_TableName, kProp_TableID, kProp_TableKind, kProp_TableStructure}) {
+                bool found = false;
+                std::string value = schema->GetProperty(id, kind, &found).toUtf8();
+                out.push_back(std::to_string(id) + ":" + value + "|" + std::to_string(schema->GetPropertyAsLong(id, kind)) +
+                              (found ? "+" : "-"));
+            }
+        return out;
+    };
+    for (int reopen = 0; reopen < 2; ++reopen) {
+        std::vector<std::string> const oneByOne = read();
+        EXPECT_NE(std::find(oneByOne.begin(), oneByOne.end(), std::to_string(b) + ":first|0+"), oneByOne.end());
+        {
+            SysItem::StSiblingsRead together(item, siblings);
+            EXPECT_EQ(read(), oneByOne) << "reopened " << reopen;
+            EXPECT_EQ(schema->GetPropertyAsLong(d, kProp_TableID), 44);
+        }
+        db->Close();
+        db->Open();
+        schema = dynamic_cast<Schema_OnSysTables*>(Imp(db).get_Schema());
+        ASSERT_NE(schema, nullptr);
+    }
+    SysItem& reopened = schema->get_SysItem();
+    SysItem::StSiblingsRead together(reopened, siblings);
+    EXPECT_EQ(schema->GetProperty(c, kProp_TableName), String());
+    schema->SetProperty(c, kProp_TableName, String("gamma"), true);
+    EXPECT_EQ(schema->GetProperty(c, kProp_TableName), String("gamma"));
+    EXPECT_EQ(schema->GetProperty(a, kProp_TableName), String("alpha"));
+    EXPECT_TRUE(reopened.DeleteProperty(a, kProp_TableName));
+    bool found = true;
+    EXPECT_EQ(schema->GetProperty(a, kProp_TableName, &found), String());
+    EXPECT_FALSE(found);
+    EXPECT_EQ(schema->GetPropertyAsLong(a, kProp_TableID), 11);
+}
+
 TEST_F(SchemaStore, LongTextsRoundTripThroughTheTextValue) {
     std::uint32_t id = NewObject();
     std::u16string longText(5000, u'x');
