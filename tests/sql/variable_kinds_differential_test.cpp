@@ -283,7 +283,7 @@ TEST_F(VariableKinds, AScriptReadsEachKindItsOwnSetsGive) {
     }
     std::string const procedure = "CREATE PROCEDURE xs() BEGIN " + ours + "END";
     ASSERT_EQ(ExecOurs(procedure), 0u) << MessageOf(procedure);
-    enum class Way { kKept, kKeptUnpooled, kKeptBlock, kAtOnce, kProcedure };
+    enum class Way { kKept, kKeptUnpooled, kKeptBlock, kKeptCall, kAtOnce, kProcedure };
     struct Case {
         char const* name;
         Way way;
@@ -291,6 +291,7 @@ TEST_F(VariableKinds, AScriptReadsEachKindItsOwnSetsGive) {
     std::vector<Case> const cases = {{"a kept statement", Way::kKept},
                                      {"a kept statement without the plans pool", Way::kKeptUnpooled},
                                      {"a kept block", Way::kKeptBlock},
+                                     {"a kept call of the procedure", Way::kKeptCall},
                                      {"the database's run of the text", Way::kAtOnce},
                                      {"a procedure's body", Way::kProcedure}};
     auto* ex = static_cast<I_SqlDatabaseEx*>(db->QueryInterface(I_SqlDatabaseEx::kIID));
@@ -302,11 +303,12 @@ TEST_F(VariableKinds, AScriptReadsEachKindItsOwnSetsGive) {
         // Another kind than the last turn leaves: a run that kept the
         // kinds of its preparation would read them again.
         ASSERT_EQ(ExecOurs("SET @vk = 0.25"), 0u);
-        bool const kept = c.way == Way::kKept || c.way == Way::kKeptUnpooled || c.way == Way::kKeptBlock;
+        bool const kept = c.way != Way::kAtOnce && c.way != Way::kProcedure;
         ex->put_PlansPoolEnabled(c.way != Way::kKeptUnpooled);
-        smart_ptr<I_SqlStatement> statement =
-            kept ? db->CreateStatement(String::fromUtf8(c.way == Way::kKeptBlock ? "BEGIN " + ours + "END" : ours))
-                 : nullptr;
+        std::string const keptText = c.way == Way::kKeptBlock ? "BEGIN " + ours + "END"
+                                     : c.way == Way::kKeptCall ? "CALL xs()"
+                                                               : ours;
+        smart_ptr<I_SqlStatement> statement = kept ? db->CreateStatement(String::fromUtf8(keptText)) : nullptr;
         std::uint32_t againAfterFirst = 0;
         for (int run = 0; run < 3; ++run) {
             SCOPED_TRACE("run " + std::to_string(run + 1));
