@@ -25,6 +25,7 @@
 #include "sql/query_result.h"
 #include "sql/sql_plan_pool.h"
 #include "sql/system_variables.h"
+#include "sql/statement_runs.h"
 #include "zshared/strings/text_conversion.h"
 
 namespace orx::zsql {
@@ -211,6 +212,9 @@ void BeginCommandRun(SqlEnvironment& env) {
 
 void ProceedCommand(SqlEnvironment& env) {
     BeginCommandRun(env);
+    // Not counted by BeginCommandRun: a point search that reads a kept
+    // result changes nothing later statements read.
+    StatementRuns::NoteStart();
     try {
         env.mNode->ExecuteSql(env, nullptr);
     } catch (xLeaveIssued const&) {

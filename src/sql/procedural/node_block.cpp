@@ -11,6 +11,7 @@
 #include "sql/procedural/node_variables.h"
 #include "sql/query/copy_node.h"
 #include "sql/system_variables.h"
+#include "sql/statement_runs.h"
 
 namespace orx::zsql {
 
@@ -316,6 +317,7 @@ void Node_Block::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
             SqlEnvironment& own = *mEnvironments[i];
             own.mAffectedCount = 0;
             own.mText = env.mText;
+            StatementRuns::NoteStart();
             mStatements->get_ItemAt(i + 1)->ExecuteSql(own, explain);
             env.mCursor = own.mCursor;
             env.mAffectedCount += own.mAffectedCount;

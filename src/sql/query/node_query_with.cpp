@@ -9,6 +9,7 @@
 #include "sql/i_sql_database.h"
 #include "sql/query/material_table.h"
 #include "sql/sql_environment.h"
+#include "sql/statement_runs.h"
 
 namespace orx::zsql {
 
@@ -99,15 +100,16 @@ void Node_QueryWith::PreprocessSql(SqlEnvironment& env) {
     mStatementEnv = &env;
     mOuter = env.mWithQuery;
     mFreshFromPreparation = true;
+    mPreparedAt = StatementRuns::Now();
     RecordedWith recorded(env, this);
     if (mBody) mBody->PreprocessSql(env);
 }
 
 void Node_QueryWith::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
-    if (mFreshFromPreparation)
-        mFreshFromPreparation = false;
-    else
-        ++mRun;
+    // What the preparation filled serves the first run where it follows
+    // the preparation.
+    if (!mFreshFromPreparation || !StatementRuns::NoneBetween(mPreparedAt)) ++mRun;
+    mFreshFromPreparation = false;
     mStatementEnv = &env;
     mOuter = env.mWithQuery;
     env.mCursor = nullptr;

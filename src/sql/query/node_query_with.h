@@ -99,6 +99,7 @@ private:
     std::uint64_t mFilledRun = 0;         // the run the material result holds
     bool mFilled = false;
     bool mFreshFromPreparation = false;   // filled by the preparation, for the first run
+    std::uint64_t mPreparedAt = 0;        // StatementRuns::Now() at the preparation
     std::shared_ptr<WithReaderLink> mLink;
     std::vector<bool> mOfNoType;  // of the query's columns, from 1 (ColumnsOfNoType)
 };

@@ -11,6 +11,7 @@
 #include "sql/query/node_query_with.h"
 #include "sql/query/view_query.h"
 #include "sql/sql_environment.h"
+#include "sql/statement_runs.h"
 #include "storage/tables/table_or_alias.h"
 
 namespace orx::zsql {
@@ -140,6 +141,7 @@ void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
     own->mCursor = nullptr;
     // Rows read before an enclosing row was given serve no run.
     mFreshFromPreparation = !own->get_QualifiedParamFlag();
+    mPreparedAt = StatementRuns::Now();
     Register(env);
 }
 
@@ -180,9 +182,11 @@ void Node_Table_NonJoin::ExecuteSql(SqlEnvironment&, Node_Explain* explain) {
         if (mWith->with) mWith->with->Refresh(explain);
         return;
     }
-    // The rows copied at preparation serve the first run; later runs copy afresh.
-    if (mFreshFromPreparation) {
-        mFreshFromPreparation = false;
+    // The rows copied at preparation serve the first run where it follows
+    // the preparation; later runs copy afresh.
+    bool const fresh = mFreshFromPreparation && StatementRuns::NoneBetween(mPreparedAt);
+    mFreshFromPreparation = false;
+    if (fresh) {
         EndViewStep(ViewStep(explain));
         return;
     }

@@ -101,6 +101,7 @@ private:
     SqlEnvironment* mQueryEnv = nullptr;  // owned: the derived query's own environment
     std::vector<String> mViewColumns;
     bool mFreshFromPreparation = false;  // the material rows were copied by the preparation
+    std::uint64_t mPreparedAt = 0;       // StatementRuns::Now() when they were
 };
 
 }  // namespace orx::zsql

@@ -1,0 +1,80 @@
+// Rows a statement's preparation reads ahead (a view's, a derived table's,
+// a named query's) against SQLite: a text whose statements read them after
+// statements that change the rows beneath runs at once through the
+// database, as a statement the host keeps, as a procedure's body and as a
+// call the host keeps, twice each. The rows each statement writes and
+// those the last one shows must be SQLite's for the same statements; a
+// statement prepared with those before it must not read the rows as they
+// were before those ran.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sql/sql_differential.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class StatementRuns : public SqlDifferential {
+protected:
+    void SetUp() override {
+        SqlDifferential::SetUp();
+        for (char const* text : {"CREATE TABLE ra (id INTEGER, k INTEGER)", "CREATE TABLE ro (turn INTEGER, n INTEGER)",
+                                 "INSERT INTO ra (id, k) VALUES (1, 0), (2, 1), (3, 0), (4, 2)",
+                                 "CREATE VIEW rv AS SELECT id FROM ra WHERE k = 0"}) {
+            ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+            ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+        }
+    }
+};
+
+TEST_F(StatementRuns, RowsReadAheadServeOnlyARunThatFollowsTheirPreparation) {
+    std::string const changes =
+        "INSERT INTO ra (id, k) VALUES (10, 0); "
+        "INSERT INTO ro (turn, n) SELECT 1, COUNT(*) FROM rv; "
+        "UPDATE ra SET id = id + 100 WHERE k = 0; "
+        "INSERT INTO ro (turn, n) SELECT 2, SUM(d.id) FROM (SELECT id FROM ra WHERE k = 0) AS d; "
+        "INSERT INTO ra (id, k) VALUES (20, 0); "
+        "INSERT INTO ro (turn, n) SELECT 3, COUNT(*) FROM rv JOIN (SELECT id FROM ra WHERE k = 0) AS d ON d.id = rv.id; "
+        "INSERT INTO ra (id, k) VALUES (30, 0); ";
+    std::string const shown = "WITH w AS (SELECT id FROM ra WHERE k = 0) SELECT COUNT(*), SUM(id) FROM w";
+    std::string const text = changes + shown;
+    std::string const procedure = "CREATE PROCEDURE rp() BEGIN " + text + "; END";
+    ASSERT_EQ(ExecOurs(procedure), 0u) << MessageOf(procedure);
+    enum class Way { kAtOnce, kKept, kProcedure, kKeptCall };
+    struct Case {
+        char const* name;
+        Way way;
+    };
+    std::vector<Case> const cases = {{"the database's run of the text", Way::kAtOnce},
+                                     {"a kept statement", Way::kKept},
+                                     {"a procedure's body", Way::kProcedure},
+                                     {"a kept call of the procedure", Way::kKeptCall}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool const kept = c.way == Way::kKept || c.way == Way::kKeptCall;
+        String const ours = String::fromUtf8(c.way == Way::kAtOnce || c.way == Way::kKept ? text : "CALL rp()");
+        smart_ptr<I_SqlStatement> statement = kept ? db->CreateStatement(ours) : nullptr;
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run + 1));
+            smart_ptr<I_Cursor> cursor;
+            try {
+                cursor = kept ? statement->SqlSelect()
+                              : db->SqlSelect(ours, kServerSide, kNoLocks, kForwardOnly, smart_ptr<BindValues>());
+            } catch (xException const& e) {
+                ADD_FAILURE() << "failed with " << std::hex << e.get_ErrorCode();
+            }
+            ASSERT_TRUE(cursor);
+            Rows const rows = ReadCursor(*cursor);
+            ASSERT_EQ(ExecSqlite(changes), SQLITE_OK) << sqlite3_errmsg(peer);
+            EXPECT_EQ(DiffRows(rows, RunSqlite(shown), Compare::kOrdered), "");
+        }
+        if (statement) db->RemoveStatement(*statement);
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
