@@ -7240,8 +7240,8 @@ TEST_F(DataChangeDifferential, ATriggersRowNamingAKeyALaterRowAddsIsJudgedWhereT
 
 
 // A row an UPDATE writes names the key its own AFTER UPDATE row trigger's
-// body adds, or one a later row's body adds, by UPDATE and by an upsert's
-// update of the clash: the pointer is judged where the
+// body adds, or one a later row's body adds, by UPDATE, by an upsert's
+// update of the clash and by MERGE (its INSERT too): the pointer is judged where the
 // statement ends, as SQLite judges its immediate foreign keys (refused
 // 0x23502 at once before). One whose key never comes refuses the whole
 // statement, every row and index of both tables left as it was, in a
@@ -7262,6 +7262,8 @@ TEST_F(DataChangeDifferential, AnUpdatedRowNamingAKeyItsAfterTriggerAddsIsJudged
         "CREATE TRIGGER cu AFTER UPDATE ON c FOR EACH ROW BEGIN INSERT INTO p VALUES (NEW.id + 10, 0); END";
     char const* const addsBefore =
         "CREATE TRIGGER cb BEFORE UPDATE ON c FOR EACH ROW BEGIN INSERT INTO p VALUES (NEW.x, 0); END";
+    char const* const addsOnInsert =
+        "CREATE TRIGGER ci AFTER INSERT ON c FOR EACH ROW WHEN NEW.x <> 8 BEGIN INSERT INTO p VALUES (NEW.x, 0); END";
     std::vector<SetupCase> const cases = {
         {addsKey, "UPDATE c SET x = 7 WHERE id = 1", false},
         {addsKey, "UPDATE c SET x = id + 10", false},
@@ -7280,6 +7282,16 @@ TEST_F(DataChangeDifferential, AnUpdatedRowNamingAKeyItsAfterTriggerAddsIsJudged
          "INSERT INTO c VALUES (1, 7) ON CONFLICT (id) DO UPDATE SET x = 7"},
         {addsBut2, "INSERT INTO c VALUES (2, 7) ON DUPLICATE KEY UPDATE x = 7", true, 0x23502,
          "INSERT INTO c VALUES (2, 7) ON CONFLICT (id) DO UPDATE SET x = 7"},
+        {addsKey, "MERGE INTO c USING src ON c.id = src.id WHEN MATCHED THEN UPDATE SET x = src.id + 6", false, 0x23502,
+         "UPDATE c SET x = id + 6 WHERE id IN (SELECT id FROM src)"},
+        {addsBut2, "MERGE INTO c USING src ON c.id = src.id WHEN MATCHED THEN UPDATE SET x = src.id + 6", true,
+         0x23502, "UPDATE c SET x = id + 6 WHERE id IN (SELECT id FROM src)"},
+        {addsOnInsert, "MERGE INTO c USING src ON c.id = src.id + 10 WHEN NOT MATCHED THEN INSERT (id, x) VALUES "
+                       "(src.id + 10, src.id + 4)",
+         false, 0x23502, "INSERT INTO c SELECT id + 10, id + 4 FROM src"},
+        {addsOnInsert, "MERGE INTO c USING src ON c.id = src.id + 10 WHEN NOT MATCHED THEN INSERT (id, x) VALUES "
+                       "(src.id + 10, src.id * 4)",
+         true, 0x23502, "INSERT INTO c SELECT id + 10, id * 4 FROM src"},
     };
     auto lookups = [&] {
         std::string diff;
@@ -7290,6 +7302,32 @@ TEST_F(DataChangeDifferential, AnUpdatedRowNamingAKeyItsAfterTriggerAddsIsJudged
     };
     RunCasesOverSetups(cases, fill, lookups);
 }
+
+
+// A MERGE's update fires a row trigger of UPDATE OF columns only where its
+// SET list names one of them, as an UPDATE does (it fired for every row it
+// updated): beside SQLite's UPDATE of the same rows.
+TEST_F(DataChangeDifferential, AMergesUpdateFiresUpdateOfTriggersByItsSetList) {
+    ExecBoth({"CREATE TABLE t (id INTEGER PRIMARY KEY, a INTEGER, b INTEGER)", "CREATE TABLE lg (k INTEGER, id INTEGER)",
+              "CREATE TABLE s (id INTEGER)", "INSERT INTO s VALUES (1), (3)",
+              "INSERT INTO t VALUES (1, 0, 0), (2, 0, 0), (3, 0, 0)",
+              "CREATE TRIGGER ta AFTER UPDATE OF a ON t FOR EACH ROW BEGIN INSERT INTO lg VALUES (1, NEW.id); END",
+              "CREATE TRIGGER tb BEFORE UPDATE OF b, id ON t FOR EACH ROW BEGIN INSERT INTO lg VALUES (2, OLD.id); END"});
+    struct Set {
+        char const* merge;
+        char const* update;
+    };
+    for (Set const& set : {Set{"b = 5", "b = 5"}, Set{"a = 5", "a = 5"}, Set{"a = t.a + 1, b = 7", "a = a + 1, b = 7"},
+                           Set{"id = t.id + 10", "id = id + 10"}}) {
+        SCOPED_TRACE(set.merge);
+        EXPECT_EQ(DiffersAsChange(std::string("MERGE INTO t USING s ON t.id = s.id WHEN MATCHED THEN UPDATE SET ") +
+                                      set.merge,
+                                  (std::string("UPDATE t SET ") + set.update + " WHERE id IN (SELECT id FROM s)").c_str()),
+                  "");
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+}
+
 
 // A row trigger's body writes a pointer naming a key a later row of the
 // INSERT that fired it adds (or, from BEFORE, its own row): by an UPDATE

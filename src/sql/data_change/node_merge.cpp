@@ -24,6 +24,7 @@
 #include "tables/changes/cascaded_statement_triggers.h"
 #include "tables/changes/change_log.h"
 #include "tables/changes/changes_held_off.h"
+#include "tables/changes/statement_change.h"
 #include "tables/table.h"
 #include "zshared/containers/array_set.h"
 
@@ -120,10 +121,16 @@ void Node_Merge_Action_Update::PreprocessSql(SqlEnvironment& env) {
 
 void Node_Merge_Action_Update::StartRecords(std::vector<RecID> const&) {
     for (std::uint32_t k = 1; mValues && k <= mValues->get_Count(); ++k) ForgetSubqueryResults(mValues->get_ItemAt(k).get());
+    mSet.clear();
+    for (std::uint32_t k = 1; mFields && k <= mFields->get_Count(); ++k)
+        mSet.push_back(mFields->get_ItemAt(k) ? mFields->get_ItemAt(k)->get_Field() : nullptr);
 }
 
 void Node_Merge_Action_Update::DoAction(RecID, RecID target) {
     mTarget->put_RecID(target);
+    // An UPDATE of the target as its row triggers and foreign keys see it:
+    // UPDATE OF columns against the SET list, a pointer left for the end.
+    StStatementChange change(mTarget, &mSet);
     UpdateCurrentRecordAlgorithm(*mTarget, *mFields, *mValues);
 }
 
@@ -148,6 +155,7 @@ void Node_Merge_Action_Insert::PreprocessSql(SqlEnvironment& env) {
 }
 
 void Node_Merge_Action_Insert::DoAction(RecID, RecID) {
+    StStatementChange change(mTarget, nullptr);
     if (mInsert) mInsert->AddSingleRow();
 }
 

@@ -97,6 +97,8 @@ public:
 private:
     smart_ptr<FieldList> mFields;
     smart_ptr<ExprList> mValues;
+    // The fields the SET list writes, for the change each pair makes.
+    std::vector<I_FieldEx*> mSet;
 };
 
 class Node_Merge_Action_Insert : public Node_Merge_Action {
