@@ -1636,7 +1636,9 @@ TEST_F(QueryJoin, AnEqualityOfExpressionsPairsOnlyEqualValues) {
 // the value as it then is. The step makes about as many rows as the
 // answer, where it made 60 * 60; inside a correlated subquery each run
 // reads the key column through its cells once a record to key it, where
-// every pair was judged through the join's rows. The outer values hold
+// every pair was judged through the join's rows; a key column whose value
+// reads nothing of the run is read once for all the runs while its table
+// and its side's records stay. The outer values hold
 // NULLs and repeats; a parameter is bound anew between runs of one
 // preparation, to a value of another type among them.
 TEST_F(QueryJoin, AnEqualityReadingARunsValuePairsOnlyEqualValues) {
@@ -1669,18 +1671,19 @@ TEST_F(QueryJoin, AnEqualityReadingARunsValuePairsOnlyEqualValues) {
     struct Case {
         std::string text;
         std::uint64_t runs;  // of the keyed join over va (0: not counted)
+        bool kept = false;   // va.k's keys serve every run
     };
     std::vector<Case> const cases = {
-        {"SELECT o.id, (SELECT COUNT(*) FROM vb JOIN va ON vb.x + o.k = va.k) FROM vo AS o", 12},
-        {"SELECT o.id, (SELECT SUM(vb.id * 100 + va.id) FROM vb JOIN va ON va.k = vb.x * o.k) FROM vo AS o", 12},
+        {"SELECT o.id, (SELECT COUNT(*) FROM vb JOIN va ON vb.x + o.k = va.k) FROM vo AS o", 12, true},
+        {"SELECT o.id, (SELECT SUM(vb.id * 100 + va.id) FROM vb JOIN va ON va.k = vb.x * o.k) FROM vo AS o", 12, true},
         {"SELECT o.id, (SELECT COUNT(*) FROM va JOIN vb ON va.k - o.k = vb.x + 1) FROM vo AS o", 12},
-        {"SELECT o.id, (SELECT COUNT(va.id) FROM vb LEFT JOIN va ON vb.x + o.k = va.k) FROM vo AS o", 12},
-        {"SELECT o.id, (SELECT COUNT(vb.id) FROM vb RIGHT JOIN va ON vb.x + o.k = va.k) FROM vo AS o", 12},
+        {"SELECT o.id, (SELECT COUNT(va.id) FROM vb LEFT JOIN va ON vb.x + o.k = va.k) FROM vo AS o", 12, true},
+        {"SELECT o.id, (SELECT COUNT(vb.id) FROM vb RIGHT JOIN va ON vb.x + o.k = va.k) FROM vo AS o", 12, true},
         {"SELECT o.id, (SELECT COUNT(*) FROM vb JOIN va ON vb.r + o.r = va.r) FROM vo AS o", 0},
         {"SELECT o.id, (SELECT COUNT(*) FROM vb JOIN va ON vb.x + o.k = va.k AND va.id > o.id) FROM vo AS o", 12},
         {"SELECT o.id FROM vo AS o WHERE EXISTS (SELECT 1 FROM vb JOIN va ON vb.x = va.k - o.id % 3 WHERE vb.id = o.id)",
          12},
-        {"SELECT o.id FROM vo AS o WHERE o.id IN (SELECT vb.id % 12 + 1 FROM vb JOIN va ON vb.x + o.k = va.k)", 12},
+        {"SELECT o.id FROM vo AS o WHERE o.id IN (SELECT vb.id % 12 + 1 FROM vb JOIN va ON vb.x + o.k = va.k)", 12, true},
         // Over a join of the outer query, and two levels up.
         {"SELECT o.id, p.id, (SELECT COUNT(*) FROM vb JOIN va ON vb.x + p.k = va.k + o.k) FROM vo AS o JOIN vo AS p "
          "ON p.id = o.id % 4 + 1",
@@ -1699,8 +1702,11 @@ TEST_F(QueryJoin, AnEqualityReadingARunsValuePairsOnlyEqualValues) {
     for (Case const& c : cases) {
         if (c.runs == 0) continue;
         std::uint64_t const reads = kReads(c.text);
-        EXPECT_GE(reads, c.runs * 50) << c.text;
-        EXPECT_LE(reads, c.runs * 120) << c.text;
+        // Kept keys: read at the run that prepares the statement, and again
+        // at most once as the table's files open under that first read.
+        std::uint64_t const reading = c.kept ? 1 : c.runs;
+        EXPECT_GE(reads, reading * 50) << c.text;
+        EXPECT_LE(reads, c.kept ? 120 : c.runs * 120) << c.text;
     }
     // One preparation run with each binding in turn, NULL among them;
     // inside a correlated subquery too.

@@ -124,6 +124,11 @@ TEST_F(QuerySubquery, AnswersAsSqlite) {
         {"SELECT a.id, (SELECT a.s || '-' || COUNT(*) FROM c WHERE c.bk = a.id AND c.z > a.v) FROM a", nullptr},
         {"SELECT a.id FROM a WHERE (SELECT a.v + COUNT(*) FROM b WHERE b.ak = a.id) > 2", nullptr},
         {"SELECT a.id, (SELECT y.id + SUM(b.w) FROM b WHERE b.ak = y.id) FROM a AS y JOIN a ON a.id = y.id", nullptr},
+        // The side that reads no enclosing value keyed once for every run:
+        // a real key beside an integer value, a text key, an expression.
+        {"SELECT a.id, (SELECT COUNT(*) FROM b JOIN c ON c.z * 1.5 = b.w + a.v) FROM a", nullptr},
+        {"SELECT a.id, (SELECT COUNT(*) FROM b JOIN a AS y ON y.s = b.id || a.s) FROM a", nullptr},
+        {"SELECT a.id, (SELECT MAX(c.id) FROM b JOIN c ON c.bk + c.z = b.ak - a.k) FROM a", nullptr},
         // Without FROM, reading the enclosing query's record.
         {"SELECT a.id, (SELECT a.k), (SELECT a.k + a.v) FROM a", nullptr},
         {"SELECT a.id FROM a WHERE (SELECT a.k * 2) > 10", nullptr},

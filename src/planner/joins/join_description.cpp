@@ -29,7 +29,8 @@ JoinPair::JoinPair(smart_ptr<JoinPair> const& source, bool keepOrder, EJoinType 
       mKeyValues{source->mKeyValues[0], source->mKeyValues[1]}, mKeyTables{source->mKeyTables[0], source->mKeyTables[1]},
       mKeyRowTables(source->mKeyRowTables), mKeyEarlierTables(source->mKeyEarlierTables),
       mKeyAlternatives(source->mKeyAlternatives),
-      mKeyReading(source->mKeyReading), mMetByExactKeys(source->mMetByExactKeys), mKeyCollator(source->mKeyCollator),
+      mKeyReading(source->mKeyReading), mMetByExactKeys(source->mMetByExactKeys), mKeptKeys(source->mKeptKeys),
+      mKeyCollator(source->mKeyCollator),
       mJoinType(type), mRecursion(source->mRecursion), mCondition(source->mCondition),
       mKeeps(source->mKeeps), mGroupEnds(source->mGroupEnds), mGroupPairs(source->mGroupPairs), mGroupTables(source->mGroupTables),
       mGroupColumns(source->mGroupColumns), mGroupOn(source->mGroupOn), mGroupJoin(source->mGroupJoin) {}

@@ -22,6 +22,7 @@
 namespace orx {
 
 class I_Collator;
+class JoinKeysKept;
 class I_FieldEx;
 
 enum EJoinType : std::uint32_t {
@@ -141,6 +142,9 @@ public:
     // values that are their keys themselves (integers, date-times), whose
     // equality then holds for each pair without being judged again.
     bool* mMetByExactKeys = nullptr;
+    // Where the step's statement keeps the keys of its joined records from
+    // one run to the next (null: it does not).
+    JoinKeysKept* mKeptKeys = nullptr;
     I_Collator* mKeyCollator = nullptr;
     // Every key of values of the step: the one above (its reading this
     // run's), then mKeyAlternatives; empty where it has none.

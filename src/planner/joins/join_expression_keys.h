@@ -82,6 +82,11 @@ public:
     bool ExactKeys() const;
     // Whether the texts' collator gives keys (Build's and BuildOverRows' test).
     bool KeysReadable() const;
+    // Whether the other keys read values as these do: the same reading,
+    // collator and enumeration, so that one's keys serve the other.
+    bool ReadsAs(JoinExpressionKeys const& other) const {
+        return mReading == other.mReading && mCollator == other.mCollator && mEnumeration == other.mEnumeration;
+    }
 
 private:
     // The key of the value over a missing record, each field it reads

@@ -1,5 +1,7 @@
 #include "planner/joins/join_value_keys.h"
 
+#include "planner/joins/join_keys_kept.h"
+
 namespace orx {
 
 bool JoinValueKeys::Build(JoinPair const& pair, TableOrAlias const* joined, Set const& right,
@@ -9,7 +11,9 @@ bool JoinValueKeys::Build(JoinPair const& pair, TableOrAlias const* joined, Set 
     if (keys.empty()) return false;
     // Each Keyed's overMissing points into its own keys: no move after.
     mKeys.reserve(keys.size());
-    for (JoinPair::ValueKey const& key : keys) {
+    I_TableEx* const table = joined ? joined->get_Table() : nullptr;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        JoinPair::ValueKey const& key = keys[k];
         I_ENode* earlierKey = nullptr;
         I_ENode* joinedKey = nullptr;
         std::uint32_t column = 0;
@@ -17,10 +21,24 @@ bool JoinValueKeys::Build(JoinPair const& pair, TableOrAlias const* joined, Set 
             if (column == 0 && JoinPair::KeysFrom(key, earlier.get(), joined, earlierKey, joinedKey))
                 column = columnOf(earlier.get());
         if (column == 0) return false;
-        mKeys.push_back({JoinExpressionKeys(key.reading, key.collator, key.values[0].get(), key.values[1].get()),
-                         earlierKey, column, nullptr, nullptr});
+        auto made = std::make_shared<JoinExpressionKeys>(key.reading, key.collator, key.values[0].get(),
+                                                         key.values[1].get());
+        mKeys.push_back({made, earlierKey, column, nullptr, nullptr});
         Keyed& into = mKeys.back();
-        if (!into.keys.Build(*joinedKey, right)) return false;
+        // Keys by a value over the joined table alone may serve the step's
+        // next runs, stamped before they are read.
+        JoinKeysKept::Stamp stamp;
+        JoinKeysKept* const kept = pair.mKeptKeys && table && JoinKeysKept::Keepable(*joinedKey) &&
+                                           JoinKeysKept::StampOf(*table, stamp)
+                                       ? pair.mKeptKeys
+                                       : nullptr;
+        if (std::shared_ptr<JoinExpressionKeys> same =
+                kept ? kept->Find(k, *joinedKey, *table, right, *made, stamp) : nullptr) {
+            into.keys = std::move(same);
+        } else {
+            if (!made->Build(*joinedKey, right)) return false;
+            if (kept) kept->Keep(k, made, *joinedKey, *table, right, stamp);
+        }
         if (!key.earlierTables.empty()) {
             into.earlierValue =
                 std::make_unique<JoinRowValue>(*earlierKey, key.earlierTables, [&](TableOrAlias const* ref) {
@@ -29,7 +47,7 @@ bool JoinValueKeys::Build(JoinPair const& pair, TableOrAlias const* joined, Set 
                 });
             if (!into.earlierValue->get_Placed()) return false;
         }
-        into.overMissing = into.keys.FindOverMissing(*earlierKey);
+        into.overMissing = into.keys->FindOverMissing(*earlierKey);
     }
     return true;
 }

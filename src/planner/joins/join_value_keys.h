@@ -3,7 +3,8 @@
 // each term's of a disjunction of such equalities: a.k = b.k OR a.s =
 // b.s), so that a row so far meets the records one of the keys pairs it
 // with, each record once, where it would otherwise meet every record. The
-// ON still judges each pair the keys make.
+// ON still judges each pair the keys make. Keys by a value over the joined
+// table alone are kept for the step's next run (JoinPair::mKeptKeys).
 #pragma once
 
 #include <algorithm>
@@ -51,7 +52,7 @@ public:
     // Whether the pairs are made by one key whose values are their keys
     // themselves (JoinExpressionKeys::ExactKeys): each pair then holds the
     // equality.
-    bool get_Exact() const { return mKeys.size() == 1 && mKeys.front().keys.ExactKeys(); }
+    bool get_Exact() const { return mKeys.size() == 1 && mKeys.front().keys->ExactKeys(); }
     // After a build: tells the step's statement that its pairs hold the
     // equality that keyed them, where it asks.
     void NoteExact(JoinPair const& pair) const {
@@ -60,7 +61,8 @@ public:
 
 private:
     struct Keyed {
-        JoinExpressionKeys keys;
+        // Shared with the step's kept keys (JoinKeysKept) where they are kept.
+        std::shared_ptr<JoinExpressionKeys> keys;
         I_ENode* earlierKey = nullptr;
         std::uint32_t column = 0;
         // An earlier key over several tables of the rows, computed once a row.
@@ -71,13 +73,13 @@ private:
     static std::vector<RecID> const* PartnersOf(Keyed& key, RecordAt& recordAt) {
         if (key.earlierValue) {
             key.earlierValue->Bind([&](std::size_t column) { return recordAt(static_cast<std::uint32_t>(column)); });
-            return key.keys.Find(*key.earlierKey, 0);
+            return key.keys->Find(*key.earlierKey, 0);
         }
         RecID const l = recordAt(key.column);
         // A record an outer step left missing reads NULL in the ON: a key
         // that is NULL then meets nothing; one that is not (COALESCE(x.v,
         // 0)) meets the records its value over NULLs keys.
-        return l == 0 ? key.overMissing : key.keys.Find(*key.earlierKey, l);
+        return l == 0 ? key.overMissing : key.keys->Find(*key.earlierKey, l);
     }
 
     std::vector<Keyed> mKeys;

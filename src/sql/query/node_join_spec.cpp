@@ -24,6 +24,7 @@
 #include "database/i_database.h"
 #include "links/link_factory.h"
 #include "planner/joins/join_expression_keys.h"
+#include "planner/joins/join_keys_kept.h"
 #include "planner/predicates/enode_pred.h"
 #include "planner/predicates/enode_pred_or.h"
 #include "planner/predicates/enode_pred_cmp_op.h"
@@ -591,7 +592,14 @@ void Node_JoinSpec::Reset() {
     mKeyRunValues.clear();
     mKeyedPart = nullptr;
     mMetByKeys = false;
+    mKeptKeys = nullptr;
     mTurnedFrom = 0;
+}
+
+JoinKeysKept* Node_JoinSpec::KeptKeys() const {
+    if (!mKeyValues[0] || !mKeyValues[1]) return nullptr;
+    if (!mKeptKeys) mKeptKeys = std::make_unique<JoinKeysKept>();
+    return mKeptKeys.get();
 }
 
 std::vector<std::uint32_t> Node_JoinSpec::get_GroupPositions() const {

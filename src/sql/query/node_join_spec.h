@@ -37,6 +37,7 @@
 #include "sql/query/earlier_tables.h"
 #include "sql/query/shared_readings.h"
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "expressions/i_enode.h"
@@ -198,6 +199,9 @@ public:
         mMetByKeys = false;
         return mKeyedPart ? &mMetByKeys : nullptr;
     }
+    // Where the step's keys of its joined records by values are kept from
+    // one run of the statement to the next (JoinKeysKept).
+    JoinKeysKept* KeptKeys() const;
     // Conditions over the rows the step itself makes, the rows an outer
     // step preserves kept: the rest of an outer ON, or an inner step's rest
     // where a later step preserves its right side.
@@ -327,6 +331,7 @@ private:
     std::vector<smart_ptr<I_ENode>> mKeyRunValues;
     smart_ptr<I_ENode> mKeyedPart;
     mutable bool mMetByKeys = false;
+    mutable std::unique_ptr<JoinKeysKept> mKeptKeys;
     EJoinType mStepType = kJoin_Inner;
     ERecursionDirection mRecursion = kFromParentToChild;
     smart_ptr<I_ENode> mLeftFilter;

@@ -476,6 +476,7 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
                                               key.collator});
         pair->mKeyReading = s->KeyReadingOfThisRun();
         pair->mMetByExactKeys = s->MetByKeysFlag();
+        pair->mKeptKeys = s->KeptKeys();
         pair->mKeyCollator = s->get_KeyCollator();
         pair->mRightKey = s->get_RightKey();
         for (Node_JoinSpec::RightSide const& right : s->get_RightSides()) {

@@ -25,7 +25,13 @@ bool FileNeedsSwap(I_File* file) {
 }  // namespace
 
 LogicalFile_Imp::LogicalFile_Imp(smart_ptr<I_File> file, std::uint32_t mode)
-    : mFile(std::move(file)), mRam(AsFileRAM(mFile.get())), mIterator(MakeNewFileIterator(mFile, mode)) {}
+    : mFile(std::move(file)), mRam(AsFileRAM(mFile.get())), mTallied(dynamic_cast<File*>(mFile.get())),
+      mIterator(MakeNewFileIterator(mFile, mode)) {}
+
+void LogicalFile_Imp::NoteChange() noexcept {
+    cell_copies::NoteWrite();
+    if (mTallied) mTallied->NoteChangeAbove();
+}
 
 void* LogicalFile_Imp::QueryInterface(unsigned int iid) const {
     if (iid == I_LogicalFile::kIID) return static_cast<I_LogicalFile*>(const_cast<LogicalFile_Imp*>(this));
@@ -49,7 +55,7 @@ void LogicalFile_Imp::Close() {
 }
 
 void LogicalFile_Imp::put_Length(std::uint64_t length, bool apply) {
-    cell_copies::NoteWrite();
+    NoteChange();
     mIterator->OnChangeFileLength(length);
     mFile->put_Length(length, apply);
 }
@@ -69,7 +75,7 @@ void LogicalFile_Imp::Prefetch(std::uint64_t offset) const noexcept {
 }
 
 std::uint32_t LogicalFile_Imp::Write(char const* buffer, std::uint64_t offset, std::uint32_t length) {
-    cell_copies::NoteWrite();
+    NoteChange();
     mIterator->put_Pos(offset);
     return mIterator->Write(buffer, length);
 }
@@ -77,7 +83,7 @@ std::uint32_t LogicalFile_Imp::Write(char const* buffer, std::uint64_t offset, s
 void LogicalFile_Imp::WriteCells(std::uint64_t const* offsets, std::size_t count, char const* cells,
                                  std::uint32_t width) {
     if (count == 0) return;
-    cell_copies::NoteWrite();
+    NoteChange();
     mIterator->WriteCells(offsets, count, cells, width);
 }
 

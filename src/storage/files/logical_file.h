@@ -7,6 +7,7 @@
 
 namespace orx {
 
+class File;
 class File_RAM;
 
 class LogicalFile_Imp : public I_LogicalFile {
@@ -65,6 +66,9 @@ public:
     void Write_double(std::uint64_t offset, double value) override;
 
 protected:
+    // Every change made through the file: copies of its cells and its
+    // owner's tally learn of it.
+    void NoteChange() noexcept;
     static std::uint16_t SwapBytes(std::uint16_t v) { return __builtin_bswap16(v); }
     static std::uint32_t SwapBytes(std::uint32_t v) { return __builtin_bswap32(v); }
     static std::uint64_t SwapBytes(std::uint64_t v) { return __builtin_bswap64(v); }
@@ -84,6 +88,8 @@ protected:
     smart_ptr<I_File> mFile;
     // mFile itself where it is a memory file: its bytes can be prefetched.
     File_RAM* mRam = nullptr;
+    // mFile where it keeps a tally of its owner's changes (File::put_Tally).
+    File* mTallied = nullptr;
     bool mNeedByteSwap = false;
     smart_ptr<I_FileIterator> mIterator;
 };

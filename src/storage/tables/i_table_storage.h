@@ -69,6 +69,11 @@ public:
                                           bool /*b1*/, bool /*temporary*/) {
         return nullptr;
     }
+    // A count that moves with every change of the files MakeNewFile made
+    // (File::Tally), for a reader that keeps what it read of the table's
+    // cells from one statement to the next; false where the storage keeps
+    // no such count (its records are another table's, or kept in memory).
+    virtual bool get_ChangeCount(std::uint64_t& /*count*/) const { return false; }
 
     // What the table asks of its storage; the same "none" answers until a
     // table storage answers them.

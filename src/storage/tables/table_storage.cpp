@@ -150,14 +150,20 @@ smart_ptr<I_Volume> TableStorage_Imp::ChooseVolume(EmbededType kind, bool b1, bo
 smart_ptr<I_File> TableStorage_Imp::MakeNewFile(EmbededType kind, std::uint16_t id, EStorageType type, bool b1,
                                                 bool b2) {
     if (type == kStorage_Default) type = get_StorageType();
-    if (type == kStorage_RAM) return smart_ptr<I_File>(new File_RAM);
-    smart_ptr<I_Volume> volume = ChooseVolume(kind, b1, b2);
-    // A closed volume is one an open that failed left behind: the Create or
-    // Open that follows makes volumes of its own, and the file with them,
-    // as for an object declared before any open.
-    if (!volume || !volume->get_IsOpen()) return nullptr;
-    std::uint32_t tableID = mTable ? mTable->get_ID() : 0;
-    return volume->MakeNewEmbeddedFile(TableFileName(tableID, kind, id));
+    smart_ptr<I_File> file;
+    if (type == kStorage_RAM) {
+        file = new File_RAM;
+    } else {
+        smart_ptr<I_Volume> volume = ChooseVolume(kind, b1, b2);
+        // A closed volume is one an open that failed left behind: the Create
+        // or Open that follows makes volumes of its own, and the file with
+        // them, as for an object declared before any open.
+        if (!volume || !volume->get_IsOpen()) return nullptr;
+        std::uint32_t tableID = mTable ? mTable->get_ID() : 0;
+        file = volume->MakeNewEmbeddedFile(TableFileName(tableID, kind, id));
+    }
+    if (auto* tallied = dynamic_cast<File*>(file.get())) tallied->put_Tally(mTally);
+    return file;
 }
 
 // ---- TableStorage_Solid -----------------------------------------------------

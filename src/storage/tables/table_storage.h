@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "storage/tables/i_table_storage.h"
+#include "zshared/streams/file.h"
 #include "storage/volume/i_file_iterator.h"
 #include "zshared/containers/noncopyable.h"
 #include "zshared/containers/smart_ptr.h"
@@ -48,6 +50,10 @@ public:
 
     smart_ptr<I_File> MakeNewFile(EmbededType kind, std::uint16_t id, EStorageType storageType, bool b1,
                                   bool b2) override;
+    bool get_ChangeCount(std::uint64_t& count) const override {
+        count = mTally->load(std::memory_order_relaxed);
+        return true;
+    }
     // The volume a file of the kind goes to, or empty without one.
     smart_ptr<I_Volume> ChooseVolume(EmbededType kind, bool b1, bool b2) const;
 
@@ -74,6 +80,8 @@ protected:
     I_TableEx* mTable;
     ETableKind mTableKind;
     mutable EStorageType mStorageType;
+    // Shared by every file MakeNewFile made.
+    std::shared_ptr<File::Tally> mTally = std::make_shared<File::Tally>(0);
 };
 
 // A storage with no records and no files.

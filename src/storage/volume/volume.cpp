@@ -323,6 +323,7 @@ void VolumeOnFile::ThrowOut() {
 void VolumeOnFile::DoAfterRollback() {
     // The old bytes are back: copies of cells made before are stale.
     cell_copies::NoteWrite();
+    File::NoteRollbackInProcess();
     mHeader->Read();
     CheckAfterOpen();
     // Everything read before the old bytes came back is stale: trees,

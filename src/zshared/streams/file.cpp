@@ -20,7 +20,11 @@ char const* ZeroChunk() {
 }
 
 std::atomic<std::uint64_t> gChangeFailures{0};
+std::atomic<std::uint64_t> gRollbacks{0};
 }  // namespace
+
+void File::NoteRollbackInProcess() noexcept { gRollbacks.fetch_add(1, std::memory_order_relaxed); }
+std::uint64_t File::get_RollbacksInProcess() noexcept { return gRollbacks.load(std::memory_order_relaxed); }
 
 File::~File() = default;
 
@@ -61,6 +65,7 @@ std::uint64_t File::get_Length() const {
 
 void File::put_Length(std::uint64_t length, bool apply) {
     ++mChanges;
+    NoteChangeAbove();
     CheckWritable("put_Length");
     if (apply) {
         if (HoldChange(0)) {
@@ -83,6 +88,7 @@ void File::EnsureLength(std::uint64_t length, bool apply) {
 
 void File::Create() {
     ++mChanges;
+    NoteChangeAbove();
     BeforeChange();
     mHeld.clear();
     mHeldBytes = 0;
@@ -95,6 +101,7 @@ void File::Create() {
 
 void File::Open() {
     ++mChanges;
+    NoteChangeAbove();
     if (mIsOpen) return;
     mHeld.clear();
     mHeldBytes = 0;
@@ -107,6 +114,7 @@ void File::Open() {
 
 void File::Close() {
     ++mChanges;
+    NoteChangeAbove();
     if (!mIsOpen) return;
     // Aspects holding pages of the file write them back while it is open.
     SendMessageToAspects(kAspectMessageFileClosing, nullptr);
@@ -122,6 +130,7 @@ void File::Close() {
 
 void File::PrepareFlush() {
     ++mChanges;
+    NoteChangeAbove();
     if (!mIsOpen || mIsReadOnly) return;
     ReleaseHeld();
     if (!mLengthPending) return;
@@ -132,6 +141,7 @@ void File::PrepareFlush() {
 
 void File::Flush() {
     ++mChanges;
+    NoteChangeAbove();
     if (!mIsOpen) return;
     PrepareFlush();
     Changing([&] { DoFlush(); });
@@ -139,6 +149,7 @@ void File::Flush() {
 
 void File::ThrowOut() {
     ++mChanges;
+    NoteChangeAbove();
     BeforeChange();
     // The file goes: nothing held need reach it.
     mHeld.clear();
@@ -168,6 +179,7 @@ std::uint32_t File::Read(char* buffer, std::uint64_t pos, std::uint32_t n) {
 
 std::uint32_t File::Write(char const* buffer, std::uint64_t pos, std::uint32_t n) {
     ++mChanges;
+    NoteChangeAbove();
     CheckWritable("Write");
     if (n == 0) return 0;
     if (HoldChange(n)) {
@@ -182,6 +194,7 @@ std::uint32_t File::Write(char const* buffer, std::uint64_t pos, std::uint32_t n
 
 std::uint32_t File::WritePieces(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos) {
     ++mChanges;
+    NoteChangeAbove();
     CheckWritable("Write");
     auto const n = static_cast<std::uint32_t>(PiecesSize(pieces, count));
     if (n == 0) return 0;
@@ -196,6 +209,7 @@ std::uint32_t File::WritePieces(BytePiece const* pieces, std::uint32_t count, st
 
 void File::WriteZeros(std::uint64_t pos, std::uint64_t n) {
     ++mChanges;
+    NoteChangeAbove();
     CheckWritable("Write");
     if (n == 0) return;
     if (HoldChange(0)) {
@@ -231,6 +245,7 @@ constexpr std::size_t kMostJoinedBytes = std::size_t{64} << 10;
 
 void File::ForgetPendingLength() noexcept {
     ++mChanges;
+    NoteChangeAbove();
     mLengthPending = false;
     mHeld.clear();
     mHeldBytes = 0;
@@ -238,6 +253,7 @@ void File::ForgetPendingLength() noexcept {
 
 void File::put_ChangeWatch(I_FileChangeWatch* watch, bool holdChanges) {
     ++mChanges;
+    NoteChangeAbove();
     // What the old watcher let wait reaches the medium under its eye.
     if (watch != mWatch && mIsOpen && !mIsReadOnly) ReleaseHeld();
     mWatch = watch;
@@ -246,6 +262,7 @@ void File::put_ChangeWatch(I_FileChangeWatch* watch, bool holdChanges) {
 
 void File::DropChangeWatch() noexcept {
     ++mChanges;
+    NoteChangeAbove();
     mHeld.clear();
     mHeldBytes = 0;
     mWatch = nullptr;

@@ -4,8 +4,10 @@
 // operations check state and keep the cached length right.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "zshared/streams/i_aspect.h"
@@ -97,6 +99,21 @@ public:
     // while the count stays.
     std::uint64_t get_ChangeCount() const noexcept { return mChanges; }
 
+    // A count shared by the files of one owner (a table's), moved by each
+    // change of any of them and by each write through a logical file over
+    // one (NoteChangeAbove: such a write may wait in a page cache above the
+    // file, which then learns of it later): a reader that kept what it read
+    // of the owner's files at one count may use it again while it stays.
+    using Tally = std::atomic<std::uint64_t>;
+    void put_Tally(std::shared_ptr<Tally> tally) noexcept { mTally = std::move(tally); }
+    void NoteChangeAbove() noexcept {
+        if (mTally) mTally->fetch_add(1, std::memory_order_relaxed);
+    }
+    // How many times a journal brought stored bytes back in the process:
+    // what no file's count tells (the old pages come back under them).
+    static void NoteRollbackInProcess() noexcept;
+    static std::uint64_t get_RollbacksInProcess() noexcept;
+
     // I_AspectHost
     void AddAspect(smart_ptr<I_Aspect> aspect) override;
     unsigned int get_KnownAspectCount() const override {
@@ -167,6 +184,7 @@ private:
     std::vector<smart_ptr<I_Aspect>> mAspects;
     std::uint64_t mLength = 0;
     std::uint64_t mChanges = 0;
+    std::shared_ptr<Tally> mTally;
     // The medium's length, when a put_Length without apply left it behind.
     bool mLengthPending = false;
     bool mIsOpen = false;

@@ -1,0 +1,147 @@
+// A correlated subquery whose join is keyed by a value over the enclosing
+// record (m.k = s.k + d.g) keeps the keys of the side that reads no
+// enclosing value from one run to the next, against SQLite: each run must
+// see that side's table as it is then. Seeded tables with NULL keys,
+// repeats, reals and texts; keys of integers, of reals beside integers,
+// of texts and of an expression over the kept side; inner and LEFT joins,
+// EXISTS. The table written between runs of one prepared statement (its
+// keys updated, records added, taken out and their ids taken again, a
+// transaction rolled back, the probing side and the enclosing table
+// changed instead) and inside one statement (an UPDATE of the kept side's
+// own table whose value is such a subquery, an UPDATE whose row trigger
+// adds records to the kept side);
+// a reopen between the writes and the reads that check them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "planner/joins/join_keys_kept.h"
+#include "sql/sql_differential.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class JoinKeysKeptTest : public SqlDifferential {
+protected:
+    void ExecBoth(std::string const& text) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    // d(id, g, t) of 12 records, s(id, k, r, t) and m(id, k, r, t, v) of 60:
+    // keys in a small range so that each run meets some, NULLs among them.
+    void MakeTables(unsigned seed) {
+        SeededPicks picks(seed);
+        ExecBoth("CREATE TABLE d (id INTEGER PRIMARY KEY, g INTEGER, t VARCHAR(8))");
+        ExecBoth("CREATE TABLE s (id INTEGER PRIMARY KEY, k INTEGER, r DOUBLE, t VARCHAR(8))");
+        ExecBoth("CREATE TABLE m (id INTEGER PRIMARY KEY, k INTEGER, r DOUBLE, t VARCHAR(8), v INTEGER)");
+        auto number = [&](int most) { return picks.Chance(12) ? std::string("NULL") : std::to_string(picks.Pick(most)); };
+        auto text = [&] { return picks.Chance(12) ? std::string("NULL") : "'k" + std::to_string(picks.Pick(6)) + "'"; };
+        auto real = [&] {
+            return picks.Chance(12) ? std::string("NULL") : std::to_string(picks.Pick(24)) + (picks.Chance(30) ? ".5" : ".0");
+        };
+        std::string values;
+        for (int i = 1; i <= 12; ++i) values += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + number(6) + ", " + text() + ")";
+        ExecBoth("INSERT INTO d (id, g, t) VALUES " + values);
+        values.clear();
+        for (int i = 1; i <= 60; ++i)
+            values += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + number(18) + ", " + real() + ", " + text() + ")";
+        ExecBoth("INSERT INTO s (id, k, r, t) VALUES " + values);
+        values.clear();
+        for (int i = 1; i <= 60; ++i)
+            values += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + number(24) + ", " + real() + ", '" +
+                      (picks.Chance(12) ? std::string("") : "k" + std::to_string(picks.Pick(6))) + "k" +
+                      std::to_string(picks.Pick(6)) + "', " + number(9) + ")";
+        ExecBoth("INSERT INTO m (id, k, r, t, v) VALUES " + values);
+    }
+    static PreparedStep After(std::vector<std::string> const& changes) {
+        PreparedStep step;
+        for (std::string const& change : changes) step.changes.emplace_back(change, "");
+        return step;
+    }
+};
+
+// The subqueries whose joins key by a value over the enclosing record.
+std::vector<std::string> const kQueries = {
+    "SELECT d.id, (SELECT COUNT(*) FROM s JOIN m ON m.k = s.k + d.g) FROM d",
+    "SELECT d.id, (SELECT SUM(m.v) FROM s JOIN m ON m.r = s.k + d.g) FROM d",
+    "SELECT d.id, (SELECT COUNT(*) FROM s JOIN m ON m.t = s.t || d.t) FROM d",
+    "SELECT d.id, (SELECT SUM(s.id) FROM s JOIN m ON m.k * 2 = s.k + d.g) FROM d",
+    "SELECT d.id, (SELECT COUNT(m.id) FROM s LEFT JOIN m ON m.k = s.k - d.g) FROM d",
+    "SELECT d.id FROM d WHERE EXISTS (SELECT 1 FROM s JOIN m ON m.k = s.k + d.g AND m.v > 4)",
+};
+
+TEST_F(JoinKeysKeptTest, APreparedStatementSeesTheKeptSideAsItIsAtEachRun) {
+    std::vector<PreparedStep> const steps = {
+        {},
+        {},
+        After({"UPDATE m SET k = k + 1, r = r + 1, t = t || 'k' WHERE id % 3 = 0"}),
+        After({"INSERT INTO m (id, k, r, t, v) VALUES (100, 5, 5.0, 'k5', 1), (101, 7, 7.5, 'k1k2', 8)"}),
+        After({"DELETE FROM m WHERE id % 4 = 1"}),
+        After({"DELETE FROM m WHERE id = 100", "INSERT INTO m (id, k, r, t, v) VALUES (102, 9, 9.0, 'k3', 6)"}),
+        {},
+        After({"BEGIN TRANSACTION", "UPDATE m SET k = NULL, r = NULL, t = NULL WHERE id < 30"}),
+        After({"ROLLBACK"}),
+        {},
+        After({"UPDATE s SET k = k + 2, t = 'k1' WHERE id < 20"}),
+        After({"UPDATE d SET g = g + 1"}),
+        {},
+        After({"UPDATE m SET v = v + 3 WHERE id > 40"}),
+        After({"DELETE FROM m"}),
+        After({"INSERT INTO m (id, k, r, t, v) VALUES (1, 3, 3.0, 'k3k3', 5), (2, NULL, NULL, NULL, NULL)"}),
+    };
+    for (unsigned seed : {11u, 12u, 13u, 14u}) {
+        SCOPED_TRACE(seed);
+        MakeTables(seed);
+        Reopen();
+        std::uint64_t const used = JoinKeysKept::get_KeysUsedAgain();
+        for (std::string const& text : kQueries) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(DiffersAsPreparedRuns(text, steps, Compare::kMultiset), "");
+            Reopen();
+            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "") << "after reopening";
+        }
+        // The runs between the writes took the keys already read.
+        EXPECT_GT(JoinKeysKept::get_KeysUsedAgain(), used);
+        for (char const* table : {"d", "s", "m"}) ExecBoth(std::string("DROP TABLE ") + table);
+    }
+}
+
+TEST_F(JoinKeysKeptTest, AWriteInsideTheStatementIsSeenByItsLaterRuns) {
+    // Each record of m updated takes the count over m as the records
+    // before it left it; each record of d updated adds, through its
+    // trigger, a record of m whose key is the count it took, which the
+    // next record's subquery must meet.
+    std::vector<std::vector<std::string>> const changes = {
+        {"UPDATE m SET k = (SELECT COUNT(*) FROM s JOIN m AS y ON y.k = s.k + m.v)"},
+        {"CREATE TABLE lg (id INTEGER PRIMARY KEY, n INTEGER)",
+         "CREATE TRIGGER dm AFTER UPDATE ON d FOR EACH ROW BEGIN "
+         "INSERT INTO m (id, k, r, t, v) VALUES (NEW.id + 500, NEW.g, NEW.g, 'k1', 1); END",
+         "UPDATE d SET g = (SELECT COUNT(*) FROM s JOIN m ON m.k = s.k + d.g)"},
+    };
+    for (unsigned seed : {21u, 22u, 23u}) {
+        for (std::vector<std::string> const& change : changes) {
+            SCOPED_TRACE(seed);
+            SCOPED_TRACE(change.back());
+            MakeTables(seed);
+            // SQLite builds its automatic index over the subquery's table
+            // once a statement, and would not see the statement's own
+            // writes to it: it reads that table record by record here.
+            ASSERT_EQ(ExecSqlite("PRAGMA automatic_index = OFF"), SQLITE_OK);
+            for (std::size_t i = 0; i + 1 < change.size(); ++i) ExecBoth(change[i]);
+            EXPECT_EQ(DiffersAsChange(change.back()), "");
+            EXPECT_EQ(DiffEveryTable(), "");
+            Reopen();
+            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+            for (std::string const& text : kQueries)
+                EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "") << text;
+            for (char const* table : {"lg", "d", "s", "m"}) {
+                ExecOurs(std::string("DROP TABLE IF EXISTS ") + table);
+                ExecSqlite(std::string("DROP TABLE IF EXISTS ") + table);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
