@@ -110,13 +110,22 @@ protected:
     // of further seeds reads tables and queries no earlier run read.
     static int FirstRound() { return static_cast<int>(DifferentialFirstSeed()) - 1; }
     // The round's tables (prefix, round, "t", 1 to count) made fresh from
-    // the seed, then read back after a close and open of both databases.
-    std::vector<std::string> LoadRound(char const* prefix, unsigned seedBase, int round, int count = 4) {
+    // the seed, then read back after a close and open of both databases;
+    // with a view's name, that view too, over a LEFT JOIN of the first two
+    // (its missing side's columns NULL).
+    std::vector<std::string> LoadRound(char const* prefix, unsigned seedBase, int round, int count = 4,
+                                       std::string const& view = "") {
         JoinGenerator tables(seedBase + static_cast<unsigned>(round));
         std::vector<std::string> names;
         for (int i = 1; i <= count; ++i) {
             names.push_back(prefix + std::to_string(round) + "t" + std::to_string(i));
             Load(tables.Table(names.back()));
+        }
+        if (!view.empty()) {
+            std::string const text = "CREATE VIEW " + view + " AS SELECT p.id, p.k, q.v, q.s FROM " + names[0] +
+                                     " AS p LEFT JOIN " + names[1] + " AS q ON p.k = q.k";
+            EXPECT_EQ(ExecOurs(text), 0u) << text;
+            EXPECT_EQ(ExecSqlite(text), SQLITE_OK) << text;
         }
         Reopen();
         return names;
@@ -154,7 +163,10 @@ std::string KeptFromIndexes(std::string const& condition) {
     return std::regex_replace(condition, column, "+$1");
 }
 
-RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::string> const& names) {
+// view: a view of the round's with a table's columns, which a derived
+// item may be (none when empty).
+RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::string> const& names,
+                          std::string const& view = "") {
     RandomJoin made;
     std::vector<std::string>& aliases = made.aliases;
     std::vector<std::string>& where = made.where;
@@ -213,7 +225,7 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
     bool previousThreeWay = false;
     // At times a list's item a derived table over one table of the round
     // (filtered, grouped, or over a LEFT JOIN whose missing side's columns
-    // are NULL), with the columns of a table; once a join item or such a
+    // are NULL) or the view, with the columns of a table; once a join item or such a
     // table is among the items, at times an item met by a condition that
     // reads it or an earlier alias only through a correlated subquery.
     // Their own generators, so that the joins of a seed stay those of the
@@ -255,8 +267,9 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
             if (derivedHere && !joinHere) {
                 std::string other = names[static_cast<std::size_t>(derived.Pick(4))];
                 if (other == withTable) other = "w";
-                switch (derived.Pick(4)) {
+                switch (derived.Pick(view.empty() ? 4 : 5)) {
                     case 0: item = "(SELECT id, k, v, s FROM " + table + ")"; break;
+                    case 4: item = view; break;
                     case 1:
                         item = "(SELECT p.id, p.k, q.v, q.s FROM " + table + " AS p LEFT JOIN " + other +
                                " AS q ON p.k = q.k)";
@@ -468,11 +481,12 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
     int failures = 0;
     for (int round = FirstRound(); round < FirstRound() + kRounds; ++round) {
         // What the queries read was written before the files were closed.
-        std::vector<std::string> const names = LoadRound("r", 1000u, round);
+        std::string const view = "r" + std::to_string(round) + "v";
+        std::vector<std::string> const names = LoadRound("r", 1000u, round, 4, view);
         for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
             unsigned const seed = static_cast<unsigned>(round * kQueriesPerRound + q);
             JoinGenerator g(seed);
-            RandomJoin const join = MakeRandomJoin(g, seed, names);
+            RandomJoin const join = MakeRandomJoin(g, seed, names, view);
             std::vector<std::string> const& aliases = join.aliases;
             std::vector<std::string> const& where = join.where;
             std::string const& from = join.from;
@@ -1431,11 +1445,12 @@ TEST_F(JoinRandomDifferential, RandomGroupedJoinsAnswerAsSqlite) {
     constexpr int kQueriesPerRound = 40;
     int failures = 0;
     for (int round = FirstRound(); round < FirstRound() + kRounds; ++round) {
-        std::vector<std::string> const names = LoadRound("g", 3000u, round);
+        std::string const view = "g" + std::to_string(round) + "v";
+        std::vector<std::string> const names = LoadRound("g", 3000u, round, 4, view);
         for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
             unsigned const seed = 50000u + static_cast<unsigned>(round * kQueriesPerRound + q);
             JoinGenerator g(seed);
-            RandomJoin const join = MakeRandomJoin(g, seed, names);
+            RandomJoin const join = MakeRandomJoin(g, seed, names, view);
             auto alias = [&] { return join.aliases[static_cast<std::size_t>(g.Pick(static_cast<int>(join.aliases.size())))]; };
             std::vector<std::string> keys;
             int const keyCount = g.Pick(3);
