@@ -339,7 +339,16 @@ bool Link_On_Values::PointerNamesAKey() const {
 bool Link_On_Values::KeyStays(I_Value const& pointer) const {
     if (!mKey->ValueExists(smart_ptr<I_Value const>(&pointer), nullptr, nullptr, kSearchUseIndex)) return false;
     smart_ptr<BitSet> const keys = StGoingRecord::get_AnyOf(*mKeyTable) ? KeysNamed(pointer) : nullptr;
-    return !keys || StGoingRecord::get_AnyStays(*mKeyTable, *keys);
+    return !keys || StGoingRecord::get_AnyStays(*mKeyTable, *keys, {&mKey, 1});
+}
+
+bool Link_On_Values::OldKeyTakenByAnother(RecID id) const {
+    if (!StGoingRecord::get_AnyOf(*mKeyTable) || !HoldsRecord(mKey, id)) return false;
+    I_Value* holder = HolderOf(mKey);
+    mKey->ReadValue(id, holder);
+    if (holder->get_IsNull()) return false;
+    smart_ptr<BitSet> const held = mKey->FindValue(smart_ptr<I_Value const>(holder), nullptr, kSearchUseIndex);
+    return held && !held->get_IsEmpty() && !held->Contains(id);
 }
 
 smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* table,
@@ -353,6 +362,7 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
     if (matched && mKeyTable == mPtrTable && matched->Contains(id) && Changes(mPtr, id))
         matched = WithoutRecord(*matched, id);
     if (!matched || matched->get_IsEmpty()) return nullptr;
+    if (!pinned && OldKeyTakenByAnother(id)) return nullptr;
     // Records the UPDATE writes the pointers of: judged where it ends.
     if (mOnUpdate == kOnUpdate_Restrict && LeavesLinkedForEnd(matched.get())) return nullptr;
     switch (mOnUpdate) {

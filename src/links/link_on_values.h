@@ -120,8 +120,13 @@ private:
     // (in a table linked to itself, its own new key too).
     bool PointerNamesAKey() const;
     // Whether a record of the key table holds the pointer's key and stays:
-    // one whose deletion runs its rules now leaves when they end.
+    // one whose deletion runs its rules now leaves when they end, one whose
+    // update of the key runs them holds its new key then.
     bool KeyStays(I_Value const& pointer) const;
+    // Whether another record took the key record id holds in storage while
+    // id's update of it runs its rules (a row a trigger added): the rows
+    // naming that key name the other record, and no rule of id moves them.
+    bool OldKeyTakenByAnother(RecID id) const;
     // The pointer's default as a pointer value (NULL for none).
     smart_ptr<I_Value> DefaultPointer() const;
     // The key records a pointer value names (null: none can).

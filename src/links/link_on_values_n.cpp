@@ -447,9 +447,10 @@ bool Link_On_Values_N::PointersNameAKey(RecID id) const {
         }
         if (own) return true;
     }
-    // A record whose deletion runs its rules now leaves when they end.
+    // A record whose deletion, or update of the key, runs its rules now
+    // holds no such key once they end.
     smart_ptr<BitSet> const keys = SearchMatchingValues(ptrs, mKeys);
-    return keys && StGoingRecord::get_AnyStays(*mKeyTable, *keys);
+    return keys && StGoingRecord::get_AnyStays(*mKeyTable, *keys, mKeys);
 }
 
 smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const* table, Values& values) const {

@@ -347,6 +347,16 @@ public:
     // update rule, while storage holds the old values.
     void DeleteLinkedRecords(RecID id);
     void UpdateLinkedRecords(RecID id);
+    // The rules of an update of record id: those of the key constraints
+    // `deps` holds (the foreign keys over them), then every link's.
+    // `written`: the fields (public positions) the update writes once the
+    // rules end, its index entries moved then by DeleteRecordFromIndex and
+    // AddRecordToIndex; the keys the record holds in those it changes are
+    // given up while the rules run (StLeavingKeys).
+    void ApplyUpdateRules(RecID id, BitSet const* deps, BitSet const* written);
+    // The fields of `written` whose value in the buffer differs from the
+    // one record id holds.
+    std::vector<I_FieldEx const*> KeysRewritten(RecID id, BitSet const& written) const;
     // What every link's update rule would refuse for the record, before
     // anything changes (the buffer holds the new values).
     void CheckUpdateRules(RecID id) const;
@@ -616,8 +626,10 @@ protected:
     // records. The set defaults to judge once the deletion is done.
     DefaultsToJudge CheckDeletion(BitSet const& records, bool whole, bool outermost);
     // Constraint checks with the link update check, the constraints' own
-    // upkeep, then the update rules of every link.
-    void CheckConstraintsAndUpdateLinkedRecords_RowByRow_(BitSet const* changed, BitSet const* deps, RecID id);
+    // upkeep, then the update rules of every link (`written` as
+    // UpdateLinkedRecords takes it).
+    void CheckConstraintsAndUpdateLinkedRecords_RowByRow_(BitSet const* changed, BitSet const* deps, RecID id,
+                                                          BitSet const* written);
     // Puts the record back into the indexes of the changed fields under the
     // values it holds, after a write that failed.
     void RestoreIndexesAfterFailedWrite(RecID id, BitSet const& changed);
@@ -669,7 +681,9 @@ protected:
     // Index upkeep.
     void AddRecordToAllIndexes(RecID id, BitSet const* changed);
     void AddRecordToFieldIndexes(RecID id, BitSet const* changed);
-    void DeleteRecordFromAllIndexes(RecID id, BitSet const* changed, bool useOldValues);
+    // `own`: the fields whose field index entries are the record's (null:
+    // every one); the compound indexes over changed are reached all the same.
+    void DeleteRecordFromAllIndexes(RecID id, BitSet const* changed, bool useOldValues, BitSet const* own = nullptr);
     void DeleteRecordFromFieldIndexes(RecID id, BitSet const* changed, bool useOldValues);
     // Calls each(i) for the public position of each field of changed, or
     // of every field where changed is null.
@@ -683,12 +697,16 @@ protected:
         for (std::uint16_t i = 1; i <= count; ++i) each(i);
     }
     // The unique field indexes (of changed; null: all) leave the key the
-    // buffer holds where records that go hold it, for record id to take.
+    // buffer holds where records that go (or leave the key) hold it, for
+    // record id to take.
     void MakeWayInUniqueIndexes(RecID id, BitSet const* changed);
     // The fields (of changed; null: all) without the unique fields whose
     // index no longer holds the record's key (it made way); null when
     // every one holds it.
     smart_ptr<BitSet> FieldsWhoseEntriesAreOwn(RecID id, BitSet const* changed, bool useOldValues);
+    // Once no record of the table goes or leaves a key, every entry is its
+    // record's own again (mKeysMadeWay).
+    void ForgetKeysMadeWay();
     // Each field index drops the keys of the records (each exists), a field
     // at a time.
     void DeleteRecordsFromFieldIndexes(BitSet const& records);
@@ -737,9 +755,10 @@ protected:
     // Whether the storage's walk may stand elsewhere than the current record
     // (BOF and EOF ask it for its first and last records).
     mutable bool mCursorMoved = false;
-    // Whether a record that goes made way in a unique index for another's
-    // key (MakeWayInUniqueIndexes) since no record of the table was going:
-    // only then may its own removal meet an entry that is not its own.
+    // Whether a record that goes or leaves a key made way in a unique index
+    // for another's key (MakeWayInUniqueIndexes) since no record of the
+    // table was going or updated: only then may a record's removal from an
+    // index meet an entry that is not its own.
     bool mKeysMadeWay = false;
     std::vector<smart_ptr<I_KeyValue>> mKeyValues;
     // The links of the table in the order they came, and by name.

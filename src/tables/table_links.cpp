@@ -3,12 +3,15 @@
 // last to the first) whether a deletion or a new value of a record is
 // allowed, and lets each apply its rule to the linked records.
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "database/i_database_ex.h"
+#include "fields/i_field_ex.h"
 #include "fields/i_fld_object_ptr.h"
 #include "kernel/errors/exceptions.h"
 #include "tables/changes/change_log.h"
+#include "tables/changes/going_records.h"
 #include "tables/table.h"
 
 namespace orx {
@@ -230,6 +233,30 @@ void Table::DeleteLinkedRecords(RecID id) {
 
 void Table::CheckUpdateRules(RecID id) const {
     for (std::size_t i = mLinks.size(); i-- > 0;) mLinks[i]->CheckUpdateRule(id, this);
+}
+
+std::vector<I_FieldEx const*> Table::KeysRewritten(RecID id, BitSet const& written) const {
+    std::vector<I_FieldEx const*> out;
+    written.ForEach([&](RecID i) {
+        I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i));
+        if (!f || f->get_IsMethod()) return;
+        smart_ptr<I_Value> now = f->get_Value();
+        if (!now) return;
+        smart_ptr<I_Value> stored = now->Clone(false);
+        f->ReadValue(id, stored.get());
+        if (now->get_IsNull() != stored->get_IsNull() || (!now->get_IsNull() && now->Compare(*stored) != 0))
+            out.push_back(f);
+    });
+    return out;
+}
+
+void Table::ApplyUpdateRules(RecID id, BitSet const* deps, BitSet const* written) {
+    // The record is written once its rules end, as if it held its new keys
+    // while they run: a row their triggers add may take an old one.
+    std::optional<StLeavingKeys> leaving;
+    if (written && (deps || !mLinks.empty())) leaving.emplace(*this, id, KeysRewritten(id, *written));
+    if (deps) UpdateConstraints(id, *deps, mConstraints);
+    UpdateLinkedRecords(id);
 }
 
 void Table::UpdateLinkedRecords(RecID id) {

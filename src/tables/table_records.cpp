@@ -184,12 +184,12 @@ void Table::UpdateRecord(RecID id) {
     Count(12);
 }
 
-void Table::CheckConstraintsAndUpdateLinkedRecords_RowByRow_(BitSet const* changed, BitSet const* deps, RecID id) {
+void Table::CheckConstraintsAndUpdateLinkedRecords_RowByRow_(BitSet const* changed, BitSet const* deps, RecID id,
+                                                              BitSet const* written) {
     if (deps) Check_OnUpdateRecord(id, deps, changed);
     // Every rule is asked before the first of them changes a record.
     CheckUpdateRules(id);
-    if (deps) UpdateConstraints(id, *deps, mConstraints);
-    UpdateLinkedRecords(id);
+    ApplyUpdateRules(id, deps, written);
 }
 
 void Table::RestoreIndexesAfterFailedWrite(RecID id, BitSet const& changed) {
@@ -231,7 +231,7 @@ void Table::UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) {
     // below change elsewhere is kept where they change it.
     NoteBeforeChange(id, changed.get());
     smart_ptr<BitSet> deps = get_DependentConstraints(changed.get());
-    CheckConstraintsAndUpdateLinkedRecords_RowByRow_(changed.get(), deps.get(), id);
+    CheckConstraintsAndUpdateLinkedRecords_RowByRow_(changed.get(), deps.get(), id, changed.get());
     // An upsert's clash writes a pointer that may name a later row's key.
     KeepWaitingAddition(id);
     // The index entries under the stored values go first. For the current
@@ -268,6 +268,7 @@ void Table::UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) {
     }
     ReEvaluateMethods(id, changed.get());
     AddRecordToIndex(id, indexed.get());
+    ForgetKeysMadeWay();
     RebuildDamagedCompoundIndexes();
     FireTrigger(kTriggerUpdate, kTriggerAfter, true, id);
 }
@@ -355,7 +356,7 @@ void Table::UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_Field
     if (!skipConstraints || !skipMethods || !skipIndexes) changed = GetDirtyFields(*this, false, id);
     if (!skipConstraints && changed) {
         smart_ptr<BitSet> deps = get_DependentConstraints(changed.get());
-        CheckConstraintsAndUpdateLinkedRecords_RowByRow_(changed.get(), deps.get(), id);
+        CheckConstraintsAndUpdateLinkedRecords_RowByRow_(changed.get(), deps.get(), id, nullptr);
     } else {
         CheckUpdateRules(id);
     }
@@ -486,7 +487,7 @@ RecID Table::DoDeleteRecord(RecID id) {
     }
     DeleteRecordFromIndex(id, nullptr, false);
     going.reset();
-    if (mKeysMadeWay && !StGoingRecord::get_AnyOf(*this)) mKeysMadeWay = false;
+    ForgetKeysMadeWay();
     RecID next = mStorage->OnDeleteRecord(id);
     if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());
     RebuildDamagedCompoundIndexes();

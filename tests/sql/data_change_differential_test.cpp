@@ -262,13 +262,21 @@ protected:
                              (inside ? ", in a transaction" : ""));
                 fill(c, reversed);
                 if (HasFatalFailure()) return;
-                if (inside) ExecBoth({"BEGIN TRANSACTION"});
-                ExpectChangesAsSqlite({{c.change, c.code != 0}});
-                EXPECT_EQ(lastChangeCode, c.code) << std::hex << lastChangeCode;
-                if (inside) ExecBoth({"COMMIT"});
-                ExpectLeftAsSqlite(lookups);
+                ExpectChangeWithCode(c.change, c.code, inside, lookups);
             }
         }
+    }
+
+    // The change taken or refused with `code` (0: taken) as SQLite takes
+    // it, in a transaction when `inside`, then what it left
+    // (ExpectLeftAsSqlite).
+    void ExpectChangeWithCode(char const* change, std::uint32_t code, bool inside,
+                              std::function<std::string()> const& lookups) {
+        if (inside) ExecBoth({"BEGIN TRANSACTION"});
+        ExpectChangesAsSqlite({{change, code != 0}});
+        EXPECT_EQ(lastChangeCode, code) << std::hex << lastChangeCode;
+        if (inside) ExecBoth({"COMMIT"});
+        ExpectLeftAsSqlite(lookups);
     }
 
     // Every table, then `k` of `table` looked up through each column's index
@@ -6920,6 +6928,11 @@ TEST_F(DataChangeDifferential, ARewrittenRowsTriggerAddsTheKeyItsSetDefaultNames
         {"CREATE TRIGGER da AFTER UPDATE ON d FOR EACH ROW WHEN OLD.id = 1 BEGIN INSERT INTO q VALUES (9, 9); "
          "INSERT INTO q VALUES (11, 1); END",
          "UPDATE q SET a = a + 10 WHERE a = 1", 0x23503},
+        // The added record takes the key the key record leaves: SQLite
+        // writes the key record before its rules.
+        {"CREATE TRIGGER ca AFTER UPDATE ON c FOR EACH ROW WHEN OLD.id = 1 BEGIN INSERT INTO p VALUES (9, 5); "
+         "INSERT INTO p VALUES (OLD.r, 5); END",
+         "UPDATE p SET k = k + 10 WHERE k = 1", 0},
         // The default's key never comes.
         {"CREATE TRIGGER ca AFTER UPDATE ON c FOR EACH ROW WHEN OLD.id = 1 BEGIN INSERT INTO p VALUES (8, 5); END",
          "UPDATE p SET k = k + 10 WHERE k = 1", 0x81521},
@@ -6927,6 +6940,77 @@ TEST_F(DataChangeDifferential, ARewrittenRowsTriggerAddsTheKeyItsSetDefaultNames
     RunCasesBothWays<Case>(
         cases, [](Case const& c) { return std::string(c.trigger); },
         [&](Case const& c, bool reversed) { fill(c.trigger, reversed); }, lookups);
+}
+
+// A row trigger of the table an UPDATE of a key rewrites (CASCADE, SET
+// NULL, SET DEFAULT; BEFORE and AFTER) adds to the key's table a row under
+// the key the key record gives up, its primary key or a unique one (with
+// a unique key over two columns holding it): SQLite writes the key record before its rules, so the key is free there, and
+// rows the body then adds naming it name the new row (no rule moves them).
+// Refused before (0x23508, 0x23503); a key the key record keeps or takes
+// is still refused, and a refusal after the key was taken again leaves
+// every table and index as it was. In and out of a transaction, a reopen.
+TEST_F(DataChangeDifferential, ARewrittenRowsTriggerTakesTheKeyItsKeyRecordGivesUp) {
+    struct Case {
+        bool unique;  // c.r names p.u, else p.k
+        char const* body;
+        char const* change;
+        std::uint32_t code;  // 0: taken
+    };
+    Case const cases[] = {
+        {false, "INSERT INTO p VALUES (OLD.r, OLD.r + 50, 5)", "UPDATE p SET k = k + 10 WHERE k = 1", 0},
+        {false, "INSERT INTO p VALUES (OLD.r, OLD.r + 50, 5); INSERT INTO c VALUES (10, OLD.r)",
+         "UPDATE p SET k = k + 10 WHERE k = 1", 0},
+        {false, "INSERT INTO p VALUES (OLD.r, OLD.r + 50, 5)", "UPDATE p SET k = k + 10", 0},
+        {false, "INSERT INTO p VALUES (OLD.r, OLD.r + 50, 5)", "UPDATE p SET k = k + 10, u = u + 50 WHERE k IN (1, 2)", 0},
+        {false, "INSERT INTO p VALUES (OLD.r, OLD.r + 50, 5); INSERT INTO c VALUES (10, 99)",
+         "UPDATE p SET k = k + 10 WHERE k = 1", 0x23502},
+        {false, "INSERT INTO p VALUES (OLD.r, OLD.r + 50, 5); INSERT INTO p VALUES (OLD.r, 60, 6)",
+         "UPDATE p SET k = k + 10 WHERE k = 1", 0x23508},
+        // The unique key the key record keeps, and its new key.
+        {false, "INSERT INTO p VALUES (OLD.r, 101, 5)", "UPDATE p SET k = k + 10 WHERE k = 1", 0x23503},
+        {false, "INSERT INTO p VALUES (OLD.r + 10, 0, 5)", "UPDATE p SET k = k + 10 WHERE k = 1", 0x23508},
+        {true, "INSERT INTO p VALUES (50, OLD.r, 5)", "UPDATE p SET u = u + 10 WHERE k = 1", 0},
+        // The key over two columns the key record gives up with it.
+        {true, "INSERT INTO p VALUES (50, OLD.r, 0)", "UPDATE p SET u = u + 10 WHERE k = 1", 0},
+        {true, "INSERT INTO p VALUES (50, OLD.r, 5); INSERT INTO c VALUES (10, OLD.r)",
+         "UPDATE p SET u = u + 10 WHERE k = 1", 0},
+        {true, "INSERT INTO p VALUES (1, OLD.r, 5)", "UPDATE p SET u = u + 10 WHERE k = 1", 0x23508},
+    };
+    auto fill = [&](Case const& c, char const* rule, char const* timing) {
+        for (char const* t : {"c", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        std::string const pointer = c.unique ? "r INTEGER DEFAULT 109 REFERENCES p (u)" : "r INTEGER DEFAULT 9 REFERENCES p (k)";
+        ExecBoth({"CREATE TABLE p (k INTEGER PRIMARY KEY, u INTEGER UNIQUE, v INTEGER, CONSTRAINT puv UNIQUE (u, v))",
+                  ("CREATE TABLE c (id INTEGER, " + pointer + " ON UPDATE " + rule + ")").c_str(),
+                  "INSERT INTO p VALUES (1, 101, 0), (2, 102, 0), (3, 103, 0), (9, 109, 0)",
+                  c.unique ? "INSERT INTO c VALUES (1, 101), (2, 101), (3, 102)"
+                           : "INSERT INTO c VALUES (1, 1), (2, 1), (3, 2)",
+                  (std::string("CREATE TRIGGER ct ") + timing + " UPDATE ON c FOR EACH ROW WHEN OLD.id = 1 BEGIN " +
+                   c.body + "; END")
+                      .c_str()});
+    };
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = 0; v <= 13; ++v)
+            for (std::string const q : {"SELECT id FROM c WHERE r = ", "SELECT v FROM p WHERE k = "})
+                diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset) +
+                        DiffersAsText(q + std::to_string(v + 100), nullptr, Compare::kMultiset);
+        for (int v = 100; v <= 113; ++v)
+            diff += DiffersAsText("SELECT k FROM p WHERE u = " + std::to_string(v), nullptr, Compare::kMultiset);
+        return diff;
+    };
+    for (bool const inside : {false, true})
+        for (char const* rule : {"CASCADE", "SET NULL", "SET DEFAULT"})
+            for (char const* timing : {"AFTER", "BEFORE"})
+                for (Case const& c : cases) {
+                    // A BEFORE row trigger writes no row of its own table.
+                    if (std::strcmp(timing, "BEFORE") == 0 && std::strstr(c.body, "INTO c")) continue;
+                    SCOPED_TRACE(std::string(c.body) + " / " + c.change + ", " + rule + ", " + timing +
+                                 (inside ? ", in a transaction" : ""));
+                    fill(c, rule, timing);
+                    if (HasFatalFailure()) return;
+                    ExpectChangeWithCode(c.change, c.code, inside, lookups);
+                }
 }
 
 // A table's FOR EACH STATEMENT DELETE triggers fire once for the rows the

@@ -116,10 +116,10 @@ RecID Constraint_Unique_Compound::HolderOfKey(RecID except) {
     if (key.get_IsNull() || (HasNullPart(*mParts) && HoldsRepeatsOfNullParts()) || !mIndex->ValueExists(key, nullptr)) return 0;
     smart_ptr<ArraySet> found = mIndex->FindAsArraySet(key, 0xFFFFFFFFu);
     if (!found) return 0;
-    // A record whose deletion runs its rules now holds no key a row its
-    // cascades' triggers write may not take.
+    // A record whose deletion, or whose update of the key, runs its rules
+    // now holds no key a row their triggers write may not take.
     for (RecID r : *found)
-        if (r != except && HoldsKey(r) && !(mTable && StGoingRecord::get_IsGoing(*mTable, r))) return r;
+        if (r != except && HoldsKey(r) && !(mTable && StGoingRecord::get_GivesUpKey(*mTable, r, *mIndex))) return r;
     return 0;
 }
 

@@ -61,7 +61,7 @@ bool Constraint_Key_1::HeldOnlyByGoing(I_Value const& value, RecID self) const {
     smart_ptr<ArraySet> found = mField->FindValueAsArraySet(smart_ptr<I_Value const>(&value), nullptr, 0xFFFFFFFF);
     if (!found) return false;
     for (RecID r : *found)
-        if (r != self && !StGoingRecord::get_IsGoing(*table, r)) return false;
+        if (r != self && !StGoingRecord::get_GivesUpKey(*table, r, {&mField, 1})) return false;
     return true;
 }
 

@@ -43,10 +43,10 @@ protected:
     // The value to check: the buffer's, computed first for a calculated field.
     I_Value* CurrentValue(RecID updated);
     bool IsNullKey(I_Value const& value) const;
-    // Whether every record other than `self` holding the value is one whose
-    // deletion runs its rules now (StGoingRecord): a row a cascade's
-    // trigger writes may take such a record's key, as the record leaves
-    // once its rules end.
+    // Whether every record other than `self` holding the value gives it up
+    // while its rules run now (StGoingRecord: its deletion, or its update
+    // of the key): a row a rule's trigger writes may take such a record's
+    // key, as the record leaves or holds its new key once its rules end.
     bool HeldOnlyByGoing(I_Value const& value, RecID self) const;
     // The refusal of this kind (the table's name for a primary key, the
     // qualified field name for a unique key).

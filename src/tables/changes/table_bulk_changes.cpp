@@ -431,8 +431,7 @@ void Table::UpdateAllRecords_RowByRow(BitSet const& records, BitSet const* chang
         }
         if (changed) {
             if (toRead) ReadValues(r, *toRead, *this);
-            if (deps) UpdateConstraints(r, *deps, mConstraints);
-            UpdateLinkedRecords(r);
+            ApplyUpdateRules(r, deps.get(), changed.get());
             DeleteRecordFromIndex(r, changed.get(), true);
             try {
                 Do_NoIndex_UpdateRecord_RowByRow(*changed, r);
@@ -442,6 +441,7 @@ void Table::UpdateAllRecords_RowByRow(BitSet const& records, BitSet const* chang
             }
             ReEvaluateMethods(r, changed.get());
             AddRecordToIndex(r, changed.get());
+            ForgetKeysMadeWay();
             RebuildDamagedCompoundIndexes();
         }
         if (HasTrigger(kTriggerUpdate, kTriggerAfter, true)) FireTrigger(kTriggerUpdate, kTriggerAfter, true, r);

@@ -69,10 +69,9 @@ void Table::UndoRecordChanges(ChangeImageParts const& parts) {
     auto takeOut = [&](RecID id, BitSet const* fields) {
         if (!reachesIndex(fields) || !get_RecordExists(id)) return;
         put_RecID(id);
-        // A record that went may have made way in a unique index for a
-        // record added since: that entry goes with the added record only.
-        smart_ptr<BitSet> own = mKeysMadeWay ? FieldsWhoseEntriesAreOwn(id, fields, false) : nullptr;
-        if (own) fields = own.get();
+        // A record that went or was updated may have made way in a unique
+        // index for a record added since: that entry goes with the added
+        // record only (DeleteRecordFromIndex leaves it).
         if (apartFields && std::find(apart.begin(), apart.end(), id) != apart.end()) {
             BitSet rest(count);
             if (fields)
@@ -181,7 +180,7 @@ void Table::UndoRecordChanges(ChangeImageParts const& parts) {
     RebuildDamagedCompoundIndexes();
     mRecord->put_RecID(0);
     mCursorMoved = true;
-    if (!StGoingRecord::get_AnyOf(*this)) mKeysMadeWay = false;
+    ForgetKeysMadeWay();
 }
 
 }  // namespace orx

@@ -156,7 +156,7 @@ void Table::MakeWayInUniqueIndexes(RecID id, BitSet const* changed) {
         smart_ptr<I_Index> index = storage ? storage->get_IndexFile(false) : nullptr;
         if (!index) return;
         for (RecID r : *held)
-            if (r != id && get_IsGoing(r)) {
+            if (r != id && StGoingRecord::get_GivesUpKey(*this, r, {&field, 1})) {
                 mKeysMadeWay = true;
                 EatIndexErrors(false, *field, r, kFieldIndexDamaged, [&] { index->DeletePair(key.get(), r); },
                                [&] { ThrowOutFieldIndex(*field); });
@@ -186,10 +186,15 @@ smart_ptr<BitSet> Table::FieldsWhoseEntriesAreOwn(RecID id, BitSet const* change
     return own;
 }
 
+void Table::ForgetKeysMadeWay() {
+    if (mKeysMadeWay && !StGoingRecord::get_AnyOf(*this)) mKeysMadeWay = false;
+}
+
 void Table::AddRecordToIndex(RecID id, BitSet const* changed) {
-    // A row a cascade's trigger writes may take a unique key of a record
-    // whose deletion runs its rules now: that record's entry makes way (it
-    // leaves once its rules end).
+    // A row a rule's trigger writes may take a unique key of a record whose
+    // deletion, or whose update of that key, runs its rules now: that
+    // record's entry makes way (it leaves, or takes its new key, once its
+    // rules end).
     if (StGoingRecord::get_AnyOf(*this)) MakeWayInUniqueIndexes(id, changed);
     if (mCompound.empty())
         AddRecordToFieldIndexes(id, changed);
@@ -198,16 +203,16 @@ void Table::AddRecordToIndex(RecID id, BitSet const* changed) {
 }
 
 void Table::DeleteRecordFromIndex(RecID id, BitSet const* changed, bool useOldValues) {
-    // A unique index of a record that goes may hold its key for another
-    // record now (MakeWayInUniqueIndexes): that entry is not this one's to
-    // take out.
+    // A unique index of a record that went or was updated may hold its key
+    // for another record now (MakeWayInUniqueIndexes): that entry is not
+    // this one's to take out.
+    // A compound index keeps its own test (DeleteRecordFromCompoundIndex).
     smart_ptr<BitSet> own;
-    if (mKeysMadeWay && get_IsGoing(id)) own = FieldsWhoseEntriesAreOwn(id, changed, useOldValues);
-    if (own) changed = own.get();
+    if (mKeysMadeWay) own = FieldsWhoseEntriesAreOwn(id, changed, useOldValues);
     if (mCompound.empty())
-        DeleteRecordFromFieldIndexes(id, changed, useOldValues);
+        DeleteRecordFromFieldIndexes(id, own ? own.get() : changed, useOldValues);
     else
-        DeleteRecordFromAllIndexes(id, changed, useOldValues);
+        DeleteRecordFromAllIndexes(id, changed, useOldValues, own.get());
 }
 
 void Table::AddRecordToFieldIndexes(RecID id, BitSet const* changed) {
@@ -288,17 +293,17 @@ void Table::AddRecordToAllIndexes(RecID id, BitSet const* changed) {
     });
 }
 
-void Table::DeleteRecordFromAllIndexes(RecID id, BitSet const* changed, bool useOldValues) {
+void Table::DeleteRecordFromAllIndexes(RecID id, BitSet const* changed, bool useOldValues, BitSet const* own) {
     ClearCompoundIndexMarks();
     if (changed) {
         changed->ForEach([&](RecID f) {
             I_FieldEx* field = PublicField(static_cast<std::uint16_t>(f));
             GetDependedCompoundIndexes(field);
-            DeleteRecordFromIndex_OneField(field, id, useOldValues, mIndexChanges);
+            if (!own || own->Contains(f)) DeleteRecordFromIndex_OneField(field, id, useOldValues, mIndexChanges);
         });
     } else {
         mCompoundMarks->IncludeAll();
-        DeleteRecordFromFieldIndexes(id, nullptr, useOldValues);
+        DeleteRecordFromFieldIndexes(id, own, useOldValues);
     }
     mCompoundMarks->ForEach([&](RecID i) {
         if (i <= mCompound.size()) DeleteRecordFromCompoundIndex(mCompound[i - 1], id, useOldValues);
@@ -319,7 +324,7 @@ void Table::AddRecordToCompoundIndex(CompoundEntry& entry, RecID id) {
             if (index.get_IsUnique() && StGoingRecord::get_AnyOf(*this))
                 if (smart_ptr<ArraySet> held = index.FindAsArraySet(*key, 0xFFFFFFFFu))
                     for (RecID r : *held)
-                        if (r != id && get_IsGoing(r)) {
+                        if (r != id && StGoingRecord::get_GivesUpKey(*this, r, index)) {
                             mKeysMadeWay = true;
                             index.DeletePair(key, r);
                         }
@@ -336,8 +341,8 @@ void Table::DeleteRecordFromCompoundIndex(CompoundEntry& entry, RecID id, bool u
         [&] {
             I_Value* key = FillCompoundKey(index, entry.key, id, useOldValues);
             if (!key) return;
-            // A record that goes may have made way for another's key.
-            if (mKeysMadeWay && index.get_IsUnique() && get_IsGoing(id)) {
+            // A record may have made way for another's key.
+            if (mKeysMadeWay && index.get_IsUnique()) {
                 smart_ptr<ArraySet> held = index.FindAsArraySet(*key, 0xFFFFFFFFu);
                 if (!held || !held->Contains(id)) return;
             }
