@@ -1,5 +1,6 @@
 #include "database/lifecycle/files_kept_aside.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -142,13 +143,22 @@ void FilesKeptAside::Restore() {
 bool FilesKeptAside::RestoreLeftBehind(fs::path const& file) {
     std::error_code ec;
     fs::path const beside = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    fs::path const target = fs::absolute(file, ec).lexically_normal();
     bool restored = false;
+    // Every open looks: the names are matched as the folder lists them,
+    // and only a kept-aside folder costs a path or a status.
     std::vector<fs::path> folders;
-    for (fs::directory_iterator it(beside, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string const name = it->path().filename().string();
-        if (name.rfind(kFolderPrefix, 0) == 0 && it->is_directory(ec)) folders.push_back(it->path());
+    if (DIR* dir = ::opendir(beside.c_str())) {
+        std::size_t const prefix = std::strlen(kFolderPrefix);
+        while (dirent const* entry = ::readdir(dir)) {
+            if (std::strncmp(entry->d_name, kFolderPrefix, prefix) != 0) continue;
+            if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+            fs::path path = beside / entry->d_name;
+            if (fs::is_directory(path, ec)) folders.push_back(std::move(path));
+        }
+        ::closedir(dir);
     }
+    if (folders.empty()) return false;
+    fs::path const target = fs::absolute(file, ec).lexically_normal();
     for (fs::path const& folder : folders) {
         int lock = ::open((folder / kLock).c_str(), O_RDWR | O_CLOEXEC);
         // No lock file: cut short before anything was kept (a leftover of no

@@ -115,5 +115,27 @@ TEST_F(FilesKeptAsideTest, ADamagedManifestLeavesItsCopiesAlone) {
     EXPECT_EQ(FoldersKept(dir), 1);
 }
 
+// Each open lists the folder beside the database: a file that bears the
+// folders' name is no kept folder, and a kept folder reached through a
+// link is one.
+TEST_F(FilesKeptAsideTest, AFileOfTheFoldersNameIsPassedAndALinkedFolderIsUndone) {
+    fs::path const file = dir / (std::string(FilesKeptAside::kFolderPrefix) + "file");
+    Write(file, "not a folder");
+    EXPECT_FALSE(FilesKeptAside::RestoreLeftBehind(description));
+    CrashMidway();
+    fs::path folder;
+    for (auto const& e : fs::directory_iterator(dir))
+        if (e.is_directory() && e.path().filename().string().rfind(FilesKeptAside::kFolderPrefix, 0) == 0)
+            folder = e.path();
+    ASSERT_FALSE(folder.empty());
+    fs::path const away = dir / "elsewhere";
+    fs::rename(folder, away);
+    fs::create_directory_symlink(away, folder);
+    EXPECT_TRUE(FilesKeptAside::RestoreLeftBehind(description));
+    EXPECT_EQ(Read(description), "description before");
+    EXPECT_EQ(Read(data), "data before");
+    EXPECT_EQ(Read(file), "not a folder");
+}
+
 }  // namespace
 }  // namespace orx::test
