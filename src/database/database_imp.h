@@ -896,6 +896,9 @@ private:
     bool mCancelling = false;
     // A ROLLBACK reads the files anew: the objects let go meanwhile say so.
     bool mReloading = false;
+    // While the tables go at a close: the one reason they all take, made
+    // once (null otherwise).
+    GoneMark const* mTablesGoFor = nullptr;
     std::uint32_t mReloadCount = 0;
     mutable DTFormat mDTFormat = GetCurrentDateTimeFormat();
     // The SQL functions defined in the database (CREATE FUNCTION).

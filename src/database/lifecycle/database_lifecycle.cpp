@@ -693,6 +693,13 @@ void Database_imp::LetLinksGo(bool staticToo) {
 void Database_imp::DestroyApplicationDomain() {
     mDeferredTables = 0;
     LetLinksGo(false);
+    // Every table asks why it goes: the error is made once, not once a table.
+    GoneMark const why = get_WhyObjectsGo();
+    mTablesGoFor = &why;
+    struct StForget {
+        GoneMark const*& mark;
+        ~StForget() { mark = nullptr; }
+    } forget{mTablesGoFor};
     for (std::size_t i = mTables.size(); i-- > 0;) {
         smart_ptr<I_TableEx> t = mTables[i];
         if (t->get_IsStatic()) continue;

@@ -322,6 +322,7 @@ void Database_imp::RefuseInTransaction(char const* what) const {
 }
 
 GoneMark Database_imp::get_WhyObjectsGo() const {
+    if (mTablesGoFor) return *mTablesGoFor;
     if (!mReloading) return I_DatabaseEx::get_WhyObjectsGo();
     GoneMark rolledBack;
     rolledBack.Set(xFeatureError(0xA000, String("an object of the database '")
