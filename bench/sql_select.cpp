@@ -80,6 +80,14 @@ std::vector<int> RowCounts() {
 #endif
 }
 constexpr int kPreparedRuns = 100'000;
+
+// Each benchmark's iterations times this, for a profile where the query and
+// not the table's making takes the samples (ZK_BENCH_TIMES=n; 1 by default).
+int IterationsTimes() {
+    char const* n = std::getenv("ZK_BENCH_TIMES");
+    long const times = n ? std::strtol(n, nullptr, 10) : 1;
+    return times >= 1 && times <= 100'000 ? static_cast<int>(times) : 1;
+}
 constexpr std::uint32_t kCacheBytes = 256u << 20;
 
 // Record i (from 0): id = i + 1, a = i % 1000, b = a permutation of i % 1000,
@@ -385,7 +393,7 @@ void RegisterAll() {
             ->Arg(0)
             ->Arg(1)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(iterations)
+            ->Iterations(iterations * IterationsTimes())
             ->Repetitions(3)
             ->ReportAggregatesOnly(true);
     };
