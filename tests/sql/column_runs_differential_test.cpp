@@ -87,7 +87,7 @@ struct StSorting {
 TableSpec GroupTable(unsigned seed, int rows, bool wideKeys) {
     SeededPicks picks(seed);
     TableSpec t{"g",
-                {{"id", kTypeLong, 0, true, "INTEGER"},
+                {{"id", kTypeLong, 0, true, "INTEGER", true},
                  {"k", kTypeLLong, 0, false, "INTEGER"},
                  {"ks", kTypeShort, 0, false, "INTEGER"},
                  {"v", kTypeLong, 0, false, "INTEGER"},
@@ -976,15 +976,16 @@ struct StWindow {
     std::size_t saved;
 };
 
-// p(id, k LLONG, kb BYTE, v LONG, r DOUBLE, f FLOAT): keys of few values
-// (ties) and wide ones, about one in nine NULL in each column; reals that
+// p(id NOT NULL, k LLONG, kb BYTE, v LONG, r DOUBLE, f FLOAT): keys of few
+// values (ties) and wide ones, about one in nine NULL in each column but
+// id, which has no NULL bits at all; reals that
 // round as they are added (sevenths, a large and a small one beside), so
 // that a sum taken in another order differs in its last bits; f quarters,
 // which a FLOAT holds as they are.
 TableSpec RoundingTable(unsigned seed, int rows) {
     SeededPicks picks(seed);
     TableSpec t{"p",
-                {{"id", kTypeLong, 0, true, "INTEGER"},
+                {{"id", kTypeLong, 0, true, "INTEGER", true},
                  {"k", kTypeLLong, 0, false, "INTEGER"},
                  {"kb", kTypeByte, 0, false, "INTEGER"},
                  {"v", kTypeLong, 0, false, "INTEGER"},
@@ -1038,7 +1039,10 @@ TEST_F(ColumnRunsDifferential, GroupsInPartsAreAlikeInEveryThreadCountAndWindow)
     int const sizes[] = {3073, 9000};
     char const* const texts[] = {
         "SELECT k, COUNT(*), COUNT(r), SUM(r), AVG(r), SUM(v), AVG(v), MIN(r), MAX(v), SUM(f) FROM p GROUP BY k",
-        "SELECT kb, COUNT(*), SUM(r), AVG(f), MIN(f), MAX(r) FROM p GROUP BY kb"};
+        "SELECT kb, COUNT(*), SUM(r), AVG(f), MIN(f), MAX(r) FROM p GROUP BY kb",
+        // A key and a value of a field with no NULL bits; a group a record.
+        "SELECT id, COUNT(*), SUM(v), AVG(r), MAX(f) FROM p GROUP BY id",
+        "SELECT kb, SUM(id), MIN(id), COUNT(v) FROM p GROUP BY kb"};
     char const* const change = "UPDATE p SET v = v + 1, r = NULL WHERE id % 5 = 2";
     int const seeds = DifferentialSeeds(3);
     int const first = static_cast<int>(DifferentialFirstSeed());

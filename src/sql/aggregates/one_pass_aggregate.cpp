@@ -8,6 +8,10 @@
 #include <thread>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "expressions/field_nodes/field_cell_run.h"
 #include "kernel/objects/database_serial.h"
 #include "storage/files/file_of_bits.h"
@@ -44,6 +48,14 @@ bool AnyBitIn(unsigned char const* bits, std::size_t at, std::size_t count) {
     std::size_t const end = at + count;
     for (; at < end && at % 8 != 0; ++at)
         if ((bits[at / 8] >> (at % 8)) & 1) return true;
+    // Eight bytes a test: a chunk's bits are 128 bytes.
+    std::uint64_t any = 0;
+    for (; at + 64 <= end; at += 64) {
+        std::uint64_t word;
+        std::memcpy(&word, bits + at / 8, sizeof word);
+        any |= word;
+    }
+    if (any != 0) return true;
     for (; at + 8 <= end; at += 8)
         if (bits[at / 8] != 0) return true;
     for (; at < end; ++at)
@@ -51,21 +63,24 @@ bool AnyBitIn(unsigned char const* bits, std::size_t at, std::size_t count) {
     return false;
 }
 
-// The numbers of count records of one chunk as T, and their NULL flags (a
-// NULL's number T()); answers whether any is NULL. The block is either
-// records of one chunk of the run, or the record 0 alone, which is NULL.
-// Records that follow one another (`follow`) are taken from the chunk's
-// cells whole. The run is a FieldCellRun or a PinnedChunk.
-template <class T, class Run>
-bool ReadBlock(Run& run, std::uint32_t type, RecID const* ids, std::size_t count, bool follow, T* xs,
-               unsigned char* nulls) {
+// The numbers of the records ids[pick(0)], ..., ids[pick(count - 1)] of
+// one block of `span` records as T, and their NULL flags (a NULL's number
+// T()); answers whether any is NULL. The block is either records of one
+// chunk of the run, or the record 0 alone, which is NULL. Records that
+// follow one another (`follow`) are taken from the chunk's cells where
+// they lie, with no look at their ids. The run is a FieldCellRun or a
+// PinnedChunk; no read is counted.
+template <class T, class Run, class Pick>
+bool ReadChosen(Run& run, std::uint32_t type, RecID const* ids, std::size_t span, bool follow, std::size_t count,
+                Pick const& pick, T* xs, unsigned char* nulls) {
     if (ids[0] == 0) {
-        xs[0] = T();
-        nulls[0] = 1;
-        return true;
+        for (std::size_t k = 0; k < count; ++k) {
+            xs[k] = T();
+            nulls[k] = 1;
+        }
+        return count != 0;
     }
     RecID const first = run.ReachChunk(ids[0]);
-    run.CountReads(count);
     if (follow) {
         unsigned char const* bits = nullptr;
         char const* cells = run.HeldChunk(bits);
@@ -73,25 +88,28 @@ bool ReadBlock(Run& run, std::uint32_t type, RecID const* ids, std::size_t count
         VisitNumberCell(type, [&](auto cell) {
             char const* from = cells + at * sizeof cell;
             for (std::size_t k = 0; k < count; ++k) {
-                std::memcpy(&cell, from + k * sizeof cell, sizeof cell);
+                std::memcpy(&cell, from + pick(k) * sizeof cell, sizeof cell);
                 xs[k] = static_cast<T>(cell);
             }
             return true;
         });
-        if (!AnyBitIn(bits, at, count)) {
+        if (!AnyBitIn(bits, at, span)) {
             std::memset(nulls, 0, count);
             return false;
         }
+        bool any = false;
         for (std::size_t k = 0; k < count; ++k) {
-            nulls[k] = (bits[(at + k) / 8] >> ((at + k) % 8)) & 1;
+            std::size_t const bit = at + pick(k);
+            nulls[k] = (bits[bit / 8] >> (bit % 8)) & 1;
+            any = any || nulls[k];
             if (nulls[k]) xs[k] = T();
         }
-        return true;
+        return any;
     }
     bool any = false;
     VisitNumberCell(type, [&](auto cell) {
         for (std::size_t k = 0; k < count; ++k) {
-            char const* bytes = run.ChunkCell(ids[k]);
+            char const* bytes = run.ChunkCell(ids[pick(k)]);
             nulls[k] = bytes == nullptr;
             any = any || !bytes;
             xs[k] = T();
@@ -105,6 +123,34 @@ bool ReadBlock(Run& run, std::uint32_t type, RecID const* ids, std::size_t count
     return any;
 }
 
+// Every record of a block of count records, read as ReadChosen reads
+// them; the reads counted.
+template <class T, class Run>
+bool ReadBlock(Run& run, std::uint32_t type, RecID const* ids, std::size_t count, bool follow, T* xs,
+               unsigned char* nulls) {
+    if (ids[0] != 0) run.CountReads(count);
+    return ReadChosen(run, type, ids, count, follow, count, [](std::size_t k) { return k; }, xs, nulls);
+}
+
+// The places k in [0, count) whose byte of of is p, ascending, into
+// places; answers how many.
+std::size_t PlacesOf(unsigned char const* of, std::size_t count, unsigned char p, std::uint16_t* places) {
+    std::size_t n = 0, k = 0;
+#if defined(__SSE2__)
+    __m128i const want = _mm_set1_epi8(static_cast<char>(p));
+    for (; k + 16 <= count; k += 16) {
+        __m128i const bytes = _mm_loadu_si128(reinterpret_cast<__m128i const*>(of + k));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, want)));
+        for (; mask != 0; mask &= mask - 1) places[n++] = static_cast<std::uint16_t>(k + __builtin_ctz(mask));
+    }
+#endif
+    for (; k < count; ++k) {
+        places[n] = static_cast<std::uint16_t>(k);
+        n += of[k] == p;
+    }
+    return n;
+}
+
 // A field's cells read in place from the pages the calling thread pinned
 // (PinnedFilePages), for one reader: the chunk it read last, where it lies
 // or a copy of its own, with the calls ReadBlock makes of a FieldCellRun.
@@ -115,8 +161,7 @@ public:
         : mCellPages(cells),
           mNullPages(nulls),
           mNullHeader(nullHeader),
-          mWidth(width),
-          mBits(FieldCellRun::kChunk / 8) {}
+          mWidth(width) {}
 
     RecID ReachChunk(RecID id) {
         RecID const first = (id - 1) / FieldCellRun::kChunk * FieldCellRun::kChunk + 1;
@@ -125,12 +170,12 @@ public:
     }
     void CountReads(std::uint64_t) {}
     char const* HeldChunk(unsigned char const*& bits) const {
-        bits = mBits.data();
+        bits = mBitsAt;
         return mCellsAt;
     }
     char const* ChunkCell(RecID id) const {
         RecID const i = id - mFirst;
-        return (mBits[i / 8] >> (i % 8)) & 1 ? nullptr : mCellsAt + std::size_t(i) * mWidth;
+        return (mBitsAt[i / 8] >> (i % 8)) & 1 ? nullptr : mCellsAt + std::size_t(i) * mWidth;
     }
 
 private:
@@ -151,11 +196,21 @@ private:
             mCellPages.Read(mCells.data(), at, bytes);
             mCellsAt = mCells.data();
         }
-        if (mNullPages)
-            mNullPages->Read(reinterpret_cast<char*>(mBits.data()), mNullHeader + (first - 1) / 8,
-                             static_cast<std::uint32_t>(mBits.size()));
-        else
-            std::fill(mBits.begin(), mBits.end(), 0);
+        // The NULL bits where they lie too: a part reaches each chunk of
+        // the window, so a copy a chunk would be a copy a part and chunk.
+        constexpr std::uint32_t kBitBytes = FieldCellRun::kChunk / 8;
+        static unsigned char const kNoNulls[kBitBytes] = {};
+        if (!mNullPages) {
+            mBitsAt = kNoNulls;
+            return;
+        }
+        std::uint64_t const bitsAt = mNullHeader + (first - 1) / 8;
+        mBitsAt = reinterpret_cast<unsigned char const*>(mNullPages->InPlace(bitsAt, kBitBytes));
+        if (!mBitsAt) {
+            mBits.resize(kBitBytes);
+            mNullPages->Read(reinterpret_cast<char*>(mBits.data()), bitsAt, kBitBytes);
+            mBitsAt = mBits.data();
+        }
     }
 
     PinnedFilePages const& mCellPages;
@@ -165,6 +220,7 @@ private:
     RecID mFirst = 0;
     char const* mCellsAt = nullptr;  // the chunk's cells: in place, or mCells
     std::vector<char> mCells;
+    unsigned char const* mBitsAt = nullptr;  // its NULL bits: in place, none, or mBits
     std::vector<unsigned char> mBits;
 };
 
@@ -287,17 +343,14 @@ struct alignas(128) OnePassAggregate::Part {
     bool tooMany = false;
 };
 
-// A reader's stretch of a window: a row per record, part 0's rows first,
-// then part 1's and so on, each part's in record order, so that each part
-// takes its records stretch after stretch in record order. A row is
-// RowWords() words: the key; the record's id in the low half and the NULL
-// flags in the high half (bit 0 the key's, bit 1 + v the v-th value
-// column's); then each value column's value, an integer or a real's bits
-// as its kind reads it (0 for a NULL). One stream of rows a part, written
-// into places counted beforehand: nothing grows while the readers write.
+// A reader's stretch of a window: each record's part, and its blocks.
+// The reader reads the stretch's keys alone; each part then takes its
+// records stretch after stretch, block after block, in record order,
+// reading their cells where they lie, so that nothing but a byte a record
+// is written for the parts.
 struct OnePassAggregate::Stretch {
     // Room for n values written before they are read: none is put in
-    // first (a window's rows are tens of megabytes at 10^6 records).
+    // first.
     template <class T>
     struct Room {
         T* Reach(std::size_t n) {
@@ -310,23 +363,24 @@ struct OnePassAggregate::Stretch {
         std::unique_ptr<T[]> data;
         std::size_t size = 0;
     };
-    Room<std::uint64_t> rows;
-    std::vector<std::size_t> bounds;  // part p's rows are [bounds[p], bounds[p + 1])
-    Room<long long> keys;  // the stretch's keys, read before its rows
-    Room<unsigned char> keyNulls;
-    Room<unsigned char> partOf;
+    Room<unsigned char> partOf;  // each record's part, in record order
     // Each block's end, from the stretch's start (the top bit set where its
-    // records follow one another): the blocks found as the keys are read,
-    // taken again for the rows.
+    // records follow one another), as BlockEnd found them.
     Room<std::uint32_t> blockEnds;
+    std::size_t blocks = 0;
     std::uint64_t reads = 0;  // the cells read, a column's worth
 };
+
+constexpr std::uint32_t kFollows = 1u << 31;  // a stretch is far shorter
 
 struct OnePassAggregate::Window {
     std::size_t begin = 0;
     std::size_t count = 0;
     std::size_t stretchRecords = 0;  // the records a stretch takes
     std::vector<Stretch> stretches;
+    // Each stretch's, set once its parts and blocks are written: a part
+    // takes a stretch as soon as it is read.
+    std::unique_ptr<std::atomic<bool>[]> placed;
 };
 
 std::size_t OnePassAggregate::PartsFor(std::size_t records) {
@@ -619,115 +673,82 @@ void OnePassAggregate::ShapeWindow(Window& window, std::size_t begin, std::size_
     window.begin = begin;
     window.count = count;
     window.stretchRecords = stretchRecords;
-    if (window.stretches.size() != stretches) window.stretches.resize(stretches);
+    if (window.stretches.size() != stretches) {
+        window.stretches.resize(stretches);
+        window.placed = std::make_unique<std::atomic<bool>[]>(stretches);
+    }
+    for (std::size_t s = 0; s < stretches; ++s) window.placed[s].store(false, std::memory_order_relaxed);
 }
 
 template <class Cells>
-void OnePassAggregate::ReadStretch(Cells& key, Cells* const* ofColumn, ArraySet const& records, std::size_t stretch,
-                                   std::size_t parts, Window& window) const {
+void OnePassAggregate::PlaceStretch(Cells& key, ArraySet const& records, std::size_t stretch, std::size_t parts,
+                                    Window& window) const {
     Stretch& st = window.stretches[stretch];
-    st.bounds.assign(parts + 1, 0);
+    st.blocks = 0;
     st.reads = 0;
     std::size_t const from = stretch * window.stretchRecords;
     if (from >= window.count) return;
     std::size_t const to = std::min(window.count, from + window.stretchRecords);
     std::size_t const length = to - from;
-    std::size_t const words = RowWords();
     // The room stays from window to window.
-    long long* const stretchKeys = st.keys.Reach(length);
-    unsigned char* const stretchKeyNulls = st.keyNulls.Reach(length);
-    unsigned char* const stretchParts = st.partOf.Reach(length);
-    std::uint64_t* const rows = st.rows.Reach(length * words);
+    unsigned char* const partOf = st.partOf.Reach(length);
     std::uint32_t* const blockEnds = st.blockEnds.Reach(length);
-    constexpr std::uint32_t kFollow = 1u << 31;  // a stretch is far shorter
     RecID const* ids = records.begin() + window.begin;
     std::uint64_t reads = 0;
-    // The keys first, and how many records each part takes.
-    std::size_t put[256] = {};  // parts are at most 255
-    std::size_t blocks = 0;
+    long long keys[kBlock];
+    unsigned char keyNulls[kBlock];
     for (std::size_t i = from; i < to;) {
         bool follow = false;
         std::size_t const end = BlockEnd(ids, i, to, follow);
         std::size_t const count = end - i;
-        blockEnds[blocks++] = static_cast<std::uint32_t>(end - from) | (follow ? kFollow : 0);
+        blockEnds[st.blocks++] = static_cast<std::uint32_t>(end - from) | (follow ? kFollows : 0);
         if (ids[i] != 0) reads += count;
-        long long* const keys = stretchKeys + (i - from);
-        unsigned char* const keyNulls = stretchKeyNulls + (i - from);
-        unsigned char* const partOf = stretchParts + (i - from);
         ReadBlock(key, mKeyType, ids + i, count, follow, keys, keyNulls);
         // The NULL key's group is part 0's.
-        for (std::size_t k = 0; k < count; ++k) {
-            partOf[k] = keyNulls[k] ? 0 : static_cast<unsigned char>(PartOf(keys[k], parts));
-            ++put[partOf[k]];
-        }
-        i = end;
-    }
-    for (std::size_t p = 0, at = 0; p < parts; ++p) {
-        st.bounds[p] = at;
-        at += put[p];
-        put[p] = st.bounds[p];
-    }
-    st.bounds[parts] = length;
-    // Then each block's rows at their parts' places.
-    std::size_t const columns = mColumns.size();
-    std::size_t at[kBlock];  // each record's row
-    std::uint64_t flags[kBlock];
-    unsigned char nulls[kBlock];
-    long long integers[kBlock];
-    double reals[kBlock];
-    for (std::size_t b = 0, i = from; b < blocks; ++b) {
-        bool const follow = (blockEnds[b] & kFollow) != 0;
-        std::size_t const end = from + (blockEnds[b] & ~kFollow);
-        std::size_t const count = end - i;
-        std::size_t const first = i - from;
-        for (std::size_t k = 0; k < count; ++k) {
-            at[k] = put[stretchParts[first + k]]++ * words;
-            flags[k] = stretchKeyNulls[first + k];
-        }
-        for (std::size_t c = 0; c < columns; ++c) {
-            Column const& column = mColumns[c];
-            if (column.kind == HashAggregate::kCountStar) continue;
-            Cells& run = *ofColumn[c];
-            std::size_t const v = mSlotOf[c];
-            std::uint64_t* const values = rows + 2 + v;
-            bool any;
-            if (IsIntegerKind(column.kind)) {
-                any = ReadBlock(run, column.type, ids + i, count, follow, integers, nulls);
-                for (std::size_t k = 0; k < count; ++k) values[at[k]] = static_cast<std::uint64_t>(integers[k]);
-            } else {
-                any = ReadBlock(run, column.type, ids + i, count, follow, reals, nulls);
-                for (std::size_t k = 0; k < count; ++k) std::memcpy(values + at[k], reals + k, sizeof(double));
-            }
-            if (any)
-                for (std::size_t k = 0; k < count; ++k) flags[k] |= std::uint64_t(nulls[k]) << (1 + v);
-        }
-        for (std::size_t k = 0; k < count; ++k) {
-            rows[at[k]] = static_cast<std::uint64_t>(stretchKeys[first + k]);
-            rows[at[k] + 1] = ids[i + k] | (flags[k] << 32);
-        }
+        unsigned char* const blockParts = partOf + (i - from);
+        for (std::size_t k = 0; k < count; ++k)
+            blockParts[k] = keyNulls[k] ? 0 : static_cast<unsigned char>(PartOf(keys[k], parts));
         i = end;
     }
     st.reads = reads;
 }
 
-void OnePassAggregate::AddWindow(Part& part, std::size_t p, Window const& window, std::size_t maxGroups) const {
+template <class Cells>
+void OnePassAggregate::AddWindow(Part& part, std::size_t p, Cells& key, Cells* const* ofColumn,
+                                 ArraySet const& records, Window const& window, std::size_t maxGroups) const {
     if (part.tooMany) return;
     std::size_t const columns = mColumns.size();
-    std::size_t const words = RowWords();
+    std::uint16_t places[kBlock];
+    long long keys[kBlock];
+    unsigned char keyNulls[kBlock];
     std::uint32_t groups[kBlock];
     unsigned char nulls[kBlock];
     long long integers[kBlock];
     double reals[kBlock];
-    // Stretch after stretch: the part's records in record order.
-    for (Stretch const& st : window.stretches) {
-        if (st.bounds.empty()) continue;
-        for (std::size_t i = st.bounds[p]; i < st.bounds[p + 1]; i += kBlock) {
-            std::size_t const count = std::min<std::size_t>(kBlock, st.bounds[p + 1] - i);
-            std::uint64_t const* const rows = st.rows.data.get() + i * words;
+    RecID const* ids = records.begin() + window.begin;
+    auto pick = [&places](std::size_t k) -> std::size_t { return places[k]; };
+    // Stretch after stretch, each as soon as its reader has placed it: the
+    // part's records in record order.
+    for (std::size_t s = 0; s < window.stretches.size(); ++s) {
+        while (!window.placed[s].load(std::memory_order_acquire)) std::this_thread::yield();
+        Stretch const& st = window.stretches[s];
+        std::size_t const from = s * window.stretchRecords;
+        unsigned char const* const partOf = st.partOf.data.get();
+        for (std::size_t b = 0, i = 0; b < st.blocks; ++b) {
+            bool const follow = (st.blockEnds.data[b] & kFollows) != 0;
+            std::size_t const end = st.blockEnds.data[b] & ~kFollows;
+            std::size_t const span = end - i;
+            std::size_t const count = PlacesOf(partOf + i, span, static_cast<unsigned char>(p), places);
+            RecID const* const blockIds = ids + from + i;
+            i = end;
+            if (count == 0) continue;
+            ReadChosen(key, mKeyType, blockIds, span, follow, count, pick, keys, keyNulls);
             for (std::size_t k = 0; k < count; ++k) {
-                std::uint64_t const* const row = rows + k * words;
-                groups[k] = GroupOf(part, static_cast<long long>(row[0]), (row[1] >> 32) & 1,
-                                    static_cast<RecID>(row[1]), maxGroups);
+                // The record's id is looked up only for a group met the
+                // first time: it lies in another thread's array.
+                groups[k] = keyNulls[k] ? kNoGroup : part.table.Met(keys[k]);
+                if (groups[k] == kNoGroup)
+                    groups[k] = MeetGroup(part, keys[k], keyNulls[k] != 0, blockIds[places[k]], maxGroups);
                 if (groups[k] == kNoGroup) {
                     part.tooMany = true;
                     return;
@@ -736,21 +757,11 @@ void OnePassAggregate::AddWindow(Part& part, std::size_t p, Window const& window
             for (std::size_t c = 0; c < columns; ++c) {
                 Column const& column = mColumns[c];
                 Block block{integers, reals, nulls, false};
-                if (column.kind != HashAggregate::kCountStar) {
-                    std::size_t const v = mSlotOf[c];
-                    unsigned char any = 0;
-                    for (std::size_t k = 0; k < count; ++k) {
-                        nulls[k] = (rows[k * words + 1] >> (33 + v)) & 1;
-                        any |= nulls[k];
-                    }
-                    block.anyNull = any != 0;
-                    if (IsIntegerKind(column.kind))
-                        for (std::size_t k = 0; k < count; ++k)
-                            integers[k] = static_cast<long long>(rows[k * words + 2 + v]);
-                    else
-                        for (std::size_t k = 0; k < count; ++k)
-                            std::memcpy(reals + k, rows + k * words + 2 + v, sizeof(double));
-                }
+                if (column.kind != HashAggregate::kCountStar)
+                    block.anyNull =
+                        IsIntegerKind(column.kind)
+                            ? ReadChosen(*ofColumn[c], column.type, blockIds, span, follow, count, pick, integers, nulls)
+                            : ReadChosen(*ofColumn[c], column.type, blockIds, span, follow, count, pick, reals, nulls);
                 Accumulate(part, c, groups, block, count);
             }
         }
@@ -758,8 +769,7 @@ void OnePassAggregate::AddWindow(Part& part, std::size_t p, Window const& window
 }
 
 std::size_t OnePassAggregate::WindowRecords(std::vector<PinnedField> const& fields, std::size_t records) const {
-    // Two windows are held at once (one read while the one before is
-    // added), so a window of all the records where that is not many.
+    // A window of all the records where that is not many.
     std::size_t most = std::clamp<std::size_t>(sWindowMost, kBlock, std::max<std::size_t>(records, kBlock));
     // Few enough that the pages of a window's cells take at most the part
     // of a cache PinWindow allows.
@@ -782,20 +792,16 @@ std::size_t OnePassAggregate::WindowRecords(std::vector<PinnedField> const& fiel
 bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups, std::vector<Part>& parts) {
     std::size_t const n = records.get_Count();
     std::size_t const partCount = parts.size();
-    mSlotOf.assign(mColumns.size(), 0);
-    mValues = 0;
-    for (std::size_t c = 0; c < mColumns.size(); ++c)
-        if (mColumns[c].kind != HashAggregate::kCountStar) mSlotOf[c] = mValues++;
     // How the workers read the cells: the calling thread holds the
     // serialisation for the whole pass (taken here, nested, where its
     // caller did not), so no client changes a page meanwhile, and locks in
-    // their cache the pages of the window's chunks before the readers start
-    // (PinnedFilePages); the readers copy the chunks out of those pages in
-    // place, each into a copy of its own, and call nothing of the cache,
-    // the files or the fields. The calling thread alone pins and lets go,
-    // between the rounds. A window it cannot pin (the records too far apart,
-    // files not in a cache) it reads itself with the fields' runs; so does a
-    // thread that works under a loaned serialisation (a task of a diagnose).
+    // their cache the pages of the window's chunks before the workers start
+    // (PinnedFilePages); the workers read the cells in those pages in place
+    // and call nothing of the cache, the files or the fields. The calling
+    // thread alone pins and lets go, between the rounds. A window it cannot
+    // pin (the records too far apart, files not in a cache) it groups itself
+    // with the fields' runs, part after part; so does a thread that works
+    // under a loaned serialisation (a task of a diagnose).
     StDatabaseSerial serial;
     std::vector<PinnedField> fields;
     std::vector<std::size_t> fieldOf;
@@ -807,19 +813,25 @@ bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups
         pinning ? std::clamp<std::size_t>(windowRecords / kStretch, std::min({threads, windowRecords / kBlock + 1, std::size_t(255)}), 255)
                 : 1;
     std::size_t const stretchRecords = std::max<std::size_t>(1, (windowRecords + stretches - 1) / stretches);
-    std::vector<std::unique_ptr<PinnedChunk>> chunks;  // [stretch * fields + field]
-    std::vector<PinnedChunk*> chunkOf;  // [stretch * columns + column]
+    // The pinned cells' readers: the key's of each stretch, then each
+    // part's of every field it reads.
+    std::vector<std::unique_ptr<PinnedChunk>> chunks;
+    std::vector<PinnedChunk*> chunkOf;  // [part * columns + column]
     if (pinning) {
         for (std::size_t s = 0; s < stretches; ++s)
+            chunks.push_back(std::make_unique<PinnedChunk>(*fields[0].cells, fields[0].nulls.get(), fields[0].nullHeader,
+                                                           fields[0].run->get_Width()));
+        for (std::size_t p = 0; p < partCount; ++p)
             for (PinnedField const& f : fields)
                 chunks.push_back(
                     std::make_unique<PinnedChunk>(*f.cells, f.nulls.get(), f.nullHeader, f.run->get_Width()));
-        chunkOf.assign(stretches * mColumns.size(), nullptr);
-        for (std::size_t s = 0; s < stretches; ++s)
+        chunkOf.assign(partCount * mColumns.size(), nullptr);
+        for (std::size_t p = 0; p < partCount; ++p)
             for (std::size_t c = 0; c < mColumns.size(); ++c)
                 if (mColumns[c].kind != HashAggregate::kCountStar)
-                    chunkOf[s * mColumns.size() + c] = chunks[s * fields.size() + fieldOf[c]].get();
+                    chunkOf[p * mColumns.size() + c] = chunks[stretches + p * fields.size() + fieldOf[c]].get();
     }
+    auto partKey = [&](std::size_t p) -> PinnedChunk& { return *chunks[stretches + p * fields.size()]; };
     std::vector<FieldCellRun*> runOf(mColumns.size(), nullptr);
     for (std::size_t c = 0; c < mColumns.size(); ++c) runOf[c] = mColumns[c].run;
     auto release = [&fields] {
@@ -832,71 +844,59 @@ bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups
         decltype(release)& go;
         ~StRelease() { go(); }
     } releaseOnExit{release};
-    Window windows[2];
-    std::uint64_t reads = 0;
-    // Round r: the readers copy window r while the parts add window r - 1.
-    for (std::size_t round = 0, begin = 0;; ++round) {
-        Window& next = windows[round % 2];
-        Window& now = windows[(round + 1) % 2];
-        bool const adding = round > 0 && now.count != 0;
-        std::size_t const count = std::min(stretches * stretchRecords, n - std::min(n, begin));
-        if (!adding && count == 0) break;
-        ShapeWindow(next, begin, count, stretches, stretchRecords);
-        bool const pinned = pinning && count != 0 && PinWindow(fields, records, next);
-        if (!pinned)
-            for (std::size_t s = 0; s < stretches; ++s) ReadStretch(mKey, runOf.data(), records, s, partCount, next);
-        // A pass of one window reads it and adds it in one round: the parts
-        // wait for the last stretch among threads already awake, where a
-        // second round would wake the workers again.
-        bool const alone = pinned && !adding && begin + count >= n;
-        std::size_t const adders = adding ? partCount : 0;
-        std::size_t const readers = pinned ? stretches : 0;
-        std::size_t const tasks = adders + readers + (alone ? partCount : 0);
-        // The stretches read; tasks are taken in order, so every reader's
-        // is taken by a running thread before a part waits for it.
-        std::atomic<std::size_t> read{0};
-        auto work = [&](std::size_t task) {
-            if (task < adders) {
-                AddWindow(parts[task], task, now, maxGroups);
-                return;
-            }
-            if (task >= adders + readers) {
-                while (read.load(std::memory_order_acquire) < readers) std::this_thread::yield();
-                std::size_t const p = task - adders - readers;
-                AddWindow(parts[p], p, next, maxGroups);
-                return;
-            }
-            std::size_t const s = task - adders;
-            ReadStretch(*chunks[s * fields.size()], chunkOf.data() + s * mColumns.size(), records, s, partCount, next);
-            read.fetch_add(1, std::memory_order_release);
-        };
-        if (pinning) {
+    Window window;
+    std::uint64_t reads = 0;  // those of the pinned windows
+    std::uint64_t readHere = 0;  // those of the windows the key's run read
+    // A round a window: its stretches placed, then each part's records
+    // added, in one round of tasks.
+    for (std::size_t begin = 0; begin < n;) {
+        std::size_t const count = std::min(stretches * stretchRecords, n - begin);
+        ShapeWindow(window, begin, count, stretches, stretchRecords);
+        if (pinning && PinWindow(fields, records, window)) {
+            // Tasks are taken in order, so every reader's is taken by a
+            // running thread before a part waits for its stretch.
+            std::size_t const tasks = stretches + partCount;
+            auto work = [&](std::size_t task) {
+                if (task < stretches) {
+                    PlaceStretch(*chunks[task], records, task, partCount, window);
+                    window.placed[task].store(true, std::memory_order_release);
+                    return;
+                }
+                std::size_t const p = task - stretches;
+                AddWindow(parts[p], p, partKey(p), chunkOf.data() + p * mColumns.size(), records, window, maxGroups);
+            };
             // Each thread takes the next task no thread has taken, so one
             // that starts late or loses its core holds up one task at most.
             std::atomic<std::size_t> taken{0};
             RunParallelParts(std::min(tasks, threads), [&](std::size_t) {
                 for (std::size_t task; (task = taken.fetch_add(1)) < tasks;) work(task);
             });
+            for (Stretch const& st : window.stretches) reads += st.reads;
         } else {
-            for (std::size_t task = 0; task < tasks; ++task) work(task);
+            // On the calling thread through the fields' runs, which count
+            // their own reads.
+            for (std::size_t s = 0; s < stretches; ++s) {
+                PlaceStretch(mKey, records, s, partCount, window);
+                window.placed[s].store(true, std::memory_order_release);
+            }
+            for (std::size_t p = 0; p < partCount; ++p)
+                AddWindow(parts[p], p, mKey, runOf.data(), records, window, maxGroups);
+            for (Stretch const& st : window.stretches) readHere += st.reads;
         }
         release();
-        if (pinned)
-            for (Stretch const& st : next.stretches) reads += st.reads;
         std::size_t groups = 0;
         for (Part const& part : parts) {
             if (part.tooMany) return false;
             groups += part.groups;
         }
         if (groups > maxGroups) return false;
-        if (alone) break;
         begin += count;
     }
     // The reads the one part would have counted, on the fields' own runs
-    // (those of the windows read with them counted themselves).
+    // (the key's run counted those of the windows it read).
     mKey.CountReads(reads);
     for (Column const& column : mColumns)
-        if (column.run) column.run->CountReads(reads);
+        if (column.run) column.run->CountReads(reads + readHere);
     return true;
 }
 
@@ -910,10 +910,6 @@ bool OnePassAggregate::Run(ArraySet const& records, std::size_t maxGroups, std::
     }
     std::size_t const n = records.get_Count();
     parts = std::clamp<std::size_t>(parts, 1, 255);
-    // A row in parts holds a NULL flag a value column in half a word.
-    if (std::count_if(mColumns.begin(), mColumns.end(),
-                      [](Column const& c) { return c.kind != HashAggregate::kCountStar; }) > 31)
-        parts = 1;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> order;
     std::vector<Part> held;
     if (parts == 1) {

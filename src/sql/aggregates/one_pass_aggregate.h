@@ -13,15 +13,17 @@
 //
 // In several parts, each part owns the groups whose keys hash to it. The
 // records go a window at a time: the calling thread pins the pages of the
-// window's cells in their cache, readers on the kernel's worker tasks copy
-// a stretch of the window each out of those pages into a row a record,
-// the rows of each part together, while the parts add the window before,
-// each its rows stretch after stretch, in record order. So a group sees the
+// window's cells in their cache; readers on the kernel's worker tasks read
+// the keys of a stretch of the window each and write each record's part,
+// a byte; each part then finds its records among those bytes, stretch
+// after stretch as soon as a stretch is placed, in record order, and reads
+// their cells where they lie. Copying each record's cells into a row, to
+// be read back by its part, moved three times the bytes the cells hold and
+// took tens of megabytes at 10^6 records. So a group sees the
 // same values in the same order however many parts there are, and the
 // results are the same to the bit as in one part. A window holds up to
-// 2^20 records, so that 10^6 records take one window, read and added in
-// one round (the parts start once its last stretch is read); the threads
-// take the next task no thread has taken.
+// 2^20 records, so that 10^6 records take one window, placed and added in
+// one round; the threads take the next task no thread has taken.
 #pragma once
 
 #include <cstddef>
@@ -70,16 +72,16 @@ public:
     // of the kernel's (the thread-count setting: a part a core) from
     // sPartsFrom records on, one below that, on one worker, without workers
     // and on a worker thread. Below about 2^18 records one part is the faster: the
-    // workers' start and the rows' copies cost more than the parts save.
+    // workers' start and the parts' passes cost more than the parts save.
     static std::size_t PartsFor(std::size_t records);
 
     // The fewest records a grouping takes parts for by default (tests make
     // it small, to have parts over small tables).
     static inline std::size_t sPartsFrom = std::size_t(1) << 18;
 
-    // The most records a window of a grouping in parts takes: two windows
-    // are held at once, a row of a few words a record (tests make it small,
-    // to have many windows).
+    // The most records a window of a grouping in parts takes: its pages
+    // stay pinned while it is grouped (tests make it small, to have many
+    // windows).
     static inline std::size_t sWindowMost = std::size_t(1) << 20;
 
     // The bits of a value's 64-bit hash (golden-ratio multiplier) that
@@ -131,21 +133,23 @@ private:
     // they would take too much of a cache.
     bool PinWindow(std::vector<PinnedField>& fields, ArraySet const& records, Window const& window) const;
     // Sizes the window for the records' positions [begin, begin + count),
-    // stretchRecords a stretch.
+    // stretchRecords a stretch; no stretch placed yet.
     void ShapeWindow(Window& window, std::size_t begin, std::size_t count, std::size_t stretches,
                      std::size_t stretchRecords) const;
     // The records a window of a pass over `records` records takes.
     std::size_t WindowRecords(std::vector<PinnedField> const& fields, std::size_t records) const;
-    // The words of a stretch's row.
-    std::size_t RowWords() const { return 2 + mValues; }
-    // Copies the cells of the window's stretch through the key's run and
-    // the columns' (a FieldCellRun or a reader's PinnedChunk) into its
-    // rows, by part.
+    // Reads the keys of the window's stretch through the key's run (a
+    // FieldCellRun or a reader's PinnedChunk) and notes each record's part
+    // and the stretch's blocks.
     template <class Cells>
-    void ReadStretch(Cells& key, Cells* const* ofColumn, ArraySet const& records, std::size_t stretch, std::size_t parts,
-                     Window& window) const;
-    // Adds the window's records whose keys are part p's.
-    void AddWindow(Part& part, std::size_t p, Window const& window, std::size_t maxGroups) const;
+    void PlaceStretch(Cells& key, ArraySet const& records, std::size_t stretch, std::size_t parts,
+                      Window& window) const;
+    // Adds the window's records whose keys are part p's, each stretch once
+    // it is placed, reading their cells through the key's run and the
+    // columns' (FieldCellRuns, or the part's PinnedChunks).
+    template <class Cells>
+    void AddWindow(Part& part, std::size_t p, Cells& key, Cells* const* ofColumn, ArraySet const& records,
+                   Window const& window, std::size_t maxGroups) const;
     // The answer of the groups (part, group) in key order.
     void Answer(std::vector<Part> const& parts, std::vector<std::pair<std::uint32_t, std::uint32_t>> const& order,
                 Groups& out) const;
@@ -153,10 +157,6 @@ private:
     FieldCellRun& mKey;
     std::uint32_t mKeyType;
     std::vector<Column> mColumns;
-    // In several parts: each column's place among the value columns (those
-    // but COUNT(*)), and how many there are.
-    std::vector<std::size_t> mSlotOf;
-    std::size_t mValues = 0;
 };
 
 }  // namespace orx::zsql
