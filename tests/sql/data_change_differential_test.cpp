@@ -8349,6 +8349,43 @@ TEST_F(DataChangeDifferential, ACascadedRowsBodyTakesAgainTheKeysOfItsBossThatGo
         }
 }
 
+// A DELETE of several rows goes from the highest record down: a row
+// trigger's body adding a row under the key of a row the same DELETE
+// reaches later meets that row, still there, and the DELETE is refused
+// whole (0x23508; 0x23503 for a unique key), though a body of a row its
+// cascade took before took the key of the row that went meanwhile (its
+// entry made way). Every table and index is left as it was, in a
+// transaction and out, after a reopen too. (SQLite, which deletes in
+// rowid order and gives a NULL INTEGER PRIMARY KEY a rowid, takes these.)
+TEST_F(DataChangeDifferential, ABodyTakingTheKeyOfARowTheDeletionReachesLaterRefusesItWhole) {
+    struct Case {
+        char const* body;
+        char const* change;
+        std::uint32_t code;
+    } const cases[] = {
+        {"INSERT INTO e VALUES (OLD.boss, NULL, OLD.u - 1)", "DELETE FROM e WHERE id <= 2", 0x23508},
+        {"INSERT INTO e VALUES (OLD.boss, NULL, OLD.u - 1)", "DELETE FROM e", 0x23508},
+        {"INSERT INTO e VALUES (OLD.id + 10, NULL, OLD.u - 10)", "DELETE FROM e WHERE id <= 2", 0x23503},
+    };
+    for (bool const inside : {false, true})
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.body) + " / " + c.change + (inside ? ", in a transaction" : ""));
+            ExecBoth({"DROP TABLE IF EXISTS e",
+                      "CREATE TABLE e (id INTEGER PRIMARY KEY, boss INTEGER REFERENCES e ON DELETE CASCADE, u INTEGER UNIQUE)",
+                      "INSERT INTO e VALUES (1, NULL, 10), (2, 1, 20), (3, 2, 30)",
+                      (std::string("CREATE TRIGGER ed AFTER DELETE ON e FOR EACH ROW BEGIN ") + c.body + "; END").c_str()});
+            if (HasFatalFailure()) return;
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            EXPECT_EQ(ExecOurs(c.change), c.code);
+            if (inside) ExecBoth({"COMMIT"});
+            EXPECT_EQ(DiffEveryTable(), "");
+            ExpectLeftAsSqlite([&] {
+                return DiffLookupsUpTo(30, {"SELECT u FROM e WHERE id = ", "SELECT id FROM e WHERE boss = ",
+                                            "SELECT id FROM e WHERE u = "});
+            });
+        }
+}
+
 // Scripts whose tables are reached first, after a reopen, through another
 // table: a foreign key's rule or check, a trigger's body, a view, a
 // transaction rolled back, DROP, ALTER and RENAME. Each change is taken or
@@ -8417,4 +8454,3 @@ TEST_F(DataChangeDifferential, TablesReachedFirstThroughOthersAnswerAsSqlite) {
 }
 
 }  // namespace orx::zsql::test
-
