@@ -35,8 +35,17 @@ public:
     std::uint32_t FindFirstDataSegment(std::uint32_t start) override;
     void MoveSegment(std::uint32_t from, std::uint32_t to) override;
     void OnVolumeCreate() override;
-    void OnVolumeOpen() override { mHint = 0; }
-    void OnVolumeClose() override { mHint = 0; }
+    // The blocks of the map kept from the last open belong to its file
+    // (whose object another may replace at the same address): each open
+    // and close reads the map anew.
+    void OnVolumeOpen() override {
+        mHint = 0;
+        mMapFile->ForgetKept();
+    }
+    void OnVolumeClose() override {
+        mHint = 0;
+        mMapFile->ForgetKept();
+    }
     void OnVolumeFlush() override {}
     std::uint32_t TruncateSegments() override;
     std::uint32_t Search(I_File_Embedded& file, std::uint32_t logical, bool mustExist) override;

@@ -66,6 +66,12 @@ bool SegmentMapFile::ReadKept(File& os, char* buffer, std::uint64_t pos, std::ui
     return true;
 }
 
+void SegmentMapFile::ForgetKept() {
+    std::lock_guard lock(mKeptMutex);
+    mKept.clear();
+    mKeptFile = nullptr;
+}
+
 std::uint32_t SegmentMapFile::Write(char const* buffer, std::uint64_t pos, std::uint32_t n) {
     std::uint32_t want = Cut(pos, n);
     if (want == 0) return 0;

@@ -45,6 +45,9 @@ public:
     String get_Name() const override { return String("SegmentMapFile"); }
     String get_Path() const override { return String("SegmentMapFile"); }
 
+    // Lets the kept blocks go.
+    void ForgetKept();
+
 protected:
     void DoCreate() override {}
     void DoOpen() override {}
