@@ -20,6 +20,7 @@
 #include "sql/query/node_select.h"
 #include "sql/query_result.h"
 #include "sql/sql_parser.h"
+#include "sql/prepare_at_run.h"
 #include "sql/sql_parser_pool.h"
 #include "sql/sql_plan_pool.h"
 #include "sql/system_variables.h"
@@ -337,10 +338,19 @@ void SqlStatement::Prepare(smart_ptr<BindValues> const& row) {
             parser->ParseCommand(mDatabase, mQuery, row, *mPlan, pooled);
         }
         mPlanVariables.clear();
+        mPlanAtRun.clear();
         for (std::uint32_t k = 1; k <= mPlan->get_Count(); ++k) {
             SqlEnvironment& env = *mPlan->get_ItemAt(k);
-            PreprocessCommand(env);
-            mPlanVariables.push_back(KindsToKeep(env));
+            bool atRun = false;
+            try {
+                // The first statement runs straight after this preparation.
+                StPrepareAtRun wait(k > 1);
+                PreprocessCommand(env);
+            } catch (PrepareAtRun::Postponed const&) {
+                atRun = true;
+            }
+            mPlanVariables.push_back(atRun ? VariableKinds() : KindsToKeep(env));
+            mPlanAtRun.push_back(atRun);
         }
         if (gTunesMode.get_value() != 0) DumpExplainHeader(WithoutPasswords(mQuery), stored != nullptr);
         mSchemaStamp = SchemaStamp();
@@ -354,7 +364,9 @@ void SqlStatement::Prepare(smart_ptr<BindValues> const& row) {
 }
 
 void SqlStatement::FitVariableKinds(EnvironmentList& plan, std::uint32_t position) {
-    if (position > mPlanVariables.size() || mPlanVariables[position - 1].Hold()) return;
+    if (position > mPlanVariables.size()) return;
+    bool const atRun = mPlanAtRun[position - 1];
+    if (!atRun && mPlanVariables[position - 1].Hold()) return;
     SqlEnvironment*& slot = plan.get_ItemAt(position);
     auto fresh = std::make_unique<SqlEnvironment>(slot->get_SqlDatabase(), slot->mText, slot->get_Values());
     if (slot->mPristine) {
@@ -369,8 +381,12 @@ void SqlStatement::FitVariableKinds(EnvironmentList& plan, std::uint32_t positio
         if (position > parsed.get_Count()) throw xInternalError(0x99000, "SqlStatement::FitVariableKinds");
         fresh->mNode = parsed.get_ItemAt(position)->mNode;
     }
-    PreprocessCommand(*fresh);
-    ++mStatementsPreparedAgain;
+    {
+        StPrepareAtRun now(false);
+        PreprocessCommand(*fresh);
+    }
+    mPlanAtRun[position - 1] = false;
+    if (!atRun) ++mStatementsPreparedAgain;
     mPlanVariables[position - 1] = KindsToKeep(*fresh);
     if (auto* node = dynamic_cast<SqlNode*>(slot->mNode.get())) node->CleanUpSql();
     delete slot;

@@ -96,7 +96,8 @@ private:
     bool KeepsPlannedKinds(BindValues const* row) const;
     void Prepare(smart_ptr<BindValues> const& row);
     // The plan's statement at the 1-based position, prepared again alone
-    // from its unprepared tree where a variable it read took another kind.
+    // from its unprepared tree where a variable it read took another kind,
+    // or prepared first where its preparation waited for its run.
     void FitVariableKinds(EnvironmentList& plan, std::uint32_t position);
     void SqlQuery_(QueryResult& result, ECursorLocation location, ELockType lock, ECursorDirection direction);
     // A run of a one-statement SELECT that the point search of the result
@@ -123,6 +124,10 @@ private:
     // is prepared again alone before it runs. A block, IF or loop prepares
     // its own parts again itself and notes none here.
     std::vector<VariableKinds> mPlanVariables;
+    // By position, as mPlanVariables: a statement after the first whose
+    // FROM calls a procedure is prepared when its run is reached, so that
+    // the call runs once, after the statements ahead of it.
+    std::vector<bool> mPlanAtRun;
     bool mPlanSound = false;         // prepared without failure
     std::uint32_t mPrepareCount = 0;
     std::uint32_t mPointRuns = 0;

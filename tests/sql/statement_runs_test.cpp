@@ -76,5 +76,83 @@ TEST_F(StatementRuns, RowsReadAheadServeOnlyARunThatFollowsTheirPreparation) {
     }
 }
 
+
+// A procedure called in a derived table runs once a run of its statement,
+// after the statements ahead of it. SQLite has no CALL: it runs the
+// procedure's statements written out in the call's place. The procedure
+// notes its call in pl and answers how many calls and rows of ra it saw, so
+// a second call at the run, or one made before the INSERT ahead of it, gives
+// other rows in ro than SQLite's.
+TEST_F(StatementRuns, AProcedureInADerivedTableRunsOnceARunAtItsPlace) {
+    for (char const* text : {"CREATE TABLE pl (id INTEGER)", "CREATE TABLE tt (id INTEGER)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    }
+    ASSERT_EQ(ExecOurs("CREATE PROCEDURE pw() BEGIN INSERT INTO pl (id) VALUES (1); "
+                       "SELECT (SELECT COUNT(*) FROM pl) AS calls, COUNT(*) AS rows_seen FROM ra; END"),
+              0u);
+    auto text = [](std::string const& call) {
+        return "INSERT INTO ra (id, k) VALUES (40, 0); "
+               "INSERT INTO ro (turn, n) SELECT r.calls, r.rows_seen FROM (" +
+               call + ") AS r; INSERT INTO ra (id, k) VALUES (41, 1)";
+    };
+    std::string const ours = text("CALL pw()");
+    std::string const peerText = "INSERT INTO ra (id, k) VALUES (40, 0); INSERT INTO pl (id) VALUES (1); "
+                                 "INSERT INTO ro (turn, n) SELECT r.calls, r.rows_seen FROM ("
+                                 "SELECT (SELECT COUNT(*) FROM pl) AS calls, COUNT(*) AS rows_seen FROM ra) AS r; "
+                                 "INSERT INTO ra (id, k) VALUES (41, 1)";
+    ASSERT_EQ(ExecOurs("CREATE PROCEDURE rp() BEGIN " + ours + "; END"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TRIGGER tg AFTER INSERT ON tt FOR EACH ROW BEGIN " + ours + "; END"), 0u);
+    enum class Way { kAtOnce, kKept, kKeptPoolOff, kProcedure, kKeptCall, kTrigger };
+    struct Case {
+        char const* name;
+        Way way;
+    };
+    std::vector<Case> const cases = {{"the database's run of the text", Way::kAtOnce},
+                                     {"a kept statement", Way::kKept},
+                                     {"a kept statement, plans pool off", Way::kKeptPoolOff},
+                                     {"a procedure's body", Way::kProcedure},
+                                     {"a kept call of the procedure", Way::kKeptCall},
+                                     {"a trigger's body", Way::kTrigger}};
+    auto calls = [&] {
+        Rows const rows = RunOursText("SELECT COUNT(*) FROM pl");
+        return rows.size() == 1 ? Show(rows[0]) : std::string("no row");
+    };
+    int made = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* ex = static_cast<I_SqlDatabaseEx*>(db->QueryInterface(I_SqlDatabaseEx::kIID));
+        ex->put_PlansPoolEnabled(c.way != Way::kKeptPoolOff);
+        bool const kept = c.way == Way::kKept || c.way == Way::kKeptPoolOff || c.way == Way::kKeptCall;
+        std::string const run = c.way == Way::kProcedure || c.way == Way::kKeptCall ? "CALL rp()"
+                                : c.way == Way::kTrigger                          ? "INSERT INTO tt (id) VALUES (1)"
+                                                                                  : ours;
+        smart_ptr<I_SqlStatement> statement = kept ? db->CreateStatement(String::fromUtf8(run)) : nullptr;
+        for (int turn = 0; turn < 2; ++turn) {
+            SCOPED_TRACE("run " + std::to_string(turn + 1));
+            try {
+                if (kept)
+                    statement->SqlExecute();
+                else
+                    db->SqlExecute(String::fromUtf8(run));
+            } catch (xException const& e) {
+                ADD_FAILURE() << "failed with " << std::hex << e.get_ErrorCode();
+            }
+            std::string const peerRun = c.way == Way::kTrigger ? "INSERT INTO tt (id) VALUES (1); " + peerText : peerText;
+            ASSERT_EQ(ExecSqlite(peerRun), SQLITE_OK) << sqlite3_errmsg(peer);
+            EXPECT_EQ(calls(), "(" + std::to_string(++made) + ")");
+            EXPECT_EQ(DiffEveryTable(), "");
+            // A write between the runs, which the next run's call must see.
+            std::string const between = "INSERT INTO ra (id, k) VALUES (" + std::to_string(60 + made) + ", 2)";
+            ASSERT_EQ(ExecOurs(between), 0u);
+            ASSERT_EQ(ExecSqlite(between), SQLITE_OK);
+        }
+        if (statement) db->RemoveStatement(*statement);
+        ex->put_PlansPoolEnabled(true);
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

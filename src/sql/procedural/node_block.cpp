@@ -10,6 +10,7 @@
 #include "sql/procedural/node_procedure.h"
 #include "sql/procedural/node_variables.h"
 #include "sql/query/copy_node.h"
+#include "sql/prepare_at_run.h"
 #include "sql/system_variables.h"
 #include "sql/statement_runs.h"
 
@@ -239,22 +240,49 @@ bool Node_Block::PreparesAgainAlone(std::uint32_t index, SqlNode const& statemen
         return false;
     // Declarations are what later statements found; a RETURN, which a kept
     // function holds, prepares its value again itself.
-    return !PreparesKindsItself(statement) && !dynamic_cast<Node_VariableDef const*>(&statement) &&
-           !dynamic_cast<Node_CursorDef const*>(&statement) && !dynamic_cast<Node_ConditionDef const*>(&statement) &&
+    return !PreparesKindsItself(statement) && MayPrepareAtRun(statement);
+}
+
+bool Node_Block::MayPrepareAtRun(SqlNode const& statement) {
+    // Declarations are what later statements find; a RETURN, which a kept
+    // function holds, prepares its value again itself.
+    return !dynamic_cast<Node_VariableDef const*>(&statement) && !dynamic_cast<Node_CursorDef const*>(&statement) &&
+           !dynamic_cast<Node_ConditionDef const*>(&statement) &&
            !dynamic_cast<Node_EcxeptionWhen const*>(&statement) && !dynamic_cast<Node_Return const*>(&statement);
 }
 
 void Node_Block::PrepareAgain(std::uint32_t index) {
     KindedStatement& kinded = *mKinded[index];
-    smart_ptr<I_SqlNode> copy = CloneTree(smart_ptr<I_SqlNode>(mSource->mStatements->get_ItemAt(index + 1).get()));
-    smart_ptr<SqlNode> fresh(dynamic_cast<SqlNode*>(copy.get()));
-    if (!fresh) return;
+    smart_ptr<SqlNode> fresh = mStatements->get_ItemAt(index + 1);
+    // A statement whose preparation stopped at its call is prepared again
+    // from its source where it has one; else as it stands.
+    bool const copied = PreparesAgainAlone(index, *fresh);
+    if (copied) {
+        smart_ptr<I_SqlNode> copy = CloneTree(smart_ptr<I_SqlNode>(mSource->mStatements->get_ItemAt(index + 1).get()));
+        fresh = smart_ptr<SqlNode>(dynamic_cast<SqlNode*>(copy.get()));
+        if (!fresh) return;
+    }
     auto own = std::make_unique<SqlEnvironment>(*kinded.before);
     own->mNode = smart_ptr<I_SqlNode>(static_cast<I_SqlNode*>(fresh.get()));
-    fresh->PreprocessSql(*own);
-    kinded.kinds = VariableKinds(own->get_VariablesRead());
-    mStatements->get_ItemAt(index + 1)->CleanUpSql();
-    mStatements->get_ItemAt(index + 1) = fresh;
+    {
+        // Here the run has reached the statement: its calls run now.
+        StPrepareAtRun now(false);
+        mPreparing = own.get();
+        try {
+            fresh->PreprocessSql(*own);
+        } catch (...) {
+            mPreparing = nullptr;
+            throw;
+        }
+        mPreparing = nullptr;
+    }
+    // One that cannot be prepared again alone keeps its first preparation.
+    kinded.kinds = copied ? VariableKinds(own->get_VariablesRead()) : VariableKinds();
+    kinded.atRun = false;
+    if (copied) {
+        mStatements->get_ItemAt(index + 1)->CleanUpSql();
+        mStatements->get_ItemAt(index + 1) = fresh;
+    }
     mEnvironments[index] = std::move(own);
 }
 
@@ -263,6 +291,7 @@ SqlEnvironment* Node_Block::get_StatementEnvironment(std::uint32_t position) con
 }
 
 SqlEnvironment* Node_Block::get_CurrentEnvironment() const {
+    if (mPreparing) return mPreparing;
     return mEnvironments.empty() ? nullptr : mEnvironments.back().get();
 }
 
@@ -291,8 +320,20 @@ void Node_Block::InitStatement(SqlEnvironment& env, SqlNode& statement) {
     std::uint32_t const index = static_cast<std::uint32_t>(mEnvironments.size() - 1);
     std::unique_ptr<SqlEnvironment> before =
         PreparesAgainAlone(index, statement) ? std::make_unique<SqlEnvironment>(own) : nullptr;
-    statement.PreprocessSql(own);
-    if (before && !own.get_VariablesRead().empty())
+    bool atRun = false;
+    try {
+        StPrepareAtRun wait(&statement != mHandler.get() && MayPrepareAtRun(statement));
+        statement.PreprocessSql(own);
+    } catch (PrepareAtRun::Postponed const&) {
+        atRun = true;
+        // Made as `own` was, before its preparation began.
+        before = std::make_unique<SqlEnvironment>(env);
+        before->mNode = own.mNode;
+        InitEnvironment(*before);
+    }
+    if (atRun)
+        mKinded.push_back(std::make_unique<KindedStatement>(KindedStatement{VariableKinds(), std::move(before), true}));
+    else if (before && !own.get_VariablesRead().empty())
         mKinded.push_back(std::make_unique<KindedStatement>(
             KindedStatement{VariableKinds(own.get_VariablesRead()), std::move(before)}));
     else
@@ -313,7 +354,7 @@ void Node_Block::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     std::uint32_t const count = mStatements->get_Count();
     try {
         for (std::uint32_t i = 0; i < count; ++i) {
-            if (mKinded[i] && !mKinded[i]->kinds.Hold()) PrepareAgain(i);
+            if (mKinded[i] && (mKinded[i]->atRun || !mKinded[i]->kinds.Hold())) PrepareAgain(i);
             SqlEnvironment& own = *mEnvironments[i];
             own.mAffectedCount = 0;
             own.mText = env.mText;

@@ -109,9 +109,12 @@ private:
     // and what it needs to be prepared again alone where one changed kind:
     // the kinds it was prepared for and its environment as it was before
     // it was prepared.
+    // A statement whose FROM calls a procedure is prepared when the run
+    // first reaches it (atRun), from its environment before.
     struct KindedStatement {
         VariableKinds kinds;
         std::unique_ptr<SqlEnvironment> before;
+        bool atRun = false;
     };
 
     void InitStatement(SqlEnvironment& env, SqlNode& statement);
@@ -121,8 +124,12 @@ private:
     // Whether the statement at the 0-based position can be prepared again
     // from the block it was copied from.
     bool PreparesAgainAlone(std::uint32_t index, SqlNode const& statement) const;
+    // Whether later statements or the block need nothing of the statement's
+    // preparation before it runs: no declaration, handler or RETURN.
+    static bool MayPrepareAtRun(SqlNode const& statement);
     // The statement at the 0-based position, prepared again from the
-    // source's unprepared statement for the variables' kinds now.
+    // source's unprepared statement (or, without one, itself again) for the
+    // variables' kinds now.
     void PrepareAgain(std::uint32_t index);
     void InitEnvironment(SqlEnvironment& env);
     // The environment of the statement that runs now: where a block nested
@@ -139,6 +146,9 @@ private:
     smart_ptr<ConditionDefList> mConditionDefs;  // not owned: their DECLAREs own them
     std::vector<std::unique_ptr<SqlEnvironment>> mEnvironments;
     std::vector<std::unique_ptr<KindedStatement>> mKinded;  // by position, as mEnvironments
+    // The environment of the statement prepared at its run, for a block
+    // nested in it; null otherwise.
+    SqlEnvironment* mPreparing = nullptr;
     // The unprepared block this one was copied from, whose statements are
     // copied again for a statement prepared again; null when it was
     // prepared itself.

@@ -7,9 +7,11 @@
 #include "sql/i_sql_database.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
+#include "sql/query/node_query_call.h"
 #include "sql/query/node_query_expr.h"
 #include "sql/query/node_query_with.h"
 #include "sql/query/view_query.h"
+#include "sql/prepare_at_run.h"
 #include "sql/sql_environment.h"
 #include "sql/statement_runs.h"
 #include "storage/tables/table_or_alias.h"
@@ -122,6 +124,9 @@ void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
         if (mQueryEnv->get_QualifiedParamFlag()) env.put_QualifiedParamFlag(1);
     }
     SqlEnvironment* own = mQueryEnv;
+    // A procedure runs once a run of the statement, at its place in the run.
+    if (PrepareAtRun::Allowed() && dynamic_cast<Node_QueryCallProcedure*>(mQuery.get()))
+        throw PrepareAtRun::Postponed{};
     mQuery->ExecuteSql(*own, nullptr);
     smart_ptr<I_TableEx> rows = own->mCursor ? own->mCursor->get_Table() : nullptr;
     if (!rows) throw xFeatureError(0xA000, "Derived table without a result");
