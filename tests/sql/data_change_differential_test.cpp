@@ -8454,3 +8454,63 @@ TEST_F(DataChangeDifferential, TablesReachedFirstThroughOthersAnswerAsSqlite) {
 }
 
 }  // namespace orx::zsql::test
+
+
+namespace orx::zsql::test {
+namespace {
+
+// An UPDATE of a unique key whose new values others still hold when it
+// reaches them (a chain, keys trading places) tries those records again
+// later, each try a scope of its own under the table's row triggers: the
+// triggers' rows, the keys and a self-referring table's pointers come out
+// the same in a transaction and outside one, as SQLite answers them with
+// the key judged where the statement ends (its table there has the column
+// without the unique key, which a statement ending with no repeat leaves
+// the same).
+TEST_F(DataChangeDifferential, AnUpdatesKeysTriedAgainUnderRowTriggersAnswerAlikeInAndOutOfATransaction) {
+    auto fill = [&](char const* trigger) {
+        for (char const* t : {"c", "lg"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ASSERT_EQ(ExecOurs("CREATE TABLE c (id INTEGER PRIMARY KEY, u INTEGER UNIQUE, x INTEGER REFERENCES c (id))"), 0u);
+        ASSERT_EQ(ExecSqlite("CREATE TABLE c (id INTEGER PRIMARY KEY, u INTEGER, x INTEGER REFERENCES c (id))"), SQLITE_OK);
+        ExecBoth({"CREATE TABLE lg (k INTEGER, a INTEGER, b INTEGER)",
+                  "INSERT INTO c VALUES (1, 1, NULL), (2, 2, 1), (3, 3, 2)", trigger});
+    };
+    char const* const after =
+        "CREATE TRIGGER cl AFTER UPDATE ON c FOR EACH ROW BEGIN INSERT INTO lg VALUES (NEW.id, OLD.u, NEW.u); END";
+    char const* const before =
+        "CREATE TRIGGER cb BEFORE UPDATE ON c FOR EACH ROW BEGIN INSERT INTO lg VALUES (-NEW.id, OLD.u, NEW.u); END";
+    char const* const afterOf =
+        "CREATE TRIGGER cl AFTER UPDATE OF x ON c FOR EACH ROW BEGIN INSERT INTO lg VALUES (NEW.id, OLD.x, NEW.x); END";
+    std::vector<SetupCase> const cases = {
+        {after, "UPDATE c SET u = u + 1", false},
+        {after, "UPDATE c SET u = 4 - u", false},
+        {after, "UPDATE c SET u = u + 1, x = 4 - id", false},
+        {after, "UPDATE c SET u = 4 - u, x = id + 1", true},
+        {before, "UPDATE c SET u = u + 1", false},
+        {before, "UPDATE c SET u = 4 - u, x = 4 - id", false},
+        {before, "UPDATE c SET u = 4 - u, x = 9", true},
+        {afterOf, "UPDATE c SET u = u + 1, x = 3", false},
+        {afterOf, "UPDATE c SET u = 4 - u", false},
+        {afterOf, "UPDATE c SET u = 4 - u, x = id + 1", true},
+        // Each row names the key a later row of the statement takes.
+        {before, "UPDATE c SET id = id + 10, x = CASE WHEN id < 3 THEN id + 11 END", false},
+        {before, "UPDATE c SET id = id + 10, x = CASE WHEN id < 3 THEN id + 12 END", true},
+        {before, "UPDATE c SET id = id + 10, u = 4 - u, x = CASE WHEN id < 3 THEN id + 11 END", false},
+        {after, "UPDATE c SET id = id + 10, x = CASE WHEN id < 3 THEN id + 11 END", false},
+        {after, "UPDATE c SET id = id + 10, u = 4 - u, x = CASE WHEN id < 3 THEN id + 11 END", false},
+        {after, "UPDATE c SET id = id + 10, u = 4 - u, x = CASE WHEN id < 3 THEN id + 12 END", true},
+        {afterOf, "UPDATE c SET id = id + 10, u = u + 1, x = CASE WHEN id < 3 THEN id + 11 END", false},
+        {afterOf, "UPDATE c SET id = id + 10, x = CASE WHEN id > 1 THEN id + 9 END", false},
+    };
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = 0; v <= 14; ++v)
+            for (std::string const q : {"SELECT id FROM c WHERE x = ", "SELECT id FROM c WHERE u = "})
+                diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
+        return diff + DiffersAsText("SELECT * FROM lg", nullptr, Compare::kMultiset);
+    };
+    RunCasesOverSetups(cases, fill, lookups);
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
