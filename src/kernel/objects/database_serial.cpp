@@ -4,17 +4,91 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <ctime>
+
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#else
+#include <thread>
+#endif
 
 #include "zshared/threads/diagnose_lock.h"
 
 namespace orx {
 namespace {
 
+// The process's lock. A host reads a result a cell at a time, and every
+// call takes the lock and lets it go: two takings a cell. Letting go is a
+// plain store here, not a locked exchange, so an uncontended taking costs
+// one atomic instruction. The price: a thread that goes to sleep as the
+// holder lets go may miss its wake (the holder's read of the sleepers can
+// pass its store), so a sleeper never sleeps longer than kLongestSleep and
+// then looks again; a miss costs that much wait, never a hang.
+class ProcessLock {
+public:
+    void lock() {
+        if (TryTake()) return;
+        LockSlow();
+    }
+    bool try_lock() { return TryTake(); }
+    void unlock() {
+        mHeld.store(0, std::memory_order_release);
+        if (mSleepers.load(std::memory_order_relaxed) != 0) Wake();
+    }
+
+private:
+    static constexpr long kLongestSleepNs = 200'000;
+    static constexpr int kSpins = 200;
+
+    bool TryTake() {
+        std::uint32_t expected = 0;
+        return mHeld.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+    }
+    void LockSlow() {
+        for (int i = 0; i < kSpins; ++i) {
+            if (mHeld.load(std::memory_order_relaxed) == 0 && TryTake()) return;
+            Pause();
+        }
+        for (;;) {
+            // Counted in before the last look, so a holder that lets go after
+            // it sees a sleeper (a look missed by the race above is bounded).
+            mSleepers.fetch_add(1, std::memory_order_seq_cst);
+            if (mHeld.load(std::memory_order_seq_cst) != 0) Sleep();
+            mSleepers.fetch_sub(1, std::memory_order_relaxed);
+            if (TryTake()) return;
+        }
+    }
+    void Sleep() {
+#if defined(__linux__)
+        timespec const most{0, kLongestSleepNs};
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&mHeld), FUTEX_WAIT_PRIVATE, 1u, &most, nullptr, 0);
+#else
+        std::this_thread::yield();
+#endif
+    }
+    void Wake() {
+#if defined(__linux__)
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&mHeld), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+#endif
+    }
+    static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
+    // 1 while a thread holds it. Apart from the sleepers' count, which the
+    // sleepers write, so a taking does not share its line.
+    alignas(64) std::atomic<std::uint32_t> mHeld{0};
+    alignas(64) std::atomic<std::uint32_t> mSleepers{0};
+};
+
 // Never destroyed: a thread may still let go of it while the process ends.
-std::mutex& ProcessMutex() {
-    static std::mutex* mutex = new std::mutex;
-    return *mutex;
+ProcessLock& ProcessMutex() {
+    static ProcessLock* lock = new ProcessLock;
+    return *lock;
 }
 
 // The thread that holds the process's lock and how often it took it: a
