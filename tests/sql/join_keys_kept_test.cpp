@@ -143,5 +143,84 @@ TEST_F(JoinKeysKeptTest, AWriteInsideTheStatementIsSeenByItsLaterRuns) {
     }
 }
 
+// Keys of texts at and past the lengths where a text's form changes (5,
+// 250, 260 and 4,100 characters), and of integers, kept from run to run
+// of one prepared statement: a TRUNCATE of the kept side's table, records
+// of the same ids added again after it, a text rewritten in place at the
+// same length and at another, a transaction that rewrites one rolled
+// back: each run sees the table as it is then.
+// A text of n characters `c` and the tag's digits.
+std::string LongText(char c, std::size_t n, int tag) { return "'" + std::string(n, c) + std::to_string(tag) + "'"; }
+
+// Keys of texts at and past the lengths where a text's form changes (5,
+// 250, 260 and 4,100 characters), and of integers, kept from run to run
+// of one prepared statement: a TRUNCATE of the kept side's table, records
+// of the same ids added again after it, a text rewritten in place at the
+// same length and at another, a transaction that rewrites one rolled
+// back: each run sees the table as it is then, and again after a reopen.
+TEST_F(JoinKeysKeptTest, KeptKeysOfLongTextsSeeATruncationAndTheTextsRewritten) {
+    std::vector<std::size_t> const lengths = {5, 250, 260, 4100};
+    // Four records of each length into `table`, keys from k0 on.
+    auto fill = [&](char const* table, int k0) {
+        std::string v;
+        for (std::size_t n : lengths)
+            for (int i = 1; i <= 4; ++i)
+                v += (v.empty() ? "(" : ", (") + std::to_string(n * 10 + i) + ", " + std::to_string(i + k0) + ", " +
+                     LongText('a', n, i % (3 + k0)) + ")";
+        ExecBoth(std::string("INSERT INTO ") + table + " VALUES " + v);
+    };
+    ExecBoth("CREATE TABLE ld (id INTEGER PRIMARY KEY, g INTEGER, t TEXT)");
+    ExecBoth("CREATE TABLE ls (id INTEGER PRIMARY KEY, k INTEGER, t TEXT)");
+    ExecBoth("CREATE TABLE lm (id INTEGER PRIMARY KEY, k INTEGER, t TEXT)");
+    ExecBoth("INSERT INTO ld VALUES (1, 0, '1'), (2, 1, '2'), (3, NULL, '3')");
+    fill("ls", 0);
+    auto truncate = [](std::string const& then) {
+        PreparedStep step;
+        step.changes = {{"TRUNCATE TABLE lm", "DELETE FROM lm"}};
+        if (!then.empty()) step.changes.emplace_back(then, "");
+        return step;
+    };
+    std::vector<PreparedStep> const steps = {
+        {},
+        {},
+        After({"UPDATE lm SET k = k + 1 WHERE id % 2 = 0"}),
+        {},
+        truncate(""),
+        After({"INSERT INTO lm VALUES (51, 1, " + LongText('a', 5, 1) + "), (52, 3, " + LongText('a', 5, 2) + ")"}),
+        {},
+        truncate("INSERT INTO lm VALUES (51, 2, " + LongText('a', 5, 2) + "), (52, 2, " + LongText('a', 5, 3) + ")"),
+        {},
+        After({"DELETE FROM lm", "INSERT INTO lm VALUES (2501, 1, " + LongText('a', 250, 1) + "), (41001, 2, " +
+                                     LongText('a', 4100, 2) + ")"}),
+        {},
+        After({"UPDATE lm SET t = " + LongText('a', 250, 2) + " WHERE id = 2501"}),
+        {},
+        After({"UPDATE lm SET t = " + LongText('a', 4100, 1) + " WHERE id = 41001"}),
+        {},
+        After({"BEGIN TRANSACTION", "UPDATE lm SET t = " + LongText('a', 4100, 2) + ", k = 7 WHERE id = 41001"}),
+        {},
+        After({"ROLLBACK"}),
+        {},
+    };
+    std::vector<std::string> const queries = {
+        "SELECT d.id, (SELECT COUNT(*) FROM ls AS s JOIN lm AS m ON m.k = s.k + d.g) FROM ld AS d",
+        "SELECT d.id, (SELECT COUNT(*) FROM ls AS s JOIN lm AS m ON m.t = s.t || d.t) FROM ld AS d",
+        "SELECT d.id, (SELECT COUNT(*) FROM ls AS s JOIN lm AS m ON m.t = substr(s.t, 1, length(s.t) - 1) || d.t) "
+        "FROM ld AS d",
+        "SELECT d.id FROM ld AS d WHERE EXISTS (SELECT 1 FROM ls AS s JOIN lm AS m ON m.k = s.k + d.g AND m.t = s.t)",
+    };
+    std::uint64_t const used = JoinKeysKept::get_KeysUsedAgain();
+    for (std::string const& text : queries) {
+        SCOPED_TRACE(text);
+        ExecBoth("DELETE FROM lm");
+        fill("lm", 1);
+        EXPECT_EQ(DiffersAsPreparedRuns(text, steps, Compare::kMultiset), "");
+        Reopen();
+        EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "") << "after reopening";
+    }
+    // The runs between the writes took the keys already read.
+    EXPECT_GT(JoinKeysKept::get_KeysUsedAgain(), used);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

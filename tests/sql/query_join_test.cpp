@@ -3156,5 +3156,52 @@ TEST_F(QueryJoin, AConditionOverThreeItemsBesideOuterStepsAnswersAsSqlite) {
     });
 }
 
+// FROM lists whose items hold an outer join (a LEFT or RIGHT JOIN beside a
+// plain table, a derived table over a LEFT JOIN, a view of one) met by a
+// condition that reads the outer join's NULL-extended columns through a
+// correlated subquery (EXISTS, NOT EXISTS, a comparison with an aggregate,
+// COUNT over no rows), by IS NOT DISTINCT FROM, or by equalities beside
+// other conditions; a subquery over such a list reading the enclosing row
+// at two levels, and a name shared by a table of the list, of its derived
+// table and of the subquery: the rows SQLite gives, around a reopen. A
+// condition moved onto the step of an outer join would keep the rows it
+// refuses there, NULL-extended.
+TEST_F(QueryJoin, AListWithOuterJoinsAndConditionsThroughSubqueriesAnswersAsSqlite) {
+    Both("CREATE TABLE la (id INTEGER PRIMARY KEY, v INTEGER, k INTEGER)");
+    Both("CREATE TABLE lb (id INTEGER PRIMARY KEY, k INTEGER, w INTEGER)");
+    Both("CREATE TABLE lc (id INTEGER PRIMARY KEY, ck INTEGER, z INTEGER)");
+    Both("CREATE TABLE lq (id INTEGER PRIMARY KEY, a INTEGER, b INTEGER)");
+    Both("INSERT INTO la VALUES (1, 1, 1), (2, 2, NULL), (3, NULL, 3), (4, 1, 2), (5, 3, 3)");
+    Both("INSERT INTO lb VALUES (1, 1, 10), (2, NULL, 20), (3, 3, NULL), (4, 2, 40)");
+    Both("INSERT INTO lc VALUES (1, 1, 5), (2, 1, NULL), (3, 3, 7), (4, NULL, 5), (5, 9, 9)");
+    Both("INSERT INTO lq VALUES (1, 5, 1), (2, 7, 3), (3, NULL, 2), (4, 5, NULL), (5, 9, 1)");
+    Both("CREATE VIEW lv AS SELECT lb.id AS bid, lc.z AS z, lc.ck AS ck FROM lb LEFT JOIN lc ON lc.ck = lb.k");
+    std::vector<std::string> const queries = {
+        "SELECT la.id, lb.id, lc.id FROM la, lb LEFT JOIN lc ON lc.ck = lb.k WHERE EXISTS (SELECT 1 FROM lq WHERE lq.a = lc.z AND lq.b = la.v)",
+        "SELECT la.id, lb.id, lc.id FROM la, lb LEFT JOIN lc ON lc.ck = lb.k WHERE la.v + lb.id > (SELECT MIN(lq.b) FROM lq WHERE lq.a = lc.z)",
+        "SELECT la.id, lb.id, lc.id FROM la, lb LEFT JOIN lc ON lc.ck = lb.k WHERE NOT EXISTS (SELECT 1 FROM lq WHERE lq.a = lc.z AND lq.b = la.v)",
+        "SELECT la.id, lb.id, lc.id FROM la, lb LEFT JOIN lc ON lc.ck = lb.k WHERE (SELECT COUNT(*) FROM lq WHERE lq.a = lc.z) = 0 AND la.k = lb.id",
+        "SELECT la.id, lb.id, lc.id FROM la, lc RIGHT JOIN lb ON lc.ck = lb.k WHERE EXISTS (SELECT 1 FROM lq WHERE lq.a = lc.z AND lq.b = la.v)",
+        "SELECT la.id, s.bid, s.z FROM la, (SELECT lb.id AS bid, lc.z AS z FROM lb LEFT JOIN lc ON lc.ck = lb.k) AS s WHERE EXISTS (SELECT 1 FROM lq WHERE lq.a = s.z AND lq.b = la.v)",
+        "SELECT la.id, s.bid, s.z FROM la, (SELECT lb.id AS bid, lc.z AS z FROM lb LEFT JOIN lc ON lc.ck = lb.k) AS s WHERE la.v + s.bid > (SELECT MIN(lq.b) FROM lq WHERE lq.a = s.z)",
+        "SELECT la.id, lv.bid, lv.z FROM la, lv WHERE NOT EXISTS (SELECT 1 FROM lq WHERE lq.a = lv.z AND lq.b = la.v)",
+        "SELECT la.id, lv.bid, lv.z FROM la, lv WHERE la.v < lv.z",
+        "SELECT la.id, lv.bid, lv.z FROM la, lv WHERE la.v IS NOT DISTINCT FROM lv.ck",
+        "SELECT la.id, lv.bid FROM la, lv, lq WHERE la.k = lv.bid AND lq.a = lv.z",
+        "SELECT la.id, lv.bid FROM la, lv, lq WHERE la.k = lv.bid AND lq.a IS NOT DISTINCT FROM lv.z",
+        "SELECT la.id, s.id FROM la, (SELECT id, k FROM lb WHERE w IS NULL OR w > 15) AS s, lc WHERE la.k = s.id AND lc.ck = s.k",
+        "SELECT la.id, s.id, lc.id FROM la, (SELECT id, k FROM lb) AS s LEFT JOIN lc ON lc.ck = s.k WHERE la.k = s.id AND lc.z IS NULL",
+        "SELECT la.id, s.id, lc.id FROM la, (SELECT id, k FROM lb) AS s LEFT JOIN lc ON lc.ck = s.k WHERE la.k = s.id AND EXISTS (SELECT 1 FROM lq WHERE lq.a = lc.z)",
+        "SELECT la.id FROM la WHERE EXISTS (SELECT 1 FROM lb, (SELECT ck, z FROM lc) AS s WHERE s.ck = lb.k AND EXISTS (SELECT 1 FROM lq WHERE lq.a = s.z AND lq.b = la.v))",
+        "SELECT la.id FROM la WHERE la.v > (SELECT COUNT(*) FROM lb, (SELECT ck, z FROM lc) AS s WHERE s.ck = lb.k AND s.z > (SELECT MIN(a) FROM lq WHERE lq.b = la.k))",
+        "SELECT la.id, s.id FROM la, (SELECT id, k FROM lb) AS s, (SELECT id AS k FROM lc) AS lk WHERE la.k = s.id AND lk.k = s.k",
+        "SELECT x.id, s.id FROM la AS x, (SELECT id, k FROM lb AS x) AS s WHERE x.k = s.id AND EXISTS (SELECT 1 FROM lc AS x WHERE x.ck = s.k)",
+        "SELECT la.id, s.id FROM la, (SELECT lb.id, lb.k FROM lb WHERE EXISTS (SELECT 1 FROM lc WHERE lc.ck = lb.k)) AS s WHERE la.k = s.id OR la.v = s.k",
+        "SELECT la.id, s.id, lq.id FROM la, (SELECT id, k FROM lb) AS s, lq WHERE la.k = s.id AND lq.b = la.v AND lq.a > s.k",
+        "SELECT la.id, s.n FROM la, (SELECT ck, COUNT(*) AS n FROM lc GROUP BY ck) AS s WHERE s.ck IS NOT DISTINCT FROM la.k",
+    };
+    ExpectAsSqliteAroundAReopen(queries);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

@@ -266,6 +266,45 @@ TEST_F(QuerySubquery, UnsignedTopValuesAnswerAsStored) {
     ExpectTextsAnswerAsSqlite(cases);
 }
 
+// An enclosing row's value beside a subquery's aggregates: inside the
+// aggregate's argument and beside it, under DISTINCT, CASE and COALESCE, in
+// HAVING and a grouped enclosing query, at two levels, in a grouped
+// subquery cut by LIMIT, the subquery in WHERE: the rows SQLite gives,
+// around a reopen (NULL keys and values among the rows).
+TEST_F(QuerySubquery, AnEnclosingValueBesideASubquerysAggregatesAnswersAsSqlite) {
+    auto both = [&](char const* text) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    };
+    both("CREATE TABLE ga (id INTEGER PRIMARY KEY, v INTEGER, k INTEGER)");
+    both("CREATE TABLE gb (id INTEGER PRIMARY KEY, k INTEGER, w INTEGER)");
+    both("CREATE TABLE gc (id INTEGER PRIMARY KEY, ck INTEGER, z INTEGER)");
+    both("INSERT INTO ga VALUES (1, 1, 1), (2, 2, NULL), (3, NULL, 3), (4, 1, 2), (5, 3, 3)");
+    both("INSERT INTO gb VALUES (1, 1, 10), (2, NULL, 20), (3, 3, NULL), (4, 2, 40)");
+    both("INSERT INTO gc VALUES (1, 1, 5), (2, 1, NULL), (3, 3, 7), (4, NULL, 5), (5, 9, 9)");
+    std::vector<std::string> const queries = {
+        "SELECT ga.id, (SELECT SUM(gb.w + ga.v) FROM gb) FROM ga",
+        "SELECT ga.id, (SELECT COUNT(*) + ga.v FROM gb) FROM ga",
+        "SELECT ga.id, (SELECT MAX(gb.w) - ga.v FROM gb WHERE gb.k = ga.k) FROM ga",
+        "SELECT ga.id, (SELECT AVG(gb.w * ga.v) FROM gb WHERE gb.k <= ga.k) FROM ga",
+        "SELECT ga.id, (SELECT COUNT(DISTINCT gb.k + ga.v) FROM gb) FROM ga",
+        "SELECT ga.id, (SELECT MIN(gb.w) FROM gb WHERE gb.w > ga.v * 10) FROM ga",
+        "SELECT ga.k, (SELECT SUM(gb.w) * ga.k FROM gb WHERE gb.k <= ga.k) FROM ga GROUP BY ga.k",
+        "SELECT ga.k FROM ga GROUP BY ga.k HAVING (SELECT COUNT(*) + ga.k FROM gb WHERE gb.k = ga.k) > 1",
+        "SELECT ga.id, (SELECT (SELECT SUM(gc.z) + ga.v + gb.w FROM gc WHERE gc.ck = gb.k) FROM gb WHERE gb.id = ga.k) FROM ga",
+        "SELECT ga.id, (SELECT SUM(gb.w) + (SELECT MAX(gc.z) + ga.v FROM gc WHERE gc.ck = ga.k) FROM gb WHERE gb.k = ga.k) FROM ga",
+        "SELECT ga.id, (SELECT gb.k * 100 + COUNT(*) + ga.v AS n FROM gb GROUP BY gb.k ORDER BY n LIMIT 1) FROM ga",
+        "SELECT ga.id FROM ga WHERE ga.v = (SELECT COUNT(*) FROM gb WHERE gb.k > ga.v)",
+        "SELECT ga.id, (SELECT CASE WHEN COUNT(*) > ga.v THEN 'm' ELSE 'l' END FROM gb) FROM ga",
+        "SELECT ga.id, (SELECT SUM(x.w) + ga.v FROM gb AS x WHERE x.id IN (SELECT gc.ck FROM gc WHERE gc.z > ga.v)) FROM ga",
+        "SELECT ga.id, (SELECT COALESCE(MAX(gb.w), ga.v) FROM gb WHERE gb.k = ga.k) FROM ga",
+    };
+    for (bool reopened : {false, true}) {
+        for (std::string const& text : queries) EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "") << text;
+        if (!reopened) Reopen();
+    }
+}
+
 // t's rows tested against m's: duplicates, NULLs in either column, rows
 // that match nothing. The answers are written by hand (the ids for which
 // the condition holds); NOT of each condition holds for every other id,
