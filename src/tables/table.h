@@ -316,6 +316,11 @@ public:
     void UpdateAllRecords_RowByRow(BitSet const& records, BitSet const* changed);
     // Writes the buffer values of the fields; index upkeep is the caller's.
     void Do_NoIndex_UpdateRecord_RowByRow(BitSet const& changed, RecID id);
+    // The previous values of the fields read from record id.
+    void ReadPrevValuesOf(RecID id, BitSet const& fields);
+    // Record id takes the buffer's values of the changed fields, its index
+    // entries moved from the previous values (read first) to the new ones.
+    void WriteUpdateOfRecord(RecID id, BitSet const& changed);
     void CheckConstraints_FieldByField_(BitSet const* changed, BitSet const& records);
     // Whether an indexed calculated field reads one of the changed fields.
     bool HasDependIndexedMethod(BitSet const* changed) const;
@@ -354,8 +359,9 @@ public:
     // AddRecordToIndex; the keys the record holds in those it changes are
     // given up while the rules run (StLeavingKeys).
     void ApplyUpdateRules(RecID id, BitSet const* deps, BitSet const* written);
-    // The fields of `written` whose value in the buffer differs from the
-    // one record id holds.
+    // The unique keys among the fields of `written` (a field with a unique
+    // index, or one a unique compound index is over) whose value in the
+    // buffer differs from the one record id holds.
     std::vector<I_FieldEx const*> KeysRewritten(RecID id, BitSet const& written) const;
     // What every link's update rule would refuse for the record, before
     // anything changes (the buffer holds the new values).

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_object_ptr.h"
+#include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "tables/changes/change_log.h"
 #include "tables/changes/going_records.h"
@@ -240,6 +242,11 @@ std::vector<I_FieldEx const*> Table::KeysRewritten(RecID id, BitSet const& writt
     written.ForEach([&](RecID i) {
         I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i));
         if (!f || f->get_IsMethod()) return;
+        // Only a unique key is given up for another row to take.
+        bool const key = f->get_Unique() || std::any_of(mCompound.begin(), mCompound.end(), [&](CompoundEntry const& e) {
+                             return e.index->get_IsUnique() && e.index->get_DependOn(f);
+                         });
+        if (!key) return;
         smart_ptr<I_Value> now = f->get_Value();
         if (!now) return;
         smart_ptr<I_Value> stored = now->Clone(false);
@@ -254,7 +261,9 @@ void Table::ApplyUpdateRules(RecID id, BitSet const* deps, BitSet const* written
     // The record is written once its rules end, as if it held its new keys
     // while they run: a row their triggers add may take an old one.
     std::optional<StLeavingKeys> leaving;
-    if (written && (deps || !mLinks.empty())) leaving.emplace(*this, id, KeysRewritten(id, *written));
+    if (written && (deps || !mLinks.empty()))
+        if (std::vector<I_FieldEx const*> keys = KeysRewritten(id, *written); !keys.empty())
+            leaving.emplace(*this, id, std::move(keys));
     if (deps) UpdateConstraints(id, *deps, mConstraints);
     UpdateLinkedRecords(id);
 }

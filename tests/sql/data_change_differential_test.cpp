@@ -6976,6 +6976,13 @@ TEST_F(DataChangeDifferential, ARewrittenRowsTriggerTakesTheKeyItsKeyRecordGives
         {true, "INSERT INTO p VALUES (50, OLD.r, 5); INSERT INTO c VALUES (10, OLD.r)",
          "UPDATE p SET u = u + 10 WHERE k = 1", 0},
         {true, "INSERT INTO p VALUES (1, OLD.r, 5)", "UPDATE p SET u = u + 10 WHERE k = 1", 0x23508},
+        // One value for every record: the records' rules run before any is
+        // written.
+        {false, "INSERT INTO p VALUES (OLD.r, OLD.r + 50, 5); INSERT INTO c VALUES (10, OLD.r)",
+         "UPDATE p SET k = 21 WHERE k = 1", 0},
+        {false, "INSERT INTO p VALUES (OLD.r, OLD.r + 50, 5); INSERT INTO c VALUES (10, 99)",
+         "UPDATE p SET k = 21 WHERE k = 1", 0x23502},
+        {true, "INSERT INTO p VALUES (50, OLD.r, 0)", "UPDATE p SET u = 150 WHERE k = 1", 0},
     };
     auto fill = [&](Case const& c, char const* rule, char const* timing) {
         for (char const* t : {"c", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});

@@ -308,7 +308,7 @@ void Table::UpdateLinkedRecords_FieldByField_(BitSet const* changed, BitSet cons
     if (records.get_IsEmpty()) return;
     smart_ptr<BitSet> deps = get_DependentConstraints(changed);
     if (!deps) {
-        if (!mLinks.empty()) records.ForEach([&](RecID r) { UpdateLinkedRecords(r); });
+        if (!mLinks.empty()) records.ForEach([&](RecID r) { ApplyUpdateRules(r, nullptr, changed); });
         return;
     }
     smart_ptr<BitSet> toRead = get_FieldsInConstraints(deps.get());
@@ -320,11 +320,8 @@ void Table::UpdateLinkedRecords_FieldByField_(BitSet const* changed, BitSet cons
     bool keys = !deps->get_IsEmpty();
     if (!keys && mLinks.empty()) return;
     records.ForEach([&](RecID r) {
-        if (keys) {
-            if (toRead) ReadValues(r, *toRead, *this);
-            UpdateConstraints(r, *deps, mConstraints);
-        }
-        UpdateLinkedRecords(r);
+        if (keys && toRead) ReadValues(r, *toRead, *this);
+        ApplyUpdateRules(r, keys ? deps.get() : nullptr, changed);
     });
 }
 
@@ -365,6 +362,19 @@ RecID Table::UpdateAllRecordsByFormula(BitSet const& records, I_FieldEx& field, 
 void Table::UpdateAllRecords_NoTriggers(BitSet const& records, BitSet const* changed, ModifyFormula* given) {
     if (!changed || records.get_IsEmpty()) return;
     UpdateLinkedRecords_FieldByField_(changed, records);
+    // A row the rules' triggers added took a key a record gives up: the
+    // records are written one at a time, each taking out of the indexes
+    // only the entries still its own.
+    if (mKeysMadeWay && !given) {
+        records.ForEach([&](RecID r) {
+            ReadPrevValuesOf(r, *changed);
+            WriteUpdateOfRecord(r, *changed);
+        });
+        changed->ForEach([&](RecID i) {
+            if (I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i))) f->put_IsDirty(false);
+        });
+        return;
+    }
     bool compound = !mCompound.empty();
     if (compound) {
         ClearCompoundIndexMarks();
@@ -402,14 +412,30 @@ void Table::Do_NoIndex_UpdateRecord_RowByRow(BitSet const& changed, RecID id) {
     });
 }
 
+void Table::ReadPrevValuesOf(RecID id, BitSet const& fields) {
+    fields.ForEach([&](RecID i) {
+        if (I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i)); f && !f->get_IsMethod()) f->ReadPrevValue(id);
+    });
+}
+
+void Table::WriteUpdateOfRecord(RecID id, BitSet const& changed) {
+    DeleteRecordFromIndex(id, &changed, true);
+    try {
+        Do_NoIndex_UpdateRecord_RowByRow(changed, id);
+    } catch (...) {
+        RestoreIndexesAfterFailedWrite(id, changed);
+        throw;
+    }
+    ReEvaluateMethods(id, &changed);
+    AddRecordToIndex(id, &changed);
+    ForgetKeysMadeWay();
+    RebuildDamagedCompoundIndexes();
+}
+
 void Table::UpdateAllRecords_RowByRow(BitSet const& records, BitSet const* changedIn) {
     smart_ptr<BitSet> changed(changedIn ? new BitSet(*changedIn) : nullptr);
     auto readPrev = [&](RecID r) {
-        if (!changed) return;
-        changed->ForEach([&](RecID i) {
-            if (I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i)); f && !f->get_IsMethod())
-                f->ReadPrevValue(r);
-        });
+        if (changed) ReadPrevValuesOf(r, *changed);
     };
     RecID first = records.FindFirst();
     readPrev(first);
@@ -432,17 +458,7 @@ void Table::UpdateAllRecords_RowByRow(BitSet const& records, BitSet const* chang
         if (changed) {
             if (toRead) ReadValues(r, *toRead, *this);
             ApplyUpdateRules(r, deps.get(), changed.get());
-            DeleteRecordFromIndex(r, changed.get(), true);
-            try {
-                Do_NoIndex_UpdateRecord_RowByRow(*changed, r);
-            } catch (...) {
-                RestoreIndexesAfterFailedWrite(r, *changed);
-                throw;
-            }
-            ReEvaluateMethods(r, changed.get());
-            AddRecordToIndex(r, changed.get());
-            ForgetKeysMadeWay();
-            RebuildDamagedCompoundIndexes();
+            WriteUpdateOfRecord(r, *changed);
         }
         if (HasTrigger(kTriggerUpdate, kTriggerAfter, true)) FireTrigger(kTriggerUpdate, kTriggerAfter, true, r);
         if (RecID next = records.FindNext(r)) readPrev(next);
