@@ -10,13 +10,18 @@
 // changed instead) and inside one statement (an UPDATE of the kept side's
 // own table whose value is such a subquery, an UPDATE whose row trigger
 // adds records to the kept side);
-// a reopen between the writes and the reads that check them.
+// a reopen between the writes and the reads that check them. The probing
+// side's values computed a chunk of records at a time, the enclosing value
+// read once a run: integer and real values, NULL and large enclosing
+// values, a bound placeholder beside them, s at and past the sizes where
+// the walk takes chunks (64 records; 1,024 a chunk).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "planner/joins/join_keys_kept.h"
+#include "planner/joins/join_value_keys.h"
 #include "sql/sql_differential.h"
 
 namespace orx::zsql::test {
@@ -104,6 +109,44 @@ TEST_F(JoinKeysKeptTest, APreparedStatementSeesTheKeptSideAsItIsAtEachRun) {
         // The runs between the writes took the keys already read.
         EXPECT_GT(JoinKeysKept::get_KeysUsedAgain(), used);
         for (char const* table : {"d", "s", "m"}) ExecBoth(std::string("DROP TABLE ") + table);
+    }
+}
+
+TEST_F(JoinKeysKeptTest, TheProbingSideComputedInChunksAnswersAsSqlite) {
+    std::vector<std::string> const texts = {
+        "SELECT o.id, (SELECT COUNT(*) FROM w JOIN m ON m.k = w.k + o.g) FROM o",
+        "SELECT o.id, (SELECT SUM(w.id) FROM w JOIN m ON m.r = w.r * o.g) FROM o",
+        "SELECT o.id, (SELECT COUNT(*) FROM w JOIN m ON m.k = w.k - o.r) FROM o",
+        "SELECT o.id, (SELECT COUNT(m.id) FROM w LEFT JOIN m ON m.k = w.k * o.g - w.id % 3) FROM o",
+        "SELECT o.id FROM o WHERE NOT EXISTS (SELECT 1 FROM w JOIN m ON w.k + o.g + o.g = m.k)",
+    };
+    char const* const bound = "SELECT o.id, (SELECT COUNT(*) FROM w JOIN m ON m.k = w.k + ? + o.g) FROM o";
+    std::vector<PreparedStep> const bindings = {
+        {{}, {Cell::Int(0)}}, {{}, {Cell::Int(-3)}}, {{}, {Cell::Null()}}, {{}, {Cell::Real(2.0)}}, {{}, {Cell::Int(5)}}};
+    for (int records : {63, 64, 1024, 1025, 2200}) {
+        SCOPED_TRACE(records);
+        MakeTables(static_cast<unsigned>(records));
+        SeededPicks picks(static_cast<unsigned>(records) * 7);
+        // o: enclosing values small, negative, NULL and far from any key.
+        ExecBoth("CREATE TABLE o (id INTEGER PRIMARY KEY, g BIGINT, r DOUBLE)");
+        ExecBoth("INSERT INTO o (id, g, r) VALUES (1, 0, 0.5), (2, 3, 3.0), (3, -2, -2.0), (4, NULL, NULL), "
+                 "(5, 1099511627776, 1.5), (6, 7, 7.0), (7, 1, NULL)");
+        ExecBoth("CREATE TABLE w (id INTEGER PRIMARY KEY, k INTEGER, r DOUBLE)");
+        std::string values;
+        for (int i = 1; i <= records; ++i)
+            values += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " +
+                      (picks.Chance(10) ? std::string("NULL") : std::to_string(picks.Pick(30) - 6)) + ", " +
+                      (picks.Chance(10) ? std::string("NULL") : std::to_string(picks.Pick(12)) + ".5") + ")";
+        ExecBoth("INSERT INTO w (id, k, r) VALUES " + values);
+        Reopen();
+        std::uint64_t const runs = JoinValueKeys::get_EarlierRunsMade();
+        for (std::string const& text : texts) EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "") << text;
+        EXPECT_EQ(DiffersAsPreparedRuns(bound, bindings, Compare::kMultiset), "");
+        // Past the fewest records worth a chunk, the runs computed them so.
+        if (records >= 64) {
+            EXPECT_GT(JoinValueKeys::get_EarlierRunsMade(), runs);
+        }
+        for (char const* table : {"o", "w", "d", "s", "m"}) ExecBoth(std::string("DROP TABLE ") + table);
     }
 }
 

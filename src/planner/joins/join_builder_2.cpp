@@ -96,6 +96,7 @@ void Join_Builder_2::DoCrossJoin(Node_Explain* explain) {
     if (keys.Build(*mPair, mRight->mTableRef.get(), right,
                    [&](TableOrAlias const* ref) { return ref == left ? 1u : 0u; })) {
         keys.NoteExact(*mPair);
+        keys.ComputeEarlierInRuns(*mLeftSelection);
         ForEachInSet(*mLeftSelection, [&](RecID l) {
             keys.ForEachPartner([&](std::uint32_t) { return l; }, [&](RecID r) { Add(l, r); });
         });

@@ -20,6 +20,7 @@
 #include "planner/joins/join_row_value.h"
 #include "planner/predicates/enode_pred_cmp_enum.h"
 #include "planner/predicates/enode_pred_typed.h"
+#include "tables/table_hooks.h"
 #include "zshared/strings/i_collator.h"
 #include "zshared/strings/language_factories.h"
 
@@ -159,6 +160,23 @@ bool JoinExpressionKeys::KeyOf(I_ENode& expression, RecID record, std::uint64_t&
     return !expression.is_null();
 }
 
+bool JoinExpressionKeys::TakesRunNumbers(I_ENode const& expression, bool real) const {
+    if (ReadsAsUnsigned64(expression)) return false;
+    switch (mReading) {
+        case kReadInt: return !real;
+        // A real reading of an integer value is its double_val, which may
+        // compute in doubles: left to KeyOf.
+        case kReadDouble: return real;
+        case kReadExact: return true;
+        default: return false;
+    }
+}
+
+std::uint64_t JoinExpressionKeys::KeyOfRunNumber(std::uint64_t bits, bool real) const {
+    if (mReading == kReadInt) return bits;
+    return NumberKey(real ? std::bit_cast<double>(bits) : static_cast<double>(std::bit_cast<long long>(bits)));
+}
+
 bool JoinExpressionKeys::ExactKeys() const {
     return mReading == kReadInt || mReading == kReadDateTime || (mReading == kReadEnum && mEnumeration);
 }
@@ -169,12 +187,21 @@ bool JoinExpressionKeys::KeysReadable() const {
     return mReading != kReadEnum || mEnumeration;
 }
 
-bool JoinExpressionKeys::Build(I_ENode& expression, Set const& records) {
+bool JoinExpressionKeys::Build(I_ENode& expression, Set const& records, ValueRun* run, bool real) {
     mRecords.clear();
     if (!KeysReadable()) return false;
     mRecords.reserve(records.get_Count());
     ForEachInSet(records, [&](RecID r) {
         std::uint64_t key = 0;
+        if (run) {
+            std::uint64_t bits = 0;
+            int const got = run->ReadBits(r, bits);
+            if (got == 1) return;  // NULL meets nothing
+            if (got == 0) {
+                mRecords[KeyOfRunNumber(bits, real)].push_back(r);
+                return;
+            }
+        }
         if (KeyOf(expression, r, key)) mRecords[key].push_back(r);
     });
     return true;

@@ -34,6 +34,7 @@
 namespace orx {
 
 class I_Collator;
+class ValueRun;
 
 class JoinExpressionKeys {
 public:
@@ -57,7 +58,9 @@ public:
 
     // Reads the expression over each record of `records`; false when the
     // texts' collator gives no key (the caller then pairs every record).
-    bool Build(I_ENode& expression, Set const& records);
+    // With a run (TakesRunNumbers), its numbers for the records in
+    // ascending order, the expression's own read for those it leaves.
+    bool Build(I_ENode& expression, Set const& records, ValueRun* run = nullptr, bool real = false);
     // The records, in the order Build met them, whose key is the value of
     // `expression` (over the other side's table) at `record`; null for none.
     std::vector<RecID> const* Find(I_ENode& expression, RecID record) const;
@@ -82,6 +85,16 @@ public:
     bool ExactKeys() const;
     // Whether the texts' collator gives keys (Build's and BuildOverRows' test).
     bool KeysReadable() const;
+    // For a run that computes the other side's value a chunk of records at
+    // a time (its numbers' 64 bits: a long long, or a double where real):
+    // whether the keys take its numbers as KeyOf would, and the key of one.
+    bool TakesRunNumbers(I_ENode const& expression, bool real) const;
+    std::uint64_t KeyOfRunNumber(std::uint64_t bits, bool real) const;
+    // The records filed under the key; null for none.
+    std::vector<RecID> const* FindKey(std::uint64_t key) const {
+        auto const found = mRecords.find(key);
+        return found == mRecords.end() ? nullptr : &found->second;
+    }
     // Whether the other keys read values as these do: the same reading,
     // collator and enumeration, so that one's keys serve the other.
     bool ReadsAs(JoinExpressionKeys const& other) const {

@@ -17,6 +17,7 @@
 #include "planner/joins/join_description.h"
 #include "planner/joins/join_expression_keys.h"
 #include "planner/joins/join_row_value.h"
+#include "tables/table_hooks.h"
 
 namespace orx {
 
@@ -49,6 +50,16 @@ public:
         for (RecID r : mMet) write(r);
     }
 
+    // For a caller that meets the rows so far by one earlier record each,
+    // those of `records`: each key's earlier value over one table is
+    // computed a run of records at a time where the run covers it
+    // (MakeExpressionRun), what it reads of the enclosing record read once
+    // for the whole walk; the records a run leaves are computed one at a
+    // time as before. Build computes the joined side's values so too.
+    void ComputeEarlierInRuns(Set const& records);
+    // How many walks in the process took such a run for a key (either side).
+    static std::uint64_t get_EarlierRunsMade();
+
     // Whether the pairs are made by one key whose values are their keys
     // themselves (JoinExpressionKeys::ExactKeys): each pair then holds the
     // equality.
@@ -68,6 +79,11 @@ private:
         // An earlier key over several tables of the rows, computed once a row.
         std::unique_ptr<JoinRowValue> earlierValue;
         std::vector<RecID> const* overMissing = nullptr;
+        // The earlier key's values a run at a time (ComputeEarlierInRuns),
+        // over its copy whose enclosing values are constants.
+        smart_ptr<I_ENode> earlierCopy;
+        std::unique_ptr<ValueRun> earlierRun;
+        bool earlierReal = false;
     };
     template <class RecordAt>
     static std::vector<RecID> const* PartnersOf(Keyed& key, RecordAt& recordAt) {
@@ -79,7 +95,14 @@ private:
         // A record an outer step left missing reads NULL in the ON: a key
         // that is NULL then meets nothing; one that is not (COALESCE(x.v,
         // 0)) meets the records its value over NULLs keys.
-        return l == 0 ? key.overMissing : key.keys->Find(*key.earlierKey, l);
+        if (l == 0) return key.overMissing;
+        if (key.earlierRun) {
+            std::uint64_t bits = 0;
+            int const got = key.earlierRun->ReadBits(l, bits);
+            if (got == 1) return nullptr;  // NULL meets nothing
+            if (got == 0) return key.keys->FindKey(key.keys->KeyOfRunNumber(bits, key.earlierReal));
+        }
+        return key.keys->Find(*key.earlierKey, l);
     }
 
     std::vector<Keyed> mKeys;
