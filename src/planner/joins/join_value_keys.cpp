@@ -18,14 +18,19 @@ std::atomic<std::uint64_t> gEarlierRunsMade{0};
 // A copy of the value in which each reference to the enclosing record holds
 // its value now, as a constant, and bound placeholders stay the
 // statement's: the copy keeps its value over one run of a subquery. Null
-// where the value reads a variable (which a call may assign meanwhile).
+// where the value reads a variable (which a call may assign meanwhile) or
+// an enclosing value that is no plain integer or real.
 smart_ptr<I_ENode> WithEnclosingValuesFixed(I_ENode& value) {
     std::vector<std::pair<I_ENode*, smart_ptr<I_ENode>>> fixed;
     bool variable = false;
     std::function<void(I_ENode*)> walk = [&](I_ENode* node) {
         if (!node || variable) return;
         if (auto* reference = dynamic_cast<ENode_Indirect*>(node)) {
-            if (reference->get_SubQueryMode())
+            // A number its constant holds as it is (an unsigned 64-bit
+            // value reads another way).
+            std::uint32_t const type = node->get_ResultType();
+            if (reference->get_SubQueryMode() && (type == I_ENode::kInt || type == I_ENode::kDouble) &&
+                !ReadsAsUnsigned64(*node))
                 fixed.emplace_back(node, EvaluateToConstant(*node));
             else
                 variable = true;
