@@ -8519,5 +8519,62 @@ TEST_F(DataChangeDifferential, AnUpdatesKeysTriedAgainUnderRowTriggersAnswerAlik
     RunCasesOverSetups(cases, fill, lookups);
 }
 
+// MERGE's insert and update beside a self-referring table and a rule's
+// cascade, nested row triggers adding keys, each as the INSERT or UPDATE
+// SQLite runs for it: a row naming a key a later row of the MERGE adds is
+// judged where the MERGE ends; one whose key never comes refuses it whole,
+// in a transaction too, every row left as it was after a reopen.
+TEST_F(DataChangeDifferential, AMergesRowsNamingKeysLaterRowsOrNestedTriggersAddAreJudgedWhereItEnds) {
+    auto fill = [&](char const* trigger) {
+        for (char const* t : {"c", "t", "p", "src"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE t (id INTEGER PRIMARY KEY, up INTEGER REFERENCES t (id) ON UPDATE CASCADE)",
+                  "CREATE TABLE p (id INTEGER PRIMARY KEY, v INTEGER)",
+                  "CREATE TABLE c (id INTEGER PRIMARY KEY, x INTEGER REFERENCES p (id))",
+                  "CREATE TABLE src (id INTEGER, up INTEGER)", "INSERT INTO t VALUES (1, NULL), (2, 1)",
+                  "INSERT INTO p VALUES (100, 0)", "INSERT INTO c VALUES (1, 100), (2, NULL)",
+                  "INSERT INTO src VALUES (1, 4), (3, 4), (4, NULL), (5, 3)"});
+        // Triggers apart by '|'.
+        for (std::string rest = trigger; !rest.empty();) {
+            std::size_t const bar = rest.find('|');
+            ExecBoth({rest.substr(0, bar).c_str()});
+            rest = bar == std::string::npos ? "" : rest.substr(bar + 1);
+        }
+    };
+    // A row of t updated adds, nested, a row of c whose own AFTER trigger adds its key.
+    char const* const nested =
+        "CREATE TRIGGER tu AFTER UPDATE ON t FOR EACH ROW BEGIN INSERT INTO c VALUES (NEW.id + 10, NEW.id + 20); END";
+    char const* const nestedAdds =
+        "CREATE TRIGGER ci AFTER INSERT ON c FOR EACH ROW WHEN NEW.x <> 23 BEGIN INSERT INTO p VALUES (NEW.x, 1); END";
+    std::string const both = std::string(nested) + "|" + nestedAdds;
+    std::vector<SetupCase> const cases = {
+        {"", "MERGE INTO t USING src ON t.id = src.id WHEN NOT MATCHED THEN INSERT (id, up) VALUES (src.id, src.up + 5)",
+         true, 0x23502, "INSERT INTO t SELECT id, up + 5 FROM src WHERE id NOT IN (SELECT id FROM t)"},
+        {"", "MERGE INTO t USING src ON t.id = src.id WHEN MATCHED THEN UPDATE SET id = t.id + 10", false, 0x23502,
+         "UPDATE t SET id = id + 10 WHERE id IN (SELECT id FROM src)"},
+        {nested, "MERGE INTO t USING src ON t.id = src.id WHEN MATCHED THEN UPDATE SET up = 2", true, 0x23502,
+         "UPDATE t SET up = 2 WHERE id IN (SELECT id FROM src)"},
+        {both.c_str(), "MERGE INTO t USING src ON t.id = src.id WHEN MATCHED THEN UPDATE SET up = 2", false, 0x23502,
+         "UPDATE t SET up = 2 WHERE id IN (SELECT id FROM src)"},
+        {both.c_str(), "MERGE INTO t USING src ON t.id = src.id WHEN MATCHED THEN UPDATE SET id = t.id + 2", true,
+         0x23502, "UPDATE t SET id = id + 2 WHERE id IN (SELECT id FROM src)"},
+        {nestedAdds, "INSERT INTO c VALUES (7, 21), (8, 22)", false},
+        {nestedAdds, "INSERT INTO c VALUES (7, 21), (8, 23)", true},
+        {nestedAdds, "MERGE INTO c USING src ON c.id = src.id WHEN NOT MATCHED THEN INSERT (id, x) VALUES (src.id, src.id + 20)",
+         true, 0x23502, "INSERT INTO c SELECT id, id + 20 FROM src WHERE id NOT IN (SELECT id FROM c)"},
+        {nestedAdds, "MERGE INTO c USING src ON c.id = src.id WHEN NOT MATCHED THEN INSERT (id, x) VALUES (src.id, src.id + 30)",
+         false, 0x23502, "INSERT INTO c SELECT id, id + 30 FROM src WHERE id NOT IN (SELECT id FROM c)"},
+        {nestedAdds, "MERGE INTO c USING src ON c.id = src.id WHEN MATCHED THEN UPDATE SET x = src.id + 20", true,
+         0x23502, "UPDATE c SET x = id + 20 WHERE id IN (SELECT id FROM src)"},
+    };
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = 0; v <= 35; ++v)
+            for (std::string const q : {"SELECT id FROM c WHERE x = ", "SELECT v FROM p WHERE id = ", "SELECT id FROM t WHERE up = "})
+                diff += DiffersAsText(q + std::to_string(v), nullptr, Compare::kMultiset);
+        return diff;
+    };
+    RunCasesOverSetups(cases, fill, lookups);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
