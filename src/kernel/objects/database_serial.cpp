@@ -46,7 +46,8 @@ private:
         std::uint32_t expected = 0;
         return mHeld.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
     }
-    void LockSlow() {
+    // Out of line, so the uncontended taking saves no registers.
+    [[gnu::noinline]] void LockSlow() {
         for (int i = 0; i < kSpins; ++i) {
             if (mHeld.load(std::memory_order_relaxed) == 0 && TryTake()) return;
             Pause();
@@ -85,11 +86,12 @@ private:
     alignas(64) std::atomic<std::uint32_t> mSleepers{0};
 };
 
-// Never destroyed: a thread may still let go of it while the process ends.
-ProcessLock& ProcessMutex() {
-    static ProcessLock* lock = new ProcessLock;
-    return *lock;
-}
+// Made before any code runs and never destroyed (nothing to destroy), so a
+// thread may still let go of it while the process ends, and a taking reads
+// no guard of a first use.
+constinit ProcessLock gProcessLock;
+
+ProcessLock& ProcessMutex() { return gProcessLock; }
 
 // The thread that holds the process's lock and how often it took it: a
 // recursive lock by owner, so taking and letting go read no thread-local.
