@@ -17,9 +17,24 @@ public:
     // Whether rows read ahead when the count was `prepared` still serve the
     // run under way: the only statement started since is that run's.
     static bool NoneBetween(std::uint64_t prepared) noexcept { return tStarted == prepared + 1; }
+    // Whether the query runs inside a preparation (for a derived table's
+    // rows, a scalar subquery's type): rows read ahead by the preparation
+    // serve it and still serve the statement's first run after.
+    static bool InPreparation() noexcept { return tPreparationRuns > 0; }
 
 private:
+    friend class StPreparationRun;
     inline static thread_local std::uint64_t tStarted = 0;
+    inline static thread_local std::uint32_t tPreparationRuns = 0;
+};
+
+// Marks a run a preparation makes for its lifetime.
+class StPreparationRun {
+public:
+    StPreparationRun() noexcept { ++StatementRuns::tPreparationRuns; }
+    ~StPreparationRun() { --StatementRuns::tPreparationRuns; }
+    StPreparationRun(StPreparationRun const&) = delete;
+    StPreparationRun& operator=(StPreparationRun const&) = delete;
 };
 
 }  // namespace orx::zsql

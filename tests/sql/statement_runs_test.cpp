@@ -154,5 +154,115 @@ TEST_F(StatementRuns, AProcedureInADerivedTableRunsOnceARunAtItsPlace) {
     }
 }
 
+// The same inside a loop's body, a condition and a nested block of a
+// procedure's body, run directly and as a kept call, twice each. Without a
+// counterpart in SQLite, the rows are written out: pl counts the calls, ro
+// keeps what each call answered (calls so far, rows of ra seen) or, after
+// the condition, the calls counted.
+TEST_F(StatementRuns, AProcedureInADerivedTableOfAStatementInsideABodyRunsOnceWhereItStands) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE pl (id INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE PROCEDURE pw() BEGIN INSERT INTO pl (id) VALUES (1); "
+                       "SELECT (SELECT COUNT(*) FROM pl) AS calls, COUNT(*) AS rows_seen FROM ra; END"),
+              0u);
+    struct Case {
+        char const* name;
+        char const* body;
+        char const* afterFirst;   // ro after the first run
+        char const* afterSecond;  // and after the second
+    };
+    std::vector<Case> const cases = {
+        {"a loop's body",
+         "DECLARE i INTEGER DEFAULT 0; WHILE i < 2 DO INSERT INTO ra (id, k) VALUES (70, 3); "
+         "INSERT INTO ro (turn, n) SELECT r.calls, r.rows_seen FROM (CALL pw()) AS r; SET i = i + 1; END WHILE",
+         "(1, 5); (2, 6)", "(1, 5); (2, 6); (3, 7); (4, 8)"},
+        {"a condition",
+         "INSERT INTO ra (id, k) VALUES (70, 3); IF (SELECT r.rows_seen FROM (CALL pw()) AS r) > 4 THEN "
+         "INSERT INTO ro (turn, n) SELECT COUNT(*), 0 FROM pl; END IF",
+         "(1, 0)", "(1, 0); (2, 0)"},
+        {"a nested block",
+         "INSERT INTO ra (id, k) VALUES (70, 3); BEGIN INSERT INTO ro (turn, n) SELECT r.calls, r.rows_seen "
+         "FROM (CALL pw()) AS r; END",
+         "(1, 5)", "(1, 5); (2, 6)"},
+    };
+    auto shown = [&] {
+        std::string out;
+        for (Row const& row : RunOursText("SELECT turn, n FROM ro ORDER BY turn, n"))
+            out += (out.empty() ? "" : "; ") + Show(row);
+        return out;
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const create = std::string("CREATE OR REPLACE PROCEDURE lp() BEGIN ") + c.body + " END";
+        ASSERT_EQ(ExecOurs(create), 0u) << MessageOf(create);
+        for (bool const kept : {false, true}) {
+            SCOPED_TRACE(kept ? "a kept call" : "a call");
+            for (char const* text : {"DELETE FROM ra WHERE id >= 70", "DELETE FROM pl", "DELETE FROM ro"})
+                ASSERT_EQ(ExecOurs(text), 0u) << text;
+            smart_ptr<I_SqlStatement> statement = kept ? db->CreateStatement(String("CALL lp()")) : nullptr;
+            for (char const* want : {c.afterFirst, c.afterSecond}) {
+                try {
+                    if (kept)
+                        statement->SqlExecute();
+                    else
+                        db->SqlExecute(String("CALL lp()"));
+                } catch (xException const& e) {
+                    ADD_FAILURE() << "failed with " << std::hex << e.get_ErrorCode();
+                }
+                EXPECT_EQ(shown(), want);
+            }
+            if (statement) db->RemoveStatement(*statement);
+        }
+    }
+}
+
+// A query over the derived table that calls (a scalar subquery, EXISTS, a
+// derived table over it) runs the procedure once a run too: the runs its
+// preparation makes for the outer query's columns or the subquery's type
+// read the rows the call gave. Run directly and kept, twice each; the
+// answers are written out (SQLite has no CALL).
+TEST_F(StatementRuns, AQueryOverAProceduresDerivedTableCallsItOnceARun) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE pl (id INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE PROCEDURE pw() BEGIN INSERT INTO pl (id) VALUES (1); "
+                       "SELECT (SELECT COUNT(*) FROM pl) AS calls, COUNT(*) AS rows_seen FROM ra; END"),
+              0u);
+    struct Case {
+        char const* text;
+        char const* shown;        // what the check shows
+        char const* afterFirst;   // after the first run
+        char const* afterSecond;  // and after the second
+    };
+    std::vector<Case> const cases = {
+        {"SET @c = (SELECT r.calls FROM (CALL pw()) AS r)", "SELECT @c", "(1)", "(2)"},
+        {"INSERT INTO ro (turn, n) SELECT (SELECT r.calls FROM (CALL pw()) AS r), 0",
+         "SELECT turn, n FROM ro ORDER BY turn", "(1, 0)", "(1, 0); (2, 0)"},
+        {"INSERT INTO ro (turn, n) SELECT 9, COUNT(*) FROM ra WHERE EXISTS (SELECT 1 FROM (CALL pw()) AS r)",
+         "SELECT turn, n, (SELECT COUNT(*) FROM pl) FROM ro ORDER BY turn", "(9, 4, 1)", "(9, 4, 2); (9, 4, 2)"},
+        {"INSERT INTO ro (turn, n) SELECT q.calls, q.rows_seen FROM (SELECT * FROM (CALL pw()) AS r) AS q",
+         "SELECT turn, n FROM ro ORDER BY turn", "(1, 4)", "(1, 4); (2, 4)"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (bool const kept : {false, true}) {
+            SCOPED_TRACE(kept ? "kept" : "directly");
+            for (char const* text : {"DELETE FROM pl", "DELETE FROM ro"}) ASSERT_EQ(ExecOurs(text), 0u) << text;
+            smart_ptr<I_SqlStatement> statement = kept ? db->CreateStatement(String(c.text)) : nullptr;
+            for (char const* want : {c.afterFirst, c.afterSecond}) {
+                try {
+                    if (kept)
+                        statement->SqlExecute();
+                    else
+                        db->SqlExecute(String(c.text));
+                } catch (xException const& e) {
+                    ADD_FAILURE() << "failed with " << std::hex << e.get_ErrorCode();
+                }
+                std::string out;
+                for (Row const& row : RunOursText(c.shown)) out += (out.empty() ? "" : "; ") + Show(row);
+                EXPECT_EQ(out, want);
+            }
+            if (statement) db->RemoveStatement(*statement);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

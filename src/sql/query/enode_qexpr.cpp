@@ -8,6 +8,7 @@
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/assign_to_value.h"
+#include "sql/statement_runs.h"
 #include "zshared/strings/hex_string.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value_variant.h"
@@ -60,7 +61,12 @@ smart_ptr<I_ENode> ENode_QExpr::Preprocess(Environment* env) {
         return nullptr;
     }
     // One run tells the column's type (the values come at each run).
-    if (smart_ptr<I_Cursor> cursor = RunSubquery(0)) {
+    smart_ptr<I_Cursor> cursor;
+    {
+        StPreparationRun preparing;
+        cursor = RunSubquery(0);
+    }
+    if (cursor) {
         if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(0x21503);
         mBytes = IsBlobOrPicture(*cursor->get_FieldEx(1));
         if (mBytes) {
@@ -72,6 +78,7 @@ smart_ptr<I_ENode> ENode_QExpr::Preprocess(Environment* env) {
             mValue = make_enode_const(smart_ptr<I_Value const>(mEmpty.get()));
         }
     }
+    cursor = nullptr;
     ForgetSubquery();
     return nullptr;
 }

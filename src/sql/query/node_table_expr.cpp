@@ -379,9 +379,16 @@ void Node_TableExpr::PreprocessSql_GroupBy(SqlEnvironment& env) {
 
 void Node_TableExpr::PrepareGrouping(SqlEnvironment& env) {
     I_DatabaseEx* db = env.get_Database();
-    // The rows are filtered by WHERE alone.
-    mRowFilter = PreparedCopy(mPristine->mWhere.get(), env);
-    mWhere = mRowFilter;
+    // The rows are filtered by WHERE alone: prepared again where a HAVING
+    // over no groups joined it, or a join took conditions of it. Else the
+    // filter is WHERE as prepared, and its subqueries are not prepared (a
+    // procedure called in their FROM not run) a second time.
+    bool const havingJoined = mPristine->mHaving && !mPristine->mHaving->get_IsAggregative() &&
+                              !(mPristine->mGroupBy && mPristine->mGroupBy->get_Count() > 0);
+    if (havingJoined || mJoin) {
+        mRowFilter = PreparedCopy(mPristine->mWhere.get(), env);
+        mWhere = mRowFilter;
+    }
     // The grouped table's columns: the select list's, named as the cursor
     // shows them, typed as the values.
     std::vector<ResultColumn> columns;

@@ -127,7 +127,10 @@ void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
     // A procedure runs once a run of the statement, at its place in the run.
     if (PrepareAtRun::Allowed() && dynamic_cast<Node_QueryCallProcedure*>(mQuery.get()))
         throw PrepareAtRun::Postponed{};
-    mQuery->ExecuteSql(*own, nullptr);
+    {
+        StPreparationRun preparing;
+        mQuery->ExecuteSql(*own, nullptr);
+    }
     smart_ptr<I_TableEx> rows = own->mCursor ? own->mCursor->get_Table() : nullptr;
     if (!rows) throw xFeatureError(0xA000, "Derived table without a result");
     // The columns may differ from an earlier preparation's (the schema changed).
@@ -188,7 +191,13 @@ void Node_Table_NonJoin::ExecuteSql(SqlEnvironment&, Node_Explain* explain) {
         return;
     }
     // The rows copied at preparation serve the first run where it follows
-    // the preparation; later runs copy afresh.
+    // the preparation; later runs copy afresh. A run inside the
+    // preparation (of a query over this one) reads them and leaves them
+    // for that first run.
+    if (mFreshFromPreparation && StatementRuns::InPreparation() && StatementRuns::Now() == mPreparedAt) {
+        EndViewStep(ViewStep(explain));
+        return;
+    }
     bool const fresh = mFreshFromPreparation && StatementRuns::NoneBetween(mPreparedAt);
     mFreshFromPreparation = false;
     if (fresh) {
