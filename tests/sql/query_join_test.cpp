@@ -3203,5 +3203,30 @@ TEST_F(QueryJoin, AListWithOuterJoinsAndConditionsThroughSubqueriesAnswersAsSqli
     ExpectAsSqliteAroundAReopen(queries);
 }
 
+// FROM lists holding derived tables and a view whose items an equality
+// meets beside other conditions (a comparison, a subquery over a third
+// table, a grouped derived table, two derived tables): the rows SQLite
+// gives, each step keyed by the equality (at most 400 rows, where every
+// pair of two items is 1,600).
+TEST_F(QueryJoin, ListsOfDerivedTablesMetByAnEqualityBesideOtherConditionsAreKeyed) {
+    LoadKeyTables({"ka", "kb", "kc"});
+    Both("CREATE VIEW kv AS SELECT kb.id, kb.k, kc.s FROM kb LEFT JOIN kc ON kc.id = kb.k");
+    ExpectAsSqliteAndKeyed({
+        {"SELECT ka.id, d.id FROM ka, (SELECT id, k FROM kb WHERE s IS NOT NULL) AS d WHERE ka.id = d.id AND ka.k > d.k",
+         true},
+        {"SELECT ka.id, d.id, kc.id FROM ka, (SELECT id, k FROM kb) AS d, kc WHERE ka.id = d.id AND kc.id = d.k + 1", true},
+        {"SELECT ka.id, kv.id, kv.s FROM ka, kv WHERE ka.id = kv.id AND EXISTS (SELECT 1 FROM kc WHERE kc.k = ka.k AND "
+         "kc.s = kv.s)",
+         true},
+        {"SELECT ka.id, g.k FROM ka, (SELECT k FROM kb GROUP BY k) AS g WHERE g.k = ka.k", true},
+        {"SELECT ka.id, d.id FROM ka, (SELECT id, k FROM kb) AS d WHERE ka.id = d.id AND ka.k < (SELECT MAX(kc.k) FROM kc "
+         "WHERE kc.id = d.k)",
+         true},
+        {"SELECT a.id, b.id FROM (SELECT id, k FROM ka) AS a, (SELECT id, k FROM kb) AS b WHERE a.id = b.id AND "
+         "(a.k IS NULL OR b.k IS NULL OR a.k <> b.k)",
+         true},
+    });
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
