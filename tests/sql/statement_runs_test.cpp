@@ -216,10 +216,10 @@ TEST_F(StatementRuns, AProcedureInADerivedTableOfAStatementInsideABodyRunsOnceWh
 }
 
 // A query over the derived table that calls (a scalar subquery, EXISTS, a
-// derived table over it) runs the procedure once a run too: the runs its
-// preparation makes for the outer query's columns or the subquery's type
-// read the rows the call gave. Run directly and kept, twice each; the
-// answers are written out (SQLite has no CALL).
+// derived table or a named query over it) runs the procedure once a run
+// too: the runs its preparation makes for the outer query's columns or the
+// subquery's type read the rows the call gave. Run directly and kept,
+// twice each; the answers are written out (SQLite has no CALL).
 TEST_F(StatementRuns, AQueryOverAProceduresDerivedTableCallsItOnceARun) {
     ASSERT_EQ(ExecOurs("CREATE TABLE pl (id INTEGER)"), 0u);
     ASSERT_EQ(ExecOurs("CREATE PROCEDURE pw() BEGIN INSERT INTO pl (id) VALUES (1); "
@@ -239,6 +239,8 @@ TEST_F(StatementRuns, AQueryOverAProceduresDerivedTableCallsItOnceARun) {
          "SELECT turn, n, (SELECT COUNT(*) FROM pl) FROM ro ORDER BY turn", "(9, 4, 1)", "(9, 4, 2); (9, 4, 2)"},
         {"INSERT INTO ro (turn, n) SELECT q.calls, q.rows_seen FROM (SELECT * FROM (CALL pw()) AS r) AS q",
          "SELECT turn, n FROM ro ORDER BY turn", "(1, 4)", "(1, 4); (2, 4)"},
+        {"WITH w AS (SELECT * FROM (CALL pw()) AS r) SELECT w.calls FROM w", "SELECT COUNT(*) FROM pl", "(1)",
+         "(2)"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.text);

@@ -8,6 +8,8 @@
 #include "sql/query/copy_node.h"
 #include "sql/i_sql_database.h"
 #include "sql/query/material_table.h"
+#include "sql/query/node_query_call.h"
+#include "sql/prepare_at_run.h"
 #include "sql/sql_environment.h"
 #include "sql/statement_runs.h"
 
@@ -146,7 +148,11 @@ smart_ptr<I_TableEx> const& Node_QueryWith::Prepare() {
     own->mWithQuery = this;
     mInUse = true;
     try {
+        // A procedure runs once a run of the statement, at its place in the run.
+        if (PrepareAtRun::Allowed() && dynamic_cast<Node_QueryCallProcedure*>(mQuery.get()))
+            throw PrepareAtRun::Postponed{};
         mQuery->PreprocessSql(*own);
+        StPreparationRun preparing;
         mQuery->ExecuteSql(*own, nullptr);
     } catch (...) {
         mInUse = false;
@@ -174,6 +180,8 @@ smart_ptr<I_TableEx> const& Node_QueryWith::Prepare() {
     mReaders = env.get_SqlDatabase();
     mFilled = true;
     mFilledRun = mRun;
+    // The rows are as the statements run so far (a call's among them) left them.
+    mPreparedAt = StatementRuns::Now();
     return mTable;
 }
 
