@@ -8576,5 +8576,34 @@ TEST_F(DataChangeDifferential, AMergesRowsNamingKeysLaterRowsOrNestedTriggersAdd
     RunCasesOverSetups(cases, fill, lookups);
 }
 
+// A MERGE's inserted row naming the key a later inserted row of the same
+// MERGE adds, in a table that refers to itself: judged where the MERGE
+// ends, as the INSERT ... SELECT SQLite runs for it is (and as ours is);
+// it was refused 0x23502 at once. One whose key never comes refuses the
+// MERGE, every row left as it was, in a transaction too, after a reopen.
+TEST_F(DataChangeDifferential, AMergesInsertedRowNamingAKeyALaterInsertedRowAddsIsJudgedWhereItEnds) {
+    auto fill = [&](char const*) {
+        for (char const* t : {"t", "src"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE t (id INTEGER PRIMARY KEY, up INTEGER REFERENCES t (id))",
+                  "CREATE TABLE src (id INTEGER, up INTEGER)", "INSERT INTO t VALUES (1, NULL), (2, 1)",
+                  "INSERT INTO src VALUES (1, 4), (3, 4), (4, NULL), (5, 3)"});
+    };
+    std::vector<SetupCase> const cases = {
+        {"", "MERGE INTO t USING src ON t.id = src.id WHEN NOT MATCHED THEN INSERT (id, up) VALUES (src.id, src.up)",
+         false, 0x23502, "INSERT INTO t SELECT id, up FROM src WHERE id NOT IN (SELECT id FROM t)"},
+        {"", "MERGE INTO t USING src ON t.id = src.id WHEN NOT MATCHED THEN INSERT (id, up) VALUES (src.id, src.up + 1)",
+         false, 0x23502, "INSERT INTO t SELECT id, up + 1 FROM src WHERE id NOT IN (SELECT id FROM t)"},
+        {"", "MERGE INTO t USING src ON t.id = src.id WHEN NOT MATCHED THEN INSERT (id, up) VALUES (src.id, src.up + 2)",
+         true, 0x23502, "INSERT INTO t SELECT id, up + 2 FROM src WHERE id NOT IN (SELECT id FROM t)"},
+        {"", "INSERT INTO t SELECT id, up FROM src WHERE id NOT IN (SELECT id FROM t)", false},
+    };
+    auto lookups = [&] {
+        std::string diff;
+        for (int v = 0; v <= 5; ++v) diff += DiffersAsText("SELECT id FROM t WHERE up = " + std::to_string(v), nullptr, Compare::kMultiset);
+        return diff;
+    };
+    RunCasesOverSetups(cases, fill, lookups);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

@@ -11,6 +11,7 @@
 #include "fields/i_field_ex.h"
 #include "indexes/building/alg_build_index.h"
 #include "kernel/errors/exceptions.h"
+#include "sql/data_change/additions_judged_at_end.h"
 #include "sql/data_change/blob_assignment.h"
 #include "sql/data_change/column_assignment.h"
 #include "sql/data_change/data_change_frame.h"
@@ -116,35 +117,6 @@ private:
     // costs some tens of nanoseconds a record); at least as many as held
     // for other keys, whose build sorts.
     static constexpr std::uint64_t kSmallKeysShare = 16;
-    I_TableEx* mTable = nullptr;
-};
-
-// Several rows into a table that refers to itself: a row may name a key a
-// later row of the statement writes, so a pointer that names none yet is
-// judged where the statement ends, against the rows it leaves (as SQL's
-// immediate foreign keys are), also under triggers, whose bodies see the
-// rows added so far, and in an upsert, whose update of a row there before
-// stands for one of the rows: the pointer it writes waits as well. A
-// change between the rows (a trigger's body) judges what it writes
-// itself, and a pointer it writes must name a key at once; a row whose key
-// either moves meets the rules of the rows that name it at once.
-class StPointersJudgedAtEnd {
-public:
-    explicit StPointersJudgedAtEnd(I_TableEx& table) {
-        if (table.get_LinkCount() == 0) return;
-        if (table.LeaveAdditionsForEnd(true)) mTable = &table;
-    }
-    ~StPointersJudgedAtEnd() {
-        if (mTable) mTable->LeaveAdditionsForEnd(false);
-    }
-    StPointersJudgedAtEnd(StPointersJudgedAtEnd const&) = delete;
-    StPointersJudgedAtEnd& operator=(StPointersJudgedAtEnd const&) = delete;
-    // After the last row: a pointer still naming no key refuses the statement.
-    void Judge() {
-        if (mTable) mTable->JudgeLeftAdditions();
-    }
-
-private:
     I_TableEx* mTable = nullptr;
 };
 
@@ -339,7 +311,7 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
         }
         bool const upsert = mUpsertFields && mUpsertFields->get_Count() > 0;
         StIndexesAfterRows indexes(table, *cursor, upsert);
-        StPointersJudgedAtEnd pointers(table);
+        StAdditionsJudgedAtEnd pointers(table);
         // What each column copies, asked once: a row asks its fields only
         // for their values.
         struct Column {
@@ -544,7 +516,7 @@ std::uint32_t Node_Insert_Columns_Source::AddRecords(SqlEnvironment& env, Node_E
     std::uint32_t count = 0;
     // One row is judged as it is added, unless a row trigger's body may add
     // rows meanwhile that name it (from BEFORE) or a key the body adds later.
-    std::optional<StPointersJudgedAtEnd> pointers;
+    std::optional<StAdditionsJudgedAtEnd> pointers;
     if (mRows && (mRows->get_Count() > 1 || mTable->HasTrigger(kTriggerInsert, kTriggerBefore, true) ||
                   mTable->HasTrigger(kTriggerInsert, kTriggerAfter, true)))
         pointers.emplace(*mTable);

@@ -12,6 +12,7 @@
 #include "kernel/errors/exceptions.h"
 #include "planner/joins/join_expression_keys.h"
 #include "planner/joins/join_key_probe.h"
+#include "sql/data_change/additions_judged_at_end.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/node_update.h"
 #include "sql/data_change/update_by_formula.h"
@@ -479,11 +480,14 @@ std::uint32_t Node_Merge::Run() {
     }
     if (Node_Merge_Action* action = mSlots[kMergeNotMatchedByTarget]) {
         action->StartRecords(lonelySources);
+        // An inserted row may name a key a later one adds, as an INSERT's.
+        StAdditionsJudgedAtEnd pointers(target);
         for (RecID s : lonelySources) {
             source.put_RecID(s);
             action->DoAction(s, 0);
             ++count;
         }
+        pointers.Judge();
     }
     for (ETriggerEvent event : events) FireStatementTrigger(target, event, kTriggerAfter);
     rules.FireAfter();
