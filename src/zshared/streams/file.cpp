@@ -64,8 +64,7 @@ std::uint64_t File::get_Length() const {
 }
 
 void File::put_Length(std::uint64_t length, bool apply) {
-    ++mChanges;
-    NoteChangeAbove();
+    CountChange();
     CheckWritable("put_Length");
     if (apply) {
         if (HoldChange(0)) {
@@ -87,8 +86,7 @@ void File::EnsureLength(std::uint64_t length, bool apply) {
 }
 
 void File::Create() {
-    ++mChanges;
-    NoteChangeAbove();
+    CountChange();
     BeforeChange();
     mHeld.clear();
     mHeldBytes = 0;
@@ -100,8 +98,7 @@ void File::Create() {
 }
 
 void File::Open() {
-    ++mChanges;
-    NoteChangeAbove();
+    CountChange();
     if (mIsOpen) return;
     mHeld.clear();
     mHeldBytes = 0;
@@ -113,8 +110,7 @@ void File::Open() {
 }
 
 void File::Close() {
-    ++mChanges;
-    NoteChangeAbove();
+    CountChange();
     if (!mIsOpen) return;
     // Aspects holding pages of the file write them back while it is open.
     SendMessageToAspects(kAspectMessageFileClosing, nullptr);
@@ -129,8 +125,7 @@ void File::Close() {
 }
 
 void File::PrepareFlush() {
-    ++mChanges;
-    NoteChangeAbove();
+    CountChange();
     if (!mIsOpen || mIsReadOnly) return;
     ReleaseHeld();
     if (!mLengthPending) return;
@@ -140,16 +135,14 @@ void File::PrepareFlush() {
 }
 
 void File::Flush() {
-    ++mChanges;
-    NoteChangeAbove();
+    CountChange();
     if (!mIsOpen) return;
     PrepareFlush();
     Changing([&] { DoFlush(); });
 }
 
 void File::ThrowOut() {
-    ++mChanges;
-    NoteChangeAbove();
+    CountChange();
     BeforeChange();
     // The file goes: nothing held need reach it.
     mHeld.clear();
@@ -178,8 +171,7 @@ std::uint32_t File::Read(char* buffer, std::uint64_t pos, std::uint32_t n) {
 }
 
 std::uint32_t File::Write(char const* buffer, std::uint64_t pos, std::uint32_t n) {
-    ++mChanges;
-    NoteChangeAbove();
+    CountChange();
     CheckWritable("Write");
     if (n == 0) return 0;
     if (HoldChange(n)) {
@@ -193,8 +185,7 @@ std::uint32_t File::Write(char const* buffer, std::uint64_t pos, std::uint32_t n
 }
 
 std::uint32_t File::WritePieces(BytePiece const* pieces, std::uint32_t count, std::uint64_t pos) {
-    ++mChanges;
-    NoteChangeAbove();
+    CountChange();
     CheckWritable("Write");
     auto const n = static_cast<std::uint32_t>(PiecesSize(pieces, count));
     if (n == 0) return 0;
@@ -208,8 +199,7 @@ std::uint32_t File::WritePieces(BytePiece const* pieces, std::uint32_t count, st
 }
 
 void File::WriteZeros(std::uint64_t pos, std::uint64_t n) {
-    ++mChanges;
-    NoteChangeAbove();
+    CountChange();
     CheckWritable("Write");
     if (n == 0) return;
     if (HoldChange(0)) {
@@ -244,16 +234,14 @@ constexpr std::size_t kMostJoinedBytes = std::size_t{64} << 10;
 }  // namespace
 
 void File::ForgetPendingLength() noexcept {
-    ++mChanges;
-    NoteChangeAbove();
+    CountChange();
     mLengthPending = false;
     mHeld.clear();
     mHeldBytes = 0;
 }
 
 void File::put_ChangeWatch(I_FileChangeWatch* watch, bool holdChanges) {
-    ++mChanges;
-    NoteChangeAbove();
+    CountChange();
     // What the old watcher let wait reaches the medium under its eye.
     if (watch != mWatch && mIsOpen && !mIsReadOnly) ReleaseHeld();
     mWatch = watch;
@@ -261,8 +249,7 @@ void File::put_ChangeWatch(I_FileChangeWatch* watch, bool holdChanges) {
 }
 
 void File::DropChangeWatch() noexcept {
-    ++mChanges;
-    NoteChangeAbove();
+    CountChange();
     mHeld.clear();
     mHeldBytes = 0;
     mWatch = nullptr;

@@ -173,6 +173,11 @@ private:
     void WriteZerosNow(std::uint64_t pos, std::uint64_t n);
     // The held changes to the medium, in order, after the watcher is told.
     void ReleaseHeld();
+    // Every change of the file moves its own count and its owner's tally.
+    void CountChange() noexcept {
+        ++mChanges;
+        NoteChangeAbove();
+    }
     // The held changes over bytes read from pos.
     void ApplyHeld(char* buffer, std::uint64_t pos, std::uint32_t n) const;
 
