@@ -278,6 +278,11 @@ void Node_TableExpr::PreprocessSql(SqlEnvironment& env) {
     }
 }
 
+bool Node_TableExpr::HavingOverGroups() const {
+    return mPristine->mHaving &&
+           ((mPristine->mGroupBy && mPristine->mGroupBy->get_Count() > 0) || mPristine->mHaving->get_IsAggregative());
+}
+
 bool Node_TableExpr::ListHoldsDerivedItem() const {
     for (std::uint32_t i = 1; mJoin && i <= mJoin->get_OperandCount(); ++i)
         if (mJoin->get_Operand(i)->get_IsDerived()) return true;
@@ -304,8 +309,7 @@ void Node_TableExpr::PreprocessSql_Where(SqlEnvironment& env) {
     if (where && where->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42510);
     smart_ptr<I_ENode> filter = where;
     // HAVING over groups tests the grouped table, not the rows.
-    bool const havingOverGroups =
-        having && ((mPristine->mGroupBy && mPristine->mGroupBy->get_Count() > 0) || having->get_IsAggregative());
+    bool const havingOverGroups = having && HavingOverGroups();
     if (having && !havingOverGroups) {
         smart_ptr<ArgumentList> both(new ArgumentList(2, kOwnItems));
         if (where) both->AddItem(where);
@@ -383,8 +387,7 @@ void Node_TableExpr::PrepareGrouping(SqlEnvironment& env) {
     // over no groups joined it, or a join took conditions of it. Else the
     // filter is WHERE as prepared, and its subqueries are not prepared (a
     // procedure called in their FROM not run) a second time.
-    bool const havingJoined = mPristine->mHaving && !mPristine->mHaving->get_IsAggregative() &&
-                              !(mPristine->mGroupBy && mPristine->mGroupBy->get_Count() > 0);
+    bool const havingJoined = mPristine->mHaving && !HavingOverGroups();
     if (havingJoined || mJoin) {
         mRowFilter = PreparedCopy(mPristine->mWhere.get(), env);
         mWhere = mRowFilter;

@@ -107,6 +107,9 @@ private:
     void PlaceWhereOverJoin(SqlEnvironment& env);
     // Whether the list's join holds a derived table, a view or a named query.
     bool ListHoldsDerivedItem() const;
+    // Whether HAVING tests the grouped table (the query groups, or HAVING
+    // reads an aggregate), not the rows; else it joins WHERE as a row filter.
+    bool HavingOverGroups() const;
     smart_ptr<Table_Indirect> ExecuteJoinedFrom(SqlEnvironment& env, Node_Explain* explain);
     // Binds the select list's values and the grouped values to the join
     // table's fields, for code that evaluates them by join row id. The
