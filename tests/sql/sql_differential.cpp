@@ -95,6 +95,8 @@ bool CellLess(Cell const& a, Cell const& b) {
     if (rank(a) != rank(b)) return rank(a) < rank(b);
     if (a.kind == Cell::kText) return a.text < b.text;
     if (a.kind == Cell::kNull) return false;
+    // Two integers by their own value: past 2^53 a double holds several as one.
+    if (a.kind == Cell::kInt && b.kind == Cell::kInt) return a.i < b.i;
     double const x = a.kind == Cell::kInt ? static_cast<double>(a.i) : a.d;
     double const y = b.kind == Cell::kInt ? static_cast<double>(b.i) : b.d;
     return x < y && !SameCell(a, b);

@@ -83,9 +83,11 @@ private:
     // the left selection has been met (only when the entries are them).
     void AddBinaryLinkPairs(I_IndexIterator& it, RecID first, bool countLeft);
     // The key objects: the reading side's own, and the one the searching
-    // side takes (the same object when the types agree).
+    // side takes (the same object when the types and lengths agree).
     void PrepareKeys(I_IndexIterator& reader, I_IndexIterator& searcher);
-    I_Value const& ReadKey(I_IndexIterator& reader);
+    // The key read as the searching side takes it; null when that side's
+    // type cannot hold it exactly, so that it meets nothing.
+    I_Value const* ReadKey(I_IndexIterator& reader);
     // The key of a side walked by record ids, for the searching side.
     I_Value const& RecIDKey(RecID id);
     // Calls f for `first` and each following entry of its key; false when
@@ -152,6 +154,7 @@ private:
     bool mLeftWithoutIndex = false;
     smart_ptr<I_Value> mReadKey;
     smart_ptr<I_Value> mSearchKey;
+    bool mKeysMayNotFit = false;
     bool mLeftUnique = false;
     bool mRightUnique = false;
     RecID mCurLeft = 0;

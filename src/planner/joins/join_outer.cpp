@@ -171,11 +171,11 @@ void Join_Builder_2::DoLeftOuterJoin_IndexedSortMerge_NN() {
         if (mLeftSelection->Contains(l)) {
             --mLeftRemaining;
             mMetLeft->Include(l);
-            I_Value const& key = ReadKey(*mLeftIterator);
+            I_Value const* key = ReadKey(*mLeftIterator);
             bool added = false;
-            if (!key.get_IsNull()) {
+            if (key && !key->get_IsNull()) {
                 bool atEnd = false;
-                RecID r = mCurRight = mRightIterator->FindForward(key, &atEnd);
+                RecID r = mCurRight = mRightIterator->FindForward(*key, &atEnd);
                 if (r == 0 && atEnd) {
                     // No right key is left: every further left record is without partner.
                     Add(l, 0);

@@ -6,19 +6,31 @@
 #include "indexes/i_index.h"
 #include "planner/joins/join_builder_2.h"
 #include "planner/joins/join_explain_step.h"
+#include "values/exact_number.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 
 void Join_Builder_2::PrepareKeys(I_IndexIterator& reader, I_IndexIterator& searcher) {
     mReadKey = reader.get_BaseValue();
     smart_ptr<I_Value> other = searcher.get_BaseValue();
-    mSearchKey = other->get_Type() == mReadKey->get_Type() ? mReadKey : other->Clone(false);
+    bool const same = other->get_Type() == mReadKey->get_Type() && other->get_MaxChars() == mReadKey->get_MaxChars();
+    mSearchKey = same ? mReadKey : other->Clone(false);
+    // Integers of other widths may wrap, texts of other lengths be cut;
+    // other pairs (a record id into an ObjectPtr) convert as they are.
+    std::uint32_t const read = mReadKey->get_Type(), search = other->get_Type();
+    mKeysMayNotFit = !same && ((IsIntegerFieldType(read) && IsIntegerFieldType(search)) ||
+                               (mReadKey->get_Category() == vcStringType && other->get_Category() == vcStringType));
 }
 
-I_Value const& Join_Builder_2::ReadKey(I_IndexIterator& reader) {
+I_Value const* Join_Builder_2::ReadKey(I_IndexIterator& reader) {
     reader.get_Value(*mReadKey);
-    if (mSearchKey.get() != mReadKey.get()) mSearchKey->Assign(*mReadKey);
-    return *mSearchKey;
+    if (mSearchKey.get() == mReadKey.get()) return mReadKey.get();
+    // A key the searching side's type cannot hold whole meets none of its
+    // keys: cut or wrapped it would meet another key, and out of order.
+    if (mKeysMayNotFit) return AssignsExactly(*mSearchKey, *mReadKey) ? mSearchKey.get() : nullptr;
+    mSearchKey->Assign(*mReadKey);
+    return mSearchKey.get();
 }
 
 I_Value const& Join_Builder_2::RecIDKey(RecID id) {
@@ -57,9 +69,9 @@ void Join_Builder_2::DoInnerJoin_IndexedSortMerge_UN() {
     for (RecID l = mCurLeft; l != 0 && mLeftRemaining != 0; l = mCurLeft = mLeftIterator->NextDistinctValue()) {
         if (!mLeftSelection->Contains(l)) continue;
         --mLeftRemaining;
-        I_Value const& key = ReadKey(*mLeftIterator);
-        if (key.get_IsNull()) continue;
-        if (!MergeKeyGroup(*mRightIterator, key, [&](RecID x) {
+        I_Value const* key = ReadKey(*mLeftIterator);
+        if (!key || key->get_IsNull()) continue;
+        if (!MergeKeyGroup(*mRightIterator, *key, [&](RecID x) {
                 if (mRightSelection->Contains(x)) Add(l, x);
             }))
             return;
@@ -92,9 +104,9 @@ void Join_Builder_2::DoInnerJoin_IndexedSortMerge_NU() {
          r = mCurRight = mRightIterator->NextDistinctValue()) {
         if (!mRightSelection->Contains(r)) continue;
         --mRightRemaining;
-        I_Value const& key = ReadKey(*mRightIterator);
-        if (key.get_IsNull()) continue;
-        if (!MergeKeyGroup(*mLeftIterator, key, [&](RecID x) {
+        I_Value const* key = ReadKey(*mRightIterator);
+        if (!key || key->get_IsNull()) continue;
+        if (!MergeKeyGroup(*mLeftIterator, *key, [&](RecID x) {
                 if (mLeftSelection->Contains(x)) Add(x, r);
             }))
             return;
@@ -110,10 +122,10 @@ void Join_Builder_2::DoInnerJoin_IndexedSortMerge_NN() {
     while (l != 0 && mLeftRemaining != 0) {
         if (mLeftSelection->Contains(l)) {
             --mLeftRemaining;
-            I_Value const& key = ReadKey(*mLeftIterator);
-            if (!key.get_IsNull()) {
+            I_Value const* key = ReadKey(*mLeftIterator);
+            if (key && !key->get_IsNull()) {
                 bool atEnd = false;
-                RecID r = mCurRight = mRightIterator->FindForward(key, &atEnd);
+                RecID r = mCurRight = mRightIterator->FindForward(*key, &atEnd);
                 if (atEnd) return;
                 saved->Assign(*mRightIterator);
                 if (r != 0)
