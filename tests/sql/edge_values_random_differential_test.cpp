@@ -16,6 +16,7 @@
 // value.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,517 @@ TEST_F(EdgeValuesDifferential, JoinsOfIndexedColumnsOfOtherWidthsMeetEqualValues
         ExpectTextsAnswerAsSqlite(cases);
     }
     put_ForcedJoinAlgorithm(EJoinAlgorithm::kChoose);
+}
+
+
+// An integer written just past -2^63 (-9223372036854775809 and on) reads
+// in a query as the nearest real, -2^63 itself, as in SQLite; a BIGINT
+// column, a DEFAULT and CAST take the integer written, which is past
+// their range, and refuse it (SQLite, whose CHECK here asks for an
+// integer, keeps the real). A refused statement leaves the table as it
+// was; -2^63 itself is taken.
+TEST_F(EdgeValuesDifferential, IntegersWrittenPastTheLowestBigintAreRefusedByColumns) {
+    ASSERT_NO_FATAL_FAILURE(Both("CREATE TABLE z (id INTEGER, bi BIGINT, d DOUBLE)",
+                                 "CREATE TABLE z (id INTEGER, bi INTEGER CHECK (typeof(bi) IN ('integer', 'null')), d REAL)"));
+    ASSERT_NO_FATAL_FAILURE(Both("INSERT INTO z VALUES (1, 5, 0.5)"));
+    struct Change {
+        char const* text;
+        bool taken;
+    };
+    Change const changes[] = {
+        {"INSERT INTO z (id, bi) VALUES (2, -9223372036854775809)", false},
+        {"INSERT INTO z (id, bi) VALUES (2, - 9223372036854775809)", false},
+        {"INSERT INTO z (id, bi) VALUES (2, -9223372036854776832)", false},
+        {"INSERT INTO z (id, bi) VALUES (2, -18446744073709551616)", false},
+        {"INSERT INTO z (id, bi) VALUES (2, 7), (3, -9223372036854775809)", false},
+        {"UPDATE z SET bi = -9223372036854775809", false},
+        {"UPDATE z SET bi = -9223372036854775809 WHERE id = 1", false},
+        {"INSERT INTO z (id, bi, d) VALUES (4, -9223372036854775808, -9223372036854775809)", true},
+        {"UPDATE z SET bi = -9223372036854775808 WHERE id = 1", true},
+    };
+    for (Change const& c : changes) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DiffersAsChange(c.text), "");
+        EXPECT_EQ(lastChangeRefused, !c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(lastChangeCode, 0x22003u);
+        }
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+    EXPECT_EQ(TextFails("SELECT CAST(-9223372036854775809 AS BIGINT)"), 0x22003u);
+    EXPECT_EQ(TextFails("SELECT CAST(-9223372036854775808 AS BIGINT)"), 0u);
+    EXPECT_EQ(TextFails("CREATE TABLE zd (b BIGINT DEFAULT -9223372036854775809)"), 0x22003u);
+    ExpectTextsAnswerAsSqlite({
+        {"SELECT -9223372036854775809, - 9223372036854775809, -18446744073709551616", nullptr},
+        {"SELECT z.id FROM z WHERE z.bi = -9223372036854775809", nullptr},
+        {"SELECT z.id FROM z WHERE z.bi > -9223372036854775809", nullptr},
+        {"SELECT z.id, z.d FROM z WHERE z.d = -9223372036854775809", nullptr},
+    });
+    EXPECT_EQ(DiffEveryTable(), "");
+}
+
+// ---- seeded random scripts
+
+// The values a column of each integer type is given: its ends, one past
+// them, values at another type's end, and reals that round to an end or
+// past it.
+struct IntegerEdges {
+    char const* column;
+    std::vector<char const*> fits;  // in the range, reals among them
+    std::vector<char const*> past;  // one past an end, a real rounding past it
+};
+std::vector<IntegerEdges> const& IntegerColumns() {
+    static std::vector<IntegerEdges> const columns = {
+        {"ti", {"0", "1", "127", "128", "254", "255", "254.5", "-0.4", "0.5", "2"}, {"256", "-1", "255.5", "-0.5"}},
+        {"si", {"-32768", "-32767", "-1", "0", "1", "255", "256", "32766", "32767", "32767.4", "2.5", "-2"},
+         {"-32769", "32768", "-32768.5", "65535"}},
+        {"ii", {"-2147483648", "-1", "0", "1", "65536", "2147483647", "2147483646", "-2.5", "256"},
+         {"-2147483649", "2147483648", "4294967296"}},
+        {"bi", {"-9223372036854775808", "-9223372036854775807", "-1", "0", "1", "4294967296", "9007199254740993",
+                "9223372036854775806", "9223372036854775807", "1.5", "-32769"},
+         {"9223372036854775808", "-9223372036854775809"}},
+    };
+    return columns;
+}
+
+// A number as written, and as SQLite is given it: a real rounded half away
+// from zero, the rule this engine stores it by.
+std::string RoundedForSqlite(std::string const& number) {
+    if (number.find('.') == std::string::npos) return number;
+    double const d = std::stod(number);
+    return std::to_string(static_cast<long long>(d < 0 ? d - 0.5 : d + 0.5));
+}
+
+class EdgeScriptGenerator {
+public:
+    explicit EdgeScriptGenerator(unsigned seed) : mPick(seed) {
+        for (int t = 0; t < 2; ++t) {
+            mWidth[t][0] = One({1, 3, 5});
+            mWidth[t][1] = One({1, 2, 4});
+        }
+        mUnique = One<char const*>({"", "", "", "ti", "si", "v"});
+    }
+
+    SeededPicks& Picks() { return mPick; }
+
+    template <class T>
+    T One(std::initializer_list<T> items) {
+        return *(items.begin() + mPick.Pick(static_cast<int>(items.size())));
+    }
+    std::string OneOf(std::vector<std::string> const& items) {
+        return items[static_cast<std::size_t>(mPick.Pick(static_cast<int>(items.size())))];
+    }
+
+    static std::string Table(int t) { return t == 0 ? "p" : "q"; }
+    int Width(int table, std::string const& column) const { return mWidth[table][column == "v" ? 0 : 1]; }
+
+    // Ours, SQLite's: the CHECKs stand for the ranges and lengths.
+    std::vector<std::pair<std::string, std::string>> Setup() {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (int t = 0; t < 2; ++t) {
+            std::string const name = Table(t);
+            std::string const v = std::to_string(mWidth[t][0]), c = std::to_string(mWidth[t][1]);
+            auto unique = [&](char const* column) { return t == 0 && mUnique == std::string(column) ? " UNIQUE" : ""; };
+            out.push_back({"CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, ti TINYINT" + unique("ti") + ", si SMALLINT" +
+                               unique("si") + ", ii INT, bi BIGINT, v VARCHAR(" + v + ")" + unique("v") + ", c CHAR(" + c + "))",
+                           "CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, ti INTEGER" + unique("ti") +
+                               " CHECK (ti BETWEEN 0 AND 255), si INTEGER" + unique("si") +
+                               " CHECK (si BETWEEN -32768 AND 32767), ii INTEGER CHECK (ii BETWEEN -2147483648 AND "
+                               "2147483647), bi INTEGER CHECK (typeof(bi) IN ('integer', 'null')), v TEXT" + unique("v") +
+                               " CHECK (length(v) <= " + v + "), c TEXT CHECK (length(c) <= " + c + "))"});
+            for (char const* column : {"ti", "si", "ii", "bi", "v", "c"})
+                if (mPick.Chance(40) && *unique(column) == '\0') {
+                    std::string const index = "CREATE INDEX i_" + name + "_" + column + " ON " + name + " (" + column + ")";
+                    out.push_back({index, index});
+                }
+        }
+        out.push_back({"CREATE VIEW wj AS SELECT p.id AS pid, q.id AS qid, p.ti, q.si, COALESCE(q.v, p.v) AS v FROM p LEFT "
+                       "JOIN q ON q.ii = p.ii",
+                       ""});
+        out.push_back({"CREATE VIEW wg AS SELECT q.c, COUNT(*) AS n, MAX(q.bi) AS mx, MIN(q.ti) AS mn FROM q GROUP BY q.c", ""});
+        for (auto& s : out)
+            if (s.second.empty()) s.second = s.first;
+        return out;
+    }
+
+    // An integer value for the column, ours and SQLite's.
+    std::pair<std::string, std::string> Integer(std::string const& column, bool maybeNull = true) {
+        if (maybeNull && mPick.Chance(10)) return {"NULL", "NULL"};
+        auto const& all = IntegerColumns();
+        IntegerEdges const* edges = &all[0];
+        for (auto const& e : all)
+            if (column == e.column) edges = &e;
+        if (mPick.Chance(10)) edges = &all[static_cast<std::size_t>(mPick.Pick(static_cast<int>(all.size())))];
+        auto const& from = mPick.Chance(8) ? edges->past : edges->fits;
+        std::string const v = from[static_cast<std::size_t>(mPick.Pick(static_cast<int>(from.size())))];
+        return {v, RoundedForSqlite(v)};
+    }
+    std::string RawText() {
+        std::string w = One<char const*>({"", "a", "b", "ab", "abc", "abcd", "abcde", " a", "a b", "Z", "ba"});
+        if (mPick.Chance(35)) w += std::string(static_cast<std::size_t>(1 + mPick.Pick(3)), ' ');
+        return w;
+    }
+    // A text for a column of the width: ours, and SQLite's, where spaces
+    // past the width are cut.
+    std::pair<std::string, std::string> Text(int width) {
+        if (mPick.Chance(10)) return {"NULL", "NULL"};
+        std::string w = RawText();
+        // Mostly a text that fits, or fits once its trailing spaces are cut.
+        for (int tries = 0; tries < 4 && static_cast<int>(w.find_last_not_of(' ') + 1) > width && !mPick.Chance(10); ++tries)
+            w = RawText();
+        std::string theirs = w;
+        std::size_t const kept = w.find_last_not_of(' ') + 1;  // npos + 1 is 0
+        if (static_cast<int>(w.size()) > width && static_cast<int>(kept) <= width) theirs.resize(static_cast<std::size_t>(width));
+        return {"'" + w + "'", "'" + theirs + "'"};
+    }
+
+    std::pair<std::string, std::string> Values(int table, int id) {
+        std::string ours = "(" + std::to_string(id), theirs = ours;
+        for (char const* column : {"ti", "si", "ii", "bi"}) {
+            auto const v = Integer(column);
+            ours += ", " + v.first;
+            theirs += ", " + v.second;
+        }
+        for (char const* column : {"v", "c"}) {
+            auto const v = Text(Width(table, column));
+            ours += ", " + v.first;
+            theirs += ", " + v.second;
+        }
+        return {ours + ")", theirs + ")"};
+    }
+
+    std::pair<std::string, std::string> Insert(int table, int& nextId) {
+        std::string const head = "INSERT INTO " + Table(table) + " (id, ti, si, ii, bi, v, c) VALUES ";
+        std::string ours = head, theirs = head;
+        int const rows = mPick.Chance(60) ? 1 : 2 + mPick.Pick(2);
+        for (int r = 0; r < rows; ++r) {
+            auto const v = Values(table, nextId++);
+            ours += (r ? ", " : "") + v.first;
+            theirs += (r ? ", " : "") + v.second;
+        }
+        return {ours, theirs};
+    }
+
+    std::string IntegerColumn() { return One<std::string>({"ti", "si", "ii", "bi"}); }
+    std::string TextColumn() { return One<std::string>({"v", "c"}); }
+
+    // A condition over one table's columns (named as `x.`), for a WHERE.
+    std::string Condition(std::string const& x, int table) {
+        std::string const op = One<std::string>({" = ", " <> ", " < ", " <= ", " > ", " >= "});
+        switch (mPick.Pick(8)) {
+            case 0:
+            case 1: {
+                std::string const column = IntegerColumn();
+                return x + column + op + Integer(mPick.Chance(70) ? column : IntegerColumn(), false).first;
+            }
+            case 2: {
+                std::string const column = IntegerColumn();
+                auto const a = Integer(column, false), b = Integer(column, false);
+                return x + column + (mPick.Chance(30) ? " NOT" : "") + " BETWEEN " + a.first + " AND " + b.first;
+            }
+            case 3: {
+                std::string const column = IntegerColumn();
+                std::string list = Integer(column).first + ", " + Integer(IntegerColumn()).first + ", " + Integer(column).first;
+                return x + column + (mPick.Chance(35) ? " NOT IN (" : " IN (") + list + ")";
+            }
+            case 4: {
+                std::string const column = TextColumn();
+                std::string const w = RawText();
+                return x + column + op + "'" + w + "'";
+            }
+            case 5: {
+                std::string const column = TextColumn();
+                return x + column + (mPick.Chance(35) ? " NOT IN ('" : " IN ('") + RawText() + "', '" + RawText() + "')";
+            }
+            case 6: return x + IntegerColumn() + op + x + IntegerColumn();
+            default: {
+                (void)table;
+                if (mPick.Chance(30)) return x + TextColumn() + (mPick.Chance(50) ? " IS NULL" : " IS NOT NULL");
+                return x + "v" + op + x + "c";
+            }
+        }
+    }
+
+    // A text expression over the row, as SQLite stores what ours stores
+    // into a column of the width: spaces past it cut.
+    std::pair<std::string, std::string> TextAssigned(std::string const& x, int width) {
+        std::string const e = OneOf({x + "v || 'x'", x + "c || ' '", x + "v || '  '", x + "c", x + "v", "'" + RawText() + "'",
+                                     "UPPER(" + x + "v)", x + "c || " + x + "v", "TRIM(" + x + "v)"});
+        std::string const w = std::to_string(width);
+        return {e, "CASE WHEN length(" + e + ") > " + w + " AND length(rtrim(" + e + ", ' ')) <= " + w + " THEN substr(" + e +
+                       ", 1, " + w + ") ELSE " + e + " END"};
+    }
+
+    // A data change: ours and SQLite's text.
+    std::pair<std::string, std::string> Change(int& nextId) {
+        int const table = mPick.Pick(2);
+        std::string const name = Table(table);
+        std::string const where = mPick.Chance(25) ? "" : " WHERE " + Condition("", table);
+        switch (mPick.Pick(7)) {
+            case 0:
+            case 1: return Insert(table, nextId);
+            case 2: {
+                // Not a unique column: a statement that moves keys past
+                // each other is judged where it ends here, row by row in
+                // SQLite.
+                std::string column = IntegerColumn();
+                if (table == 0 && column == mUnique) column = "ii";
+                std::string const e = OneOf({column + " + 1", column + " - 1", column + " * 2", "- " + column,
+                                             IntegerColumn() + " + 0", column + " + " + IntegerColumn(), "ABS(" + column + ")"});
+                std::string const text = "UPDATE " + name + " SET " + column + " = " + e + where;
+                return {text, text};
+            }
+            case 3: {
+                std::string const column = table == 0 && mUnique == "v" ? std::string("c") : TextColumn();
+                auto const e = TextAssigned("", Width(table, column));
+                return {"UPDATE " + name + " SET " + column + " = " + e.first + where,
+                        "UPDATE " + name + " SET " + column + " = " + e.second + where};
+            }
+            case 4: {
+                // One row by its id: a unique column too.
+                std::string const column = IntegerColumn();
+                auto const v = Integer(column);
+                std::string const w = " WHERE id = " + std::to_string(1 + mPick.Pick(nextId));
+                return {"UPDATE " + name + " SET " + column + " = " + v.first + w,
+                        "UPDATE " + name + " SET " + column + " = " + v.second + w};
+            }
+            case 5: {
+                std::string const text = "DELETE FROM " + name + where;
+                return {text, text};
+            }
+            default: {
+                // INSERT ... SELECT from the other table, columns crossed.
+                std::string const from = Table(1 - table);
+                std::string const c1 = IntegerColumn();
+                std::string c2 = IntegerColumn();
+                if (c2 == c1) c2 = c1 == "ii" ? "bi" : "ii";
+                std::string const text = "INSERT INTO " + name + " (id, " + c1 + ", " + c2 + ") SELECT " + from + ".id + " +
+                                         std::to_string(1000 + 100 * mPick.Pick(50)) + ", " + from + "." + c2 + ", " + from +
+                                         "." + c1 + " FROM " + from + " WHERE " + Condition(from + ".", 1 - table);
+                return {text, text};
+            }
+        }
+    }
+
+    struct Query {
+        std::string text;
+        bool ordered = false;
+    };
+
+    Query Compared() {
+        int const t = mPick.Pick(2);
+        std::string const x = Table(t) + ".";
+        std::string text = "SELECT " + x + "id FROM " + Table(t) + " WHERE " + Condition(x, t);
+        if (mPick.Chance(30)) text += (mPick.Chance(50) ? " AND " : " OR ") + Condition(x, t);
+        return {text};
+    }
+
+    // A join key pair of the two tables: integers of any two widths, or the
+    // two text columns.
+    std::string JoinOn() {
+        if (mPick.Chance(30)) return "q." + TextColumn() + " = p." + TextColumn();
+        return "q." + IntegerColumn() + " = p." + IntegerColumn();
+    }
+    std::string OverMissing(std::string const& t) {
+        return OneOf({"COALESCE(" + t + ".ti, -1)", "COALESCE(" + t + ".bi, " + t + ".ii, 0)",
+                      "CASE WHEN " + t + ".v IS NULL THEN 'none' ELSE " + t + ".v END", t + ".si + 1", t + ".c || '|'",
+                      "CASE WHEN " + t + ".ii > 0 THEN " + t + ".ii ELSE 0 END", "COALESCE(" + t + ".c, " + t + ".v, '')",
+                      "- " + t + ".ii"});
+    }
+    Query Joined() {
+        std::string const kind = One<std::string>({" JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN "});
+        std::string on = JoinOn();
+        if (mPick.Chance(25)) on += " AND " + OneOf({"q.v IS NULL", "p.c IS NOT NULL", "q.ti > 100", "p.bi < 0"});
+        std::string const from = " FROM p" + kind + "q ON " + on;
+        std::string const side = mPick.Chance(50) ? "q" : "p";
+        switch (mPick.Pick(4)) {
+            case 0: return {"SELECT p.id, q.id, " + OverMissing(side) + from};
+            case 1:
+                return {"SELECT p.id, q.id" + from + " WHERE " +
+                        OneOf({side + ".id IS NULL", side + ".ti IS NULL", "(" + OverMissing(side) + ") IS NULL",
+                               Condition(side + ".", side == "p" ? 0 : 1)})};
+            case 2: return {"SELECT COUNT(*), COUNT(" + side + ".id), MIN(" + OverMissing(side) + "), MAX(" + OverMissing(side) + ")" + from};
+            default:
+                return {"SELECT p.id, q.id, " + OverMissing(side) + " AS m" + from + " ORDER BY m, 1, 2", true};
+        }
+    }
+
+    Query SetOperation() {
+        std::string const op = One<std::string>({" UNION ", " UNION ALL ", " EXCEPT ", " INTERSECT "});
+        std::string left, right;
+        switch (mPick.Pick(3)) {
+            case 0:
+                left = "p." + TextColumn();
+                right = "q." + TextColumn();
+                break;
+            case 1:
+                left = "p." + IntegerColumn();
+                right = "q." + IntegerColumn();
+                break;
+            default:
+                // An integer beside a real.
+                left = "p." + IntegerColumn();
+                right = OneOf({"q.ti * 0.5", "q.si + 0.5", "q.ii * 1.0"});
+                break;
+        }
+        if (mPick.Chance(50)) std::swap(left, right);
+        auto table = [](std::string const& e) { return e.find("p.") != std::string::npos ? std::string("p") : std::string("q"); };
+        std::string text = "SELECT " + left + " FROM " + table(left) + op + "SELECT " + right + " FROM " + table(right);
+        if (mPick.Chance(30)) return {text + " ORDER BY 1", true};
+        return {text};
+    }
+
+    // ORDER BY keys that tie, with a page of the rows: only the keys are
+    // selected, so that tied rows are alike and either engine's choice
+    // among them gives the same page.
+    Query TiedPage() {
+        std::string const t = Table(mPick.Pick(2));
+        std::string const first = mPick.Chance(60) ? IntegerColumn() : TextColumn();
+        std::string keys = first;
+        std::string order = "1" + std::string(mPick.Chance(40) ? " DESC" : "") + NullsPlace();
+        if (mPick.Chance(40)) {
+            keys += ", " + (mPick.Chance(50) ? IntegerColumn() : TextColumn());
+            order += ", 2" + std::string(mPick.Chance(40) ? " DESC" : "") + NullsPlace();
+        }
+        std::string text = "SELECT " + keys + " FROM " + t + " ORDER BY " + order + " LIMIT " + std::to_string(1 + mPick.Pick(5));
+        if (mPick.Chance(50)) text += " OFFSET " + std::to_string(mPick.Pick(4));
+        return {text, true};
+    }
+    std::string NullsPlace() {
+        return mPick.Chance(60) ? std::string() : One<std::string>({" NULLS FIRST", " NULLS LAST"});
+    }
+
+    Query Grouped() {
+        std::string const t = Table(mPick.Pick(2));
+        std::string const key = mPick.Chance(50) ? TextColumn() : IntegerColumn();
+        return {"SELECT " + t + "." + key + ", COUNT(*), MIN(" + t + ".v), MAX(" + t + ".c), SUM(" + t + ".si), MAX(" + t +
+                ".bi), COUNT(DISTINCT " + t + ".ti) FROM " + t + " GROUP BY " + t + "." + key};
+    }
+
+    Query Viewed() {
+        std::string const kind = One<std::string>({" JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN "});
+        switch (mPick.Pick(7)) {
+            case 0: return {"SELECT wj.pid, wj.qid, q.id FROM wj" + kind + "q ON q.ti = wj.ti"};
+            case 1: return {"SELECT p.id, wg.n FROM p" + kind + "wg ON wg.c = p.c"};
+            case 2: return {"SELECT p.id FROM p WHERE EXISTS (SELECT 1 FROM wj WHERE wj.si = p.si AND wj.pid <> p.id)"};
+            case 3: return {"SELECT q.id FROM q WHERE q.bi IN (SELECT wg.mx FROM wg)"};
+            case 4: return {"SELECT d.v, COUNT(*) FROM (SELECT wj.v FROM wj WHERE wj.ti IS NOT NULL) d GROUP BY d.v"};
+            case 5: return {"SELECT wg.c, wg.mn, p.id FROM wg JOIN p ON p.ti = wg.mn"};
+            default: return {"SELECT wj.pid, wj.v FROM wj WHERE wj.v NOT IN (SELECT q.c FROM q WHERE q.c IS NOT NULL)"};
+        }
+    }
+
+    Query AnyQuery() {
+        switch (mPick.Pick(7)) {
+            case 0:
+            case 1: return Compared();
+            case 2: return Joined();
+            case 3: return SetOperation();
+            case 4: return TiedPage();
+            case 5: return Grouped();
+            default: return Viewed();
+        }
+    }
+
+private:
+    SeededPicks mPick;
+    int mWidth[2][2]{};
+    std::string mUnique;
+};
+
+class EdgeScriptDifferential : public SqlDifferential {
+protected:
+    std::vector<std::string> mScript;
+
+    std::string Script() const {
+        std::string out;
+        for (std::string const& line : mScript) out += "\n    " + line;
+        return out;
+    }
+    // Both take the change or both refuse it (ours with a data exception or
+    // a constraint's code), and every table holds the same rows after it.
+    std::string Both(std::pair<std::string, std::string> const& change) {
+        mScript.push_back(change.first + (change.second != change.first ? "   -- SQLite: " + change.second : ""));
+        std::string diff = DiffersAsChange(change.first, change.second.c_str());
+        if (diff.empty() && lastChangeRefused && (lastChangeCode >> 12) != 0x22 && (lastChangeCode >> 12) != 0x23) {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%X", lastChangeCode);
+            diff = change.first + ": refused with " + code + ", no data exception or constraint";
+        }
+        if (diff.empty()) diff = DiffEveryTable();
+        return diff;
+    }
+    std::string Check(EdgeScriptGenerator::Query const& q) {
+        mScript.push_back(q.text);
+        std::string const diff = DiffersAsText(q.text, nullptr, q.ordered ? Compare::kOrdered : Compare::kMultiset);
+        return diff.empty() ? diff : q.text + "\n  " + diff;
+    }
+
+    std::string RunSeed(unsigned seed) {
+        EdgeScriptGenerator g(seed);
+        mScript.clear();
+        for (auto const& [ours, theirs] : g.Setup()) {
+            mScript.push_back(ours);
+            std::uint32_t const o = ExecOurs(ours);
+            int const t = ExecSqlite(theirs);
+            if (o != 0 || t != SQLITE_OK) return "setup: " + ours + ": ours " + std::to_string(o) + ", SQLite " + std::to_string(t);
+        }
+        int nextId = 1;
+        int const fills = 6 + g.Picks().Pick(8);
+        for (int f = 0; f < fills; ++f)
+            if (std::string diff = Both(g.Insert(f % 2, nextId)); !diff.empty()) return "fill: " + diff;
+        for (int round = 0; round < 3; ++round) {
+            int const changes = 2 + g.Picks().Pick(4);
+            for (int c = 0; c < changes; ++c)
+                if (std::string diff = Both(g.Change(nextId)); !diff.empty()) return diff;
+            if (g.Picks().Chance(60)) {
+                mScript.push_back("-- the databases closed and opened again");
+                Reopen();
+                if (std::string diff = DiffEveryTable(); !diff.empty()) return "after the reopen: " + diff;
+            }
+            int const queries = 5 + g.Picks().Pick(5);
+            for (int q = 0; q < queries; ++q)
+                if (std::string diff = Check(g.AnyQuery()); !diff.empty()) return diff;
+        }
+        return {};
+    }
+
+    void DropSeedObjects() {
+        for (char const* statement : {"DROP VIEW wg", "DROP VIEW wj", "DROP TABLE p", "DROP TABLE q"}) {
+            ExecOurs(statement);
+            ExecSqlite(statement);
+        }
+    }
+};
+
+// Seeded scripts of edge values: INSERT (one row and several, a refused
+// row refusing them all), UPDATE of integers by arithmetic that passes
+// the column's range and of texts past their length, INSERT ... SELECT
+// between columns of other widths, DELETE; after each change every table
+// compared, a refused one too; a reopen between the writes and the reads;
+// then comparisons with constants at and past each column's range and
+// length, joins of every kind on columns of other widths with expressions
+// over the missing side, set operations of texts of other widths and of
+// integers beside reals, pages of tied sort keys, groups, and views over a
+// join and a grouping inside joins, EXISTS, IN and derived tables.
+TEST_F(EdgeScriptDifferential, RandomEdgeValueScriptsAnswerAsSqlite) {
+    int const seeds = DifferentialSeeds(30);
+    unsigned const first = DifferentialFirstSeed();
+    int failures = 0;
+    auto const failuresSoFar = [] { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); };
+    for (int i = 0; i < seeds && failures < 5; ++i) {
+        unsigned const seed = first + static_cast<unsigned>(i);
+        int const before = failuresSoFar();
+        std::string diff;
+        {
+            SCOPED_TRACE("seed " + std::to_string(seed));
+            diff = RunSeed(seed);
+            if (diff.empty() && failuresSoFar() != before) diff = "a failure above";
+        }
+        if (!diff.empty()) ++failures;
+        EXPECT_EQ(diff, "") << "seed " << seed << ", the script:" << Script();
+        DropSeedObjects();
+    }
 }
 
 }  // namespace

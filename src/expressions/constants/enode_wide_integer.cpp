@@ -13,6 +13,10 @@ bool ReadDigits(std::string const& digits, SqlNumber& number) {
 }
 
 double RealOfDigits(std::string const& digits) {
+    // A negative one reads as its nearest real, as SQLite reads it
+    // (-9223372036854775809 is the real -2^63); only a column or CAST
+    // takes the digits.
+    if (!digits.empty() && digits[0] == '-') return std::strtod(digits.c_str(), nullptr);
     SqlNumber number;
     if (!ReadDigits(digits, number)) return std::strtod(digits.c_str(), nullptr);
     return number.kind == SqlNumber::kUnsigned ? static_cast<double>(number.u) : number.d;

@@ -1,4 +1,5 @@
-// ENode_WideInteger: an integer literal past the signed 64-bit range. It is
+// ENode_WideInteger: an integer literal past the signed 64-bit range (above
+// 2^63 - 1 or, negated, below -2^63). It is
 // a real, as SQLite reads such a literal, and keeps the digits it was
 // written with, so that a column or CAST of an integer type takes the
 // integer itself rather than its nearest real (10000000000000000001 would

@@ -135,7 +135,10 @@ ENodeRef UnsignedInteger(std::string const& digits) {
 ENodeRef NegatedInteger(std::string const& digits) {
     constexpr unsigned long long kMinMagnitude = 1ULL << 63;
     std::optional<unsigned long long> const v = DecimalDigits(digits);
-    if (!v || *v > kMinMagnitude) return make_enode_double(-std::strtod(digits.c_str(), nullptr));
+    // Past -2^63 a real in a query, which a column of an integer type or a
+    // CAST refuses by the integer written: -9223372036854775809 is no
+    // -2^63, though it reads as that real.
+    if (!v || *v > kMinMagnitude) return make_enode_wide_integer("-" + digits);
     // -2^63 is the one negative integer whose magnitude no long long holds.
     if (*v == kMinMagnitude) return make_enode_int(std::numeric_limits<long long>::min());
     return make_enode_int(-static_cast<long long>(*v));

@@ -51,7 +51,8 @@ ENodeRef CastOf(ENodeRef value, TypeDefRef type);
 // The constant of a decimal number's digits: an integer while a signed
 // 64-bit one holds it, a real beyond.
 ENodeRef UnsignedInteger(std::string const& digits);
-// The same digits negated: an integer down to -2^63, a real beyond.
+// The same digits negated: an integer down to -2^63, a real beyond that
+// keeps its digits (as UnsignedInteger's past the signed range).
 ENodeRef NegatedInteger(std::string const& digits);
 // The minus of a real's digits as the minus operator answers it (a zero
 // gives +0).
