@@ -60,7 +60,7 @@ public:
         ENode* answer = nullptr;
         smart_ptr<ENode> thrown;
         try {
-            if (mOnlyReturn) {
+            if (mOnlyReturn && !mLast->get_WaitsForRun()) {
                 // A body of one RETURN: nothing runs before its value.
                 answer = mLast->ValueOfThisCall(*mBlock->get_StatementEnvironment(1));
             } else {

@@ -27,6 +27,15 @@ protected:
             ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
         }
     }
+
+    // pw notes each call in pl and answers how many calls and rows of ra
+    // it saw.
+    void MakeCallLog() {
+        ASSERT_EQ(ExecOurs("CREATE TABLE pl (id INTEGER)"), 0u);
+        ASSERT_EQ(ExecOurs("CREATE PROCEDURE pw() BEGIN INSERT INTO pl (id) VALUES (1); "
+                           "SELECT (SELECT COUNT(*) FROM pl) AS calls, COUNT(*) AS rows_seen FROM ra; END"),
+                  0u);
+    }
 };
 
 TEST_F(StatementRuns, RowsReadAheadServeOnlyARunThatFollowsTheirPreparation) {
@@ -160,10 +169,7 @@ TEST_F(StatementRuns, AProcedureInADerivedTableRunsOnceARunAtItsPlace) {
 // keeps what each call answered (calls so far, rows of ra seen) or, after
 // the condition, the calls counted.
 TEST_F(StatementRuns, AProcedureInADerivedTableOfAStatementInsideABodyRunsOnceWhereItStands) {
-    ASSERT_EQ(ExecOurs("CREATE TABLE pl (id INTEGER)"), 0u);
-    ASSERT_EQ(ExecOurs("CREATE PROCEDURE pw() BEGIN INSERT INTO pl (id) VALUES (1); "
-                       "SELECT (SELECT COUNT(*) FROM pl) AS calls, COUNT(*) AS rows_seen FROM ra; END"),
-              0u);
+    ASSERT_NO_FATAL_FAILURE(MakeCallLog());
     struct Case {
         char const* name;
         char const* body;
@@ -221,10 +227,7 @@ TEST_F(StatementRuns, AProcedureInADerivedTableOfAStatementInsideABodyRunsOnceWh
 // subquery's type read the rows the call gave. Run directly and kept,
 // twice each; the answers are written out (SQLite has no CALL).
 TEST_F(StatementRuns, AQueryOverAProceduresDerivedTableCallsItOnceARun) {
-    ASSERT_EQ(ExecOurs("CREATE TABLE pl (id INTEGER)"), 0u);
-    ASSERT_EQ(ExecOurs("CREATE PROCEDURE pw() BEGIN INSERT INTO pl (id) VALUES (1); "
-                       "SELECT (SELECT COUNT(*) FROM pl) AS calls, COUNT(*) AS rows_seen FROM ra; END"),
-              0u);
+    ASSERT_NO_FATAL_FAILURE(MakeCallLog());
     struct Case {
         char const* text;
         char const* shown;        // what the check shows
@@ -261,6 +264,104 @@ TEST_F(StatementRuns, AQueryOverAProceduresDerivedTableCallsItOnceARun) {
                 for (Row const& row : RunOursText(c.shown)) out += (out.empty() ? "" : "; ") + Show(row);
                 EXPECT_EQ(out, want);
             }
+            if (statement) db->RemoveStatement(*statement);
+        }
+    }
+}
+
+// A HAVING that tests groups, a cursor's query and a function's RETURN
+// over the derived table that calls: each calls the procedure once a run,
+// where the run reaches it (a cursor's query at its OPEN), and neither
+// CREATE nor the open of the database calls it. Run
+// directly and kept, twice, then once more after a reopen; pl counts the
+// calls, ro keeps what each run saw (the answers are written out: SQLite
+// has no CALL). A second call, or one made before the INSERT ahead of it,
+// gives another count or other rows.
+TEST_F(StatementRuns, AHavingACursorOrAReturnOverAProceduresDerivedTableCallsItOnceARun) {
+    ASSERT_NO_FATAL_FAILURE(MakeCallLog());
+    struct Case {
+        char const* name;
+        char const* made;  // a routine the run calls, or ""
+        char const* run;
+        // calls, then ro, after the first run, the second and one after a reopen
+        char const* afterFirst;
+        char const* afterSecond;
+        char const* afterReopen;
+    };
+    std::vector<Case> const cases = {
+        {"HAVING over groups", "",
+         "INSERT INTO ro (turn, n) SELECT k, COUNT(*) FROM ra GROUP BY k "
+         "HAVING COUNT(*) >= (SELECT r.calls FROM (CALL pw()) AS r)",
+         "1: (0, 2); (1, 1); (2, 1)", "2: (0, 2); (0, 2); (1, 1); (2, 1)", "3: (0, 2); (0, 2); (1, 1); (2, 1)"},
+        {"HAVING over the one group of an aggregate", "",
+         "INSERT INTO ro (turn, n) SELECT COUNT(*), 0 FROM ra HAVING COUNT(*) > (SELECT r.calls FROM (CALL pw()) AS r) + 1",
+         "1: (4, 0)", "2: (4, 0); (4, 0)", "3: (4, 0); (4, 0)"},
+        {"HAVING over rows", "",
+         "INSERT INTO ro (turn, n) SELECT id, k FROM ra HAVING id > (SELECT r.calls FROM (CALL pw()) AS r) + 1",
+         "1: (3, 0); (4, 2)", "2: (3, 0); (4, 2); (4, 2)", "3: (3, 0); (4, 2); (4, 2)"},
+        {"a cursor opened after a change",
+         "CREATE PROCEDURE cp() BEGIN DECLARE v INTEGER DEFAULT 0; "
+         "DECLARE c CURSOR FOR SELECT r.rows_seen FROM (CALL pw()) AS r; INSERT INTO ra (id, k) VALUES (80, 4); "
+         "OPEN c; FETCH c INTO v; CLOSE c; INSERT INTO ro (turn, n) SELECT COUNT(*), v FROM pl; END",
+         "CALL cp()", "1: (1, 5)", "2: (1, 5); (2, 6)", "3: (1, 5); (2, 6); (3, 7)"},
+        {"a cursor opened twice",
+         "CREATE PROCEDURE cp() BEGIN DECLARE v INTEGER DEFAULT 0; DECLARE w INTEGER DEFAULT 0; "
+         "DECLARE c CURSOR FOR SELECT r.calls FROM (CALL pw()) AS r; "
+         "OPEN c; FETCH c INTO v; CLOSE c; OPEN c; FETCH c INTO w; CLOSE c; INSERT INTO ro (turn, n) VALUES (v, w); END",
+         "CALL cp()", "2: (1, 2)", "4: (1, 2); (3, 4)", "6: (1, 2); (3, 4); (5, 6)"},
+        {"a function's RETURN",
+         "CREATE FUNCTION fc() RETURNS INTEGER BEGIN RETURN (SELECT r.calls FROM (CALL pw()) AS r); END",
+         "INSERT INTO ro (turn, n) VALUES (fc(), 0)", "1: (1, 0)", "2: (1, 0); (2, 0)", "3: (1, 0); (2, 0); (3, 0)"},
+        {"a function's RETURN after a change",
+         "CREATE FUNCTION fc() RETURNS INTEGER BEGIN INSERT INTO ra (id, k) VALUES (80, 4); "
+         "RETURN (SELECT r.rows_seen FROM (CALL pw()) AS r); END",
+         "INSERT INTO ro (turn, n) VALUES (fc(), 0)", "1: (5, 0)", "2: (5, 0); (6, 0)", "3: (5, 0); (6, 0); (7, 0)"},
+        {"a function called twice a run",
+         "CREATE FUNCTION fc() RETURNS INTEGER BEGIN RETURN (SELECT r.calls FROM (CALL pw()) AS r); END",
+         "INSERT INTO ro (turn, n) VALUES (fc(), 1), (fc(), 2)", "2: (1, 1); (2, 2)",
+         "4: (1, 1); (2, 2); (3, 1); (4, 2)", "6: (1, 1); (2, 2); (3, 1); (4, 2); (5, 1); (6, 2)"},
+    };
+    auto shown = [&] {
+        Rows const calls = RunOursText("SELECT COUNT(*) FROM pl");
+        std::string out = calls.size() == 1 ? Show(calls[0]) : std::string("no row");
+        out = out.substr(1, out.size() - 2) + ":";
+        for (Row const& row : RunOursText("SELECT turn, n FROM ro ORDER BY turn, n"))
+            out += (out.back() == ':' ? " " : "; ") + Show(row);
+        return out;
+    };
+    auto run = [&](smart_ptr<I_SqlStatement> const& statement, char const* text) {
+        try {
+            if (statement)
+                statement->SqlExecute();
+            else
+                db->SqlExecute(String(text));
+        } catch (xException const& e) {
+            ADD_FAILURE() << "failed with " << std::hex << e.get_ErrorCode();
+        }
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool const kept : {false, true}) {
+            SCOPED_TRACE(kept ? "kept" : "directly");
+            for (char const* text : {"DROP PROCEDURE IF EXISTS cp", "DROP FUNCTION IF EXISTS fc",
+                                     "DELETE FROM ra WHERE id >= 70", "DELETE FROM pl", "DELETE FROM ro"})
+                ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+            if (*c.made) {
+                ASSERT_EQ(ExecOurs(c.made), 0u) << MessageOf(c.made);
+            }
+            EXPECT_EQ(shown(), "0:") << "CREATE called the procedure";
+            auto make = [&] { return kept ? db->CreateStatement(String(c.run)) : smart_ptr<I_SqlStatement>(); };
+            smart_ptr<I_SqlStatement> statement = make();
+            for (char const* want : {c.afterFirst, c.afterSecond}) {
+                run(statement, c.run);
+                EXPECT_EQ(shown(), want);
+            }
+            if (statement) db->RemoveStatement(*statement);
+            Reopen();
+            EXPECT_EQ(shown(), c.afterSecond) << "the open called the procedure";
+            statement = make();
+            run(statement, c.run);
+            EXPECT_EQ(shown(), c.afterReopen);
             if (statement) db->RemoveStatement(*statement);
         }
     }

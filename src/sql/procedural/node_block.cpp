@@ -240,15 +240,15 @@ bool Node_Block::PreparesAgainAlone(std::uint32_t index, SqlNode const& statemen
         return false;
     // Declarations are what later statements found; a RETURN, which a kept
     // function holds, prepares its value again itself.
-    return !PreparesKindsItself(statement) && MayPrepareAtRun(statement);
+    return !PreparesKindsItself(statement) && MayPrepareAtRun(statement) &&
+           !dynamic_cast<Node_Return const*>(&statement);
 }
 
 bool Node_Block::MayPrepareAtRun(SqlNode const& statement) {
-    // Declarations are what later statements find; a RETURN, which a kept
-    // function holds, prepares its value again itself.
+    // Declarations are what later statements find. A RETURN, which a kept
+    // function holds, is prepared again where it stands.
     return !dynamic_cast<Node_VariableDef const*>(&statement) && !dynamic_cast<Node_CursorDef const*>(&statement) &&
-           !dynamic_cast<Node_ConditionDef const*>(&statement) &&
-           !dynamic_cast<Node_EcxeptionWhen const*>(&statement) && !dynamic_cast<Node_Return const*>(&statement);
+           !dynamic_cast<Node_ConditionDef const*>(&statement) && !dynamic_cast<Node_EcxeptionWhen const*>(&statement);
 }
 
 void Node_Block::PrepareAgain(std::uint32_t index) {
@@ -322,7 +322,9 @@ void Node_Block::InitStatement(SqlEnvironment& env, SqlNode& statement) {
         PreparesAgainAlone(index, statement) ? std::make_unique<SqlEnvironment>(own) : nullptr;
     bool atRun = false;
     try {
-        StPrepareAtRun wait(&statement != mHandler.get() && MayPrepareAtRun(statement));
+        // A cursor's query waits for its OPEN itself.
+        StPrepareAtRun wait(&statement != mHandler.get() &&
+                            (MayPrepareAtRun(statement) || dynamic_cast<Node_CursorDef const*>(&statement)));
         statement.PreprocessSql(own);
     } catch (PrepareAtRun::Postponed const&) {
         atRun = true;

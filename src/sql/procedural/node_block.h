@@ -125,7 +125,7 @@ private:
     // from the block it was copied from.
     bool PreparesAgainAlone(std::uint32_t index, SqlNode const& statement) const;
     // Whether later statements or the block need nothing of the statement's
-    // preparation before it runs: no declaration, handler or RETURN.
+    // preparation before it runs: no declaration or handler.
     static bool MayPrepareAtRun(SqlNode const& statement);
     // The statement at the 0-based position, prepared again from the
     // source's unprepared statement (or, without one, itself again) for the

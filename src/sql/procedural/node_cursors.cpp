@@ -5,6 +5,7 @@
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/i_node_explain.h"
+#include "sql/prepare_at_run.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/node_select.h"
 #include "sql/sql_parser.h"
@@ -90,8 +91,31 @@ void Node_CursorDef::Dump(I_OStream& stream) {
     stream.IndentLeft();
 }
 
+void ProcedureCursorDef::WaitForOpen(smart_ptr<I_SqlNode> query, std::unique_ptr<SqlEnvironment> before) {
+    mQueryNode = std::move(query);
+    mWaiting = std::move(before);
+    mDeclaredIn = mWaiting.get();
+}
+
+void ProcedureCursorDef::PrepareWaitingQuery() {
+    if (!mWaiting) return;
+    // Here the run has reached the OPEN: the query's calls run now.
+    StPrepareAtRun now(false);
+    mQueryNode->PreprocessSql(*mWaiting);
+    mPreparedIn = std::move(mWaiting);
+}
+
+void ProcedureCursorDef::Forget() {
+    mCursor = nullptr;
+    mQueryNode = nullptr;
+    mQueryExpr = nullptr;
+    mDeclaredIn = nullptr;
+    mWaiting = nullptr;
+    mPreparedIn = nullptr;
+}
+
 void Node_CursorDef::PreprocessSql(SqlEnvironment& env) {
-    mDefinition.mCursor = nullptr;
+    mDefinition.Forget();
     mDefinition.mName = mName;
     mDefinition.mDeclaredIn = &env;
     if (mQuery) {
@@ -99,7 +123,16 @@ void Node_CursorDef::PreprocessSql(SqlEnvironment& env) {
         if (auto* select = dynamic_cast<Node_Select*>(mQuery.get()); select && select->get_ForReport())
             throw xFeatureError(0xA504, String("Statically defined query"),
                                 String("Dynamic query definition (define some variable with query text)"));
-        mQuery->PreprocessSql(env);
+        smart_ptr<SqlNode> written = PrepareAtRun::Allowed() ? CopyNode(mQuery.get()) : nullptr;
+        std::unique_ptr<SqlEnvironment> before = written ? std::make_unique<SqlEnvironment>(env) : nullptr;
+        try {
+            mQuery->PreprocessSql(env);
+        } catch (PrepareAtRun::Postponed const&) {
+            mQuery->CleanUpSql();
+            mQuery = written;
+            mDefinition.WaitForOpen(smart_ptr<I_SqlNode>(static_cast<I_SqlNode*>(mQuery.get())), std::move(before));
+            return;
+        }
         mDefinition.mQueryNode = smart_ptr<I_SqlNode>(static_cast<I_SqlNode*>(mQuery.get()));
     } else {
         mDefinition.mQueryExpr = Get_Param(&env, mVariable);
@@ -109,15 +142,24 @@ void Node_CursorDef::PreprocessSql(SqlEnvironment& env) {
 
 void Node_CursorDef::CleanUpSql() {
     mDefinition.mCursor = nullptr;
-    if (mQuery) mQuery->CleanUpSql();
+    if (mQuery && !mDefinition.get_WaitsForOpen()) mQuery->CleanUpSql();
 }
 
 // ---- OPEN, CLOSE
+
+void Node_CursorOpen::PreprocessSql(SqlEnvironment& env) {
+    ProcedureCursorDef* definition = Get_CursorDef(env, mName);
+    if (!definition || !definition->get_WaitsForOpen()) return;
+    if (PrepareAtRun::Allowed()) throw PrepareAtRun::Postponed{};
+    definition->PrepareWaitingQuery();
+}
 
 void Node_CursorOpen::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     StCursorEntry entry(explain, mName);
     ProcedureCursorDef& definition = Visible(env, mName);
     if (definition.mCursor) throw xCursorError(0x56501, mName);
+    // An OPEN prepared before its run (none of a block) prepares it here.
+    definition.PrepareWaitingQuery();
     if (definition.mQueryExpr) {
         // The text is read again at every OPEN.
         std::unique_ptr<String> text = definition.mQueryExpr->str_val(0, -1);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "expressions/name_lists.h"
 #include "sql/cursor_variables.h"
@@ -31,9 +32,26 @@ enum ECursor_FetchDirection : std::uint32_t {
 // The run-time state of a declared cursor: the query (or its text's
 // variable), the open cursor, and the environment it was declared in,
 // where its query runs.
+//
+// A query whose preparation would call a procedure of its FROM (see
+// PrepareAtRun) is prepared when the run reaches its first OPEN, in an
+// environment of its own made as the declaration's was: prepared with the
+// block, it would call before the statements ahead of the OPEN ran, and
+// the OPEN would call again.
 class ProcedureCursorDef : public CursorDef {
 public:
     SqlEnvironment* mDeclaredIn = nullptr;
+
+    bool get_WaitsForOpen() const { return mWaiting != nullptr; }
+    // Keeps the unprepared query to be prepared in `before` at its OPEN.
+    void WaitForOpen(smart_ptr<I_SqlNode> query, std::unique_ptr<SqlEnvironment> before);
+    // The waiting query prepared now; nothing for one prepared.
+    void PrepareWaitingQuery();
+    void Forget();
+
+private:
+    std::unique_ptr<SqlEnvironment> mWaiting;
+    std::unique_ptr<SqlEnvironment> mPreparedIn;
 };
 
 // The visible cursor of the name: the environment's own, then outwards
@@ -66,11 +84,14 @@ private:
 };
 
 // OPEN: an open cursor is refused (xCursorError 0x56501); a text variable
-// without a statement: xSyntaxOrAccessSQLError 0x42000.
+// without a statement: xSyntaxOrAccessSQLError 0x42000. The OPEN of a
+// cursor whose query waits for it is prepared when the run reaches it,
+// and prepares the query then.
 class Node_CursorOpen : public Node_NamedStatement<Node_CursorOpen> {
 public:
     static constexpr char const* kDumpTitle = "Procedure Cursor Open";
     using Node_NamedStatement::Node_NamedStatement;
+    void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
 };
 

@@ -6,6 +6,7 @@
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/i_node_explain.h"
+#include "sql/prepare_at_run.h"
 #include "sql/procedural/copy_enode.h"
 
 namespace orx::zsql {
@@ -290,8 +291,24 @@ void Node_Return::Dump(I_OStream& stream) {
 }
 
 void Node_Return::PreprocessSql(SqlEnvironment& env) {
+    mWaits = false;
     if (!mValue) return;
-    smart_ptr<I_ENode> prepared = mKinds.Prepare(smart_ptr<I_ENode>(mValue.get()), env);
+    // Prepared again where it stands, from the value as written.
+    smart_ptr<ENode> written;
+    if (PrepareAtRun::Allowed()) {
+        StNodeRegistry scope;
+        written = CopyNode(mValue.get());
+    }
+    smart_ptr<I_ENode> prepared;
+    try {
+        prepared = mKinds.Prepare(smart_ptr<I_ENode>(mValue.get()), env);
+    } catch (PrepareAtRun::Postponed const&) {
+        if (!written) throw;
+        mValue = written;
+        mKinds = KindedExpression();
+        mWaits = true;
+        throw;
+    }
     if (auto* node = dynamic_cast<ENode*>(prepared.get())) mValue = smart_ptr<ENode>(node);
     mAnew.Note(mValue.get());
 }

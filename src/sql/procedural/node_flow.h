@@ -176,6 +176,10 @@ public:
         return answered;
     }
     smart_ptr<ENode> const& get_Value() const { return mValue; }
+    // The value waits for the run to reach the RETURN to be prepared (its
+    // preparation would call a procedure: see PrepareAtRun); the block
+    // holding it prepares it then.
+    bool get_WaitsForRun() const { return mWaits; }
     // The value about to be read for this call, env the statement's own
     // (its block's for it): its subqueries run again, and it is prepared
     // again where a variable it reads took another kind.
@@ -193,6 +197,7 @@ private:
     KindedExpression mKinds;
     bool mInPlace = false;
     bool mAnswered = false;
+    bool mWaits = false;
 };
 
 }  // namespace orx::zsql

@@ -20,6 +20,8 @@
 #include "sql/aggregates/enode_func_agr.h"
 #include "sql/cursor.h"
 #include "sql/i_sql_database.h"
+#include "sql/nodes/predicate_factories.h"
+#include "sql/prepare_at_run.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
 #include "sql/query/node_table_join.h"
@@ -136,6 +138,42 @@ smart_ptr<I_ENode> PreparedCopy(I_ENode* node, SqlEnvironment& env) {
         copy = CopyChild(node);
     }
     return Prepared(copy, env);
+}
+
+// The parts of the tree that a check of the names it reads outside its
+// subqueries looks at: each largest part that holds no subquery, and the
+// row a subquery tests.
+void CollectPartsOutsideSubqueries(I_ENode* node, ENodeList& out) {
+    if (!node) return;
+    if (!HoldsSubquery(node)) {
+        out.AddItem(smart_ptr<I_ENode>(node));
+        return;
+    }
+    if (AsAggregate(node)) return;
+    ForEachOperand(node, [&out](I_ENode* operand) { CollectPartsOutsideSubqueries(operand, out); });
+}
+
+// HAVING prepared over the rows, to see that it reads grouped values alone
+// (what its subqueries read is resolved over the groups). Where a subquery
+// would call a procedure of its FROM, the parts outside the subqueries
+// are prepared for the check instead (as one row tested for NULL): the
+// subquery is prepared, and the procedure called, once, with HAVING over
+// the groups.
+smart_ptr<I_ENode> PreparedToCheckHaving(I_ENode* having, SqlEnvironment& env) {
+    try {
+        StPrepareAtRun wait(true);
+        return PreparedCopy(having, env);
+    } catch (PrepareAtRun::Postponed const&) {
+    }
+    smart_ptr<I_ENode> copy;
+    {
+        StNodeRegistry scope;
+        copy = CopyChild(having);
+    }
+    smart_ptr<ENodeList> parts(new ENodeList(10, kOwnItems));
+    CollectPartsOutsideSubqueries(copy.get(), *parts);
+    if (parts->get_Count() == 0) return nullptr;
+    return Prepared(make_enode_pred_isnull(parts, false), env);
 }
 
 }  // namespace
@@ -320,7 +358,7 @@ void Node_TableExpr::PreprocessSql_Where(SqlEnvironment& env) {
     mWhere = where ? mRowFilter : nullptr;
     if (mJoin) PlaceWhereOverJoin(env);
     mHavingAlone = nullptr;
-    if (havingOverGroups) mHavingAlone = PreparedCopy(mPristine->mHaving.get(), env);
+    if (havingOverGroups) mHavingAlone = PreparedToCheckHaving(mPristine->mHaving.get(), env);
 }
 
 void Node_TableExpr::PreprocessSql_GroupBy(SqlEnvironment& env) {
