@@ -2677,6 +2677,62 @@ TEST_F(QueryJoin, AConditionReadingItemsThroughASubqueryMeetsThemAsSqlite) {
         EXPECT_EQ(TextFails(refused), 0x81514u) << refused;
 }
 
+// A step that pairs every row so far with every record of its table (a
+// condition over three FROM items, two items met by no equality, an ON
+// with no equality) judges each pair as it makes it: the join holds the
+// rows of the answer, not the product the condition filters (40 x 40 x
+// 40 rows here), which it held whole before the filter judged them. The
+// answers stay SQLite's, NULL columns of the outer join items read by the
+// condition, a later RIGHT JOIN keeping the records the step turned
+// away, a bound value of each kind; around a reopen.
+TEST_F(QueryJoin, AStepOfEveryPairJudgesItsConditionAsItMakesThePairs) {
+    LoadKeyTables({"ka", "kb", "kc", "kd"});
+    Both("CREATE VIEW kv AS SELECT kb.id, kb.k, kc.s FROM kb LEFT JOIN kc ON kb.id = kc.k");
+    std::string const d = "(SELECT kb.id, kb.k, kc.s FROM kb LEFT JOIN kc ON kb.id = kc.k) AS d";
+    std::string const left = "(kb LEFT JOIN kc ON kb.id = kc.k)";
+    struct Held {
+        std::string text;
+        unsigned long most;  // the most rows any step or the join may hold
+    };
+    // The rows so far before the last step are a step's own (ka's 40 by
+    // the item's 61: 2,440, where their product with kd is 97,600); the
+    // join itself holds the answer.
+    std::vector<Held> const cases = {
+        {"SELECT ka.id, d.id, kd.id FROM ka, " + d + ", kd WHERE ka.k + kd.k > d.k + 20", 2440},
+        {"SELECT ka.id, d.id, kd.id FROM ka, kv AS d, kd WHERE ka.k + kd.k > COALESCE(d.k, 0) + 21", 2440},
+        {"SELECT ka.id, kb.id, kc.id, kd.id FROM ka, " + left + ", kd WHERE ka.k + kd.k > COALESCE(kc.k, 9) + 20",
+         2440},
+        {"SELECT ka.id, kb.id, kc.id, kd.id FROM ka, " + left + ", kd WHERE ka.s = kd.s AND kd.id > kc.id + 30", 2440},
+        {"SELECT COUNT(*), MIN(kd.id), ka.k FROM ka, " + left + ", kd WHERE ka.k + kd.k > kb.k + 21 GROUP BY ka.k",
+         2440},
+        {"SELECT ka.id, d.id FROM ka, " + d + " WHERE ka.k > d.k + 10", 61},
+        {"SELECT ka.id, kb.id FROM ka JOIN kb ON ka.k > kb.k + 10", 60},
+        {"SELECT ka.id, kb.id, kc.id FROM ka JOIN kb ON ka.k > kb.k + 10 JOIN kc ON kc.k < kb.id - 35", 120},
+        {"SELECT ka.id, kb.id, kc.id FROM ka JOIN kb ON ka.id = kb.id JOIN kc ON kc.k + ka.k > kb.id + 30", 60},
+        {"SELECT ka.id, kb.id FROM ka JOIN kb ON ka.k > kb.k + 10 OR ka.s IS NULL AND kb.id > 38", 60},
+        {"SELECT ka.id, kb.id FROM ka JOIN kb ON ka.k > kb.k + 10 ORDER BY ka.id DESC, kb.id LIMIT 5 OFFSET 3", 60},
+    };
+    std::vector<std::string> texts;
+    for (Held const& c : cases) texts.push_back(c.text);
+    // A later RIGHT JOIN keeps the records of kc the steps before it turned
+    // away; an ON whose rest reads a table joined after it.
+    texts.push_back("SELECT ka.id, kb.id, kc.id FROM ka JOIN kb ON ka.k > kb.k + 10 RIGHT JOIN kc ON kc.k = kb.id");
+    texts.push_back("SELECT ka.id, kb.id, kc.id FROM ka JOIN kb ON ka.k > kb.k + 10 LEFT JOIN kc ON kc.k = kb.id "
+                    "AND kc.s < ka.s");
+    texts.push_back("SELECT ka.id, kb.id, kc.id FROM ka JOIN kb ON ka.k > kb.k + 10 FULL JOIN kc ON kc.k = ka.id");
+    ExpectAsSqliteAroundAReopen(texts);
+    for (Held const& c : cases) {
+        std::vector<unsigned long> const rows = JoinStepRows(Ours(), c.text);
+        EXPECT_FALSE(rows.empty()) << c.text;
+        for (unsigned long made : rows) EXPECT_LE(made, c.most) << c.text;
+    }
+    std::string const bound = "SELECT ka.id, d.id, kd.id FROM ka, " + d + ", kd WHERE ka.k + kd.k > d.k + ?";
+    for (Cell const& value : {Cell::Int(20), Cell::Null(), Cell::Real(21.5), Cell::Text("20")}) {
+        EXPECT_EQ(DiffersAsText(bound, nullptr, Compare::kMultiset, {value}), "") << bound;
+        for (unsigned long made : JoinStepRows(Ours(), bound, {value})) EXPECT_LE(made, 2440u) << bound;
+    }
+}
+
 // An ON that is a disjunction each of whose terms holds an equality of a
 // value over the tables before the step and one over the joined table
 // (ON a.k = b.k OR a.s = b.s) pairs the records each term keys, a record

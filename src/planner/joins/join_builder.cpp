@@ -35,6 +35,7 @@ void Join_Builder::Build(Node_Explain* explain) {
     else
         Build_N(explain);
     if (!mStorage) return;
+    for (auto const& condition : mJudgedAtEnd) KeepPassing(condition);
     if (given) {
         RestoreOriginalTableOrder();
     } else {
@@ -52,14 +53,42 @@ void Join_Builder::StoreOriginalTableOrder() {
     for (std::uint32_t i = 1; i <= mPairs->get_Count(); ++i) mTables->AddItem(mPairs->get_ItemAt(i)->mRight->mTableRef);
 }
 
+bool Join_Builder::JudgesPairsAsMade(JoinPair const& pair) {
+    return pair.mCondition && pair.mKeeps == kJoin_Inner && pair.mJoinType != kJoin_Filter && pair.mGroupPairs.empty() &&
+           !pair.mConditionReads.empty();
+}
+
 void Join_Builder::Build_2(smart_ptr<JoinPair> const& pair, Node_Explain* explain) {
     // Two tables: no key reads a third.
     if (!pair->mAlternates.empty()) throw xMethodError(0x9050B, "Join", "pairs");
+    bool const judged =
+        JudgesPairsAsMade(*pair) && ReadsOnly(*pair, TableOrAliasList{pair->mLeft->mTableRef, pair->mRight->mTableRef});
+    if (judged && pair->mJoinType == kJoin_Cross) {
+        Build_JudgedFirst(pair, explain);
+        return;
+    }
     StepSides const sides = SidesOf(*pair);
     smart_ptr<Join_Builder_2> builder(new Join_Builder_2(pair));
     builder->Build(explain);
     mStorage = builder->get_Storage();
-    if (pair->mCondition || pair->mKeeps != kJoin_Inner) KeepRowsOfCondition(*pair, sides, nullptr);
+    if (!pair->mCondition && pair->mKeeps == kJoin_Inner) return;
+    if (!judged && pair->mCondition && pair->mKeeps == kJoin_Inner && pair->mConditionMayWait)
+        mJudgedAtEnd.push_back(pair->mCondition);
+    else
+        KeepRowsOfCondition(*pair, sides, nullptr);
+}
+
+void Join_Builder::Build_JudgedFirst(smart_ptr<JoinPair> const& pair, Node_Explain* explain) {
+    mStorage = RowsOf(*pair->mLeft);
+    smart_ptr<TableStorage_Join_Array> rows(dynamic_cast<TableStorage_Join_Array*>(mStorage.get()));
+    if (!rows) throw xMethodError(0x9050B, "Join", "input");
+    JoinRows run(rows);
+    std::unique_ptr<JoinRowJudge> judge =
+        MakeJudge(pair->mCondition, TableOrAliasList{pair->mLeft->mTableRef, pair->mRight->mTableRef});
+    smart_ptr<Join_Builder_3> step(new Join_Builder_3(run, pair));
+    step->put_Judge(judge.get());
+    step->Build(explain);
+    mStorage = smart_ptr<TableStorage_Join>(run.Flatten().get());
 }
 
 void Join_Builder::Build_N(Node_Explain* explain) {
@@ -84,7 +113,24 @@ void Join_Builder::BuildUsingPlan(Node_Explain* explain) {
     // Plain steps run on the rows as each extends them (JoinRows); the rows
     // become one flat storage before a step that reads them so (a group,
     // a step's condition) and where a group that keeps them starts.
-    auto const byCondition = [&](std::size_t i) { return plan[i]->mCondition || plan[i]->mKeeps != kJoin_Inner; };
+    // An inner step's condition over tables all in by then judges each
+    // pair as the step makes it; one over a later table waits for the
+    // join's rows where it may, else judges the step's rows after it.
+    std::vector<bool> asMade(plan.size(), false), atEnd(plan.size(), false);
+    {
+        TableOrAliasList joined{plan.front()->mLeft->mTableRef, plan.front()->mRight->mTableRef};
+        joined.insert(joined.end(), plan.front()->mGroupTables.begin(), plan.front()->mGroupTables.end());
+        for (std::size_t i = 1; i < plan.size(); ++i) {
+            joined.push_back(plan[i]->mRight->mTableRef);
+            joined.insert(joined.end(), plan[i]->mGroupTables.begin(), plan[i]->mGroupTables.end());
+            asMade[i] = JudgesPairsAsMade(*plan[i]) && ReadsOnly(*plan[i], joined);
+            atEnd[i] = !asMade[i] && plan[i]->mCondition && plan[i]->mKeeps == kJoin_Inner &&
+                       plan[i]->mGroupPairs.empty() && plan[i]->mConditionMayWait;
+        }
+    }
+    auto const byCondition = [&](std::size_t i) {
+        return (plan[i]->mCondition && !asMade[i] && !atEnd[i]) || plan[i]->mKeeps != kJoin_Inner;
+    };
     std::vector<bool> flatBefore(plan.size() + 1, false);
     flatBefore[plan.size()] = true;
     for (std::size_t i = 1; i < plan.size(); ++i) {
@@ -107,6 +153,15 @@ void Join_Builder::BuildUsingPlan(Node_Explain* explain) {
                 run = std::make_unique<JoinRows>(rows);
             }
             smart_ptr<Join_Builder_3> step(new Join_Builder_3(*run, plan[i]));
+            std::unique_ptr<JoinRowJudge> judge;
+            if (asMade[i]) {
+                TableOrAliasList built = run->get_Tables();
+                built.push_back(plan[i]->mRight->mTableRef);
+                judge = MakeJudge(plan[i]->mCondition, built);
+                step->put_Judge(judge.get());
+            } else if (atEnd[i]) {
+                mJudgedAtEnd.push_back(plan[i]->mCondition);
+            }
             step->Build(explain);
             if (flatBefore[i + 1]) {
                 mStorage = smart_ptr<TableStorage_Join>(run->Flatten().get());

@@ -6,12 +6,14 @@
 // an outer join found no record).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "fields/i_field_ex.h"
 #include "planner/plan/i_node_explain.h"
 #include "planner/joins/join_description.h"
 #include "planner/joins/join_planer.h"
+#include "planner/joins/join_row_judge.h"
 #include "storage/tables/table_storage_join.h"
 #include "tables/derived/table_join.h"
 #include "values/array_forms.h"
@@ -83,6 +85,19 @@ private:
     static smart_ptr<TableStorage_Join> RowsOf(JoinOperand const& side);
     // The rows so far that the condition keeps (row numbers from 1).
     smart_ptr<BitSet> RowsPassing(smart_ptr<I_ENode> const& condition);
+    // The rows so far, whole, cut to those the condition keeps.
+    void KeepPassing(smart_ptr<I_ENode> const& condition);
+    // The condition prepared over rows whose columns are the tables
+    // `built`, in that order (xMethodError 0x9050B for a table the caller
+    // did not give, or given twice).
+    std::unique_ptr<JoinRowJudge> MakeJudge(smart_ptr<I_ENode> const& condition, TableOrAliasList const& built) const;
+    // Whether the tables the step's condition reads are known and all among `built`.
+    static bool ReadsOnly(JoinPair const& pair, TableOrAliasList const& built);
+    // An inner step with a condition that pairs rows by no key or link
+    // (the join's first step): its rows made from the left side's records
+    // by the step of a later table, each pair judged as it is made.
+    static bool JudgesPairsAsMade(JoinPair const& pair);
+    void Build_JudgedFirst(smart_ptr<JoinPair> const& pair, Node_Explain* explain);
 
     smart_ptr<JoinPairArray> mPairs;
     smart_ptr<TableOrAliasArray> mTables;
@@ -90,6 +105,9 @@ private:
     smart_ptr<TableStorage_Join> mStorage;
     smart_ptr<Table_Join> mJoinTable;
     std::vector<std::uint32_t> mColumnsNamed;
+    // Conditions of steps that came before a table they read, judged over
+    // the join's rows once it is built.
+    std::vector<smart_ptr<I_ENode>> mJudgedAtEnd;
 };
 
 }  // namespace orx

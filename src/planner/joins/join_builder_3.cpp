@@ -26,7 +26,46 @@ void Join_Builder_3::Build(Node_Explain* explain) {
         case kJoin_Filter: DoInnerJoinFilter(explain); break;
         default: break;
     }
+    JudgePending();
     mRows.EndStep(mRightRef);
+}
+
+void Join_Builder_3::Pend(RecID from, RecID right) {
+    // A batch's rows are judged together: the condition is asked of a few
+    // thousand at once, and no more of those it turns away are held.
+    constexpr std::size_t kBatch = 2048;
+    mPendingFrom.push_back(from);
+    mPendingIds.push_back(right);
+    if (mPendingFrom.size() >= kBatch) JudgePending();
+}
+
+void Join_Builder_3::JudgePending() {
+    std::size_t const n = mPendingFrom.size();
+    if (n == 0 || !mJudge) return;
+    std::uint32_t const before = mRows.get_ColumnCount();
+    std::uint32_t const width = before + 1;
+    if (mJudge->get_Columns() != width) throw xMethodError(0x9050B, "Join", "condition");
+    std::vector<std::vector<RecID> const*> columns(before);
+    for (std::uint32_t c = 0; c < before; ++c) columns[c] = &mRows.Column(c + 1);
+    std::vector<RecID> rows(n * width);
+    std::vector<bool> judged(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        RecID const from = mPendingFrom[i];
+        RecID* row = rows.data() + i * width;
+        bool left = false;
+        for (std::uint32_t c = 0; c < before; ++c) {
+            row[c] = from ? (*columns[c])[from - 1] : 0;
+            left = left || row[c] != 0;
+        }
+        row[before] = mPendingIds[i];
+        judged[i] = left && mPendingIds[i] != 0;
+    }
+    smart_ptr<BitSet> passing = mJudge->Passing(rows.data(), static_cast<RecID>(n));
+    for (std::size_t i = 0; i < n; ++i)
+        if (!judged[i] || (passing && passing->Contains(static_cast<RecID>(i + 1))))
+            mRows.Add(mPendingFrom[i], mPendingIds[i]);
+    mPendingFrom.clear();
+    mPendingIds.clear();
 }
 
 template <class F>

@@ -13,6 +13,7 @@
 
 #include "planner/plan/i_node_explain.h"
 #include "planner/joins/join_description.h"
+#include "planner/joins/join_row_judge.h"
 #include "planner/joins/join_rows.h"
 #include "planner/joins/join_search.h"
 
@@ -28,6 +29,11 @@ public:
     // xMethodError 0x9050B when the step's left table is not one of the
     // rows' columns.
     void Build(Node_Explain* explain);
+    // Each row the step makes is judged as it is made, a batch at a time,
+    // and kept where the judge passes it (the judge's columns: those of the
+    // rows so far, then the step's table); a row with no record on one
+    // side is kept unjudged.
+    void put_Judge(JoinRowJudge* judge) { mJudge = judge; }
 
 private:
     void DoInnerJoin(Node_Explain* explain) { DoInnerJoin_NestedLoops(explain); }
@@ -47,7 +53,15 @@ private:
     // Writes the row (mRow) with each record it pairs with that is in
     // `right`, noting it in `matched` when given; true when it wrote any.
     bool WriteLinked(Set const& right, Set* matched = nullptr);
-    void WriteWith(RecID right) { mRows.Add(mRow + 1, right); }
+    void WriteWith(RecID right) {
+        if (mJudge)
+            Pend(mRow + 1, right);
+        else
+            mRows.Add(mRow + 1, right);
+    }
+    void Pend(RecID from, RecID right);
+    // The rows pending, judged: those kept added to the step's.
+    void JudgePending();
     // A row of zeros with r last.
     void WriteAlone(RecID right) { mRows.Add(0, right); }
     // Rows of zeros with r last, for each unmatched record of the right selection.
@@ -61,6 +75,8 @@ private:
     std::uint32_t mLeftColumn = 0;
     RecID mRow = 0;  // from 0
     std::unique_ptr<JoinSearch> mSearch;
+    JoinRowJudge* mJudge = nullptr;
+    std::vector<RecID> mPendingFrom, mPendingIds;
 };
 
 }  // namespace orx

@@ -32,7 +32,7 @@ JoinPair::JoinPair(smart_ptr<JoinPair> const& source, bool keepOrder, EJoinType 
       mKeyReading(source->mKeyReading), mMetByExactKeys(source->mMetByExactKeys), mKeptKeys(source->mKeptKeys),
       mKeyCollator(source->mKeyCollator),
       mJoinType(type), mRecursion(source->mRecursion), mCondition(source->mCondition),
-      mKeeps(source->mKeeps), mGroupEnds(source->mGroupEnds), mGroupPairs(source->mGroupPairs), mGroupTables(source->mGroupTables),
+      mKeeps(source->mKeeps), mConditionReads(source->mConditionReads), mConditionMayWait(source->mConditionMayWait), mGroupEnds(source->mGroupEnds), mGroupPairs(source->mGroupPairs), mGroupTables(source->mGroupTables),
       mGroupColumns(source->mGroupColumns), mGroupOn(source->mGroupOn), mGroupJoin(source->mGroupJoin) {}
 
 std::vector<JoinPair::ValueKey> JoinPair::ValueKeys() const {

@@ -163,6 +163,13 @@ public:
     // once without partner, so the step answers as its ON would.
     smart_ptr<I_ENode> mCondition;
     EJoinType mKeeps = kJoin_Inner;
+    // The tables mCondition reads (empty: not known). An inner step whose
+    // rows so far hold them all judges each pair as it makes it, holding
+    // only the rows it keeps. One that comes before a table they name
+    // judges after the step, or where mConditionMayWait (nothing later
+    // keeps a row it turns away), over the join's rows at its end.
+    std::vector<smart_ptr<TableOrAlias>> mConditionReads;
+    bool mConditionMayWait = false;
     // The last step of a group (steps steps, this one the last) that joins
     // a parenthesised join: the group's ON over the rows the group made,
     // the rows before the group kept by keeps (LEFT) as above.

@@ -35,6 +35,8 @@ public:
 
     std::uint32_t get_ColumnCount() const { return mBaseColumns + static_cast<std::uint32_t>(mLevels.size()); }
     RecID get_RowCount() const { return mLevels.empty() ? mBaseRows : static_cast<RecID>(mLevels.back().ids.size()); }
+    // The tables of the columns so far, in column order.
+    TableOrAliasList const& get_Tables() const { return *mTables; }
     // The first column (from 1) of the table; 0 when it has none.
     std::uint32_t FindIndex(TableOrAlias const* table) const;
     // The records of a column (from 1) over the rows so far, one a row.

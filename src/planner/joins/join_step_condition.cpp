@@ -16,6 +16,7 @@
 #include "kernel/errors/exceptions.h"
 #include "planner/joins/join_builder.h"
 #include "planner/joins/join_explain_step.h"
+#include "planner/joins/join_row_judge.h"
 #include "planner/plan/plan.h"
 #include "planner/plan/pnode_scan.h"
 #include "zshared/containers/set_algebra.h"
@@ -26,18 +27,16 @@ Join_Builder::StepSides Join_Builder::SidesOf(JoinPair const& pair) {
     return {pair.mLeft->mTableRef, pair.mRight->mTableRef, pair.mLeft->mSelection, pair.mRight->mSelection};
 }
 
-smart_ptr<BitSet> Join_Builder::RowsPassing(smart_ptr<I_ENode> const& condition) {
-    auto* rows = dynamic_cast<TableStorage_Join_Array*>(mStorage.get());
+std::unique_ptr<JoinRowJudge> Join_Builder::MakeJudge(smart_ptr<I_ENode> const& condition,
+                                                     TableOrAliasList const& built) const {
     smart_ptr<Table_Join> table = NewJoinTable();
-    if (!rows || !table || !mTables) throw xMethodError(0x9050B, "Join", "condition");
-    std::uint32_t const columns = rows->get_ColumnCount();
+    auto const columns = static_cast<std::uint32_t>(built.size());
+    if (!table || !mTables || columns == 0) throw xMethodError(0x9050B, "Join", "condition");
     // The condition's fields name their tables by the caller's order; the
     // join may have built them in another (a step turned to a later table
     // of a join in parentheses), and a group's conditions name its tables
     // by their columns in the whole join: the rows are judged spread to the
     // columns the fields name, each built column to its table's.
-    TableOrAliasList const& built = *rows->get_OriginalTablesOrder();
-    if (columns == 0 || built.size() < columns) throw xMethodError(0x9050B, "Join", "condition");
     std::unordered_map<TableOrAlias const*, std::uint32_t> callerColumn;
     for (std::uint32_t i = 1; i <= mTables->get_Count(); ++i) callerColumn.emplace(mTables->get_ItemAt(i).get(), i);
     std::vector<std::uint32_t> at(columns);
@@ -54,31 +53,47 @@ smart_ptr<BitSet> Join_Builder::RowsPassing(smart_ptr<I_ENode> const& condition)
         if (named[at[j] - 1]) throw xMethodError(0x9050B, "Join", "condition");
         named[at[j] - 1] = true;
     }
-    smart_ptr<TableStorage_Join> judged = mStorage;
-    bool inPlace = true;
-    for (std::uint32_t j = 0; j < columns; ++j) inPlace = inPlace && at[j] == j + 1;
-    if (!inPlace) {
-        std::uint32_t const width = *std::max_element(at.begin(), at.end());
-        smart_ptr<TableStorage_Join_Array> spread(new TableStorage_Join_Array(rows->get_Table(), width));
-        auto originals = std::make_shared<TableOrAliasList>(width, built.front());
-        for (std::uint32_t j = 0; j < columns; ++j) (*originals)[at[j] - 1] = built[j];
-        spread->put_OriginalTablesOrder(originals);
-        std::vector<RecID> row(width, 0);
-        RecID const* all = rows->get_Rows() ? rows->get_Rows()->begin() : nullptr;
-        for (RecID i = 0, n = all ? rows->get_RecordCount() : 0; i < n; ++i) {
-            for (std::uint32_t j = 0; j < columns; ++j) row[at[j] - 1] = all[static_cast<std::size_t>(i) * columns + j];
-            spread->Write(row.data());
-        }
-        judged = smart_ptr<TableStorage_Join>(spread.get());
-    }
+    std::uint32_t const width = *std::max_element(at.begin(), at.end());
+    smart_ptr<TableStorage_Join_Array> judged(new TableStorage_Join_Array(nullptr, width));
+    auto originals = std::make_shared<TableOrAliasList>(width, built.front());
+    for (std::uint32_t j = 0; j < columns; ++j) (*originals)[at[j] - 1] = built[j];
+    judged->put_OriginalTablesOrder(originals);
     table->put_Storage(smart_ptr<I_TableStorage>(judged.get()));
     for (std::uint32_t j = 1; j <= columns; ++j)
         CloneFieldsFromTable(table.get(), built[j - 1]->get_Table(), static_cast<std::uint16_t>(at[j - 1]), nullptr,
                              false);
     PrepareENode_AfterJoin(table.get(), condition);
-    smart_ptr<Plan> plan(new Plan(smart_ptr<I_TableEx>(static_cast<I_TableEx*>(table.get()))));
-    smart_ptr<PNode_Scan> scan(new PNode_Scan(plan, condition, true));
-    return scan->Execute(nullptr, nullptr);
+    return std::make_unique<JoinRowJudge>(table, judged, std::move(at), condition);
+}
+
+bool Join_Builder::ReadsOnly(JoinPair const& pair, TableOrAliasList const& built) {
+    if (pair.mConditionReads.empty()) return false;
+    return std::all_of(pair.mConditionReads.begin(), pair.mConditionReads.end(), [&](smart_ptr<TableOrAlias> const& t) {
+        return std::find(built.begin(), built.end(), t) != built.end();
+    });
+}
+
+smart_ptr<BitSet> Join_Builder::RowsPassing(smart_ptr<I_ENode> const& condition) {
+    auto* rows = dynamic_cast<TableStorage_Join_Array*>(mStorage.get());
+    if (!rows || !rows->get_OriginalTablesOrder()) throw xMethodError(0x9050B, "Join", "condition");
+    std::uint32_t const columns = rows->get_ColumnCount();
+    TableOrAliasList const& built = *rows->get_OriginalTablesOrder();
+    if (columns == 0 || built.size() < columns) throw xMethodError(0x9050B, "Join", "condition");
+    std::unique_ptr<JoinRowJudge> judge = MakeJudge(condition, TableOrAliasList(built.begin(), built.begin() + columns));
+    return judge->Passing(mStorage);
+}
+
+void Join_Builder::KeepPassing(smart_ptr<I_ENode> const& condition) {
+    auto* rows = dynamic_cast<TableStorage_Join_Array*>(mStorage.get());
+    if (!rows || !rows->get_Rows()) throw xMethodError(0x9050B, "Join", "condition");
+    std::uint32_t const c = rows->get_ColumnCount();
+    RecID const n = rows->get_RecordCount();
+    smart_ptr<BitSet> passing = n ? RowsPassing(condition) : nullptr;
+    smart_ptr<ArraySet> kept(new ArraySet(0));
+    RecID const* all = rows->get_Rows()->begin();
+    for (RecID i = 0; i < n; ++i)
+        if (passing && passing->Contains(i + 1)) kept->AppendItems(all + static_cast<std::size_t>(i) * c, c, false);
+    rows->SetRecords(kept);
 }
 
 void Join_Builder::KeepRowsOfCondition(JoinPair const& pair, StepSides const& sides, TableStorage_Join_Array* input) {

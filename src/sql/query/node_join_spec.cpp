@@ -575,6 +575,7 @@ void Node_JoinSpec::Reset() {
     mRestoreLeft = mRestoreRight = false;
     mAfterJoin.clear();
     mStepCondition.clear();
+    mStepConditionMayWait = false;
     mGroupCondition.clear();
     mBuiltApart = false;
     mGroupFirst = 0;
@@ -990,11 +991,21 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, EarlierTables const&
     }
     if (mixed.empty()) return;
     // An inner step's rest filters the join's rows; an outer step's judges
-    // the pairs the step makes, the rows it preserves kept.
-    if (outer)
+    // the pairs the step makes, the rows it preserves kept. An inner step
+    // that pairs every row so far with every record judges its rest as it
+    // makes the pairs, where the tables it reads are in by then: its
+    // product is never held.
+    bool const everyPair = mStepType == kJoin_Cross && !mKeyValues[0] && mKeyAlternatives.empty() &&
+                           std::none_of(mixed.begin(), mixed.end(),
+                                        [](smart_ptr<I_ENode> const& part) { return HoldsSubquery(part.get()); });
+    if (outer) {
         mStepCondition = std::move(mixed);
-    else
+    } else if (everyPair) {
+        mStepCondition = std::move(mixed);
+        mStepConditionMayWait = true;
+    } else {
         mAfterJoin = std::move(mixed);
+    }
 }
 
 void Node_JoinSpec::JoinAlsoBy(smart_ptr<I_ENode> condition) {
@@ -1008,6 +1019,7 @@ void Node_JoinSpec::JoinAlsoBy(smart_ptr<I_ENode> condition) {
 }
 
 void Node_JoinSpec::MoveAfterJoinIntoStep() {
+    mStepConditionMayWait = false;
     mStepCondition.insert(mStepCondition.end(), mAfterJoin.begin(), mAfterJoin.end());
     mAfterJoin.clear();
 }

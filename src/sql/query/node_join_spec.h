@@ -206,6 +206,10 @@ public:
     // step preserves kept: the rest of an outer ON, or an inner step's rest
     // where a later step preserves its right side.
     Conditions const& get_StepCondition() const { return mStepCondition; }
+    // Whether the step condition is an inner step's rest that could as
+    // well filter the join's rows (no later step keeps rows it turns away):
+    // judged there where the step comes before a table it reads.
+    bool get_StepConditionMayWait() const { return mStepConditionMayWait; }
     void MoveAfterJoinIntoStep();
 
     // The head of a group: the step of the first table of a join in
@@ -340,6 +344,7 @@ private:
     bool mRestoreRight = false;
     Conditions mAfterJoin;
     Conditions mStepCondition;
+    bool mStepConditionMayWait = false;
     EJoinType mGroupType = kJoin_Inner;
     std::uint32_t mGroupSize = 0;
     std::vector<std::uint32_t> mGroupTables;

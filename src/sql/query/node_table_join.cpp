@@ -226,7 +226,7 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
         return keepsRight(s.get_Type()) || (s.get_GroupSize() != 0 && keepsRight(s.get_GroupType()));
     };
     for (std::size_t k = 0; k < mSpecs.size(); ++k) {
-        if (mSpecs[k]->get_AfterJoin().empty()) continue;
+        if (mSpecs[k]->get_AfterJoin().empty() && !mSpecs[k]->get_StepConditionMayWait()) continue;
         for (std::size_t j = k + 1; j < mSpecs.size(); ++j)
             if (keepsItsRight(*mSpecs[j])) {
                 mSpecs[k]->MoveAfterJoinIntoStep();
@@ -505,6 +505,11 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
             // keeps no record without partner by itself.
             pair->mCondition = AndOf(s->get_StepCondition());
             pair->mKeeps = s->get_Type();
+            // The tables it reads, where it reads them all by its fields.
+            if (!HoldsSubquery(pair->mCondition.get()))
+                for (std::uint32_t p : TablesRead(pair->mCondition.get()))
+                    if (p >= 1 && p <= refs->get_Count()) pair->mConditionReads.push_back(refs->get_ItemAt(p));
+            pair->mConditionMayWait = s->get_StepConditionMayWait();
         }
         // The last step of a group judges the group's ON over its rows; of
         // several groups ending there (one nested in another), each, the

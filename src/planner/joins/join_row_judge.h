@@ -1,0 +1,45 @@
+// JoinRowJudge: a join step's condition prepared once over a join table of
+// the step's columns and asked of rows in batches. A step that pairs rows
+// by no key asks it of each batch of pairs as it makes them and keeps the
+// rows it passes, so the step never holds the product of its two sides;
+// a step judged after it is made asks it of all its rows at once.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "planner/plan/plan.h"
+#include "planner/plan/pnode_scan.h"
+#include "storage/tables/table_storage_join.h"
+#include "tables/derived/table_join.h"
+
+namespace orx {
+
+class JoinRowJudge {
+public:
+    // table: a join table whose fields the condition was prepared over,
+    // its storage `judged` (`width` columns); at: for each column of the
+    // rows asked about (from 0), its column in `judged` (from 1).
+    JoinRowJudge(smart_ptr<Table_Join> table, smart_ptr<TableStorage_Join_Array> judged, std::vector<std::uint32_t> at,
+                 smart_ptr<I_ENode> condition);
+
+    // The columns of the rows asked about.
+    std::uint32_t get_Columns() const { return static_cast<std::uint32_t>(mAt.size()); }
+    // The rows the condition keeps (by number from 1; null: none), of
+    // `count` rows of get_Columns() records each.
+    smart_ptr<BitSet> Passing(RecID const* rows, RecID count);
+    // The same of the rows of a storage of get_Columns() columns, judged
+    // in place where its columns are those of the judged table.
+    smart_ptr<BitSet> Passing(smart_ptr<TableStorage_Join> const& rows);
+
+private:
+    smart_ptr<Table_Join> mTable;
+    smart_ptr<TableStorage_Join_Array> mJudged;
+    std::vector<std::uint32_t> mAt;
+    std::uint32_t mWidth = 0;
+    bool mInPlace = true;
+    smart_ptr<Plan> mPlan;  // the scan's nodes hold it weakly
+    smart_ptr<PNode_Scan> mScan;
+};
+
+}  // namespace orx
