@@ -367,5 +367,59 @@ TEST_F(StatementRuns, AHavingACursorOrAReturnOverAProceduresDerivedTableCallsItO
     }
 }
 
+// A statement prepared when the run reaches it meets an error past the
+// call (a column the call does not give, a table joined after it) at its
+// first run: CREATE accepts the routine and calls nothing, the run is
+// refused with the error's code and writes none of its rows. An error its
+// preparation meets before the call (the FROM item ahead of it, the
+// INSERT's table) refuses CREATE, which leaves no routine.
+TEST_F(StatementRuns, AnErrorPastAProceduresDerivedTableShowsAtTheFirstRun) {
+    ASSERT_NO_FATAL_FAILURE(MakeCallLog());
+    struct Case {
+        char const* made;
+        char const* run;
+        std::uint32_t created;  // CREATE's code
+        std::uint32_t ran;      // the run's code, after a CREATE that took
+    };
+    std::vector<Case> const cases = {
+        {"CREATE PROCEDURE bp() BEGIN INSERT INTO ro (turn, n) SELECT r.nosuch, 0 FROM (CALL pw()) AS r; END",
+         "CALL bp()", 0, 0x51500},
+        {"CREATE PROCEDURE bp() BEGIN INSERT INTO ro (turn, n) SELECT r.calls, 0 FROM (CALL pw()) AS r "
+         "JOIN nosuch ON 1 = 1; END",
+         "CALL bp()", 0, 0x70503},
+        {"CREATE PROCEDURE bp() BEGIN DECLARE c CURSOR FOR SELECT r.nosuch FROM (CALL pw()) AS r; OPEN c; "
+         "INSERT INTO ro (turn, n) VALUES (1, 1); END",
+         "CALL bp()", 0, 0x51500},
+        {"CREATE PROCEDURE bp() BEGIN INSERT INTO ro (turn, n) SELECT k, COUNT(*) FROM ra GROUP BY k "
+         "HAVING COUNT(*) > (SELECT r.nosuch FROM (CALL pw()) AS r); END",
+         "CALL bp()", 0, 0x51500},
+        {"CREATE FUNCTION bf() RETURNS INTEGER BEGIN RETURN (SELECT r.nosuch FROM (CALL pw()) AS r); END",
+         "INSERT INTO ro (turn, n) VALUES (bf(), 0)", 0, 0x51500},
+        {"CREATE PROCEDURE bp() BEGIN INSERT INTO ro (turn, n) SELECT r.calls, 0 FROM nosuch "
+         "JOIN (CALL pw()) AS r ON 1 = 1; END",
+         "CALL bp()", 0x70503, 0},
+        {"CREATE PROCEDURE bp() BEGIN INSERT INTO nosuch (a) SELECT r.calls FROM (CALL pw()) AS r; END", "CALL bp()",
+         0x70503, 0},
+    };
+    auto count = [&](char const* table) {
+        Rows const rows = RunOursText(std::string("SELECT COUNT(*) FROM ") + table);
+        return rows.size() == 1 ? Show(rows[0]) : std::string("no row");
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.made);
+        for (char const* text : {"DROP PROCEDURE IF EXISTS bp", "DROP FUNCTION IF EXISTS bf", "DELETE FROM pl",
+                                 "DELETE FROM ro"})
+            ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+        EXPECT_EQ(ExecOurs(c.made), c.created) << MessageOf(c.made);
+        EXPECT_EQ(count("pl"), "(0)") << "CREATE called the procedure";
+        if (c.created != 0) {
+            EXPECT_EQ(ExecOurs(c.run), 0x92501u) << "the refused CREATE left a routine";
+            continue;
+        }
+        EXPECT_EQ(ExecOurs(c.run), c.ran);
+        EXPECT_EQ(count("ro"), "(0)");
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
