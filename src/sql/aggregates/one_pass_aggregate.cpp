@@ -132,25 +132,6 @@ bool ReadBlock(Run& run, std::uint32_t type, RecID const* ids, std::size_t count
     return ReadChosen(run, type, ids, count, follow, count, [](std::size_t k) { return k; }, xs, nulls);
 }
 
-// The places k in [0, count) whose byte of of is p, ascending, into
-// places; answers how many.
-std::size_t PlacesOf(unsigned char const* of, std::size_t count, unsigned char p, std::uint16_t* places) {
-    std::size_t n = 0, k = 0;
-#if defined(__SSE2__)
-    __m128i const want = _mm_set1_epi8(static_cast<char>(p));
-    for (; k + 16 <= count; k += 16) {
-        __m128i const bytes = _mm_loadu_si128(reinterpret_cast<__m128i const*>(of + k));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, want)));
-        for (; mask != 0; mask &= mask - 1) places[n++] = static_cast<std::uint16_t>(k + __builtin_ctz(mask));
-    }
-#endif
-    for (; k < count; ++k) {
-        places[n] = static_cast<std::uint16_t>(k);
-        n += of[k] == p;
-    }
-    return n;
-}
-
 // A field's cells read in place from the pages the calling thread pinned
 // (PinnedFilePages), for one reader: the chunk it read last, where it lies
 // or a copy of its own, with the calls ReadBlock makes of a FieldCellRun.
@@ -343,11 +324,13 @@ struct alignas(128) OnePassAggregate::Part {
     bool tooMany = false;
 };
 
-// A reader's stretch of a window: each record's part, and its blocks.
-// The reader reads the stretch's keys alone; each part then takes its
-// records stretch after stretch, block after block, in record order,
-// reading their cells where they lie, so that nothing but a byte a record
-// is written for the parts.
+// A reader's stretch of a window: its blocks, and each part's records in
+// each block. The reader reads the stretch's keys alone and lists each
+// part's places block after block; each part then takes its records
+// stretch after stretch, block after block, in record order, reading
+// their cells where they lie, so that nothing but a record's place is
+// written for the parts. (A byte a record naming its part had every part
+// scan every record's byte.)
 struct OnePassAggregate::Stretch {
     // Room for n values written before they are read: none is put in
     // first.
@@ -363,7 +346,11 @@ struct OnePassAggregate::Stretch {
         std::unique_ptr<T[]> data;
         std::size_t size = 0;
     };
-    Room<unsigned char> partOf;  // each record's part, in record order
+    Room<unsigned char> partOf;  // each record's part, in record order (the reader's own)
+    // Each part's records' places in the stretch, part after part, each
+    // part's ascending: part p's are [starts[p], starts[p + 1]).
+    Room<std::uint16_t> places;
+    std::uint32_t starts[256] = {};
     // Each block's end, from the stretch's start (the top bit set where its
     // records follow one another), as BlockEnd found them.
     Room<std::uint32_t> blockEnds;
@@ -693,6 +680,7 @@ void OnePassAggregate::PlaceStretch(Cells& key, ArraySet const& records, std::si
     // The room stays from window to window.
     unsigned char* const partOf = st.partOf.Reach(length);
     std::uint32_t* const blockEnds = st.blockEnds.Reach(length);
+    std::uint32_t counts[256] = {};
     RecID const* ids = records.begin() + window.begin;
     std::uint64_t reads = 0;
     long long keys[kBlock];
@@ -706,11 +694,23 @@ void OnePassAggregate::PlaceStretch(Cells& key, ArraySet const& records, std::si
         ReadBlock(key, mKeyType, ids + i, count, follow, keys, keyNulls);
         // The NULL key's group is part 0's.
         unsigned char* const blockParts = partOf + (i - from);
-        for (std::size_t k = 0; k < count; ++k)
-            blockParts[k] = keyNulls[k] ? 0 : static_cast<unsigned char>(PartOf(keys[k], parts));
+        for (std::size_t k = 0; k < count; ++k) {
+            unsigned char const p = keyNulls[k] ? 0 : static_cast<unsigned char>(PartOf(keys[k], parts));
+            blockParts[k] = p;
+            ++counts[p];
+        }
         i = end;
     }
     st.reads = reads;
+    // Each part's places, part after part.
+    std::uint32_t next[256];
+    for (std::size_t p = 0, at = 0; p < parts; ++p) {
+        st.starts[p] = next[p] = static_cast<std::uint32_t>(at);
+        at += counts[p];
+    }
+    st.starts[parts] = static_cast<std::uint32_t>(length);
+    std::uint16_t* const places = st.places.Reach(length);
+    for (std::size_t k = 0; k < length; ++k) places[next[partOf[k]]++] = static_cast<std::uint16_t>(k);
 }
 
 template <class Cells>
@@ -718,7 +718,6 @@ void OnePassAggregate::AddWindow(Part& part, std::size_t p, Cells& key, Cells* c
                                  ArraySet const& records, Window const& window, std::size_t maxGroups) const {
     if (part.tooMany) return;
     std::size_t const columns = mColumns.size();
-    std::uint16_t places[kBlock];
     long long keys[kBlock];
     unsigned char keyNulls[kBlock];
     std::uint32_t groups[kBlock];
@@ -726,19 +725,30 @@ void OnePassAggregate::AddWindow(Part& part, std::size_t p, Cells& key, Cells* c
     long long integers[kBlock];
     double reals[kBlock];
     RecID const* ids = records.begin() + window.begin;
-    auto pick = [&places](std::size_t k) -> std::size_t { return places[k]; };
+    // The places of the part's records in the block being read, from the
+    // stretch's start, and the block's start.
+    std::uint16_t const* places = nullptr;
+    std::size_t base = 0;
+    auto pick = [&places, &base](std::size_t k) -> std::size_t { return places[k] - base; };
     // Stretch after stretch, each as soon as its reader has placed it: the
     // part's records in record order.
     for (std::size_t s = 0; s < window.stretches.size(); ++s) {
         while (!window.placed[s].load(std::memory_order_acquire)) std::this_thread::yield();
         Stretch const& st = window.stretches[s];
+        if (st.blocks == 0) continue;
         std::size_t const from = s * window.stretchRecords;
-        unsigned char const* const partOf = st.partOf.data.get();
-        for (std::size_t b = 0, i = 0; b < st.blocks; ++b) {
+        std::uint16_t const* at = st.places.data.get() + st.starts[p];
+        std::uint16_t const* const last = st.places.data.get() + st.starts[p + 1];
+        for (std::size_t b = 0, i = 0; b < st.blocks && at != last; ++b) {
             bool const follow = (st.blockEnds.data[b] & kFollows) != 0;
             std::size_t const end = st.blockEnds.data[b] & ~kFollows;
             std::size_t const span = end - i;
-            std::size_t const count = PlacesOf(partOf + i, span, static_cast<unsigned char>(p), places);
+            // The part's records of the block: those of its places before
+            // the block's end.
+            places = at;
+            while (at != last && *at < end) ++at;
+            std::size_t const count = static_cast<std::size_t>(at - places);
+            base = i;
             RecID const* const blockIds = ids + from + i;
             i = end;
             if (count == 0) continue;
@@ -748,7 +758,7 @@ void OnePassAggregate::AddWindow(Part& part, std::size_t p, Cells& key, Cells* c
                 // first time: it lies in another thread's array.
                 groups[k] = keyNulls[k] ? kNoGroup : part.table.Met(keys[k]);
                 if (groups[k] == kNoGroup)
-                    groups[k] = MeetGroup(part, keys[k], keyNulls[k] != 0, blockIds[places[k]], maxGroups);
+                    groups[k] = MeetGroup(part, keys[k], keyNulls[k] != 0, blockIds[pick(k)], maxGroups);
                 if (groups[k] == kNoGroup) {
                     part.tooMany = true;
                     return;
@@ -771,6 +781,9 @@ void OnePassAggregate::AddWindow(Part& part, std::size_t p, Cells& key, Cells* c
 std::size_t OnePassAggregate::WindowRecords(std::vector<PinnedField> const& fields, std::size_t records) const {
     // A window of all the records where that is not many.
     std::size_t most = std::clamp<std::size_t>(sWindowMost, kBlock, std::max<std::size_t>(records, kBlock));
+    // At most 255 stretches of 2^16 records: a record's place in its
+    // stretch is kept in two bytes.
+    most = std::min<std::size_t>(most, std::size_t(255) << 16);
     // Few enough that the pages of a window's cells take at most the part
     // of a cache PinWindow allows.
     auto fits = [&fields](std::size_t n) {
