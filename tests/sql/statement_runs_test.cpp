@@ -304,6 +304,11 @@ TEST_F(StatementRuns, AHavingACursorOrAReturnOverAProceduresDerivedTableCallsItO
          "DECLARE c CURSOR FOR SELECT r.rows_seen FROM (CALL pw()) AS r; INSERT INTO ra (id, k) VALUES (80, 4); "
          "OPEN c; FETCH c INTO v; CLOSE c; INSERT INTO ro (turn, n) SELECT COUNT(*), v FROM pl; END",
          "CALL cp()", "1: (1, 5)", "2: (1, 5); (2, 6)", "3: (1, 5); (2, 6); (3, 7)"},
+        {"a cursor over a text opened after a change",
+         "CREATE PROCEDURE cp() BEGIN DECLARE q VARCHAR(100) DEFAULT 'SELECT r.rows_seen FROM (CALL pw()) AS r'; "
+         "DECLARE v INTEGER DEFAULT 0; DECLARE c CURSOR FOR q; INSERT INTO ra (id, k) VALUES (80, 4); "
+         "OPEN c; FETCH c INTO v; CLOSE c; INSERT INTO ro (turn, n) SELECT COUNT(*), v FROM pl; END",
+         "CALL cp()", "1: (1, 5)", "2: (1, 5); (2, 6)", "3: (1, 5); (2, 6); (3, 7)"},
         {"a cursor opened twice",
          "CREATE PROCEDURE cp() BEGIN DECLARE v INTEGER DEFAULT 0; DECLARE w INTEGER DEFAULT 0; "
          "DECLARE c CURSOR FOR SELECT r.calls FROM (CALL pw()) AS r; "

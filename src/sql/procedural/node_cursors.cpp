@@ -10,6 +10,7 @@
 #include "sql/query/node_select.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
+#include "sql/statement_runs.h"
 
 namespace orx::zsql {
 
@@ -174,6 +175,9 @@ void Node_CursorOpen::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         own.mText = query;
         ScrollableSettings(own);
         statement->PreprocessSql(own);
+        // The text's query begins its run: rows its preparation read ahead
+        // (a procedure's of its FROM) serve it, as for a text the database runs.
+        StatementRuns::NoteStart();
         statement->ExecuteSql(own, explain);
         definition.mQueryNode = statement;
         definition.mCursor = own.mCursor;
