@@ -96,7 +96,7 @@ TEST_F(EdgeValuesDifferential, JoinsOfIndexedColumnsOfOtherWidthsMeetEqualValues
     };
     for (auto const& [a, b] : pairs) {
         std::string const on = std::string("e.") + a + " = x." + b;
-        for (char const* join : {" JOIN ", " LEFT JOIN ", " RIGHT JOIN "})
+        for (char const* join : {" JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN "})
             texts.push_back("SELECT e.id, x.id FROM e" + std::string(join) + "x ON " + on);
         texts.push_back("SELECT e.id, x.id FROM x, e WHERE " + on);
         texts.push_back("SELECT e.id FROM e WHERE EXISTS (SELECT 1 FROM x WHERE " + on + ")");
@@ -341,14 +341,19 @@ public:
         }
     }
 
+    // A text expression as SQLite is given what ours stores of it in a
+    // column of the width: spaces past the width cut.
+    static std::pair<std::string, std::string> CutForSqlite(std::string const& e, int width) {
+        std::string const w = std::to_string(width);
+        return {e, "CASE WHEN length(" + e + ") > " + w + " AND length(rtrim(" + e + ", ' ')) <= " + w + " THEN substr(" + e +
+                       ", 1, " + w + ") ELSE " + e + " END"};
+    }
     // A text expression over the row, as SQLite stores what ours stores
     // into a column of the width: spaces past it cut.
     std::pair<std::string, std::string> TextAssigned(std::string const& x, int width) {
         std::string const e = OneOf({x + "v || 'x'", x + "c || ' '", x + "v || '  '", x + "c", x + "v", "'" + RawText() + "'",
                                      "UPPER(" + x + "v)", x + "c || " + x + "v", "TRIM(" + x + "v)"});
-        std::string const w = std::to_string(width);
-        return {e, "CASE WHEN length(" + e + ") > " + w + " AND length(rtrim(" + e + ", ' ')) <= " + w + " THEN substr(" + e +
-                       ", 1, " + w + ") ELSE " + e + " END"};
+        return CutForSqlite(e, width);
     }
 
     // A data change: ours and SQLite's text.
@@ -356,7 +361,7 @@ public:
         int const table = mPick.Pick(2);
         std::string const name = Table(table);
         std::string const where = mPick.Chance(25) ? "" : " WHERE " + Condition("", table);
-        switch (mPick.Pick(7)) {
+        switch (mPick.Pick(9)) {
             case 0:
             case 1: return Insert(table, nextId);
             case 2: {
@@ -386,6 +391,25 @@ public:
             }
             case 5: {
                 std::string const text = "DELETE FROM " + name + where;
+                return {text, text};
+            }
+            case 6: {
+                // Texts of the other table's widths, INSERT ... SELECT.
+                std::string const from = Table(1 - table);
+                std::string const id = from + ".id + " + std::to_string(2000 + 100 * mPick.Pick(50));
+                auto const v = CutForSqlite(from + ".c", Width(table, "v"));
+                auto const c = CutForSqlite(from + ".v", Width(table, "c"));
+                std::string const head = "INSERT INTO " + name + " (id, v, c) SELECT " + id + ", ";
+                std::string const tail = " FROM " + from + " WHERE " + Condition(from + ".", 1 - table);
+                return {head + v.first + ", " + c.first + tail, head + v.second + ", " + c.second + tail};
+            }
+            case 7: {
+                // A value of the other table's, through a scalar subquery.
+                std::string const column = table == 0 && mUnique == "ti" ? std::string("si") : IntegerColumn();
+                std::string const other = Table(1 - table);
+                std::string const text = "UPDATE " + name + " SET " + column + " = (SELECT " + One<std::string>({"MAX(", "MIN("}) +
+                                         other + "." + IntegerColumn() + ") FROM " + other + " WHERE " + other + ".id <> " +
+                                         name + ".id)" + where;
                 return {text, text};
             }
             default: {
@@ -550,6 +574,14 @@ protected:
         if (diff.empty()) diff = DiffEveryTable();
         return diff;
     }
+    // A transaction's statement, which both must take.
+    std::string Control(std::string const& ours, std::string const& theirs) {
+        mScript.push_back(ours);
+        std::uint32_t const o = ExecOurs(ours);
+        int const t = ExecSqlite(theirs);
+        if (o != 0 || t != SQLITE_OK) return ours + ": ours " + std::to_string(o) + ", SQLite " + std::to_string(t);
+        return {};
+    }
     std::string Check(EdgeScriptGenerator::Query const& q) {
         mScript.push_back(q.text);
         std::string const diff = DiffersAsText(q.text, nullptr, q.ordered ? Compare::kOrdered : Compare::kMultiset);
@@ -559,6 +591,11 @@ protected:
     std::string RunSeed(unsigned seed) {
         EdgeScriptGenerator g(seed);
         mScript.clear();
+        // The joins of a seed by the planner's choice, by nested loops or
+        // by merging indexes (which small tables seldom choose).
+        EJoinAlgorithm const algorithm = g.One({EJoinAlgorithm::kChoose, EJoinAlgorithm::kNestedLoops, EJoinAlgorithm::kSortMerge});
+        put_ForcedJoinAlgorithm(algorithm);
+        mScript.push_back("-- join algorithm " + std::to_string(static_cast<int>(algorithm)));
         for (auto const& [ours, theirs] : g.Setup()) {
             mScript.push_back(ours);
             std::uint32_t const o = ExecOurs(ours);
@@ -570,9 +607,19 @@ protected:
         for (int f = 0; f < fills; ++f)
             if (std::string diff = Both(g.Insert(f % 2, nextId)); !diff.empty()) return "fill: " + diff;
         for (int round = 0; round < 3; ++round) {
+            // Some rounds' changes in a transaction, committed or rolled
+            // back: a refused statement inside one undoes itself alone.
+            bool const transaction = g.Picks().Chance(35);
+            if (transaction)
+                if (std::string diff = Control("BEGIN TRANSACTION", "BEGIN"); !diff.empty()) return diff;
             int const changes = 2 + g.Picks().Pick(4);
             for (int c = 0; c < changes; ++c)
                 if (std::string diff = Both(g.Change(nextId)); !diff.empty()) return diff;
+            if (transaction) {
+                std::string const end = g.Picks().Chance(50) ? "COMMIT" : "ROLLBACK";
+                if (std::string diff = Control(end, end); !diff.empty()) return diff;
+                if (std::string diff = DiffEveryTable(); !diff.empty()) return "after " + end + ": " + diff;
+            }
             if (g.Picks().Chance(60)) {
                 mScript.push_back("-- the databases closed and opened again");
                 Reopen();
@@ -621,6 +668,7 @@ TEST_F(EdgeScriptDifferential, RandomEdgeValueScriptsAnswerAsSqlite) {
         EXPECT_EQ(diff, "") << "seed " << seed << ", the script:" << Script();
         DropSeedObjects();
     }
+    put_ForcedJoinAlgorithm(EJoinAlgorithm::kChoose);
 }
 
 }  // namespace
