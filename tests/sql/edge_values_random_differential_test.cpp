@@ -223,7 +223,7 @@ public:
             auto unique = [&](char const* column) { return t == 0 && mUnique == std::string(column) ? " UNIQUE" : ""; };
             out.push_back({"CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, ti TINYINT" + unique("ti") + ", si SMALLINT" +
                                unique("si") + ", ii INT, bi BIGINT, v VARCHAR(" + v + ")" + unique("v") + ", c CHAR(" + c + "))",
-                           "CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, ti INTEGER" + unique("ti") +
+                           "CREATE TABLE " + name + " (id INTEGER PRIMARY KEY CHECK (id BETWEEN -2147483648 AND 2147483647), ti INTEGER" + unique("ti") +
                                " CHECK (ti BETWEEN 0 AND 255), si INTEGER" + unique("si") +
                                " CHECK (si BETWEEN -32768 AND 32767), ii INTEGER CHECK (ii BETWEEN -2147483648 AND "
                                "2147483647), bi INTEGER CHECK (typeof(bi) IN ('integer', 'null')), v TEXT" + unique("v") +
@@ -332,7 +332,9 @@ public:
                 std::string const column = TextColumn();
                 return x + column + (mPick.Chance(35) ? " NOT IN ('" : " IN ('") + RawText() + "', '" + RawText() + "')";
             }
-            case 6: return x + IntegerColumn() + op + x + IntegerColumn();
+            case 6:
+                if (mPick.Chance(30)) return x + "id" + op + Integer("ii", false).first;
+                return x + IntegerColumn() + op + x + IntegerColumn();
             default: {
                 (void)table;
                 if (mPick.Chance(30)) return x + TextColumn() + (mPick.Chance(50) ? " IS NULL" : " IS NOT NULL");
@@ -390,6 +392,15 @@ public:
                         "UPDATE " + name + " SET " + column + " = " + v.second + w};
             }
             case 5: {
+                if (mPick.Chance(30)) {
+                    // The primary key moved up, near and past its range:
+                    // past every key a row moved to before, since a row
+                    // moved twice passes the range (row by row SQLite
+                    // would refuse a key another row leaves later).
+                    std::string const text = "UPDATE " + name + " SET id = id + " +
+                                             One<std::string>({"2147480000", "2147483647", "4294967296"}) + where;
+                    return {text, text};
+                }
                 std::string const text = "DELETE FROM " + name + where;
                 return {text, text};
             }
@@ -432,6 +443,23 @@ public:
     };
 
     Query Compared() {
+        if (mPick.Chance(30)) {
+            // A column against the other table's column of another width.
+            bool const texts = mPick.Chance(30);
+            std::string const a = texts ? TextColumn() : IntegerColumn(), b = texts ? TextColumn() : IntegerColumn();
+            std::string const where = mPick.Chance(50) ? "" : " WHERE " + Condition("q.", 1);
+            switch (mPick.Pick(3)) {
+                case 0:
+                    return {"SELECT p.id FROM p WHERE p." + a + (mPick.Chance(40) ? " NOT IN " : " IN ") + "(SELECT q." + b +
+                            " FROM q" + where + ")"};
+                case 1:
+                    return {"SELECT p.id FROM p WHERE " + std::string(mPick.Chance(40) ? "NOT " : "") +
+                            "EXISTS (SELECT 1 FROM q WHERE q." + b + " = p." + a + ")"};
+                default:
+                    return {"SELECT p.id, (SELECT COUNT(*) FROM q WHERE q." + b + One<std::string>({" = ", " < ", " >= "}) + "p." + a +
+                            ") FROM p"};
+            }
+        }
         int const t = mPick.Pick(2);
         std::string const x = Table(t) + ".";
         std::string text = "SELECT " + x + "id FROM " + Table(t) + " WHERE " + Condition(x, t);
@@ -534,8 +562,30 @@ public:
         }
     }
 
+    // A page of tied keys (only the key selected, so either engine's
+    // choice among tied rows is alike) inside a join, IN, EXISTS, a
+    // grouping, and a view joined to itself.
+    Query PagedInside() {
+        std::string const key = mPick.Chance(60) ? IntegerColumn() : TextColumn();
+        std::string const page = "(SELECT q." + key + " FROM q ORDER BY 1" + (mPick.Chance(40) ? " DESC" : "") + NullsPlace() +
+                                 " LIMIT " + std::to_string(1 + mPick.Pick(4)) +
+                                 (mPick.Chance(40) ? " OFFSET " + std::to_string(mPick.Pick(3)) : "") + ")";
+        std::string const kind = One<std::string>({" JOIN ", " LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN "});
+        switch (mPick.Pick(5)) {
+            case 0: return {"SELECT p.id, d." + key + " FROM p" + kind + page + " d ON d." + key + " = p." + key};
+            case 1: return {"SELECT p.id FROM p WHERE p." + key + (mPick.Chance(40) ? " NOT IN " : " IN ") + page};
+            case 2: return {"SELECT d." + key + ", COUNT(*) FROM " + page + " d GROUP BY d." + key};
+            case 3:
+                return {"SELECT a.pid, b.pid FROM wj a" + kind + "wj b ON b.ti = a.ti AND b.pid <> a.pid WHERE " +
+                        OneOf({"a.si IS NULL", "b.v IS NOT NULL", "COALESCE(b.si, -1) < 0", "a.v = b.v"})};
+            default:
+                return {"SELECT p.id FROM p WHERE EXISTS (SELECT 1 FROM " + page + " d WHERE d." + key + " = p." + key + ")"};
+        }
+    }
+
     Query AnyQuery() {
-        switch (mPick.Pick(7)) {
+        switch (mPick.Pick(8)) {
+            case 7: return PagedInside();
             case 0:
             case 1: return Compared();
             case 2: return Joined();
