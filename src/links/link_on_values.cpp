@@ -337,6 +337,10 @@ bool Link_On_Values::PointerNamesAKey() const {
 }
 
 bool Link_On_Values::KeyStays(I_Value const& pointer) const {
+    // A pointer the key's type cannot hold whole (65536 under a SMALLINT
+    // key, 'abc' under a VARCHAR(2) one) names no key: the search would
+    // convert it into the key it wraps or is cut to.
+    if (!HeldExactly(pointer, mKey)) return false;
     if (!mKey->ValueExists(smart_ptr<I_Value const>(&pointer), nullptr, nullptr, kSearchUseIndex)) return false;
     smart_ptr<BitSet> const keys = StGoingRecord::get_AnyOf(*mKeyTable) ? KeysNamed(pointer) : nullptr;
     return !keys || StGoingRecord::get_AnyStays(*mKeyTable, *keys, {&mKey, 1});

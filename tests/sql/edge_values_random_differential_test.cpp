@@ -159,6 +159,65 @@ TEST_F(EdgeValuesDifferential, IntegersWrittenPastTheLowestBigintAreRefusedByCol
     EXPECT_EQ(DiffEveryTable(), "");
 }
 
+// A foreign key over a column wider than its key (a BIGINT or INT under a
+// SMALLINT key, a CHAR(3) or VARCHAR(5) under a VARCHAR(2) one) names a
+// key only by an equal value: 65536 and 65791 are no 0 and 255, 'abc' no
+// 'ab', and a row naming them is refused (23502) as in SQLite, the table
+// left as it was, by INSERT, INSERT ... SELECT and UPDATE alike.
+TEST_F(EdgeValuesDifferential, ForeignKeysOverWiderColumnsNameEqualKeysOnly) {
+    for (char const* text : {
+             "CREATE TABLE pk (k SMALLINT PRIMARY KEY, s VARCHAR(2) UNIQUE)",
+             "CREATE TABLE cb (id INTEGER, k BIGINT REFERENCES pk (k))",
+             "CREATE TABLE ci (id INTEGER, k INT REFERENCES pk (k) ON UPDATE CASCADE)",
+             "CREATE TABLE cc (id INTEGER, t CHAR(3) REFERENCES pk (s))",
+             "CREATE TABLE cv (id INTEGER, t VARCHAR(5) REFERENCES pk (s) ON DELETE CASCADE)",
+             "INSERT INTO pk VALUES (0, 'ab'), (255, ''), (-1, 'a'), (32767, 'b')",
+         })
+        ASSERT_NO_FATAL_FAILURE(Both(text));
+    struct Change {
+        char const* text;
+        bool taken;
+    };
+    Change const changes[] = {
+        {"INSERT INTO cb VALUES (1, 65536)", false},
+        {"INSERT INTO cb VALUES (1, 65791)", false},
+        {"INSERT INTO cb VALUES (1, 4294967295)", false},
+        {"INSERT INTO cb VALUES (1, -65537)", false},
+        {"INSERT INTO cb VALUES (1, 255), (2, 65791)", false},
+        {"INSERT INTO cb VALUES (1, 255), (2, -1)", true},
+        {"UPDATE cb SET k = k + 65536", false},
+        {"UPDATE cb SET k = 32767 WHERE id = 2", true},
+        {"INSERT INTO ci VALUES (1, 98303)", false},
+        {"INSERT INTO ci SELECT cb.id + 10, cb.k + 65536 FROM cb", false},
+        {"INSERT INTO ci SELECT cb.id + 10, cb.k FROM cb", true},
+        {"UPDATE ci SET k = k - 65536", false},
+        {"INSERT INTO cc VALUES (1, 'abc')", false},
+        {"INSERT INTO cc VALUES (1, 'ab ')", false},
+        {"INSERT INTO cc VALUES (1, 'ab')", true},
+        {"UPDATE cc SET t = t || 'c'", false},
+        {"INSERT INTO cv VALUES (1, 'abcde')", false},
+        {"INSERT INTO cv VALUES (1, 'a    ')", false},
+        {"INSERT INTO cv SELECT cc.id, cc.t || 'x' FROM cc", false},
+        {"INSERT INTO cv SELECT cc.id, cc.t FROM cc", true},
+        {"UPDATE cv SET t = 'ab ' WHERE id = 1", false},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (Change const& c : changes) {
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(DiffersAsChange(c.text), "");
+            EXPECT_EQ(lastChangeRefused, !c.taken);
+            if (!c.taken) {
+                EXPECT_EQ(lastChangeCode, 0x23502u);
+            }
+            EXPECT_EQ(DiffEveryTable(), "");
+        }
+        // Again over the rows read back from the files.
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "");
+        for (char const* table : {"cb", "ci", "cc", "cv"}) ASSERT_NO_FATAL_FAILURE(Both(std::string("DELETE FROM ") + table));
+    }
+}
+
 // ---- seeded random scripts
 
 // The values a column of each integer type is given: its ends, one past
