@@ -17,6 +17,7 @@
 #include "tables/constraints/one_field_foreign_keys.h"
 #include "tables/i_table_ex.h"
 #include "values/array_forms.h"
+#include "values/exact_number.h"
 #include "zshared/values/field_types.h"
 
 namespace orx {
@@ -246,7 +247,10 @@ void CheckForPtrValuesMatch(I_FieldEx* key, I_FieldEx* ptr) {
     RecID p = ptrs->FirstPair();
     while (p) {
         ptrs->get_Value(*ptrValue);
-        asKey->Assign(*ptrValue);
+        // A pointer the key's type cannot hold whole (65536 under a
+        // SMALLINT key, 'abc' under a VARCHAR(2) one) names no key:
+        // converted it would meet the key it wraps or is cut to.
+        if (!AssignsExactly(*asKey, *ptrValue)) throw xLinkError(0x81524, ptr->get_Name(), Text(p), key->get_Name());
         int order = 1;
         if (k) {
             keys->get_Value(*keyValue);

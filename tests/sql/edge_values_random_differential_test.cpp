@@ -218,6 +218,49 @@ TEST_F(EdgeValuesDifferential, ForeignKeysOverWiderColumnsNameEqualKeysOnly) {
     }
 }
 
+// A foreign key added over rows a wider column holds is refused (0x81524)
+// while a row names no key by an equal value, though the key its value
+// wraps or is cut to is there (65536 and 0, 'abc' and 'ab'); the rows
+// stay, and a column without the key takes any value. SQLite adds no
+// foreign key to a table it has made, so the rule of the standard decides
+// alone: every row must name a key.
+TEST_F(EdgeValuesDifferential, AForeignKeyAddedOverRowsOfAWiderColumnNamesEqualKeysOnly) {
+    for (char const* text : {"CREATE TABLE pk (k SMALLINT PRIMARY KEY, s VARCHAR(2) UNIQUE)", "INSERT INTO pk VALUES (0, 'ab'), (255, 'a')",
+                             "CREATE TABLE c (id INTEGER, k BIGINT, t VARCHAR(5))"})
+        ASSERT_NO_FATAL_FAILURE(Both(text));
+    struct Case {
+        char const* rows;    // the rows of c
+        char const* column;  // k or t
+        std::uint32_t code;  // of the ALTER
+    };
+    Case const cases[] = {
+        {"(1, 65536, NULL)", "k", 0x81524},          {"(1, 65791, NULL)", "k", 0x81524},
+        {"(1, 255, NULL), (2, 65536, NULL)", "k", 0x81524}, {"(1, -65536, NULL)", "k", 0x81524},
+        {"(1, 255, NULL), (2, 0, NULL), (3, NULL, NULL)", "k", 0},
+        {"(1, NULL, 'abc')", "t", 0x81524},          {"(1, NULL, 'ab '), (2, NULL, 'a')", "t", 0x81524},
+        {"(1, NULL, 'ab'), (2, NULL, 'a'), (3, NULL, NULL)", "t", 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.rows);
+        ASSERT_NO_FATAL_FAILURE(Both(std::string("INSERT INTO c VALUES ") + c.rows));
+        std::string const pair = std::string(c.column) == "k" ? "(k) REFERENCES pk (k)" : "(t) REFERENCES pk (s)";
+        EXPECT_EQ(ExecOurs("ALTER TABLE c ADD CONSTRAINT f FOREIGN KEY " + pair), c.code);
+        EXPECT_EQ(DiffEveryTable(), "");
+        if (c.code == 0) {
+            // The key holds from now on.
+            EXPECT_EQ(ExecOurs(std::string("INSERT INTO c (id, ") + c.column + ") VALUES (9, " +
+                               (std::string(c.column) == "k" ? "65536)" : "'abc')")),
+                      0x23502u);
+            EXPECT_EQ(ExecOurs("ALTER TABLE c DROP CONSTRAINT f"), 0u);
+        } else {
+            EXPECT_EQ(DiffersAsChange(std::string("INSERT INTO c (id, ") + c.column + ") VALUES (9, " +
+                                      (std::string(c.column) == "k" ? "65536)" : "'abc')")),
+                      "");
+        }
+        ASSERT_NO_FATAL_FAILURE(Both("DELETE FROM c"));
+    }
+}
+
 // ---- seeded random scripts
 
 // The values a column of each integer type is given: its ends, one past
