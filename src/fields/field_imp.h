@@ -156,6 +156,21 @@ public:
     // The count of value reads, for readers that serve them from copies of
     // the field's cells (field_cell_run.h), so that they count as reads.
     std::uint64_t& ReadCounter_() const { return mStatistics.counters[Field_Statistics::kReads]; }
+    // The same readers' way to the value buffer, under the serialisation
+    // they hold already: the field's own members, where each call of its
+    // interface would take the serialisation again and count the value in
+    // and out, a cell at a time. Null when a value was put into the field
+    // since its last read: the reader reads over it then.
+    I_Value* BufferAsRead_() const {
+        mGone.Check();
+        return mValueMode == kValueAccessNone ? mpValue.get() : nullptr;
+    }
+    // After the buffer was filled so: the field stands as read.
+    void MarkRead_() {
+        mIsDirty = false;
+        mValueMode = kValueAccessNone;
+        mNullRequested = false;
+    }
     void OnDatabaseDestroy() { mpStorage = nullptr; }
     void OnLeaveTable(GoneMark const& why) override;
     void OnTableDropped(GoneMark const& why) override { mGone.Set(why); }

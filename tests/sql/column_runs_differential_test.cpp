@@ -42,6 +42,7 @@
 #include <map>
 #include <thread>
 
+#include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/statistics.h"
 #include "kernel/objects/database_serial.h"
@@ -1347,6 +1348,61 @@ TEST_F(ColumnRunsDifferential, AChangeMadeWhileASortIsReadInRunsIsSeen) {
     }
 }
 
+
+// A host that writes into a sorted result's fields between its steps (the
+// value opened for change, put whole, set NULL, or only marked dirty) reads each next row as
+// stored, and every field of it stands as read: not dirty, its value opened
+// for nothing. A text, a real, an integer and a calculated column, each
+// sorted over the copies of its columns.
+TEST_F(ColumnRunsDifferential, AValuePutIntoASortedResultIsReadOverAtTheNextRow) {
+    enum Put { kOpened, kWhole, kNull, kDirty };
+    struct Case {
+        char const* query;
+        std::uint16_t column;  // the field written, from 1
+        Put put;
+    } const cases[] = {
+        {"SELECT id, a, b, u, n FROM w ORDER BY n DESC, id", 2, kOpened},
+        {"SELECT id, a, b, u, n FROM w ORDER BY u, id", 5, kWhole},
+        {"SELECT id, n, a FROM w ORDER BY a DESC, id", 1, kNull},
+        {"SELECT id, n * 2, u FROM w ORDER BY b, id", 3, kOpened},
+        {"SELECT id, a, n FROM w ORDER BY n, id", 2, kDirty},
+        {"SELECT n, u, id FROM w ORDER BY u DESC, id", 3, kDirty},
+    };
+    Load(TextsTable(9, 2100));
+    smart_ptr<BindValues> none(new BindValues(1, kOwnItems));
+    for (Case const& c : cases) {
+        smart_ptr<I_Cursor> cursor = db->SqlSelect(String(c.query), kServerSide, kNoLocks, kForwardOnly, none);
+        ASSERT_TRUE(cursor) << c.query;
+        std::uint16_t const columns = cursor->get_FieldCount();
+        Rows rows;
+        int row = 0;
+        for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord(), ++row) {
+            for (std::uint16_t i = 1; i <= columns; ++i) {
+                I_FieldEx* field = cursor->get_FieldEx(i);
+                ASSERT_TRUE(field->get_IsAsRead()) << c.query << ": row " << row << ", column " << i;
+                ASSERT_FALSE(field->get_IsDirty()) << c.query << ": row " << row << ", column " << i;
+            }
+            rows.push_back(CursorRow(*cursor));
+            // Every third row, and rows at the edges of a run.
+            if (row % 3 != 0 && row % 256 != 255) continue;
+            I_FieldEx* field = cursor->get_FieldEx(c.column);
+            switch (c.put) {
+                case kOpened: field->get_Value(kValueAccessUpdate)->put_String(String("written")); break;
+                case kWhole: {
+                    smart_ptr<I_Value> other = field->get_Value()->Clone(false);
+                    other->put_String(String("-77"));
+                    field->put_Value(*other);
+                    break;
+                }
+                case kNull: field->put_IsNull(true); break;
+                case kDirty: field->put_IsDirty(true); break;
+            }
+        }
+        cursor = nullptr;
+        EXPECT_EQ(DiffRows(rows, RunSqlite(c.query), Compare::kOrdered), "") << c.query;
+    }
+    DropBoth("w");
+}
 
 // Two cursors over the same sort read in runs by turns, each with its runs
 // gathered on the workers, and a third let go halfway: each cursor gives

@@ -29,6 +29,8 @@
 
 namespace orx {
 
+class Field_Imp;
+
 class Table_Indirect : public Table {
 public:
     // structure: 3 a bit-set selection, 4 an ordered selection, 5 over a
@@ -305,6 +307,13 @@ private:
     // The column copies, one a field of the record (null: read as usual),
     // and the fields read as usual beside them.
     std::vector<std::unique_ptr<ColumnCopy>> mColumnCopies;
+    // Beside each copy its field as the field class, when it is one (held,
+    // so the pointer stays its own): the copies fill its buffer directly.
+    struct CopiedField {
+        smart_ptr<I_FieldEx> field;
+        Field_Imp* own = nullptr;
+    };
+    std::vector<CopiedField> mCopiedFields;
     FieldArray mUncopiedFields;
     // The selection the copies were made for, in its order.
     smart_ptr<ArraySet> mCopyRows;

@@ -2,6 +2,7 @@
 // through it, and its locks.
 #include <algorithm>
 
+#include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "kernel/encryption/encryptable_imp.h"
 #include "kernel/errors/exceptions.h"
@@ -83,6 +84,7 @@ void Table_Indirect::PrepareWalk() {
     mUncopiedBesideRuns.clear();
     mWalkHeld.reset();
     mColumnCopies.clear();
+    mCopiedFields.clear();
     mUncopiedFields.clear();
     mCopyRows = nullptr;
     mRunsAhead.Clear();
@@ -148,11 +150,13 @@ void Table_Indirect::PrepareColumnCopies(ArraySet const& rows, bool inOrder) {
         std::unique_ptr<ColumnCopy> copy = field && !field->get_IsMethod() ? make(field.get(), inOrder) : nullptr;
         if (!copy) mUncopiedFields.push_back(field);
         any = any || copy;
+        mCopiedFields.push_back({field, copy ? dynamic_cast<Field_Imp*>(field.get()) : nullptr});
         mColumnCopies.push_back(std::move(copy));
     }
     if (any) return;
     mCopyRows = nullptr;
     mColumnCopies.clear();
+    mCopiedFields.clear();
     mUncopiedFields.clear();
 }
 
@@ -168,17 +172,28 @@ bool Table_Indirect::ReadFromColumnCopies() {
     // column into runs first: the reads at random places of one column go
     // out together, where row by row each waited for its own.
     std::size_t const inRun = FillCopyRuns(id, position);
+    auto const fill = [&](ColumnCopy& copy, I_Value& value) {
+        if (inRun != kNoRun ? copy.ReadFromRun(inRun, value) : copy.Read(id, value)) return true;
+        mColumnCopies.clear();
+        mRunIds.clear();
+        return false;
+    };
     for (std::size_t i = 0; i < mColumnCopies.size(); ++i) {
         ColumnCopy* copy = mColumnCopies[i].get();
         I_FieldEx& field = *(*fields)[i];
-        // A value put into the field since its last read is read over.
         if (!copy) continue;
-        if (field.get_ValueMode() != kValueAccessNone) return false;
-        if (!(inRun != kNoRun ? copy->ReadFromRun(inRun, *field.get_Value()) : copy->Read(id, *field.get_Value()))) {
-            mColumnCopies.clear();
-            mRunIds.clear();
-            return false;
+        // A value put into the field since its last read is read over.
+        if (i < mCopiedFields.size() && mCopiedFields[i].field.get() == &field && mCopiedFields[i].own) {
+            // The walk holds the serialisation: the field's own buffer.
+            Field_Imp& own = *mCopiedFields[i].own;
+            I_Value* value = own.BufferAsRead_();
+            if (!value) return false;
+            if (!fill(*copy, *value)) return false;
+            own.MarkRead_();
+            continue;
         }
+        if (field.get_ValueMode() != kValueAccessNone) return false;
+        if (!fill(*copy, *field.get_Value())) return false;
         field.put_IsDirty(false);
     }
     // The calculated columns from their runs where they answer.
