@@ -66,7 +66,6 @@ public:
     IndexHarness(IndexFactory factory, std::uint32_t type, bool swap, bool unique, std::uint32_t seed,
                  KeyCodec codec = {}, std::uint32_t cachePages = 256)
         : mFactory(std::move(factory)),
-          mType(type),
           mUnique(unique),
           mRandom(seed),
           mCodec(std::move(codec)),
@@ -427,7 +426,6 @@ public:
 
 private:
     IndexFactory mFactory;
-    std::uint32_t mType;
     bool mUnique;
     std::mt19937_64 mRandom;
     std::function<bool(long long)> mSharedKey;
