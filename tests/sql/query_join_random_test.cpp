@@ -1497,7 +1497,14 @@ TEST_F(JoinRandomDifferential, RandomGroupedJoinsAnswerAsSqlite) {
             }
             Compare mode = Compare::kMultiset;
             if (g.Chance(30)) {
-                for (std::size_t i = 1; i <= items.size(); ++i) text += (i > 1 ? ", " : " ORDER BY ") + std::to_string(i);
+                // At times first by the keys not selected (a total order
+                // still: the keys tell the groups apart), drawn last.
+                std::string order;
+                for (auto const& key : keys)
+                    if (std::find(items.begin(), items.end(), key) == items.end() && g.Chance(70))
+                        order += (order.empty() ? "" : ", ") + key + (g.Chance(30) ? " DESC" : "");
+                for (std::size_t i = 1; i <= items.size(); ++i) order += (order.empty() ? "" : ", ") + std::to_string(i);
+                text += " ORDER BY " + order;
                 mode = Compare::kOrdered;
             }
             ExpectAsSqlite(text, seed, mode, failures, join.PeerText(text));

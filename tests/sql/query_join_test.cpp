@@ -3284,5 +3284,78 @@ TEST_F(QueryJoin, ListsOfDerivedTablesMetByAnEqualityBesideOtherConditionsAreKey
     });
 }
 
+// ORDER BY a grouping column the select list does not show sorts by the
+// group's value of it (standard SQL allows it; so does SQLite): of either
+// side of a join, an outer join's NULL-extended side, qualified or not, a
+// column a USING join shares, a self-join's own copy, beside a selected
+// expression over it and as the tie-breaker of a selected column.
+TEST_F(QueryJoin, GroupsOrderByAGroupingColumnNotSelected) {
+    LoadNameTables();
+    std::vector<TextCase> const cases = {
+        {"SELECT COUNT(*) FROM a JOIN b ON b.ak = a.id GROUP BY b.w ORDER BY b.w", nullptr, Compare::kOrdered},
+        {"SELECT COUNT(*) FROM a JOIN b ON b.ak = a.id GROUP BY w ORDER BY w DESC", nullptr, Compare::kOrdered},
+        {"SELECT SUM(b.w) FROM a JOIN b ON b.ak = a.id GROUP BY a.k ORDER BY k DESC", nullptr, Compare::kOrdered},
+        {"SELECT COUNT(*), SUM(a.v) FROM a LEFT JOIN b ON b.ak = a.id GROUP BY b.w ORDER BY b.w", nullptr,
+         Compare::kOrdered},
+        {"SELECT COUNT(a.id) FROM a RIGHT JOIN b ON b.ak = a.id GROUP BY a.k ORDER BY a.k DESC", nullptr,
+         Compare::kOrdered},
+        {"SELECT COUNT(b.id), MAX(a.s) FROM a FULL JOIN b ON b.ak = a.id GROUP BY a.k, b.w ORDER BY a.k, b.w DESC",
+         nullptr, Compare::kOrdered},
+        {"SELECT b.w * 2 AS d, COUNT(*) FROM a JOIN b ON b.ak = a.id GROUP BY b.w ORDER BY b.w DESC", nullptr,
+         Compare::kOrdered},
+        {"SELECT COALESCE(b.w, 0) + a.k, COUNT(*) FROM a LEFT JOIN b ON b.ak = a.id GROUP BY b.w, a.k "
+         "ORDER BY a.k, b.w",
+         nullptr, Compare::kOrdered},
+        // Ties of the selected key broken by the one not selected, and the reverse.
+        {"SELECT COUNT(*) AS n FROM a JOIN b ON b.ak = a.id GROUP BY b.w ORDER BY n, b.w", nullptr,
+         Compare::kOrdered},
+        {"SELECT a.k, COUNT(*) FROM a LEFT JOIN b ON b.ak = a.id GROUP BY a.k, b.w ORDER BY b.w DESC, 1", nullptr,
+         Compare::kOrdered},
+        {"SELECT COUNT(*) FROM a JOIN b ON b.ak = a.id GROUP BY b.w HAVING COUNT(*) > 0 ORDER BY b.w DESC LIMIT 2",
+         nullptr, Compare::kOrdered},
+        // A selected alias takes the field's name: the qualified name is
+        // still the field, the bare one the alias.
+        {"SELECT a.k AS w, COUNT(*) FROM a JOIN b ON b.ak = a.id GROUP BY b.w, a.k ORDER BY b.w, w", nullptr,
+         Compare::kOrdered},
+        {"SELECT a.k AS w, COUNT(*) FROM a JOIN b ON b.ak = a.id GROUP BY b.w, a.k ORDER BY w DESC, b.w DESC",
+         nullptr, Compare::kOrdered},
+        // A self-join: the copy named, not the first.
+        {"SELECT COUNT(*), SUM(x.v) FROM a AS x JOIN a AS y ON y.k = x.k GROUP BY y.v ORDER BY y.v DESC", nullptr,
+         Compare::kOrdered},
+        {"SELECT COUNT(*) FROM a AS x JOIN a AS y ON y.k = x.k GROUP BY x.v, y.v ORDER BY y.v, x.v DESC", nullptr,
+         Compare::kOrdered},
+        {"SELECT COUNT(*), SUM(v) FROM a GROUP BY a.k ORDER BY a.k", nullptr, Compare::kOrdered},
+        {"SELECT MAX(s) FROM a GROUP BY k ORDER BY k DESC", nullptr, Compare::kOrdered},
+        {"SELECT COUNT(*) FROM a JOIN (SELECT ak, w FROM b) AS d ON d.ak = a.id GROUP BY d.w ORDER BY d.w", nullptr,
+         Compare::kOrdered},
+        // Columns a join shares: USING reads the side the join reads, a
+        // FULL join the side with a row.
+        {"SELECT COUNT(*) FROM qa JOIN qc USING (k) GROUP BY k ORDER BY k DESC", nullptr, Compare::kOrdered},
+        {"SELECT COUNT(*), MAX(qa.x) FROM qa LEFT JOIN qc USING (k) GROUP BY k ORDER BY k", nullptr,
+         Compare::kOrdered},
+        {"SELECT COUNT(*) FROM qa FULL JOIN qc USING (k) GROUP BY k ORDER BY k", nullptr, Compare::kOrdered},
+        {"SELECT COUNT(*) FROM qa JOIN qd USING (k, s) GROUP BY s, k ORDER BY s DESC, k", nullptr,
+         Compare::kOrdered},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+    // A name that is no grouping value has no one value for a group:
+    // standard SQL refuses it (SQLite answers a value of one of the group's
+    // rows); so do DISTINCT results, whose rows are the selected columns.
+    struct Refused {
+        char const* text;
+        std::uint32_t code;
+    };
+    for (Refused const& r : std::vector<Refused>{
+             {"SELECT COUNT(*) FROM a JOIN b ON b.ak = a.id GROUP BY b.w ORDER BY a.k", 0x8050B},
+             {"SELECT COUNT(*) FROM a JOIN b ON b.ak = a.id GROUP BY b.w ORDER BY ak", 0x8050B},
+             {"SELECT COUNT(*) FROM a AS x JOIN a AS y ON y.k = x.k GROUP BY y.v ORDER BY x.v", 0x8050B},
+             {"SELECT COUNT(*) FROM a ORDER BY a.k", 0x8050B},
+             {"SELECT COUNT(*) FROM qa JOIN qc USING (k) GROUP BY qc.z ORDER BY k", 0x8050B},
+             {"SELECT DISTINCT COUNT(*) FROM a GROUP BY k ORDER BY k", 0x8050B},
+             {"SELECT COUNT(*) FROM a GROUP BY k ORDER BY nosuch", 0x8050B},
+         })
+        EXPECT_EQ(TextFails(r.text), r.code) << r.text;
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

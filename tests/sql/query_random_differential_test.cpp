@@ -375,6 +375,17 @@ struct Generator {
         if (Chance(40)) {
             // Ordered by every column, so that the order is total.
             for (std::size_t c = 1; c <= q.items.size(); ++c) q.orderBy.push_back({static_cast<unsigned>(c), Chance(30)});
+            // At times first by the key columns the select list does not
+            // show, by name (drawn last, so earlier draws stay the seed's).
+            std::vector<OrderItem> unshown;
+            for (std::size_t k = 0; k < groupKeys.size(); ++k) {
+                bool const column = groupKeys[k].before.empty() && groupKeys[k].after.empty();
+                bool shown = false;
+                for (auto const& item : q.items) shown = shown || item.expr == groupKeys[k].Expr();
+                if (column && !shown) unshown.push_back({Chance(50) ? "s." + groupKeys[k].column : groupKeys[k].column,
+                                                         Chance(30)});
+            }
+            if (!unshown.empty() && Chance(60)) q.orderBy.insert(q.orderBy.begin(), unshown.begin(), unshown.end());
         }
         return q;
     }

@@ -73,6 +73,7 @@ struct ResolvedShared {
     I_FieldEx* field = nullptr;
     std::uint32_t joinColumn = 0;
     smart_ptr<I_ENode> value;
+    smart_ptr<I_ENode> prepared;
 };
 
 ResolvedShared ResolveShared(SqlEnvironment& env, Node_Select_OrderBy_Elem& item, Node_SelectList* selectList,
@@ -96,6 +97,7 @@ ResolvedShared ResolveShared(SqlEnvironment& env, Node_Select_OrderBy_Elem& item
     if (!prepared) prepared = copy;
     if (selectList) out.number = selectList->FindColumnOfValue(prepared.get(), name, caseSensitive);
     if (out.number != 0) return out;
+    out.prepared = prepared;
     if (dynamic_cast<ENode_Field*>(prepared.get())) {
         out.field = prepared->GetSingleField();
         out.joinColumn = prepared->get_JoinColumnIndex();
@@ -105,10 +107,19 @@ ResolvedShared ResolveShared(SqlEnvironment& env, Node_Select_OrderBy_Elem& item
     return out;
 }
 
+// A grouped result's hidden key: the grouped table's column of the
+// grouping value the item names. A name that is no grouping value has no
+// value for a group (one of its records' would be a guess): refused.
+void AddGroupedKey(SortOrder& order, Node_Select_OrderBy_Elem const& item, I_FieldEx* column, String const& written) {
+    if (!column) throw xFieldError(0x8050b, written);
+    order.AddKey(column, item.get_Order(), 0, item.get_NullsOpposite());
+    order.get_ItemAt(order.get_Count())->mField = nullptr;
+}
+
 }  // namespace
 
 smart_ptr<SortOrder> CheckSemanticOrderBy_BuildSortOrder(SqlEnvironment& env, Node_SelectList* selectList,
-                                                         OrderByList& items) {
+                                                         OrderByList& items, GroupedColumnOf const& grouped) {
     smart_ptr<SortOrder> order(new SortOrder);
     I_DatabaseEx* db = env.get_Database();
     bool const caseSensitive = db && db->get_IdentsCaseSensitive();
@@ -133,6 +144,10 @@ smart_ptr<SortOrder> CheckSemanticOrderBy_BuildSortOrder(SqlEnvironment& env, No
                                       item->get_NullsOpposite());
                 continue;
             }
+            if (grouped && shared.prepared) {
+                AddGroupedKey(*order, *item, grouped(*shared.prepared), name);
+                continue;
+            }
             if (shared.field || shared.value) {
                 order->AddKey(shared.field, item->get_Order(), static_cast<std::uint16_t>(shared.joinColumn),
                               item->get_NullsOpposite());
@@ -150,21 +165,24 @@ smart_ptr<SortOrder> CheckSemanticOrderBy_BuildSortOrder(SqlEnvironment& env, No
         // A field of the query's tables that is not selected: a hidden column.
         I_FieldEx* field = nullptr;
         std::uint32_t joinColumn = 0;
+        smart_ptr<I_ENode> prepared;
         try {
             StNodeRegistry scope;
             smart_ptr<I_ENode> copy = CopyChild(item->get_Item());
-            smart_ptr<I_ENode> prepared = copy->Preprocess(&env);
+            prepared = copy->Preprocess(&env);
             if (!prepared) prepared = copy;
             field = prepared->GetSingleField();
             joinColumn = prepared->get_JoinColumnIndex();
         } catch (xException const&) {
             field = nullptr;
         }
-        if (!field) {
-            String text;
-            if (!item->get_TableAliasName().isEmpty()) text << item->get_TableAliasName() << ".";
-            text << name;
-            throw xFieldError(0x8050b, text);
+        String text;
+        if (!item->get_TableAliasName().isEmpty()) text << item->get_TableAliasName() << ".";
+        text << name;
+        if (!field) throw xFieldError(0x8050b, text);
+        if (grouped) {
+            AddGroupedKey(*order, *item, grouped(*prepared), text);
+            continue;
         }
         order->AddKey(field, item->get_Order(), static_cast<std::uint16_t>(joinColumn), item->get_NullsOpposite());
         // Column 0 and a source field mark the hidden column.

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "expressions/field_nodes/enode_field_desc.h"
 #include "sql/sql_node.h"
@@ -68,11 +69,15 @@ private:
 
 using OrderByList = ArrayOfSmartPtrs<smart_ptr<Node_Select_OrderBy_Elem>>;
 
+// Of a grouped query: the grouped table's column that holds the grouping
+// value the prepared item reads, null when it reads none.
+using GroupedColumnOf = std::function<I_FieldEx*(I_ENode& value)>;
 // The sort order of the items, resolved in the environment against the
 // select list (may be null) and the environment's tables: xFieldError
-// 0x8050B for a name that is neither.
+// 0x8050B for a name that is neither. Over a grouped query (`grouped`
+// given) a name that is not selected must read a grouping value.
 smart_ptr<SortOrder> CheckSemanticOrderBy_BuildSortOrder(SqlEnvironment& env, Node_SelectList* selectList,
-                                                         OrderByList& items);
+                                                         OrderByList& items, GroupedColumnOf const& grouped = {});
 // Fits the order to the result: column numbers to its fields (0x8050B past
 // the last), other items to hidden columns appended to it (a field, or the
 // item's hidden value). Answers how many were appended.

@@ -36,8 +36,10 @@ void Node_QueryExpr::PreprocessSql(SqlEnvironment& env) {
     DoPreprocessSql(env);
     if (!mOrderBy || mOrderBy->get_Count() == 0) return;
     // ORDER BY names fail here, before anything runs.
-    mSortOrder = CheckSemanticOrderBy_BuildSortOrder(env, get_SelectList(), *mOrderBy);
-    if ((get_WantsDistinct() || get_IsGrouped()) && HasHiddenItems(*mSortOrder)) {
+    GroupedColumnOf grouped;
+    if (get_IsGrouped()) grouped = [this](I_ENode& value) { return get_GroupedColumn(value); };
+    mSortOrder = CheckSemanticOrderBy_BuildSortOrder(env, get_SelectList(), *mOrderBy, grouped);
+    if (get_WantsDistinct() && HasHiddenItems(*mSortOrder)) {
         Node_Select_OrderBy_Elem const* item = nullptr;
         for (std::uint32_t i = 1; i <= mSortOrder->get_Count() && !item; ++i)
             if (mSortOrder->get_ItemAt(i)->mFieldNumber == 0) item = mOrderBy->get_ItemAt(i).get();

@@ -102,8 +102,11 @@ private:
     // evaluated once a row, not again at each read of the row.
     smart_ptr<Table_Indirect> CopiedResult(SqlEnvironment& env, I_TableEx& rows);
     virtual bool get_WantsDistinct() const { return false; }
-    // A grouped result holds only its columns: ORDER BY names them.
+    // A grouped result holds only its columns and the grouping values: an
+    // ORDER BY name that is not selected reads the grouped table's column
+    // of the grouping value it names (null: none).
     virtual bool get_IsGrouped() const { return false; }
+    virtual I_FieldEx* get_GroupedColumn(I_ENode&) const { return nullptr; }
 
     smart_ptr<OrderByList> mOrderBy;
     std::uint32_t mLimit = kNoLimit;

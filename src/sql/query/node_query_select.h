@@ -66,6 +66,9 @@ protected:
 private:
     bool get_WantsDistinct() const override { return !mAll; }
     bool get_IsGrouped() const override { return mTableExpr && mTableExpr->get_IsAggregating(); }
+    I_FieldEx* get_GroupedColumn(I_ENode& value) const override {
+        return mTableExpr ? mTableExpr->get_GroupedColumn(value) : nullptr;
+    }
     // SELECT without FROM: one row of the select list's expressions.
     void Execute_Select(SqlEnvironment& env);
 

@@ -460,10 +460,17 @@ void Node_TableExpr::PrepareGrouping(SqlEnvironment& env) {
             if (c.name.caseCompare(name) == 0) return true;
         return false;
     };
+    // A field whose name a column took, and the column a full join shares,
+    // still get a column, which ORDER BY reads; HAVING reads a taken name as
+    // the column that took it.
     for (auto const& g : mGroupValues) {
         auto* field = dynamic_cast<ENode_Field*>(g.get());
         I_FieldEx* f = field ? field->get_Field() : nullptr;
-        if (f && !named(f->get_Name())) add(g, f->get_Name());
+        if (f && !named(f->get_Name()))
+            add(g, f->get_Name());
+        else if (std::none_of(mGroupedColumns.begin(), mGroupedColumns.end(),
+                              [&](smart_ptr<I_ENode> const& c) { return SameGroupValue(c.get(), g.get()); }))
+            add(g, String("No_name") << static_cast<unsigned int>(mGroupedColumns.size() + 1));
     }
     // HAVING's aggregates: each read from the column of the same aggregate,
     // a hidden column made for one the select list does not show.
@@ -540,6 +547,17 @@ void Node_TableExpr::PrepareGrouping(SqlEnvironment& env) {
         throw;
     }
     restore();
+}
+
+I_FieldEx* Node_TableExpr::get_GroupedColumn(I_ENode& value) const {
+    if (!mGrouped) return nullptr;
+    bool const grouping = std::any_of(mGroupValues.begin(), mGroupValues.end(),
+                                      [&](smart_ptr<I_ENode> const& g) { return SameGroupValue(g.get(), &value); });
+    if (!grouping) return nullptr;
+    for (std::size_t i = 0; i < mGroupedColumns.size(); ++i)
+        if (SameGroupValue(mGroupedColumns[i].get(), &value))
+            return mGrouped->get_FieldEx(static_cast<std::uint16_t>(i + 1));
+    return nullptr;
 }
 
 void Node_TableExpr::CheckCoveredByGroupBy(I_ENode& value) const {

@@ -64,6 +64,9 @@ public:
     // Whether the query groups or aggregates (known once the select list and
     // GROUP BY are prepared).
     bool get_IsAggregating() const { return mAggregating; }
+    // The grouped table's column of the grouping value `value` reads (a
+    // field, or the column a join shares); null when it reads none.
+    I_FieldEx* get_GroupedColumn(I_ENode& value) const;
 
     TableRefList* get_From() const { return mFrom.get(); }
     bool get_FromDistinct() const { return mFromDistinct; }
