@@ -35,7 +35,7 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 LAUNCHER = $$(c=$$(command -v ccache) && echo "-DCMAKE_C_COMPILER_LAUNCHER=$$c -DCMAKE_CXX_COMPILER_LAUNCHER=$$c")
 
 # Tests that exercise threads; they also run under ThreadSanitizer.
-TSAN_TESTS ?= StoredTextScan|SerialThreads|DbStorageThreads|DeferredFieldFilesThreads|SequenceThreads|SequenceFunctionThreads|SparseBitSetThreads|Task|Log|ClientContext|Tls|Statistics|ArrayRefCount|Blowfish|RecordSorter|ThreadedSort|IndexBuild|TableThreads|DatabaseThreadedOpen|DatabaseThreads|DatabaseClients|DiagnoseOnTasks|DiagnoseThreads.Ends|UUID|Prepared.Threads|StatementRunThreads|NotificationCenterThreads|EventRunner|ExplainHeaderTest|ParseThreads|XmlDump.AFaultFarIntoALongDump|XmlDump.ATableDumpIsTheDocument|TransactionThreads|Install.HostLinked|ColumnRunsDifferential|DatabaseTest.ACommitSyncsItsVolumesTogether
+TSAN_TESTS ?= StoredTextScan|SerialThreads|DbStorageThreads|DeferredFieldFilesThreads|SequenceThreads|SequenceFunctionThreads|SparseBitSetThreads|Task|Log|ClientContext|Tls|Statistics|ArrayRefCount|Blowfish|RecordSorter|ThreadedSort|IndexBuild|TableThreads|DatabaseThreadedOpen|DatabaseThreads|DatabaseClients|DiagnoseOnTasks|DiagnoseThreads.Ends|UUID|Prepared.Threads|StatementRunThreads|StatementRuns.AChangeFromAnotherThread|NotificationCenterThreads|EventRunner|ExplainHeaderTest|ParseThreads|XmlDump.AFaultFarIntoALongDump|XmlDump.ATableDumpIsTheDocument|TransactionThreads|Install.HostLinked|ColumnRunsDifferential|DatabaseTest.ACommitSyncsItsVolumesTogether
 
 # The random SQL differentials against SQLite over many seeds: each runs
 # DIFFERENTIAL_SEEDS seeds from DIFFERENTIAL_FIRST_SEED on (the suite runs

@@ -120,11 +120,18 @@ smart_ptr<I_File> Binary_Link_Imp::MakeNewStorage(std::uint16_t part) const {
     I_DatabaseStorage* storage = mDatabase ? mDatabase->get_Storage() : nullptr;
     bool inMemory = mStorageType == kStorage_RAM ||
                     (mStorageType == kStorage_Default && storage && storage->get_StorageType() == kStorage_RAM);
-    if (inMemory) return smart_ptr<I_File>(new File_RAM);
-    std::uint32_t slot = get_IsSystem() ? kSlotDescription : mTemporary ? kSlotTemporary : kSlotData;
-    smart_ptr<I_Volume> volume = storage ? storage->get_Volume(slot, false) : nullptr;
-    smart_ptr<I_File> file = volume ? volume->MakeNewEmbeddedFile(BinaryLinkFileName(mID, part)) : nullptr;
-    if (!file) throw xInsufficientError(0x53000);
+    smart_ptr<I_File> file;
+    if (inMemory) {
+        file = smart_ptr<I_File>(new File_RAM);
+    } else {
+        std::uint32_t slot = get_IsSystem() ? kSlotDescription : mTemporary ? kSlotTemporary : kSlotData;
+        smart_ptr<I_Volume> volume = storage ? storage->get_Volume(slot, false) : nullptr;
+        file = volume ? volume->MakeNewEmbeddedFile(BinaryLinkFileName(mID, part)) : nullptr;
+        if (!file) throw xInsufficientError(0x53000);
+    }
+    // The pairs a reader of the database's rows (a join over the link) kept.
+    if (auto* tallied = dynamic_cast<File*>(file.get()); tallied && storage)
+        tallied->put_Tally(nullptr, storage->get_ChangeTally());
     return file;
 }
 

@@ -62,6 +62,7 @@ public:
     void SetMacTypes(std::uint32_t description, std::uint32_t data, std::uint32_t blobs,
                      std::uint32_t indexes) override;
     void CloseNonStatic() override { Close(false); }
+    std::shared_ptr<std::atomic<std::uint64_t>> get_ChangeTally() const override { return mChangeTally; }
     // Diagnoses every volume with a file of its own except the temporary
     // one; true when none has a problem. Without a stream the walk stops at
     // the first volume that fails. Never throws for a damaged file.
@@ -164,6 +165,7 @@ private:
     bool mIndexVolumeMadeAtOpen = false;
     bool mIndexVolumeLostChanges = false;
     bool mHeldChangesLost = false;
+    std::shared_ptr<std::atomic<std::uint64_t>> mChangeTally = std::make_shared<std::atomic<std::uint64_t>>(0);
     bool mIndexVolumeToRemake = false;
     bool mTemporaryNameGone = false;  // the temporary file's name is no longer ours
     // The storage is open and its temporary volume is not made yet; the

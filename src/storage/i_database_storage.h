@@ -2,7 +2,9 @@
 // the database lives in and its header record.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "zshared/streams/i_location.h"
 #include "zshared/streams/i_storage.h"
@@ -47,6 +49,12 @@ public:
     virtual void SetMacTypes(std::uint32_t description, std::uint32_t data, std::uint32_t blobs,
                              std::uint32_t indexes) = 0;
     virtual void CloseNonStatic() = 0;
+    // A count moved by every change of the files of the database's tables
+    // (but the internal result tables of statements) and links, whoever
+    // makes it: a reader that kept rows read at one count may use them
+    // again while it stays (and no rollback came between). Null where the
+    // storage keeps none.
+    virtual std::shared_ptr<std::atomic<std::uint64_t>> get_ChangeTally() const { return nullptr; }
 };
 
 }  // namespace orx

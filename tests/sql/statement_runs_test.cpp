@@ -8,9 +8,16 @@
 // were before those ran.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "database/i_database.h"
+#include "fields/i_field_ex.h"
+#include "kernel/process/client_context.h"
+#include "sql/i_cursor.h"
+#include "sql/i_sql_statement.h"
 #include "sql/sql_differential.h"
 
 namespace orx::zsql::test {
@@ -424,6 +431,89 @@ TEST_F(StatementRuns, AnErrorPastAProceduresDerivedTableShowsAtTheFirstRun) {
         EXPECT_EQ(ExecOurs(c.run), c.ran);
         EXPECT_EQ(count("ro"), "(0)");
     }
+}
+
+// Rows a kept statement's preparation read ahead serve the first run of
+// their query only while nothing changed the tables since: a query the
+// statement's first run did not reach (a subquery under a CASE no row
+// took) runs first in a later run, perhaps on another thread, whose count
+// of statements is its own, after a change made by the host through the
+// tables themselves (no statement at all) or by a statement of another
+// thread. Each run on a thread of its own, the change mirrored in SQLite.
+TEST_F(StatementRuns, AChangeFromAnotherThreadOrTheHostBeforeAQuerysFirstRunIsSeen) {
+    std::vector<char const*> const texts = {
+        "SELECT id, CASE WHEN k > 50 THEN (SELECT SUM(id) FROM rv) END FROM ra ORDER BY id",
+        "SELECT id, CASE WHEN k > 50 THEN (SELECT SUM(d.id) FROM (SELECT id FROM ra WHERE k = 0) AS d) END "
+        "FROM ra ORDER BY id",
+        "SELECT id, CASE WHEN k > 50 THEN (SELECT COUNT(*) FROM rv JOIN (SELECT id FROM ra WHERE k = 0) AS d "
+        "ON d.id = rv.id) END FROM ra ORDER BY id",
+    };
+    smart_ptr<I_TableEx> ra = db->get_BaseDatabase()->get_Table(String("ra"));
+    ASSERT_TRUE(ra);
+    // Each on a new thread, whose count of statements starts anew.
+    auto onANewThread = [](std::function<void()> const& step) {
+        std::thread other([&] {
+            step();
+            FreeCurrentClientContext();
+        });
+        other.join();
+    };
+    int next = 100;
+    auto hostRecord = [&](long long id, long long k) {
+        ra->SetBlank(kValueAccessNew);
+        ra->get_Field(String("id"))->get_Value(kValueAccessNew)->put_LLong(id);
+        ra->get_Field(String("k"))->get_Value(kValueAccessNew)->put_LLong(k);
+        ra->AddRecord();
+        ASSERT_EQ(ExecSqlite("INSERT INTO ra (id, k) VALUES (" + std::to_string(id) + ", " + std::to_string(k) + ")"),
+                  SQLITE_OK);
+    };
+    struct Change {
+        char const* name;
+        std::function<void()> make;
+    };
+    std::vector<Change> const changes = {
+        {"the host's new records",
+         [&] {
+             hostRecord(next++, 0);
+             hostRecord(next++, 60);
+         }},
+        {"another thread's INSERT",
+         [&] {
+             std::string const text = "INSERT INTO ra (id, k) VALUES (" + std::to_string(next++) + ", 0), (" +
+                                      std::to_string(next++) + ", 60)";
+             std::uint32_t code = 1;
+             onANewThread([&] { code = ExecOurs(text); });
+             EXPECT_EQ(code, 0u) << text;
+             ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+         }},
+    };
+    for (char const* text : texts) {
+        SCOPED_TRACE(text);
+        for (Change const& change : changes) {
+            SCOPED_TRACE(change.name);
+            // No row takes the CASE at first.
+            ASSERT_EQ(ExecOurs("DELETE FROM ra WHERE k > 50"), 0u);
+            ASSERT_EQ(ExecSqlite("DELETE FROM ra WHERE k > 50"), SQLITE_OK);
+            smart_ptr<I_SqlStatement> statement = db->CreateStatement(String(text));
+            for (int run = 0; run < 3; ++run) {
+                SCOPED_TRACE("run " + std::to_string(run + 1));
+                if (run == 1) change.make();
+                Rows rows;
+                onANewThread([&] {
+                    try {
+                        smart_ptr<I_Cursor> cursor = statement->SqlSelect();
+                        if (cursor) rows = ReadCursor(*cursor);
+                    } catch (xException const& e) {
+                        ADD_FAILURE() << "failed with " << std::hex << e.get_ErrorCode();
+                    }
+                });
+                EXPECT_EQ(DiffRows(rows, RunSqlite(text), Compare::kOrdered), "");
+            }
+            db->RemoveStatement(*statement);
+        }
+    }
+    Reopen();
+    EXPECT_EQ(DiffEveryTable(), "");
 }
 
 }  // namespace

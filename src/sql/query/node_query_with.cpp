@@ -102,7 +102,7 @@ void Node_QueryWith::PreprocessSql(SqlEnvironment& env) {
     mStatementEnv = &env;
     mOuter = env.mWithQuery;
     mFreshFromPreparation = true;
-    mPreparedAt = StatementRuns::Now();
+    mPreparedAt = ReadAheadStamp::Take(env.get_Database());
     RecordedWith recorded(env, this);
     if (mBody) mBody->PreprocessSql(env);
 }
@@ -110,7 +110,7 @@ void Node_QueryWith::PreprocessSql(SqlEnvironment& env) {
 void Node_QueryWith::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     // What the preparation filled serves the first run where it follows
     // the preparation.
-    if (!mFreshFromPreparation || !StatementRuns::NoneBetween(mPreparedAt)) ++mRun;
+    if (!mFreshFromPreparation || !mPreparedAt.ServesTheRun()) ++mRun;
     mFreshFromPreparation = false;
     mStatementEnv = &env;
     mOuter = env.mWithQuery;
@@ -181,7 +181,7 @@ smart_ptr<I_TableEx> const& Node_QueryWith::Prepare() {
     mFilled = true;
     mFilledRun = mRun;
     // The rows are as the statements run so far (a call's among them) left them.
-    mPreparedAt = StatementRuns::Now();
+    mPreparedAt = ReadAheadStamp::Take(db);
     return mTable;
 }
 

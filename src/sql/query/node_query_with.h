@@ -27,6 +27,7 @@
 #include "expressions/name_lists.h"
 #include "sql/query/node_query_expr.h"
 #include "sql/sql_node.h"
+#include "sql/statement_runs.h"
 #include "tables/i_table_ex.h"
 #include "zshared/strings/string.h"
 
@@ -99,7 +100,7 @@ private:
     std::uint64_t mFilledRun = 0;         // the run the material result holds
     bool mFilled = false;
     bool mFreshFromPreparation = false;   // filled by the preparation, for the first run
-    std::uint64_t mPreparedAt = 0;        // StatementRuns::Now() at the preparation
+    ReadAheadStamp mPreparedAt;           // at the preparation
     std::shared_ptr<WithReaderLink> mLink;
     std::vector<bool> mOfNoType;  // of the query's columns, from 1 (ColumnsOfNoType)
 };

@@ -149,7 +149,7 @@ void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
     own->mCursor = nullptr;
     // Rows read before an enclosing row was given serve no run.
     mFreshFromPreparation = !own->get_QualifiedParamFlag();
-    mPreparedAt = StatementRuns::Now();
+    mPreparedAt = ReadAheadStamp::Take(db);
     Register(env);
 }
 
@@ -194,11 +194,11 @@ void Node_Table_NonJoin::ExecuteSql(SqlEnvironment&, Node_Explain* explain) {
     // the preparation; later runs copy afresh. A run inside the
     // preparation (of a query over this one) reads them and leaves them
     // for that first run.
-    if (mFreshFromPreparation && StatementRuns::InPreparation() && StatementRuns::Now() == mPreparedAt) {
+    if (mFreshFromPreparation && StatementRuns::InPreparation() && mPreparedAt.StandsNow()) {
         EndViewStep(ViewStep(explain));
         return;
     }
-    bool const fresh = mFreshFromPreparation && StatementRuns::NoneBetween(mPreparedAt);
+    bool const fresh = mFreshFromPreparation && mPreparedAt.ServesTheRun();
     mFreshFromPreparation = false;
     if (fresh) {
         EndViewStep(ViewStep(explain));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sql/sql_node.h"
+#include "sql/statement_runs.h"
 #include "tables/i_table_ex.h"
 #include "values/array_forms.h"
 
@@ -101,7 +102,7 @@ private:
     SqlEnvironment* mQueryEnv = nullptr;  // owned: the derived query's own environment
     std::vector<String> mViewColumns;
     bool mFreshFromPreparation = false;  // the material rows were copied by the preparation
-    std::uint64_t mPreparedAt = 0;       // StatementRuns::Now() when they were
+    ReadAheadStamp mPreparedAt;          // when they were
 };
 
 }  // namespace orx::zsql

@@ -2,6 +2,7 @@
 // storage steps that pass on to the field storages, and the factory.
 #include "storage/tables/table_storage.h"
 
+#include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
@@ -162,7 +163,13 @@ smart_ptr<I_File> TableStorage_Imp::MakeNewFile(EmbededType kind, std::uint16_t 
         std::uint32_t tableID = mTable ? mTable->get_ID() : 0;
         file = volume->MakeNewEmbeddedFile(TableFileName(tableID, kind, id));
     }
-    if (auto* tallied = dynamic_cast<File*>(file.get())) tallied->put_Tally(mTally);
+    if (auto* tallied = dynamic_cast<File*>(file.get())) {
+        // A statement's own result tables change nothing a reader of the
+        // database's rows kept.
+        bool const result = static_cast<std::uint32_t>(mTableKind) == kTableKindInternalTemporary;
+        I_DatabaseStorage* db = result ? nullptr : GetDbStorage();
+        tallied->put_Tally(mTally, db ? db->get_ChangeTally() : nullptr);
+    }
     return file;
 }
 

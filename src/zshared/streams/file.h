@@ -104,10 +104,16 @@ public:
     // one (NoteChangeAbove: such a write may wait in a page cache above the
     // file, which then learns of it later): a reader that kept what it read
     // of the owner's files at one count may use it again while it stays.
+    // `above` is the count of the owner's owner (a database's, over all of
+    // its tables), moved with the owner's.
     using Tally = std::atomic<std::uint64_t>;
-    void put_Tally(std::shared_ptr<Tally> tally) noexcept { mTally = std::move(tally); }
+    void put_Tally(std::shared_ptr<Tally> tally, std::shared_ptr<Tally> above = nullptr) noexcept {
+        mTally = std::move(tally);
+        mAboveTally = std::move(above);
+    }
     void NoteChangeAbove() noexcept {
         if (mTally) mTally->fetch_add(1, std::memory_order_relaxed);
+        if (mAboveTally) mAboveTally->fetch_add(1, std::memory_order_relaxed);
     }
     // How many times a journal brought stored bytes back in the process:
     // what no file's count tells (the old pages come back under them).
@@ -190,6 +196,7 @@ private:
     std::uint64_t mLength = 0;
     std::uint64_t mChanges = 0;
     std::shared_ptr<Tally> mTally;
+    std::shared_ptr<Tally> mAboveTally;
     // The medium's length, when a put_Length without apply left it behind.
     bool mLengthPending = false;
     bool mIsOpen = false;
