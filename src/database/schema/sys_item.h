@@ -23,6 +23,7 @@
 // No lock of its own: the database serialises its use.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -99,12 +100,16 @@ public:
         SysItem& mItem;
     };
 
-    // Held while the objects in `siblings` (ascending, all right below the
-    // database) are read; does not nest.
+    // Held while the objects in `siblings` (all right below the database)
+    // are read; does not nest.
     class StSiblingsRead {
     public:
         StSiblingsRead(SysItem& item, std::vector<RecID> const& siblings) : mItem(item) {
+            // Searched by halves: ascending and once each, in whatever order
+            // the caller found them.
             mItem.mSiblings = siblings;
+            std::sort(mItem.mSiblings.begin(), mItem.mSiblings.end());
+            mItem.mSiblings.erase(std::unique(mItem.mSiblings.begin(), mItem.mSiblings.end()), mItem.mSiblings.end());
         }
         ~StSiblingsRead() { mItem.ForgetSiblings(); }
         StSiblingsRead(StSiblingsRead const&) = delete;

@@ -6,6 +6,9 @@
 
 #include "database/database_fixture.h"
 #include "database/schema/schema_on_sys_tables.h"
+#include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
+#include "storage/fields/i_fld_storage.h"
 
 namespace orx::test {
 namespace {
@@ -222,11 +225,26 @@ TEST_F(SchemaStore, AReadOfSiblingsGivesWhatReadsOneByOneGive) {
             }
         return out;
     };
+    // The siblings in the order the caller lists them: the order of their
+    // items is no promise (a record reused, an index rebuilt).
+    std::vector<std::vector<std::uint32_t>> const orders{siblings, {d, c, b, a}, {c, a, d, b, a}};
+    // Searches of "ParentPtr" while the siblings' own kinds are read: none,
+    // each kind is found for all of them at once.
+    auto searchesByParent = [&] {
+        I_FieldEx* parent = schema->get_SysItem().get_Table()->get_Field(String("ParentPtr"));
+        I_Index* index = parent ? parent->get_Storage()->get_IndexFile(false).get() : nullptr;
+        return index ? index->get_Statistics().counters[Index_Statistics::kFindValue] : ~std::uint64_t{0};
+    };
     for (int reopen = 0; reopen < 2; ++reopen) {
         std::vector<std::string> const oneByOne = read();
         EXPECT_NE(std::find(oneByOne.begin(), oneByOne.end(), std::to_string(b) + ":first|0+"), oneByOne.end());
-        {
-            SysItem::StSiblingsRead together(item, siblings);
+        for (auto const& order : orders) {
+            SCOPED_TRACE(std::to_string(order.size()) + " siblings, first " + std::to_string(order[0]));
+            SysItem::StSiblingsRead together(schema->get_SysItem(), order);
+            std::uint64_t const before = searchesByParent();
+            for (std::uint32_t id : order)
+                for (SysItemKind kind : {kProp_TableName, kProp_TableID}) schema->GetProperty(id, kind);
+            EXPECT_EQ(searchesByParent(), before);
             EXPECT_EQ(read(), oneByOne) << "reopened " << reopen;
             EXPECT_EQ(schema->GetPropertyAsLong(d, kProp_TableID), 44);
         }
