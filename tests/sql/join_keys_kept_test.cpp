@@ -186,6 +186,71 @@ TEST_F(JoinKeysKeptTest, AWriteInsideTheStatementIsSeenByItsLaterRuns) {
     }
 }
 
+// An INSERT's query is read whole before its first row goes in (standard
+// SQL evaluates the query expression before any row is inserted), so what
+// the target's triggers write into the tables a correlated subquery of the
+// query reads reaches none of its rows. SQLite answers so with its
+// automatic index (built once, before the first row) and without it (it
+// reads the rows ahead where the target has triggers): both are run. A
+// statement's BEFORE trigger, which SQLite lacks, fires once the query is
+// read: SQLite runs its body after the INSERT.
+TEST_F(JoinKeysKeptTest, AnInsertsQueryIsReadWholeBeforeTheTargetsTriggersWrite) {
+    struct Case {
+        char const* trigger;  // ours
+        char const* peerTrigger;  // SQLite's; null: the same, empty: none
+        char const* peerAfter;    // what SQLite runs after the INSERT; null: nothing
+    };
+    std::vector<Case> const cases = {
+        {"CREATE TRIGGER lt AFTER INSERT ON lg FOR EACH ROW BEGIN "
+         "INSERT INTO m (id, k, r, t, v) VALUES (NEW.id + 500, NEW.n, NEW.n, 'k1', 1); END",
+         nullptr, nullptr},
+        {"CREATE TRIGGER lt BEFORE INSERT ON lg FOR EACH ROW BEGIN "
+         "INSERT INTO m (id, k, r, t, v) VALUES (NEW.id + 600, NEW.id % 5, NEW.id, 'k2', 2); END",
+         nullptr, nullptr},
+        {"CREATE TRIGGER lt AFTER INSERT ON lg FOR EACH ROW BEGIN DELETE FROM m WHERE id = NEW.id * 3; END", nullptr,
+         nullptr},
+        {"CREATE TRIGGER lt BEFORE INSERT ON lg FOR EACH STATEMENT BEGIN "
+         "INSERT INTO m (id, k, r, t, v) SELECT id + 700, k + 1, r, t, v FROM m WHERE id < 30; END",
+         "",
+         "INSERT INTO m (id, k, r, t, v) SELECT id + 700, k + 1, r, t, v FROM m WHERE id < 30"},
+    };
+    std::vector<std::string> const inserts = {
+        "INSERT INTO lg (id, n) SELECT d.id, (SELECT COUNT(*) FROM s JOIN m ON m.k = s.k + d.g) FROM d",
+        "INSERT INTO lg (id, n) SELECT d.id, (SELECT SUM(m.v) FROM m WHERE m.k = d.g + 1) FROM d WHERE d.id > 2",
+    };
+    for (bool automatic : {true, false}) {
+        for (Case const& c : cases) {
+            for (std::string const& insert : inserts) {
+                for (unsigned seed : {21u, 22u, 23u}) {
+                    SCOPED_TRACE(std::string(automatic ? "automatic index, " : "no automatic index, ") + c.trigger);
+                    SCOPED_TRACE(insert + ", seed " + std::to_string(seed));
+                    MakeTables(seed);
+                    ASSERT_EQ(ExecSqlite(automatic ? "PRAGMA automatic_index = ON" : "PRAGMA automatic_index = OFF"),
+                              SQLITE_OK);
+                    ExecBoth("CREATE TABLE lg (id INTEGER PRIMARY KEY, n INTEGER)");
+                    ASSERT_EQ(ExecOurs(c.trigger), 0u) << MessageOf(c.trigger);
+                    std::string const peerTrigger = c.peerTrigger ? c.peerTrigger : c.trigger;
+                    if (!peerTrigger.empty()) {
+                        ASSERT_EQ(ExecSqlite(peerTrigger), SQLITE_OK) << sqlite3_errmsg(peer);
+                    }
+                    EXPECT_EQ(ExecOurs(insert), 0u) << MessageOf(insert);
+                    ASSERT_EQ(ExecSqlite(insert), SQLITE_OK) << sqlite3_errmsg(peer);
+                    if (c.peerAfter) {
+                        ASSERT_EQ(ExecSqlite(c.peerAfter), SQLITE_OK) << sqlite3_errmsg(peer);
+                    }
+                    EXPECT_EQ(DiffEveryTable(), "");
+                    Reopen();
+                    EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+                    for (char const* table : {"lg", "d", "s", "m"}) {
+                        ExecOurs(std::string("DROP TABLE IF EXISTS ") + table);
+                        ExecSqlite(std::string("DROP TABLE IF EXISTS ") + table);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Keys of texts at and past the lengths where a text's form changes (5,
 // 250, 260 and 4,100 characters), and of integers, kept from run to run
 // of one prepared statement: a TRUNCATE of the kept side's table, records

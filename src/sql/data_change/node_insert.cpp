@@ -127,12 +127,25 @@ bool ReadsTable(I_Cursor& cursor, I_TableEx const& table) {
     return false;
 }
 
+// Whether a trigger of the target may run while the rows go in: a row
+// trigger of INSERT (and of UPDATE, for an upsert's clashes), or the
+// statement's BEFORE trigger.
+bool TriggersMayWrite(I_TableEx const& table, bool upsert) {
+    for (std::uint32_t time : {kTriggerBefore, kTriggerAfter}) {
+        if (table.HasTrigger(kTriggerInsert, time, true)) return true;
+        if (upsert && table.HasTrigger(kTriggerUpdate, time, true)) return true;
+    }
+    return table.HasTrigger(kTriggerInsert, kTriggerBefore, false);
+}
+
 // The rows of a query, walked from the cursor's first row. Kept: every
 // value of every row is copied before the first change, for an upsert whose
 // query reads its own target, where the update of one clash would
-// otherwise reach the rows still to come (standard SQL reads the whole
-// source first). BLOB and picture columns are the exception: their values
-// name chains, which are read from the cursor as it goes.
+// otherwise reach the rows still to come, and where the target's triggers
+// may write what a row's values read (a subquery's table): standard SQL
+// reads the whole source first. BLOB and picture columns are the
+// exception: their values name chains, which are read from the cursor as
+// it goes.
 class SourceRows {
 public:
     SourceRows(I_Cursor& cursor, std::uint32_t columns, bool keep) : mCursor(cursor), mColumns(columns) {
@@ -299,6 +312,10 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
     std::uint32_t const n = Count(fields, table);
     bool const rows = cursor && cursor->FirstRecord();
     if (rows) table.CheckRecordChangeHead();
+    bool const upsert = mUpsertFields && mUpsertFields->get_Count() > 0;
+    // Read before the statement's BEFORE trigger, which may write them too.
+    std::optional<SourceRows> kept;
+    if (rows) kept.emplace(*cursor, n, (upsert && ReadsTable(*cursor, table)) || TriggersMayWrite(table, upsert));
     FireStatementTrigger(table, kTriggerInsert, kTriggerBefore);
     std::uint32_t count = 0;
     if (rows) {
@@ -309,7 +326,6 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
             for (std::uint32_t k = 1; fields && k <= n && !listed; ++k) listed = fields->get_ItemAt(k).get() == f;
             if (!listed) RefuseNull(table, *f);
         }
-        bool const upsert = mUpsertFields && mUpsertFields->get_Count() > 0;
         StIndexesAfterRows indexes(table, *cursor, upsert);
         StAdditionsJudgedAtEnd pointers(table);
         // What each column copies, asked once: a row asks its fields only
@@ -335,8 +351,7 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
         // A row that gives every field needs no blanking first (as VALUES);
         // a column that then gives nothing takes its default itself.
         bool const blank = mAnyBlob || n != table.get_FieldCount();
-        SourceRows kept(*cursor, n, upsert && ReadsTable(*cursor, table));
-        for (bool on = true; on; on = kept.Next()) {
+        for (bool on = true; on; on = kept->Next()) {
             if (blank) table.SetBlank(mAnyBlob ? kValueAccessUpdate : kValueAccessNew);
             for (std::uint32_t k = 1; k <= n; ++k) {
                 Column const& c = columns[k - 1];
@@ -344,7 +359,7 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
                     if (!blank && c.field) c.field->SetBlank(kValueAccessNew);
                     continue;
                 }
-                smart_ptr<I_Value> v = kept.ValueAt(k);
+                smart_ptr<I_Value> v = kept->ValueAt(k);
                 // A NULL is stored as NULL, as VALUES stores it.
                 if (v ? v->get_IsNull() : c.source->get_IsNull()) {
                     if (!c.nullable) RefuseNull(table, *c.field);
