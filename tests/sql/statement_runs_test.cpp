@@ -479,8 +479,10 @@ TEST_F(StatementRuns, AChangeFromAnotherThreadOrTheHostBeforeAQuerysFirstRunIsSe
          }},
         {"another thread's INSERT",
          [&] {
-             std::string const text = "INSERT INTO ra (id, k) VALUES (" + std::to_string(next++) + ", 0), (" +
-                                      std::to_string(next++) + ", 60)";
+             int const first = next;
+             next += 2;
+             std::string const text = "INSERT INTO ra (id, k) VALUES (" + std::to_string(first) + ", 0), (" +
+                                      std::to_string(first + 1) + ", 60)";
              std::uint32_t code = 1;
              onANewThread([&] { code = ExecOurs(text); });
              EXPECT_EQ(code, 0u) << text;

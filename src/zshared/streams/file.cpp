@@ -98,7 +98,7 @@ void File::Create() {
 }
 
 void File::Open() {
-    CountChange();
+    CountChange(false);
     if (mIsOpen) return;
     mHeld.clear();
     mHeldBytes = 0;
@@ -110,7 +110,7 @@ void File::Open() {
 }
 
 void File::Close() {
-    CountChange();
+    CountChange(false);
     if (!mIsOpen) return;
     // Aspects holding pages of the file write them back while it is open.
     SendMessageToAspects(kAspectMessageFileClosing, nullptr);
@@ -125,7 +125,7 @@ void File::Close() {
 }
 
 void File::PrepareFlush() {
-    CountChange();
+    CountChange(false);
     if (!mIsOpen || mIsReadOnly) return;
     ReleaseHeld();
     if (!mLengthPending) return;
@@ -135,7 +135,7 @@ void File::PrepareFlush() {
 }
 
 void File::Flush() {
-    CountChange();
+    CountChange(false);
     if (!mIsOpen) return;
     PrepareFlush();
     Changing([&] { DoFlush(); });

@@ -105,7 +105,8 @@ public:
     // file, which then learns of it later): a reader that kept what it read
     // of the owner's files at one count may use it again while it stays.
     // `above` is the count of the owner's owner (a database's, over all of
-    // its tables), moved with the owner's.
+    // its tables), moved with the owner's by the changes of what a read
+    // gives, not by an open, a close or a flush.
     using Tally = std::atomic<std::uint64_t>;
     void put_Tally(std::shared_ptr<Tally> tally, std::shared_ptr<Tally> above = nullptr) noexcept {
         mTally = std::move(tally);
@@ -179,10 +180,15 @@ private:
     void WriteZerosNow(std::uint64_t pos, std::uint64_t n);
     // The held changes to the medium, in order, after the watcher is told.
     void ReleaseHeld();
-    // Every change of the file moves its own count and its owner's tally.
-    void CountChange() noexcept {
+    // Every change of the file moves its own count and its owner's tally;
+    // one of its bytes or length also the tally above.
+    void CountChange(bool bytes = true) noexcept {
         ++mChanges;
-        NoteChangeAbove();
+        if (bytes) {
+            NoteChangeAbove();
+        } else if (mTally) {
+            mTally->fetch_add(1, std::memory_order_relaxed);
+        }
     }
     // The held changes over bytes read from pos.
     void ApplyHeld(char* buffer, std::uint64_t pos, std::uint32_t n) const;
