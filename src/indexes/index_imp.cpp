@@ -9,6 +9,7 @@
 #include "indexes/sorting/sort_map.h"
 #include "kernel/errors/exceptions.h"
 #include "storage/volume/i_file_embedded.h"
+#include "zshared/containers/bit_set.h"
 #include "storage/volume/i_page_cache_file.h"
 #include "zshared/threads/diagnose_lock.h"
 #include "zshared/values/value_string.h"
@@ -623,6 +624,10 @@ void Index_Imp::AddRunToSet(Set& out, RecID const* ids, std::uint32_t n) {
     if (&out == tGatherInto) {
         for (std::uint32_t i = 0; i < n; ++i)
             if (ids[i]) tGatherInto->Append(ids[i]);
+        return;
+    }
+    if (out.get_Kind() == ESetKind::kBitSet) {
+        static_cast<BitSet&>(out).IncludeRun(ids, n);
         return;
     }
     for (std::uint32_t i = 0; i < n; ++i)

@@ -225,8 +225,33 @@ bool BitSet::Exclude(RecID id) {
     return true;
 }
 
-void BitSet::AppendItems(RecID const* ids, RecID count, bool) {
-    for (RecID k = 0; k < count; ++k) Include(ids[k]);
+void BitSet::AppendItems(RecID const* ids, RecID count, bool) { IncludeRun(ids, count); }
+
+void BitSet::IncludeRun(RecID const* ids, std::size_t count) {
+    std::size_t k = 0;
+    // A sparse set of few members keeps its list until it needs words.
+    for (; k < count && get_IsSparse() && get_IsFew(); ++k) Include(ids[k]);
+    if (k == count) return;
+    // The state asked once for the run, not once an id as Include asks.
+    bool const sparse = get_IsSparse();
+    if (!sparse) Settle();
+    std::uint64_t* const words = mWords.get();
+    std::size_t lowest = mWordCount;
+    RecID added = 0;
+    for (; k < count; ++k) {
+        RecID const id = ids[k];
+        if (id == 0 || id > mMaxValue) continue;
+        RecID const i = id - 1;
+        std::size_t const word = i >> 6;
+        if (sparse && !WordCleared(word)) ClearBlockOf(word);
+        std::uint64_t const bit = std::uint64_t{1} << (i & 63);
+        if (words[word] & bit) continue;
+        words[word] |= bit;
+        ++added;
+        lowest = std::min(lowest, word);
+    }
+    mCount += added;
+    if (added) LowerHint(lowest);
 }
 
 void BitSet::Clear() {

@@ -65,6 +65,9 @@ class BitSet final : public Set {
     bool Include(RecID id) override;
     bool Exclude(RecID id) override;
     void AppendItems(RecID const* ids, RecID count, bool sorted) override;
+    // Include of each id of the run, in any order (0 and ids past N
+    // ignored), the set's state asked once for the run.
+    void IncludeRun(RecID const* ids, std::size_t count);
     void Clear() override;
 
     void Union(Set const& other) override;
