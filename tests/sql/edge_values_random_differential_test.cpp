@@ -261,6 +261,39 @@ TEST_F(EdgeValuesDifferential, AForeignKeyAddedOverRowsOfAWiderColumnNamesEqualK
     }
 }
 
+// BETWEEN with an integer end and a real end (0 AND 9007199254740992.0,
+// -9223372036854775808 AND -9223372036854775809, which reads as the real
+// -2^63) compares a BIGINT's values exactly, as each comparison alone
+// does and as SQLite does: 2^53 + 1 is past 2^53 and -2^63 + 1 past -2^63,
+// though each reads as that real. With and without an index, under NOT,
+// OR and AND.
+TEST_F(EdgeValuesDifferential, BetweenAnIntegerAndARealEndComparesBigintsExactly) {
+    for (char const* t : {"b", "bx"}) {
+        ASSERT_NO_FATAL_FAILURE(Both(std::string("CREATE TABLE ") + t + " (id INTEGER PRIMARY KEY, b BIGINT)"));
+        ASSERT_NO_FATAL_FAILURE(Both(std::string("INSERT INTO ") + t +
+                                     " VALUES (1, 9007199254740992), (2, 9007199254740993), (3, 9223372036854775807), "
+                                     "(4, 9223372036854775806), (5, -9223372036854775808), (6, -9223372036854775807), (7, 0)"));
+    }
+    ASSERT_NO_FATAL_FAILURE(Both("CREATE INDEX bx_b ON bx (b)"));
+    std::vector<std::string> texts;
+    for (char const* t : {"b", "bx"})
+        for (char const* condition : {
+                 "b BETWEEN 0 AND 9007199254740992.0",
+                 "b BETWEEN 9007199254740992.0 AND 9007199254740993",
+                 "b BETWEEN -9223372036854775808 AND -9223372036854775809",
+                 "b BETWEEN -9223372036854775808 AND -9223372036854775808.0",
+                 "b NOT BETWEEN -9223372036854775808 AND -9223372036854775809",
+                 "b BETWEEN 9223372036854775806 AND 9223372036854775807.0",
+                 "b BETWEEN 1 AND 9007199254740992.0 OR b = 0",
+                 "b BETWEEN 0 AND 9007199254740992.0 AND b BETWEEN 1.5 AND 9007199254740993",
+                 "b >= 0 AND b <= 9007199254740992.0",
+             })
+            texts.push_back(std::string("SELECT id FROM ") + t + " WHERE " + condition);
+    std::vector<TextCase> cases;
+    for (std::string const& t : texts) cases.push_back({t.c_str(), nullptr});
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
 // ---- seeded random scripts
 
 // The values a column of each integer type is given: its ends, one past

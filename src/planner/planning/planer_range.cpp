@@ -9,6 +9,7 @@
 #include "planner/planning/planer.h"
 #include "planner/planning/planer_constants.h"
 #include "planner/plan/pnode_field.h"
+#include "zshared/values/convert_value.h"
 
 namespace orx {
 
@@ -19,6 +20,15 @@ smart_ptr<I_Value const> Bound(I_FieldEx& f, smart_ptr<I_ENode> const& e) {
     smart_ptr<I_Value> v = e ? ConstantValue(*e) : nullptr;
     if (!v || !SurvivesFieldType(f, *v)) return nullptr;
     return smart_ptr<I_Value const>(v.get());
+}
+
+// The value in the field's own type, which holds it exactly.
+smart_ptr<I_Value const> AsField(I_FieldEx& f, smart_ptr<I_Value const> const& v) {
+    smart_ptr<I_Value> own = f.get_Value();
+    if (!own || own->get_Type() == v->get_Type()) return v;
+    smart_ptr<I_Value> converted = own->Clone(false);
+    if (!ConvertValue(*v, *converted)) return nullptr;
+    return smart_ptr<I_Value const>(converted.get());
 }
 
 }  // namespace
@@ -38,6 +48,14 @@ smart_ptr<Range const> Planer::FieldRangeOf(ENode_Pred* p, I_FieldEx*& f) const 
         smart_ptr<I_Value const> low = Bound(*f, p->get_Child(2));
         smart_ptr<I_Value const> high = low ? Bound(*f, p->get_Child(3)) : nullptr;
         if (!high) return nullptr;
+        // Ends of two types (an integer and a real) both in the field's:
+        // a range of two would compare the cells as reals, 2^53 + 1 within
+        // 0 and 2^53.
+        if (low->get_Type() != high->get_Type()) {
+            low = AsField(*f, low);
+            high = low ? AsField(*f, high) : nullptr;
+            if (!high) return nullptr;
+        }
         return smart_ptr<Range const>(new Range(true, low, high, true));
     }
     default: return nullptr;
