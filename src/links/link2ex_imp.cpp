@@ -81,10 +81,15 @@ bool Link2Ex_Imp::LeavesPointerForStatement() const {
     I_TableEx const* const pointers = get_Table(2);
     bool const adds = StStatementChange::AddsTo(pointers);
     if (!adds && !StStatementChange::FieldsSetIn(pointers)) return false;
-    if (!StatementPointers::get_MayWait() && !(StatementPointers::get_Keeps() && RowTriggerRunsAfter(*pointers, adds)))
+    if (!StatementPointers::get_MayWait() && !StatementPointers::get_RowsWait() &&
+        !(StatementPointers::get_Keeps() && RowTriggerRunsAfter(*pointers, adds)))
         return false;
     mPointerWaitsForStatement = true;
     return true;
+}
+
+bool Link2Ex_Imp::RowWaitsForStatement() const {
+    return StatementPointers::get_RowsWait() && LeavesPointerForStatement();
 }
 
 bool Link2Ex_Imp::RowTriggerRunsAfter(I_TableEx const& pointers, bool adds) {

@@ -163,6 +163,9 @@ protected:
     // trigger runs after each of its rows, whose body may add the key: the
     // pointer is judged where that statement ends (StatementPointers).
     bool LeavesPointerForStatement() const;
+    // The same in a table linked to itself, while the statement lets every
+    // row of its own wait (a MERGE): its later rows may add the key.
+    bool RowWaitsForStatement() const;
     // Whether a row trigger of the pointers' table runs after the change of
     // each record: an UPDATE's, or an INSERT's (`adds`).
     static bool RowTriggerRunsAfter(I_TableEx const& pointers, bool adds);

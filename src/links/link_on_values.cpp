@@ -309,9 +309,9 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
         // record takes, or one out of the index while keys trade places.
         if (get_LeavesUpdates()) return PointerNamesAKey() || LeavesUpdateForEnd(id);
         // The new pointer must name a key too, at the end where keys trade
-        // places.
-        if (id == 0) return PointerNamesAKey();
-        return LeavesPointerForEnd(id) || PointerNamesAKey();
+        // places, or where a statement that lets its rows wait ends.
+        if (id == 0) return PointerNamesAKey() || RowWaitsForStatement();
+        return LeavesPointerForEnd(id) || PointerNamesAKey() || RowWaitsForStatement();
     }
     if (table == mPtrTable) {
         // A change that does not write the pointer keeps a pointer that was

@@ -427,7 +427,8 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
         // trigger's body writes beneath a statement, which may add the key
         // later.
         return PointersNameAKey(id) || (get_LeavesAdditionOf(id) && mKeyTable == mPtrTable && LeavesAdditionForEnd()) ||
-               (mKeyTable != mPtrTable && LeavesPointerForStatement()) || LeavesPointerForKeysComing();
+               (mKeyTable != mPtrTable ? LeavesPointerForStatement() : RowWaitsForStatement()) ||
+               LeavesPointerForKeysComing();
     }
     return false;
 }

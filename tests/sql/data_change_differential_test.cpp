@@ -8605,5 +8605,63 @@ TEST_F(DataChangeDifferential, AMergesInsertedRowNamingAKeyALaterInsertedRowAdds
     RunCasesOverSetups(cases, fill, lookups);
 }
 
+// A MERGE's update may name a key its own insert adds, and an inserted row
+// one a row trigger of the insert adds to another table: the foreign keys
+// are judged where the whole statement ends, as SQLite judges its upsert
+// of the same rows (the update of one row and the insert of another one
+// statement). A key never added refuses the whole MERGE, leaving nothing.
+TEST_F(DataChangeDifferential, AMergesUpdateNamingAKeyItsInsertAddsIsJudgedWhereItEnds) {
+    // The setup: the source's rows, then the statements after '|'.
+    auto fill = [&](char const* setup) {
+        for (char const* t : {"src", "t", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY)",
+                  "CREATE TABLE t (id INTEGER PRIMARY KEY, up INTEGER REFERENCES t (id), q INTEGER REFERENCES p (id))",
+                  "CREATE TABLE src (id INTEGER, up INTEGER, q INTEGER)", "INSERT INTO p VALUES (1)",
+                  "INSERT INTO t VALUES (1, NULL, NULL), (2, 1, 1), (3, 2, NULL)"});
+        std::string const text = setup;
+        for (std::size_t from = 0; from < text.size();) {
+            std::size_t const end = std::min(text.find('|', from), text.size());
+            ExecBoth({text.substr(from, end - from).c_str()});
+            from = end + 1;
+        }
+    };
+    char const* const merge =
+        "MERGE INTO t USING src ON t.id = src.id WHEN MATCHED THEN UPDATE SET up = src.up, q = src.q "
+        "WHEN NOT MATCHED THEN INSERT (id, up, q) VALUES (src.id, src.up, src.q)";
+    char const* const upsert =
+        "INSERT INTO t (id, up, q) SELECT id, up, q FROM src WHERE true "
+        "ON CONFLICT (id) DO UPDATE SET up = excluded.up, q = excluded.q";
+    char const* const onInsert =
+        "|CREATE TRIGGER ti AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO p VALUES (NEW.id * 10); END";
+    std::string const keyed[] = {
+        // The update names the key the insert adds.
+        "INSERT INTO src VALUES (2, 5, NULL), (5, 1, NULL)",
+        // ... which names itself, or the updated row.
+        "INSERT INTO src VALUES (3, 5, NULL), (5, 5, NULL)",
+        "INSERT INTO src VALUES (1, 5, NULL), (5, 1, NULL)",
+        // A chain of inserted rows behind two updates.
+        "INSERT INTO src VALUES (2, 6, NULL), (3, 5, NULL), (5, 6, NULL), (6, 2, NULL)",
+        // The update names another table's key an inserted row's trigger adds.
+        std::string("INSERT INTO src VALUES (2, 1, 50), (5, 1, 1)") + onInsert,
+        std::string("INSERT INTO src VALUES (2, 5, 60), (6, NULL, 50), (5, 6, NULL)") + onInsert,
+    };
+    std::string const never[] = {
+        // A key no row adds.
+        "INSERT INTO src VALUES (2, 7, NULL), (5, 1, NULL)",
+        "INSERT INTO src VALUES (2, 5, NULL), (5, 7, NULL)",
+        "INSERT INTO src VALUES (2, 5, NULL), (3, 6, NULL), (5, 1, NULL)",
+        std::string("INSERT INTO src VALUES (2, 1, 60), (5, 1, 1)") + onInsert,
+        std::string("INSERT INTO src VALUES (2, 1, 50), (5, 1, 70)") + onInsert,
+    };
+    std::vector<SetupCase> cases;
+    for (std::string const& s : keyed) cases.push_back({s.c_str(), merge, false, 0, upsert});
+    for (std::string const& s : never) cases.push_back({s.c_str(), merge, true, 0x23502, upsert});
+    auto lookups = [&] {
+        return DiffLookupsUpTo(
+            70, {"SELECT id FROM t WHERE up = ", "SELECT id FROM t WHERE q = ", "SELECT id FROM p WHERE id = "});
+    };
+    RunCasesOverSetups(cases, fill, lookups);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

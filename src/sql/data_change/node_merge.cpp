@@ -26,6 +26,7 @@
 #include "tables/changes/change_log.h"
 #include "tables/changes/changes_held_off.h"
 #include "tables/changes/statement_change.h"
+#include "tables/changes/statement_pointers.h"
 #include "tables/table.h"
 #include "zshared/containers/array_set.h"
 
@@ -459,6 +460,9 @@ std::uint32_t Node_Merge::Run() {
     // once, before the target's AFTER statement triggers.
     StCascadedStatementTriggers rules(target, mask);
     for (ETriggerEvent event : events) FireStatementTrigger(target, event, kTriggerBefore);
+    // The foreign keys are judged where the whole MERGE ends: its update may
+    // name a key its insert adds.
+    StStatementRowsWait rowsWait;
     std::uint32_t count = 0;
     if (Node_Merge_Action* action = mSlots[kMergeMatched]) {
         action->StartRecords({});

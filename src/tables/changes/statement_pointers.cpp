@@ -12,12 +12,15 @@ namespace {
 thread_local StStatementPointers* tlsKeeper = nullptr;
 thread_local int tlsBodies = 0;
 thread_local bool tlsJudging = false;
+thread_local int tlsRowsWait = 0;
 
 }  // namespace
 
 bool StatementPointers::get_MayWait() { return tlsKeeper && tlsBodies > tlsKeeper->mBodies; }
 
 bool StatementPointers::get_Keeps() { return tlsKeeper != nullptr; }
+
+bool StatementPointers::get_RowsWait() { return tlsKeeper && tlsRowsWait > 0; }
 
 void StatementPointers::Keep(I_Link& link, I_TableEx& table, RecID id) {
     if (!tlsKeeper || id == 0) return;
@@ -28,6 +31,9 @@ bool StatementPointers::get_Judging() { return tlsJudging; }
 
 StTriggerBody::StTriggerBody() { ++tlsBodies; }
 StTriggerBody::~StTriggerBody() { --tlsBodies; }
+
+StStatementRowsWait::StStatementRowsWait() { ++tlsRowsWait; }
+StStatementRowsWait::~StStatementRowsWait() { --tlsRowsWait; }
 
 StStatementPointers::StStatementPointers(bool undoable) {
     if (!undoable || tlsKeeper) return;

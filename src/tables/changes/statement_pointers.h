@@ -10,6 +10,8 @@
 // (StTriggerBody); a link lets a pointer in through get_MayWait and hands
 // the record, once written, to Keep. A trigger fired by the host's own
 // change (no statement beneath it) judges its body's pointers at once.
+// A MERGE lets every row of its own wait as well (StStatementRowsWait):
+// its update may name a key its insert adds later.
 #pragma once
 
 #include <vector>
@@ -31,6 +33,9 @@ public:
     // wait as well, where something runs after the change that may add
     // the key (a row trigger's body).
     static bool get_Keeps();
+    // Whether a statement keeps them and lets every pointer its own rows
+    // write wait, whatever runs after the rows (StStatementRowsWait).
+    static bool get_RowsWait();
     // Keeps the record `id` of `table`, whose pointer of `link` waits.
     static void Keep(I_Link& link, I_TableEx& table, RecID id);
     // While the keeper judges what it kept: the links answer whether each
@@ -45,6 +50,17 @@ public:
     ~StTriggerBody();
     StTriggerBody(StTriggerBody const&) = delete;
     StTriggerBody& operator=(StTriggerBody const&) = delete;
+};
+
+// For its scope, the pointers the rows of the keeping statement write wait
+// for its end, in a table linked to itself too: a MERGE's update may name a
+// key its insert adds, and SQL judges them where the statement ends.
+class StStatementRowsWait {
+public:
+    StStatementRowsWait();
+    ~StStatementRowsWait();
+    StStatementRowsWait(StStatementRowsWait const&) = delete;
+    StStatementRowsWait& operator=(StStatementRowsWait const&) = delete;
 };
 
 // The keeper: made by each statement's change scope, it keeps the
