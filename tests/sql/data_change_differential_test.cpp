@@ -8661,6 +8661,30 @@ TEST_F(DataChangeDifferential, AMergesUpdateNamingAKeyItsInsertAddsIsJudgedWhere
             70, {"SELECT id FROM t WHERE up = ", "SELECT id FROM t WHERE q = ", "SELECT id FROM p WHERE id = "});
     };
     RunCasesOverSetups(cases, fill, lookups);
+
+    // The same over a key of two columns.
+    auto fillPairs = [&](char const* rows) {
+        for (char const* t : {"src", "t"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE t (id INTEGER PRIMARY KEY, a INTEGER, b INTEGER, pa INTEGER, pb INTEGER, "
+                  "UNIQUE (a, b), FOREIGN KEY (pa, pb) REFERENCES t (a, b))",
+                  "CREATE TABLE src (id INTEGER, a INTEGER, b INTEGER, pa INTEGER, pb INTEGER)",
+                  "INSERT INTO t VALUES (1, 1, 1, NULL, NULL), (2, 2, 2, 1, 1)", rows});
+    };
+    char const* const mergePairs =
+        "MERGE INTO t USING src ON t.id = src.id WHEN MATCHED THEN UPDATE SET pa = src.pa, pb = src.pb "
+        "WHEN NOT MATCHED THEN INSERT (id, a, b, pa, pb) VALUES (src.id, src.a, src.b, src.pa, src.pb)";
+    char const* const upsertPairs =
+        "INSERT INTO t (id, a, b, pa, pb) SELECT id, a, b, pa, pb FROM src WHERE true "
+        "ON CONFLICT (id) DO UPDATE SET pa = excluded.pa, pb = excluded.pb";
+    std::vector<SetupCase> const pairs = {
+        {"INSERT INTO src VALUES (2, 0, 0, 5, 5), (5, 5, 5, 1, 1)", mergePairs, false, 0, upsertPairs},
+        {"INSERT INTO src VALUES (1, 0, 0, 6, 6), (5, 5, 5, 6, 6), (6, 6, 6, 2, 2)", mergePairs, false, 0, upsertPairs},
+        {"INSERT INTO src VALUES (2, 0, 0, 5, 6), (5, 5, 5, 1, 1)", mergePairs, true, 0x81521, upsertPairs},
+        {"INSERT INTO src VALUES (2, 0, 0, 5, 5), (5, 5, 5, 6, 6)", mergePairs, true, 0x81521, upsertPairs},
+    };
+    RunCasesOverSetups(pairs, fillPairs, [&] {
+        return DiffLookupsUpTo(6, {"SELECT id FROM t WHERE pa = ", "SELECT id FROM t WHERE pb = "});
+    });
 }
 
 }  // namespace
