@@ -23,6 +23,10 @@ void DependableFromLink::RemoveForeignKey(I_Link* link) {
     if (at != mLinks.end()) mLinks.erase(at);
 }
 
+bool DependableFromLink::get_HasForeignKey(I_Link const* link) const {
+    return std::find(mLinks.begin(), mLinks.end(), link) != mLinks.end();
+}
+
 void DependableFromLink::Check_OnUpdateForeignKeys(RecID id) {
     // The list may change under a check (a trigger dropping a key): a copy.
     std::vector<I_Link*> links = mLinks;

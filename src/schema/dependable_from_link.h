@@ -23,6 +23,7 @@ public:
     void AddForeignKey(I_Link* link);
     void RemoveForeignKey(I_Link* link);
     std::size_t get_ForeignKeyCount() const { return mLinks.size(); }
+    bool get_HasForeignKey(I_Link const* link) const;
 
     // xConstraintError 0x23502 (the table's name, the link's name) when a
     // registered link refuses the key change or the deletion of the record

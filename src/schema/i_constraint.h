@@ -52,6 +52,9 @@ public:
     // Reactions to a change of the record (key constraints pass it on to
     // the records that refer to them).
     virtual void OnUpdateRecord(RecID id) = 0;
+    // Whether OnUpdateRecord runs the link's update rule (a key whose
+    // foreign keys register with it): the record's rules need not run it again.
+    virtual bool get_RulesLink(I_Link const* /*link*/) const { return false; }
     virtual void OnDeleteRecord(RecID id) = 0;
 
     virtual bool get_Enabled() const = 0;

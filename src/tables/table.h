@@ -351,7 +351,11 @@ public:
     // Every link's deletion rule, before the record goes; every link's
     // update rule, while storage holds the old values.
     void DeleteLinkedRecords(RecID id);
-    void UpdateLinkedRecords(RecID id);
+    // `ruled`: the key constraints (positions) whose rules ran for the
+    // record already; their foreign keys' links are not run again.
+    void UpdateLinkedRecords(RecID id, BitSet const* ruled = nullptr);
+    // Whether a key constraint among `keys` holds the link as a foreign key.
+    bool RuledByKey(I_Link const& link, BitSet const& keys) const;
     // The rules of an update of record id: those of the key constraints
     // `deps` holds (the foreign keys over them), then every link's.
     // `written`: the fields (public positions) the update writes once the

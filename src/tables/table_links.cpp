@@ -265,13 +265,25 @@ void Table::ApplyUpdateRules(RecID id, BitSet const* deps, BitSet const* written
         if (std::vector<I_FieldEx const*> keys = KeysRewritten(id, *written); !keys.empty())
             leaving.emplace(*this, id, std::move(keys));
     if (deps) UpdateConstraints(id, *deps, mConstraints);
-    UpdateLinkedRecords(id);
+    UpdateLinkedRecords(id, deps);
 }
 
-void Table::UpdateLinkedRecords(RecID id) {
+bool Table::RuledByKey(I_Link const& link, BitSet const& keys) const {
+    bool ruled = false;
+    keys.ForEach([&](RecID p) {
+        if (p < 1 || p > mConstraints.size()) return;
+        ruled = ruled || (mConstraints[p - 1] && mConstraints[p - 1]->get_RulesLink(&link));
+    });
+    return ruled;
+}
+
+void Table::UpdateLinkedRecords(RecID id, BitSet const* ruled) {
     for (std::size_t i = mLinks.size(); i-- > 0;) {
         if (i >= mLinks.size()) continue;
         smart_ptr<I_Link> link = mLinks[i];
+        // A key's rule ran once: run again, it would take for its own the
+        // rows its triggers added naming the old key since.
+        if (ruled && RuledByKey(*link, *ruled)) continue;
         link->UpdateLinkedRecords(id, this, true, kFromParentToChild);
     }
 }

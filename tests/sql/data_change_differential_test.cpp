@@ -6983,6 +6983,17 @@ TEST_F(DataChangeDifferential, ARewrittenRowsTriggerTakesTheKeyItsKeyRecordGives
         {false, "INSERT INTO p VALUES (OLD.r, OLD.r + 50, 5); INSERT INTO c VALUES (10, 99)",
          "UPDATE p SET k = 21 WHERE k = 1", 0x23502},
         {true, "INSERT INTO p VALUES (50, OLD.r, 0)", "UPDATE p SET u = 150 WHERE k = 1", 0},
+        // A row naming the old key that nothing takes again names no key:
+        // the rule rewrote the rows it found, not the rows its triggers add.
+        {false, "INSERT INTO c VALUES (10, OLD.r)", "UPDATE p SET k = k + 10 WHERE k = 1", 0x23502},
+        {false, "INSERT INTO c VALUES (10, OLD.r)", "UPDATE p SET k = k + 10 WHERE k < 9", 0x23502},
+        {false, "INSERT INTO c VALUES (10, OLD.r)", "UPDATE p SET k = 21 WHERE k = 1", 0x23502},
+        {true, "INSERT INTO c VALUES (10, OLD.r)", "UPDATE p SET u = u + 10 WHERE k = 1", 0x23502},
+        {true, "INSERT INTO c VALUES (10, OLD.r)", "UPDATE p SET u = 150 WHERE k = 1", 0x23502},
+        // ... where the old key's record is another's, or another row's key
+        // the rule rewrites later.
+        {false, "INSERT INTO c VALUES (10, OLD.r + 1)", "UPDATE p SET k = k + 10 WHERE k = 1", 0},
+        {false, "INSERT INTO c VALUES (10, OLD.r + 1)", "UPDATE p SET k = k + 10 WHERE k IN (1, 2)", 0},
     };
     auto fill = [&](Case const& c, char const* rule, char const* timing) {
         for (char const* t : {"c", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});

@@ -22,6 +22,7 @@ public:
     void Check_OnDeleteRecord(RecID id) override { Check_OnDeleteForeignKeys(id); }
     RecID Check_OnUpsertRecord() override;
     void OnUpdateRecord(RecID id) override { UpdateLinkedRecords(id); }
+    bool get_RulesLink(I_Link const* link) const override { return get_HasForeignKey(link); }
     void OnDeleteRecord(RecID id) override { DeleteLinkedRecord(id); }
     // Off: adds and upserts are no longer checked and the field's index
     // takes repeats (the field is stored without uniqueness, which is how a
