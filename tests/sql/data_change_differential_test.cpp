@@ -8698,5 +8698,46 @@ TEST_F(DataChangeDifferential, AMergesUpdateNamingAKeyItsInsertAddsIsJudgedWhere
     });
 }
 
+// An INSERT of several rows into a table that refers to itself judges the
+// pointers its rows left for its end before its AFTER statement trigger
+// runs; a row that trigger's body adds is judged as the body's own, so one
+// naming no key refuses the statement whole. SQLite has no statement
+// triggers: its side runs the body's INSERT after the statement, the two
+// taken or refused as one.
+TEST_F(DataChangeDifferential, AnInsertsStatementTriggerRowNamingNoKeyRefusesIt) {
+    struct Case {
+        char const* body;   // the trigger's change, run once
+        char const* rows;   // the INSERT's rows
+        std::uint32_t code;  // 0: taken
+    };
+    Case const cases[] = {
+        {"INSERT INTO t VALUES (100, 999)", "(2, 1), (3, 2)", 0x23502},
+        {"INSERT INTO t VALUES (100, 999)", "(2, 3), (3, 2)", 0x23502},
+        {"INSERT INTO t VALUES (100, 101), (101, 999)", "(2, 1), (3, 2)", 0x23502},
+        {"INSERT INTO t VALUES (100, 3)", "(2, 1), (3, 2)", 0},
+        {"INSERT INTO t VALUES (100, 101), (101, 100)", "(2, 3), (3, 2)", 0},
+    };
+    for (bool const inside : {false, true})
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.body) + " / " + c.rows + (inside ? ", in a transaction" : ""));
+            ExecBoth({"DROP TABLE IF EXISTS t", "CREATE TABLE t (id INTEGER PRIMARY KEY, up INTEGER REFERENCES t (id))",
+                      "INSERT INTO t VALUES (1, NULL)"});
+            if (HasFatalFailure()) return;
+            // The body's own INSERT fires the trigger again, which then finds its row.
+            ASSERT_EQ(ExecOurs(std::string("CREATE TRIGGER ts AFTER INSERT ON t FOR EACH STATEMENT BEGIN "
+                                           "IF (SELECT COUNT(*) FROM t WHERE id = 100) = 0 THEN ") +
+                               c.body + "; END IF END"),
+                      0u);
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            std::string const insert = std::string("INSERT INTO t VALUES ") + c.rows;
+            // Ours counts the INSERT's own rows.
+            EXPECT_EQ(DiffersAsChange(insert, (insert + "; " + c.body).c_str(), "SELECT 2"), "");
+            EXPECT_EQ(lastChangeCode, c.code) << std::hex << lastChangeCode;
+            EXPECT_EQ(DiffEveryTable(), "");
+            if (inside) ExecBoth({"COMMIT"});
+            ExpectLeftAsSqlite([&] { return DiffLookupsUpTo(101, {"SELECT id FROM t WHERE up = "}); });
+        }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

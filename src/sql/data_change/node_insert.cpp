@@ -531,15 +531,19 @@ std::uint32_t Node_Insert_Columns_Source::AddRecords(SqlEnvironment& env, Node_E
     std::uint32_t count = 0;
     // One row is judged as it is added, unless a row trigger's body may add
     // rows meanwhile that name it (from BEFORE) or a key the body adds later.
-    std::optional<StAdditionsJudgedAtEnd> pointers;
-    if (mRows && (mRows->get_Count() > 1 || mTable->HasTrigger(kTriggerInsert, kTriggerBefore, true) ||
-                  mTable->HasTrigger(kTriggerInsert, kTriggerAfter, true)))
-        pointers.emplace(*mTable);
-    for (std::uint32_t i = 1; mRows && i <= mRows->get_Count(); ++i) {
-        AddRow(mFields.get(), mRows->get_ItemAt(i).get());
-        ++count;
+    // Ended before the AFTER statement trigger: a row its body adds would be
+    // left for a judgement already made.
+    {
+        std::optional<StAdditionsJudgedAtEnd> pointers;
+        if (mRows && (mRows->get_Count() > 1 || mTable->HasTrigger(kTriggerInsert, kTriggerBefore, true) ||
+                      mTable->HasTrigger(kTriggerInsert, kTriggerAfter, true)))
+            pointers.emplace(*mTable);
+        for (std::uint32_t i = 1; mRows && i <= mRows->get_Count(); ++i) {
+            AddRow(mFields.get(), mRows->get_ItemAt(i).get());
+            ++count;
+        }
+        if (pointers) pointers->Judge();
     }
-    if (pointers) pointers->Judge();
     FireStatementTrigger(*mTable, kTriggerInsert, kTriggerAfter);
     return count;
 }
