@@ -307,11 +307,11 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
         if (get_LeavesAdditionOf(id)) return PointerNamesAKey() || LeavesAdditionForEnd();
         // A record an UPDATE of several writes may name a key a later
         // record takes, or one out of the index while keys trade places.
-        if (get_LeavesUpdates()) return PointerNamesAKey() || LeavesUpdateForEnd(id);
+        if (get_LeavesUpdates()) return PointerNamesAKey(id) || LeavesUpdateForEnd(id);
         // The new pointer must name a key too, at the end where keys trade
         // places, or where a statement that lets its rows wait ends.
         if (id == 0) return PointerNamesAKey() || RowWaitsForStatement();
-        return LeavesPointerForEnd(id) || PointerNamesAKey() || RowWaitsForStatement();
+        return LeavesPointerForEnd(id) || PointerNamesAKey(id) || RowWaitsForStatement();
     }
     if (table == mPtrTable) {
         // A change that does not write the pointer keeps a pointer that was
@@ -326,11 +326,14 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
     return false;
 }
 
-bool Link_On_Values::PointerNamesAKey() const {
+bool Link_On_Values::PointerNamesAKey(RecID id) const {
     if (mPtr->get_IsNull()) return true;
     // A record of a table linked to itself may point to its own new key
-    // (another table's buffer holds no key of the record's).
-    if (mKeyTable == mPtrTable && !mKey->get_IsNull() &&
+    // (another table's buffer holds no key of the record's). A stored
+    // record that does not write its key holds the one its index has: the
+    // buffer need not hold it (an update of some fields).
+    bool const ownNew = id == 0 || mKey->get_IsDirty() || !mKeyTable->get_RecordExists(id);
+    if (mKeyTable == mPtrTable && ownNew && !mKey->get_IsNull() &&
         mPtr->get_Value()->Compare(*AsPointerValue(*mKey->get_Value())) == 0)
         return true;
     return KeyStays(*mPtr->get_Value());

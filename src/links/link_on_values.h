@@ -117,8 +117,9 @@ private:
     // value other than the one the record holds.
     bool Changes(I_FieldEx* field, RecID id) const;
     // The current record's pointer is NULL or names a key of the key table
-    // (in a table linked to itself, its own new key too).
-    bool PointerNamesAKey() const;
+    // (in a table linked to itself, its own new key too); `id` the record
+    // changed, 0 for the current one or one being added.
+    bool PointerNamesAKey(RecID id = 0) const;
     // Whether a record of the key table holds the pointer's key and stays:
     // one whose deletion runs its rules now leaves when they end, one whose
     // update of the key runs them holds its new key then.

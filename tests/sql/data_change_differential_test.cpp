@@ -8739,5 +8739,107 @@ TEST_F(DataChangeDifferential, AnInsertsStatementTriggerRowNamingNoKeyRefusesIt)
         }
 }
 
+// A refused INSERT or upsert of a row into a table that refers to itself
+// leaves no trace of the row's key: a later UPDATE of a pointer alone
+// naming it names no key, as in SQLite (the record's own key is the one it
+// holds, not what the buffer kept of the refused row).
+TEST_F(DataChangeDifferential, ARefusedRowsKeyNamesNoKeyAfterIt) {
+    struct Case {
+        char const* refused;
+        char const* next;
+    };
+    Case const cases[] = {
+        {"INSERT INTO sr VALUES (3, 103, 104) ON DUPLICATE KEY UPDATE boss = VALUES(boss)",
+         "UPDATE sr SET boss = 103 WHERE id = 9"},
+        {"INSERT INTO sr VALUES (3, 103, 104)", "UPDATE sr SET boss = 103 WHERE id = 9"},
+        {"INSERT INTO sr VALUES (3, 103, 104), (4, 104, 105)", "UPDATE sr SET boss = 104 WHERE id = 9"},
+        {"INSERT INTO sr VALUES (3, 103, 104)", "INSERT INTO sr VALUES (5, 105, 103)"},
+        {"INSERT INTO sr VALUES (9, 0, NULL)", "UPDATE sr SET boss = 103 WHERE id = 9"},
+        {"INSERT INTO sr VALUES (3, 103, 104)", "UPDATE sr SET boss = 103 WHERE id > 5"},
+        {"INSERT INTO sr VALUES (3, 103, 104)", "UPDATE sr SET boss = 103"},
+    };
+    char const* const sqlite[] = {
+        "INSERT INTO sr VALUES (3, 103, 104) ON CONFLICT (id) DO UPDATE SET boss = excluded.boss", nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Case const& c = cases[i];
+        SCOPED_TRACE(std::string(c.refused) + " / " + c.next);
+        ExecBoth({"DROP TABLE IF EXISTS sr",
+                  "CREATE TABLE sr (id INTEGER PRIMARY KEY, k INTEGER NOT NULL UNIQUE, boss INTEGER, "
+                  "FOREIGN KEY (boss) REFERENCES sr (k) ON DELETE SET NULL)",
+                  "INSERT INTO sr VALUES (9, 109, NULL)"});
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(DiffersAsChange(c.refused, sqlite[i]), "");
+        EXPECT_TRUE(lastChangeRefused);
+        EXPECT_EQ(DiffersAsChange(c.next), "");
+        EXPECT_TRUE(lastChangeRefused);
+        ExpectLeftAsSqlite([&] { return DiffLookupsUpTo(110, {"SELECT id FROM sr WHERE boss = ", "SELECT id FROM sr WHERE k = "}); });
+    }
+}
+
+// Random sources merged into a table that refers to itself and to a
+// second table, beside SQLite's upsert of the same rows (its UPDATE ...
+// FROM, or its INSERT ... SELECT, for a MERGE of one action): updated and
+// inserted rows naming keys the MERGE adds, keys a row trigger of the
+// insert adds, keys no row adds; in and out of a transaction, a reopen
+// before the check.
+TEST_F(DataChangeDifferential, RandomMergesIntoATableThatRefersToItselfAnswerAsSqlite) {
+    int const kSeeds = DifferentialSeeds(20);
+    unsigned const first = DifferentialFirstSeed();
+    int taken = 0, refused = 0;
+    for (int round = 0; round < kSeeds && !HasFailure(); ++round) {
+        unsigned const seed = first + static_cast<unsigned>(round);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        for (char const* t : {"src", "t", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY)",
+                  "CREATE TABLE t (id INTEGER PRIMARY KEY, up INTEGER REFERENCES t (id), q INTEGER REFERENCES p (id))",
+                  "CREATE TABLE src (id INTEGER, up INTEGER, q INTEGER)", "INSERT INTO p VALUES (1), (2)",
+                  "INSERT INTO t VALUES (1, NULL, 1), (2, 1, NULL), (3, 2, 2), (4, NULL, NULL)"});
+        if (pick(2))
+            ExecBoth({"CREATE TRIGGER ti AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO p VALUES (NEW.id * 10); END"});
+        // Distinct source ids, some matching the target's rows; pointers to
+        // those rows, to the rows the MERGE adds, to none (9), or NULL.
+        std::vector<int> ids = {1, 2, 3, 4, 5, 6, 7, 8};
+        std::shuffle(ids.begin(), ids.end(), rng);
+        int const rows = 2 + pick(5);
+        std::string values;
+        for (int i = 0; i < rows; ++i) {
+            int const up = pick(10);
+            int const q = pick(4) == 0 ? 0 : pick(3) == 0 ? 99 : (1 + pick(8)) * (pick(2) ? 10 : 1);
+            values += std::string(i ? ", (" : "(") + std::to_string(ids[i]) + ", " +
+                      (up == 0 ? "NULL" : std::to_string(up)) + ", " + (q == 0 ? "NULL" : std::to_string(q)) + ")";
+        }
+        ExecBoth({("INSERT INTO src VALUES " + values).c_str()});
+        int const actions = 1 + pick(3);  // 1 the update, 2 the insert, 3 both
+        std::string ours = "MERGE INTO t USING src ON t.id = src.id";
+        if (actions & 1) ours += " WHEN MATCHED THEN UPDATE SET up = src.up, q = src.q";
+        if (actions & 2) ours += " WHEN NOT MATCHED THEN INSERT (id, up, q) VALUES (src.id, src.up, src.q)";
+        std::string const sqlite =
+            actions == 3 ? "INSERT INTO t (id, up, q) SELECT id, up, q FROM src WHERE true "
+                           "ON CONFLICT (id) DO UPDATE SET up = excluded.up, q = excluded.q"
+            : actions == 1 ? "UPDATE t SET up = src.up, q = src.q FROM src WHERE src.id = t.id"
+                           : "INSERT INTO t (id, up, q) SELECT id, up, q FROM src WHERE id NOT IN (SELECT id FROM t)";
+        bool const inside = pick(2);
+        if (inside) ExecBoth({"BEGIN TRANSACTION"});
+        EXPECT_EQ(DiffersAsChange(ours, sqlite.c_str()), "");
+        ++(lastChangeRefused ? refused : taken);
+        if (lastChangeRefused) {
+            EXPECT_EQ(lastChangeCode, 0x23502u) << std::hex << lastChangeCode;
+        }
+        EXPECT_EQ(DiffEveryTable(), "");
+        if (inside) ExecBoth({inside && pick(2) ? "ROLLBACK" : "COMMIT"});
+        ExpectLeftAsSqlite([&] {
+            return DiffLookupsUpTo(99, {"SELECT id FROM t WHERE up = ", "SELECT id FROM t WHERE q = "});
+        });
+    }
+    // The draws reach both outcomes.
+    if (kSeeds >= 20) {
+        EXPECT_GT(taken, 0);
+        EXPECT_GT(refused, 0);
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
