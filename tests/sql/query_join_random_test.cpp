@@ -232,6 +232,14 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
     // runs before them.
     JoinGenerator derived(seed + 9898u);
     JoinGenerator through(seed + 9999u);
+    // At times a disjunction's term sets one side's column against a
+    // constant (x.k = 2): the term pairs the rows it holds for with every
+    // record. Its own generator, so that the joins of a seed stay those of
+    // the runs before it.
+    JoinGenerator oneSided(seed + 6871u);
+    auto constantTerm = [&oneSided](std::string const& alias) {
+        return alias + (oneSided.Chance(50) ? ".k = " : ".v = ") + std::to_string(oneSided.Pick(4));
+    };
     bool derivedItem = false, throughDrawn = false;
     // The ONs SQLite is given apart: ours, its.
     std::vector<std::pair<std::string, std::string>> peerOns;
@@ -310,6 +318,9 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
                     if (twoSided.Chance(25))
                         equality = "(" + at + " = " + partner + ".k OR " + twoSided.Column(earlier) + " = " + alias +
                                    ".v)";
+                    if (oneSided.Chance(20))
+                        equality = "(" + at + " = " + partner + ".k OR " +
+                                   constantTerm(oneSided.Chance(50) ? earlier : partner) + ")";
                 }
                 // At times a term no key serves beside it: every pair of
                 // the join with the items before it is judged.
@@ -432,6 +443,8 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
             on = spread.Chance(30) ? "(" + on + " OR " + term + " OR " + other + ".s = " + alias + ".s)"
                                    : "(" + on + " OR " + term + ")";
         }
+        if (!laterKeepsRight && oneSided.Chance(10))
+            on = "(" + on + " OR " + constantTerm(oneSided.Chance(50) ? earlier : alias) + ")";
         if (g.Chance(25)) on += " AND " + g.Column(earlier) + " = " + g.Column(alias);
         if (g.Chance(35)) on += " AND " + g.OnOne(alias);
         bool const first = i == 1;

@@ -13,6 +13,7 @@
 #include "database/i_database.h"
 #include "fields/i_field_ex.h"
 #include "kernel/logs/field_statistics.h"
+#include "planner/joins/join_row_judge.h"
 #include "planner/plan/node_explain_imp.h"
 #include "sql/i_sql_statement.h"
 #include "sql/sql_differential.h"
@@ -2777,11 +2778,65 @@ TEST_F(QueryJoin, AnOnOfEqualitiesJoinedByOrPairsTheRecordsEachTermKeys) {
         {"SELECT ka.id, kb.id, kc.id, kd.id FROM ka, (kb LEFT JOIN kc ON kb.id = kc.k), kd "
          "WHERE (ka.k = kb.id OR ka.id = kb.k) AND (kd.id = kc.k OR kd.id = ka.id)",
          true},
+        // A term setting one side against a constant keys too.
+        {two + "JOIN kb ON ka.k = kb.id OR ka.id = 3", true},
         // A term with no equality: every pair is judged.
-        {two + "JOIN kb ON ka.k = kb.id OR ka.id = 3", false},
         {two + "LEFT JOIN kb ON ka.k = kb.id OR kb.s IS NULL", false},
     };
     ExpectAsSqliteAndKeyed(cases);
+}
+
+// A disjunction one of whose terms sets a value over one side against a
+// bound parameter (ON ka.k = kb.k OR ka.k = ?, kb.k = ka.id OR kb.k = ?,
+// a FROM list's WHERE (kb.k = ka.id OR kb.k = ?)) keys the step by each
+// term, the parameter's term pairing the rows or records it holds for
+// with every record or row, each pair once: the step's condition judges
+// those pairs, not the 40 x 40 it judged before. NULL keys, repeats and
+// ties; a parameter bound to an integer, a real equal to one, a real
+// between them, a text of digits, NULL; outer steps keep their rows
+// without partner; around a reopen.
+TEST_F(QueryJoin, ADisjunctionWithATermOverABoundParameterIsKeyedByEachTerm) {
+    LoadKeyTables({"ka", "kb", "kc", "kd"});
+    std::string const two = "SELECT ka.id, kb.id FROM ka ";
+    struct Bound {
+        std::string text;
+        bool text_;  // the parameter is set against a text column
+    };
+    std::vector<Bound> const cases = {
+        {two + "JOIN kb ON ka.k = kb.k OR ka.k = ?", false},
+        {two + "JOIN kb ON kb.k = ka.id OR kb.k = ?", false},
+        {two + "JOIN kb ON ? = ka.k OR ka.id = kb.k", false},
+        {two + "LEFT JOIN kb ON ka.k = kb.id OR kb.k = ?", false},
+        {two + "RIGHT JOIN kb ON ka.k = kb.id OR ka.k = ?", false},
+        {two + "FULL JOIN kb ON ka.id = kb.k OR kb.k = ?", false},
+        {two + "JOIN kb ON (ka.k = kb.k AND ka.id < 20) OR kb.k = ?", false},
+        {two + "JOIN kb ON ka.k = kb.id OR ka.k = ? OR ka.s = kb.s", false},
+        {two + "JOIN kb ON ka.s = kb.s OR kb.s = ?", true},
+        {two + "LEFT JOIN kb ON ka.s = kb.s OR ka.s = ?", true},
+        {"SELECT ka.k, COUNT(*) FROM ka JOIN kb ON ka.k = kb.k OR kb.k = ? GROUP BY ka.k", false},
+        {"SELECT ka.id, kb.id, kc.id FROM ka, (kb LEFT JOIN kc ON kb.id = kc.k) WHERE (kb.k = ka.id OR kb.k = ?)",
+         false},
+        {"SELECT ka.id, kb.id, kc.id, kd.id FROM ka, (kb LEFT JOIN kc ON kb.id = kc.k), kd WHERE ka.k = kb.id AND "
+         "(kd.k = kc.id OR kd.k = ?)",
+         false},
+    };
+    std::vector<Cell> const numbers = {Cell::Int(3), Cell::Int(0), Cell::Real(3.0), Cell::Real(3.5), Cell::Null()};
+    std::vector<Cell> const texts = {Cell::Text("a1"), Cell::Text("A2"), Cell::Text(""), Cell::Null()};
+    for (int round = 0; round < 2; ++round) {
+        for (Bound const& c : cases)
+            for (Cell const& value : c.text_ ? texts : numbers)
+                EXPECT_EQ(DiffersAsText(c.text, nullptr, Compare::kMultiset, {value}), "")
+                    << c.text << " with " << Show(value);
+        if (round == 0) Reopen();
+    }
+    // The pairs the steps judge: those the keys make (a term's value met
+    // by 3 of ka's records pairs them with kb's 40), never every pair.
+    for (Bound const& c : cases) {
+        std::uint64_t const before = JoinRowJudge::tRowsJudged;
+        std::vector<unsigned long> const rows = JoinStepRows(Ours(), c.text, {c.text_ ? Cell::Text("a1") : Cell::Int(3)});
+        EXPECT_FALSE(rows.empty()) << c.text;
+        EXPECT_LE(JoinRowJudge::tRowsJudged - before, 800u) << c.text;
+    }
 }
 
 // Chains of n tables, each with a column of its own beside the key they

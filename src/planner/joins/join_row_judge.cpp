@@ -16,6 +16,7 @@ JoinRowJudge::JoinRowJudge(smart_ptr<Table_Join> table, smart_ptr<TableStorage_J
 
 smart_ptr<BitSet> JoinRowJudge::Passing(RecID const* rows, RecID count) {
     if (count == 0 || !rows) return nullptr;
+    tRowsJudged += count;
     std::size_t const columns = mAt.size();
     smart_ptr<ArraySet> items(new ArraySet(0));
     items->SetItemsCount(static_cast<RecID>(static_cast<std::uint64_t>(count) * mWidth));
@@ -33,6 +34,7 @@ smart_ptr<BitSet> JoinRowJudge::Passing(smart_ptr<TableStorage_Join> const& rows
     auto* flat = dynamic_cast<TableStorage_Join_Array*>(rows.get());
     if (!flat || flat->get_RecordCount() == 0) return nullptr;
     if (!mInPlace) return Passing(flat->get_Rows() ? flat->get_Rows()->begin() : nullptr, flat->get_RecordCount());
+    tRowsJudged += flat->get_RecordCount();
     mTable->put_Storage(smart_ptr<I_TableStorage>(rows.get()));
     return mScan->Execute(nullptr, nullptr);
 }

@@ -17,6 +17,11 @@ namespace orx {
 
 class JoinRowJudge {
 public:
+    // How many rows the judges asked about on this thread: tests hold a
+    // step keyed by its condition to judge the pairs its keys make, not
+    // every pair of its sides.
+    static inline thread_local std::uint64_t tRowsJudged = 0;
+
     // table: a join table whose fields the condition was prepared over,
     // its storage `judged` (`width` columns); at: for each column of the
     // rows asked about (from 0), its column in `judged` (from 1).

@@ -520,7 +520,7 @@ std::pair<smart_ptr<I_Link>, ERecursionDirection> LinkOver(SqlEnvironment& env, 
 // The key of an equality of a value over earlier tables and one over
 // the joined tables, or false (defined below).
 bool KeyOfEquality(I_ENode* part, EarlierTables const& earlier, std::vector<std::uint32_t> const& joined,
-                   Node_JoinSpec::ValueKey& key);
+                   Node_JoinSpec::ValueKey& key, bool overOneSide = false);
 
 }  // namespace
 
@@ -1201,6 +1201,11 @@ void RunValuesUnder(I_ENode* node, std::vector<I_ENode*>& found) {
 // each run of the join must key by that run's value. Null where a node
 // of the value copied one of them all the same.
 smart_ptr<I_ENode> KeyValueCopy(I_ENode& side, std::vector<smart_ptr<I_ENode>>& runValues) {
+    // A run value alone (ON a.k = b.k OR a.k = ?) is the statement's own node.
+    if (IsRunValue(&side)) {
+        runValues.emplace_back(&side);
+        return smart_ptr<I_ENode>(&side);
+    }
     std::vector<I_ENode*> shared;
     RunValuesUnder(&side, shared);
     for (I_ENode* value : shared) runValues.emplace_back(value);
@@ -1247,19 +1252,30 @@ namespace {
 
 // The key of an equality of a value over earlier tables (one, or several
 // of the rows so far) and one over the joined tables (several where joined
-// holds a group's), or false.
+// holds a group's), or false. overOneSide: a term of a disjunction, whose
+// equality may read one side alone, the other a value no table gives (a
+// bound parameter, a constant: a.k = ? keys every joined record under the
+// parameter's value, b.x = ? every row so far): the term then pairs the
+// rows it holds for with every record, or the records it holds for with
+// every row, through the keys.
 bool KeyOfEquality(I_ENode* part, EarlierTables const& earlier, std::vector<std::uint32_t> const& joined,
-                   Node_JoinSpec::ValueKey& key) {
+                   Node_JoinSpec::ValueKey& key, bool overOneSide) {
     auto isJoined = [&](std::uint32_t p) { return std::find(joined.begin(), joined.end(), p) != joined.end(); };
     ENode_Pred* const equality = Node_JoinSpec::KeyableEquality(part);
     if (!equality) return false;
     smart_ptr<I_ENode> sides[2] = {equality->get_Child(1), equality->get_Child(2)};
     std::vector<std::uint32_t> reads[2] = {TablesRead(sides[0].get()), TablesRead(sides[1].get())};
-    if (reads[0].empty() || reads[1].empty()) return false;
-    if (isJoined(reads[0].front())) {
+    if (reads[0].empty() && reads[1].empty()) return false;
+    if ((reads[0].empty() || reads[1].empty()) && (!overOneSide || joined.size() != 1 || earlier.empty()))
+        return false;
+    if (reads[0].empty() ? !isJoined(reads[1].front()) : isJoined(reads[0].front())) {
         std::swap(sides[0], sides[1]);
         std::swap(reads[0], reads[1]);
     }
+    // The side no table gives reads as over the nearest earlier table, or
+    // over the joined one.
+    if (reads[0].empty()) reads[0] = {earlier.back()};
+    if (reads[1].empty()) reads[1] = {joined.front()};
     // The joined side may read several tables of a group built on its
     // own (COALESCE(c.k, b.k, 3)): its value is computed once a row of
     // the group. The earlier side may read several tables of the rows so
@@ -1326,7 +1342,7 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& ea
             ValueKey key;
             bool found = false;
             for (auto const& conjunct : conjuncts)
-                if (KeyOfEquality(conjunct.get(), earlier, joined, key) && key.runValues.empty()) {
+                if (KeyOfEquality(conjunct.get(), earlier, joined, key, true)) {
                     found = true;
                     break;
                 }
@@ -1338,6 +1354,14 @@ void Node_JoinSpec::KeyByValues(Conditions const& parts, EarlierTables const& ea
         mKeyAlternatives.assign(std::make_move_iterator(keys.begin() + 1), std::make_move_iterator(keys.end()));
         return;
     }
+}
+
+std::uint32_t Node_JoinSpec::ReadingOfThisRun(ValueKey const& key) {
+    if (key.runValues.empty() || !key.values[0] || !key.values[1]) return key.reading;
+    for (auto const& value : key.runValues)
+        if (auto* bound = dynamic_cast<ENode_Const_Bind*>(value.get())) bound->PrepareBindingValue();
+    std::uint32_t const reading = JoinExpressionKeys::ReadingOf(*key.values[0], *key.values[1]);
+    return reading == key.reading ? reading : 0;
 }
 
 std::uint32_t Node_JoinSpec::KeyReadingOfThisRun() const {

@@ -178,6 +178,8 @@ public:
     // a value of another type): the step then judges every pair.
     bool get_KeyReadsRunValues() const { return !mKeyRunValues.empty(); }
     std::uint32_t KeyReadingOfThisRun() const;
+    // The same of a key of the alternatives (each term's own run values).
+    static std::uint32_t ReadingOfThisRun(ValueKey const& key);
     I_Collator* get_KeyCollator() const { return mKeyCollator; }
     EJoinType get_StepType() const { return mStepType; }
     ERecursionDirection get_Recursion() const { return mRecursion; }

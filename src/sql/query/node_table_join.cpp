@@ -472,7 +472,7 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
                                               {refs->get_ItemAt(key.positions[0]), refs->get_ItemAt(key.positions[1])},
                                               rowTables(key.rowPositions),
                                               rowTables(key.earlierPositions),
-                                              key.reading,
+                                              Node_JoinSpec::ReadingOfThisRun(key),
                                               key.collator});
         pair->mKeyReading = s->KeyReadingOfThisRun();
         pair->mMetByExactKeys = s->MetByKeysFlag();

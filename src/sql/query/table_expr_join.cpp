@@ -355,7 +355,9 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                 // (a join or a plain table): each item so met (either side
                 // of a term may be it).
                 std::uint32_t const terms = prepared->get_ChildCount();
-                // Per term, the (met item, other item) pairs its equalities offer.
+                // Per term, the (met item, other item) pairs its equalities
+                // offer (0: no other item); the items the disjunction reads.
+                std::vector<std::uint32_t> const reads = itemsOf(prepared.get());
                 std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> offers(terms);
                 bool all = terms >= 2 && !HoldsSubquery(prepared.get());
                 for (std::uint32_t t = 1; all && t <= terms; ++t) {
@@ -368,6 +370,21 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                         for (int side = 0; side < 2; ++side) {
                             std::vector<std::uint32_t> const over = itemsOf(two[side]), one = itemsOf(two[1 - side]);
                             std::vector<std::uint32_t> const oneReads = TablesRead(two[1 - side]);
+                            // An equality of a value over one table with one no table
+                            // gives (x.k = ?) keys its plain table's records under
+                            // that value, or keys any other item by it once x is in.
+                            std::vector<std::uint32_t> const overReads = TablesRead(two[side]);
+                            if (over.size() == 1 && oneReads.empty() && overReads.size() == 1 && reads.size() >= 2 &&
+                                Node_JoinSpec::ValuesKeyAStep(two[1 - side], overReads.front(), two[side],
+                                                              overReads.front(), true)) {
+                                if (dynamic_cast<Node_Table_NonJoin const*>(from.get_ItemAt(over.front()).get()))
+                                    offers[t - 1].emplace_back(over.front(), 0);
+                                for (std::uint32_t item : reads)
+                                    if (item != over.front() &&
+                                        dynamic_cast<Node_Table_NonJoin const*>(from.get_ItemAt(item).get()))
+                                        offers[t - 1].emplace_back(item, over.front());
+                                continue;
+                            }
                             if (over.size() != 1 || one.size() != 1 || over == one || oneReads.size() != 1 ||
                                 !Node_JoinSpec::ValuesKeyAStep(two[1 - side], oneReads.front(), two[side],
                                                                TablesRead(two[side]), false))
@@ -385,12 +402,13 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                         for (auto const& [met, other] : offered) {
                             if (met != item) continue;
                             found = true;
-                            if (std::find(others.begin(), others.end(), other) == others.end()) others.push_back(other);
+                            if (other != 0 && std::find(others.begin(), others.end(), other) == others.end())
+                                others.push_back(other);
                             break;
                         }
                         each = each && found;
                     }
-                    if (!each) continue;
+                    if (!each || others.empty()) continue;
                     std::sort(others.begin(), others.end());
                     // A plain table joins by it as by its ON (keyed by each
                     // term); a join comes after those it meets, built on
