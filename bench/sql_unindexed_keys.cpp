@@ -51,6 +51,12 @@
 // - m JOIN s ON m.k = s.k OR m.v = s.v * 2: an ON of two equalities joined
 //   by OR, the records of s keyed by each term (SQLite judges every pair:
 //   n / 10 * n / 10);
+// - m JOIN s ON m.k = s.k OR s.v = 7: a disjunction whose second term
+//   sets one side against a constant, keyed by each term (it judged every
+//   pair: n / 10 * n / 10; SQLite judges every pair too);
+// - p JOIN (d LEFT JOIN t ON t.dk = d.id) ON p.x = t.a WHERE p.x < 20: a
+//   join in parentheses built on its own, all its n rows, to meet the ten
+//   records of p the filter keeps;
 // - d LEFT JOIN t ON t.dk = d.id AND t.a < d.g JOIN p ON p.x = COALESCE(t.a,
 //   d.g * 2): a later step keyed by a value over two tables before it, the
 //   side the outer step left missing replaced (it paired every row so far
@@ -242,6 +248,9 @@ char const* const kOverTwo = "SELECT COUNT(*), SUM(p.x) FROM p, (d LEFT JOIN t O
 char const* const kOrKeys =
     "SELECT COUNT(*), SUM(p.x) FROM p, (d LEFT JOIN t ON t.dk = d.id) WHERE p.x = t.a OR p.x = d.id * 2";
 char const* const kOnOr = "SELECT COUNT(*), SUM(s.v) FROM m JOIN s ON m.k = s.k OR m.v = s.v * 2";
+char const* const kOnOrConstant = "SELECT COUNT(*), SUM(s.v) FROM m JOIN s ON m.k = s.k OR s.v = 7";
+char const* const kApartFew =
+    "SELECT COUNT(*), SUM(t.a) FROM p JOIN (d LEFT JOIN t ON t.dk = d.id) ON p.x = t.a WHERE p.x < 20";
 char const* const kOverEarlier = "SELECT COUNT(*), SUM(p.x) FROM d LEFT JOIN t ON t.dk = d.id AND t.a < d.g "
                                  "JOIN p ON p.x = COALESCE(t.a, d.g * 2)";
 char const* const kJoinText = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.ds = 'k' || d.id WHERE d.g < 10";
@@ -345,6 +354,10 @@ void BM_OrKeys_Ours(benchmark::State& s) { Ours_Query<&kOrKeys>(s); }
 void BM_OrKeys_Sqlite(benchmark::State& s) { Sqlite_Query<&kOrKeys>(s); }
 void BM_OnOr_Ours(benchmark::State& s) { Ours_Query<&kOnOr>(s); }
 void BM_OnOr_Sqlite(benchmark::State& s) { Sqlite_Query<&kOnOr>(s); }
+void BM_OnOrConstant_Ours(benchmark::State& s) { Ours_Query<&kOnOrConstant>(s); }
+void BM_OnOrConstant_Sqlite(benchmark::State& s) { Sqlite_Query<&kOnOrConstant>(s); }
+void BM_ApartFew_Ours(benchmark::State& s) { Ours_Query<&kApartFew>(s); }
+void BM_ApartFew_Sqlite(benchmark::State& s) { Sqlite_Query<&kApartFew>(s); }
 void BM_OverEarlier_Ours(benchmark::State& s) { Ours_Query<&kOverEarlier>(s); }
 void BM_OverEarlier_Sqlite(benchmark::State& s) { Sqlite_Query<&kOverEarlier>(s); }
 void BM_JoinOuter_Ours(benchmark::State& s) { Ours_Query<&kJoinOuter>(s); }
@@ -471,6 +484,10 @@ BENCHMARK(BM_OrKeys_Ours)->Apply(Sizes);
 BENCHMARK(BM_OrKeys_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_OnOr_Ours)->Apply(Sizes);
 BENCHMARK(BM_OnOr_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_OnOrConstant_Ours)->Apply(Sizes);
+BENCHMARK(BM_OnOrConstant_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_ApartFew_Ours)->Apply(Sizes);
+BENCHMARK(BM_ApartFew_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_OverEarlier_Ours)->Apply(Sizes);
 BENCHMARK(BM_OverEarlier_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinOuter_Ours)->Apply(Sizes);
@@ -540,7 +557,9 @@ int main(int argc, char** argv) {
                                  "BM_OnOr_Ours" + arg, "BM_OnOr_Sqlite" + arg,
                                  "BM_OverEarlier_Ours" + arg, "BM_OverEarlier_Sqlite" + arg,
                                  "BM_CorrExists_Ours" + arg, "BM_CorrExists_Sqlite" + arg,
-                                 "BM_CorrNotExists_Ours" + arg, "BM_CorrNotExists_Sqlite" + arg};
+                                 "BM_CorrNotExists_Ours" + arg, "BM_CorrNotExists_Sqlite" + arg,
+                                 "BM_OnOrConstant_Ours" + arg, "BM_OnOrConstant_Sqlite" + arg,
+                                 "BM_ApartFew_Ours" + arg, "BM_ApartFew_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -579,6 +598,11 @@ int main(int argc, char** argv) {
                                k[48].c_str(), k[49].c_str()},
                               {"m JOIN s ON m.k = s.k OR m.v = s.v * 2 (goal: grows as SQLite's)", k[50].c_str(),
                                k[51].c_str()},
+                              {"m JOIN s ON m.k = s.k OR s.v = 7 (goal: grows as SQLite's)", k[58].c_str(),
+                               k[59].c_str()},
+                              {"p JOIN (d LEFT JOIN t ON t.dk = d.id) ON p.x = t.a WHERE p.x < 20 "
+                               "(goal: grows as SQLite's)",
+                               k[60].c_str(), k[61].c_str()},
                               {"d LEFT JOIN t ON ... JOIN p ON p.x = COALESCE(t.a, d.g * 2) (goal: grows as SQLite's)",
                                k[52].c_str(), k[53].c_str()},
                               {"10 x (SELECT COUNT(*) FROM s JOIN m ON m.k = s.k + d.g) (goal: grows as SQLite's)",
