@@ -200,6 +200,7 @@ smart_ptr<I_SqlNode> SqlParser::ParseSingleCommand(I_SqlDatabaseEx* db, String c
 void PreprocessCommand(SqlEnvironment& env) {
     SetCurrentDbOf(env);
     env.ParsedInvariant();
+    StStatementPreparation preparation;
     env.mNode->PreprocessSql(env);
 }
 

@@ -21,9 +21,6 @@ class StatementRuns {
 public:
     static void NoteStart() noexcept { ++tStarted; }
     static std::uint64_t Now() noexcept { return tStarted; }
-    // Whether rows read ahead when the count was `prepared` still serve the
-    // run under way: the only statement started since is that run's.
-    static bool NoneBetween(std::uint64_t prepared) noexcept { return tStarted == prepared + 1; }
     // Whether the query runs inside a preparation (for a derived table's
     // rows, a scalar subquery's type): rows read ahead by the preparation
     // serve it and still serve the statement's first run after.
@@ -48,18 +45,80 @@ public:
     static ReadAheadStamp Take(I_DatabaseEx* db);
     // Whether rows read at the stamp serve the run under way: the only
     // statement begun since is that run's, and no table changed.
-    bool ServesTheRun() const noexcept { return Unchanged() && StatementRuns::NoneBetween(mStarted); }
+    bool ServesTheRun() const noexcept {
+        return Unchanged() && StatementRuns::Now() - OwnCalls().starts == mStarted + 1;
+    }
     // Whether nothing began and nothing changed since (a run inside the
     // same preparation).
-    bool StandsNow() const noexcept { return Unchanged() && StatementRuns::Now() == mStarted; }
+    bool StandsNow() const noexcept { return Unchanged() && StatementRuns::Now() - OwnCalls().starts == mStarted; }
 
 private:
+    // What the calls of the rows' own preparation changed and began since.
+    struct Made {
+        std::uint64_t changes = 0;
+        std::uint64_t starts = 0;
+    };
+    Made OwnCalls() const noexcept;
     bool Unchanged() const noexcept;
 
     std::uint64_t mStarted = 0;
     std::shared_ptr<std::atomic<std::uint64_t>> mTally;
     std::uint64_t mChanges = 0;
     std::uint64_t mRollbacks = 0;
+    // The statement preparation the rows were read in, and the changes its
+    // calls had made by then.
+    std::uint64_t mPreparation = 0;
+    std::uint64_t mCallChanges = 0;
+    std::uint64_t mCallStarts = 0;
+};
+
+// A statement's preparation, for its lifetime: the changes the procedures
+// called for its derived tables make (StPreparedCall) are the statement's
+// own, made at their places in its run, so they leave the rows read ahead
+// by the same preparation serving its first run. Without that, a second
+// call made every earlier one's rows stale, and the first run called each
+// again. Rows of another preparation, or of one since followed by another,
+// see such changes as any others.
+class StStatementPreparation {
+public:
+    StStatementPreparation() noexcept;
+    ~StStatementPreparation();
+    StStatementPreparation(StStatementPreparation const&) = delete;
+    StStatementPreparation& operator=(StStatementPreparation const&) = delete;
+
+private:
+    friend class ReadAheadStamp;
+    friend class StPreparedCall;
+    std::uint64_t mEarlier;
+    std::uint64_t mEarlierChanges;
+    std::uint64_t mEarlierStarts;
+    inline static thread_local std::uint64_t tMade = 0;
+    // The preparation open on the thread (0: none), its calls' changes and
+    // the statements they began.
+    inline static thread_local std::uint64_t tOpen = 0;
+    inline static thread_local std::uint64_t tOpenChanges = 0;
+    inline static thread_local std::uint64_t tOpenStarts = 0;
+    // The last to end, while none began since, and the same of it.
+    inline static thread_local std::uint64_t tEnded = 0;
+    inline static thread_local std::uint64_t tEndedChanges = 0;
+    inline static thread_local std::uint64_t tEndedStarts = 0;
+};
+
+// A procedure called for a derived table at a preparation, for its
+// lifetime: counts the changes of `db`'s tables it made as the open
+// preparation's own.
+class StPreparedCall {
+public:
+    explicit StPreparedCall(I_DatabaseEx* db);
+    ~StPreparedCall();
+    StPreparedCall(StPreparedCall const&) = delete;
+    StPreparedCall& operator=(StPreparedCall const&) = delete;
+
+private:
+    std::shared_ptr<std::atomic<std::uint64_t>> mTally;
+    std::uint64_t mBefore = 0;
+    std::uint64_t mStartsBefore = 0;
+    std::uint64_t mPreparation = 0;
 };
 
 // Marks a run a preparation makes for its lifetime.

@@ -328,6 +328,15 @@ TEST_F(StatementRuns, AHavingACursorOrAReturnOverAProceduresDerivedTableCallsItO
          "CREATE FUNCTION fc() RETURNS INTEGER BEGIN INSERT INTO ra (id, k) VALUES (80, 4); "
          "RETURN (SELECT r.rows_seen FROM (CALL pw()) AS r); END",
          "INSERT INTO ro (turn, n) VALUES (fc(), 0)", "1: (5, 0)", "2: (5, 0); (6, 0)", "3: (5, 0); (6, 0); (7, 0)"},
+        {"two calls joined in one FROM", "",
+         "INSERT INTO ro (turn, n) SELECT r.calls, q.calls FROM (CALL pw()) AS r JOIN (CALL pw()) AS q ON 1 = 1", "2: (1, 2)",
+         "4: (1, 2); (3, 4)", "6: (1, 2); (3, 4); (5, 6)"},
+        {"a call in FROM and one in a subquery of the select list", "",
+         "INSERT INTO ro (turn, n) SELECT r.calls, (SELECT q.calls FROM (CALL pw()) AS q) FROM (CALL pw()) AS r",
+         "2: (1, 2)", "4: (1, 2); (3, 4)", "6: (1, 2); (3, 4); (5, 6)"},
+        {"two calls in a procedure's statement", "CREATE PROCEDURE cp() BEGIN INSERT INTO ro (turn, n) "
+         "SELECT r.calls, q.calls FROM (CALL pw()) AS r JOIN (CALL pw()) AS q ON 1 = 1; END",
+         "CALL cp()", "2: (1, 2)", "4: (1, 2); (3, 4)", "6: (1, 2); (3, 4); (5, 6)"},
         {"a function called twice a run",
          "CREATE FUNCTION fc() RETURNS INTEGER BEGIN RETURN (SELECT r.calls FROM (CALL pw()) AS r); END",
          "INSERT INTO ro (turn, n) VALUES (fc(), 1), (fc(), 2)", "2: (1, 1); (2, 2)",

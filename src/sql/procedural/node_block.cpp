@@ -269,6 +269,7 @@ void Node_Block::PrepareAgain(std::uint32_t index) {
         StPrepareAtRun now(false);
         mPreparing = own.get();
         try {
+            StStatementPreparation preparation;
             fresh->PreprocessSql(*own);
         } catch (...) {
             mPreparing = nullptr;
@@ -325,6 +326,7 @@ void Node_Block::InitStatement(SqlEnvironment& env, SqlNode& statement) {
         // A cursor's query waits for its OPEN itself.
         StPrepareAtRun wait(&statement != mHandler.get() &&
                             (MayPrepareAtRun(statement) || dynamic_cast<Node_CursorDef const*>(&statement)));
+        StStatementPreparation preparation;
         statement.PreprocessSql(own);
     } catch (PrepareAtRun::Postponed const&) {
         atRun = true;

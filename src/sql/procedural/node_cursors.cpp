@@ -102,6 +102,7 @@ void ProcedureCursorDef::PrepareWaitingQuery() {
     if (!mWaiting) return;
     // Here the run has reached the OPEN: the query's calls run now.
     StPrepareAtRun now(false);
+    StStatementPreparation preparation;
     mQueryNode->PreprocessSql(*mWaiting);
     mPreparedIn = std::move(mWaiting);
 }

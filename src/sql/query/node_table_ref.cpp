@@ -1,5 +1,7 @@
 #include "sql/query/node_table_ref.h"
 
+#include <optional>
+
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
@@ -125,8 +127,12 @@ void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
     }
     SqlEnvironment* own = mQueryEnv;
     // A procedure runs once a run of the statement, at its place in the run.
-    if (PrepareAtRun::Allowed() && dynamic_cast<Node_QueryCallProcedure*>(mQuery.get()))
-        throw PrepareAtRun::Postponed{};
+    bool const calls = dynamic_cast<Node_QueryCallProcedure*>(mQuery.get()) != nullptr;
+    if (PrepareAtRun::Allowed() && calls) throw PrepareAtRun::Postponed{};
+    // The call's changes, and the table its rows are copied to, are the
+    // statement's own.
+    std::optional<StPreparedCall> call;
+    if (calls) call.emplace(env.get_Database());
     {
         StPreparationRun preparing;
         mQuery->ExecuteSql(*own, nullptr);
@@ -147,6 +153,7 @@ void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
     CopyTableData(*rows, *mTable);
     mOfNoType = mQuery->ColumnsOfNoType(mTable->get_FieldCount());
     own->mCursor = nullptr;
+    call.reset();
     // Rows read before an enclosing row was given serve no run.
     mFreshFromPreparation = !own->get_QualifiedParamFlag();
     mPreparedAt = ReadAheadStamp::Take(db);
