@@ -275,5 +275,47 @@ TEST_F(PreparedRuns, AHeldCursorKeepsItsRunsSubqueryValues) {
     }
 }
 
+// A prepared INSERT whose VALUES hold a subquery, run again after each
+// write to the subquery's table (or to the target itself): each run's row
+// reads the tables as they are then; rows of constants and parameters
+// beside it keep their bound values. A binding of another kind prepares
+// the statement again, and its subqueries must still be found.
+TEST_F(PreparedRuns, AnInsertsSubqueryInValuesReadsTheTableAsItIsAtEachRun) {
+    char const* const texts[] = {
+        "INSERT INTO d VALUES (?, (SELECT MAX(a) FROM k))",
+        "INSERT INTO d VALUES (?, COALESCE((SELECT SUM(a) FROM k WHERE a > 0), -1) + 1)",
+        "INSERT INTO d VALUES (?, CASE WHEN EXISTS (SELECT 1 FROM k WHERE a > 60) THEN 1 ELSE 0 END)",
+        "INSERT INTO d VALUES (?, CASE WHEN 40 IN (SELECT a FROM k) THEN 7 ELSE 3 END)",
+        "INSERT INTO d VALUES (?, (SELECT COUNT(*) FROM d))",
+        "INSERT INTO d VALUES (?, 5), (-1, (SELECT COUNT(*) FROM k))",
+    };
+    for (char const* text : texts) {
+        std::mt19937 rng(7);
+        Load(Small(rng, 10));
+        char const* const make = "CREATE TABLE d (n INTEGER, v INTEGER)";
+        ASSERT_EQ(ExecOurs(make), 0u);
+        ASSERT_EQ(ExecSqlite(make), SQLITE_OK);
+        smart_ptr<I_SqlStatement> s = db->CreateStatement(String(text));
+        for (int run = 0; run < 6; ++run) {
+            // Runs 4 and 5 bind a number of another kind (a real of whole
+            // value), which prepares the statement again.
+            Cell const n = run < 4 ? Cell::Int(run) : Cell::Real(run);
+            BindCell(*s, 0, n);
+            ASSERT_NO_THROW(s->SqlExecute()) << text << " run " << run;
+            RunSqlite(text, {n});
+            std::string const change = "INSERT INTO k VALUES (" + std::to_string(100 + run) + ", " +
+                                       std::to_string(run * 20) + ", 'r')";
+            ASSERT_EQ(ExecOurs(change), 0u);
+            ASSERT_EQ(ExecSqlite(change), SQLITE_OK);
+        }
+        char const* const check = "SELECT n, v FROM d ORDER BY n, v";
+        EXPECT_EQ(DiffRows(RunOursText(check), RunSqlite(check), Compare::kOrdered), "") << text;
+        db->RemoveStatement(*s);
+        ASSERT_EQ(ExecOurs("DROP TABLE d"), 0u);
+        ExecSqlite("DROP TABLE d");
+        DropLoaded();
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

@@ -426,7 +426,8 @@ Node_Insert_Columns_Source::Node_Insert_Columns_Source(Node_Insert_Columns_Sourc
     : Node_Insert_Action(other),
       mColumns(CopyNodeList(other.mColumns.get())),
       mQuery(other.mQuery ? CopyNode(other.mQuery.get()) : nullptr),
-      mRows(CopyRows(other.mRows.get())) {}
+      mRows(CopyRows(other.mRows.get())),
+      mRowsHoldSubquery(other.mRowsHoldSubquery) {}
 
 smart_ptr<I_Node> Node_Insert_Columns_Source::Clone() {
     return smart_ptr<I_Node>(new Node_Insert_Columns_Source(*this));
@@ -454,11 +455,14 @@ void Node_Insert_Columns_Source::PreprocessSql(SqlEnvironment& env) {
     if (!mRows) return;
     if (mRows->get_Count() == 0) throw xCardinalitySQLError(0x21501);
     std::uint32_t const n = Count(mFields.get(), *mTable);
+    mRowsHoldSubquery = false;
     for (std::uint32_t i = 1; i <= mRows->get_Count(); ++i) {
         InsertRow& row = *mRows->get_ItemAt(i);
         CheckRowWidth(row.get_Count(), n);
-        for (std::uint32_t k = 1; k <= row.get_Count(); ++k)
+        for (std::uint32_t k = 1; k <= row.get_Count(); ++k) {
             row.get_ItemAt(k) = PreparedNode(row.get_ItemAt(k), env);
+            mRowsHoldSubquery = mRowsHoldSubquery || MayHoldSubquery(row.get_ItemAt(k).get());
+        }
     }
 }
 
@@ -516,6 +520,7 @@ void Node_Insert_Columns_Source::StartSingleRows(I_TableEx& source, std::vector<
 }
 
 void Node_Insert_Columns_Source::ForgetSubqueries() {
+    if (!mRowsHoldSubquery) return;
     for (std::uint32_t i = 1; mRows && i <= mRows->get_Count(); ++i)
         if (InsertRow* row = mRows->get_ItemAt(i).get())
             for (std::uint32_t k = 1; k <= row->get_Count(); ++k) ForgetSubqueryResults(row->get_ItemAt(k).get());

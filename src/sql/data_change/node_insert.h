@@ -147,6 +147,10 @@ protected:
 private:
     // Every run reads the tables of the rows' subqueries as they are then.
     void ForgetSubqueries();
+    // Whether a row's value holds a subquery (or may come to), learnt as the
+    // rows are prepared: rows of constants and bound placeholders are not
+    // walked at each run.
+    bool mRowsHoldSubquery = true;
 
     // What StartSingleRows read ahead: the records in order, and a value per
     // column for each of them (null where the expression gives it).

@@ -232,6 +232,15 @@ bool HoldsSubquery(I_ENode* tree) {
     return found;
 }
 
+bool MayHoldSubquery(I_ENode* tree) {
+    bool found = false;
+    ForEachNode(tree, [&found](I_ENode* n) {
+        found = n->is_indirect() || dynamic_cast<ZSQL_NodePredicateImp*>(n) != nullptr;
+        return !found;
+    });
+    return found;
+}
+
 std::vector<std::uint32_t> ZSQL_NodePredicateImp::OuterTablesRead() const {
     std::vector<std::uint32_t> read;
     for (std::size_t i = 0; i < mOuterParams.size() && i < mOuterFields.size(); ++i)

@@ -123,6 +123,10 @@ void ForgetSubqueryResults(I_ENode* tree);
 // Whether the tree holds a subquery (whose outer references no field node
 // of the tree shows).
 bool HoldsSubquery(I_ENode* tree);
+// Whether the tree holds a subquery now or may come to: an indirect node
+// (a routine's parameter, bound to a call's argument at each call) takes
+// a tree only later.
+bool MayHoldSubquery(I_ENode* tree);
 // Whether a subquery of the tree, or one nested in it, reads one of the
 // tables or a view.
 bool SubqueryReads(I_ENode* tree, std::vector<I_TableEx const*> const& tables);
