@@ -131,6 +131,9 @@ void Cursor::Init() {
         CursorFirstRead& first = mFirstRead.emplace();
         first.found = mTable && mTable->FirstRecord();
         if (mTable) first.id = mTable->get_RecID();
+        // A write the read made itself (a function of the row that writes)
+        // is part of the row as read: reading it again would call it again.
+        first.epoch = cell_copies::Epoch();
     } catch (...) {
         mFirstRead.reset();
         OnDestroy();

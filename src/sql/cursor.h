@@ -48,7 +48,7 @@ class I_SqlDatabaseEx;
 // The first record as a cursor's Init read it: the caller's own
 // FirstRecord then answers without reading it again.
 struct CursorFirstRead {
-    cell_copies::StHeld held;  // taken before the read, so a write during it counts
+    cell_copies::StHeld held;  // taken before the read, so a write after it counts
     std::uint64_t epoch = cell_copies::Epoch();
     RecID id = 0;
     bool found = false;

@@ -527,5 +527,94 @@ TEST_F(StatementRuns, AChangeFromAnotherThreadOrTheHostBeforeAQuerysFirstRunIsSe
     EXPECT_EQ(DiffEveryTable(), "");
 }
 
+// A function that writes (fd notes each call in pl) is called once for
+// each row a statement yields where it stands, as often as the text names
+// it: a select list over no table, over a table, a SET's subquery, VALUES,
+// UPDATE's SET and DELETE's WHERE. SQLite's count, through a function of
+// its own that counts its calls, is the reference for the texts it can
+// run; SET has no SQLite form and its count is written out. Each text runs
+// directly and kept, twice, then once after a reopen: a preparation that
+// reads the row ahead, or a cursor that reads its first row again, calls
+// more often than that.
+TEST_F(StatementRuns, AFunctionThatWritesRunsOnceForEachRowAStatementYields) {
+    ASSERT_NO_FATAL_FAILURE(MakeCallLog());
+    ASSERT_EQ(ExecOurs("CREATE FUNCTION fd() RETURNS INTEGER BEGIN INSERT INTO pl (id) VALUES (1); RETURN 1; END"), 0u);
+    struct Case {
+        char const* text;
+        bool sqlite;  // SQLite runs the text too
+        int calls;    // a run's calls
+    };
+    std::vector<Case> const cases = {
+        {"INSERT INTO ro (turn, n) SELECT fd(), 0", true, 1},
+        {"INSERT INTO ro (turn, n) SELECT fd(), id FROM ra", true, 4},
+        {"INSERT INTO ro (turn, n) SELECT fd(), fd()", true, 2},
+        {"INSERT INTO ro (turn, n) SELECT fd(), fd() FROM ra WHERE k = 0", true, 4},
+        {"INSERT INTO ro (turn, n) SELECT 7, id FROM ra WHERE fd() = 1", true, 4},
+        {"INSERT INTO ro (turn, n) SELECT (SELECT fd()), 0", true, 1},
+        {"SET @q = (SELECT fd())", false, 1},
+        {"SET @q = (SELECT fd() + fd())", false, 2},
+        {"INSERT INTO ro (turn, n) VALUES (fd(), 0)", true, 1},
+        {"INSERT INTO ro (turn, n) VALUES (fd(), 0), (fd(), fd())", true, 3},
+        {"UPDATE ro SET n = fd()", true, 2},
+        {"DELETE FROM ro WHERE turn = fd() + 4", true, 2},
+    };
+    int sqliteCalls = 0;
+    ASSERT_EQ(sqlite3_create_function(
+                  peer, "fd", 0, SQLITE_UTF8, &sqliteCalls,
+                  [](sqlite3_context* context, int, sqlite3_value**) {
+                      ++*static_cast<int*>(sqlite3_user_data(context));
+                      sqlite3_result_int(context, 1);
+                  },
+                  nullptr, nullptr),
+              SQLITE_OK);
+    char const* const ready[] = {"DELETE FROM ro", "INSERT INTO ro (turn, n) VALUES (5, 0), (6, 0)"};
+    for (Case const& c : cases) {
+        if (!c.sqlite) continue;
+        SCOPED_TRACE(c.text);
+        for (char const* text : ready) ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+        sqliteCalls = 0;
+        ASSERT_EQ(ExecSqlite(c.text), SQLITE_OK) << sqlite3_errmsg(peer);
+        EXPECT_EQ(sqliteCalls, c.calls) << "SQLite's count";
+    }
+    auto calls = [&] {
+        Rows const rows = RunOursText("SELECT COUNT(*) FROM pl");
+        return rows.size() == 1 ? Show(rows[0]) : std::string("no row");
+    };
+    auto shown = [](int n) { return "(" + std::to_string(n) + ")"; };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (bool const kept : {false, true}) {
+            SCOPED_TRACE(kept ? "kept" : "directly");
+            ASSERT_EQ(ExecOurs("DELETE FROM pl"), 0u);
+            for (char const* text : ready) ASSERT_EQ(ExecOurs(text), 0u) << text;
+            auto make = [&] { return kept ? db->CreateStatement(String(c.text)) : smart_ptr<I_SqlStatement>(); };
+            auto run = [&](smart_ptr<I_SqlStatement> const& statement) {
+                try {
+                    if (statement)
+                        statement->SqlExecute();
+                    else
+                        db->SqlExecute(String(c.text));
+                } catch (xException const& e) {
+                    ADD_FAILURE() << "failed with " << std::hex << e.get_ErrorCode();
+                }
+            };
+            smart_ptr<I_SqlStatement> statement = make();
+            EXPECT_EQ(calls(), "(0)") << "the preparation called the function";
+            for (int turn = 1; turn <= 2; ++turn) {
+                run(statement);
+                EXPECT_EQ(calls(), shown(turn * c.calls)) << "run " << turn;
+                for (char const* text : ready) ASSERT_EQ(ExecOurs(text), 0u) << text;
+            }
+            if (statement) db->RemoveStatement(*statement);
+            Reopen();
+            EXPECT_EQ(calls(), shown(2 * c.calls)) << "the open called the function";
+            statement = make();
+            run(statement);
+            EXPECT_EQ(calls(), shown(3 * c.calls)) << "after a reopen";
+            if (statement) db->RemoveStatement(*statement);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

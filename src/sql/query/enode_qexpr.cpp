@@ -8,6 +8,7 @@
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/assign_to_value.h"
+#include "sql/data_change/node_insert.h"
 #include "sql/statement_runs.h"
 #include "zshared/strings/hex_string.h"
 #include "zshared/values/field_types.h"
@@ -55,8 +56,14 @@ smart_ptr<I_ENode> ENode_QExpr::Preprocess(Environment* env) {
     mBytes = false;
     // A column that draws from a sequence tells its type without a run: a
     // run would take a value that no execution shows.
-    if (I_ENode* column = get_SequenceDrawingColumn()) {
-        mEmpty = EmptyValueOf(*column);
+    // So does one that calls a stored routine: the run would call it once
+    // more than the statement does, and its writes would stay.
+    I_ENode* column = get_SequenceDrawingColumn();
+    if (!column) column = get_RoutineCallingColumn();
+    smart_ptr<I_Value> empty = column ? EmptyValueOf(*column) : nullptr;
+    // Bytes keep their own path through the run below.
+    if (column && !(empty && IsBlobLike(empty->get_Type()))) {
+        mEmpty = empty;
         if (mEmpty) mValue = make_enode_const(smart_ptr<I_Value const>(mEmpty.get()));
         return nullptr;
     }

@@ -171,13 +171,25 @@ std::unordered_set<long long> const* ZSQL_NodePredicateImp::ProbeKeys(RecID reco
 
 I_FieldEx* ZSQL_NodePredicateImp::get_ProbeKey() const { return mProbe ? mProbe->get_Key() : nullptr; }
 
-I_ENode* ZSQL_NodePredicateImp::get_SequenceDrawingColumn() const {
-    Node_SelectList* list = mQuery && mQuery->get_DrawsFromSequence() ? mQuery->get_SelectList() : nullptr;
+namespace {
+
+I_ENode* FirstColumnOf(Node_QueryExpr* query) {
+    Node_SelectList* list = query ? query->get_SelectList() : nullptr;
     SelectList* elements = list ? list->get_Elements() : nullptr;
     auto* expr = elements && elements->get_Count() >= 1
                      ? dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(1).get())
                      : nullptr;
     return expr ? expr->get_Value().get() : nullptr;
+}
+
+}  // namespace
+
+I_ENode* ZSQL_NodePredicateImp::get_SequenceDrawingColumn() const {
+    return mQuery && mQuery->get_DrawsFromSequence() ? FirstColumnOf(mQuery.get()) : nullptr;
+}
+
+I_ENode* ZSQL_NodePredicateImp::get_RoutineCallingColumn() const {
+    return mEnv && mEnv->get_CallsRoutine() ? FirstColumnOf(mQuery.get()) : nullptr;
 }
 
 smart_ptr<I_Value> EmptyValueOf(I_ENode const& column) {

@@ -81,6 +81,9 @@ public:
     // sequence (null otherwise): such a subquery is not run to learn its
     // column's type, as that run would take a value no execution shows.
     I_ENode* get_SequenceDrawingColumn() const;
+    // Likewise when the prepared subquery calls a stored routine (whose body
+    // may write): the column whose type is told without a run, or null.
+    I_ENode* get_RoutineCallingColumn() const;
     // Drops the last result (a new execution of the statement).
     void ForgetSubquery() { mKnown = false; }
     // Whether the last result still answers for this enclosing record: an

@@ -117,6 +117,13 @@ void TableOnENodes::MakeFields() {
 
 void TableOnENodes::LoadRecord() {
     std::uint16_t count = get_FieldCount();
+    bool asRead = mLoadedRow != 0 && mLoadedRow == mCurrentRow;
+    for (std::uint16_t c = 1; c <= count && asRead; ++c) {
+        I_FieldEx const* field = get_FieldEx(c);
+        asRead = !field || field->get_IsAsRead();
+    }
+    if (asRead) return;
+    mLoadedRow = 0;
     for (std::uint16_t c = 1; c <= count; ++c) {
         I_FieldEx* field = get_FieldEx(c);
         smart_ptr<I_Value> target = field ? field->get_Value() : nullptr;
@@ -135,6 +142,7 @@ void TableOnENodes::LoadRecord() {
         }
         AssignToValue(target.get(), node, 0, false);
     }
+    mLoadedRow = mCurrentRow;
 }
 
 }  // namespace orx

@@ -33,6 +33,10 @@ protected:
 
 private:
     smart_ptr<Rows> mRows;
+    // The row the columns hold as evaluated, 0 for none: a move back onto
+    // it (a cursor's first read, then its caller's) evaluates nothing
+    // again, so a function that writes runs once a row.
+    RecID mLoadedRow = 0;
 };
 
 }  // namespace orx
