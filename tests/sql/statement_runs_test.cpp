@@ -616,5 +616,50 @@ TEST_F(StatementRuns, AFunctionThatWritesRunsOnceForEachRowAStatementYields) {
     }
 }
 
+// A statement refused past a procedure's derived table leaves nothing of
+// the call: pw's row in pl goes with the refusal, whether the call ran in
+// the statement's preparation or its run, in and out of a transaction, and
+// after a reopen pl still holds only what was kept.
+TEST_F(StatementRuns, ARefusedStatementLeavesNothingOfAProcedureItCalled) {
+    ASSERT_NO_FATAL_FAILURE(MakeCallLog());
+    struct Case {
+        char const* made;
+        std::uint32_t code;
+    };
+    std::vector<Case> const cases = {
+        {"CREATE PROCEDURE b1() BEGIN INSERT INTO ro (turn, n) SELECT r.nosuch, 0 FROM (CALL pw()) AS r; END",
+         0x51500},
+        {"CREATE PROCEDURE b1() BEGIN INSERT INTO ro (turn, n) SELECT r.calls, 0 FROM (CALL pw()) AS r "
+         "JOIN nosuch ON 1 = 1; END",
+         0x70503},
+        {"CREATE PROCEDURE b1() BEGIN INSERT INTO ro (turn, n) VALUES (1, 1); "
+         "INSERT INTO ro (turn, n) SELECT r.nosuch, 0 FROM (CALL pw()) AS r; END",
+         0x51500},
+    };
+    auto count = [&](char const* table) {
+        Rows const rows = RunOursText(std::string("SELECT COUNT(*) FROM ") + table);
+        return rows.size() == 1 ? Show(rows[0]) : std::string("no row");
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.made);
+        for (char const* text : {"DROP PROCEDURE IF EXISTS b1", "DELETE FROM pl", "DELETE FROM ro"})
+            ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+        ASSERT_EQ(ExecOurs(c.made), 0u) << MessageOf(c.made);
+        for (bool const inTransaction : {false, true}) {
+            SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+            if (inTransaction) {
+                ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+            }
+            EXPECT_EQ(ExecOurs("CALL b1()"), c.code);
+            EXPECT_EQ(count("pl"), "(0)") << "the refusal kept the call's row";
+            if (inTransaction) {
+                ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+            }
+            Reopen();
+            EXPECT_EQ(count("pl"), "(0)") << "after a reopen";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

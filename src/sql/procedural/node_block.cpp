@@ -1,5 +1,7 @@
 #include "sql/procedural/node_block.h"
 
+#include <optional>
+
 
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
@@ -13,6 +15,7 @@
 #include "sql/prepare_at_run.h"
 #include "sql/system_variables.h"
 #include "sql/statement_runs.h"
+#include "tables/changes/change_log.h"
 
 namespace orx::zsql {
 
@@ -358,12 +361,19 @@ void Node_Block::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     std::uint32_t const count = mStatements->get_Count();
     try {
         for (std::uint32_t i = 0; i < count; ++i) {
+            // A statement prepared here on reaching it calls its routines
+            // in that preparation: what they write is the statement's own,
+            // undone with it when the preparation or the run is refused.
+            bool const callsInPreparation = mKinded[i] && mKinded[i]->atRun;
+            std::optional<StChangeScope> scope;
+            if (callsInPreparation) scope.emplace(env.get_Database());
             if (mKinded[i] && (mKinded[i]->atRun || !mKinded[i]->kinds.Hold())) PrepareAgain(i);
             SqlEnvironment& own = *mEnvironments[i];
             own.mAffectedCount = 0;
             own.mText = env.mText;
             StatementRuns::NoteStart();
             mStatements->get_ItemAt(i + 1)->ExecuteSql(own, explain);
+            if (scope) scope->Keep();
             env.mCursor = own.mCursor;
             env.mAffectedCount += own.mAffectedCount;
             env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | own.mQueryFlags);
