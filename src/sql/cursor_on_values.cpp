@@ -16,6 +16,8 @@ CursorOnValues::CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ExpressionRows> ex
       mValueRows(std::move(values)), mColumnNames(std::move(names)) {
     MakeCursorTable();
     FirstRecord();
+    if (smart_ptr<I_TableEx> table = mExpressionRows ? get_Table() : nullptr)
+        static_cast<TableOnENodes*>(table.get())->KeepLoadedRowOnce();
 }
 
 CursorOnValues::~CursorOnValues() {

@@ -117,7 +117,8 @@ void TableOnENodes::MakeFields() {
 
 void TableOnENodes::LoadRecord() {
     std::uint16_t count = get_FieldCount();
-    bool asRead = mLoadedRow != 0 && mLoadedRow == mCurrentRow;
+    bool asRead = mKeepLoaded && mLoadedRow != 0 && mLoadedRow == mCurrentRow;
+    mKeepLoaded = false;
     for (std::uint16_t c = 1; c <= count && asRead; ++c) {
         I_FieldEx const* field = get_FieldEx(c);
         asRead = !field || field->get_IsAsRead();

@@ -27,16 +27,21 @@ public:
     // result is NULL; kTypeString with `maxLength` for a text of a limit).
     static std::uint32_t SourceType(I_ENode& node, std::uint32_t* maxLength = nullptr);
 
+    // The row just loaded stands for the next load of that same row, once:
+    // a cursor that read its first row at its making hands it to its
+    // caller's first read without evaluating it again, so a function of the
+    // row that writes runs once. Any other load evaluates the row.
+    void KeepLoadedRowOnce() { mKeepLoaded = mLoadedRow != 0; }
+
 protected:
     void MakeFields() override;
     void LoadRecord() override;
 
 private:
     smart_ptr<Rows> mRows;
-    // The row the columns hold as evaluated, 0 for none: a move back onto
-    // it (a cursor's first read, then its caller's) evaluates nothing
-    // again, so a function that writes runs once a row.
+    // The row the columns hold as evaluated, 0 for none.
     RecID mLoadedRow = 0;
+    bool mKeepLoaded = false;
 };
 
 }  // namespace orx
