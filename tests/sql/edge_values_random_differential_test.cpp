@@ -836,23 +836,9 @@ protected:
 // integers beside reals, pages of tied sort keys, groups, and views over a
 // join and a grouping inside joins, EXISTS, IN and derived tables.
 TEST_F(EdgeScriptDifferential, RandomEdgeValueScriptsAnswerAsSqlite) {
-    int const seeds = DifferentialSeeds(30);
-    unsigned const first = DifferentialFirstSeed();
-    int failures = 0;
-    auto const failuresSoFar = [] { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); };
-    for (int i = 0; i < seeds && failures < 5; ++i) {
-        unsigned const seed = first + static_cast<unsigned>(i);
-        int const before = failuresSoFar();
-        std::string diff;
-        {
-            SCOPED_TRACE("seed " + std::to_string(seed));
-            diff = RunSeed(seed);
-            if (diff.empty() && failuresSoFar() != before) diff = "a failure above";
-        }
-        if (!diff.empty()) ++failures;
-        EXPECT_EQ(diff, "") << "seed " << seed << ", the script:" << Script();
-        DropSeedObjects();
-    }
+    RunSeededScripts(
+        30, [this](unsigned seed) { return RunSeed(seed); }, [this] { return Script(); },
+        [this] { DropSeedObjects(); });
     put_ForcedJoinAlgorithm(EJoinAlgorithm::kChoose);
 }
 

@@ -801,25 +801,9 @@ protected:
 };
 
 TEST_F(QueryScriptRandomDifferential, RandomScriptsAnswerAsSqlite) {
-    int const seeds = DifferentialSeeds(40);
-    unsigned const first = DifferentialFirstSeed();
-    int failures = 0;
-    auto const failuresSoFar = [] { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); };
-    for (int i = 0; i < seeds && failures < 5; ++i) {
-        unsigned const seed = first + static_cast<unsigned>(i);
-        int const before = failuresSoFar();
-        std::string diff;
-        {
-            // A failure inside the harness (two runs of one statement that
-            // differ) tells its seed, and the script that led to it.
-            SCOPED_TRACE("seed " + std::to_string(seed));
-            diff = RunSeed(seed);
-            if (diff.empty() && failuresSoFar() != before) diff = "a failure above";
-        }
-        if (!diff.empty()) ++failures;
-        EXPECT_EQ(diff, "") << "seed " << seed << ", the script:" << Script();
-        DropSeedObjects();
-    }
+    RunSeededScripts(
+        40, [this](unsigned seed) { return RunSeed(seed); }, [this] { return Script(); },
+        [this] { DropSeedObjects(); });
 }
 
 }  // namespace

@@ -772,6 +772,29 @@ unsigned DifferentialFirstSeed() {
     return static_cast<unsigned>(std::min<long long>(EnvironmentNumber("ZK_DIFFERENTIAL_FIRST_SEED", 1), 0x7FFFFFFF));
 }
 
+void RunSeededScripts(int fallback, std::function<std::string(unsigned)> const& run,
+                      std::function<std::string()> const& script, std::function<void()> const& drop) {
+    int const seeds = DifferentialSeeds(fallback);
+    unsigned const first = DifferentialFirstSeed();
+    int failures = 0;
+    auto const failuresSoFar = [] { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); };
+    for (int i = 0; i < seeds && failures < 5; ++i) {
+        unsigned const seed = first + static_cast<unsigned>(i);
+        int const before = failuresSoFar();
+        std::string diff;
+        {
+            // A failure inside the harness (two runs of one statement that
+            // differ) tells its seed, and the script that led to it.
+            SCOPED_TRACE("seed " + std::to_string(seed));
+            diff = run(seed);
+            if (diff.empty() && failuresSoFar() != before) diff = "a failure above";
+        }
+        if (!diff.empty()) ++failures;
+        EXPECT_EQ(diff, "") << "seed " << seed << ", the script:" << script();
+        drop();
+    }
+}
+
 std::uint32_t SqlDifferential::ExecOurs(std::string const& text) {
     try {
         db->SqlExecute(String::fromUtf8(text), smart_ptr<BindValues>());

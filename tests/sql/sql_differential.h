@@ -31,6 +31,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -155,6 +156,15 @@ TableSpec ScalarTable(unsigned seed, int rows);
 // the suite fast; and the first seed, ZK_DIFFERENTIAL_FIRST_SEED or 1.
 int DifferentialSeeds(int fallback);
 unsigned DifferentialFirstSeed();
+
+// Runs the seeded scripts of a random differential, DifferentialSeeds(
+// fallback) of them from the first seed on: `run` gives a seed's
+// differences (empty where the engines agree), a failure the harness met
+// inside it counting as the seed's; a differing seed is reported with the
+// script `script` tells, and `drop` clears the seed's objects. It stops
+// after five seeds that differ.
+void RunSeededScripts(int fallback, std::function<std::string(unsigned)> const& run,
+                      std::function<std::string()> const& script, std::function<void()> const& drop);
 
 // The draws of a seeded random test: a number below n, a chance in percent.
 struct SeededPicks {
