@@ -28,11 +28,11 @@ TEST_F(EventRunnerThreads, EveryActionRunsOnceBesideTheHostsThreads) {
         ASSERT_EQ(ExecOurs("DROP TABLE IF EXISTS t; CREATE TABLE t (who INTEGER, n INTEGER)"), 0u);
         ASSERT_EQ(ExecOurs("CREATE OR REPLACE EVENT tick ON SCHEDULE EVERY 1 SECOND DO INSERT INTO t VALUES (-1, 0)"),
                   0u);
-        int const each = 2;
+        constexpr int each = 2;
         std::vector<std::thread> hosts;
         std::vector<std::uint32_t> failures(threads, 0);
         for (unsigned w = 0; w < threads; ++w)
-            hosts.emplace_back([this, w, each, &failures] {
+            hosts.emplace_back([this, w, &failures] {
                 for (int i = 0; i < each; ++i) {
                     std::string const name = "e" + std::to_string(w) + "_" + std::to_string(i);
                     failures[w] += ExecOurs("CREATE EVENT " + name + " ON SCHEDULE AT CURRENT_TIMESTAMP DO INSERT INTO t "
