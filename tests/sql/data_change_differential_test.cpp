@@ -8842,4 +8842,43 @@ TEST_F(DataChangeDifferential, RandomMergesIntoATableThatRefersToItselfAnswerAsS
 }
 
 }  // namespace
+
+// Two levels down: a cascaded pointer that is itself a key another table
+// names, whose rewritten rows' trigger adds a row naming the old key that
+// nothing takes again; SQLite refuses the statement as it ends, the rule
+// having rewritten the rows it found. Kept out of the run until the nested
+// rule judges the rows its rewritten rows' triggers add: ours takes the
+// refused cases and leaves d (10, 1) naming a key c no longer holds.
+TEST_F(DataChangeDifferential, DISABLED_ACascadedKeysRewrittenRowsTriggerNamingItsOldKeyRefuses) {
+    struct Case {
+        char const* body;
+        char const* change;
+        std::uint32_t code;  // 0: taken
+    };
+    Case const cases[] = {
+        {"INSERT INTO d VALUES (10, OLD.s)", "UPDATE p SET k = k + 10 WHERE k = 1", 0x23502},
+        {"INSERT INTO d VALUES (10, OLD.s)", "UPDATE p SET k = k + 10 WHERE k < 9", 0x23502},
+        {"INSERT INTO d VALUES (10, OLD.s + 1)", "UPDATE p SET k = k + 10 WHERE k = 1", 0},
+        {"INSERT INTO d VALUES (10, NEW.s)", "UPDATE p SET k = k + 10 WHERE k < 9", 0},
+    };
+    for (bool const inside : {false, true})
+        for (char const* rule : {"CASCADE", "SET NULL"})
+            for (Case const& c : cases) {
+                SCOPED_TRACE(std::string(c.body) + " / " + c.change + ", " + rule + (inside ? ", in a transaction" : ""));
+                for (char const* t : {"d", "c", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+                ExecBoth({"CREATE TABLE p (k INTEGER PRIMARY KEY)",
+                          "CREATE TABLE c (id INTEGER, r INTEGER UNIQUE REFERENCES p (k) ON UPDATE CASCADE)",
+                          (std::string("CREATE TABLE d (id INTEGER, s INTEGER REFERENCES c (r) ON UPDATE ") + rule + ")")
+                              .c_str(),
+                          "INSERT INTO p VALUES (1), (2), (3), (9)", "INSERT INTO c VALUES (1, 1), (2, 2), (3, 3)",
+                          "INSERT INTO d VALUES (1, 1), (2, 1), (3, 2)",
+                          (std::string("CREATE TRIGGER dt AFTER UPDATE ON d FOR EACH ROW WHEN OLD.id = 1 BEGIN ") +
+                           c.body + "; END")
+                              .c_str()});
+                if (HasFatalFailure()) return;
+                ExpectChangeWithCode(c.change, c.code, inside, [&] {
+                    return DiffLookupsUpTo(13, {"SELECT id FROM d WHERE s = ", "SELECT id FROM c WHERE r = "});
+                });
+            }
+}
 }  // namespace orx::zsql::test
