@@ -235,22 +235,27 @@ void ForgetSubqueryResults(I_ENode* tree) {
     });
 }
 
-bool HoldsSubquery(I_ENode* tree) {
+namespace {
+
+// Whether any node of the tree answers `is`, the walk stopping at the first.
+template <class Is>
+bool AnyNodeOf(I_ENode* tree, Is is) {
     bool found = false;
-    ForEachNode(tree, [&found](I_ENode* n) {
-        found = dynamic_cast<ZSQL_NodePredicateImp*>(n) != nullptr;
+    ForEachNode(tree, [&found, &is](I_ENode* n) {
+        found = is(n);
         return !found;
     });
     return found;
 }
 
+bool IsSubquery(I_ENode* n) { return dynamic_cast<ZSQL_NodePredicateImp*>(n) != nullptr; }
+
+}  // namespace
+
+bool HoldsSubquery(I_ENode* tree) { return AnyNodeOf(tree, IsSubquery); }
+
 bool MayHoldSubquery(I_ENode* tree) {
-    bool found = false;
-    ForEachNode(tree, [&found](I_ENode* n) {
-        found = n->is_indirect() || dynamic_cast<ZSQL_NodePredicateImp*>(n) != nullptr;
-        return !found;
-    });
-    return found;
+    return AnyNodeOf(tree, [](I_ENode* n) { return n->is_indirect() || IsSubquery(n); });
 }
 
 std::vector<std::uint32_t> ZSQL_NodePredicateImp::OuterTablesRead() const {
