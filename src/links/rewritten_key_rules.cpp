@@ -14,6 +14,7 @@
 #include "tables/changes/cascaded_statement_triggers.h"
 #include "tables/changes/changes_held_off.h"
 #include "tables/changes/deletion_plan.h"
+#include "tables/changes/going_records.h"
 #include "tables/changes/statement_change.h"
 #include "tables/i_table_ex.h"
 #include "tables/kept_record_buffer.h"
@@ -175,9 +176,14 @@ void RulesOfRewrittenKeys(I_Link const& by, I_TableEx const* keyTable, I_TableEx
                 link->CheckUpdateRule(r, table);
             }
         });
+    // The record is written once its rules end: meanwhile it gives up the
+    // keys it holds in the fields, as an updated record does, so that a row
+    // their triggers add naming an old key is judged as naming none.
+    std::vector<I_FieldEx const*> const leaving(fields.begin(), fields.end());
     if (apply)
         EachRecord(records, [&](RecID r) {
             load(r);
+            StLeavingKeys leaves(*table, r, leaving);
             for (auto const& link : links)
                 if (!WaitsForDeletionEnd(*link, *table)) link->UpdateLinkedRecords(r, table, true, kFromParentToChild);
         });

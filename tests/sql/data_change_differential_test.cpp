@@ -8843,41 +8843,76 @@ TEST_F(DataChangeDifferential, RandomMergesIntoATableThatRefersToItselfAnswerAsS
 
 }  // namespace
 
-// Two levels down: a cascaded pointer that is itself a key another table
-// names, whose rewritten rows' trigger adds a row naming the old key that
-// nothing takes again; SQLite refuses the statement as it ends, the rule
-// having rewritten the rows it found. Kept out of the run until the nested
-// rule judges the rows its rewritten rows' triggers add: ours takes the
-// refused cases and leaves d (10, 1) naming a key c no longer holds.
-TEST_F(DataChangeDifferential, DISABLED_ACascadedKeysRewrittenRowsTriggerNamingItsOldKeyRefuses) {
+// A cascaded pointer that is itself a key another table names, one level
+// down (p <- c <- d) and two (p <- c <- d <- e), the last table's rule
+// CASCADE, SET NULL or SET DEFAULT: the rows the last table's trigger adds
+// while the rule rewrites the rows naming a key are judged where the
+// statement ends, against the keys every table then holds. SQLite writes
+// each rewritten key before the rules of the rows naming it run, and
+// counts a row naming no key where the statement ends: a row naming a key
+// the statement rewrote refuses it, one naming a new key or a key that
+// stays is taken.
+TEST_F(DataChangeDifferential, ACascadedKeysRewrittenRowsTriggerNamingItsOldKeyRefuses) {
     struct Case {
+        bool deeper;  // the trigger on e, two levels below c
         char const* body;
         char const* change;
         std::uint32_t code;  // 0: taken
     };
     Case const cases[] = {
-        {"INSERT INTO d VALUES (10, OLD.s)", "UPDATE p SET k = k + 10 WHERE k = 1", 0x23502},
-        {"INSERT INTO d VALUES (10, OLD.s)", "UPDATE p SET k = k + 10 WHERE k < 9", 0x23502},
-        {"INSERT INTO d VALUES (10, OLD.s + 1)", "UPDATE p SET k = k + 10 WHERE k = 1", 0},
-        {"INSERT INTO d VALUES (10, NEW.s)", "UPDATE p SET k = k + 10 WHERE k < 9", 0},
+        {false, "INSERT INTO d VALUES (10, OLD.s)", "UPDATE p SET k = k + 10 WHERE k = 1", 0x23502},
+        {false, "INSERT INTO d VALUES (10, OLD.s)", "UPDATE p SET k = k + 10 WHERE k < 9", 0x23502},
+        {false, "INSERT INTO d VALUES (10, OLD.s + 1)", "UPDATE p SET k = k + 10 WHERE k = 1", 0},
+        {false, "INSERT INTO d VALUES (10, NEW.s)", "UPDATE p SET k = k + 10 WHERE k < 9", 0},
+        // The new key, which c holds once the rule has written it.
+        {false, "INSERT INTO d VALUES (10, 11)", "UPDATE p SET k = k + 10 WHERE k = 1", 0},
+        {false, "INSERT INTO d VALUES (10, 12)", "UPDATE p SET k = k + 10 WHERE k < 9", 0},
+        // A key no statement rewrites, and one no table holds.
+        {false, "INSERT INTO d VALUES (10, 3)", "UPDATE p SET k = k + 10 WHERE k = 1", 0},
+        {false, "INSERT INTO d VALUES (10, 7)", "UPDATE p SET k = k + 10 WHERE k = 1", 0x23502},
+        // The old key written over a row the rule rewrote.
+        {false, "UPDATE d SET s = OLD.s WHERE id = 3", "UPDATE p SET k = k + 10 WHERE k = 1", 0x23502},
+        // A row of c taking the old key the rule gives up, which p no
+        // longer holds.
+        {false, "INSERT INTO c VALUES (5, OLD.s)", "UPDATE p SET k = k + 10 WHERE k = 1", 0x23502},
+        // The old key of c, two levels down, and of d; and the new ones.
+        {true, "INSERT INTO e VALUES (10, OLD.t)", "UPDATE p SET k = k + 10 WHERE k = 1", 0x23502},
+        {true, "INSERT INTO e VALUES (10, OLD.t)", "UPDATE p SET k = k + 10 WHERE k < 9", 0x23502},
+        {true, "INSERT INTO e VALUES (10, NEW.t)", "UPDATE p SET k = k + 10 WHERE k = 1", 0},
+        {true, "INSERT INTO e VALUES (10, 11)", "UPDATE p SET k = k + 10 WHERE k = 1", 0},
+        {true, "INSERT INTO e VALUES (10, OLD.t + 1)", "UPDATE p SET k = k + 10 WHERE k = 1", 0},
     };
     for (bool const inside : {false, true})
-        for (char const* rule : {"CASCADE", "SET NULL"})
+        for (char const* rule : {"CASCADE", "SET NULL", "SET DEFAULT"})
             for (Case const& c : cases) {
-                SCOPED_TRACE(std::string(c.body) + " / " + c.change + ", " + rule + (inside ? ", in a transaction" : ""));
-                for (char const* t : {"d", "c", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+                SCOPED_TRACE(std::string(c.body) + " / " + c.change + ", " + rule + (c.deeper ? ", two levels" : "") +
+                             (inside ? ", in a transaction" : ""));
+                for (char const* t : {"e", "d", "c", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+                // The last table's rule is the one the case varies; a
+                // default names a key no change rewrites (9).
+                std::string const last = std::string(" DEFAULT 9 REFERENCES ") + (c.deeper ? "d (s)" : "c (r)") +
+                                         " ON UPDATE " + rule;
                 ExecBoth({"CREATE TABLE p (k INTEGER PRIMARY KEY)",
                           "CREATE TABLE c (id INTEGER, r INTEGER UNIQUE REFERENCES p (k) ON UPDATE CASCADE)",
-                          (std::string("CREATE TABLE d (id INTEGER, s INTEGER REFERENCES c (r) ON UPDATE ") + rule + ")")
+                          (std::string("CREATE TABLE d (id INTEGER, s INTEGER") +
+                           (c.deeper ? " UNIQUE REFERENCES c (r) ON UPDATE CASCADE" : last) + ")")
                               .c_str(),
-                          "INSERT INTO p VALUES (1), (2), (3), (9)", "INSERT INTO c VALUES (1, 1), (2, 2), (3, 3)",
-                          "INSERT INTO d VALUES (1, 1), (2, 1), (3, 2)",
-                          (std::string("CREATE TRIGGER dt AFTER UPDATE ON d FOR EACH ROW WHEN OLD.id = 1 BEGIN ") +
-                           c.body + "; END")
+                          "INSERT INTO p VALUES (1), (2), (3), (9)",
+                          "INSERT INTO c VALUES (1, 1), (2, 2), (3, 3), (4, 9)"});
+                if (c.deeper)
+                    ExecBoth({("CREATE TABLE e (id INTEGER, t INTEGER" + last + ")").c_str(),
+                              "INSERT INTO d VALUES (1, 1), (2, 2), (3, 3), (4, 9)",
+                              "INSERT INTO e VALUES (1, 1), (2, 1), (3, 2)"});
+                else
+                    ExecBoth({"INSERT INTO d VALUES (1, 1), (2, 1), (3, 2)"});
+                ExecBoth({(std::string("CREATE TRIGGER lt AFTER UPDATE ON ") + (c.deeper ? "e" : "d") +
+                           " FOR EACH ROW WHEN OLD.id = 1 BEGIN " + c.body + "; END")
                               .c_str()});
                 if (HasFatalFailure()) return;
                 ExpectChangeWithCode(c.change, c.code, inside, [&] {
-                    return DiffLookupsUpTo(13, {"SELECT id FROM d WHERE s = ", "SELECT id FROM c WHERE r = "});
+                    std::string diff = DiffLookupsUpTo(13, {"SELECT id FROM d WHERE s = ", "SELECT id FROM c WHERE r = "});
+                    if (c.deeper) diff += DiffLookupsUpTo(13, {"SELECT id FROM e WHERE t = "});
+                    return diff;
                 });
             }
 }
