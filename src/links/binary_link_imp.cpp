@@ -130,8 +130,7 @@ smart_ptr<I_File> Binary_Link_Imp::MakeNewStorage(std::uint16_t part) const {
         if (!file) throw xInsufficientError(0x53000);
     }
     // The pairs a reader of the database's rows (a join over the link) kept.
-    if (auto* tallied = dynamic_cast<File*>(file.get()); tallied && storage)
-        tallied->put_Tally(nullptr, storage->get_ChangeTally());
+    CountChangesInTally(file.get(), storage);
     return file;
 }
 

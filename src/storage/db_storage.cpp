@@ -618,4 +618,9 @@ void DbStorage::Defragment() {
     // Defragmenting a volume has no effect; nothing to walk.
 }
 
+void CountChangesInTally(I_File* file, I_DatabaseStorage const* storage) {
+    if (auto* tallied = dynamic_cast<File*>(file); tallied && storage)
+        tallied->put_Tally(nullptr, storage->get_ChangeTally());
+}
+
 }  // namespace orx

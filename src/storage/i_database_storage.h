@@ -50,11 +50,19 @@ public:
                              std::uint32_t indexes) = 0;
     virtual void CloseNonStatic() = 0;
     // A count moved by every change of the files of the database's tables
-    // (but the internal result tables of statements) and links, whoever
+    // (but the internal result tables of statements), links and key-value
+    // stores, whoever
     // makes it: a reader that kept rows read at one count may use them
     // again while it stays (and no rollback came between). Null where the
     // storage keeps none.
     virtual std::shared_ptr<std::atomic<std::uint64_t>> get_ChangeTally() const { return nullptr; }
 };
+
+class I_File;
+
+// Makes each change of the file (one of the database's data, not a table's
+// file, which keeps a tally of its own too) move the storage's tally; no
+// use where either is null or the file keeps no tally.
+void CountChangesInTally(I_File* file, I_DatabaseStorage const* storage);
 
 }  // namespace orx

@@ -14,11 +14,16 @@
 #include <vector>
 
 #include "database/i_database.h"
+#include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
 #include "kernel/process/client_context.h"
+#include "schema/i_key_value_ex.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_statement.h"
 #include "sql/sql_differential.h"
+#include "sql/statement_runs.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx::zsql::test {
 namespace {
@@ -42,6 +47,14 @@ protected:
         ASSERT_EQ(ExecOurs("CREATE PROCEDURE pw() BEGIN INSERT INTO pl (id) VALUES (1); "
                            "SELECT (SELECT COUNT(*) FROM pl) AS calls, COUNT(*) AS rows_seen FROM ra; END"),
                   0u);
+    }
+    // The step on a new thread, whose count of statements starts anew.
+    static void OnANewThread(std::function<void()> const& step) {
+        std::thread other([&] {
+            step();
+            FreeCurrentClientContext();
+        });
+        other.join();
     }
 };
 
@@ -459,14 +472,6 @@ TEST_F(StatementRuns, AChangeFromAnotherThreadOrTheHostBeforeAQuerysFirstRunIsSe
     };
     smart_ptr<I_TableEx> ra = db->get_BaseDatabase()->get_Table(String("ra"));
     ASSERT_TRUE(ra);
-    // Each on a new thread, whose count of statements starts anew.
-    auto onANewThread = [](std::function<void()> const& step) {
-        std::thread other([&] {
-            step();
-            FreeCurrentClientContext();
-        });
-        other.join();
-    };
     int next = 100;
     auto hostRecord = [&](long long id, long long k) {
         ra->SetBlank(kValueAccessNew);
@@ -493,7 +498,7 @@ TEST_F(StatementRuns, AChangeFromAnotherThreadOrTheHostBeforeAQuerysFirstRunIsSe
              std::string const text = "INSERT INTO ra (id, k) VALUES (" + std::to_string(first) + ", 0), (" +
                                       std::to_string(first + 1) + ", 60)";
              std::uint32_t code = 1;
-             onANewThread([&] { code = ExecOurs(text); });
+             OnANewThread([&] { code = ExecOurs(text); });
              EXPECT_EQ(code, 0u) << text;
              ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
          }},
@@ -510,7 +515,7 @@ TEST_F(StatementRuns, AChangeFromAnotherThreadOrTheHostBeforeAQuerysFirstRunIsSe
                 SCOPED_TRACE("run " + std::to_string(run + 1));
                 if (run == 1) change.make();
                 Rows rows;
-                onANewThread([&] {
+                OnANewThread([&] {
                     try {
                         smart_ptr<I_Cursor> cursor = statement->SqlSelect();
                         if (cursor) rows = ReadCursor(*cursor);
@@ -525,6 +530,114 @@ TEST_F(StatementRuns, AChangeFromAnotherThreadOrTheHostBeforeAQuerysFirstRunIsSe
     }
     Reopen();
     EXPECT_EQ(DiffEveryTable(), "");
+}
+
+// The same of a key-value store's pairs, which a procedure's derived table
+// reads (a view's or the query's own): rows read before a change of the
+// store, by the host through the store itself or by another thread's
+// statement, no longer stand; and a kept query whose store query is first
+// reached at a later run, on a worker that ran a statement before, sees
+// each change. Stores of each kind: the database's, a temporary one, one
+// in memory, a table's. SQLite has no stores: the pairs counted are the
+// store's own count.
+TEST_F(StatementRuns, AChangeOfAKeyValueStoreBeforeAQuerysFirstRunIsSeen) {
+    struct Store {
+        char const* create;
+        char const* name;
+        char const* table;  // the owner, for a table's store
+        char const* get;
+    };
+    std::vector<Store> const stores = {
+        {"CREATE KEYVALUE ks", "ks", nullptr, "KEYVALUE ks GET (ALL)"},
+        {"CREATE TEMPORARY KEYVALUE ks", "ks", nullptr, "KEYVALUE ks GET (ALL)"},
+        {"CREATE RAM KEYVALUE ks", "ks", nullptr, "KEYVALUE ks GET (ALL)"},
+        {"CREATE KEYVALUE ks FOR TABLE ra", "ks", "ra", "KEYVALUE ks OF TABLE ra GET (ALL)"},
+    };
+    // The store's query is reached first in the second run, after the
+    // change: no run before it takes the CASE.
+    std::vector<char const*> const texts = {
+        "SELECT CASE WHEN ? > 0 THEN (SELECT COUNT(*) FROM (CALL kp()) AS r) END FROM ra WHERE id = 1",
+        "SELECT CASE WHEN ? > 0 THEN (SELECT COUNT(*) FROM kv) END FROM ra WHERE id = 1",
+        "SELECT CASE WHEN ? > 0 THEN (SELECT COUNT(*) FROM ra JOIN kv ON ra.id = 1) END FROM ra WHERE id = 1",
+    };
+    for (Store const& store : stores) {
+        SCOPED_TRACE(store.create);
+        // The pairs made are numbered; the oldest left goes first.
+        int next = 0;
+        int removed = 0;
+        for (std::string const& text :
+             {std::string(store.create), "CREATE PROCEDURE kp() BEGIN " + std::string(store.get) + "; END",
+              std::string("CREATE VIEW kv AS SELECT r.* FROM (CALL kp()) AS r")})
+            ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+        smart_ptr<I_KeyValueEx> const pairs = [&] {
+            I_Database* base = db->get_BaseDatabase().get();
+            smart_ptr<I_KeyValue> kv = store.table ? smart_ptr<I_KeyValue>(base->get_Table(String(store.table))
+                                                                               ->get_KeyValue(String(store.name)))
+                                                   : base->get_KeyValue(String(store.name));
+            return smart_ptr<I_KeyValueEx>(
+                kv ? static_cast<I_KeyValueEx*>(kv->QueryInterface(I_KeyValueEx::kIID)) : nullptr);
+        }();
+        ASSERT_TRUE(pairs);
+        // A table's store keys its pairs by record: "1.k".
+        auto key = [&](int n) { return std::string(store.table ? "1.k" : "k") + std::to_string(n); };
+        struct Change {
+            char const* name;
+            std::function<void()> make;
+        };
+        std::vector<Change> const changes = {
+            {"the host's new pair",
+             [&] {
+                 smart_ptr<I_Value> value = internal::CreateValue(kTypeLLong, internal::kValueNullable);
+                 value->put_LLong(next);
+                 pairs->Upsert(String::fromUtf8(key(next++)), smart_ptr<I_Value const>(value.get()));
+             }},
+            {"another thread's UPSERT",
+             [&] {
+                 std::string const text = std::string("KEYVALUE ks") + (store.table ? " OF TABLE ra" : "") +
+                                          " UPSERT ('k" + std::to_string(next++) + "' : 1)" +
+                                          (store.table ? " FOR RECORD 1" : "");
+                 std::uint32_t code = 1;
+                 OnANewThread([&] { code = ExecOurs(text); });
+                 EXPECT_EQ(code, 0u) << text << ": " << MessageOf(text);
+             }},
+            {"the host's removed pair", [&] { EXPECT_TRUE(pairs->Delete(String::fromUtf8(key(removed++)))); }},
+        };
+        for (char const* text : texts) {
+            SCOPED_TRACE(text);
+            for (Change const& change : changes) {
+                SCOPED_TRACE(change.name);
+                // Rows read before the change serve no run after it.
+                ReadAheadStamp const before = ReadAheadStamp::Take(Ours()->get_BaseDatabaseEx().get());
+                change.make();
+                EXPECT_FALSE(before.StandsNow());
+                smart_ptr<I_SqlStatement> statement = db->CreateStatement(String(text));
+                for (int run = 0; run < 3; ++run) {
+                    SCOPED_TRACE("run " + std::to_string(run + 1));
+                    if (run > 0) change.make();
+                    statement->Bind_int32(0, run);
+                    Rows rows;
+                    OnANewThread([&] {
+                        // A worker that ran a statement of its own before.
+                        if (run > 0) {
+                            EXPECT_EQ(ExecOurs("SELECT 1"), 0u);
+                        }
+                        try {
+                            smart_ptr<I_Cursor> cursor = statement->SqlSelect();
+                            if (cursor) rows = ReadCursor(*cursor);
+                        } catch (xException const& e) {
+                            ADD_FAILURE() << "failed with " << std::hex << e.get_ErrorCode();
+                        }
+                    });
+                    Cell const count = run > 0 ? Cell::Int(pairs->get_PairCount()) : Cell::Null();
+                    EXPECT_EQ(DiffRows(rows, {{count}}, Compare::kOrdered), "");
+                }
+                db->RemoveStatement(*statement);
+            }
+        }
+        for (std::string const& text : {std::string("DROP VIEW kv"), std::string("DROP PROCEDURE kp"),
+                                        std::string("DROP KEYVALUE ks") + (store.table ? " OF TABLE ra" : "")})
+            ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+    }
 }
 
 // A function that writes (fd notes each call in pl) is called once for

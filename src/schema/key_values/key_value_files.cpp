@@ -126,9 +126,18 @@ smart_ptr<I_Volume> KeyValue_OnIndex_imp::ChooseVolume() const {
 }
 
 smart_ptr<I_File> KeyValue_OnIndex_imp::MakeFile(smart_ptr<I_Volume> const& volume, std::uint32_t number) const {
-    if (mInMemory) return smart_ptr<I_File>(new File_RAM);
-    if (!volume) throw xKeyValueError(0x69509, mName, String("the database has no volume for the store"));
-    return volume->MakeNewEmbeddedFile(EmbeddedFileName(number));
+    smart_ptr<I_File> file;
+    if (mInMemory) {
+        file = smart_ptr<I_File>(new File_RAM);
+    } else {
+        if (!volume) throw xKeyValueError(0x69509, mName, String("the database has no volume for the store"));
+        file = volume->MakeNewEmbeddedFile(EmbeddedFileName(number));
+    }
+    // The pairs are the database's data too: a reader that kept what it read
+    // of them (rows a procedure's GET gave a derived table) learns of each
+    // change through the database's tally, as of its tables'.
+    CountChangesInTally(file.get(), mDatabase ? mDatabase->get_Storage() : nullptr);
+    return file;
 }
 
 void KeyValue_OnIndex_imp::MakeNewFiles() {
