@@ -3412,5 +3412,84 @@ TEST_F(QueryJoin, GroupsOrderByAGroupingColumnNotSelected) {
         EXPECT_EQ(TextFails(r.text), r.code) << r.text;
 }
 
+// A LEFT step whose rows without partner a later step turns away (its ON
+// compares a column of the step's table, so a missing record meets
+// nothing) answers as an inner one: p JOIN (d LEFT JOIN t ON t.dk = d.id)
+// ON p.x = t.a WHERE p.x < 20 starts from the records of p the filter keeps
+// and reaches t by its key, where every row of d LEFT JOIN t was built and
+// the filter judged over the whole join (600 rows, then 60 pairs each way).
+// The rows stay SQLite's: a d row meeting no t row never meets p through
+// t.a, NULL keys meet nothing, a COALESCE over the missing side, an OR, an
+// IS NULL and an outer step that keeps the rows (LEFT, FULL, RIGHT from the
+// nested join's side) leave the step LEFT; a chain of LEFT steps turns
+// inner from its end; a view stands as the nested item or inside it.
+TEST_F(QueryJoin, ALeftStepWhoseRowsWithoutPartnerALaterStepTurnsAwayStartsFromTheFewRows) {
+    Both("CREATE TABLE nt (id INTEGER, a INTEGER, dk INTEGER, b INTEGER)");
+    Both("CREATE TABLE nd (id INTEGER PRIMARY KEY, g INTEGER)");
+    Both("CREATE TABLE np (x INTEGER, y INTEGER)");
+    Both("CREATE TABLE nu (k INTEGER, w INTEGER)");
+    auto rows = [](int from, int to, auto&& row) {
+        std::string values;
+        for (int i = from; i <= to; ++i) values += (i > from ? ", " : "") + row(i);
+        return values;
+    };
+    auto orNull = [](int i, int every, int value) { return i % every == 0 ? std::string("NULL") : std::to_string(value); };
+    // t of 600 records over 40 of d's 60 (a NULL a and dk among them), p of
+    // 60 (x even, a NULL), u keyed by t.id.
+    Both("INSERT INTO nt VALUES " + rows(1, 600, [&](int i) {
+             return "(" + std::to_string(i) + ", " + orNull(i, 37, i * 7 % 600) + ", " + orNull(i, 53, i % 40 + 1) +
+                    ", " + std::to_string(i % 9) + ")";
+         }));
+    Both("INSERT INTO nd VALUES " +
+         rows(1, 60, [&](int i) { return "(" + std::to_string(i) + ", " + std::to_string(i % 7) + ")"; }));
+    Both("INSERT INTO np VALUES " + rows(0, 59, [&](int i) {
+             return "(" + orNull(i + 1, 29, 2 * i) + ", " + std::to_string(i % 5) + ")";
+         }));
+    Both("INSERT INTO nu VALUES " + rows(1, 300, [&](int i) {
+             return "(" + std::to_string(i * 2) + ", " + orNull(i, 11, i % 13) + ")";
+         }));
+    Both("CREATE VIEW nv AS SELECT id, a, dk FROM nt WHERE b < 7");
+    Both("CREATE VIEW nj AS SELECT nd.id AS did, nt.a AS a FROM nd LEFT JOIN nt ON nt.dk = nd.id");
+    std::string const sum = "SELECT COUNT(*), SUM(nt.a), SUM(nd.g), SUM(np.y) FROM ";
+    ExpectAsSqliteAndKeyed({
+        {sum + "np JOIN (nd LEFT JOIN nt ON nt.dk = nd.id) ON np.x = nt.a WHERE np.x < 20", true},
+        {"SELECT np.x, nd.id, nt.id FROM np JOIN (nd LEFT JOIN nt ON nt.dk = nd.id) ON nt.a = np.x WHERE np.x < 30",
+         true},
+        {sum + "np JOIN (nd LEFT JOIN nt ON nt.dk = nd.id AND nt.b < nd.g) ON np.x = nt.a WHERE np.y = 2", true},
+        {sum + "np JOIN (nd LEFT JOIN nt ON nt.dk = nd.id) ON np.x = nt.a AND np.y < nt.b WHERE np.x < 40", true},
+        {sum + "np JOIN (nd LEFT JOIN nt ON nt.dk = nd.id) ON np.x < nt.a AND np.x = nt.a + 0 WHERE np.x < 12", false},
+        {"SELECT np.x, nd.id, nt.id FROM np LEFT JOIN (nd LEFT JOIN nt ON nt.dk = nd.id) ON np.x = nt.a WHERE np.x < 20 "
+         "OR np.x IS NULL",
+         false},
+        {sum + "nd LEFT JOIN nt ON nt.dk = nd.id JOIN np ON np.x = nt.a WHERE np.x < 20", true},
+        {sum + "nd LEFT JOIN nt ON nt.dk = nd.id JOIN np ON np.x = nt.a WHERE nd.g = 3", false},
+        {sum + "nd LEFT JOIN nt ON nt.dk = nd.id JOIN nu ON nu.k = nt.id JOIN np ON np.x = nu.w WHERE np.x < 6", false},
+        {"SELECT nd.id, nt.id, nu.k FROM nd LEFT JOIN nt ON nt.dk = nd.id LEFT JOIN nu ON nu.k = nt.id JOIN np ON "
+         "np.x = nu.w + 0 WHERE np.y = 1",
+         false},
+        // The rows without partner stay where nothing turns them away.
+        {sum + "np JOIN (nd LEFT JOIN nt ON nt.dk = nd.id) ON np.x = COALESCE(nt.a, nd.g) WHERE np.x < 20", false},
+        {sum + "np JOIN (nd LEFT JOIN nt ON nt.dk = nd.id) ON np.x = nt.a OR np.x = nd.g WHERE np.x < 20", false},
+        {sum + "np JOIN (nd LEFT JOIN nt ON nt.dk = nd.id) ON nt.a IS NULL AND np.x = nd.g", false},
+        {sum + "nd LEFT JOIN nt ON nt.dk = nd.id LEFT JOIN np ON np.x = nt.a WHERE nd.g < 3", false},
+        {sum + "nd LEFT JOIN nt ON nt.dk = nd.id FULL JOIN np ON np.x = nt.a", false},
+        {sum + "np RIGHT JOIN (nd LEFT JOIN nt ON nt.dk = nd.id) ON np.x = nt.a", false},
+        {"SELECT nd.id, nt.id, np.x FROM nd LEFT JOIN nt ON nt.dk = nd.id JOIN np ON np.y = nd.g WHERE nt.a IS NULL",
+         false},
+        // Several items before the nested join, which joins as a group.
+        {sum + "nu JOIN np ON np.x = nu.w JOIN (nd LEFT JOIN nt ON nt.dk = nd.id) ON np.x = nt.a WHERE nu.k < 100",
+         false},
+        {sum + "nu JOIN np ON np.x = nu.w LEFT JOIN (nd LEFT JOIN nt ON nt.dk = nd.id) ON np.x = nt.a WHERE nu.k < 100",
+         false},
+        // Views: the nested item's table, and the nested item itself.
+        {"SELECT COUNT(*), SUM(nv.a), SUM(np.y) FROM np JOIN (nd LEFT JOIN nv ON nv.dk = nd.id) ON np.x = nv.a WHERE "
+         "np.x < 20",
+         true},
+        {"SELECT COUNT(*), SUM(nj.a), SUM(np.y) FROM np JOIN nj ON np.x = nj.a WHERE np.x < 20", false},
+        {"SELECT COUNT(*), SUM(nj.a) FROM np JOIN (nj LEFT JOIN nt ON nt.id = nj.a) ON np.x = nt.b WHERE np.x < 4",
+         false},
+    });
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

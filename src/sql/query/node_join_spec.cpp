@@ -526,11 +526,12 @@ bool KeyOfEquality(I_ENode* part, EarlierTables const& earlier, std::vector<std:
 
 // ---- the node
 
-Node_JoinSpec::Node_JoinSpec(EJoinType type, EForm form) : mType(type), mForm(form) {}
+Node_JoinSpec::Node_JoinSpec(EJoinType type, EForm form) : mType(type), mWrittenType(type), mForm(form) {}
 
 Node_JoinSpec::Node_JoinSpec(Node_JoinSpec const& other)
     : Node_TableRef(other),
       mType(other.mType),
+      mWrittenType(other.mWrittenType),
       mForm(other.mForm),
       mCondition(CopyChild(other.mCondition.get())),
       mLinkName(other.mLinkName),
@@ -1011,7 +1012,7 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, EarlierTables const&
 void Node_JoinSpec::JoinAlsoBy(smart_ptr<I_ENode> condition) {
     if (mForm == kNothingWritten && mType == kJoin_Cross) {
         mForm = kOnCondition;
-        mType = kJoin_Inner;
+        mType = mWrittenType = kJoin_Inner;
         mCondition = std::move(condition);
         return;
     }

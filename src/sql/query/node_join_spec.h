@@ -84,7 +84,12 @@ public:
         mDirection = direction;
     }
     void put_Columns(std::vector<String> columns) { mColumns = std::move(columns); }
-    void put_Type(EJoinType type) { mType = type; }
+    void put_Type(EJoinType type) { mType = mWrittenType = type; }
+    // A LEFT step whose rows without partner a later step turns away all
+    // runs as an inner one (TablesNeedingARecord); each preparation starts
+    // again from the type as written.
+    void JoinAsInner() { mType = kJoin_Inner; }
+    void RestoreWrittenType() { mType = mWrittenType; }
     // An inner step (by ON, or a CROSS JOIN with nothing written) joins by
     // the condition too, beside its own ON: a CROSS JOIN becomes INNER JOIN
     // ON it, the same rows.
@@ -311,8 +316,9 @@ private:
     void LinkFromCoalescedKeys(SqlEnvironment& env, std::vector<ENode_Field*> const& sides,
                                std::vector<ENode_Field*> const& keys);
 
-    // As written.
+    // As written (mType as this preparation runs it).
     EJoinType mType;
+    EJoinType mWrittenType;
     EForm mForm;
     smart_ptr<I_ENode> mCondition;
     String mLinkName;

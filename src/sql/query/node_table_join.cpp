@@ -9,6 +9,7 @@
 #include "kernel/errors/exceptions.h"
 #include "planner/joins/join.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/records_needed.h"
 #include "sql/query/subquery.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
@@ -98,6 +99,7 @@ void Node_Table_Join::PreprocessOperands(SqlEnvironment& env) {
 void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
     if (mSpecs.size() + 1 < mOperands.size()) throw xCardinalitySQLError(0x21504);
     if (mSpecs.size() + 1 > mOperands.size()) throw xZSQL_Semantic(0x55000);
+    RestoreWrittenTypes();
     PreprocessOperands(env);
     env.mStarOrder.clear();
     for (std::uint32_t i : mWrittenOrder)
@@ -127,6 +129,7 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
     };
     for (auto const& spec : mSpecs)
         if (!spec) throw xZSQL_Semantic(0x55000);
+    JoinInnerWhereLaterStepsNeedTheRecord(env, from);
     // Each operand's place in the written order (its size: none), found
     // once, where each step's search through both cost the square of them.
     std::vector<std::ptrdiff_t> writtenRank(mPositions.size(), static_cast<std::ptrdiff_t>(mWrittenOrder.size()));
@@ -245,6 +248,53 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
             resolve(k);
             mSpecs[k]->put_StayOnFirst(false);
         }
+}
+
+void Node_Table_Join::RestoreWrittenTypes() {
+    for (auto const& spec : mSpecs)
+        if (spec) spec->RestoreWrittenType();
+}
+
+void Node_Table_Join::JoinInnerWhereLaterStepsNeedTheRecord(SqlEnvironment& env, std::vector<std::size_t> const& from) {
+    if (mImplicit) return;
+    std::size_t const n = mSpecs.size();
+    std::vector<std::vector<std::uint32_t>> needed(n);
+    bool anyLeft = false;
+    for (auto const& spec : mSpecs) anyLeft = anyLeft || (spec->get_Type() == kJoin_LeftOuter && spec->get_GroupSize() == 0);
+    if (!anyLeft) return;
+    for (std::size_t k = 0; k < n; ++k)
+        if (mSpecs[k]->get_Form() == Node_JoinSpec::kOnCondition && mSpecs[k]->get_Condition())
+            needed[k] = TablesNeedingARecord(env, mSpecs[k]->get_Condition().get());
+    // The spec that joins the table at a position (n: none).
+    auto stepOf = [&](std::uint32_t position) {
+        for (std::size_t j = 0; j < n; ++j)
+            if (mPositions[j + 1] == position) return j;
+        return n;
+    };
+    // A step made inner needs the records its own ON names: a chain of
+    // LEFT steps so turns inner from its end.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t k = 0; k < n; ++k) {
+            Node_JoinSpec const& later = *mSpecs[k];
+            std::size_t const size = later.get_GroupSize();
+            EJoinType const type = size != 0 ? later.get_GroupType() : later.get_Type();
+            for (std::uint32_t position : needed[k]) {
+                std::size_t const j = stepOf(position);
+                if (j == n || mSpecs[j]->get_Type() != kJoin_LeftOuter || mSpecs[j]->get_GroupSize() != 0) continue;
+                // Before it, the rows so far that lack the record meet
+                // nothing: an inner step drops them, a RIGHT one too.
+                bool const before = j >= from[k] && j < k && (type == kJoin_Inner || type == kJoin_RightOuter);
+                // Inside the group it heads, the group's rows that lack it
+                // meet none of the rows before (the group kept only by
+                // INNER or LEFT, never brought back on their own).
+                bool const inside = size != 0 && j > k && j < k + size && (type == kJoin_Inner || type == kJoin_LeftOuter);
+                if (!before && !inside) continue;
+                mSpecs[j]->JoinAsInner();
+                changed = true;
+            }
+        }
+    }
 }
 
 bool Node_Table_Join::StepsRunInOrderOfTheirTables(std::size_t from, std::size_t to,

@@ -42,6 +42,9 @@ public:
 
     // A written join: the operands, then the specifications.
     void PreprocessSql(SqlEnvironment& env) override;
+    // Each step's type as written, before a preparation decides afresh
+    // which LEFT steps run as inner ones.
+    void RestoreWrittenTypes();
     // A FROM list: its operands first, then (with the WHERE prepared over
     // their tables) the steps from the equalities among the WHERE's
     // conjuncts; those used leave the list.
@@ -83,6 +86,14 @@ private:
     bool StepsRunInOrderOfTheirTables(std::size_t from, std::size_t to, std::vector<std::uint32_t> const& tables) const;
     // The steps of the specifications from..to (from 0), a group built on
     // its own one step over its own.
+    // Each LEFT step whose rows without partner a later step turns away
+    // (its ON needs a record of the step's table, TablesNeedingARecord)
+    // runs as an inner step: those rows never reach the answer, and the
+    // steps can then start from the few rows a filter keeps. from: each
+    // spec's first operand (0, or a group's first table). The later step is
+    // an inner or RIGHT step after it in its join, or the head of the group
+    // it is in, joined INNER or LEFT.
+    void JoinInnerWhereLaterStepsNeedTheRecord(SqlEnvironment& env, std::vector<std::size_t> const& from);
     std::vector<smart_ptr<JoinPair>> MakePairs(std::size_t from, std::size_t to,
                                                smart_ptr<TableOrAliasArray> const& refs,
                                                std::vector<smart_ptr<Set>> const& sets) const;

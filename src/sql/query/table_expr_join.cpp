@@ -726,6 +726,10 @@ void Node_TableExpr::PreprocessSql_FromJoin(SqlEnvironment& env) {
     mAfterJoinParts.clear();
     mJoinIsList = mFrom->get_Count() > 1;
     mJoinOfCopies = false;
+    // What follows reads each step's type as written: a run of LEFT steps
+    // as inner ones is the join's own preparation's to decide.
+    for (std::uint32_t i = 1; i <= mFrom->get_Count(); ++i)
+        if (auto* join = dynamic_cast<Node_Table_Join*>(mFrom->get_ItemAt(i).get())) join->RestoreWrittenTypes();
     if (!mJoinIsList) {
         mJoin = smart_ptr<Node_Table_Join>(dynamic_cast<Node_Table_Join*>(mFrom->get_ItemAt(1).get()));
         I_ENode* where = (mPristine ? mPristine.get() : this)->mWhere.get();
