@@ -354,14 +354,17 @@ void Table::UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_Field
     FireTrigger(kTriggerUpdate, kTriggerBefore, true, id);
     smart_ptr<BitSet> changed;
     if (!skipConstraints || !skipMethods || !skipIndexes) changed = GetDirtyFields(*this, false, id);
+    bool indexes = !skipIndexes && changed;
+    // Each link's rule runs once, while the record gives up the keys whose
+    // index entries move once they end.
+    BitSet const* written = indexes ? changed.get() : nullptr;
     if (!skipConstraints && changed) {
         smart_ptr<BitSet> deps = get_DependentConstraints(changed.get());
-        CheckConstraintsAndUpdateLinkedRecords_RowByRow_(changed.get(), deps.get(), id, nullptr);
+        CheckConstraintsAndUpdateLinkedRecords_RowByRow_(changed.get(), deps.get(), id, written);
     } else {
         CheckUpdateRules(id);
+        ApplyUpdateRules(id, nullptr, written);
     }
-    UpdateLinkedRecords(id);
-    bool indexes = !skipIndexes && changed;
     if (indexes) {
         changed->ForEach([&](RecID i) {
             I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i));

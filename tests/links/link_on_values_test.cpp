@@ -4,9 +4,13 @@
 // pointer checks of the pointer table, a table linked to itself, and the
 // link read back at open.
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "links/link_fixture.h"
 #include "support/thread_stack.h"
+#include "tables/recording_trigger.h"
 
 namespace orx::test {
 namespace {
@@ -272,6 +276,62 @@ TEST_F(LinkTest, LinksOnValuesAreReadBackAtOpen) {
     EXPECT_EQ(p->get_Link(String("KP")), link);
     k->DeleteRecord(1);
     EXPECT_EQ(p->get_RecordCount(), 0u);
+}
+
+// The host's updates of a key record, of every field or of the one field
+// (its checks on or off), under ON UPDATE CASCADE: each rule runs once, its
+// rewritten rows' trigger firing once for each, and a row that trigger adds
+// naming the old key refuses the update as a row naming no key. Were the
+// rule run again, it would rewrite that row too, firing the trigger again.
+TEST_F(LinkTest, AHostUpdateOfAKeyRunsEachRuleOnce) {
+    enum Way { kEveryField, kOneField, kOneFieldUnchecked };
+    for (Way const way : {kEveryField, kOneField, kOneFieldUnchecked})
+        for (bool const addsOldKey : {false, true}) {
+            char const* const how = way == kEveryField ? "UpdateRecord" : way == kOneField ? "one field" : "one field, unchecked";
+            SCOPED_TRACE(std::string(how) + (addsOldKey ? ", the trigger adding a row naming the old key" : ""));
+            if (db->get_IsOpen()) db->Close();
+            db = NewDatabase();
+            db->Create();
+            MakeKeyAndPointer();
+            I_TableEx* k = Table("K").get();
+            I_TableEx* p = Table("P").get();
+            ASSERT_NE(LinkOnValues("KP", k->get_Field(String("id")), p->get_Field(String("ptr")), kOnDelete_Restrict,
+                                   kOnUpdate_Cascade),
+                      nullptr);
+            Add(k, {{"id", "1"}});
+            Add(k, {{"id", "2"}});
+            Add(p, {{"ptr", "1"}, {"note", "a"}});
+            Add(p, {{"ptr", "1"}, {"note", "b"}});
+            Add(p, {{"ptr", "2"}, {"note", "c"}});
+            std::vector<std::string> log;
+            smart_ptr<RecordingTrigger> after(new RecordingTrigger(kTriggerUpdate, kTriggerAfter, true, log));
+            bool added = false;
+            after->action = [&](RecID) {
+                if (!addsOldKey || std::exchange(added, true)) return;
+                Add(p, {{"ptr", "1"}, {"note", "late"}});
+            };
+            p->RegisterTrigger(after.get());
+            k->put_RecID(1);
+            Put(k, "id", "10");
+            std::uint32_t const error = ErrorOf([&] {
+                if (way == kEveryField)
+                    k->UpdateRecord(1);
+                else
+                    k->UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(k->get_Field(String("id")),
+                                                                                      way == kOneFieldUnchecked, false, false);
+            });
+            p->UnRegisterTrigger(after.get());
+            if (addsOldKey) {
+                EXPECT_EQ(error, 0x81521u) << std::hex << error;
+                EXPECT_EQ(log.size(), 1u);
+                EXPECT_EQ(Column(k, "id"), "1:1 2:2");
+            } else {
+                EXPECT_EQ(error, 0u) << std::hex << error;
+                EXPECT_EQ(log.size(), 2u);
+                EXPECT_EQ(Column(p, "ptr"), "1:10 2:10 3:2");
+                EXPECT_EQ(Column(k, "id"), "1:10 2:2");
+            }
+        }
 }
 
 }  // namespace
