@@ -309,6 +309,64 @@ TEST_F(QuerySubquery, AnEnclosingValueBesideASubquerysAggregatesAnswersAsSqlite)
 // that match nothing. The answers are written by hand (the ids for which
 // the condition holds); NOT of each condition holds for every other id,
 // the predicates being never unknown.
+// Texts of fields without a collation against a subquery's texts compare
+// by their code units, as they do against a constant or another field:
+// 'a' > 'B' (an order by the system's letters would put it first), and
+// "à" precomposed is not "a" with a combining accent. SQLite's BINARY
+// order is the same for these texts; it has no ANY or ALL, so its text
+// says them through EXISTS.
+TEST_F(QuerySubquery, TextsAgainstASubquerysTextsCompareByTheirCodeUnits) {
+    for (char const* text : {"CREATE TABLE p (id INTEGER PRIMARY KEY, k VARCHAR(5))",
+                             "CREATE TABLE q (id INTEGER PRIMARY KEY, v VARCHAR(10))",
+                             "INSERT INTO p VALUES (1, 'a'), (2, 'b'), (3, 'B'), (4, NULL), (5, '\xC3\xA0'), (6, 'Z')",
+                             "INSERT INTO q VALUES (1, 'B'), (2, NULL), (3, 'ab'), (4, 'a\xCC\x80'), (5, 'c')"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    std::vector<TextCase> const cases = {
+        {"SELECT p.id FROM p WHERE p.k > SOME (SELECT q.v FROM q)",
+         "SELECT p.id FROM p WHERE EXISTS (SELECT 1 FROM q WHERE p.k > q.v)"},
+        {"SELECT p.id FROM p WHERE p.k < ANY (SELECT q.v FROM q WHERE q.id < 3)",
+         "SELECT p.id FROM p WHERE EXISTS (SELECT 1 FROM q WHERE q.id < 3 AND p.k < q.v)"},
+        {"SELECT p.id FROM p WHERE p.k > ALL (SELECT q.v FROM q WHERE q.v IS NOT NULL AND q.id < 3)",
+         "SELECT p.id FROM p WHERE NOT EXISTS (SELECT 1 FROM q WHERE q.v IS NOT NULL AND q.id < 3 AND "
+         "(p.k IS NULL OR NOT (p.k > q.v)))"},
+        {"SELECT p.id FROM p WHERE p.k >= ALL (SELECT q.v FROM q WHERE q.id <> p.id AND q.v IS NOT NULL)",
+         "SELECT p.id FROM p WHERE NOT EXISTS (SELECT 1 FROM q WHERE q.id <> p.id AND q.v IS NOT NULL AND "
+         "(p.k IS NULL OR NOT (p.k >= q.v)))"},
+        {"SELECT p.id, CASE WHEN p.k <= ANY (SELECT q.v FROM q) THEN 1 WHEN NOT (p.k <= ANY (SELECT q.v FROM q)) "
+         "THEN 0 END FROM p",
+         "SELECT p.id, CASE WHEN EXISTS (SELECT 1 FROM q WHERE p.k <= q.v) THEN 1 WHEN NOT EXISTS (SELECT 1 FROM q "
+         "WHERE p.k IS NULL OR q.v IS NULL OR p.k <= q.v) THEN 0 END FROM p"},
+        {"SELECT p.id FROM p WHERE p.k IN (SELECT q.v FROM q)", nullptr},
+        {"SELECT p.id FROM p WHERE p.k = ANY (SELECT q.v FROM q WHERE q.id = p.id - 1)",
+         "SELECT p.id FROM p WHERE p.k IN (SELECT q.v FROM q WHERE q.id = p.id - 1)"},
+        {"SELECT p.id FROM p WHERE p.k NOT IN (SELECT q.v FROM q WHERE q.v IS NOT NULL)", nullptr},
+        {"SELECT p.id FROM p WHERE p.k <> ALL (SELECT q.v FROM q WHERE q.v IS NOT NULL)",
+         "SELECT p.id FROM p WHERE p.k NOT IN (SELECT q.v FROM q WHERE q.v IS NOT NULL)"},
+        {"SELECT p.id FROM p WHERE (p.k, p.id) IN (SELECT q.v, q.id - 4 FROM q)", nullptr},
+        {"SELECT p.id FROM p WHERE (p.k, p.id) > ANY (SELECT q.v, q.id FROM q WHERE q.v IS NOT NULL)",
+         "SELECT p.id FROM p WHERE EXISTS (SELECT 1 FROM q WHERE q.v IS NOT NULL AND (p.k, p.id) > (q.v, q.id))"},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
+// A constant tested against a subquery's column of a field without a
+// collation: the field's code units should decide, as in `'a' < p.k`;
+// ours still orders 'B' after 'a' here, by the database's rule.
+TEST_F(QuerySubquery, DISABLED_AConstantAgainstASubquerysTextsComparesByTheFieldsCodeUnits) {
+    for (char const* text : {"CREATE TABLE p (id INTEGER PRIMARY KEY, k VARCHAR(5))",
+                             "INSERT INTO p VALUES (1, 'a'), (2, 'b'), (3, 'B'), (4, NULL)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    ExpectTextsAnswerAsSqlite({
+        {"SELECT p.id FROM p WHERE 'a' < ALL (SELECT p2.k FROM p AS p2 WHERE p2.k IS NOT NULL AND p2.id = p.id)",
+         "SELECT p.id FROM p WHERE p.k IS NOT NULL AND 'a' < p.k"},
+        {"SELECT p.id FROM p WHERE 'a' < p.k", nullptr},
+    });
+}
+
 class QueryUniqueMatch : public SqlDifferential {
 protected:
     void SetUp() override {

@@ -4,6 +4,7 @@
 
 #include "expressions/constants/enode_enum.h"
 #include "expressions/dump_helpers.h"
+#include "expressions/environment.h"
 #include "expressions/field_nodes/enode_field.h"
 #include "expressions/field_nodes/field_cell_run.h"
 #include "expressions/make_enode_const.h"
@@ -119,14 +120,48 @@ ENode_Pred_RowOverQuery::ENode_Pred_RowOverQuery(smart_ptr<ArgumentList> row, sm
     : ENode_Pred(std::move(row)), ZSQL_NodePredicateImp(std::move(query)) {}
 
 ENode_Pred_RowOverQuery::ENode_Pred_RowOverQuery(ENode_Pred_RowOverQuery const& other)
-    : ENode_Pred(other), ZSQL_NodePredicateImp(other) {}
+    : ENode_Pred(other),
+      ZSQL_NodePredicateImp(other),
+      mTestedCollators(other.mTestedCollators),
+      mDatabaseCollator(other.mDatabaseCollator) {}
 
 smart_ptr<I_ENode> ENode_Pred_RowOverQuery::Preprocess(Environment* env) {
     if (get_ChildCount() == 0) throw xSyntaxOrAccessSQLError(0x42000);
     PrepareChildren(*this, env);
     PrepareSubquery(env);
     if (get_ColumnCount() != get_ChildCount()) throw xCardinalitySQLError(0x21503);
+    mTestedCollators.clear();
+    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i) {
+        I_ENode* const child = Arg(i);
+        // A constant has no field's rule to oppose the query's column's.
+        mTestedCollators.push_back(child && !child->is_const() ? child->DefineUsedCollator() : nullptr);
+    }
+    mColumnCollators.clear();
+    mDatabaseCollator = env ? env->get_Collator() : nullptr;
     return nullptr;
+}
+
+I_Collator* ENode_Pred_RowOverQuery::CollatorOf(std::size_t column) const {
+    if (column < mTestedCollators.size() && mTestedCollators[column]) return mTestedCollators[column];
+    if (column < mColumnCollators.size() && mColumnCollators[column]) return mColumnCollators[column];
+    return mDatabaseCollator ? mDatabaseCollator : get_Collator();
+}
+
+void ENode_Pred_RowOverQuery::TakeColumnCollators(I_Cursor* cursor) {
+    if (!cursor || !mColumnCollators.empty()) return;
+    std::uint16_t const n = cursor->get_FieldCount();
+    mColumnCollators.assign(n, nullptr);
+    for (std::uint16_t i = 1; i <= n; ++i)
+        if (i > mTestedCollators.size() || !mTestedCollators[i - 1u])
+            if (I_FieldEx* const field = cursor->get_FieldEx(i))
+                if (smart_ptr<I_Value> const value = field->get_Value())
+                    mColumnCollators[i - 1u] = TextValueCollator(value.get());
+}
+
+std::vector<ENode_Pred_RowOverQuery::Row> ENode_Pred_RowOverQuery::ReadQueryRows(I_Cursor* cursor,
+                                                                                std::uint32_t columns) {
+    TakeColumnCollators(cursor);
+    return ReadRows(cursor, columns);
 }
 
 void ENode_Pred_RowOverQuery::Set_JoinMixedFields_Values(MemPtr<unsigned int>* row) {
@@ -141,7 +176,7 @@ SharedTypeReading& ENode_Pred_RowOverQuery::ReadingOf(std::size_t column) {
 
 bool ENode_Pred_RowOverQuery::Fill(RecID id) {
     if (get_ResultKnown()) return false;
-    mRows = ReadRows(RunSubquery(id).get(), get_ChildCount());
+    mRows = ReadQueryRows(RunSubquery(id).get(), get_ChildCount());
     return true;
 }
 
@@ -306,13 +341,12 @@ int ENode_Pred_Match::long_val(RecID id) {
     if (mKind == kMatchSimple ? nulls > 0 : nulls == tested.size()) return 1;
     if (mKind == kMatchFull && nulls > 0) return 0;
     Fill(id);
-    I_Collator* const collator = get_Collator();
     std::size_t matches = 0;
     for (auto const& row : mRows) {
         bool equal = true;
         for (std::size_t k = 0; k < tested.size() && equal; ++k)
             if (tested[k])
-                equal = row[k] && CompareCells(tested[k].get(), row[k].get(), collator, ReadingOf(k)) == kCmpEqual;
+                equal = row[k] && CompareCells(tested[k].get(), row[k].get(), CollatorOf(k), ReadingOf(k)) == kCmpEqual;
         if (equal && ++matches > (mUnique ? 1u : 0u)) break;
     }
     return (mUnique ? matches == 1 : matches > 0) ? 1 : 0;
@@ -348,7 +382,7 @@ ETruthValue ENode_Pred_Subquery_Cmp::CompareRow(Row const& tested, Row const& ro
         p.nulls = (tested[k] ? 0u : 1u) + (row[k] ? 0u : 1u);
         if (p.nulls == 0) {
             bool isNull = false;
-            p.order = CompareConstantsInSharedType(tested[k].get(), row[k].get(), get_Collator(), isNull, ReadingOf(k));
+            p.order = CompareConstantsInSharedType(tested[k].get(), row[k].get(), CollatorOf(k), isNull, ReadingOf(k));
             if (isNull) p.nulls = 1;
         }
         return p;
@@ -381,7 +415,7 @@ bool ENode_Pred_Subquery_Cmp::IsSetLookup() const {
 
 ETruthValue ENode_Pred_Subquery_Cmp::LookedUp(RecID id) {
     using Answer = ValueLookupSet::Answer;
-    switch (mSet->Find(Arg(1), id, get_Collator())) {
+    switch (mSet->Find(Arg(1), id, CollatorOf(0))) {
         case Answer::kFound: return mQuantifier == kAny ? kTruthTrue : kTruthFalse;
         case Answer::kMissing: return mQuantifier == kAny ? kTruthFalse : kTruthTrue;
         case Answer::kUnknown: return kTruthUnknown;
@@ -399,7 +433,9 @@ ETruthValue ENode_Pred_Subquery_Cmp::RowLookedUp(RecID id) {
     bool const any = mQuantifier == kAny;
     mTestedNodes.clear();
     for (std::uint32_t i = 1; i <= get_ChildCount(); ++i) mTestedNodes.push_back(Arg(i));
-    switch (mRowSet->Find(mTestedNodes, id, get_Collator())) {
+    mCollators.clear();
+    for (std::size_t k = 0; k < mTestedNodes.size(); ++k) mCollators.push_back(CollatorOf(k));
+    switch (mRowSet->Find(mTestedNodes, id, mCollators)) {
         case Answer::kFound: return any ? kTruthTrue : kTruthFalse;
         case Answer::kMissing: return any ? kTruthFalse : kTruthTrue;
         case Answer::kUnknown: return kTruthUnknown;
@@ -418,6 +454,7 @@ void ENode_Pred_Subquery_Cmp::FillSet(RecID id) {
         mColumn.clear();
         ColumnRun column;
         smart_ptr<I_Value const> prototype;
+        TakeColumnCollators(cursor.get());
         if (ReadColumn(cursor.get(), column, prototype)) {
             mSet->Reset(std::move(column), std::move(prototype));
             return;

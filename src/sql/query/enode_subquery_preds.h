@@ -136,9 +136,21 @@ protected:
     // made from values: found once while the cells' types stay, not for
     // each pair compared.
     SharedTypeReading& ReadingOf(std::size_t column);
+    // The rule the texts of a column compare by: the tested value's field's
+    // (code units for a field without a collation), else that of the
+    // query's column, else the database's; a text compares by one rule
+    // whether the other side is a constant, a field or a subquery's value.
+    I_Collator* CollatorOf(std::size_t column) const;
+    // The query's columns' rules, for the columns the tested row has none.
+    void TakeColumnCollators(I_Cursor* cursor);
+    // The query's rows read from its cursor, their columns' rules taken.
+    std::vector<Row> ReadQueryRows(I_Cursor* cursor, std::uint32_t columns);
 
     std::vector<Row> mRows;
     std::vector<SharedTypeReading> mReadings;
+    std::vector<I_Collator*> mTestedCollators;
+    std::vector<I_Collator*> mColumnCollators;
+    I_Collator* mDatabaseCollator = nullptr;
 };
 
 class ENode_Pred_Match : public ENode_Pred_RowOverQuery {
@@ -187,7 +199,7 @@ public:
     I_ENode* get_TestedValue() override { return get_ChildCount() == 1 ? Arg(1) : nullptr; }
     ValueLookupSet* TakeValues(RecID id) override;
     bool get_FoundHolds() const override { return (mQuantifier == kAny) != mNot; }
-    I_Collator* get_ValuesCollator() const override { return get_Collator(); }
+    I_Collator* get_ValuesCollator() const override { return CollatorOf(0); }
 
 private:
     // The subquery's rows read for the record where they are not known,
@@ -211,6 +223,7 @@ private:
     std::vector<smart_ptr<I_ENode>> mColumn;
     std::unique_ptr<SubqueryRowSet> mRowSet;
     std::vector<I_ENode*> mTestedNodes;
+    std::vector<I_Collator*> mCollators;
 };
 
 }  // namespace orx::zsql

@@ -31,8 +31,10 @@ void SubqueryRowSet::Reset(std::vector<Row> const* rows, std::size_t degree) {
     mOnlyKeyed = nullptr;
 }
 
-SubqueryRowSet::Answer SubqueryRowSet::Find(std::vector<I_ENode*> const& tested, RecID id, I_Collator* collator) {
-    if (!mRows || tested.size() != mDegree || mDegree == 0 || mDegree > 64) return Answer::kNotServed;
+SubqueryRowSet::Answer SubqueryRowSet::Find(std::vector<I_ENode*> const& tested, RecID id,
+                                            std::vector<I_Collator*> const& collators) {
+    if (!mRows || tested.size() != mDegree || collators.size() != mDegree || mDegree == 0 || mDegree > 64)
+        return Answer::kNotServed;
     using Place = ValueLookupSet::Place;
     // Every column is looked at, so that each is built for the reading its
     // tested value takes before the rows' positions are read.
@@ -40,7 +42,7 @@ SubqueryRowSet::Answer SubqueryRowSet::Find(std::vector<I_ENode*> const& tested,
     Mask unkeyed = 0, absent = 0;
     for (std::size_t k = 0; k < mDegree; ++k) {
         std::size_t at = 0;
-        switch (mColumns[k].Where(tested[k], id, collator, at)) {
+        switch (mColumns[k].Where(tested[k], id, collators[k], at)) {
             case Place::kAt: mProbe[k] = static_cast<std::uint32_t>(at); break;
             case Place::kAbsent: absent |= Mask{1} << k; break;
             case Place::kNoKey: unkeyed |= Mask{1} << k; break;

@@ -36,8 +36,9 @@ public:
     // The rows, each of `degree` cells, a NULL as none; kept by reference
     // until the next Reset.
     void Reset(std::vector<Row> const* rows, std::size_t degree);
-    // The tested row is `tested[k]` read for the record.
-    Answer Find(std::vector<I_ENode*> const& tested, RecID id, I_Collator* collator);
+    // The tested row is `tested[k]` read for the record, its texts compared
+    // by `collators[k]`.
+    Answer Find(std::vector<I_ENode*> const& tested, RecID id, std::vector<I_Collator*> const& collators);
 
 private:
     using Mask = std::uint64_t;  // a bit a column
