@@ -43,7 +43,25 @@
 //   beside texts and numbers, over joins and groups;
 // - values IN and NOT IN uncorrelated subqueries: numbers of either type,
 //   texts of other widths, values holding NULLs, none or only NULLs, a
-//   view's, under NOT.
+//   view's, under NOT;
+// - views over a join, a LEFT join, a grouping, a DISTINCT and a UNION,
+//   joined again (inner and LEFT, with each other too), in EXISTS, [NOT]
+//   IN and scalar subqueries, in a derived table, with a filter on them;
+// - = ANY, SOME, <> ALL and the other quantified comparisons, IN and
+//   EXISTS, correlated or not, over subqueries with NULLs, duplicates or
+//   no rows, in WHERE, under NOT and as a value whose unknown shows
+//   (SQLite, which has no ANY or ALL, is given the same through EXISTS);
+// - outer joins whose ON and WHERE test the missing side, grouped by
+//   expressions over either side, with HAVING over its aggregates;
+// - pages of sorts whose keys tie with nothing to tell the rows apart,
+//   compared as sets within the ties;
+// - texts with trailing spaces and the empty text under DISTINCT, GROUP
+//   BY, joins, IN and set operations; set operations over texts of three
+//   widths (CHAR among them) and over INTEGER, BIGINT and REAL, paged;
+// - changes refused by both engines (a clashing key, a NULL into NOT
+//   NULL) or by ours alone (a text past its column's width, which SQLite
+//   keeps), inside a transaction or not, each followed by a look at every
+//   table.
 //
 // The generator keeps to what both dialects mean alike: no `/` of
 // integers (a real here), no condition as a function's argument, no
@@ -59,6 +77,7 @@
 // differential` runs thousands); the default keeps the suite fast.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,6 +135,19 @@ public:
         out.push_back("CREATE VIEW vr AS SELECT tr.id, tr.k, TRIM(tr.t) AS tt, tr.n FROM tr WHERE ((tr.n > -4))");
         // A view of a column that is NULL alone.
         out.push_back("CREATE VIEW vn AS SELECT tr.id, NULL AS z, tr.k FROM tr");
+        // Views of each shape a query may join or read again, each with a
+        // text column k and a number n: over a join, a LEFT join whose
+        // missing side is filled, a grouping, a DISTINCT and a UNION.
+        out.push_back("CREATE VIEW vj AS SELECT tl.id AS lid, tr.id AS rid, tl.k, tr.n FROM tl JOIN tr ON tr.k = tl.k");
+        out.push_back("CREATE VIEW vlj AS SELECT tl.id AS lid, tr.id AS rid, tl.k, COALESCE(tr.m, -9) AS n "
+                      "FROM tl LEFT JOIN tr ON tr.id = tl.id + 1");
+        out.push_back("CREATE VIEW vg AS SELECT tr.k, COUNT(*) AS n, SUM(tr.m) AS sm, MAX(tr.s) AS mx FROM tr GROUP BY tr.k");
+        out.push_back("CREATE VIEW vd AS SELECT DISTINCT tl.n, tl.k FROM tl");
+        out.push_back("CREATE VIEW vs (n, k) AS SELECT tl.n, tl.k FROM tl UNION SELECT tr.m, tr.k FROM tr");
+        // Texts of three widths, a fixed one among them, with trailing
+        // spaces and the empty text; integers of two sizes and reals.
+        out.push_back("CREATE TABLE tw (id INTEGER PRIMARY KEY, c CHAR(4), v VARCHAR(10), w VARCHAR(3), g BIGINT, "
+                      "i INTEGER, r REAL)");
         return out;
     }
 
@@ -140,6 +172,22 @@ public:
                ", " + m + ", " + d + ", " + s + ", " + t + ", " + k + ", " + b + ")";
     }
 
+    // A row of tw: texts that fit their columns, trailing spaces kept
+    // within the width (past it ours cuts them, SQLite keeps them).
+    std::string WideRow(int id) {
+        auto maybeNull = [&](std::string v) { return mPick.Chance(15) ? std::string("NULL") : v; };
+        std::string const c = maybeNull(One<std::string>({"''", "'a'", "'a '", "'ab'", "'ab  '", "' '", "'abcd'", "'B'"}));
+        std::string const v = maybeNull(
+            One<std::string>({"''", "'a'", "'a '", "'ab'", "'ab  '", "'abcdefghij'", "'hello'", "'B'", "' '", "'abc'"}));
+        std::string const w = maybeNull(One<std::string>({"''", "'a'", "'a '", "'ab'", "'abc'", "'B'", "' '"}));
+        std::string const g = maybeNull(One<std::string>(
+            {"0", "1", "-1", "3", "4000000000", "-4000000000", "9223372036854775807", "-9223372036854775807"}));
+        std::string const i = maybeNull(std::to_string(mPick.Pick(6) - 2));
+        std::string const r = maybeNull(One<std::string>({"-2.5", "0", "1", "1.5", "3"}));
+        return "INSERT INTO tw (id, c, v, w, g, i, r) VALUES (" + std::to_string(id) + ", " + c + ", " + v + ", " + w +
+               ", " + g + ", " + i + ", " + r + ")";
+    }
+
     // A data change of one table: both engines take it or both refuse it.
     std::string Change(int& nextId) {
         int const table = mPick.Pick(2);
@@ -155,11 +203,48 @@ public:
         }
     }
 
+    // A change one engine or both refuse, with what it must leave: rows
+    // of which one clashes with a key, a NOT NULL column set NULL, an
+    // UPDATE that gives rows one key; and texts past a column's width,
+    // which SQLite takes (it keeps any length) and ours refuses whole.
+    // `expectRefusal` is SQLite's query whose count tells whether ours
+    // refuses such a text (nonzero: refused, and SQLite is not given it).
+    struct Refusal {
+        std::string text;
+        std::string expectRefusal{};
+    };
+    Refusal Refused(int& nextId) {
+        std::string const c = std::to_string(mPick.Pick(8));
+        switch (mPick.Pick(6)) {
+            case 0: {
+                int const id = nextId++;
+                return {"INSERT INTO tl (id, n, k) VALUES (" + std::to_string(id) + ", 1, 'a'), (" +
+                        std::to_string(1 + mPick.Pick(id)) + ", 2, 'b')"};
+            }
+            case 1: return {"UPDATE " + Table(mPick.Pick(2)) + " SET n = NULL WHERE id > " + c};
+            case 2: return {"UPDATE " + Table(mPick.Pick(2)) + " SET id = " + std::to_string(1 + mPick.Pick(nextId)) + " WHERE id > " + c};
+            case 3: return {"INSERT INTO tr (id, n, k) SELECT tl.id % 5 + 1, tl.n, tl.k FROM tl WHERE tl.id > " + c};
+            case 4:
+                return {"UPDATE tw SET w = tw.v || 'q' WHERE tw.id > " + c,
+                        "SELECT COUNT(*) FROM tw WHERE tw.id > " + c + " AND LENGTH(tw.v) >= 3"};
+            default:
+                return {"INSERT INTO tw (id, w) SELECT tl.id + 500, tl.t FROM tl WHERE tl.id > " + c,
+                        "SELECT COUNT(*) FROM tl WHERE tl.id > " + c + " AND LENGTH(tl.t) > 3"};
+        }
+    }
+
     // ---- the query families; each answers (text, whether its rows are ordered)
 
     struct Query {
         std::string text;
         bool ordered = false;
+        // SQLite's text where the dialects write it apart; empty: the same.
+        std::string sqlite{};
+        // A page of a sort whose first `tiedKeys` columns are its keys and
+        // tie: `page` (LIMIT, OFFSET) follows the text, and the rows
+        // compare as sets within ties.
+        std::string page{};
+        std::size_t tiedKeys = 0;
     };
 
     Query TiedOrder() {
@@ -701,14 +786,272 @@ public:
         return {"SELECT tl.id FROM tl WHERE " + (mPick.Chance(35) ? "NOT (" + condition + ")" : condition)};
     }
 
+    // The views of each shape joined again (inner and LEFT), in EXISTS,
+    // [NOT] IN and scalar subqueries, in a derived table, beside another
+    // view, grouped, and with a filter the view's rows must pass.
+    Query ShapedViews() {
+        struct View {
+            char const* name;
+            char const* shown;  // columns of its own beside k and n
+        };
+        static View const views[] = {{"vj", "lid, rid"}, {"vlj", "lid, rid"}, {"vg", "sm, mx"}, {"vd", "n"}, {"vs", "n"}};
+        View const& v = views[mPick.Pick(5)];
+        std::string const V = v.name;
+        std::string const c = std::to_string(mPick.Pick(5) - 2);
+        std::string const shown = ", " + V + "." + ReplaceAll(v.shown, ", ", ", " + V + ".");
+        // A join with the DISTINCT view is ordered: the harness holds two
+        // runs of a statement to one order, and DISTINCT promises none.
+        auto join = [&](std::string text, std::string const& views) -> Query {
+            if (views.find("vd") == std::string::npos) return {std::move(text)};
+            return {text + (std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(text.find(" FROM ")), ',') == 1
+                                ? " ORDER BY 1, 2"
+                                : " ORDER BY 1, 2, 3"),
+                    true};
+        };
+        switch (mPick.Pick(11)) {
+            case 0: return join("SELECT tl.id" + shown + " FROM tl JOIN " + V + " ON " + V + ".k = tl.k", V);
+            case 1:
+                return join("SELECT tl.id, " + V + ".n, " + V + ".k FROM tl LEFT JOIN " + V + " ON " + V + ".k = tl.k AND " +
+                                V + ".n >= " + c,
+                            V);
+            case 2:
+                return {"SELECT tl.id FROM tl WHERE " + std::string(mPick.Chance(40) ? "NOT " : "") + "EXISTS (SELECT 1 FROM " +
+                        V + " WHERE " + V + ".k = tl.k AND " + V + ".n > tl.n)"};
+            case 3:
+                return {"SELECT tl.id FROM tl WHERE tl." + One<std::string>({"n", "m"}) +
+                        (mPick.Chance(45) ? " NOT IN " : " IN ") + "(SELECT " + V + ".n FROM " + V +
+                        (mPick.Chance(50) ? " WHERE " + V + ".k = " + Text(0) : std::string()) + ")"};
+            case 4:
+                return {"SELECT tl.id, (SELECT COUNT(*) FROM " + V + " WHERE " + V + ".k = tl.k), (SELECT MAX(" + V +
+                        ".n) FROM " + V + " WHERE " + V + ".k = tl.k) FROM tl"};
+            case 5:
+                return {"SELECT d.k, COUNT(*), SUM(d.n) FROM (SELECT " + V + ".k, " + V + ".n FROM " + V + " WHERE " + V +
+                        ".n > " + c + ") d GROUP BY d.k"};
+            case 6:
+                return {"SELECT x.k, x.n" + ReplaceAll(shown, V + ".", "x.") + " FROM " + V + " x WHERE x.k = " + Text(0) +
+                        (mPick.Chance(50) ? " AND x.n >= " + c : std::string())};
+            case 7:
+                return join("SELECT x.k, x.n, tr.id FROM " + V + " x " + One<std::string>({"JOIN", "LEFT JOIN"}) +
+                                " tr ON tr.n = x.n WHERE x.k <> '' AND " + OneOf({"tr.id > " + c, "tr.id IS NULL", "x.n < 2"}),
+                            V);
+            case 8: {
+                View const& w = views[mPick.Pick(5)];
+                return join("SELECT a.k, a.n, b.n FROM " + V + " a " + One<std::string>({"JOIN", "LEFT JOIN"}) + " " +
+                                w.name + " b ON b.k = a.k AND b.n = a.n",
+                            V + " " + w.name);
+            }
+            case 9:
+                return {"SELECT " + V + ".k, COUNT(*), MIN(" + V + ".n) FROM " + V + " GROUP BY " + V + ".k" +
+                        (mPick.Chance(50) ? " HAVING COUNT(*) > 1" : "")};
+            default:
+                return {"SELECT tr.id FROM tr WHERE " + std::string(mPick.Chance(50) ? "NOT " : "") + "EXISTS (SELECT 1 FROM " +
+                        V + " WHERE " + V + ".n = tr.n)"};
+        }
+    }
+
+    // A value against a subquery's values through = ANY, <> ALL and the
+    // other quantified comparisons, IN and EXISTS: numbers of either kind,
+    // texts of other widths, NULLs on either side, an empty subquery,
+    // duplicates, correlated or not; in WHERE, under NOT and as a value
+    // whose unknown answer shows. SQLite has no ANY or ALL: its text says
+    // the same through EXISTS, by the three-valued rule (true for ANY when
+    // one comparison is true, false when every one is false).
+    Query Quantified() {
+        bool const texts = mPick.Chance(35);
+        std::string const x = texts ? OneOf({"tl.s", "tl.k", "tl.k || tl.s"}) : OneOf({"tl.n", "tl.m", "tl.d", "tl.m * 2"});
+        struct Source {
+            std::string table, value, filter;
+        };
+        Source s = [&]() -> Source {
+            bool const wide = mPick.Chance(30);
+            std::string const table = wide ? "tw" : "tr";
+            std::string const value =
+                wide ? (texts ? OneOf({"tw.w", "tw.v", "tw.c"}) : OneOf({"tw.i", "tw.r", "tw.i * 2"}))
+                     : (texts ? OneOf({"tr.s", "tr.k", "tr.t"}) : OneOf({"tr.n", "tr.m", "tr.d", "tr.n * 0.5"}));
+            std::string const filter = OneOf({"", table + ".id > " + std::to_string(mPick.Pick(6)), table + ".id < 0",
+                                              value + " IS NOT NULL", value + " IS NULL",
+                                              wide ? "tw.i = tl.n" : "tr.k = tl.k", wide ? "tw.id <> tl.id" : "tr.n <= tl.n"});
+            return {table, value, filter};
+        }();
+        std::string const sub = "SELECT " + s.value + " FROM " + s.table + (s.filter.empty() ? "" : " WHERE " + s.filter);
+        auto exists = [&](std::string const& condition) {
+            return "EXISTS (SELECT 1 FROM " + s.table + " WHERE " + (s.filter.empty() ? "" : "(" + s.filter + ") AND ") +
+                   "(" + condition + "))";
+        };
+        std::string ours, isTrue, isFalse;
+        std::string const v = s.value;
+        int const kind = mPick.Pick(5);
+        if (kind == 4) {
+            ours = exists(x + " = " + v);
+            isTrue = ours;
+            isFalse = "NOT " + ours;
+        } else {
+            std::string const op = One<std::string>({"=", "<>", "<", "<=", ">", ">="});
+            bool const all = kind >= 2;
+            std::string const word = all ? "ALL" : (kind == 0 ? "ANY" : "SOME");
+            std::string const holds = x + " " + op + " " + v;
+            std::string const unknownOr = x + " IS NULL OR " + v + " IS NULL OR ";
+            std::string const known = x + " IS NOT NULL AND " + v + " IS NOT NULL AND ";
+            if (op == "=" && !all && mPick.Chance(30)) {
+                ours = x + " IN (" + sub + ")";
+            } else if (op == "<>" && all && mPick.Chance(30)) {
+                ours = "NOT (" + x + " IN (" + sub + "))";
+            } else {
+                ours = x + " " + op + " " + word + " (" + sub + ")";
+            }
+            if (all) {
+                isTrue = "NOT " + exists(unknownOr + "NOT (" + holds + ")");
+                isFalse = exists(known + "NOT (" + holds + ")");
+            } else {
+                isTrue = exists(holds);
+                isFalse = "NOT " + exists(unknownOr + holds);
+            }
+        }
+        switch (mPick.Pick(3)) {
+            case 0: return {"SELECT tl.id FROM tl WHERE " + ours, false, "SELECT tl.id FROM tl WHERE " + isTrue};
+            case 1: return {"SELECT tl.id FROM tl WHERE NOT (" + ours + ")", false, "SELECT tl.id FROM tl WHERE " + isFalse};
+            default:
+                return {"SELECT tl.id, CASE WHEN " + ours + " THEN 1 WHEN NOT (" + ours + ") THEN 0 END FROM tl", false,
+                        "SELECT tl.id, CASE WHEN " + isTrue + " THEN 1 WHEN " + isFalse + " THEN 0 END FROM tl"};
+        }
+    }
+
+    // Outer joins whose ON and WHERE test the missing side (IS NULL,
+    // COALESCE, CASE, arithmetic), grouped by a key over either side, with
+    // HAVING over aggregates of the missing side.
+    Query OuterNullGroups() {
+        std::string const join = One<std::string>({" LEFT JOIN ", " LEFT JOIN ", " RIGHT JOIN "});
+        std::string const key = One<std::string>({"id", "n", "k"});
+        std::string const extra = OneOf({"", " AND tr.m IS NULL", " AND tl.m IS NOT NULL", " AND tr.n > 0",
+                                         " AND tl.k IS NULL", " AND tr.d IS NOT NULL"});
+        std::string const from = " FROM tl" + join + "tr ON tr." + key + " = tl." + key + extra;
+        std::string const where = OneOf({"", " WHERE tr.id IS NULL", " WHERE tr.m IS NULL OR tr.n > 0",
+                                         " WHERE tl.id IS NOT NULL", " WHERE tr.k IS NULL AND tl.n >= 0"});
+        std::string const g = OneOf({"tl.k", "tr.k", "tl.b", "COALESCE(tr.k, 'none')", "CASE WHEN tr.id IS NULL THEN 0 ELSE 1 END",
+                                     "tr.n + tl.n", "COALESCE(tr.m, tl.m, 0)"});
+        std::string const aggregates = OneOf({
+            "COUNT(*), COUNT(tr.id), SUM(COALESCE(tr.m, 0))",
+            "SUM(tr.n + tl.n), MAX(CASE WHEN tr.id IS NULL THEN 'none' ELSE tr.k END)",
+            "MIN(COALESCE(tr.d, -1)), AVG(tr.d * 2), COUNT(tl.id)",
+            "SUM(CASE WHEN tr.m IS NULL THEN 1 ELSE 0 END), MAX(tl.id)",
+        });
+        std::string const having = OneOf({"", " HAVING COUNT(tr.id) = 0", " HAVING SUM(COALESCE(tr.m, 0)) > 0",
+                                          " HAVING MAX(tr.id) IS NULL", " HAVING COUNT(*) > 1"});
+        std::string text = "SELECT " + g + " AS g, " + aggregates + from + where + " GROUP BY " +
+                           (g.find_first_of(" (") == std::string::npos && mPick.Chance(50) ? g : One<std::string>({"g", "1"})) +
+                           having;
+        if (mPick.Chance(30)) return {text + " ORDER BY 1" + NullsPlace() + ", 2", true};
+        return {text};
+    }
+
+    // A page of a sort whose keys tie, no key telling the rows apart: over
+    // a table, a join, a view, a DISTINCT, a grouping, a derived table and
+    // texts with trailing spaces.
+    Query TiedPage() {
+        std::string const t = Table(mPick.Pick(2));
+        std::string const dir = mPick.Chance(40) ? " DESC" : "";
+        std::string const page = " LIMIT " + std::to_string(mPick.Pick(6)) +
+                                 (mPick.Chance(60) ? " OFFSET " + std::to_string(mPick.Pick(5)) : std::string());
+        auto tied = [&](std::string text, std::size_t keys) {
+            Query q{std::move(text), true};
+            q.page = page;
+            q.tiedKeys = keys;
+            return q;
+        };
+        switch (mPick.Pick(8)) {
+            case 0:
+                return tied("SELECT " + t + "." + One<std::string>({"n", "k", "b", "m"}) + ", " + t + ".id, " + t + ".s FROM " +
+                                t + " ORDER BY 1" + dir + NullsPlace(),
+                            1);
+            case 1: return tied("SELECT " + t + ".b, " + t + ".k, " + t + ".id FROM " + t + " ORDER BY 1" + dir + ", 2", 2);
+            case 2:
+                return tied("SELECT tl.k, tl.id, tr.id FROM tl " + One<std::string>({"JOIN", "LEFT JOIN"}) +
+                                " tr ON tr.k = tl.k ORDER BY 1" + dir,
+                            1);
+            case 3: return tied("SELECT vg.n, vg.k FROM vg ORDER BY 1" + dir, 1);
+            case 4: return tied("SELECT DISTINCT " + t + ".n, " + t + ".k FROM " + t + " ORDER BY 1" + dir, 1);
+            case 5: return tied("SELECT COUNT(*) AS c, " + t + ".k FROM " + t + " GROUP BY " + t + ".k ORDER BY c" + dir, 1);
+            case 6:
+                return tied("SELECT d.c, d.id FROM (SELECT " + t + ".n * 0 + 1 AS c, " + t + ".id FROM " + t +
+                                ") d ORDER BY 1" + dir,
+                            1);
+            default:
+                return tied("SELECT tw." + One<std::string>({"v", "c", "w"}) + ", tw.id FROM tw ORDER BY 1" + dir + NullsPlace(), 1);
+        }
+    }
+
+    // Texts with trailing spaces and the empty text under DISTINCT, GROUP
+    // BY, equality, joins, IN and set operations: a trailing space is part
+    // of the text here as in SQLite ('a ' is not 'a').
+    Query TrailingSpaces() {
+        std::string const a = One<std::string>({"c", "v", "w"});
+        std::string const b = One<std::string>({"c", "v", "w"});
+        switch (mPick.Pick(10)) {
+            case 0: return {"SELECT DISTINCT tw." + a + " FROM tw"};
+            case 1: return {"SELECT tw." + a + ", COUNT(*) FROM tw GROUP BY tw." + a};
+            case 2: return {"SELECT tw.id FROM tw WHERE tw." + a + " = " + One<std::string>({"'a '", "'a'", "''", "' '", "'ab  '"})};
+            case 3: return {"SELECT tw.id FROM tw WHERE tw." + a + " = tw." + b};
+            case 4: return {"SELECT x.id, y.id FROM tw x " + One<std::string>({"JOIN", "LEFT JOIN"}) + " tw y ON y." + b + " = x." + a};
+            case 5: return {"SELECT COUNT(DISTINCT tw." + a + "), COUNT(tw." + a + ") FROM tw"};
+            case 6:
+                return {"SELECT tw." + a + " FROM tw" + One<std::string>({" UNION ", " EXCEPT ", " INTERSECT "}) + "SELECT tw." +
+                        b + " FROM tw"};
+            case 7: return {"SELECT tw.id, LENGTH(tw." + a + "), tw." + a + " || '|' FROM tw"};
+            case 8: return {"SELECT tw.id FROM tw WHERE tw." + a + (mPick.Chance(40) ? " NOT IN " : " IN ") + "(SELECT tw." + b + " FROM tw)"};
+            default: return {"SELECT tw.id FROM tw WHERE tw." + a + One<std::string>({" < ", " > ", " <= "}) + "tw." + b};
+        }
+    }
+
+    // Set operations over texts of three widths, a fixed one among them,
+    // and over integers of two sizes beside reals, with NULLs, ordered
+    // pages of them. A BIGINT beside a real is kept to values a real holds
+    // whole (the column is a real here, SQLite keeps each value's kind).
+    Query WideSetOperation() {
+        bool const texts = mPick.Chance(50);
+        bool const reals = !texts && mPick.Chance(60);
+        auto operand = [&]() -> std::string {
+            if (texts)
+                return OneOf({"SELECT tw.w FROM tw", "SELECT tw.v FROM tw", "SELECT tw.c FROM tw", "SELECT tl.s FROM tl",
+                              "SELECT tr.k FROM tr", "SELECT tw.w FROM tw WHERE tw.i > 0", "SELECT NULL"});
+            std::string const g = reals ? "SELECT tw.g FROM tw WHERE tw.g BETWEEN -5000000000 AND 5000000000"
+                                        : "SELECT tw.g FROM tw";
+            if (reals) return OneOf({g, "SELECT tw.i FROM tw", "SELECT tw.r FROM tw", "SELECT tl.d FROM tl", "SELECT tr.n FROM tr"});
+            return OneOf({g, "SELECT tw.i FROM tw", "SELECT tl.n FROM tl", "SELECT tr.m FROM tr", "SELECT tw.g + 0 FROM tw WHERE tw.g = 3"});
+        };
+        std::string text = operand() + One<std::string>({" UNION ", " UNION ALL ", " EXCEPT ", " INTERSECT "}) + operand();
+        if (mPick.Chance(25)) text += One<std::string>({" UNION ", " UNION ALL "}) + operand();
+        if (mPick.Chance(45)) return {text + " ORDER BY 1" + (mPick.Chance(40) ? " DESC" : "") + NullsPlace() + Page(), true};
+        return {text};
+    }
+
     static std::string ReplaceAll(std::string text, std::string const& from, std::string const& to) {
         for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
             text.replace(at, from.size(), to);
         return text;
     }
 
+    // Only the families of views of every shape, quantified comparisons,
+    // outer joins grouped over the missing side, tied pages, trailing
+    // spaces and set operations over mixed widths and kinds.
+    Query ShapedQuery() {
+        switch (mPick.Pick(6)) {
+            case 0: return ShapedViews();
+            case 1: return Quantified();
+            case 2: return OuterNullGroups();
+            case 3: return TiedPage();
+            case 4: return TrailingSpaces();
+            default: return WideSetOperation();
+        }
+    }
+
     Query AnyQuery() {
-        switch (mPick.Pick(17)) {
+        switch (mPick.Pick(23)) {
+            case 22: return ShapedViews();
+            case 21: return Quantified();
+            case 20: return OuterNullGroups();
+            case 19: return TiedPage();
+            case 18: return TrailingSpaces();
+            case 17: return WideSetOperation();
             case 16: return ValuesInSubquery();
             case 15: return NullColumnChoices();
             case 0: return TiedOrder();
@@ -745,6 +1088,15 @@ protected:
         mScript.push_back(statement);
         return DiffersAsChange(statement);
     }
+    // A statement that ends or begins a transaction, which counts no rows:
+    // both sides must take it.
+    std::string Control(std::string const& statement) {
+        mScript.push_back(statement);
+        std::uint32_t const ours = ExecOurs(statement);
+        int const theirs = ExecSqlite(statement);
+        if (ours == 0 && theirs == SQLITE_OK) return {};
+        return statement + ": ours " + std::to_string(ours) + ", SQLite " + std::to_string(theirs);
+    }
     // The seed's script so far, to replay a difference by hand.
     std::string Script() const {
         std::string out;
@@ -754,7 +1106,7 @@ protected:
 
     // One seed: its tables and views, then rounds of sorts, changes, a
     // reopen and queries. The first difference, or empty.
-    std::string RunSeed(unsigned seed) {
+    std::string RunSeed(unsigned seed, bool shapedOnly = false) {
         ScriptGenerator g(seed);
         mScript.clear();
         for (std::string const& statement : g.Setup()) {
@@ -768,6 +1120,9 @@ protected:
         int const rows = 4 + g.Picks().Pick(10);
         for (int r = 0; r < rows; ++r)
             if (std::string diff = Both(g.Row(r % 2, nextId++)); !diff.empty()) return "fill: " + diff;
+        int const wide = 3 + g.Picks().Pick(8);
+        for (int r = 1; r <= wide; ++r)
+            if (std::string diff = Both(g.WideRow(r)); !diff.empty()) return "fill: " + diff;
         for (int round = 0; round < 3; ++round) {
             // A sort with ties, then data changes straight after it.
             ScriptGenerator::Query sort = g.TiedOrder();
@@ -775,25 +1130,59 @@ protected:
             int const changes = 1 + g.Picks().Pick(3);
             for (int c = 0; c < changes; ++c)
                 if (std::string diff = Both(g.Change(nextId)); !diff.empty()) return diff;
+            if (std::string diff = Refusal(g, nextId); !diff.empty()) return diff;
             if (g.Picks().Chance(60)) {
                 mScript.push_back("-- the databases closed and opened again");
                 Reopen();
             }
             int const queries = 4 + g.Picks().Pick(4);
             for (int q = 0; q < queries; ++q)
-                if (std::string diff = Check(g.AnyQuery()); !diff.empty()) return diff;
+                if (std::string diff = Check(shapedOnly ? g.ShapedQuery() : g.AnyQuery()); !diff.empty()) return diff;
         }
         return {};
     }
 
     std::string Check(ScriptGenerator::Query const& q) {
-        mScript.push_back(q.text);
-        std::string const diff = DiffersAsText(q.text, nullptr, q.ordered ? Compare::kOrdered : Compare::kMultiset);
-        return diff.empty() ? diff : q.text + "\n  " + diff;
+        mScript.push_back(q.text + q.page);
+        std::string const diff =
+            q.tiedKeys ? DiffersAsTiedPage(q.text, q.page, q.tiedKeys)
+                       : DiffersAsText(q.text, q.sqlite.empty() ? nullptr : q.sqlite.c_str(),
+                                       q.ordered ? Compare::kOrdered : Compare::kMultiset);
+        if (diff.empty()) return diff;
+        return q.text + q.page + (q.sqlite.empty() ? "" : "\n  SQLite: " + q.sqlite) + "\n  " + diff;
+    }
+
+    // A change refused on one side or both, sometimes inside a transaction
+    // that a later change and COMMIT or ROLLBACK end; then every table
+    // must hold what SQLite's holds.
+    std::string Refusal(ScriptGenerator& g, int& nextId) {
+        bool const inTransaction = g.Picks().Chance(30);
+        if (inTransaction)
+            if (std::string diff = Control("BEGIN TRANSACTION"); !diff.empty()) return diff;
+        ScriptGenerator::Refusal const r = g.Refused(nextId);
+        bool oursOnly = false;
+        if (!r.expectRefusal.empty()) {
+            Rows const counted = RunSqlite(r.expectRefusal);
+            oursOnly = !counted.empty() && counted[0][0].kind == Cell::kInt && counted[0][0].i > 0;
+        }
+        if (oursOnly) {
+            mScript.push_back(r.text + "  -- ours only: a text past its column's width");
+            if (ExecOurs(r.text) == 0) return r.text + ": ours took a text past its column's width";
+        } else if (std::string diff = Both(r.text); !diff.empty()) {
+            return diff;
+        }
+        if (inTransaction) {
+            if (std::string diff = Both(g.Change(nextId)); !diff.empty()) return diff;
+            if (std::string diff = Control(g.Picks().Chance(50) ? "COMMIT" : "ROLLBACK"); !diff.empty()) return diff;
+        }
+        std::string const diff = DiffEveryTable();
+        return diff.empty() ? diff : "after " + r.text + ": " + diff;
     }
 
     void DropSeedObjects() {
-        for (char const* statement : {"DROP VIEW vn", "DROP VIEW vr", "DROP VIEW vu", "DROP TABLE tl", "DROP TABLE tr"}) {
+        for (char const* statement : {"DROP VIEW vs", "DROP VIEW vd", "DROP VIEW vg", "DROP VIEW vlj", "DROP VIEW vj",
+                                      "DROP VIEW vn", "DROP VIEW vr", "DROP VIEW vu", "DROP TABLE tl", "DROP TABLE tr",
+                                      "DROP TABLE tw"}) {
             ExecOurs(statement);
             ExecSqlite(statement);
         }
@@ -803,6 +1192,15 @@ protected:
 TEST_F(QueryScriptRandomDifferential, RandomScriptsAnswerAsSqlite) {
     RunSeededScripts(
         40, [this](unsigned seed) { return RunSeed(seed); }, [this] { return Script(); },
+        [this] { DropSeedObjects(); });
+}
+
+// The same scripts whose queries are all of the shapes users write over
+// views, subqueries and outer joins (ShapedQuery), run apart so that each
+// seed reaches them many times.
+TEST_F(QueryScriptRandomDifferential, ShapedQueriesAnswerAsSqlite) {
+    RunSeededScripts(
+        30, [this](unsigned seed) { return RunSeed(seed, true); }, [this] { return Script(); },
         [this] { DropSeedObjects(); });
 }
 

@@ -1351,6 +1351,34 @@ std::string SqlDifferential::DiffersAsText(std::string const& ours, char const* 
     return DiffRows(rows, RunSqlite(sqlite ? sqlite : ours, bindings), mode);
 }
 
+std::string SqlDifferential::DiffersAsTiedPage(std::string const& text, std::string const& page, std::size_t keys) {
+    Rows ours;
+    try {
+        ours = RunOursText(text + page);
+    } catch (xException const& e) {
+        return FailureText(e);
+    }
+    Rows const theirs = RunSqlite(text + page);
+    if (ours.size() != theirs.size()) return DiffRows(ours, theirs, Compare::kOrdered);
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        Row const ourKeys(ours[i].begin(), ours[i].begin() + static_cast<std::ptrdiff_t>(std::min(keys, ours[i].size())));
+        Row const theirKeys(theirs[i].begin(),
+                            theirs[i].begin() + static_cast<std::ptrdiff_t>(std::min(keys, theirs[i].size())));
+        if (!SameRow(ourKeys, theirKeys))
+            return "row " + std::to_string(i + 1) + ": our keys " + Show(ourKeys) + ", SQLite's " + Show(theirKeys);
+    }
+    // Each row of ours is one of the whole sort's, none taken twice.
+    Rows whole = RunSqlite(text);
+    std::vector<bool> taken(whole.size(), false);
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        bool found = false;
+        for (std::size_t w = 0; w < whole.size() && !found; ++w)
+            if (!taken[w] && SameRow(ours[i], whole[w])) taken[w] = found = true;
+        if (!found) return "row " + std::to_string(i + 1) + ": ours " + Show(ours[i]) + " is none of SQLite's rows";
+    }
+    return {};
+}
+
 std::uint32_t SqlDifferential::OursFails(QuerySpec const& query) {
     std::uint32_t code = 0;
     try {

@@ -334,6 +334,13 @@ protected:
     std::string DiffersAsText(std::string const& ours, char const* sqlite, Compare mode,
                               std::vector<Binding> const& bindings = {});
     Rows RunOursText(std::string const& text, std::vector<Binding> const& bindings = {});
+    // A page of a sort whose keys tie: `text` ends in its ORDER BY over the
+    // first `keys` columns, `page` is its LIMIT (and OFFSET). A page may
+    // take any of the rows that tie at its edges, so ours must give SQLite's
+    // keys in SQLite's order and rows that SQLite's whole sort (the text
+    // without the page) holds, each once: within ties the rows compare as
+    // sets. Empty when they agree, else what differs.
+    std::string DiffersAsTiedPage(std::string const& text, std::string const& page, std::size_t keys);
     // A prepared statement kept over a script of runs: each step runs its
     // changes on both engines (ours, SQLite's text; empty: the same), then
     // binds its values and runs our one statement again and SQLite's text.
