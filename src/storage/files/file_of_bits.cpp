@@ -101,6 +101,27 @@ void FileOfBits::SetFirstItems(std::vector<bool> const& values) {
     mFullBytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(mFullBytes, firstClear));
 }
 
+void FileOfBits::SetItems(std::uint32_t first, std::uint32_t count) {
+    if (count == 0) return;
+    if (first == 0 || count - 1 > 0xFFFFFFFFu - first) throw xInternalError(0x99000, String("items past the bits"));
+    std::uint64_t const from = (first - 1) / 8, to = (std::uint64_t(first) + count - 2) / 8;
+    std::uint64_t const have = BitBytes_();
+    // The copy of the last byte looked at would be stale.
+    ForgetByte_();
+    if (to >= have) FillBy(mHeaderSize + have, to - have + 1, 0);
+    auto const setIn = [this](std::uint64_t byte, unsigned bitFrom, unsigned bitTo) {
+        unsigned char value = Read_uchar(mHeaderSize + byte);
+        for (unsigned bit = bitFrom; bit <= bitTo; ++bit) value = static_cast<unsigned char>(value | sMasks[bit]);
+        Write_uchar(mHeaderSize + byte, value);
+    };
+    unsigned const firstBit = (first - 1) % 8, lastBit = static_cast<unsigned>((std::uint64_t(first) + count - 2) % 8);
+    if (from == to) return setIn(from, firstBit, lastBit);
+    std::uint64_t whole = from, wholeEnd = to + 1;
+    if (firstBit != 0) setIn(whole++, firstBit, 7);
+    if (lastBit != 7) setIn(--wholeEnd, 0, lastBit);
+    FillBy(mHeaderSize + whole, wholeEnd - whole, 1);
+}
+
 template <class F>
 void FileOfBits::ForEachRunOf_(BitSet const& items, F&& step) {
     RecID const first = items.FindFirst();

@@ -30,6 +30,9 @@ public:
     // bytes at a time (a bit a call costs a locked write each); the bits
     // past them keep theirs.
     void SetFirstItems(std::vector<bool> const& values);
+    // Sets the bits of items [first, first + count), whole bytes written
+    // at once; the file grows to reach them, the other bits keep theirs.
+    void SetItems(std::uint32_t first, std::uint32_t count);
     // Clears the bits of the items, a run of bytes at a time (bits past the
     // file's are clear already).
     void ClearItems(BitSet const& items);

@@ -349,7 +349,7 @@ void TableStorage_Separate::AddRecords(RecID count) {
         mHeader.RecordCount += count;
         mHeader.PhysicalRecordCount += count;
     }
-    for (RecID id = first; id - first < count; ++id) mDeleteMap->Set(id, true);
+    mDeleteMap->SetItems(first, count);
 }
 
 RecID TableStorage_Separate::OnDeleteRecord(RecID id) {

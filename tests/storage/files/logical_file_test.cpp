@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "kernel/errors/exceptions.h"
 #include "storage/volume/cache_fixture.h"
 #include "storage/volume/page_cache.h"
 #include "storage/files/file_of_bits.h"
@@ -323,6 +324,43 @@ TEST(FileOfBits, SettingTheFirstItemsAtOnceIsSettingThemOneByOne) {
     BitFile none(3, "HHH\x5A");
     none.bits->SetFirstItems({});
     EXPECT_EQ(none.All(), "HHH\x5A");
+}
+
+// A run of items set at once leaves the file as setting them one by one
+// does: runs inside one byte, from and to a byte's edge, across a page of
+// bits, over a file shorter and longer than they reach (its other bits
+// kept), with a remembered byte that must not be written back.
+TEST(FileOfBits, SettingARunOfItemsIsSettingThemOneByOne) {
+    std::mt19937 rng(95);
+    struct Case {
+        std::uint32_t first, count;
+    };
+    Case const cases[] = {{1, 1},  {3, 4},  {1, 8},  {8, 1},    {8, 2},        {9, 8},       {5, 20},
+                          {17, 16}, {2, 62}, {1, 4096 * 8 + 3}, {7, 3 * 4096 * 8}, {40000, 9}};
+    for (Case const& c : cases) {
+        for (std::uint32_t before : {0u, c.first / 2, c.first + c.count + 13}) {
+            auto const header = static_cast<std::uint16_t>(rng() % 5);
+            std::string content(header, 'H');
+            for (std::uint32_t b = 0; b < (before + 7) / 8; ++b) content += static_cast<char>(rng());
+            BitFile once(header, content), each(header, content);
+            once.bits->First();
+            each.bits->First();
+            once.bits->SetItems(c.first, c.count);
+            for (std::uint32_t i = 0; i < c.count; ++i) each.bits->Set(c.first + i, true);
+            std::string const context =
+                std::to_string(c.count) + " items from " + std::to_string(c.first) + " over " + std::to_string(before);
+            ASSERT_EQ(once.All(), each.All()) << context;
+            EXPECT_EQ(once.bits->GetFree(), each.bits->GetFree()) << context;
+            once.bits->Set(c.first, false);
+            each.bits->Set(c.first, false);
+            EXPECT_EQ(once.All(), each.All()) << context;
+        }
+    }
+    BitFile none(3, "HHH\x5A");
+    none.bits->SetItems(5, 0);
+    EXPECT_EQ(none.All(), "HHH\x5A");
+    EXPECT_THROW(none.bits->SetItems(0, 1), xInternalError);
+    EXPECT_THROW(none.bits->SetItems(0xFFFFFFF0u, 17), xInternalError);
 }
 
 // After the length changes, the remembered byte must not be written back.
