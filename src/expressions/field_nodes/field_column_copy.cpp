@@ -284,12 +284,14 @@ private:
         }
     }
 
-    // AppendCells a record at a time, each from its chunk as it comes.
+    // AppendCells each from its chunk as it comes: cells of a fixed width
+    // a stretch of records that follow one another at a time, texts a
+    // record at a time.
     bool AppendInPlace(RecID const* ids, std::size_t count, ColumnRun& run) {
         std::size_t const from = run.size();
         run.ends.resize(from + count);
         run.nulls.resize(from + count);
-        if (mWidth != 0) run.bytes.reserve(run.bytes.size() + count * mWidth);
+        if (mWidth != 0) return AppendStretches(ids, count, run, from);
         for (std::size_t k = 0; k < count; ++k) {
             std::size_t i = 0;
             Chunk const* held = ChunkOf(ids[k], i);
@@ -299,19 +301,68 @@ private:
             run.nulls[from + k] = isNull;
             if (!isNull) {
                 std::size_t const at = run.bytes.size();
-                if (mWidth == 0) {
-                    std::size_t const n = 2 * std::size_t(chunk.ends[i + 1] - chunk.ends[i]);
-                    run.bytes.resize(at + n);
-                    if (n != 0) std::memcpy(run.bytes.data() + at, chunk.texts.data() + chunk.ends[i], n);
-                } else {
-                    run.bytes.resize(at + mWidth);
-                    CopyCell(run.bytes.data() + at, chunk.cells.data() + i * mWidth, mWidth);
-                }
+                std::size_t const n = 2 * std::size_t(chunk.ends[i + 1] - chunk.ends[i]);
+                run.bytes.resize(at + n);
+                if (n != 0) std::memcpy(run.bytes.data() + at, chunk.texts.data() + chunk.ends[i], n);
             }
             run.ends[from + k] = static_cast<std::uint32_t>(run.bytes.size());
         }
         if (mReads) *mReads += count;
         return true;
+    }
+
+    // AppendInPlace of fixed-width cells: the records of a chunk that follow
+    // one another are copied together, NULLs (which keep no bytes) apart.
+    bool AppendStretches(RecID const* ids, std::size_t count, ColumnRun& run, std::size_t from) {
+        std::size_t at = run.bytes.size();
+        run.bytes.resize(at + count * mWidth);
+        for (std::size_t k = 0; k < count;) {
+            std::size_t i = 0;
+            Chunk const* held = ChunkOf(ids[k], i);
+            if (!held) {
+                run.bytes.resize(at);
+                return false;
+            }
+            Chunk const& chunk = *held;
+            std::size_t n = 1;
+            while (k + n < count && i + n < FieldCellRun::kChunk && ids[k + n] == ids[k] + n) ++n;
+            char const* cells = chunk.cells.data() + i * mWidth;
+            char* bytes = run.bytes.data();
+            if (!AnyNullIn(chunk, i, n)) {
+                std::memcpy(bytes + at, cells, n * mWidth);
+                for (std::size_t j = 0; j < n; ++j) {
+                    run.nulls[from + k + j] = false;
+                    run.ends[from + k + j] = static_cast<std::uint32_t>(at + (j + 1) * mWidth);
+                }
+                at += n * mWidth;
+            } else {
+                for (std::size_t j = 0; j < n; ++j) {
+                    bool const isNull = chunk.IsNull(i + j);
+                    run.nulls[from + k + j] = isNull;
+                    if (!isNull) {
+                        CopyCell(bytes + at, cells + j * mWidth, mWidth);
+                        at += mWidth;
+                    }
+                    run.ends[from + k + j] = static_cast<std::uint32_t>(at);
+                }
+            }
+            k += n;
+        }
+        run.bytes.resize(at);
+        if (mReads) *mReads += count;
+        return true;
+    }
+
+    // Whether any of the chunk's records [i, i + n) is NULL.
+    static bool AnyNullIn(Chunk const& chunk, std::size_t i, std::size_t n) {
+        std::size_t const end = i + n;
+        for (; i < end && i % 8 != 0; ++i)
+            if (chunk.IsNull(i)) return true;
+        for (; i + 8 <= end; i += 8)
+            if (chunk.nulls[i / 8] != 0) return true;
+        for (; i < end; ++i)
+            if (chunk.IsNull(i)) return true;
+        return false;
     }
 
     // The chunk that holds record id (loaded if it is not), and the
