@@ -1275,6 +1275,78 @@ TEST_F(AlterTable, ACascadeIntoANarrowerForeignKeyColumnRefusesAKeyItCannotHold)
     }
 }
 
+// A foreign key over two columns whose pointer columns hold more than the
+// key's (BIGINT naming INTEGER, VARCHAR(20) naming VARCHAR(5)) takes no row
+// that names a key only once wrapped or cut (4294967297 as 1, 'abcdefg' as
+// 'abcde'), by INSERT, UPDATE or ALTER TABLE ADD FOREIGN KEY over the rows
+// there, and the refused statement leaves every row, after a reopen too.
+// Pointer columns narrower than the key, into which ON UPDATE CASCADE
+// would write a new key wrapped or cut, cannot be made: not by CREATE
+// TABLE or ADD FOREIGN KEY (0x81509, as over one column), nor by a MODIFY
+// of a column of such a key.
+TEST_F(AlterTable, ACompoundForeignKeyNamesNoKeyThroughAWrappedOrCutValue) {
+    struct Case {
+        char const* pointer;  // r's columns a and b (k's: INTEGER, VARCHAR(5))
+        bool keyed;           // r made with the foreign key
+        char const* before;   // run before the change (empty: none)
+        char const* change;
+        std::uint32_t code;
+        char const* rows;  // r's after it
+    } const cases[] = {
+        {"BIGINT, b VARCHAR(20)", true, "", "INSERT INTO r VALUES (3, 4294967297, 'ab')", 0x81521,
+         "(1, 1, 'ab')(2, 2, 'abcde')"},
+        {"BIGINT, b VARCHAR(20)", true, "", "UPDATE r SET a = 4294967298 WHERE id = 2", 0x81521,
+         "(1, 1, 'ab')(2, 2, 'abcde')"},
+        {"BIGINT, b VARCHAR(20)", true, "", "INSERT INTO r VALUES (3, 2, 'abcdefg')", 0x81521,
+         "(1, 1, 'ab')(2, 2, 'abcde')"},
+        {"BIGINT, b VARCHAR(20)", true, "", "UPDATE r SET b = 'abcdefg' WHERE id = 2", 0x81521,
+         "(1, 1, 'ab')(2, 2, 'abcde')"},
+        {"BIGINT, b VARCHAR(20)", false, "INSERT INTO r VALUES (3, 4294967297, 'ab')",
+         "ALTER TABLE r ADD CONSTRAINT r_k FOREIGN KEY (a, b) REFERENCES k (x, y)", 0x81524,
+         "(1, 1, 'ab')(2, 2, 'abcde')(3, 4294967297, 'ab')"},
+        {"BIGINT, b VARCHAR(20)", false, "INSERT INTO r VALUES (3, 2, 'abcdefg')",
+         "ALTER TABLE r ADD CONSTRAINT r_k FOREIGN KEY (a, b) REFERENCES k (x, y)", 0x81524,
+         "(1, 1, 'ab')(2, 2, 'abcde')(3, 2, 'abcdefg')"},
+        // The same pointers whole are taken, and a key change cascades.
+        {"BIGINT, b VARCHAR(20)", true, "", "INSERT INTO r VALUES (3, 2, 'abcde')", 0,
+         "(1, 1, 'ab')(2, 2, 'abcde')(3, 2, 'abcde')"},
+        {"BIGINT, b VARCHAR(20)", false, "INSERT INTO r VALUES (3, 2, 'abcde')",
+         "ALTER TABLE r ADD CONSTRAINT r_k FOREIGN KEY (a, b) REFERENCES k (x, y) ON UPDATE CASCADE", 0,
+         "(1, 1, 'ab')(2, 2, 'abcde')(3, 2, 'abcde')"},
+        {"BIGINT, b VARCHAR(20)", true, "", "UPDATE k SET x = 2147483647, y = 'xyzuv' WHERE x = 2", 0,
+         "(1, 1, 'ab')(2, 2147483647, 'xyzuv')"},
+        // Narrower pointers.
+        {"INTEGER, b VARCHAR(5)", true, "", "ALTER TABLE r MODIFY a SMALLINT", 0xA000, "(1, 1, 'ab')(2, 2, 'abcde')"},
+        {"INTEGER, b VARCHAR(5)", true, "DELETE FROM r WHERE id = 2", "ALTER TABLE r MODIFY b VARCHAR(2)", 0xA000,
+         "(1, 1, 'ab')"},
+        {"SMALLINT, b VARCHAR(5)", false, "",
+         "ALTER TABLE r ADD CONSTRAINT r_k FOREIGN KEY (a, b) REFERENCES k (x, y) ON UPDATE CASCADE", 0x81509,
+         "(1, 1, 'ab')(2, 2, 'abcde')"},
+        {"INTEGER, b VARCHAR(2)", false, "",
+         "ALTER TABLE r ADD CONSTRAINT r_k FOREIGN KEY (a, b) REFERENCES k (x, y) ON UPDATE CASCADE", 0x81509,
+         "(1, 1, 'ab')(2, 2, 'ab')"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.pointer) + ": " + c.before + "; " + c.change);
+        Script(std::string("CREATE TABLE k (x INTEGER, y VARCHAR(5), CONSTRAINT k_xy UNIQUE (x, y));") +
+               "CREATE TABLE r (id INTEGER, a " + c.pointer +
+               (c.keyed ? ", CONSTRAINT r_k FOREIGN KEY (a, b) REFERENCES k (x, y) ON UPDATE CASCADE" : "") + ");" +
+               "INSERT INTO k VALUES (1, 'ab'), (2, 'abcde');INSERT INTO r VALUES (1, 1, 'ab'), (2, 2, '" +
+               (std::string(c.pointer).find("(2)") != std::string::npos ? "ab" : "abcde") + "')");
+        if (*c.before) Script(c.before);
+        std::string const keys = Rows("SELECT x, y FROM k ORDER BY x");
+        EXPECT_EQ(Run(c.change), c.code);
+        Reopen();
+        EXPECT_EQ(Rows("SELECT id, a, b FROM r ORDER BY id"), c.rows);
+        if (c.code != 0) {
+            EXPECT_EQ(Rows("SELECT x, y FROM k ORDER BY x"), keys);
+        }
+        EXPECT_EQ(orx::test::DiagnoseReport(*Base(), kVerbose_Low), "");
+        ASSERT_EQ(Run("DROP TABLE r"), 0u);
+        ASSERT_EQ(Run("DROP TABLE k"), 0u);
+    }
+}
+
 // A foreign key's column under SET NULL modified into NOT NULL cannot take
 // the NULL its rule would write: a change of a key that rows name is then
 // refused 0x23501 and leaves every row, on update as on deletion, where an
