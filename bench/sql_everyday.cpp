@@ -4,6 +4,8 @@
 // every result read to its end (bench_sql_walk.h):
 // - a point query by the primary key, prepared once and run 10^5 times with
 //   a bound key, on disk and again with both databases in memory;
+// - an UPDATE of one column by the primary key, prepared once and run 10^5
+//   times with a bound value and key, both databases in memory;
 // - a full sort: every row and column ORDER BY a double, ours read row by
 //   row and again a run of rows at a time;
 // - DELETE of the first tenth of the rows by a range of the primary key,
@@ -46,6 +48,7 @@ constexpr std::uint32_t kCacheBytes = 256u << 20;
 char const* const kCreate = "CREATE TABLE t (id INTEGER PRIMARY KEY, a INTEGER, b DOUBLE, s VARCHAR(20))";
 char const* const kInsert = "INSERT INTO t (id, a, b, s) VALUES (?, ?, ?, ?)";
 char const* const kPoint = "SELECT a, b, s FROM t WHERE id = ?";
+char const* const kUpdateByKey = "UPDATE t SET b = ? WHERE id = ?";
 char const* const kSort = "SELECT id, a, b, s FROM t ORDER BY b";
 char const* const kDelete = "DELETE FROM t WHERE id <= ?";
 char const* const kGroup = "SELECT a, COUNT(*), SUM(b) FROM t GROUP BY a";
@@ -198,6 +201,43 @@ void BM_PointInMemory_Sqlite(benchmark::State& state) {
     PointRuns(PeerInMemoryOf(static_cast<int>(state.range(0))), state);
 }
 
+// ---- UPDATE by the primary key, 10^5 runs
+
+void UpdateByKeyRuns(Ours& ours, benchmark::State& state) {
+    int const n = ours.rows;
+    smart_ptr<zsql::I_SqlStatement> st = ours.db->CreateStatement(String(kUpdateByKey));
+    for (auto _ : state) {
+        int id = 1;
+        for (int r = 0; r < kPointRuns; ++r) {
+            st->Bind_double(0, r * 0.5);
+            st->Bind_int32(1, id = id * 7 % n + 1);
+            if (st->SqlExecute() != 1) state.SkipWithError("no row");
+        }
+    }
+    ours.db->RemoveStatement(*st);
+}
+void UpdateByKeyRuns(Peer& peer, benchmark::State& state) {
+    int const n = peer.rows;
+    sqlite3_stmt* st = peer.Prepare(kUpdateByKey);
+    for (auto _ : state) {
+        int id = 1;
+        for (int r = 0; r < kPointRuns; ++r) {
+            sqlite3_bind_double(st, 1, r * 0.5);
+            sqlite3_bind_int(st, 2, id = id * 7 % n + 1);
+            sqlite3_step(st);
+            if (sqlite3_changes(peer.db) != 1) state.SkipWithError("no row");
+            sqlite3_reset(st);
+        }
+    }
+    sqlite3_finalize(st);
+}
+void BM_UpdateByKeyInMemory_Ours(benchmark::State& state) {
+    UpdateByKeyRuns(OursInMemoryOf(static_cast<int>(state.range(0))), state);
+}
+void BM_UpdateByKeyInMemory_Sqlite(benchmark::State& state) {
+    UpdateByKeyRuns(PeerInMemoryOf(static_cast<int>(state.range(0))), state);
+}
+
 // ---- the full sort
 
 void BM_Sort_Ours(benchmark::State& state) {
@@ -275,6 +315,8 @@ ZK_EVERYDAY_BENCH(BM_Point_Ours, 1);
 ZK_EVERYDAY_BENCH(BM_Point_Sqlite, 1);
 ZK_EVERYDAY_BENCH(BM_PointInMemory_Ours, 1);
 ZK_EVERYDAY_BENCH(BM_PointInMemory_Sqlite, 1);
+ZK_EVERYDAY_BENCH(BM_UpdateByKeyInMemory_Ours, 1);
+ZK_EVERYDAY_BENCH(BM_UpdateByKeyInMemory_Sqlite, 1);
 ZK_EVERYDAY_BENCH(BM_Sort_Ours, 2);
 ZK_EVERYDAY_BENCH(BM_Sort_OursRuns, 2);
 ZK_EVERYDAY_BENCH(BM_Sort_Sqlite, 2);

@@ -317,5 +317,65 @@ TEST_F(PreparedRuns, AnInsertsSubqueryInValuesReadsTheTableAsItIsAtEachRun) {
     }
 }
 
+// The same of the values an UPDATE sets, an upsert's and a MERGE's
+// assignments, and a routine's parameter that a call binds to a subquery:
+// each run of the kept statement reads the subquery's table as it is then,
+// while values of constants and placeholders keep their bound values. Where
+// SQLite writes it otherwise, its text is the statement's meaning (ON
+// CONFLICT for the upsert, UPDATE ... WHERE ... IN for the MERGE's matched
+// rows, the routine's body with its argument in place).
+TEST_F(PreparedRuns, SetValuesWithASubqueryReadTheTableAsItIsAtEachRun) {
+    struct Case {
+        char const* ours;
+        char const* sqlite;
+    };
+    std::vector<Case> const cases = {
+        {"UPDATE d SET v = (SELECT MAX(a) FROM k) WHERE n = ?", nullptr},
+        {"UPDATE d SET w = ?, v = COALESCE((SELECT SUM(a) FROM k WHERE a > 0), -1) + 1 WHERE n >= 2", nullptr},
+        {"UPDATE d SET v = CASE WHEN 40 IN (SELECT a FROM k) THEN 7 ELSE 3 END, w = ? WHERE n < 3", nullptr},
+        {"UPDATE d SET v = ? WHERE n = 1", nullptr},
+        {"INSERT INTO d (n, v) VALUES (?, 0) ON DUPLICATE KEY UPDATE v = (SELECT COUNT(*) FROM k)",
+         "INSERT INTO d (n, v) VALUES (?, 0) ON CONFLICT (n) DO UPDATE SET v = (SELECT COUNT(*) FROM k)"},
+        {"INSERT INTO d (n, v) VALUES (?, 0) ON DUPLICATE KEY UPDATE v = 5",
+         "INSERT INTO d (n, v) VALUES (?, 0) ON CONFLICT (n) DO UPDATE SET v = 5"},
+        {"MERGE INTO d USING k ON d.n = k.id WHEN MATCHED THEN UPDATE SET v = (SELECT MAX(a) FROM k) + ?",
+         "UPDATE d SET v = (SELECT MAX(a) FROM k) + ? WHERE n IN (SELECT id FROM k)"},
+        {"CALL up(? + (SELECT COUNT(*) FROM k))", "UPDATE d SET v = ? + (SELECT COUNT(*) FROM k) WHERE n = 1"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.ours);
+        char const* const sqlite = c.sqlite ? c.sqlite : c.ours;
+        std::mt19937 rng(11);
+        Load(Small(rng, 10));
+        for (char const* make : {"CREATE TABLE d (n INTEGER PRIMARY KEY, v INTEGER, w INTEGER)",
+                                 "INSERT INTO d (n, v, w) VALUES (0, 0, 0), (1, 0, 0), (2, 0, 0), (3, 0, 0), (4, 0, 0)"}) {
+            ASSERT_EQ(ExecOurs(make), 0u) << make;
+            ASSERT_EQ(ExecSqlite(make), SQLITE_OK) << make;
+        }
+        ASSERT_EQ(ExecOurs("CREATE PROCEDURE up(x INTEGER) BEGIN UPDATE d SET v = x WHERE n = 1; END"), 0u);
+        smart_ptr<I_SqlStatement> s = db->CreateStatement(String(c.ours));
+        for (int run = 0; run < 6; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            // Runs 4 and 5 bind a number of another kind (a real of whole
+            // value), which prepares the statement again.
+            Cell const n = run < 4 ? Cell::Int(run) : Cell::Real(run);
+            BindCell(*s, 0, n);
+            ASSERT_NO_THROW(s->SqlExecute());
+            RunSqlite(sqlite, {n});
+            std::string const change = "INSERT INTO k VALUES (" + std::to_string(100 + run) + ", " +
+                                       std::to_string(run * 20) + ", 'r')";
+            ASSERT_EQ(ExecOurs(change), 0u);
+            ASSERT_EQ(ExecSqlite(change), SQLITE_OK);
+            char const* const check = "SELECT n, v, w FROM d ORDER BY n";
+            EXPECT_EQ(DiffRows(RunOursText(check), RunSqlite(check), Compare::kOrdered), "");
+        }
+        db->RemoveStatement(*s);
+        ASSERT_EQ(ExecOurs("DROP PROCEDURE up"), 0u);
+        ASSERT_EQ(ExecOurs("DROP TABLE d"), 0u);
+        ExecSqlite("DROP TABLE d");
+        DropLoaded();
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

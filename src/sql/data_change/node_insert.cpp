@@ -194,6 +194,7 @@ Node_Insert_Action::Node_Insert_Action(Node_Insert_Action const& other) : SqlNod
 void Node_Insert_Action::put_UpsertData(smart_ptr<FieldList> fields, smart_ptr<ExprList> values) {
     mUpsertFields = std::move(fields);
     mUpsertValues = std::move(values);
+    mUpsertRunsAnew.Note(mUpsertValues.get());
 }
 
 void Node_Insert_Action::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
@@ -201,8 +202,7 @@ void Node_Insert_Action::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) 
     StExplainStep step(explain);
     CheckRight(env, kPrivilegeInsert, "INSERT");
     // A clash's assignments read their subqueries' tables as each run finds them.
-    for (std::uint32_t k = 1; mUpsertValues && k <= mUpsertValues->get_Count(); ++k)
-        ForgetSubqueryResults(mUpsertValues->get_ItemAt(k).get());
+    mUpsertRunsAnew.Forget(mUpsertValues.get());
     std::uint32_t const n = AddRecords(env, step.get());
     env.mAffectedCount += n;
     step.End(ActionText(), env.mAffectedCount);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "sql/data_change/values_run_anew.h"
 #include "expressions/field_nodes/enode_field_desc.h"
 #include "sql/nodes/expression_factories.h"
 #include "sql/query/node_query_expr.h"
@@ -95,6 +96,7 @@ protected:
     std::vector<I_FieldEx*> mRequired;  // not owned: the table holds them
     smart_ptr<FieldList> mUpsertFields;
     smart_ptr<ExprList> mUpsertValues;
+    ValuesRunAnew mUpsertRunsAnew;
     bool mAnyBlob = true;
 };
 

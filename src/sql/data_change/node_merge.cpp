@@ -119,10 +119,11 @@ void Node_Merge_Action_Update::PreprocessSql(SqlEnvironment& env) {
         if (I_FieldEx* f = bound->get_ItemAt(k).get(); f && f->get_IsMethod()) throw xFieldError(0x80504, f->get_Name());
     for (std::uint32_t k = 1; k <= mFields->get_Count(); ++k)
         mValues->get_ItemAt(k) = PreparedNode(mValues->get_ItemAt(k), env);
+    mValuesRunAnew.Note(mValues.get());
 }
 
 void Node_Merge_Action_Update::StartRecords(std::vector<RecID> const&) {
-    for (std::uint32_t k = 1; mValues && k <= mValues->get_Count(); ++k) ForgetSubqueryResults(mValues->get_ItemAt(k).get());
+    mValuesRunAnew.Forget(mValues.get());
     mSet.clear();
     for (std::uint32_t k = 1; mFields && k <= mFields->get_Count(); ++k)
         mSet.push_back(mFields->get_ItemAt(k) ? mFields->get_ItemAt(k)->get_Field() : nullptr);

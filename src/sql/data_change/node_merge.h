@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sql/data_change/values_run_anew.h"
 #include "kernel/objects/i_trigger.h"
 #include "links/i_link.h"
 #include "planner/joins/join_compound_keys.h"
@@ -97,6 +98,7 @@ public:
 private:
     smart_ptr<FieldList> mFields;
     smart_ptr<ExprList> mValues;
+    ValuesRunAnew mValuesRunAnew;
     // The fields the SET list writes, for the change each pair makes.
     std::vector<I_FieldEx*> mSet;
 };

@@ -332,6 +332,7 @@ void Node_Update::PreprocessSql(SqlEnvironment& env) {
         if (v && !v->is_const() && !IsDefaultMarker(v.get())) mHasNonConstant = true;
     }
     mCallsRoutine = env.get_CallsRoutine();
+    mValuesRunAnew.Note(mValues.get());
 }
 
 std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
@@ -370,7 +371,7 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         return count;
     }
     FireStatementTrigger(table, kTriggerUpdate, kTriggerBefore);
-    for (std::uint32_t k = 1; k <= mValues->get_Count(); ++k) ForgetSubqueryResults(mValues->get_ItemAt(k).get());
+    mValuesRunAnew.Forget(mValues.get());
     // One field computed from plain fields of the record goes a field at a
     // time: only the fields the value reads are read, only the field set
     // is written.

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/data_change/values_run_anew.h"
 #include "expressions/field_nodes/enode_field_desc.h"
 #include "planner/predicates/enode_pred.h"
 #include "sql/nodes/expression_factories.h"
@@ -54,6 +55,7 @@ private:
     String mTableName;
     smart_ptr<FieldList> mFields;
     smart_ptr<ExprList> mValues;
+    ValuesRunAnew mValuesRunAnew;
     smart_ptr<I_ENode> mWhere;
     I_TableEx* mTable = nullptr;  // not owned
     std::shared_ptr<InsteadOfTarget> mInsteadOf;  // a view's, made by preparation
