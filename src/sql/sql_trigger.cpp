@@ -190,6 +190,7 @@ SqlTrigger::Compiled& SqlTrigger::CompiledAt(std::size_t level) {
     // The compilation itself may have counted a change (a view made ready).
     made->stamp = SchemaStamp();
     slot = std::move(made);
+    ++mCompileCount;
     return *slot;
 }
 

@@ -66,6 +66,8 @@ public:
     void RegisterDependedField(std::uint16_t columnIndex, std::uint32_t kind) override;
     smart_ptr<ArraySet> get_DependedFields(std::uint32_t kind) const override;
     Trigger_Statistics const& get_Statistics() const override { return mStatistics; }
+    // The times the body and WHEN were compiled (tests count them).
+    std::uint32_t get_CompileCount() const { return mCompileCount; }
 
     // The text after its table or view took a new name: the name after
     // the text's first ON is written as the new one, delimited, and the
@@ -96,6 +98,7 @@ private:
 
     std::vector<std::unique_ptr<Compiled>> mCompiled;
     std::uint32_t mRunning = 0;  // activations of this trigger under way
+    std::uint32_t mCompileCount = 0;
     I_TableEx* mOver = nullptr;  // the material table of the run, while it runs
     std::uint64_t mOverNumber = 0;
 

@@ -14,6 +14,7 @@
 #include "sql/create_sql_database.h"
 #include "sql/i_sql_statement.h"
 #include "sql/sql_differential.h"
+#include "sql/sql_trigger.h"
 
 namespace orx::zsql::test {
 namespace {
@@ -244,6 +245,65 @@ TEST_F(TriggerStatements, TheRunCounterCountsTheRunsOfTheBody) {
         EXPECT_EQ(Trigger("c")->get_Statistics().Get(0), c.runs);
         Reopen();
         EXPECT_EQ(Trigger("c")->get_Statistics().Get(0), 0) << "after reopening";
+    }
+}
+
+struct CompileCase {
+    char const* name;
+    char const* trigger;
+    std::vector<char const*> firings;  // each fires the trigger, once or for several rows
+    char const* count;                 // what the body wrote, counted
+    long long written;
+};
+
+std::vector<CompileCase> const kCompiles = {
+    {"a row trigger's block",
+     "CREATE TRIGGER c AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('c', NEW.id, NEW.a, 0); END",
+     {"INSERT INTO t VALUES (3, 30, 'z')", "INSERT INTO t VALUES (4, 40, 'z'), (5, 50, 'z')",
+      "INSERT INTO t SELECT id + 10, a, s FROM t"},
+     "SELECT COUNT(*) FROM audit WHERE tag = 'c'", 8},
+    {"WHEN and a body of two statements",
+     "CREATE TRIGGER c BEFORE UPDATE ON t FOR EACH ROW WHEN NEW.a > OLD.a BEGIN "
+     "INSERT INTO audit VALUES ('c', NEW.id, OLD.a, NEW.a); UPDATE u SET a = a + 1; END",
+     {"UPDATE t SET a = a + 1 WHERE id = 1", "UPDATE t SET a = a - 1", "UPDATE t SET a = a + 5"},
+     "SELECT COUNT(*) FROM audit WHERE tag = 'c'", 3},
+    {"a statement trigger whose body reads a subquery",
+     "CREATE TRIGGER c AFTER DELETE ON t FOR EACH STATEMENT BEGIN "
+     "INSERT INTO audit VALUES ('c', (SELECT COUNT(*) FROM t), 0, 0); END",
+     {"DELETE FROM t WHERE id = 1", "DELETE FROM t WHERE id = 99", "DELETE FROM t"},
+     "SELECT SUM(id) FROM audit WHERE tag = 'c'", 2},  // 1 + 1 + 0: a statement that deletes nothing fires it too
+};
+
+// A trigger's body and WHEN are compiled once, at CREATE TRIGGER, and the
+// firings after run that compilation, whatever the statement and however
+// many rows fire it; a schema change since compiles it once more, at the
+// next firing. The body's writes show each firing ran.
+TEST_F(TriggerStatements, ABodyIsCompiledOnceForItsFiringsAndAgainAfterASchemaChange) {
+    auto compiles = [&] {
+        auto* trigger = dynamic_cast<SqlTrigger*>(Trigger("c").get());
+        return trigger ? trigger->get_CompileCount() : 0u;
+    };
+    for (CompileCase const& c : kCompiles) {
+        SCOPED_TRACE(c.name);
+        MakeTables();
+        DropTriggers();
+        Ours("INSERT INTO u VALUES (1, 0)");
+        Ours(c.trigger);
+        ASSERT_TRUE(Trigger("c"));
+        std::uint32_t const made = compiles();
+        EXPECT_EQ(made, 1u);
+        for (char const* firing : c.firings) {
+            SCOPED_TRACE(firing);
+            Ours(firing);
+            EXPECT_EQ(compiles(), made);
+        }
+        EXPECT_EQ(Answer(c.count), "(" + std::to_string(c.written) + "); ");
+        Ours("CREATE TABLE other (x INTEGER)");
+        Ours(c.firings.front());
+        EXPECT_EQ(compiles(), made + 1) << "after a schema change";
+        Ours(c.firings.back());
+        EXPECT_EQ(compiles(), made + 1);
+        Ours("DROP TABLE other");
     }
 }
 
