@@ -352,9 +352,8 @@ TEST_F(QuerySubquery, TextsAgainstASubquerysTextsCompareByTheirCodeUnits) {
 }
 
 // A constant tested against a subquery's column of a field without a
-// collation: the field's code units should decide, as in `'a' < p.k`;
-// ours still orders 'B' after 'a' here, by the database's rule.
-TEST_F(QuerySubquery, DISABLED_AConstantAgainstASubquerysTextsComparesByTheFieldsCodeUnits) {
+// collation: the field's code units decide, as in `'a' < p.k`.
+TEST_F(QuerySubquery, AConstantAgainstASubquerysTextsComparesByTheFieldsCodeUnits) {
     for (char const* text : {"CREATE TABLE p (id INTEGER PRIMARY KEY, k VARCHAR(5))",
                              "INSERT INTO p VALUES (1, 'a'), (2, 'b'), (3, 'B'), (4, NULL)"}) {
         ASSERT_EQ(ExecOurs(text), 0u) << text;
@@ -362,7 +361,11 @@ TEST_F(QuerySubquery, DISABLED_AConstantAgainstASubquerysTextsComparesByTheField
     }
     ExpectTextsAnswerAsSqlite({
         {"SELECT p.id FROM p WHERE 'a' < ALL (SELECT p2.k FROM p AS p2 WHERE p2.k IS NOT NULL AND p2.id = p.id)",
-         "SELECT p.id FROM p WHERE p.k IS NOT NULL AND 'a' < p.k"},
+         "SELECT p.id FROM p WHERE p.k IS NULL OR 'a' < p.k"},
+        {"SELECT p.id FROM p WHERE 'a' < ANY (SELECT p2.k FROM p AS p2)",
+         "SELECT p.id FROM p WHERE EXISTS (SELECT 1 FROM p AS p2 WHERE 'a' < p2.k)"},
+        {"SELECT p.id FROM p WHERE ('a', p.id) < ANY (SELECT p2.k, p2.id FROM p AS p2 WHERE p2.k IS NOT NULL)",
+         "SELECT p.id FROM p WHERE EXISTS (SELECT 1 FROM p AS p2 WHERE p2.k IS NOT NULL AND ('a', p.id) < (p2.k, p2.id))"},
         {"SELECT p.id FROM p WHERE 'a' < p.k", nullptr},
     });
 }

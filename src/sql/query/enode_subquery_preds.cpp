@@ -123,6 +123,7 @@ ENode_Pred_RowOverQuery::ENode_Pred_RowOverQuery(ENode_Pred_RowOverQuery const& 
     : ENode_Pred(other),
       ZSQL_NodePredicateImp(other),
       mTestedCollators(other.mTestedCollators),
+      mColumnCollators(other.mColumnCollators),
       mDatabaseCollator(other.mDatabaseCollator) {}
 
 smart_ptr<I_ENode> ENode_Pred_RowOverQuery::Preprocess(Environment* env) {
@@ -136,7 +137,13 @@ smart_ptr<I_ENode> ENode_Pred_RowOverQuery::Preprocess(Environment* env) {
         // A constant has no field's rule to oppose the query's column's.
         mTestedCollators.push_back(child && !child->is_const() ? child->DefineUsedCollator() : nullptr);
     }
-    mColumnCollators.clear();
+    // Where the tested value is a constant, the query's column's field
+    // gives the rule, as a field beside a constant does.
+    mColumnCollators.assign(get_ChildCount(), nullptr);
+    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i)
+        if (!mTestedCollators[i - 1u])
+            if (I_ENode* const column = get_ColumnExpression(i); column && !column->is_const())
+                mColumnCollators[i - 1u] = column->DefineUsedCollator();
     mDatabaseCollator = env ? env->get_Collator() : nullptr;
     return nullptr;
 }
@@ -145,23 +152,6 @@ I_Collator* ENode_Pred_RowOverQuery::CollatorOf(std::size_t column) const {
     if (column < mTestedCollators.size() && mTestedCollators[column]) return mTestedCollators[column];
     if (column < mColumnCollators.size() && mColumnCollators[column]) return mColumnCollators[column];
     return mDatabaseCollator ? mDatabaseCollator : get_Collator();
-}
-
-void ENode_Pred_RowOverQuery::TakeColumnCollators(I_Cursor* cursor) {
-    if (!cursor || !mColumnCollators.empty()) return;
-    std::uint16_t const n = cursor->get_FieldCount();
-    mColumnCollators.assign(n, nullptr);
-    for (std::uint16_t i = 1; i <= n; ++i)
-        if (i > mTestedCollators.size() || !mTestedCollators[i - 1u])
-            if (I_FieldEx* const field = cursor->get_FieldEx(i))
-                if (smart_ptr<I_Value> const value = field->get_Value())
-                    mColumnCollators[i - 1u] = TextValueCollator(value.get());
-}
-
-std::vector<ENode_Pred_RowOverQuery::Row> ENode_Pred_RowOverQuery::ReadQueryRows(I_Cursor* cursor,
-                                                                                std::uint32_t columns) {
-    TakeColumnCollators(cursor);
-    return ReadRows(cursor, columns);
 }
 
 void ENode_Pred_RowOverQuery::Set_JoinMixedFields_Values(MemPtr<unsigned int>* row) {
@@ -176,7 +166,7 @@ SharedTypeReading& ENode_Pred_RowOverQuery::ReadingOf(std::size_t column) {
 
 bool ENode_Pred_RowOverQuery::Fill(RecID id) {
     if (get_ResultKnown()) return false;
-    mRows = ReadQueryRows(RunSubquery(id).get(), get_ChildCount());
+    mRows = ReadRows(RunSubquery(id).get(), get_ChildCount());
     return true;
 }
 
@@ -454,7 +444,6 @@ void ENode_Pred_Subquery_Cmp::FillSet(RecID id) {
         mColumn.clear();
         ColumnRun column;
         smart_ptr<I_Value const> prototype;
-        TakeColumnCollators(cursor.get());
         if (ReadColumn(cursor.get(), column, prototype)) {
             mSet->Reset(std::move(column), std::move(prototype));
             return;

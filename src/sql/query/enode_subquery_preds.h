@@ -141,10 +141,6 @@ protected:
     // query's column, else the database's; a text compares by one rule
     // whether the other side is a constant, a field or a subquery's value.
     I_Collator* CollatorOf(std::size_t column) const;
-    // The query's columns' rules, for the columns the tested row has none.
-    void TakeColumnCollators(I_Cursor* cursor);
-    // The query's rows read from its cursor, their columns' rules taken.
-    std::vector<Row> ReadQueryRows(I_Cursor* cursor, std::uint32_t columns);
 
     std::vector<Row> mRows;
     std::vector<SharedTypeReading> mReadings;

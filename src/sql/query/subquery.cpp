@@ -173,19 +173,28 @@ I_FieldEx* ZSQL_NodePredicateImp::get_ProbeKey() const { return mProbe ? mProbe-
 
 namespace {
 
-I_ENode* FirstColumnOf(Node_QueryExpr* query) {
+// The expression of the 1-based column; an item before it that is no
+// expression (a star) would shift the columns, so then none.
+I_ENode* ColumnOf(Node_QueryExpr* query, std::uint32_t column) {
     Node_SelectList* list = query ? query->get_SelectList() : nullptr;
     SelectList* elements = list ? list->get_Elements() : nullptr;
-    auto* expr = elements && elements->get_Count() >= 1
-                     ? dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(1).get())
-                     : nullptr;
-    return expr ? expr->get_Value().get() : nullptr;
+    if (!elements || column == 0 || elements->get_Count() < column) return nullptr;
+    SelectList_Elem_Expr* expr = nullptr;
+    for (std::uint32_t i = 1; i <= column; ++i)
+        if (!(expr = dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(i).get()))) return nullptr;
+    return expr->get_Value().get();
 }
+
+I_ENode* FirstColumnOf(Node_QueryExpr* query) { return ColumnOf(query, 1); }
 
 }  // namespace
 
 I_ENode* ZSQL_NodePredicateImp::get_SequenceDrawingColumn() const {
     return mQuery && mQuery->get_DrawsFromSequence() ? FirstColumnOf(mQuery.get()) : nullptr;
+}
+
+I_ENode* ZSQL_NodePredicateImp::get_ColumnExpression(std::uint32_t column) const {
+    return ColumnOf(mQuery.get(), column);
 }
 
 I_ENode* ZSQL_NodePredicateImp::get_RoutineCallingColumn() const {

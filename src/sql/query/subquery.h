@@ -84,6 +84,9 @@ public:
     // Likewise when the prepared subquery calls a stored routine (whose body
     // may write): the column whose type is told without a run, or null.
     I_ENode* get_RoutineCallingColumn() const;
+    // The expression of the 1-based result column where the subquery is a
+    // SELECT whose items are all expressions (null otherwise).
+    I_ENode* get_ColumnExpression(std::uint32_t column) const;
     // Drops the last result (a new execution of the statement).
     void ForgetSubquery() { mKnown = false; }
     // Whether the last result still answers for this enclosing record: an
