@@ -808,7 +808,25 @@ public:
                                 : " ORDER BY 1, 2, 3"),
                     true};
         };
-        switch (mPick.Pick(11)) {
+        switch (mPick.Pick(14)) {
+            case 11:
+                // A filter on the view of a LEFT join over what it fills
+                // the missing side with: no row of the right table meets it.
+                return {"SELECT vlj.lid, vlj.rid, vlj.n FROM vlj WHERE " +
+                        OneOf({"vlj.n = -9", "vlj.rid IS NULL", "vlj.n < 0 AND vlj.k IS NOT NULL", "COALESCE(vlj.rid, 0) = 0",
+                               "vlj.rid IS NOT NULL OR vlj.n = -9"})};
+            case 12:
+                return {"SELECT tl.id, (SELECT vg." + One<std::string>({"n", "sm", "mx"}) +
+                        " FROM vg WHERE vg.k = tl.k) FROM tl"};
+            case 13: {
+                // A page of a set operation as a derived table, filtered.
+                std::string const inner = "SELECT tl.n AS x FROM tl" + One<std::string>({" UNION ", " UNION ALL "}) +
+                                          "SELECT tr.m FROM tr ORDER BY 1" + (mPick.Chance(40) ? " DESC" : "") +
+                                          " LIMIT " + std::to_string(1 + mPick.Pick(5));
+                bool const uniqueRows = inner.find("UNION ALL") == std::string::npos;
+                if (!uniqueRows) return {"SELECT COUNT(*), SUM(d.x) FROM (" + inner + ") d WHERE d.x IS NOT NULL"};
+                return {"SELECT d.x FROM (" + inner + ") d WHERE d.x " + OneOf({"> 0", "IS NULL", "IN (SELECT tr.n FROM tr)"})};
+            }
             case 0: return join("SELECT tl.id" + shown + " FROM tl JOIN " + V + " ON " + V + ".k = tl.k", V);
             case 1:
                 return join("SELECT tl.id, " + V + ".n, " + V + ".k FROM tl LEFT JOIN " + V + " ON " + V + ".k = tl.k AND " +
