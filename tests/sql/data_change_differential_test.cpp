@@ -8843,6 +8843,83 @@ TEST_F(DataChangeDifferential, RandomMergesIntoATableThatRefersToItselfAnswerAsS
 
 }  // namespace
 
+// Random key changes of p carried two tables down, p <- c (a unique column,
+// CASCADE or SET NULL) <- d (CASCADE, SET NULL or SET DEFAULT), where d's
+// AFTER UPDATE row trigger, and at times c's, add rows of d naming an old
+// key, a new one, a key that stays, or none; with rows and keys added
+// between the changes, in transactions committed and rolled back, beside
+// SQLite, whose immediate foreign keys are judged where the statement
+// ends. Each change taken or refused alike, every table alike after it and
+// after a reopen.
+TEST_F(DataChangeDifferential, RandomKeysCascadedTwoTablesDownUnderTriggerBodiesAnswerAsSqlite) {
+    int const kSeeds = DifferentialSeeds(40);
+    unsigned const first = DifferentialFirstSeed();
+    int taken = 0, refused = 0;
+    for (int round = 0; round < kSeeds && !HasFailure(); ++round) {
+        unsigned const seed = first + static_cast<unsigned>(round);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        for (char const* t : {"d", "c", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        char const* const rulesC[] = {"CASCADE", "SET NULL"};
+        char const* const rulesD[] = {"CASCADE", "SET NULL", "SET DEFAULT"};
+        // 9 is a key no change moves: d's default names it.
+        ExecBoth({"CREATE TABLE p (k INTEGER PRIMARY KEY)",
+                  (std::string("CREATE TABLE c (id INTEGER, r INTEGER UNIQUE REFERENCES p (k) ON UPDATE ") +
+                   rulesC[pick(2)] + ")")
+                      .c_str(),
+                  (std::string("CREATE TABLE d (id INTEGER, s INTEGER DEFAULT 9 REFERENCES c (r) ON UPDATE ") +
+                   rulesD[pick(3)] + ")")
+                      .c_str(),
+                  "INSERT INTO p VALUES (1), (2), (3), (4), (9)", "INSERT INTO c VALUES (1, 1), (2, 2), (3, 3), (9, 9)",
+                  "INSERT INTO d VALUES (1, 1), (2, 1), (3, 2), (4, 3), (5, NULL)"});
+        char const* const named[] = {"OLD.s", "OLD.s", "NEW.s", "OLD.s + 1", "9", "11", "NULL", "7"};
+        std::string const when = pick(2) ? "" : " WHEN OLD.id % 2 = 1";
+        ExecBoth({("CREATE TRIGGER dt AFTER UPDATE ON d FOR EACH ROW" + when + " BEGIN INSERT INTO d VALUES (100 + NEW.id, " +
+                   named[pick(8)] + "); END")
+                      .c_str()});
+        if (pick(2)) {
+            char const* const namedByC[] = {"OLD.r", "NEW.r", "9"};
+            ExecBoth({(std::string("CREATE TRIGGER ct AFTER UPDATE ON c FOR EACH ROW BEGIN INSERT INTO d VALUES (200 + "
+                                   "NEW.id, ") +
+                       namedByC[pick(3)] + "); END")
+                          .c_str()});
+        }
+        for (int step = 0; step < 10 && !HasFailure(); ++step) {
+            bool const inside = pick(3) == 0;
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            std::string change;
+            switch (pick(6)) {
+                case 0: change = "UPDATE p SET k = k + 10 WHERE k = " + std::to_string(1 + pick(4)); break;
+                case 1: change = "UPDATE p SET k = k + 10 WHERE k < " + std::to_string(2 + pick(4)); break;
+                case 2: change = "UPDATE p SET k = k - 10 WHERE k > 10 AND k < " + std::to_string(12 + pick(4)); break;
+                case 3: change = "INSERT INTO p VALUES (" + std::to_string(1 + pick(8)) + ")"; break;
+                case 4:
+                    change = "INSERT INTO c VALUES (" + std::to_string(10 + pick(10)) + ", " + std::to_string(1 + pick(14)) +
+                             ")";
+                    break;
+                default:
+                    change = "INSERT INTO d VALUES (" + std::to_string(10 + pick(10)) + ", " + std::to_string(1 + pick(14)) +
+                             ")";
+                    break;
+            }
+            EXPECT_EQ(DiffersAsChange(change), "");
+            ++(lastChangeRefused ? refused : taken);
+            EXPECT_EQ(DiffEveryTable(), "");
+            if (inside) ExecBoth({pick(2) ? "ROLLBACK" : "COMMIT"});
+        }
+        ExpectLeftAsSqlite([&] {
+            return DiffLookupsUpTo(
+                25, {"SELECT id FROM d WHERE s = ", "SELECT id FROM c WHERE r = ", "SELECT k FROM p WHERE k = "});
+        });
+    }
+    // The draws reach both outcomes.
+    if (kSeeds >= 40) {
+        EXPECT_GT(taken, 0);
+        EXPECT_GT(refused, 0);
+    }
+}
+
 // A cascaded pointer that is itself a key another table names, one level
 // down (p <- c <- d) and two (p <- c <- d <- e), the last table's rule
 // CASCADE, SET NULL or SET DEFAULT: the rows the last table's trigger adds
