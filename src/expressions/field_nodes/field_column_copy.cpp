@@ -312,21 +312,21 @@ private:
     }
 
     // AppendInPlace of fixed-width cells: the records of a chunk that follow
-    // one another are copied together, NULLs (which keep no bytes) apart.
+    // one another are copied together, NULLs (which keep no bytes) apart,
+    // from the run's own chunk: in record order no copy of it is kept.
     bool AppendStretches(RecID const* ids, std::size_t count, ColumnRun& run, std::size_t from) {
         std::size_t at = run.bytes.size();
         run.bytes.resize(at + count * mWidth);
         for (std::size_t k = 0; k < count;) {
             std::size_t i = 0;
-            Chunk const* held = ChunkOf(ids[k], i);
-            if (!held) {
+            InPlace chunk;
+            if (!ReachInPlace(ids[k], chunk, i)) {
                 run.bytes.resize(at);
                 return false;
             }
-            Chunk const& chunk = *held;
             std::size_t n = 1;
             while (k + n < count && i + n < FieldCellRun::kChunk && ids[k + n] == ids[k] + n) ++n;
-            char const* cells = chunk.cells.data() + i * mWidth;
+            char const* cells = chunk.at + i * mWidth;
             char* bytes = run.bytes.data();
             if (!AnyNullIn(chunk, i, n)) {
                 std::memcpy(bytes + at, cells, n * mWidth);
@@ -354,7 +354,8 @@ private:
     }
 
     // Whether any of the chunk's records [i, i + n) is NULL.
-    static bool AnyNullIn(Chunk const& chunk, std::size_t i, std::size_t n) {
+    template <class Held>
+    static bool AnyNullIn(Held const& chunk, std::size_t i, std::size_t n) {
         std::size_t const end = i + n;
         for (; i < end && i % 8 != 0; ++i)
             if (chunk.IsNull(i)) return true;
@@ -363,6 +364,30 @@ private:
         for (; i < end; ++i)
             if (chunk.IsNull(i)) return true;
         return false;
+    }
+
+    // The run's chunk where it lies, for a walk in record order: its cells
+    // and NULL bits, valid until the run's next read.
+    struct InPlace {
+        char const* at = nullptr;
+        unsigned char const* nulls = nullptr;
+
+        bool IsNull(std::size_t i) const { return (nulls[i / 8] >> (i % 8)) & 1; }
+    };
+    // The run's chunk that holds record id (read if the run does not hold
+    // it), and the record's place i in it; false when the copy can no
+    // longer answer.
+    bool ReachInPlace(RecID id, InPlace& chunk, std::size_t& i) {
+        if (id == 0) return Break();
+        RecID const first = (id - 1) / FieldCellRun::kChunk * FieldCellRun::kChunk + 1;
+        try {
+            chunk.at = mRun->ChunkAt(first, chunk.nulls);
+        } catch (xException const&) {
+            // The field's own read meets the fault again and answers it.
+            return Break();
+        }
+        i = id - first;
+        return true;
     }
 
     // The chunk that holds record id (loaded if it is not), and the
