@@ -104,6 +104,22 @@ protected:
         for (std::string const& text : texts) cases.push_back({text.c_str(), nullptr});
         ExpectAsSqliteAroundAReopen(cases);
     }
+    struct Held {
+        std::string text;
+        unsigned long most;  // the most rows any step or the join may hold
+    };
+    // Each text as SQLite answers it around a reopen (the texts of `more`
+    // too), each step of it and its join table holding at most its `most`
+    // rows.
+    void ExpectAsSqliteHoldingAtMost(std::vector<Held> const& cases, std::vector<std::string> more = {}) {
+        for (Held const& c : cases) more.push_back(c.text);
+        ExpectAsSqliteAroundAReopen(more);
+        for (Held const& c : cases) {
+            std::vector<unsigned long> const rows = JoinStepRows(Ours(), c.text);
+            EXPECT_FALSE(rows.empty()) << c.text;
+            for (unsigned long made : rows) EXPECT_LE(made, c.most) << c.text;
+        }
+    }
     // The same, SQLite's text given where it reads ours apart.
     void ExpectAsSqliteAroundAReopen(std::vector<TextCase> const& cases) {
         for (bool reopened : {false, true}) {
@@ -2732,6 +2748,55 @@ TEST_F(QueryJoin, AStepOfEveryPairJudgesItsConditionAsItMakesThePairs) {
         EXPECT_EQ(DiffersAsText(bound, nullptr, Compare::kMultiset, {value}), "") << bound;
         for (unsigned long made : JoinStepRows(Ours(), bound, {value})) EXPECT_LE(made, 2440u) << bound;
     }
+}
+
+// An outer step that pairs by no key judges each pair as it makes it and
+// keeps the outer rule as it goes: a row or record of a kept side that
+// met no pair the ON passed comes once with NULLs. The step holds the
+// rows of its answer (at most the counts below, SQLite's answers), never
+// the 40 x 40 product it held whole before judging it. Ties, NULL keys
+// read through COALESCE, a left row meeting nothing, an empty right
+// table, a step after the first, a keyed step with a rest, a join in
+// parentheses met by no key; around a reopen.
+TEST_F(QueryJoin, AnOuterStepOfEveryPairJudgesItsPairsAsItMakesThem) {
+    LoadKeyTables({"ka", "kb", "kc"});
+    Both("CREATE TABLE kz (id INTEGER, k INTEGER, s VARCHAR(4))");
+    ExpectAsSqliteHoldingAtMost(
+        {
+            {"SELECT ka.id, kb.id FROM ka LEFT JOIN kb ON ka.k > kb.k + 10", 61},
+            {"SELECT ka.id, kb.id FROM ka RIGHT JOIN kb ON ka.k > kb.k + 10", 61},
+            {"SELECT ka.id, kb.id FROM ka FULL JOIN kb ON ka.k > kb.k + 10", 95},
+            {"SELECT ka.id, kb.id FROM ka LEFT JOIN kb ON ka.k >= kb.k + 11 AND kb.s IS NOT NULL", 58},
+            {"SELECT ka.id, kb.id FROM ka LEFT JOIN kb ON COALESCE(kb.k, 12) > COALESCE(ka.k, 0) + 10", 121},
+            {"SELECT ka.k, kb.k, ka.id, kb.id FROM ka LEFT JOIN kb ON ka.k >= kb.k + 11 "
+             "ORDER BY ka.k DESC, kb.k, ka.id, kb.id",
+             61},
+            {"SELECT ka.id, kz.id FROM ka LEFT JOIN kz ON ka.k > kz.k", 40},
+            {"SELECT kz.id, ka.id FROM kz RIGHT JOIN ka ON ka.k > kz.k", 40},
+            {"SELECT ka.id, kz.id FROM ka FULL JOIN kz ON ka.k > kz.k", 40},
+            {"SELECT ka.id, kb.id, kc.id FROM ka JOIN kb ON ka.id = kb.id RIGHT JOIN kc ON kc.k > kb.k + 10", 61},
+            {"SELECT ka.id, kb.id, kc.id FROM ka JOIN kb ON ka.id = kb.id FULL JOIN kc ON kc.k > kb.k + 10", 95},
+            {"SELECT ka.id, kb.id, kc.id FROM ka LEFT JOIN kb ON ka.k > kb.k + 10 "
+             "LEFT JOIN kc ON kc.k + 10 < kb.id",
+             667},
+            {"SELECT ka.id, kb.id FROM ka LEFT JOIN kb ON ka.k = kb.k AND ka.id < kb.id - 20", 160},
+            {"SELECT ka.id, kb.id FROM ka RIGHT JOIN kb ON ka.k = kb.k AND ka.s < kb.s", 160},
+            // A join in parentheses built on its own, met by no key.
+            {"SELECT ka.id, kb.id, kc.id FROM ka LEFT JOIN (kb RIGHT JOIN kc ON kb.id = kc.id) "
+             "ON ka.k > kc.k + 10",
+             61},
+            {"SELECT ka.id, kb.id, kc.id FROM ka FULL JOIN (kb JOIN kc ON kb.id = kc.id) ON ka.k > kb.k + 10", 95},
+            {"SELECT ka.id, kb.id, kc.id FROM ka RIGHT JOIN (kb FULL JOIN kc ON kb.id = kc.id + 20) ON ka.k + 10 < "
+             "COALESCE(kb.k, kc.k)",
+             95},
+            {"SELECT ka.id, kb.id, kc.id FROM ka JOIN (kb RIGHT JOIN kc ON kb.id = kc.id) ON ka.k > kc.k + 10", 40},
+            {"SELECT ka.id, kb.id, kc.id FROM ka LEFT JOIN (kb RIGHT JOIN kc ON kb.id = kc.id + 30) ON ka.k > "
+             "COALESCE(kb.k, 0) + 10",
+             229},
+        },
+        {"SELECT ka.id, kb.id, kc.id FROM ka JOIN kb ON ka.id = kb.id LEFT JOIN kc ON kc.k > ka.k + kb.k - 10",
+         "SELECT COUNT(*), COUNT(kb.id), ka.k FROM ka LEFT JOIN kb ON ka.k > kb.k + 10 GROUP BY ka.k",
+         "SELECT ka.id, kb.id FROM ka LEFT JOIN kb ON ka.k > kb.k + 10 WHERE kb.id IS NULL"});
 }
 
 // An ON that is a disjunction each of whose terms holds an equality of a

@@ -54,7 +54,7 @@ void Join_Builder::StoreOriginalTableOrder() {
 }
 
 bool Join_Builder::JudgesPairsAsMade(JoinPair const& pair) {
-    return pair.mCondition && pair.mKeeps == kJoin_Inner && pair.mJoinType != kJoin_Filter && pair.mGroupPairs.empty() &&
+    return pair.mCondition && pair.mJoinType != kJoin_Filter && pair.mGroupPairs.empty() &&
            !pair.mConditionReads.empty();
 }
 
@@ -129,7 +129,7 @@ void Join_Builder::BuildUsingPlan(Node_Explain* explain) {
         }
     }
     auto const byCondition = [&](std::size_t i) {
-        return (plan[i]->mCondition && !asMade[i] && !atEnd[i]) || plan[i]->mKeeps != kJoin_Inner;
+        return !asMade[i] && ((plan[i]->mCondition && !atEnd[i]) || plan[i]->mKeeps != kJoin_Inner);
     };
     std::vector<bool> flatBefore(plan.size() + 1, false);
     flatBefore[plan.size()] = true;

@@ -81,6 +81,13 @@ private:
     // The step of a group built on its own (join_group_step.cpp): its rows
     // made by a builder of their own, then met by the rows so far.
     void JoinGroup(JoinPair const& head, Node_Explain* explain);
+    // A group met by no key or link: each row so far paired with each of
+    // the group's rows (a record of each of its tables, in their order), the
+    // group's ON judging the pairs as they are made, into `out`, whose
+    // columns are `built`; the side the join keeps gets back each of its
+    // rows that met no pair the ON passed.
+    void JudgeEveryPair(JoinPair const& head, TableOrAliasList const& built, TableStorage_Join_Array const* left,
+                        std::vector<RecID> const& groupRows, TableStorage_Join_Array& out) const;
     // One row for each record of the side's selection.
     static smart_ptr<TableStorage_Join> RowsOf(JoinOperand const& side);
     // The rows so far that the condition keeps (row numbers from 1).
@@ -93,9 +100,10 @@ private:
     std::unique_ptr<JoinRowJudge> MakeJudge(smart_ptr<I_ENode> const& condition, TableOrAliasList const& built) const;
     // Whether the tables the step's condition reads are known and all among `built`.
     static bool ReadsOnly(JoinPair const& pair, TableOrAliasList const& built);
-    // An inner step with a condition that pairs rows by no key or link
-    // (the join's first step): its rows made from the left side's records
-    // by the step of a later table, each pair judged as it is made.
+    // A step with a condition whose pairs may be judged as it makes them
+    // (an outer one keeping its rows without partner as it goes); the
+    // join's first step, where it pairs rows by no key or link, made from
+    // the left side's records by the step of a later table.
     static bool JudgesPairsAsMade(JoinPair const& pair);
     void Build_JudgedFirst(smart_ptr<JoinPair> const& pair, Node_Explain* explain);
 

@@ -17,6 +17,12 @@ void Join_Builder_3::Build(Node_Explain* explain) {
     mLeftColumn = mRows.FindIndex(mLeftRef.get());
     if (mLeftColumn == 0) throw xMethodError(0x9050B, "Join", "pairs");
     mRows.BeginStep();
+    if (mJudge) {
+        EJoinType const keeps = mPair->mKeeps;
+        if (keeps == kJoin_LeftOuter || keeps == kJoin_FullOuter) mMet.assign(mRows.get_RowCount(), false);
+        if ((keeps == kJoin_RightOuter || keeps == kJoin_FullOuter) && mRightOperand->mSelection)
+            mMatched = mRightOperand->mSelection->MakeNewEmpty();
+    }
     switch (mPair->mJoinType) {
         case kJoin_LeftOuter: DoLeftOuterJoin(explain); break;
         case kJoin_RightOuter: DoRightOuterJoin(explain); break;
@@ -31,12 +37,9 @@ void Join_Builder_3::Build(Node_Explain* explain) {
 }
 
 void Join_Builder_3::Pend(RecID from, RecID right) {
-    // A batch's rows are judged together: the condition is asked of a few
-    // thousand at once, and no more of those it turns away are held.
-    constexpr std::size_t kBatch = 2048;
     mPendingFrom.push_back(from);
     mPendingIds.push_back(right);
-    if (mPendingFrom.size() >= kBatch) JudgePending();
+    if (mPendingFrom.size() >= JoinRowJudge::kBatch) JudgePending();
 }
 
 void Join_Builder_3::JudgePending() {
@@ -48,24 +51,29 @@ void Join_Builder_3::JudgePending() {
     std::vector<std::vector<RecID> const*> columns(before);
     for (std::uint32_t c = 0; c < before; ++c) columns[c] = &mRows.Column(c + 1);
     std::vector<RecID> rows(n * width);
-    std::vector<bool> judged(n);
     for (std::size_t i = 0; i < n; ++i) {
         RecID const from = mPendingFrom[i];
         RecID* row = rows.data() + i * width;
-        bool left = false;
-        for (std::uint32_t c = 0; c < before; ++c) {
-            row[c] = from ? (*columns[c])[from - 1] : 0;
-            left = left || row[c] != 0;
-        }
+        for (std::uint32_t c = 0; c < before; ++c) row[c] = from ? (*columns[c])[from - 1] : 0;
         row[before] = mPendingIds[i];
-        judged[i] = left && mPendingIds[i] != 0;
     }
-    smart_ptr<BitSet> passing = mJudge->Passing(rows.data(), static_cast<RecID>(n));
-    for (std::size_t i = 0; i < n; ++i)
-        if (!judged[i] || (passing && passing->Contains(static_cast<RecID>(i + 1))))
-            mRows.Add(mPendingFrom[i], mPendingIds[i]);
+    mJudge->ForEachKept(rows.data(), static_cast<RecID>(n), before, [&](RecID i) {
+        RecID const from = mPendingFrom[i];
+        mRows.Add(from, mPendingIds[i]);
+        if (from != 0 && from <= mMet.size()) mMet[from - 1] = true;
+        if (mMatched && mPendingIds[i] != 0) mMatched->Include(mPendingIds[i]);
+    });
     mPendingFrom.clear();
     mPendingIds.clear();
+}
+
+void Join_Builder_3::Finish(JoinExplainStep& step, String const& action) {
+    JudgePending();
+    for (std::size_t row = 0; row < mMet.size(); ++row)
+        if (!mMet[row]) mRows.Add(static_cast<RecID>(row + 1), 0);
+    mMet.clear();
+    if (mMatched) WriteUnmatched(*mMatched);
+    step.Finish(action, mRows.get_StepRowCount());
 }
 
 template <class F>
@@ -85,12 +93,19 @@ bool Join_Builder_3::WriteLinked(Set const& right, Set* matched) {
     if (!mSearch) mSearch = std::make_unique<JoinSearch>(*mPair, mRows);
     return mSearch->ForEachPartner(mRow, right, [&](RecID r) {
         WriteWith(r);
-        if (matched) matched->Include(r);
+        // A judged pair meets its record once it is kept.
+        if (matched && !mJudge) matched->Include(r);
     });
 }
 
 void Join_Builder_3::WriteUnmatched(Set const& matched) {
-    smart_ptr<Set> rest = Difference(*mRightOperand->mSelection, matched);
+    // A judged step's records are met by its pairs kept, all judged first.
+    smart_ptr<Set> const met = mMatched;
+    if (met) {
+        JudgePending();
+        mMatched = nullptr;
+    }
+    smart_ptr<Set> rest = Difference(*mRightOperand->mSelection, met ? *met : matched);
     if (rest) ForEachInSet(*rest, [&](RecID r) { WriteAlone(r); });
 }
 
@@ -100,7 +115,7 @@ void Join_Builder_3::DoInnerJoin_NestedLoops(Node_Explain* explain) {
         ForEachRow([&](RecID) { WriteLinked(*right); });
     String action = mPair->BuildExplainString();
     action << "(Nested Loops)";
-    step.Finish(action, mRows.get_RowCount());
+    Finish(step, action);
 }
 
 void Join_Builder_3::DoLeftOuterJoin(Node_Explain* explain) {
@@ -115,7 +130,7 @@ void Join_Builder_3::DoLeftOuterJoin(Node_Explain* explain) {
             if (!WriteLinked(*right)) WriteWith(0);
         });
     }
-    step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
+    Finish(step, mPair->BuildExplainString());
 }
 
 void Join_Builder_3::DoRightOuterJoin(Node_Explain* explain) {
@@ -126,7 +141,7 @@ void Join_Builder_3::DoRightOuterJoin(Node_Explain* explain) {
         WriteUnmatched(*matched);
     }
     AppendRightFilteredOutRecords();
-    step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
+    Finish(step, mPair->BuildExplainString());
 }
 
 void Join_Builder_3::DoFullOuterJoin(Node_Explain* explain) {
@@ -142,20 +157,20 @@ void Join_Builder_3::DoFullOuterJoin(Node_Explain* explain) {
         WriteUnmatched(*matched);
     }
     AppendRightFilteredOutRecords();
-    step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
+    Finish(step, mPair->BuildExplainString());
 }
 
 void Join_Builder_3::DoCrossJoin(Node_Explain* explain) {
     JoinExplainStep step(explain);
     Set const* right = mRightOperand->mSelection.get();
     if (!right) {
-        step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
+        Finish(step, mPair->BuildExplainString());
         return;
     }
     JoinValueKeys keys;
     if (!keys.Build(*mPair, mRightRef.get(), *right, [&](TableOrAlias const* ref) { return mRows.FindIndex(ref); })) {
         ForEachRow([&](RecID) { ForEachInSet(*right, [&](RecID r) { WriteWith(r); }); });
-        step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
+        Finish(step, mPair->BuildExplainString());
         return;
     }
     keys.NoteExact(*mPair);
@@ -165,7 +180,7 @@ void Join_Builder_3::DoCrossJoin(Node_Explain* explain) {
     });
     String action = mPair->BuildExplainString();
     action << "(Hashed Values)";
-    step.Finish(action, mRows.get_RowCount());
+    Finish(step, action);
 }
 
 void Join_Builder_3::DoInnerJoinFilter(Node_Explain* explain) {
@@ -186,7 +201,7 @@ void Join_Builder_3::DoInnerJoinFilter(Node_Explain* explain) {
         // table reference appended for it.
         if (r != 0 && linked && linked->Contains(r)) WriteWith(r);
     });
-    step.Finish(mPair->BuildExplainString(), mRows.get_RowCount());
+    Finish(step, mPair->BuildExplainString());
 }
 
 void Join_Builder_3::AppendLeftSelection() {

@@ -13,6 +13,7 @@
 
 #include "planner/plan/i_node_explain.h"
 #include "planner/joins/join_description.h"
+#include "planner/joins/join_explain_step.h"
 #include "planner/joins/join_row_judge.h"
 #include "planner/joins/join_rows.h"
 #include "planner/joins/join_search.h"
@@ -32,7 +33,9 @@ public:
     // Each row the step makes is judged as it is made, a batch at a time,
     // and kept where the judge passes it (the judge's columns: those of the
     // rows so far, then the step's table); a row with no record on one
-    // side is kept unjudged.
+    // side is kept unjudged. An outer step keeps its rule over the pairs
+    // judged: a row so far (LEFT, FULL) or a record of the right selection
+    // (RIGHT, FULL) in no pair kept comes once without partner.
     void put_Judge(JoinRowJudge* judge) { mJudge = judge; }
 
 private:
@@ -60,8 +63,12 @@ private:
             mRows.Add(mRow + 1, right);
     }
     void Pend(RecID from, RecID right);
-    // The rows pending, judged: those kept added to the step's.
+    // The rows pending, judged: those kept added to the step's, the rows so
+    // far and right records they hold noted as met.
     void JudgePending();
+    // The step's rows all judged, those its outer rule keeps without
+    // partner written, and its explain entry finished with its rows.
+    void Finish(JoinExplainStep& step, String const& action);
     // A row of zeros with r last.
     void WriteAlone(RecID right) { mRows.Add(0, right); }
     // Rows of zeros with r last, for each unmatched record of the right selection.
@@ -77,6 +84,11 @@ private:
     std::unique_ptr<JoinSearch> mSearch;
     JoinRowJudge* mJudge = nullptr;
     std::vector<RecID> mPendingFrom, mPendingIds;
+    // A judged outer step's sides it keeps: the rows so far met by a pair
+    // kept (empty: the left is not kept), the right records met (null:
+    // the right is not kept, or its records without partner are written).
+    std::vector<bool> mMet;
+    smart_ptr<Set> mMatched;
 };
 
 }  // namespace orx

@@ -11,9 +11,10 @@
 // files each row of the group under the first of them it has a key of, and
 // each row so far searches each of those tables once, over its own link.
 // The cost is the group's rows plus the pairs made, never their product,
-// unless no equality links the two (each with each, as written). The ON's
-// rest then judges each pair, and the side the join keeps gets back each
-// row of it that lost all of its pairs.
+// unless no equality links the two (each with each, as written, the ON
+// judging each pair as it is made, so that only those it keeps are held).
+// The ON's rest then judges each pair, and the side the join keeps gets
+// back each row of it that lost all of its pairs.
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
@@ -60,6 +61,61 @@ smart_ptr<TableStorage_Join> Join_Builder::RowsOf(JoinOperand const& side) {
     rows->AppendOriginalTable(side.mTableRef);
     if (side.mSelection) ForEachInSet(*side.mSelection, [&](RecID r) { rows->Write(&r); });
     return smart_ptr<TableStorage_Join>(rows.get());
+}
+
+void Join_Builder::JudgeEveryPair(JoinPair const& head, TableOrAliasList const& built,
+                                  TableStorage_Join_Array const* left, std::vector<RecID> const& groupRows,
+                                  TableStorage_Join_Array& out) const {
+    std::unique_ptr<JoinRowJudge> judge = MakeJudge(head.mGroupOn, built);
+    std::uint32_t const m = left->get_ColumnCount();
+    std::size_t const k = head.mGroupTables.size();
+    std::size_t const width = m + k;
+    if (judge->get_Columns() != width) throw xMethodError(0x9050B, "Join", "group");
+    RecID const n = left->get_Rows() ? left->get_RecordCount() : 0;
+    std::size_t const groupCount = groupRows.size() / k;
+    bool const keepLeft = head.mGroupJoin == kJoin_LeftOuter || head.mGroupJoin == kJoin_FullOuter;
+    bool const keepRight = head.mGroupJoin == kJoin_RightOuter || head.mGroupJoin == kJoin_FullOuter;
+    std::vector<bool> leftMet(keepLeft ? n : 0, false), groupMet(keepRight ? groupCount : 0, false);
+    // The pairs asked about, each with its row so far and its group row.
+    std::vector<RecID> batch;
+    std::vector<std::pair<RecID, std::size_t>> of;
+    batch.reserve(JoinRowJudge::kBatch * width);
+    auto judgeBatch = [&] {
+        judge->ForEachKept(batch.data(), static_cast<RecID>(of.size()), m, [&](RecID j) {
+            out.Write(batch.data() + static_cast<std::size_t>(j) * width);
+            if (keepLeft) leftMet[of[j].first] = true;
+            if (keepRight) groupMet[of[j].second] = true;
+        });
+        batch.clear();
+        of.clear();
+    };
+    RecID const* leftRows = n ? left->get_Rows()->begin() : nullptr;
+    for (RecID i = 0; i < n; ++i)
+        for (std::size_t g = 0; g < groupCount; ++g) {
+            batch.insert(batch.end(), leftRows + static_cast<std::size_t>(i) * m,
+                         leftRows + static_cast<std::size_t>(i + 1) * m);
+            batch.insert(batch.end(), groupRows.begin() + static_cast<std::ptrdiff_t>(g * k),
+                         groupRows.begin() + static_cast<std::ptrdiff_t>((g + 1) * k));
+            of.emplace_back(i, g);
+            if (of.size() >= JoinRowJudge::kBatch) judgeBatch();
+        }
+    judgeBatch();
+    // Each row of a side the join keeps that met no pair the ON passed
+    // comes once without partner.
+    std::vector<RecID> row(width, 0);
+    for (RecID i = 0; i < leftMet.size(); ++i)
+        if (!leftMet[i]) {
+            std::copy(leftRows + static_cast<std::size_t>(i) * m, leftRows + static_cast<std::size_t>(i + 1) * m,
+                      row.begin());
+            out.Write(row.data());
+        }
+    std::fill(row.begin(), row.end(), 0);
+    for (std::size_t g = 0; g < groupMet.size(); ++g)
+        if (!groupMet[g]) {
+            std::copy(groupRows.begin() + static_cast<std::ptrdiff_t>(g * k),
+                      groupRows.begin() + static_cast<std::ptrdiff_t>((g + 1) * k), row.begin() + m);
+            out.Write(row.data());
+        }
 }
 
 void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
@@ -129,6 +185,7 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
     std::vector<Keyed> keyed;
     keyed.reserve(valueKeys.size());
     bool byValues = !head.mLink && !valueKeys.empty() && leftRows && groupCount != 0;
+    bool judgedAsMade = false;
     for (JoinPair::ValueKey const& key : valueKeys) {
         if (!byValues) break;
         I_ENode* const groupKey = key.values[1].get();
@@ -202,6 +259,9 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
                 }
             }
         }
+    } else if (!head.mLink && head.mGroupOn) {
+        JudgeEveryPair(head, *originals, left, groupRows, *out);
+        judgedAsMade = true;
     } else if (!head.mLink) {
         for (RecID i = 0; leftRows && i < n; ++i) {
             readLeft(i);
@@ -257,11 +317,14 @@ void Join_Builder::JoinGroup(JoinPair const& head, Node_Explain* explain) {
         }
     }
     mStorage = smart_ptr<TableStorage_Join>(out.get());
-    if (head.mGroupOn || head.mGroupJoin != kJoin_Inner)
+    // The entry counts the most rows the step held: those it paired, where
+    // the ON judged them after, or those it kept.
+    RecID const made = out->get_RecordCount();
+    if (!judgedAsMade && (head.mGroupOn || head.mGroupJoin != kJoin_Inner))
         KeepRows(head.mGroupOn, head.mGroupJoin, static_cast<std::uint32_t>(k), nullptr, nullptr, left, &groupRows);
     String action = head.BuildExplainString();
     action << "(Group)";
-    step.Finish(action, static_cast<std::uint32_t>(mStorage->get_RecordCount()));
+    step.Finish(action, static_cast<std::uint32_t>(std::max(made, mStorage->get_RecordCount())));
 }
 
 }  // namespace orx

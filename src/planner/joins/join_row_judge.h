@@ -5,6 +5,7 @@
 // a step judged after it is made asks it of all its rows at once.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,9 @@ public:
     // step keyed by its condition to judge the pairs its keys make, not
     // every pair of its sides.
     static inline thread_local std::uint64_t tRowsJudged = 0;
+    // The rows a step asks about at once: the condition is asked of a few
+    // thousand together, and no more of those it turns away are held.
+    static constexpr std::size_t kBatch = 2048;
 
     // table: a join table whose fields the condition was prepared over,
     // its storage `judged` (`width` columns); at: for each column of the
@@ -36,6 +40,23 @@ public:
     // The same of the rows of a storage of get_Columns() columns, judged
     // in place where its columns are those of the judged table.
     smart_ptr<BitSet> Passing(smart_ptr<TableStorage_Join> const& rows);
+    // Of `count` rows as Passing takes them, whose first `split` columns
+    // are the rows so far and the rest the side a step joins: kept(i) for
+    // each row (from 0) the condition passes or that misses a side (no
+    // pair the condition judges).
+    template <class F>
+    void ForEachKept(RecID const* rows, RecID count, std::uint32_t split, F&& kept) {
+        smart_ptr<BitSet> passing = Passing(rows, count);
+        std::size_t const columns = mAt.size();
+        auto none = [](RecID const* from, RecID const* to) {
+            return std::all_of(from, to, [](RecID id) { return id == 0; });
+        };
+        for (RecID i = 0; i < count; ++i) {
+            RecID const* row = rows + static_cast<std::size_t>(i) * columns;
+            bool const judged = !none(row, row + split) && !none(row + split, row + columns);
+            if (!judged || (passing && passing->Contains(i + 1))) kept(i);
+        }
+    }
 
 private:
     smart_ptr<Table_Join> mTable;

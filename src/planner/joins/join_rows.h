@@ -53,6 +53,8 @@ public:
         mNext.ids.push_back(id);
     }
     void EndStep(smart_ptr<TableOrAlias> table);
+    // The rows the step has written so far.
+    RecID get_StepRowCount() const { return static_cast<RecID>(mNext.ids.size()); }
 
     // The rows so far, whole, in a storage of their own.
     smart_ptr<TableStorage_Join_Array> Flatten() const;

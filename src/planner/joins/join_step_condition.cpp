@@ -4,8 +4,10 @@
 // not keep goes. A side the ON preserves loses nothing by that: each of its
 // records (for a left side, each row the step started from) left with no
 // row comes back once without partner, as the ON's meaning asks. So the
-// cost is the link's rows; a condition with no equality evaluates the cross
-// product of the two sides.
+// cost is the link's rows. A step whose condition reads only tables in by
+// then (one with no equality among them, inner or outer) judges its pairs
+// as it makes them instead (Join_Builder_3 with a JoinRowJudge) and keeps
+// the outer rule as it goes: no product of two sides is held for it.
 #include <algorithm>
 #include <memory>
 #include <set>

@@ -287,7 +287,8 @@ TEST_F(JoinSteps, StepsAfterTheFirstExtendEveryRowByTheirRule) {
         EXPECT_EQ(rows, c.rows) << c.type;
         EXPECT_EQ(out->get_OriginalTable(3), Ref(3).get());
         ASSERT_EQ(root.children.size(), 1u);
-        EXPECT_EQ(root.children[0]->rows, 4u);
+        // The step's entry counts the rows it made.
+        EXPECT_EQ(root.children[0]->rows, c.rows.size()) << c.type;
     }
 
     // A filter step keeps the rows whose two records are linked and repeats the right record.
