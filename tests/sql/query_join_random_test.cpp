@@ -1928,6 +1928,84 @@ TEST_F(JoinRandomDifferential, RandomUnindexedJoinsOfUnequalSidesAnswerAsSqlite)
 }
 
 
+// Joins whose conditions pair the rows by no key: a step of any kind (an
+// outer one keeping its rows without partner, a CROSS JOIN met in the
+// WHERE) over comparisons of both sides, NULL-reading expressions, a
+// disjunction, and subqueries uncorrelated or reading both sides; at
+// times a third table by such a step or by a key, at times a WHERE over
+// both sides holding a subquery, ordered by every id at times. Each step
+// judges its pairs as it makes them, and answers as SQLite.
+TEST_F(JoinRandomDifferential, RandomJoinsPairedByNoKeyAnswerAsSqlite) {
+    int const kRounds = DifferentialSeeds(8);
+    constexpr int kQueriesPerRound = 40;
+    int failures = 0;
+    for (int round = FirstRound(); round < FirstRound() + kRounds; ++round) {
+        std::vector<std::string> const names = LoadRound("n", 41000u, round);
+        for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
+            unsigned const seed = 410000u + static_cast<unsigned>(round) * kQueriesPerRound + static_cast<unsigned>(q);
+            JoinGenerator g(seed);
+            auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
+            static char const* const kinds[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN", "CROSS JOIN"};
+            // A condition over a and b (aliases) by no key.
+            auto pairing = [&](std::string const& a, std::string const& b) {
+                std::string const inner = table() + " AS q" + std::to_string(g.Pick(100));
+                std::string const alias = inner.substr(inner.rfind(' ') + 1);
+                switch (g.Pick(9)) {
+                    case 0: return a + ".v > " + b + ".k + " + std::to_string(g.Pick(4));
+                    case 1: return "COALESCE(" + b + ".v, 3) < " + a + ".k";
+                    case 2: return a + ".s < " + b + ".s";
+                    case 3: return a + ".v + " + b + ".v > (SELECT MIN(" + alias + ".v) FROM " + inner + ")";
+                    case 4:
+                        return a + ".k <> " + b + ".k AND " + b + ".v > (SELECT MAX(" + alias + ".k) FROM " + inner +
+                               " WHERE " + alias + ".id > " + a + ".id)";
+                    case 5:
+                        return "EXISTS (SELECT 1 FROM " + inner + " WHERE " + alias + ".k = " + a + ".k + " + b +
+                               ".v)";
+                    case 6: return a + ".id + " + b + ".id IN (SELECT " + alias + ".v FROM " + inner + ")";
+                    case 7: return "(" + a + ".v > " + b + ".v OR " + b + ".s IS NULL)";
+                    default:
+                        return "NOT EXISTS (SELECT 1 FROM " + inner + " WHERE " + alias + ".v = " + a + ".v AND " +
+                               alias + ".k < " + b + ".k)";
+                }
+            };
+            std::vector<std::string> aliases = {"x1", "x2"};
+            std::vector<std::string> where;
+            std::string const kind = kinds[g.Pick(5)];
+            std::string from = table() + " AS x1 " + kind + " " + table() + " AS x2";
+            if (kind == "CROSS JOIN")
+                where.push_back(pairing("x1", "x2"));
+            else
+                from += " ON " + pairing("x1", "x2");
+            if (g.Chance(35)) {
+                std::string const later = kinds[g.Pick(5)];
+                from += " " + later + " " + table() + " AS x3";
+                std::string const& other = aliases[static_cast<std::size_t>(g.Pick(2))];
+                std::string const on = g.Chance(30) ? "x3.k = " + other + ".k" : pairing("x3", other);
+                if (later == "CROSS JOIN")
+                    where.push_back(on);
+                else
+                    from += " ON " + on;
+                aliases.push_back("x3");
+            }
+            if (g.Chance(25)) where.push_back(pairing(aliases.back(), aliases.front()));
+            if (g.Chance(15)) where.push_back(aliases[static_cast<std::size_t>(g.Pick(2))] + ".id IS NULL");
+            std::string text = "SELECT ";
+            for (std::size_t i = 0; i < aliases.size(); ++i) text += (i ? ", " : "") + aliases[i] + ".id";
+            if (g.Chance(30)) text += ", x2.v + x1.k";
+            text += " FROM " + from;
+            for (std::size_t c = 0; c < where.size(); ++c) text += (c ? " AND " : " WHERE ") + where[c];
+            Compare mode = Compare::kMultiset;
+            if (g.Chance(20)) {
+                text += " ORDER BY ";
+                for (std::size_t i = 0; i < aliases.size(); ++i) text += (i ? ", " : "") + aliases[i] + ".id";
+                mode = Compare::kOrdered;
+            }
+            ExpectAsSqlite(text, seed, mode, failures);
+        }
+    }
+}
+
+
 // One prepared join keyed by a value over a placeholder, bound in turn to
 // an integer, a real, a text and NULL (and again to an integer): through
 // the statement's binding and through a row of the host's whose value is

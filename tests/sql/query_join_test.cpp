@@ -2799,6 +2799,41 @@ TEST_F(QueryJoin, AnOuterStepOfEveryPairJudgesItsPairsAsItMakesThem) {
          "SELECT ka.id, kb.id FROM ka LEFT JOIN kb ON ka.k > kb.k + 10 WHERE kb.id IS NULL"});
 }
 
+// A step that pairs by no key and whose condition holds a subquery (the
+// WHERE over a CROSS JOIN, an ON), uncorrelated or reading
+// the rows' tables, judges each pair as it makes it, as one without a
+// subquery does: the join holds the rows of the answer (at most the counts
+// below, SQLite's answers), not the 40 x 40 product it held whole before
+// the condition was judged over it. Around a reopen.
+TEST_F(QueryJoin, AStepWhoseConditionHoldsASubqueryJudgesItsPairsAsItMakesThem) {
+    LoadKeyTables({"ka", "kb", "kc", "kd"});
+    ExpectAsSqliteHoldingAtMost({
+        {"SELECT ka.id, kb.id FROM ka CROSS JOIN kb WHERE ka.k > kb.k + 10", 27},
+        {"SELECT ka.id, kb.id, kc.id FROM ka JOIN kb ON ka.id = kb.id CROSS JOIN kc WHERE kc.k > kb.k + 10", 40},
+        {"SELECT ka.id, kb.id FROM ka CROSS JOIN kb WHERE ka.k + kb.k > (SELECT MIN(k) FROM kc) + 20", 72},
+        {"SELECT ka.id, kb.id FROM ka JOIN kb ON ka.k + kb.k > (SELECT MIN(k) FROM kc) + 20", 72},
+        {"SELECT ka.id, kb.id FROM ka CROSS JOIN kb WHERE ka.k + kb.k > (SELECT MIN(kc.k) FROM kc WHERE kc.id > ka.id) "
+         "+ 20",
+         72},
+        {"SELECT ka.id, kb.id FROM ka CROSS JOIN kb WHERE ka.k + kb.k > (SELECT MIN(kc.k) FROM kc WHERE kc.id > ka.id "
+         "+ kb.id) + 18",
+         51},
+        {"SELECT ka.id, kb.id FROM ka CROSS JOIN kb WHERE ka.k > kb.k + 9 "
+         "AND EXISTS (SELECT 1 FROM kc WHERE kc.id = ka.id + kb.id)",
+         25},
+        {"SELECT ka.id, kb.id FROM ka JOIN kb ON ka.k > kb.k + 8 AND ka.id + kb.id IN (SELECT kc.id FROM kc WHERE kc.s "
+         "IS NOT NULL)",
+         35},
+        {"SELECT ka.id, kb.id FROM ka LEFT JOIN kb ON ka.k + kb.k > (SELECT MIN(k) FROM kc) + 20", 102},
+        {"SELECT ka.id, kb.id FROM ka RIGHT JOIN kb ON ka.k + kb.k > (SELECT MAX(kc.k) FROM kc WHERE kc.id < kb.id) + "
+         "10",
+         126},
+        {"SELECT ka.id, kb.id, kc.id FROM ka JOIN kb ON ka.id = kb.id CROSS JOIN kc WHERE kc.k > kb.k + (SELECT "
+         "MIN(kd.k) FROM kd) + 10",
+         40},
+    });
+}
+
 // An ON that is a disjunction each of whose terms holds an equality of a
 // value over the tables before the step and one over the joined table
 // (ON a.k = b.k OR a.s = b.s) pairs the records each term keys, a record

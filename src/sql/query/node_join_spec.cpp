@@ -994,11 +994,9 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, EarlierTables const&
     // An inner step's rest filters the join's rows; an outer step's judges
     // the pairs the step makes, the rows it preserves kept. An inner step
     // that pairs every row so far with every record judges its rest as it
-    // makes the pairs, where the tables it reads are in by then: its
-    // product is never held.
-    bool const everyPair = mStepType == kJoin_Cross && !mKeyValues[0] && mKeyAlternatives.empty() &&
-                           std::none_of(mixed.begin(), mixed.end(),
-                                        [](smart_ptr<I_ENode> const& part) { return HoldsSubquery(part.get()); });
+    // makes the pairs, where the tables it reads (through a subquery's
+    // outer references too) are in by then: its product is never held.
+    bool const everyPair = mStepType == kJoin_Cross && !mKeyValues[0] && mKeyAlternatives.empty();
     if (outer) {
         mStepCondition = std::move(mixed);
     } else if (everyPair) {

@@ -555,10 +555,10 @@ std::vector<smart_ptr<JoinPair>> Node_Table_Join::MakePairs(std::size_t from, st
             // keeps no record without partner by itself.
             pair->mCondition = AndOf(s->get_StepCondition());
             pair->mKeeps = s->get_Type();
-            // The tables it reads, where it reads them all by its fields.
-            if (!HoldsSubquery(pair->mCondition.get()))
-                for (std::uint32_t p : TablesRead(pair->mCondition.get()))
-                    if (p >= 1 && p <= refs->get_Count()) pair->mConditionReads.push_back(refs->get_ItemAt(p));
+            // The tables it reads, by its fields and its subqueries' outer
+            // references.
+            for (std::uint32_t p : TablesReadThroughSubqueries(pair->mCondition.get()))
+                if (p >= 1 && p <= refs->get_Count()) pair->mConditionReads.push_back(refs->get_ItemAt(p));
             pair->mConditionMayWait = s->get_StepConditionMayWait();
         }
         // The last step of a group judges the group's ON over its rows; of

@@ -330,6 +330,9 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             bool everyPair = false;
         };
         std::vector<Meeting> meetings;
+        // The conditions of `inside` that join a CROSS JOIN step of an item
+        // by no key: they key no order of its steps.
+        std::vector<std::vector<StepCondition>> paired(n + 1);
         for (auto const& part : parts) {
             smart_ptr<I_ENode> prepared;
             {
@@ -349,6 +352,34 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                     bool const joinItem = dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(item).get()) != nullptr;
                     meetings.push_back({part, item, std::move(others), joinItem, joinItem, true});
                 }
+            // A condition over two tables or more of one join no key of
+            // it serves, the later brought by a CROSS JOIN step, joins that
+            // step as its ON would: the step judges it as it pairs its
+            // rows, never holding the product (the WHERE keeps it).
+            if (!KeysAStep(prepared.get())) {
+                std::vector<std::uint32_t> const positions = TablesReadThroughSubqueries(prepared.get());
+                std::vector<std::uint32_t> const over = itemsAt(positions);
+                auto const* join = over.size() == 1
+                                       ? dynamic_cast<Node_Table_Join const*>(from.get_ItemAt(over.front()).get())
+                                       : nullptr;
+                if (join) {
+                    std::vector<Node_Table_NonJoin*> const& tables = operands[over.front() - 1];
+                    std::uint32_t last = 0, first = ~std::uint32_t{0};
+                    std::vector<std::uint32_t> reads;
+                    for (std::uint32_t p : positions) {
+                        auto const at = std::find(tables.begin(), tables.end(), tried->get_Operand(p));
+                        auto const index = static_cast<std::uint32_t>(at - tables.begin());
+                        last = std::max(last, index);
+                        first = std::min(first, index);
+                        reads.push_back(index);
+                    }
+                    if (first < last && last < tables.size() && StepCanJoinByTheWhere(*join, last) &&
+                        join->get_Spec(last)->get_Form() == Node_JoinSpec::kNothingWritten) {
+                        paired[over.front()].push_back({last, part, std::move(reads)});
+                        continue;
+                    }
+                }
+            }
             if (dynamic_cast<ENode_Pred_Or*>(prepared.get())) {
                 // Each term must hold an equality of a value over one table of
                 // another item and one over the item that all of them meet
@@ -558,6 +589,8 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
             arranged[i] = KeyedOrderOfInnerSteps(*join, keys);
             if (arranged[i].empty()) continue;
             inside[i].insert(inside[i].end(), ownOns.begin(), ownOns.end());
+            inside[i].insert(inside[i].end(), paired[i].begin(), paired[i].end());
+            paired[i].clear();
             std::vector<std::uint32_t> at(arranged[i].size(), 0);
             for (std::uint32_t p = 0; p < arranged[i].size(); ++p) at[arranged[i][p]] = p;
             for (StepCondition& c : inside[i]) {
@@ -565,6 +598,7 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
                 for (std::uint32_t t : c.tables) c.step = std::max(c.step, at[t]);
             }
         }
+        for (std::uint32_t i = 1; i <= n; ++i) inside[i].insert(inside[i].end(), paired[i].begin(), paired[i].end());
         std::vector<bool> plain(n + 1, false);
         for (std::uint32_t i = 1; i <= n; ++i)
             plain[i] = dynamic_cast<Node_Table_NonJoin const*>(from.get_ItemAt(i).get()) != nullptr;
@@ -697,12 +731,19 @@ smart_ptr<Node_Table_Join> JoinOfList(SqlEnvironment& env, TableRefList const& f
 // holds an equality of two values that are no constants, and the join a
 // step that can join by such a condition (JoinOfList then finds them);
 // or the join's steps, all INNER JOIN ... ON or CROSS JOIN over three
-// tables or more, may be met in another order than the one written.
+// tables or more, may be met in another order than the one written; or a
+// CROSS JOIN step may judge the WHERE as it pairs its rows, never holding
+// the product the WHERE filters.
 bool WhereMayJoinInside(Node_Table_Join const& join, I_ENode* where) {
     if (join.get_OperandCount() >= 3 && AllStepsInnerByOnOrCross(join)) return true;
     if (!where) return false;
-    bool step = false;
-    for (std::uint32_t s = 1; s < join.get_OperandCount() && !step; ++s) step = StepCanJoinByTheWhere(join, s);
+    bool step = false, cross = false;
+    for (std::uint32_t s = 1; s < join.get_OperandCount(); ++s)
+        if (StepCanJoinByTheWhere(join, s)) {
+            step = true;
+            cross = cross || join.get_Spec(s)->get_Form() == Node_JoinSpec::kNothingWritten;
+        }
+    if (cross) return true;
     if (!step) return false;
     Conditions parts;
     SplitConjuncts(smart_ptr<I_ENode>(where), parts);
