@@ -24,15 +24,13 @@
 // counts; SQLite: its own allocator's high-water mark), so that memory, as
 // time, shows it grows with the text and not with its square.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 
+#include "bench_allocated_peak.h"
 #include "bench_database.h"
 #include "bench_ratio_reporter.h"
 #include "bench_sql_database.h"
@@ -44,39 +42,6 @@
 #include "sql/i_sql_database.h"
 #include "sql/sql_database.h"
 #include "zshared/errors/exception.h"
-
-namespace {
-
-// The bytes operator new has handed out and not taken back, and their peak
-// since the last reset.
-std::atomic<long long> gLive{0};
-std::atomic<long long> gPeak{0};
-
-void* Counted(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    long long const live = gLive.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
-                           static_cast<long long>(malloc_usable_size(p));
-    long long peak = gPeak.load();
-    while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
-    }
-    return p;
-}
-
-void Uncounted(void* p) {
-    if (!p) return;
-    gLive.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
-    std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return Counted(n); }
-void* operator new[](std::size_t n) { return Counted(n); }
-void operator delete(void* p) noexcept { Uncounted(p); }
-void operator delete[](void* p) noexcept { Uncounted(p); }
-void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
-void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
 
 namespace orx::bench {
 
@@ -200,61 +165,25 @@ Ours& TheOurs() {
     return *gOurs;
 }
 
-// The run of the text, its peak of allocated bytes above what lived before
-// it as the counter "peak_MB".
-template <class Run>
-void Measured(benchmark::State& state, Run run) {
-    long long peak = 0;
-    for (auto _ : state) {
-        gPeak = gLive.load();
-        long long const before = gLive.load();
-        try {
-            run();
-        } catch (xException const& e) {
-            state.SkipWithError(e.get_ErrorString().toUtf8().c_str());
-            break;
-        }
-        peak = std::max(peak, gPeak.load() - before);
-    }
-    state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
-}
-
 void Ours_Execute(benchmark::State& state, std::string (*make)(int)) {
     Ours& ours = TheOurs();
     String const text = String::fromUtf8(make(static_cast<int>(state.range(0))));
-    Measured(state, [&] { benchmark::DoNotOptimize(ours.db->SqlExecute(text)); });
+    MeasuredPeak(state, [&] { benchmark::DoNotOptimize(ours.db->SqlExecute(text)); });
 }
 
 void Ours_Select(benchmark::State& state, std::string (*make)(int)) {
     Ours& ours = TheOurs();
     String const text = String::fromUtf8(make(static_cast<int>(state.range(0))));
-    Measured(state, [&] {
+    MeasuredPeak(state, [&] {
         smart_ptr<zsql::I_Cursor> cursor = ours.db->SqlSelect(text);
         benchmark::DoNotOptimize(cursor ? Walk(*cursor) : -1);
     });
 }
 
-// SQLite's runs, with the peak of its allocator above what lived before
-// each as "peak_MB"; `run` answers false when SQLite refused the text.
-template <class Run>
-void SqliteMeasured(benchmark::State& state, SqlitePeer const& peer, Run run) {
-    long long peak = 0;
-    for (auto _ : state) {
-        long long const before = sqlite3_memory_used();
-        sqlite3_memory_highwater(1);
-        if (!run()) {
-            state.SkipWithError(sqlite3_errmsg(peer.db));
-            break;
-        }
-        peak = std::max(peak, sqlite3_memory_highwater(0) - before);
-    }
-    state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
-}
-
 void Sqlite_Exec(benchmark::State& state, std::string (*make)(int)) {
     SqlitePeer peer;
     std::string const text = make(static_cast<int>(state.range(0)));
-    SqliteMeasured(state, peer, [&] { return peer.Exec(text) == SQLITE_OK; });
+    SqliteMeasuredPeak(state, peer.db, [&] { return peer.Exec(text) == SQLITE_OK; });
 }
 
 void Sqlite_Select(benchmark::State& state, std::string (*make)(int), std::string const& tables = "") {
@@ -262,7 +191,7 @@ void Sqlite_Select(benchmark::State& state, std::string (*make)(int), std::strin
     peer.Exec(kJoinTable);
     peer.Exec(tables);
     std::string const text = make(static_cast<int>(state.range(0)));
-    SqliteMeasured(state, peer, [&] {
+    SqliteMeasuredPeak(state, peer.db, [&] {
         sqlite3_stmt* st = peer.Prepare(text);
         if (!st) return false;
         benchmark::DoNotOptimize(Walk(st));
