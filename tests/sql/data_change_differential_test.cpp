@@ -8940,6 +8940,9 @@ TEST_F(DataChangeDifferential, ACascadedKeysRewrittenRowsTriggerNamingItsOldKeyR
         {false, "INSERT INTO d VALUES (10, OLD.s)", "UPDATE p SET k = k + 10 WHERE k = 1", 0x23502},
         {false, "INSERT INTO d VALUES (10, OLD.s)", "UPDATE p SET k = k + 10 WHERE k < 9", 0x23502},
         {false, "INSERT INTO d VALUES (10, OLD.s + 1)", "UPDATE p SET k = k + 10 WHERE k = 1", 0},
+        // A key a later row of the statement rewrites: the rule of that row
+        // takes the added row along.
+        {false, "INSERT INTO d VALUES (10, OLD.s + 1)", "UPDATE p SET k = k + 10 WHERE k < 3", 0},
         {false, "INSERT INTO d VALUES (10, NEW.s)", "UPDATE p SET k = k + 10 WHERE k < 9", 0},
         // The new key, which c holds once the rule has written it.
         {false, "INSERT INTO d VALUES (10, 11)", "UPDATE p SET k = k + 10 WHERE k = 1", 0},
@@ -8958,6 +8961,12 @@ TEST_F(DataChangeDifferential, ACascadedKeysRewrittenRowsTriggerNamingItsOldKeyR
         {true, "INSERT INTO e VALUES (10, NEW.t)", "UPDATE p SET k = k + 10 WHERE k = 1", 0},
         {true, "INSERT INTO e VALUES (10, 11)", "UPDATE p SET k = k + 10 WHERE k = 1", 0},
         {true, "INSERT INTO e VALUES (10, OLD.t + 1)", "UPDATE p SET k = k + 10 WHERE k = 1", 0},
+        // A deletion of the key, whose SET NULL empties c's column, the
+        // rule of d following it.
+        {false, "INSERT INTO d VALUES (10, OLD.s)", "DELETE FROM p WHERE k = 1", 0x23502},
+        {false, "INSERT INTO d VALUES (10, NEW.s)", "DELETE FROM p WHERE k = 1", 0},
+        {true, "INSERT INTO e VALUES (10, OLD.t)", "DELETE FROM p WHERE k = 1", 0x23502},
+        {true, "INSERT INTO e VALUES (10, 3)", "DELETE FROM p WHERE k = 1", 0},
     };
     for (bool const inside : {false, true})
         for (char const* rule : {"CASCADE", "SET NULL", "SET DEFAULT"})
@@ -8970,7 +8979,8 @@ TEST_F(DataChangeDifferential, ACascadedKeysRewrittenRowsTriggerNamingItsOldKeyR
                 std::string const last = std::string(" DEFAULT 9 REFERENCES ") + (c.deeper ? "d (s)" : "c (r)") +
                                          " ON UPDATE " + rule;
                 ExecBoth({"CREATE TABLE p (k INTEGER PRIMARY KEY)",
-                          "CREATE TABLE c (id INTEGER, r INTEGER UNIQUE REFERENCES p (k) ON UPDATE CASCADE)",
+                          "CREATE TABLE c (id INTEGER, r INTEGER UNIQUE REFERENCES p (k) ON UPDATE CASCADE ON DELETE "
+                          "SET NULL)",
                           (std::string("CREATE TABLE d (id INTEGER, s INTEGER") +
                            (c.deeper ? " UNIQUE REFERENCES c (r) ON UPDATE CASCADE" : last) + ")")
                               .c_str(),
