@@ -26,6 +26,7 @@
 #include "sql/sql_plan_pool.h"
 #include "sql/system_variables.h"
 #include "sql/statement_runs.h"
+#include "sql/statement_scope.h"
 #include "zshared/strings/text_conversion.h"
 
 namespace orx::zsql {
@@ -239,8 +240,12 @@ void SqlParser::RunEnvironments(QueryResult& result, EnvironmentList& envs, ECur
         env.mLockType = lock;
         env.mCursorDirection = direction;
         auto const started = std::chrono::steady_clock::now();
-        PreprocessCommand(env);
-        ProceedCommand(env);
+        {
+            StStatementScope scope(env.get_Database());
+            PreprocessCommand(env);
+            ProceedCommand(env);
+            scope.Keep();
+        }
         if (env.mActiveDbChanged) Env_PushNewActiveDbToRestEnvs(envs, i);
         total += env.mAffectedCount;
         result.SetFlags(env.mQueryFlags);

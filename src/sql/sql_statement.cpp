@@ -23,6 +23,7 @@
 #include "sql/prepare_at_run.h"
 #include "sql/sql_parser_pool.h"
 #include "sql/sql_plan_pool.h"
+#include "sql/statement_scope.h"
 #include "sql/system_variables.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/value_factory.h"
@@ -276,6 +277,8 @@ void SqlStatement::Init() {
 
 // ---- plans ---------------------------------------------------------------------------
 
+I_DatabaseEx* SqlStatement::BaseDatabase() const { return mDatabase->get_BaseDatabaseEx().get(); }
+
 std::uint64_t SqlStatement::SchemaStamp() const {
     Database_imp* db = ImpOf(mDatabase->get_BaseDatabaseEx().get());
     return db ? db->get_SchemaChangesCounter(true) : 0;
@@ -497,11 +500,16 @@ smart_ptr<I_Cursor> SqlStatement::SqlSelect(ECursorLocation location, ELockType 
         CheckValid();
         CheckSingleRow("Using multi-row binding in SqlSelect()");
         StDatabaseSerial serial(SerialOf(mDatabase));
+        StStatementScope scope(BaseDatabase());
         MakePlanReady(mRows && mRows->get_Count() ? mRows->get_ItemAt(1) : nullptr);
-        if (smart_ptr<I_Cursor> cursor = RunPointSearch(location, lock, direction)) return cursor;
+        smart_ptr<I_Cursor> cursor = RunPointSearch(location, lock, direction);
         QueryResult result;
-        SqlQuery_(result, location, lock, direction);
-        return result.get_AsCursor();
+        if (!cursor) {
+            SqlQuery_(result, location, lock, direction);
+            cursor = result.get_AsCursor();
+        }
+        scope.Keep();
+        return cursor;
     });
 }
 
@@ -511,8 +519,10 @@ smart_ptr<QueryResult> SqlStatement::SqlQuery(ECursorLocation location, ELockTyp
         CheckSingleRow("Using multi-row binding in SqlQuery()");
         smart_ptr<QueryResult> result(new QueryResult);
         StDatabaseSerial serial(SerialOf(mDatabase));
+        StStatementScope scope(BaseDatabase());
         MakePlanReady(mRows && mRows->get_Count() ? mRows->get_ItemAt(1) : nullptr);
         SqlQuery_(*result, location, lock, direction);
+        scope.Keep();
         return result;
     });
 }
@@ -524,10 +534,12 @@ smart_ptr<QueryResult> SqlStatement::SqlQueryEx(std::uint16_t flags, ECursorLoca
         CheckSingleRow("Using multi-row binding in SqlQueryEx()");
         smart_ptr<QueryResult> result(new QueryResult(flags));
         StDatabaseSerial serial(SerialOf(mDatabase));
+        StStatementScope scope(BaseDatabase());
         MakePlanReady(mRows && mRows->get_Count() ? mRows->get_ItemAt(1) : nullptr);
         InitQueryOptions(result->get_Warnings(), result->get_Tunes(), result->get_Outputs());
         try {
             SqlQuery_(*result, location, lock, direction);
+            scope.Keep();
         } catch (...) {
             InitQueryOptions(nullptr, nullptr, nullptr);
             throw;
@@ -577,9 +589,11 @@ std::uint32_t SqlStatement::SqlExecute() {
                 }
                 used = mWorkRow;
             }
+            StStatementScope scope(BaseDatabase());
             MakePlanReady(used);
             QueryResult result;
             SqlQuery_(result, kServerSide, kReadOnly, kScrollable);
+            scope.Keep();
             total += result.get_AsULong();
         }
         return total;

@@ -105,6 +105,7 @@ private:
     // a run; null, nothing of the run done, where it takes them.
     smart_ptr<I_Cursor> RunPointSearch(ECursorLocation location, ELockType lock, ECursorDirection direction);
     std::uint64_t SchemaStamp() const;
+    I_DatabaseEx* BaseDatabase() const;
 
     I_SqlDatabaseEx* mDatabase;
     String mQuery;

@@ -35,6 +35,10 @@ ReadAheadStamp::Made ReadAheadStamp::OwnCalls() const noexcept {
     return {};
 }
 
+bool ReadAheadStamp::StandsInItsPreparation() const noexcept {
+    return mPreparation != 0 && mPreparation == StStatementPreparation::tOpen && StandsNow();
+}
+
 bool ReadAheadStamp::Unchanged() const noexcept {
     // Any change but those of the calls of the rows' own preparation makes
     // the counts differ.

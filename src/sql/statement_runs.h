@@ -51,6 +51,8 @@ public:
     // Whether nothing began and nothing changed since (a run inside the
     // same preparation).
     bool StandsNow() const noexcept { return Unchanged() && StatementRuns::Now() - OwnCalls().starts == mStarted; }
+    // The same, and the preparation the rows were read in is still open.
+    bool StandsInItsPreparation() const noexcept;
 
 private:
     // What the calls of the rows' own preparation changed and began since.

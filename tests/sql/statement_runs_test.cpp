@@ -40,6 +40,16 @@ protected:
         }
     }
 
+    // The calls pw noted, then ro's rows in order: "2: (1, 2); (3, 4)".
+    std::string CallsAndRows() {
+        Rows const calls = RunOursText("SELECT COUNT(*) FROM pl");
+        std::string out = calls.size() == 1 ? Show(calls[0]) : std::string("no row");
+        out = out.substr(1, out.size() - 2) + ":";
+        for (Row const& row : RunOursText("SELECT turn, n FROM ro ORDER BY turn, n"))
+            out += (out.back() == ':' ? " " : "; ") + Show(row);
+        return out;
+    }
+
     // pw notes each call in pl and answers how many calls and rows of ra
     // it saw.
     void MakeCallLog() {
@@ -355,14 +365,7 @@ TEST_F(StatementRuns, AHavingACursorOrAReturnOverAProceduresDerivedTableCallsItO
          "INSERT INTO ro (turn, n) VALUES (fc(), 1), (fc(), 2)", "2: (1, 1); (2, 2)",
          "4: (1, 1); (2, 2); (3, 1); (4, 2)", "6: (1, 1); (2, 2); (3, 1); (4, 2); (5, 1); (6, 2)"},
     };
-    auto shown = [&] {
-        Rows const calls = RunOursText("SELECT COUNT(*) FROM pl");
-        std::string out = calls.size() == 1 ? Show(calls[0]) : std::string("no row");
-        out = out.substr(1, out.size() - 2) + ":";
-        for (Row const& row : RunOursText("SELECT turn, n FROM ro ORDER BY turn, n"))
-            out += (out.back() == ':' ? " " : "; ") + Show(row);
-        return out;
-    };
+    auto shown = [&] { return CallsAndRows(); };
     auto run = [&](smart_ptr<I_SqlStatement> const& statement, char const* text) {
         try {
             if (statement)
@@ -770,6 +773,145 @@ TEST_F(StatementRuns, ARefusedStatementLeavesNothingOfAProcedureItCalled) {
             }
             Reopen();
             EXPECT_EQ(count("pl"), "(0)") << "after a reopen";
+        }
+    }
+}
+
+// A statement over procedures' derived tables that is refused, at its
+// preparation or its run, leaves nothing of the calls; one taken calls
+// each procedure once. A FROM list the plain-list rule refuses first is
+// prepared again as a list holding a join: the calls the first attempt
+// made are not the statement's. Run directly and kept, twice each, in and
+// out of a transaction, then after a reopen; pl counts the calls, ro keeps
+// what the runs saw (written out: SQLite has no CALL).
+TEST_F(StatementRuns, AStatementOverProceduresDerivedTablesCallsEachOnceOrLeavesNothing) {
+    ASSERT_NO_FATAL_FAILURE(MakeCallLog());
+    struct Case {
+        char const* text;
+        std::uint32_t code;  // each run's
+        // calls, then ro, after the first run and the second
+        char const* afterFirst;
+        char const* afterSecond;
+    };
+    std::vector<Case> const cases = {
+        {"SELECT * FROM (CALL pw()) AS r, (CALL pw()) AS q", 0x81514, "0:", "0:"},
+        {"SELECT r.calls FROM (CALL pw()) AS r, ra", 0x81514, "0:", "0:"},
+        {"INSERT INTO ro (turn, n) SELECT r.calls, q.calls FROM (CALL pw()) AS r, (CALL pw()) AS q "
+         "WHERE r.calls < q.calls",
+         0, "2: (1, 2)", "4: (1, 2); (3, 4)"},
+        {"INSERT INTO ro (turn, n) SELECT r.calls, ra.id FROM (CALL pw()) AS r, ra WHERE ra.id > r.calls + 2", 0,
+         "1: (1, 4)", "2: (1, 4)"},
+        {"SELECT r.nosuch FROM (CALL pw()) AS r", 0x51500, "0:", "0:"},
+        {"INSERT INTO ro (turn, n) SELECT r.calls, 0 FROM (CALL pw()) AS r JOIN nosuch ON 1 = 1", 0x70503, "0:",
+         "0:"},
+        {"INSERT INTO ro (turn, n) SELECT r.calls, q.nosuch FROM (CALL pw()) AS r, (CALL pw()) AS q "
+         "WHERE r.calls < q.calls",
+         0x51500, "0:", "0:"},
+    };
+    auto shown = [&] { return CallsAndRows(); };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (bool const kept : {false, true}) {
+            SCOPED_TRACE(kept ? "kept" : "directly");
+            for (bool const inTransaction : {false, true}) {
+                SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+                for (char const* text : {"DELETE FROM pl", "DELETE FROM ro"}) ASSERT_EQ(ExecOurs(text), 0u) << text;
+                if (inTransaction) {
+                    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+                }
+                smart_ptr<I_SqlStatement> statement = kept ? db->CreateStatement(String(c.text)) : nullptr;
+                for (char const* want : {c.afterFirst, c.afterSecond}) {
+                    std::uint32_t code = 0;
+                    if (!kept) {
+                        code = ExecOurs(c.text);
+                    } else {
+                        try {
+                            statement->SqlExecute();
+                        } catch (xException const& e) {
+                            code = e.get_ErrorCode();
+                        }
+                    }
+                    EXPECT_EQ(code, c.code) << std::hex << code;
+                    EXPECT_EQ(shown(), want);
+                }
+                if (statement) db->RemoveStatement(*statement);
+                if (inTransaction) {
+                    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+                }
+                Reopen();
+                EXPECT_EQ(shown(), c.afterSecond) << "after a reopen";
+            }
+        }
+    }
+}
+
+// A text the host keeps, run once, then again after a change that makes
+// its run refused past the call of a procedure in its derived table (the
+// procedure's columns changed, a unique index its row breaks, the
+// procedure's own statement refused): the refused run leaves the first
+// run's rows and none of its own.
+TEST_F(StatementRuns, AKeptTextRefusedPastAProceduresDerivedTableLeavesNothingOfTheCall) {
+    ASSERT_NO_FATAL_FAILURE(MakeCallLog());
+    std::string const original = "CREATE OR REPLACE PROCEDURE pw() BEGIN INSERT INTO pl (id) VALUES (1); "
+                                 "SELECT (SELECT COUNT(*) FROM pl) AS calls, COUNT(*) AS rows_seen FROM ra; END";
+    struct Case {
+        char const* name;
+        char const* change;
+        char const* undo;
+        std::uint32_t code;  // the second run's
+    };
+    std::vector<Case> const cases = {
+        {"the procedure gives other columns",
+         "CREATE OR REPLACE PROCEDURE pw() BEGIN INSERT INTO pl (id) VALUES (1); SELECT 1 AS other; END", "", 0x51500},
+        {"a unique index the run's row breaks", "CREATE UNIQUE INDEX ro_n ON ro (n)", "DROP INDEX ro_n ON ro",
+         0x23503},
+        {"the procedure's second statement refused",
+         "CREATE TABLE pu (k INTEGER); CREATE UNIQUE INDEX pu_k ON pu (k); INSERT INTO pu (k) VALUES (1); "
+         "CREATE OR REPLACE PROCEDURE pw() BEGIN INSERT INTO pl (id) VALUES (1); INSERT INTO pu (k) VALUES (1); "
+         "SELECT (SELECT COUNT(*) FROM pl) AS calls, 0 AS rows_seen; END",
+         "DROP TABLE pu", 0x23503},
+    };
+    auto count = [&](char const* table) {
+        Rows const rows = RunOursText(std::string("SELECT COUNT(*) FROM ") + table);
+        return rows.size() == 1 ? Show(rows[0]) : std::string("no row");
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool const inTransaction : {false, true}) {
+            SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+            for (char const* text : {"DELETE FROM pl", "DELETE FROM ro"}) ASSERT_EQ(ExecOurs(text), 0u) << text;
+            ASSERT_EQ(ExecOurs(original), 0u);
+            if (inTransaction) {
+                ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+            }
+            smart_ptr<I_SqlStatement> statement =
+                db->CreateStatement(String("INSERT INTO ro (turn, n) SELECT r.calls, 0 FROM (CALL pw()) AS r"));
+            std::uint32_t code = 0;
+            try {
+                statement->SqlExecute();
+            } catch (xException const& e) {
+                code = e.get_ErrorCode();
+            }
+            ASSERT_EQ(code, 0u) << std::hex << code;
+            EXPECT_EQ(count("pl"), "(1)");
+            ASSERT_EQ(ExecOurs(c.change), 0u) << MessageOf(c.change);
+            try {
+                statement->SqlExecute();
+            } catch (xException const& e) {
+                code = e.get_ErrorCode();
+            }
+            EXPECT_EQ(code, c.code) << std::hex << code;
+            EXPECT_EQ(count("pl"), "(1)") << "the refused run kept its call's row";
+            EXPECT_EQ(count("ro"), "(1)");
+            db->RemoveStatement(*statement);
+            if (inTransaction) {
+                ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+            }
+            if (*c.undo) {
+                ASSERT_EQ(ExecOurs(c.undo), 0u) << MessageOf(c.undo);
+            }
+            Reopen();
+            EXPECT_EQ(count("pl"), "(1)") << "after a reopen";
         }
     }
 }

@@ -194,7 +194,9 @@ void Database_imp::CheckTableDroppable(I_TableEx& table) const {
     // Inside a statement that changes data (a trigger's body) outside a
     // transaction the drop has no undo: were the statement to fail, its
     // undo would leave the table gone, and its rows gone after a reopen.
-    if (!mUndoing && !mInTransaction && mChangeLog && mChangeLog->get_Depth() != 0)
+    // A statement's own scratch rows (a derived table's) need none.
+    bool const scratch = storage && static_cast<std::uint32_t>(storage->get_TableKind()) == kTableKindInternalTemporary;
+    if (!scratch && !mUndoing && !mInTransaction && mChangeLog && mChangeLog->get_Depth() != 0)
         throw xFeatureError(0xA000, String("DROP TABLE inside a statement that changes data, outside a transaction"));
     if (std::none_of(mTables.begin(), mTables.end(), [&](auto const& t) { return t.get() == &table; }))
         throw xTableError(0x70503, table.get_Name());
@@ -232,6 +234,10 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
     }
     ThrowOutTableParts_(*table);
     std::uint32_t kind = storage ? static_cast<std::uint32_t>(storage->get_TableKind()) : kTableKindTemporary;
+    // Scratch rows the open statement wrote have nothing to go back to:
+    // its keep or undo passes them by.
+    if (kind == kTableKindInternalTemporary && mChangeLog && mChangeLog->get_Depth() != 0)
+        mChangeLog->ForgetTable(*table);
     if (mSchema) {
         auto* storable = static_cast<I_SchemaStorable*>(table->QueryInterface(I_SchemaStorable::kIID));
         if (temporary || !storable) {

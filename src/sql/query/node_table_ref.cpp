@@ -16,6 +16,7 @@
 #include "sql/prepare_at_run.h"
 #include "sql/sql_environment.h"
 #include "sql/statement_runs.h"
+#include "sql/statement_scope.h"
 #include "storage/tables/table_or_alias.h"
 
 namespace orx::zsql {
@@ -34,7 +35,10 @@ Node_Table_NonJoin::Node_Table_NonJoin(Node_Table_NonJoin const& other)
       mJoinColumnIndex(other.mJoinColumnIndex),
       mWith(other.mWith) {
     // A view's query is compiled again by the copy's own preparation.
-    if (!other.mView) mQuery = CopyNode(other.mQuery.get());
+    if (!other.mView) {
+        mQuery = CopyNode(other.mQuery.get());
+        mPreparedRows = other.mPreparedRows;
+    }
 }
 
 Node_Table_NonJoin::~Node_Table_NonJoin() {
@@ -42,7 +46,12 @@ Node_Table_NonJoin::~Node_Table_NonJoin() {
     I_SqlDatabaseEx* readers = mQueryEnv ? mQueryEnv->get_SqlDatabase() : nullptr;
     if (mQueryEnv) mQueryEnv->mCursor = nullptr;
     delete mQueryEnv;
-    if (mQuery) DropResultTable(mTable, readers);
+    if (mQuery) DropMaterial(readers);
+}
+
+void Node_Table_NonJoin::DropMaterial(I_SqlDatabase* readers) {
+    if (mPreparedRows && mTable && mPreparedRows->table == mTable) mPreparedRows->table = nullptr;
+    DropResultTable(mTable, readers);
 }
 
 smart_ptr<I_Node> Node_Table_NonJoin::Clone() { return smart_ptr<I_Node>(new Node_Table_NonJoin(*this)); }
@@ -69,7 +78,7 @@ void Node_Table_NonJoin::PreprocessSql(SqlEnvironment& env) {
     if (mView) {
         mView = nullptr;
         mQuery = nullptr;
-        DropResultTable(mTable);
+        DropMaterial();
     }
     if (!mQuery) PreprocessSql_Table(env);
     if (mQuery) PreprocessSql_Query(env);
@@ -132,31 +141,46 @@ void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
     // The call's changes, and the table its rows are copied to, are the
     // statement's own.
     std::optional<StPreparedCall> call;
-    if (calls) call.emplace(env.get_Database());
-    {
+    smart_ptr<I_TableEx> rows;
+    // Rows this preparation read already, through this item or a copy of it.
+    bool const taken = !mView && mPreparedRows && mPreparedRows->table && mPreparedRows->at.StandsInItsPreparation();
+    if (taken) rows = mPreparedRows->table;
+    if (!taken) {
+        if (calls) {
+            StStatementScope::NoteCall(env.get_Database());
+            call.emplace(env.get_Database());
+        }
         StPreparationRun preparing;
         mQuery->ExecuteSql(*own, nullptr);
+        rows = own->mCursor ? own->mCursor->get_Table() : nullptr;
     }
-    smart_ptr<I_TableEx> rows = own->mCursor ? own->mCursor->get_Table() : nullptr;
     if (!rows) throw xFeatureError(0xA000, "Derived table without a result");
-    // The columns may differ from an earlier preparation's (the schema changed).
-    DropResultTable(mTable);
     I_DatabaseEx* db = env.get_Database();
     if (!db) throw xTableError(0x70503, mName);
-    mTable = CreateResultTable(*db, *rows);
+    bool const ownRows = rows == mTable;
+    // The columns may differ from an earlier preparation's (the schema changed).
+    if (!ownRows) {
+        DropMaterial();
+        mTable = CreateResultTable(*db, *rows);
+    }
     if (mView && !mViewColumns.empty()) {
         std::uint16_t const count = mTable->get_FieldCount();
         if (mViewColumns.size() > count) throw xViewError(0x88504, mName);
         if (mViewColumns.size() < count) throw xViewError(0x88505, mName);
         for (std::uint16_t i = 1; i <= count; ++i) mTable->get_FieldEx(i)->put_Name(mViewColumns[i - 1u]);
     }
-    CopyTableData(*rows, *mTable);
+    if (!ownRows) CopyTableData(*rows, *mTable);
     mOfNoType = mQuery->ColumnsOfNoType(mTable->get_FieldCount());
     own->mCursor = nullptr;
     call.reset();
     // Rows read before an enclosing row was given serve no run.
     mFreshFromPreparation = !own->get_QualifiedParamFlag();
     mPreparedAt = ReadAheadStamp::Take(db);
+    // The item that read them holds them: a copy's go with the copy.
+    if (!mView && !taken && mFreshFromPreparation) {
+        if (!mPreparedRows) mPreparedRows = std::make_shared<PreparedRows>();
+        *mPreparedRows = PreparedRows{mTable, mPreparedAt};
+    }
     Register(env);
 }
 
@@ -176,6 +200,7 @@ void Node_Table_NonJoin::Materialise(Node_Explain* explain) {
     if (!mQuery || !mQueryEnv || !mTable) return;
     // A view's rows are one timed step; its query's own steps stand beside it.
     Node_Explain* step = ViewStep(explain);
+    if (dynamic_cast<Node_QueryCallProcedure*>(mQuery.get())) StStatementScope::NoteCall(mQueryEnv->get_Database());
     mQuery->ExecuteSql(*mQueryEnv, explain);
     CopyResultRows(*mQueryEnv, *mTable);
     EndViewStep(step);

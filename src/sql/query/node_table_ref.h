@@ -29,6 +29,7 @@ class I_View;
 
 namespace orx::zsql {
 
+class I_SqlDatabase;
 class Node_QueryExpr;
 class Node_QueryWith;
 struct WithReaderLink;
@@ -103,6 +104,18 @@ private:
     std::vector<String> mViewColumns;
     bool mFreshFromPreparation = false;  // the material rows were copied by the preparation
     ReadAheadStamp mPreparedAt;          // when they were
+    // The rows the derived query gave at a preparation, shared with the
+    // item's copies: a copy prepared within the same preparation (a FROM
+    // list prepared again as a list holding a join, or tried first) takes
+    // them while they stand, rather than running the query, and the
+    // routines it calls, once more.
+    struct PreparedRows {
+        smart_ptr<I_TableEx> table;  // the material table of the item that holds them
+        ReadAheadStamp at;
+    };
+    std::shared_ptr<PreparedRows> mPreparedRows;
+    // Drops the material table, which then holds no prepared rows.
+    void DropMaterial(I_SqlDatabase* readers = nullptr);
 };
 
 }  // namespace orx::zsql
