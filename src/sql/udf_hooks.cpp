@@ -16,6 +16,7 @@
 #include "sql/procedural/node_flow.h"
 #include "sql/procedural/node_procedure.h"
 #include "sql/sql_environment.h"
+#include "sql/statement_scope.h"
 
 namespace orx {
 namespace {
@@ -51,6 +52,8 @@ public:
         else SetCurrentDb(mPublic);
         zsql::I_SqlDatabaseEx* sql = mSql;
         if (!sql) throw xStoredProcedureError(0x92501, mName);
+        // What the body writes is its statement's: undone with it.
+        if (!mOnlyReturn) zsql::StStatementScope::NoteCall(mDatabase);
         zsql::StCallDepth depth(mName);
         StCall call(*this);
         if (!mBody || Stamp() != mStamp) Prepare(sql);

@@ -916,5 +916,124 @@ TEST_F(StatementRuns, AKeptTextRefusedPastAProceduresDerivedTableLeavesNothingOf
     }
 }
 
+// A function that writes (fd notes each call in pl), read through a host
+// cursor: it runs once for each row the statement yields, at the run, not
+// again as the cursor moves over its rows back and forth, whether the text
+// runs directly or kept, and the cursor scrolls or reads forward only. A
+// statement refused halfway (fu's third call breaks a unique index after
+// writing its row of pl) leaves nothing of the calls before. A subquery
+// that reads no enclosing row calls once a run, as SQLite runs it once.
+TEST_F(StatementRuns, AFunctionThatWritesReadThroughAHostCursorRunsOnceARow) {
+    ASSERT_NO_FATAL_FAILURE(MakeCallLog());
+    for (char const* text :
+         {"CREATE FUNCTION fd() RETURNS INTEGER BEGIN INSERT INTO pl (id) VALUES (1); RETURN 1; END",
+          "CREATE TABLE pu (k INTEGER)", "CREATE UNIQUE INDEX pu_k ON pu (k)",
+          "CREATE FUNCTION fu(v INTEGER) RETURNS INTEGER BEGIN INSERT INTO pl (id) VALUES (v); "
+          "INSERT INTO pu (k) VALUES (CASE WHEN v = 3 THEN 1 ELSE v END); RETURN v; END"})
+        ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+    struct Case {
+        char const* text;
+        std::uint32_t code;  // the run's
+        int calls;           // the rows of pl a run leaves
+        std::size_t rows;    // the cursor's
+    };
+    std::vector<Case> const cases = {
+        {"SELECT fd()", 0, 1, 1},
+        {"SELECT fd() + fd() AS v", 0, 2, 1},
+        {"SELECT fd(), id FROM ra", 0, 4, 4},
+        {"SELECT fd(), id FROM ra ORDER BY id DESC", 0, 4, 4},
+        {"SELECT id FROM ra WHERE fd() = 1", 0, 4, 4},
+        {"SELECT d.v FROM (SELECT fd() AS v) AS d", 0, 1, 1},
+        {"SELECT (SELECT fd()) AS v, id FROM ra", 0, 1, 4},
+        {"SELECT fu(id) FROM ra ORDER BY id", 0x23503, 0, 0},
+        {"SELECT id, fu(id) FROM ra WHERE k >= 0", 0x23503, 0, 0},
+    };
+    auto count = [&](char const* table) {
+        Rows const rows = RunOursText(std::string("SELECT COUNT(*) FROM ") + table);
+        return rows.size() == 1 ? Show(rows[0]) : std::string("no row");
+    };
+    auto shown = [](int n) { return "(" + std::to_string(n) + ")"; };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (bool const kept : {false, true}) {
+            SCOPED_TRACE(kept ? "kept" : "directly");
+            for (ECursorDirection const direction : {kScrollable, kForwardOnly}) {
+                SCOPED_TRACE(direction == kScrollable ? "scrollable" : "forward only");
+                for (char const* text : {"DELETE FROM pl", "DELETE FROM pu"}) ASSERT_EQ(ExecOurs(text), 0u) << text;
+                smart_ptr<I_SqlStatement> statement = kept ? db->CreateStatement(String(c.text)) : nullptr;
+                for (int turn = 1; turn <= 2; ++turn) {
+                    SCOPED_TRACE("run " + std::to_string(turn));
+                    if (turn == 2) {
+                        ASSERT_EQ(ExecOurs("DELETE FROM pu"), 0u);
+                    }
+                    std::uint32_t code = 0;
+                    Rows forth, back;
+                    try {
+                        smart_ptr<I_Cursor> cursor =
+                            kept ? statement->SqlSelect(kServerSide, kNoLocks, direction)
+                                 : db->SqlSelect(String(c.text), kServerSide, kNoLocks, direction, nullptr);
+                        ASSERT_TRUE(cursor);
+                        forth = ReadCursor(*cursor);
+                        if (direction == kScrollable) {
+                            for (bool on = cursor->LastRecord(); on; on = cursor->PrevRecord())
+                                back.insert(back.begin(), CursorRow(*cursor));
+                            EXPECT_EQ(DiffRows(back, forth, Compare::kOrdered), "") << "read back";
+                            ReadCursor(*cursor);
+                        }
+                    } catch (xException const& e) {
+                        code = e.get_ErrorCode();
+                    }
+                    EXPECT_EQ(code, c.code) << std::hex << code;
+                    EXPECT_EQ(forth.size(), c.rows);
+                    EXPECT_EQ(count("pl"), shown(turn * c.calls)) << "the cursor's moves called the function";
+                }
+                if (statement) db->RemoveStatement(*statement);
+            }
+        }
+    }
+    Reopen();
+    EXPECT_EQ(count("pl"), "(" + std::to_string(2 * cases.back().calls) + ")");
+}
+
+// A procedure's body statement over a procedure's derived table is kept or
+// refused on its own, as any statement of a body: a later statement of the
+// body refused (a unique index) leaves what the earlier one wrote, the
+// call's row with it, exactly as the same body without the derived table
+// leaves its row. Directly and kept, twice each.
+TEST_F(StatementRuns, ABodysStatementOverAProceduresDerivedTableIsKeptAsAnyOther) {
+    ASSERT_NO_FATAL_FAILURE(MakeCallLog());
+    for (char const* text :
+         {"CREATE TABLE pu (k INTEGER)", "CREATE UNIQUE INDEX pu_k ON pu (k)", "INSERT INTO pu (k) VALUES (1)",
+          "CREATE PROCEDURE lp() BEGIN SET @x = (SELECT r.calls FROM (CALL pw()) AS r); "
+          "INSERT INTO ro (turn, n) VALUES (@x, 0); INSERT INTO pu (k) VALUES (1); END",
+          "CREATE PROCEDURE lq() BEGIN INSERT INTO pl (id) VALUES (1); INSERT INTO ro (turn, n) "
+          "SELECT COUNT(*), 0 FROM pl; INSERT INTO pu (k) VALUES (1); END"})
+        ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+    for (char const* call : {"CALL lp()", "CALL lq()"}) {
+        SCOPED_TRACE(call);
+        for (bool const kept : {false, true}) {
+            SCOPED_TRACE(kept ? "kept" : "directly");
+            for (char const* text : {"DELETE FROM pl", "DELETE FROM ro"}) ASSERT_EQ(ExecOurs(text), 0u) << text;
+            smart_ptr<I_SqlStatement> statement = kept ? db->CreateStatement(String(call)) : nullptr;
+            std::string const& lq = "CALL lq()";
+            for (char const* want : {"1: (1, 0)", "2: (1, 0); (2, 0)"}) {
+                std::uint32_t code = 0;
+                if (!kept) {
+                    code = ExecOurs(call);
+                } else {
+                    try {
+                        statement->SqlExecute();
+                    } catch (xException const& e) {
+                        code = e.get_ErrorCode();
+                    }
+                }
+                EXPECT_EQ(code, 0x23503u) << std::hex << code;
+                EXPECT_EQ(CallsAndRows(), want) << (lq == call ? "the body without a derived table" : "");
+            }
+            if (statement) db->RemoveStatement(*statement);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

@@ -70,6 +70,8 @@ StCallDepth::StCallDepth(String const& name) {
 
 StCallDepth::~StCallDepth() { --tlsCallDepth; }
 
+int StCallDepth::Current() noexcept { return tlsCallDepth; }
+
 void UnRegister(I_DatabaseEx* db, String const& name) {
     MoveRoutinesEpoch();
     FuncFactoryMap* map = db ? db->get_FuncFactory() : nullptr;

@@ -168,6 +168,8 @@ void MoveRoutinesEpoch();
 // more while it lives and refuses the level past the limit.
 class StCallDepth {
 public:
+    // The routine calls running on the thread.
+    static int Current() noexcept;
     explicit StCallDepth(String const& name);
     ~StCallDepth();
     StCallDepth(StCallDepth const&) = delete;

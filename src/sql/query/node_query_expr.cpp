@@ -55,7 +55,7 @@ void Node_QueryExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (mSortOrder)
         for (std::uint32_t i = 1; i <= mSortOrder->get_Count(); ++i) mSortOrder->get_ItemAt(i)->mField = nullptr;
     if (smart_ptr<Table_Indirect> result = ResultTableOf(env)) {
-        if (get_DrawsFromSequence()) {
+        if (get_EvaluatesRowsOnce()) {
             DrawOnce(env, result, explain);
         } else {
             DoDistinct(*result, explain);

@@ -65,6 +65,9 @@ public:
     }
     // Whether a result column takes a sequence's next value (or sets it).
     virtual bool get_DrawsFromSequence() const { return false; }
+    // Whether each row of the result is evaluated once, when the run makes
+    // it: a value draws from a sequence or calls a routine that may write.
+    virtual bool get_EvaluatesRowsOnce() const { return false; }
     // Set when the sort order can only be built against each result.
     bool get_OrderByAtExecution() const { return mOrderByAtExecution; }
     // An explain step's end: the action and the result's rows (also a view's

@@ -123,7 +123,7 @@ void Node_QuerySelect::DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) 
 
 smart_ptr<I_Cursor> Node_QuerySelect::RunPointSearch(SqlEnvironment& env) {
     // Nothing applies over the result after the table expression made it.
-    if (!mTableExpr || !mAll || get_SortOrder() || get_HasLimit() || mIntoTargets || get_DrawsFromSequence())
+    if (!mTableExpr || !mAll || get_SortOrder() || get_HasLimit() || mIntoTargets || get_EvaluatesRowsOnce())
         return nullptr;
     smart_ptr<I_Cursor> cursor = mTableExpr->RunPointSearch(env);
     if (cursor) mCursor = cursor.get();
@@ -202,9 +202,10 @@ void Node_QuerySelect::Execute_Select(SqlEnvironment& env) {
     using Rows = CursorOnValues::ExpressionRows;
     std::vector<String> aliases;
     smart_ptr<TableOnENodes::Row> row = ValuesRow(&aliases);
-    // A row that draws from a sequence is evaluated once, not at every read of it.
+    // A row that draws from a sequence or calls a routine is evaluated once,
+    // not at every read of it.
     CursorOnValues* cursor = nullptr;
-    if (get_DrawsFromSequence()) {
+    if (get_EvaluatesRowsOnce()) {
         cursor = new CursorOnValues(env.get_SqlDatabase(), ValuesOnce(*row), env.mText, nullptr);
     } else {
         smart_ptr<Rows> rows(new Rows(1, kOwnItems));

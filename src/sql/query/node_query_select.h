@@ -37,6 +37,9 @@ public:
     bool get_ColumnIsBareNull(std::uint32_t column) const override;
     Node_SelectList* get_SelectList() const override { return mSelectList.get(); }
     bool get_DrawsFromSequence() const override { return mSelectList && mSelectList->get_DrawsFromSequence(); }
+    bool get_EvaluatesRowsOnce() const override {
+        return mSelectList && (mSelectList->get_DrawsFromSequence() || mSelectList->get_CallsRoutine());
+    }
     Node_TableExpr* get_TableExpr() const { return mTableExpr.get(); }
     bool get_All() const { return mAll; }
     VariableName_List* get_Into() const { return mInto.get(); }

@@ -63,6 +63,7 @@ void Node_SelectList::PreprocessSql(SqlEnvironment& env) {
     mHoldsSubquery.clear();
     mAnyHoldsSubquery = false;
     mDrawsFromSequence = false;
+    mCallsRoutine = false;
     for (std::uint32_t i = 1; i <= get_Count();) {
         smart_ptr<SelectList_Elem> element = mElements->get_ItemAt(i);
         if (element && element->get_PointedAsterisks() != 0) {
@@ -83,6 +84,7 @@ void Node_SelectList::PreprocessSql(SqlEnvironment& env) {
                 smart_ptr<I_ENode::SequenceList> sequences;
                 if (I_ENode* value = expr->get_Value().get()) value->GetSequences(sequences);
                 mDrawsFromSequence = mDrawsFromSequence || (sequences && sequences->get_Count() > 0);
+                mCallsRoutine = mCallsRoutine || CallsStoredRoutine(expr->get_Value().get());
             }
         }
         mHoldsSubquery.push_back(holds);

@@ -54,6 +54,9 @@ public:
     // Whether a value takes a sequence's next value (or sets it): each row
     // of the result must be evaluated once.
     bool get_DrawsFromSequence() const { return mDrawsFromSequence; }
+    // Whether a value calls a stored routine, which may write: each row of
+    // the result is evaluated once too, not again at each read of it.
+    bool get_CallsRoutine() const { return mCallsRoutine; }
 
     // Appends the result columns, named, to the result table.
     void AppendFieldsTo(Table_Indirect& result, SqlEnvironment& env);
@@ -85,6 +88,7 @@ private:
     std::vector<bool> mHoldsSubquery;
     bool mAnyHoldsSubquery = false;
     bool mDrawsFromSequence = false;
+    bool mCallsRoutine = false;
 };
 
 }  // namespace orx::zsql

@@ -5,6 +5,7 @@
 #include "expressions/dump_helpers.h"
 #include "expressions/field_nodes/enode_indirect.h"
 #include "expressions/functions/enode_func_case.h"
+#include "expressions/functions/enode_func_udf.h"
 #include "expressions/node_builders.h"
 #include "expressions/parameter_def.h"
 #include "kernel/errors/exceptions.h"
@@ -265,6 +266,14 @@ bool HoldsSubquery(I_ENode* tree) { return AnyNodeOf(tree, IsSubquery); }
 
 bool MayHoldSubquery(I_ENode* tree) {
     return AnyNodeOf(tree, [](I_ENode* n) { return n->is_indirect() || IsSubquery(n); });
+}
+
+bool CallsStoredRoutine(I_ENode* tree) {
+    return AnyNodeOf(tree, [](I_ENode* n) {
+        if (dynamic_cast<ENode_Func_UDF*>(n)) return true;
+        auto* subquery = dynamic_cast<ZSQL_NodePredicateImp*>(n);
+        return subquery && subquery->get_RoutineCallingColumn() != nullptr;
+    });
 }
 
 std::vector<std::uint32_t> ZSQL_NodePredicateImp::OuterTablesRead() const {

@@ -133,6 +133,9 @@ bool HoldsSubquery(I_ENode* tree);
 // (a routine's parameter, bound to a call's argument at each call) takes
 // a tree only later.
 bool MayHoldSubquery(I_ENode* tree);
+// Whether the tree calls a stored routine, which may write: directly, or
+// through a subquery of the tree that calls one.
+bool CallsStoredRoutine(I_ENode* tree);
 // Whether a subquery of the tree, or one nested in it, reads one of the
 // tables or a view.
 bool SubqueryReads(I_ENode* tree, std::vector<I_TableEx const*> const& tables);
