@@ -721,7 +721,9 @@ TEST_F(Procedural, FunctionsOverRandomRowsAnswerAsTheInlineExpressionInSqlite) {
         {"SELECT id FROM s WHERE df_lin(sh, md) > 0", "SELECT id FROM s WHERE sh * 3 - md > 0"},
         {"SELECT COUNT(*) FROM s WHERE df_max(sh, ln) = ln", "SELECT COUNT(*) FROM s WHERE CASE WHEN sh > ln THEN sh ELSE ln END = ln"},
     };
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    int const seeds = DifferentialSeeds(12);
+    unsigned const first = DifferentialFirstSeed();
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(seeds); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Load(ScalarTable(seed, 50));
         for (TextCase const& c : cases)

@@ -143,6 +143,26 @@ std::vector<TriggerCase> const kCases = {
      {"CREATE TRIGGER tr AFTER UPDATE ON t FOR EACH ROW BEGIN INSERT INTO audit SELECT 'none', NEW.id, COUNT(*), "
       "OLD.a, NEW.s FROM guard WHERE x > 1000; END"},
      {"UPDATE t SET a = a + 1 WHERE id < 3", "UPDATE t SET s = 'q' WHERE id = 4"}},
+    // The rows of a VALUES read the tables as the statement found them: a
+    // row's subquery does not see what an earlier row's trigger wrote, nor
+    // the earlier row itself (SQLite evaluates every row before the first
+    // goes in where the table has row triggers or a row reads it; no other
+    // rule decides).
+    {"VALUES rows whose subqueries read what an after trigger writes",
+     {"CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('ins', NEW.id, NEW.a, NULL, NEW.s); END"},
+     {"INSERT INTO t VALUES (7, (SELECT COUNT(*) FROM audit), 'x'), (8, (SELECT COUNT(*) FROM audit), 'y')",
+      "INSERT INTO t VALUES (9, (SELECT COUNT(*) FROM t), 'x'), (10, (SELECT MAX(a) FROM t), 'y'), "
+      "(11, (SELECT COUNT(*) FROM audit), (SELECT MAX(s) FROM audit))",
+      "INSERT INTO t (a, id) VALUES ((SELECT COUNT(*) FROM audit WHERE id > 6), 12), (NULL, 13), "
+      "((SELECT SUM(a) FROM audit), 14)"}},
+    {"VALUES rows whose subqueries read what a before trigger writes",
+     {"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('bins', NEW.id, NEW.a, NULL, NEW.s); END"},
+     {"INSERT INTO t VALUES (7, (SELECT COUNT(*) FROM audit), 'x'), (8, (SELECT COUNT(*) FROM audit), 'y')",
+      "INSERT INTO t VALUES (9, (SELECT COUNT(*) FROM t), 'x'), (10, 1 + (SELECT COUNT(*) FROM audit), 'y')"}},
+    {"VALUES rows whose subqueries read their own table",
+     {},
+     {"INSERT INTO t VALUES (7, (SELECT COUNT(*) FROM t), 'x'), (8, (SELECT MAX(id) FROM t), 'y')",
+      "INSERT INTO t VALUES (9, (SELECT MAX(a) FROM t WHERE id > 6), NULL), (10, NULL, (SELECT MAX(s) FROM t))"}},
     {"an after update body updates another row of its table",
      {"CREATE TRIGGER tr AFTER UPDATE ON t FOR EACH ROW WHEN NEW.id = 1 BEGIN UPDATE t SET s = 'hit', a = OLD.a WHERE id = 6; END"},
      {"UPDATE t SET a = a + 1", "UPDATE t SET s = 'q' WHERE id < 3"}},
@@ -204,8 +224,11 @@ public:
         switch (Pick(7)) {
             case 0: {
                 std::string text = "INSERT INTO t VALUES ";
-                for (int i = 0, n = 1 + Pick(3); i < n; ++i)
-                    text += (i ? ", (" : "(") + std::to_string(mNextId++) + ", " + Value() + ", 's" + std::to_string(Pick(4)) + "')";
+                for (int i = 0, n = 1 + Pick(3); i < n; ++i) {
+                    // At times a value the row triggers' writes would change.
+                    std::string const a = Pick(5) == 0 ? "(SELECT COUNT(*) FROM audit)" : Value();
+                    text += (i ? ", (" : "(") + std::to_string(mNextId++) + ", " + a + ", 's" + std::to_string(Pick(4)) + "')";
+                }
                 return text;
             }
             case 1:
@@ -227,11 +250,12 @@ private:
 };
 
 TEST_F(TriggerDifferential, RandomChangesAnswerAsSqlite) {
-    int constexpr kSeeds = 60;
+    int const kSeeds = DifferentialSeeds(60);
+    unsigned const first = DifferentialFirstSeed();
     int constexpr kRounds = 3;
     int constexpr kStatements = 10;
     int taken = 0, refused = 0;
-    for (unsigned seed = 1; seed <= kSeeds && !HasFailure(); ++seed) {
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(kSeeds) && !HasFailure(); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         for (char const* table : {"t", "audit", "guard", "u"}) {
             ExecOurs(std::string("DROP TABLE IF EXISTS ") + table);

@@ -519,6 +519,25 @@ void Node_Insert_Columns_Source::StartSingleRows(I_TableEx& source, std::vector<
     mAheadRecords = records;
 }
 
+std::vector<GivenValue> Node_Insert_Columns_Source::ValuesAhead() const {
+    std::vector<GivenValue> given;
+    if (!mRowsHoldSubquery || !mRows || mRows->get_Count() < 2) return given;
+    std::size_t const n = Count(mFields.get(), *mTable);
+    given.reserve(mRows->get_Count() * n);
+    for (std::uint32_t i = 1; i <= mRows->get_Count(); ++i) {
+        InsertRow const* row = mRows->get_ItemAt(i).get();
+        for (std::uint32_t k = 1; k <= n; ++k) {
+            GivenValue value;
+            I_ENode* node = row && k <= row->get_Count() ? row->get_ItemAt(k).get() : nullptr;
+            I_FieldEx* field = TargetField(mFields.get(), *mTable, k);
+            if (field && node && !IsDefaultMarker(node) && MayHoldSubquery(node))
+                value.value = NewValueOf(*field, node, value.null);
+            given.push_back(std::move(value));
+        }
+    }
+    return given;
+}
+
 void Node_Insert_Columns_Source::ForgetSubqueries() {
     if (!mRowsHoldSubquery) return;
     for (std::uint32_t i = 1; mRows && i <= mRows->get_Count(); ++i)
@@ -543,8 +562,13 @@ std::uint32_t Node_Insert_Columns_Source::AddRecords(SqlEnvironment& env, Node_E
         if (mRows && (mRows->get_Count() > 1 || mTable->HasTrigger(kTriggerInsert, kTriggerBefore, true) ||
                       mTable->HasTrigger(kTriggerInsert, kTriggerAfter, true)))
             pointers.emplace(*mTable);
+        // The rows' subqueries read the tables as the statement found them,
+        // every row's before the first goes in: a row's triggers, or the row
+        // itself, change nothing another row's values read.
+        std::vector<GivenValue> const given = ValuesAhead();
+        std::size_t const n = Count(mFields.get(), *mTable);
         for (std::uint32_t i = 1; mRows && i <= mRows->get_Count(); ++i) {
-            AddRow(mFields.get(), mRows->get_ItemAt(i).get());
+            AddRow(mFields.get(), mRows->get_ItemAt(i).get(), given.empty() ? nullptr : &given[(i - 1) * n]);
             ++count;
         }
         if (pointers) pointers->Judge();

@@ -149,6 +149,9 @@ protected:
 private:
     // Every run reads the tables of the rows' subqueries as they are then.
     void ForgetSubqueries();
+    // Of two rows or more, each row's values that hold a subquery, a value
+    // a column (none where the row's own expression gives it at its turn).
+    std::vector<GivenValue> ValuesAhead() const;
     // Whether a row's value holds a subquery (or may come to), learnt as the
     // rows are prepared: rows of constants and bound placeholders are not
     // walked at each run.
