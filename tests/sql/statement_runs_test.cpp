@@ -40,6 +40,12 @@ protected:
         }
     }
 
+    // The rows of the table, as "(3)".
+    std::string CountOf(char const* table) {
+        Rows const rows = RunOursText(std::string("SELECT COUNT(*) FROM ") + table);
+        return rows.size() == 1 ? Show(rows[0]) : std::string("no row");
+    }
+
     // The calls pw noted, then ro's rows in order: "2: (1, 2); (3, 4)".
     std::string CallsAndRows() {
         Rows const calls = RunOursText("SELECT COUNT(*) FROM pl");
@@ -438,10 +444,7 @@ TEST_F(StatementRuns, AnErrorPastAProceduresDerivedTableShowsAtTheFirstRun) {
         {"CREATE PROCEDURE bp() BEGIN INSERT INTO nosuch (a) SELECT r.calls FROM (CALL pw()) AS r; END", "CALL bp()",
          0x70503, 0},
     };
-    auto count = [&](char const* table) {
-        Rows const rows = RunOursText(std::string("SELECT COUNT(*) FROM ") + table);
-        return rows.size() == 1 ? Show(rows[0]) : std::string("no row");
-    };
+    auto count = [&](char const* table) { return CountOf(table); };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.made);
         for (char const* text : {"DROP PROCEDURE IF EXISTS bp", "DROP FUNCTION IF EXISTS bf", "DELETE FROM pl",
@@ -752,10 +755,7 @@ TEST_F(StatementRuns, ARefusedStatementLeavesNothingOfAProcedureItCalled) {
          "INSERT INTO ro (turn, n) SELECT r.nosuch, 0 FROM (CALL pw()) AS r; END",
          0x51500},
     };
-    auto count = [&](char const* table) {
-        Rows const rows = RunOursText(std::string("SELECT COUNT(*) FROM ") + table);
-        return rows.size() == 1 ? Show(rows[0]) : std::string("no row");
-    };
+    auto count = [&](char const* table) { return CountOf(table); };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.made);
         for (char const* text : {"DROP PROCEDURE IF EXISTS b1", "DELETE FROM pl", "DELETE FROM ro"})
@@ -871,10 +871,7 @@ TEST_F(StatementRuns, AKeptTextRefusedPastAProceduresDerivedTableLeavesNothingOf
          "SELECT (SELECT COUNT(*) FROM pl) AS calls, 0 AS rows_seen; END",
          "DROP TABLE pu", 0x23503},
     };
-    auto count = [&](char const* table) {
-        Rows const rows = RunOursText(std::string("SELECT COUNT(*) FROM ") + table);
-        return rows.size() == 1 ? Show(rows[0]) : std::string("no row");
-    };
+    auto count = [&](char const* table) { return CountOf(table); };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         for (bool const inTransaction : {false, true}) {
@@ -948,10 +945,7 @@ TEST_F(StatementRuns, AFunctionThatWritesReadThroughAHostCursorRunsOnceARow) {
         {"SELECT fu(id) FROM ra ORDER BY id", 0x23503, 0, 0},
         {"SELECT id, fu(id) FROM ra WHERE k >= 0", 0x23503, 0, 0},
     };
-    auto count = [&](char const* table) {
-        Rows const rows = RunOursText(std::string("SELECT COUNT(*) FROM ") + table);
-        return rows.size() == 1 ? Show(rows[0]) : std::string("no row");
-    };
+    auto count = [&](char const* table) { return CountOf(table); };
     auto shown = [](int n) { return "(" + std::to_string(n) + ")"; };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.text);
