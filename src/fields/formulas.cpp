@@ -1,5 +1,6 @@
 #include "fields/formulas.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -130,12 +131,15 @@ void ApplyFormula::RunInCellRuns_(I_CellWriter& cells, I_Value& value, RecID id)
     // A run of records' new cells is written at once, a page of cells at a
     // time; a failure writes the records done before it ends the walk.
     constexpr std::size_t kRun = 1024;
+    // No more room than the records take: an update of one record by its
+    // key zero-filled a whole run's room at each run.
+    std::size_t const run = std::clamp<std::size_t>(mTotal, 1, kRun);
     std::uint32_t const width = value.get_StorageSize();
     std::vector<RecID> ids;
     // A run's cells and NULL flags, their room made once.
-    std::vector<char> bytes(kRun * width);
-    std::vector<std::uint8_t> nulls(kRun);
-    ids.reserve(kRun);
+    std::vector<char> bytes(run * width);
+    std::vector<std::uint8_t> nulls(run);
+    ids.reserve(run);
     auto write = [&] {
         if (ids.empty()) return;
         if (!cells.WriteCellBytes(ids.data(), bytes.data(), nulls.data(), ids.size())) {
@@ -161,7 +165,7 @@ void ApplyFormula::RunInCellRuns_(I_CellWriter& cells, I_Value& value, RecID id)
                 nulls[k] = value.get_IsNull() ? 1 : 0;
             }
             ids.push_back(id);
-            if (ids.size() == kRun) write();
+            if (ids.size() == run) write();
             if (Ended(*this)) break;
         }
     } catch (...) {
