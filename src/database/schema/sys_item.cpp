@@ -44,6 +44,7 @@ SysItem::SysItem(I_DatabaseEx* database, smart_ptr<SysItemDescription> descripti
     mKindCells = dynamic_cast<Field_Imp*>(mItemDescrPtr);
     mParentCells = dynamic_cast<Field_Imp*>(mParentPtr);
     mValueText = dynamic_cast<Value_string const*>(mValueScratch.get());
+    mValueTexts = dynamic_cast<ZString*>(mValue);
 }
 
 std::uint64_t SysItem::get_Size() const {
@@ -88,6 +89,7 @@ RecID SysItem::DescriptionOf(SysItemKind kind) const {
 
 void SysItem::ForgetChildren() {
     ForgetLastText();
+    ForgetChildTexts();
     mSiblingKinds.clear();
     mRootChildren = Children();
     mLastChildren = Children();
@@ -112,6 +114,7 @@ void SysItem::ForgetLastText() {
 
 void SysItem::ForgetValues() {
     ForgetLastText();
+    ForgetChildTexts();
     mValueUnits = std::u16string();
     mValueStart = std::vector<std::uint32_t>();
     mLongTexts = nullptr;
@@ -145,7 +148,7 @@ bool SysItem::HasNoLongText(RecID id) {
 }
 
 bool SysItem::AppendValues(std::vector<std::uint32_t> const& ids) {
-    auto* texts = dynamic_cast<ZString*>(mValue);
+    ZString* texts = mValueTexts;
     if (!texts || ids.empty()) return ids.empty();
     BitSet records(ids.back());
     for (std::uint32_t id : ids) records.Include(id);
@@ -260,6 +263,7 @@ SysItem::ItemSpan SysItem::ChildrenOf(RecID parent) {
     if (slot.parent == parent) return slot.items;
     slot.parent = parent;
     slot.items.clear();
+    slot.values = Children::EValues::kUnread;
     mKey->put_ULong(parent);
     smart_ptr<ArraySet> found =
         mParentPtr->FindValueAsArraySet(smart_ptr<I_Value const>(mKey.get()), nullptr, 0xFFFFFFFF);
@@ -282,6 +286,7 @@ SysItem::ItemSpan SysItem::ChildrenOf(RecID parent) {
 
 void SysItem::NoteAdded(RecID parent, RecID item, RecID description) {
     mSiblingKinds.clear();
+    ForgetChildTexts();
     for (Children* slot : {&mRootChildren, &mLastChildren}) {
         if (slot->parent != parent) continue;
         auto at = std::lower_bound(slot->items.begin(), slot->items.end(), std::make_pair(item, RecID(0)));
@@ -291,6 +296,82 @@ void SysItem::NoteAdded(RecID parent, RecID item, RecID description) {
         ForgetTree();
         mTreeState = ETree::kOff;
     }
+}
+
+void SysItem::ForgetChildTexts() {
+    mValueNulls = nullptr;
+    mValueNullsRead = false;
+    mTextRun = nullptr;
+    mRunFirst = mRunLast = 0;
+    for (Children* slot : {&mRootChildren, &mLastChildren}) {
+        slot->values = Children::EValues::kUnread;
+        slot->units = std::u16string();
+        slot->start = std::vector<std::uint32_t>();
+    }
+}
+
+// An object's properties are read one after the other (a field's dozen and
+// more at its first use): their texts from a copy of the pages that hold
+// them, not a read of the record each. The copy spans the records after
+// them too, where the next objects' properties stand (a table's fields were
+// made one after the other), and serves those until the table changes.
+bool SysItem::LoadChildTexts(Children& slot) {
+    slot.values = Children::EValues::kOff;
+    std::size_t const n = slot.items.size();
+    if (n == 0 || !mValueTexts) return false;
+    RecID const first = slot.items.front().first, last = slot.items.back().first;
+    // Children spread over many other records are cheaper read one by one.
+    if (std::uint64_t(last - first) + 1 > 4 * std::uint64_t(n) + 64) return false;
+    std::u16string units(1, u'\0');
+    std::vector<std::uint32_t> start(n, 0);
+    try {
+        if (!mValueNullsRead) {
+            mValueNulls = mValue->FindNulls(nullptr);
+            mValueNullsRead = true;
+        }
+        if (!mTextRun) mTextRun = mValueTexts->OpenStoredTextRun();
+        if (!mTextRun) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            RecID id = slot.items[i].first;
+            if (mRunFirst == 0 || id < mRunFirst || id > mRunLast) {
+                // Runs start on a word of records, as the scans' runs do.
+                constexpr RecID kSpan = 512;
+                RecID from = (id - 1) / 64 * 64 + 1;
+                std::uint64_t to = std::max<std::uint64_t>(std::uint64_t(from) + kSpan - 1, last);
+                to = std::min<std::uint64_t>(to, std::uint64_t(from) + mTextRun->get_RunRecords() - 1);
+                mRunFirst = mRunLast = 0;
+                mTextRun->Load(from, static_cast<RecID>(to), nullptr);
+                mRunFirst = from;
+                mRunLast = static_cast<RecID>(to);
+            }
+            if (mValueNulls && mValueNulls->Contains(id)) continue;
+            std::u16string_view text = mTextRun->Text(id);
+            if (text.empty()) continue;
+            if (units.size() + text.size() >= 0xFFFFFFFFu) return false;
+            start[i] = static_cast<std::uint32_t>(units.size());
+            units.append(text);
+            units.push_back(u'\0');
+        }
+    } catch (...) {
+        // Damage is left to the reads one by one, which report it where
+        // the property that needs it is read.
+        return false;
+    }
+    slot.units = std::move(units);
+    slot.start = std::move(start);
+    slot.values = Children::EValues::kLoaded;
+    return true;
+}
+
+bool SysItem::ChildText(RecID parent, RecID id, char16_t const*& text) {
+    Children& slot = parent == kRootItem ? mRootChildren : mLastChildren;
+    if (slot.parent != parent || id == 0) return false;
+    if (slot.values == Children::EValues::kUnread) LoadChildTexts(slot);
+    if (slot.values != Children::EValues::kLoaded) return false;
+    auto at = std::lower_bound(slot.items.begin(), slot.items.end(), std::make_pair(id, RecID(0)));
+    if (at == slot.items.end() || at->first != id) return false;
+    text = slot.units.data() + slot.start[std::size_t(at - slot.items.begin())];
+    return true;
 }
 
 smart_ptr<ArraySet> SysItem::FindSubItems(RecID parent, SysItemKind kind) {
@@ -473,7 +554,10 @@ String SysItem::GetPropertyText(RecID id) { return ReadText(mTextValue, id); }
 String SysItem::GetProperty(RecID parent, SysItemKind kind, bool* found) {
     RecID id = FindProperty(parent, kind);
     if (found) *found = id != 0;
-    return id ? ReadText(mValue, id, true) : String();
+    if (id == 0) return String();
+    if (char16_t const* text = nullptr; !mValuesLoaded && ChildText(parent, id, text))
+        return *text ? String(text) : String();
+    return ReadText(mValue, id, true);
 }
 
 long long SysItem::GetPropertyAsLong(RecID parent, SysItemKind kind, bool* found) {
@@ -482,6 +566,7 @@ long long SysItem::GetPropertyAsLong(RecID parent, SysItemKind kind, bool* found
     if (id == 0) return 0;
     // Parsed where it is kept: no copy of the text for a number.
     if (HasLoadedValue(id)) return u_utoll(mValueUnits.data() + mValueStart[id]);
+    if (char16_t const* text = nullptr; !mValuesLoaded && ChildText(parent, id, text)) return u_utoll(text);
     return ReadNumber(id);
 }
 

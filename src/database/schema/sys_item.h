@@ -7,9 +7,12 @@
 // Reads of an object's properties go by parent first: the children of the
 // last objects asked for are kept (item, kind) in ascending order until the
 // table changes under them, so reading a schema costs one index search per
-// object rather than one per property. While the whole schema is read
-// (StWholeRead), the children of every item come from one pass over the
-// table's two pointer columns instead, and the "Value" texts from one pass
+// object rather than one per property; their "Value" texts come from one
+// copy of the pages that hold them, kept for the next objects' until the
+// table changes, rather than a read of the record each. While the whole
+// schema is read (StWholeRead), the children of every item come from one
+// pass over the table's two pointer columns instead, and the "Value" texts
+// from one pass
 // over that column, until the first change (the texts of the items below
 // the database's children only once one of them is asked for). An open
 // that leaves its tables for their first use holds no whole read: a pass
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -32,6 +36,7 @@
 
 #include "database/i_schema.h"
 #include "database/schema/sys_item_description.h"
+#include "fields/text/stored_text_run.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/array_set.h"
 #include "zshared/containers/bit_set.h"
@@ -41,6 +46,7 @@ namespace orx {
 
 class Field_Imp;
 class Value_string;
+class ZString;
 
 class SysItem : public I_Unknown {
     ORX_IMPLEMENT_REFCOUNT
@@ -125,6 +131,12 @@ private:
     struct Children {
         RecID parent = 0;  // 0: empty slot
         Items items;
+        // The children's "Value" texts, read in one pass at the first
+        // property asked for: by child, where its text starts in `units`
+        // (0: the empty text a NULL reads as). kOff: read one by one.
+        enum class EValues : std::uint8_t { kUnread, kLoaded, kOff } values = EValues::kUnread;
+        std::u16string units;
+        std::vector<std::uint32_t> start;
     };
 
     SysItem(I_DatabaseEx* database, smart_ptr<SysItemDescription> description, smart_ptr<I_TableEx> table);
@@ -157,6 +169,11 @@ private:
     void ForgetValues();
     void ForgetLastText();
     void NoteAdded(RecID parent, RecID item, RecID description);
+    // The "Value" text of `id`, a child of `parent`, from the children read
+    // last with their texts; false when they are not at hand.
+    bool ChildText(RecID parent, RecID id, char16_t const*& text);
+    bool LoadChildTexts(Children& slot);
+    void ForgetChildTexts();
     void ForgetChildren();
     // The property of the description below `parent` when the parent is
     // one of the siblings read (0: it has none); false when the parent is
@@ -179,6 +196,16 @@ private:
     smart_ptr<I_Value> mScratch;  // one cell of "ItemDescrPtr"
     smart_ptr<I_Value> mValueScratch;
     Value_string const* mValueText = nullptr;  // mValueScratch's text, when it keeps one
+    ZString* mValueTexts = nullptr;            // "Value" as a field whose texts read in runs
+    // The records whose "Value" is NULL, read once for the children's
+    // texts until the table changes.
+    smart_ptr<BitSet> mValueNulls;
+    bool mValueNullsRead = false;
+    // The copy of "Value" texts the children's texts come from, of records
+    // mRunFirst..mRunLast (0: none).
+    std::unique_ptr<StoredTextRun> mTextRun;
+    RecID mRunFirst = 0;
+    RecID mRunLast = 0;
     smart_ptr<I_Value> mTextScratch;
     // The database's own item, asked for kind after kind while the schema
     // is read, and the last other object.

@@ -3,6 +3,7 @@
 // "TextValue", negative numbers), dropping an item with everything below
 // it, the stored schema-changes counter, and a read-only store.
 #include <algorithm>
+#include <map>
 
 #include "database/database_fixture.h"
 #include "database/schema/schema_on_sys_tables.h"
@@ -264,6 +265,77 @@ TEST_F(SchemaStore, AReadOfSiblingsGivesWhatReadsOneByOneGive) {
     EXPECT_EQ(schema->GetProperty(a, kProp_TableName, &found), String());
     EXPECT_FALSE(found);
     EXPECT_EQ(schema->GetPropertyAsLong(a, kProp_TableID), 11);
+}
+
+// An object's properties read one after the other come from one copy of
+// the pages that hold them, which then serves the next objects' too: read
+// in any order, with objects whose properties lie far apart, a NULL that
+// once held a text, a text moved to "TextValue", two records of a kind (the
+// lower wins), and writes between the reads (an update in place, a new
+// property, a deletion, a new object), each read gives what was written,
+// before and after a reopen.
+TEST_F(SchemaStore, ReadsOfAnObjectsPropertiesGiveWhatWasWritten) {
+    SysItem& item = schema->get_SysItem();
+    std::map<std::pair<std::uint32_t, SysItemKind>, std::string> written;
+    auto set = [&](std::uint32_t id, SysItemKind kind, std::string const& value) {
+        schema->SetProperty(id, kind, String::fromUtf8(value), true);
+        written[{id, kind}] = value;
+    };
+    std::vector<SysItemKind> const kinds{kProp_TableName, kProp_TableID, kProp_TableKind, kProp_TableStructure};
+    std::uint32_t const a = NewObject(), b = NewObject();
+    for (std::uint32_t id : {a, b}) {
+        set(id, kProp_TableName, "name" + std::to_string(id));
+        set(id, kProp_TableID, std::to_string(-7 * static_cast<long long>(id)));
+    }
+    set(a, kProp_TableKind, "was here");
+    schema->SetPropertyNull(a, kProp_TableKind, true);
+    written[{a, kProp_TableKind}] = "";
+    set(b, kProp_TableKind, "short");
+    schema->SetPropertyText(b, kProp_TableKind, String("long"), true);
+    written[{b, kProp_TableKind}] = "";
+    schema->put_CreateMode(true);
+    schema->SetProperty(b, kProp_TableStructure, String("first"), true);
+    schema->SetProperty(b, kProp_TableStructure, String("second"), true);
+    schema->put_CreateMode(false);
+    written[{b, kProp_TableStructure}] = "first";
+    // c's properties lie apart, many other records between them.
+    std::uint32_t const c = NewObject();
+    set(c, kProp_TableName, "gamma");
+    std::uint32_t const filler = NewObject();
+    for (int i = 0; i < 700; ++i) item.CreateElement(filler, kSysItem_Field);
+    set(c, kProp_TableID, "33");
+    auto check = [&](std::vector<std::uint32_t> const& order, std::string const& when) {
+        for (std::uint32_t id : order)
+            for (SysItemKind kind : kinds) {
+                auto w = written.find({id, kind});
+                std::string const want = w == written.end() ? "" : w->second;
+                EXPECT_EQ(schema->GetProperty(id, kind).toUtf8(), want) << when << ", object " << id << ", kind " << int(kind);
+                EXPECT_EQ(schema->GetPropertyAsLong(id, kind), String::fromUtf8(want).parseLLong())
+                    << when << ", object " << id << ", kind " << int(kind);
+            }
+    };
+    for (int reopen = 0; reopen < 2; ++reopen) {
+        std::string const when = reopen ? "reopened" : "before the reopen";
+        check({a, b, c}, when);
+        check({c, b, a, b}, when);
+        set(a, kProp_TableName, "renamed");
+        check({b, a}, when + ", after an update");
+        set(b, kProp_TableID, "12");
+        check({a, b, c}, when + ", after a new value");
+        std::uint32_t const owner = reopen ? a : b;
+        EXPECT_TRUE(schema->get_SysItem().DeleteProperty(owner, kProp_TableName));
+        written.erase({owner, kProp_TableName});
+        check({b, a}, when + ", after a deletion");
+        std::uint32_t const d = NewObject();
+        set(d, kProp_TableName, "delta");
+        check({a, d, b, c}, when + ", after a new object");
+        EXPECT_EQ(schema->GetPropertyText(b, kProp_TableKind), String("long"));
+        db->Close();
+        db->Open();
+        schema = dynamic_cast<Schema_OnSysTables*>(Imp(db).get_Schema());
+        ASSERT_NE(schema, nullptr);
+        check({c, a, b}, "just reopened");
+    }
 }
 
 TEST_F(SchemaStore, LongTextsRoundTripThroughTheTextValue) {
