@@ -136,14 +136,29 @@ void SysItemDescription::AddNewItems() {
         added = true;
     }
     if (added) LoadKindTable();
-    smart_ptr<I_Value> parent = mParentPtr->get_Value()->Clone(false);
+    // Each property's description names its owner's: the owners of every
+    // one read in one pass over the column (every open checks them), one
+    // by one where the column does not read so.
+    std::vector<std::pair<RecID, RecID>> owners;  // (description, its owner's), ascending
     for (std::uint32_t i = kSysObjectKindCount; i < kSysItemCount; ++i) {
         SysItemValue const& v = sSysItemValues[i];
-        RecID owner = v.owner ? mByKind[v.owner - 1] : 0;
-        RecID self = mByKind[i];
-        if (self == 0) continue;
-        mParentPtr->ReadValue(self, parent.get());
-        if (parent->get_ULong() == owner) continue;
+        if (RecID self = mByKind[i]; self != 0) owners.emplace_back(self, v.owner ? mByKind[v.owner - 1] : 0);
+    }
+    std::sort(owners.begin(), owners.end());
+    std::vector<std::uint32_t> ids(owners.size()), stored(owners.size());
+    for (std::size_t k = 0; k < owners.size(); ++k) ids[k] = owners[k].first;
+    auto const* cells = dynamic_cast<I_CellReader const*>(mParentPtr);
+    // A NULL reads as 0, as a read of the value gives it.
+    if (ids.empty() || !cells || !cells->ReadCellImages32(ids.data(), stored.data(), 1, ids.size(), 0, 0)) {
+        smart_ptr<I_Value> parent = mParentPtr->get_Value()->Clone(false);
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            mParentPtr->ReadValue(ids[k], parent.get());
+            stored[k] = parent->get_ULong();
+        }
+    }
+    for (std::size_t k = 0; k < owners.size(); ++k) {
+        auto const [self, owner] = owners[k];
+        if (stored[k] == owner) continue;
         mTable->put_RecID(self);
         mParentPtr->get_Value(kValueAccessUpdate)->put_ULong(owner);
         mParentPtr->put_IsDirty(true);

@@ -260,6 +260,13 @@ TEST_F(SchemaStore, AReadOfSiblingsGivesWhatReadsOneByOneGive) {
     schema->SetProperty(c, kProp_TableName, String("gamma"), true);
     EXPECT_EQ(schema->GetProperty(c, kProp_TableName), String("gamma"));
     EXPECT_EQ(schema->GetProperty(a, kProp_TableName), String("alpha"));
+    // Updates in place of what was read for all of them.
+    EXPECT_EQ(schema->GetPropertyAsLong(d, kProp_TableID), 44);
+    schema->SetProperty(d, kProp_TableName, String("renamed"), true);
+    schema->SetProperty(d, kProp_TableID, 45LL, true);
+    EXPECT_EQ(schema->GetProperty(d, kProp_TableName), String("renamed"));
+    EXPECT_EQ(schema->GetPropertyAsLong(d, kProp_TableID), 45);
+    EXPECT_EQ(schema->GetPropertyAsLong(a, kProp_TableID), 11);
     EXPECT_TRUE(reopened.DeleteProperty(a, kProp_TableName));
     bool found = true;
     EXPECT_EQ(schema->GetProperty(a, kProp_TableName, &found), String());

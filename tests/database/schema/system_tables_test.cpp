@@ -107,6 +107,41 @@ TEST_F(SystemTables, AnOpenReadsTheKindsInOnePass) {
     EXPECT_TRUE(db->get_Table(String("T")));
 }
 
+// A property description whose parent is not its owner's (a NULL, a
+// record that is no description, another description) gets its owner's
+// back at a writable open; the others stay as they are.
+TEST_F(SystemTables, WritableOpenPutsBackADescriptionsOwner) {
+    DropDescriptions({});
+    {
+        smart_ptr<I_Database> db = NewDatabase();
+        db->Open();
+        I_TableEx* t = Descriptions(db);
+        I_FieldEx* parent = t->get_Field(String("ParentPtr"));
+        struct Wrong {
+            std::uint32_t position;
+            long long parent;  // -1: NULL
+        };
+        for (Wrong w : {Wrong{kSysObjectKindCount, -1}, Wrong{67, 100000}, Wrong{kSysItemCount - 1, 2}}) {
+            RecID id = w.position + 1;
+            t->put_RecID(id);
+            if (w.parent < 0) {
+                parent->put_IsNull(true, kValueAccessUpdate);
+            } else {
+                parent->get_Value(kValueAccessUpdate)->put_ULong(static_cast<std::uint32_t>(w.parent));
+                parent->put_IsNull(false, kValueAccessUpdate);
+            }
+            parent->put_IsDirty(true);
+            t->UpdateRecord(id);
+        }
+        db->Close();
+    }
+    smart_ptr<I_Database> db = NewDatabase();
+    db->Open();
+    I_TableEx* t = Descriptions(db);
+    for (std::uint32_t i = 0; i < kSysItemCount; ++i)
+        EXPECT_EQ(Number(t, i + 1, "ParentPtr"), sSysItemValues[i].owner) << sSysItemValues[i].name;
+}
+
 TEST_F(SystemTables, ReadOnlyOpenAddsNothing) {
     DropDescriptions({3, 100});
     smart_ptr<I_Database> db = NewDatabase();
