@@ -2834,6 +2834,35 @@ TEST_F(QueryJoin, AStepWhoseConditionHoldsASubqueryJudgesItsPairsAsItMakesThem) 
     });
 }
 
+// A prepared statement whose step judges a subquery as it pairs its rows
+// reads the subquery's table as it stands at each run: an uncorrelated
+// subquery's answer of one run is not the next run's after a change.
+TEST_F(QueryJoin, APreparedStepWithASubqueryReadsTheDataOfEachRun) {
+    LoadKeyTables({"ka", "kb", "kc"});
+    for (char const* text : {
+             "SELECT ka.id, kb.id FROM ka CROSS JOIN kb WHERE ka.k + kb.k > (SELECT MIN(k) FROM kc) + 20",
+             "SELECT ka.id, kb.id FROM ka LEFT JOIN kb ON ka.k + kb.k > (SELECT MIN(k) FROM kc) + 20",
+             "SELECT ka.id, kb.id FROM ka CROSS JOIN kb WHERE ka.k > kb.k + (SELECT COUNT(*) FROM kc WHERE kc.k < "
+             "ka.k)",
+         }) {
+        SCOPED_TRACE(text);
+        smart_ptr<I_SqlStatement> statement = Ours()->CreateStatement(String::fromUtf8(text));
+        for (char const* change : {"UPDATE kc SET k = k - 5 WHERE id < 30", "DELETE FROM kc WHERE k < 3",
+                                   "UPDATE kc SET k = k + 9"}) {
+            smart_ptr<I_Cursor> cursor = statement->SqlSelect();
+            ASSERT_TRUE(cursor);
+            EXPECT_EQ(DiffRows(ReadCursor(*cursor), RunSqlite(text), Compare::kMultiset), "") << "before " << change;
+            cursor = nullptr;
+            Both(change);
+        }
+        smart_ptr<I_Cursor> cursor = statement->SqlSelect();
+        ASSERT_TRUE(cursor);
+        EXPECT_EQ(DiffRows(ReadCursor(*cursor), RunSqlite(text), Compare::kMultiset), "") << "at the end";
+        cursor = nullptr;
+        Ours()->RemoveStatement(*statement);
+    }
+}
+
 // An ON that is a disjunction each of whose terms holds an equality of a
 // value over the tables before the step and one over the joined table
 // (ON a.k = b.k OR a.s = b.s) pairs the records each term keys, a record
