@@ -506,13 +506,19 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
             std::string const& with = join.with;
             std::string select = "SELECT ";
             for (std::size_t i = 0; i < aliases.size(); ++i) select += (i ? ", " : "") + aliases[i] + ".id";
-            if (g.Chance(30)) select += ", " + aliases.back() + ".v + " + aliases.front() + ".k";
+            bool const withComputed = g.Chance(30);
+            if (withComputed) select += ", " + aliases.back() + ".v + " + aliases.front() + ".k";
             std::string text = with + select + " FROM " + from;
             for (std::size_t c = 0; c < where.size(); ++c) text += (c ? " AND " : " WHERE ") + where[c];
             Compare mode = Compare::kMultiset;
             if (g.Chance(20)) {
                 text += " ORDER BY ";
                 for (std::size_t i = 0; i < aliases.size(); ++i) text += (i ? ", " : "") + aliases[i] + ".id";
+                // A view's id repeats (its rows those of a LEFT JOIN): rows
+                // equal in every id are ordered by the computed column too
+                // (by its place: our ORDER BY names columns), as SQL leaves
+                // the order of ties to the engine.
+                if (withComputed) text += ", " + std::to_string(aliases.size() + 1);
                 text += " LIMIT " + std::to_string(g.Pick(6)) + " OFFSET " + std::to_string(g.Pick(3));
                 mode = Compare::kOrdered;
             }
