@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "expressions/field_nodes/field_cell_run.h"
 #include "fields/i_field_ex.h"
 #include "links/link_on_values.h"
 #include "planner/joins/join_explain_step.h"
@@ -84,10 +85,26 @@ namespace {
 
 // The key of a searched record in the form numbers compare in; false for
 // NULL and NaN, which meet nothing.
-bool SearchedKey(I_FieldEx* field, RecID r, I_Value* held, ExactNumber& n) {
-    if (field->ReadValue(r, held) == 0 || held->get_IsNull()) return false;
-    return ExactNumber::Of(*held, n) && !IsNaN(n);
-}
+// The searched records are walked in ascending order: where the field's
+// cells allow, they are read a chunk at a time (FieldCellRun), which spares
+// the field's serialisation, storage and page cache for each record.
+class SearchedKeys {
+public:
+    SearchedKeys(I_FieldEx* field, I_Value* held) : mField(field), mHeld(held), mRun(FieldCellRun::Make(field)) {}
+    bool Of(RecID r, ExactNumber& n) {
+        if (mRun) {
+            if (mRun->Read(r, *mHeld)) return false;
+        } else if (mField->ReadValue(r, mHeld) == 0 || mHeld->get_IsNull()) {
+            return false;
+        }
+        return ExactNumber::Of(*mHeld, n) && !IsNaN(n);
+    }
+
+private:
+    I_FieldEx* mField;
+    I_Value* mHeld;
+    std::unique_ptr<FieldCellRun> mRun;
+};
 
 }  // namespace
 
@@ -97,10 +114,10 @@ std::unique_ptr<JoinKeyProbe> JoinKeyProbe::Make(I_Link* link, I_TableEx const* 
     std::unique_ptr<JoinKeyProbe> probe = New(link, from, to, toField);
     if (!probe) return nullptr;
     probe->mEntries.reserve(searched.get_Count());
-    I_Value* held = probe->mToValue.get();
+    SearchedKeys keys(toField, probe->mToValue.get());
     ForEachInSet(searched, [&](RecID r) {
         ExactNumber n{};
-        if (SearchedKey(toField, r, held, n)) probe->mEntries.push_back({n, r});
+        if (keys.Of(r, n)) probe->mEntries.push_back({n, r});
     });
     std::sort(probe->mEntries.begin(), probe->mEntries.end(), &Less);
     probe->IndexKeys();
@@ -130,11 +147,11 @@ std::unique_ptr<JoinKeyProbe> JoinKeyProbe::MakeFromDriving(I_Link* link, I_Tabl
     std::vector<std::uint32_t> counts(probe->mEntries.size() + 1, 0);
     bool ascending = true;
     RecID last = 0;
-    I_Value* held = probe->mToValue.get();
+    SearchedKeys keys(toField, probe->mToValue.get());
     auto const first = probe->mEntries.cbegin();
     ForEachInSet(searched, [&](RecID r) {
         ExactNumber n{};
-        if (!SearchedKey(toField, r, held, n)) return;
+        if (!keys.Of(r, n)) return;
         auto const [lo, hi] = probe->EqualKeys(n);
         if (lo == hi) return;
         ascending = ascending && r > last;
