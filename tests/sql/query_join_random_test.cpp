@@ -487,6 +487,55 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
     return made;
 }
 
+// LEFT steps whose rows without partner a later step turns away or keeps:
+// x1 joined (JOIN, LEFT, RIGHT) to a join in parentheses of LEFT steps
+// (a second at times, keyed by either table before it), or the same steps
+// written flat before x1, met by a comparison of x1's column with a later
+// table's (=, <, <>) or by a form a missing record passes (a COALESCE, an
+// OR, IS NULL beside it), at times a term beside; the WHERE filters one
+// side or the other (NULL keys among the tables' values); at times the
+// nested join's later table is the round's view of a LEFT JOIN.
+std::string LeftStepsMetByALaterComparison(JoinGenerator& g, std::vector<std::string> const& names,
+                                           std::string const& view) {
+    auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
+    bool const third = g.Chance(40);
+    std::string const last = third ? "x4" : "x3";
+    std::string const later = g.Chance(60) ? last : (g.Chance(50) ? "x3" : "x2");
+    std::string const viewed = !view.empty() && g.Chance(20) ? view : table();
+    std::string steps = table() + " AS x2 LEFT JOIN " + viewed + " AS x3 ON " + g.Column("x2") + " = " + g.Column("x3");
+    if (g.Chance(25)) steps += " AND " + g.OnOne(g.Chance(50) ? "x2" : "x3");
+    if (third)
+        steps += std::string(g.Chance(75) ? " LEFT JOIN " : " JOIN ") + table() + " AS x4 ON x4.k = " +
+                 (g.Chance(60) ? std::string("x3.k") : std::string("x2.v"));
+    std::string const column = g.Column(later);
+    static char const* const kComparisons[] = {" = ", " = ", " = ", " < ", " <> "};
+    std::string key = g.Column("x1") + kComparisons[g.Pick(5)] + column;
+    switch (g.Pick(8)) {
+        case 0: key = g.Column("x1") + " = COALESCE(" + column + ", " + std::to_string(g.Pick(4)) + ")"; break;
+        case 1: key += " OR x1.v = x2.k"; break;
+        case 2: key = later + ".id IS NULL AND x1.k = x2.k"; break;
+        case 3: key += " AND " + g.OnOne(g.Chance(50) ? "x1" : later); break;
+        default: break;
+    }
+    std::string from;
+    switch (g.Pick(4)) {
+        case 0: from = steps + " JOIN " + table() + " AS x1 ON " + key; break;
+        case 1: from = table() + " AS x1 LEFT JOIN (" + steps + ") ON " + key; break;
+        case 2: from = table() + " AS x1 RIGHT JOIN (" + steps + ") ON " + key; break;
+        default: from = table() + " AS x1 JOIN (" + steps + ") ON " + key; break;
+    }
+    std::vector<std::string> aliases = {"x1", "x2", "x3"};
+    if (third) aliases.push_back("x4");
+    std::string text = "SELECT x1.id, x2.id, x3.id" + std::string(third ? ", x4.id" : "") + " FROM " + from;
+    switch (g.Pick(4)) {
+        case 0: text += " WHERE x1.v < " + std::to_string(1 + g.Pick(5)); break;
+        case 1: text += " WHERE " + g.OnOne("x2"); break;
+        case 2: text += " WHERE " + g.Where(aliases); break;
+        default: break;
+    }
+    return text;
+}
+
 TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
     // More rounds (tables and queries of further seeds) with ZK_DIFFERENTIAL_SEEDS.
     int const kRounds = DifferentialSeeds(8);
@@ -523,6 +572,11 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
                 mode = Compare::kOrdered;
             }
             ExpectAsSqlite(text, seed, mode, failures, join.PeerText(text));
+            // Its own generator, so that the joins of a seed stay those of
+            // the runs before it.
+            JoinGenerator turned(seed + 9973u);
+            if (turned.Chance(40))
+                ExpectAsSqlite(LeftStepsMetByALaterComparison(turned, names, view), seed, Compare::kMultiset, failures);
         }
     }
 }
