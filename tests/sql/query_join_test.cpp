@@ -3551,7 +3551,8 @@ TEST_F(QueryJoin, GroupsOrderByAGroupingColumnNotSelected) {
 // t.a, NULL keys meet nothing, a COALESCE over the missing side, an OR, an
 // IS NULL and an outer step that keeps the rows (LEFT, FULL, RIGHT from the
 // nested join's side) leave the step LEFT; a chain of LEFT steps turns
-// inner from its end; a view stands as the nested item or inside it.
+// inner from its end; a WHERE comparing the step's column turns it inner
+// too; a view stands as the nested item or inside it.
 TEST_F(QueryJoin, ALeftStepWhoseRowsWithoutPartnerALaterStepTurnsAwayStartsFromTheFewRows) {
     Both("CREATE TABLE nt (id INTEGER, a INTEGER, dk INTEGER, b INTEGER)");
     Both("CREATE TABLE nd (id INTEGER PRIMARY KEY, g INTEGER)");
@@ -3610,6 +3611,17 @@ TEST_F(QueryJoin, ALeftStepWhoseRowsWithoutPartnerALaterStepTurnsAwayStartsFromT
          false},
         {sum + "nu JOIN np ON np.x = nu.w LEFT JOIN (nd LEFT JOIN nt ON nt.dk = nd.id) ON np.x = nt.a WHERE nu.k < 100",
          false},
+        // The WHERE turns such rows away as well (the step brings the
+        // table anywhere in the join): the same rows, t's record found
+        // by the WHERE's condition before the join.
+        {sum + "nd LEFT JOIN nt ON nt.dk = nd.id LEFT JOIN np ON np.x = nt.a WHERE nt.a = 14", false},
+        {"SELECT nd.id, nt.id FROM nd LEFT JOIN nt ON nt.dk = nd.id WHERE nt.a < 8", true},
+        {sum + "np JOIN (nd LEFT JOIN nt ON nt.dk = nd.id) ON np.y = nd.g WHERE nt.a = 21 AND np.x < 10", true},
+        {"SELECT nd.id, nt.id FROM nd LEFT JOIN nt ON nt.dk = nd.id WHERE nt.a IS NULL", false},
+        {"SELECT nd.id, nt.id FROM nd LEFT JOIN nt ON nt.dk = nd.id WHERE COALESCE(nt.a, 0) = 0", false},
+        {"SELECT nd.id, nt.id FROM nd LEFT JOIN nt ON nt.dk = nd.id WHERE nt.a = 14 OR nd.g = 1", false},
+        {"SELECT nd.id, nt.id FROM nd LEFT JOIN nt ON nt.dk = nd.id WHERE NOT (nt.a <> 14)", false},
+        {"SELECT nd.id, nt.id FROM nt RIGHT JOIN nd ON nt.dk = nd.id WHERE nt.a = 14", false},
         // Views: the nested item's table, and the nested item itself.
         {"SELECT COUNT(*), SUM(nv.a), SUM(np.y) FROM np JOIN (nd LEFT JOIN nv ON nv.dk = nd.id) ON np.x = nv.a WHERE "
          "np.x < 20",
@@ -3617,6 +3629,23 @@ TEST_F(QueryJoin, ALeftStepWhoseRowsWithoutPartnerALaterStepTurnsAwayStartsFromT
         {"SELECT COUNT(*), SUM(nj.a), SUM(np.y) FROM np JOIN nj ON np.x = nj.a WHERE np.x < 20", false},
         {"SELECT COUNT(*), SUM(nj.a) FROM np JOIN (nj LEFT JOIN nt ON nt.id = nj.a) ON np.x = nt.b WHERE np.x < 4",
          false},
+    });
+}
+
+// A LEFT step by USING or NATURAL (also one a RIGHT JOIN over a join in
+// parentheses turns round) keeps its type though a later ON or the WHERE
+// needs its table's record: the names it shares read by its type, and as
+// an inner step the unqualified k and s read another table's (the rows
+// were (1, '', ...) where SQLite gives (1, 'a', ...)).
+TEST_F(QueryJoin, AStepByUsingOrNaturalKeepsItsTypeThoughALaterStepNeedsItsRecord) {
+    LoadNameTables();
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        "SELECT k, qa.id, qc.id, qb.id FROM qa LEFT JOIN qc USING (k) JOIN qb ON qb.x = qc.id",
+        "SELECT k, s, qa.id, qc.id, qd.id, qb.id FROM qc NATURAL RIGHT JOIN (qa FULL JOIN qd ON qa.id = qd.id) JOIN qb ON qb.x = qc.id",
+        "SELECT k, s, qa.id, qc.id, qd.id, qb.id FROM qc NATURAL RIGHT JOIN (qa FULL JOIN qd ON qa.id = qd.id) JOIN qb ON qb.x < qc.id",
+        "SELECT k, s, qa.id, qc.id, qd.id FROM qc NATURAL RIGHT JOIN (qa FULL JOIN qd ON qa.id = qd.id) WHERE qc.z < 500",
+        "SELECT k, qa.id, qc.id FROM qc RIGHT JOIN (qa FULL JOIN qd ON qa.id = qd.id) USING (k) WHERE qc.z < 500",
+        "SELECT k, qa.id, qc.id, qb.id FROM qc RIGHT JOIN (qa FULL JOIN qd ON qa.id = qd.id) USING (k) JOIN qb ON qb.x = qc.id",
     });
 }
 

@@ -265,12 +265,24 @@ void Node_Table_Join::JoinInnerWhereLaterStepsNeedTheRecord(SqlEnvironment& env,
     for (std::size_t k = 0; k < n; ++k)
         if (mSpecs[k]->get_Form() == Node_JoinSpec::kOnCondition && mSpecs[k]->get_Condition())
             needed[k] = TablesNeedingARecord(env, mSpecs[k]->get_Condition().get());
-    // The spec that joins the table at a position (n: none).
+    // The plain LEFT step that joins the table at a position (n: none).
+    // One by USING or NATURAL stays: the names it shares read by its type.
     auto stepOf = [&](std::uint32_t position) {
-        for (std::size_t j = 0; j < n; ++j)
-            if (mPositions[j + 1] == position) return j;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (mPositions[j + 1] != position) continue;
+            Node_JoinSpec const& step = *mSpecs[j];
+            bool const byColumns = step.get_Form() == Node_JoinSpec::kUsing || step.get_Form() == Node_JoinSpec::kNatural;
+            return step.get_Type() == kJoin_LeftOuter && step.get_GroupSize() == 0 && !byColumns ? j : n;
+        }
         return n;
     };
+    // The WHERE turns away every row of the join without such a record,
+    // wherever the step that brings the table stands.
+    if (mWhere)
+        for (std::uint32_t position : TablesNeedingARecord(env, mWhere.get())) {
+            std::size_t const j = stepOf(position);
+            if (j != n) mSpecs[j]->JoinAsInner();
+        }
     // A step made inner needs the records its own ON names: a chain of
     // LEFT steps so turns inner from its end.
     for (bool changed = true; changed;) {
@@ -281,7 +293,7 @@ void Node_Table_Join::JoinInnerWhereLaterStepsNeedTheRecord(SqlEnvironment& env,
             EJoinType const type = size != 0 ? later.get_GroupType() : later.get_Type();
             for (std::uint32_t position : needed[k]) {
                 std::size_t const j = stepOf(position);
-                if (j == n || mSpecs[j]->get_Type() != kJoin_LeftOuter || mSpecs[j]->get_GroupSize() != 0) continue;
+                if (j == n) continue;
                 // Before it, the rows so far that lack the record meet
                 // nothing: an inner step drops them, a RIGHT one too.
                 bool const before = j >= from[k] && j < k && (type == kJoin_Inner || type == kJoin_RightOuter);

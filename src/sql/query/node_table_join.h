@@ -45,6 +45,10 @@ public:
     // Each step's type as written, before a preparation decides afresh
     // which LEFT steps run as inner ones.
     void RestoreWrittenTypes();
+    // The WHERE (as written) over this join's rows, which turns away the
+    // rows without a record of each table it needs one of: a LEFT step
+    // that brings such a table runs as an inner step. Null: none.
+    void put_Where(smart_ptr<I_ENode> where) { mWhere = std::move(where); }
     // A FROM list: its operands first, then (with the WHERE prepared over
     // their tables) the steps from the equalities among the WHERE's
     // conjuncts; those used leave the list.
@@ -92,7 +96,7 @@ private:
     // steps can then start from the few rows a filter keeps. from: each
     // spec's first operand (0, or a group's first table). The later step is
     // an inner or RIGHT step after it in its join, or the head of the group
-    // it is in, joined INNER or LEFT.
+    // it is in, joined INNER or LEFT; or the join's WHERE (put_Where).
     void JoinInnerWhereLaterStepsNeedTheRecord(SqlEnvironment& env, std::vector<std::size_t> const& from);
     std::vector<smart_ptr<JoinPair>> MakePairs(std::size_t from, std::size_t to,
                                                smart_ptr<TableOrAliasArray> const& refs,
@@ -105,6 +109,7 @@ private:
     std::vector<std::uint32_t> mWrittenOrder;
     // Prepared: each operand's table position.
     std::vector<std::uint32_t> mPositions;
+    smart_ptr<I_ENode> mWhere;
 };
 
 }  // namespace orx::zsql

@@ -778,6 +778,8 @@ void Node_TableExpr::PreprocessSql_FromJoin(SqlEnvironment& env) {
             // A copy whose steps join by the WHERE's equalities of their tables.
             mJoin = JoinOfList(env, *mFrom, where);
             mJoinOfCopies = true;
+        } else {
+            mJoin->put_Where(smart_ptr<I_ENode>(where));
         }
         mJoin->PreprocessSql(env);
         return;
