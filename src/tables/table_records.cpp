@@ -9,6 +9,7 @@
 // and the last inserted RecID. Every check comes before the first change.
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
@@ -352,6 +353,21 @@ void Table::UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_Field
     }
     ReadOldRowForTriggers(id);
     FireTrigger(kTriggerUpdate, kTriggerBefore, true, id);
+    // Only the one field is written: another the buffer holds a new value
+    // of is no change here, for the checks, the rules and the indexes
+    // alike (its index would else move to a value its cell never took),
+    // and keeps its mark for a later write.
+    struct StOthersAside {
+        std::vector<I_FieldEx*> fields;
+        ~StOthersAside() {
+            for (I_FieldEx* f : fields) f->put_IsDirty(true);
+        }
+    } aside;
+    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i)
+        if (I_FieldEx* f = get_FieldEx(i); f && f != field && f->get_IsDirty()) {
+            f->put_IsDirty(false);
+            aside.fields.push_back(f);
+        }
     smart_ptr<BitSet> changed;
     if (!skipConstraints || !skipMethods || !skipIndexes) changed = GetDirtyFields(*this, false, id);
     bool indexes = !skipIndexes && changed;

@@ -230,4 +230,36 @@ TEST_F(RecordLifeCycle, ABeforeTriggerThatThrowsPreventsTheChange) {
 }
 
 }  // namespace
+// The host's update of one field writes that field alone: another the
+// buffer holds a new value of keeps its stored value, its index entry
+// under it and its mark for a later write, where its index took the new
+// value its cell never held (a search for the stored value found nothing).
+TEST_F(RecordLifeCycle, AnUpdateOfOneFieldLeavesTheOthersAndTheirIndexesAsStored) {
+    AddField(t.get(), "b", kTypeLong, kFieldIndexed | kFieldNullable);
+    for (bool const unchecked : {false, true}) {
+        SCOPED_TRACE(unchecked ? "checks off" : "checks on");
+        t->SetBlank(kValueAccessNew);
+        Put(t.get(), "a", unchecked ? "11" : "1");
+        Put(t.get(), "b", unchecked ? "11" : "1");
+        RecID const r = t->AddRecord();
+        t->put_RecID(r);
+        Put(t.get(), "a", unchecked ? "12" : "2");
+        Put(t.get(), "b", "5");
+        I_FieldEx* b = t->get_Field(String("b"));
+        t->UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(t->get_Field(String("a")), unchecked, false,
+                                                                          false);
+        EXPECT_TRUE(b->get_IsDirty());
+        t->put_RecID(r);
+        EXPECT_EQ(Get(t.get(), "a"), unchecked ? "12" : "2");
+        EXPECT_EQ(Get(t.get(), "b"), unchecked ? "11" : "1");
+        EXPECT_EQ(Found(unchecked ? "12" : "2"), 1u);
+        for (auto const& [value, count] : {std::pair{unchecked ? "11" : "1", 1u}, std::pair{"5", 0u}}) {
+            smart_ptr<I_Value> v = b->get_Value()->Clone(false);
+            v->put_String(String(value));
+            smart_ptr<BitSet> found = b->FindValue(smart_ptr<I_Value const>(v), nullptr);
+            EXPECT_EQ(found ? found->get_Count() : 0u, count) << "b = " << value;
+        }
+    }
+}
+
 }  // namespace orx::test
