@@ -102,7 +102,7 @@ std::vector<LifeCycleCase> const kCases = {
      "UBS0 UBR2 UAR2 UAS0", 2},
     // A RecID that names no record is refused after the statement trigger,
     // as a deletion with no current record is.
-    {"UpdateMissing", {{2}},
+    {"UpdateMissing", {2},
      [](auto&, I_TableEx& t) {
          t.put_RecID(1);
          RecordLifeCycle::Set(&t, "a", "99");
@@ -117,7 +117,7 @@ std::vector<LifeCycleCase> const kCases = {
          t.DeleteRecord(0);
      },
      "DBS0 DBR1 DAR2 DAS0", 2},
-    {"DeleteMissing", {{2}},
+    {"DeleteMissing", {2},
      [](auto&, I_TableEx& t) {
          t.put_RecID(1);
          EXPECT_EQ(ErrorOf([&] { t.DeleteRecord(2); }), 0x70504u);
