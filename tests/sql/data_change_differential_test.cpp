@@ -9003,4 +9003,125 @@ TEST_F(DataChangeDifferential, ACascadedKeysRewrittenRowsTriggerNamingItsOldKeyR
                 });
             }
 }
+
+// A change whose WHERE or SET reads its own table through a query reads the
+// table as it was before the statement (the standard's rule and SQLite's),
+// an INSERT ... SELECT from its own table reads only the rows there before
+// it, and an upsert meets the rows its own statement wrote before.
+TEST_F(DataChangeDifferential, AChangeReadingItsOwnTableSeesItAsItWas) {
+    ExecBoth({"CREATE TABLE st (id INTEGER PRIMARY KEY, v INTEGER, w INTEGER, s VARCHAR(8))",
+              "INSERT INTO st VALUES (1, 1, 10, 'a'), (2, 4, NULL, 'b'), (3, 9, 30, NULL), (4, NULL, 40, 'a'), "
+              "(5, 6, 50, ''), (6, 4, 60, 'b'), (7, 2, NULL, 'c')"});
+    ChangeCase const cases[] = {
+        {"UPDATE st SET v = (SELECT MAX(v) FROM st) WHERE id IN (SELECT id FROM st WHERE v < 5)", nullptr},
+        {"UPDATE st SET v = (SELECT MIN(v) FROM st) + 1 WHERE v > (SELECT AVG(v) FROM st)", nullptr},
+        {"UPDATE st SET w = (SELECT SUM(w) FROM st x WHERE x.id < st.id)", nullptr},
+        {"UPDATE st SET v = (SELECT COUNT(*) FROM st x WHERE x.v = st.v)", nullptr},
+        {"UPDATE st SET v = w, w = v", nullptr},
+        {"UPDATE st SET v = v + w, w = v - w WHERE v IS NOT NULL", nullptr},
+        {"UPDATE st SET v = CAST(NULL AS INTEGER) + v, w = w * CAST(NULL AS INTEGER) WHERE id = 2", nullptr},
+        {"UPDATE st SET v = v + w WHERE w IS NULL OR v IS NULL", nullptr},
+        {"UPDATE st SET s = (SELECT MAX(s) FROM st) WHERE s = (SELECT MIN(s) FROM st)", nullptr},
+        {"UPDATE st SET v = 3 WHERE EXISTS (SELECT 1 FROM st x WHERE x.v = st.v + 1)", nullptr},
+        {"INSERT INTO st (id, v, w, s) SELECT id + 10, v, w, s FROM st", nullptr},
+        {"INSERT INTO st (id, v) SELECT MAX(id) + 1, COUNT(*) FROM st", nullptr},
+        {"INSERT INTO st (id, v) SELECT id + 100, v FROM st ORDER BY v DESC, id LIMIT 3", nullptr},
+        {"INSERT INTO st (id, v) SELECT DISTINCT v + 200, v FROM st WHERE v IS NOT NULL AND v < 100", nullptr},
+        {"INSERT INTO st (id, v, w) SELECT MIN(id) + 300, v, COUNT(*) FROM st GROUP BY v", nullptr},
+        {"INSERT INTO st (id, v) SELECT id + 1, v FROM st WHERE id = (SELECT MAX(id) FROM st)", nullptr},
+        {"DELETE FROM st WHERE v > (SELECT AVG(v) FROM st)", nullptr},
+        {"DELETE FROM st WHERE id IN (SELECT MIN(id) FROM st GROUP BY v)", nullptr},
+        {"DELETE FROM st WHERE (SELECT COUNT(*) FROM st) > 10 AND id > (SELECT MIN(id) + 5 FROM st)", nullptr},
+        {"DELETE FROM st WHERE EXISTS (SELECT 1 FROM st x WHERE x.id = st.id - 1)", nullptr},
+    };
+    for (ChangeCase const& c : cases) {
+        SCOPED_TRACE(c.ours);
+        EXPECT_EQ(DiffersAsChange(c.ours, c.sqlite), "");
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+    Reopen();
+    EXPECT_EQ(DiffEveryTable(), "");
+}
+
+// Several rows of one upsert meeting one key: each meets what the rows
+// before it wrote, and DO NOTHING keeps the first; all alike after a reopen.
+TEST_F(DataChangeDifferential, AnUpsertsRowsMeetTheRowsItWroteBefore) {
+    ExecBoth({"CREATE TABLE su (id INTEGER PRIMARY KEY, k INTEGER UNIQUE, n INTEGER, s VARCHAR(6))",
+              "INSERT INTO su VALUES (1, 10, 1, 'a'), (2, 20, 2, 'b')"});
+    // Ours: ON DUPLICATE KEY UPDATE, VALUES(c) the proposed value as a whole
+    // assignment; SQLite: ON CONFLICT ... DO UPDATE with excluded.c.
+    std::vector<std::pair<std::string, std::string>> const cases = {
+        {"INSERT INTO su (id, k, n) VALUES (3, 30, 1), (3, 31, 2), (3, 32, 3) ON DUPLICATE KEY UPDATE n = n + "
+         "10",
+         "INSERT INTO su (id, k, n) VALUES (3, 30, 1), (3, 31, 2), (3, 32, 3) ON CONFLICT (id) DO UPDATE SET n = "
+         "su.n + 10"},
+        {"INSERT INTO su (id, k, n) VALUES (4, 10, 5), (5, 10, 6) ON DUPLICATE KEY UPDATE n = n * 10 + k",
+         "INSERT INTO su (id, k, n) VALUES (4, 10, 5), (5, 10, 6) ON CONFLICT (k) DO UPDATE SET n = su.n * 10 + "
+         "su.k"},
+        {"INSERT INTO su (id, k, n, s) SELECT id, k, n + 100, 'x' FROM su ON DUPLICATE KEY UPDATE s = VALUES(s), "
+         "n = n - 100",
+         "INSERT INTO su (id, k, n, s) SELECT id, k, n + 100, 'x' FROM su WHERE true ON CONFLICT (id) DO UPDATE "
+         "SET s = excluded.s, n = su.n - 100"},
+        {"INSERT INTO su (id, k, n) VALUES (8, 80, NULL), (8, 81, 4) ON DUPLICATE KEY UPDATE n = n + 1, "
+         "k = VALUES(k)",
+         "INSERT INTO su (id, k, n) VALUES (8, 80, NULL), (8, 81, 4) ON CONFLICT (id) DO UPDATE SET n = su.n + "
+         "1, k = excluded.k"},
+        {"INSERT INTO su (id, k, n) VALUES (9, 90, 1), (9, 91, 2) ON DUPLICATE KEY UPDATE n = n + 1, "
+         "k = VALUES(k)",
+         "INSERT INTO su (id, k, n) VALUES (9, 90, 1), (9, 91, 2) ON CONFLICT (id) DO UPDATE SET n = su.n + "
+         "1, k = excluded.k"},
+        {"INSERT INTO su (id, k, n) SELECT id + 20, k, n FROM su WHERE id < 3 ON DUPLICATE KEY UPDATE n = -n",
+         "INSERT INTO su (id, k, n) SELECT id + 20, k, n FROM su WHERE id < 3 ON CONFLICT (k) DO UPDATE SET n = "
+         "-su.n"},
+    };
+    for (bool reopened : {false, true}) {
+        for (auto const& [ours, sqlite] : cases) {
+            SCOPED_TRACE(ours + (reopened ? " (reopened)" : ""));
+            EXPECT_EQ(DiffersAsChange(ours, sqlite.c_str()), "");
+            EXPECT_EQ(DiffEveryTable(), "");
+        }
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+}
+
+// A value past its column's range or length, met part way through a change
+// that reads its own table, refuses the whole statement and leaves every
+// row as it was; SQLite stores it, so only ours runs the refused change.
+TEST_F(DataChangeDifferential, AValuePastItsColumnPartWayLeavesTheTableAsItWas) {
+    ExecBoth({"CREATE TABLE sr (id INTEGER PRIMARY KEY, a SMALLINT, b INTEGER, s VARCHAR(3))",
+              "INSERT INTO sr VALUES (1, 1, 10, 'a'), (2, 32000, 40000, 'bb'), (3, -32768, NULL, ''), "
+              "(4, NULL, 5, 'ccc')"});
+    char const* const refused[] = {
+        "UPDATE sr SET a = b, b = a",
+        "UPDATE sr SET a = a + 1000 WHERE a > (SELECT MIN(a) FROM sr)",
+        "UPDATE sr SET a = a - 1 WHERE id IN (SELECT id FROM sr WHERE a < 0)",
+        "UPDATE sr SET s = s || (SELECT MAX(s) FROM sr)",
+        "UPDATE sr SET a = (SELECT MAX(b) FROM sr) WHERE id < 3",
+        "INSERT INTO sr (id, a) SELECT id + 10, a * 2 FROM sr ORDER BY id",
+        "INSERT INTO sr (id, s) SELECT id + 10, s || 'xy' FROM sr",
+        "INSERT INTO sr (id, a) VALUES (20, 1), (21, 32768)",
+        "INSERT INTO sr (id, a) VALUES (1, 5), (22, 1) ON DUPLICATE KEY UPDATE a = a + 32767",
+        "INSERT INTO sr (id, s) VALUES (23, 'x'), (2, 'y') ON DUPLICATE KEY UPDATE s = 'four'",
+        "UPDATE sr SET a = CASE WHEN id = 4 THEN 40000 ELSE a END, s = s || 'x'",
+        "UPDATE sr SET b = a, a = b WHERE b IS NOT NULL AND id <= (SELECT MAX(id) FROM sr)",
+    };
+    for (bool reopened : {false, true}) {
+        for (char const* text : refused) {
+            SCOPED_TRACE(std::string(text) + (reopened ? " (reopened)" : ""));
+            EXPECT_NE(ExecOurs(text), 0u);
+            EXPECT_EQ(DiffEveryTable(), "");
+        }
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+    // At the very edge: taken by both.
+    for (char const* text : {"UPDATE sr SET a = 32767 WHERE a = 32000", "UPDATE sr SET a = -a - 1 WHERE a > 0",
+                             "UPDATE sr SET s = s || s WHERE LENGTH(s) < 2"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(DiffersAsChange(text), "");
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+}
+
 }  // namespace orx::zsql::test
