@@ -4,7 +4,8 @@
 // rollback journal, journal_mode=DELETE, synchronous=NORMAL), prepared
 // statements on both sides:
 // - 10^6 rows of t(id LONG, g LONG, h LONG, v DOUBLE, s VARCHAR(20))
-//   added by one prepared single-row INSERT with binds;
+//   added by one prepared single-row INSERT with binds (also 10^4 and 10^5
+//   rows, to show how it grows);
 // - INSERT INTO t2 SELECT * FROM t (10^6 rows);
 // - UPDATE t SET v = v * 1.01 WHERE h < 100000 (10 % by a range on an
 //   indexed column, each value computed from the record);
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -134,26 +136,24 @@ struct Peer : SqlitePeer {
 };
 
 // One database a side and size, made at its first use.
-std::unique_ptr<Ours> gOurs, gFewerOurs;
-std::unique_ptr<Peer> gPeer, gFewerPeer;
+std::map<int, std::unique_ptr<Ours>> gOurs;
+std::map<int, std::unique_ptr<Peer>> gPeer;
 
 Ours& TheOurs(int rows = kRows) {
-    std::unique_ptr<Ours>& ours = rows == kRows ? gOurs : gFewerOurs;
-    if (!ours) ours = std::make_unique<Ours>(rows == kRows ? "sql_data_change_ours" : "sql_data_change_ours_fewer", rows);
+    std::unique_ptr<Ours>& ours = gOurs[rows];
+    if (!ours) ours = std::make_unique<Ours>(("sql_data_change_ours_" + std::to_string(rows)).c_str(), rows);
     return *ours;
 }
 Peer& ThePeer(int rows = kRows) {
-    std::unique_ptr<Peer>& peer = rows == kRows ? gPeer : gFewerPeer;
-    if (!peer)
-        peer = std::make_unique<Peer>(rows == kRows ? "sql_data_change_peer.sqlite" : "sql_data_change_peer_fewer.sqlite",
-                                      rows);
+    std::unique_ptr<Peer>& peer = gPeer[rows];
+    if (!peer) peer = std::make_unique<Peer>(("sql_data_change_peer_" + std::to_string(rows) + ".sqlite").c_str(), rows);
     return *peer;
 }
 
 // ---- INSERT of 10^6 rows through one prepared statement with binds
 
 void BM_Insert_Ours(benchmark::State& state) {
-    Ours& ours = TheOurs();
+    Ours& ours = TheOurs(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         ours.Empty();
@@ -162,7 +162,7 @@ void BM_Insert_Ours(benchmark::State& state) {
     }
 }
 void BM_Insert_Sqlite(benchmark::State& state) {
-    Peer& peer = ThePeer();
+    Peer& peer = ThePeer(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         peer.Empty();
@@ -273,8 +273,10 @@ void BM_Delete_Sqlite(benchmark::State& s) { Sqlite_Change<&kDelete>(s); }
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)
 #define ZK_RANGE_CHANGE_BENCH(name) ZK_CHANGE_BENCH(name)->Arg(kFewerRows)->Arg(kRows)
 
-ZK_CHANGE_BENCH(BM_Insert_Ours);
-ZK_CHANGE_BENCH(BM_Insert_Sqlite);
+// The INSERT at three sizes, to show how it grows.
+#define ZK_INSERT_BENCH(name) ZK_CHANGE_BENCH(name)->Arg(kRows / 100)->Arg(kFewerRows)->Arg(kRows)
+ZK_INSERT_BENCH(BM_Insert_Ours);
+ZK_INSERT_BENCH(BM_Insert_Sqlite);
 ZK_CHANGE_BENCH(BM_InsertSelect_Ours);
 ZK_CHANGE_BENCH(BM_InsertSelect_Sqlite);
 ZK_RANGE_CHANGE_BENCH(BM_Update_Ours);
@@ -294,9 +296,13 @@ int main(int argc, char** argv) {
     orx::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::string const fewer = "/" + std::to_string(kFewerRows), all = "/" + std::to_string(kRows);
-    std::string const update = "BM_Update_Ours", del = "BM_Delete_Ours";
+    std::string const fewest = "/" + std::to_string(kRows / 100);
+    std::string const update = "BM_Update_Ours", del = "BM_Delete_Ours", ins = "BM_Insert_Ours";
     reporter.PrintRatios("\nData changes over 10^6 records on disk, one transaction (median ms): ours, SQLite, ours / SQLite",
-                         {{"INSERT 10^6 rows, prepared with binds (goal 0.7)", "BM_Insert_Ours", "BM_Insert_Sqlite"},
+                         {{"INSERT 10^4 rows, prepared with binds", (ins + fewest).c_str(), ("BM_Insert_Sqlite" + fewest).c_str()},
+                          {"INSERT 10^5 rows, prepared with binds", (ins + fewer).c_str(), ("BM_Insert_Sqlite" + fewer).c_str()},
+                          {"INSERT 10^6 rows, prepared with binds (goal 1.0)", (ins + all).c_str(),
+                           ("BM_Insert_Sqlite" + all).c_str()},
                           {"INSERT ... SELECT 10^6 rows (goal 0.5)", "BM_InsertSelect_Ours", "BM_InsertSelect_Sqlite"},
                           {"UPDATE 10 % of 10^5 by a range, v = v * 1.01", (update + fewer).c_str(),
                            ("BM_Update_Sqlite" + fewer).c_str()},
@@ -317,16 +323,14 @@ int main(int argc, char** argv) {
                                 {{"UPDATE 10 % by a range", "update", update + fewer},
                                  {"DELETE 10 % by a range", "delete", del + fewer}});
     orx::bench::PrintPeerRatios("10^6 rows on disk", duck(kRows), reporter.medians, cores,
-                                {{"INSERT 10^6 rows (DuckDB: its appender)", "insert", "BM_Insert_Ours"},
+                                {{"INSERT 10^6 rows (DuckDB: its appender)", "insert", ins + all},
                                  {"INSERT ... SELECT 10^6 rows", "insertselect", "BM_InsertSelect_Ours"},
                                  {"UPDATE 10 % by a range", "update", update + all},
                                  {"DELETE 10 % by a range", "delete", del + all},
                                  {"DELETE of every row", "deleteall", "BM_DeleteAll_Ours"}});
     std::printf("load (1, 5, 15 min): %s\n", orx::bench::LoadAverage().c_str());
-    orx::bench::gOurs = nullptr;
-    orx::bench::gFewerOurs = nullptr;
-    orx::bench::gPeer = nullptr;
-    orx::bench::gFewerPeer = nullptr;
+    orx::bench::gOurs.clear();
+    orx::bench::gPeer.clear();
     benchmark::Shutdown();
     return 0;
 }

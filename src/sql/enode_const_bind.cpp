@@ -101,7 +101,10 @@ double ENode_Const_Bind::double_val(RecID) {
 
 char16_t* ENode_Const_Bind::str_val(RecID, char16_t* buffer, int length) {
     PrepareBindingValue();
-    // Through a String, so the caller's room is the only bound on what is written.
+    // A text value writes no more than it is asked: straight into the room.
+    if (buffer && length > 0 && mValue->get_Category() == vcStringType)
+        return mValue->get_String(buffer, length - 1);
+    // Any other through a String, so the caller's room is the only bound on what is written.
     String text = mValue->get_String(length > 0 ? length - 1 : 0);
     return CopyTextToBuffer(text.c_str(), static_cast<std::uint32_t>(text.length()), buffer, length);
 }
@@ -114,6 +117,13 @@ std::unique_ptr<String> ENode_Const_Bind::str_val(RecID, int limit) {
 std::uint32_t ENode_Const_Bind::max_length(RecID id) {
     PrepareBindingValue();
     return ENode_Const::max_length(id);
+}
+
+std::uint32_t ENode_Const_Bind::get_TextBound() {
+    if (!mBindings || mNumber == 0 || mNumber > mBindings->get_Count()) return kNoTextBound;
+    smart_ptr<I_Value> const& value = mBindings->get_ItemAt(mNumber);
+    if (!value || value->get_Category() != vcStringType) return kNoTextBound;
+    return value->get_Length();
 }
 
 smart_ptr<I_Value> ENode_Const_Bind::toValue() {

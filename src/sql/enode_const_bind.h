@@ -50,6 +50,11 @@ public:
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
     std::unique_ptr<String> str_val(RecID id, int limit) override;
     std::uint32_t max_length(RecID id) override;
+    // The length of the text bound now, read without typing the node (a
+    // bound text is the one text the node gives until the next bind), so
+    // a column it fits takes it without a copy made to be checked;
+    // kNoTextBound for any other value.
+    std::uint32_t get_TextBound() override;
     // The bound value itself.
     smart_ptr<I_Value> toValue() override;
     // "ENode_Const_Bind", then one level deeper the parameter number.

@@ -335,6 +335,61 @@ TEST_F(ColumnAssignment, BoundValuesAreCheckedAsLiterals) {
     }
 }
 
+// One prepared INSERT run again and again with texts bound in turn: each
+// run judges the text bound at that run, whether shorter or longer than the
+// one before; a refused run adds nothing and the next one takes its text;
+// what was stored reads back the same after a reopen.
+TEST_F(ColumnAssignment, EachRunOfAPreparedInsertJudgesTheTextBoundThen) {
+    struct Case {
+        std::string v;         // into VARCHAR(10)
+        std::string c;         // into CHAR(5)
+        std::uint32_t code;    // of the run
+        char const* storedV;   // with code 0
+    };
+    std::string const longer(600, 'm');  // past any room on the stack
+    Case const cases[] = {
+        {"", "", 0, ""},
+        {"abc", "ab", 0, "abc"},
+        {"0123456789", "abcde", 0, "0123456789"},
+        {"0123456789X", "a", kTruncation, nullptr},
+        {"x", "y", 0, "x"},
+        {"0123456789   ", "abcde  ", 0, "0123456789"},
+        {"0123456789", "abcdef", kTruncation, nullptr},
+        {longer, "a", kTruncation, nullptr},
+        {"z", longer, kTruncation, nullptr},
+        {"0123456789" + std::string(590, ' '), "q", 0, "0123456789"},
+        {"ok", "ok", 0, "ok"},
+    };
+    smart_ptr<I_SqlStatement> st = db->CreateStatement(String("INSERT INTO n (id, v, c) VALUES (?, ?, ?)"));
+    int id = 100;
+    std::string expected;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.v.substr(0, 20) + " / " + c.c.substr(0, 20));
+        st->Bind_int32(0, id);
+        st->Bind_string(1, String::fromUtf8(c.v));
+        st->Bind_string(2, String::fromUtf8(c.c));
+        EXPECT_EQ(orx::test::ErrorOf([&] { st->SqlExecute(); }), c.code);
+        std::string const shown = One("SELECT v || '' FROM n WHERE id = " + std::to_string(id));
+        if (c.code) {
+            EXPECT_EQ(shown, "(not one value)");
+            continue;
+        }
+        EXPECT_EQ(shown, "'" + std::string(c.storedV) + "'");
+        expected += std::to_string(id) + ":" + c.storedV + ";";
+        ++id;
+    }
+    db->RemoveStatement(*st);
+    auto stored = [&] {
+        std::string state;
+        for (Row const& row : RunOursText("SELECT id, v FROM n WHERE id >= 100 ORDER BY id"))
+            state += Show(row[0]) + ":" + Show(row[1]).substr(1, Show(row[1]).size() - 2) + ";";
+        return state;
+    };
+    EXPECT_EQ(stored(), expected);
+    Reopen();
+    EXPECT_EQ(stored(), expected) << "after reopening";
+}
+
 // Arithmetic over a BIGINT UNSIGNED column works on its bits past the
 // signed range, and what it gives back is stored unsigned; a negative
 // number of a signed expression is refused.
