@@ -9011,7 +9011,8 @@ TEST_F(DataChangeDifferential, ACascadedKeysRewrittenRowsTriggerNamingItsOldKeyR
 TEST_F(DataChangeDifferential, AChangeReadingItsOwnTableSeesItAsItWas) {
     ExecBoth({"CREATE TABLE st (id INTEGER PRIMARY KEY, v INTEGER, w INTEGER, s VARCHAR(8))",
               "INSERT INTO st VALUES (1, 1, 10, 'a'), (2, 4, NULL, 'b'), (3, 9, 30, NULL), (4, NULL, 40, 'a'), "
-              "(5, 6, 50, ''), (6, 4, 60, 'b'), (7, 2, NULL, 'c')"});
+              "(5, 6, 50, ''), (6, 4, 60, 'b'), (7, 2, NULL, 'c')",
+              "CREATE VIEW stv AS SELECT id, v, s FROM st"});
     ChangeCase const cases[] = {
         {"UPDATE st SET v = (SELECT MAX(v) FROM st) WHERE id IN (SELECT id FROM st WHERE v < 5)", nullptr},
         {"UPDATE st SET v = (SELECT MIN(v) FROM st) + 1 WHERE v > (SELECT AVG(v) FROM st)", nullptr},
@@ -9029,6 +9030,34 @@ TEST_F(DataChangeDifferential, AChangeReadingItsOwnTableSeesItAsItWas) {
         {"INSERT INTO st (id, v) SELECT DISTINCT v + 200, v FROM st WHERE v IS NOT NULL AND v < 100", nullptr},
         {"INSERT INTO st (id, v, w) SELECT MIN(id) + 300, v, COUNT(*) FROM st GROUP BY v", nullptr},
         {"INSERT INTO st (id, v) SELECT id + 1, v FROM st WHERE id = (SELECT MAX(id) FROM st)", nullptr},
+        {"UPDATE st SET v = (SELECT v FROM st x WHERE x.id = st.id - 1)", nullptr},
+        {"UPDATE st SET w = (SELECT w FROM st x WHERE x.id = st.id - 1) + 1, v = st.id", nullptr},
+        {"UPDATE st SET v = v + (SELECT COUNT(*) FROM st x WHERE x.v < st.v)", nullptr},
+        {"UPDATE st SET v = (SELECT MAX(v) FROM stv) WHERE id IN (SELECT id FROM stv WHERE v < 4)", nullptr},
+        {"UPDATE st SET v = (SELECT v FROM stv WHERE stv.id = st.id + 1) WHERE id < 6", nullptr},
+        {"UPDATE st SET s = (SELECT s FROM st x WHERE x.id = st.id - 1), w = (SELECT COUNT(*) FROM st x WHERE x.s = st.s)",
+         nullptr},
+        {"INSERT INTO st (id, v, w) SELECT id + 400, (SELECT MAX(v) FROM st), (SELECT COUNT(*) FROM stv) FROM st WHERE id < 4",
+         nullptr},
+        {"INSERT INTO st (id, v) SELECT s.id + 500, s.v FROM st s LEFT JOIN st t ON t.id = s.id + 1 WHERE t.id IS NULL",
+         nullptr},
+        {"UPDATE st SET v = v + 1 WHERE v IN (SELECT v + 1 FROM st)", nullptr},
+        {"UPDATE st SET v = v * 2 WHERE v < (SELECT AVG(v) FROM st x WHERE x.s = st.s)", nullptr},
+        {"UPDATE st SET w = (SELECT MAX(w) FROM st x WHERE x.v = st.v AND x.id <> st.id) WHERE v IS NOT NULL", nullptr},
+        {"INSERT INTO st (id, v) SELECT MAX(id) + 600, v FROM st GROUP BY v HAVING COUNT(*) > (SELECT COUNT(*) FROM st) / 10",
+         nullptr},
+        {"INSERT INTO st (id, s) SELECT DISTINCT 700 + LENGTH(s), s FROM st WHERE s IS NOT NULL ORDER BY s LIMIT 2 OFFSET 1",
+         nullptr},
+        {"INSERT INTO st (id, v) SELECT id + 800, v FROM st WHERE id < 5 UNION SELECT id + 900, w FROM st WHERE id < 5",
+         nullptr},
+        {"INSERT INTO st (id, v, s) SELECT id + 1000, v, s FROM st WHERE v IS NOT NULL ORDER BY v DESC, id DESC LIMIT 4",
+         nullptr},
+        {"DELETE FROM st WHERE v NOT IN (SELECT w FROM st)", nullptr},
+        {"DELETE FROM st WHERE v NOT IN (SELECT w FROM st WHERE w IS NOT NULL) AND id > 1000", nullptr},
+        {"DELETE FROM st WHERE id > (SELECT MIN(id) FROM st x WHERE x.v = st.v)", nullptr},
+        {"DELETE FROM st WHERE v = (SELECT MAX(v) FROM st x WHERE x.s = st.s)", nullptr},
+        {"DELETE FROM st WHERE id IN (SELECT id FROM stv ORDER BY v DESC, id LIMIT 2)", nullptr},
+        {"DELETE FROM st WHERE EXISTS (SELECT 1 FROM st x WHERE x.id = st.id + 1)", nullptr},
         {"DELETE FROM st WHERE v > (SELECT AVG(v) FROM st)", nullptr},
         {"DELETE FROM st WHERE id IN (SELECT MIN(id) FROM st GROUP BY v)", nullptr},
         {"DELETE FROM st WHERE (SELECT COUNT(*) FROM st) > 10 AND id > (SELECT MIN(id) + 5 FROM st)", nullptr},
@@ -9070,6 +9099,17 @@ TEST_F(DataChangeDifferential, AnUpsertsRowsMeetTheRowsItWroteBefore) {
          "k = VALUES(k)",
          "INSERT INTO su (id, k, n) VALUES (9, 90, 1), (9, 91, 2) ON CONFLICT (id) DO UPDATE SET n = su.n + "
          "1, k = excluded.k"},
+        {"INSERT INTO su (id, n) SELECT 50, n FROM su WHERE id < 10 ON DUPLICATE KEY UPDATE n = n + 1",
+         "INSERT INTO su (id, n) SELECT 50, n FROM su WHERE id < 10 ON CONFLICT (id) DO UPDATE SET n = su.n + 1"},
+        {"INSERT INTO su (id, k) VALUES (1, 99) ON DUPLICATE KEY UPDATE id = 2",
+         "INSERT INTO su (id, k) VALUES (1, 99) ON CONFLICT (id) DO UPDATE SET id = 2"},
+        {"INSERT INTO su (id, k) VALUES (60, 600), (60, 601), (61, 601) ON DUPLICATE KEY UPDATE k = VALUES(k)",
+         "INSERT INTO su (id, k) VALUES (60, 600), (60, 601), (61, 601) ON CONFLICT DO UPDATE SET k = excluded.k"},
+        {"INSERT INTO su (id, k, n) VALUES (62, 620, 1), (62, 620, 2) ON DUPLICATE KEY UPDATE n = VALUES(n)",
+         "INSERT INTO su (id, k, n) VALUES (62, 620, 1), (62, 620, 2) ON CONFLICT (id) DO UPDATE SET n = excluded.n"},
+        {"INSERT INTO su (id, k, n) SELECT id + 70, k + 700, NULL FROM su WHERE id < 3 ON DUPLICATE KEY UPDATE n = 0",
+         "INSERT INTO su (id, k, n) SELECT id + 70, k + 700, NULL FROM su WHERE id < 3 ON CONFLICT (id) DO UPDATE SET "
+         "n = 0"},
         {"INSERT INTO su (id, k, n) SELECT id + 20, k, n FROM su WHERE id < 3 ON DUPLICATE KEY UPDATE n = -n",
          "INSERT INTO su (id, k, n) SELECT id + 20, k, n FROM su WHERE id < 3 ON CONFLICT (k) DO UPDATE SET n = "
          "-su.n"},
@@ -9105,6 +9145,8 @@ TEST_F(DataChangeDifferential, AValuePastItsColumnPartWayLeavesTheTableAsItWas) 
         "INSERT INTO sr (id, s) VALUES (23, 'x'), (2, 'y') ON DUPLICATE KEY UPDATE s = 'four'",
         "UPDATE sr SET a = CASE WHEN id = 4 THEN 40000 ELSE a END, s = s || 'x'",
         "UPDATE sr SET b = a, a = b WHERE b IS NOT NULL AND id <= (SELECT MAX(id) FROM sr)",
+        "UPDATE sr SET s = 'äöüß' WHERE id = (SELECT MIN(id) FROM sr)",
+        "INSERT INTO sr (id, s) SELECT id + 30, s || 'é' FROM sr WHERE s IS NOT NULL ORDER BY LENGTH(s) LIMIT 4",
     };
     for (bool reopened : {false, true}) {
         for (char const* text : refused) {
@@ -9117,7 +9159,8 @@ TEST_F(DataChangeDifferential, AValuePastItsColumnPartWayLeavesTheTableAsItWas) 
     }
     // At the very edge: taken by both.
     for (char const* text : {"UPDATE sr SET a = 32767 WHERE a = 32000", "UPDATE sr SET a = -a - 1 WHERE a > 0",
-                             "UPDATE sr SET s = s || s WHERE LENGTH(s) < 2"}) {
+                             "UPDATE sr SET s = s || s WHERE LENGTH(s) < 2",
+                             "UPDATE sr SET s = 'äöü' WHERE id = 1", "UPDATE sr SET s = SUBSTR(s, 1, 2) || 'ß' WHERE id = 1"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(DiffersAsChange(text), "");
         EXPECT_EQ(DiffEveryTable(), "");
