@@ -9131,7 +9131,10 @@ TEST_F(DataChangeDifferential, AnUpsertsRowsMeetTheRowsItWroteBefore) {
 TEST_F(DataChangeDifferential, AValuePastItsColumnPartWayLeavesTheTableAsItWas) {
     ExecBoth({"CREATE TABLE sr (id INTEGER PRIMARY KEY, a SMALLINT, b INTEGER, s VARCHAR(3))",
               "INSERT INTO sr VALUES (1, 1, 10, 'a'), (2, 32000, 40000, 'bb'), (3, -32768, NULL, ''), "
-              "(4, NULL, 5, 'ccc')"});
+              "(4, NULL, 5, 'ccc')",
+              "CREATE TABLE sn (id INTEGER PRIMARY KEY, t TINYINT, i INTEGER, g BIGINT)",
+              "INSERT INTO sn VALUES (1, 0, 2147483647, 9223372036854775807), (2, 255, -2147483648, "
+              "-9223372036854775807), (3, NULL, 0, NULL)"});
     char const* const refused[] = {
         "UPDATE sr SET a = b, b = a",
         "UPDATE sr SET a = a + 1000 WHERE a > (SELECT MIN(a) FROM sr)",
@@ -9147,6 +9150,17 @@ TEST_F(DataChangeDifferential, AValuePastItsColumnPartWayLeavesTheTableAsItWas) 
         "UPDATE sr SET b = a, a = b WHERE b IS NOT NULL AND id <= (SELECT MAX(id) FROM sr)",
         "UPDATE sr SET s = 'äöüß' WHERE id = (SELECT MIN(id) FROM sr)",
         "INSERT INTO sr (id, s) SELECT id + 30, s || 'é' FROM sr WHERE s IS NOT NULL ORDER BY LENGTH(s) LIMIT 4",
+        "UPDATE sn SET t = t - 1 WHERE id IN (SELECT id FROM sn WHERE i >= 0)",
+        "UPDATE sn SET t = t + 1, i = i - 1",
+        "UPDATE sn SET i = i + 1 WHERE i = (SELECT MAX(i) FROM sn)",
+        "UPDATE sn SET i = g, g = i WHERE id < 3",
+        "UPDATE sn SET g = g + 1 WHERE g > 0",
+        "UPDATE sn SET g = g - 2 WHERE id = 2",
+        "UPDATE sn SET g = g * 2, t = 1 WHERE id > 1",
+        "UPDATE sn SET g = -g - 2 WHERE g IS NOT NULL",
+        "INSERT INTO sn (id, t, i) SELECT id + 10, t * 2, i FROM sn WHERE t IS NOT NULL",
+        "INSERT INTO sn (id, g) SELECT MAX(id) + 1, SUM(g) + 9223372036854775807 + 1 FROM sn",
+        "INSERT INTO sn (id, i) VALUES (3, 1) ON DUPLICATE KEY UPDATE i = i - 2147483647 - 2",
     };
     for (bool reopened : {false, true}) {
         for (char const* text : refused) {
@@ -9160,7 +9174,8 @@ TEST_F(DataChangeDifferential, AValuePastItsColumnPartWayLeavesTheTableAsItWas) 
     // At the very edge: taken by both.
     for (char const* text : {"UPDATE sr SET a = 32767 WHERE a = 32000", "UPDATE sr SET a = -a - 1 WHERE a > 0",
                              "UPDATE sr SET s = s || s WHERE LENGTH(s) < 2",
-                             "UPDATE sr SET s = 'äöü' WHERE id = 1", "UPDATE sr SET s = SUBSTR(s, 1, 2) || 'ß' WHERE id = 1"}) {
+                             "UPDATE sr SET s = 'äöü' WHERE id = 1", "UPDATE sr SET s = SUBSTR(s, 1, 2) || 'ß' WHERE id = 1",
+                             "UPDATE sn SET t = 255 - t, i = -i - 1, g = -g - 1 WHERE id < 3"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(DiffersAsChange(text), "");
         EXPECT_EQ(DiffEveryTable(), "");
