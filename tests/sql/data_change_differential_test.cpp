@@ -9012,7 +9012,10 @@ TEST_F(DataChangeDifferential, AChangeReadingItsOwnTableSeesItAsItWas) {
     ExecBoth({"CREATE TABLE st (id INTEGER PRIMARY KEY, v INTEGER, w INTEGER, s VARCHAR(8))",
               "INSERT INTO st VALUES (1, 1, 10, 'a'), (2, 4, NULL, 'b'), (3, 9, 30, NULL), (4, NULL, 40, 'a'), "
               "(5, 6, 50, ''), (6, 4, 60, 'b'), (7, 2, NULL, 'c')",
-              "CREATE VIEW stv AS SELECT id, v, s FROM st"});
+              "CREATE VIEW stv AS SELECT id, v, s FROM st",
+              // No key: an INSERT ... SELECT of its own table that read the
+              // rows it adds would never end.
+              "CREATE TABLE sk (v INTEGER, s VARCHAR(4))", "INSERT INTO sk VALUES (1, 'x'), (NULL, ''), (3, NULL)"});
     ChangeCase const cases[] = {
         {"UPDATE st SET v = (SELECT MAX(v) FROM st) WHERE id IN (SELECT id FROM st WHERE v < 5)", nullptr},
         {"UPDATE st SET v = (SELECT MIN(v) FROM st) + 1 WHERE v > (SELECT AVG(v) FROM st)", nullptr},
@@ -9058,6 +9061,12 @@ TEST_F(DataChangeDifferential, AChangeReadingItsOwnTableSeesItAsItWas) {
         {"DELETE FROM st WHERE v = (SELECT MAX(v) FROM st x WHERE x.s = st.s)", nullptr},
         {"DELETE FROM st WHERE id IN (SELECT id FROM stv ORDER BY v DESC, id LIMIT 2)", nullptr},
         {"DELETE FROM st WHERE EXISTS (SELECT 1 FROM st x WHERE x.id = st.id + 1)", nullptr},
+        {"INSERT INTO sk SELECT * FROM sk", nullptr},
+        {"INSERT INTO sk SELECT v + 1, s FROM sk", nullptr},
+        {"INSERT INTO sk (v) SELECT DISTINCT v FROM sk WHERE v IS NOT NULL ORDER BY v DESC LIMIT 2", nullptr},
+        {"INSERT INTO sk (v, s) SELECT COUNT(*), MAX(s) FROM sk GROUP BY v", nullptr},
+        {"UPDATE sk SET v = v + (SELECT COUNT(*) FROM sk), s = s || (SELECT MIN(s) FROM sk)", nullptr},
+        {"DELETE FROM sk WHERE v < (SELECT AVG(v) FROM sk)", nullptr},
         {"DELETE FROM st WHERE v > (SELECT AVG(v) FROM st)", nullptr},
         {"DELETE FROM st WHERE id IN (SELECT MIN(id) FROM st GROUP BY v)", nullptr},
         {"DELETE FROM st WHERE (SELECT COUNT(*) FROM st) > 10 AND id > (SELECT MIN(id) + 5 FROM st)", nullptr},
