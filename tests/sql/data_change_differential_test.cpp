@@ -9191,4 +9191,32 @@ TEST_F(DataChangeDifferential, AValuePastItsColumnPartWayLeavesTheTableAsItWas) 
     }
 }
 
+// Changes by key of a few records of a large table, with a record deleted
+// before a change names it, a key another record holds, and a transaction
+// rolled back: the rows as SQLite leaves them, and after a reopen.
+TEST_F(DataChangeDifferential, FewRecordsByKeyOfALargeTableChangeAsSqlite) {
+    ASSERT_TRUE(LoadTableOfSpareRoom());
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (char const* text : {
+             "UPDATE g SET x = 0.5 WHERE id = 17",
+             "DELETE FROM g WHERE id = 18",
+             "UPDATE g SET x = 1.5 WHERE id = 18",
+             "UPDATE g SET x = x + 1 WHERE id IN (1, 7, 18, 19999, 20000)",
+             "UPDATE g SET id = 2 WHERE id = 1",
+             "UPDATE g SET k = NULL, x = 3 WHERE id = 20000",
+             "UPDATE g SET id = 18 WHERE id = 19",
+             "DELETE FROM g WHERE id IN (3, 5, 18, 19998)",
+             "DELETE FROM g WHERE id = 3",
+         })
+        cases.emplace_back(text, text);
+    ExpectChangesAsSqliteAroundAReopen(cases);
+    ExecBoth({"BEGIN TRANSACTION", "UPDATE g SET x = 9 WHERE id = 40", "DELETE FROM g WHERE id = 41",
+              "UPDATE g SET k = 1 WHERE id = 20000", "ROLLBACK"});
+    EXPECT_EQ(TablesDiffer(), "");
+    ExecBoth({"BEGIN TRANSACTION", "UPDATE g SET x = 9 WHERE id = 40", "DELETE FROM g WHERE id = 41", "COMMIT"});
+    EXPECT_EQ(TablesDiffer(), "");
+    Reopen();
+    EXPECT_EQ(TablesDiffer(), "");
+}
+
 }  // namespace orx::zsql::test

@@ -246,6 +246,45 @@ TEST(FileOfBits, WalksAgreeWithASetModel) {
     }
 }
 
+// The items whose bits are set are kept, few or many, inside the file's
+// bits and past them; a few items of a sparse set (an update by key of a
+// large table) are kept without making the set table-sized.
+TEST(FileOfBits, KeepSetItemsKeepsThoseSetAndASparseSetSmall) {
+    std::mt19937 rng(313);
+    struct Case {
+        std::uint32_t items;
+        bool sparse;
+    };
+    for (Case c : {Case{1, true}, Case{3, true}, Case{60, true}, Case{300, true}, Case{1, false}, Case{60, false},
+                   Case{300, false}}) {
+        BitFile b(static_cast<std::uint16_t>(rng() % 20));
+        std::uint32_t const span = 4000;
+        std::set<std::uint32_t> set;
+        for (std::uint32_t i = 1; i <= span; ++i)
+            if (rng() % 2) {
+                b.bits->Set(i, true);
+                set.insert(i);
+            }
+        // Ids up to a byte and more past the file's bits.
+        RecID const max = 1u << 20;
+        smart_ptr<BitSet> items = c.sparse ? BitSet::MakeSparse(max) : smart_ptr<BitSet>(new BitSet(max));
+        std::set<std::uint32_t> want;
+        for (std::uint32_t k = 0; k < c.items; ++k) {
+            std::uint32_t const id = 1 + rng() % (span + 20);
+            items->Include(id);
+            if (set.count(id)) want.insert(id);
+        }
+        b.bits->KeepSetItems(*items);
+        std::vector<std::uint32_t> kept;
+        items->ForEach([&](RecID id) { kept.push_back(id); });
+        EXPECT_EQ(kept, std::vector<std::uint32_t>(want.begin(), want.end())) << c.items << " " << c.sparse;
+        EXPECT_EQ(items->get_Count(), want.size());
+        if (c.sparse && c.items <= 60) {
+            EXPECT_TRUE(items->get_IsSparse()) << c.items;
+        }
+    }
+}
+
 // Holes taken one by one, lowest first, between changes that open new ones
 // below, above and at the end, against a set model.
 TEST(FileOfBits, FreeItemsFollowHolesOpenedAndFilled) {
