@@ -511,9 +511,7 @@ bool Field_Imp::ReadCellBytes(std::uint32_t const* ids, char* out, std::uint8_t*
         return false;
     // Cells past the file's end read as zero bytes, as new cells are.
     std::memset(out + i * width, 0, (count - i) * width);
-    std::memset(nulls, 0, count);
-    if (smart_ptr<BitSet> n = mpStorageMaster->FindNulls(); n && !n->get_IsEmpty())
-        for (std::size_t j = 0; j < count; ++j) nulls[j] = n->Contains(ids[j]) ? 1 : 0;
+    mpStorageMaster->ReadNulls(ids, nulls, count);
     mStatistics.counters[Field_Statistics::kReads] += count;
     return true;
 }

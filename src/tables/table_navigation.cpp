@@ -163,15 +163,23 @@ smart_ptr<BitSet> Table::InvertSelection_WithExplain(smart_ptr<BitSet> set, Node
 }
 
 smart_ptr<BitSet> Table::AdoptSet(smart_ptr<Set> set) const {
-    smart_ptr<BitSet> all = SelectAllRecords();
-    if (!set) return all;
+    if (!set) return SelectAllRecords();
     smart_ptr<BitSet> adopted;
     if (set->get_Kind() == ESetKind::kBitSet)
         adopted = smart_ptr<BitSet>(static_cast<BitSet*>(set.get()));
     else if (set->get_Kind() == ESetKind::kArraySet)
         adopted = smart_ptr<BitSet>(new BitSet(get_PhysicalRecordCount(), *set));
     else
-        return all;
+        return SelectAllRecords();
+    // A few records (a change by key) are looked up one by one: the table's
+    // whole set of records would cost its size.
+    constexpr RecID kFew = 64;
+    if (mStorage && adopted->get_Count() != 0 && adopted->get_Count() <= kFew) {
+        smart_ptr<BitSet> live(new BitSet(*adopted));
+        mStorage->KeepExisting(*live);
+        return live->get_Count() == adopted->get_Count() ? adopted : live;
+    }
+    smart_ptr<BitSet> all = SelectAllRecords();
     // A set made earlier may name records deleted since: those are no
     // records of this table any more.
     if (all && adopted->get_Count() != 0) {

@@ -155,6 +155,14 @@ public:
             return set;
         }
     }
+    void ReadNulls(RecID const* ids, std::uint8_t* nulls, std::size_t count) const override {
+        // A few records (a change by key) read their own null bits: the
+        // field's whole set of NULLs would cost the table's size.
+        constexpr std::size_t kFew = 64;
+        FileOfBits* nf = NullP::kNulls ? mStorage->get_NullFile() : nullptr;
+        if (!nf || count > kFew) return I_FldStorageMaster::ReadNulls(ids, nulls, count);
+        for (std::size_t k = 0; k < count; ++k) nulls[k] = nf->IsSet(ids[k]) ? 1 : 0;
+    }
     bool get_HasPlainCells() const override { return FileP::kPlain; }
     void PrefetchCell(RecID id, std::uint32_t width) const noexcept override {
         // Files still waiting for their first use are not opened by a hint.

@@ -23,6 +23,11 @@ public:
     virtual std::uint32_t WriteValue(RecID id, I_Value const* value) = 0;
     // The records whose value is NULL, or empty when no null bits are kept.
     virtual smart_ptr<BitSet> FindNulls() const = 0;
+    // nulls[k] tells whether record ids[k] is NULL.
+    virtual void ReadNulls(RecID const* ids, std::uint8_t* nulls, std::size_t count) const {
+        smart_ptr<BitSet> const n = FindNulls();
+        for (std::size_t k = 0; k < count; ++k) nulls[k] = n && n->Contains(ids[k]) ? 1 : 0;
+    }
     // The cells are plain value bytes at width × (id - 1) of the value file,
     // so a scan may read them in blocks (and FindNulls tells the NULL ones).
     virtual bool get_HasPlainCells() const { return false; }

@@ -157,20 +157,25 @@ void FileOfBits::ClearItems(BitSet const& items) {
     if (cleared) mFullBytes = std::min<std::uint32_t>(mFullBytes, (items.FindFirst() - 1) / 8);
 }
 
+bool FileOfBits::IsSet(std::uint32_t item) {
+    if (item == 0) return false;
+    std::uint64_t const at = (static_cast<std::uint64_t>(item) - 1) / 8;
+    if (at >= BitBytes_()) return false;
+    unsigned char byte = 0;
+    if (Read(reinterpret_cast<char*>(&byte), mHeaderSize + at, 1) != 1)
+        throw xInternalError(0x99000, String("a bit file is shorter than its length"));
+    return (byte & sMasks[(item - 1) % 8]) != 0;
+}
+
 void FileOfBits::KeepSetItems(BitSet& items) {
     if (items.get_IsEmpty()) return;
     // A few items (an update by key) cost a byte each: the runs from the
     // lowest to the highest would make a sparse set table-sized and count it.
     constexpr RecID kFewItems = 64;
     if (items.get_Count() <= kFewItems) {
-        std::uint64_t const have = BitBytes_();
         std::vector<RecID> clear;
         items.ForEach([&](RecID id) {
-            std::uint64_t const at = (static_cast<std::uint64_t>(id) - 1) / 8;
-            unsigned char byte = 0;
-            if (at < have && Read(reinterpret_cast<char*>(&byte), mHeaderSize + at, 1) != 1)
-                throw xInternalError(0x99000, String("a bit file is shorter than its length"));
-            if ((byte & sMasks[(id - 1) % 8]) == 0) clear.push_back(id);
+            if (!IsSet(id)) clear.push_back(id);
         });
         for (RecID id : clear) items.Exclude(id);
         return;

@@ -38,6 +38,9 @@ public:
     void ClearItems(BitSet const& items);
     // Takes out of the items those whose bit is clear.
     void KeepSetItems(BitSet& items);
+    // Whether the item's bit is set, a byte read (bits past the file's are
+    // clear).
+    bool IsSet(std::uint32_t item);
     void LocByte(std::uint32_t index);
     std::uint32_t First();
     std::uint32_t Next();

@@ -274,6 +274,8 @@ TEST(FileOfBits, KeepSetItemsKeepsThoseSetAndASparseSetSmall) {
             items->Include(id);
             if (set.count(id)) want.insert(id);
         }
+        for (std::uint32_t id : {0u, 1u, 2u, span / 2, span, span + 1, span + 20})
+            EXPECT_EQ(b.bits->IsSet(id), set.count(id) != 0) << id;
         b.bits->KeepSetItems(*items);
         std::vector<std::uint32_t> kept;
         items->ForEach([&](RecID id) { kept.push_back(id); });
