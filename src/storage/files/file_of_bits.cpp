@@ -9,6 +9,11 @@ namespace orx {
 unsigned char const FileOfBits::sMasks[8] = {1, 2, 4, 8, 16, 32, 64, 128};
 
 namespace {
+// Items few enough to go one by one, not in runs of bytes.
+constexpr RecID kFewItems = 64;
+}  // namespace
+
+namespace {
 // Items are 32-bit: a bit file never holds more bytes of bits than they number.
 constexpr std::uint64_t kMaxBitBytes = (std::uint64_t(0xFFFFFFFF) + 7) / 8;
 }  // namespace
@@ -143,6 +148,14 @@ void FileOfBits::ForEachRunOf_(BitSet const& items, F&& step) {
 void FileOfBits::ClearItems(BitSet const& items) {
     // The copy of the last byte looked at would be stale.
     ForgetByte_();
+    // A few items (a deletion by key) are cleared one by one, as KeepSetItems
+    // keeps them.
+    if (items.get_Count() <= kFewItems) {
+        items.ForEach([&](RecID id) {
+            if (IsSet(id)) Set(id, false);
+        });
+        return;
+    }
     bool cleared = false;
     ForEachRunOf_(items, [&](unsigned char* bits, unsigned char const* itemBits, std::uint32_t n) {
         bool changed = false;
@@ -171,7 +184,6 @@ void FileOfBits::KeepSetItems(BitSet& items) {
     if (items.get_IsEmpty()) return;
     // A few items (an update by key) cost a byte each: the runs from the
     // lowest to the highest would make a sparse set table-sized and count it.
-    constexpr RecID kFewItems = 64;
     if (items.get_Count() <= kFewItems) {
         std::vector<RecID> clear;
         items.ForEach([&](RecID id) {

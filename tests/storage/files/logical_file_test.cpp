@@ -248,7 +248,7 @@ TEST(FileOfBits, WalksAgreeWithASetModel) {
 
 // The items whose bits are set are kept, few or many, inside the file's
 // bits and past them; a few items of a sparse set (an update by key of a
-// large table) are kept without making the set table-sized.
+// large table) are kept and cleared without making the set table-sized.
 TEST(FileOfBits, KeepSetItemsKeepsThoseSetAndASparseSetSmall) {
     std::mt19937 rng(313);
     struct Case {
@@ -283,6 +283,13 @@ TEST(FileOfBits, KeepSetItemsKeepsThoseSetAndASparseSetSmall) {
         EXPECT_EQ(items->get_Count(), want.size());
         if (c.sparse && c.items <= 60) {
             EXPECT_TRUE(items->get_IsSparse()) << c.items;
+        }
+        // And cleared so (a deletion of those records).
+        b.bits->ClearItems(*items);
+        for (std::uint32_t id = 1; id <= span + 20; ++id)
+            ASSERT_EQ(b.bits->IsSet(id), set.count(id) != 0 && want.count(id) == 0) << id << " " << c.items;
+        if (c.sparse && c.items <= 60) {
+            EXPECT_TRUE(items->get_IsSparse()) << "cleared " << c.items;
         }
     }
 }
