@@ -2,6 +2,7 @@
 // and record selections.
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/i_node_explain.h"
+#include "storage/files/file_of_bits.h"
 #include "tables/table.h"
 #include "zshared/containers/array_set.h"
 
@@ -173,8 +174,7 @@ smart_ptr<BitSet> Table::AdoptSet(smart_ptr<Set> set) const {
         return SelectAllRecords();
     // A few records (a change by key) are looked up one by one: the table's
     // whole set of records would cost its size.
-    constexpr RecID kFew = 64;
-    if (mStorage && adopted->get_Count() != 0 && adopted->get_Count() <= kFew) {
+    if (mStorage && adopted->get_Count() != 0 && adopted->get_Count() <= FileOfBits::kFewItems) {
         smart_ptr<BitSet> live(new BitSet(*adopted));
         mStorage->KeepExisting(*live);
         return live->get_Count() == adopted->get_Count() ? adopted : live;

@@ -158,9 +158,8 @@ public:
     void ReadNulls(RecID const* ids, std::uint8_t* nulls, std::size_t count) const override {
         // A few records (a change by key) read their own null bits: the
         // field's whole set of NULLs would cost the table's size.
-        constexpr std::size_t kFew = 64;
         FileOfBits* nf = NullP::kNulls ? mStorage->get_NullFile() : nullptr;
-        if (!nf || count > kFew) return I_FldStorageMaster::ReadNulls(ids, nulls, count);
+        if (!nf || count > FileOfBits::kFewItems) return I_FldStorageMaster::ReadNulls(ids, nulls, count);
         for (std::size_t k = 0; k < count; ++k) nulls[k] = nf->IsSet(ids[k]) ? 1 : 0;
     }
     bool get_HasPlainCells() const override { return FileP::kPlain; }

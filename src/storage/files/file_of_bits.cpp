@@ -9,11 +9,6 @@ namespace orx {
 unsigned char const FileOfBits::sMasks[8] = {1, 2, 4, 8, 16, 32, 64, 128};
 
 namespace {
-// Items few enough to go one by one, not in runs of bytes.
-constexpr RecID kFewItems = 64;
-}  // namespace
-
-namespace {
 // Items are 32-bit: a bit file never holds more bytes of bits than they number.
 constexpr std::uint64_t kMaxBitBytes = (std::uint64_t(0xFFFFFFFF) + 7) / 8;
 }  // namespace

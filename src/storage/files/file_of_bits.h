@@ -17,6 +17,9 @@ namespace orx {
 
 class FileOfBits : public LogicalFile_Imp {
 public:
+    // Items few enough (a change by key) to go one by one, a byte each, not
+    // through sets and runs the size of the file.
+    static constexpr RecID kFewItems = 64;
     static constexpr std::uint32_t kNoByte = 0xFFFFFFFF;
     static unsigned char const sMasks[8];
 
