@@ -16,6 +16,7 @@
 // value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -294,6 +295,194 @@ TEST_F(EdgeValuesDifferential, BetweenAnIntegerAndARealEndComparesBigintsExactly
     ExpectTextsAnswerAsSqlite(cases);
 }
 
+// Searches of indexed columns of every width, the unsigned ones among
+// them, by values past the column's range (-1 and 65536 of a SMALLINT
+// UNSIGNED, 2^32 of an INTEGER UNSIGNED), by ranges whose bounds pass it,
+// by reals between two integers (the key's too: id = 1.5 meets no row,
+// id > 1.5 begins at 2), and of CHAR(3) and VARCHAR(4) columns by texts
+// longer than the column (which meet no row: 'abc ' is not 'abc') and by
+// texts that differ by trailing spaces or case alone; then groupings,
+// DISTINCT and set operations over such texts, MIN, MAX, SUM and AVG of
+// every width at its ends, and pages of tied keys. Each is answered as
+// SQLite answers it, and again after a reopen. Both compare texts by their
+// code units, so 'a', 'a ' and 'A' are three values.
+TEST_F(EdgeValuesDifferential, SearchesPastAColumnsRangeOrLengthAnswerAsSqlite) {
+    ASSERT_NO_FATAL_FAILURE(
+        Both("CREATE TABLE t (id INTEGER PRIMARY KEY, ti TINYINT, si SMALLINT, ii INT, bi BIGINT, us SMALLINT UNSIGNED, "
+             "ui INTEGER UNSIGNED, d DOUBLE, v VARCHAR(4), c CHAR(3))",
+             "CREATE TABLE t (id INTEGER PRIMARY KEY, ti INTEGER, si INTEGER, ii INTEGER, bi INTEGER, us INTEGER, ui INTEGER, "
+             "d REAL, v TEXT, c TEXT)"));
+    for (char const* column : {"ti", "si", "ii", "us", "ui", "d", "v", "c"})
+        ASSERT_NO_FATAL_FAILURE(Both(std::string("CREATE INDEX t_") + column + " ON t (" + column + ")"));
+    for (char const* row : {
+             "(1, 0, -32768, -2147483648, -9223372036854775808, 0, 0, -1e300, '', '')",
+             "(2, 255, 32767, 2147483647, 9223372036854775807, 65535, 4294967295, 1e300, 'abcd', 'abc')",
+             "(3, 1, -1, -1, -1, 1, 1, 2.5, 'a', 'a')",
+             "(4, 254, 32766, 2147483646, 9223372036854775806, 65534, 4294967294, -0.0, 'a ', 'a ')",
+             "(5, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
+             "(6, 128, 0, 0, 0, 32768, 2147483648, 0, 'A', 'A')",
+             "(7, 128, 256, 65536, 4294967296, 256, 65536, 2, 'a  ', 'A ')",
+         })
+        ASSERT_NO_FATAL_FAILURE(Both(std::string("INSERT INTO t VALUES ") + row));
+    std::vector<std::string> texts;
+    for (char const* condition : {
+             "ti = 256", "ti = -1", "ti > -1", "ti < 256", "ti >= 255.5", "ti <= 254.5", "ti BETWEEN -5 AND 300",
+             "ti IN (256, 0, -1, 512)", "ti = 1.0", "ti > 127.5", "si = 65535", "si = -32769", "si < -32769", "si > 32768",
+             "si <> 65535", "si >= -40000 AND si <= 40000", "si < -0.5", "ii = 4294967296", "ii = 4294967295",
+             "ii > 2147483648", "ii < 9223372036854775808", "ii > -9223372036854775809", "ii >= -2147483648.5",
+             "ii BETWEEN -4294967296 AND 4294967296", "ii IN (65536.0, -1.5)", "us = -1", "us = 65536", "us > -1",
+             "us < 65536", "us <= 65535.5", "us IN (-1, 65535, 65536)", "ui = -1", "ui = 4294967296", "ui > -1",
+             "ui <= 4294967295", "ui < 0", "ui >= -4294967296", "ui IN (-1, 4294967295, 4294967296)",
+             "ui BETWEEN -10 AND 2147483648", "ui > 4294967294.5", "d = 2", "d > 9223372036854775807", "d = 0",
+             "d < -1e308", "id = 1.0", "id = 1.5", "id > 1.5", "id < 2.5", "id IN (1.0, 2.5, 3)", "id = 4294967297",
+             "id BETWEEN 1.5 AND 3.5", "c = 'abcd'", "c = 'abc '", "c > 'abcd'", "c < 'abcd'", "c >= 'abc '",
+             "c <= 'abc '", "c BETWEEN 'a' AND 'abcdef'", "c IN ('abcd', 'a ', 'a  ')", "v = 'abcde'", "v = 'a   '",
+             "v > 'abcd '", "v LIKE 'abcd%'", "v LIKE 'a %'", "c LIKE 'abc_'", "v = ''", "v > ''", "v < 'a'",
+             "v <= 'a '",
+         })
+        texts.push_back(std::string("SELECT id FROM t WHERE ") + condition);
+    for (char const* query : {
+             "SELECT DISTINCT v FROM t", "SELECT DISTINCT c FROM t", "SELECT v, COUNT(*) FROM t GROUP BY v",
+             "SELECT c, COUNT(*), MIN(id) FROM t GROUP BY c", "SELECT COUNT(DISTINCT v), COUNT(DISTINCT c) FROM t",
+             "SELECT MIN(v), MAX(v), MIN(c), MAX(c) FROM t", "SELECT v FROM t UNION SELECT c FROM t",
+             "SELECT v FROM t INTERSECT SELECT c FROM t", "SELECT v FROM t EXCEPT SELECT c FROM t",
+             "SELECT MIN(bi), MAX(bi) FROM t", "SELECT SUM(ii), SUM(si), SUM(ti), SUM(us), SUM(ui) FROM t",
+             "SELECT SUM(bi) FROM t WHERE id IN (1, 2)", "SELECT AVG(ii), AVG(ui), AVG(d) FROM t",
+             "SELECT MIN(ui), MAX(ui), MIN(us), MAX(us) FROM t", "SELECT MIN(d), MAX(d) FROM t",
+             "SELECT SUM(ii * 2), SUM(ui * 3) FROM t", "SELECT ti + 1, si + 1, ii + 1, us + 1, ui + 1 FROM t WHERE id = 2",
+             "SELECT ti - 1, si - 1, ii - 1, us - 1, ui - 1 FROM t WHERE id = 1", "SELECT -ti, -us, -ui FROM t WHERE id = 2",
+             "SELECT CAST(ti AS SMALLINT), CAST(si AS INT), CAST(ii AS BIGINT), CAST(ui AS BIGINT) FROM t",
+             "SELECT CAST(d AS BIGINT) FROM t WHERE id IN (3, 4, 6, 7)", "SELECT CAST(v AS INT) FROM t WHERE id IN (1, 3)",
+             "SELECT CAST(ui AS TEXT), CAST(bi AS TEXT), CAST(ti AS TEXT) FROM t",
+         })
+        texts.push_back(query);
+    std::vector<TextCase> cases;
+    for (std::string const& t : texts) cases.push_back({t.c_str(), nullptr});
+    for (char const* ordered : {
+             "SELECT v FROM t ORDER BY v, id", "SELECT c, id FROM t ORDER BY c DESC, id", "SELECT v FROM t ORDER BY v LIMIT 3 OFFSET 2",
+             "SELECT ui, id FROM t ORDER BY ui DESC, id LIMIT 4", "SELECT us, id FROM t ORDER BY us, id",
+             "SELECT d, id FROM t ORDER BY d DESC, id", "SELECT ti FROM t ORDER BY ti DESC LIMIT 2 OFFSET 1",
+             "SELECT c FROM t ORDER BY c LIMIT 3 OFFSET 1",
+         })
+        cases.push_back({ordered, nullptr, Compare::kOrdered});
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
+// A sum past 64 bits is refused (22003) here and by SQLite ("integer
+// overflow"), whether its rows reach it on the way (2^63 - 1 and 1, then
+// -1) or at the end; a sum that comes back within the range on the way
+// (2^63 - 1, -2^63 + 1, then 2^63 - 1) is answered. The unsigned columns
+// sum alike.
+TEST_F(EdgeValuesDifferential, SumsPastSixtyFourBitsAreRefusedAsInSqlite) {
+    ASSERT_NO_FATAL_FAILURE(Both("CREATE TABLE s (id INTEGER PRIMARY KEY, bi BIGINT, ui INTEGER UNSIGNED)",
+                                 "CREATE TABLE s (id INTEGER PRIMARY KEY, bi INTEGER, ui INTEGER)"));
+    ASSERT_NO_FATAL_FAILURE(Both("INSERT INTO s VALUES (1, 9223372036854775807, 4294967295), (2, 1, 4294967295), (3, -1, 1), "
+                                 "(4, -9223372036854775807, 0), (5, 9223372036854775807, NULL), (6, NULL, 4294967294)"));
+    struct Case {
+        char const* text;
+        bool refused;
+    };
+    Case const cases[] = {
+        {"SELECT SUM(bi) FROM s WHERE id IN (1, 2)", true},
+        {"SELECT SUM(bi) FROM s WHERE id IN (1, 2, 3)", true},
+        {"SELECT SUM(bi) FROM s WHERE id IN (1, 4, 5)", false},
+        {"SELECT SUM(bi) FROM s WHERE id IN (1, 3, 4)", false},
+        {"SELECT SUM(bi) FROM s", true},
+        {"SELECT SUM(ui), SUM(ui * 2147483648) FROM s WHERE id = 1", false},
+        {"SELECT SUM(ui * 2147483648) FROM s WHERE id < 3", true},
+        {"SELECT SUM(ui * 2147483648) FROM s", true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        char* message = nullptr;
+        int const theirs = sqlite3_exec(peer, c.text, nullptr, nullptr, &message);
+        sqlite3_free(message);
+        EXPECT_EQ(theirs != SQLITE_OK, c.refused);
+        if (c.refused) {
+            EXPECT_EQ(TextFails(c.text), 0x22003u);
+        } else {
+            EXPECT_EQ(DiffersAsText(c.text, nullptr, Compare::kOrdered), "");
+        }
+    }
+}
+
+// Changes inside a transaction that pass a column's range or length (a
+// refused one among them undoes itself alone), upserts whose clash sets a
+// value past it, then ROLLBACK: every row and every index is as before,
+// an indexed search answering as a scan does, also after a reopen; then
+// the same committed, and read back after a reopen.
+TEST_F(EdgeValuesDifferential, ChangesPastAColumnRolledBackOrCommittedLeaveRowsAndIndexesAsSqlite) {
+    ASSERT_NO_FATAL_FAILURE(Both("CREATE TABLE t (id INTEGER PRIMARY KEY, ti TINYINT UNIQUE, si SMALLINT, us SMALLINT UNSIGNED, "
+                                 "v VARCHAR(4), c CHAR(3))",
+                                 "CREATE TABLE t (id INTEGER PRIMARY KEY, ti INTEGER UNIQUE CHECK (ti BETWEEN 0 AND 255), si INTEGER "
+                                 "CHECK (si BETWEEN -32768 AND 32767), us INTEGER CHECK (us BETWEEN 0 AND 65535), v TEXT CHECK "
+                                 "(length(v) <= 4), c TEXT CHECK (length(c) <= 3))"));
+    for (char const* text : {"CREATE INDEX t_si ON t (si)", "CREATE INDEX t_us ON t (us)", "CREATE INDEX t_v ON t (v)",
+                             "CREATE INDEX t_c ON t (c)",
+                             "INSERT INTO t VALUES (1, 0, -32768, 0, '', ''), (2, 255, 32767, 65535, 'abcd', 'abc'), "
+                             "(3, 1, -1, 1, 'a ', 'a'), (4, 2, 0, 32768, 'A', 'A  ')"})
+        ASSERT_NO_FATAL_FAILURE(Both(text));
+    struct Change {
+        char const* ours;
+        char const* sqlite;  // null: the same
+    };
+    Change const changes[] = {
+        {"UPDATE t SET ti = ti + 1", nullptr},
+        {"UPDATE t SET si = si - 1 WHERE si < 0", nullptr},
+        {"UPDATE t SET us = us * 2 WHERE us > 0", nullptr},
+        {"UPDATE t SET us = us - 1", nullptr},
+        {"UPDATE t SET si = si + 1 WHERE id <> 2", nullptr},
+        {"INSERT INTO t VALUES (5, 3, 5, 65536, 'x', 'x')", nullptr},
+        {"INSERT INTO t VALUES (5, 3, 5, 7, 'abcde', 'x')", nullptr},
+        {"INSERT INTO t VALUES (5, 3, 5, 7, 'abc  ', 'x  ')", "INSERT INTO t VALUES (5, 3, 5, 7, 'abc ', 'x  ')"},
+        {"INSERT INTO t VALUES (6, 3, 5, 7, 'b', 'y')", nullptr},
+        {"UPDATE t SET v = v || 'zz'", nullptr},
+        {"INSERT INTO t (id, ti) VALUES (7, 255) ON DUPLICATE KEY UPDATE ti = 256",
+         "INSERT INTO t (id, ti) VALUES (7, 255) ON CONFLICT (ti) DO UPDATE SET ti = 256"},
+        {"INSERT INTO t (id, ti) VALUES (7, 255) ON DUPLICATE KEY UPDATE si = si + 1",
+         "INSERT INTO t (id, ti) VALUES (7, 255) ON CONFLICT (ti) DO UPDATE SET si = si + 1"},
+        {"INSERT INTO t (id, ti, us) VALUES (8, 255, 3) ON DUPLICATE KEY UPDATE us = VALUES(us), si = si + 1",
+         "INSERT INTO t (id, ti, us) VALUES (8, 255, 3) ON CONFLICT (ti) DO UPDATE SET us = excluded.us, si = si + 1"},
+        {"INSERT INTO t (id, ti, us) VALUES (8, 255, 65536) ON DUPLICATE KEY UPDATE si = 0",
+         "INSERT INTO t (id, ti, us) VALUES (8, 255, 65536) ON CONFLICT (ti) DO UPDATE SET si = 0"},
+        {"INSERT INTO t (id, ti, us) VALUES (8, 1, 3) ON DUPLICATE KEY UPDATE us = 65535 - us",
+         "INSERT INTO t (id, ti, us) VALUES (8, 1, 3) ON CONFLICT (ti) DO UPDATE SET us = 65535 - us"},
+        {"INSERT INTO t (id, ti) VALUES (2, 9), (9, 9) ON DUPLICATE KEY UPDATE si = -32769",
+         "INSERT INTO t (id, ti) VALUES (2, 9), (9, 9) ON CONFLICT (id) DO UPDATE SET si = -32769"},
+        {"INSERT INTO t (id, v) VALUES (3, 'ab') ON DUPLICATE KEY UPDATE v = VALUES(v)",
+         "INSERT INTO t (id, v) VALUES (3, 'ab') ON CONFLICT (id) DO UPDATE SET v = excluded.v"},
+        {"INSERT INTO t (id, c) VALUES (3, 'abcd') ON DUPLICATE KEY UPDATE c = 'ab'",
+         "INSERT INTO t (id, c) VALUES (3, 'abcd') ON CONFLICT (id) DO UPDATE SET c = 'ab'"},
+        {"DELETE FROM t WHERE si = 32767", nullptr},
+    };
+    std::vector<TextCase> const reads = {
+        {"SELECT id, ti FROM t WHERE ti >= 0", nullptr},   {"SELECT id FROM t WHERE si = 32767", nullptr},
+        {"SELECT id FROM t WHERE si < -32767", nullptr},   {"SELECT id FROM t WHERE us > 32767", nullptr},
+        {"SELECT id FROM t WHERE us = 65536", nullptr},    {"SELECT id FROM t WHERE v = 'abc '", nullptr},
+        {"SELECT id FROM t WHERE v = 'abcd'", nullptr},    {"SELECT id FROM t WHERE c = 'A  '", nullptr},
+        {"SELECT id FROM t WHERE ti = 3", nullptr},        {"SELECT id, us FROM t WHERE us BETWEEN -1 AND 65536", nullptr},
+        {"SELECT v, COUNT(*) FROM t GROUP BY v", nullptr},
+    };
+    for (char const* end : {"ROLLBACK", "COMMIT"}) {
+        SCOPED_TRACE(end);
+        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+        ASSERT_EQ(ExecSqlite("BEGIN"), SQLITE_OK);
+        for (Change const& c : changes) {
+            SCOPED_TRACE(c.ours);
+            EXPECT_EQ(DiffersAsChange(c.ours, c.sqlite), "");
+            if (lastChangeRefused) {
+                EXPECT_TRUE((lastChangeCode >> 12) == 0x22 || (lastChangeCode >> 12) == 0x23) << std::hex << lastChangeCode;
+            }
+            EXPECT_EQ(DiffEveryTable(), "");
+        }
+        ASSERT_EQ(ExecOurs(end), 0u);
+        ASSERT_EQ(ExecSqlite(end), SQLITE_OK);
+        EXPECT_EQ(DiffEveryTable(), "");
+        ExpectTextsAnswerAsSqlite(reads);
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+}
+
 // ---- seeded random scripts
 
 // The values a column of each integer type is given: its ends, one past
@@ -314,6 +503,9 @@ std::vector<IntegerEdges> const& IntegerColumns() {
         {"bi", {"-9223372036854775808", "-9223372036854775807", "-1", "0", "1", "4294967296", "9007199254740993",
                 "9223372036854775806", "9223372036854775807", "1.5", "-32769"},
          {"9223372036854775808", "-9223372036854775809"}},
+        {"us", {"0", "1", "255", "256", "32767", "32768", "65534", "65535", "65534.5", "-0.4", "2"}, {"65536", "-1", "65535.5", "-0.5"}},
+        {"ui", {"0", "1", "65535", "65536", "2147483647", "2147483648", "4294967294", "4294967295", "4294967294.5", "-0.4"},
+         {"4294967296", "-1", "4294967295.5", "-2147483648"}},
     };
     return columns;
 }
@@ -328,7 +520,11 @@ std::string RoundedForSqlite(std::string const& number) {
 
 class EdgeScriptGenerator {
 public:
-    explicit EdgeScriptGenerator(unsigned seed) : mPick(seed) {
+    // `wider`: the tables also hold the unsigned columns us (SMALLINT
+    // UNSIGNED) and ui (INTEGER UNSIGNED), and the changes take upserts,
+    // MERGE and a column's type changed and changed back over its rows;
+    // the queries compare integer columns with reals and read CASTs.
+    explicit EdgeScriptGenerator(unsigned seed, bool wider = false) : mPick(seed), mWider(wider) {
         for (int t = 0; t < 2; ++t) {
             mWidth[t][0] = One({1, 3, 5});
             mWidth[t][1] = One({1, 2, 4});
@@ -356,15 +552,18 @@ public:
             std::string const name = Table(t);
             std::string const v = std::to_string(mWidth[t][0]), c = std::to_string(mWidth[t][1]);
             auto unique = [&](char const* column) { return t == 0 && mUnique == std::string(column) ? " UNIQUE" : ""; };
+            std::string const unsignedOurs = mWider ? ", us SMALLINT UNSIGNED, ui INTEGER UNSIGNED" : "";
+            std::string const unsignedTheirs =
+                mWider ? ", us INTEGER CHECK (us BETWEEN 0 AND 65535), ui INTEGER CHECK (ui BETWEEN 0 AND 4294967295)" : "";
             out.push_back({"CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, ti TINYINT" + unique("ti") + ", si SMALLINT" +
-                               unique("si") + ", ii INT, bi BIGINT, v VARCHAR(" + v + ")" + unique("v") + ", c CHAR(" + c + "))",
+                               unique("si") + ", ii INT, bi BIGINT" + unsignedOurs + ", v VARCHAR(" + v + ")" + unique("v") + ", c CHAR(" + c + "))",
                            "CREATE TABLE " + name + " (id INTEGER PRIMARY KEY CHECK (id BETWEEN -2147483648 AND 2147483647), ti INTEGER" + unique("ti") +
                                " CHECK (ti BETWEEN 0 AND 255), si INTEGER" + unique("si") +
                                " CHECK (si BETWEEN -32768 AND 32767), ii INTEGER CHECK (ii BETWEEN -2147483648 AND "
-                               "2147483647), bi INTEGER CHECK (typeof(bi) IN ('integer', 'null')), v TEXT" + unique("v") +
+                               "2147483647), bi INTEGER CHECK (typeof(bi) IN ('integer', 'null'))" + unsignedTheirs + ", v TEXT" + unique("v") +
                                " CHECK (length(v) <= " + v + "), c TEXT CHECK (length(c) <= " + c + "))"});
-            for (char const* column : {"ti", "si", "ii", "bi", "v", "c"})
-                if (mPick.Chance(40) && *unique(column) == '\0') {
+            for (std::string const& column : Columns())
+                if (mPick.Chance(40) && *unique(column.c_str()) == '\0') {
                     std::string const index = "CREATE INDEX i_" + name + "_" + column + " ON " + name + " (" + column + ")";
                     out.push_back({index, index});
                 }
@@ -385,7 +584,9 @@ public:
         IntegerEdges const* edges = &all[0];
         for (auto const& e : all)
             if (column == e.column) edges = &e;
-        if (mPick.Chance(10)) edges = &all[static_cast<std::size_t>(mPick.Pick(static_cast<int>(all.size())))];
+        // The unsigned columns' edges only where the tables have them.
+        int const kinds = mWider ? static_cast<int>(all.size()) : 4;
+        if (mPick.Chance(10)) edges = &all[static_cast<std::size_t>(mPick.Pick(kinds))];
         auto const& from = mPick.Chance(8) ? edges->past : edges->fits;
         std::string const v = from[static_cast<std::size_t>(mPick.Pick(static_cast<int>(from.size())))];
         return {v, RoundedForSqlite(v)};
@@ -411,7 +612,7 @@ public:
 
     std::pair<std::string, std::string> Values(int table, int id) {
         std::string ours = "(" + std::to_string(id), theirs = ours;
-        for (char const* column : {"ti", "si", "ii", "bi"}) {
+        for (std::string const& column : IntegerNames(mWider)) {
             auto const v = Integer(column);
             ours += ", " + v.first;
             theirs += ", " + v.second;
@@ -425,7 +626,7 @@ public:
     }
 
     std::pair<std::string, std::string> Insert(int table, int& nextId) {
-        std::string const head = "INSERT INTO " + Table(table) + " (id, ti, si, ii, bi, v, c) VALUES ";
+        std::string const head = "INSERT INTO " + Table(table) + " (" + ColumnList() + ") VALUES ";
         std::string ours = head, theirs = head;
         int const rows = mPick.Chance(60) ? 1 : 2 + mPick.Pick(2);
         for (int r = 0; r < rows; ++r) {
@@ -436,12 +637,50 @@ public:
         return {ours, theirs};
     }
 
-    std::string IntegerColumn() { return One<std::string>({"ti", "si", "ii", "bi"}); }
+    std::string IntegerColumn() {
+        if (mWider) return One<std::string>({"ti", "si", "ii", "bi", "us", "ui"});
+        return One<std::string>({"ti", "si", "ii", "bi"});
+    }
+    static std::vector<std::string> IntegerNames(bool wider) {
+        if (wider) return {"ti", "si", "ii", "bi", "us", "ui"};
+        return {"ti", "si", "ii", "bi"};
+    }
+    std::vector<std::string> Columns() const {
+        std::vector<std::string> all = IntegerNames(mWider);
+        all.push_back("v");
+        all.push_back("c");
+        return all;
+    }
+    std::string ColumnList() const {
+        std::string list = "id";
+        for (std::string const& c : Columns()) list += ", " + c;
+        return list;
+    }
+    // The column as CREATE TABLE declares it.
+    std::string Declared(int table, std::string const& column) const {
+        if (column == "v") return "VARCHAR(" + std::to_string(mWidth[table][0]) + ")";
+        if (column == "c") return "CHAR(" + std::to_string(mWidth[table][1]) + ")";
+        if (column == "ti") return "TINYINT";
+        if (column == "si") return "SMALLINT";
+        if (column == "ii") return "INT";
+        if (column == "us") return "SMALLINT UNSIGNED";
+        if (column == "ui") return "INTEGER UNSIGNED";
+        return "BIGINT";
+    }
+    bool Wider() const { return mWider; }
     std::string TextColumn() { return One<std::string>({"v", "c"}); }
 
     // A condition over one table's columns (named as `x.`), for a WHERE.
     std::string Condition(std::string const& x, int table) {
         std::string const op = One<std::string>({" = ", " <> ", " < ", " <= ", " > ", " >= "});
+        if (mWider && mPick.Chance(12)) {
+            // An integer column, the key among them, against a real: one
+            // with a fraction between two integers, or a whole one.
+            std::string const column = mPick.Chance(25) ? std::string("id") : IntegerColumn();
+            return x + column + op +
+                   OneOf({"127.5", "255.0", "-0.5", "32767.5", "65535.0", "2147483647.5", "4294967295.0", "3.0", "2.5",
+                          "-32768.5", "9223372036854775807.0", "1e10", "-1e19"});
+        }
         switch (mPick.Pick(8)) {
             case 0:
             case 1: {
@@ -498,6 +737,7 @@ public:
         int const table = mPick.Pick(2);
         std::string const name = Table(table);
         std::string const where = mPick.Chance(25) ? "" : " WHERE " + Condition("", table);
+        if (mWider && mPick.Chance(25)) return mPick.Chance(50) ? Upsert(nextId) : Merge();
         switch (mPick.Pick(9)) {
             case 0:
             case 1: return Insert(table, nextId);
@@ -570,6 +810,122 @@ public:
                 return {text, text};
             }
         }
+    }
+
+    // An assigned value over the row (and `VALUES(column)`, the row the
+    // upsert would add: `excluded` in SQLite): ours and SQLite's.
+    std::pair<std::string, std::string> Assigned(int table, std::string const& column, std::string const& x,
+                                                 std::string const& other) {
+        if (column == "v" || column == "c") {
+            if (!other.empty() && mPick.Chance(40))
+                return CutForSqlite(other + OneOf({"v", "c", "v || ' '", "c || 'x'"}), Width(table, column));
+            if (other.empty() && mPick.Chance(30)) return {"VALUES(" + column + ")", "excluded." + column};
+            return TextAssigned(x, Width(table, column));
+        }
+        if (other.empty() && mPick.Chance(25)) return {"VALUES(" + column + ")", "excluded." + column};
+        if (mPick.Chance(15)) return Integer(column, false);
+        std::string const from = other.empty() ? x : other;
+        std::string const e = OneOf({x + column + " + 1", x + column + " - 1", x + column + " * 2", from + IntegerColumn(),
+                                     from + IntegerColumn() + " + " + x + column, x + column + " - " + from + IntegerColumn()});
+        return {e, e};
+    }
+
+    // An upsert of rows new and rows there (by id): the clash sets one or
+    // two columns. Not into p when p has another unique column, whose
+    // clash SQLite's ON CONFLICT (id) would not take.
+    std::pair<std::string, std::string> Upsert(int& nextId) {
+        int const table = mUnique.empty() ? mPick.Pick(2) : 1;
+        std::string const head = "INSERT INTO " + Table(table) + " (" + ColumnList() + ") VALUES ";
+        std::string ours = head, theirs = head;
+        int const rows = 1 + mPick.Pick(3);
+        std::vector<int> ids;
+        for (int r = 0; r < rows; ++r) {
+            int id = mPick.Chance(60) ? 1 + mPick.Pick(nextId) : nextId++;
+            if (std::find(ids.begin(), ids.end(), id) != ids.end()) id = nextId++;
+            ids.push_back(id);
+            auto const v = Values(table, id);
+            ours += (r ? ", " : "") + v.first;
+            theirs += (r ? ", " : "") + v.second;
+        }
+        ours += " ON DUPLICATE KEY UPDATE ";
+        theirs += " ON CONFLICT (id) DO UPDATE SET ";
+        std::vector<std::string> columns = Columns();
+        int const sets = 1 + mPick.Pick(2);
+        for (int k = 0; k < sets; ++k) {
+            std::string const column = columns[static_cast<std::size_t>(mPick.Pick(static_cast<int>(columns.size())))];
+            if (k == 1 && ours.rfind(" " + column + " = ") != std::string::npos) break;
+            auto const e = Assigned(table, column, "", "");
+            ours += (k ? ", " : "") + column + " = " + e.first;
+            theirs += (k ? ", " : "") + column + " = " + e.second;
+        }
+        return {ours, theirs};
+    }
+
+    // MERGE of the other table's rows by id (a step apart, since the two
+    // tables' rows take ids in turn): a matched row sets a column
+    // from both rows, a row not matched is inserted with some columns of
+    // the source's. SQLite has no MERGE: an UPDATE ... FROM and an INSERT
+    // ... SELECT of the rows no target row has, run as one. The unique
+    // column of p is not set, whose keys SQLite judges row by row.
+    std::pair<std::string, std::string> Merge() {
+        int const table = mPick.Pick(2);
+        std::string const t = Table(table), s = Table(1 - table);
+        std::vector<std::string> settable;
+        for (std::string const& c : Columns())
+            if (table != 0 || c != mUnique) settable.push_back(c);
+        std::string const column = settable[static_cast<std::size_t>(mPick.Pick(static_cast<int>(settable.size())))];
+        auto const e = Assigned(table, column, t + ".", s + ".");
+        std::string const guard = mPick.Chance(30) ? " AND " + Condition(s + ".", 1 - table) : "";
+        std::string const key = s + ".id + " + One<std::string>({"1", "-1", "2", "-3"});
+        std::string const on = t + ".id = " + key + guard;
+        std::string ours = "MERGE INTO " + t + " USING " + s + " ON " + on + " WHEN MATCHED THEN UPDATE SET " + column + " = " + e.first;
+        std::string theirs = "UPDATE " + t + " SET " + column + " = " + e.second + " FROM " + s + " WHERE " + on;
+        if (mPick.Chance(60)) {
+            // Inserted: the source's id and two of its columns, into the
+            // same or other columns of the target.
+            std::string const a = IntegerColumn(), b = TextColumn();
+            std::string const from = mPick.Chance(50) ? a : IntegerColumn();
+            auto const text = CutForSqlite(s + "." + (mPick.Chance(50) ? b : std::string(b == "v" ? "c" : "v")), Width(table, b));
+            ours += " WHEN NOT MATCHED THEN INSERT (id, " + a + ", " + b + ") VALUES (" + key + ", " + s + "." + from + ", " +
+                    text.first + ")";
+            theirs += "; INSERT INTO " + t + " (id, " + a + ", " + b + ") SELECT " + key + ", " + s + "." + from + ", " +
+                      text.second + " FROM " + s + " WHERE NOT EXISTS (SELECT 1 FROM " + t + " WHERE " + on + ")";
+        }
+        return {ours, theirs};
+    }
+
+    // A column's type changed over the rows it holds, and changed back:
+    // each step takes the column whole or refuses it, so the round trip
+    // leaves every value as it was (a narrower or other type that cannot
+    // hold a value exactly refuses). Ours alone: SQLite has no MODIFY.
+    struct TypeChange {
+        std::string there, back;
+    };
+    TypeChange ColumnTypeChange() {
+        int const table = mPick.Pick(2);
+        std::string const t = Table(table);
+        std::vector<std::string> columns;
+        for (std::string const& c : Columns())
+            if (table != 0 || c != mUnique) columns.push_back(c);
+        std::string const column = columns[static_cast<std::size_t>(mPick.Pick(static_cast<int>(columns.size())))];
+        bool const text = column == "v" || column == "c";
+        std::string to;
+        if (text) {
+            int const w = Width(table, column);
+            to = OneOf({"VARCHAR(" + std::to_string(std::max(1, w - 1)) + ")", "VARCHAR(" + std::to_string(w + 1) + ")",
+                        "CHAR(" + std::to_string(std::max(1, w - 1)) + ")", "CHAR(" + std::to_string(w) + ")", "INT",
+                        "BIGINT", "DOUBLE", "TEXT", "TINYINT"});
+        } else {
+            to = OneOf({"TINYINT", "SMALLINT", "INT", "BIGINT", "SMALLINT UNSIGNED", "INTEGER UNSIGNED", "BIGINT UNSIGNED",
+                        "DOUBLE", "FLOAT", "VARCHAR(3)", "VARCHAR(6)", "VARCHAR(20)", "CHAR(4)", "TEXT"});
+        }
+        bool const renamed = mPick.Chance(30);
+        std::string const name = renamed ? column + "_x" : column;
+        std::string const there = renamed ? "ALTER TABLE " + t + " CHANGE " + column + " " + name + " " + to
+                                          : "ALTER TABLE " + t + " MODIFY " + column + " " + to;
+        std::string const back = renamed ? "ALTER TABLE " + t + " CHANGE " + name + " " + column + " " + Declared(table, column)
+                                         : "ALTER TABLE " + t + " MODIFY " + column + " " + Declared(table, column);
+        return {there, back};
     }
 
     struct Query {
@@ -677,6 +1033,29 @@ public:
         return mPick.Chance(60) ? std::string() : One<std::string>({" NULLS FIRST", " NULLS LAST"});
     }
 
+    // CASTs to types that hold every value of the column (wider integers,
+    // DOUBLE, texts), which both engines take.
+    Query Cast() {
+        std::string const t = Table(mPick.Pick(2));
+        std::string const x = t + ".";
+        return {"SELECT " + x + "id, " +
+                OneOf({"CAST(" + x + "ti AS SMALLINT)", "CAST(" + x + "si AS BIGINT)", "CAST(" + x + "us AS INT)",
+                       "CAST(" + x + "ui AS BIGINT)", "CAST(" + x + "ii AS DOUBLE)", "CAST(" + x + "ui AS VARCHAR(20))",
+                       "CAST(" + x + "bi AS VARCHAR(30))", "CAST(" + x + "v AS VARCHAR(20))", "CAST(" + x + "c AS TEXT)"}) +
+                ", " + OneOf({"CAST(" + x + "us AS BIGINT) + " + x + "ii", "CAST(" + x + "ti AS INT) * 2", x + "ui - " + x + "us",
+                              x + "ui + 1", x + "us - 1", "-" + x + "ui"}) +
+                " FROM " + t + (mPick.Chance(50) ? "" : " WHERE " + Condition(x, t == "p" ? 0 : 1))};
+    }
+    // Aggregates over the unsigned columns and the distinct texts.
+    Query UnsignedGrouped() {
+        std::string const t = Table(mPick.Pick(2));
+        std::string const x = t + ".";
+        std::string const key = OneOf({"v", "c", "us", "ti"});
+        if (mPick.Chance(30)) return {"SELECT DISTINCT " + x + OneOf({"v", "c", "us", "ui"}) + " FROM " + t};
+        return {"SELECT " + x + key + ", COUNT(*), SUM(" + x + "ui), MIN(" + x + "us), MAX(" + x + "ui), SUM(" + x + "us), AVG(" +
+                x + "ii), COUNT(DISTINCT " + x + OneOf({"v", "c"}) + ") FROM " + t + " GROUP BY " + x + key};
+    }
+
     Query Grouped() {
         std::string const t = Table(mPick.Pick(2));
         std::string const key = mPick.Chance(50) ? TextColumn() : IntegerColumn();
@@ -719,6 +1098,7 @@ public:
     }
 
     Query AnyQuery() {
+        if (mWider && mPick.Chance(20)) return mPick.Chance(50) ? Cast() : UnsignedGrouped();
         switch (mPick.Pick(8)) {
             case 7: return PagedInside();
             case 0:
@@ -733,6 +1113,7 @@ public:
 
 private:
     SeededPicks mPick;
+    bool mWider = false;
     int mWidth[2][2]{};
     std::string mUnique;
 };
@@ -773,8 +1154,24 @@ protected:
         return diff.empty() ? diff : q.text + "\n  " + diff;
     }
 
-    std::string RunSeed(unsigned seed) {
-        EdgeScriptGenerator g(seed);
+    // A column's type changed and changed back (ours alone): each step
+    // takes the column or refuses it with a data exception or as a value
+    // the type cannot hold, and every table then holds what SQLite's does.
+    std::string TypeChanged(EdgeScriptGenerator::TypeChange const& change) {
+        mScript.push_back(change.there + "   -- ours alone");
+        std::uint32_t const there = ExecOurs(change.there);
+        auto refusal = [](std::uint32_t code) { return code == 0x62509 || (code >> 12) == 0x22 || (code >> 12) == 0x23; };
+        if (there != 0 && !refusal(there)) return change.there + ": refused with " + std::to_string(there);
+        if (there == 0) {
+            mScript.push_back(change.back + "   -- ours alone");
+            if (std::uint32_t const back = ExecOurs(change.back); back != 0)
+                return change.back + ": refused with " + std::to_string(back) + " after " + change.there + " was taken";
+        }
+        return DiffEveryTable();
+    }
+
+    std::string RunSeed(unsigned seed, bool wider = false) {
+        EdgeScriptGenerator g(seed, wider);
         mScript.clear();
         // The joins of a seed by the planner's choice, by nested loops or
         // by merging indexes (which small tables seldom choose).
@@ -798,8 +1195,15 @@ protected:
             if (transaction)
                 if (std::string diff = Control("BEGIN TRANSACTION", "BEGIN"); !diff.empty()) return diff;
             int const changes = 2 + g.Picks().Pick(4);
-            for (int c = 0; c < changes; ++c)
+            for (int c = 0; c < changes; ++c) {
+                if (wider && g.Picks().Chance(15)) {
+                    // Outside a transaction: a type change ends one.
+                    if (!transaction)
+                        if (std::string diff = TypeChanged(g.ColumnTypeChange()); !diff.empty()) return diff;
+                    continue;
+                }
                 if (std::string diff = Both(g.Change(nextId)); !diff.empty()) return diff;
+            }
             if (transaction) {
                 std::string const end = g.Picks().Chance(50) ? "COMMIT" : "ROLLBACK";
                 if (std::string diff = Control(end, end); !diff.empty()) return diff;
@@ -818,6 +1222,9 @@ protected:
     }
 
     void DropSeedObjects() {
+        // A seed that differs may stop inside its transaction.
+        ExecOurs("ROLLBACK");
+        ExecSqlite("ROLLBACK");
         for (char const* statement : {"DROP VIEW wg", "DROP VIEW wj", "DROP TABLE p", "DROP TABLE q"}) {
             ExecOurs(statement);
             ExecSqlite(statement);
@@ -838,6 +1245,22 @@ protected:
 TEST_F(EdgeScriptDifferential, RandomEdgeValueScriptsAnswerAsSqlite) {
     RunSeededScripts(
         30, [this](unsigned seed) { return RunSeed(seed); }, [this] { return Script(); },
+        [this] { DropSeedObjects(); });
+    put_ForcedJoinAlgorithm(EJoinAlgorithm::kChoose);
+}
+
+// The same scripts over tables with SMALLINT UNSIGNED and INTEGER UNSIGNED
+// columns too, whose changes also take upserts (rows new and rows there,
+// their clash setting values past a column from the row and from
+// VALUES(column)), MERGE from the other table (beside SQLite's UPDATE ...
+// FROM and INSERT ... SELECT of the rows not matched) and a column's type
+// changed over its rows and changed back, which leaves every value as it
+// was or is refused; the queries also compare integer columns and the key
+// with reals, read CASTs to types that hold the values, and aggregate the
+// unsigned columns and the distinct texts.
+TEST_F(EdgeScriptDifferential, RandomEdgeValueScriptsOverUnsignedColumnsUpsertsMergesAndTypeChangesAnswerAsSqlite) {
+    RunSeededScripts(
+        30, [this](unsigned seed) { return RunSeed(seed, true); }, [this] { return Script(); },
         [this] { DropSeedObjects(); });
     put_ForcedJoinAlgorithm(EJoinAlgorithm::kChoose);
 }
