@@ -13,11 +13,19 @@ std::shared_ptr<std::atomic<std::uint64_t>> TallyOf(I_DatabaseEx* db) {
     return storage ? storage->get_ChangeTally() : nullptr;
 }
 
+std::atomic<std::uint64_t> gThreads{0};
+
 }  // namespace
+
+std::uint64_t StatementRuns::Thread() noexcept {
+    thread_local std::uint64_t const tThread = ++gThreads;
+    return tThread;
+}
 
 ReadAheadStamp ReadAheadStamp::Take(I_DatabaseEx* db) {
     ReadAheadStamp stamp;
     stamp.mStarted = StatementRuns::Now();
+    stamp.mThread = StatementRuns::Thread();
     stamp.mTally = TallyOf(db);
     if (stamp.mTally) stamp.mChanges = stamp.mTally->load(std::memory_order_relaxed);
     stamp.mRollbacks = File::get_RollbacksInProcess();
@@ -39,6 +47,11 @@ bool ReadAheadStamp::StandsInItsPreparation() const noexcept {
     return mPreparation != 0 && mPreparation == StStatementPreparation::tOpen && StandsNow();
 }
 
+bool ReadAheadStamp::StartsAsRun(std::uint64_t since) const noexcept {
+    // Another thread's statements are not counted with the stamp's.
+    return mThread == StatementRuns::Thread() && StatementRuns::Now() - OwnCalls().starts == mStarted + since;
+}
+
 bool ReadAheadStamp::Unchanged() const noexcept {
     // Any change but those of the calls of the rows' own preparation makes
     // the counts differ.
@@ -48,7 +61,7 @@ bool ReadAheadStamp::Unchanged() const noexcept {
 
 StStatementPreparation::StStatementPreparation() noexcept
     : mEarlier(tOpen), mEarlierChanges(tOpenChanges), mEarlierStarts(tOpenStarts) {
-    tOpen = ++tMade;
+    tOpen = ++sMade;
     tOpenChanges = 0;
     tOpenStarts = 0;
     tEnded = 0;

@@ -21,6 +21,9 @@ class StatementRuns {
 public:
     static void NoteStart() noexcept { ++tStarted; }
     static std::uint64_t Now() noexcept { return tStarted; }
+    // The calling thread, as no other thread of the process is: its counts
+    // say nothing of another's.
+    static std::uint64_t Thread() noexcept;
     // Whether the query runs inside a preparation (for a derived table's
     // rows, a scalar subquery's type): rows read ahead by the preparation
     // serve it and still serve the statement's first run after.
@@ -45,12 +48,10 @@ public:
     static ReadAheadStamp Take(I_DatabaseEx* db);
     // Whether rows read at the stamp serve the run under way: the only
     // statement begun since is that run's, and no table changed.
-    bool ServesTheRun() const noexcept {
-        return Unchanged() && StatementRuns::Now() - OwnCalls().starts == mStarted + 1;
-    }
+    bool ServesTheRun() const noexcept { return Unchanged() && StartsAsRun(1); }
     // Whether nothing began and nothing changed since (a run inside the
     // same preparation).
-    bool StandsNow() const noexcept { return Unchanged() && StatementRuns::Now() - OwnCalls().starts == mStarted; }
+    bool StandsNow() const noexcept { return Unchanged() && StartsAsRun(0); }
     // The same, and the preparation the rows were read in is still open.
     bool StandsInItsPreparation() const noexcept;
 
@@ -62,8 +63,12 @@ private:
     };
     Made OwnCalls() const noexcept;
     bool Unchanged() const noexcept;
+    // Whether the thread began `since` statements since the stamp, besides
+    // those the calls of its preparation began.
+    bool StartsAsRun(std::uint64_t since) const noexcept;
 
     std::uint64_t mStarted = 0;
+    std::uint64_t mThread = 0;  // whose count mStarted is
     std::shared_ptr<std::atomic<std::uint64_t>> mTally;
     std::uint64_t mChanges = 0;
     std::uint64_t mRollbacks = 0;
@@ -94,7 +99,9 @@ private:
     std::uint64_t mEarlier;
     std::uint64_t mEarlierChanges;
     std::uint64_t mEarlierStarts;
-    inline static thread_local std::uint64_t tMade = 0;
+    // Numbered across the process: a stamp taken on one thread names no
+    // preparation of another.
+    inline static std::atomic<std::uint64_t> sMade{0};
     // The preparation open on the thread (0: none), its calls' changes and
     // the statements they began.
     inline static thread_local std::uint64_t tOpen = 0;

@@ -1029,5 +1029,53 @@ TEST_F(StatementRuns, ABodysStatementOverAProceduresDerivedTableIsKeptAsAnyOther
     }
 }
 
+// Rows read ahead at one thread's preparation and looked at from another
+// thread, after that thread's own preparation wrote through the calls it
+// made: the other thread's calls are none of the rows' preparation's, and
+// its statements are not counted with the stamp's, so the rows no longer
+// stand. The same preparation's own call on its own thread still leaves
+// them standing. Preparations are counted apart on each thread: the first
+// of each is numbered alike unless the numbers are the process's.
+TEST_F(StatementRuns, RowsReadAheadOnOneThreadDoNotStandAfterAnotherThreadsCallsWrote) {
+    ASSERT_NO_FATAL_FAILURE(MakeCallLog());
+    I_DatabaseEx* base = Ours()->get_BaseDatabaseEx().get();
+    ReadAheadStamp taken;
+    OnANewThread([&] {
+        StStatementPreparation preparation;
+        taken = ReadAheadStamp::Take(base);
+    });
+    bool stands = true;
+    bool serves = true;
+    OnANewThread([&] {
+        {
+            StStatementPreparation preparation;
+            StPreparedCall call(base);
+            EXPECT_EQ(ExecOurs("INSERT INTO pl (id) VALUES (7)"), 0u);
+        }
+        stands = taken.StandsNow();
+        zsql::StatementRuns::NoteStart();
+        serves = taken.ServesTheRun();
+    });
+    EXPECT_FALSE(stands) << "another thread's write read as the preparation's own";
+    EXPECT_FALSE(serves) << "another thread's write read as the preparation's own";
+    // On the preparing thread its own call's write leaves the rows standing.
+    OnANewThread([&] {
+        StStatementPreparation preparation;
+        {
+            StPreparedCall call(base);
+            EXPECT_EQ(ExecOurs("INSERT INTO pl (id) VALUES (8)"), 0u);
+        }
+        ReadAheadStamp const own = ReadAheadStamp::Take(base);
+        EXPECT_TRUE(own.StandsNow());
+        {
+            StPreparedCall call(base);
+            EXPECT_EQ(ExecOurs("INSERT INTO pl (id) VALUES (9)"), 0u);
+        }
+        EXPECT_TRUE(own.StandsNow()) << "the preparation's own later call";
+        EXPECT_EQ(ExecOurs("INSERT INTO pl (id) VALUES (10)"), 0u);
+        EXPECT_FALSE(own.StandsNow()) << "a statement of its own, not a call";
+    });
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
