@@ -6,7 +6,10 @@
 // open, encryption key, storage writable), the statement triggers, the row
 // triggers, the constraint and link checks, the link rules, the storage,
 // the calculated fields, the record locks, the indexes, the key-value pairs
-// and the last inserted RecID. Every check comes before the first change.
+// and the last inserted RecID. Every check comes before the first change;
+// what the rules and triggers write elsewhere comes later, so the host's
+// own change (the public operations, the single-field update) runs in a
+// scope of the change log: refused part way, it leaves every table as it was.
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -115,9 +118,16 @@ void Table::NoteBeforeChange(RecID id, BitSet const* fields) {
 RecID Table::AddRecord() {
     StDatabaseSerial serial(mSerial);
     CheckRecordChangeHead();
+    // Only a trigger writes beyond the record an add checks first; the
+    // adds of a query's own tables, which have none, open no scope.
+    std::optional<StChangeScope> scope;
+    if (HasTrigger(kTriggerInsert, kTriggerBefore, false) || HasTrigger(kTriggerInsert, kTriggerAfter, false) ||
+        HasTrigger(kTriggerInsert, kTriggerBefore, true) || HasTrigger(kTriggerInsert, kTriggerAfter, true))
+        scope.emplace(mDatabase, StChangeScope::kHostChange);
     FireTrigger(kTriggerInsert, kTriggerBefore, false, 0);
     RecID r = AddRecord_WithOut_OnEachStatement_Triggers_ex();
     FireTrigger(kTriggerInsert, kTriggerAfter, false, 0);
+    if (scope) scope->Keep();
     Count(0);
     return r;
 }
@@ -176,12 +186,14 @@ RecID Table::AddRecord_WithOut_Triggers_ex() {
 void Table::UpdateRecord(RecID id) {
     StDatabaseSerial serial(mSerial);
     CheckRecordChangeHead();
+    StChangeScope scope(mDatabase, StChangeScope::kHostChange);
     // The statement triggers of the tables the rules rewrite fire once.
     StCascadedStatementTriggers rules(*this, kTriggerUpdate);
     FireTrigger(kTriggerUpdate, kTriggerBefore, false, 0);
     UpdateRecord_WithOut_OnEachStatement_Triggers_ex(id);
     rules.FireAfter();
     FireTrigger(kTriggerUpdate, kTriggerAfter, false, 0);
+    scope.Keep();
     Count(12);
 }
 
@@ -344,6 +356,8 @@ void Table::UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_Field
     if (!field || !mStorage || !mRecord) return;
     RecID id = get_RecID();
     CheckRecordToChange(id);
+    // The host's way to write one field: a change of its own (see above).
+    StChangeScope scope(mDatabase, StChangeScope::kHostChange);
     {
         // This way writes the one field.
         BitSet written(get_FieldCount());
@@ -402,6 +416,7 @@ void Table::UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_Field
         RebuildDamagedCompoundIndexes();
     }
     FireTrigger(kTriggerUpdate, kTriggerAfter, true, id);
+    scope.Keep();
 }
 
 // ---- deleting ------------------------------------------------------------------------------
@@ -429,11 +444,15 @@ void Table::DeleteRecordFiring(RecID id, bool cascaded) {
     if (cascaded && StCascadedStatementTriggers::TakesStatementTriggersOf(*this, kTriggerDelete)) {
         DeleteRecord_(id);
     } else {
+        // A cascade's record is the change of the deletion that began it.
+        std::optional<StChangeScope> scope;
+        if (!cascaded) scope.emplace(mDatabase, StChangeScope::kHostChange);
         StCascadedStatementTriggers cascades(*this, kTriggerDelete);
         FireTrigger(kTriggerDelete, kTriggerBefore, false, 0);
         DeleteRecord_(id);
         cascades.FireAfter();
         FireTrigger(kTriggerDelete, kTriggerAfter, false, 0);
+        if (scope) scope->Keep();
     }
     Count(3);
 }

@@ -51,6 +51,23 @@ protected:
         AddField(p.get(), "note", kTypeString, kFieldNullable, MaxLength(20));
     }
 
+    // A fresh database: K 1:1 2:2 and P 1:(1 a) 2:(1 b) 3:(2 c), P.ptr
+    // naming K.id through the link "KP" with the two rules.
+    void MakeTwoKeysThreePointers(long long onDelete, long long onUpdate) {
+        if (db && db->get_IsOpen()) db->Close();
+        db = NewDatabase();
+        db->Create();
+        MakeKeyAndPointer();
+        I_TableEx* k = Table("K").get();
+        I_TableEx* p = Table("P").get();
+        ASSERT_NE(LinkOnValues("KP", k->get_Field(String("id")), p->get_Field(String("ptr")), onDelete, onUpdate), nullptr);
+        Add(k, {{"id", "1"}});
+        Add(k, {{"id", "2"}});
+        Add(p, {{"ptr", "1"}, {"note", "a"}});
+        Add(p, {{"ptr", "1"}, {"note", "b"}});
+        Add(p, {{"ptr", "2"}, {"note", "c"}});
+    }
+
     static smart_ptr<I_PropertyContainer> MaxLength(long long n) {
         smart_ptr<PropertyContainer> c = new PropertyContainer;
         c->Add(new Prop_Simple(String("MaxLen"), n));

@@ -289,20 +289,10 @@ TEST_F(LinkTest, AHostUpdateOfAKeyRunsEachRuleOnce) {
         for (bool const addsOldKey : {false, true}) {
             char const* const how = way == kEveryField ? "UpdateRecord" : way == kOneField ? "one field" : "one field, unchecked";
             SCOPED_TRACE(std::string(how) + (addsOldKey ? ", the trigger adding a row naming the old key" : ""));
-            if (db->get_IsOpen()) db->Close();
-            db = NewDatabase();
-            db->Create();
-            MakeKeyAndPointer();
+            MakeTwoKeysThreePointers(kOnDelete_Restrict, kOnUpdate_Cascade);
+            if (HasFatalFailure()) return;
             I_TableEx* k = Table("K").get();
             I_TableEx* p = Table("P").get();
-            ASSERT_NE(LinkOnValues("KP", k->get_Field(String("id")), p->get_Field(String("ptr")), kOnDelete_Restrict,
-                                   kOnUpdate_Cascade),
-                      nullptr);
-            Add(k, {{"id", "1"}});
-            Add(k, {{"id", "2"}});
-            Add(p, {{"ptr", "1"}, {"note", "a"}});
-            Add(p, {{"ptr", "1"}, {"note", "b"}});
-            Add(p, {{"ptr", "2"}, {"note", "c"}});
             std::vector<std::string> log;
             smart_ptr<RecordingTrigger> after(new RecordingTrigger(kTriggerUpdate, kTriggerAfter, true, log));
             bool added = false;

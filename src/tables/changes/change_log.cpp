@@ -1275,8 +1275,10 @@ void NoteCellWrite(I_FieldEx& field, I_TableEx& table, RecID id) {
 
 // ---- one statement's scope
 
-StChangeScope::StChangeScope(I_DatabaseEx* db)
-    : mLog(db ? db->get_ChangeLog() : nullptr), mDepth(mLog ? mLog->Open() : 0), mPointers(mDepth != 0) {}
+StChangeScope::StChangeScope(I_DatabaseEx* db, EKind kind)
+    : mLog(db ? db->get_ChangeLog() : nullptr),
+      mDepth(mLog ? mLog->Open() : 0),
+      mPointers(mDepth != 0 && kind == kStatement) {}
 
 StChangeScope::~StChangeScope() {
     if (!mLog || mDepth == 0) return;

@@ -453,10 +453,14 @@ void NoteCellWrite(I_FieldEx& field, I_TableEx& table, RecID id);
 // that keeps none) makes a scope that does nothing. The outermost scope on
 // the thread keeps the pointers its statement's trigger bodies leave for
 // its end (StStatementPointers): Keep() judges them first and throws the
-// refusal of one that names no key, the scope then undone.
+// refusal of one that names no key, the scope then undone. A host's own
+// change of a record opens one too (kHostChange), so that its refusal
+// leaves every table its rules and triggers reached as it was; it keeps no
+// pointers, as a trigger the host's change fires judges its body's at once.
 class StChangeScope {
 public:
-    explicit StChangeScope(I_DatabaseEx* db);
+    enum EKind { kStatement, kHostChange };
+    explicit StChangeScope(I_DatabaseEx* db, EKind kind = kStatement);
     ~StChangeScope();
     StChangeScope(StChangeScope const&) = delete;
     StChangeScope& operator=(StChangeScope const&) = delete;
