@@ -8928,13 +8928,20 @@ TEST_F(DataChangeDifferential, RandomKeysCascadedTwoTablesDownUnderTriggerBodies
 // each rewritten key before the rules of the rows naming it run, and
 // counts a row naming no key where the statement ends: a row naming a key
 // the statement rewrote refuses it, one naming a new key or a key that
-// stays is taken.
+// stays is taken. A DELETE of several keys goes from the highest record
+// down (docs/sql.md), SQLite's in rowid order: a row the trigger adds for
+// one key naming a key the DELETE emptied before names none at its end,
+// and ours refuses the DELETE whole where SQLite's later rule takes the
+// row along; with p's records the other way round both take it, and an
+// UPDATE, which goes from the lowest record up, is refused so.
 TEST_F(DataChangeDifferential, ACascadedKeysRewrittenRowsTriggerNamingItsOldKeyRefuses) {
     struct Case {
         bool deeper;  // the trigger on e, two levels below c
         char const* body;
         char const* change;
         std::uint32_t code;  // 0: taken
+        bool keysReversed = false;  // p's records from the highest key down
+        bool sqliteTakes = false;   // ours refuses with `code` by the deletion's order
     };
     Case const cases[] = {
         {false, "INSERT INTO d VALUES (10, OLD.s)", "UPDATE p SET k = k + 10 WHERE k = 1", 0x23502},
@@ -8965,6 +8972,13 @@ TEST_F(DataChangeDifferential, ACascadedKeysRewrittenRowsTriggerNamingItsOldKeyR
         // rule of d following it.
         {false, "INSERT INTO d VALUES (10, OLD.s)", "DELETE FROM p WHERE k = 1", 0x23502},
         {false, "INSERT INTO d VALUES (10, NEW.s)", "DELETE FROM p WHERE k = 1", 0},
+        // The key of another row of the deletion: the order of the rows decides.
+        {false, "INSERT INTO d VALUES (10, OLD.s + 1)", "DELETE FROM p WHERE k < 3", 0x23502, false, true},
+        {true, "INSERT INTO e VALUES (10, OLD.t + 1)", "DELETE FROM p WHERE k < 3", 0x23502, false, true},
+        {false, "INSERT INTO d VALUES (10, OLD.s + 1)", "DELETE FROM p WHERE k < 3", 0, true},
+        {true, "INSERT INTO e VALUES (10, OLD.t + 1)", "DELETE FROM p WHERE k < 3", 0, true},
+        // An UPDATE goes from the lowest record up, SQLite's in rowid order.
+        {false, "INSERT INTO d VALUES (10, OLD.s + 1)", "UPDATE p SET k = k + 10 WHERE k < 3", 0x23502, true, true},
         {true, "INSERT INTO e VALUES (10, OLD.t)", "DELETE FROM p WHERE k = 1", 0x23502},
         {true, "INSERT INTO e VALUES (10, 3)", "DELETE FROM p WHERE k = 1", 0},
     };
@@ -8984,7 +8998,8 @@ TEST_F(DataChangeDifferential, ACascadedKeysRewrittenRowsTriggerNamingItsOldKeyR
                           (std::string("CREATE TABLE d (id INTEGER, s INTEGER") +
                            (c.deeper ? " UNIQUE REFERENCES c (r) ON UPDATE CASCADE" : last) + ")")
                               .c_str(),
-                          "INSERT INTO p VALUES (1), (2), (3), (9)",
+                          c.keysReversed ? "INSERT INTO p VALUES (9), (3), (2), (1)"
+                                         : "INSERT INTO p VALUES (1), (2), (3), (9)",
                           "INSERT INTO c VALUES (1, 1), (2, 2), (3, 3), (4, 9)"});
                 if (c.deeper)
                     ExecBoth({("CREATE TABLE e (id INTEGER, t INTEGER" + last + ")").c_str(),
@@ -8996,11 +9011,21 @@ TEST_F(DataChangeDifferential, ACascadedKeysRewrittenRowsTriggerNamingItsOldKeyR
                            " FOR EACH ROW WHEN OLD.id = 1 BEGIN " + c.body + "; END")
                               .c_str()});
                 if (HasFatalFailure()) return;
-                ExpectChangeWithCode(c.change, c.code, inside, [&] {
+                auto const lookups = [&] {
                     std::string diff = DiffLookupsUpTo(13, {"SELECT id FROM d WHERE s = ", "SELECT id FROM c WHERE r = "});
                     if (c.deeper) diff += DiffLookupsUpTo(13, {"SELECT id FROM e WHERE t = "});
                     return diff;
-                });
+                };
+                if (!c.sqliteTakes) {
+                    ExpectChangeWithCode(c.change, c.code, inside, lookups);
+                    continue;
+                }
+                // Refused, every table as it was: SQLite's are before the change.
+                if (inside) ExecBoth({"BEGIN TRANSACTION"});
+                EXPECT_EQ(ExecOurs(c.change), c.code);
+                if (inside) ExecBoth({"COMMIT"});
+                EXPECT_EQ(DiffEveryTable(), "");
+                ExpectLeftAsSqlite(lookups);
             }
 }
 
