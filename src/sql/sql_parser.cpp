@@ -230,6 +230,13 @@ void ProceedCommand(SqlEnvironment& env) {
     }
 }
 
+void RunCommand(SqlEnvironment& env) {
+    StStatementScope scope(env.get_Database());
+    PreprocessCommand(env);
+    ProceedCommand(env);
+    scope.Keep();
+}
+
 void SqlParser::RunEnvironments(QueryResult& result, EnvironmentList& envs, ECursorLocation location,
                                 ELockType lock, ECursorDirection direction) {
     std::uint32_t total = 0;
@@ -240,12 +247,7 @@ void SqlParser::RunEnvironments(QueryResult& result, EnvironmentList& envs, ECur
         env.mLockType = lock;
         env.mCursorDirection = direction;
         auto const started = std::chrono::steady_clock::now();
-        {
-            StStatementScope scope(env.get_Database());
-            PreprocessCommand(env);
-            ProceedCommand(env);
-            scope.Keep();
-        }
+        RunCommand(env);
         if (env.mActiveDbChanged) Env_PushNewActiveDbToRestEnvs(envs, i);
         total += env.mAffectedCount;
         result.SetFlags(env.mQueryFlags);
@@ -356,8 +358,7 @@ char const* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* db, char const* be
         env.mNode = nodes->get_ItemAt(1);
         env.mDumpLoad = true;
         try {
-            PreprocessCommand(env);
-            ProceedCommand(env);
+            RunCommand(env);
             if (env.mActiveDbChanged) {
                 smart_ptr<I_SqlDatabase> active = GetLocalConnection()->get_ActiveDatabase();
                 mDumpDatabase = SqlFace(active.get());

@@ -91,6 +91,9 @@ private:
 // Prepare and execute one statement of a run.
 void PreprocessCommand(SqlEnvironment& env);
 void ProceedCommand(SqlEnvironment& env);
+// Both, as one statement: refused, it leaves nothing of what the routines
+// it called wrote.
+void RunCommand(SqlEnvironment& env);
 // What every run of a prepared statement does before its node runs: the
 // statement's database made current, a new epoch for the values bound.
 void BeginCommandRun(SqlEnvironment& env);

@@ -8,11 +8,16 @@
 // were before those ran.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "database/dump_kinds.h"
+#include "database/dump_result.h"
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
@@ -20,8 +25,10 @@
 #include "schema/i_key_value_ex.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_statement.h"
+#include "sql/sql_database.h"
 #include "sql/sql_differential.h"
 #include "sql/statement_runs.h"
+#include "zshared/streams/disk_location.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/value_factory.h"
 
@@ -1075,6 +1082,179 @@ TEST_F(StatementRuns, RowsReadAheadOnOneThreadDoNotStandAfterAnotherThreadsCalls
         EXPECT_EQ(ExecOurs("INSERT INTO pl (id) VALUES (10)"), 0u);
         EXPECT_FALSE(own.StandsNow()) << "a statement of its own, not a call";
     });
+}
+
+// A statement refused past a procedure's derived table leaves nothing of
+// the call, however the host runs it: a host cursor's Prepare and Execute,
+// a statement of a dump the host loads, an event's action. Refused at the
+// preparation after the call (a column pw does not give), at the run (fu's
+// row breaks a unique index after pw wrote), and by the plain-list rule
+// after the retry as a list holding a join; twice each, in and out of a
+// transaction, then after a reopen; a statement taken beside them keeps
+// its call.
+TEST_F(StatementRuns, AStatementRefusedPastAProceduresDerivedTableLeavesNothingHoweverTheHostRunsIt) {
+    ASSERT_NO_FATAL_FAILURE(MakeCallLog());
+    for (char const* text : {"CREATE TABLE pu (k INTEGER)", "CREATE UNIQUE INDEX pu_k ON pu (k)",
+                             "INSERT INTO pu (k) VALUES (1)",
+                             "CREATE FUNCTION fu(v INTEGER) RETURNS INTEGER BEGIN INSERT INTO pl (id) VALUES (v); "
+                             "INSERT INTO pu (k) VALUES (v); RETURN v; END"})
+        ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+    struct Case {
+        char const* text;
+        std::uint32_t code;
+    };
+    std::vector<Case> const cases = {
+        {"SELECT r.nosuch FROM (CALL pw()) AS r", 0x51500},
+        {"INSERT INTO ro (turn, n) SELECT r.calls, fu(1) FROM (CALL pw()) AS r", 0x23503},
+        {"SELECT r.calls, fu(1) FROM (CALL pw()) AS r", 0x23503},
+        {"INSERT INTO ro (turn, n) SELECT r.calls, 0 FROM (CALL pw()) AS r, ra", 0x81514},
+    };
+    // How the host runs the text: the code it answers.
+    struct Way {
+        char const* name;
+        std::function<std::uint32_t(std::string const&)> run;
+    };
+    std::vector<Way> const ways = {
+        {"a host cursor's Prepare and Execute",
+         [&](std::string const& text) {
+             smart_ptr<I_Cursor> cursor = db->SqlSelect(String("SELECT id FROM ra"), kServerSide, kNoLocks);
+             if (!cursor) return 1u;
+             std::uint32_t code = 0;
+             try {
+                 cursor->Prepare(String::fromUtf8(text));
+                 code = cursor->Execute();
+             } catch (xException const& e) {
+                 code = e.get_ErrorCode();
+             }
+             return code;
+         }},
+        {"a dump's statement",
+         [&](std::string const& text) {
+             std::filesystem::path const file = folder->path() / "calls.sql";
+             {
+                 std::ofstream out(file, std::ios::binary);
+                 out << text << ";\n";
+             }
+             smart_ptr<I_Location> at(CreateDiskLocation(String::fromUtf8(file.string())).get());
+             smart_ptr<DumpResult> result = db->LoadDump(1, at, nullptr, kDumpKindSql, "");
+             // The loader counts a refused statement as handled and warns.
+             return result && result->get_Warnings()->get_Count() == 1 ? 0xFFu : 0u;
+         }},
+        {"an event's action",
+         [&](std::string const& text) {
+             EventRunner& runner = dynamic_cast<SqlDatabase&>(*db).get_EventRunner();
+             std::uint32_t const runs = runner.get_RunCount();
+             std::uint32_t const failures = runner.get_FailureCount();
+             std::string const event = "CREATE EVENT calls ON SCHEDULE AT CURRENT_TIMESTAMP DO " + text;
+             if (ExecOurs(event) != 0) return 1u;
+             // The runner's thread runs it; the test waits for the run, not for a time.
+             for (int wait = 0; wait < 1500 && runner.get_RunCount() == runs; ++wait) {
+                 runner.Wake();
+                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+             }
+             if (runner.get_RunCount() == runs) return 2u;
+             return runner.get_FailureCount() != failures ? 0xFFu : 0u;
+         }},
+    };
+    for (Way const& way : ways) {
+        SCOPED_TRACE(way.name);
+        for (Case const& c : cases) {
+            SCOPED_TRACE(c.text);
+            // The dump and the event tell a refusal, not its code.
+            std::uint32_t const code = std::string(way.name) == ways.front().name ? c.code : 0xFFu;
+            for (bool const inTransaction : {false, true}) {
+                // The event runs on the runner's thread, outside the host's transaction.
+                if (inTransaction && &way == &ways.back()) continue;
+                SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+                for (char const* text : {"DELETE FROM pl", "DELETE FROM ro"}) ASSERT_EQ(ExecOurs(text), 0u) << text;
+                if (inTransaction) {
+                    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+                }
+                for (int turn = 1; turn <= 2; ++turn) {
+                    SCOPED_TRACE("run " + std::to_string(turn));
+                    EXPECT_EQ(way.run(c.text), code) << std::hex << way.run(c.text);
+                    EXPECT_EQ(CallsAndRows(), "0:") << "the refused statement kept what its calls wrote";
+                }
+                // Taken beside them, the same way: its call stays.
+                EXPECT_EQ(way.run("INSERT INTO ro (turn, n) SELECT r.calls, 0 FROM (CALL pw()) AS r"), 0u);
+                EXPECT_EQ(CallsAndRows(), "1: (1, 0)");
+                if (inTransaction) {
+                    ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+                }
+                Reopen();
+                EXPECT_EQ(CallsAndRows(), "1: (1, 0)") << "after a reopen";
+            }
+        }
+    }
+}
+
+// A procedure a derived table calls that ends the transaction (COMMIT,
+// ROLLBACK) is refused where it would, as standard SQL refuses a routine
+// called by a statement that ends the transaction: the statement leaves
+// nothing of the call, and a transaction the host began holds on with what
+// it wrote before (a ROLLBACK of the host then takes that away). A function
+// that writes in a derived table of a list the plain-list rule refuses,
+// prepared again as a list holding a join, leaves nothing either. Directly
+// and kept, twice each, then after a reopen.
+TEST_F(StatementRuns, AProcedureThatEndsTheTransactionInADerivedTableIsRefusedLeavingNothing) {
+    ASSERT_NO_FATAL_FAILURE(MakeCallLog());
+    for (char const* text :
+         {"CREATE PROCEDURE pc() BEGIN INSERT INTO pl (id) VALUES (1); COMMIT; SELECT 1 AS v; END",
+          "CREATE PROCEDURE pr() BEGIN INSERT INTO pl (id) VALUES (1); ROLLBACK; SELECT 1 AS v; END",
+          "CREATE FUNCTION fd() RETURNS INTEGER BEGIN INSERT INTO pl (id) VALUES (1); RETURN 1; END"})
+        ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+    struct Case {
+        char const* text;
+        std::uint32_t outside;  // the code outside a transaction
+        std::uint32_t inside;   // inside one
+    };
+    std::vector<Case> const cases = {
+        {"SELECT r.v FROM (CALL pc()) AS r", 0xA000, 0xA000},
+        {"INSERT INTO ro (turn, n) SELECT r.v, 0 FROM (CALL pc()) AS r", 0xA000, 0xA000},
+        {"SELECT r.v FROM (CALL pr()) AS r", 0xA000, 0xA000},
+        {"INSERT INTO ro (turn, n) SELECT r.v, 0 FROM (CALL pr()) AS r", 0xA000, 0xA000},
+        {"SELECT d.v, ra.id FROM (SELECT fd() AS v) AS d, ra", 0x81514, 0x81514},
+        {"INSERT INTO ro (turn, n) SELECT d.v, ra.id FROM (SELECT fd() AS v) AS d, ra", 0x81514, 0x81514},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (bool const kept : {false, true}) {
+            SCOPED_TRACE(kept ? "kept" : "directly");
+            for (bool const inTransaction : {false, true}) {
+                SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+                for (char const* text : {"DELETE FROM pl", "DELETE FROM ro"}) ASSERT_EQ(ExecOurs(text), 0u) << text;
+                if (inTransaction) {
+                    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+                    ASSERT_EQ(ExecOurs("INSERT INTO ro (turn, n) VALUES (0, 0)"), 0u);
+                }
+                std::string const before = inTransaction ? "0: (0, 0)" : "0:";
+                smart_ptr<I_SqlStatement> statement = kept ? db->CreateStatement(String(c.text)) : nullptr;
+                for (int turn = 1; turn <= 2; ++turn) {
+                    SCOPED_TRACE("run " + std::to_string(turn));
+                    std::uint32_t code = 0;
+                    if (!kept) {
+                        code = ExecOurs(c.text);
+                    } else {
+                        try {
+                            statement->SqlExecute();
+                        } catch (xException const& e) {
+                            code = e.get_ErrorCode();
+                        }
+                    }
+                    EXPECT_EQ(code, inTransaction ? c.inside : c.outside) << std::hex << code;
+                    EXPECT_EQ(CallsAndRows(), before) << "the refused statement kept what its call wrote";
+                }
+                if (statement) db->RemoveStatement(*statement);
+                if (inTransaction) {
+                    // Still the host's: its ROLLBACK takes the row written before.
+                    ASSERT_EQ(ExecOurs("ROLLBACK"), 0u) << MessageOf("ROLLBACK");
+                    EXPECT_EQ(CallsAndRows(), "0:");
+                }
+                Reopen();
+                EXPECT_EQ(CallsAndRows(), "0:") << "after a reopen";
+            }
+        }
+    }
 }
 
 }  // namespace
