@@ -58,6 +58,7 @@ void FileIterator_Cached_Base::UnlinkFromPage() {
     if (!mPage) return;
     mCache->RemoveIterator(mPage, this);
     mPage = nullptr;
+    mMarked = nullptr;
     mPageStart = mPageEnd = mCurrent = nullptr;
     mPageNumber = 0;
 }
@@ -169,13 +170,23 @@ std::uint32_t FileIterator_Cached_Base::ReadPastCache_(char* buffer, std::uint32
 
 std::uint32_t FileIterator_Cached_Base::Write(char const* buffer, std::uint32_t n) {
     StDiagnoseMTLock lock;
+    // Dirty before the first byte changes: the journal takes the old bytes.
+    // A page this iterator marked, none turned clean since, is dirty still.
+    std::uint64_t cleanings = mCache->get_Cleanings();
     if (mPage && mPage->mPosition == (mPos & kPageMask)) {
         mCache->BringToFront_(mPage);
-        // Dirty before the first byte changes: the journal takes the old bytes.
-        mCache->SetPageDirty(mPageNumber);
+        if (mMarked == mPage && mMarkedAt == cleanings) {
+            Cache::NoteChangeOfDirtyPage();
+        } else {
+            mCache->SetPageDirty(mPageNumber);
+            mMarked = mPage;
+            mMarkedAt = cleanings;
+        }
         mCurrent = mPageStart + (mPos - mPage->mPosition);
     } else {
         LinkToPage(kZAccessWrite);
+        mMarked = mPage;
+        mMarkedAt = cleanings;
     }
     std::uint32_t asked = n;
     while (mCurrent + n > mPageEnd) {
@@ -185,7 +196,10 @@ std::uint32_t FileIterator_Cached_Base::Write(char const* buffer, std::uint32_t 
         mPos += k;
         n -= k;
         mPage->mByteCount = kPageSize;
+        cleanings = mCache->get_Cleanings();
         LinkToNextPage(kZAccessWrite);
+        mMarked = mPage;
+        mMarkedAt = cleanings;
     }
     CopyBytes(mCurrent, buffer, n);
     mCurrent += n;

@@ -83,6 +83,10 @@ protected:
     char* mCurrent = nullptr;
     unsigned int mPageNumber = 0;
     unsigned int mLockedCount = 0;
+    // The page this iterator's last write marked dirty, and the cache's
+    // count of pages turned clean just before the mark.
+    PageHeader* mMarked = nullptr;
+    std::uint64_t mMarkedAt = 0;
     // Where the last read ended: a read that starts there is sequential.
     std::uint64_t mReadEnd = ~std::uint64_t(0);
 };

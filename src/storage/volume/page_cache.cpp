@@ -376,6 +376,8 @@ std::atomic<std::uint64_t> gPageChanges{0};
 
 std::uint64_t PageChangesSoFar() { return gPageChanges.load(std::memory_order_relaxed); }
 
+void Cache::NoteChangeOfDirtyPage() { gPageChanges.fetch_add(1, std::memory_order_relaxed); }
+
 void Cache::SetPageDirty(unsigned int index) {
     gPageChanges.fetch_add(1, std::memory_order_relaxed);
     PageHeader* page = HeaderOf_(index);
@@ -407,6 +409,7 @@ void Cache::SetPageNotDirty_(unsigned int index) {
         if (!mDirtySet.Contains(index)) return;
         mDirtySet.Exclude(index);
         mDirtyCount.fetch_sub(1);
+        mCleanings.fetch_add(1, std::memory_order_release);
     }
     gKernelStatistics.Set(kKS_CacheDirtyPages, static_cast<std::int64_t>(mDirtyCount.load()));
     PageHeader* page = HeaderOf_(index);

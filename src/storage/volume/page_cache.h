@@ -99,6 +99,12 @@ public:
     virtual bool IsPageDirty(unsigned int page) const;
     virtual void SetPageDirty(unsigned int page);
     virtual void SetPageNotDirty(unsigned int page);
+    // Grows each time a page turns clean: a writer that marked a page dirty
+    // and finds the count as it was before the mark knows the page is dirty
+    // still, and changes it without asking the dirty set under its lock.
+    std::uint64_t get_Cleanings() const { return mCleanings.load(std::memory_order_acquire); }
+    // A change to a page its writer knows to be dirty, counted as any other.
+    static void NoteChangeOfDirtyPage();
     virtual void Flush(bool release);
     // Saves in the journal what the write-back of every dirty page will
     // change beside the page, without writing anything: a commit that must
@@ -228,6 +234,7 @@ private:
     mutable std::recursive_mutex mFreeMutex, mDirtyMutex, mLockedMutex;
     std::atomic<std::uint64_t> mRequests{0}, mReadRequests{0}, mWriteRequests{0}, mHits{0},
         mNewPages{0}, mPagesRead{0}, mPagesWritten{0}, mPagesReadAhead{0}, mLockedCount{0}, mDirtyCount{0};
+    std::atomic<std::uint64_t> mCleanings{0};
     // Where a run of read-ahead pages lands when their page memory is not
     // contiguous.
     std::unique_ptr<char[]> mRunBuffer;

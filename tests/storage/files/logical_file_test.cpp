@@ -146,6 +146,43 @@ TEST(LogicalFile, CellsWrittenTogetherMarkEachPageOnce) {
     }
 }
 
+// Writes to the page one write left dirty go straight in; once a flush
+// has made the page clean, the next write marks it again, so that the
+// journal takes its bytes as they are then and the next flush writes it.
+TEST(LogicalFile, AWriteAfterTheFlushMarksThePageAgain) {
+    EventLog log;
+    Cache cache(65536, 4096, Cache::kMain);
+    auto f = MakeTestFile(4096 + 100, &log);
+    Attach(f, cache);
+    smart_ptr<I_LogicalFile> lf = CreateLogicalFile(smart_ptr<I_File>(f.get()), 1);
+    lf->Open();
+    smart_ptr<test::SpyJournal> journal(new test::SpyJournal(&log));
+    f->journal = journal;
+    std::string const model = Bytes(f.get(), 0, 16);
+    struct Step {
+        std::uint64_t at;
+        char const* bytes;
+        bool flushAfter;
+    } const steps[] = {{0, "AAAA", false}, {4, "BBBB", true}, {8, "CCCC", false}, {12, "DDDD", true}};
+    std::string expected = model;
+    std::vector<std::string> journalled{model};
+    for (Step const& s : steps) {
+        SCOPED_TRACE(s.bytes);
+        std::uint64_t const marks = PageChangesSoFar();
+        lf->Write(s.bytes, s.at, 4);
+        EXPECT_EQ(PageChangesSoFar() - marks, 1u);
+        expected.replace(s.at, 4, s.bytes);
+        if (!s.flushAfter) continue;
+        lf->Flush();
+        EXPECT_EQ(Bytes(f.get(), 0, 16), expected);
+        journalled.push_back(expected);
+    }
+    // Once before the first write, once after the flush between them.
+    journalled.pop_back();
+    EXPECT_EQ(journal->firstBytes, journalled);
+    f->journal = nullptr;
+}
+
 struct BitFile {
     Cache cache{65536, 4096, Cache::kMain};
     smart_ptr<test::TestFile> f = MakeTestFile(0);
