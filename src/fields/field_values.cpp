@@ -146,7 +146,7 @@ void Field_Imp::CheckCellToWrite_(RecID id) const {
     // and every cell written asks.
     if (Field_Imp::get_IsMethod()) return;
     I_TableEx const* table = Field_Imp::get_TableEx();
-    if (!table || (id != 0 && id <= table->get_PhysicalRecordCount())) return;
+    if (!table || StRecordCounted::Covers(table, id) || (id != 0 && id <= table->get_PhysicalRecordCount())) return;
     ThrowNoRecord_(id);
 }
 

@@ -4,7 +4,11 @@
 // keep the field's own index, unless one of these marks says it does.
 #pragma once
 
+#include <cstdint>
+
 namespace orx {
+
+class I_TableEx;
 
 // Set on the thread while one of its kind lives there.
 template <class Kind>
@@ -30,5 +34,27 @@ using StTableWritesCells = StThreadMark<struct TableWritesCellsKind>;
 // (a link's pointer, a formula over a column): its compound indexes are
 // still the write's table's to move.
 using StFieldIndexKept = StThreadMark<struct FieldIndexKeptKind>;
+
+// While one lives on the thread, its record is one its table has just
+// counted and is writing whole: the writes of its cells need not ask the
+// table (under its locks) whether the record is there.
+class StRecordCounted {
+public:
+    StRecordCounted(I_TableEx const* table, std::uint32_t id) : mOuter(tCounted) { tCounted = Counted{table, id}; }
+    ~StRecordCounted() { tCounted = mOuter; }
+    StRecordCounted(StRecordCounted const&) = delete;
+    StRecordCounted& operator=(StRecordCounted const&) = delete;
+    static bool Covers(I_TableEx const* table, std::uint32_t id) {
+        return id != 0 && tCounted.id == id && tCounted.table == table;
+    }
+
+private:
+    struct Counted {
+        I_TableEx const* table;
+        std::uint32_t id;
+    };
+    Counted mOuter;
+    static inline thread_local Counted tCounted;
+};
 
 }  // namespace orx

@@ -163,6 +163,7 @@ RecID Table::AddRecord_WithOut_Triggers_ex() {
         mCursorMoved = true;
         try {
             StTableWritesCells own;
+            StRecordCounted counted(this, r);
             mRecord->WriteRecord();
         } catch (...) {
             mStorage->OnDeleteRecord(r);
