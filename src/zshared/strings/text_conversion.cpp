@@ -15,7 +15,9 @@ namespace {
 constexpr std::uint32_t kErrUnsupported = 0x0A000;
 
 bool IsUtf8Name(char const* encoding) {
-    if (encoding == nullptr) return true;
+    // The name as this library spells it is told without ICU's comparison
+    // of aliases, which a host's every text would pay.
+    if (encoding == nullptr || encoding == kDefaultEncoding || std::strcmp(encoding, kDefaultEncoding) == 0) return true;
     return ucnv_compareNames(encoding, "UTF-8") == 0;
 }
 

@@ -26,6 +26,16 @@ TEST(TextConversion, ToUtf16) {
     EXPECT_EQ(none.release(), nullptr);
 }
 
+// UTF-8 by any of its names takes the same way, bad bytes substituted.
+TEST(TextConversion, Utf8ByEachOfItsNames) {
+    std::string const copy = kDefaultEncoding;
+    for (char const* name : {kDefaultEncoding, copy.c_str(), "UTF-8", "utf-8", "utf8", "UTF8"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Wide(StToUTF16("\xC3\xA9t\xFF", 4, name)), u"\u00E9t\uFFFD");
+        EXPECT_EQ(Narrow(StFromUTF16(u"\u00E9\U0001F600", -1, name)), "\xC3\xA9\xF0\x9F\x98\x80");
+    }
+}
+
 TEST(TextConversion, FromUtf16) {
     EXPECT_EQ(Narrow(StFromUTF16(u"plain")), "plain");
     EXPECT_EQ(Narrow(StFromUTF16(u"\u00E9\U0001F600")), "\xC3\xA9\xF0\x9F\x98\x80");
