@@ -19,6 +19,7 @@
 #include "fields/i_field_ex.h"
 #include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
+#include "tables/table.h"
 #include "zshared/system/property_container.h"
 #include "zshared/containers/st_value_changer.h"
 
@@ -202,7 +203,11 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateElementInstance(SysItemKind kind
                 table = CreateTableInstance();
                 MarkDeferredTable(table.get());
             }
-            if (auto* e = dynamic_cast<Encryptable_Imp*>(table.get())) e->KeepEncryptionAttributes(get_Encryptor(), get_Decryptor());
+            // Down to the table, then up: the cross-cast to the base looked
+            // through the whole hierarchy for each table an open read.
+            Encryptable_Imp* e = dynamic_cast<Table*>(table.get());
+            if (!e) e = dynamic_cast<Encryptable_Imp*>(table.get());
+            if (e) e->KeepEncryptionAttributes(get_Encryptor(), get_Decryptor());
             return smart_ptr<I_SchemaStorable>(StorableOf(table.get()));
         }
         case kSysItem_Link: {

@@ -7,6 +7,7 @@
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "fields/text/string_field.h"
+#include "fields/text/varchar_field.h"
 #include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/bit_set.h"
@@ -45,6 +46,7 @@ SysItem::SysItem(I_DatabaseEx* database, smart_ptr<SysItemDescription> descripti
     mParentCells = dynamic_cast<Field_Imp*>(mParentPtr);
     mValueText = dynamic_cast<Value_string const*>(mValueScratch.get());
     mValueTexts = dynamic_cast<ZString*>(mValue);
+    mValueCells = dynamic_cast<ZVarChar const*>(mValue);
 }
 
 std::uint64_t SysItem::get_Size() const {
@@ -537,9 +539,15 @@ String SysItem::ReadText(I_FieldEx* field, RecID id, bool remember) {
         return std::move(mLastText);
     }
     if (id == 0 || !mTable->get_RecordExists(id)) return String();
-    I_Value* v = field == mValue ? mValueScratch.get() : mTextScratch.get();
-    field->ReadValue(id, v);
-    String text = v->get_IsNull() ? String() : v->get_String();
+    String text;
+    // A property's text is made once, from where the field keeps it.
+    if (std::u16string const* units = nullptr; field == mValue && mValueCells && mValueCells->PeekText(id, units)) {
+        if (units && !units->empty()) text = String(units->data(), static_cast<int>(units->size()));
+    } else {
+        I_Value* v = field == mValue ? mValueScratch.get() : mTextScratch.get();
+        field->ReadValue(id, v);
+        if (!v->get_IsNull()) text = v->get_String();
+    }
     if (remember && field == mValue) {
         mLastTextID = id;
         mLastText = text;
@@ -573,6 +581,8 @@ long long SysItem::GetPropertyAsLong(RecID parent, SysItemKind kind, bool* found
 long long SysItem::ReadNumber(RecID id) {
     if (!mValueText || id == mLastTextID) return ReadText(mValue, id).parseLLong();
     if (!mTable->get_RecordExists(id)) return 0;
+    if (std::u16string const* units = nullptr; mValueCells && mValueCells->PeekText(id, units))
+        return units ? u_utoll(units->c_str()) : 0;
     mValue->ReadValue(id, mValueScratch.get());
     return mValueScratch->get_IsNull() ? 0 : u_utoll(mValueText->get_Text());
 }

@@ -47,6 +47,7 @@ namespace orx {
 class Field_Imp;
 class Value_string;
 class ZString;
+class ZVarChar;
 
 class SysItem : public I_Unknown {
     ORX_IMPLEMENT_REFCOUNT
@@ -197,6 +198,7 @@ private:
     smart_ptr<I_Value> mValueScratch;
     Value_string const* mValueText = nullptr;  // mValueScratch's text, when it keeps one
     ZString* mValueTexts = nullptr;            // "Value" as a field whose texts read in runs
+    ZVarChar const* mValueCells = nullptr;     // "Value" as a field whose texts read in place
     // The records whose "Value" is NULL, read once for the children's
     // texts until the table changes.
     smart_ptr<BitSet> mValueNulls;

@@ -44,18 +44,40 @@ void ZVarChar::PrefetchCell(RecID id) const noexcept {
     if (VarCharFile* file = VarChar_()) file->PrefetchRecord(id);
 }
 
-std::uint32_t ZVarChar::ReadStored_(RecID id, I_Value* value) const {
+std::u16string const& ZVarChar::StoredText_(RecID id, std::uint32_t& bytes) const {
     VarCharFile* file = VarChar_();
     if (!file) throw xInternalError(0x99000, String("no VarChar file of field '") << mName << "' for record " << id);
     std::uint32_t capacity = mStorageForm.ItemCapacity(mMaxLength);
-    std::vector<char>& bytes = mScratch;
-    if (bytes.size() < capacity) bytes.resize(capacity);
-    std::uint32_t n = file->ReadRecord(id, bytes.data(), capacity);
+    std::vector<char>& cell = mScratch;
+    if (cell.size() < capacity) cell.resize(capacity);
+    bytes = file->ReadRecord(id, cell.data(), capacity);
     // UTF-16 items are kept in the volume's byte order.
-    if (!mStorageForm.get_IsEightBit() && file->get_NeedByteSwap()) SwapUnits(bytes.data(), n);
-    std::u16string const& text = mStorageForm.Decode(bytes.data(), n);
+    if (!mStorageForm.get_IsEightBit() && file->get_NeedByteSwap()) SwapUnits(cell.data(), bytes);
+    return mStorageForm.Decode(cell.data(), bytes);
+}
+
+std::uint32_t ZVarChar::ReadStored_(RecID id, I_Value* value) const {
+    std::uint32_t n = 0;
+    std::u16string const& text = StoredText_(id, n);
     value->put_String(text.data(), text.data() + text.size());
     return n;
+}
+
+bool ZVarChar::PeekText(RecID id, std::u16string const*& text) const {
+    mGone.Check();
+    if (get_IsMethod()) return false;
+    mStatistics.Increment(Field_Statistics::kReads);
+    text = nullptr;
+    // No record reads as the empty text, as in ReadValue.
+    static std::u16string const kEmpty;
+    if (id == 0) {
+        text = &kEmpty;
+        return true;
+    }
+    if (get_Nullable() && ReadNullBit_(id)) return true;
+    std::uint32_t n = 0;
+    text = &StoredText_(id, n);
+    return true;
 }
 
 std::uint32_t ZVarChar::WriteStored_(RecID id, I_Value const* value) {

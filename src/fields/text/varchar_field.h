@@ -30,6 +30,11 @@ public:
     void Convert_20_23();
     // The null bit and the lines of the text's page (VarCharFile::PrefetchRecord).
     void PrefetchCell(RecID id) const noexcept override;
+    // Record `id`'s text as ReadValue gives it, with no value between: the
+    // schema's property reads parse or copy it where it lies. False for a
+    // field that computes its values; `text` null for a NULL. Valid until
+    // the field's next read.
+    bool PeekText(RecID id, std::u16string const*& text) const;
 
 protected:
     void MakeNewStorage(std::uint16_t flags) override;
@@ -41,6 +46,7 @@ protected:
 
 private:
     VarCharFile* VarChar_() const;
+    std::u16string const& StoredText_(RecID id, std::uint32_t& bytes) const;
 };
 
 }  // namespace orx

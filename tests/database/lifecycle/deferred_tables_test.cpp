@@ -378,6 +378,47 @@ TEST_P(DeferredTables, ThreadsAskingForOneUnreadTableAtOnceFindItWhole) {
     db->Close();
 }
 
+// What one open keeps of the items it read (a table's fields and their
+// properties, found together at the table's first use) belongs to that
+// open: a database object closed, the file's schema changed through another
+// object, and the first one opened again reads the changed tables as a
+// fresh object does.
+TEST_P(DeferredTables, AReopenSeesTheSchemaAnotherOpenChanged) {
+    unsigned const seed = GetParam();
+    Make("db", seed);
+    int const pick = 3 + static_cast<int>(seed % (kTables - 2));
+    int const other = pick == kTables ? 3 : pick + 1;
+    smart_ptr<I_Database> first = Open("db", true);
+    std::string const before = Listing(*first);
+    first->Close();
+    {
+        smart_ptr<I_Database> second = Open("db", true);
+        smart_ptr<I_TableEx> t = second->get_Table(String(TableName(pick).c_str()));
+        AddField(t.get(), "extra", kTypeVarChar, kFieldIndexed | kFieldNullable);
+        t->DropField(t->get_Field(String("d")));
+        smart_ptr<I_TableEx> o = second->get_Table(String(TableName(other).c_str()));
+        o->get_Field(String("s"))->put_Name(String("renamed"));
+        second->Close();
+    }
+    first->Open();
+    // The changed tables first, each at its first use, then the whole list.
+    smart_ptr<I_TableEx> t = first->get_Table(String(TableName(pick).c_str()));
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->get_Field(String("extra")));
+    EXPECT_FALSE(t->get_Field(String("d")));
+    smart_ptr<I_TableEx> o = first->get_Table(String(TableName(other).c_str()));
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->get_Field(String("renamed")));
+    EXPECT_FALSE(o->get_Field(String("s")));
+    std::string const after = Listing(*first);
+    first->Close();
+    smart_ptr<I_Database> fresh = Open("db", false);
+    EXPECT_EQ(after, Listing(*fresh));
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(fresh->Diagnose(nullptr, kVerbose_None));
+    fresh->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, DeferredTables, ::testing::Values(1u, 2u, 3u, 17u, 99u),
     ::testing::PrintToStringParamName());
 

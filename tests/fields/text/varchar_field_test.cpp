@@ -73,13 +73,26 @@ TEST_F(VarCharField, KeepsLongTextsInTheirEncodingAcrossReopen) {
         auto* fs = static_cast<FldStorage*>(f->get_Storage().get());
         fs->Close();
         fs->Open();
+        auto const* cells = dynamic_cast<ZVarChar const*>(f);
+        ASSERT_TRUE(cells);
         for (RecID r = 1; r <= model.size(); ++r) {
             f->ReadValue(r);
             ASSERT_EQ(f->get_IsNull(), !model[r - 1]) << r;
             if (model[r - 1]) {
                 ASSERT_EQ(TextOf(f), *model[r - 1]) << r;
             }
+            // The text read in place is the one the value gets.
+            std::u16string const* peeked = nullptr;
+            ASSERT_TRUE(cells->PeekText(r, peeked)) << r;
+            ASSERT_EQ(peeked == nullptr, !model[r - 1]) << r;
+            if (peeked) {
+                ASSERT_EQ(*peeked, *model[r - 1]) << r;
+            }
         }
+        std::u16string const* none = nullptr;
+        ASSERT_TRUE(cells->PeekText(0, none));
+        ASSERT_TRUE(none);
+        EXPECT_TRUE(none->empty());
     }
 }
 
@@ -150,6 +163,11 @@ TEST_F(VarCharField, ACalculatedFieldStoresNothingAndReadsItsMethod) {
         f->ReadValue(2);
         EXPECT_EQ(TextOf(f), U("2")) << type;
         EXPECT_EQ(f->get_Storage()->get_File(), nullptr) << type;
+        // Nothing stored to read in place: the value's read computes it.
+        if (auto const* cells = dynamic_cast<ZVarChar const*>(f)) {
+            std::u16string const* text = nullptr;
+            EXPECT_FALSE(cells->PeekText(2, text));
+        }
         smart_ptr<BitSet> hit = f->FindValue(Probe(f, U("3")), nullptr);
         ASSERT_TRUE(hit) << type;
         EXPECT_TRUE(hit->Contains(3));
