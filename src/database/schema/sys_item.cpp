@@ -111,7 +111,7 @@ void SysItem::ForgetTree() {
 
 void SysItem::ForgetLastText() {
     mLastTextID = 0;
-    mLastText = String();
+    mLastText.clear();
 }
 
 void SysItem::ForgetValues() {
@@ -394,8 +394,13 @@ void SysItem::ForgetSiblings() {
 }
 
 bool SysItem::SiblingProperty(RecID parent, RecID description, RecID& property) {
-    auto at = std::lower_bound(mSiblings.begin(), mSiblings.end(), parent);
-    if (at == mSiblings.end() || *at != parent) return false;
+    // A sibling is asked for several properties in a row: its place is kept.
+    if (mSiblingAt >= mSiblings.size() || mSiblings[mSiblingAt] != parent) {
+        auto found = std::lower_bound(mSiblings.begin(), mSiblings.end(), parent);
+        if (found == mSiblings.end() || *found != parent) return false;
+        mSiblingAt = static_cast<std::size_t>(found - mSiblings.begin());
+    }
+    auto const at = mSiblings.begin() + static_cast<std::ptrdiff_t>(mSiblingAt);
     auto kind = std::find_if(mSiblingKinds.begin(), mSiblingKinds.end(),
                              [&](SiblingKind const& k) { return k.description == description; });
     if (kind == mSiblingKinds.end()) {
@@ -536,21 +541,24 @@ String SysItem::ReadText(I_FieldEx* field, RecID id, bool remember) {
     }
     if (id != 0 && id == mLastTextID && field == mValue) {
         mLastTextID = 0;
-        return std::move(mLastText);
+        return mLastText.empty() ? String() : String(mLastText.data(), static_cast<int>(mLastText.size()));
     }
     if (id == 0 || !mTable->get_RecordExists(id)) return String();
-    String text;
-    // A property's text is made once, from where the field keeps it.
+    // A property's text is made from where the field keeps it; the units
+    // kept for its next read cost less than a copy of the text.
     if (std::u16string const* units = nullptr; field == mValue && mValueCells && mValueCells->PeekText(id, units)) {
-        if (units && !units->empty()) text = String(units->data(), static_cast<int>(units->size()));
-    } else {
-        I_Value* v = field == mValue ? mValueScratch.get() : mTextScratch.get();
-        field->ReadValue(id, v);
-        if (!v->get_IsNull()) text = v->get_String();
+        if (remember) {
+            mLastTextID = id;
+            mLastText = units ? *units : std::u16string();
+        }
+        return units && !units->empty() ? String(units->data(), static_cast<int>(units->size())) : String();
     }
+    I_Value* v = field == mValue ? mValueScratch.get() : mTextScratch.get();
+    field->ReadValue(id, v);
+    String text = v->get_IsNull() ? String() : v->get_String();
     if (remember && field == mValue) {
         mLastTextID = id;
-        mLastText = text;
+        mLastText.assign(text.c_str(), static_cast<std::size_t>(text.length()));
     }
     return text;
 }

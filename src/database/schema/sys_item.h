@@ -236,7 +236,7 @@ private:
     // match it against the tables declared in code, then as the table's own
     // property) with its numbers read between.
     RecID mLastTextID = 0;
-    String mLastText;
+    std::u16string mLastText;
     // While StSiblingsRead is held: the siblings, and for each description
     // asked for, by sibling, its lowest item of that description (0: none);
     // an empty list when the description has too many items elsewhere.
@@ -245,6 +245,7 @@ private:
         std::vector<RecID> propertyOf;
     };
     std::vector<RecID> mSiblings;
+    std::size_t mSiblingAt = 0;  // where in mSiblings the last one asked for stands
     std::vector<SiblingKind> mSiblingKinds;
     smart_ptr<I_Value> mKindKey;  // a search of "ItemDescrPtr" passes its value through it
 };
