@@ -63,6 +63,8 @@ void SysItem::Create() {
 void SysItem::Open() {
     ForgetChildren();
     mDescription->Open();
+    // Long texts are read only when one is asked for.
+    DeferSysFieldFiles(*mTextValue);
     mTable->get_Storage()->Open();
     if (!mDatabase->get_IsReadOnly() && mDatabase->get_IsRestored()) ReindexSysTable(*mTable);
 }

@@ -51,6 +51,9 @@ void SysItemDescription::AddAllSystemItems() {
 }
 
 void SysItemDescription::Open() {
+    // An open reads the kinds and their owners alone.
+    DeferSysFieldFiles(*mColumnName);
+    DeferSysFieldFiles(*mColumnType);
     mTable->get_Storage()->Open();
     LoadKindTable();
     if (mDatabase->get_IsReadOnly()) return;

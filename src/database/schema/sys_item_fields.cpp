@@ -1,6 +1,7 @@
 #include "database/schema/sys_item_fields.h"
 
 #include "fields/i_field_ex.h"
+#include "storage/fields/fld_storage.h"
 #include "tables/i_table_ex.h"
 #include "zshared/values/field_types.h"
 #include "zshared/system/property_container.h"
@@ -45,6 +46,15 @@ bool DiagnoseSysTable(I_TableEx& table) {
 void ReindexSysTable(I_TableEx& table) {
     for (std::uint16_t i = 1, n = table.get_FieldCount(); i <= n; ++i)
         if (I_FieldEx* f = table.get_FieldEx(i); f && f->get_Indexed()) f->Reindex();
+}
+
+void DeferSysFieldFiles(I_FieldEx& field) {
+    auto* storage = dynamic_cast<FldStorage*>(field.get_Storage().get());
+    // Files already open (a database made in this process) stay as they are.
+    if (!storage || !storage->get_TableStorage() || storage->get_TableStorage()->get_StorageType() == kStorage_RAM)
+        return;
+    if (I_LogicalFile* file = storage->get_File(); file && file->get_IsOpen()) return;
+    storage->DeferFiles();
 }
 
 }  // namespace orx

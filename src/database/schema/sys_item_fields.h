@@ -25,5 +25,9 @@ I_FieldEx* MakeSysTextField(I_TableEx& table, char const* name, std::uint16_t fl
 bool DiagnoseSysTable(I_TableEx& table);
 // Rebuilds the indexes of the table's indexed fields.
 void ReindexSysTable(I_TableEx& table);
+// Before the table's open: the field's files are made and opened at their
+// first use, as a user field's are, for a field an open of the database
+// does not read.
+void DeferSysFieldFiles(I_FieldEx& field);
 
 }  // namespace orx
