@@ -427,7 +427,7 @@ Node_Insert_Columns_Source::Node_Insert_Columns_Source(Node_Insert_Columns_Sourc
       mColumns(CopyNodeList(other.mColumns.get())),
       mQuery(other.mQuery ? CopyNode(other.mQuery.get()) : nullptr),
       mRows(CopyRows(other.mRows.get())),
-      mRowsHoldSubquery(other.mRowsHoldSubquery) {}
+      mRowsRunAnew(other.mRowsRunAnew) {}
 
 smart_ptr<I_Node> Node_Insert_Columns_Source::Clone() {
     return smart_ptr<I_Node>(new Node_Insert_Columns_Source(*this));
@@ -455,15 +455,12 @@ void Node_Insert_Columns_Source::PreprocessSql(SqlEnvironment& env) {
     if (!mRows) return;
     if (mRows->get_Count() == 0) throw xCardinalitySQLError(0x21501);
     std::uint32_t const n = Count(mFields.get(), *mTable);
-    mRowsHoldSubquery = false;
     for (std::uint32_t i = 1; i <= mRows->get_Count(); ++i) {
         InsertRow& row = *mRows->get_ItemAt(i);
         CheckRowWidth(row.get_Count(), n);
-        for (std::uint32_t k = 1; k <= row.get_Count(); ++k) {
-            row.get_ItemAt(k) = PreparedNode(row.get_ItemAt(k), env);
-            mRowsHoldSubquery = mRowsHoldSubquery || MayHoldSubquery(row.get_ItemAt(k).get());
-        }
+        for (std::uint32_t k = 1; k <= row.get_Count(); ++k) row.get_ItemAt(k) = PreparedNode(row.get_ItemAt(k), env);
     }
+    mRowsRunAnew.Note(mRows.get());
 }
 
 bool Node_Insert_Columns_Source::get_IsAnyBLOB() {
@@ -495,7 +492,7 @@ void Node_Insert_Columns_Source::StartSingleRows(I_TableEx& source, std::vector<
     mAheadRecords.clear();
     mAheadValues.clear();
     mAheadAt = 0;
-    ForgetSubqueries();
+    mRowsRunAnew.Forget(mRows.get());
     InsertRow const* row = mRows && mRows->get_Count() ? mRows->get_ItemAt(1).get() : nullptr;
     if (!row || records.empty()) return;
     std::vector<I_TableEx const*> const target{mTable};
@@ -521,7 +518,7 @@ void Node_Insert_Columns_Source::StartSingleRows(I_TableEx& source, std::vector<
 
 std::vector<GivenValue> Node_Insert_Columns_Source::ValuesAhead() const {
     std::vector<GivenValue> given;
-    if (!mRowsHoldSubquery || !mRows || mRows->get_Count() < 2) return given;
+    if (!mRowsRunAnew.get_May() || !mRows || mRows->get_Count() < 2) return given;
     std::size_t const n = Count(mFields.get(), *mTable);
     given.reserve(mRows->get_Count() * n);
     for (std::uint32_t i = 1; i <= mRows->get_Count(); ++i) {
@@ -538,20 +535,13 @@ std::vector<GivenValue> Node_Insert_Columns_Source::ValuesAhead() const {
     return given;
 }
 
-void Node_Insert_Columns_Source::ForgetSubqueries() {
-    if (!mRowsHoldSubquery) return;
-    for (std::uint32_t i = 1; mRows && i <= mRows->get_Count(); ++i)
-        if (InsertRow* row = mRows->get_ItemAt(i).get())
-            for (std::uint32_t k = 1; k <= row->get_Count(); ++k) ForgetSubqueryResults(row->get_ItemAt(k).get());
-}
-
 std::uint32_t Node_Insert_Columns_Source::AddRecords(SqlEnvironment& env, Node_Explain* explain) {
     if (mQuery) return AddQueryRows(env, *mQuery, mFields.get(), explain);
     mTable->CheckRecordChangeHead();
     FireStatementTrigger(*mTable, kTriggerInsert, kTriggerBefore);
     // Each run reads the tables as they are now (a trigger's body runs again
     // for each record).
-    ForgetSubqueries();
+    mRowsRunAnew.Forget(mRows.get());
     std::uint32_t count = 0;
     // One row is judged as it is added, unless a row trigger's body may add
     // rows meanwhile that name it (from BEFORE) or a key the body adds later.

@@ -147,15 +147,12 @@ protected:
     smart_ptr<FieldPlainList> mFields;  // the columns bound, filled when prepared
 
 private:
-    // Every run reads the tables of the rows' subqueries as they are then.
-    void ForgetSubqueries();
     // Of two rows or more, each row's values that hold a subquery, a value
     // a column (none where the row's own expression gives it at its turn).
     std::vector<GivenValue> ValuesAhead() const;
-    // Whether a row's value holds a subquery (or may come to), learnt as the
-    // rows are prepared: rows of constants and bound placeholders are not
-    // walked at each run.
-    bool mRowsHoldSubquery = true;
+    // Every run reads the tables of the rows' subqueries as they are then;
+    // rows of constants and bound placeholders are not walked at each run.
+    ValuesRunAnew mRowsRunAnew;
 
     // What StartSingleRows read ahead: the records in order, and a value per
     // column for each of them (null where the expression gives it).
