@@ -2,9 +2,11 @@
 // column named twice, an array item past the array or of a field that is
 // none, or in an upsert or MERGE, a view as the
 // target of an upsert, a TRUNCATE or a MERGE (also when the view has
-// INSTEAD OF triggers), each with its code and nothing
+// INSTEAD OF triggers), an upsert's VALUES(c) inside an expression, each
+// with its code and nothing
 // changed; and OVERRIDING USER VALUE / OVERRIDING SYSTEM VALUE, which make
-// the statement they qualify. Every table is read again after a reopen.
+// the statement they qualify; the MERGE that writes the sum such an upsert
+// cannot, beside SQLite's upsert. Every table is read again after a reopen.
 #include <string>
 #include <vector>
 
@@ -72,6 +74,11 @@ TEST_F(DataChangeRefusals, EachIsRefusedWithItsCodeAndChangesNothing) {
         {"MERGE INTO v USING w ON w.id = v.id WHEN MATCHED THEN UPDATE SET a = w.a", 0xA000},
         {"MERGE INTO v USING w ON w.id = v.id WHEN MATCHED THEN DELETE", 0xA000},
         {"MERGE INTO bare USING w ON w.id = bare.id WHEN MATCHED THEN DELETE", 0xA000},
+        // VALUES(c) stands only as an assignment's whole value, not inside
+        // an expression (SQLite's excluded.c may): a syntax error
+        {"INSERT INTO w VALUES (1, 5) ON DUPLICATE KEY UPDATE a = a + VALUES(a)", 0x71000},
+        {"INSERT INTO w VALUES (1, 5) ON DUPLICATE KEY UPDATE a = COALESCE(VALUES(a), 0)", 0x71000},
+        {"INSERT INTO w VALUES (1, 5), (2, 6) ON DUPLICATE KEY UPDATE a = VALUE(a) * 2", 0x71000},
         // an identity column takes the RecID
         {"INSERT INTO t (id, a) VALUES (50, 2)", 0x80504},
         {"UPDATE t SET id = 5", 0x80504},
@@ -134,6 +141,29 @@ TEST_F(DataChangeRefusals, OverridingMakesTheStatementItQualifies) {
         ASSERT_EQ(ExecOurs("DELETE FROM t WHERE RecID > 1"), 0u);
     }
     EXPECT_EQ(Show(RunOursText(query).at(0)), "(1, 1, 1)");
+}
+
+// Where an upsert's sum of the old and the inserted value is wanted (the
+// form refused above), a MERGE from a table of the rows writes it: the
+// clashing row takes the sum, the new one goes in. SQLite's
+// `ON CONFLICT (id) DO UPDATE SET a = a + excluded.a` gives the same.
+TEST_F(DataChangeRefusals, TheSumAnUpsertCannotWriteIsAMergesUpdate) {
+    for (char const* text : {"CREATE TABLE s (id INTEGER, a INTEGER)", "INSERT INTO s VALUES (1, 5), (2, 6)",
+                             "CREATE TABLE w2 (id INTEGER UNIQUE, a INTEGER)", "INSERT INTO w2 VALUES (1, 10)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    std::string const merge = "MERGE INTO w2 USING s ON w2.id = s.id WHEN MATCHED THEN UPDATE SET a = w2.a + s.a "
+                              "WHEN NOT MATCHED THEN INSERT (id, a) VALUES (s.id, s.a)";
+    EXPECT_EQ(ExecOurs(merge), 0u) << MessageOf(merge);
+    ASSERT_EQ(ExecSqlite("INSERT INTO w2 SELECT id, a FROM s WHERE true ON CONFLICT (id) DO UPDATE SET a = a + excluded.a"),
+              SQLITE_OK);
+    for (bool const reopened : {false, true}) {
+        if (reopened) Reopen();
+        EXPECT_EQ(DiffRows(RunOursText("SELECT id, a FROM w2 ORDER BY id"), RunSqlite("SELECT id, a FROM w2 ORDER BY id"),
+                           Compare::kOrdered),
+                  "");
+    }
 }
 
 }  // namespace
