@@ -36,6 +36,7 @@
 // system's sort takes equal keys in record order, which is the id's here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -1078,7 +1079,8 @@ struct StPartsFrom {
 };
 
 // By default a grouping of 2^18 records or more takes a part a worker (one
-// where there is one worker or none), fewer records one part, a part count
+// where there is one worker or none) while the cores are idle, no more than
+// the idle cores on a busy machine, fewer records one part, a part count
 // set by hand as set;
 // and the default's parts answer the same rows to the bit as one part at
 // every thread count: over tables past a threshold made small, with ties,
@@ -1089,20 +1091,33 @@ TEST_F(ColumnRunsDifferential, ADefaultGroupingTakesAPartAWorkerPastItsThreshold
     std::size_t const threshold = std::size_t(1) << 18;
     for (unsigned threads : threadCounts) {
         StThreads workers(threads);
+        std::size_t const allIdle = 1000;
         struct Case {
-            std::size_t records, setParts, parts;
-        } const cases[] = {{0, 0, 1},
-                           {threshold - 1, 0, 1},
-                           {threshold, 0, std::max(1u, threads - 1)},
-                           {1'000'000, 0, std::max(1u, threads - 1)},
-                           {10, 3, 3},
-                           {1'000'000, 1, 1},
-                           {1'000'000, 1000, 255}};
+            std::size_t records, setParts, idle, parts;
+        } const cases[] = {{0, 0, allIdle, 1},
+                           {threshold - 1, 0, allIdle, 1},
+                           {threshold, 0, allIdle, std::max(1u, threads - 1)},
+                           {1'000'000, 0, allIdle, std::max(1u, threads - 1)},
+                           {10, 3, allIdle, 3},
+                           {1'000'000, 1, allIdle, 1},
+                           {1'000'000, 1000, allIdle, 255},
+                           // A busy machine: no more parts than idle cores.
+                           {1'000'000, 0, 1, 1},
+                           {1'000'000, 0, 0, 1},
+                           {1'000'000, 0, 4, std::clamp(threads - 1, 1u, 4u)},
+                           {threshold - 1, 0, 4, 1},
+                           // Set by hand: as set, however busy.
+                           {1'000'000, 3, 1, 3}};
         for (Case const& c : cases) {
             StParts set(c.setParts);
-            EXPECT_EQ(OnePassAggregate::PartsFor(c.records), c.parts)
-                << threads << " threads, " << c.records << " records, parts set " << c.setParts;
+            EXPECT_EQ(OnePassAggregate::PartsFor(c.records, c.idle), c.parts)
+                << threads << " threads, " << c.records << " records, parts set " << c.setParts << ", " << c.idle
+                << " cores idle";
         }
+        // Whatever the cores idle now, between one part and a part a worker.
+        StParts none(0);
+        EXPECT_GE(OnePassAggregate::PartsFor(1'000'000), 1u);
+        EXPECT_LE(OnePassAggregate::PartsFor(1'000'000), std::max(1u, threads - 1));
     }
     StPartsFrom small(2048);
     int const sizes[] = {3073, 9000};

@@ -19,6 +19,7 @@
 #include "storage/volume/pinned_file_pages.h"
 #include "tasks/parallel_parts.h"
 #include "zshared/containers/array_set.h"
+#include "zshared/threads/idle_cores.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql {
@@ -371,13 +372,20 @@ struct OnePassAggregate::Window {
 };
 
 std::size_t OnePassAggregate::PartsFor(std::size_t records) {
+    // The idle cores are looked at only where the parts may be several.
+    if (gHashAggregate_Parts.load() != 0 || records < sPartsFrom) return PartsFor(records, 1);
+    return PartsFor(records, IdleCores());
+}
+
+std::size_t OnePassAggregate::PartsFor(std::size_t records, std::size_t idleCores) {
     // A record's part is kept in a byte.
     constexpr std::size_t kMostParts = 255;
     if (std::size_t const set = gHashAggregate_Parts.load(); set != 0) return std::min(set, kMostParts);
     if (records < sPartsFrom) return 1;
     // A part a core: the workers are as many as the cores, and the calling
-    // thread beside them takes up what a late worker leaves.
-    return std::clamp<std::size_t>(ParallelWorkers(), 1, kMostParts);
+    // thread beside them takes up what a late worker leaves; no more than
+    // the cores idle.
+    return std::clamp<std::size_t>(std::min(ParallelWorkers(), idleCores), 1, kMostParts);
 }
 
 void OnePassAggregate::AddGroup(Part& part) const {
@@ -820,8 +828,9 @@ bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups
     std::vector<std::size_t> fieldOf;
     bool const pinning = !DatabaseSerial::LentToThisThread() && PinFields(fields, fieldOf);
     std::size_t const windowRecords = pinning ? WindowRecords(fields, n) : std::min<std::size_t>(n, kStretch);
-    // The threads there are; stretches of kStretch records, a few a thread.
-    std::size_t const threads = pinning ? ParallelPartsFor(~std::size_t(0), 1) : 1;
+    // The threads there are, no more than the parts (PartsFor keeps these
+    // to the idle cores); stretches of kStretch records, a few a thread.
+    std::size_t const threads = pinning ? std::min(ParallelPartsFor(~std::size_t(0), 1), partCount) : 1;
     std::size_t const stretches =
         pinning ? std::clamp<std::size_t>(windowRecords / kStretch, std::min({threads, windowRecords / kBlock + 1, std::size_t(255)}), 255)
                 : 1;

@@ -73,7 +73,13 @@ public:
     // sPartsFrom records on, one below that, on one worker, without workers
     // and on a worker thread. Below about 2^18 records one part is the faster: the
     // workers' start and the parts' passes cost more than the parts save.
+    // On a busy machine no more parts than the cores idle now (IdleCores):
+    // each part waits for the stretches its readers place, and a reader
+    // that waits for a core holds every part up, so that a part a core
+    // lost to one part by 1.3 to 2.5 times at a load of 10 to 30 on 15 cores.
     static std::size_t PartsFor(std::size_t records);
+    // The same with `idleCores` cores idle.
+    static std::size_t PartsFor(std::size_t records, std::size_t idleCores);
 
     // The fewest records a grouping takes parts for by default (tests make
     // it small, to have parts over small tables).
