@@ -1086,7 +1086,8 @@ TEST_F(StatementRuns, RowsReadAheadOnOneThreadDoNotStandAfterAnotherThreadsCalls
 
 // A statement refused past a procedure's derived table leaves nothing of
 // the call, however the host runs it: a host cursor's Prepare and Execute,
-// a statement of a dump the host loads, an event's action. Refused at the
+// a statement of a dump the host loads, a block's EXECUTE of a text, an
+// event's action. Refused at the
 // preparation after the call (a column pw does not give), at the run (fu's
 // row breaks a unique index after pw wrote), and by the plain-list rule
 // after the retry as a list holding a join; twice each, in and out of a
@@ -1140,6 +1141,10 @@ TEST_F(StatementRuns, AStatementRefusedPastAProceduresDerivedTableLeavesNothingH
              // The loader counts a refused statement as handled and warns.
              return result && result->get_Warnings()->get_Count() == 1 ? 0xFFu : 0u;
          }},
+        {"an EXECUTE of a block's text",
+         [&](std::string const& text) {
+             return ExecOurs("BEGIN DECLARE s VARCHAR(200) DEFAULT '" + text + "'; EXECUTE s; END");
+         }},
         {"an event's action",
          [&](std::string const& text) {
              EventRunner& runner = dynamic_cast<SqlDatabase&>(*db).get_EventRunner();
@@ -1161,7 +1166,7 @@ TEST_F(StatementRuns, AStatementRefusedPastAProceduresDerivedTableLeavesNothingH
         for (Case const& c : cases) {
             SCOPED_TRACE(c.text);
             // The dump and the event tell a refusal, not its code.
-            std::uint32_t const code = std::string(way.name) == ways.front().name ? c.code : 0xFFu;
+            std::uint32_t const code = &way == &ways[1] || &way == &ways.back() ? 0xFFu : c.code;
             for (bool const inTransaction : {false, true}) {
                 // The event runs on the runner's thread, outside the host's transaction.
                 if (inTransaction && &way == &ways.back()) continue;
@@ -1252,6 +1257,56 @@ TEST_F(StatementRuns, AProcedureThatEndsTheTransactionInADerivedTableIsRefusedLe
                 }
                 Reopen();
                 EXPECT_EQ(CallsAndRows(), "0:") << "after a reopen";
+            }
+        }
+    }
+}
+
+// A kept query whose derived table's rows its preparation read on one
+// thread, first reached at a run on another thread after that thread's
+// statements wrote the rows beneath through a procedure's derived table
+// (a statement of its own, or one inside a block): the run reads the rows
+// as they are then. The statements each thread ran before are many or
+// few, so that the threads' counts of preparations and statements meet
+// in some pairs.
+TEST_F(StatementRuns, AKeptQueryFirstReachingItsRowsOnAnotherThreadSeesThatThreadsCallsWrites) {
+    ASSERT_NO_FATAL_FAILURE(MakeCallLog());
+    std::vector<char const*> const writes = {
+        "INSERT INTO ro (turn, n) SELECT r.calls, 0 FROM (CALL pw()) AS r",
+        "BEGIN SET @v = (SELECT r.calls FROM (CALL pw()) AS r); INSERT INTO ro (turn, n) VALUES (@v, 0); END",
+    };
+    char const* const text =
+        "SELECT CASE WHEN ? > 0 THEN (SELECT COUNT(*) FROM (SELECT id FROM pl) AS d) END FROM ra WHERE id = 1";
+    for (char const* write : writes) {
+        SCOPED_TRACE(write);
+        for (int before = 0; before <= 2; ++before) {
+            for (int other = 0; other <= 3; ++other) {
+                SCOPED_TRACE(std::to_string(before) + " statements before the preparation, " +
+                             std::to_string(other) + " on the other thread");
+                smart_ptr<I_SqlStatement> statement = db->CreateStatement(String(text));
+                auto run = [&](int bound) {
+                    statement->Bind_int32(0, bound);
+                    smart_ptr<I_Cursor> cursor = statement->SqlSelect();
+                    return cursor ? ReadCursor(*cursor) : Rows();
+                };
+                // The first run takes no CASE: the rows read ahead wait.
+                OnANewThread([&] {
+                    for (int i = 0; i < before; ++i) {
+                        EXPECT_EQ(ExecOurs("SELECT 1"), 0u);
+                    }
+                    EXPECT_EQ(DiffRows(run(0), {{Cell::Null()}}, Compare::kOrdered), "");
+                });
+                OnANewThread([&] {
+                    for (int i = 0; i < other; ++i) {
+                        EXPECT_EQ(ExecOurs("SELECT 1"), 0u);
+                    }
+                    EXPECT_EQ(ExecOurs(write), 0u) << MessageOf(write);
+                    Rows const rows = run(1);
+                    EXPECT_EQ(DiffRows(rows, {{Cell::Int(std::stoll(CountOf("pl").substr(1)))}}, Compare::kOrdered),
+                              "")
+                        << "the rows read before the write";
+                });
+                db->RemoveStatement(*statement);
             }
         }
     }
