@@ -900,6 +900,10 @@ public:
     // hold a value exactly refuses). Ours alone: SQLite has no MODIFY.
     struct TypeChange {
         std::string there, back;
+        // The new type holds the values as the old one does (integers of
+        // other widths, texts of other lengths) and the column keeps its
+        // name: the queries may run between the two steps.
+        bool readable = false;
     };
     TypeChange ColumnTypeChange() {
         int const table = mPick.Pick(2);
@@ -925,7 +929,9 @@ public:
                                           : "ALTER TABLE " + t + " MODIFY " + column + " " + to;
         std::string const back = renamed ? "ALTER TABLE " + t + " CHANGE " + name + " " + column + " " + Declared(table, column)
                                          : "ALTER TABLE " + t + " MODIFY " + column + " " + Declared(table, column);
-        return {there, back};
+        bool const integerTo = to.find("INT") != std::string::npos;
+        bool const textTo = to.find("CHAR") != std::string::npos;
+        return {there, back, !renamed && (text ? textTo : integerTo)};
     }
 
     struct Query {
@@ -1157,11 +1163,22 @@ protected:
     // A column's type changed and changed back (ours alone): each step
     // takes the column or refuses it with a data exception or as a value
     // the type cannot hold, and every table then holds what SQLite's does.
-    std::string TypeChanged(EdgeScriptGenerator::TypeChange const& change) {
+    std::string TypeChanged(EdgeScriptGenerator& g, EdgeScriptGenerator::TypeChange const& change) {
         mScript.push_back(change.there + "   -- ours alone");
         std::uint32_t const there = ExecOurs(change.there);
         auto refusal = [](std::uint32_t code) { return code == 0x62509 || (code >> 12) == 0x22 || (code >> 12) == 0x23; };
         if (there != 0 && !refusal(there)) return change.there + ": refused with " + std::to_string(there);
+        if (there == 0 && change.readable) {
+            // The column under its new type, its index made again, read
+            // beside SQLite's, after a reopen too.
+            if (std::string diff = DiffEveryTable(); !diff.empty()) return "after " + change.there + ": " + diff;
+            if (g.Picks().Chance(40)) {
+                mScript.push_back("-- the databases closed and opened again");
+                Reopen();
+            }
+            for (int q = 0; q < 3; ++q)
+                if (std::string diff = Check(g.AnyQuery()); !diff.empty()) return diff;
+        }
         if (there == 0) {
             mScript.push_back(change.back + "   -- ours alone");
             if (std::uint32_t const back = ExecOurs(change.back); back != 0)
@@ -1199,7 +1216,7 @@ protected:
                 if (wider && g.Picks().Chance(15)) {
                     // Outside a transaction: a type change ends one.
                     if (!transaction)
-                        if (std::string diff = TypeChanged(g.ColumnTypeChange()); !diff.empty()) return diff;
+                        if (std::string diff = TypeChanged(g, g.ColumnTypeChange()); !diff.empty()) return diff;
                     continue;
                 }
                 if (std::string diff = Both(g.Change(nextId)); !diff.empty()) return diff;
