@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -481,6 +482,82 @@ TEST_F(EdgeValuesDifferential, ChangesPastAColumnRolledBackOrCommittedLeaveRowsA
         ExpectTextsAnswerAsSqlite(reads);
         EXPECT_EQ(DiffEveryTable(), "");
     }
+}
+
+// A real that is no number (CAST('NaN' AS DOUBLE), an infinity less an
+// infinity) kept in a DOUBLE or FLOAT column is greater than nothing: a
+// search of the column (by its index or not) for values above a bound
+// leaves its row out, as the comparison computed row by row does, and NOT
+// of that search takes it. It orders after every number in the column's
+// own order, past the infinity that bounds such a search. SQLite keeps no
+// such value (it stores NULL), so the rule that decides is IEEE's, which
+// the comparison row by row follows: a NaN is neither greater nor less
+// than any number, and differs from each.
+TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberIsAboveNoBound) {
+    for (char const* text : {"CREATE TABLE n (id INTEGER PRIMARY KEY, d DOUBLE, dx DOUBLE, f FLOAT, fx FLOAT)",
+                             "CREATE INDEX n_dx ON n (dx)", "CREATE INDEX n_fx ON n (fx)"})
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+    // SQLite's side holds the ids, which its answers name.
+    ASSERT_EQ(ExecSqlite("CREATE TABLE n (id INTEGER PRIMARY KEY)"), SQLITE_OK);
+    ASSERT_EQ(ExecSqlite("INSERT INTO n VALUES (1), (2), (3), (4), (5), (6), (7), (8), (9)"), SQLITE_OK);
+    for (char const* row : {"(1, 0.0)", "(2, -5)", "(3, 1.5)", "(4, NULL)", "(5, 1e308 * 10)", "(6, -1e308 * 10)",
+                            "(7, CAST('NaN' AS DOUBLE))", "(8, 1e308 * 10 - 1e308 * 10)", "(9, 3e38)"}) {
+        std::string const v = std::string(row).substr(std::string(row).find(", ") + 2);
+        std::string const value = v.substr(0, v.size() - 1);
+        std::string const id = std::string(row).substr(1, std::string(row).find(',') - 1);
+        ASSERT_EQ(ExecOurs("INSERT INTO n VALUES (" + id + ", " + value + ", " + value + ", " + value + ", " + value + ")"), 0u)
+            << row;
+    }
+    struct Case {
+        char const* condition;  // over x, the column
+        char const* ids;        // where it holds
+    };
+    Case const cases[] = {
+        {"x > 0", "3, 5, 9"},
+        {"x >= 1.5", "3, 5, 9"},
+        {"x > -1e309", "1, 2, 3, 5, 9"},
+        {"x >= -1e309", "1, 2, 3, 5, 6, 9"},
+        {"x > 1e308", "5"},
+        {"x > 1e38", "5, 9"},
+        {"x < 0", "2, 6"},
+        {"x <= 1e309", "1, 2, 3, 5, 6, 9"},
+        {"NOT (x > 0)", "1, 2, 6, 7, 8"},
+        {"NOT (x >= 1.5)", "1, 2, 6, 7, 8"},
+        {"x > 0 AND x < 1e309", "3, 9"},
+        {"x > 2 OR x < -1", "2, 5, 6, 9"},
+        {"x <> 1.5", "1, 2, 5, 6, 7, 8, 9"},
+        {"x = 1.5", "3"},
+    };
+    for (char const* column : {"d", "dx", "f", "fx"}) {
+        for (Case const& c : cases) {
+            // The column itself is searched; the column plus 0 is computed row by row.
+            auto over = [&c](std::string const& operand) {
+                std::string out;
+                for (char const* k = c.condition; *k; ++k) out += *k == 'x' ? operand : std::string(1, *k);
+                return out;
+            };
+            std::string const text = "SELECT id FROM n WHERE " + over(column);
+            SCOPED_TRACE(text);
+            std::string const computed = over(std::string("(") + column + " + 0)");
+            EXPECT_EQ(DiffersAsText(text, ("SELECT id FROM n WHERE id IN (" + std::string(c.ids) + ")").c_str(),
+                                    Compare::kMultiset),
+                      "");
+            EXPECT_EQ(DiffRows(RunOursText(text), RunOursText("SELECT id FROM n WHERE " + computed), Compare::kMultiset), "")
+                << computed;
+        }
+        // A bound prepared once and run with each value.
+        std::string const text = std::string("SELECT id FROM n WHERE ") + column + " > ?";
+        EXPECT_EQ(DiffRows(RunOursText(text, {Cell::Real(0)}), {{Cell::Int(3)}, {Cell::Int(5)}, {Cell::Int(9)}},
+                           Compare::kMultiset),
+                  "");
+        EXPECT_EQ(DiffRows(RunOursText(text, {Cell::Int(-10)}),
+                           {{Cell::Int(1)}, {Cell::Int(2)}, {Cell::Int(3)}, {Cell::Int(5)}, {Cell::Int(9)}}, Compare::kMultiset),
+                  "");
+    }
+    Reopen();
+    EXPECT_EQ(DiffRows(RunOursText("SELECT id FROM n WHERE dx > 0"), {{Cell::Int(3)}, {Cell::Int(5)}, {Cell::Int(9)}},
+                       Compare::kMultiset),
+              "");
 }
 
 // ---- seeded random scripts

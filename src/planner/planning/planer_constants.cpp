@@ -1,5 +1,7 @@
 #include "planner/planning/planer_constants.h"
 
+#include <limits>
+
 #include "fields/date_time/fld_date_time_imp.h"
 #include "fields/i_fld_string.h"
 #include "kernel/locale/date_time_convert.h"
@@ -82,6 +84,23 @@ smart_ptr<I_Value> FieldValueWithText(I_FieldEx& f, String const& text) {
     smart_ptr<I_Value> v = own->Clone(true);
     v->put_String(text);
     return v;
+}
+
+smart_ptr<Range const> RangeOfRealAbove(I_FieldEx& f, smart_ptr<Range const> const& range) {
+    if (!range || range->get_Right() || !range->get_Left() || !IsRealFieldType(f.get_Type())) return range;
+    smart_ptr<I_Value> own = f.get_Value();
+    if (!own) return nullptr;
+    // Both ends in the field's type: a range of two types compares otherwise.
+    smart_ptr<I_Value const> low = range->get_Left();
+    if (low->get_Type() != own->get_Type()) {
+        smart_ptr<I_Value> converted = own->Clone(false);
+        if (!ConvertValue(*low, *converted)) return nullptr;
+        low = smart_ptr<I_Value const>(converted.get());
+    }
+    smart_ptr<I_Value> top = own->Clone(false);
+    top->put_Double(std::numeric_limits<double>::infinity());
+    top->put_IsNull(false);
+    return smart_ptr<Range const>(new Range(range->get_LeftIncluded(), low, smart_ptr<I_Value const>(top.get()), true));
 }
 
 }  // namespace orx

@@ -33,4 +33,11 @@ smart_ptr<I_Value> FieldSearchValue(I_FieldEx& f, I_ENode& constant);
 // A value of the field's own type holding the text.
 smart_ptr<I_Value> FieldValueWithText(I_FieldEx& f, String const& text);
 
+// The range of a comparison of the field: one with no upper end over a
+// real field ends at infinity, included, since a NaN orders after every
+// number in the field's order yet is greater than none (a range that has
+// an upper end, or a field of another type, as it is). Null where the
+// lower end does not convert to the field's type exactly.
+smart_ptr<Range const> RangeOfRealAbove(I_FieldEx& f, smart_ptr<Range const> const& range);
+
 }  // namespace orx

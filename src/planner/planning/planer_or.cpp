@@ -51,8 +51,13 @@ void Planer::Process_Or_Single_N_Field_aux1(smart_ptr<I_ENode> const& q, OrGathe
     if (kind < kPredLess || kind > kPredGreater || IsStringField(*f)) return Process_Or_SetAside(q, g);
     smart_ptr<I_ENode::RangeList> ranges = p->toRange();
     if (!ranges || ranges->get_Count() == 0) return Process_Or_SetAside(q, g);
-    for (std::uint32_t k = 1; k <= ranges->get_Count(); ++k)
-        g.ranges.push_back(smart_ptr<Range const>(ranges->get_ItemAt(k).get()));
+    // Of <>, the range above the value holds the NaNs: they differ from it.
+    for (std::uint32_t k = 1; k <= ranges->get_Count(); ++k) {
+        smart_ptr<Range const> range(ranges->get_ItemAt(k).get());
+        if (kind != kPredNotEqual) range = RangeOfRealAbove(*f, range);
+        if (!range) return Process_Or_SetAside(q, g);
+        g.ranges.push_back(range);
+    }
 }
 
 smart_ptr<PNode> Planer::Process_Or_Single_N_Field_aux2(OrGathering& g, I_FieldEx* f) {

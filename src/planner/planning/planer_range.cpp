@@ -41,9 +41,11 @@ smart_ptr<Range const> Planer::FieldRangeOf(ENode_Pred* p, I_FieldEx*& f) const 
     case kPredLess:
     case kPredLessEqual:
     case kPredGreaterEqual:
-    case kPredGreater:
+    case kPredGreater: {
         if (!Bound(*f, p->get_Child(2))) return nullptr;
-        return smart_ptr<Range const>(p->toSingleRange().get());
+        smart_ptr<Range const> range(p->toSingleRange().get());
+        return range ? RangeOfRealAbove(*f, range) : range;
+    }
     case kPredBetween: {
         smart_ptr<I_Value const> low = Bound(*f, p->get_Child(2));
         smart_ptr<I_Value const> high = low ? Bound(*f, p->get_Child(3)) : nullptr;
