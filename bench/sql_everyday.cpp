@@ -5,7 +5,12 @@
 // - a point query by the primary key, prepared once and run 10^5 times with
 //   a bound key, on disk and again with both databases in memory;
 // - an UPDATE of one column by the primary key, prepared once and run 10^5
-//   times with a bound value and key, both databases in memory;
+//   times with a bound value and key, both databases in memory; the same
+//   again with a row trigger of UPDATE on the table counting the changes
+//   into a table of one row;
+// - a DELETE by the primary key, prepared once and run for 2,000 fresh keys
+//   of the table's middle, both databases in memory; the rows are added
+//   back outside the timing, so the table keeps its size;
 // - a full sort: every row and column ORDER BY a double, ours read row by
 //   row and again a run of rows at a time;
 // - DELETE of the first tenth of the rows by a range of the primary key,
@@ -49,6 +54,15 @@ char const* const kCreate = "CREATE TABLE t (id INTEGER PRIMARY KEY, a INTEGER, 
 char const* const kInsert = "INSERT INTO t (id, a, b, s) VALUES (?, ?, ?, ?)";
 char const* const kPoint = "SELECT a, b, s FROM t WHERE id = ?";
 char const* const kUpdateByKey = "UPDATE t SET b = ? WHERE id = ?";
+char const* const kDeleteByKey = "DELETE FROM t WHERE id = ?";
+char const* const kCounter[] = {"CREATE TABLE c (n INTEGER)", "INSERT INTO c VALUES (0)",
+                                "CREATE TRIGGER tu AFTER UPDATE ON t FOR EACH ROW BEGIN UPDATE c SET n = n + 1; END"};
+char const* const kCounterGone[] = {"DROP TRIGGER tu", "DROP TABLE c"};
+#ifdef ZK_SANITIZED
+constexpr int kKeyDeletes = 200;
+#else
+constexpr int kKeyDeletes = 2'000;
+#endif
 char const* const kSort = "SELECT id, a, b, s FROM t ORDER BY b";
 char const* const kDelete = "DELETE FROM t WHERE id <= ?";
 char const* const kGroup = "SELECT a, COUNT(*), SUM(b) FROM t GROUP BY a";
@@ -84,6 +98,11 @@ struct Ours {
     void Commit() { db->get_BaseDatabase()->Flush(); }
     // Adds rows [from, to) and commits.
     void Fill(int from, int to) {
+        Add(from, to);
+        rows = to;
+    }
+    // Adds rows [from, to) back and commits; the size stays as it was.
+    void Add(int from, int to) {
         smart_ptr<zsql::I_SqlStatement> st = db->CreateStatement(String(kInsert));
         for (int i = from; i < to; ++i) {
             st->Bind_int32(0, i + 1);
@@ -94,8 +113,8 @@ struct Ours {
         }
         db->RemoveStatement(*st);
         Commit();
-        rows = to;
     }
+    void Exec(char const* sql) { db->SqlExecute(String(sql)); }
 };
 
 struct Peer : SqlitePeer {
@@ -110,6 +129,10 @@ struct Peer : SqlitePeer {
         Fill(0, n);
     }
     void Fill(int from, int to) {
+        Add(from, to);
+        rows = to;
+    }
+    void Add(int from, int to) {
         FillRows(kInsert, from, to, [](sqlite3_stmt* ins, long long r) {
             int const i = static_cast<int>(r);
             std::string s = S(i);
@@ -118,7 +141,6 @@ struct Peer : SqlitePeer {
             sqlite3_bind_double(ins, 3, B(i));
             sqlite3_bind_text(ins, 4, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
         });
-        rows = to;
     }
 };
 
@@ -238,6 +260,63 @@ void BM_UpdateByKeyInMemory_Sqlite(benchmark::State& state) {
     UpdateByKeyRuns(PeerInMemoryOf(static_cast<int>(state.range(0))), state);
 }
 
+// The same with a row trigger of UPDATE counting the changes, made for the
+// run and dropped after it.
+template <class Side>
+void UpdateByKeyCountedRuns(Side& side, benchmark::State& state) {
+    for (char const* sql : kCounter) side.Exec(sql);
+    UpdateByKeyRuns(side, state);
+    for (char const* sql : kCounterGone) side.Exec(sql);
+}
+void BM_UpdateByKeyTriggerInMemory_Ours(benchmark::State& state) {
+    UpdateByKeyCountedRuns(OursInMemoryOf(static_cast<int>(state.range(0))), state);
+}
+void BM_UpdateByKeyTriggerInMemory_Sqlite(benchmark::State& state) {
+    UpdateByKeyCountedRuns(PeerInMemoryOf(static_cast<int>(state.range(0))), state);
+}
+
+// ---- DELETE by the primary key, fresh keys of the middle, added back
+
+// Key of the r-th deletion: the middle's kKeyDeletes keys, scattered.
+int DeletedKey(int n, int r) { return n / 2 + 1 + r * 7 % kKeyDeletes; }
+
+void DeleteByKeyRuns(Ours& ours, benchmark::State& state) {
+    int const n = ours.rows;
+    smart_ptr<zsql::I_SqlStatement> st = ours.db->CreateStatement(String(kDeleteByKey));
+    for (auto _ : state) {
+        for (int r = 0; r < kKeyDeletes; ++r) {
+            st->Bind_int32(0, DeletedKey(n, r));
+            if (st->SqlExecute() != 1) state.SkipWithError("no row");
+        }
+        state.PauseTiming();
+        ours.Add(n / 2, n / 2 + kKeyDeletes);
+        state.ResumeTiming();
+    }
+    ours.db->RemoveStatement(*st);
+}
+void DeleteByKeyRuns(Peer& peer, benchmark::State& state) {
+    int const n = peer.rows;
+    sqlite3_stmt* st = peer.Prepare(kDeleteByKey);
+    for (auto _ : state) {
+        for (int r = 0; r < kKeyDeletes; ++r) {
+            sqlite3_bind_int(st, 1, DeletedKey(n, r));
+            sqlite3_step(st);
+            if (sqlite3_changes(peer.db) != 1) state.SkipWithError("no row");
+            sqlite3_reset(st);
+        }
+        state.PauseTiming();
+        peer.Add(n / 2, n / 2 + kKeyDeletes);
+        state.ResumeTiming();
+    }
+    sqlite3_finalize(st);
+}
+void BM_DeleteByKeyInMemory_Ours(benchmark::State& state) {
+    DeleteByKeyRuns(OursInMemoryOf(static_cast<int>(state.range(0))), state);
+}
+void BM_DeleteByKeyInMemory_Sqlite(benchmark::State& state) {
+    DeleteByKeyRuns(PeerInMemoryOf(static_cast<int>(state.range(0))), state);
+}
+
 // ---- the full sort
 
 void BM_Sort_Ours(benchmark::State& state) {
@@ -317,6 +396,10 @@ ZK_EVERYDAY_BENCH(BM_PointInMemory_Ours, 1);
 ZK_EVERYDAY_BENCH(BM_PointInMemory_Sqlite, 1);
 ZK_EVERYDAY_BENCH(BM_UpdateByKeyInMemory_Ours, 1);
 ZK_EVERYDAY_BENCH(BM_UpdateByKeyInMemory_Sqlite, 1);
+ZK_EVERYDAY_BENCH(BM_UpdateByKeyTriggerInMemory_Ours, 1);
+ZK_EVERYDAY_BENCH(BM_UpdateByKeyTriggerInMemory_Sqlite, 1);
+ZK_EVERYDAY_BENCH(BM_DeleteByKeyInMemory_Ours, 5);
+ZK_EVERYDAY_BENCH(BM_DeleteByKeyInMemory_Sqlite, 5);
 ZK_EVERYDAY_BENCH(BM_Sort_Ours, 2);
 ZK_EVERYDAY_BENCH(BM_Sort_OursRuns, 2);
 ZK_EVERYDAY_BENCH(BM_Sort_Sqlite, 2);
@@ -384,13 +467,19 @@ int main(int argc, char** argv) {
             std::string const k[] = {key("BM_Point_Ours"), key("BM_Point_Sqlite"),       key("BM_Sort_Ours"),
                                      key("BM_Sort_Sqlite"), key("BM_DeleteRange_Ours"), key("BM_DeleteRange_Sqlite"),
                                      key("BM_PointInMemory_Ours"), key("BM_PointInMemory_Sqlite"),
-                                     key("BM_Sort_OursRuns")};
-            std::string const title = "\n" + std::to_string(n) + " rows on disk (median ms): ours, SQLite, ours / SQLite";
+                                     key("BM_Sort_OursRuns"), key("BM_UpdateByKeyInMemory_Ours"),
+                                     key("BM_UpdateByKeyInMemory_Sqlite"), key("BM_UpdateByKeyTriggerInMemory_Ours"),
+                                     key("BM_UpdateByKeyTriggerInMemory_Sqlite"), key("BM_DeleteByKeyInMemory_Ours"),
+                                     key("BM_DeleteByKeyInMemory_Sqlite")};
+            std::string const title = "\n" + std::to_string(n) + " rows, on disk where not said (median ms): ours, SQLite, ours / SQLite";
             reporter.PrintRatios(title.c_str(), {{"point query prepared, 10^5 runs (goal 0.7)", k[0].c_str(), k[1].c_str()},
                                                  {"  the same, both in memory (goal 0.7)", k[6].c_str(), k[7].c_str()},
                                                  {"full sort, every row read (goal 0.7)", k[2].c_str(), k[3].c_str()},
                                                  {"  the same, ours read a run at a time", k[8].c_str(), k[3].c_str()},
-                                                 {"DELETE a tenth by range + commit (goal 0.7)", k[4].c_str(), k[5].c_str()}});
+                                                 {"DELETE a tenth by range + commit (goal 0.7)", k[4].c_str(), k[5].c_str()},
+                                                 {"UPDATE by key prepared, 10^5 runs, both in memory", k[9].c_str(), k[10].c_str()},
+                                                 {"  the same, a row trigger counting the changes", k[11].c_str(), k[12].c_str()},
+                                                 {"DELETE by key prepared, 2,000 keys, both in memory", k[13].c_str(), k[14].c_str()}});
         }
         benchmark::Shutdown();
     }
