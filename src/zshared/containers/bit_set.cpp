@@ -78,6 +78,18 @@ std::size_t BitSet::NextClearedBlock(std::size_t b) const {
     return std::min(blocks, (k << 6) + std::countr_zero(bits));
 }
 
+std::size_t BitSet::PrevClearedBlock(std::size_t b) const {
+    std::size_t const blocks = (mWordCount + kBlockWords - 1) / kBlockWords;
+    if (b == 0) return blocks;
+    std::size_t k = (b - 1) >> 6;
+    std::uint64_t bits = mCleared[k] & (~std::uint64_t{0} >> (63 - ((b - 1) & 63)));
+    while (bits == 0) {
+        if (k == 0) return blocks;
+        bits = mCleared[--k];
+    }
+    return (k << 6) + (63 - static_cast<std::size_t>(std::countl_zero(bits)));
+}
+
 void BitSet::ClearTheRest() const {
     static std::mutex gate;
     std::lock_guard<std::mutex> hold(gate);
@@ -116,6 +128,27 @@ RecID BitSet::NextAfterSparse(RecID after) const {
         bits = mWords[w];
     }
     return static_cast<RecID>((w << 6) + std::countr_zero(bits) + 1);
+}
+
+RecID BitSet::UpToSparse(RecID top) const {
+    if (get_IsFew()) {
+        for (std::uint32_t k = mFewCount; k-- > 0;)
+            if (mFew[k] <= top) return mFew[k];
+        return 0;
+    }
+    std::size_t const blocks = (mWordCount + kBlockWords - 1) / kBlockWords;
+    std::size_t w = (top - 1) >> 6;
+    std::uint64_t bits = WordCleared(w) ? mWords[w] & (~std::uint64_t{0} >> (63 - ((top - 1) & 63))) : 0;
+    while (bits == 0) {
+        if (w == 0) return 0;
+        if (!WordCleared(--w)) {
+            std::size_t const b = PrevClearedBlock(w / kBlockWords);
+            if (b == blocks) return 0;
+            w = std::min(mWordCount, (b + 1) * kBlockWords) - 1;
+        }
+        bits = mWords[w];
+    }
+    return static_cast<RecID>((w << 6) + (63 - std::countl_zero(bits)) + 1);
 }
 
 BitSet::BitSet(RecID maxValue, Set const& items) : BitSet(maxValue) {
@@ -517,8 +550,10 @@ RecID BitSet::FindNext(RecID after) const {
 
 RecID BitSet::FindPrev(RecID before) const {
     if (before <= 1 || mMaxValue == 0) return 0;
-    Settle();
     RecID top = std::min<RecID>(before - 1, mMaxValue);  // highest id asked about
+    // A few hits of a large table are found where they went.
+    if (get_IsSparse()) return UpToSparse(top);
+    Settle();
     std::size_t w = (top - 1) >> 6;
     std::uint64_t bits = mWords[w] & (~std::uint64_t{0} >> (63 - ((top - 1) & 63)));
     while (bits == 0) {

@@ -28,7 +28,7 @@ class ArraySet;
 // A sparse set (MakeSparse) clears its words a block at a time, as members
 // arrive in a block: a search result of a few ids among millions costs no
 // clearing of the rest. Counting, testing, including, excluding and walking
-// forward read only the blocks that have been cleared; every other
+// either way read only the blocks that have been cleared; every other
 // operation clears the remaining blocks first, once, and the set is then an
 // ordinary one. Like a set whose raw array was written, a sparse set is
 // made ready by the first of those operations even when it is const, so it
@@ -188,10 +188,14 @@ private:
     void ClearBlockOf(std::size_t word);
     // The first cleared block from block b on, or the block count.
     std::size_t NextClearedBlock(std::size_t b) const;
+    // The last cleared block below block b, or the block count when none.
+    std::size_t PrevClearedBlock(std::size_t b) const;
     // Clears the blocks no member went to; the set is then an ordinary one.
     // Readers that meet at it wait for one another.
     void ClearTheRest() const;
     RecID NextAfterSparse(RecID after) const;
+    // The last member up to `top` (1..N) of a sparse set.
+    RecID UpToSparse(RecID top) const;
     void MaskTail();
     void RangeOp(RecID from, RecID to, bool include);
 

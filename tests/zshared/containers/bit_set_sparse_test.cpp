@@ -105,8 +105,18 @@ TEST(SparseBitSet, AnswersWithoutClearingTheRest) {
         s->ForEach([&](RecID id) { each.push_back(id); });
         EXPECT_EQ(each, std::vector<RecID>(m.begin(), m.end()));
         EXPECT_TRUE(s->get_IsSparse());
+        // Walking backward reads only the cleared blocks too.
         ExpectMembers(*s, m, "after FindLast");
-        EXPECT_FALSE(s->get_IsSparse());
+        std::vector<RecID> back;
+        for (RecID id = s->FindLast(); id != 0 && back.size() <= m.size(); id = s->FindPrev(id)) back.push_back(id);
+        EXPECT_EQ(back, std::vector<RecID>(m.rbegin(), m.rend()));
+        for (RecID before : {RecID{0}, RecID{1}, RecID{2}, RecID{513}, RecID{4097}, shape.maxValue, shape.maxValue + 1,
+                             kMaxRecID}) {
+            auto below = m.lower_bound(before);
+            RecID const want = before == 0 || below == m.begin() ? 0 : *std::prev(below);
+            EXPECT_EQ(s->FindPrev(before), want) << "before " << before;
+        }
+        EXPECT_TRUE(s->get_IsSparse());
     }
 }
 
