@@ -168,7 +168,13 @@ smart_ptr<BitSet> Table::AdoptSet(smart_ptr<Set> set) const {
     smart_ptr<BitSet> adopted;
     if (set->get_Kind() == ESetKind::kBitSet)
         adopted = smart_ptr<BitSet>(static_cast<BitSet*>(set.get()));
-    else if (set->get_Kind() == ESetKind::kArraySet)
+    else if (set->get_Kind() == ESetKind::kArraySet && set->get_Count() <= FileOfBits::kFewItems) {
+        // A few records (a change by key) stay sparse: an ordinary set
+        // would be cleared the table's size.
+        adopted = BitSet::MakeSparse(get_PhysicalRecordCount());
+        smart_ptr<SetIterator> it = set->MakeNewIterator();
+        for (RecID id = it->First(); id != 0; id = it->Next()) adopted->Include(id);
+    } else if (set->get_Kind() == ESetKind::kArraySet)
         adopted = smart_ptr<BitSet>(new BitSet(get_PhysicalRecordCount(), *set));
     else
         return SelectAllRecords();

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -360,6 +361,85 @@ TEST_F(StatementMemory, TheTokensOfAWideTextGoWhenItsParseEnds) {
         RowsOf(c.text);
         EXPECT_LE(HeapInUse(), before + (std::size_t{256} << 10)) << c.shape;
     }
+}
+
+TEST_F(StatementMemory, AChangeByKeyTakesNoRoomOfTheTablesSize) {
+    // A change of one row by its key costs that row, not the table: a
+    // DELETE by key read its index key through a set of the table's size
+    // and counted it whole, and kept its undo image of a text through the
+    // column's whole set of NULLs and a set the size of the table. Each
+    // statement below, prepared and run for a few keys, may ask the
+    // allocator for no block near the size of a set of the table's records
+    // (25,000 bytes at 200,000 rows); the tables agree with SQLite's after
+    // every case and again after a reopen.
+    constexpr int kRows = 200000;
+    TableSpec k;
+    k.name = "k";
+    k.columns = {{"id", kTypeLong, 0, false, "INTEGER", true, true, true},
+                 {"a", kTypeLong, 0, true, "INTEGER"},
+                 {"b", kTypeDouble, 0, false, "REAL"},
+                 {"s", kTypeString, 20, false, "TEXT"},
+                 {"v", kTypeVarChar, 20, false, "TEXT"}};
+    k.rows.reserve(kRows);
+    for (int i = 1; i <= kRows; ++i)
+        k.rows.push_back({Cell::Int(i), i % 7 == 0 ? Cell::Null() : Cell::Int(i % 1000), Cell::Real(i / 4.0),
+                          Cell::Text("s" + std::to_string(i)),
+                          i % 5 == 0 ? Cell::Null() : Cell::Text("v" + std::to_string(i))});
+    Load(k);
+    Load(TableSpec{"lg", {{"x", kTypeLong, 0, false, "INTEGER"}, {"y", kTypeDouble, 0, false, "REAL"}}, {}});
+    struct Case {
+        char const* what;
+        std::string setup;   // into both, before the runs
+        std::string ours;    // prepared: ?1 the value, ?2 the key
+        std::string sqlite;  // the same with %v and %k put in
+    } const cases[] = {
+        {"UPDATE of a column by key", "", "UPDATE k SET b = ? WHERE id = ?", "UPDATE k SET b = %v WHERE id = %k"},
+        {"UPDATE of the texts and an indexed column by key", "",
+         "UPDATE k SET a = ?, s = 'x', v = NULL WHERE id = ?", "UPDATE k SET a = %v, s = 'x', v = NULL WHERE id = %k"},
+        {"UPDATE by key with a row trigger",
+         "CREATE TRIGGER ku AFTER UPDATE ON k FOR EACH ROW BEGIN INSERT INTO lg VALUES (OLD.id, NEW.b); END",
+         "UPDATE k SET b = ? WHERE id = ?", "UPDATE k SET b = %v WHERE id = %k"},
+        {"DELETE by key", "", "DELETE FROM k WHERE id = ? OR id = ?", "DELETE FROM k WHERE id = %v OR id = %k"},
+        {"DELETE by key with a row trigger",
+         "CREATE TRIGGER kd AFTER DELETE ON k FOR EACH ROW BEGIN INSERT INTO lg VALUES (OLD.id, OLD.b); END",
+         "DELETE FROM k WHERE id = ? OR id = ?", "DELETE FROM k WHERE id = %v OR id = %k"},
+    };
+    auto put = [](std::string text, int v, int key) {
+        text.replace(text.find("%v"), 2, std::to_string(v));
+        text.replace(text.find("%k"), 2, std::to_string(key));
+        return text;
+    };
+    std::size_t const tableSet = kRows / 8;
+    int key = kRows / 2;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.setup.empty()) {
+            ExecOurs(c.setup);
+            ASSERT_EQ(ExecSqlite(c.setup), SQLITE_OK);
+        }
+        smart_ptr<I_SqlStatement> statement = db->CreateStatement(String::fromUtf8(c.ours));
+        bool const deletes = c.ours.rfind("DELETE", 0) == 0;
+        std::size_t largest = 0;
+        for (int run = 0; run < 6; ++run) {
+            // A delete names two keys, an update a value and a key.
+            int const v = deletes ? key + 1 : run * 3 + 1;
+            statement->Bind_int32(0, v);
+            statement->Bind_int32(1, key);
+            // The first run may set up what the statement keeps.
+            if (run > 0) orx::test::WatchLargestAllocation();
+            std::uint32_t const changed = statement->SqlExecute();
+            std::size_t const asked = orx::test::StopWatchingLargestAllocation();
+            largest = std::max(largest, asked);
+            EXPECT_EQ(changed, deletes ? 2u : 1u) << "key " << key;
+            ASSERT_EQ(ExecSqlite(put(c.sqlite, v, key)), SQLITE_OK);
+            key += deletes ? 2 : 7;
+        }
+        statement = nullptr;
+        EXPECT_LT(largest, tableSet / 2) << "the largest block asked, against " << tableSet << " bytes of a set";
+        EXPECT_EQ(DiffEveryTable(), "");
+    }
+    Reopen();
+    EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
 }
 
 }  // namespace

@@ -10,6 +10,9 @@ namespace {
 // Allocations to go before the failing one; negative while disarmed.
 std::atomic<long> gCountdown{-1};
 std::atomic<bool> gFailed{false};
+// The largest size asked while watched.
+std::atomic<bool> gWatching{false};
+std::atomic<std::size_t> gLargest{0};
 }  // namespace
 
 void FailAllocationAfter(long n) {
@@ -20,6 +23,16 @@ void FailAllocationAfter(long n) {
 bool StopFailingAllocations() {
     gCountdown = -1;
     return gFailed;
+}
+
+void WatchLargestAllocation() {
+    gLargest = 0;
+    gWatching = true;
+}
+
+std::size_t StopWatchingLargestAllocation() {
+    gWatching = false;
+    return gLargest;
 }
 
 }  // namespace orx::test
@@ -35,6 +48,11 @@ void* operator new(std::size_t n) {
     if (gCountdown.load(std::memory_order_relaxed) >= 0 && gCountdown.fetch_sub(1) == 0) {
         orx::test::gFailed = true;
         throw std::bad_alloc();
+    }
+    if (orx::test::gWatching.load(std::memory_order_relaxed)) {
+        std::size_t seen = orx::test::gLargest.load(std::memory_order_relaxed);
+        while (n > seen && !orx::test::gLargest.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
+        }
     }
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();

@@ -115,6 +115,9 @@ protected:
     // False when the texts cannot be read as stored units (a method, an
     // eight-bit storage form); else `nulls` takes the NULL records, if any.
     bool StoredTextNulls_(smart_ptr<BitSet>& nulls) const;
+    // The same for the records alone: `texts` takes those of `records`
+    // whose text is not NULL, left null when that is all of them.
+    bool StoredTextRecords_(BitSet const& records, smart_ptr<BitSet>& texts) const;
 
     // The stored text of one record, without its null bit.
     virtual std::uint32_t ReadStored_(RecID id, I_Value* value) const;

@@ -11,6 +11,7 @@
 #include "fields/text/string_field.h"
 #include "fields/text/varchar_field.h"
 #include "storage/fields/i_fld_storage_master.h"
+#include "storage/files/file_of_bits.h"
 #include "storage/varchar/varchar_file.h"
 
 namespace orx {
@@ -97,6 +98,30 @@ bool ZString::StoredTextNulls_(smart_ptr<BitSet>& nulls) const {
     return true;
 }
 
+bool ZString::StoredTextRecords_(BitSet const& records, smart_ptr<BitSet>& texts) const {
+    if (get_IsMethod() || mStorageForm.get_IsEightBit()) return false;
+    if (!get_Nullable()) return true;
+    if (!mpStorageMaster) return false;
+    if (records.get_Count() > FileOfBits::kFewItems) {
+        smart_ptr<BitSet> nulls;
+        if (!StoredTextNulls_(nulls)) return false;
+        if (nulls && !nulls->get_IsEmpty()) texts = BitSet::Combine(records, *nulls, BitSet::EOp::kDifference);
+        return true;
+    }
+    // A few records (a change by key) read their own null bits: the
+    // column's whole set of NULLs, and the difference, cost the table's size.
+    std::vector<RecID> ids;
+    ids.reserve(records.get_Count());
+    records.ForEach([&](RecID id) { ids.push_back(id); });
+    std::vector<std::uint8_t> nulls(ids.size());
+    mpStorageMaster->ReadNulls(ids.data(), nulls.data(), ids.size());
+    if (std::find(nulls.begin(), nulls.end(), 1) == nulls.end()) return true;
+    texts = BitSet::MakeSparse(records.get_MaxValue());
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        if (!nulls[k]) texts->Include(ids[k]);
+    return true;
+}
+
 bool ZString::ScanTexts_(BitSet const& records, Predicate_Field const& predicate, BitSet& result) const {
     smart_ptr<BitSet> nulls;
     if (!StoredTextNulls_(nulls)) return false;
@@ -113,12 +138,10 @@ bool ZString::ScanTexts_(BitSet const& records, Predicate_Field const& predicate
 
 bool ZString::ReadStoredTexts(BitSet const& records,
                               std::function<void(RecID, std::u16string_view)> const& each) const {
-    smart_ptr<BitSet> nulls;
-    if (!StoredTextNulls_(nulls)) return false;
+    smart_ptr<BitSet> less;
+    if (!StoredTextRecords_(records, less)) return false;
     std::unique_ptr<StoredTexts> texts = StoredTexts_(&records);
     if (!texts) return false;
-    smart_ptr<BitSet> less;
-    if (nulls && !nulls->get_IsEmpty()) less = BitSet::Combine(records, *nulls, BitSet::EOp::kDifference);
     BitSet const& wanted = less ? *less : records;
     StoredTextRun reader(std::move(texts), mpValue->get_MaxChars());
     RecID const run = reader.get_RunRecords();

@@ -71,7 +71,8 @@ void VisitCached(File_Aspect_Cached& aspect, std::uint64_t offset, std::uint64_t
                  std::mutex* shared, std::function<void(FileSpan const*, std::size_t)> const& visit) {
     Cache& cache = *aspect.get_Cache();
     std::vector<FileSpan> spans;
-    spans.reserve(batch);
+    // A few cells (a change by key) span a page or two: no room for a batch.
+    spans.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(batch, (end - offset) / kPageSize + 2)));
     PinnedPages pinned(cache, shared);
     for (std::uint64_t at = offset; at < end;) {
         {

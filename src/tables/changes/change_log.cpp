@@ -297,7 +297,9 @@ bool FillColumnRunOfTexts(TableChangeImages::ColumnRun& column, I_FieldEx& field
     auto const* texts = type == kTypeString || type == kTypeVarChar ? dynamic_cast<ZString const*>(&field) : nullptr;
     if (!texts || field.get_IsMethod()) return false;
     std::size_t const count = t.images.size() - from;
-    BitSet records(t.images.back().id);
+    // Sparse: the images of a change by key clear no set the table's size.
+    smart_ptr<BitSet> const kept = BitSet::MakeSparse(t.images.back().id);
+    BitSet& records = *kept;
     for (std::size_t k = from; k < t.images.size(); ++k) records.Include(t.images[k].id);
     column.bytes = room.Take(0);
     column.ends.reserve(count);

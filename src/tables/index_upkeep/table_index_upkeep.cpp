@@ -14,6 +14,7 @@
 #include "kernel/logs/log_modes.h"
 #include "kernel/logs/logs.h"
 #include "storage/fields/i_fld_storage.h"
+#include "storage/files/file_of_bits.h"
 #include "tables/changes/change_log.h"
 #include "tables/changes/going_records.h"
 #include "tables/index_upkeep/compound_index_fill.h"
@@ -234,6 +235,9 @@ smart_ptr<I_Index> Table::IndexTakingSortedDeletes(I_FieldEx& field) const {
 }
 
 bool Table::DeleteSortedKeysFromIndex(I_FieldEx& field, BitSet const& records) {
+    // A few records (a deletion by key) go one by one: reading their keys
+    // in one pass walks a set the table's size.
+    if (records.get_Count() <= FileOfBits::kFewItems) return false;
     smart_ptr<I_Index> index = IndexTakingSortedDeletes(field);
     if (!index) return false;
     try {

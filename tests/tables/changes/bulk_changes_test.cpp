@@ -7,6 +7,7 @@
 #include "indexes/i_index.h"
 #include "indexes/sorting/record_sorter.h"
 #include "storage/fields/i_fld_storage.h"
+#include "support/failing_allocations.h"
 #include "kernel/objects/i_trigger.h"
 #include "tables/compound_index_check.h"
 #include "tables/recording_trigger.h"
@@ -169,6 +170,23 @@ TEST_F(BulkChangesTest, ASetNamingDeletedRecordsIsNoWholeTable) {
     Put(t.get(), "a", "9");
     t->UpdateAllRecords(Of({4, 5}));
     EXPECT_EQ(Found(a, 9), (std::vector<RecID>{4}));
+}
+
+TEST_F(BulkChangesTest, AFewRecordsNamedByAnArrayTakeNoSetOfTheTablesSize) {
+    // Two records of 100,000 named by an array went through a set the
+    // table's size (12,500 bytes), cleared whole; no block asked may come
+    // near one now, and the two go with their index keys.
+    std::vector<int> values(100000);
+    std::iota(values.begin(), values.end(), 1);
+    Fill(t.get(), values);
+    orx::test::WatchLargestAllocation();
+    t->DeleteAllRecords(Of({50000, 70001}));
+    std::size_t const largest = orx::test::StopWatchingLargestAllocation();
+    EXPECT_LT(largest, std::size_t{100000 / 8 / 2});
+    EXPECT_EQ(t->get_RecordCount(), 99998u);
+    EXPECT_TRUE(Found(a, 50000).empty());
+    EXPECT_TRUE(Found(a, 70001).empty());
+    EXPECT_EQ(Found(a, 70002), (std::vector<RecID>{70002}));
 }
 
 TEST_F(BulkChangesTest, DeletingEveryRecordEmptiesTheIndexes) {
