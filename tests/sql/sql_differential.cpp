@@ -752,26 +752,6 @@ void SqlDifferential::DropBoth(std::string const& name) {
     ASSERT_EQ(ExecSqlite("DROP TABLE " + name), SQLITE_OK) << name;
 }
 
-namespace {
-
-long long EnvironmentNumber(char const* name, long long fallback) {
-    char const* text = std::getenv(name);
-    if (!text || !*text) return fallback;
-    char* end = nullptr;
-    long long const n = std::strtoll(text, &end, 10);
-    return end && *end == '\0' && n > 0 ? n : fallback;
-}
-
-}  // namespace
-
-int DifferentialSeeds(int fallback) {
-    return static_cast<int>(std::min<long long>(EnvironmentNumber("ZK_DIFFERENTIAL_SEEDS", fallback), 1000000));
-}
-
-unsigned DifferentialFirstSeed() {
-    return static_cast<unsigned>(std::min<long long>(EnvironmentNumber("ZK_DIFFERENTIAL_FIRST_SEED", 1), 0x7FFFFFFF));
-}
-
 void RunSeededScripts(int fallback, std::function<std::string(unsigned)> const& run,
                       std::function<std::string()> const& script, std::function<void()> const& drop) {
     int const seeds = DifferentialSeeds(fallback);

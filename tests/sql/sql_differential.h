@@ -42,6 +42,7 @@
 #include "sql/i_sql_grammar.h"
 #include "sql/nodes/query_factories.h"
 #include "sql/sqlite/sqlite_conversion.h"
+#include "support/differential_seeds.h"
 #include "support/temp_folder.h"
 #include "zshared/values/storage_type.h"
 
@@ -151,11 +152,8 @@ struct TableSpec {
 // form changes (around 512 characters, 1024 bytes).
 TableSpec ScalarTable(unsigned seed, int rows);
 
-// How many seeds a random differential runs: ZK_DIFFERENTIAL_SEEDS when it
-// is set (`make differential` runs thousands), else `fallback`, which keeps
-// the suite fast; and the first seed, ZK_DIFFERENTIAL_FIRST_SEED or 1.
-int DifferentialSeeds(int fallback);
-unsigned DifferentialFirstSeed();
+using orx::test::DifferentialFirstSeed;
+using orx::test::DifferentialSeeds;
 
 // Runs the seeded scripts of a random differential, DifferentialSeeds(
 // fallback) of them from the first seed on: `run` gives a seed's
