@@ -2,7 +2,8 @@
 // into T(a int indexed, s varchar(40), d double), a plain or a unique index,
 // on disk and in memory (a memory table of a disk database), against
 // INSERT in one transaction; random
-// UpdateRecord and DeleteRecord by RecID against UPDATE and DELETE by rowid;
+// UpdateRecord and DeleteRecord by RecID against UPDATE and DELETE by rowid,
+// and single host updates of one field, each a change of its own;
 // and a deletion that cascades through a link on values to 10 child records
 // each, against ON DELETE CASCADE. Disk runs end with one flush on both
 // sides (ours: Flush; SQLite: COMMIT with synchronous=FULL).
@@ -175,6 +176,57 @@ void BM_UpdateRecord_SQLite(benchmark::State& state) {
 
 BENCHMARK(BM_UpdateRecord_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_UpdateRecord_SQLite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One host UpdateRecord of the unindexed double by RecID, each a change of
+// its own outside a transaction (what a refusal would undo is kept for
+// it), in a table of 10^4 to 10^6 records, in memory or on disk (no
+// flush); SQLite's UPDATE of it by rowid in `:memory:`, each a statement
+// of its own (autocommit).
+constexpr int kOneFieldUpdates = 200'000;
+
+void BM_UpdateOneField_Ours(benchmark::State& state) {
+    ScopedKernel kernel(kCacheBytes);
+    int const rows = std::min(static_cast<int>(state.range(1)), kRows);
+    Ours ours(state.range(0), false);
+    for (int i = 0; i < rows; ++i) ours.Add(Ints()[i]);
+    std::vector<int> const ids = RandomIds(kOneFieldUpdates, rows, 7);
+    std::size_t at = 0;
+    for (auto _ : state) {
+        auto const id = static_cast<RecID>(ids[at]);
+        ours.t->put_RecID(id);
+        ours.d->get_Value(kValueAccessUpdate)->put_Double(static_cast<double>(at));
+        ours.d->put_IsDirty(true);
+        ours.t->UpdateRecord(id);
+        at = (at + 1) % ids.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_UpdateOneField_SQLite(benchmark::State& state) {
+    int const rows = std::min(static_cast<int>(state.range(1)), kRows);
+    Peer peer(false, false);
+    peer.Exec("BEGIN");
+    peer.Fill(rows);
+    peer.Exec("COMMIT");
+    std::vector<int> const ids = RandomIds(kOneFieldUpdates, rows, 7);
+    sqlite3_stmt* up = peer.Prepare("UPDATE t SET d = ? WHERE rowid = ?");
+    std::size_t at = 0;
+    for (auto _ : state) {
+        sqlite3_bind_double(up, 1, static_cast<double>(at));
+        sqlite3_bind_int(up, 2, ids[at]);
+        sqlite3_step(up);
+        sqlite3_reset(up);
+        at = (at + 1) % ids.size();
+    }
+    sqlite3_finalize(up);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Arguments: disk (1) or memory (0), records.
+BENCHMARK(BM_UpdateOneField_Ours)
+    ->ArgsProduct({{0, 1}, {10'000, 100'000, 1'000'000}})
+    ->Iterations(kOneFieldUpdates);
+BENCHMARK(BM_UpdateOneField_SQLite)->ArgsProduct({{0}, {10'000, 100'000, 1'000'000}})->Iterations(kOneFieldUpdates);
 
 void BM_DeleteRecord_Ours(benchmark::State& state) {
     ScopedKernel kernel(kCacheBytes);
