@@ -526,6 +526,8 @@ public:
     // Fires the trigger of the slot, when there is one.
     void FireTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow, RecID id) override;
     bool HasTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow) const override;
+    // A trigger of the event at either time, of the statement or the row.
+    bool HasTriggerOf(std::uint16_t eventBit) const;
     // With row update triggers, every field's previous value from the record.
     void ReadOldRowForTriggers(RecID id) override;
 

@@ -52,6 +52,11 @@ bool Table::HasTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachR
     return slot >= 0 && mTriggers[static_cast<std::size_t>(slot)] != nullptr;
 }
 
+bool Table::HasTriggerOf(std::uint16_t eventBit) const {
+    return HasTrigger(eventBit, kTriggerBefore, false) || HasTrigger(eventBit, kTriggerAfter, false) ||
+           HasTrigger(eventBit, kTriggerBefore, true) || HasTrigger(eventBit, kTriggerAfter, true);
+}
+
 void Table::FireTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow, RecID id) {
     int slot = TriggerSlot(eventBit, time, forEachRow);
     if (slot < 0) return;
@@ -121,9 +126,7 @@ RecID Table::AddRecord() {
     // Only a trigger writes beyond the record an add checks first; the
     // adds of a query's own tables, which have none, open no scope.
     std::optional<StChangeScope> scope;
-    if (HasTrigger(kTriggerInsert, kTriggerBefore, false) || HasTrigger(kTriggerInsert, kTriggerAfter, false) ||
-        HasTrigger(kTriggerInsert, kTriggerBefore, true) || HasTrigger(kTriggerInsert, kTriggerAfter, true))
-        scope.emplace(mDatabase, StChangeScope::kHostChange);
+    if (HasTriggerOf(kTriggerInsert)) scope.emplace(mDatabase, StChangeScope::kHostChange);
     FireTrigger(kTriggerInsert, kTriggerBefore, false, 0);
     RecID r = AddRecord_WithOut_OnEachStatement_Triggers_ex();
     FireTrigger(kTriggerInsert, kTriggerAfter, false, 0);

@@ -1,5 +1,5 @@
 // A host's change of one record (UpdateRecord, the single-field update,
-// DeleteRecord, AddRecord) refused after its rules or triggers wrote other
+// DeleteRecord, AddRecord) or of a set (UpdateAllRecords, DeleteAllRecords) refused after its rules or triggers wrote other
 // records leaves every table as it was before the call: outside a
 // transaction, and inside one, whose earlier writes COMMIT keeps and
 // ROLLBACK undoes; after a reopen too. Seeded random host changes under
@@ -18,7 +18,7 @@
 namespace orx::test {
 namespace {
 
-enum Way { kUpdate, kOneField, kOneFieldUnchecked, kDelete, kAdd };
+enum Way { kUpdate, kOneField, kOneFieldUnchecked, kUpdateSet, kDelete, kDeleteSet, kAdd };
 enum Ending { kNoTransaction, kCommit, kRollback };
 
 struct HostCase {
@@ -41,17 +41,21 @@ HostCase const kCases[] = {
     {"OneFieldCascadeTriggerNamesNoKey", kOneField, kOnUpdate_Cascade, false, 0x81521},
     {"OneFieldUncheckedCascadeTriggerNamesOldKey", kOneFieldUnchecked, kOnUpdate_Cascade, true, 0x81521},
     {"OneFieldUncheckedCascadeTriggerNamesNoKey", kOneFieldUnchecked, kOnUpdate_Cascade, false, 0x81521},
+    {"UpdateSetCascadeTriggerNamesOldKey", kUpdateSet, kOnUpdate_Cascade, true, 0x81521},
+    {"UpdateSetSetNullTriggerNamesNoKey", kUpdateSet, kOnUpdate_SetNull, false, 0x81521},
     {"DeleteCascadeTriggerNamesOldKey", kDelete, kOnDelete_Cascade, true, 0x81521},
     {"DeleteCascadeTriggerNamesNoKey", kDelete, kOnDelete_Cascade, false, 0x81521},
     {"DeleteSetNullTriggerNamesOldKey", kDelete, kOnDelete_SetNull, true, 0x81521},
     {"DeleteSetNullTriggerNamesNoKey", kDelete, kOnDelete_SetNull, false, 0x81521},
+    {"DeleteSetCascadeTriggerNamesOldKey", kDeleteSet, kOnDelete_Cascade, true, 0x81521},
+    {"DeleteSetSetNullTriggerNamesNoKey", kDeleteSet, kOnDelete_SetNull, false, 0x81521},
     {"AddTriggerRewritesAndNamesNoKey", kAdd, kOnUpdate_Cascade, false, 0x81521},
 };
 
 class RefusedHostChange : public LinkTest {
 protected:
     void Build(HostCase const& c) {
-        bool const deletion = c.way == kDelete;
+        bool const deletion = c.way == kDelete || c.way == kDeleteSet;
         MakeTwoKeysThreePointers(deletion ? c.rule : static_cast<long long>(kOnDelete_Restrict),
                                  deletion ? static_cast<long long>(kOnUpdate_Restrict) : c.rule);
     }
@@ -73,13 +77,21 @@ protected:
         return out;
     }
 
+    // A set of K's first record, as a host's change of a set takes it.
+    smart_ptr<Set> KeyOne() const {
+        smart_ptr<BitSet> one(new BitSet(Table("K")->get_PhysicalRecordCount()));
+        one->Include(1);
+        return smart_ptr<Set>(one.get());
+    }
+
     // The call, with its trigger registered for it alone.
     std::uint32_t Refused(HostCase const& c) {
         I_TableEx* k = Table("K").get();
         I_TableEx* p = Table("P").get();
         std::vector<std::string> log;
         std::uint16_t const event = c.way == kAdd                                          ? kTriggerInsert
-                                    : c.way == kDelete && c.rule == kOnDelete_Cascade ? kTriggerDelete
+                                    : (c.way == kDelete || c.way == kDeleteSet) && c.rule == kOnDelete_Cascade
+                                        ? kTriggerDelete
                                                                                           : kTriggerUpdate;
         I_TableEx* fired = c.way == kAdd ? k : p;
         smart_ptr<RecordingTrigger> trigger(new RecordingTrigger(event, kTriggerAfter, true, log));
@@ -107,8 +119,16 @@ protected:
                                                                                       c.way == kOneFieldUnchecked,
                                                                                       false, false);
                     break;
+                case kUpdateSet:
+                    k->put_RecID(1);
+                    Put(k, "id", "10");
+                    k->UpdateAllRecords(KeyOne());
+                    break;
                 case kDelete:
                     k->DeleteRecord(1);
+                    break;
+                case kDeleteSet:
+                    k->DeleteAllRecords(KeyOne());
                     break;
                 case kAdd:
                     Add(k, {{"id", "7"}});
@@ -155,7 +175,8 @@ TEST_F(RefusedHostChange, LeavesEveryTableAsItWasInAndOutOfATransaction) {
 // deletion) or on K (after an insert) whose body at times adds a row of P
 // naming a drawn key (one the change takes away, one that stays, none) or
 // rewrites a note first; then host updates of keys and pointers,
-// deletions and adds, some inside transactions committed or rolled back.
+// deletions and adds, of one record or a set, some inside transactions
+// committed or rolled back.
 // A refused call leaves every table as it was before it, a taken one
 // leaves no pointer naming no key; ROLLBACK puts back the tables as at
 // BEGIN; a reopen keeps them, the database sound.
@@ -213,7 +234,7 @@ TEST_F(RefusedHostChange, RandomHostChangesLeaveTheLinkWholeAndNothingOfARefusal
             };
             std::string const key = std::to_string(1 + pick(12));
             std::uint32_t const error = ErrorOf([&] {
-                switch (pick(6)) {
+                switch (pick(7)) {
                     case 0:
                     case 1:
                         if (RecID const r = recordOf(k)) Update(k, r, {{"id", key}});
@@ -225,7 +246,23 @@ TEST_F(RefusedHostChange, RandomHostChangesLeaveTheLinkWholeAndNothingOfARefusal
                     case 4:
                         if (RecID const r = recordOf(p)) Update(p, r, {{"ptr", pick(4) ? key : "<null>"}});
                         break;
-                    default: Add(p, {{"ptr", key}, {"note", "host"}}); break;
+                    case 5: Add(p, {{"ptr", key}, {"note", "host"}}); break;
+                    default:
+                        // A set of one or two records of K: deleted, or given
+                        // one key (two of them refused by its uniqueness).
+                        if (RecID const r = recordOf(k)) {
+                            smart_ptr<BitSet> set(new BitSet(k->get_PhysicalRecordCount()));
+                            set->Include(r);
+                            if (RecID const other = pick(2) ? recordOf(k) : 0) set->Include(other);
+                            if (pick(2)) {
+                                k->DeleteAllRecords(smart_ptr<Set>(set.get()));
+                            } else {
+                                k->put_RecID(r);
+                                Put(k, "id", key);
+                                k->UpdateAllRecords(smart_ptr<Set>(set.get()));
+                            }
+                        }
+                        break;
                 }
             });
             ++(error ? refused : taken);

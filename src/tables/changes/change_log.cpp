@@ -1277,10 +1277,19 @@ void NoteCellWrite(I_FieldEx& field, I_TableEx& table, RecID id) {
 
 // ---- one statement's scope
 
+namespace {
+
+ChangeLog* LogForScope(I_DatabaseEx* db, StChangeScope::EKind kind) {
+    ChangeLog* log = db ? db->get_ChangeLog() : nullptr;
+    if (log && kind == StChangeScope::kHostSetChange && log->get_Depth() > (log->get_InTransaction() ? 1u : 0u))
+        return nullptr;
+    return log;
+}
+
+}  // namespace
+
 StChangeScope::StChangeScope(I_DatabaseEx* db, EKind kind)
-    : mLog(db ? db->get_ChangeLog() : nullptr),
-      mDepth(mLog ? mLog->Open() : 0),
-      mPointers(mDepth != 0 && kind == kStatement) {}
+    : mLog(LogForScope(db, kind)), mDepth(mLog ? mLog->Open() : 0), mPointers(mDepth != 0 && kind == kStatement) {}
 
 StChangeScope::~StChangeScope() {
     if (!mLog || mDepth == 0) return;

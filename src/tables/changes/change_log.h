@@ -457,9 +457,12 @@ void NoteCellWrite(I_FieldEx& field, I_TableEx& table, RecID id);
 // change of a record opens one too (kHostChange), so that its refusal
 // leaves every table its rules and triggers reached as it was; it keeps no
 // pointers, as a trigger the host's change fires judges its body's at once.
+// A change of a set of records (kHostSetChange), which statements make in
+// their own scope, opens one only where no statement's is open: a set's
+// images would else be taken into the statement's once more.
 class StChangeScope {
 public:
-    enum EKind { kStatement, kHostChange };
+    enum EKind { kStatement, kHostChange, kHostSetChange };
     explicit StChangeScope(I_DatabaseEx* db, EKind kind = kStatement);
     ~StChangeScope();
     StChangeScope(StChangeScope const&) = delete;

@@ -5,6 +5,7 @@
 // the change runs over the whole set; with them each record goes through
 // the one-record machinery so that each trigger sees each record.
 #include <algorithm>
+#include <optional>
 
 #include "database/i_database_ex.h"
 #include "fields/formulas.h"
@@ -51,6 +52,11 @@ void Table::DeleteAllRecords(smart_ptr<Set> set) {
     StDatabaseSerial serial(mSerial);
     mGone.Check();
     CheckRecordChangeHead();
+    // The host's deletion, refused part way by what its rules or triggers
+    // reached, leaves every table as it was; one that can reach nothing
+    // beyond its records keeps no image of them.
+    std::optional<StChangeScope> scope;
+    if (!mLinks.empty() || HasTriggerOf(kTriggerDelete)) scope.emplace(mDatabase, StChangeScope::kHostSetChange);
     // The statement triggers of the tables the cascades reach fire once.
     StCascadedStatementTriggers cascades(*this, kTriggerDelete);
     if (HasTrigger(kTriggerDelete, kTriggerBefore, true) || HasTrigger(kTriggerDelete, kTriggerAfter, true))
@@ -60,6 +66,7 @@ void Table::DeleteAllRecords(smart_ptr<Set> set) {
     else
         DeleteAllRecords_NoTriggers(std::move(set));
     cascades.FireAfter();
+    if (scope) scope->Keep();
 }
 
 void Table::DeleteAllRecords_With_OnEachStatement_Triggers(smart_ptr<Set> set) {
@@ -243,6 +250,10 @@ void Table::UpdateAllRecords(smart_ptr<Set> set) {
     StDatabaseSerial serial(mSerial);
     mGone.Check();
     CheckRecordChangeHead();
+    // The host's update, refused part way, leaves every table as it was
+    // (as its deletion, above).
+    std::optional<StChangeScope> scope;
+    if (!mLinks.empty() || HasTriggerOf(kTriggerUpdate)) scope.emplace(mDatabase, StChangeScope::kHostSetChange);
     smart_ptr<BitSet> changed = GetDirtyFields(*this, true);
     smart_ptr<BitSet> records = AdoptSet(std::move(set));
     if (!records) records = new BitSet(get_PhysicalRecordCount());
@@ -274,6 +285,7 @@ void Table::UpdateAllRecords(smart_ptr<Set> set) {
     defaults.Judge();
     // A statement that opened the scope for this update fires it here too.
     StCascadedStatementTriggers::FireAfterBefore(*this);
+    if (scope) scope->Keep();
 }
 
 void Table::CheckConstraints_FieldByField_(BitSet const* changed, BitSet const& records) {

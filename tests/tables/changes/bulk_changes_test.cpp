@@ -243,9 +243,10 @@ TEST_F(BulkChangesTest, AFailurePartWayLeavesTheIndexesAgreeingWithTheData) {
     };
     Put(t.get(), "a", "7");
     EXPECT_EQ(ErrorOf([&] { t->UpdateAllRecords(nullptr); }), 0x70504u);
-    // Records 1 and 2 took the value; the others kept theirs.
-    EXPECT_EQ(Found(a, 7), (std::vector<RecID>{1, 2}));
-    EXPECT_EQ(Found(a, 4), (std::vector<RecID>{4}));
+    // Records 1 and 2 had taken the value: the refused update puts them
+    // back, as a refused statement's, and every record keeps its own.
+    EXPECT_EQ(Found(a, 7), (std::vector<RecID>{}));
+    for (int v : {1, 2, 3, 4}) EXPECT_EQ(Found(a, v), (std::vector<RecID>{static_cast<RecID>(v)})) << v;
     ExpectIndexAgrees(a, "after the failure");
     ExpectEveryRecordUnderItsKey(*t, *ab, "after the failure");
 }
