@@ -9,11 +9,16 @@
 #endif
 
 #include "expressions/dump_helpers.h"
+#include "expressions/field_nodes/enode_field.h"
+#include "expressions/functions/enode_func_case.h"
 #include "expressions/i_node.h"
+#include "expressions/i_pred_after_join.h"
 #include "planner/predicates/enode_pred.h"
 #include "planner/plan/plan.h"
 #include "storage/tables/i_table_storage_join.h"
+#include "tables/i_record.h"
 #include "tables/i_table_ex.h"
+#include "tables/table.h"
 #include "tables/table_hooks.h"
 #include "zshared/containers/mem_ptr.h"
 
@@ -46,6 +51,30 @@ void AnswerBits(signed char const* answers, std::uint64_t& yes, std::uint64_t& l
         left |= static_cast<std::uint64_t>(answers[k] < 0) << k;
     }
 #endif
+}
+
+// Whether the condition reads a join row only through the row's record ids,
+// each field node of the join table's columns reading its own record (a
+// missing side as NULL): then positioning the join table need read none
+// of its fields' buffers but those of `buffered`, the field nodes that
+// read the buffer. False for a node that may read the join table
+// otherwise (a predicate with a search of its own, an indirect node bound
+// later, an aggregate, any other leaf than a constant or a field).
+bool ReadsByRowIds(I_ENode* node, I_TableEx const* table, std::uint32_t columns, FieldArray& buffered) {
+    if (!node) return true;
+    if (auto* field = dynamic_cast<ENode_Field*>(node)) {
+        I_FieldEx* f = field->get_Field();
+        if (!f || f->get_TableEx() != table) return true;
+        std::uint32_t const c = field->get_JoinColumnIndex();
+        if (c == 0 || c > columns || field->get_TriggerReferencing() != kTriggerRefNone)
+            buffered.push_back(smart_ptr<I_FieldEx>(f));
+        return true;
+    }
+    if (dynamic_cast<I_PredAfterJoin*>(node) || node->is_indirect() || node->get_IsAggregative()) return false;
+    if (node->get_ChildCount() == 0 && !dynamic_cast<ENode_Func_CaseBase*>(node) && !node->is_const()) return false;
+    bool plain = true;
+    ForEachOperand(node, [&](I_ENode* operand) { plain = plain && ReadsByRowIds(operand, table, columns, buffered); });
+    return plain;
 }
 
 }  // namespace
@@ -153,11 +182,20 @@ smart_ptr<BitSet> PNode_Scan::ScanAlgorithm(smart_ptr<BitSet> input, Node_Explai
         ScanChunks(*scan, *run, *result);
         return result;
     }
+    // A join row is positioned reading only the buffers the condition
+    // reads: every field of every joined table a row was most of a scan
+    // whose condition reads two.
+    FieldArray buffered;
+    auto* joinTable = join ? dynamic_cast<Table*>(table) : nullptr;
+    FieldArray const* reads = joinTable && ReadsByRowIds(mExpression.get(), table, columns, buffered) ? &buffered : nullptr;
+    MemPtr<unsigned int> row(columns);
     smart_ptr<SetIterator> it = scan->MakeNewIterator();
     for (RecID id = it->First(); id != 0; id = it->Next()) {
         if (join) {
-            table->put_RecID(id);
-            MemPtr<unsigned int> row(columns);
+            if (reads)
+                joinTable->put_RecID_ex(id, reads);
+            else
+                table->put_RecID(id);
             if (columns) join->Read(row.get());
             mExpression->Set_JoinMixedFields_Values(&row);
             if (Holds(0)) result->Include(id);
