@@ -61,6 +61,11 @@
 //   d.g * 2): a later step keyed by a value over two tables before it, the
 //   side the outer step left missing replaced (it paired every row so far
 //   with every record of p);
+// - d LEFT JOIN t ON t.dk = d.id LEFT JOIN p ON p.x = t.a WHERE t.a = 14,
+//   and the same WHERE d.g = 3: a WHERE over a table every row holds (the
+//   first LEFT step turned inner by the WHERE, or the first table) beside
+//   a later outer step, which narrows that table before the join (d and t
+//   were joined whole, n rows, and filtered after);
 // - a correlated subquery for each of ten records of d joining s to m on
 //   an expression reading the outer record (m.k = s.k + d.g): each run
 //   keys the join by that record's value;
@@ -251,6 +256,10 @@ char const* const kOnOr = "SELECT COUNT(*), SUM(s.v) FROM m JOIN s ON m.k = s.k 
 char const* const kOnOrConstant = "SELECT COUNT(*), SUM(s.v) FROM m JOIN s ON m.k = s.k OR s.v = 7";
 char const* const kApartFew =
     "SELECT COUNT(*), SUM(t.a) FROM p JOIN (d LEFT JOIN t ON t.dk = d.id) ON p.x = t.a WHERE p.x < 20";
+char const* const kWhereBeforeLeft =
+    "SELECT COUNT(*), SUM(p.x) FROM d LEFT JOIN t ON t.dk = d.id LEFT JOIN p ON p.x = t.a WHERE t.a = 14";
+char const* const kWhereFirstBeforeLeft =
+    "SELECT COUNT(*), SUM(t.a) FROM d LEFT JOIN t ON t.dk = d.id LEFT JOIN p ON p.x = t.a WHERE d.g = 3";
 char const* const kOverEarlier = "SELECT COUNT(*), SUM(p.x) FROM d LEFT JOIN t ON t.dk = d.id AND t.a < d.g "
                                  "JOIN p ON p.x = COALESCE(t.a, d.g * 2)";
 char const* const kJoinText = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.ds = 'k' || d.id WHERE d.g < 10";
@@ -358,6 +367,10 @@ void BM_OnOrConstant_Ours(benchmark::State& s) { Ours_Query<&kOnOrConstant>(s); 
 void BM_OnOrConstant_Sqlite(benchmark::State& s) { Sqlite_Query<&kOnOrConstant>(s); }
 void BM_ApartFew_Ours(benchmark::State& s) { Ours_Query<&kApartFew>(s); }
 void BM_ApartFew_Sqlite(benchmark::State& s) { Sqlite_Query<&kApartFew>(s); }
+void BM_WhereBeforeLeft_Ours(benchmark::State& s) { Ours_Query<&kWhereBeforeLeft>(s); }
+void BM_WhereBeforeLeft_Sqlite(benchmark::State& s) { Sqlite_Query<&kWhereBeforeLeft>(s); }
+void BM_WhereFirstBeforeLeft_Ours(benchmark::State& s) { Ours_Query<&kWhereFirstBeforeLeft>(s); }
+void BM_WhereFirstBeforeLeft_Sqlite(benchmark::State& s) { Sqlite_Query<&kWhereFirstBeforeLeft>(s); }
 void BM_OverEarlier_Ours(benchmark::State& s) { Ours_Query<&kOverEarlier>(s); }
 void BM_OverEarlier_Sqlite(benchmark::State& s) { Sqlite_Query<&kOverEarlier>(s); }
 void BM_JoinOuter_Ours(benchmark::State& s) { Ours_Query<&kJoinOuter>(s); }
@@ -488,6 +501,10 @@ BENCHMARK(BM_OnOrConstant_Ours)->Apply(Sizes);
 BENCHMARK(BM_OnOrConstant_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_ApartFew_Ours)->Apply(Sizes);
 BENCHMARK(BM_ApartFew_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_WhereBeforeLeft_Ours)->Apply(Sizes);
+BENCHMARK(BM_WhereBeforeLeft_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_WhereFirstBeforeLeft_Ours)->Apply(Sizes);
+BENCHMARK(BM_WhereFirstBeforeLeft_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_OverEarlier_Ours)->Apply(Sizes);
 BENCHMARK(BM_OverEarlier_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_JoinOuter_Ours)->Apply(Sizes);

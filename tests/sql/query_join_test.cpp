@@ -90,6 +90,39 @@ protected:
             }
         }
     }
+    // t of 600 records over 40 of d's 60 (NULL a and dk among them), p of
+    // 60 (x even, a NULL x among them), u keyed by t.id; with `nulls` NULL
+    // in t.b, d.g and p.y too. Views nv (t's records with b < 7) and nj
+    // (d LEFT JOIN t).
+    void LoadNestedJoinTables(bool nulls) {
+        Both("CREATE TABLE nt (id INTEGER, a INTEGER, dk INTEGER, b INTEGER)");
+        Both("CREATE TABLE nd (id INTEGER PRIMARY KEY, g INTEGER)");
+        Both("CREATE TABLE np (x INTEGER, y INTEGER)");
+        Both("CREATE TABLE nu (k INTEGER, w INTEGER)");
+        auto rows = [](int from, int to, auto&& row) {
+            std::string values;
+            for (int i = from; i <= to; ++i) values += (i > from ? ", " : "") + row(i);
+            return values;
+        };
+        auto orNull = [](int i, int every, int value) {
+            return every != 0 && i % every == 0 ? std::string("NULL") : std::to_string(value);
+        };
+        Both("INSERT INTO nt VALUES " + rows(1, 600, [&](int i) {
+                 return "(" + std::to_string(i) + ", " + orNull(i, 37, i * 7 % 600) + ", " + orNull(i, 53, i % 40 + 1) +
+                        ", " + orNull(i, nulls ? 41 : 0, i % 9) + ")";
+             }));
+        Both("INSERT INTO nd VALUES " + rows(1, 60, [&](int i) {
+                 return "(" + std::to_string(i) + ", " + orNull(i, nulls ? 17 : 0, i % 7) + ")";
+             }));
+        Both("INSERT INTO np VALUES " + rows(0, 59, [&](int i) {
+                 return "(" + orNull(i + 1, 29, 2 * i) + ", " + orNull(i, nulls ? 6 : 0, i % 5) + ")";
+             }));
+        Both("INSERT INTO nu VALUES " + rows(1, 300, [&](int i) {
+                 return "(" + std::to_string(i * 2) + ", " + orNull(i, 11, i % 13) + ")";
+             }));
+        Both("CREATE VIEW nv AS SELECT id, a, dk FROM nt WHERE b < 7");
+        Both("CREATE VIEW nj AS SELECT nd.id AS did, nt.a AS a FROM nd LEFT JOIN nt ON nt.dk = nd.id");
+    }
     struct KeyedCase {
         std::string text;
         bool keyed;  // each step, and the join table, makes at most 400 rows
@@ -3554,32 +3587,7 @@ TEST_F(QueryJoin, GroupsOrderByAGroupingColumnNotSelected) {
 // inner from its end; a WHERE comparing the step's column turns it inner
 // too; a view stands as the nested item or inside it.
 TEST_F(QueryJoin, ALeftStepWhoseRowsWithoutPartnerALaterStepTurnsAwayStartsFromTheFewRows) {
-    Both("CREATE TABLE nt (id INTEGER, a INTEGER, dk INTEGER, b INTEGER)");
-    Both("CREATE TABLE nd (id INTEGER PRIMARY KEY, g INTEGER)");
-    Both("CREATE TABLE np (x INTEGER, y INTEGER)");
-    Both("CREATE TABLE nu (k INTEGER, w INTEGER)");
-    auto rows = [](int from, int to, auto&& row) {
-        std::string values;
-        for (int i = from; i <= to; ++i) values += (i > from ? ", " : "") + row(i);
-        return values;
-    };
-    auto orNull = [](int i, int every, int value) { return i % every == 0 ? std::string("NULL") : std::to_string(value); };
-    // t of 600 records over 40 of d's 60 (a NULL a and dk among them), p of
-    // 60 (x even, a NULL), u keyed by t.id.
-    Both("INSERT INTO nt VALUES " + rows(1, 600, [&](int i) {
-             return "(" + std::to_string(i) + ", " + orNull(i, 37, i * 7 % 600) + ", " + orNull(i, 53, i % 40 + 1) +
-                    ", " + std::to_string(i % 9) + ")";
-         }));
-    Both("INSERT INTO nd VALUES " +
-         rows(1, 60, [&](int i) { return "(" + std::to_string(i) + ", " + std::to_string(i % 7) + ")"; }));
-    Both("INSERT INTO np VALUES " + rows(0, 59, [&](int i) {
-             return "(" + orNull(i + 1, 29, 2 * i) + ", " + std::to_string(i % 5) + ")";
-         }));
-    Both("INSERT INTO nu VALUES " + rows(1, 300, [&](int i) {
-             return "(" + std::to_string(i * 2) + ", " + orNull(i, 11, i % 13) + ")";
-         }));
-    Both("CREATE VIEW nv AS SELECT id, a, dk FROM nt WHERE b < 7");
-    Both("CREATE VIEW nj AS SELECT nd.id AS did, nt.a AS a FROM nd LEFT JOIN nt ON nt.dk = nd.id");
+    LoadNestedJoinTables(false);
     std::string const sum = "SELECT COUNT(*), SUM(nt.a), SUM(nd.g), SUM(np.y) FROM ";
     ExpectAsSqliteAndKeyed({
         {sum + "np JOIN (nd LEFT JOIN nt ON nt.dk = nd.id) ON np.x = nt.a WHERE np.x < 20", true},
@@ -3614,7 +3622,7 @@ TEST_F(QueryJoin, ALeftStepWhoseRowsWithoutPartnerALaterStepTurnsAwayStartsFromT
         // The WHERE turns such rows away as well (the step brings the
         // table anywhere in the join): the same rows, t's record found
         // by the WHERE's condition before the join.
-        {sum + "nd LEFT JOIN nt ON nt.dk = nd.id LEFT JOIN np ON np.x = nt.a WHERE nt.a = 14", false},
+        {sum + "nd LEFT JOIN nt ON nt.dk = nd.id LEFT JOIN np ON np.x = nt.a WHERE nt.a = 14", true},
         {"SELECT nd.id, nt.id FROM nd LEFT JOIN nt ON nt.dk = nd.id WHERE nt.a < 8", true},
         {sum + "np JOIN (nd LEFT JOIN nt ON nt.dk = nd.id) ON np.y = nd.g WHERE nt.a = 21 AND np.x < 10", true},
         {"SELECT nd.id, nt.id FROM nd LEFT JOIN nt ON nt.dk = nd.id WHERE nt.a IS NULL", false},
@@ -3629,6 +3637,63 @@ TEST_F(QueryJoin, ALeftStepWhoseRowsWithoutPartnerALaterStepTurnsAwayStartsFromT
         {"SELECT COUNT(*), SUM(nj.a), SUM(np.y) FROM np JOIN nj ON np.x = nj.a WHERE np.x < 20", false},
         {"SELECT COUNT(*), SUM(nj.a) FROM np JOIN (nj LEFT JOIN nt ON nt.id = nj.a) ON np.x = nt.b WHERE np.x < 4",
          false},
+    });
+}
+
+// A WHERE condition over one table that every row of the join holds (it
+// comes by inner steps, the WHERE or a later ON turning a LEFT step inner,
+// and only LEFT steps follow it) narrows that table before the join though
+// an outer step follows: nd LEFT JOIN nt ... LEFT JOIN np ... WHERE nt.a =
+// 14 built nd JOIN nt whole (540 rows) and filtered after, where it now
+// starts from nt's one record. Conditions over a side a row may miss stay
+// over the join's rows, where a missing record reads NULL: IS NULL,
+// COALESCE, OR ... IS NULL and expressions over np's NULL columns; a
+// RIGHT or FULL step and a table inside a group keep them after too
+// (standard SQL decides each, as SQLite answers). Views stand among the
+// tables.
+TEST_F(QueryJoin, AWhereOverATableEveryRowHoldsNarrowsItBeforeAnOuterStep) {
+    LoadNestedJoinTables(true);
+    std::string const sum = "SELECT COUNT(*), SUM(nt.a), SUM(nd.g), SUM(np.y), COUNT(np.x) FROM ";
+    std::string const three = sum + "nd LEFT JOIN nt ON nt.dk = nd.id LEFT JOIN np ON np.x = nt.a ";
+    std::string const inner = sum + "nd JOIN nt ON nt.dk = nd.id LEFT JOIN np ON np.x = nt.a ";
+    ExpectAsSqliteAndKeyed({
+        {three + "WHERE nt.a = 14", true},
+        {three + "WHERE nt.a < 40 AND nt.b = 3", true},
+        {inner + "WHERE nt.a < 30", true},
+        {inner + "WHERE nt.a BETWEEN 10 AND 60 AND np.y IS NULL", true},
+        {inner + "WHERE nt.a < 80 AND COALESCE(np.y, -1) = -1", true},
+        {inner + "WHERE nt.a + 0 < 50 AND (np.y + 1) IS NULL", true},
+        {inner + "WHERE nt.a < 50 AND (np.x IS NULL OR np.y = 2)", true},
+        {inner + "WHERE nt.b IS NULL", true},
+        {inner + "WHERE COALESCE(nt.b, 0) = 0 AND nt.a < 200", true},
+        {sum + "nt JOIN nd ON nd.id = nt.dk LEFT JOIN np ON np.x = nt.a AND np.y > 1 WHERE nt.a < 60", true},
+        // The first table: every LEFT step after it keeps its records.
+        {sum + "nd LEFT JOIN nt ON nt.dk = nd.id LEFT JOIN np ON np.x = nt.a WHERE nd.g = 3", true},
+        {sum + "nd LEFT JOIN nt ON nt.dk = nd.id LEFT JOIN np ON np.x = nt.a WHERE nd.g IS NULL", true},
+        {"SELECT nd.id, nt.id FROM nd LEFT JOIN nt ON nt.dk = nd.id WHERE nd.id < 5 OR nd.g IS NULL", true},
+        // Over a side a row may miss: the condition waits for the rows.
+        {inner + "WHERE nt.a < 50 OR np.x IS NULL", false},
+        {sum + "nd LEFT JOIN nt ON nt.dk = nd.id LEFT JOIN np ON np.x = nt.a WHERE nt.b IS NULL", false},
+        {sum + "nd LEFT JOIN nt ON nt.dk = nd.id LEFT JOIN np ON np.x = nt.a WHERE COALESCE(nt.a, 7) = 7", false},
+        {sum + "nd LEFT JOIN nt ON nt.dk = nd.id LEFT JOIN np ON np.x = nt.a WHERE np.y IS NULL AND nd.g = 2", false},
+        {sum + "nt RIGHT JOIN nd ON nt.dk = nd.id LEFT JOIN np ON np.x = nt.a WHERE nd.g = 2", false},
+        {sum + "nd FULL JOIN nt ON nt.dk = nd.id LEFT JOIN np ON np.x = nt.a WHERE nd.g = 2", false},
+        {sum + "nd JOIN nt ON nt.dk = nd.id FULL JOIN np ON np.x = nt.a WHERE nt.a < 30", false},
+        {sum + "np LEFT JOIN (nd JOIN nt ON nt.dk = nd.id) ON np.x = nt.a WHERE nt.b = 2 OR nt.b IS NULL", false},
+        {inner + "WHERE nt.a IN (SELECT x FROM np WHERE y = 1)", false},
+        // An ON's term over the kept side alone: the records it takes out
+        // come back without partner, those the WHERE takes out never.
+        {"SELECT nd.id, nt.id FROM nd LEFT JOIN nt ON nt.dk = nd.id AND nd.g = 2 WHERE nd.id < 20", false},
+        {"SELECT nd.id, nt.id, np.x FROM nd JOIN nt ON nt.dk = nd.id LEFT JOIN np ON np.x = nt.a AND nt.b = 1 "
+         "WHERE nt.b < 4",
+         false},
+        // A view among the tables, before the outer step and as its side.
+        {"SELECT COUNT(*), SUM(nv.a), SUM(np.y) FROM nd JOIN nv ON nv.dk = nd.id LEFT JOIN np ON np.x = nv.a WHERE "
+         "nv.a < 40",
+         true},
+        {"SELECT COUNT(*), SUM(nt.a), SUM(nv.a) FROM nd JOIN nt ON nt.dk = nd.id LEFT JOIN nv ON nv.id = nt.id WHERE "
+         "nt.a < 40 AND nv.a IS NULL",
+         true},
     });
 }
 

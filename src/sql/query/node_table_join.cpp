@@ -474,6 +474,32 @@ bool Node_Table_Join::get_HasOuterJoin() const {
     });
 }
 
+bool Node_Table_Join::get_EveryRowHoldsTable(std::uint32_t position) const {
+    std::size_t const at =
+        static_cast<std::size_t>(std::find(mPositions.begin(), mPositions.end(), position) - mPositions.begin());
+    if (at >= mPositions.size() || mSpecs.size() + 1 != mPositions.size()) return false;
+    for (std::size_t k = 0; k < mSpecs.size(); ++k) {
+        Node_JoinSpec const& step = *mSpecs[k];
+        // A group joins its tables by rules of its own: not followed here.
+        if (step.get_GroupSize() != 0) return false;
+        // The records an ON's filter of the table took out come back without
+        // partner, found as all the table's records but those it kept: a
+        // narrowing before it would bring back those it took out too.
+        if ((step.get_Left() == position && step.get_RestoresLeft()) ||
+            (step.get_Right() == position && step.get_RestoresRight()))
+            return false;
+        EJoinType const type = step.get_Type();
+        // Step k brings operand k + 1 to the rows of those before it: up to
+        // the table's own step each must keep only paired rows, and after it
+        // none may bring back a later table's record without the table.
+        bool const upTo = k + 1 <= at;
+        if (upTo ? type != kJoin_Inner && type != kJoin_Cross
+                 : type != kJoin_Inner && type != kJoin_Cross && type != kJoin_LeftOuter)
+            return false;
+    }
+    return true;
+}
+
 std::vector<I_ENode*> Node_Table_Join::get_AfterJoinMet() const {
     std::vector<I_ENode*> met;
     for (auto const& s : mSpecs)

@@ -63,6 +63,13 @@ public:
     smart_ptr<I_TableEx> Build(SqlEnvironment& env, Conditions const& beforeJoin, Node_Explain* explain);
 
     bool get_HasOuterJoin() const;
+    // Whether every row of the join holds a record of the table at the
+    // position, as the steps are prepared (a LEFT step the WHERE or a later
+    // step turned inner counts as inner): the table comes by inner steps
+    // alone and no later step joins it from a side it may leave missing.
+    // Then a condition over that table alone means the same over its
+    // records before the join as over the join's rows.
+    bool get_EveryRowHoldsTable(std::uint32_t position) const;
     // A new run: the uncorrelated subqueries of the steps' conditions run again.
     void ForgetSubqueryResults();
     // The conditions the steps leave to the join's rows.

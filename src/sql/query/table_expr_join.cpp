@@ -812,9 +812,12 @@ void Node_TableExpr::PlaceWhereOverJoin(SqlEnvironment& env) {
     bool const outer = mJoin->get_HasOuterJoin();
     for (auto const& part : parts) {
         std::vector<std::uint32_t> read = TablesRead(part.get());
-        // A subquery may read other tables of the join through its outer references.
-        if (!outer && read.size() == 1 && read.front() <= n && !part->get_IsAggregative() &&
-            !HoldsSubquery(part.get()))
+        // A subquery may read other tables of the join through its outer
+        // references. With an outer step, a table some row may miss waits:
+        // there the condition reads NULL (IS NULL, COALESCE hold for it),
+        // where over the table's records it never would.
+        if (read.size() == 1 && read.front() <= n && (!outer || mJoin->get_EveryRowHoldsTable(read.front())) &&
+            !part->get_IsAggregative() && !HoldsSubquery(part.get()))
             mBeforeJoin[read.front()] = MergeConditions(mBeforeJoin[read.front()], part);
         else
             after.push_back(part);
