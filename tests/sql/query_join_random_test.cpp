@@ -23,7 +23,10 @@
 // equalities: terms on either side (the preserved side of an outer step
 // among them), terms over both sides that are no equality, terms over the
 // NULLs an earlier outer step added; or no equality at all, or a
-// constant. Then subqueries of every kind over the same tables (IN and NOT
+// constant. Chains of three or four steps, outer ones among them, are
+// filtered by WHERE conditions over one table (over one every row holds,
+// or over a side a row may miss: IS NULL, COALESCE, expressions over its
+// NULLs) or two. Then subqueries of every kind over the same tables (IN and NOT
 // IN, EXISTS, quantified and scalar ones,
 // correlated or not, over one table or a join, in WHERE under NOT and OR
 // and in the select list), and set operations of two or three queries,
@@ -536,6 +539,52 @@ std::string LeftStepsMetByALaterComparison(JoinGenerator& g, std::vector<std::st
     return text;
 }
 
+// A chain of three or four tables by JOIN, LEFT JOIN and at times RIGHT or
+// FULL JOIN (a later table at times the round's view), each ON an
+// equality with a table before it and at times a term over one side, and
+// a WHERE of conditions over one table (a comparison, IS NULL, COALESCE,
+// an expression over a column a missing record leaves NULL) or two: a
+// condition over a table every row holds narrows it before the join, one
+// over a side a row may miss waits for the rows.
+std::string WhereBesideLaterOuterSteps(JoinGenerator& g, std::vector<std::string> const& names,
+                                       std::string const& view) {
+    auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
+    int const tables = 3 + g.Pick(2);
+    std::vector<std::string> aliases = {"x1"};
+    std::string from = table() + " AS x1";
+    for (int i = 2; i <= tables; ++i) {
+        std::string const alias = "x" + std::to_string(i);
+        std::string const earlier = aliases[static_cast<std::size_t>(g.Pick(static_cast<int>(aliases.size())))];
+        int const kind = g.Pick(20);
+        char const* const step = kind < 7 ? " JOIN " : kind < 16 ? " LEFT JOIN " : kind < 18 ? " RIGHT JOIN " : " FULL JOIN ";
+        std::string const joined = !view.empty() && g.Chance(15) ? view : table();
+        std::string on = g.Column(earlier) + " = " + g.Column(alias);
+        if (g.Chance(30)) on += " AND " + g.OnOne(g.Chance(50) ? earlier : alias);
+        from += step + joined + " AS " + alias + " ON " + on;
+        aliases.push_back(alias);
+    }
+    auto any = [&] { return aliases[static_cast<std::size_t>(g.Pick(static_cast<int>(aliases.size())))]; };
+    std::string where;
+    int const conditions = 1 + g.Pick(3);
+    for (int c = 0; c < conditions; ++c) {
+        std::string const x = any();
+        std::string term;
+        switch (g.Pick(8)) {
+            case 0: term = x + ".v + 1 > " + std::to_string(g.Pick(6)); break;
+            case 1: term = "(" + x + ".k * 2) IS NULL"; break;
+            case 2: term = "COALESCE(" + x + ".k, " + std::to_string(g.Pick(3)) + ") < 2"; break;
+            case 3: term = x + ".id < " + std::to_string(2 + g.Pick(6)); break;
+            case 4: term = g.Where(aliases); break;
+            default: term = g.OnOne(x); break;
+        }
+        where += (c ? " AND " : " WHERE ") + term;
+    }
+    std::string select = "SELECT ";
+    for (std::size_t i = 0; i < aliases.size(); ++i) select += (i ? ", " : "") + aliases[i] + ".id";
+    select += ", " + aliases.back() + ".v * 2 + " + aliases.front() + ".k";
+    return select + " FROM " + from + where;
+}
+
 TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
     // More rounds (tables and queries of further seeds) with ZK_DIFFERENTIAL_SEEDS.
     int const kRounds = DifferentialSeeds(8);
@@ -577,6 +626,10 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
             JoinGenerator turned(seed + 9973u);
             if (turned.Chance(40))
                 ExpectAsSqlite(LeftStepsMetByALaterComparison(turned, names, view), seed, Compare::kMultiset, failures);
+            JoinGenerator besideOuter(seed + 9811u);
+            if (besideOuter.Chance(50))
+                ExpectAsSqlite(WhereBesideLaterOuterSteps(besideOuter, names, view), seed, Compare::kMultiset,
+                               failures);
         }
     }
 }
