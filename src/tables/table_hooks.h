@@ -98,6 +98,26 @@ public:
 using MakeValueRunFn = std::unique_ptr<ValueRun> (*)(I_ENode* tree, I_Value const* target);
 extern MakeValueRunFn pMakeValueRun;
 
+// A join condition's answers over rows of records, one record of each
+// joined table a row, computed a run of rows at a time: the values of a
+// table's records read from their cells and compared in vectors, where the
+// row path positions every table and asks each node a row. Set by the
+// functions while the library loads; null before, and every row goes the
+// row path.
+class JoinRowsRun {
+public:
+    virtual ~JoinRowsRun() = default;
+    // rows: `count` rows of `width` record ids each (a join table's
+    // columns in order, 0 for a table without record); holds[i] for row i
+    // as ValueRun::Holds answers (-1: the row path's, as it is for a row
+    // missing a record the condition reads).
+    virtual void Answer(RecID const* rows, std::size_t count, signed char* holds) = 0;
+};
+// Null when the run evaluator does not cover the condition over join rows
+// of `width` columns.
+using MakeJoinRowsRunFn = std::unique_ptr<JoinRowsRun> (*)(I_ENode* condition, std::size_t width);
+extern MakeJoinRowsRunFn pMakeJoinRowsRun;
+
 // A copy of a column's stored values for a walk that reads its records in
 // any order (a sorted result): each stretch of records is read from the
 // storage once, where reading cell by cell would look each one up at a

@@ -46,6 +46,15 @@ constexpr std::size_t kN = FieldCellRun::kChunk;
 
 enum class Kind { kInt, kReal, kText };
 
+// The join rows a join run computes: row r (from 0) holds the records
+// rows[r * width, (r + 1) * width), the chunk from record number `first`
+// being rows first - 1 on. Its field steps take their records from here.
+struct JoinGather {
+    RecID const* rows = nullptr;
+    std::size_t count = 0;
+    std::size_t width = 0;
+};
+
 // One step's values over a chunk of records: the numbers or texts of its
 // kind, a NULL flag each (a NULL's number is 0, as the accessors answer,
 // its text empty), and the records it leaves to the row path.
@@ -316,8 +325,18 @@ template <class T>
 class FieldStep final : public Step {
 public:
     FieldStep(Kind kind, std::unique_ptr<FieldCellRun> run) : Step(kind), mRun(std::move(run)) {}
+    // Over join rows: each row's record of join column `column` (from 1).
+    FieldStep(Kind kind, std::unique_ptr<FieldCellRun> run, JoinGather const* gather, std::size_t column)
+        : Step(kind), mRun(std::move(run)), mGather(gather), mColumn(column) {}
 
     void Run(RecID first) override {
+        if (mGather) {
+            if (get_Kind() == Kind::kInt)
+                Gather(Values<long long>(), first);
+            else
+                Gather(Values<double>(), first);
+            return;
+        }
         unsigned char const* bits = nullptr;
         char const* cells = mRun->ChunkAt(first, bits);
         if (get_Kind() == Kind::kInt)
@@ -349,6 +368,25 @@ private:
         }
         put_Clear(false);
     }
+    // A row without a record of the column is the row path's, which
+    // reads it as that path reads a missing record.
+    template <class V>
+    void Gather(V* out, RecID first) {
+        JoinGather const& g = *mGather;
+        unsigned char* nulls = Nulls();
+        unsigned char* left = Left();
+        for (std::size_t i = 0; i < kN; ++i) {
+            std::size_t const row = static_cast<std::size_t>(first - 1) + i;
+            RecID const id = row < g.count ? g.rows[row * g.width + mColumn - 1] : 0;
+            char const* cell = id != 0 ? mRun->Cell(id) : nullptr;
+            left[i] = id == 0;
+            nulls[i] = id != 0 && !cell;
+            T v{};
+            if (cell) std::memcpy(&v, cell, sizeof(T));
+            out[i] = cell ? static_cast<V>(v) : V(0);
+        }
+        FindClear();
+    }
     template <class V>
     static void Convert(V* __restrict out, char const* __restrict cells) {
         for (std::size_t i = 0; i < kN; ++i) {
@@ -359,6 +397,8 @@ private:
     }
 
     std::unique_ptr<FieldCellRun> mRun;
+    JoinGather const* mGather = nullptr;
+    std::size_t mColumn = 0;
 };
 
 // A constant (or a bound parameter), read once.
@@ -1034,10 +1074,13 @@ struct Compiler {
     // The fields' read counters, one a field leaf: a record served counts
     // as a read of each, as the row path's reads count.
     std::vector<std::uint64_t*> counters;
+    // Over join rows: their fields' records taken from here (numbers
+    // only; texts and value sets are left to the row path).
+    JoinGather const* gather = nullptr;
 
     std::unique_ptr<Step> Compile(I_ENode* node, Kind kind) {
         if (!node) return nullptr;
-        if (kind == Kind::kText) return CompileText(*node);
+        if (kind == Kind::kText) return gather ? nullptr : CompileText(*node);
         if (auto* field = dynamic_cast<ENode_Field*>(node)) return Field(*field, kind);
         if (node->get_IsLeaf()) return Constant(*node, kind);
         if (auto* op = dynamic_cast<ENode_Func_Oper*>(node)) return Operator(*op, kind);
@@ -1089,7 +1132,7 @@ struct Compiler {
             std::unique_ptr<Step> step = Compile(tested, kind);
             return step ? std::make_unique<IsNullStep>(isNull->get_Not(), std::move(step)) : nullptr;
         }
-        if (auto* test = dynamic_cast<I_ValueSetTest*>(&node)) return Membership(*test);
+        if (auto* test = dynamic_cast<I_ValueSetTest*>(&node)) return gather ? nullptr : Membership(*test);
         using Maker = std::unique_ptr<Step> (Compiler::*)(ENode_Pred&);
         for (Maker make : {&Compiler::Comparison<kPredLess>, &Compiler::Comparison<kPredLessEqual>,
                            &Compiler::Comparison<kPredNotEqual>, &Compiler::Comparison<kPredGreaterEqual>,
@@ -1218,19 +1261,28 @@ struct Compiler {
         if (!node.get_ReadsStoredCells()) return nullptr;
         I_FieldEx* field = node.get_Field();
         if (!field) return nullptr;
+        std::size_t const column = node.get_JoinColumnIndex();
+        if (gather) {
+            if (column == 0 || column > gather->width) return nullptr;
+            // A join table's field reads its table's own field at the
+            // row's record.
+            I_FieldEx* source = field->get_Brother();
+            if (!source || source == field || !source->get_TableEx()) return nullptr;
+            field = source;
+        }
         // The types whose field nodes read the cell's bytes as a number
         // (ENode_Field::Factory); floats only as doubles, since their
         // integer reading saturates.
         std::unique_ptr<Step> step;
         switch (field->get_Type()) {
-            case kTypeByte: step = Cells<unsigned char>(field, kind); break;
-            case kTypeShort: step = Cells<short>(field, kind); break;
-            case kTypeUShort: step = Cells<unsigned short>(field, kind); break;
-            case kTypeMedium: case kTypeLong: step = Cells<int>(field, kind); break;
-            case kTypeUMedium: case kTypeULong: step = Cells<unsigned int>(field, kind); break;
-            case kTypeLLong: step = Cells<long long>(field, kind); break;
-            case kTypeFloat: if (kind == Kind::kReal) step = Cells<float>(field, kind); break;
-            case kTypeDouble: if (kind == Kind::kReal) step = Cells<double>(field, kind); break;
+            case kTypeByte: step = Cells<unsigned char>(field, kind, column); break;
+            case kTypeShort: step = Cells<short>(field, kind, column); break;
+            case kTypeUShort: step = Cells<unsigned short>(field, kind, column); break;
+            case kTypeMedium: case kTypeLong: step = Cells<int>(field, kind, column); break;
+            case kTypeUMedium: case kTypeULong: step = Cells<unsigned int>(field, kind, column); break;
+            case kTypeLLong: step = Cells<long long>(field, kind, column); break;
+            case kTypeFloat: if (kind == Kind::kReal) step = Cells<float>(field, kind, column); break;
+            case kTypeDouble: if (kind == Kind::kReal) step = Cells<double>(field, kind, column); break;
             default: break;
         }
         if (step)
@@ -1239,11 +1291,13 @@ struct Compiler {
     }
 
     template <class T>
-    std::unique_ptr<Step> Cells(I_FieldEx* field, Kind kind) {
+    std::unique_ptr<Step> Cells(I_FieldEx* field, Kind kind, std::size_t column) {
         std::unique_ptr<FieldCellRun> run = FieldCellRun::Make(field);
         if (!run || run->get_HoldsTexts() || run->get_Width() != sizeof(T)) return nullptr;
         // This walk counts the reads it serves.
         run->StopCounting();
+        if (gather)
+            return std::make_unique<FieldStep<T>>(kind, std::move(run), gather, column);
         return std::make_unique<FieldStep<T>>(kind, std::move(run));
     }
 
@@ -1451,8 +1505,61 @@ private:
     std::uint64_t mEpoch = 0;
 };
 
+// A join condition over rows of records: each chunk of rows computed
+// once, its fields' values gathered by the rows' records. A table's
+// records met in order (the inner side of a pairing) are read a chunk of
+// cells at a time, the same record met again (the outer side) from the
+// chunk already read.
+class JoinExpressionRun final : public JoinRowsRun {
+public:
+    JoinExpressionRun(std::unique_ptr<JoinGather> gather, std::unique_ptr<Step> root,
+                      std::vector<std::uint64_t*> counters)
+        : mGather(std::move(gather)), mRoot(std::move(root)), mCounters(std::move(counters)) {}
+
+    void Answer(RecID const* rows, std::size_t count, signed char* holds) override {
+        cell_copies::StHeld held;
+        mGather->rows = rows;
+        mGather->count = count;
+        std::uint64_t served = 0;
+        for (std::size_t first = 0; first < count; first += kN) {
+            mRoot->Run(static_cast<RecID>(first + 1));
+            std::size_t const n = std::min(kN, count - first);
+            unsigned char const* left = mRoot->Left();
+            unsigned char const* nulls = mRoot->Nulls();
+            long long const* values = mRoot->Values<long long>();
+            for (std::size_t i = 0; i < n; ++i) {
+                signed char const h = left[i] ? -1 : static_cast<signed char>(!nulls[i] && values[i] != 0);
+                holds[first + i] = h;
+                served += h >= 0;
+            }
+        }
+        for (std::uint64_t* c : mCounters) *c += served;
+        mGather->rows = nullptr;
+        mGather->count = 0;
+    }
+
+private:
+    std::unique_ptr<JoinGather> mGather;  // the steps hold it by address
+    std::unique_ptr<Step> mRoot;
+    std::vector<std::uint64_t*> mCounters;
+};
+
+std::unique_ptr<JoinRowsRun> MakeJoinExpressionRun(I_ENode* condition, std::size_t width) {
+    if (!condition || width == 0) return nullptr;
+    auto gather = std::make_unique<JoinGather>();
+    gather->width = width;
+    Compiler compiler;
+    compiler.gather = gather.get();
+    std::unique_ptr<Step> root = compiler.Compile(condition, Kind::kInt);
+    if (!root || root->get_Kind() != Kind::kInt) return nullptr;
+    return std::make_unique<JoinExpressionRun>(std::move(gather), std::move(root), std::move(compiler.counters));
+}
+
 struct ValueRunHookInstaller {
-    ValueRunHookInstaller() { pMakeValueRun = MakeExpressionRun; }
+    ValueRunHookInstaller() {
+        pMakeValueRun = MakeExpressionRun;
+        pMakeJoinRowsRun = MakeJoinExpressionRun;
+    }
 } const gValueRunHookInstaller;
 
 }  // namespace

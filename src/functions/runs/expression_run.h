@@ -32,6 +32,12 @@
 // that record; so the rows seen before the error and the error are the
 // same. A chunk in which no step meets a NULL or leaves a record is
 // computed in loops over the values alone, the flags not looked at.
+//
+// A join condition over rows of records (JoinRowsRun, one record of each
+// joined table a row) is compiled the same way for numbers: each field
+// of a join table reads its table's own field at the row's record; a row
+// missing a record the condition reads, texts and value sets are left to
+// the row path.
 #pragma once
 
 #include <memory>

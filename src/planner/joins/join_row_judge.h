@@ -12,6 +12,7 @@
 #include "planner/plan/plan.h"
 #include "planner/plan/pnode_scan.h"
 #include "storage/tables/table_storage_join.h"
+#include "tables/table_hooks.h"
 #include "tables/derived/table_join.h"
 
 namespace orx {
@@ -59,6 +60,11 @@ public:
     }
 
 private:
+    // The rows of `storage` (`count` rows of the judged table's columns,
+    // `rows` their records) judged: a run of rows at a time where the
+    // condition's run covers them, each left row by the scan.
+    smart_ptr<BitSet> Judge(smart_ptr<I_TableStorage> storage, RecID const* rows, RecID count);
+
     smart_ptr<Table_Join> mTable;
     smart_ptr<TableStorage_Join_Array> mJudged;
     std::vector<std::uint32_t> mAt;
@@ -66,6 +72,8 @@ private:
     bool mInPlace = true;
     smart_ptr<Plan> mPlan;  // the scan's nodes hold it weakly
     smart_ptr<PNode_Scan> mScan;
+    std::unique_ptr<JoinRowsRun> mRun;  // null: every row by the scan
+    std::vector<signed char> mHolds;
 };
 
 }  // namespace orx

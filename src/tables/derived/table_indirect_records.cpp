@@ -15,6 +15,7 @@ namespace orx {
 HoldCellRunsFn pHoldCellRuns = nullptr;
 MakeColumnCopyFn pMakeColumnCopy = nullptr;
 MakeValueRunFn pMakeValueRun = nullptr;
+MakeJoinRowsRunFn pMakeJoinRowsRun = nullptr;
 
 // ---- record id and position ---------------------------------------------------------------
 
