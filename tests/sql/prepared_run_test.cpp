@@ -318,7 +318,8 @@ TEST_F(PreparedRuns, AnInsertsSubqueryInValuesReadsTheTableAsItIsAtEachRun) {
 }
 
 // The same of the values an UPDATE sets, an upsert's and a MERGE's
-// assignments, and a routine's parameter that a call binds to a subquery:
+// assignments, the condition of an UPDATE and of a DELETE, and a routine's
+// parameter that a call binds to a subquery:
 // each run of the kept statement reads the subquery's table as it is then,
 // while values of constants and placeholders keep their bound values. Where
 // SQLite writes it otherwise, its text is the statement's meaning (ON
@@ -334,6 +335,8 @@ TEST_F(PreparedRuns, SetValuesWithASubqueryReadTheTableAsItIsAtEachRun) {
         {"UPDATE d SET w = ?, v = COALESCE((SELECT SUM(a) FROM k WHERE a > 0), -1) + 1 WHERE n >= 2", nullptr},
         {"UPDATE d SET v = CASE WHEN 40 IN (SELECT a FROM k) THEN 7 ELSE 3 END, w = ? WHERE n < 3", nullptr},
         {"UPDATE d SET v = ? WHERE n = 1", nullptr},
+        {"UPDATE d SET v = v + 1, w = ? WHERE n = (SELECT COUNT(*) FROM k WHERE id >= 100)", nullptr},
+        {"DELETE FROM d WHERE n = (SELECT COUNT(*) FROM k WHERE id >= 100) OR n = ? + 10", nullptr},
         {"INSERT INTO d (n, v) VALUES (?, 0) ON DUPLICATE KEY UPDATE v = (SELECT COUNT(*) FROM k)",
          "INSERT INTO d (n, v) VALUES (?, 0) ON CONFLICT (n) DO UPDATE SET v = (SELECT COUNT(*) FROM k)"},
         {"INSERT INTO d (n, v) VALUES (?, 0) ON DUPLICATE KEY UPDATE v = 5",

@@ -6,6 +6,7 @@
 #include "sql/data_change/instead_of_target.h"
 #include "sql/data_change/node_update.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/subquery.h"
 #include "tables/changes/change_log.h"
 #include "tables/changes/statement_change.h"
 
@@ -60,13 +61,14 @@ void Node_DeleteSearched::PreprocessSql(SqlEnvironment& env) {
     if (!mInsteadOf) AddTargetReference(env, mTable);
     if (mWhere && mWhere->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42510);
     mWhere = PreparedNode(mWhere, env);
+    mWhereMayHoldSubquery = MayHoldSubquery(mWhere.get());
 }
 
 void Node_DeleteSearched::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (!mTable) throw xTableError(0x70503, mTableName);
     RunRemoval(env, *mTable, mInsteadOf.get(), explain, "DELETE ", "Delete searched", [&]() -> std::uint32_t {
         // The search adds no step of its own.
-        smart_ptr<BitSet> records = SelectRecords(*mTable, mWhere.get(), nullptr);
+        smart_ptr<BitSet> records = SelectRecords(*mTable, mWhere.get(), nullptr, mWhereMayHoldSubquery);
         RecID const count = records->get_Count();
         // An empty set too: the statement's triggers fire for no rows.
         mTable->DeleteAllRecords(smart_ptr<Set>(records.get()));

@@ -35,6 +35,8 @@ public:
 private:
     String mTableName;
     smart_ptr<I_ENode> mWhere;
+    // Whether the prepared condition may hold a subquery (SelectRecords).
+    bool mWhereMayHoldSubquery = true;
     I_TableEx* mTable = nullptr;  // not owned
     std::shared_ptr<InsteadOfTarget> mInsteadOf;  // a view's, made by preparation
 };

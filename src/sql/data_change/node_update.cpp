@@ -39,14 +39,14 @@
 
 namespace orx::zsql {
 
-smart_ptr<BitSet> SelectRecords(I_TableEx& table, I_ENode* where, Node_Explain* explain) {
+smart_ptr<BitSet> SelectRecords(I_TableEx& table, I_ENode* where, Node_Explain* explain, bool mayHoldSubquery) {
     if (!where) {
         smart_ptr<BitSet> all = table.SelectAllRecords();
         return all ? all : smart_ptr<BitSet>(new BitSet(0));
     }
     // Each run reads the tables as they are now (a trigger's body runs again
     // for each record).
-    ForgetSubqueryResults(where);
+    if (mayHoldSubquery) ForgetSubqueryResults(where);
     smart_ptr<Query> query(new Query(smart_ptr<I_TableEx>(&table), smart_ptr<I_ENode>(where), false));
     smart_ptr<BitSet> found = query->Execute(explain);
     // No set is no matching record.
@@ -315,6 +315,7 @@ void Node_Update::PreprocessSql(SqlEnvironment& env) {
         if (mWhere->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42510);
         mWhere = PreparedNode(mWhere, env);
     }
+    mWhereMayHoldSubquery = MayHoldSubquery(mWhere.get());
     if (mValues->get_Count() < mFields->get_Count()) throw xCardinalitySQLError(0x55000);
     mByKey.clear();
     // A row trigger could change the subquery's table between records.
@@ -337,7 +338,7 @@ void Node_Update::PreprocessSql(SqlEnvironment& env) {
 
 std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
     I_TableEx& table = *mTable;
-    smart_ptr<BitSet> records = SelectRecords(table, mWhere.get(), explain);
+    smart_ptr<BitSet> records = SelectRecords(table, mWhere.get(), explain, mWhereMayHoldSubquery);
     std::uint32_t const n = mFields->get_Count();
     std::vector<I_FieldEx*> set;
     for (std::uint32_t k = 1; k <= n; ++k) set.push_back(mFields->get_ItemAt(k) ? mFields->get_ItemAt(k)->get_Field() : nullptr);

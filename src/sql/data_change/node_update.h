@@ -57,6 +57,9 @@ private:
     smart_ptr<ExprList> mValues;
     ValuesRunAnew mValuesRunAnew;
     smart_ptr<I_ENode> mWhere;
+    // Whether the prepared condition may hold a subquery, whose results
+    // each run forgets (a walk of the whole tree).
+    bool mWhereMayHoldSubquery = true;
     I_TableEx* mTable = nullptr;  // not owned
     std::shared_ptr<InsteadOfTarget> mInsteadOf;  // a view's, made by preparation
     bool mHasNonConstant = false;
@@ -71,8 +74,10 @@ private:
 };
 
 // The records of the table that match the condition (all without one):
-// a set over the table's records, never null.
-smart_ptr<BitSet> SelectRecords(I_TableEx& table, I_ENode* where, Node_Explain* explain);
+// a set over the table's records, never null. The results of the
+// condition's subqueries go first, unless its preparation found it may
+// hold none (`mayHoldSubquery` false).
+smart_ptr<BitSet> SelectRecords(I_TableEx& table, I_ENode* where, Node_Explain* explain, bool mayHoldSubquery = true);
 
 // The value a field takes from the expression, computed for the current
 // record: DEFAULT is the field's default (NULL without one).
