@@ -329,10 +329,7 @@ bool SysItem::LoadChildTexts(Children& slot) {
     std::u16string units(1, u'\0');
     std::vector<std::uint32_t> start(n, 0);
     try {
-        if (!mValueNullsRead) {
-            mValueNulls = mValue->FindNulls(nullptr);
-            mValueNullsRead = true;
-        }
+        if (!ValueNulls()) return false;
         if (!mTextRun) mTextRun = mValueTexts->OpenStoredTextRun();
         if (!mTextRun) return false;
         for (std::size_t i = 0; i < n; ++i) {
@@ -365,6 +362,20 @@ bool SysItem::LoadChildTexts(Children& slot) {
     slot.start = std::move(start);
     slot.values = Children::EValues::kLoaded;
     return true;
+}
+
+std::optional<BitSet const*> SysItem::ValueNulls() {
+    if (!mValueNullsRead) {
+        // One read of the column's null bits serves every property read
+        // until the table changes; a fault leaves the reads to the bits.
+        try {
+            mValueNulls = mValue->FindNulls(nullptr);
+        } catch (...) {
+            return std::nullopt;
+        }
+        mValueNullsRead = true;
+    }
+    return mValueNulls.get();
 }
 
 bool SysItem::ChildText(RecID parent, RecID id, char16_t const*& text) {
@@ -548,7 +559,8 @@ String SysItem::ReadText(I_FieldEx* field, RecID id, bool remember) {
     if (id == 0 || !mTable->get_RecordExists(id)) return String();
     // A property's text is made from where the field keeps it; the units
     // kept for its next read cost less than a copy of the text.
-    if (std::u16string const* units = nullptr; field == mValue && mValueCells && mValueCells->PeekText(id, units)) {
+    if (std::u16string const* units = nullptr;
+        field == mValue && mValueCells && mValueCells->PeekText(id, units, ValueNulls())) {
         if (remember) {
             mLastTextID = id;
             mLastText = units ? *units : std::u16string();
@@ -591,7 +603,7 @@ long long SysItem::GetPropertyAsLong(RecID parent, SysItemKind kind, bool* found
 long long SysItem::ReadNumber(RecID id) {
     if (!mValueText || id == mLastTextID) return ReadText(mValue, id).parseLLong();
     if (!mTable->get_RecordExists(id)) return 0;
-    if (std::u16string const* units = nullptr; mValueCells && mValueCells->PeekText(id, units))
+    if (std::u16string const* units = nullptr; mValueCells && mValueCells->PeekText(id, units, ValueNulls()))
         return units ? u_utoll(units->c_str()) : 0;
     mValue->ReadValue(id, mValueScratch.get());
     return mValueScratch->get_IsNull() ? 0 : u_utoll(mValueText->get_Text());

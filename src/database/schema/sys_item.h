@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -174,6 +175,9 @@ private:
     // last with their texts; false when they are not at hand.
     bool ChildText(RecID parent, RecID id, char16_t const*& text);
     bool LoadChildTexts(Children& slot);
+    // The records whose "Value" is NULL, read once until the table changes
+    // (a null set: none); nothing when they cannot be read so.
+    std::optional<BitSet const*> ValueNulls();
     void ForgetChildTexts();
     void ForgetChildren();
     // The property of the description below `parent` when the parent is

@@ -10,6 +10,7 @@
 #include "storage/varchar/varchar_file.h"
 #include "storage/volume/file_aspect_byte_swapped.h"
 #include "tables/i_table_ex.h"
+#include "zshared/containers/bit_set.h"
 #include "zshared/values/value_string.h"
 #include "zshared/system/exact_cast.h"
 
@@ -63,7 +64,7 @@ std::uint32_t ZVarChar::ReadStored_(RecID id, I_Value* value) const {
     return n;
 }
 
-bool ZVarChar::PeekText(RecID id, std::u16string const*& text) const {
+bool ZVarChar::PeekText(RecID id, std::u16string const*& text, std::optional<BitSet const*> nulls) const {
     mGone.Check();
     if (get_IsMethod()) return false;
     mStatistics.Increment(Field_Statistics::kReads);
@@ -74,7 +75,7 @@ bool ZVarChar::PeekText(RecID id, std::u16string const*& text) const {
         text = &kEmpty;
         return true;
     }
-    if (get_Nullable() && ReadNullBit_(id)) return true;
+    if (get_Nullable() && (nulls ? *nulls && (*nulls)->Contains(id) : ReadNullBit_(id))) return true;
     std::uint32_t n = 0;
     text = &StoredText_(id, n);
     return true;

@@ -5,6 +5,8 @@
 // VarChar file of a format-20 database to the current page layout.
 #pragma once
 
+#include <optional>
+
 #include "fields/text/string_field.h"
 
 namespace orx {
@@ -33,8 +35,10 @@ public:
     // Record `id`'s text as ReadValue gives it, with no value between: the
     // schema's property reads parse or copy it where it lies. False for a
     // field that computes its values; `text` null for a NULL. Valid until
-    // the field's next read.
-    bool PeekText(RecID id, std::u16string const*& text) const;
+    // the field's next read. `nulls`, when given, are the field's NULL
+    // records as the caller read them (FindNulls; null: none): the record's
+    // null bit is not read then.
+    bool PeekText(RecID id, std::u16string const*& text, std::optional<BitSet const*> nulls = std::nullopt) const;
 
 protected:
     void MakeNewStorage(std::uint16_t flags) override;

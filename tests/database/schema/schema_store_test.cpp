@@ -329,6 +329,12 @@ TEST_F(SchemaStore, ReadsOfAnObjectsPropertiesGiveWhatWasWritten) {
         check({b, a}, when + ", after an update");
         set(b, kProp_TableID, "12");
         check({a, b, c}, when + ", after a new value");
+        // A value made NULL after the reads above, and back.
+        schema->SetPropertyNull(b, kProp_TableID, true);
+        written[{b, kProp_TableID}] = "";
+        check({b, a}, when + ", after a NULL");
+        set(b, kProp_TableID, "13");
+        check({b, c}, when + ", after a value again");
         std::uint32_t const owner = reopen ? a : b;
         EXPECT_TRUE(schema->get_SysItem().DeleteProperty(owner, kProp_TableName));
         written.erase({owner, kProp_TableName});
