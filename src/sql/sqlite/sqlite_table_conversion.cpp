@@ -9,6 +9,7 @@
 // own date functions (an integer as Unix time, a real as a Julian day, a
 // text in any of SQLite's date forms), and a cell that fits nothing fails
 // the table with the column, the row and the reason.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -43,6 +44,7 @@ struct SourceColumn {
     std::uint32_t type = 0;
     I_FieldEx* field = nullptr;
     std::size_t dateColumn = 0;  // the converted date's place in the records query
+    std::size_t bytesColumn = 0;  // a text's stored bytes' place in the records query
 };
 
 std::string Upper(std::string s) {
@@ -50,6 +52,10 @@ std::string Upper(std::string s) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
+
+// SQLite's date functions read the text 'now' as the moment they run: the
+// value a row holds is that text, not the moment of the conversion.
+std::string NowText(std::string const& id) { return "lower(" + id + ") = 'now'"; }
 
 // SQLite's affinity rules, applied from the weakest to the strongest so the
 // strongest wins; DATE and DATETIME only as the whole type.
@@ -117,7 +123,7 @@ std::vector<ColumnContent> ScanContent(zsql::I_SqliteDatabase& source, std::stri
                ") = 'real'), total(typeof(" + c + ") = 'text'), total(typeof(" + c + ") = 'blob'), ";
         // Only a NUMERIC column may become a date-time column.
         sql += TypeByDeclared(columns[i].declared) == kTypeDouble2
-                   ? "total(typeof(" + c + ") = 'text' AND julianday(" + c + ") IS NULL)"
+                   ? "total(typeof(" + c + ") = 'text' AND (julianday(" + c + ") IS NULL OR " + NowText(c) + "))"
                    : std::string("0");
         scanned.push_back(i);
     }
@@ -320,8 +326,8 @@ std::string DateExpression(SourceColumn const& c) {
     std::string const id = Identifier(c.name);
     std::string const format = c.type == kTypeDate ? "'%Y-%m-%d'" : "'%Y-%m-%d %H:%M:%f'";
     return "CASE typeof(" + id + ") WHEN 'integer' THEN strftime(" + format + ", " + id +
-           ", 'unixepoch') WHEN 'real' THEN strftime(" + format + ", " + id + ") WHEN 'text' THEN strftime(" +
-           format + ", " + id + ") END";
+           ", 'unixepoch') WHEN 'real' THEN strftime(" + format + ", " + id + ") WHEN 'text' THEN CASE WHEN " +
+           NowText(id) + " THEN NULL ELSE strftime(" + format + ", " + id + ") END END";
 }
 
 // Whether a cell of the value's storage class keeps its meaning in the field.
@@ -366,8 +372,22 @@ void WriteCell(I_FieldEx& field, std::uint32_t type, I_Value const& v) {
     }
 }
 
+// SQLite reads bytes of a UTF-8 text that are no UTF-8 as other characters
+// (U+FFFD, or what a cut sequence's bits make): the text read keeps the
+// stored bytes only when it writes them back. A text of ASCII alone does.
+bool LostBytes(String const& text, I_Value const* stored) {
+    char16_t const* p = text.c_str();
+    if (std::all_of(p, p + text.length(), [](char16_t u) { return u < 0x80; })) return false;
+    auto const* binary = stored ? static_cast<I_ValueBinary const*>(stored->QueryInterface(IID_I_ValueBinary)) : nullptr;
+    if (!binary) return true;
+    std::string bytes(stored->get_ByteLength(), '\0');
+    if (!bytes.empty())
+        bytes.resize(binary->get_Data(reinterpret_cast<std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size())));
+    return text.toUtf8() != bytes;
+}
+
 void CopyRecords(zsql::I_SqliteDatabase& source, I_TableEx& table, std::string const& tableName,
-                 std::vector<SourceColumn>& columns, std::string& atField, std::uint64_t& atRecord) {
+                 std::vector<SourceColumn>& columns, bool utf16, std::string& atField, std::uint64_t& atRecord) {
     std::string sql = "SELECT ";
     for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + Identifier(columns[i].name);
     std::size_t extra = columns.size();
@@ -375,6 +395,10 @@ void CopyRecords(zsql::I_SqliteDatabase& source, I_TableEx& table, std::string c
         if (c.type == kTypeDate || c.type == kTypeDateTime) {
             sql += ", " + DateExpression(c);
             c.dateColumn = extra++;
+        } else if (!utf16 && (c.type == kTypeVarChar || c.type == kTypeText)) {
+            std::string const id = Identifier(c.name);
+            sql += ", CASE typeof(" + id + ") WHEN 'text' THEN CAST(" + id + " AS BLOB) END";
+            c.bytesColumn = extra++;
         }
     sql += " FROM " + Identifier(tableName);
 
@@ -402,6 +426,9 @@ void CopyRecords(zsql::I_SqliteDatabase& source, I_TableEx& table, std::string c
                 } else if (!Fits(c.type, *v)) {
                     throw StepFailure{"", "a " + std::string(ClassName(v->get_Type())) +
                                               " value does not keep its meaning in a " + TypeName(c.type) + " field"};
+                } else if (c.bytesColumn &&
+                           LostBytes(v->get_String(), cursor->get_Value(static_cast<std::uint32_t>(c.bytesColumn)).get())) {
+                    throw StepFailure{"", "a text value holds bytes that are no UTF-8"};
                 }
                 WriteCell(*c.field, c.type, *v);
             }
@@ -478,7 +505,7 @@ void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLo
         // up record by record is not; a key the records break fails alike.
         log << "\t\t\t\tCopying records...";
         stage = "Copying Records";
-        CopyRecords(source, table, tableName, columns, atField, atRecord);
+        CopyRecords(source, table, tableName, columns, utf16, atField, atRecord);
         log << "Done\n";
         atField.clear();
 

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -839,6 +840,119 @@ TEST_F(SqliteConversion, HostileFilesEndInCodedErrors) {
         EXPECT_EQ(base->get_TableCount(), 0u);
     }
     sqlite3_open(peerPath.c_str(), &peer);
+}
+
+
+// Each SQLite table of a case converted alone: the conversion refuses it
+// with the reason given, or every row reads back as SQLite reads it, to
+// the last bit of a real and the last byte of a text, after a reopen too.
+class SqliteStoredValues : public SqliteConversion {
+protected:
+    struct Case {
+        char const* what;
+        char const* sql;      // makes and fills the table x
+        char const* refused;  // a part of the failure's reason; null when kept
+    };
+    // A real equals an integer only when each is the other exactly.
+    static bool Same(Cell const& a, Cell const& b) {
+        if (a.kind == Cell::kInt && b.kind == Cell::kReal) return Same(b, a);
+        if (a.kind == Cell::kReal && b.kind == Cell::kInt)
+            return a.d == static_cast<double>(b.i) && a.d >= -0x1p63 && a.d < 0x1p63 && static_cast<long long>(a.d) == b.i;
+        if (a.kind == Cell::kReal && b.kind == Cell::kReal) return std::memcmp(&a.d, &b.d, sizeof a.d) == 0;
+        return SameCell(a, b);
+    }
+    std::string DiffersExactly(std::string const& query) {
+        Rows const ours = RunOursText(query), theirs = RunSqlite(query);
+        if (ours.size() != theirs.size())
+            return std::to_string(ours.size()) + " rows against " + std::to_string(theirs.size());
+        for (std::size_t r = 0; r < ours.size(); ++r) {
+            bool same = ours[r].size() == theirs[r].size();
+            for (std::size_t c = 0; same && c < ours[r].size(); ++c) same = Same(ours[r][c], theirs[r][c]);
+            if (!same) return "row " + std::to_string(r) + ": " + Show(ours[r]) + " against " + Show(theirs[r]);
+        }
+        return "";
+    }
+    void Run(std::vector<Case> const& cases) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(c.what);
+            Peer("DROP TABLE IF EXISTS x");
+            Peer(c.sql);
+            std::string const failure = ConvertFails();
+            if (c.refused) {
+                EXPECT_NE(failure.find(c.refused), std::string::npos) << failure;
+                EXPECT_EQ(Base().get_TableCount(), 0u);
+            } else {
+                EXPECT_EQ(failure, "");
+                EXPECT_EQ(DiffersExactly("SELECT * FROM x ORDER BY 1"), "");
+                Reopen();
+                EXPECT_EQ(DiffersExactly("SELECT * FROM x ORDER BY 1"), "");
+            }
+            if (Base().get_TableCount() != 0) ExecOurs("DROP TABLE x");
+        }
+    }
+};
+
+TEST_F(SqliteStoredValues, EachCellKeepsItsValueOrTheTableIsRefused) {
+    char const* const kNoMeaning = "does not keep its meaning";
+    Run({
+        {"integers at the ends of 64 bits", "CREATE TABLE x(k INTEGER, a INTEGER);"
+         "INSERT INTO x VALUES(1, 9223372036854775807), (2, -9223372036854775808), (3, NULL)", nullptr},
+        {"-2^63 in a NUMERIC column", "CREATE TABLE x(k INTEGER, a NUMERIC);"
+         "INSERT INTO x VALUES(1, -9223372036854775808), (2, 3)", nullptr},
+        {"2^63 - 1 in a NUMERIC column", "CREATE TABLE x(k INTEGER, a NUMERIC); INSERT INTO x VALUES(1, 9223372036854775807)", kNoMeaning},
+        {"2^53 + 1 in a NUMERIC column", "CREATE TABLE x(k INTEGER, a NUMERIC); INSERT INTO x VALUES(1, 9007199254740993)", kNoMeaning},
+        {"2^53 + 1 untyped beside a real", "CREATE TABLE x(k INTEGER, a); INSERT INTO x VALUES(1, 9007199254740993), (2, 0.5)", kNoMeaning},
+        {"-2^63 untyped beside a real", "CREATE TABLE x(k INTEGER, a); INSERT INTO x VALUES(1, -9223372036854775808), (2, 0.5)", nullptr},
+        {"reals past 2^53, a negative zero, infinities", "CREATE TABLE x(k INTEGER, a REAL);"
+         "INSERT INTO x VALUES(1, 9007199254740993.0), (2, 1e300), (3, -0.0), (4, 9e999), (5, -9e999), (6, 5e-324)", nullptr},
+        {"a real in a TEXT column", "CREATE TABLE x(k INTEGER, a TEXT); INSERT INTO x VALUES(1, 1.5), (2, 7)", nullptr},
+        {"a text in an INTEGER column", "CREATE TABLE x(k INTEGER, a INTEGER); INSERT INTO x VALUES(1, '12abc'), (2, 3)", kNoMeaning},
+        {"a BLOB in a TEXT column", "CREATE TABLE x(k INTEGER, a TEXT); INSERT INTO x VALUES(1, x'0102')", kNoMeaning},
+        {"a BLOB in an INTEGER column", "CREATE TABLE x(k INTEGER, a INTEGER); INSERT INTO x VALUES(1, x'0102')", kNoMeaning},
+        {"a text in a BLOB column", "CREATE TABLE x(k INTEGER, a BLOB); INSERT INTO x VALUES(1, 'abc'), (2, x'')", kNoMeaning},
+        {"a text in a NUMERIC column beside a number", "CREATE TABLE x(k INTEGER, a NUMERIC); INSERT INTO x VALUES(1, 'abc'), (2, 12)", kNoMeaning},
+        {"untyped texts and numbers", "CREATE TABLE x(k INTEGER, a); INSERT INTO x VALUES(1, 'abc'), (2, 12)", kNoMeaning},
+        {"untyped empty BLOBs", "CREATE TABLE x(k INTEGER, a); INSERT INTO x VALUES(1, x''), (2, NULL), (3, x'00')", nullptr},
+        {"texts with NULs", "CREATE TABLE x(k INTEGER, a TEXT, b);"
+         "INSERT INTO x VALUES(1, 'a' || char(0) || 'b', 'c' || char(0)), (2, char(0), char(0, 0)), (3, '', '')", nullptr},
+        // SQLite reads such bytes as U+FFFD: the text would change.
+        {"a text of bytes that are no UTF-8", "CREATE TABLE x(k INTEGER, a TEXT); INSERT INTO x VALUES(1, CAST(x'61ff62' AS TEXT))", "no UTF-8"},
+        {"an untyped text of a surrogate's bytes", "CREATE TABLE x(k INTEGER, a); INSERT INTO x VALUES(1, CAST(x'eda080' AS TEXT))", "no UTF-8"},
+        {"a text of a noncharacter", "CREATE TABLE x(k INTEGER, a TEXT); INSERT INTO x VALUES(1, CAST(x'efbfbf' AS TEXT))", "no UTF-8"},
+        {"a text of a cut sequence past a page", "CREATE TABLE x(k INTEGER, a TEXT);"
+         "INSERT INTO x VALUES(1, CAST(CAST(printf('%.*c', 3000, 'q') AS BLOB) || x'e282' AS TEXT))", "no UTF-8"},
+        {"U+FFFD itself", "CREATE TABLE x(k INTEGER, a TEXT, b); INSERT INTO x VALUES(1, 'a' || char(65533), char(65533))", nullptr},
+        {"non-BMP texts past a page", "CREATE TABLE x(k INTEGER, a TEXT);"
+         "INSERT INTO x VALUES(1, replace(printf('%.*c', 3000, 'q'), 'q', char(128512))), (2, char(128512))", nullptr},
+        {"texts at a VarChar's length", "CREATE TABLE x(k INTEGER, a VARCHAR(10), b CLOB);"
+         "INSERT INTO x VALUES(1, printf('%.*c', 2044, 'q'), replace(printf('%.*c', 1100, 'q'), 'q', char(233))),"
+         "(2, printf('%.*c', 2043, 'q') || char(128512), replace(printf('%.*c', 600, 'q'), 'q', char(128512)))", nullptr},
+        {"rowid gaps", "CREATE TABLE x(k INTEGER PRIMARY KEY, a TEXT);"
+         "INSERT INTO x VALUES(-5, 'a'), (9223372036854775807, 'b'), (7, NULL)", nullptr},
+        {"keys differing in case and blanks", "CREATE TABLE x(k TEXT PRIMARY KEY, a) WITHOUT ROWID;"
+         "INSERT INTO x VALUES('a', 1), ('A', 2), ('a ', 3)", nullptr},
+        {"a compound unique key with NULLs", "CREATE TABLE x(k INTEGER, a INTEGER, b INTEGER, UNIQUE(a, b));"
+         "INSERT INTO x VALUES(1, 1, NULL), (2, 1, NULL), (3, NULL, NULL)", nullptr},
+        {"a text primary key with NULLs", "CREATE TABLE x(k TEXT PRIMARY KEY, a); INSERT INTO x VALUES(NULL, 1), (NULL, 2)", "0x23508"},
+        {"keyword names", "CREATE TABLE x(k INTEGER, \"select\" TEXT, \"from\" INTEGER, [a b] REAL);"
+         "INSERT INTO x VALUES(1, 'a', 2, 3.5)", nullptr},
+        // SQLite's date functions read 'now' as the moment they run.
+        {"'now' in a DATETIME column", "CREATE TABLE x(k INTEGER, a DATETIME); INSERT INTO x VALUES(1, 'NOW')", "NOW is no SQLite date-time"},
+        {"'now' in a DATE column", "CREATE TABLE x(k INTEGER, a DATE); INSERT INTO x VALUES(1, '2021-03-04'), (2, 'now')", "now is no SQLite date"},
+        {"'now' in a TIMESTAMP column of date texts", "CREATE TABLE x(k INTEGER, a TIMESTAMP);"
+         "INSERT INTO x VALUES(1, '2021-03-04 05:06:07'), (2, 'Now')", nullptr},
+    });
+}
+
+// SQLite's table_info lists no generated column: its values are missing
+// from the converted table, where SQLite's SELECT * answers them.
+TEST_F(SqliteStoredValues, DISABLED_AGeneratedColumnIsNotLeftOutSilently) {
+    Run({
+        {"a virtual generated column", "CREATE TABLE x(k INTEGER, a INTEGER, g INTEGER GENERATED ALWAYS AS (a * 2));"
+         "INSERT INTO x(k, a) VALUES(1, 2), (2, 5)", nullptr},
+        {"a stored generated column", "CREATE TABLE x(k INTEGER, a INTEGER, g TEXT AS (a || 'x') STORED);"
+         "INSERT INTO x(k, a) VALUES(1, 2)", nullptr},
+    });
 }
 
 }  // namespace
