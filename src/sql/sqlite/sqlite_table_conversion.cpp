@@ -469,7 +469,13 @@ void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLo
     std::string stage = "Copying Fields";
     try {
         std::vector<SourceColumn> columns;
-        for (SourceRow const& row : QueryRows(source, "PRAGMA table_info(" + Literal(tableName) + ")")) {
+        std::vector<std::string> notes;
+        // table_info lists no generated column; table_xinfo lists them with
+        // a virtual table's hidden columns (hidden 1), which are no data.
+        for (SourceRow const& row : QueryRows(source, "PRAGMA table_xinfo(" + Literal(tableName) + ")")) {
+            std::int64_t const hidden = row.size() > 6 && !IsNull(row[6]) ? row[6]->get_LLong() : 0;
+            if (hidden == 1) continue;
+            if (hidden != 0) notes.push_back("generated column " + Text(row[1]) + " copied as its values");
             SourceColumn c;
             c.name = Text(row[1]);
             c.declared = Upper(Text(row[2]));
@@ -483,7 +489,6 @@ void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLo
         std::vector<ColumnContent> const content = ScanContent(source, tableName, columns);
 
         std::vector<I_FieldEx*> key;
-        std::vector<std::string> notes;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             SourceColumn& c = columns[i];
             atField = c.name;

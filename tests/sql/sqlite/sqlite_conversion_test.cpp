@@ -944,15 +944,16 @@ TEST_F(SqliteStoredValues, EachCellKeepsItsValueOrTheTableIsRefused) {
     });
 }
 
-// SQLite's table_info lists no generated column: its values are missing
-// from the converted table, where SQLite's SELECT * answers them.
-TEST_F(SqliteStoredValues, DISABLED_AGeneratedColumnIsNotLeftOutSilently) {
+// A generated column's values are data SQLite's SELECT * answers: they are
+// copied (the expression is not kept, and the log says so).
+TEST_F(SqliteStoredValues, AGeneratedColumnIsCopiedAsItsValues) {
     Run({
         {"a virtual generated column", "CREATE TABLE x(k INTEGER, a INTEGER, g INTEGER GENERATED ALWAYS AS (a * 2));"
          "INSERT INTO x(k, a) VALUES(1, 2), (2, 5)", nullptr},
         {"a stored generated column", "CREATE TABLE x(k INTEGER, a INTEGER, g TEXT AS (a || 'x') STORED);"
          "INSERT INTO x(k, a) VALUES(1, 2)", nullptr},
     });
+    EXPECT_NE(Log().find("generated column g copied as its values"), std::string::npos) << Log();
 }
 
 }  // namespace
