@@ -374,7 +374,8 @@ protected:
 
 TEST_F(SqliteConversionRandom, ConvertedDatabasesAnswerAsTheirSource) {
     int views = 0, keyed = 0, withoutRowid = 0;
-    for (unsigned seed = 1; seed <= 100; ++seed) {
+    unsigned const first = DifferentialFirstSeed();
+    for (unsigned seed = first; seed < first + unsigned(DifferentialSeeds(100)); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::vector<Tab> viewList;
         std::vector<Tab> const tables = MakeAndConvert(seed, false, &viewList);
@@ -402,7 +403,8 @@ TEST_F(SqliteConversionRandom, ConvertedDatabasesAnswerAsTheirSource) {
 // without a key; the tables compared after the changes and after a reopen.
 TEST_F(SqliteConversionRandom, ConvertedDatabasesTakeChangesAsTheirSource) {
     int children = 0, fired = 0;
-    for (unsigned seed = 1; seed <= 60; ++seed) {
+    unsigned const first = DifferentialFirstSeed();
+    for (unsigned seed = first; seed < first + unsigned(DifferentialSeeds(60)); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::vector<Tab> viewList;
         std::vector<Tab> const tables = MakeAndConvert(seed, true, &viewList);
