@@ -244,8 +244,16 @@ smart_ptr<ArrayOfPtrs<I_FieldEx*>> FieldList(std::vector<I_FieldEx*> const& fiel
     return list;
 }
 
-void MakePrimaryKey(I_TableEx& table, std::vector<I_FieldEx*> const& key) {
+// SQLite indexes any column; no index here holds a BLOB field's values.
+bool Indexable(I_FieldEx const& field) { return (field.get_FlagsAlwaysOFF() & kFieldIndexed) == 0; }
+
+void MakePrimaryKey(I_TableEx& table, std::vector<I_FieldEx*> const& key, std::vector<std::string>& notes) {
     if (key.empty()) return;
+    if (key.size() == 1 && !Indexable(*key[0])) {
+        notes.push_back("primary key over the " + std::string(TypeName(key[0]->get_Type())) + " field " +
+                        key[0]->get_Name().toUtf8() + " left out");
+        return;
+    }
     if (key.size() == 1) {
         smart_ptr<PropertyContainer> props = new PropertyContainer;
         props->Add(new Prop_PrimaryKey(smart_ptr<I_Unknown>(key[0])));
@@ -305,6 +313,10 @@ void MakeIndexes(zsql::I_SqliteDatabase& source, I_TableEx& table, std::string c
         if (partial && unique) {
             notes.push_back("partial index " + name + " made over the whole table, not unique");
             unique = false;
+        }
+        if (fields.size() == 1 && !Indexable(*fields[0])) {
+            notes.push_back("index " + name + " over a " + TypeName(fields[0]->get_Type()) + " field left out");
+            continue;
         }
         String const ourName = String::fromUtf8(name);
         if (fields.size() > 1) {
@@ -515,7 +527,7 @@ void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLo
         atField.clear();
 
         stage = "Copying Primary Key";
-        MakePrimaryKey(table, key);
+        MakePrimaryKey(table, key, notes);
         log << "\t\t\t\tCopying index...";
         stage = "Copying Indexes";
         MakeIndexes(source, table, tableName, columns, notes);

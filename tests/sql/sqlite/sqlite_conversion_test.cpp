@@ -956,5 +956,20 @@ TEST_F(SqliteStoredValues, AGeneratedColumnIsCopiedAsItsValues) {
     EXPECT_NE(Log().find("generated column g copied as its values"), std::string::npos) << Log();
 }
 
+// SQLite indexes a column of any class; no index here holds a BLOB field's
+// values: such an index or key is left out with a log line, the rows kept.
+TEST_F(SqliteStoredValues, AnIndexOverABlobFieldIsLeftOutWithALogLine) {
+    Run({
+        {"an index over a BLOB column", "CREATE TABLE x(k INTEGER, a BLOB); CREATE UNIQUE INDEX xa ON x(a);"
+         "INSERT INTO x VALUES(1, x'01'), (2, NULL), (3, x'')", nullptr},
+        {"an index over a column of NULLs", "CREATE TABLE x(k INTEGER, a); CREATE INDEX xa ON x(a);"
+         "INSERT INTO x VALUES(1, NULL), (2, NULL)", nullptr},
+    });
+    EXPECT_NE(Log().find("index xa over a BLOB field left out"), std::string::npos) << Log();
+    Run({{"a BLOB primary key", "CREATE TABLE x(a BLOB PRIMARY KEY, b INTEGER); INSERT INTO x VALUES(x'01', 2), (x'02', 3)",
+          nullptr}});
+    EXPECT_NE(Log().find("primary key over the BLOB field a left out"), std::string::npos) << Log();
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
