@@ -1171,7 +1171,12 @@ Rows SqlDifferential::RunSqlite(std::string const& sql, std::vector<Binding> con
                     row.push_back(BlobCell(static_cast<std::uint8_t const*>(sqlite3_column_blob(st, c)),
                                            static_cast<std::size_t>(sqlite3_column_bytes(st, c))));
                     break;
-                default: row.push_back(Cell::Text(reinterpret_cast<char const*>(sqlite3_column_text(st, c)))); break;
+                default: {
+                    // A text's bytes to its end, past any NUL in it.
+                    auto const* text = reinterpret_cast<char const*>(sqlite3_column_text(st, c));
+                    row.push_back(Cell::Text(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, c)))));
+                    break;
+                }
             }
         }
         rows.push_back(std::move(row));

@@ -384,18 +384,23 @@ void WriteCell(I_FieldEx& field, std::uint32_t type, I_Value const& v) {
     }
 }
 
-// SQLite reads bytes of a UTF-8 text that are no UTF-8 as other characters
-// (U+FFFD, or what a cut sequence's bits make): the text read keeps the
-// stored bytes only when it writes them back. A text of ASCII alone does.
-bool LostBytes(String const& text, I_Value const* stored) {
-    char16_t const* p = text.c_str();
-    if (std::all_of(p, p + text.length(), [](char16_t u) { return u < 0x80; })) return false;
+// What a text read from SQLite lost, or null: a text here ends at its first
+// NUL, where SQLite's goes on; and SQLite reads bytes of a UTF-8 text that
+// are no UTF-8 as other characters (U+FFFD, or what a cut sequence's bits
+// make), so the text read keeps the stored bytes only when it writes them
+// back (a text of ASCII alone does).
+char const* TextLoss(String const& text, I_Value const* stored, bool utf16) {
     auto const* binary = stored ? static_cast<I_ValueBinary const*>(stored->QueryInterface(IID_I_ValueBinary)) : nullptr;
-    if (!binary) return true;
+    if (!binary) return nullptr;
     std::string bytes(stored->get_ByteLength(), '\0');
     if (!bytes.empty())
         bytes.resize(binary->get_Data(reinterpret_cast<std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size())));
-    return text.toUtf8() != bytes;
+    for (std::size_t i = 0; i < bytes.size(); i += utf16 ? 2 : 1)
+        if (bytes[i] == '\0' && (!utf16 || (i + 1 < bytes.size() && bytes[i + 1] == '\0'))) return "a NUL character";
+    if (utf16) return nullptr;
+    char16_t const* p = text.c_str();
+    if (std::all_of(p, p + text.length(), [](char16_t u) { return u < 0x80; })) return nullptr;
+    return text.toUtf8() != bytes ? "bytes that are no UTF-8" : nullptr;
 }
 
 void CopyRecords(zsql::I_SqliteDatabase& source, I_TableEx& table, std::string const& tableName,
@@ -407,7 +412,7 @@ void CopyRecords(zsql::I_SqliteDatabase& source, I_TableEx& table, std::string c
         if (c.type == kTypeDate || c.type == kTypeDateTime) {
             sql += ", " + DateExpression(c);
             c.dateColumn = extra++;
-        } else if (!utf16 && (c.type == kTypeVarChar || c.type == kTypeText)) {
+        } else if (c.type == kTypeVarChar || c.type == kTypeText) {
             std::string const id = Identifier(c.name);
             sql += ", CASE typeof(" + id + ") WHEN 'text' THEN CAST(" + id + " AS BLOB) END";
             c.bytesColumn = extra++;
@@ -438,9 +443,10 @@ void CopyRecords(zsql::I_SqliteDatabase& source, I_TableEx& table, std::string c
                 } else if (!Fits(c.type, *v)) {
                     throw StepFailure{"", "a " + std::string(ClassName(v->get_Type())) +
                                               " value does not keep its meaning in a " + TypeName(c.type) + " field"};
-                } else if (c.bytesColumn &&
-                           LostBytes(v->get_String(), cursor->get_Value(static_cast<std::uint32_t>(c.bytesColumn)).get())) {
-                    throw StepFailure{"", "a text value holds bytes that are no UTF-8"};
+                } else if (c.bytesColumn) {
+                    smart_ptr<I_Value> stored = cursor->get_Value(static_cast<std::uint32_t>(c.bytesColumn));
+                    if (char const* loss = TextLoss(v->get_String(), stored.get(), utf16))
+                        throw StepFailure{"", std::string("a text value holds ") + loss};
                 }
                 WriteCell(*c.field, c.type, *v);
             }

@@ -913,8 +913,12 @@ TEST_F(SqliteStoredValues, EachCellKeepsItsValueOrTheTableIsRefused) {
         {"a text in a NUMERIC column beside a number", "CREATE TABLE x(k INTEGER, a NUMERIC); INSERT INTO x VALUES(1, 'abc'), (2, 12)", kNoMeaning},
         {"untyped texts and numbers", "CREATE TABLE x(k INTEGER, a); INSERT INTO x VALUES(1, 'abc'), (2, 12)", kNoMeaning},
         {"untyped empty BLOBs", "CREATE TABLE x(k INTEGER, a); INSERT INTO x VALUES(1, x''), (2, NULL), (3, x'00')", nullptr},
-        {"texts with NULs", "CREATE TABLE x(k INTEGER, a TEXT, b);"
-         "INSERT INTO x VALUES(1, 'a' || char(0) || 'b', 'c' || char(0)), (2, char(0), char(0, 0)), (3, '', '')", nullptr},
+        // A text here ends at its first NUL; SQLite's goes on past it.
+        {"a text with a NUL", "CREATE TABLE x(k INTEGER, a TEXT); INSERT INTO x VALUES(1, 'a' || char(0) || 'b')", "NUL"},
+        {"an untyped text of a NUL", "CREATE TABLE x(k INTEGER, a); INSERT INTO x VALUES(1, ''), (2, char(0))", "NUL"},
+        {"a long text ending in a NUL", "CREATE TABLE x(k INTEGER, a CLOB);"
+         "INSERT INTO x VALUES(1, printf('%.*c', 3000, 'q') || char(0))", "NUL"},
+        {"NULs in BLOBs", "CREATE TABLE x(k INTEGER, a BLOB, b); INSERT INTO x VALUES(1, x'00', x'610062'), (2, x'', x'0000')", nullptr},
         // SQLite reads such bytes as U+FFFD: the text would change.
         {"a text of bytes that are no UTF-8", "CREATE TABLE x(k INTEGER, a TEXT); INSERT INTO x VALUES(1, CAST(x'61ff62' AS TEXT))", "no UTF-8"},
         {"an untyped text of a surrogate's bytes", "CREATE TABLE x(k INTEGER, a); INSERT INTO x VALUES(1, CAST(x'eda080' AS TEXT))", "no UTF-8"},
@@ -969,6 +973,18 @@ TEST_F(SqliteStoredValues, AnIndexOverABlobFieldIsLeftOutWithALogLine) {
     Run({{"a BLOB primary key", "CREATE TABLE x(a BLOB PRIMARY KEY, b INTEGER); INSERT INTO x VALUES(x'01', 2), (x'02', 3)",
           nullptr}});
     EXPECT_NE(Log().find("primary key over the BLOB field a left out"), std::string::npos) << Log();
+}
+
+// A column declared COLLATE NOCASE compares and sorts its ASCII letters
+// without case in SQLite; the converted field compares them with case, so
+// each of these answers otherwise than the source.
+TEST_F(SqliteConversion, DISABLED_ANoCaseColumnComparesAsInItsSource) {
+    Peer("CREATE TABLE x(k INTEGER PRIMARY KEY, b TEXT COLLATE NOCASE); CREATE INDEX xb ON x(b);"
+         "INSERT INTO x VALUES(1, 'a'), (2, 'B'), (3, 'A'), (4, 'b'), (5, ''), (6, NULL), (7, 'a ')");
+    ConvertPeerIntoOurs();
+    for (char const* query : {"SELECT k FROM x WHERE b = 'A' ORDER BY k", "SELECT b, k FROM x ORDER BY b, k",
+                              "SELECT count(DISTINCT b) FROM x", "SELECT count(*) FROM x GROUP BY b ORDER BY 1"})
+        EXPECT_EQ(DiffersAsText(query, nullptr, Compare::kOrdered), "") << query;
 }
 
 }  // namespace
