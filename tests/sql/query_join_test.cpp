@@ -2559,6 +2559,50 @@ TEST_F(QueryJoin, AFromListItemMetByNoKeyPairsEveryRowAsSqlite) {
         EXPECT_EQ(DiffersAsText(bound, nullptr, Compare::kMultiset, {value}), "");
 }
 
+// Steps paired by no key judge their condition a run of rows at a time:
+// each side's numbers read from their cells (SMALLINT, BIGINT, DOUBLE,
+// NULLs among them), over more pairs than a batch and more rows than a
+// chunk; a row missing a record the condition reads (after an outer step)
+// goes the row path, as do texts and subqueries beside the numbers.
+TEST_F(QueryJoin, AConditionJudgedARunOfRowsAtATimeAnswersAsSqlite) {
+    Both("CREATE TABLE na (id INTEGER, a SMALLINT, b BIGINT, r DOUBLE, s VARCHAR(3))");
+    Both("CREATE TABLE nb (id INTEGER, a SMALLINT, b BIGINT, r DOUBLE, s VARCHAR(3))");
+    Both("CREATE TABLE nc (id INTEGER, a SMALLINT, b BIGINT, r DOUBLE, s VARCHAR(3))");
+    auto fill = [&](char const* table, int rows, int step) {
+        std::string text = std::string("INSERT INTO ") + table + " VALUES ";
+        for (int i = 1; i <= rows; ++i) {
+            int const j = i * step;
+            std::string const a = j % 7 == 0 ? "NULL" : std::to_string(j % 50 - 25);
+            std::string const b = j % 11 == 0 ? "NULL" : std::to_string(j * 1000003LL % 97 - 40);
+            std::string const r = j % 5 == 0 ? "NULL" : std::to_string(j % 13) + ".25";
+            std::string const s = j % 3 == 0 ? "NULL" : "'" + std::to_string(j % 4) + "'";
+            text += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + a + ", " + b + ", " + r + ", " + s + ")";
+        }
+        Both(text);
+    };
+    fill("na", 1500, 1);
+    fill("nb", 40, 3);
+    fill("nc", 30, 5);
+    std::string const two = "SELECT na.id, nb.id FROM na ";
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        two + "LEFT JOIN nb ON na.a > nb.b + 45",
+        two + "RIGHT JOIN nb ON na.a * nb.a < -550",
+        two + "FULL JOIN nb ON na.b - nb.b = 80",
+        two + "CROSS JOIN nb WHERE na.r > nb.r + 11.5",
+        two + "JOIN nb ON na.a BETWEEN nb.b AND nb.b + 1 AND nb.r > 6",
+        two + "JOIN nb ON NOT (na.a <= nb.a + 45) AND na.b IS NULL",
+        two + "LEFT JOIN nb ON (na.a > nb.a + 47 OR nb.b IS NULL) AND na.id < 40",
+        two + "JOIN nb ON na.a > nb.r * 2 + 20",
+        "SELECT na.id, nc.id FROM na LEFT JOIN nc ON na.a + nc.a > 35 AND na.s < nc.s",
+        two + "JOIN nb ON na.a > nb.a + 47 AND nb.b < (SELECT MAX(nc.b) FROM nc WHERE nc.id > na.id % 30)",
+        two + "LEFT JOIN nb ON na.a > nb.b + 45 ORDER BY na.id, nb.id",
+        "SELECT na.id, nb.id, nc.id FROM na LEFT JOIN nb ON na.a > nb.b + 45 JOIN nc ON nc.a < nb.a - 30",
+        "SELECT na.id, nb.id, nc.id FROM na LEFT JOIN nb ON na.a > nb.b + 45 LEFT JOIN nc ON nc.a + nb.a > 30",
+        "SELECT na.id, nb.id, nc.id FROM na LEFT JOIN nb ON na.a > nb.b + 45 FULL JOIN nc ON nc.b IS NULL AND "
+        "nb.id IS NULL AND na.a > 23",
+    });
+}
+
 // A WHERE condition over three FROM items or more, where no condition
 // over two of them joins them (a.v + d.u > c.z over a, (b JOIN c ...), d),
 // is judged where the last of its items joins, the items before it paired
