@@ -385,7 +385,8 @@ void WriteCell(I_FieldEx& field, std::uint32_t type, I_Value const& v) {
 }
 
 // What a text read from SQLite lost, or null: a text here ends at its first
-// NUL, where SQLite's goes on; and SQLite reads bytes of a UTF-8 text that
+// NUL, where SQLite's goes on, and keeps no lone surrogate of a UTF-16 one;
+// SQLite reads bytes of a UTF-8 text that
 // are no UTF-8 as other characters (U+FFFD, or what a cut sequence's bits
 // make), so the text read keeps the stored bytes only when it writes them
 // back (a text of ASCII alone does).
@@ -397,8 +398,17 @@ char const* TextLoss(String const& text, I_Value const* stored, bool utf16) {
         bytes.resize(binary->get_Data(reinterpret_cast<std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size())));
     for (std::size_t i = 0; i < bytes.size(); i += utf16 ? 2 : 1)
         if (bytes[i] == '\0' && (!utf16 || (i + 1 < bytes.size() && bytes[i + 1] == '\0'))) return "a NUL character";
-    if (utf16) return nullptr;
     char16_t const* p = text.c_str();
+    if (utf16) {
+        // A surrogate without its pair is no character a text here keeps.
+        if (bytes.size() != 2 * static_cast<std::size_t>(text.length())) return "a surrogate without its pair";
+        for (int i = 0; i < text.length(); ++i) {
+            bool const high = p[i] >= 0xD800 && p[i] < 0xDC00, low = p[i] >= 0xDC00 && p[i] < 0xE000;
+            if (high && i + 1 < text.length() && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) ++i;
+            else if (high || low) return "a surrogate without its pair";
+        }
+        return nullptr;
+    }
     if (std::all_of(p, p + text.length(), [](char16_t u) { return u < 0x80; })) return nullptr;
     return text.toUtf8() != bytes ? "bytes that are no UTF-8" : nullptr;
 }

@@ -987,5 +987,28 @@ TEST_F(SqliteConversion, DISABLED_ANoCaseColumnComparesAsInItsSource) {
         EXPECT_EQ(DiffersAsText(query, nullptr, Compare::kOrdered), "") << query;
 }
 
+// A UTF-16 database's texts are read as they are stored: one with a NUL or
+// a surrogate without its pair is refused, the others kept.
+TEST_F(SqliteStoredValues, AUtf16TextKeepsItsCharactersOrTheTableIsRefused) {
+    for (bool const little : {true, false}) {
+        char const* const encoding = little ? "UTF-16le" : "UTF-16be";
+        SCOPED_TRACE(encoding);
+        std::string const high = std::string("CREATE TABLE x(k INTEGER, a TEXT); INSERT INTO x VALUES(1, ''), (2, CAST(") +
+                                 (little ? "x'00d8'" : "x'd800'") + " AS TEXT))";
+        sqlite3_close(peer);
+        std::filesystem::remove(peerPath);
+        ASSERT_EQ(sqlite3_open(peerPath.c_str(), &peer), SQLITE_OK);
+        Peer(std::string("PRAGMA encoding = '") + encoding + "'");
+        Run({
+            {"texts of every plane", "CREATE TABLE x(k INTEGER, a TEXT, b);"
+             "INSERT INTO x VALUES(1, 'a' || char(233, 20013, 128512), ''), (2, '', char(65533)), (3, NULL, 'z')", nullptr},
+            {"a high surrogate alone", high.c_str(), "surrogate"},
+            {"a low surrogate inside", "CREATE TABLE x(k INTEGER, a); INSERT INTO x VALUES(1, 'x' || "
+             "CAST(substr(CAST(char(128512) AS BLOB), 3, 2) AS TEXT) || 'y')", "surrogate"},
+            {"a NUL", "CREATE TABLE x(k INTEGER, a TEXT); INSERT INTO x VALUES(1, 'a' || char(0) || 'b')", "NUL"},
+        });
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
