@@ -579,6 +579,19 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberIsAboveNoBound) {
         {"x > 2 OR x < -1", "2, 5, 6, 9"},
         {"x <> 1.5", "1, 2, 5, 6, 7, 8, 9"},
         {"x = 1.5", "3"},
+        // Inside BETWEEN and IN a NaN is unknown: neither the test nor its
+        // negation holds, as for NULL.
+        {"x BETWEEN -10 AND 10", "1, 2, 3"},
+        {"x NOT BETWEEN -10 AND 10", "5, 6, 9"},
+        {"NOT (x BETWEEN -10 AND 10)", "5, 6, 9"},
+        {"NOT (x NOT BETWEEN -10 AND 10)", "1, 2, 3"},
+        {"x IN (0, 1.5)", "1, 3"},
+        {"x NOT IN (0, 1.5)", "2, 5, 6, 9"},
+        {"NOT (x IN (0, 1.5))", "2, 5, 6, 9"},
+        {"NOT (x NOT IN (0, 1.5))", "1, 3"},
+        {"x NOT IN (SELECT d FROM n WHERE id IN (1, 3))", "2, 5, 6, 9"},
+        {"x NOT BETWEEN -10 AND 10 OR id = 4", "4, 5, 6, 9"},
+        {"x NOT IN (0, 1.5) AND id > 2", "5, 6, 9"},
     };
     for (char const* column : {"d", "dx", "f", "fx"}) {
         for (Case const& c : cases) {
@@ -596,6 +609,12 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberIsAboveNoBound) {
                       "");
             EXPECT_EQ(DiffRows(RunOursText(text), RunOursText("SELECT id FROM n WHERE " + computed), Compare::kMultiset), "")
                 << computed;
+            // The count over the column's runs.
+            std::string const ids(c.ids);
+            long long const count = static_cast<long long>(std::count(ids.begin(), ids.end(), ',')) + 1;
+            EXPECT_EQ(DiffRows(RunOursText("SELECT COUNT(*) FROM n WHERE " + over(column)), {{Cell::Int(count)}},
+                               Compare::kMultiset),
+                      "");
         }
         // A bound prepared once and run with each value.
         std::string const text = std::string("SELECT id FROM n WHERE ") + column + " > ?";
@@ -605,11 +624,28 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberIsAboveNoBound) {
         EXPECT_EQ(DiffRows(RunOursText(text, {Cell::Int(-10)}),
                            {{Cell::Int(1)}, {Cell::Int(2)}, {Cell::Int(3)}, {Cell::Int(5)}, {Cell::Int(9)}}, Compare::kMultiset),
                   "");
+        EXPECT_EQ(DiffRows(RunOursText(std::string("SELECT id FROM n WHERE ") + column + " NOT BETWEEN ? AND ?",
+                                       {Cell::Real(-10), Cell::Int(10)}),
+                           {{Cell::Int(5)}, {Cell::Int(6)}, {Cell::Int(9)}}, Compare::kMultiset),
+                  "");
+        EXPECT_EQ(DiffRows(RunOursText(std::string("SELECT id FROM n WHERE ") + column + " NOT IN (?, ?)",
+                                       {Cell::Int(0), Cell::Real(1.5)}),
+                           {{Cell::Int(2)}, {Cell::Int(5)}, {Cell::Int(6)}, {Cell::Int(9)}}, Compare::kMultiset),
+                  "");
     }
     Reopen();
     EXPECT_EQ(DiffRows(RunOursText("SELECT id FROM n WHERE dx > 0"), {{Cell::Int(3)}, {Cell::Int(5)}, {Cell::Int(9)}},
                        Compare::kMultiset),
               "");
+    for (char const* column : {"d", "dx", "f", "fx"}) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(DiffRows(RunOursText(std::string("SELECT id FROM n WHERE ") + column + " NOT BETWEEN -10 AND 10"),
+                           {{Cell::Int(5)}, {Cell::Int(6)}, {Cell::Int(9)}}, Compare::kMultiset),
+                  "");
+        EXPECT_EQ(DiffRows(RunOursText(std::string("SELECT id FROM n WHERE ") + column + " NOT IN (0, 1.5)"),
+                           {{Cell::Int(2)}, {Cell::Int(5)}, {Cell::Int(6)}, {Cell::Int(9)}}, Compare::kMultiset),
+                  "");
+    }
 }
 
 // ---- seeded random scripts

@@ -8,6 +8,7 @@
 #include "planner/plan/pnode_not.h"
 #include "planner/plan/pnode_pred.h"
 #include "planner/plan/pnode_scan.h"
+#include "planner/planning/planer_constants.h"
 
 namespace orx {
 
@@ -71,6 +72,12 @@ smart_ptr<PNode> Planer::ScanQueryTreeNot(smart_ptr<I_ENode> e) {
 
     switch (p->get_PredType()) {
     case kPredNot: return ScanQueryTree(p->get_Child(1));
+    case kPredBetween:
+        if (smart_ptr<PNode> plan = Process_Between(p, true)) return plan;
+        return ScanFallback(negated);
+    case kPredIn:
+        if (smart_ptr<PNode> plan = Process_In(p, true)) return plan;
+        return ScanFallback(negated);
     case kPredOr:
         if (smart_ptr<PNode> plan = Process_Or_Not(p)) return plan;
         [[fallthrough]];
@@ -121,6 +128,18 @@ smart_ptr<PNode> Planer::NegatedFieldSearch(smart_ptr<PNode> const& plan) {
 
 smart_ptr<PNode> Planer::NegatedIf(bool isNot, smart_ptr<PNode> search) {
     return isNot ? AsPNode(new PNode_Not(mPlan, std::move(search))) : search;
+}
+
+smart_ptr<PNode> Planer::NegatedMembership(bool isNot, I_FieldEx& f, smart_ptr<PNode> search) {
+    if (!isNot) return search;
+    smart_ptr<PNode> complement(new PNode_Not(mPlan, std::move(search)));
+    smart_ptr<Range const> nans = RangeOfRealNaNs(f);
+    if (!nans) return complement;
+    smart_ptr<PNode> numbers(new PNode_Not(mPlan, AsPNode(new PNode_Field_Range(mPlan, smart_ptr<I_FieldEx>(&f), nans))));
+    smart_ptr<PNode_Pred_And> both(new PNode_Pred_And(mPlan));
+    both->AppendPNode(complement);
+    both->AppendPNode(numbers);
+    return both;
 }
 
 smart_ptr<PNode> Planer::BuildConstant(smart_ptr<I_ENode> e) {

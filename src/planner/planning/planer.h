@@ -51,9 +51,11 @@ public:
     smart_ptr<PNode> Process_Or_N_Field(ENode_Pred* p);
     smart_ptr<PNode> Process_Not(ENode_Pred* p);
     smart_ptr<PNode> Process_SingleRange(ENode_Pred* p);
-    smart_ptr<PNode> Process_Between(ENode_Pred* p);
+    // With `negated`, the plan of NOT over the predicate, or null where it
+    // is to be scanned.
+    smart_ptr<PNode> Process_Between(ENode_Pred* p, bool negated = false);
     smart_ptr<PNode> Process_IsNull(ENode_Pred* p);
-    smart_ptr<PNode> Process_In(ENode_Pred* p);
+    smart_ptr<PNode> Process_In(ENode_Pred* p, bool negated = false);
     // LIKE, or ILIKE when caseInsensitive.
     smart_ptr<PNode> Process_Like(ENode_Pred* p, bool caseInsensitive);
     smart_ptr<PNode> Process_RegEx(ENode_Pred* p);
@@ -98,6 +100,10 @@ private:
     bool PatternOperands(ENode_Pred* p, I_FieldEx*& f, smart_ptr<I_Value>& pattern) const;
     // The search, negated inside a pointed search, or wrapped in PNode_Not.
     smart_ptr<PNode> NegatedIf(bool isNot, smart_ptr<PNode> search);
+    // The search of a BETWEEN or IN of f, or its complement through f when
+    // isNot. A NaN is unknown there as NULL is, so over a real field the
+    // complement leaves the NaNs out too.
+    smart_ptr<PNode> NegatedMembership(bool isNot, I_FieldEx& f, smart_ptr<PNode> search);
     // Sorts one OR operand into the gathering: its value or its ranges
     // into the lists, or its own plan under the OR node.
     void Process_Or_Single_N_Field_aux1(smart_ptr<I_ENode> const& q, OrGathering& g);

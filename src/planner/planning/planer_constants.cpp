@@ -86,6 +86,18 @@ smart_ptr<I_Value> FieldValueWithText(I_FieldEx& f, String const& text) {
     return v;
 }
 
+namespace {
+
+// Positive infinity as a value of the real field's own type.
+smart_ptr<I_Value const> RealInfinity(I_Value const& own) {
+    smart_ptr<I_Value> top = own.Clone(false);
+    top->put_Double(std::numeric_limits<double>::infinity());
+    top->put_IsNull(false);
+    return smart_ptr<I_Value const>(top.get());
+}
+
+}  // namespace
+
 smart_ptr<Range const> RangeOfRealAbove(I_FieldEx& f, smart_ptr<Range const> const& range) {
     if (!range || range->get_Right() || !range->get_Left() || !IsRealFieldType(f.get_Type())) return range;
     smart_ptr<I_Value> own = f.get_Value();
@@ -97,10 +109,14 @@ smart_ptr<Range const> RangeOfRealAbove(I_FieldEx& f, smart_ptr<Range const> con
         if (!ConvertValue(*low, *converted)) return nullptr;
         low = smart_ptr<I_Value const>(converted.get());
     }
-    smart_ptr<I_Value> top = own->Clone(false);
-    top->put_Double(std::numeric_limits<double>::infinity());
-    top->put_IsNull(false);
-    return smart_ptr<Range const>(new Range(range->get_LeftIncluded(), low, smart_ptr<I_Value const>(top.get()), true));
+    return smart_ptr<Range const>(new Range(range->get_LeftIncluded(), low, RealInfinity(*own), true));
+}
+
+smart_ptr<Range const> RangeOfRealNaNs(I_FieldEx& f) {
+    if (!IsRealFieldType(f.get_Type())) return nullptr;
+    smart_ptr<I_Value> own = f.get_Value();
+    if (!own) return nullptr;
+    return smart_ptr<Range const>(new Range(false, RealInfinity(*own), nullptr, false));
 }
 
 }  // namespace orx

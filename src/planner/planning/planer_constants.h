@@ -40,4 +40,8 @@ smart_ptr<I_Value> FieldValueWithText(I_FieldEx& f, String const& text);
 // lower end does not convert to the field's type exactly.
 smart_ptr<Range const> RangeOfRealAbove(I_FieldEx& f, smart_ptr<Range const> const& range);
 
+// The range of the NaNs a real field holds: past infinity in the field's
+// order. Null for a field of another type.
+smart_ptr<Range const> RangeOfRealNaNs(I_FieldEx& f);
+
 }  // namespace orx

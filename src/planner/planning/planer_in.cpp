@@ -1,10 +1,11 @@
 // The planning of IN lists: field [NOT] IN (constants) becomes one search
 // of the field for the listed values, under a complement through the field
 // for NOT IN; record ids become a search of the table's ids, which takes
-// the negation itself. A list with a NULL item is scanned: such an IN is
-// unknown, not false, for the values it lacks, and a complement would take
-// them in. So are items the field's type would change (2.5 for an integer
-// field) and lists over a subquery.
+// the negation itself. A NaN in a real field is in no list and outside
+// none, so the complement leaves it out as it leaves out NULL. A list with
+// a NULL item is scanned: such an IN is unknown, not false, for the values
+// it lacks, and a complement would take them in. So are items the field's
+// type would change (2.5 for an integer field) and lists over a subquery.
 #include "planner/predicates/enode_pred_in.h"
 #include "planner/planning/planer.h"
 #include "planner/planning/planer_constants.h"
@@ -13,10 +14,10 @@
 
 namespace orx {
 
-smart_ptr<PNode> Planer::Process_In(ENode_Pred* p) {
+smart_ptr<PNode> Planer::Process_In(ENode_Pred* p, bool negated) {
     I_FieldEx* f = SingleField(p);
     auto* in = dynamic_cast<ENode_Pred_In*>(p);
-    smart_ptr<PNode> fallback = ScanFallback(smart_ptr<I_ENode>(p));
+    smart_ptr<PNode> fallback = negated ? nullptr : ScanFallback(smart_ptr<I_ENode>(p));
     if (!f || !in) return fallback;
     smart_ptr<I_ENode> const& tested = in->get_Tested();
     if (!tested || !IsFieldOperand(*tested, f)) return fallback;
@@ -30,10 +31,10 @@ smart_ptr<PNode> Planer::Process_In(ENode_Pred* p) {
     }
     smart_ptr<I_FieldEx> field(f);
     if (f->get_Type() == kTypeRecID)
-        return ThroughPointers(smart_ptr<PNode>(new PNode_RecIDField_In(mPlan, field, values, in->get_Not())), f,
+        return ThroughPointers(smart_ptr<PNode>(new PNode_RecIDField_In(mPlan, field, values, in->get_Not() != negated)), f,
                                tested);
     smart_ptr<PNode> search(new PNode_Field_AV(mPlan, field, std::move(values)));
-    return ThroughPointers(NegatedIf(in->get_Not(), search), f, tested);
+    return ThroughPointers(NegatedMembership(in->get_Not() != negated, *f, search), f, tested);
 }
 
 }  // namespace orx
