@@ -52,6 +52,19 @@ protected:
     }
     void Both(std::string const& text) { Both(text, text); }
 
+    // Each text by the algorithm the planner chooses, by nested loops and
+    // by merging the indexes: a join's answer must not hang on its plan.
+    void ExpectTextsAnswerAsSqliteByEachJoinAlgorithm(std::vector<std::string> const& texts) {
+        std::vector<TextCase> cases;
+        for (std::string const& t : texts) cases.push_back({t.c_str(), nullptr});
+        for (EJoinAlgorithm alg : {EJoinAlgorithm::kChoose, EJoinAlgorithm::kNestedLoops, EJoinAlgorithm::kSortMerge}) {
+            SCOPED_TRACE("join algorithm " + std::to_string(static_cast<int>(alg)));
+            put_ForcedJoinAlgorithm(alg);
+            ExpectTextsAnswerAsSqlite(cases);
+        }
+        put_ForcedJoinAlgorithm(EJoinAlgorithm::kChoose);
+    }
+
     // Tables e and x of the edge columns, every column of both indexed,
     // each holding the ends of every type, values one type's end past
     // another's (256, 65536, 2^32), 2^53 + 1, and texts that differ by
@@ -104,14 +117,7 @@ TEST_F(EdgeValuesDifferential, JoinsOfIndexedColumnsOfOtherWidthsMeetEqualValues
         texts.push_back("SELECT e.id FROM e WHERE EXISTS (SELECT 1 FROM x WHERE " + on + ")");
         texts.push_back(std::string("SELECT e.id FROM e WHERE e.") + a + " IN (SELECT x." + b + " FROM x)");
     }
-    std::vector<TextCase> cases;
-    for (std::string const& t : texts) cases.push_back({t.c_str(), nullptr});
-    for (EJoinAlgorithm alg : {EJoinAlgorithm::kChoose, EJoinAlgorithm::kNestedLoops, EJoinAlgorithm::kSortMerge}) {
-        SCOPED_TRACE("join algorithm " + std::to_string(static_cast<int>(alg)));
-        put_ForcedJoinAlgorithm(alg);
-        ExpectTextsAnswerAsSqlite(cases);
-    }
-    put_ForcedJoinAlgorithm(EJoinAlgorithm::kChoose);
+    ExpectTextsAnswerAsSqliteByEachJoinAlgorithm(texts);
 }
 
 
@@ -157,14 +163,7 @@ TEST_F(EdgeValuesDifferential, JoinsOfIntegerAndRealColumnsMeetEqualValuesOnly) 
             texts.push_back("SELECT a.id, b.id FROM a JOIN b ON " + std::string(l) + " < " + r + " AND " + r + " < 5");
             texts.push_back("SELECT a.id, (SELECT COUNT(*) FROM b WHERE " + std::string(r) + " >= " + l + ") FROM a");
         }
-    std::vector<TextCase> cases;
-    for (std::string const& t : texts) cases.push_back({t.c_str(), nullptr});
-    for (EJoinAlgorithm alg : {EJoinAlgorithm::kChoose, EJoinAlgorithm::kNestedLoops, EJoinAlgorithm::kSortMerge}) {
-        SCOPED_TRACE("join algorithm " + std::to_string(static_cast<int>(alg)));
-        put_ForcedJoinAlgorithm(alg);
-        ExpectTextsAnswerAsSqlite(cases);
-    }
-    put_ForcedJoinAlgorithm(EJoinAlgorithm::kChoose);
+    ExpectTextsAnswerAsSqliteByEachJoinAlgorithm(texts);
 }
 
 // An integer written just past -2^63 (-9223372036854775809 and on) reads
