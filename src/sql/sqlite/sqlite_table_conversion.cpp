@@ -413,6 +413,17 @@ char const* TextLoss(String const& text, I_Value const* stored, bool utf16) {
     return text.toUtf8() != bytes ? "bytes that are no UTF-8" : nullptr;
 }
 
+// Whether the table is STRICT; an SQLite without table_list has none.
+bool IsStrict(zsql::I_SqliteDatabase& source, std::string const& table) {
+    try {
+        std::vector<SourceRow> const rows =
+            QueryRows(source, "SELECT strict FROM pragma_table_list WHERE schema = 'main' AND name = " + Literal(table));
+        return !rows.empty() && !IsNull(rows[0][0]) && rows[0][0]->get_LLong() != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
 void CopyRecords(zsql::I_SqliteDatabase& source, I_TableEx& table, std::string const& tableName,
                  std::vector<SourceColumn>& columns, bool utf16, std::string& atField, std::uint64_t& atRecord) {
     std::string sql = "SELECT ";
@@ -498,6 +509,9 @@ void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLo
     try {
         std::vector<SourceColumn> columns;
         std::vector<std::string> notes;
+        // In a STRICT table a column of type ANY takes no affinity, as an
+        // untyped one; elsewhere ANY is a NUMERIC type name.
+        bool const strict = IsStrict(source, tableName);
         // table_info lists no generated column; table_xinfo lists them with
         // a virtual table's hidden columns (hidden 1), which are no data.
         for (SourceRow const& row : QueryRows(source, "PRAGMA table_xinfo(" + Literal(tableName) + ")")) {
@@ -507,6 +521,7 @@ void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLo
             SourceColumn c;
             c.name = Text(row[1]);
             c.declared = Upper(Text(row[2]));
+            if (strict && c.declared == "ANY") c.declared.clear();
             c.notNull = !IsNull(row[3]) && row[3]->get_LLong() != 0;
             c.defaultValue = row[4];
             c.keyPosition = IsNull(row[5]) ? 0 : row[5]->get_LLong();

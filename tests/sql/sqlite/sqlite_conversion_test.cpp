@@ -938,6 +938,12 @@ TEST_F(SqliteStoredValues, EachCellKeepsItsValueOrTheTableIsRefused) {
         {"a compound unique key with NULLs", "CREATE TABLE x(k INTEGER, a INTEGER, b INTEGER, UNIQUE(a, b));"
          "INSERT INTO x VALUES(1, 1, NULL), (2, 1, NULL), (3, NULL, NULL)", nullptr},
         {"a text primary key with NULLs", "CREATE TABLE x(k TEXT PRIMARY KEY, a); INSERT INTO x VALUES(NULL, 1), (NULL, 2)", "0x23508"},
+        // ANY in a STRICT table is no type: the column takes the class it holds.
+        {"an ANY column of a STRICT table", "CREATE TABLE x(k INTEGER, a ANY, b ANY, c ANY) STRICT;"
+         "INSERT INTO x VALUES(1, 'a', 1.5, 9007199254740993), (2, '', 2, -9223372036854775808), (3, NULL, -0.0, NULL)", nullptr},
+        {"an ANY column of a STRICT table of two classes", "CREATE TABLE x(k INTEGER, a ANY) STRICT;"
+         "INSERT INTO x VALUES(1, 'a'), (2, 3)", kNoMeaning},
+        {"a column typed ANY out of a STRICT table", "CREATE TABLE x(k INTEGER, a ANY); INSERT INTO x VALUES(1, '12'), (2, 2.5)", nullptr},
         {"keyword names", "CREATE TABLE x(k INTEGER, \"select\" TEXT, \"from\" INTEGER, [a b] REAL);"
          "INSERT INTO x VALUES(1, 'a', 2, 3.5)", nullptr},
         // SQLite's date functions read 'now' as the moment they run.
