@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -349,7 +351,11 @@ bool Fits(std::uint32_t fieldType, I_Value const& v) {
         case kTypeLLong: return cls == kTypeLLong;
         case kTypeDouble:
         case kTypeDouble2:
-            return cls == kTypeDouble || (cls == kTypeLLong && std::llabs(v.get_LLong()) <= (1LL << 53));
+            // Integers within 2^53 are exact as reals, and so is -2^63, whose
+            // magnitude no long long can hold (llabs of it is undefined).
+            if (cls == kTypeDouble) return true;
+            if (cls != kTypeLLong) return false;
+            return v.get_LLong() == std::numeric_limits<long long>::min() || std::llabs(v.get_LLong()) <= (1LL << 53);
         case kTypeVarChar:
         case kTypeText: return cls == kTypeString || cls == kTypeVarChar;
         case kTypeBLOB: return cls == kTypeFixedBinary;
