@@ -140,6 +140,36 @@ TEST_F(QuerySubquery, AnswersAsSqlite) {
     ExpectTextsAnswerAsSqlite(cases);
 }
 
+// A scalar subquery that selects no row answers NULL, also where its column
+// holds no NULL (NOT NULL, a primary key): correlated through an indexed
+// key or not, uncorrelated, under LIMIT and ORDER BY, read by IS NULL,
+// COALESCE and arithmetic, of integers, reals, texts and booleans.
+TEST_F(QuerySubquery, ASubqueryOfNoRowsIsNullOverAColumnThatHoldsNone) {
+    for (char const* s : {"CREATE TABLE sl (id INTEGER PRIMARY KEY, n INTEGER NOT NULL, k VARCHAR(5))",
+                          "CREATE TABLE sr (id INTEGER PRIMARY KEY, n INTEGER NOT NULL, d DOUBLE NOT NULL, "
+                          "k VARCHAR(5) NOT NULL, t TEXT NOT NULL, b BOOLEAN NOT NULL)",
+                          "INSERT INTO sl (id, n, k) VALUES (1, 1, NULL), (2, 2, 'a'), (3, 1, 'q')",
+                          "INSERT INTO sr (id, n, d, k, t, b) VALUES (1, 1, 0.5, 'a', 'x', TRUE), "
+                          "(2, 0, 1.5, 'a', 'y', FALSE), (3, 5, 2.5, 'b', 'z', TRUE)"}) {
+        ASSERT_EQ(ExecOurs(s), 0u) << s;
+        ASSERT_EQ(ExecSqlite(s), SQLITE_OK) << s;
+    }
+    ExpectTextsAnswerAsSqlite({
+        {"SELECT sl.id, (SELECT sr.n FROM sr WHERE sr.n = 99) FROM sl", nullptr},
+        {"SELECT sl.id, (SELECT sr.id FROM sr WHERE sr.id = sl.id + 10) FROM sl", nullptr},
+        {"SELECT sl.id, (SELECT sr.n FROM sr WHERE sr.n = sl.n + 10) FROM sl", nullptr},
+        {"SELECT sl.id, (SELECT sr.id FROM sr WHERE sr.k = sl.k ORDER BY sr.n, sr.id LIMIT 1) FROM sl", nullptr},
+        {"SELECT sl.id, (SELECT sr.n FROM sr WHERE sr.k = sl.k ORDER BY sr.n DESC LIMIT 1 OFFSET 1) FROM sl", nullptr},
+        {"SELECT sl.id, (SELECT sr.d FROM sr WHERE sr.k = sl.k LIMIT 1) FROM sl", nullptr},
+        {"SELECT sl.id, (SELECT sr.k FROM sr WHERE sr.id = sl.id + 2) FROM sl", nullptr},
+        {"SELECT sl.id, (SELECT sr.t FROM sr WHERE sr.n = sl.n + 10) FROM sl", nullptr},
+        {"SELECT sl.id, (SELECT sr.b FROM sr WHERE sr.id = sl.id + 2) FROM sl", nullptr},
+        {"SELECT sl.id FROM sl WHERE (SELECT sr.n FROM sr WHERE sr.k = sl.k ORDER BY sr.n LIMIT 1) IS NULL", nullptr},
+        {"SELECT sl.id, (SELECT sr.id FROM sr WHERE sr.id = sl.id + 2) + 1 FROM sl", nullptr},
+        {"SELECT sl.id, COALESCE((SELECT sr.n FROM sr WHERE sr.k = sl.k ORDER BY sr.n LIMIT 1), -1) FROM sl", nullptr},
+    });
+}
+
 // A prepared statement run again sees the data as it is then: the
 // uncorrelated subquery runs again (its result is not kept across runs).
 // A query that aggregates keeps the correlated subqueries of its WHERE,

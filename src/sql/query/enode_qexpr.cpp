@@ -80,8 +80,7 @@ smart_ptr<I_ENode> ENode_QExpr::Preprocess(Environment* env) {
             mEmpty = internal::CreateValue_Raw(kTypeVarBinary, internal::kValueNullable, 0);
             mValue = BytesConstant(nullptr);
         } else if (smart_ptr<I_Value> v = cursor->get_FieldEx(1)->get_Value()) {
-            mEmpty = v->Clone(false);
-            mEmpty->put_IsNull(true);
+            mEmpty = EmptyValueLike(*v);
             mValue = make_enode_const(smart_ptr<I_Value const>(mEmpty.get()));
         }
     }

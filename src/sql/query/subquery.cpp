@@ -202,14 +202,31 @@ I_ENode* ZSQL_NodePredicateImp::get_RoutineCallingColumn() const {
     return mEnv && mEnv->get_CallsRoutine() ? FirstColumnOf(mQuery.get()) : nullptr;
 }
 
-smart_ptr<I_Value> EmptyValueOf(I_ENode const& column) {
-    std::uint16_t flags = 0;
-    std::uint32_t length = 0;
-    std::uint32_t const type = column.DefineFieldParameters(flags, length);
+namespace {
+
+smart_ptr<I_Value> EmptyValueOfType(std::uint32_t type, std::uint32_t length) {
     smart_ptr<I_Value> v = type == kTypeString || type == kTypeVarChar
                                ? internal::CreateValue_String(internal::kValueNullable, length > 0 ? length : 1,
                                                               nullptr, false)
                                : internal::CreateValue(type, internal::kValueNullable);
+    if (v) v->put_IsNull(true);
+    return v;
+}
+
+}  // namespace
+
+smart_ptr<I_Value> EmptyValueOf(I_ENode const& column) {
+    std::uint16_t flags = 0;
+    std::uint32_t length = 0;
+    std::uint32_t const type = column.DefineFieldParameters(flags, length);
+    return EmptyValueOfType(type, length);
+}
+
+smart_ptr<I_Value> EmptyValueLike(I_Value const& value) {
+    smart_ptr<I_Value> v = value.Clone(false);
+    // A value of a NOT NULL column cannot hold NULL: one of its type that can.
+    if (v && !v->get_IsNullable())
+        if (smart_ptr<I_Value> nullable = EmptyValueOfType(value.get_Type(), value.get_MaxChars())) v = nullable;
     if (v) v->put_IsNull(true);
     return v;
 }

@@ -122,6 +122,9 @@ private:
 
 // An empty (NULL) value of the type a column's expression gives.
 smart_ptr<I_Value> EmptyValueOf(I_ENode const& column);
+// An empty (NULL) value of the value's type, also where the value is of a
+// column that holds no NULL: the answer of a subquery of no rows.
+smart_ptr<I_Value> EmptyValueLike(I_Value const& value);
 
 // Forgets the results of every subquery in the tree: the statement runs
 // again, and an uncorrelated subquery must see the data as it is now.
