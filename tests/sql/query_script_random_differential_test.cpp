@@ -61,7 +61,19 @@
 // - changes refused by both engines (a clashing key, a NULL into NOT
 //   NULL) or by ours alone (a text past its column's width, which SQLite
 //   keeps), inside a transaction or not, each followed by a look at every
-//   table.
+//   table;
+// - layered queries: views of a page of a sort (its order total, or only
+//   the columns its ties share shown), of a FULL join, of aggregates over
+//   a LEFT join's missing side, of a grouping over a UNION ALL, of a
+//   UNION of CHAR(3) and VARCHAR(10) texts differing in case and trailing
+//   spaces, and views over views with conditions of their own, joined
+//   LEFT, RIGHT and FULL to tables and to each other, in IN, EXISTS and
+//   scalar subqueries, with conditions pushed into them; set operations
+//   inside derived tables joined to a table; derived tables of aggregates
+//   on the missing side (NULL there, where a scalar subquery's COUNT(*)
+//   of no rows is 0); pages of sorts inside derived tables, IN, EXISTS
+//   and scalar subqueries; each round a statement kept prepared and run
+//   again with other values, data changes between the runs.
 //
 // The generator keeps to what both dialects mean alike: no `/` of
 // integers (a real here), no condition as a function's argument, no
@@ -148,6 +160,25 @@ public:
         // spaces and the empty text; integers of two sizes and reals.
         out.push_back("CREATE TABLE tw (id INTEGER PRIMARY KEY, c CHAR(4), v VARCHAR(10), w VARCHAR(3), g BIGINT, "
                       "i INTEGER, r REAL)");
+        // Texts of two widths that differ in case and trailing spaces.
+        out.push_back("CREATE TABLE tc (id INTEGER PRIMARY KEY, c CHAR(3), v VARCHAR(10))");
+        // Views whose rows a sort with a page chooses (the order total, or
+        // only columns the ties share shown), of a FULL join, of
+        // aggregates over a LEFT join's missing side, over other views
+        // with a condition of their own, a grouping over a UNION ALL, and
+        // a UNION of texts of two widths; each has a text k and a number n.
+        out.push_back("CREATE VIEW vtop AS SELECT tl.id, tl.n, tl.k FROM tl ORDER BY tl.n DESC, tl.id LIMIT 3");
+        out.push_back("CREATE VIEW vtie AS SELECT tr.n, tr.k FROM tr ORDER BY tr.n DESC, tr.k LIMIT 4");
+        out.push_back("CREATE VIEW vfj AS SELECT tl.id AS lid, tr.id AS rid, COALESCE(tl.k, tr.k) AS k, "
+                      "COALESCE(tr.n, tl.n) AS n FROM tl FULL JOIN tr ON tr.k = tl.k");
+        out.push_back("CREATE VIEW vgo AS SELECT tl.k, COUNT(tr.id) AS n, SUM(tr.m) AS sm FROM tl LEFT JOIN tr "
+                      "ON tr.k = tl.k GROUP BY tl.k");
+        out.push_back("CREATE VIEW vvw AS SELECT vg.k, vg.n, vg.sm FROM vg WHERE vg.sm IS NOT NULL OR vg.k = 'a'");
+        out.push_back("CREATE VIEW vvs AS SELECT vs.n, vs.k FROM vs WHERE vs.n > -2");
+        out.push_back("CREATE VIEW vvv AS SELECT vvs.k, vvs.n FROM vvs WHERE vvs.k <> ''");
+        out.push_back("CREATE VIEW vgu AS SELECT u.k, COUNT(*) AS n FROM (SELECT tl.k FROM tl UNION ALL "
+                      "SELECT tr.k FROM tr) u GROUP BY u.k");
+        out.push_back("CREATE VIEW vtc AS SELECT tc.c AS k, tc.id AS n FROM tc UNION SELECT tc.v, tc.id + 100 FROM tc");
         return out;
     }
 
@@ -1048,6 +1079,237 @@ public:
         return text;
     }
 
+    // A row of tc: texts that fit their columns, letters of either case,
+    // trailing spaces within the width.
+    std::string CaseRow(int id) {
+        auto maybeNull = [&](std::string v) { return mPick.Chance(15) ? std::string("NULL") : v; };
+        std::string const c =
+            maybeNull(One<std::string>({"''", "'a'", "'A'", "'ab'", "'AB'", "'Ab'", "'abc'", "'ABC'", "'a '", "'b'"}));
+        std::string const v = maybeNull(
+            One<std::string>({"''", "'a'", "'A'", "'abc'", "'ABC'", "'abc '", "'abcdefghij'", "'B'", "'b  '", "'ab'"}));
+        return "INSERT INTO tc (id, c, v) VALUES (" + std::to_string(id) + ", " + c + ", " + v + ")";
+    }
+
+    // The views of Setup that have a text k and a number n. vd promises
+    // no order of its rows, so a text that reads it is sorted by all its
+    // columns (the harness holds two runs of ours to one order).
+    std::string LayeredView() {
+        return OneOf({"vtop", "vtie", "vfj", "vgo", "vvw", "vvs", "vvv", "vgu", "vtc", "vg", "vd", "vs", "vlj"});
+    }
+    static Query Sorted(std::string text, int columns) {
+        if (text.find("vd") == std::string::npos) return {std::move(text)};
+        text += " ORDER BY 1";
+        for (int c = 2; c <= columns; ++c) text += ", " + std::to_string(c);
+        return {std::move(text), true};
+    }
+
+    // Views joined LEFT, RIGHT and FULL to a table and to each other, in
+    // IN, EXISTS and scalar subqueries, nested, with a condition pushed
+    // into them; set operations of texts of two widths and cases inside
+    // derived tables joined to a table; outer joins with expressions over
+    // the missing side in every clause; derived tables of aggregates on the
+    // missing side (COUNT(*) of no rows is NULL there, 0 in a scalar
+    // subquery); sorts with ties paged inside subqueries, each page one set
+    // of rows: the order made total by the id, or only the sort keys shown.
+    Query Layered() {
+        std::string const V = LayeredView();
+        std::string const join = One<std::string>({" LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN ", " JOIN "});
+        std::string const c = std::to_string(mPick.Pick(5) - 2);
+        switch (mPick.Pick(16)) {
+            case 0:
+                return Sorted("SELECT tl.id, " + V + ".k, " + V + ".n FROM tl" + join + V + " ON " + V + ".k = tl.k", 3);
+            case 1: {
+                std::string const W = LayeredView();
+                return Sorted("SELECT a.k, a.n, b.n FROM " + V + " a" + join + W + " b ON b.k = a.k" +
+                                  (mPick.Chance(40) ? " AND b.n > a.n" : ""),
+                              3);
+            }
+            case 2:
+                return {"SELECT tl.id FROM tl WHERE tl." + One<std::string>({"n", "m"}) +
+                        (mPick.Chance(40) ? " NOT IN " : " IN ") + "(SELECT " + V + ".n FROM " + V +
+                        (mPick.Chance(40) ? " WHERE " + V + ".k <> " + Text(0) : std::string()) + ")"};
+            case 3:
+                return {"SELECT tl.id FROM tl WHERE " + std::string(mPick.Chance(40) ? "NOT " : "") + "EXISTS (SELECT 1 FROM " +
+                        V + " WHERE " + V + ".k = tl.k" + (mPick.Chance(50) ? " AND " + V + ".n >= tl.n" : "") + ")"};
+            case 4:
+                return {"SELECT tl.id, (SELECT COUNT(*) FROM " + V + " WHERE " + V + ".k = tl.k), (SELECT MAX(" + V +
+                        ".n) FROM " + V + " WHERE " + V + ".k = tl.k AND " + V + ".n > " + c + ") FROM tl"};
+            case 5:
+                // A condition on a view over views, and on a derived table
+                // over one, which may be pushed into the view.
+                return Sorted(OneOf({"SELECT " + V + ".k, " + V + ".n FROM " + V + " WHERE " + V + ".n > " + c,
+                                     "SELECT " + V + ".k, " + V + ".n FROM " + V + " WHERE " + V + ".k = " + Text(0) +
+                                         " OR " + V + ".n IS NULL",
+                                     "SELECT d.k, d.n FROM (SELECT " + V + ".k, " + V + ".n FROM " + V + ") d WHERE d.n >= " +
+                                         c + " AND d.k IS NOT NULL",
+                                     "SELECT d.k, COUNT(*) FROM (SELECT " + V + ".k, " + V + ".n FROM " + V + " WHERE " + V +
+                                         ".n <> " + c + ") d GROUP BY d.k"}),
+                              2);
+            case 6: {
+                // A set operation of texts of two widths and cases.
+                std::string const a = One<std::string>({"tc.c", "tc.v", "UPPER(tc.c)", "LOWER(tc.v)", "tw.c", "tw.v"});
+                std::string const b = One<std::string>({"tc.v", "tc.c", "LOWER(tc.c)", "UPPER(tc.v)", "tw.w", "vtc.k"});
+                auto from = [](std::string const& e) {
+                    return e.find("tw.") != std::string::npos ? " FROM tw" : e.find("vtc.") != std::string::npos ? " FROM vtc" : " FROM tc";
+                };
+                std::string text = "SELECT " + a + from(a) + One<std::string>({" UNION ", " UNION ALL ", " EXCEPT ", " INTERSECT "}) +
+                                   "SELECT " + b + from(b);
+                if (mPick.Chance(50)) return {text + " ORDER BY 1" + (mPick.Chance(40) ? " DESC" : "") + NullsPlace() + Page(), true};
+                return {text};
+            }
+            case 7: {
+                // A set operation inside a derived table joined to a table.
+                std::string const inner = OneOf({"SELECT tc.c AS x FROM tc UNION SELECT tc.v FROM tc",
+                                                 "SELECT tc.v AS x FROM tc WHERE tc.id > " + c + " UNION ALL SELECT tl.k FROM tl",
+                                                 "SELECT UPPER(tc.c) AS x FROM tc EXCEPT SELECT tr.k FROM tr",
+                                                 "SELECT tc.c AS x FROM tc INTERSECT SELECT LOWER(tc.v) FROM tc",
+                                                 "SELECT tl.s AS x FROM tl UNION SELECT tc.c FROM tc"});
+                std::string const on = One<std::string>({"d.x = tl.k", "d.x = tl.s", "UPPER(d.x) = UPPER(tl.k)"});
+                return {"SELECT tl.id, d.x, LENGTH(d.x) FROM tl" + join + "(" + inner + ") d ON " + on};
+            }
+            case 8: {
+                // Expressions over the missing side in the select list, the
+                // ON, the WHERE, a group key and a sort key.
+                std::string const ojoin = One<std::string>({" LEFT JOIN ", " RIGHT JOIN ", " FULL JOIN "});
+                std::string const value =
+                    OneOf({"COALESCE(tr.k, 'none') || tl.k", "tl.k || tr.k", "CASE WHEN tr.id IS NULL THEN -1 ELSE tr.n END",
+                           "tr.m + tl.n", "COALESCE(tr.m, tl.m, 0) * 2", "CASE WHEN tl.k IS NULL THEN 'nl' ELSE tr.s END",
+                           "COALESCE(tr.d, 0.5) + tl.n"});
+                std::string const on = "tr.k = tl.k" + OneOf({"", " AND COALESCE(tr.m, 0) > " + c, " AND tr.m IS NULL",
+                                                              " AND tl.n + " + c + " < tr.n"});
+                std::string const from = " FROM tl" + ojoin + "tr ON " + on;
+                switch (mPick.Pick(3)) {
+                    case 0:
+                        return {"SELECT tl.id, tr.id, " + value + " AS v" + from + " WHERE " +
+                                    OneOf({"(" + value + ") IS NULL", "(" + value + ") IS NOT NULL", "tr.id IS NULL OR tl.id IS NULL"}) +
+                                    " ORDER BY v" + NullsPlace() + ", 1, 2",
+                                true};
+                    case 1: return {"SELECT " + value + " AS g, COUNT(*), COUNT(tr.id)" + from + " GROUP BY g"};
+                    default: return {"SELECT tl.id, tr.id, " + value + from};
+                }
+            }
+            case 9: {
+                // Aggregates of a derived table on a LEFT join's missing
+                // side: no rows give NULL there, where a scalar subquery's
+                // COUNT(*) gives 0.
+                std::string const inner =
+                    OneOf({"SELECT tr.k, COUNT(*) AS c, SUM(tr.m) AS sm FROM tr GROUP BY tr.k",
+                           "SELECT tr.k, COUNT(*) AS c, MAX(tr.n) AS sm FROM tr WHERE tr.n > " + c + " GROUP BY tr.k",
+                           "SELECT vg.k, vg.n AS c, vg.sm FROM vg"});
+                std::string const value = OneOf({"d.c", "COALESCE(d.c, 0)", "d.sm", "d.c + 1", "CASE WHEN d.c IS NULL THEN 0 ELSE d.c END"});
+                if (mPick.Chance(30))
+                    return {"SELECT tl.id, (SELECT COUNT(*) FROM tr WHERE tr.k = tl.k AND tr.n > " + c +
+                            "), (SELECT SUM(tr.m) FROM tr WHERE tr.k = tl.k AND tr.n > " + c + ") FROM tl"};
+                if (mPick.Chance(30))
+                    return {"SELECT tl.k, SUM(" + value + "), COUNT(d.c) FROM tl LEFT JOIN (" + inner +
+                            ") d ON d.k = tl.k GROUP BY tl.k"};
+                return {"SELECT tl.id, " + value + " FROM tl LEFT JOIN (" + inner + ") d ON d.k = tl.k"};
+            }
+            case 10: {
+                // A one-row aggregate of no rows joined to each row.
+                std::string const kind =
+                    One<std::string>({"CROSS JOIN (", "LEFT JOIN (", "JOIN (", "RIGHT JOIN (", "FULL JOIN ("});
+                return {"SELECT tl.id, d.c, d.mx FROM tl " + kind + "SELECT COUNT(*) AS c, MAX(tr.n) AS mx FROM tr WHERE tr.n > " +
+                        std::to_string(1 + mPick.Pick(4)) + ") d" +
+                        (kind == "CROSS JOIN (" ? "" : " ON d.c " + One<std::string>({">= 0", "= 0", "> 0"}))};
+            }
+            case 11: {
+                // A page of a sort made total by the id, inside a derived
+                // table, IN and a correlated scalar subquery.
+                std::string const page = " LIMIT " + std::to_string(1 + mPick.Pick(4)) +
+                                         (mPick.Chance(50) ? " OFFSET " + std::to_string(mPick.Pick(3)) : std::string());
+                std::string const dir = mPick.Chance(40) ? " DESC" : "";
+                switch (mPick.Pick(4)) {
+                    case 0:
+                        return {"SELECT d.id, d.n, tr.id FROM (SELECT tl.id, tl.n FROM tl ORDER BY tl.n" + dir + ", tl.id" + page +
+                                ") d" + One<std::string>({" LEFT JOIN ", " JOIN "}) + "tr ON tr.n = d.n"};
+                    case 1:
+                        return {"SELECT tl.id FROM tl WHERE tl.id " + std::string(mPick.Chance(40) ? "NOT IN" : "IN") +
+                                " (SELECT tr.id FROM tr ORDER BY tr.k" + dir + ", tr.id" + page + ")"};
+                    case 2:
+                        return {"SELECT tl.id, (SELECT tr.id FROM tr WHERE tr.k = tl.k ORDER BY tr.n" + dir +
+                                ", tr.id LIMIT 1" + (mPick.Chance(50) ? " OFFSET 1" : "") + ") FROM tl"};
+                    default:
+                        return {"SELECT tl.id FROM tl WHERE EXISTS (SELECT 1 FROM tr WHERE tr.k = tl.k ORDER BY tr.id LIMIT 1 OFFSET " +
+                                std::to_string(mPick.Pick(3)) + ")"};
+                }
+            }
+            case 12: {
+                // A page of a sort whose keys tie, the keys alone shown: the
+                // rows it takes are one multiset whichever tie it breaks.
+                std::string const dir = mPick.Chance(40) ? " DESC" : "";
+                std::string const page = " LIMIT " + std::to_string(1 + mPick.Pick(4)) +
+                                         (mPick.Chance(50) ? " OFFSET " + std::to_string(mPick.Pick(3)) : std::string());
+                std::string const inner = OneOf({"SELECT tl.n AS x FROM tl ORDER BY tl.n" + dir + page,
+                                                 "SELECT tr.k AS x FROM tr ORDER BY tr.k" + dir + NullsPlace() + page,
+                                                 "SELECT tc.c AS x FROM tc ORDER BY tc.c" + dir + page,
+                                                 "SELECT vtie.n AS x FROM vtie ORDER BY vtie.n" + dir + page});
+                switch (mPick.Pick(3)) {
+                    case 0: return {"SELECT d.x FROM (" + inner + ") d"};
+                    case 1: return {"SELECT COUNT(*), COUNT(d.x), MIN(d.x), MAX(d.x) FROM (" + inner + ") d"};
+                    default: return {"SELECT tl.id FROM tl WHERE tl." + std::string(inner.find("tl.n") != std::string::npos ||
+                                                                                    inner.find("vtie") != std::string::npos
+                                                                                ? "n"
+                                                                                : "k") +
+                                     " IN (" + inner + ")"};
+                }
+            }
+            case 13: {
+                // A view whose rows a page chooses, joined and filtered.
+                std::string const P = One<std::string>({"vtop", "vtie"});
+                return {"SELECT " + P + ".n, " + P + ".k, tr.id FROM " + P + join + "tr ON tr.k = " + P + ".k" +
+                        (mPick.Chance(50) ? " WHERE tr.id IS NULL OR " + P + ".n > " + c : "")};
+            }
+            case 14:
+                return Sorted("SELECT tl.id, " + V + ".n FROM tl" + join + V + " ON " + V + ".n = tl.n AND " + V +
+                                  ".k IS NOT NULL WHERE " +
+                                  OneOf({V + ".n IS NULL", "tl.id IS NULL", "COALESCE(" + V + ".k, 'z') <> 'a'", "tl.n > " + c}),
+                              2);
+            default:
+                return {"SELECT tc.id, d.x FROM tc" + join + "(SELECT vs.k AS x FROM vs UNION SELECT vtc.k FROM vtc) d ON d.x = tc." +
+                        One<std::string>({"c", "v"})};
+        }
+    }
+
+    // A text of the families above with placeholders, for a statement kept
+    // prepared and run again with other values: 'i' an integer, 't' a text.
+    struct BoundQuery {
+        std::string text;
+        std::string kinds;
+    };
+    BoundQuery BoundLayered() {
+        std::string const V = LayeredView();
+        switch (mPick.Pick(7)) {
+            case 0: return {"SELECT tl.id, " + V + ".n FROM tl LEFT JOIN " + V + " ON " + V + ".k = tl.k AND " + V + ".n > ?", "i"};
+            case 1:
+                return {"SELECT tl.id FROM tl WHERE EXISTS (SELECT 1 FROM " + V + " WHERE " + V + ".k = ? AND " + V +
+                            ".n >= tl.n)",
+                        "t"};
+            case 2:
+                return {"SELECT d.k, COUNT(*) FROM (SELECT " + V + ".k, " + V + ".n FROM " + V + ") d WHERE d.n > ? GROUP BY d.k",
+                        "i"};
+            case 3:
+                return {"SELECT tl.id, (SELECT COUNT(*) FROM " + V + " WHERE " + V + ".k = tl.k AND " + V + ".n <> ?) FROM tl",
+                        "i"};
+            case 4: return {"SELECT tl.id, tr.id, COALESCE(tr.m, ?) FROM tl LEFT JOIN tr ON tr.k = tl.k WHERE tl.n > ?", "ii"};
+            case 5: return {"SELECT tc.c FROM tc WHERE tc.id > ? UNION SELECT tc.v FROM tc WHERE tc.v <> ?", "it"};
+            default: return {"SELECT d.x FROM (SELECT tl.n AS x FROM tl ORDER BY tl.n LIMIT 3) d WHERE d.x > ?", "i"};
+        }
+    }
+    // The same, sorted where it reads the view that promises no order:
+    // each run is held to the order of a statement made for it alone.
+    BoundQuery BoundLayeredSorted() {
+        BoundQuery q = BoundLayered();
+        if (q.text.find("vd") != std::string::npos)
+            q.text += q.text.rfind("SELECT tl.id FROM", 0) == 0 ? " ORDER BY 1" : " ORDER BY 1, 2";
+        return q;
+    }
+    Binding BoundValue(char kind) {
+        if (mPick.Chance(10)) return Binding::Null();
+        if (kind == 'i') return Binding::Int(mPick.Pick(7) - 3);
+        return Binding::Text(One<std::string>({"", "a", "b", "ab", "A", "abc"}));
+    }
+
     // Only the families of views of every shape, quantified comparisons,
     // outer joins grouped over the missing side, tied pages, trailing
     // spaces and set operations over mixed widths and kinds.
@@ -1124,7 +1386,12 @@ protected:
 
     // One seed: its tables and views, then rounds of sorts, changes, a
     // reopen and queries. The first difference, or empty.
-    std::string RunSeed(unsigned seed, bool shapedOnly = false) {
+    // Which queries a seed's rounds run: any family, only the shapes over
+    // views, subqueries and outer joins, or only the layered ones (with a
+    // statement kept prepared each round).
+    enum class Family { kAny, kShaped, kLayered };
+
+    std::string RunSeed(unsigned seed, Family family = Family::kAny) {
         ScriptGenerator g(seed);
         mScript.clear();
         for (std::string const& statement : g.Setup()) {
@@ -1141,6 +1408,11 @@ protected:
         int const wide = 3 + g.Picks().Pick(8);
         for (int r = 1; r <= wide; ++r)
             if (std::string diff = Both(g.WideRow(r)); !diff.empty()) return "fill: " + diff;
+        if (family == Family::kLayered) {
+            int const cased = 3 + g.Picks().Pick(8);
+            for (int r = 1; r <= cased; ++r)
+                if (std::string diff = Both(g.CaseRow(r)); !diff.empty()) return "fill: " + diff;
+        }
         for (int round = 0; round < 3; ++round) {
             // A sort with ties, then data changes straight after it.
             ScriptGenerator::Query sort = g.TiedOrder();
@@ -1155,9 +1427,37 @@ protected:
             }
             int const queries = 4 + g.Picks().Pick(4);
             for (int q = 0; q < queries; ++q)
-                if (std::string diff = Check(shapedOnly ? g.ShapedQuery() : g.AnyQuery()); !diff.empty()) return diff;
+                if (std::string diff = Check(family == Family::kShaped    ? g.ShapedQuery()
+                                             : family == Family::kLayered ? g.Layered()
+                                                                          : g.AnyQuery());
+                    !diff.empty())
+                    return diff;
+            if (family == Family::kLayered)
+                if (std::string diff = KeptStatement(g, nextId); !diff.empty()) return diff;
         }
         return {};
+    }
+
+    // One statement kept prepared over runs with other values bound, a
+    // data change between some of them, each run against SQLite's.
+    std::string KeptStatement(ScriptGenerator& g, int& nextId) {
+        ScriptGenerator::BoundQuery const q = g.BoundLayeredSorted();
+        std::vector<PreparedStep> steps;
+        int const runs = 2 + g.Picks().Pick(3);
+        for (int r = 0; r < runs; ++r) {
+            PreparedStep step;
+            if (r > 0 && g.Picks().Chance(50)) step.changes.push_back({g.Change(nextId), ""});
+            for (char kind : q.kinds) step.bindings.push_back(g.BoundValue(kind));
+            steps.push_back(std::move(step));
+        }
+        std::string shown = q.text + "  -- kept prepared, run with";
+        for (PreparedStep const& step : steps) {
+            for (auto const& change : step.changes) shown += " (after " + change.first + ")";
+            shown += " " + Show(step.bindings) + ";";
+        }
+        mScript.push_back(shown);
+        std::string const diff = DiffersAsPreparedRuns(q.text, steps, Compare::kMultiset);
+        return diff.empty() ? diff : shown + "\n  " + diff;
     }
 
     std::string Check(ScriptGenerator::Query const& q) {
@@ -1198,7 +1498,9 @@ protected:
     }
 
     void DropSeedObjects() {
-        for (char const* statement : {"DROP VIEW vs", "DROP VIEW vd", "DROP VIEW vg", "DROP VIEW vlj", "DROP VIEW vj",
+        for (char const* statement : {"DROP VIEW vtc", "DROP VIEW vgu", "DROP VIEW vvv", "DROP VIEW vvs", "DROP VIEW vvw",
+                                      "DROP VIEW vgo", "DROP VIEW vfj", "DROP VIEW vtie", "DROP VIEW vtop", "DROP TABLE tc",
+                                      "DROP VIEW vs", "DROP VIEW vd", "DROP VIEW vg", "DROP VIEW vlj", "DROP VIEW vj",
                                       "DROP VIEW vn", "DROP VIEW vr", "DROP VIEW vu", "DROP TABLE tl", "DROP TABLE tr",
                                       "DROP TABLE tw"}) {
             ExecOurs(statement);
@@ -1218,7 +1520,18 @@ TEST_F(QueryScriptRandomDifferential, RandomScriptsAnswerAsSqlite) {
 // seed reaches them many times.
 TEST_F(QueryScriptRandomDifferential, ShapedQueriesAnswerAsSqlite) {
     RunSeededScripts(
-        30, [this](unsigned seed) { return RunSeed(seed, true); }, [this] { return Script(); },
+        30, [this](unsigned seed) { return RunSeed(seed, Family::kShaped); }, [this] { return Script(); },
+        [this] { DropSeedObjects(); });
+}
+
+// The same scripts whose queries are all layered: views of pages, FULL
+// joins, groupings over a missing side and over UNIONs, nested views,
+// inside joins of every kind and subqueries; set operations of texts of
+// two widths and cases; paged subqueries; with a kept statement run again
+// with other values each round.
+TEST_F(QueryScriptRandomDifferential, LayeredQueriesAnswerAsSqlite) {
+    RunSeededScripts(
+        30, [this](unsigned seed) { return RunSeed(seed, Family::kLayered); }, [this] { return Script(); },
         [this] { DropSeedObjects(); });
 }
 
