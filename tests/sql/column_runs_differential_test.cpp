@@ -817,6 +817,14 @@ TEST_F(ColumnRunsDifferential, TextsTheCollationTakesAsEqualAreOneGroupAsTheSort
     Rows const folded = RunSqlite("SELECT COUNT(DISTINCT lower(s)) + (COUNT(*) > COUNT(s)) FROM h");
     ASSERT_EQ(folded.size(), 1u);
     EXPECT_EQ(static_cast<long long>(groups.size()), folded[0][0].i);
+    // DISTINCT in an aggregate takes them as one value; ORDER BY leaves them
+    // tied for the next key.
+    Rows const distinct = RunOursText("SELECT COUNT(DISTINCT s) FROM h");
+    Rows const foldedTexts = RunSqlite("SELECT COUNT(DISTINCT lower(s)) FROM h");
+    ASSERT_EQ(distinct.size(), 1u);
+    EXPECT_EQ(distinct[0][0].i, foldedTexts[0][0].i);
+    EXPECT_EQ(DiffersAsText("SELECT id FROM h ORDER BY s, id DESC",
+                            "SELECT id FROM h ORDER BY lower(s), id DESC", Compare::kOrdered), "");
     DropBoth("h");
 }
 

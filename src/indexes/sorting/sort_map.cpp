@@ -529,10 +529,16 @@ void LoadIndexToSM(I_Index& index, I_SM& map, I_FieldEx const* field) {
     auto const* imp = dynamic_cast<Index_Imp const*>(&index);
     bool sharedKeys = field && text && imp && imp->get_PairsAreRecords() &&
                       (text->get_IndexConverter() || text->get_MaxChars() > Value_string::kIndexKeyMaxUnits);
-    smart_ptr<I_Value> key = sharedKeys ? index.get_BaseValue()->Clone(false) : nullptr;
-    I_Collator* collator = sharedKeys && text->get_Localizable() ? text->get_Localizable()->get_Collator() : nullptr;
+    // The index keeps apart, in their code units, texts its collator takes
+    // as equal ('a' and 'A' where case is ignored); a sort by the field
+    // takes them as one value, left to the next key to order.
+    I_Collator* const fieldCollator = field && text && text->get_Localizable() ? text->get_Localizable()->get_Collator() : nullptr;
+    bool const collatorTies = fieldCollator && fieldCollator->get_Imp();
+    smart_ptr<I_Value> key = sharedKeys || collatorTies ? index.get_BaseValue()->Clone(false) : nullptr;
+    I_Collator* collator = sharedKeys ? fieldCollator : nullptr;
     std::optional<CutKeyGroups> groups;
     if (collator && collator->get_Imp()) groups.emplace(*field, map, collator->get_Imp());
+    smart_ptr<I_Value> previous;  // the last key that took one position of its own
     std::vector<RecID> run;
     std::uint32_t position = 1;
     bool newValue = false;
@@ -549,13 +555,19 @@ void LoadIndexToSM(I_Index& index, I_SM& map, I_FieldEx const* field) {
             run.push_back(id);
             id = it->NextPair(&newValue);
         } while (id != 0 && !newValue);
-        if (groups && groups->Take(*key, *text, run, position)) continue;
-        if (run.size() > 1 && text->KeyStandsForLongerTexts(*key)) {
-            position = RankByWholeTexts(run, *field, map, position);
+        if (groups && groups->Take(*key, *text, run, position)) {
+            previous = nullptr;
             continue;
         }
+        if (run.size() > 1 && text->KeyStandsForLongerTexts(*key)) {
+            position = RankByWholeTexts(run, *field, map, position);
+            previous = nullptr;
+            continue;
+        }
+        if (collatorTies && previous && previous->Compare(*key) == 0) --position;
         for (RecID r : run) map.Set(r, position);
         ++position;
+        if (collatorTies) previous = key->Clone(true);
     }
     if (groups) groups->Flush(position);
 }

@@ -51,6 +51,18 @@ smart_ptr<I_Value> MakeValueHolder(I_ENode& node) {
     return value;
 }
 
+bool ValueLess::CollatedLess(I_Collator& collator, I_Value const& a, I_Value const& b) {
+    String const x = a.get_String(), y = b.get_String();
+    int err = 0;
+    return collator.compare(x.c_str(), x.length(), y.c_str(), y.length(), err) < 0;
+}
+
+I_Collator* FieldCollatorOf(I_ENode& argument) {
+    auto* field = dynamic_cast<ENode_StringField*>(&argument);
+    I_Collator* collator = field ? field->DefineUsedCollator() : nullptr;
+    return collator && collator->get_Imp() ? collator : nullptr;
+}
+
 // A list shared by two aggregates stays shared in the copy of the tree.
 smart_ptr<OrderByList> CopyOrderBy(OrderByList* source) {
     if (!source) return nullptr;

@@ -41,6 +41,7 @@
 #include "sql/nodes/enode_agr.h"
 #include "sql/query/node_order_by_elem.h"
 #include "zshared/containers/array_set.h"
+#include "zshared/strings/i_collator.h"
 #include "zshared/values/i_value.h"
 
 namespace orx {
@@ -49,13 +50,22 @@ class I_TableStorage_Join;
 
 namespace orx::zsql {
 
-// Orders values by their own comparison; the DISTINCT set and the GROUP BY
-// sort use it. Neither side is NULL.
+// Orders values by their own comparison, or texts by a collator; the
+// DISTINCT set and the GROUP BY sort use it. Neither side is NULL.
 struct ValueLess {
+    I_Collator* collator = nullptr;
     bool operator()(smart_ptr<I_Value> const& a, smart_ptr<I_Value> const& b) const {
+        if (collator) return CollatedLess(*collator, *a, *b);
         return a->Compare(*b) < 0;
     }
+    static bool CollatedLess(I_Collator& collator, I_Value const& a, I_Value const& b);
 };
+
+// The collator of a text field's own collation that the argument reads,
+// else null: the holder of its values compares them by code units, where
+// the field takes texts its collator ties ('a' and 'A' ignoring case) as
+// one value.
+I_Collator* FieldCollatorOf(I_ENode& argument);
 
 // The numbers of an aggregate's first argument at every position of its
 // selection (position p at index p - 1), read once by the grouped result
@@ -220,7 +230,7 @@ void ENode_Func_Agr::ForEachValue(std::uint32_t argument, bool withNulls, Step&&
     I_Value* holder = Holder(argument);
     if (!holder) return;
     bool const second = argument == 2;
-    mSeen.clear();
+    mSeen = decltype(mSeen)(ValueLess{mDistinct ? FieldCollatorOf(arg) : nullptr});
     ForEachPosition([&](std::uint32_t p) {
         RecID const id = BindPosition(arg, p, second);
         bool missing = id == 0 && !(second ? mJoinStorage2 : mJoinStorage);
