@@ -51,6 +51,9 @@ std::vector<SourceRow> QueryRows(zsql::I_SqliteDatabase& source, std::string con
 std::string Text(smart_ptr<I_Value> const& value);
 bool IsNull(smart_ptr<I_Value> const& value);
 
+// The collation each column definition of a table's CREATE TABLE text
+// names, in upper case, in the order of its columns; empty for none.
+std::vector<std::string> ColumnCollations(zsql::I_SqliteDatabase& source, std::string const& table);
 // Per table: fields by affinity, records, primary key and indexes.
 void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLog& log);
 // Per table, after its records: the CHECK constraints of its definition.

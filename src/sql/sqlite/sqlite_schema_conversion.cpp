@@ -3,6 +3,7 @@
 // foreign keys as links on values, views and triggers with their SQLite
 // text. No SQLite SQL is parsed beyond a few words among its tokens.
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,6 +82,42 @@ void LogNotes(ConversionLog& log, std::vector<std::string> const& notes) {
 }
 
 }  // namespace
+
+std::vector<std::string> ColumnCollations(zsql::I_SqliteDatabase& source, std::string const& table) {
+    std::vector<SourceRow> rows =
+        QueryRows(source, "SELECT sql FROM sqlite_master WHERE name = " + Literal(table) + " AND type = 'table'");
+    std::vector<std::string> out;
+    if (rows.empty() || IsNull(rows[0][0])) return out;
+    std::vector<std::string> const tokens = Tokens(Text(rows[0][0]));
+    std::size_t p = 0;
+    while (p < tokens.size() && tokens[p] != "(") ++p;
+    // Each column definition runs to a comma at the outer depth; the table's
+    // constraints follow the last column.
+    int depth = 0;
+    bool atStart = true, column = false;
+    for (++p; p < tokens.size(); ++p) {
+        std::string const& t = tokens[p];
+        if (t == "(") {
+            ++depth;
+        } else if (t == ")") {
+            if (depth-- == 0) break;
+        } else if (depth == 0 && t == ",") {
+            atStart = true;
+            continue;
+        }
+        if (atStart) {
+            atStart = false;
+            if (Is(t, "CONSTRAINT") || Is(t, "PRIMARY") || Is(t, "UNIQUE") || Is(t, "CHECK") || Is(t, "FOREIGN")) break;
+            column = true;
+            out.emplace_back();
+        } else if (column && depth == 0 && Is(t, "COLLATE") && p + 1 < tokens.size()) {
+            std::string name = Unquoted(tokens[++p]);
+            for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            out.back() = name;
+        }
+    }
+    return out;
+}
 
 void ConvertChecks(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLog&) {
     std::string const name = table.get_Name().toUtf8();

@@ -25,6 +25,7 @@
 #include "kernel/errors/exceptions.h"
 #include "schema/i_constraint.h"
 #include "sql/sqlite/sqlite_conversion_steps.h"
+#include "zshared/strings/i_localizable.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value_binary.h"
 #include "zshared/system/property_container.h"
@@ -46,7 +47,9 @@ struct SourceColumn {
     std::uint32_t type = 0;
     I_FieldEx* field = nullptr;
     std::size_t dateColumn = 0;  // the converted date's place in the records query
+    std::size_t dateLossColumn = 0;  // what the date would lose, or NULL
     std::size_t bytesColumn = 0;  // a text's stored bytes' place in the records query
+    std::string collation;  // as its definition names it, upper case; empty for none
 };
 
 std::string Upper(std::string s) {
@@ -97,12 +100,29 @@ char const* ClassName(std::uint32_t valueType) {
     }
 }
 
+// SQL tests on a text that SQLite's date functions read as a date-time
+// but a date-time here would not keep whole: one naming its time zone
+// (the functions fold it into UTC, where the text names another time of
+// day), one with digits of a second past the millisecond.
+std::string ZoneTest(std::string const& id) {
+    return "(rtrim(" + id + ") GLOB '*[+-][0-9][0-9]:[0-9][0-9]' OR rtrim(" + id + ") GLOB '*[0-9 ][Zz]')";
+}
+std::string FractionTest(std::string const& id) { return id + " GLOB '*[0-9]:[0-9][0-9].[0-9][0-9][0-9]*[1-9]*'"; }
+
 // What the column holds, read in one pass: the longest value in bytes and
 // how many values of each storage class.
 struct ColumnContent {
     std::int64_t longest = 0, integers = 0, reals = 0, texts = 0, blobs = 0;
     std::int64_t undated = 0;  // texts that SQLite's date functions cannot read
+    std::int64_t unfolded = 0;  // NOCASE texts of characters ours would compare otherwise
 };
+
+// SQLite's NOCASE folds the case of ASCII letters alone and compares the
+// rest by its bytes; a collator here folds every letter's case and orders
+// by its own rules. The two agree on texts of ASCII letters, digits,
+// blanks, '-', '.' and '/' (in that order, as bytes order them), and
+// only on those. A GLOB class of any other character.
+constexpr char const* kUnfoldedText = "'*[^-A-Za-z0-9 ./]*'";
 
 // Whether the field type of a column depends on what it holds: a column
 // without a type (the class it holds), a text column (its longest value)
@@ -125,8 +145,11 @@ std::vector<ColumnContent> ScanContent(zsql::I_SqliteDatabase& source, std::stri
                ") = 'real'), total(typeof(" + c + ") = 'text'), total(typeof(" + c + ") = 'blob'), ";
         // Only a NUMERIC column may become a date-time column.
         sql += TypeByDeclared(columns[i].declared) == kTypeDouble2
-                   ? "total(typeof(" + c + ") = 'text' AND (julianday(" + c + ") IS NULL OR " + NowText(c) + "))"
-                   : std::string("0");
+                   ? "total(typeof(" + c + ") = 'text' AND (julianday(" + c + ") IS NULL OR " + NowText(c) + " OR " +
+                         ZoneTest(c) + " OR " + FractionTest(c) + ")), "
+                   : std::string("0, ");
+        sql += columns[i].collation == "NOCASE" ? "total(typeof(" + c + ") = 'text' AND " + c + " GLOB " + kUnfoldedText + ")"
+                                                : std::string("0");
         scanned.push_back(i);
     }
     if (scanned.empty()) return content;
@@ -136,8 +159,9 @@ std::vector<ColumnContent> ScanContent(zsql::I_SqliteDatabase& source, std::stri
     SourceRow const& r = rows[0];
     auto number = [&](std::size_t k) { return IsNull(r[k]) ? 0 : static_cast<std::int64_t>(r[k]->get_Double()); };
     for (std::size_t j = 0; j < scanned.size(); ++j) {
-        std::size_t const k = 6 * j;
-        content[scanned[j]] = {number(k), number(k + 1), number(k + 2), number(k + 3), number(k + 4), number(k + 5)};
+        std::size_t const k = 7 * j;
+        content[scanned[j]] = {number(k),     number(k + 1), number(k + 2), number(k + 3),
+                               number(k + 4), number(k + 5), number(k + 6)};
     }
     return content;
 }
@@ -181,6 +205,29 @@ std::uint32_t FieldType(SourceColumn const& c, ColumnContent const& content, boo
     std::int64_t const limit = utf16 ? 2 * kVarCharMax : kVarCharMax;
     if (type == kTypeVarChar && content.longest > limit) type = kTypeText;
     return type;
+}
+
+// How a text field compares as its column's collation has it: BINARY as
+// a field without a collation (by code units, which order as UTF-8 bytes
+// below U+D800), NOCASE by a collator that ignores case, where the texts
+// it holds are those on which the two agree. Any other (RTRIM, one of the
+// host's) has no counterpart here: the column is refused rather than
+// answering otherwise.
+void CheckCollation(SourceColumn const& c, ColumnContent const& content) {
+    if (c.type != kTypeVarChar && c.type != kTypeText) return;
+    if (c.collation.empty() || c.collation == "BINARY") return;
+    if (c.collation != "NOCASE")
+        throw StepFailure{"", "no collation here compares texts as SQLite's " + c.collation + " does"};
+    if (content.unfolded > 0)
+        throw StepFailure{"", "a NOCASE text holds characters other than ASCII letters, digits, blanks, '-', '.' and '/',"
+                              " which no collation here compares as SQLite's NOCASE does"};
+}
+
+void FoldCase(I_FieldEx& field) {
+    auto* language = static_cast<I_Localizable*>(field.QueryInterface(IID_I_Localizable));
+    if (!language) throw StepFailure{"", "the field takes no collation"};
+    language->put_LocaleName("root");
+    language->put_CollationAttribute(UCOL_STRENGTH, UCOL_SECONDARY);
 }
 
 // A literal DEFAULT clause as a value of the field's kind; null for an
@@ -249,7 +296,11 @@ smart_ptr<ArrayOfPtrs<I_FieldEx*>> FieldList(std::vector<I_FieldEx*> const& fiel
 // SQLite indexes any column; no index here holds a BLOB field's values.
 bool Indexable(I_FieldEx const& field) { return (field.get_FlagsAlwaysOFF() & kFieldIndexed) == 0; }
 
-void MakePrimaryKey(I_TableEx& table, std::vector<I_FieldEx*> const& key, std::vector<std::string>& notes) {
+// A key of one column that holds NULLs (SQLite lets a primary key other
+// than INTEGER PRIMARY KEY of a table with a rowid hold several) becomes a
+// unique key of that name, which keeps them as SQLite does.
+void MakePrimaryKey(I_TableEx& table, std::vector<I_FieldEx*> const& key, bool holdsNulls,
+                    std::vector<std::string>& notes) {
     if (key.empty()) return;
     if (key.size() == 1 && !Indexable(*key[0])) {
         notes.push_back("primary key over the " + std::string(TypeName(key[0]->get_Type())) + " field " +
@@ -258,9 +309,15 @@ void MakePrimaryKey(I_TableEx& table, std::vector<I_FieldEx*> const& key, std::v
     }
     if (key.size() == 1) {
         smart_ptr<PropertyContainer> props = new PropertyContainer;
-        props->Add(new Prop_PrimaryKey(smart_ptr<I_Unknown>(key[0])));
-        table.CreateConstraint(String("pk_") << key[0]->get_Name(), kConstraint_PrimaryKey, false,
-                               smart_ptr<I_PropertyContainer const>(props.get()));
+        smart_ptr<I_Unknown> field(key[0]);
+        if (holdsNulls) {
+            props->Add(new Prop_Unique(field));
+            notes.push_back("primary key over " + key[0]->get_Name().toUtf8() + " holds NULLs: made a unique key");
+        } else {
+            props->Add(new Prop_PrimaryKey(field));
+        }
+        table.CreateConstraint(String("pk_") << key[0]->get_Name(), holdsNulls ? kConstraint_Unique : kConstraint_PrimaryKey,
+                               false, smart_ptr<I_PropertyContainer const>(props.get()));
         return;
     }
     String name("idx_"), columns;
@@ -342,6 +399,21 @@ std::string DateExpression(SourceColumn const& c) {
     return "CASE typeof(" + id + ") WHEN 'integer' THEN strftime(" + format + ", " + id +
            ", 'unixepoch') WHEN 'real' THEN strftime(" + format + ", " + id + ") WHEN 'text' THEN CASE WHEN " +
            NowText(id) + " THEN NULL ELSE strftime(" + format + ", " + id + ") END END";
+}
+
+// What a date or date-time field would not keep of the column's value, as
+// a text, else NULL: a text's time zone, digits of a second past the
+// millisecond, and in a date field a time of day other than midnight (an
+// integer read as a Unix time, 20210304 say, mostly has one).
+std::string DateLossExpression(SourceColumn const& c) {
+    std::string const id = Identifier(c.name);
+    std::string const text = "typeof(" + id + ") = 'text' AND ";
+    std::string sql = "CASE WHEN " + text + ZoneTest(id) + " THEN 'a time zone' WHEN " + text + FractionTest(id) +
+                      " THEN 'a part of a second past the millisecond'";
+    if (c.type == kTypeDate)
+        sql += " WHEN CASE typeof(" + id + ") WHEN 'integer' THEN strftime('%H:%M:%f', " + id +
+               ", 'unixepoch') ELSE strftime('%H:%M:%f', " + id + ") END <> '00:00:00.000' THEN 'a time of day'";
+    return sql + " END";
 }
 
 // Whether a cell of the value's storage class keeps its meaning in the field.
@@ -437,8 +509,9 @@ void CopyRecords(zsql::I_SqliteDatabase& source, I_TableEx& table, std::string c
     std::size_t extra = columns.size();
     for (SourceColumn& c : columns)
         if (c.type == kTypeDate || c.type == kTypeDateTime) {
-            sql += ", " + DateExpression(c);
+            sql += ", " + DateExpression(c) + ", " + DateLossExpression(c);
             c.dateColumn = extra++;
+            c.dateLossColumn = extra++;
         } else if (c.type == kTypeVarChar || c.type == kTypeText) {
             std::string const id = Identifier(c.name);
             sql += ", CASE typeof(" + id + ") WHEN 'text' THEN CAST(" + id + " AS BLOB) END";
@@ -466,6 +539,11 @@ void CopyRecords(zsql::I_SqliteDatabase& source, I_TableEx& table, std::string c
                     if (IsNull(text) || v->get_Type() == kTypeFixedBinary)
                         throw StepFailure{"", "the " + std::string(ClassName(v->get_Type())) + " value " +
                                                   v->get_String(64).toUtf8() + " is no SQLite " + TypeName(c.type)};
+                    smart_ptr<I_Value> loss = cursor->get_Value(static_cast<std::uint32_t>(c.dateLossColumn));
+                    if (!IsNull(loss))
+                        throw StepFailure{"", "the " + std::string(ClassName(v->get_Type())) + " value " +
+                                                  v->get_String(64).toUtf8() + " holds " + Text(loss) + ", which a " +
+                                                  TypeName(c.type) + " field does not keep"};
                     v = text;
                 } else if (!Fits(c.type, *v)) {
                     throw StepFailure{"", "a " + std::string(ClassName(v->get_Type())) +
@@ -533,6 +611,8 @@ void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLo
             c.keyPosition = IsNull(row[5]) ? 0 : row[5]->get_LLong();
             columns.push_back(std::move(c));
         }
+        std::vector<std::string> const collations = ColumnCollations(source, tableName);
+        for (std::size_t i = 0; i < columns.size() && i < collations.size(); ++i) columns[i].collation = collations[i];
         std::vector<SourceRow> encoding = QueryRows(source, "PRAGMA encoding");
         bool const utf16 = !encoding.empty() && Text(encoding[0][0]).compare(0, 6, "UTF-16") == 0;
         std::vector<ColumnContent> const content = ScanContent(source, tableName, columns);
@@ -541,11 +621,18 @@ void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLo
         for (std::size_t i = 0; i < columns.size(); ++i) {
             SourceColumn& c = columns[i];
             atField = c.name;
+            // Every table here has fields of these names: a query naming the
+            // column would read the record's own number.
+            if (Upper(c.name) == "RECID" || Upper(c.name) == "OID")
+                throw StepFailure{"", "every table here has a field " + c.name + " of its own, the record's " +
+                                          (Upper(c.name) == "OID" ? "object id" : "record id")};
             c.type = FieldType(c, content[i], utf16);
+            CheckCollation(c, content[i]);
             smart_ptr<I_FieldEx> field = table.CreateField(String::fromUtf8(c.name), c.type,
                                                            c.notNull ? 0 : kFieldNullable, nullptr);
             if (!field) throw StepFailure{"", "the table refused the field"};
             c.field = field.get();
+            if ((c.type == kTypeVarChar || c.type == kTypeText) && c.collation == "NOCASE") FoldCase(*c.field);
             std::string const clause = IsNull(c.defaultValue) ? std::string() : Text(c.defaultValue);
             if (smart_ptr<I_Value> d = DefaultOf(clause, c.type))
                 c.field->put_DefaultValue(d.get());
@@ -564,7 +651,14 @@ void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLo
         atField.clear();
 
         stage = "Copying Primary Key";
-        MakePrimaryKey(table, key, notes);
+        bool keyNulls = false;
+        if (key.size() == 1)
+            for (SourceColumn const& c : columns)
+                if (c.field == key[0])
+                    keyNulls = !QueryRows(source, "SELECT 1 FROM " + Identifier(tableName) + " WHERE " +
+                                                      Identifier(c.name) + " IS NULL LIMIT 1")
+                                    .empty();
+        MakePrimaryKey(table, key, keyNulls, notes);
         log << "\t\t\t\tCopying index...";
         stage = "Copying Indexes";
         MakeIndexes(source, table, tableName, columns, notes);

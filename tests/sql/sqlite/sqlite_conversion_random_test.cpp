@@ -130,15 +130,25 @@ public:
             }
             case Kind::kDate:
             case Kind::kDateTime: {
-                int const year = Int(1900, 2100), month = Int(1, 12), day = Int(1, 28);
+                // A date field keeps no time of day: a DATE column holds
+                // midnights (whole days of Unix time), a DATETIME one any time.
+                bool const day = k == Kind::kDate;
+                int const year = Int(1900, 2100), month = Int(1, 12), dayOfMonth = Int(1, 28);
                 char b[64];
                 switch (Int(0, 3)) {
-                    case 0: std::snprintf(b, sizeof b, "'%04d-%02d-%02d'", year, month, day); break;
-                    case 1:
-                        std::snprintf(b, sizeof b, "'%04d-%02d-%02d %02d:%02d:%02d'", year, month, day, Int(0, 23),
-                                      Int(0, 59), Int(0, 59));
+                    case 0: std::snprintf(b, sizeof b, "'%04d-%02d-%02d'", year, month, dayOfMonth); break;
+                    case 1: {
+                        int const h = Int(0, 23), m = Int(0, 59), s = Int(0, 59);
+                        std::snprintf(b, sizeof b, "'%04d-%02d-%02d %02d:%02d:%02d'", year, month, dayOfMonth, day ? 0 : h,
+                                      day ? 0 : m, day ? 0 : s);
                         break;
-                    case 2: std::snprintf(b, sizeof b, "%d", Int(-2000000000, 2000000000)); break;
+                    }
+                    case 2:
+                        if (day)
+                            std::snprintf(b, sizeof b, "%lld", Int(-20000, 20000) * 86400LL);
+                        else
+                            std::snprintf(b, sizeof b, "%d", Int(-2000000000, 2000000000));
+                        break;
                     default: std::snprintf(b, sizeof b, "%d.5", Int(2415021, 2488069)); break;
                 }
                 return b;

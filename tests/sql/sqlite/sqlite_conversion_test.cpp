@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -205,32 +206,44 @@ TEST_F(SqliteConversion, ANumericColumnOfTextsKeepsThem) {
               "");
 }
 
+// What a DATE and a DATETIME column make of each value; null where the
+// field would not keep it (SqliteStoredValues holds those refusals).
 TEST_F(SqliteConversion, DatesAreReadAsSqliteReadsThem) {
     struct Case {
         char const* value;  // an SQLite literal
         char const* date;   // in a DATE column
         char const* time;   // in a DATETIME column
     } const cases[] = {
-        {"'2021-03-04'", "2021-03-04", "2021-03-04 00:00:00.000"},
-        {"'2021-03-04 05:06:07'", "2021-03-04", "2021-03-04 05:06:07.000"},
-        {"'2021-03-04T05:06:07.250'", "2021-03-04", "2021-03-04 05:06:07.250"},
-        {"0", "1970-01-01", "1970-01-01 00:00:00.000"},
-        {"86400", "1970-01-02", "1970-01-02 00:00:00.000"},
-        {"2440587.5", "1970-01-01", "1970-01-01 00:00:00.000"},
-        {"2440587.75", "1970-01-01", "1970-01-01 06:00:00.000"},
-        {"NULL", nullptr, nullptr},
+        {"'2021-03-04'", "'2021-03-04'", "'2021-03-04 00:00:00.000'"},
+        {"'2021-03-04 05:06:07'", nullptr, "'2021-03-04 05:06:07.000'"},
+        {"'2021-03-04T05:06:07.250'", nullptr, "'2021-03-04 05:06:07.250'"},
+        {"'2021-03-04 00:00:00.000000'", "'2021-03-04'", "'2021-03-04 00:00:00.000'"},
+        {"'2021-03-04 05:06:07.123000 '", nullptr, "'2021-03-04 05:06:07.123'"},
+        {"0", "'1970-01-01'", "'1970-01-01 00:00:00.000'"},
+        {"86400", "'1970-01-02'", "'1970-01-02 00:00:00.000'"},
+        {"20210304", nullptr, "'1970-08-22 21:58:24.000'"},
+        {"2440587.5", "'1970-01-01'", "'1970-01-01 00:00:00.000'"},
+        {"2440587.75", nullptr, "'1970-01-01 06:00:00.000'"},
+        {"NULL", "NULL", "NULL"},
     };
-    Peer("CREATE TABLE t(n INTEGER, d DATE, dt DATETIME)");
+    Peer("CREATE TABLE d(n INTEGER, v DATE); CREATE TABLE t(n INTEGER, v DATETIME)");
     int n = 0;
-    for (Case const& c : cases)
-        Peer("INSERT INTO t VALUES(" + std::to_string(++n) + ", " + c.value + ", " + c.value + ")");
+    for (Case const& c : cases) {
+        std::string const row = "(" + std::to_string(++n) + ", " + c.value + ")";
+        if (c.date) Peer("INSERT INTO d VALUES" + row);
+        if (c.time) Peer("INSERT INTO t VALUES" + row);
+    }
     ConvertPeerIntoOurs();
-    Rows rows = RunOursText("SELECT n, d, dt FROM t");
-    ASSERT_EQ(rows.size(), std::size(cases));
-    for (Row const& r : rows) {
-        Case const& c = cases[static_cast<std::size_t>(r[0].i - 1)];
-        EXPECT_EQ(Show(r[1]), c.date ? "'" + std::string(c.date) + "'" : "NULL") << c.value;
-        EXPECT_EQ(Show(r[2]), c.time ? "'" + std::string(c.time) + "'" : "NULL") << c.value;
+    for (char const* table : {"d", "t"}) {
+        bool const date = table[0] == 'd';
+        Rows const rows = RunOursText(std::string("SELECT n, v FROM ") + table);
+        std::size_t kept = 0;
+        for (Case const& c : cases) kept += (date ? c.date : c.time) ? 1 : 0;
+        ASSERT_EQ(rows.size(), kept) << table;
+        for (Row const& r : rows) {
+            Case const& c = cases[static_cast<std::size_t>(r[0].i - 1)];
+            EXPECT_EQ(Show(r[1]), date ? c.date : c.time) << c.value << " in " << table;
+        }
     }
 }
 
@@ -689,8 +702,12 @@ TEST_F(SqliteConversion, AFailureLeavesTheTargetAsItWas) {
          "Copying Foreign Keys (FK name: fk_p:k_k, key: k, ptr: k)"},
         {"a column name that is no field name", "CREATE TABLE t(\"1st\" INTEGER); INSERT INTO t VALUES(1);",
          "Field name: 1st"},
-        {"two NULLs in a primary key", "CREATE TABLE t(a TEXT PRIMARY KEY); INSERT INTO t VALUES(NULL), (NULL);",
-         "Table name: t"},
+        {"a time of day in a DATE column", "CREATE TABLE t(a DATE); INSERT INTO t VALUES('2021-03-04'), ('2021-03-04 05:06');",
+         "Copying Records (Table name: t, Field name: a, Record number: 2)"},
+        {"a column named RecID", "CREATE TABLE t(a INTEGER, recid TEXT); INSERT INTO t VALUES(1, 'x');",
+         "Copying Fields (Table name: t, Field name: recid"},
+        {"a NOCASE text past ASCII", "CREATE TABLE t(a TEXT COLLATE NOCASE); INSERT INTO t VALUES('\xc3\xa9');",
+         "Copying Fields (Table name: t, Field name: a"},
         {"a CHECK this engine cannot read",
          "CREATE TABLE t(a TEXT CHECK (a GLOB 'x*')); INSERT INTO t VALUES('xy');", "CHECK ck_t_1"},
     };
@@ -937,7 +954,35 @@ TEST_F(SqliteStoredValues, EachCellKeepsItsValueOrTheTableIsRefused) {
          "INSERT INTO x VALUES('a', 1), ('A', 2), ('a ', 3)", nullptr},
         {"a compound unique key with NULLs", "CREATE TABLE x(k INTEGER, a INTEGER, b INTEGER, UNIQUE(a, b));"
          "INSERT INTO x VALUES(1, 1, NULL), (2, 1, NULL), (3, NULL, NULL)", nullptr},
-        {"a text primary key with NULLs", "CREATE TABLE x(k TEXT PRIMARY KEY, a); INSERT INTO x VALUES(NULL, 1), (NULL, 2)", "0x23508"},
+        // SQLite lets a primary key other than INTEGER PRIMARY KEY of a
+        // table with a rowid hold NULLs.
+        {"a text primary key with NULLs", "CREATE TABLE x(k TEXT PRIMARY KEY, a); INSERT INTO x VALUES(NULL, 1), (NULL, 2)", nullptr},
+        {"an INT primary key with NULLs", "CREATE TABLE x(k INT PRIMARY KEY, a);"
+         "INSERT INTO x VALUES(NULL, 1), (NULL, 2), (3, 3), (-4, 4)", nullptr},
+        {"a compound primary key with NULLs", "CREATE TABLE x(k INTEGER, a INT, b TEXT, PRIMARY KEY (a, b));"
+         "INSERT INTO x VALUES(1, NULL, 'x'), (2, NULL, 'x'), (3, 1, NULL), (4, 1, NULL), (5, 1, 'x')", nullptr},
+        // Every table here has its own fields RecID and OID.
+        {"a column named RecID", "CREATE TABLE x(k INTEGER, RecID INTEGER); INSERT INTO x VALUES(1, 7)", "record id"},
+        {"a column named oid", "CREATE TABLE x(k INTEGER, \"oid\" TEXT); INSERT INTO x VALUES(1, 'a')", "object id"},
+        {"columns named like them", "CREATE TABLE x(k INTEGER, recid2 INTEGER, \"o id\" TEXT, rowid_ TEXT);"
+         "INSERT INTO x VALUES(1, 7, 'a', 'b')", nullptr},
+        // A date field keeps a day, a date-time one a moment to the
+        // millisecond without a zone: a value that would lose any of it.
+        {"a DATE of a time of day", "CREATE TABLE x(k INTEGER, a DATE);"
+         "INSERT INTO x VALUES(1, '2021-03-04'), (2, '2021-03-04 05:06:07')", "a time of day"},
+        {"a DATE of the integer 20210304", "CREATE TABLE x(k INTEGER, a DATE); INSERT INTO x VALUES(1, 20210304)", "a time of day"},
+        {"a DATE of a Julian day past midnight", "CREATE TABLE x(k INTEGER, a DATE); INSERT INTO x VALUES(1, 2440587.75)",
+         "a time of day"},
+        {"a DATETIME with a zone", "CREATE TABLE x(k INTEGER, a DATETIME); INSERT INTO x VALUES(1, '2021-03-04 05:06:07+02:00')",
+         "a time zone"},
+        {"a DATETIME in UTC by a Z", "CREATE TABLE x(k INTEGER, a DATETIME); INSERT INTO x VALUES(1, '2021-03-04T05:06:07Z')",
+         "a time zone"},
+        {"a DATE with a zone", "CREATE TABLE x(k INTEGER, a DATE); INSERT INTO x VALUES(1, '2021-03-04 00:00 -05:00')",
+         "a time zone"},
+        {"a DATETIME of microseconds", "CREATE TABLE x(k INTEGER, a DATETIME);"
+         "INSERT INTO x VALUES(1, '2021-03-04 05:06:07.120'), (2, '2021-03-04 05:06:07.123456')", "past the millisecond"},
+        {"a TIMESTAMP of zones and microseconds keeps its texts", "CREATE TABLE x(k INTEGER, a TIMESTAMP);"
+         "INSERT INTO x VALUES(1, '2021-03-04 05:06:07+02:00'), (2, '2021-03-04 05:06:07.123456'), (3, '2021-03-04')", nullptr},
         // ANY in a STRICT table is no type: the column takes the class it holds.
         {"an ANY column of a STRICT table", "CREATE TABLE x(k INTEGER, a ANY, b ANY, c ANY) STRICT;"
          "INSERT INTO x VALUES(1, 'a', 1.5, 9007199254740993), (2, '', 2, -9223372036854775808), (3, NULL, -0.0, NULL)", nullptr},
@@ -946,6 +991,23 @@ TEST_F(SqliteStoredValues, EachCellKeepsItsValueOrTheTableIsRefused) {
         {"a column typed ANY out of a STRICT table", "CREATE TABLE x(k INTEGER, a ANY); INSERT INTO x VALUES(1, '12'), (2, 2.5)", nullptr},
         {"keyword names", "CREATE TABLE x(k INTEGER, \"select\" TEXT, \"from\" INTEGER, [a b] REAL);"
          "INSERT INTO x VALUES(1, 'a', 2, 3.5)", nullptr},
+        // NOCASE folds ASCII letters alone and orders the rest by bytes; a
+        // collator here folds every letter and orders by its own rules.
+        {"a NOCASE text of ASCII letters, digits and blanks", "CREATE TABLE x(k INTEGER, a TEXT COLLATE NOCASE, b COLLATE NOCASE);"
+         "INSERT INTO x VALUES(1, 'Ab 9', 'x-y.z/0'), (2, '', NULL)", nullptr},
+        {"a NOCASE integer column", "CREATE TABLE x(k INTEGER, a INTEGER COLLATE NOCASE); INSERT INTO x VALUES(1, 5)", nullptr},
+        {"a NOCASE text of a non-ASCII letter", "CREATE TABLE x(k INTEGER, a TEXT COLLATE NOCASE);"
+         "INSERT INTO x VALUES(1, 'a'), (2, char(233))", "NOCASE"},
+        {"a NOCASE text of an underscore", "CREATE TABLE x(k INTEGER, a VARCHAR(5) COLLATE NOCASE); INSERT INTO x VALUES(1, 'a_b')",
+         "NOCASE"},
+        {"an untyped NOCASE column of texts past ASCII", "CREATE TABLE x(k INTEGER, a COLLATE NOCASE); INSERT INTO x VALUES(1, 'É')",
+         "NOCASE"},
+        {"a NUMERIC NOCASE column of texts", "CREATE TABLE x(k INTEGER, a NUMERIC COLLATE NOCASE); INSERT INTO x VALUES(1, 'a@b')",
+         "NOCASE"},
+        {"an RTRIM text column", "CREATE TABLE x(k INTEGER, a TEXT COLLATE RTRIM); INSERT INTO x VALUES(1, 'a')", "RTRIM"},
+        {"an empty RTRIM text column", "CREATE TABLE x(k INTEGER, a TEXT COLLATE RTRIM)", "RTRIM"},
+        {"collation words that name no collation", "CREATE TABLE x(k INTEGER, \"collate\" TEXT DEFAULT 'RTRIM', a TEXT);"
+         "INSERT INTO x VALUES(1, 'É', '_'), (2, 'é', 'a ')", nullptr},
         // SQLite's date functions read 'now' as the moment they run.
         {"'now' in a DATETIME column", "CREATE TABLE x(k INTEGER, a DATETIME); INSERT INTO x VALUES(1, 'NOW')", "NOW is no SQLite date-time"},
         {"'now' in a DATE column", "CREATE TABLE x(k INTEGER, a DATE); INSERT INTO x VALUES(1, '2021-03-04'), (2, 'now')", "now is no SQLite date"},
@@ -981,16 +1043,98 @@ TEST_F(SqliteStoredValues, AnIndexOverABlobFieldIsLeftOutWithALogLine) {
     EXPECT_NE(Log().find("primary key over the BLOB field a left out"), std::string::npos) << Log();
 }
 
-// A column declared COLLATE NOCASE compares and sorts its ASCII letters
-// without case in SQLite; the converted field compares them with case, so
-// each of these answers otherwise than the source.
-TEST_F(SqliteConversion, DISABLED_ANoCaseColumnComparesAsInItsSource) {
-    Peer("CREATE TABLE x(k INTEGER PRIMARY KEY, b TEXT COLLATE NOCASE); CREATE INDEX xb ON x(b);"
-         "INSERT INTO x VALUES(1, 'a'), (2, 'B'), (3, 'A'), (4, 'b'), (5, ''), (6, NULL), (7, 'a ')");
+// A primary key that holds NULLs keeps them and takes more as SQLite's
+// does, refusing a second row of a key that is not NULL.
+TEST_F(SqliteConversion, APrimaryKeyHoldingNullsTakesChangesAsItsSource) {
+    Peer("CREATE TABLE x(k TEXT PRIMARY KEY, a); INSERT INTO x VALUES(NULL, 1), (NULL, 2), ('b', 3)");
     ConvertPeerIntoOurs();
-    for (char const* query : {"SELECT k FROM x WHERE b = 'A' ORDER BY k", "SELECT b, k FROM x ORDER BY b, k",
-                              "SELECT count(DISTINCT b) FROM x", "SELECT count(*) FROM x GROUP BY b ORDER BY 1"})
-        EXPECT_EQ(DiffersAsText(query, nullptr, Compare::kOrdered), "") << query;
+    EXPECT_NE(Log().find("primary key over k holds NULLs: made a unique key"), std::string::npos) << Log();
+    for (char const* change : {"INSERT INTO x VALUES(NULL, 4)", "INSERT INTO x VALUES('b', 5)", "INSERT INTO x VALUES('c', 6)",
+                               "UPDATE x SET k = 'c' WHERE a = 1", "UPDATE x SET k = NULL WHERE a = 3"})
+        EXPECT_EQ(DiffersAsChange(change), "") << change;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(DiffersAsText("SELECT k, a FROM x ORDER BY a", nullptr, Compare::kOrdered), "");
+        Reopen();
+    }
+}
+
+// A column declared COLLATE NOCASE compares, sorts, groups and keys its
+// ASCII letters without case in SQLite; the converted field does so too,
+// after a reopen as well.
+TEST_F(SqliteConversion, ANoCaseColumnComparesAsInItsSource) {
+    Peer("CREATE TABLE x(k INTEGER PRIMARY KEY, b TEXT COLLATE NOCASE, u VARCHAR(9) UNIQUE COLLATE \"nocase\","
+         " c CLOB COLLATE NoCase); CREATE INDEX xb ON x(b);"
+         "INSERT INTO x VALUES(1, 'a', 'Ab', 'a-b'), (2, 'B', 'ab.', 'A/B'), (3, 'A', 'b', 'a-B'), (4, 'b', NULL, NULL),"
+         "(5, '', 'z9', 'Z'), (6, NULL, '9Z ', ''), (7, 'a ', 'A', 'a.b');"
+         "CREATE TABLE y(n TEXT COLLATE NOCASE PRIMARY KEY, m) WITHOUT ROWID; INSERT INTO y VALUES('Ab', 1), ('b', 2), ('-', 3)");
+    ConvertPeerIntoOurs();
+    char const* const queries[] = {
+        "SELECT k FROM x WHERE b = 'A' ORDER BY k",
+        "SELECT k FROM x WHERE b > 'a' ORDER BY k",
+        "SELECT k FROM x WHERE b IN ('A', 'b') ORDER BY k",
+        "SELECT k FROM x WHERE b BETWEEN 'A' AND 'B' ORDER BY k",
+        "SELECT k FROM x WHERE c = 'A-b' OR u = 'AB' ORDER BY k",
+        "SELECT b, k FROM x ORDER BY b, k",
+        "SELECT u, k FROM x ORDER BY u DESC, k",
+        "SELECT c, k FROM x ORDER BY c, k",
+        "SELECT count(DISTINCT b), count(DISTINCT c) FROM x",
+        "SELECT count(*) FROM x GROUP BY b ORDER BY 1",
+        "SELECT count(*) FROM x GROUP BY c ORDER BY 1",
+        "SELECT k, m FROM x JOIN y ON u = n ORDER BY k",
+        "SELECT n, m FROM y ORDER BY n",
+        "SELECT m FROM y WHERE n = 'AB'",
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (char const* query : queries) EXPECT_EQ(DiffersAsText(query, nullptr, Compare::kOrdered), "") << query;
+        // The unique key and the primary key refuse what SQLite's refuse.
+        for (char const* change : {"INSERT INTO x(k, u) VALUES(8, 'aB')", "INSERT INTO y VALUES('B', 4)"})
+            EXPECT_EQ(DiffersAsChange(change), "") << change;
+        Reopen();
+    }
+}
+
+// Texts of a NOCASE column drawn from the characters a collator here
+// orders as SQLite's NOCASE does, and constants drawn alike: every
+// comparison, order, group and join answers as over the source.
+TEST_F(SqliteConversion, ANoCaseColumnOfRandomTextsAnswersAsItsSource) {
+    static char const alphabet[] = "aAbBzZ09 -./";
+    unsigned const first = DifferentialFirstSeed();
+    for (unsigned seed = first; seed < first + unsigned(DifferentialSeeds(40)); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto text = [&] {
+            std::string t = "'";
+            for (int n = std::uniform_int_distribution<int>(0, 5)(rng); n > 0; --n)
+                t += alphabet[std::uniform_int_distribution<int>(0, int(sizeof alphabet) - 2)(rng)];
+            return t + "'";
+        };
+        sqlite3_close(peer);
+        std::filesystem::remove(peerPath);
+        ASSERT_EQ(sqlite3_open(peerPath.c_str(), &peer), SQLITE_OK);
+        while (Base().get_TableCount() > 0) Base().DropTable(Base().get_TableEx(1u));
+        std::string sql = "CREATE TABLE x(k INTEGER PRIMARY KEY, b TEXT COLLATE NOCASE, u TEXT COLLATE NOCASE UNIQUE);"
+                          "CREATE INDEX xb ON x(b);";
+        for (int r = 1; r <= 30; ++r)
+            sql += "INSERT OR IGNORE INTO x VALUES(" + std::to_string(r) + ", " + (r % 9 ? text() : "NULL") + ", " +
+                   text() + ");";
+        Peer(sql);
+        ConvertPeerIntoOurs();
+        std::vector<std::string> queries = {"SELECT b, k FROM x ORDER BY b, k", "SELECT u, k FROM x ORDER BY u DESC",
+                                            "SELECT count(DISTINCT b) FROM x", "SELECT count(*) FROM x GROUP BY b ORDER BY 1",
+                                            "SELECT l.k, r.k FROM x l JOIN x r ON l.b = r.u ORDER BY 1, 2"};
+        for (int q = 0; q < 6; ++q) {
+            std::string const a = text(), b = text();
+            queries.push_back("SELECT k FROM x WHERE b = " + a + " OR u = " + b + " ORDER BY k");
+            queries.push_back("SELECT k FROM x WHERE b < " + a + " AND u >= " + b + " ORDER BY k");
+            queries.push_back("SELECT k FROM x WHERE b BETWEEN " + a + " AND " + b + " ORDER BY k");
+            queries.push_back("SELECT k FROM x WHERE u IN (" + a + ", " + b + ") ORDER BY k");
+        }
+        for (int round = 0; round < 2; ++round) {
+            for (std::string const& query : queries)
+                ASSERT_EQ(DiffersAsText(query, nullptr, Compare::kOrdered), "") << query;
+            Reopen();
+        }
+    }
 }
 
 // A UTF-16 database's texts are read as they are stored: one with a NUL or
