@@ -1,6 +1,7 @@
 // What a number or a text must be to fit a type.
 #include "expressions/value_fit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -196,6 +197,10 @@ void RefuseOutOfIntegerRange(String const& what, String const& value, std::uint3
     if (IntegerTypeRange(type, range))
         text << " (" << GetInternalTypeCodeString(type) << " holds " << range.min << " to " << range.max << ")";
     RefuseOutOfRange(text);
+}
+
+bool FitsLengthCuttingSpaces(std::u16string_view text, std::uint32_t length) {
+    return text.size() <= length || std::all_of(text.begin() + length, text.end(), [](char16_t c) { return c == u' '; });
 }
 
 void RefuseRightTruncation(String const& what, std::uint32_t length, std::u16string_view text) {

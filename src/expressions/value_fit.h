@@ -62,6 +62,11 @@ bool ReadNumberText(std::u16string_view text, SqlNumber& number);
 // every integer type). False when no digit follows the sign.
 bool ReadLeadingInteger(std::u16string_view text, SqlNumber& number);
 
+// Whether the text is no longer than `length` or passes it by spaces
+// only: a column of that length takes it with those spaces cut (the
+// standard's rule for a text stored into a shorter column).
+bool FitsLengthCuttingSpaces(std::u16string_view text, std::uint32_t length);
+
 // The number's text, as the messages show it.
 String NumberText(SqlNumber const& number);
 // A text as the messages show it: quoted, its first 40 units and "..."

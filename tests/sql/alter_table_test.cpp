@@ -237,6 +237,59 @@ TEST_F(AlterTable, EachActionAsATableOfCases) {
     }
 }
 
+// A stored text longer than a column's new length by spaces only is cut to
+// the length, as INSERT cuts such a text (the standard's rule for a text
+// stored into a shorter column); anything else past the length refuses
+// the statement, which changes nothing. The cut values are searched by the
+// column's index as they are stored, after a reopen too.
+TEST_F(AlterTable, ANewTextLengthCutsOnlySpacesPastIt) {
+    struct Case {
+        char const* values;     // into s (id, v VARCHAR(8)), v indexed
+        char const* statement;
+        std::uint32_t code;
+        char const* rows;       // SELECT id, '[' || w || ']' ... afterwards (w: the column's name then)
+    } const cases[] = {
+        {"(1, 'abc  '), (2, 'ab'), (3, 'abcd'), (4, NULL), (5, ''), (6, '    ')", "ALTER TABLE s MODIFY v VARCHAR(4)", 0,
+         "(1, '[abc ]')(2, '[ab]')(3, '[abcd]')(4, NULL)(5, '[]')(6, '[    ]')"},
+        {"(1, 'abc     '), (2, 'a')", "ALTER TABLE s MODIFY v VARCHAR(3)", 0, "(1, '[abc]')(2, '[a]')"},
+        {"(1, 'ab  '), (2, 'a')", "ALTER TABLE s MODIFY v CHAR(2)", 0, "(1, '[ab]')(2, '[a]')"},
+        {"(1, 'ab   ')", "ALTER TABLE s CHANGE v w VARCHAR(3)", 0, "(1, '[ab ]')"},
+        {"(1, '      ')", "ALTER TABLE s MODIFY v VARCHAR(1)", 0, "(1, '[ ]')"},
+        {"(1, 'abc  '), (2, 'abcde')", "ALTER TABLE s MODIFY v VARCHAR(4)", 0x62509, ""},
+        {"(1, 'abc x')", "ALTER TABLE s MODIFY v VARCHAR(4)", 0x62509, ""},
+        {"(1, 'abc \t')", "ALTER TABLE s MODIFY v VARCHAR(4)", 0x62509, ""},
+        {"(1, 'ab  '), (2, 'ab ')", "ALTER TABLE s MODIFY v VARCHAR(3) UNIQUE", 0x23503, ""},
+        {"(1, '12  ')", "ALTER TABLE s MODIFY v INTEGER", 0x62509, ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.values) + " " + c.statement);
+        Run("DROP TABLE IF EXISTS s");
+        ASSERT_EQ(Run("CREATE TABLE s (id INTEGER PRIMARY KEY, v VARCHAR(8))"), 0u);
+        ASSERT_EQ(Run("CREATE INDEX s_v ON s (v)"), 0u);
+        ASSERT_EQ(Run(std::string("INSERT INTO s VALUES ") + c.values), 0u);
+        std::string const before = Rows("SELECT id, '[' || v || ']' FROM s ORDER BY id");
+        std::string const shape = Shape("s");
+        EXPECT_EQ(Run(c.statement), c.code);
+        if (c.code != 0) {
+            EXPECT_EQ(Rows("SELECT id, '[' || v || ']' FROM s ORDER BY id"), before);
+            EXPECT_EQ(Shape("s"), shape);
+            continue;
+        }
+        std::string const column = std::string(c.statement).find("CHANGE") != std::string::npos ? "w" : "v";
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(Rows("SELECT id, '[' || " + column + " || ']' FROM s ORDER BY id"), c.rows) << "round " << round;
+            // Each row found by the value it now holds, by the index and row by row.
+            for (Row const& row : RunOursText("SELECT id, " + column + " FROM s WHERE " + column + " IS NOT NULL")) {
+                std::string const value = row[1].text;
+                std::string const id = std::to_string(row[0].i);
+                EXPECT_EQ(Rows("SELECT id FROM s WHERE " + column + " = '" + value + "'"), "(" + id + ")") << value;
+                EXPECT_EQ(Rows("SELECT id FROM s WHERE " + column + " || '' = '" + value + "'"), "(" + id + ")") << value;
+            }
+            Reopen();
+        }
+    }
+}
+
 struct StatementCase {
     char const* statement;
     std::uint32_t code;

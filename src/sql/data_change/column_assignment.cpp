@@ -94,8 +94,7 @@ void PutReal(I_Value& target, double d, I_FieldEx const& column) {
 void PutText(I_Value& target, std::u16string_view text, I_FieldEx const& column) {
     std::uint32_t const length = target.get_MaxChars();
     if (text.size() > length) {
-        if (std::any_of(text.begin() + length, text.end(), [](char16_t c) { return c != u' '; }))
-            RefuseRightTruncation(ColumnName(column), length, text);
+        if (!FitsLengthCuttingSpaces(text, length)) RefuseRightTruncation(ColumnName(column), length, text);
         text = text.substr(0, length);
     }
     target.put_String(text.data(), text.data() + text.size());

@@ -1,9 +1,11 @@
 #include "sql/definition/node_alter_change_modify.h"
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "expressions/dump_helpers.h"
+#include "expressions/value_fit.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_object_ptr.h"
 #include "indexes/i_index.h"
@@ -149,6 +151,20 @@ void Node_Alter_Change_Modify::PrepareNames(SqlEnvironment& env) {
     mDefinition->PreprocessSql(env);
 }
 
+namespace {
+
+// Whether a text put into a shorter text column lost only spaces past its
+// length: a statement storing it cuts them too (INSERT, UPDATE).
+bool IsTextCutBySpaces(I_Value const& text, I_Value const& cut) {
+    if (text.get_Category() != vcStringType || cut.get_Category() != vcStringType || cut.get_IsNull()) return false;
+    String const whole = text.get_String(), kept = cut.get_String();
+    std::u16string_view const w(whole.c_str(), static_cast<std::size_t>(whole.length()));
+    std::u16string_view const k(kept.c_str(), static_cast<std::size_t>(kept.length()));
+    return w.size() > k.size() && w.substr(0, k.size()) == k && FitsLengthCuttingSpaces(w, static_cast<std::uint32_t>(k.size()));
+}
+
+}  // namespace
+
 // Each value goes into a column of the new type made apart (in memory)
 // and comes back into the old type: a value that does not come back the
 // same would be changed or lost by the conversion. Pointers, BLOBs and
@@ -209,6 +225,7 @@ void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env, I_TableEx& ta
         if ((IsNumber(oldType) && IsDateOrTime(type)) || (IsDateOrTime(oldType) && IsNumber(type)))
             throw xValueError(0x62509, value->get_String(), TypeCode2String(type));
         holder->Assign(*value);
+        if (IsTextCutBySpaces(*value, *holder)) continue;
         back->Assign(*holder);
         // A number that wraps (between signed and unsigned) or is rounded
         // or cut to the new range can come back as itself: the two numbers

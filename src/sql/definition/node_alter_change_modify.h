@@ -7,7 +7,8 @@
 // place. The column's checks and compound indexes are made again over the
 // new column under their names. A stored value the new type cannot hold as it is (a text that is
 // no number, a number past the type's range or with a fraction the type
-// drops, a text longer than the new length, a NULL under NOT NULL) refuses
+// drops, a text longer than the new length by more than spaces, which are
+// cut as a statement storing the text cuts them, a NULL under NOT NULL) refuses
 // the statement in preparation, before anything changes: xValueError
 // 0x62509 naming the value and the new type.
 #pragma once
