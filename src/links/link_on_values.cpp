@@ -119,7 +119,7 @@ smart_ptr<BitSet> Link_On_Values::get_MatchedRecords(RecID id, I_FieldEx* from, 
     I_Value* holder = HolderOf(from);
     // The count of bytes read is no test: the empty text has none.
     from->ReadValue(id, holder);
-    if (holder->get_IsNull() || !HeldExactly(*holder, to)) return nullptr;
+    if (holder->get_IsNull() || EqualsNothing(*holder) || !HeldExactly(*holder, to)) return nullptr;
     return to->FindValue(smart_ptr<I_Value const>(holder), nullptr, kSearchUseIndex);
 }
 
@@ -128,7 +128,7 @@ smart_ptr<ArraySet> Link_On_Values::get_MatchedRecordsAsArraySet(RecID id, I_Fie
     I_Value* holder = HolderOf(from);
     // The count of bytes read is no test: the empty text has none.
     from->ReadValue(id, holder);
-    if (holder->get_IsNull() || !HeldExactly(*holder, to)) return nullptr;
+    if (holder->get_IsNull() || EqualsNothing(*holder) || !HeldExactly(*holder, to)) return nullptr;
     return to->FindValueAsArraySet(smart_ptr<I_Value const>(holder), nullptr, 0xFFFFFFFF, kSearchUseIndex);
 }
 

@@ -62,6 +62,10 @@ bool ExactNumber::Of(I_Value const& v, ExactNumber& out) {
     return true;
 }
 
+bool EqualsNothing(I_Value const& value) {
+    return !value.get_IsNull() && IsRealFieldType(value.get_Type()) && std::isnan(value.get_Double());
+}
+
 double ExactNumber::get_Real() const {
     switch (kind) {
         case kSigned: return static_cast<double>(get_Signed());

@@ -33,6 +33,12 @@ struct ExactNumber {
     double get_Real() const;
 };
 
+// Whether the value is a real holding a NaN: it equals no value, itself
+// included, so a search for it by value or a lookup of it as a key must
+// meet nothing, where the value orders (the index, a sort) keep it beside
+// the other NaNs.
+bool EqualsNothing(I_Value const& value);
+
 // Three ways, as the comparisons answer: 0 equal, 1 a greater, 2 a less, 4
 // when either is a NaN (which compares with nothing).
 std::uint32_t CompareExact(ExactNumber a, ExactNumber b);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "planner/joins/join_builder_2.h"
+#include "sql/aggregates/hash_aggregate.h"
 #include "sql/sql_differential.h"
 
 namespace orx::zsql::test {
@@ -591,18 +592,26 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberIsAboveNoBound) {
         {"x NOT IN (SELECT d FROM n WHERE id IN (1, 3))", "2, 5, 6, 9"},
         {"x NOT BETWEEN -10 AND 10 OR id = 4", "4, 5, 6, 9"},
         {"x NOT IN (0, 1.5) AND id > 2", "5, 6, 9"},
+        // NOT over an OR of comparisons: each comparison is false on a NaN,
+        // so NOT takes it, where NOT of the IN above leaves it out.
+        {"NOT (x = 0 OR x = 1.5)", "2, 5, 6, 7, 8, 9"},
+        {"NOT (x > 2 OR x = -5)", "1, 3, 6, 7, 8"},
+        {"NOT (x <> 1.5 OR x = -5)", "3"},
+        {"NOT (x = 0 OR x < -1)", "3, 5, 7, 8, 9"},
+        {"NOT (x >= 1.5 OR x <= -5)", "1, 7, 8"},
+    };
+    // The condition with its x written as the operand.
+    auto over = [](Case const& c, std::string const& operand) {
+        std::string out;
+        for (char const* k = c.condition; *k; ++k) out += *k == 'x' ? operand : std::string(1, *k);
+        return out;
     };
     for (char const* column : {"d", "dx", "f", "fx"}) {
         for (Case const& c : cases) {
             // The column itself is searched; the column plus 0 is computed row by row.
-            auto over = [&c](std::string const& operand) {
-                std::string out;
-                for (char const* k = c.condition; *k; ++k) out += *k == 'x' ? operand : std::string(1, *k);
-                return out;
-            };
-            std::string const text = "SELECT id FROM n WHERE " + over(column);
+            std::string const text = "SELECT id FROM n WHERE " + over(c, column);
             SCOPED_TRACE(text);
-            std::string const computed = over(std::string("(") + column + " + 0)");
+            std::string const computed = over(c, std::string("(") + column + " + 0)");
             EXPECT_EQ(DiffersAsText(text, ("SELECT id FROM n WHERE id IN (" + std::string(c.ids) + ")").c_str(),
                                     Compare::kMultiset),
                       "");
@@ -611,7 +620,7 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberIsAboveNoBound) {
             // The count over the column's runs.
             std::string const ids(c.ids);
             long long const count = static_cast<long long>(std::count(ids.begin(), ids.end(), ',')) + 1;
-            EXPECT_EQ(DiffRows(RunOursText("SELECT COUNT(*) FROM n WHERE " + over(column)), {{Cell::Int(count)}},
+            EXPECT_EQ(DiffRows(RunOursText("SELECT COUNT(*) FROM n WHERE " + over(c, column)), {{Cell::Int(count)}},
                                Compare::kMultiset),
                       "");
         }
@@ -631,6 +640,42 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberIsAboveNoBound) {
                                        {Cell::Int(0), Cell::Real(1.5)}),
                            {{Cell::Int(2)}, {Cell::Int(5)}, {Cell::Int(6)}, {Cell::Int(9)}}, Compare::kMultiset),
                   "");
+        // A NaN bound equals, orders beside and lies between no value, the
+        // NaNs the column holds among them: searched, it meets what the
+        // comparison row by row meets, not the NaNs kept together in the
+        // column's order.
+        Case const nanBound[] = {
+            {"x = ?", ""},
+            {"x <> ?", "1, 2, 3, 5, 6, 7, 8, 9"},
+            {"x < ?", ""},
+            {"x <= ?", ""},
+            {"x > ?", ""},
+            {"x >= ?", ""},
+            {"NOT (x = ?)", "1, 2, 3, 5, 6, 7, 8, 9"},
+            {"NOT (x < ?)", "1, 2, 3, 5, 6, 7, 8, 9"},
+            {"NOT (x <> ?)", ""},
+            {"x BETWEEN -10 AND ?", ""},
+            {"x BETWEEN ? AND 10", ""},
+            {"x IN (?, 1.5)", "3"},
+            {"x NOT IN (?, 1.5)", ""},
+            {"x = ? OR x = 1.5", "3"},
+            {"NOT (x = ? OR x = 1.5)", "1, 2, 5, 6, 7, 8, 9"},
+            {"x > ? OR x < -1", "2, 6"},
+        };
+        double const nan = std::numeric_limits<double>::quiet_NaN();
+        for (Case const& c : nanBound) {
+            std::string const text = "SELECT id FROM n WHERE " + over(c, column);
+            SCOPED_TRACE(text + " with a NaN bound");
+            Rows expected;
+            for (std::string ids(c.ids); !ids.empty();) {
+                std::size_t const comma = ids.find(',');
+                expected.push_back({Cell::Int(std::stoll(ids.substr(0, comma)))});
+                ids = comma == std::string::npos ? "" : ids.substr(comma + 1);
+            }
+            EXPECT_EQ(DiffRows(RunOursText(text, {Cell::Real(nan)}), expected, Compare::kMultiset), "");
+            std::string const computed = "SELECT id FROM n WHERE " + over(c, std::string("(") + column + " + 0)");
+            EXPECT_EQ(DiffRows(RunOursText(computed, {Cell::Real(nan)}), expected, Compare::kMultiset), "") << computed;
+        }
     }
     Reopen();
     EXPECT_EQ(DiffRows(RunOursText("SELECT id FROM n WHERE dx > 0"), {{Cell::Int(3)}, {Cell::Int(5)}, {Cell::Int(9)}},
@@ -644,6 +689,203 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberIsAboveNoBound) {
         EXPECT_EQ(DiffRows(RunOursText(std::string("SELECT id FROM n WHERE ") + column + " NOT IN (0, 1.5)"),
                            {{Cell::Int(2)}, {Cell::Int(5)}, {Cell::Int(6)}, {Cell::Int(9)}}, Compare::kMultiset),
                   "");
+    }
+}
+
+// The infinities, -0.0 (equal to 0.0), the largest and smallest doubles and
+// subnormals as keys of joins, groups, sorts, sets and subqueries, through
+// an indexed and an unindexed column, against SQLite, which holds each of
+// them. CAST of an infinity or of a double past 2^63 to an integer is
+// refused here (22003), where SQLite gives the integer's end: ours is the
+// rule, as for every integer past its column. SQLite gives NULL for a sum
+// whose terms meet at a NaN (an infinity less an infinity): the sums here
+// leave one of the infinities out.
+TEST_F(EdgeValuesDifferential, InfinitiesNegativeZeroAndTheExtremesAnswerAsSqlite) {
+    for (char const* t : {"r", "q"}) {
+        ASSERT_NO_FATAL_FAILURE(Both(std::string("CREATE TABLE ") + t + " (id INTEGER PRIMARY KEY, d DOUBLE, dx DOUBLE)"));
+        ASSERT_NO_FATAL_FAILURE(Both(std::string("CREATE INDEX ") + t + "_dx ON " + t + " (dx)"));
+        int id = 1;
+        for (char const* v : {"0.0", "-0.0", "1.5", "1.5", "NULL", "1e308 * 10", "-1e308 * 10", "1.7976931348623157e308",
+                              "-1.7976931348623157e308", "4.9e-324", "-4.9e-324", "2.2250738585072014e-308", "-2.5",
+                              "9.2233720368547758e18"}) {
+            // q holds every other value, and each twice.
+            if (*t == 'q' && id % 2 == 0) {
+                ++id;
+                continue;
+            }
+            for (int twice = 0; twice < (*t == 'q' ? 2 : 1); ++twice) {
+                std::string const key = std::to_string(*t == 'q' ? id * 10 + twice : id);
+                ASSERT_NO_FATAL_FAILURE(
+                    Both(std::string("INSERT INTO ") + t + " VALUES (" + key + ", " + v + ", " + v + ")"));
+            }
+            ++id;
+        }
+    }
+    std::vector<std::string> texts;
+    for (char const* x : {"d", "dx"}) {
+        std::string const c(x);
+        for (std::string const& text : {
+                 "SELECT " + c + ", COUNT(*) FROM r GROUP BY " + c + " ORDER BY 1",
+                 "SELECT DISTINCT " + c + " FROM r ORDER BY 1",
+                 "SELECT COUNT(DISTINCT " + c + "), COUNT(" + c + ") FROM r",
+                 "SELECT id, " + c + " FROM r ORDER BY " + c + ", id",
+                 "SELECT id, " + c + " FROM r ORDER BY " + c + " DESC, id LIMIT 4",
+                 "SELECT id FROM r ORDER BY " + c + ", id DESC LIMIT 3 OFFSET 2",
+                 "SELECT MIN(" + c + "), MAX(" + c + ") FROM r",
+                 "SELECT SUM(" + c + "), AVG(" + c + ") FROM r WHERE " + c + " > -1e309",
+                 "SELECT SUM(" + c + ") FROM r WHERE " + c + " BETWEEN -1e300 AND 1e300",
+                 "SELECT id FROM r WHERE " + c + " = -0.0",
+                 "SELECT id FROM r WHERE " + c + " = 0",
+                 "SELECT id FROM r WHERE " + c + " > 1e308",
+                 "SELECT id FROM r WHERE " + c + " >= 1.7976931348623157e308",
+                 "SELECT id FROM r WHERE " + c + " <= -1.7976931348623157e308",
+                 "SELECT id FROM r WHERE " + c + " = 1e308 * 10",
+                 "SELECT id FROM r WHERE " + c + " > 0 AND " + c + " < 1e-300",
+                 "SELECT id FROM r WHERE " + c + " IN (0, 1e308 * 10, -4.9e-324)",
+                 "SELECT id FROM r WHERE " + c + " NOT IN (0, 1e308 * 10, -4.9e-324)",
+                 "SELECT id FROM r WHERE NOT (" + c + " = 0 OR " + c + " > 1)",
+                 "SELECT id FROM r WHERE " + c + " IN (SELECT dx FROM q)",
+                 "SELECT id FROM r WHERE " + c + " NOT IN (SELECT d FROM q WHERE d IS NOT NULL)",
+                 "SELECT id FROM r WHERE EXISTS (SELECT 1 FROM q WHERE q.dx = r." + c + ")",
+                 "SELECT id FROM r WHERE NOT EXISTS (SELECT 1 FROM q WHERE q.d = r." + c + ")",
+                 "SELECT " + c + " FROM r UNION SELECT dx FROM q ORDER BY 1",
+                 "SELECT " + c + " FROM r INTERSECT SELECT d FROM q ORDER BY 1",
+                 "SELECT " + c + " FROM r EXCEPT SELECT dx FROM q ORDER BY 1",
+                 "SELECT CAST(" + c + " AS INTEGER) FROM r WHERE " + c + " BETWEEN -3 AND 3",
+             })
+            texts.push_back(text);
+        for (char const* y : {"d", "dx"})
+            for (std::string const& text : {
+                     "SELECT r.id, q.id FROM r JOIN q ON r." + c + " = q." + y,
+                     "SELECT r.id, q.id FROM r LEFT JOIN q ON r." + c + " = q." + y,
+                     "SELECT r." + c + ", COUNT(q.id) FROM r LEFT JOIN q ON r." + c + " = q." + y + " GROUP BY r." + c,
+                 })
+                texts.push_back(text);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectTextsAnswerAsSqliteByEachJoinAlgorithm(texts));
+    for (char const* c : {"d", "dx"})
+        for (char const* v : {"1e308 * 10", "-1e308 * 10", "1.7976931348623157e308", "9.2233720368547758e18"}) {
+            std::string const text = std::string("SELECT CAST(") + c + " AS BIGINT) FROM r WHERE " + c + " = " + v;
+            EXPECT_EQ(TextFails(text), 0x22003u) << text;
+        }
+}
+
+// A FLOAT column given a DOUBLE past its range, by INSERT, UPDATE and
+// INSERT ... SELECT, refuses the statement (22003), which leaves the rows
+// as they were; the infinities and the doubles that round to FLOAT's end
+// fit. SQLite has no 32-bit reals: the rule is this engine's, as for the
+// integer columns.
+TEST_F(EdgeValuesDifferential, AFloatColumnRefusesADoublePastItsRange) {
+    for (char const* text : {"CREATE TABLE g (id INTEGER PRIMARY KEY, f FLOAT, d DOUBLE)", "CREATE INDEX g_f ON g (f)",
+                             "INSERT INTO g VALUES (1, 1.5, 1e300)", "INSERT INTO g VALUES (2, 1e308 * 10, -1e39)",
+                             "INSERT INTO g VALUES (3, 3.4028234663852886e38, 3.4028234663852886e38)"})
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+    Rows const before = RunOursText("SELECT id, f, d FROM g ORDER BY id");
+    for (char const* text : {"INSERT INTO g VALUES (4, 1e39, 0)", "INSERT INTO g VALUES (4, -3.5e38, 0)",
+                             "INSERT INTO g VALUES (4, 1.7976931348623157e308, 0)", "UPDATE g SET f = d",
+                             "UPDATE g SET f = d WHERE id = 2", "UPDATE g SET f = f * 1e39 WHERE id = 1",
+                             "INSERT INTO g (id, f) SELECT id + 10, d FROM g"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ExecOurs(text), 0x22003u);
+        EXPECT_EQ(DiffRows(RunOursText("SELECT id, f, d FROM g ORDER BY id"), before, Compare::kExact), "");
+    }
+    Reopen();
+    EXPECT_EQ(DiffRows(RunOursText("SELECT id, f, d FROM g ORDER BY id"), before, Compare::kExact), "");
+    EXPECT_EQ(DiffRows(RunOursText("SELECT id FROM g WHERE f > 1e38"), {{Cell::Int(2)}, {Cell::Int(3)}}, Compare::kMultiset), "");
+}
+
+// A NaN equals no value, another NaN included: a join on a real key meets
+// no partner for it, by hashing, through the other column's index or by
+// merging the two indexes, nor do IN, EXISTS and the correlated search by
+// its value; GROUP BY, DISTINCT, COUNT (DISTINCT ...) and the set
+// operations take every NaN, whatever its sign, as one value, as ORDER BY
+// keeps them together after every number. SQLite holds no NaN (it stores
+// NULL), so the reference is the rule the comparison row by row follows,
+// which docs/sql.md gives: the count of each text is also that of its
+// operands computed (plus 0), which no index or stored order serves.
+TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberMeetsNoPartnerAndGroupsAsOne) {
+    for (char const* t : {"n", "m"}) {
+        for (std::string const& text :
+             {std::string("CREATE TABLE ") + t + " (id INTEGER PRIMARY KEY, d DOUBLE, dx DOUBLE, f FLOAT, fx FLOAT)",
+              std::string("CREATE INDEX ") + t + "_dx ON " + t + " (dx)",
+              std::string("CREATE INDEX ") + t + "_fx ON " + t + " (fx)"})
+            ASSERT_EQ(ExecOurs(text), 0u) << text;
+        int id = 1;
+        // The NaN of CAST and that of an infinity less an infinity differ in sign.
+        for (char const* v : {"0.0", "-0.0", "1.5", "1.5", "NULL", "1e308 * 10", "-1e308 * 10", "CAST('NaN' AS DOUBLE)",
+                              "1e308 * 10 - 1e308 * 10", "1.2676506002282294e30"}) {
+            std::string const value(v);
+            std::string const text = std::string("INSERT INTO ") + t + " VALUES (" + std::to_string(id++) + ", " + value +
+                                     ", " + value + ", " + value + ", " + value + ")";
+            ASSERT_EQ(ExecOurs(text), 0u) << text;
+        }
+    }
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    double const inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::string text;  // over a of n and b of m
+        Rows rows;
+        Compare mode;
+    };
+    // Computed, each table is a derived one of its columns plus 0, which
+    // no index and no stored order serves.
+    auto cases = [&](std::string const& a, std::string const& b, bool computed) {
+        std::string const na = "n." + a, mb = "m." + b, ga = a;
+        std::string const n = computed ? "(SELECT id, d + 0 AS d, dx + 0 AS dx, f + 0 AS f, fx + 0 AS fx FROM n) n" : "n";
+        std::string const m = computed ? "(SELECT id, d + 0 AS d, dx + 0 AS dx FROM m) m" : "m";
+        Rows const groups = {{Cell::Null(), Cell::Int(1)}, {Cell::Real(-inf), Cell::Int(1)}, {Cell::Real(0), Cell::Int(2)},
+                             {Cell::Real(1.5), Cell::Int(2)}, {Cell::Real(0x1p100), Cell::Int(1)},
+                             {Cell::Real(inf), Cell::Int(1)}, {Cell::Real(nan), Cell::Int(2)}};
+        return std::vector<Case>{
+            {"SELECT COUNT(*) FROM " + n + " JOIN " + m + " ON " + na + " = " + mb, {{Cell::Int(11)}}, Compare::kOrdered},
+            {"SELECT COUNT(*) FROM " + n + " LEFT JOIN " + m + " ON " + na + " = " + mb + " WHERE m.id IS NULL", {{Cell::Int(3)}}, Compare::kOrdered},
+            {"SELECT COUNT(*) FROM " + n + " RIGHT JOIN " + m + " ON " + na + " = " + mb + " WHERE n.id IS NULL", {{Cell::Int(3)}}, Compare::kOrdered},
+            {"SELECT COUNT(*) FROM " + n + " WHERE EXISTS (SELECT 1 FROM " + m + " WHERE " + mb + " = " + na + ")", {{Cell::Int(7)}}, Compare::kOrdered},
+            {"SELECT COUNT(*) FROM " + n + " WHERE NOT EXISTS (SELECT 1 FROM " + m + " WHERE " + mb + " = " + na + ")", {{Cell::Int(3)}}, Compare::kOrdered},
+            {"SELECT COUNT(*) FROM " + n + " WHERE " + na + " IN (SELECT " + mb + " FROM " + m + ")", {{Cell::Int(7)}}, Compare::kOrdered},
+            {"SELECT COUNT(*) FROM " + n + " WHERE " + na + " NOT IN (SELECT " + mb + " FROM " + m + " WHERE m.id <> 5)", {{Cell::Int(0)}}, Compare::kOrdered},
+            {"SELECT COUNT(*) FROM " + n + " WHERE " + na + " = (SELECT MAX(" + mb + ") FROM " + m + ")", {{Cell::Int(0)}}, Compare::kOrdered},
+            {"SELECT " + ga + ", COUNT(*) FROM " + n + " GROUP BY " + ga + " ORDER BY 1", groups, Compare::kOrdered},
+            {"SELECT DISTINCT " + ga + " FROM " + n + " ORDER BY 1", {}, Compare::kCount},
+            {"SELECT COUNT(DISTINCT " + ga + "), COUNT(" + ga + ") FROM " + n, {{Cell::Int(6), Cell::Int(9)}}, Compare::kOrdered},
+            {"SELECT MIN(" + ga + "), MAX(" + ga + ") FROM " + n, {{Cell::Real(-inf), Cell::Real(nan)}}, Compare::kOrdered},
+            {"SELECT " + na + " FROM " + n + " UNION SELECT " + mb + " FROM " + m, {}, Compare::kCount},
+            {"SELECT " + na + " FROM " + n + " INTERSECT SELECT " + mb + " FROM " + m, {}, Compare::kCount},
+            {"SELECT " + na + " FROM " + n + " EXCEPT SELECT " + mb + " FROM " + m + " WHERE m.id <= 5", {}, Compare::kCount},
+            {"SELECT n.id FROM " + n + " ORDER BY " + na + " DESC, n.id LIMIT 3", {{Cell::Int(8)}, {Cell::Int(9)}, {Cell::Int(6)}}, Compare::kOrdered},
+        };
+    };
+    // The row counts of the texts compared as counts: the groups above
+    // less the NULL's, and with it.
+    auto counted = [](std::string const& text) -> std::size_t {
+        if (text.find("UNION") != std::string::npos || text.find("INTERSECT") != std::string::npos) return 7;
+        if (text.find("EXCEPT") != std::string::npos) return 4;
+        return 7;  // DISTINCT
+    };
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) Reopen();
+        for (char const* a : {"d", "dx", "f", "fx"})
+            for (char const* b : {"d", "dx"}) {
+                std::vector<Case> const searched = cases(a, b, false), computed = cases(a, b, true);
+                for (std::size_t k = 0; k < searched.size(); ++k) {
+                    Case const& c = searched[k];
+                    SCOPED_TRACE(c.text + (round ? " after the reopen" : ""));
+                    for (EJoinAlgorithm alg : {EJoinAlgorithm::kChoose, EJoinAlgorithm::kNestedLoops, EJoinAlgorithm::kSortMerge})
+                        for (bool hashed : {true, false}) {
+                            SCOPED_TRACE("join algorithm " + std::to_string(static_cast<int>(alg)) + (hashed ? "" : ", groups sorted"));
+                            put_ForcedJoinAlgorithm(alg);
+                            gHashAggregate_On = hashed;
+                            Rows const ours = RunOursText(c.text);
+                            if (c.mode == Compare::kCount)
+                                EXPECT_EQ(ours.size(), counted(c.text));
+                            else
+                                EXPECT_EQ(DiffRows(ours, c.rows, c.mode), "");
+                            EXPECT_EQ(DiffRows(ours, RunOursText(computed[k].text), Compare::kMultiset), "") << computed[k].text;
+                        }
+                    put_ForcedJoinAlgorithm(EJoinAlgorithm::kChoose);
+                    gHashAggregate_On = true;
+                }
+            }
     }
 }
 

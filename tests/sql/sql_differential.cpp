@@ -53,6 +53,9 @@ bool SameCell(Cell const& a, Cell const& b) {
     double const x = a.kind == Cell::kInt ? static_cast<double>(a.i) : a.d;
     double const y = b.kind == Cell::kInt ? static_cast<double>(b.i) : b.d;
     if (x == y) return true;
+    // A NaN is one value whatever its sign and payload, as the engine
+    // groups and orders it; it matches no number.
+    if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
     return std::fabs(x - y) <= 1e-9 * std::max(std::fabs(x), std::fabs(y));
 }
 
@@ -63,7 +66,10 @@ std::string Show(Cell const& c) {
         case Cell::kReal: {
             std::ostringstream s;
             s.precision(12);
-            s << c.d;
+            if (std::isnan(c.d))
+                s << "NaN";
+            else
+                s << c.d;
             // A real of an integer's value shows as the integer, so that the
             // multiset order of the two engines' rows agrees.
             return s.str();
@@ -99,6 +105,8 @@ bool CellLess(Cell const& a, Cell const& b) {
     if (a.kind == Cell::kInt && b.kind == Cell::kInt) return a.i < b.i;
     double const x = a.kind == Cell::kInt ? static_cast<double>(a.i) : a.d;
     double const y = b.kind == Cell::kInt ? static_cast<double>(b.i) : b.d;
+    // A NaN after every number, as the engine orders it.
+    if (std::isnan(x) || std::isnan(y)) return !std::isnan(x);
     return x < y && !SameCell(a, b);
 }
 

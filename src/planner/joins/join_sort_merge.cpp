@@ -2,7 +2,7 @@
 // both walked forward once in ascending key order: the side that reads
 // keys copies each entry's key, the other side searches forward to it.
 // Remaining counters end a walk once every record of the driving
-// selection has been met. A NULL key matches nothing.
+// selection has been met. A NULL key matches nothing, nor does a NaN.
 #include "indexes/i_index.h"
 #include "planner/joins/join_builder_2.h"
 #include "planner/joins/join_explain_step.h"
@@ -25,6 +25,8 @@ void Join_Builder_2::PrepareKeys(I_IndexIterator& reader, I_IndexIterator& searc
 
 I_Value const* Join_Builder_2::ReadKey(I_IndexIterator& reader) {
     reader.get_Value(*mReadKey);
+    // A NaN sits beside the other NaNs in the index, but equals none.
+    if (EqualsNothing(*mReadKey)) return nullptr;
     if (mSearchKey.get() == mReadKey.get()) return mReadKey.get();
     // A key the searching side's type cannot hold whole meets none of its
     // keys: cut or wrapped it would meet another key, and out of order.

@@ -45,6 +45,9 @@ bool SurvivesFieldType(I_FieldEx& f, I_Value const& v) {
     // A variant compares with no value (the comparison holds for no
     // record), where a search would meet the values it holds.
     if (f.get_Type() == kTypeVariant) return false;
+    // Nor does a NaN, where a search would meet the NaNs the field holds
+    // (its order keeps them together, past infinity).
+    if (EqualsNothing(v)) return false;
     smart_ptr<I_Value> own = f.get_Value();
     if (!own) return false;
     if (own->get_Type() == v.get_Type()) return true;

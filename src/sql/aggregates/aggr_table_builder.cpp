@@ -263,7 +263,15 @@ struct KeyColumn {
                 order[at++] = j;
             else
                 items.emplace_back(numbers[j], j);
-        std::sort(items.begin(), items.end());
+        if constexpr (std::is_floating_point_v<T>)
+            // Reals in their order: every NaN one key, after every number
+            // (< alone leaves a NaN equal to every number and no order).
+            std::sort(items.begin(), items.end(), [](auto const& x, auto const& y) {
+                if (RealBefore(x.first, y.first)) return true;
+                return !RealBefore(y.first, x.first) && x.second < y.second;
+            });
+        else
+            std::sort(items.begin(), items.end());
         for (auto const& item : items) order[at++] = item.second;
     }
 
@@ -309,7 +317,7 @@ struct KeyColumn {
         if (an || bn) return an == bn ? 0 : an ? -1 : 1;
         switch (kind) {
             case kInteger: return integers[a] < integers[b] ? -1 : integers[a] > integers[b] ? 1 : 0;
-            case kReal: return reals[a] < reals[b] ? -1 : reals[a] > reals[b] ? 1 : 0;
+            case kReal: return RealBefore(reals[a], reals[b]) ? -1 : RealBefore(reals[b], reals[a]) ? 1 : 0;
             case kValue: return values[a]->Compare(*values[b]);
         }
         return 0;

@@ -28,12 +28,14 @@
 // DISTINCT").
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
 #include <type_traits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "expressions/functions/enode_func.h"
@@ -266,6 +268,14 @@ void ENode_Func_Agr::ForEachNumber(Step&& step) {
     I_ENode& arg = *Arg(1);
     std::unordered_set<T> seen;
     constexpr bool kReals = std::is_same_v<T, double>;
+    // Every NaN one value, as GROUP BY and DISTINCT take them: a set of
+    // doubles finds none equal to another.
+    bool nanMet = false;
+    auto firstMet = [&](T x) {
+        if constexpr (kReals)
+            if (std::isnan(x)) return !std::exchange(nanMet, true);
+        return seen.insert(x).second;
+    };
     if (ArgumentNumbers const* numbers = mNumbers.get(); numbers && numbers->integer != kReals) {
         T const* values;
         if constexpr (kReals)
@@ -276,7 +286,7 @@ void ENode_Func_Agr::ForEachNumber(Step&& step) {
         auto take = [&](std::uint32_t p) {
             if (nulls[p - 1]) return;
             T const x = values[p - 1];
-            if (mDistinct && !seen.insert(x).second) return;
+            if (mDistinct && !firstMet(x)) return;
             step(x);
         };
         if (mOrderKeys.empty() && !mDistinct) {
@@ -296,7 +306,7 @@ void ENode_Func_Agr::ForEachNumber(Step&& step) {
         else
             x = arg.llong_val(id);
         if (arg.is_null()) return;
-        if (mDistinct && !seen.insert(x).second) return;
+        if (mDistinct && !firstMet(x)) return;
         step(x);
     });
 }

@@ -3,6 +3,7 @@
 #include "expressions/field_nodes/enode_field.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index_iterator.h"
+#include "sql/aggregates/hash_aggregate.h"
 #include "storage/fields/i_fld_storage.h"
 #include "tables/i_table_ex.h"
 #include "tables/derived/table_indirect.h"
@@ -105,7 +106,7 @@ void ENode_Func_MinMax::CalculateValue() {
             });
         else
             ForEachNumber<double>([&](double x) {
-                if (!found || (mMax ? x > bestReal : x < bestReal)) bestReal = x;
+                if (!found || (mMax ? RealBefore(bestReal, x) : RealBefore(x, bestReal))) bestReal = x;
                 found = true;
             });
         if (!found) {

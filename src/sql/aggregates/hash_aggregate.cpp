@@ -1,6 +1,7 @@
 #include "sql/aggregates/hash_aggregate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -35,6 +36,8 @@ std::size_t OnePartGroupLimit(std::size_t positions) {
 }
 
 std::uint64_t OrderedBits(double x) {
+    // Every NaN one key, after every number, whatever its sign and payload.
+    if (std::isnan(x)) return ~0ull;
     if (x == 0) x = 0;  // -0.0 is 0.0
     std::uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
@@ -216,7 +219,7 @@ HashAggregate::Results HashAggregate::Accumulate(Kind kind, ArgumentNumbers cons
                 numbers, &numbers->reals,
                 [&](std::uint32_t g, double x) {
                     double& best = out.reals[g];
-                    if (out.nulls[g] || (max ? x > best : x < best)) best = x;
+                    if (out.nulls[g] || (max ? RealBefore(best, x) : RealBefore(x, best))) best = x;
                     out.nulls[g] = 0;
                 },
                 noFinish);

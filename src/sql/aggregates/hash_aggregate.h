@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
@@ -58,6 +59,10 @@ KeyRanks RankOrderedKeys(std::vector<std::uint64_t> const& keys, std::vector<uns
 // The key order of a signed integer, a real (-0.0 as 0.0) as an unsigned one.
 inline std::uint64_t OrderedBits(long long x) { return static_cast<std::uint64_t>(x) ^ (1ull << 63); }
 std::uint64_t OrderedBits(double x);
+// Whether the real x orders before y, as ORDER BY and the index order
+// reals: every NaN after every number, so that MIN and MAX answer the ends
+// of that order whatever the order of the values they meet.
+inline bool RealBefore(double x, double y) { return std::isnan(y) ? !std::isnan(x) : x < y; }
 // The groups of the key pairs (a's key, then b's) of each position.
 KeyRanks CombineRanks(KeyRanks const& a, KeyRanks const& b);
 

@@ -517,7 +517,7 @@ void OnePassAggregate::Accumulate(Part& part, std::size_t column, std::uint32_t 
         case HashAggregate::kMaxReal:
             each(values.reals, [&](std::uint32_t g, double x) {
                 double& best = reals[g];
-                if (!seen[g] || (max ? x > best : x < best)) best = x;
+                if (!seen[g] || (max ? RealBefore(best, x) : RealBefore(x, best))) best = x;
                 seen[g] = 1;
             });
             break;
