@@ -560,6 +560,13 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberIsAboveNoBound) {
         ASSERT_EQ(ExecOurs("INSERT INTO n VALUES (" + id + ", " + value + ", " + value + ", " + value + ", " + value + ")"), 0u)
             << row;
     }
+    // k's rows point at n's of the same id, through an ObjectPtr and
+    // through a foreign key's link: a condition over the pointed column
+    // holds for the ids it holds for over n's own.
+    for (char const* text : {"CREATE TABLE k (id INTEGER PRIMARY KEY, op OBJECTPTR REFERENCES n, nk INTEGER REFERENCES n (id))",
+                             "INSERT INTO k VALUES (1, 1, 1), (2, 2, 2), (3, 3, 3), (4, 4, 4), (5, 5, 5), (6, 6, 6), (7, 7, 7), "
+                             "(8, 8, 8), (9, 9, 9)"})
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
     struct Case {
         char const* condition;  // over x, the column
         char const* ids;        // where it holds
@@ -617,6 +624,13 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberIsAboveNoBound) {
                       "");
             EXPECT_EQ(DiffRows(RunOursText(text), RunOursText("SELECT id FROM n WHERE " + computed), Compare::kMultiset), "")
                 << computed;
+            for (char const* pointer : {"op->", "nk->"}) {
+                std::string const pointed = "SELECT id FROM k WHERE " + over(c, pointer + std::string(column));
+                EXPECT_EQ(DiffersAsText(pointed, ("SELECT id FROM n WHERE id IN (" + std::string(c.ids) + ")").c_str(),
+                                        Compare::kMultiset),
+                          "")
+                    << pointed;
+            }
             // The count over the column's runs.
             std::string const ids(c.ids);
             long long const count = static_cast<long long>(std::count(ids.begin(), ids.end(), ',')) + 1;
@@ -675,6 +689,10 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberIsAboveNoBound) {
             EXPECT_EQ(DiffRows(RunOursText(text, {Cell::Real(nan)}), expected, Compare::kMultiset), "");
             std::string const computed = "SELECT id FROM n WHERE " + over(c, std::string("(") + column + " + 0)");
             EXPECT_EQ(DiffRows(RunOursText(computed, {Cell::Real(nan)}), expected, Compare::kMultiset), "") << computed;
+            for (char const* pointer : {"op->", "nk->"}) {
+                std::string const pointed = "SELECT id FROM k WHERE " + over(c, pointer + std::string(column));
+                EXPECT_EQ(DiffRows(RunOursText(pointed, {Cell::Real(nan)}), expected, Compare::kMultiset), "") << pointed;
+            }
         }
     }
     Reopen();
@@ -930,7 +948,13 @@ public:
     // UNSIGNED) and ui (INTEGER UNSIGNED), and the changes take upserts,
     // MERGE and a column's type changed and changed back over its rows;
     // the queries compare integer columns with reals and read CASTs.
-    explicit EdgeScriptGenerator(unsigned seed, bool wider = false) : mPick(seed), mWider(wider) {
+    // `reals`: the tables also hold a DOUBLE column r given the infinities,
+    // -0.0, the largest and smallest doubles and subnormals, which SQLite
+    // holds as they are; the changes, conditions and queries take it (as a
+    // join key, a group, a sort key with ties, in IN and EXISTS and the set
+    // operations). No NaN: SQLite stores NULL for one.
+    explicit EdgeScriptGenerator(unsigned seed, bool wider = false, bool reals = false)
+        : mPick(seed), mWider(wider), mReals(reals) {
         for (int t = 0; t < 2; ++t) {
             mWidth[t][0] = One({1, 3, 5});
             mWidth[t][1] = One({1, 2, 4});
@@ -961,13 +985,14 @@ public:
             std::string const unsignedOurs = mWider ? ", us SMALLINT UNSIGNED, ui INTEGER UNSIGNED" : "";
             std::string const unsignedTheirs =
                 mWider ? ", us INTEGER CHECK (us BETWEEN 0 AND 65535), ui INTEGER CHECK (ui BETWEEN 0 AND 4294967295)" : "";
+            std::string const realOurs = mReals ? ", r DOUBLE" : "", realTheirs = mReals ? ", r REAL" : "";
             out.push_back({"CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, ti TINYINT" + unique("ti") + ", si SMALLINT" +
-                               unique("si") + ", ii INT, bi BIGINT" + unsignedOurs + ", v VARCHAR(" + v + ")" + unique("v") + ", c CHAR(" + c + "))",
+                               unique("si") + ", ii INT, bi BIGINT" + unsignedOurs + ", v VARCHAR(" + v + ")" + unique("v") + ", c CHAR(" + c + ")" + realOurs + ")",
                            "CREATE TABLE " + name + " (id INTEGER PRIMARY KEY CHECK (id BETWEEN -2147483648 AND 2147483647), ti INTEGER" + unique("ti") +
                                " CHECK (ti BETWEEN 0 AND 255), si INTEGER" + unique("si") +
                                " CHECK (si BETWEEN -32768 AND 32767), ii INTEGER CHECK (ii BETWEEN -2147483648 AND "
                                "2147483647), bi INTEGER CHECK (typeof(bi) IN ('integer', 'null'))" + unsignedTheirs + ", v TEXT" + unique("v") +
-                               " CHECK (length(v) <= " + v + "), c TEXT CHECK (length(c) <= " + c + "))"});
+                               " CHECK (length(v) <= " + v + "), c TEXT CHECK (length(c) <= " + c + ")" + realTheirs + ")"});
             for (std::string const& column : Columns())
                 if (mPick.Chance(40) && *unique(column.c_str()) == '\0') {
                     std::string const index = "CREATE INDEX i_" + name + "_" + column + " ON " + name + " (" + column + ")";
@@ -1028,7 +1053,33 @@ public:
             ours += ", " + v.first;
             theirs += ", " + v.second;
         }
+        if (mReals) {
+            std::string const r = mPick.Chance(10) ? std::string("NULL") : Real();
+            ours += ", " + r;
+            theirs += ", " + r;
+        }
         return {ours + ")", theirs + ")"};
+    }
+
+    // A real as both engines read it: the edges, values near them, ties.
+    std::string Real() {
+        return One<char const*>({"0.0", "-0.0", "1.5", "1.5", "-2.5", "0.1", "3", "1e308 * 10", "-1e308 * 10",
+                                 "1.7976931348623157e308", "-1.7976931348623157e308", "4.9e-324", "-4.9e-324",
+                                 "2.2250738585072014e-308", "9.2233720368547758e18", "-9.2233720368547758e18", "1e-300"});
+    }
+
+    // A condition over the table's real column (named as `x.`).
+    std::string RealCondition(std::string const& x) {
+        std::string const r = x + "r";
+        switch (mPick.Pick(5)) {
+            case 0: return r + One<std::string>({" = ", " <> ", " < ", " <= ", " > ", " >= "}) + Real();
+            case 1: return r + (mPick.Chance(35) ? " NOT" : "") + " BETWEEN " + Real() + " AND " + Real();
+            case 2: return r + (mPick.Chance(35) ? " NOT IN (" : " IN (") + Real() + ", " + Real() + ", " + Real() + ")";
+            case 3:
+                return "NOT (" + r + One<std::string>({" = ", " < ", " >= "}) + Real() + " OR " + r +
+                       One<std::string>({" = ", " > ", " <= "}) + Real() + ")";
+            default: return r + (mPick.Chance(50) ? " IS NULL" : " IS NOT NULL");
+        }
     }
 
     std::pair<std::string, std::string> Insert(int table, int& nextId) {
@@ -1055,6 +1106,7 @@ public:
         std::vector<std::string> all = IntegerNames(mWider);
         all.push_back("v");
         all.push_back("c");
+        if (mReals) all.push_back("r");
         return all;
     }
     std::string ColumnList() const {
@@ -1071,6 +1123,7 @@ public:
         if (column == "ii") return "INT";
         if (column == "us") return "SMALLINT UNSIGNED";
         if (column == "ui") return "INTEGER UNSIGNED";
+        if (column == "r") return "DOUBLE";
         return "BIGINT";
     }
     bool Wider() const { return mWider; }
@@ -1078,6 +1131,7 @@ public:
 
     // A condition over one table's columns (named as `x.`), for a WHERE.
     std::string Condition(std::string const& x, int table) {
+        if (mReals && mPick.Chance(20)) return RealCondition(x);
         std::string const op = One<std::string>({" = ", " <> ", " < ", " <= ", " > ", " >= "});
         if (mWider && mPick.Chance(12)) {
             // An integer column, the key among them, against a real: one
@@ -1144,6 +1198,11 @@ public:
         std::string const name = Table(table);
         std::string const where = mPick.Chance(25) ? "" : " WHERE " + Condition("", table);
         if (mWider && mPick.Chance(25)) return mPick.Chance(50) ? Upsert(nextId) : Merge();
+        if (mReals && mPick.Chance(15)) {
+            std::string const e = OneOf({Real(), "-r", "r * 2", "r / 4", "r + 1", "NULL"});
+            std::string const text = "UPDATE " + name + " SET r = " + e + where;
+            return {text, text};
+        }
         switch (mPick.Pick(9)) {
             case 0:
             case 1: return Insert(table, nextId);
@@ -1303,13 +1362,19 @@ public:
     // A column's type changed over the rows it holds, and changed back:
     // each step takes the column whole or refuses it, so the round trip
     // leaves every value as it was (a narrower or other type that cannot
-    // hold a value exactly refuses). Ours alone: SQLite has no MODIFY.
+    // hold a value exactly refuses), but for the spaces a shorter text
+    // length cuts past it, as INSERT does. Ours alone: SQLite has no
+    // MODIFY, and is given that cut by an UPDATE.
     struct TypeChange {
         std::string there, back;
         // The new type holds the values as the old one does (integers of
         // other widths, texts of other lengths) and the column keeps its
         // name: the queries may run between the two steps.
         bool readable = false;
+        // Where a text column takes a shorter length: SQLite's column cut
+        // as ours cuts its texts when the change is taken, spaces past the
+        // length only (a text passing it otherwise refuses the change).
+        std::string sqliteCut;
     };
     TypeChange ColumnTypeChange() {
         int const table = mPick.Pick(2);
@@ -1337,7 +1402,14 @@ public:
                                          : "ALTER TABLE " + t + " MODIFY " + column + " " + Declared(table, column);
         bool const integerTo = to.find("INT") != std::string::npos;
         bool const textTo = to.find("CHAR") != std::string::npos;
-        return {there, back, !renamed && (text ? textTo : integerTo)};
+        std::string cut;
+        if (text && textTo) {
+            std::string const n = to.substr(to.find('(') + 1, to.find(')') - to.find('(') - 1);
+            if (std::stoi(n) < Width(table, column))
+                cut = "UPDATE " + t + " SET " + column + " = substr(" + column + ", 1, " + n + ") WHERE length(" + column +
+                      ") > " + n + " AND length(rtrim(" + column + ", ' ')) <= " + n;
+        }
+        return {there, back, !renamed && (text ? textTo : integerTo), cut};
     }
 
     struct Query {
@@ -1509,8 +1581,48 @@ public:
         }
     }
 
+    // A query over the real columns.
+    Query RealQuery() {
+        std::string const a = Table(mPick.Pick(2)), b = Table(mPick.Pick(2));
+        std::string const where = mPick.Chance(40) ? " WHERE " + RealCondition(a + ".") : "";
+        switch (mPick.Pick(10)) {
+            case 0: return {"SELECT " + a + ".r, COUNT(*) FROM " + a + where + " GROUP BY " + a + ".r"};
+            case 1: return {"SELECT COUNT(DISTINCT " + a + ".r), MIN(" + a + ".r), MAX(" + a + ".r), COUNT(" + a + ".r) FROM " + a + where};
+            case 2: return {"SELECT DISTINCT " + a + ".r FROM " + a + where};
+            case 3: {
+                // Ties broken by the id: one order in both.
+                std::string const dir = mPick.Chance(50) ? " DESC" : "";
+                return {"SELECT " + a + ".id, " + a + ".r FROM " + a + where + " ORDER BY " + a + ".r" + dir + ", " + a + ".id LIMIT " +
+                            std::to_string(1 + mPick.Pick(5)) + " OFFSET " + std::to_string(mPick.Pick(3)),
+                        true};
+            }
+            case 4:
+                return {"SELECT p.id, q.id FROM p " + One<std::string>({"JOIN", "LEFT JOIN"}) + " q ON p.r = q.r" +
+                        (mPick.Chance(30) ? " AND " + RealCondition("q.") : "")};
+            case 5:
+                return {"SELECT p.id FROM p WHERE p.r" + std::string(mPick.Chance(40) ? " NOT IN " : " IN ") + "(SELECT q.r FROM q" +
+                        (mPick.Chance(50) ? " WHERE q.r IS NOT NULL" : "") + ")"};
+            case 6:
+                return {"SELECT p.id FROM p WHERE " + std::string(mPick.Chance(40) ? "NOT " : "") +
+                        "EXISTS (SELECT 1 FROM q WHERE q.r = p.r)"};
+            case 7:
+                return {"SELECT " + a + ".r FROM " + a + " " + One<std::string>({"UNION", "UNION ALL", "INTERSECT", "EXCEPT"}) +
+                        " SELECT " + b + ".r FROM " + b + (b == a ? " WHERE " + RealCondition(b + ".") : "")};
+            case 8:
+                // Truncated toward zero in both; past an integer's range this
+                // engine refuses, where SQLite gives the integer's end.
+                return {"SELECT " + a + ".id, CAST(" + a + ".r AS INTEGER) FROM " + a + " WHERE " + a + ".r BETWEEN -1e9 AND 1e9"};
+            default: {
+                std::string text = "SELECT " + a + ".id FROM " + a + " WHERE " + RealCondition(a + ".");
+                if (mPick.Chance(30)) text += (mPick.Chance(50) ? " AND " : " OR ") + RealCondition(a + ".");
+                return {text};
+            }
+        }
+    }
+
     Query AnyQuery() {
         if (mWider && mPick.Chance(20)) return mPick.Chance(50) ? Cast() : UnsignedGrouped();
+        if (mReals && mPick.Chance(40)) return RealQuery();
         switch (mPick.Pick(8)) {
             case 7: return PagedInside();
             case 0:
@@ -1526,6 +1638,7 @@ public:
 private:
     SeededPicks mPick;
     bool mWider = false;
+    bool mReals = false;
     int mWidth[2][2]{};
     std::string mUnique;
 };
@@ -1574,6 +1687,11 @@ protected:
         std::uint32_t const there = ExecOurs(change.there);
         auto refusal = [](std::uint32_t code) { return code == 0x62509 || (code >> 12) == 0x22 || (code >> 12) == 0x23; };
         if (there != 0 && !refusal(there)) return change.there + ": refused with " + std::to_string(there);
+        if (there == 0 && !change.sqliteCut.empty()) {
+            mScript.push_back(change.sqliteCut + "   -- SQLite alone");
+            if (int const rc = ExecSqlite(change.sqliteCut); rc != SQLITE_OK)
+                return change.sqliteCut + ": SQLite refused with " + std::to_string(rc);
+        }
         if (there == 0 && change.readable) {
             // The column under its new type, its index made again, read
             // beside SQLite's, after a reopen too.
@@ -1593,8 +1711,8 @@ protected:
         return DiffEveryTable();
     }
 
-    std::string RunSeed(unsigned seed, bool wider = false) {
-        EdgeScriptGenerator g(seed, wider);
+    std::string RunSeed(unsigned seed, bool wider = false, bool reals = false) {
+        EdgeScriptGenerator g(seed, wider, reals);
         mScript.clear();
         // The joins of a seed by the planner's choice, by nested loops or
         // by merging indexes (which small tables seldom choose).
@@ -1684,6 +1802,18 @@ TEST_F(EdgeScriptDifferential, RandomEdgeValueScriptsAnswerAsSqlite) {
 TEST_F(EdgeScriptDifferential, RandomEdgeValueScriptsOverUnsignedColumnsUpsertsMergesAndTypeChangesAnswerAsSqlite) {
     RunSeededScripts(
         30, [this](unsigned seed) { return RunSeed(seed, true); }, [this] { return Script(); },
+        [this] { DropSeedObjects(); });
+    put_ForcedJoinAlgorithm(EJoinAlgorithm::kChoose);
+}
+
+// The same scripts over tables with a DOUBLE column besides: the
+// infinities, -0.0 (0.0 to both engines), the largest and smallest doubles
+// and subnormals written, changed by arithmetic past the largest (an
+// infinity in both), compared, joined, grouped, sorted with ties under
+// LIMIT and OFFSET, in IN, EXISTS and the set operations.
+TEST_F(EdgeScriptDifferential, RandomEdgeValueScriptsOverRealColumnsAnswerAsSqlite) {
+    RunSeededScripts(
+        30, [this](unsigned seed) { return RunSeed(seed, false, true); }, [this] { return Script(); },
         [this] { DropSeedObjects(); });
     put_ForcedJoinAlgorithm(EJoinAlgorithm::kChoose);
 }

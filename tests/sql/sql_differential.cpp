@@ -56,6 +56,9 @@ bool SameCell(Cell const& a, Cell const& b) {
     // A NaN is one value whatever its sign and payload, as the engine
     // groups and orders it; it matches no number.
     if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+    // An infinity is near no other value: the tolerance below would take
+    // it as every finite number.
+    if (std::isinf(x) || std::isinf(y)) return false;
     return std::fabs(x - y) <= 1e-9 * std::max(std::fabs(x), std::fabs(y));
 }
 
