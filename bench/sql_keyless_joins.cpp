@@ -6,7 +6,9 @@
 //   comes back, those meeting none with NULLs;
 // - FULL JOIN on the same condition;
 // - CROSS JOIN with a WHERE over both sides holding a subquery, the same
-//   few pairs kept.
+//   few pairs kept;
+// - CROSS JOIN with a WHERE testing a value over both sides IN the values
+//   of a subquery, a few pairs kept.
 // Each engine judges the n^2 pairs; what it holds while it does shows as
 // "peak_MB", the peak of the bytes allocated above what lived before the
 // run (ours: what operator new hands out, which this binary counts;
@@ -38,6 +40,8 @@ constexpr char kLeftJoin[] = "SELECT ka.id, kb.id FROM ka LEFT JOIN kb ON ka.k >
 constexpr char kFullJoin[] = "SELECT ka.id, kb.id FROM ka FULL JOIN kb ON ka.k > kb.k + 990";
 constexpr char kCrossSubquery[] =
     "SELECT ka.id, kb.id FROM ka CROSS JOIN kb WHERE ka.k > kb.k + 990 + (SELECT MIN(z) FROM kc)";
+constexpr char kCrossInSubquery[] =
+    "SELECT ka.id, kb.id FROM ka CROSS JOIN kb WHERE ka.k - kb.k IN (SELECT z + 990 FROM kc)";
 
 // The statements that make the tables of n rows each.
 std::string Tables(int n) {
@@ -109,6 +113,8 @@ void BM_FullJoin_Ours(benchmark::State& s) { Ours_Select(s, kFullJoin); }
 void BM_FullJoin_Sqlite(benchmark::State& s) { Sqlite_Select(s, kFullJoin); }
 void BM_CrossSubquery_Ours(benchmark::State& s) { Ours_Select(s, kCrossSubquery); }
 void BM_CrossSubquery_Sqlite(benchmark::State& s) { Sqlite_Select(s, kCrossSubquery); }
+void BM_CrossInSubquery_Ours(benchmark::State& s) { Ours_Select(s, kCrossInSubquery); }
+void BM_CrossInSubquery_Sqlite(benchmark::State& s) { Sqlite_Select(s, kCrossInSubquery); }
 
 #define ZK_KEYLESS_BENCH(name)                                                                                      \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->Arg(1000)->Arg(3000)
@@ -120,6 +126,8 @@ ZK_KEYLESS_BENCH(BM_FullJoin_Ours);
 ZK_KEYLESS_BENCH(BM_FullJoin_Sqlite);
 ZK_KEYLESS_BENCH(BM_CrossSubquery_Ours);
 ZK_KEYLESS_BENCH(BM_CrossSubquery_Sqlite);
+ZK_KEYLESS_BENCH(BM_CrossInSubquery_Ours);
+ZK_KEYLESS_BENCH(BM_CrossInSubquery_Sqlite);
 
 }  // namespace orx::bench
 
@@ -136,7 +144,11 @@ int main(int argc, char** argv) {
                           {"CROSS JOIN, WHERE with a subquery, 10^3 x 10^3", "BM_CrossSubquery_Ours/1000",
                            "BM_CrossSubquery_Sqlite/1000"},
                           {"CROSS JOIN, WHERE with a subquery, 3*10^3 x 3*10^3", "BM_CrossSubquery_Ours/3000",
-                           "BM_CrossSubquery_Sqlite/3000"}});
+                           "BM_CrossSubquery_Sqlite/3000"},
+                          {"CROSS JOIN, WHERE with IN (subquery), 10^3 x 10^3", "BM_CrossInSubquery_Ours/1000",
+                           "BM_CrossInSubquery_Sqlite/1000"},
+                          {"CROSS JOIN, WHERE with IN (subquery), 3*10^3 x 3*10^3", "BM_CrossInSubquery_Ours/3000",
+                           "BM_CrossInSubquery_Sqlite/3000"}});
     orx::bench::gOurs = nullptr;
     benchmark::Shutdown();
     return 0;

@@ -2044,7 +2044,8 @@ TEST_F(JoinRandomDifferential, RandomUnindexedJoinsOfUnequalSidesAnswerAsSqlite)
 // Joins whose conditions pair the rows by no key: a step of any kind (an
 // outer one keeping its rows without partner, a CROSS JOIN met in the
 // WHERE) over comparisons of both sides, NULL-reading expressions, a
-// disjunction, and subqueries uncorrelated or reading both sides; at
+// disjunction, and subqueries uncorrelated (a value, NULL, no row, a set
+// with NULLs, EXISTS) or reading both sides; at
 // times a third table by such a step or by a key, at times a WHERE over
 // both sides holding a subquery, ordered by every id at times. Each step
 // judges its pairs as it makes them, and answers as SQLite.
@@ -2067,7 +2068,24 @@ TEST_F(JoinRandomDifferential, RandomJoinsPairedByNoKeyAnswerAsSqlite) {
                     case 0: return a + ".v > " + b + ".k + " + std::to_string(g.Pick(4));
                     case 1: return "COALESCE(" + b + ".v, 3) < " + a + ".k";
                     case 2: return a + ".s < " + b + ".s";
-                    case 3: return a + ".v + " + b + ".v > (SELECT MIN(" + alias + ".v) FROM " + inner + ")";
+                    case 3:
+                        // A subquery that reads no row of the join: one value, or one set, the whole run.
+                        switch (g.Pick(6)) {
+                            case 0: return a + ".v + " + b + ".v > (SELECT MIN(" + alias + ".v) FROM " + inner + ")";
+                            case 1:
+                                return a + ".k - " + b + ".v < (SELECT AVG(" + alias + ".k) FROM " + inner + ")";
+                            case 2:
+                                return "(" + a + ".v > " + b + ".k + (SELECT MAX(" + alias + ".v) FROM " + inner +
+                                       " WHERE " + alias + ".id < 0) OR " + b + ".v IS NULL)";
+                            case 3:
+                                return a + ".v - " + b + ".v NOT IN (SELECT " + alias + ".k FROM " + inner + ")";
+                            case 4:
+                                return "(" + a + ".v < " + b + ".v OR EXISTS (SELECT 1 FROM " + inner + " WHERE " +
+                                       alias + ".v > " + std::to_string(g.Pick(6)) + "))";
+                            default:
+                                return a + ".k BETWEEN " + b + ".v AND (SELECT " + alias + ".v FROM " + inner +
+                                       " WHERE " + alias + ".id = " + std::to_string(1 + g.Pick(6)) + ")";
+                        }
                     case 4:
                         return a + ".k <> " + b + ".k AND " + b + ".v > (SELECT MAX(" + alias + ".k) FROM " + inner +
                                " WHERE " + alias + ".id > " + a + ".id)";

@@ -94,6 +94,30 @@ protected:
     // 60 (x even, a NULL x among them), u keyed by t.id; with `nulls` NULL
     // in t.b, d.g and p.y too. Views nv (t's records with b < 7) and nj
     // (d LEFT JOIN t).
+    // Tables of SMALLINT, BIGINT, DOUBLE and short text columns, NULLs
+    // among each: table, rows, and the step its values take from row to row.
+    struct NumberTable {
+        char const* name;
+        int rows;
+        int step;
+    };
+    void LoadNumberTables(std::vector<NumberTable> const& tables) {
+        for (NumberTable const& t : tables) {
+            Both(std::string("CREATE TABLE ") + t.name + " (id INTEGER, a SMALLINT, b BIGINT, r DOUBLE, s VARCHAR(3))");
+            if (t.rows == 0) continue;
+            std::string text = std::string("INSERT INTO ") + t.name + " VALUES ";
+            for (int i = 1; i <= t.rows; ++i) {
+                int const j = i * t.step;
+                std::string const a = j % 7 == 0 ? "NULL" : std::to_string(j % 50 - 25);
+                std::string const b = j % 11 == 0 ? "NULL" : std::to_string(j * 1000003LL % 97 - 40);
+                std::string const r = j % 5 == 0 ? "NULL" : std::to_string(j % 13) + ".25";
+                std::string const s = j % 3 == 0 ? "NULL" : "'" + std::to_string(j % 4) + "'";
+                text += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + a + ", " + b + ", " + r + ", " + s + ")";
+            }
+            Both(text);
+        }
+    }
+
     void LoadNestedJoinTables(bool nulls) {
         Both("CREATE TABLE nt (id INTEGER, a INTEGER, dk INTEGER, b INTEGER)");
         Both("CREATE TABLE nd (id INTEGER PRIMARY KEY, g INTEGER)");
@@ -2565,24 +2589,7 @@ TEST_F(QueryJoin, AFromListItemMetByNoKeyPairsEveryRowAsSqlite) {
 // chunk; a row missing a record the condition reads (after an outer step)
 // goes the row path, as do texts and subqueries beside the numbers.
 TEST_F(QueryJoin, AConditionJudgedARunOfRowsAtATimeAnswersAsSqlite) {
-    Both("CREATE TABLE na (id INTEGER, a SMALLINT, b BIGINT, r DOUBLE, s VARCHAR(3))");
-    Both("CREATE TABLE nb (id INTEGER, a SMALLINT, b BIGINT, r DOUBLE, s VARCHAR(3))");
-    Both("CREATE TABLE nc (id INTEGER, a SMALLINT, b BIGINT, r DOUBLE, s VARCHAR(3))");
-    auto fill = [&](char const* table, int rows, int step) {
-        std::string text = std::string("INSERT INTO ") + table + " VALUES ";
-        for (int i = 1; i <= rows; ++i) {
-            int const j = i * step;
-            std::string const a = j % 7 == 0 ? "NULL" : std::to_string(j % 50 - 25);
-            std::string const b = j % 11 == 0 ? "NULL" : std::to_string(j * 1000003LL % 97 - 40);
-            std::string const r = j % 5 == 0 ? "NULL" : std::to_string(j % 13) + ".25";
-            std::string const s = j % 3 == 0 ? "NULL" : "'" + std::to_string(j % 4) + "'";
-            text += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + a + ", " + b + ", " + r + ", " + s + ")";
-        }
-        Both(text);
-    };
-    fill("na", 1500, 1);
-    fill("nb", 40, 3);
-    fill("nc", 30, 5);
+    LoadNumberTables({{"na", 1500, 1}, {"nb", 40, 3}, {"nc", 30, 5}});
     std::string const two = "SELECT na.id, nb.id FROM na ";
     ExpectAsSqliteAroundAReopen(std::vector<std::string>{
         two + "LEFT JOIN nb ON na.a > nb.b + 45",
@@ -2600,6 +2607,70 @@ TEST_F(QueryJoin, AConditionJudgedARunOfRowsAtATimeAnswersAsSqlite) {
         "SELECT na.id, nb.id, nc.id FROM na LEFT JOIN nb ON na.a > nb.b + 45 LEFT JOIN nc ON nc.a + nb.a > 30",
         "SELECT na.id, nb.id, nc.id FROM na LEFT JOIN nb ON na.a > nb.b + 45 FULL JOIN nc ON nc.b IS NULL AND "
         "nb.id IS NULL AND na.a > 23",
+    });
+}
+
+// A condition over join rows holding an uncorrelated subquery is judged a
+// run of rows at a time, the subquery's value read once where the run
+// first reaches it: a scalar subquery answering a number, NULL, no row; IN
+// and NOT IN over a subquery's values, NULLs among them; EXISTS; IN a
+// list; in CROSS, LEFT, RIGHT and FULL steps paired by no key, over a
+// batch and a chunk, after an outer step that leaves a side missing.
+TEST_F(QueryJoin, AConditionHoldingAnUncorrelatedSubqueryAnswersAsSqlite) {
+    LoadNumberTables({{"na", 1500, 1}, {"nb", 40, 3}, {"nc", 30, 5}, {"ne", 0, 1}});
+    std::string const cross = "SELECT na.id, nb.id FROM na CROSS JOIN nb WHERE ";
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        cross + "na.a + nb.a > (SELECT AVG(nc.a) FROM nc)",
+        cross + "na.b > nb.b + 60 + (SELECT MIN(nc.b) FROM nc)",
+        cross + "na.r * 2 < nb.r - (SELECT MAX(nc.r) FROM nc) + 5",
+        // NULL: no row, a NULL value, an aggregate over no row.
+        cross + "na.a > nb.a + (SELECT nc.a FROM nc WHERE nc.id = 0)",
+        cross + "na.a > nb.a + (SELECT nc.a FROM nc WHERE nc.id = 7) OR nb.b IS NULL",
+        cross + "NOT (na.a > nb.a + (SELECT MAX(ne.a) FROM ne)) OR na.a + nb.a = 49",
+        cross + "(na.a > nb.a + (SELECT MAX(ne.a) FROM ne)) IS NULL AND na.id < 30",
+        cross + "na.a BETWEEN nb.a + 20 AND (SELECT MAX(nc.a) FROM nc)",
+        cross + "na.a + nb.a IN (SELECT nc.b FROM nc)",
+        cross + "na.a - nb.a NOT IN (SELECT nc.a FROM nc WHERE nc.a IS NOT NULL) AND na.id < 200",
+        cross + "na.a - nb.a NOT IN (SELECT nc.b FROM nc)",
+        cross + "na.r + nb.a IN (SELECT nc.r + 1 FROM nc) AND na.id < 300",
+        cross + "na.a > nb.a + 45 OR EXISTS (SELECT 1 FROM nc WHERE nc.a > 20) AND na.a + nb.a = 3",
+        cross + "na.a > nb.a + 45 AND NOT EXISTS (SELECT 1 FROM ne)",
+        // IN a list: of constants, a NULL among them, a row's value, texts.
+        cross + "na.a + nb.a IN (3, 5, NULL)",
+        cross + "na.a - nb.a NOT IN (1, 2, 40) AND na.id < 100",
+        cross + "na.r * 2 IN (nb.r, 2.5) AND nb.id < 9",
+        cross + "na.s IN ('1', nb.s) AND na.a > nb.a + 40",
+        "SELECT COUNT(*), SUM(na.id) FROM na CROSS JOIN nb WHERE na.a + nb.b > (SELECT AVG(nc.b) FROM nc)",
+        "SELECT na.id, nb.id FROM na LEFT JOIN nb ON na.a > nb.b + 40 + (SELECT MIN(nc.a) FROM nc)",
+        "SELECT na.id, nb.id FROM na FULL JOIN nb ON na.b - nb.b = 80 + (SELECT MIN(nc.a) FROM nc WHERE nc.a > 0)",
+        "SELECT na.id, nb.id FROM na RIGHT JOIN nb ON na.a * nb.a < (SELECT -550 FROM nc WHERE nc.id = 1)",
+        "SELECT na.id, nb.id, nc.id FROM na LEFT JOIN nb ON na.a > nb.b + 45 JOIN nc ON nc.a < nb.a - "
+        "(SELECT MAX(ne.a) FROM ne) OR nc.a + nb.a > (SELECT AVG(nc.a) FROM nc) + 30",
+        "SELECT na.id, nb.id, nc.id FROM na LEFT JOIN nb ON na.a > nb.b + 45 LEFT JOIN nc ON nc.a + nb.a > "
+        "(SELECT COUNT(*) FROM nc) AND nc.b IN (SELECT nb.b FROM nb)",
+    });
+}
+
+// A scalar subquery in a condition over join rows that gives more than one
+// row fails the statement where a row reads its value, and only there: a
+// join with no row to judge, or whose rows a term before it settles, never
+// runs it (SQLite takes the first row of such a subquery and never fails:
+// the cardinality rule decides here). A run that failed is not taken for
+// an answer by the rows read after it.
+TEST_F(QueryJoin, ASubqueryOfSeveralRowsOverJoinRowsFailsWhereARowReadsIt) {
+    LoadNumberTables({{"na", 1500, 1}, {"nb", 40, 3}, {"nc", 30, 5}, {"ne", 0, 1}});
+    for (char const* text : {
+             "SELECT na.id, nb.id FROM na CROSS JOIN nb WHERE na.a + nb.a > (SELECT nc.a FROM nc)",
+             "SELECT COUNT(*) FROM na CROSS JOIN nb WHERE na.a + nb.a > (SELECT nc.a FROM nc) OR nb.b IS NULL",
+             "SELECT na.id, nb.id FROM na LEFT JOIN nb ON na.a > nb.b + (SELECT nc.a FROM nc WHERE nc.id < 3)",
+             "SELECT na.id, nb.id FROM na FULL JOIN nb ON na.b - nb.b = 80 + (SELECT nc.b FROM nc)",
+         })
+        EXPECT_EQ(TextFails(text), 0x21000u) << text;
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        "SELECT na.id, ne.id FROM na CROSS JOIN ne WHERE na.a + ne.a > (SELECT nc.a FROM nc)",
+        "SELECT na.id, ne.id FROM na LEFT JOIN ne ON na.a + ne.a > (SELECT nc.a FROM nc)",
+        "SELECT na.id, nb.id FROM na CROSS JOIN nb WHERE na.id + nb.id > 5000 AND na.a > (SELECT nc.a FROM nc)",
+        "SELECT COUNT(*) FROM na CROSS JOIN nb WHERE na.id + nb.id < 5000 OR na.a > (SELECT nc.a FROM nc)",
     });
 }
 
@@ -2921,6 +2992,10 @@ TEST_F(QueryJoin, APreparedStepWithASubqueryReadsTheDataOfEachRun) {
              "SELECT ka.id, kb.id FROM ka LEFT JOIN kb ON ka.k + kb.k > (SELECT MIN(k) FROM kc) + 20",
              "SELECT ka.id, kb.id FROM ka CROSS JOIN kb WHERE ka.k > kb.k + (SELECT COUNT(*) FROM kc WHERE kc.k < "
              "ka.k)",
+             "SELECT ka.id, kb.id FROM ka CROSS JOIN kb WHERE ka.k + kb.k IN (SELECT kc.k + 20 FROM kc)",
+             "SELECT ka.id, kb.id FROM ka LEFT JOIN kb ON ka.k - kb.k NOT IN (SELECT kc.k FROM kc) AND ka.k < kb.k",
+             "SELECT ka.id, kb.id FROM ka CROSS JOIN kb WHERE ka.k > kb.k + 10 AND EXISTS (SELECT 1 FROM kc "
+             "WHERE kc.k < 3)",
          }) {
         SCOPED_TRACE(text);
         smart_ptr<I_SqlStatement> statement = Ours()->CreateStatement(String::fromUtf8(text));

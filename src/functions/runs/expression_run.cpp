@@ -18,6 +18,7 @@
 #include "expressions/enode.h"
 #include "expressions/field_nodes/enode_field.h"
 #include "expressions/field_nodes/field_cell_run.h"
+#include "expressions/i_value_kept_through_run.h"
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "functions/operators/enode_func_arithmetic.h"
@@ -413,6 +414,52 @@ public:
             std::fill(Values<double>(), Values<double>() + kN, d);
     }
     void Run(RecID) override {}
+};
+
+// A value one through the statement's run that no constant holds before
+// it (an uncorrelated subquery): asked of its node a chunk at a time, the
+// node running the subquery where first asked and answering the kept
+// value after. A chunk whose value the node refuses (the subquery fails,
+// or gives more than one row) is left to the row path, which raises the
+// error at the row that reads the value, and not where no row does.
+class KeptValueStep final : public Step {
+public:
+    KeptValueStep(Kind kind, I_ENode& node) : Step(kind), mNode(node) {}
+
+    void Run(RecID) override {
+        long long i = 0;
+        double d = 0.0;
+        bool isNull = false, refused = false;
+        try {
+            if (get_Kind() == Kind::kInt) i = mNode.llong_val(0);
+            else d = mNode.double_val(0);
+            isNull = mNode.is_null();
+        } catch (...) {
+            refused = true;
+        }
+        if (mFilled && refused == mRefused && isNull == mIsNull && i == mInt &&
+            std::memcmp(&d, &mReal, sizeof d) == 0)
+            return;
+        mFilled = true;
+        mRefused = refused;
+        mIsNull = isNull;
+        mInt = i;
+        mReal = d;
+        std::memset(Left(), refused, kN);
+        std::memset(Nulls(), !refused && isNull, kN);
+        put_Clear(!refused && !isNull);
+        if (get_Kind() == Kind::kInt)
+            std::fill(Values<long long>(), Values<long long>() + kN, i);
+        else
+            std::fill(Values<double>(), Values<double>() + kN, d);
+    }
+
+private:
+    I_ENode& mNode;
+    // The value the chunk holds, to fill again only where it changed.
+    bool mFilled = false, mRefused = false, mIsNull = false;
+    long long mInt = 0;
+    double mReal = 0.0;
 };
 
 enum class Operation { kPlus, kMinus, kTimes, kDivide, kRemainder };
@@ -1082,6 +1129,8 @@ struct Compiler {
         if (!node) return nullptr;
         if (kind == Kind::kText) return gather ? nullptr : CompileText(*node);
         if (auto* field = dynamic_cast<ENode_Field*>(node)) return Field(*field, kind);
+        if (auto* kept = gather ? dynamic_cast<I_ValueKeptThroughRun*>(node) : nullptr)
+            if (kept->get_KeepsValueThroughRun()) return Kept(*node, kind);
         if (node->get_IsLeaf()) return Constant(*node, kind);
         if (auto* op = dynamic_cast<ENode_Func_Oper*>(node)) return Operator(*op, kind);
         // Conditions answer integers (a real reading of one is left alone).
@@ -1132,7 +1181,7 @@ struct Compiler {
             std::unique_ptr<Step> step = Compile(tested, kind);
             return step ? std::make_unique<IsNullStep>(isNull->get_Not(), std::move(step)) : nullptr;
         }
-        if (auto* test = dynamic_cast<I_ValueSetTest*>(&node)) return gather ? nullptr : Membership(*test);
+        if (auto* test = dynamic_cast<I_ValueSetTest*>(&node)) return Membership(*test);
         using Maker = std::unique_ptr<Step> (Compiler::*)(ENode_Pred&);
         for (Maker make : {&Compiler::Comparison<kPredLess>, &Compiler::Comparison<kPredLessEqual>,
                            &Compiler::Comparison<kPredNotEqual>, &Compiler::Comparison<kPredGreaterEqual>,
@@ -1156,7 +1205,9 @@ struct Compiler {
         std::unique_ptr<Step> step = Compile(tested, kind);
         if (!step) return nullptr;
         // The same fields' reads: counted once, by the step of its own kind.
-        std::unique_ptr<Step> asReal = kind == Kind::kInt ? Compiler().Compile(tested, Kind::kReal) : nullptr;
+        Compiler uncounted;
+        uncounted.gather = gather;
+        std::unique_ptr<Step> asReal = kind == Kind::kInt ? uncounted.Compile(tested, Kind::kReal) : nullptr;
         return std::make_unique<MembershipStep>(test, std::move(step), std::move(asReal));
     }
 
@@ -1318,6 +1369,16 @@ struct Compiler {
         } catch (...) {
             return nullptr;
         }
+    }
+
+    // Over join rows, a value kept through the run is read as the run
+    // reaches it (a join with no row to judge never runs its subquery).
+    // Over one table's records it is left to the row path (a correlated
+    // EXISTS there is a lookup of its own).
+    std::unique_ptr<Step> Kept(I_ENode& node, Kind kind) {
+        std::uint32_t const type = node.get_ResultType();
+        if (type != I_ENode::kInt && type != I_ENode::kDouble) return nullptr;
+        return std::make_unique<KeptValueStep>(kind, node);
     }
 
     std::unique_ptr<Step> Operator(ENode_Func_Oper& node, Kind kind) {
@@ -1521,6 +1582,21 @@ public:
         mGather->rows = rows;
         mGather->count = count;
         std::uint64_t served = 0;
+        try {
+            Compute(count, holds, served);
+        } catch (...) {
+            // A value set whose subquery fails: these rows are the row
+            // path's, which raises the error where a row reads it.
+            std::fill(holds, holds + count, static_cast<signed char>(-1));
+            served = 0;
+        }
+        for (std::uint64_t* c : mCounters) *c += served;
+        mGather->rows = nullptr;
+        mGather->count = 0;
+    }
+
+private:
+    void Compute(std::size_t count, signed char* holds, std::uint64_t& served) {
         for (std::size_t first = 0; first < count; first += kN) {
             mRoot->Run(static_cast<RecID>(first + 1));
             std::size_t const n = std::min(kN, count - first);
@@ -1533,12 +1609,8 @@ public:
                 served += h >= 0;
             }
         }
-        for (std::uint64_t* c : mCounters) *c += served;
-        mGather->rows = nullptr;
-        mGather->count = 0;
     }
 
-private:
     std::unique_ptr<JoinGather> mGather;  // the steps hold it by address
     std::unique_ptr<Step> mRoot;
     std::vector<std::uint64_t*> mCounters;

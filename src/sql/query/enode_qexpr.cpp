@@ -48,6 +48,10 @@ bool ENode_QExpr::get_IsOfNoType() const {
     return mValue && query && query->get_ColumnIsBareNull(1);
 }
 
+bool ENode_QExpr::get_KeepsValueThroughRun() const {
+    return !get_IsCorrelated() && !mBytes && !get_SequenceDrawingColumn() && !get_RoutineCallingColumn();
+}
+
 smart_ptr<I_ENode> ENode_QExpr::Preprocess(Environment* env) {
     PrepareSubquery(env);
     if (get_ColumnCount() != 1) throw xCardinalitySQLError(0x21503);
@@ -116,28 +120,39 @@ I_ENode& ENode_QExpr::Refresh(RecID id) {
         }
     }
     if (!get_ResultKnown() || !mValue) {
-        smart_ptr<I_Cursor> cursor = RunSubquery(id);
-        if (!cursor) throw xSyntaxOrAccessSQLError(0x42000);
-        if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(0x21503);
-        RecID const rows = cursor->get_RecordCount();
-        if (rows > 1) throw xCardinalitySQLError(0x21000);
-        if (mBytes) {
-            std::string bytes;
-            bool const found1 = rows == 1 && cursor->FirstRecord() && ReadBlobBytes(*cursor->get_FieldEx(1), bytes);
-            mValue = BytesConstant(found1 ? &bytes : nullptr);
-            return *mValue;
+        try {
+            Answer(id);
+        } catch (...) {
+            // A run that fails answers nothing: read again, it runs again
+            // (and fails again), where the last answer would stand for it.
+            ForgetSubquery();
+            throw;
         }
-        smart_ptr<I_Value> v;
-        if (rows == 1 && cursor->FirstRecord()) {
-            smart_ptr<I_Value> cell = cursor->get_FieldEx(1)->get_Value();
-            if (cell) v = cell->Clone(true);
-        }
-        if (!v && mEmpty) v = mEmpty->Clone(false);
-        if (v && rows == 0) v->put_IsNull(true);
-        if (v) mValue = make_enode_const(smart_ptr<I_Value const>(v.get()));
     }
     if (!mValue) throw xSyntaxOrAccessSQLError(0x42000);
     return *mValue;
+}
+
+void ENode_QExpr::Answer(RecID id) {
+    smart_ptr<I_Cursor> cursor = RunSubquery(id);
+    if (!cursor) throw xSyntaxOrAccessSQLError(0x42000);
+    if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(0x21503);
+    RecID const rows = cursor->get_RecordCount();
+    if (rows > 1) throw xCardinalitySQLError(0x21000);
+    if (mBytes) {
+        std::string bytes;
+        bool const found1 = rows == 1 && cursor->FirstRecord() && ReadBlobBytes(*cursor->get_FieldEx(1), bytes);
+        mValue = BytesConstant(found1 ? &bytes : nullptr);
+        return;
+    }
+    smart_ptr<I_Value> v;
+    if (rows == 1 && cursor->FirstRecord()) {
+        smart_ptr<I_Value> cell = cursor->get_FieldEx(1)->get_Value();
+        if (cell) v = cell->Clone(true);
+    }
+    if (!v && mEmpty) v = mEmpty->Clone(false);
+    if (v && rows == 0) v->put_IsNull(true);
+    if (v) mValue = make_enode_const(smart_ptr<I_Value const>(v.get()));
 }
 
 std::uint32_t ENode_QExpr::DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const {

@@ -7,11 +7,12 @@
 #pragma once
 
 #include "expressions/enode.h"
+#include "expressions/i_value_kept_through_run.h"
 #include "sql/query/subquery.h"
 
 namespace orx::zsql {
 
-class ENode_QExpr : public ENode, public ZSQL_NodePredicateImp {
+class ENode_QExpr : public ENode, public ZSQL_NodePredicateImp, public I_ValueKeptThroughRun {
 public:
     explicit ENode_QExpr(smart_ptr<Node_QueryExpr> query);
     ENode_QExpr(ENode_QExpr const& other);
@@ -29,6 +30,9 @@ public:
     bool is_null() const override { return !mValue || mValue->is_null(); }
     std::uint32_t DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const override;
     void Set_JoinMixedFields_Values(MemPtr<unsigned int>* row) override { put_JoinRow(row); }
+    // Uncorrelated, and reading it only reads: no bytes, no sequence
+    // drawn, no routine called.
+    bool get_KeepsValueThroughRun() const override;
 
     int long_val(RecID id) override;
     long long llong_val(RecID id) override;
@@ -46,6 +50,8 @@ private:
     // The value for the record: the subquery's row, run again unless it
     // holds already.
     I_ENode& Refresh(RecID id);
+    // Runs the subquery for the record and keeps its answer in mValue.
+    void Answer(RecID id);
 
     smart_ptr<I_Value> mEmpty;  // a NULL of the column's type
     smart_ptr<I_ENode> mValue;  // the constant of the last answer

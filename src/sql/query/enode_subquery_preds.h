@@ -33,6 +33,7 @@
 #include <memory>
 #include <vector>
 
+#include "expressions/i_value_kept_through_run.h"
 #include "planner/predicates/enode_pred.h"
 #include "planner/predicates/enode_pred_cmp_op.h"
 #include "sql/query/subquery.h"
@@ -48,7 +49,7 @@ void PrepareChildren(ENode_Pred& node, Environment* env);
 // What a predicate over a query alone shares (EXISTS, UNIQUE): the query
 // is prepared with the node, run again for each execution, and told the
 // join row the node is read on.
-class ENode_Pred_OverQuery : public ENode_Pred, public ZSQL_NodePredicateImp {
+class ENode_Pred_OverQuery : public ENode_Pred, public ZSQL_NodePredicateImp, public I_ValueKeptThroughRun {
 public:
     ENode_Pred_OverQuery(smart_ptr<Node_QueryExpr> query, char const* name);
     ENode_Pred_OverQuery(ENode_Pred_OverQuery const& other);
@@ -58,6 +59,10 @@ public:
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     void PrepareBeforeExecute() override { ForgetSubquery(); }
     void Set_JoinMixedFields_Values(MemPtr<unsigned int>* row) override { put_JoinRow(row); }
+    // Uncorrelated, and running it only reads.
+    bool get_KeepsValueThroughRun() const override {
+        return !get_IsCorrelated() && !get_SequenceDrawingColumn() && !get_RoutineCallingColumn();
+    }
 };
 
 // A correlated EXISTS whose rows an equality of its table's indexed key
