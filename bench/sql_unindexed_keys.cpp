@@ -235,6 +235,8 @@ char const* const kJoinNested =
     "SELECT COUNT(*), SUM(t.a) FROM p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a WHERE d.g < 10";
 char const* const kNestedThenLeft = "SELECT COUNT(*), SUM(s.v) FROM p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a "
                                    "LEFT JOIN s ON s.v = t.dk AND s.k * 20 > p.x - 1";
+char const* const kNestedWhereSubquery = "SELECT COUNT(*), SUM(t.a) FROM p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a "
+                                        "WHERE t.dk > p.x % 50 + (SELECT MIN(s.v) FROM s)";
 char const* const kNestedThenRight = "SELECT COUNT(*), SUM(s.v) FROM p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a "
                                     "RIGHT JOIN s ON s.v = t.dk AND s.k * 20 > p.x - 1";
 char const* const kNestedThenRightPeer = "SELECT COUNT(*), SUM(s.v) FROM s LEFT JOIN (p JOIN (d JOIN t ON t.dk = d.id) "
@@ -365,6 +367,8 @@ void BM_OnOr_Ours(benchmark::State& s) { Ours_Query<&kOnOr>(s); }
 void BM_OnOr_Sqlite(benchmark::State& s) { Sqlite_Query<&kOnOr>(s); }
 void BM_OnOrConstant_Ours(benchmark::State& s) { Ours_Query<&kOnOrConstant>(s); }
 void BM_OnOrConstant_Sqlite(benchmark::State& s) { Sqlite_Query<&kOnOrConstant>(s); }
+void BM_NestedWhereSubquery_Ours(benchmark::State& s) { Ours_Query<&kNestedWhereSubquery>(s); }
+void BM_NestedWhereSubquery_Sqlite(benchmark::State& s) { Sqlite_Query<&kNestedWhereSubquery>(s); }
 void BM_ApartFew_Ours(benchmark::State& s) { Ours_Query<&kApartFew>(s); }
 void BM_ApartFew_Sqlite(benchmark::State& s) { Sqlite_Query<&kApartFew>(s); }
 void BM_WhereBeforeLeft_Ours(benchmark::State& s) { Ours_Query<&kWhereBeforeLeft>(s); }
@@ -499,6 +503,8 @@ BENCHMARK(BM_OnOr_Ours)->Apply(Sizes);
 BENCHMARK(BM_OnOr_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_OnOrConstant_Ours)->Apply(Sizes);
 BENCHMARK(BM_OnOrConstant_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_NestedWhereSubquery_Ours)->Apply(Sizes);
+BENCHMARK(BM_NestedWhereSubquery_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_ApartFew_Ours)->Apply(Sizes);
 BENCHMARK(BM_ApartFew_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_WhereBeforeLeft_Ours)->Apply(Sizes);
@@ -576,7 +582,8 @@ int main(int argc, char** argv) {
                                  "BM_CorrExists_Ours" + arg, "BM_CorrExists_Sqlite" + arg,
                                  "BM_CorrNotExists_Ours" + arg, "BM_CorrNotExists_Sqlite" + arg,
                                  "BM_OnOrConstant_Ours" + arg, "BM_OnOrConstant_Sqlite" + arg,
-                                 "BM_ApartFew_Ours" + arg, "BM_ApartFew_Sqlite" + arg};
+                                 "BM_ApartFew_Ours" + arg, "BM_ApartFew_Sqlite" + arg,
+                                 "BM_NestedWhereSubquery_Ours" + arg, "BM_NestedWhereSubquery_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -593,6 +600,8 @@ int main(int argc, char** argv) {
                                k[24].c_str(), k[25].c_str()},
                               {"the same, LEFT JOIN s ON s.v = t.dk AND s.k * 20 > p.x - 1 (goal: grows as SQLite's)",
                                k[28].c_str(), k[29].c_str()},
+                              {"the same WHERE t.dk > p.x % 50 + (SELECT MIN(s.v) FROM s) (goal: grows as SQLite's)",
+                               k[62].c_str(), k[63].c_str()},
                               {"the same, RIGHT JOIN s ON ... / s LEFT JOIN (...) ON ... (goal: grows as SQLite's)",
                                k[30].c_str(), k[31].c_str()},
                               {"the same, LEFT JOIN (s JOIN m ON m.k = s.k) ON m.v = t.dk AND s.k * 20 > p.x - 1 "

@@ -2651,6 +2651,26 @@ TEST_F(QueryJoin, AConditionHoldingAnUncorrelatedSubqueryAnswersAsSqlite) {
     });
 }
 
+// A WHERE over a keyed join's rows holding an uncorrelated subquery reads
+// the join's tables by the row's records: the fields it compares, texts
+// among them, a side an outer step left missing, beside EXISTS and beside a
+// correlated subquery, which reads the row's values itself.
+TEST_F(QueryJoin, AWhereAfterAKeyedJoinHoldingASubqueryAnswersAsSqlite) {
+    LoadNumberTables({{"na", 1500, 1}, {"nb", 40, 3}, {"nc", 30, 5}, {"ne", 0, 1}});
+    std::string const keyed = "SELECT na.id, nb.id, na.s, nb.r FROM na JOIN nb ON nb.id = na.id % 40 WHERE ";
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        keyed + "na.a + nb.b > (SELECT AVG(nc.a) FROM nc)",
+        keyed + "na.s < nb.s OR na.r > (SELECT MAX(nc.r) FROM nc) - 3",
+        keyed + "na.a > nb.a OR NOT EXISTS (SELECT 1 FROM ne)",
+        keyed + "na.b IN (SELECT nc.b FROM nc) AND nb.s IS NOT NULL",
+        keyed + "na.a > (SELECT MIN(nc.a) FROM nc WHERE nc.id = nb.id) AND na.r < (SELECT AVG(nc.r) FROM nc)",
+        "SELECT na.id, nb.id, nb.s FROM na LEFT JOIN nb ON nb.id = na.id % 50 WHERE COALESCE(nb.a, 0) + na.a > "
+        "(SELECT MIN(nc.a) FROM nc) OR nb.s IS NULL",
+        "SELECT na.id, nb.id, nc.s FROM na JOIN (nb JOIN nc ON nc.id = nb.id) ON nb.id = na.id % 40 WHERE na.a > "
+        "nc.a + (SELECT MIN(ne.a) FROM ne) OR na.b > nb.b + (SELECT COUNT(*) FROM nc) AND nc.s IS NOT NULL",
+    });
+}
+
 // A scalar subquery in a condition over join rows that gives more than one
 // row fails the statement where a row reads its value, and only there: a
 // join with no row to judge, or whose rows a term before it settles, never

@@ -13,6 +13,7 @@
 #include "expressions/functions/enode_func_case.h"
 #include "expressions/i_node.h"
 #include "expressions/i_pred_after_join.h"
+#include "expressions/i_value_kept_through_run.h"
 #include "planner/predicates/enode_pred.h"
 #include "planner/plan/plan.h"
 #include "storage/tables/i_table_storage_join.h"
@@ -70,6 +71,8 @@ bool ReadsByRowIds(I_ENode* node, I_TableEx const* table, std::uint32_t columns,
             buffered.push_back(smart_ptr<I_FieldEx>(f));
         return true;
     }
+    // A value kept through the run (an uncorrelated subquery) reads no row.
+    if (auto* kept = dynamic_cast<I_ValueKeptThroughRun*>(node); kept && kept->get_KeepsValueThroughRun()) return true;
     if (dynamic_cast<I_PredAfterJoin*>(node) || node->is_indirect() || node->get_IsAggregative()) return false;
     if (node->get_ChildCount() == 0 && !dynamic_cast<ENode_Func_CaseBase*>(node) && !node->is_const()) return false;
     bool plain = true;
