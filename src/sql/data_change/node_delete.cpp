@@ -68,7 +68,7 @@ void Node_DeleteSearched::ExecuteSql(SqlEnvironment& env, Node_Explain* explain)
     if (!mTable) throw xTableError(0x70503, mTableName);
     RunRemoval(env, *mTable, mInsteadOf.get(), explain, "DELETE ", "Delete searched", [&]() -> std::uint32_t {
         // The search adds no step of its own.
-        smart_ptr<BitSet> records = SelectRecords(*mTable, mWhere.get(), nullptr, mWhereMayHoldSubquery);
+        smart_ptr<BitSet> records = mSearch.Select(*mTable, mWhere.get(), nullptr, mWhereMayHoldSubquery);
         RecID const count = records->get_Count();
         // An empty set too: the statement's triggers fire for no rows.
         mTable->DeleteAllRecords(smart_ptr<Set>(records.get()));

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "expressions/i_enode.h"
+#include "sql/data_change/kept_search.h"
 #include "sql/sql_node.h"
 #include "tables/i_table_ex.h"
 
@@ -37,6 +38,7 @@ private:
     smart_ptr<I_ENode> mWhere;
     // Whether the prepared condition may hold a subquery (SelectRecords).
     bool mWhereMayHoldSubquery = true;
+    KeptSearch mSearch;
     I_TableEx* mTable = nullptr;  // not owned
     std::shared_ptr<InsteadOfTarget> mInsteadOf;  // a view's, made by preparation
 };

@@ -338,7 +338,7 @@ void Node_Update::PreprocessSql(SqlEnvironment& env) {
 
 std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
     I_TableEx& table = *mTable;
-    smart_ptr<BitSet> records = SelectRecords(table, mWhere.get(), explain, mWhereMayHoldSubquery);
+    smart_ptr<BitSet> records = mSearch.Select(table, mWhere.get(), explain, mWhereMayHoldSubquery);
     std::uint32_t const n = mFields->get_Count();
     std::vector<I_FieldEx*> set;
     for (std::uint32_t k = 1; k <= n; ++k) set.push_back(mFields->get_ItemAt(k) ? mFields->get_ItemAt(k)->get_Field() : nullptr);

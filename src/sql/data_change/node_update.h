@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/data_change/kept_search.h"
 #include "sql/data_change/values_run_anew.h"
 #include "expressions/field_nodes/enode_field_desc.h"
 #include "planner/predicates/enode_pred.h"
@@ -60,6 +61,7 @@ private:
     // Whether the prepared condition may hold a subquery, whose results
     // each run forgets (a walk of the whole tree).
     bool mWhereMayHoldSubquery = true;
+    KeptSearch mSearch;
     I_TableEx* mTable = nullptr;  // not owned
     std::shared_ptr<InsteadOfTarget> mInsteadOf;  // a view's, made by preparation
     bool mHasNonConstant = false;
