@@ -295,13 +295,32 @@ std::vector<std::uint32_t> SqlStatement::KindsOf(BindValues const* row) {
     return kinds;
 }
 
+namespace {
+
+bool IsTextValue(std::uint32_t type) { return type == kTypeString || type == kTypeVarChar || type == kTypeText; }
+
+}  // namespace
+
+std::vector<std::uint32_t> SqlStatement::TextLengthsOf(BindValues const* row) {
+    std::vector<std::uint32_t> lengths;
+    if (!row) return lengths;
+    lengths.reserve(row->get_Count());
+    for (std::uint32_t i = 1; i <= row->get_Count(); ++i) {
+        I_Value const* value = row->get_ItemAt(i).get();
+        lengths.push_back(value && IsTextValue(value->get_Type()) && !value->get_IsNull() ? value->get_Length() : 0);
+    }
+    return lengths;
+}
+
 bool SqlStatement::KeepsPlannedKinds(BindValues const* row) const {
     // Read in place: a point query runs here many times a second.
     std::uint32_t const n = row ? row->get_Count() : 0;
-    if (n != mPlanKinds.size()) return false;
+    if (n != mPlanKinds.size() || n != mPlanTextLengths.size()) return false;
     for (std::uint32_t i = 1; i <= n; ++i) {
         I_Value const* value = row->get_ItemAt(i).get();
-        if ((value ? value->get_Type() : 0) != mPlanKinds[i - 1]) return false;
+        std::uint32_t const type = value ? value->get_Type() : 0;
+        if (type != mPlanKinds[i - 1]) return false;
+        if (IsTextValue(type) && !value->get_IsNull() && value->get_Length() > mPlanTextLengths[i - 1]) return false;
     }
     return true;
 }
@@ -329,6 +348,7 @@ void SqlStatement::Prepare(smart_ptr<BindValues> const& row) {
     mPlanSound = false;
     mPlanRow = row;
     mPlanKinds = KindsOf(row.get());
+    mPlanTextLengths = TextLengthsOf(row.get());
     // A text prepared before (by any statement of this database) is not
     // parsed again: its stored trees are copied. What the trees name is
     // looked up anew below, so schema changes since then are seen.

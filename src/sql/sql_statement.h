@@ -91,8 +91,10 @@ private:
     void CheckSingleRow(char const* what) const;
     void MakePlanReady(smart_ptr<BindValues> const& row);
     // The type codes of the row's values (0 for a missing one), and
-    // whether they are still those the plan was made for.
+    // whether they are still those the plan was made for, each text no
+    // longer than the one it was made with.
     static std::vector<std::uint32_t> KindsOf(BindValues const* row);
+    static std::vector<std::uint32_t> TextLengthsOf(BindValues const* row);
     bool KeepsPlannedKinds(BindValues const* row) const;
     void Prepare(smart_ptr<BindValues> const& row);
     // The plan's statement at the 1-based position, prepared again alone
@@ -119,6 +121,11 @@ private:
     // in place (an integer replaced by a real) needs a plan of the new
     // kinds, as a value bound through the statement does (Retype).
     std::vector<std::uint32_t> mPlanKinds;
+    // The length of each text value then (0 for any other): the columns
+    // made of a placeholder (COALESCE(s, ?), s || ?) take their room from
+    // it, so a longer text needs a plan of its own, which would else be
+    // cut to that room.
+    std::vector<std::uint32_t> mPlanTextLengths;
     // For each statement of the plan, the kinds of the variables without a
     // declared type it read (@v): a statement whose variable took another
     // kind since, also through a SET of the same text run just before it,

@@ -126,6 +126,45 @@ TEST_F(PreparedRuns, AParameterTakesTheTypeOfEachBinding) {
     }
 }
 
+// A text bound in a later run longer than the first run's is not cut to
+// the room the first run gave the column made of it: COALESCE, NULLIF,
+// CASE and || beside a column of its own width, in the select list and
+// tested in WHERE.
+TEST_F(PreparedRuns, ALongerTextThanTheFirstRunsIsNotCutToItsRoom) {
+    std::mt19937 rng(5);
+    Load(Small(rng, 8));
+    char const* const texts[] = {
+        "SELECT id, COALESCE(s, ?) FROM k ORDER BY id",
+        "SELECT id, COALESCE(?, s) FROM k ORDER BY id",
+        "SELECT id, NULLIF(?, s) FROM k ORDER BY id",
+        "SELECT id, CASE WHEN a > 0 THEN s ELSE ? END FROM k ORDER BY id",
+        "SELECT id, CASE WHEN s IS NULL THEN ? ELSE s END FROM k ORDER BY id",
+        "SELECT id, s || ? FROM k ORDER BY id",
+        "SELECT id FROM k WHERE COALESCE(s, ?) = 'a text much longer than the column holds' ORDER BY id",
+    };
+    std::vector<Cell> const sequence = {Cell::Text("ab"), Cell::Text("a text much longer than the column holds"),
+                                        Cell::Text(""), Cell::Text("abc"),
+                                        Cell::Text("a text longer still than the one the second run bound")};
+    for (char const* text : texts) {
+        smart_ptr<I_SqlStatement> s = db->CreateStatement(String(text));
+        for (std::size_t i = 0; i < sequence.size(); ++i)
+            EXPECT_EQ(RunAgainstSqlite(*s, text, {sequence[i]}), "") << "run " << i;
+        db->RemoveStatement(*s);
+    }
+    // So too a change that writes such a text: what it stores is whole.
+    char const* const change = "UPDATE k SET s = ? || 'x' WHERE id = ?";
+    smart_ptr<I_SqlStatement> s = db->CreateStatement(String(change));
+    for (long long id : {1, 2, 3}) {
+        std::string const text = std::string(static_cast<std::size_t>(4 * id), 'a' + static_cast<char>(id));
+        BindCell(*s, 0, Cell::Text(text));
+        BindCell(*s, 1, Cell::Int(id));
+        EXPECT_EQ(s->SqlExecute(), 1u) << text;
+        ASSERT_EQ(ExecSqlite("UPDATE k SET s = '" + text + "' || 'x' WHERE id = " + std::to_string(id)), SQLITE_OK);
+    }
+    db->RemoveStatement(*s);
+    EXPECT_EQ(TablesDiffer(), "");
+}
+
 // An expression tested against a list of placeholders (and constants
 // beside them) answers each run with the values bound for it: the values
 // looked up are those of the run, never the first run's. Each text runs

@@ -192,7 +192,10 @@ TEST_F(Prepared, RunsReuseThePlanUntilTheSchemaChanges) {
     EXPECT_EQ(Imp(s).get_PrepareCount(), 2u);
     s->Bind_int32(0, 4);
     EXPECT_EQ(s->SqlExecute(), 4u);
-    // A longer text bound in place of a text is read whole by the same plan.
+    // A longer text bound in place of a text is read whole: the plan is made
+    // again (from the stored trees, no parse) for its length, as a column
+    // made of it (COALESCE(s, ?), s || ?) takes its room from the text the
+    // plan was made with.
     smart_ptr<I_SqlStatement> t = db->CreateStatement(String("BIND 1"));
     t->Bind_string(0, String("ab"));
     t->SqlExecute();
@@ -202,7 +205,7 @@ TEST_F(Prepared, RunsReuseThePlanUntilTheSchemaChanges) {
     // one's parse stored in the plan pool.
     EXPECT_EQ(ParseCount(), 1);
     EXPECT_EQ(Imp(s).get_PrepareCount(), 3u);
-    EXPECT_EQ(Imp(t).get_PrepareCount(), 1u);
+    EXPECT_EQ(Imp(t).get_PrepareCount(), 2u);
     db->get_BaseDatabase()->CreateTable(String("U"));
     s->Bind_int32(0, 5);
     EXPECT_EQ(s->SqlExecute(), 5u);
