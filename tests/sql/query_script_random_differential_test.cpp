@@ -1279,7 +1279,7 @@ public:
     };
     BoundQuery BoundLayered() {
         std::string const V = LayeredView();
-        switch (mPick.Pick(7)) {
+        switch (mPick.Pick(8)) {
             case 0: return {"SELECT tl.id, " + V + ".n FROM tl LEFT JOIN " + V + " ON " + V + ".k = tl.k AND " + V + ".n > ?", "i"};
             case 1:
                 return {"SELECT tl.id FROM tl WHERE EXISTS (SELECT 1 FROM " + V + " WHERE " + V + ".k = ? AND " + V +
@@ -1293,6 +1293,12 @@ public:
                         "i"};
             case 4: return {"SELECT tl.id, tr.id, COALESCE(tr.m, ?) FROM tl LEFT JOIN tr ON tr.k = tl.k WHERE tl.n > ?", "ii"};
             case 5: return {"SELECT tc.c FROM tc WHERE tc.id > ? UNION SELECT tc.v FROM tc WHERE tc.v <> ?", "it"};
+            case 6:
+                return {OneOf({"SELECT tl.id, COALESCE(tl.k, ?) FROM tl",
+                               "SELECT tl.id, tr.id, CASE WHEN tr.id IS NULL THEN ? ELSE tr.s END FROM tl LEFT JOIN tr ON tr.k = tl.k",
+                               "SELECT tl.id, tl.k || ? FROM tl WHERE tl.k IS NOT NULL",
+                               "SELECT " + V + ".n, COALESCE(" + V + ".k, ?) FROM " + V}),
+                        "t"};
             default: return {"SELECT d.x FROM (SELECT tl.n AS x FROM tl ORDER BY tl.n LIMIT 3) d WHERE d.x > ?", "i"};
         }
     }
@@ -1304,10 +1310,13 @@ public:
             q.text += q.text.rfind("SELECT tl.id FROM", 0) == 0 ? " ORDER BY 1" : " ORDER BY 1, 2";
         return q;
     }
+    // A NULL is bound as an integer's (OurBinding), which beside a text is
+    // refused here as a choice between a text and a number: texts bind none.
     Binding BoundValue(char kind) {
-        if (mPick.Chance(10)) return Binding::Null();
-        if (kind == 'i') return Binding::Int(mPick.Pick(7) - 3);
-        return Binding::Text(One<std::string>({"", "a", "b", "ab", "A", "abc"}));
+        if (kind == 'i' && mPick.Chance(10)) return Binding::Null();
+        if (kind == 'i') return mPick.Chance(20) ? Binding::Real(mPick.Pick(7) - 3.5) : Binding::Int(mPick.Pick(7) - 3);
+        // Texts of every length, past the widths of the columns beside them.
+        return Binding::Text(One<std::string>({"", "a", "b", "ab", "A", "abc", "a text longer than any column here"}));
     }
 
     // Only the families of views of every shape, quantified comparisons,
