@@ -1451,6 +1451,10 @@ protected:
     // data change between some of them, each run against SQLite's.
     std::string KeptStatement(ScriptGenerator& g, int& nextId) {
         ScriptGenerator::BoundQuery const q = g.BoundLayeredSorted();
+        // The changes between the runs must be taken: an UPDATE of a key
+        // refused on one side may have given a row the next id, so the
+        // rows added here take ids past every one given so far.
+        nextId += 100;
         std::vector<PreparedStep> steps;
         int const runs = 2 + g.Picks().Pick(3);
         for (int r = 0; r < runs; ++r) {
