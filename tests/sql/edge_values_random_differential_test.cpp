@@ -905,6 +905,14 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberMeetsNoPartnerAndGroupsAsOne) 
                 }
             }
     }
+    // No integer type holds a NaN or an infinity: CAST refuses each, stored
+    // or computed.
+    for (char const* a : {"d", "dx", "f", "fx", "(d + 0)"})
+        for (char const* id : {"6", "7", "8", "9"})
+            for (char const* type : {"INTEGER", "BIGINT", "SMALLINT", "TINYINT", "BIGINT UNSIGNED"}) {
+                std::string const text = std::string("SELECT CAST(") + a + " AS " + type + ") FROM n WHERE id = " + id;
+                EXPECT_EQ(TextFails(text), 0x22003u) << text;
+            }
 }
 
 // ---- seeded random scripts
