@@ -1121,7 +1121,11 @@ TEST_F(SqliteConversion, ANoCaseColumnOfRandomTextsAnswersAsItsSource) {
         ConvertPeerIntoOurs();
         std::vector<std::string> queries = {"SELECT b, k FROM x ORDER BY b, k", "SELECT u, k FROM x ORDER BY u DESC",
                                             "SELECT count(DISTINCT b) FROM x", "SELECT count(*) FROM x GROUP BY b ORDER BY 1",
-                                            "SELECT l.k, r.k FROM x l JOIN x r ON l.b = r.u ORDER BY 1, 2"};
+                                            "SELECT l.k, r.k FROM x l JOIN x r ON l.b = r.u ORDER BY 1, 2",
+                                            "SELECT b, k FROM x ORDER BY b DESC, k LIMIT 7",
+                                            "SELECT count(*) FROM (SELECT DISTINCT b FROM x)",
+                                            "SELECT k FROM x WHERE b IN (SELECT u FROM x) ORDER BY k",
+                                            "SELECT count(*), count(DISTINCT u) FROM x GROUP BY b ORDER BY 1, 2"};
         for (int q = 0; q < 6; ++q) {
             std::string const a = text(), b = text();
             queries.push_back("SELECT k FROM x WHERE b = " + a + " OR u = " + b + " ORDER BY k");
