@@ -335,6 +335,24 @@ void MakePrimaryKey(I_TableEx& table, std::vector<I_FieldEx*> const& key, bool h
     }
 }
 
+// A unique index here compares a text by its field's collation; SQLite's
+// may name another for a column (UNIQUE (a COLLATE NOCASE) over a BINARY
+// column), which the rows it keeps out tell apart: such an index is
+// refused rather than keeping out other rows.
+void RefuseOtherCollations(zsql::I_SqliteDatabase& source, std::string const& index,
+                           std::vector<SourceColumn> const& columns) {
+    for (SourceRow const& x : QueryRows(source, "PRAGMA index_xinfo(" + Literal(index) + ")")) {
+        if (x.size() < 6 || IsNull(x[2]) || IsNull(x[5]) || x[5]->get_LLong() == 0) continue;
+        std::string const by = Upper(Text(x[4]));
+        for (SourceColumn const& c : columns) {
+            std::string const own = c.collation.empty() ? "BINARY" : c.collation;
+            if (c.name == Text(x[2]) && (c.type == kTypeVarChar || c.type == kTypeText) && by != own)
+                throw StepFailure{"", "the unique index " + index + " compares " + c.name + " by " + by +
+                                          ", where its field compares as " + own};
+        }
+    }
+}
+
 // SQLite's own indexes of UNIQUE constraints (origin "u") are carried over
 // under their SQLite names, those of CREATE INDEX (origin "c") too; the
 // primary key's is made already. A partial index is made over the whole
@@ -369,6 +387,7 @@ void MakeIndexes(zsql::I_SqliteDatabase& source, I_TableEx& table, std::string c
             notes.push_back("index " + name + " over expressions left out");
             continue;
         }
+        if (unique) RefuseOtherCollations(source, name, columns);
         if (partial && unique) {
             notes.push_back("partial index " + name + " made over the whole table, not unique");
             unique = false;

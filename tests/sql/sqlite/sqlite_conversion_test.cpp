@@ -1005,6 +1005,14 @@ TEST_F(SqliteStoredValues, EachCellKeepsItsValueOrTheTableIsRefused) {
         {"a NUMERIC NOCASE column of texts", "CREATE TABLE x(k INTEGER, a NUMERIC COLLATE NOCASE); INSERT INTO x VALUES(1, 'a@b')",
          "NOCASE"},
         {"an RTRIM text column", "CREATE TABLE x(k INTEGER, a TEXT COLLATE RTRIM); INSERT INTO x VALUES(1, 'a')", "RTRIM"},
+        // A unique index keeps rows out by its own collation in SQLite.
+        {"a unique index of another collation", "CREATE TABLE x(k INTEGER, a TEXT); CREATE UNIQUE INDEX xa ON x(a COLLATE NOCASE);"
+         "INSERT INTO x VALUES(1, 'a'), (2, 'b')", "compares a by NOCASE, where its field compares as BINARY"},
+        {"a UNIQUE constraint of another collation", "CREATE TABLE x(k INTEGER, a TEXT COLLATE NOCASE, b TEXT,"
+         " UNIQUE (b, a COLLATE BINARY)); INSERT INTO x VALUES(1, 'a', 'b')", "compares a by BINARY, where its field compares as NOCASE"},
+        {"indexes of their columns' collations or of none that counts", "CREATE TABLE x(k INTEGER, a TEXT COLLATE NOCASE, n INTEGER);"
+         "CREATE UNIQUE INDEX xa ON x(a COLLATE nocase); CREATE INDEX xb ON x(a COLLATE BINARY);"
+         "CREATE UNIQUE INDEX xn ON x(n COLLATE NOCASE); INSERT INTO x VALUES(1, 'a', 1), (2, 'B', 2)", nullptr},
         {"an empty RTRIM text column", "CREATE TABLE x(k INTEGER, a TEXT COLLATE RTRIM)", "RTRIM"},
         {"collation words that name no collation", "CREATE TABLE x(k INTEGER, \"collate\" TEXT DEFAULT 'RTRIM', a TEXT);"
          "INSERT INTO x VALUES(1, 'É', '_'), (2, 'é', 'a ')", nullptr},
