@@ -170,6 +170,31 @@ TEST_F(QuerySubquery, ASubqueryOfNoRowsIsNullOverAColumnThatHoldsNone) {
     });
 }
 
+// The same over columns of the types SQLite has not: a date, a time, a
+// date-time, money, an unsigned 64-bit integer, a FLOAT, a CHAR, BLOB and
+// VARIANT, each NOT NULL, through an indexed key or not: the record with
+// no row answers NULL, the other its value.
+TEST_F(QuerySubquery, ASubqueryOfNoRowsIsNullOverAColumnOfAnyTypeThatHoldsNone) {
+    for (char const* s : {"CREATE TABLE g (id INTEGER PRIMARY KEY, dt DATE NOT NULL, tm TIME NOT NULL, "
+                          "dtm DATETIME NOT NULL, mo MONEY NOT NULL, u BIGINT UNSIGNED NOT NULL, bl BLOB NOT NULL, "
+                          "f FLOAT NOT NULL, c CHAR(2) NOT NULL, v VARIANT NOT NULL)",
+                          "INSERT INTO g VALUES (1, '2020-01-02', '10:11:12', '2020-01-02 10:11:12', 5, 7, x'AB', 1.5, "
+                          "'ab', 3)",
+                          "CREATE TABLE h (id INTEGER PRIMARY KEY)", "INSERT INTO h VALUES (1), (2)"})
+        ASSERT_EQ(ExecOurs(s), 0u) << s;
+    for (char const* column : {"dt", "tm", "dtm", "mo", "u", "bl", "f", "c", "v"}) {
+        for (char const* key : {"g.id = h.id", "g.id + 0 = h.id"}) {
+            std::string const text = std::string("SELECT h.id, (SELECT g.") + column + " FROM g WHERE " + key +
+                                     ") FROM h ORDER BY 1";
+            SCOPED_TRACE(text);
+            Rows const rows = RunOursText(text);
+            ASSERT_EQ(rows.size(), 2u);
+            EXPECT_NE(rows[0][1].kind, Cell::kNull);
+            EXPECT_EQ(rows[1][1].kind, Cell::kNull) << Show(rows[1]);
+        }
+    }
+}
+
 // A prepared statement run again sees the data as it is then: the
 // uncorrelated subquery runs again (its result is not kept across runs).
 // A query that aggregates keeps the correlated subqueries of its WHERE,
