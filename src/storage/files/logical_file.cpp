@@ -33,6 +33,22 @@ void LogicalFile_Imp::NoteChange() noexcept {
     if (mTallied) mTallied->NoteChangeAbove();
 }
 
+template <class Change>
+auto LogicalFile_Imp::WriteNoted(Change write) -> decltype(write()) {
+    cell_copies::NoteWrite();
+    if (!mTallied) return write();
+    std::uint64_t const noted = mTallied->get_NotesAbove();
+    // A write that fails part way may have changed bytes: it is noted too.
+    struct StNoteAfter {
+        File& file;
+        std::uint64_t noted;
+        ~StNoteAfter() {
+            if (file.get_NotesAbove() == noted) file.NoteChangeAbove();
+        }
+    } after{*mTallied, noted};
+    return write();
+}
+
 void* LogicalFile_Imp::QueryInterface(unsigned int iid) const {
     if (iid == I_LogicalFile::kIID) return static_cast<I_LogicalFile*>(const_cast<LogicalFile_Imp*>(this));
     return nullptr;
@@ -75,16 +91,16 @@ void LogicalFile_Imp::Prefetch(std::uint64_t offset) const noexcept {
 }
 
 std::uint32_t LogicalFile_Imp::Write(char const* buffer, std::uint64_t offset, std::uint32_t length) {
-    NoteChange();
-    mIterator->put_Pos(offset);
-    return mIterator->Write(buffer, length);
+    return WriteNoted([&] {
+        mIterator->put_Pos(offset);
+        return mIterator->Write(buffer, length);
+    });
 }
 
 void LogicalFile_Imp::WriteCells(std::uint64_t const* offsets, std::size_t count, char const* cells,
                                  std::uint32_t width) {
     if (count == 0) return;
-    NoteChange();
-    mIterator->WriteCells(offsets, count, cells, width);
+    WriteNoted([&] { mIterator->WriteCells(offsets, count, cells, width); });
 }
 
 void LogicalFile_Imp::FillBy(std::uint64_t offset, std::uint64_t length, std::uint8_t value) {

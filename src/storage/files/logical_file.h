@@ -69,6 +69,12 @@ protected:
     // Every change made through the file: copies of its cells and its
     // owner's tally learn of it.
     void NoteChange() noexcept;
+    // Runs a write of bytes through the iterator, noted as NoteChange notes
+    // it, but its owner's tallies moved after it, and only where the write
+    // did not move them itself (one that lengthens the file does, as the
+    // file counts its new length): once a write, not twice.
+    template <class Change>
+    auto WriteNoted(Change write) -> decltype(write());
     static std::uint16_t SwapBytes(std::uint16_t v) { return __builtin_bswap16(v); }
     static std::uint32_t SwapBytes(std::uint32_t v) { return __builtin_bswap32(v); }
     static std::uint64_t SwapBytes(std::uint64_t v) { return __builtin_bswap64(v); }

@@ -113,9 +113,13 @@ public:
         mAboveTally = std::move(above);
     }
     void NoteChangeAbove() noexcept {
+        ++mNotesAbove;
         if (mTally) mTally->fetch_add(1, std::memory_order_relaxed);
         if (mAboveTally) mAboveTally->fetch_add(1, std::memory_order_relaxed);
     }
+    // How often NoteChangeAbove ran: a caller whose change moved it (a write
+    // that lengthened the file) need not move the tallies once more.
+    std::uint64_t get_NotesAbove() const noexcept { return mNotesAbove; }
     // How many times a journal brought stored bytes back in the process:
     // what no file's count tells (the old pages come back under them).
     static void NoteRollbackInProcess() noexcept;
@@ -201,6 +205,7 @@ private:
     std::vector<smart_ptr<I_Aspect>> mAspects;
     std::uint64_t mLength = 0;
     std::uint64_t mChanges = 0;
+    std::uint64_t mNotesAbove = 0;
     std::shared_ptr<Tally> mTally;
     std::shared_ptr<Tally> mAboveTally;
     // The medium's length, when a put_Length without apply left it behind.

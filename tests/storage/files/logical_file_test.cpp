@@ -1,7 +1,9 @@
 // Logical files (typed access in both byte orders) and bit files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
@@ -143,6 +145,62 @@ TEST(LogicalFile, CellsWrittenTogetherMarkEachPageOnce) {
         lf->Flush();
         EXPECT_EQ(Bytes(f.get(), 0, static_cast<std::uint32_t>(model.size())), model);
         f->journal = nullptr;
+    }
+}
+
+// Each write through the logical file moves its owner's tally and the one
+// above it once, whether it stays inside the file or lengthens it (the
+// file counts its new length then), through the page cache or straight to
+// a memory file: a reader that kept what it read at one count sees every
+// write, and a write costs one count, not two. Cells written together
+// move them at least once.
+TEST(LogicalFile, EachWriteMovesTheTalliesOnce) {
+    struct Case {
+        char const* name;
+        std::uint64_t at;
+        std::uint32_t length;
+        bool cells;  // through WriteCells, two cells of `length` from `at`
+    } const cases[] = {
+        {"inside the file", 100, 8, false},
+        {"at its end, lengthening it", 3 * 4096 + 100, 8, false},
+        {"past its end", 5 * 4096, 4, false},
+        {"across a page boundary past its end", 4 * 4096 - 4, 8, false},
+        {"empty", 200, 0, false},
+        {"cells inside the file", 50, 8, true},
+        {"cells past its end", 3 * 4096 + 96, 8, true},
+    };
+    for (bool cached : {true, false}) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (cached ? ", cached" : ", in memory"));
+            Cache cache(65536, 4096, Cache::kMain);
+            auto f = MakeTestFile(3 * 4096 + 100);
+            if (cached) Attach(f, cache);
+            auto owner = std::make_shared<File::Tally>(0);
+            auto above = std::make_shared<File::Tally>(0);
+            f->put_Tally(owner, above);
+            smart_ptr<I_LogicalFile> lf = CreateLogicalFile(smart_ptr<I_File>(f.get()), 1);
+            lf->Open();
+            std::uint64_t const before = owner->load(), beforeAbove = above->load();
+            std::string const bytes(2 * c.length, '\x5A');
+            if (c.cells) {
+                std::uint64_t const offsets[] = {c.at, c.at + 2 * c.length};
+                lf->WriteCells(offsets, 2, bytes.data(), c.length);
+            } else {
+                lf->Write(bytes.data(), c.at, c.length);
+            }
+            if (c.cells) {
+                // Each cell may count where it lengthens the file, or reach
+                // the file as a write of its own: at least once.
+                EXPECT_GE(owner->load() - before, 1u);
+                EXPECT_GE(above->load() - beforeAbove, 1u);
+            } else {
+                EXPECT_EQ(owner->load() - before, 1u);
+                EXPECT_EQ(above->load() - beforeAbove, 1u);
+            }
+            std::uint64_t const end = c.at + (c.cells ? 3 : 1) * c.length;
+            EXPECT_EQ(lf->get_Length(), std::max<std::uint64_t>(3 * 4096 + 100, end));
+            if (c.length != 0) EXPECT_EQ(lf->Read_uchar(end - 1), 0x5A);
+        }
     }
 }
 
