@@ -3000,6 +3000,53 @@ TableSpec Counters() {
     return k;
 }
 
+// One prepared INSERT with binds, run again after the table changed shape
+// (a column before the listed ones dropped, one added with a default, a
+// column of the list retyped by a drop and add under its name): each run
+// puts each bound value in the column the list names, and the rest take
+// their defaults, as SQLite's statement prepared anew does; after a reopen
+// the rows are read back from the files.
+TEST_F(DataChangeDifferential, APreparedInsertWritesTheColumnsItNamesAsTheTableChangesShape) {
+    for (char const* text : {"CREATE TABLE pi (z INTEGER, a INTEGER, b VARCHAR(8), c DOUBLE)"}) {
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+        ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    }
+    char const* const insert = "INSERT INTO pi (c, a, b) VALUES (?, ?, ?)";
+    smart_ptr<I_SqlStatement> st = db->CreateStatement(String(insert));
+    std::vector<std::string> const shapes[] = {
+        {},
+        {"ALTER TABLE pi DROP COLUMN z"},
+        {"ALTER TABLE pi ADD COLUMN d INTEGER DEFAULT 7"},
+        {"ALTER TABLE pi DROP COLUMN a", "ALTER TABLE pi ADD COLUMN a INTEGER"},
+    };
+    long long run = 0;
+    for (std::vector<std::string> const& shape : shapes) {
+        for (std::string const& change : shape) {
+            ASSERT_EQ(ExecOurs(change), 0u) << change;
+            ASSERT_EQ(ExecSqlite(change), SQLITE_OK) << change;
+        }
+        for (int k = 0; k < 3; ++k) {
+            ++run;
+            SCOPED_TRACE("run " + std::to_string(run));
+            // An empty text and a NULL among them.
+            std::string const b = run % 3 == 0 ? "" : "t" + std::to_string(run);
+            Cell const a = run % 4 == 0 ? Cell::Null() : Cell::Int(run * 1000);
+            st->Bind_double(0, run / 4.0);
+            if (a.kind == Cell::kNull)
+                st->Bind_null(1);
+            else
+                st->Bind_int64(1, a.i);
+            st->Bind_string(2, String::fromUtf8(b));
+            EXPECT_EQ(st->SqlExecute(), 1u);
+            RunSqlite(insert, {Cell::Real(run / 4.0), a, Cell::Text(b)});
+            EXPECT_EQ(DiffEveryTable(), "");
+        }
+    }
+    db->RemoveStatement(*st);
+    Reopen();
+    EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+}
+
 TEST_F(DataChangeDifferential, UpsertsAnswerAsSqliteOnConflict) {
     Load(Counters());
     TableSpec src;

@@ -8,6 +8,7 @@
 #include "expressions/dump_helpers.h"
 #include "expressions/field_nodes/enode_data_provider.h"
 #include "fields/field_default.h"
+#include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "indexes/building/alg_build_index.h"
 #include "kernel/errors/exceptions.h"
@@ -258,6 +259,23 @@ void Node_Insert_Action::AddOrUpsert() {
     UpdateCurrentRecordAlgorithm(*mTable, *mUpsertFields, *mUpsertValues);
 }
 
+void Node_Insert_Action::FindTargets(FieldPlainList const* fields) {
+    mTargets.clear();
+    if (!mTable) return;
+    std::uint32_t const n = Count(fields, *mTable);
+    mTargets.reserve(n);
+    for (std::uint32_t k = 1; k <= n; ++k) mTargets.push_back(dynamic_cast<Field_Imp*>(TargetField(fields, *mTable, k)));
+}
+
+I_Value* Node_Insert_Action::TargetBuffer(I_FieldEx& field, std::uint32_t k) {
+    // The field the statement was prepared with, still the k-th target.
+    if (k <= mTargets.size())
+        if (Field_Imp* target = mTargets[k - 1]; target && static_cast<I_FieldEx*>(target) == &field)
+            return target->get_ValuePtr(kValueAccessNew);
+    // The field holds its buffer: the pointer outlives the reference.
+    return field.get_Value(kValueAccessNew).get();
+}
+
 void Node_Insert_Action::AddRow(FieldPlainList const* fields, InsertRow const* row, GivenValue const* given) {
     I_TableEx& table = *mTable;
     std::uint32_t const n = Count(fields, table);
@@ -280,7 +298,7 @@ void Node_Insert_Action::AddRow(FieldPlainList const* fields, InsertRow const* r
                 field->put_IsNull(true, kValueAccessNew);
             } else if (mAnyBlob && TakesBytes(*field)) {
                 WriteBytes(*field, *v);
-            } else if (smart_ptr<I_Value> target = field->get_Value(kValueAccessNew)) {
+            } else if (I_Value* target = TargetBuffer(*field, k)) {
                 target->Assign(*v);
             }
             continue;
@@ -294,7 +312,7 @@ void Node_Insert_Action::AddRow(FieldPlainList const* fields, InsertRow const* r
         // No field takes bytes unless a target is BLOB-like (found at preparation).
         if (mAnyBlob && TakesBytes(*field))
             WriteBytes(*field, *BytesOf(value));
-        else if (smart_ptr<I_Value> target = field->get_Value(kValueAccessNew))
+        else if (I_Value* target = TargetBuffer(*field, k))
             AssignToColumn(*target, *value, *field);
         if (value->is_null() && !field->get_Nullable()) RefuseNull(table, *field);
     }
@@ -467,6 +485,7 @@ bool Node_Insert_Columns_Source::get_IsAnyBLOB() {
     mAnyBlob = false;
     if (!mTable) return mAnyBlob;
     FindRequired(mFields.get());
+    FindTargets(mFields.get());
     std::uint32_t const n = Count(mFields.get(), *mTable);
     for (std::uint32_t k = 1; k <= n && !mAnyBlob; ++k)
         if (I_FieldEx* f = TargetField(mFields.get(), *mTable, k)) mAnyBlob = IsBlobLike(f->get_Type());

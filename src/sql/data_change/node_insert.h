@@ -29,6 +29,10 @@
 #include "sql/sql_node.h"
 #include "tables/i_table_ex.h"
 
+namespace orx {
+class Field_Imp;
+}  // namespace orx
+
 namespace orx::zsql {
 
 class InsteadOfTarget;
@@ -91,9 +95,16 @@ protected:
     // The fields that take no NULL and have no default: each row must give them.
     void FindRequired(FieldPlainList const* fields);
     void CheckRequired(FieldPlainList const* fields, InsertRow const* row) const;
+    // The buffer the k-th target field takes its new value in. The statement
+    // holds the database's serialisation, so a target found when prepared
+    // (mTargets) is asked straight, without its entry's lock and without a
+    // reference taken and given back a column and a row.
+    I_Value* TargetBuffer(I_FieldEx& field, std::uint32_t k);
+    void FindTargets(FieldPlainList const* fields);
 
     I_TableEx* mTable = nullptr;  // not owned: the database holds it
     std::vector<I_FieldEx*> mRequired;  // not owned: the table holds them
+    std::vector<Field_Imp*> mTargets;   // by column, null where not found; not owned
     smart_ptr<FieldList> mUpsertFields;
     smart_ptr<ExprList> mUpsertValues;
     ValuesRunAnew mUpsertRunsAnew;
