@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <utility>
 #include <vector>
 
 #include "database/i_database.h"
@@ -224,21 +225,29 @@ void ZSQL_OnZephrineShutDown() {
     if (auto* ex = static_cast<I_SqlConnectionEx*>(c->QueryInterface(I_SqlConnectionEx::kIID))) ex->OnZephrineShutDown();
 }
 
-StDatabaseChanger::StDatabaseChanger(I_SqlDatabase* db) : mConnection(GetLocalConnection()) {
-    mHadOverride = tlsChoice.active;
-    mPrevious = mConnection->get_ActiveDatabase();
-    tlsChoice.active = true;
-    tlsChoice.db = db ? smart_ptr<I_SqlDatabase>(db) : mPrevious;
+// A run's choice is its thread's alone: the connection (whose lock and
+// references every statement would take) is asked only for the host's
+// choice, where no database is given and no run chose one.
+StDatabaseChanger::StDatabaseChanger(I_SqlDatabase* db) {
+    ThreadChoice& choice = tlsChoice;
+    mHadOverride = choice.active;
+    if (mHadOverride)
+        mPrevious = choice.db;
+    else if (!db)
+        mPrevious = GetLocalConnection()->get_ActiveDatabase();
+    choice.active = true;
+    choice.db = db ? smart_ptr<I_SqlDatabase>(db) : mPrevious;
     mRestore = true;
 }
 
 StDatabaseChanger::~StDatabaseChanger() {
     if (!mRestore) return;
+    ThreadChoice& choice = tlsChoice;
     if (mHadOverride) {
-        tlsChoice.db = mPrevious;
+        choice.db = std::move(mPrevious);
     } else {
-        tlsChoice.active = false;
-        tlsChoice.db = nullptr;
+        choice.active = false;
+        choice.db = nullptr;
     }
 }
 

@@ -30,7 +30,6 @@ public:
     StDatabaseChanger& operator=(StDatabaseChanger const&) = delete;
 
 private:
-    smart_ptr<I_SqlConnection> mConnection;
     smart_ptr<I_SqlDatabase> mPrevious;
     bool mHadOverride = false;
     bool mRestore = false;
