@@ -199,7 +199,9 @@ TEST(LogicalFile, EachWriteMovesTheTalliesOnce) {
             }
             std::uint64_t const end = c.at + (c.cells ? 3 : 1) * c.length;
             EXPECT_EQ(lf->get_Length(), std::max<std::uint64_t>(3 * 4096 + 100, end));
-            if (c.length != 0) EXPECT_EQ(lf->Read_uchar(end - 1), 0x5A);
+            if (c.length != 0) {
+                EXPECT_EQ(lf->Read_uchar(end - 1), 0x5A);
+            }
         }
     }
 }
