@@ -66,7 +66,7 @@
 //   the columns its ties share shown), of a FULL join, of aggregates over
 //   a LEFT join's missing side, of a grouping over a UNION ALL, of a
 //   UNION of CHAR(3) and VARCHAR(10) texts differing in case and trailing
-//   spaces, and views over views with conditions of their own, joined
+//   spaces, of a scalar subquery over a NOT NULL column, and views over views with conditions of their own, joined
 //   LEFT, RIGHT and FULL to tables and to each other, in IN, EXISTS and
 //   scalar subqueries, with conditions pushed into them; set operations
 //   inside derived tables joined to a table; derived tables of aggregates
@@ -179,6 +179,9 @@ public:
         out.push_back("CREATE VIEW vgu AS SELECT u.k, COUNT(*) AS n FROM (SELECT tl.k FROM tl UNION ALL "
                       "SELECT tr.k FROM tr) u GROUP BY u.k");
         out.push_back("CREATE VIEW vtc AS SELECT tc.c AS k, tc.id AS n FROM tc UNION SELECT tc.v, tc.id + 100 FROM tc");
+        // A view of a scalar subquery over a column that holds no NULL,
+        // which a row with no next one leaves NULL.
+        out.push_back("CREATE VIEW vsq AS SELECT tl.id, tl.k, (SELECT tr.n FROM tr WHERE tr.id = tl.id + 1) AS n FROM tl");
         return out;
     }
 
@@ -1094,7 +1097,7 @@ public:
     // no order of its rows, so a text that reads it is sorted by all its
     // columns (the harness holds two runs of ours to one order).
     std::string LayeredView() {
-        return OneOf({"vtop", "vtie", "vfj", "vgo", "vvw", "vvs", "vvv", "vgu", "vtc", "vg", "vd", "vs", "vlj"});
+        return OneOf({"vtop", "vtie", "vfj", "vgo", "vvw", "vvs", "vvv", "vgu", "vtc", "vsq", "vg", "vd", "vs", "vlj"});
     }
     static Query Sorted(std::string text, int columns) {
         if (text.find("vd") == std::string::npos) return {std::move(text)};
@@ -1511,7 +1514,7 @@ protected:
     }
 
     void DropSeedObjects() {
-        for (char const* statement : {"DROP VIEW vtc", "DROP VIEW vgu", "DROP VIEW vvv", "DROP VIEW vvs", "DROP VIEW vvw",
+        for (char const* statement : {"DROP VIEW vsq", "DROP VIEW vtc", "DROP VIEW vgu", "DROP VIEW vvv", "DROP VIEW vvs", "DROP VIEW vvw",
                                       "DROP VIEW vgo", "DROP VIEW vfj", "DROP VIEW vtie", "DROP VIEW vtop", "DROP TABLE tc",
                                       "DROP VIEW vs", "DROP VIEW vd", "DROP VIEW vg", "DROP VIEW vlj", "DROP VIEW vj",
                                       "DROP VIEW vn", "DROP VIEW vr", "DROP VIEW vu", "DROP TABLE tl", "DROP TABLE tr",
