@@ -1,14 +1,18 @@
 #include "tasks/parallel_parts.h"
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <vector>
 
 #include "tasks/task_manager.h"
 #include "tasks/task_mt.h"
+#include "zshared/threads/idle_cores.h"
 #include "zshared/threads/resource_monitor.h"
 
 namespace orx {
+
+std::atomic<std::size_t> gParallelParts_IdleCores{0};
 
 namespace {
 
@@ -41,14 +45,23 @@ std::size_t ParallelWorkers() {
     return manager->get_MaxThreadCount();
 }
 
-std::size_t ParallelPartsFor(std::size_t items, std::size_t itemsPerPart) {
-    std::size_t const workers = ParallelWorkers();
+std::size_t ParallelPartsOf(std::size_t items, std::size_t itemsPerPart, std::size_t workers,
+                            std::size_t idleCores) {
     if (workers == 0 || itemsPerPart == 0) return 1;
     std::size_t parts = items / itemsPerPart;
-    // The calling thread takes a part of its own.
-    std::size_t const threads = workers + 1;
+    // The calling thread takes a part of its own; it holds a core of the
+    // idle ones.
+    std::size_t const threads = std::min(workers + 1, std::max<std::size_t>(idleCores, 1));
     if (parts > threads) parts = threads;
     return parts < 2 ? 1 : parts;
+}
+
+std::size_t ParallelPartsFor(std::size_t items, std::size_t itemsPerPart) {
+    std::size_t const workers = ParallelWorkers();
+    if (workers == 0 || itemsPerPart == 0 || items / itemsPerPart < 2) return 1;
+    std::size_t idle = gParallelParts_IdleCores.load();
+    if (idle == 0) idle = IdleCores();
+    return ParallelPartsOf(items, itemsPerPart, workers, idle);
 }
 
 void RunParallelParts(std::size_t parts, std::function<void(std::size_t)> const& work) {

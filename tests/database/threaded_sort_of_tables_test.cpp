@@ -15,6 +15,7 @@
 #include "database/database_fixture.h"
 #include "fields/field_scan_split.h"
 #include "indexes/building/map_set.h"
+#include "tasks/idle_cores_scope.h"
 #include "tasks/task_manager.h"
 #include "tables/value_sort.h"
 #include "tasks/task_qsort_mt.h"
@@ -88,6 +89,9 @@ protected:
     std::size_t savedRadix = gRadixSort_ItemsPerTask.load();
     std::size_t savedScan = gFieldScan_CellsPerTask.load();
     std::size_t savedTop = gTopN_CellsPerTask.load();
+    // Every core idle unless a test says otherwise: the parts as many as
+    // the workers, however busy the machine.
+    IdleCoresScope idle;
 };
 
 TEST_F(ThreadedSortOfTables, OneThreadAndManyGiveTheStableOrder) {
@@ -206,21 +210,25 @@ TEST_F(ThreadedSortOfTables, OneThreadAndManyGiveTheStableOrder) {
             for (bool whole : {true, false}) {
                 for (std::uint64_t keep : {I_TableEx::kSortAll, std::uint64_t{25}, std::uint64_t{1}}) {
                     std::vector<RecID> expected = Expected(whole ? all : subset, keys, orders[o].descending, keep);
-                    std::vector<std::vector<RecID>> got;
-                    for (std::uint32_t threads : {0u, many}) {
-                        UseThreads(threads);
+                    // One thread; many, every core idle; many on a busy
+                    // machine, three cores idle: fewer parts than workers.
+                    struct Run {
+                        std::uint32_t threads;
+                        std::size_t idle;
+                    } const runs[] = {{0u, 1024}, {many, 1024}, {many, 3}};
+                    for (Run const& run : runs) {
+                        UseThreads(run.threads);
+                        gParallelParts_IdleCores = run.idle;  // the fixture's scope puts it back
                         smart_ptr<Set> set;
                         if (!whole) {
                             smart_ptr<ArraySet> a(new ArraySet);
                             for (RecID r : subset) a->Append(r);
                             set = smart_ptr<Set>(a.get());
                         }
-                        got.push_back(Ids(t->SortTop(set, order, keep).get()));
+                        ASSERT_EQ(Ids(t->SortTop(set, order, keep).get()), expected)
+                            << "seed " << seed << " order " << o << " whole " << whole << " keep " << keep << " on "
+                            << run.threads << " threads, " << run.idle << " cores idle";
                     }
-                    ASSERT_EQ(got[0], expected) << "seed " << seed << " order " << o << " whole " << whole
-                                                << " keep " << keep << " on one thread";
-                    ASSERT_EQ(got[1], expected) << "seed " << seed << " order " << o << " whole " << whole
-                                                << " keep " << keep << " on " << many << " threads";
                 }
             }
         }

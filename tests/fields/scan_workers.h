@@ -1,12 +1,13 @@
 // Worker tasks for the split-scan tests: while one lives, a task manager of
-// four workers (or the count given) runs and a scan's part size is made
-// small, so that test tables split; both are put back as they were when it
-// goes.
+// four workers (or the count given) runs, a scan's part size is made
+// small and every core is taken as idle, so that test tables split on a
+// busy machine too; all are put back as they were when it goes.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 
+#include "tasks/idle_cores_scope.h"
 #include "tasks/task_manager.h"
 #include "zshared/threads/thread_count.h"
 
@@ -31,6 +32,7 @@ public:
 private:
     std::atomic<std::size_t>& mPartSize;
     std::size_t mWas;
+    IdleCoresScope mIdle;
 };
 
 }  // namespace orx::test

@@ -55,6 +55,7 @@
 #include "indexes/building/map_set.h"
 #include "tables/derived/copied_runs_ahead.h"
 #include "tables/table_hooks.h"
+#include "tasks/idle_cores_scope.h"
 #include "tasks/task_manager.h"
 #include "zshared/threads/thread_count.h"
 #include "zshared/values/field_types.h"
@@ -914,7 +915,8 @@ TEST_F(ColumnRunsDifferential, AFullSortReadInRunsIsWhatSqliteSorts) {
 
 // The kernel's workers while it lives: `threads` threads in all, the
 // calling one and threads - 1 workers (none for 1), with the radix sort's
-// and the sorted walk's parts made small so that these tables split; all
+// and the sorted walk's parts made small so that these tables split, and
+// every core taken as idle, so that they split on a busy machine too; all
 // put back as they were after.
 struct StThreads {
     explicit StThreads(unsigned threads)
@@ -943,6 +945,7 @@ struct StThreads {
     std::size_t rowsAPart;
     std::size_t rowsAtLeast;
     std::size_t radix;
+    orx::test::IdleCoresScope idle;
 };
 
 // Thread counts below, at and above the machine's cores.
