@@ -231,7 +231,7 @@ TEST_F(AggregateSelect, RollupRowsFollowTheirGroups) {
 // aggregates of one argument share the numbers read once.
 TEST_F(AggregateSelect, IntegerKeysOfEveryRangeGroupAsSqlite) {
     long long const top = 9223372036854775807LL;
-    std::vector<std::vector<Cell>> const keySets = {
+    std::vector<std::vector<Cell>> keySets = {
         {Cell::Int(3), Cell::Int(1), Cell::Null(), Cell::Int(3), Cell::Int(2), Cell::Null(), Cell::Int(1)},
         {Cell::Int(-5), Cell::Int(-7), Cell::Int(-5), Cell::Int(0), Cell::Int(-7), Cell::Int(-6)},
         {Cell::Int(top), Cell::Int(-top - 1), Cell::Int(0), Cell::Int(top), Cell::Null(), Cell::Int(-top - 1)},
@@ -239,6 +239,14 @@ TEST_F(AggregateSelect, IntegerKeysOfEveryRangeGroupAsSqlite) {
         {Cell::Null(), Cell::Null(), Cell::Null()},
         {Cell::Int(42), Cell::Int(42), Cell::Int(42)},
     };
+    // Past the groups the accumulators start with, keys that fill their
+    // range and then reach past it: each key of 0 to 4,999 met once (the
+    // room taken up to the range at once), then keys that widen the range
+    // and a NULL; then keys spread too wide for a slot a key.
+    keySets.emplace_back();
+    for (long long i = 0; i < 5000; ++i) keySets.back().push_back(Cell::Int(i * 7919 % 5000));
+    for (long long i = 0; i < 3000; ++i) keySets.back().push_back(i == 1500 ? Cell::Null() : Cell::Int(5000 + i * 3 % 4000));
+    for (long long i = 0; i < 1500; ++i) keySets.back().push_back(Cell::Int(1'000'000'000'000LL * (i % 700) - 7));
     char const* const queries[] = {
         "SELECT k, COUNT(*), SUM(v), AVG(v), MIN(v), MAX(v), COUNT(v) FROM {} GROUP BY k ORDER BY k",
         "SELECT k, SUM(DISTINCT v), COUNT(DISTINCT v), SUM(w), MIN(w) FROM {} GROUP BY k ORDER BY k",

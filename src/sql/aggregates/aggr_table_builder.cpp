@@ -494,12 +494,18 @@ bool AppendNumberCells(std::uint32_t type, std::size_t width, std::vector<long l
         if (sizeof cell != width || (!integers && !std::is_floating_point_v<T>)) return false;
         std::size_t const at = cells.size();
         cells.resize(at + n * sizeof cell, 0);
-        cellNulls.reserve(cellNulls.size() + n);
+        // The flags cleared a word at a time, the NULLs set alone: a flag
+        // pushed a value at a time cost more than the cell.
+        std::size_t const flagsAt = cellNulls.size();
+        cellNulls.resize(flagsAt + n, false);
+        char* const to = cells.data() + at;
         for (std::size_t g = 0; g < n; ++g) {
-            cellNulls.push_back(nulls[g] != 0);
-            if (nulls[g]) continue;
+            if (nulls[g]) {
+                cellNulls[flagsAt + g] = true;
+                continue;
+            }
             cell = integers ? static_cast<T>((*integers)[g]) : static_cast<T>((*reals)[g]);
-            std::memcpy(cells.data() + at + g * sizeof cell, &cell, sizeof cell);
+            std::memcpy(to + g * sizeof cell, &cell, sizeof cell);
         }
         return true;
     });
@@ -763,6 +769,12 @@ bool AggrTableBuilder::BuildByHash(ArraySet const& records) {
         if (nulls.size() != firstRecord.size()) continue;
         written[i] = AppendNumberCells(type, width, integer ? integers : nullptr, integer ? nullptr : &result.reals,
                                        nulls, mCells[i], mNulls[i]);
+    }
+    // Every column written whole: the groups are rows already.
+    if (mByColumns && std::find(written.begin(), written.end(), false) == written.end()) {
+        mRows += static_cast<std::uint32_t>(firstRecord.size());
+        FinishRows();
+        return true;
     }
     for (std::size_t g = 0; g < firstRecord.size(); ++g) {
         if (!mByColumns) mTarget.SetBlank(kValueAccessNew);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -213,6 +214,10 @@ class KeyGroups {
 public:
     explicit KeyGroups(std::size_t records) : mWidest(std::min<std::size_t>(2 * records + 1024, 1u << 28)) {}
 
+    // The keys the slots reach, a slot a key: 0 where the keys are in the
+    // table, whose groups have no bound but the records.
+    std::size_t get_Slots() const { return mWide ? 0 : mSlots.size(); }
+
     // The group of a key met before whose slot holds it; kNoGroup for
     // others (Find answers those).
     std::uint32_t Met(long long key) const {
@@ -391,8 +396,21 @@ std::size_t OnePassAggregate::PartsFor(std::size_t records, std::size_t idleCore
 void OnePassAggregate::AddGroup(Part& part) const {
     std::size_t const groups = ++part.groups;
     if (groups <= part.room) return;
-    // The accumulators grow by doubling, not a group at a time.
-    std::size_t const room = part.room = std::max<std::size_t>(1024, part.room * 2);
+    // The accumulators grow by doubling from 1,024, not a group at a time,
+    // and past that no further than the groups the keys' slots hold (a
+    // group a slot and the NULL one); straight to those where the groups
+    // met fill an eighth of them already: the keys lie close together
+    // (10^5 groups of 10^6 records), and the doublings' copies and the
+    // room past the last group are saved, while no more than eight times
+    // the groups met is taken.
+    constexpr std::size_t kLeast = 1024;
+    std::size_t room = std::max(kLeast, part.room * 2);
+    if (std::size_t const slots = part.table.get_Slots(); slots != 0)
+        room = std::max(kLeast, groups * 8 >= slots + 1 ? slots + 1 : std::min(room, slots + 1));
+    room = part.room = std::max(room, groups);
+    part.first.reserve(room);
+    part.keys.reserve(room);
+    part.nulls.reserve(room);
     for (std::size_t c = 0; c < mColumns.size(); ++c) {
         Accumulator& a = part.accumulators[c];
         switch (mColumns[c].kind) {
@@ -1011,48 +1029,72 @@ void OnePassAggregate::Answer(std::vector<Part> const& parts,
         bool const integer = kind == HashAggregate::kCountStar || kind == HashAggregate::kCount ||
                              (IsIntegerKind(kind) && kind != HashAggregate::kAvgInteger);
         if (integer)
-            result.integers.assign(count, 0);
+            result.integers.resize(count);
         else
-            result.reals.assign(count, 0);
-        result.nulls.assign(count, 1);
+            result.reals.resize(count);
+        result.nulls.resize(count);
+        long long* const integers = result.integers.data();
+        double* const reals = result.reals.data();
+        unsigned char* const nulls = result.nulls.data();
+        // Each part's array of one of the column's accumulators, read as
+        // plain pointers: a group's value is then one load, where through
+        // the part and the accumulator it was three.
+        auto ofParts = [&](auto member) {
+            using T = typename std::remove_reference_t<decltype(parts[0].accumulators[c].*member)>::value_type;
+            std::vector<T const*> arrays(parts.size());
+            for (std::size_t p = 0; p < parts.size(); ++p) arrays[p] = (parts[p].accumulators[c].*member).data();
+            return arrays;
+        };
         // A loop a kind, not a test of the kind a group.
         auto each = [&](auto const& put) {
-            for (std::size_t r = 0; r < count; ++r) put(r, parts[order[r].first].accumulators[c], order[r].second);
+            for (std::size_t r = 0; r < count; ++r) put(r, order[r].first, order[r].second);
         };
         switch (kind) {
             case HashAggregate::kCountStar:
-            case HashAggregate::kCount:
-                std::fill(result.nulls.begin(), result.nulls.end(), 0);
-                each([&](std::size_t r, Accumulator const& a, std::uint32_t g) { result.integers[r] = a.counts[g]; });
+            case HashAggregate::kCount: {
+                auto const counts = ofParts(&Accumulator::counts);
+                std::memset(nulls, 0, count);
+                each([&](std::size_t r, std::uint32_t p, std::uint32_t g) { integers[r] = counts[p][g]; });
                 break;
+            }
             case HashAggregate::kSumInteger:
             case HashAggregate::kMinInteger:
-            case HashAggregate::kMaxInteger:
-                each([&](std::size_t r, Accumulator const& a, std::uint32_t g) {
-                    result.integers[r] = a.integers[g];
-                    result.nulls[r] = !a.seen[g];
+            case HashAggregate::kMaxInteger: {
+                auto const values = ofParts(&Accumulator::integers);
+                auto const seen = ofParts(&Accumulator::seen);
+                each([&](std::size_t r, std::uint32_t p, std::uint32_t g) {
+                    integers[r] = values[p][g];
+                    nulls[r] = !seen[p][g];
                 });
                 break;
+            }
             case HashAggregate::kSumReal:
             case HashAggregate::kMinReal:
-            case HashAggregate::kMaxReal:
-                each([&](std::size_t r, Accumulator const& a, std::uint32_t g) {
-                    result.reals[r] = a.reals[g];
-                    result.nulls[r] = !a.seen[g];
+            case HashAggregate::kMaxReal: {
+                auto const values = ofParts(&Accumulator::reals);
+                auto const seen = ofParts(&Accumulator::seen);
+                each([&](std::size_t r, std::uint32_t p, std::uint32_t g) {
+                    reals[r] = values[p][g];
+                    nulls[r] = !seen[p][g];
                 });
                 break;
+            }
             case HashAggregate::kAvgInteger:
-            case HashAggregate::kAvgReal:
-                each([&](std::size_t r, Accumulator const& a, std::uint32_t g) {
-                    if (a.counts[g] == 0) return;
+            case HashAggregate::kAvgReal: {
+                auto const counts = ofParts(&Accumulator::counts);
+                auto const wide = ofParts(&Accumulator::wide);
+                auto const sums = ofParts(&Accumulator::reals);
+                bool const wideSums = kind == HashAggregate::kAvgInteger;
+                each([&](std::size_t r, std::uint32_t p, std::uint32_t g) {
+                    std::uint32_t const n = counts[p][g];
+                    nulls[r] = n == 0;
+                    if (n == 0) return;
                     // As HashAggregate divides: the sum over the count in long double.
-                    result.reals[r] = static_cast<double>(
-                        (kind == HashAggregate::kAvgInteger ? static_cast<long double>(a.wide[g])
-                                                            : static_cast<long double>(a.reals[g])) /
-                        a.counts[g]);
-                    result.nulls[r] = 0;
+                    reals[r] = static_cast<double>(
+                        (wideSums ? static_cast<long double>(wide[p][g]) : static_cast<long double>(sums[p][g])) / n);
                 });
                 break;
+            }
         }
     }
 }
