@@ -149,12 +149,14 @@ void WriteByColumns(I_TableEx& target, RecID count, std::vector<std::vector<char
             throw xInternalError(0x99000, target.get_Name(), String("the records took other RecIDs"));
         for (std::uint16_t f = 1, n = target.get_FieldCount(); f <= n; ++f) {
             smart_ptr<I_FldStorage> column = target.get_FieldEx(f)->get_Storage();
-            column->SetRecordCount(count);
             std::vector<char> const& bytes = cells[f - 1u];
             constexpr std::size_t kPiece = std::size_t(1) << 24;
             for (std::size_t at = 0; at < bytes.size(); at += kPiece)
                 column->get_File()->Write(bytes.data() + at, at,
                                           static_cast<std::uint32_t>(std::min(kPiece, bytes.size() - at)));
+            // After the cells: the file is as long as they make it, and no
+            // zeros are written first under them.
+            column->SetRecordCount(count);
             if (FileOfBits* flags = column->get_NullFile())
                 flags->SetFirstItems(nulls[f - 1u]);
         }

@@ -82,16 +82,22 @@ void FileOfBits::SetFirstItems(std::vector<bool> const& values) {
     constexpr std::uint32_t kRun = 4096;
     unsigned char run[kRun];
     std::uint64_t firstClear = bytes;
+    // The values walked in order: a look by index costs a division a bit.
+    auto value = values.begin();
     for (std::uint64_t at = 0; at < bytes; at += kRun) {
         auto const count = static_cast<std::uint32_t>(std::min<std::uint64_t>(kRun, bytes - at));
         for (std::uint32_t b = 0; b < count; ++b) {
             std::size_t const item = (at + b) * 8;
             unsigned char byte = 0;
-            for (std::size_t bit = 0; bit < 8; ++bit) {
-                if (item + bit < n)
-                    byte = static_cast<unsigned char>(byte | (values[item + bit] ? sMasks[bit] : 0));
-                else
-                    byte = static_cast<unsigned char>(byte | (tail & sMasks[bit]));
+            if (item + 8 <= n) {
+                for (std::size_t bit = 0; bit < 8; ++bit, ++value)
+                    byte = static_cast<unsigned char>(byte | (*value ? sMasks[bit] : 0));
+            } else {
+                for (std::size_t bit = 0; bit < 8; ++bit)
+                    if (item + bit < n)
+                        byte = static_cast<unsigned char>(byte | (*value++ ? sMasks[bit] : 0));
+                    else
+                        byte = static_cast<unsigned char>(byte | (tail & sMasks[bit]));
             }
             if (byte != 0xFF && firstClear == bytes) firstClear = at + b;
             run[b] = byte;
