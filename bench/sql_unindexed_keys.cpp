@@ -237,6 +237,7 @@ char const* const kNestedThenLeft = "SELECT COUNT(*), SUM(s.v) FROM p JOIN (d JO
                                    "LEFT JOIN s ON s.v = t.dk AND s.k * 20 > p.x - 1";
 char const* const kNestedWhereSubquery = "SELECT COUNT(*), SUM(t.a) FROM p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a "
                                         "WHERE t.dk > p.x % 50 + (SELECT MIN(s.v) FROM s)";
+char const* const kJoinWhereBoth = "SELECT COUNT(*), SUM(t.a) FROM d JOIN t ON t.dk = d.id WHERE t.a % 1000 + d.g > 600";
 char const* const kNestedThenRight = "SELECT COUNT(*), SUM(s.v) FROM p JOIN (d JOIN t ON t.dk = d.id) ON p.x = t.a "
                                     "RIGHT JOIN s ON s.v = t.dk AND s.k * 20 > p.x - 1";
 char const* const kNestedThenRightPeer = "SELECT COUNT(*), SUM(s.v) FROM s LEFT JOIN (p JOIN (d JOIN t ON t.dk = d.id) "
@@ -369,6 +370,8 @@ void BM_OnOrConstant_Ours(benchmark::State& s) { Ours_Query<&kOnOrConstant>(s); 
 void BM_OnOrConstant_Sqlite(benchmark::State& s) { Sqlite_Query<&kOnOrConstant>(s); }
 void BM_NestedWhereSubquery_Ours(benchmark::State& s) { Ours_Query<&kNestedWhereSubquery>(s); }
 void BM_NestedWhereSubquery_Sqlite(benchmark::State& s) { Sqlite_Query<&kNestedWhereSubquery>(s); }
+void BM_JoinWhereBoth_Ours(benchmark::State& s) { Ours_Query<&kJoinWhereBoth>(s); }
+void BM_JoinWhereBoth_Sqlite(benchmark::State& s) { Sqlite_Query<&kJoinWhereBoth>(s); }
 void BM_ApartFew_Ours(benchmark::State& s) { Ours_Query<&kApartFew>(s); }
 void BM_ApartFew_Sqlite(benchmark::State& s) { Sqlite_Query<&kApartFew>(s); }
 void BM_WhereBeforeLeft_Ours(benchmark::State& s) { Ours_Query<&kWhereBeforeLeft>(s); }
@@ -505,6 +508,8 @@ BENCHMARK(BM_OnOrConstant_Ours)->Apply(Sizes);
 BENCHMARK(BM_OnOrConstant_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_NestedWhereSubquery_Ours)->Apply(Sizes);
 BENCHMARK(BM_NestedWhereSubquery_Sqlite)->Apply(Sizes);
+BENCHMARK(BM_JoinWhereBoth_Ours)->Apply(Sizes);
+BENCHMARK(BM_JoinWhereBoth_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_ApartFew_Ours)->Apply(Sizes);
 BENCHMARK(BM_ApartFew_Sqlite)->Apply(Sizes);
 BENCHMARK(BM_WhereBeforeLeft_Ours)->Apply(Sizes);
@@ -583,7 +588,8 @@ int main(int argc, char** argv) {
                                  "BM_CorrNotExists_Ours" + arg, "BM_CorrNotExists_Sqlite" + arg,
                                  "BM_OnOrConstant_Ours" + arg, "BM_OnOrConstant_Sqlite" + arg,
                                  "BM_ApartFew_Ours" + arg, "BM_ApartFew_Sqlite" + arg,
-                                 "BM_NestedWhereSubquery_Ours" + arg, "BM_NestedWhereSubquery_Sqlite" + arg};
+                                 "BM_NestedWhereSubquery_Ours" + arg, "BM_NestedWhereSubquery_Sqlite" + arg,
+                                 "BM_JoinWhereBoth_Ours" + arg, "BM_JoinWhereBoth_Sqlite" + arg};
         std::string const title = "\nKeys no index serves, t of " + std::to_string(n) + " records, p of " +
                                   std::to_string(n / 10) + ", d of " + std::to_string(n / 100) +
                                   " (median ms): ours, SQLite, ours / SQLite";
@@ -592,6 +598,8 @@ int main(int argc, char** argv) {
                               {"a NOT IN (SELECT x FROM p ...) (goal 1.0)", k[2].c_str(), k[3].c_str()},
                               {"d JOIN t ON t.dk = d.id, a tenth of d (goal 1.0)", k[4].c_str(), k[5].c_str()},
                               {"the same join as IN (goal 1.0)", k[6].c_str(), k[7].c_str()},
+                              {"d JOIN t ON t.dk = d.id WHERE t.a % 1000 + d.g > 600 (goal: grows as SQLite's)",
+                               k[64].c_str(), k[65].c_str()},
                               {"d JOIN t ON t.dk = d.id + 1, a tenth of d (goal: grows as SQLite's)", k[20].c_str(),
                                k[21].c_str()},
                               {"d JOIN t ON t.ds = 'k' || d.id, a tenth of d (goal: grows as SQLite's)",

@@ -2651,11 +2651,13 @@ TEST_F(QueryJoin, AConditionHoldingAnUncorrelatedSubqueryAnswersAsSqlite) {
     });
 }
 
-// A WHERE over a keyed join's rows holding an uncorrelated subquery reads
-// the join's tables by the row's records: the fields it compares, texts
-// among them, a side an outer step left missing, beside EXISTS and beside a
-// correlated subquery, which reads the row's values itself.
-TEST_F(QueryJoin, AWhereAfterAKeyedJoinHoldingASubqueryAnswersAsSqlite) {
+// A WHERE over a keyed join's rows is judged a run of rows at a time where
+// the run covers it, the rows missing a side it reads by the row path; one
+// holding an uncorrelated subquery reads the join's tables by the row's
+// records: the fields it compares, texts among them, a side an outer step
+// left missing, beside EXISTS and beside a correlated subquery, which reads
+// the row's values itself.
+TEST_F(QueryJoin, AWhereAfterAKeyedJoinAnswersAsSqlite) {
     LoadNumberTables({{"na", 1500, 1}, {"nb", 40, 3}, {"nc", 30, 5}, {"ne", 0, 1}});
     std::string const keyed = "SELECT na.id, nb.id, na.s, nb.r FROM na JOIN nb ON nb.id = na.id % 40 WHERE ";
     ExpectAsSqliteAroundAReopen(std::vector<std::string>{
@@ -2664,6 +2666,15 @@ TEST_F(QueryJoin, AWhereAfterAKeyedJoinHoldingASubqueryAnswersAsSqlite) {
         keyed + "na.a > nb.a OR NOT EXISTS (SELECT 1 FROM ne)",
         keyed + "na.b IN (SELECT nc.b FROM nc) AND nb.s IS NOT NULL",
         keyed + "na.a > (SELECT MIN(nc.a) FROM nc WHERE nc.id = nb.id) AND na.r < (SELECT AVG(nc.r) FROM nc)",
+        keyed + "na.a + nb.a > 3",
+        keyed + "na.r * nb.b < na.b - 7.5 OR nb.a IS NULL",
+        keyed + "NOT (na.b BETWEEN nb.b - 20 AND nb.a + 20) AND na.id % 3 <> 1",
+        "SELECT na.id, nb.id FROM na LEFT JOIN nb ON nb.id = na.id % 50 WHERE nb.a IS NULL OR na.a > nb.a + 3",
+        "SELECT na.id, nb.id FROM na LEFT JOIN nb ON nb.id = na.id % 50 WHERE na.b > nb.b OR nb.id IS NULL",
+        "SELECT na.id, nb.id FROM nb RIGHT JOIN na ON nb.id = na.id % 50 WHERE na.a - nb.a < 10",
+        "SELECT na.id, nb.id FROM na FULL JOIN nb ON nb.id = na.id - 1480 WHERE na.b + nb.b > 0 OR na.id IS NULL",
+        "SELECT na.id, nb.id, nc.id FROM na JOIN nb ON nb.id = na.id % 40 LEFT JOIN nc ON nc.id = nb.id WHERE na.a + "
+        "nb.a > nc.a OR nc.b IS NULL",
         "SELECT na.id, nb.id, nb.s FROM na LEFT JOIN nb ON nb.id = na.id % 50 WHERE COALESCE(nb.a, 0) + na.a > "
         "(SELECT MIN(nc.a) FROM nc) OR nb.s IS NULL",
         "SELECT na.id, nb.id, nc.s FROM na JOIN (nb JOIN nc ON nc.id = nb.id) ON nb.id = na.id % 40 WHERE na.a > "

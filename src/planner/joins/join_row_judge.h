@@ -33,6 +33,8 @@ public:
     JoinRowJudge(smart_ptr<Table_Join> table, smart_ptr<TableStorage_Join_Array> judged, std::vector<std::uint32_t> at,
                  smart_ptr<I_ENode> condition);
 
+    // Whether rows are judged a run at a time (false: each by the scan).
+    bool get_RunsRows() const { return mRun != nullptr; }
     // The columns of the rows asked about.
     std::uint32_t get_Columns() const { return static_cast<std::uint32_t>(mAt.size()); }
     // The rows the condition keeps (by number from 1; null: none), of

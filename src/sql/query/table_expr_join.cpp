@@ -14,6 +14,7 @@
 #include "expressions/join_rebinding.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
+#include "planner/joins/join_row_judge.h"
 #include "planner/plan/plan.h"
 #include "planner/plan/pnode_scan.h"
 #include "planner/predicates/enode_pred.h"
@@ -851,6 +852,30 @@ void Node_TableExpr::ForgetSubqueryResults() {
     for (auto const& c : mGroupedColumns) zsql::ForgetSubqueryResults(c.get());
 }
 
+namespace {
+
+// The join's rows judged by the condition a run of rows at a time where
+// the run covers it (the rows it leaves by the scan), its selection set to
+// those passing; false where it does not, and the caller's scan judges
+// them all.
+bool JudgedByRun(smart_ptr<I_TableEx> const& join, smart_ptr<I_ENode> const& condition) {
+    auto* table = dynamic_cast<Table_Join*>(join.get());
+    auto* rows = table ? dynamic_cast<TableStorage_Join_Array*>(join->get_Storage().get()) : nullptr;
+    if (!rows || !rows->get_Rows() || rows->get_ColumnCount() == 0) return false;
+    std::vector<std::uint32_t> at(rows->get_ColumnCount());
+    for (std::uint32_t j = 0; j < at.size(); ++j) at[j] = j + 1;
+    JoinRowJudge judge(smart_ptr<Table_Join>(table), smart_ptr<TableStorage_Join_Array>(rows), std::move(at),
+                       condition);
+    if (!judge.get_RunsRows()) return false;
+    smart_ptr<TableStorage_Join> const storage(rows);
+    smart_ptr<BitSet> passing = judge.Passing(storage);
+    // Null is no row: nothing passed.
+    join->get_Storage()->SetSelection(passing);
+    return true;
+}
+
+}  // namespace
+
 smart_ptr<Table_Indirect> Node_TableExpr::ExecuteJoinedFrom(SqlEnvironment& env, Node_Explain* explain) {
     mJoin->ExecuteSql(env, explain);
     smart_ptr<I_TableEx> join = mJoin->Build(env, mBeforeJoin, explain);
@@ -868,6 +893,9 @@ smart_ptr<Table_Indirect> Node_TableExpr::ExecuteJoinedFrom(SqlEnvironment& env,
         // The predicates that keep state of their own (IN) take the join
         // table; the scan positions every field on its join row's records.
         PrepareENode_AfterJoin(join.get(), afterJoin);
+        // An explained run keeps the scan's step.
+        if (!explain && JudgedByRun(join, afterJoin))
+            return smart_ptr<Table_Indirect>(new Table_Indirect(join, String(), 0, 5));
         smart_ptr<Plan> plan(new Plan(join));
         smart_ptr<PNode_Scan> scan(new PNode_Scan(plan, afterJoin, true));
         // Null is no row: nothing passed.
