@@ -492,6 +492,8 @@ public:
     bool VisitCells64(BitSet const& records, std::size_t parts, CellWordsVisit const& visit) const override;
     // Bulk writes of a column's change over many records (I_CellWriter).
     bool get_WritesCellBytes() const override;
+    I_CellReader const* get_CellReader() const override { return this; }
+    I_CellWriter* get_CellWriter() override { return this; }
     bool WriteCellBytes(std::uint32_t const* ids, char const* cells, std::uint8_t const* nulls,
                         std::size_t count) override;
 

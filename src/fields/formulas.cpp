@@ -90,7 +90,7 @@ void ApplyFormula::Run() {
     }
     smart_ptr<I_Value> value = mField->get_Value()->Clone(false);
     if (!index) {
-        if (auto* cells = dynamic_cast<I_CellWriter*>(mField.get()); cells && cells->get_WritesCellBytes()) {
+        if (I_CellWriter* cells = mField->get_CellWriter(); cells && cells->get_WritesCellBytes()) {
             RunInCellRuns_(*cells, *value, id);
             return;
         }

@@ -22,6 +22,8 @@
 namespace orx {
 
 class GoneMark;
+class I_CellReader;
+class I_CellWriter;
 class I_TableEx;
 class I_Record;
 class I_FldStorage;
@@ -253,6 +255,12 @@ public:
                                         ESearch kind = kSearchUseIndex) const = 0;
     virtual smart_ptr<BitSet> FindRegEx(smart_ptr<I_Value> pattern, smart_ptr<BitSet> selection,
                                         ESearch kind = kSearchUseIndex) const = 0;
+
+    // The field's bulk reads and writes of its stored cells, null for a
+    // field that has none: asked once a change, without a cast across the
+    // classes at each record's image.
+    virtual I_CellReader const* get_CellReader() const { return nullptr; }
+    virtual I_CellWriter* get_CellWriter() { return nullptr; }
 };
 
 // Both fields answer the same storage (also both none).

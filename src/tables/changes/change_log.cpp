@@ -263,7 +263,7 @@ private:
 // field that does not read so.
 bool FillColumnRunOfCells(TableChangeImages::ColumnRun& column, I_FieldEx& field, TableChangeImages const& t,
                           std::size_t from, RunRoom& room) {
-    auto const* cells = dynamic_cast<I_CellReader const*>(&field);
+    I_CellReader const* cells = field.get_CellReader();
     smart_ptr<I_Value> const buffer = field.get_Value();
     if (!cells || !buffer) return false;
     std::size_t const count = t.images.size() - from;
@@ -874,7 +874,8 @@ void ChangeLog::NoteBefore(I_TableEx& table, Set const& records, BitSet const* f
     TableChangeImages& t = Of(mScopes.back(), table);
     if (t.system) ++mSystemNotes;
     if (t.ignored) return;
-    if (auto const* bits = dynamic_cast<BitSet const*>(&records)) {
+    if (records.get_Kind() == ESetKind::kBitSet) {
+        auto const* bits = static_cast<BitSet const*>(&records);
         // The new images keep their cells in column runs, with entries of
         // `values` only for a field that cannot be kept so.
         t.images.reserve(t.images.size() + bits->get_Count());
