@@ -609,6 +609,11 @@ private:
     void CloseJournal();
     // Close without its triggers: the schema, the storage, the journal.
     void CloseFiles_();
+    void CloseFilesOnce_();
+    // Runs `go` with the one reason every object it lets go takes, made
+    // once for all of them (an outer call's, when one runs).
+    template <class Go>
+    void WithOneGoneReason_(Go&& go);
     // The close after a failed write (failed_writes.cpp): nothing more
     // reaches the files, whose last commit the journal keeps for the next
     // open; the objects go as far as they can close without the files.
@@ -896,7 +901,7 @@ private:
     bool mCancelling = false;
     // A ROLLBACK reads the files anew: the objects let go meanwhile say so.
     bool mReloading = false;
-    // While the tables go at a close: the one reason they all take, made
+    // While the objects go at a close: the one reason they all take, made
     // once (null otherwise).
     GoneMark const* mTablesGoFor = nullptr;
     std::uint32_t mReloadCount = 0;

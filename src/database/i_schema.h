@@ -186,6 +186,12 @@ public:
     }
     // Long texts (504 UTF-16 units and more) are kept apart from the plain ones.
     virtual String GetPropertyText(std::uint32_t objectID, SysItemKind kind) const = 0;
+    // A text property wherever it is kept, plain or long. A store that
+    // tells an absent property from an empty one looks no further for it.
+    virtual String GetPropertyEitherText(std::uint32_t objectID, SysItemKind kind) const {
+        String text = GetProperty(objectID, kind);
+        return text.isEmpty() ? GetPropertyText(objectID, kind) : text;
+    }
     // Writes the value (numbers as decimal text); `count` counts the write
     // as a schema change. Nothing on a closed or read-only store.
     virtual void SetProperty(std::uint32_t objectID, SysItemKind kind, long long value, bool count) = 0;

@@ -383,8 +383,7 @@ void Field_Imp::WriteTextProperty_(SysItemKind kind, String const& text, bool al
 }
 
 String Field_Imp::ReadTextProperty_(SysItemKind kind) const {
-    String s = mSchema->GetProperty(mSchemaObjectID, kind);
-    return s.isEmpty() ? mSchema->GetPropertyText(mSchemaObjectID, kind) : s;
+    return mSchema->GetPropertyEitherText(mSchemaObjectID, kind);
 }
 
 void Field_Imp::SetTextProperty_(SysItemKind kind, String const& text) {

@@ -418,8 +418,7 @@ void SqlTrigger::ReadProperties() {
     mEvents = static_cast<std::uint16_t>(s->GetPropertyAsLong(id, kProp_TriggerEvents));
     mObjectType = static_cast<std::uint32_t>(s->GetPropertyAsLong(id, kProp_TriggeringObjectType));
     mObjectID = static_cast<std::int32_t>(s->GetPropertyAsLong(id, kProp_TriggeringObject));
-    mText = s->GetProperty(id, kProp_TriggerText);
-    if (mText.isEmpty()) mText = s->GetPropertyText(id, kProp_TriggerText);
+    mText = s->GetPropertyEitherText(id, kProp_TriggerText);
 }
 
 // Attaches itself again to what it was attached to when written.

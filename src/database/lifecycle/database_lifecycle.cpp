@@ -613,7 +613,24 @@ void Database_imp::Close() {
                            String("a write or sync of its files failed: closed at the last commit"));
 }
 
+template <class Go>
+void Database_imp::WithOneGoneReason_(Go&& go) {
+    if (mTablesGoFor) return go();
+    GoneMark const why = get_WhyObjectsGo();
+    mTablesGoFor = &why;
+    struct StForget {
+        GoneMark const*& mark;
+        ~StForget() { mark = nullptr; }
+    } forget{mTablesGoFor};
+    go();
+}
+
 void Database_imp::CloseFiles_() {
+    // Each index and field that closes asks why it goes: one error for all.
+    WithOneGoneReason_([this] { CloseFilesOnce_(); });
+}
+
+void Database_imp::CloseFilesOnce_() {
     // Changes not kept by then stay as they are: the tables they name go.
     if (mChangeLog) mChangeLog->Forget();
     LetGoOfTablesDroppedInTransaction_();
@@ -694,19 +711,15 @@ void Database_imp::DestroyApplicationDomain() {
     mDeferredTables = 0;
     LetLinksGo(false);
     // Every table asks why it goes: the error is made once, not once a table.
-    GoneMark const why = get_WhyObjectsGo();
-    mTablesGoFor = &why;
-    struct StForget {
-        GoneMark const*& mark;
-        ~StForget() { mark = nullptr; }
-    } forget{mTablesGoFor};
-    for (std::size_t i = mTables.size(); i-- > 0;) {
-        smart_ptr<I_TableEx> t = mTables[i];
-        if (t->get_IsStatic()) continue;
-        mTableNames.Remove(t->get_Name(), t.get());
-        mTables.erase(mTables.begin() + static_cast<std::ptrdiff_t>(i));
-        t->OnDatabaseDestroy();
-    }
+    WithOneGoneReason_([this] {
+        for (std::size_t i = mTables.size(); i-- > 0;) {
+            smart_ptr<I_TableEx> t = mTables[i];
+            if (t->get_IsStatic()) continue;
+            mTableNames.Remove(t->get_Name(), t.get());
+            mTables.erase(mTables.begin() + static_cast<std::ptrdiff_t>(i));
+            t->OnDatabaseDestroy();
+        }
+    });
 }
 
 }  // namespace orx

@@ -198,8 +198,7 @@ void View::ReadProperties() {
     if (!schema) return;
     mID = static_cast<std::int32_t>(schema->GetPropertyAsLong(get_SchemaObjectID(), kProp_ViewID));
     mName = schema->GetProperty(get_SchemaObjectID(), kProp_ViewName);
-    mText = schema->GetProperty(get_SchemaObjectID(), kProp_ViewText);
-    if (mText.isEmpty()) mText = schema->GetPropertyText(get_SchemaObjectID(), kProp_ViewText);
+    mText = schema->GetPropertyEitherText(get_SchemaObjectID(), kProp_ViewText);
 }
 
 }  // namespace orx

@@ -105,6 +105,13 @@ String Schema_OnSysTables::GetPropertyText(std::uint32_t id, SysItemKind kind) c
     return mSysItem->GetPropertyText(id, kind, nullptr);
 }
 
+String Schema_OnSysTables::GetPropertyEitherText(std::uint32_t id, SysItemKind kind) const {
+    if (id == 0) return String();
+    // A counter not written yet reads as a plain property does.
+    if (long long counter = 0; ReadUnwrittenCounter(id, kind, counter, nullptr)) return GetProperty(id, kind);
+    return mSysItem->GetPropertyEitherText(id, kind);
+}
+
 long long Schema_OnSysTables::GetPropertyAsLong(std::uint32_t id, SysItemKind kind, bool* found) const {
     if (id == 0) return 0;
     if (long long counter = 0; ReadUnwrittenCounter(id, kind, counter, found)) return counter;

@@ -33,6 +33,7 @@ public:
     String GetProperty(std::uint32_t id, SysItemKind kind) const override { return GetProperty(id, kind, nullptr); }
     String GetProperty(std::uint32_t id, SysItemKind kind, bool* found) const override;
     String GetPropertyText(std::uint32_t id, SysItemKind kind) const override;
+    String GetPropertyEitherText(std::uint32_t id, SysItemKind kind) const override;
     void SetProperty(std::uint32_t id, SysItemKind kind, long long value, bool count) override;
     void SetProperty(std::uint32_t id, SysItemKind kind, String const& value, bool count) override;
     void SetPropertyText(std::uint32_t id, SysItemKind kind, String const& text, bool count) override;

@@ -584,10 +584,30 @@ String SysItem::GetPropertyText(RecID id) { return ReadText(mTextValue, id); }
 String SysItem::GetProperty(RecID parent, SysItemKind kind, bool* found) {
     RecID id = FindProperty(parent, kind);
     if (found) *found = id != 0;
-    if (id == 0) return String();
+    return id ? PlainText_(parent, id) : String();
+}
+
+String SysItem::PlainText_(RecID parent, RecID id) {
     if (char16_t const* text = nullptr; !mValuesLoaded && ChildText(parent, id, text))
         return *text ? String(text) : String();
     return ReadText(mValue, id, true);
+}
+
+String SysItem::GetPropertyEitherText(RecID parent, SysItemKind kind) {
+    RecID id = FindProperty(parent, kind);
+    if (id == 0) return String();
+    String text = PlainText_(parent, id);
+    return text.isEmpty() && MayHaveLongText_(id) ? ReadText(mTextValue, id) : text;
+}
+
+bool SysItem::MayHaveLongText_(RecID id) {
+    // A whole read knows the long texts: ReadText asks it.
+    if (mValuesLoaded) return true;
+    // Each write sets the column it does not fill to NULL: a long text
+    // stands beside a NULL "Value", so an empty text kept in "Value" has
+    // none (a field's first use asks for a dozen such properties).
+    std::optional<BitSet const*> nulls = ValueNulls();
+    return !nulls || (*nulls && (*nulls)->Contains(id));
 }
 
 long long SysItem::GetPropertyAsLong(RecID parent, SysItemKind kind, bool* found) {

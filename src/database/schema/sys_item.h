@@ -83,6 +83,8 @@ public:
     String GetPropertyText(RecID id);
     String GetProperty(RecID parent, SysItemKind kind, bool* found);
     String GetPropertyText(RecID parent, SysItemKind kind, bool* found);
+    // The property's text from "Value", else from "TextValue".
+    String GetPropertyEitherText(RecID parent, SysItemKind kind);
     // The "Value" text read as a number (0 when absent or not a number).
     long long GetPropertyAsLong(RecID parent, SysItemKind kind, bool* found);
     bool DeleteProperty(RecID parent, SysItemKind kind);
@@ -180,6 +182,10 @@ private:
     std::optional<BitSet const*> ValueNulls();
     void ForgetChildTexts();
     void ForgetChildren();
+    // The "Value" text of the property `id` of `parent`.
+    String PlainText_(RecID parent, RecID id);
+    // Whether "TextValue" may hold the property's text: its "Value" is NULL.
+    bool MayHaveLongText_(RecID id);
     // The property of the description below `parent` when the parent is
     // one of the siblings read (0: it has none); false when the parent is
     // not one of them, or the description's items cannot be told so.

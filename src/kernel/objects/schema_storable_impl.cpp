@@ -21,8 +21,7 @@ void I_SchemaStorable_Impl::WriteTextProperty(SysItemKind kind, String const& te
 String I_SchemaStorable_Impl::ReadTextProperty(SysItemKind kind) const {
     I_Schema* schema = get_Schema();
     if (!schema) return String();
-    String text = schema->GetProperty(mSchemaObjectID, kind);
-    return text.isEmpty() ? schema->GetPropertyText(mSchemaObjectID, kind) : text;
+    return schema->GetPropertyEitherText(mSchemaObjectID, kind);
 }
 
 }  // namespace orx

@@ -260,8 +260,7 @@ smart_ptr<I_Constraint> Table::CreateConstraintInstance(std::uint32_t id, String
         }
         case kConstraint_Check: {
             // A short text is a plain property, a long one is kept apart.
-            String text = schema->GetProperty(id, kProp_ConstrExpression);
-            if (text.isEmpty()) text = schema->GetPropertyText(id, kProp_ConstrExpression);
+            String text = schema->GetPropertyEitherText(id, kProp_ConstrExpression);
             props->Add(new Prop_Simple(String("METHOD_TEXT"), text));
             break;
         }

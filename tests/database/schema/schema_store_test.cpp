@@ -82,6 +82,14 @@ TEST_F(SchemaStore, PropertyWritesAndReads) {
              s.SetProperty(id, kind, String("short"), true);
          },
          "short", "", true, 1},
+        {"an empty text is found and empty",
+         [&](Schema_OnSysTables& s, std::uint32_t id) { s.SetProperty(id, kind, String(""), true); }, "", "", true, 1},
+        {"an empty long text after a short one",
+         [&](Schema_OnSysTables& s, std::uint32_t id) {
+             s.SetProperty(id, kind, String("short"), true);
+             s.SetPropertyText(id, kind, String(""), true);
+         },
+         "", "", true, 1},
         {"a negative number as decimal text",
          [&](Schema_OnSysTables& s, std::uint32_t id) { s.SetProperty(id, kind, -1234567LL, true); }, "-1234567",
          "", true, 1},
@@ -94,6 +102,8 @@ TEST_F(SchemaStore, PropertyWritesAndReads) {
         EXPECT_EQ(schema->GetProperty(id, kind, &found).toUtf8(), c.value) << c.what;
         EXPECT_EQ(found, c.found) << c.what;
         EXPECT_EQ(schema->GetPropertyText(id, kind).toUtf8(), c.text) << c.what;
+        // The text wherever it is kept: the plain one, else the long one.
+        EXPECT_EQ(schema->GetPropertyEitherText(id, kind).toUtf8(), *c.value ? c.value : c.text) << c.what;
         smart_ptr<ArraySet> below = schema->FindSubItems(id, kind);
         EXPECT_EQ(below ? below->get_Count() : 0u, c.records) << c.what;
     }
