@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "expressions/enode.h"
@@ -15,6 +16,7 @@
 #include "expressions/functions/enode_func.h"
 #include "expressions/functions/enode_func_case.h"
 #include "expressions/node_bytes.h"
+#include "kernel/text/collation_key.h"
 #include "kernel/text/collator_units.h"
 #include "planner/joins/join_explain_step.h"
 #include "planner/joins/join_row_value.h"
@@ -111,20 +113,9 @@ bool JoinExpressionKeys::TextKey(I_ENode& expression, RecID record, std::uint64_
         return true;
     }
     // Two texts the collator takes as equal have one sort key.
-    UCollator const* collator = mCollator->get_Imp();
-    std::uint8_t small[128];
-    std::unique_ptr<std::uint8_t[]> large;
-    std::uint8_t* bytes = small;
-    auto const length = static_cast<std::int32_t>(units.size());
-    std::int32_t need = ucol_getSortKey(collator, units.data(), length, bytes, sizeof small);
-    if (need > static_cast<std::int32_t>(sizeof small)) {
-        large.reset(new std::uint8_t[static_cast<std::size_t>(need)]);
-        bytes = large.get();
-        need = ucol_getSortKey(collator, units.data(), length, bytes, need);
-    }
-    // The terminating zero is part of no key's identity.
-    std::size_t const size = need > 0 ? static_cast<std::size_t>(need) - 1 : 0;
-    key = std::hash<std::string_view>{}(std::string_view(reinterpret_cast<char const*>(bytes), size));
+    thread_local std::string bytes;  // its room kept from key to key
+    CollationKey(mCollator->get_Imp(), units, bytes);
+    key = std::hash<std::string>{}(bytes);
     return true;
 }
 

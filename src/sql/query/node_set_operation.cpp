@@ -4,15 +4,19 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "fields/blob/blob_bytes.h"
+#include "expressions/field_nodes/enode_field.h"
 #include "fields/i_field_ex.h"
+#include "kernel/text/collation_key.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/i_node_explain.h"
 #include "sql/cursor.h"
@@ -22,6 +26,7 @@
 #include "sql/query/material_table.h"
 #include "sql/query/node_query_select.h"
 #include "sql/query/number_rows.h"
+#include "sql/query/subquery.h"
 #include "sql/sql_environment.h"
 #include "tables/derived/common_column_type.h"
 #include "tables/derived/table_indirect.h"
@@ -33,9 +38,64 @@ namespace orx::zsql {
 
 namespace {
 
+// The collation each column of a set operation compares its texts by,
+// decided once for the column whatever operand a text comes from: that of
+// the leftmost operand whose column reads a field or an expression over
+// one (a constant has none of its own), else the first operand's (a
+// constant's, the database's). Each is held as a copy, since an operand's
+// fields may go with its cursor before its rows are keyed; none where
+// texts compare by their code units.
+class ColumnCollations {
+public:
+    explicit ColumnCollations(std::uint16_t width) : mCollators(width), mDecided(width, false), mTaken(width, false) {}
+
+    // Takes what the `count` operands from `first`, run as one and read
+    // through `cursor`, tell of each column not yet decided.
+    void Take(Node_QueryExpr* const* first, std::size_t count, I_Cursor& cursor) {
+        for (std::uint16_t i = 1; i <= mCollators.size(); ++i) {
+            if (mDecided[i - 1]) continue;
+            I_ENode* read = nullptr;  // an expression of the column that is no constant
+            bool own = false;
+            for (std::size_t k = 0; k < count && !own; ++k) {
+                I_ENode* column = QueryColumnExpression(first[k], i);
+                // An operand whose columns are no expressions of its own
+                // (a star, a set operation) reads fields.
+                own = !column || !column->is_const();
+                if (own) read = column;
+            }
+            if (!own && mTaken[i - 1]) continue;
+            I_Collator* collator = nullptr;
+            if (read) {
+                collator = read->DefineUsedCollator();
+            } else if (I_FieldEx* field = cursor.get_FieldEx(i)) {
+                smart_ptr<I_Value> value = field->get_Value();
+                collator = TextValueCollator(value.get());
+            }
+            mCollators[i - 1].reset();
+            if (UCollator const* imp = collator ? collator->get_Imp() : nullptr) {
+                UErrorCode status = U_ZERO_ERROR;
+                mCollators[i - 1].reset(ucol_clone(imp, &status));
+                if (U_FAILURE(status)) throw xInternalError(0x99000, "ColumnCollations::Take");
+            }
+            mTaken[i - 1] = true;
+            mDecided[i - 1] = own;
+        }
+    }
+    // The column's (0-based), or null for code units.
+    UCollator const* get_Collator(std::size_t column) const { return mCollators[column].get(); }
+
+private:
+    struct Close {
+        void operator()(UCollator* collator) const { ucol_close(collator); }
+    };
+    std::vector<std::unique_ptr<UCollator, Close>> mCollators;
+    std::vector<bool> mDecided, mTaken;
+};
+
 // One cell as set operations compare it: NULL equal to NULL, numbers by
-// value whatever their type, texts by their characters.
-void AppendKey(std::string& key, I_Value const* v) {
+// value whatever their type, texts by the column's collation, other values
+// by their characters.
+void AppendKey(std::string& key, I_Value const* v, UCollator const* collator) {
     if (!v || v->get_IsNull()) {
         key += "N|";
         return;
@@ -55,6 +115,11 @@ void AppendKey(std::string& key, I_Value const* v) {
             std::snprintf(text, sizeof text, "R%.17g", std::bit_cast<double>(cell.bits));
             key += text;
         }
+    } else if (collator && (type == kTypeString || type == kTypeVarChar || type == kTypeText)) {
+        String const text = v->get_String();
+        std::string sortKey;
+        CollationKey(collator, std::u16string_view(text.c_str(), static_cast<std::size_t>(text.length())), sortKey);
+        key += "C" + std::to_string(sortKey.size()) + ":" + sortKey;
     } else {
         key += "T" + std::to_string(v->get_String().length()) + ":" + v->get_String().toUtf8();
     }
@@ -65,9 +130,9 @@ void AppendKey(std::string& key, I_Value const* v) {
 using Cells = std::vector<smart_ptr<I_Value>>;
 
 // A row's text key, equal for rows the set operations tell equal.
-std::string RowKey(Cells const& cells) {
+std::string RowKey(Cells const& cells, ColumnCollations const& collations) {
     std::string key;
-    for (smart_ptr<I_Value> const& v : cells) AppendKey(key, v.get());
+    for (std::size_t i = 0; i < cells.size(); ++i) AppendKey(key, cells[i].get(), collations.get_Collator(i));
     return key;
 }
 
@@ -97,10 +162,10 @@ std::vector<Cells> ReadCells(I_Cursor& cursor) {
     return rows;
 }
 
-std::vector<std::string> RowKeys(std::vector<Cells> const& rows) {
+std::vector<std::string> RowKeys(std::vector<Cells> const& rows, ColumnCollations const& collations) {
     std::vector<std::string> keys;
     keys.reserve(rows.size());
-    for (Cells const& cells : rows) keys.push_back(RowKey(cells));
+    for (Cells const& cells : rows) keys.push_back(RowKey(cells, collations));
     return keys;
 }
 
@@ -479,6 +544,7 @@ void Node_RelationalAlgebra::FillUnion(Node_Explain* explain, I_DatabaseEx& db) 
     std::vector<std::size_t> ends(operands, 0);  // for each first of operands run as one, the end of them
     std::optional<UnionColumns> columns;
     std::optional<CopiedRows> copies;
+    std::optional<ColumnCollations> collations;
     bool numbers = true;
     std::uint16_t width = 0;
     std::vector<Node_QueryExpr*> queries;
@@ -492,10 +558,12 @@ void Node_RelationalAlgebra::FillUnion(Node_Explain* explain, I_DatabaseEx& db) 
         if (k == 0) {
             columns.emplace(cursor, bare);
             copies.emplace(operands, width);
+            collations.emplace(width);
         } else {
             if (cursor.get_FieldCount() != width) throw xCardinalitySQLError(0x21503);
             columns->Widen(cursor, bare);
         }
+        collations->Take(queries.data() + k, ends[k] - k, cursor);
         numbers = numbers && NumberRows::Fits(cursor);
         if (cursor.get_RecordCount() > kCopiedOperandRows) continue;
         copies->Copy(k, cursor);
@@ -524,7 +592,8 @@ void Node_RelationalAlgebra::FillUnion(Node_Explain* explain, I_DatabaseEx& db) 
         std::vector<Cells> side = copies->get_Copied(k) ? copies->Take(k) : ReadCells(*mOperands[k].cursor);
         mOperands[k].cursor = nullptr;
         for (Cells const& cells : side)
-            if (k >= distinctOperands || seen.emplace(RowKey(cells), true).second) AddRow(*mResult, cells);
+            if (k >= distinctOperands || seen.emplace(RowKey(cells, *collations), true).second)
+                AddRow(*mResult, cells);
     }
 }
 
@@ -558,10 +627,14 @@ void Node_RelationalAlgebra::FillDifference(I_Cursor& left, I_Cursor& right, I_D
         }
         return;
     }
+    ColumnCollations collations(left.get_FieldCount());
+    Node_QueryExpr* const queries[] = {mOperands[0].query.get(), mOperands[1].query.get()};
+    collations.Take(queries, 1, left);
+    collations.Take(queries + 1, 1, right);
     std::vector<Cells> const l = ReadCells(left);
-    std::vector<std::string> const leftKeys = RowKeys(l);
+    std::vector<std::string> const leftKeys = RowKeys(l, collations);
     std::unordered_map<std::string, long long> counts;
-    for (auto const& key : RowKeys(ReadCells(right))) ++counts[key];
+    for (auto const& key : RowKeys(ReadCells(right), collations)) ++counts[key];
     std::unordered_map<std::string, bool> seen;
     for (std::size_t i = 0; i < l.size(); ++i) {
         auto it = counts.find(leftKeys[i]);

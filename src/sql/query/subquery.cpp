@@ -172,11 +172,7 @@ std::unordered_set<long long> const* ZSQL_NodePredicateImp::ProbeKeys(RecID reco
 
 I_FieldEx* ZSQL_NodePredicateImp::get_ProbeKey() const { return mProbe ? mProbe->get_Key() : nullptr; }
 
-namespace {
-
-// The expression of the 1-based column; an item before it that is no
-// expression (a star) would shift the columns, so then none.
-I_ENode* ColumnOf(Node_QueryExpr* query, std::uint32_t column) {
+I_ENode* QueryColumnExpression(Node_QueryExpr* query, std::uint32_t column) {
     Node_SelectList* list = query ? query->get_SelectList() : nullptr;
     SelectList* elements = list ? list->get_Elements() : nullptr;
     if (!elements || column == 0 || elements->get_Count() < column) return nullptr;
@@ -186,7 +182,9 @@ I_ENode* ColumnOf(Node_QueryExpr* query, std::uint32_t column) {
     return expr->get_Value().get();
 }
 
-I_ENode* FirstColumnOf(Node_QueryExpr* query) { return ColumnOf(query, 1); }
+namespace {
+
+I_ENode* FirstColumnOf(Node_QueryExpr* query) { return QueryColumnExpression(query, 1); }
 
 }  // namespace
 
@@ -195,7 +193,7 @@ I_ENode* ZSQL_NodePredicateImp::get_SequenceDrawingColumn() const {
 }
 
 I_ENode* ZSQL_NodePredicateImp::get_ColumnExpression(std::uint32_t column) const {
-    return ColumnOf(mQuery.get(), column);
+    return QueryColumnExpression(mQuery.get(), column);
 }
 
 I_ENode* ZSQL_NodePredicateImp::get_RoutineCallingColumn() const {

@@ -120,6 +120,10 @@ private:
     std::unique_ptr<CorrelatedProbe> mProbe;  // the correlated form's, when it has one
 };
 
+// The expression of the query's 1-based column; an item before it that is
+// no expression (a star) would shift the columns, so then none.
+I_ENode* QueryColumnExpression(Node_QueryExpr* query, std::uint32_t column);
+
 // An empty (NULL) value of the type a column's expression gives.
 smart_ptr<I_Value> EmptyValueOf(I_ENode const& column);
 // An empty (NULL) value of the value's type, also where the value is of a

@@ -1101,6 +1101,56 @@ TEST_F(SqliteConversion, ANoCaseColumnComparesAsInItsSource) {
     }
 }
 
+// A set operation compares a column's texts by one collation: that of the
+// leftmost operand whose column reads a field (a constant has none), as
+// SQLite takes it; the spellings a NOCASE column ties are one row.
+TEST_F(SqliteConversion, ASetOperationComparesTextsByItsColumnsCollation) {
+    Peer("CREATE TABLE x(k INTEGER PRIMARY KEY, b TEXT COLLATE NOCASE, u TEXT COLLATE NOCASE, p TEXT);"
+         "INSERT INTO x VALUES(1, 'a', 'A', 'a'), (2, 'A', 'b', 'A'), (3, 'B', 'B', 'b'), (4, NULL, 'a', NULL),"
+         "(5, '', '', ''), (6, 'b', NULL, 'B'), (7, 'Zz', 'zZ', 'zz'), (8, 'c', 'C', 'Zz'), (9, NULL, NULL, 'c')");
+    ConvertPeerIntoOurs();
+    struct Case {
+        char const* query;
+        Compare mode;
+    };
+    // Where a field without a collation is the leftmost, texts compare by
+    // their code units; lower() shows a row whose spelling SQLite and we may
+    // take from different records.
+    static Case const cases[] = {
+        {"SELECT count(*) FROM (SELECT b FROM x UNION SELECT u FROM x)", Compare::kOrdered},
+        {"SELECT lower(v) FROM (SELECT b AS v FROM x UNION SELECT u FROM x)", Compare::kMultiset},
+        {"SELECT count(*) FROM (SELECT b FROM x UNION ALL SELECT u FROM x)", Compare::kOrdered},
+        {"SELECT lower(v) FROM (SELECT b AS v FROM x UNION ALL SELECT p FROM x)", Compare::kMultiset},
+        {"SELECT v FROM (SELECT p AS v FROM x UNION SELECT b FROM x)", Compare::kMultiset},
+        {"SELECT lower(v) FROM (SELECT b AS v FROM x UNION SELECT p FROM x)", Compare::kMultiset},
+        {"SELECT lower(v) FROM (SELECT b AS v FROM x INTERSECT SELECT p FROM x)", Compare::kMultiset},
+        {"SELECT v FROM (SELECT p AS v FROM x INTERSECT SELECT b FROM x)", Compare::kMultiset},
+        {"SELECT lower(v) FROM (SELECT u AS v FROM x INTERSECT SELECT b FROM x)", Compare::kMultiset},
+        {"SELECT lower(v) FROM (SELECT b AS v FROM x EXCEPT SELECT p FROM x)", Compare::kMultiset},
+        {"SELECT v FROM (SELECT p AS v FROM x EXCEPT SELECT u FROM x)", Compare::kMultiset},
+        {"SELECT lower(v) FROM (SELECT u AS v FROM x EXCEPT SELECT b FROM x)", Compare::kMultiset},
+        {"SELECT count(*) FROM (SELECT b, u FROM x UNION SELECT u, b FROM x)", Compare::kOrdered},
+        // A constant takes the field's collation beside it, on either side.
+        {"SELECT count(*) FROM (SELECT 'a' UNION SELECT b FROM x)", Compare::kOrdered},
+        {"SELECT count(*) FROM (SELECT b FROM x UNION SELECT 'ZZ')", Compare::kOrdered},
+        {"SELECT count(*) FROM (SELECT '' UNION SELECT b FROM x UNION SELECT 'C')", Compare::kOrdered},
+        {"SELECT count(*) FROM (SELECT 'a' UNION SELECT p FROM x)", Compare::kOrdered},
+        {"SELECT count(*) FROM (SELECT 'B' INTERSECT SELECT u FROM x)", Compare::kOrdered},
+        {"SELECT count(*) FROM (SELECT 'zZ' EXCEPT SELECT b FROM x)", Compare::kOrdered},
+        {"SELECT count(*) FROM (SELECT 'zZ' EXCEPT SELECT p FROM x)", Compare::kOrdered},
+        {"SELECT count(*) FROM (SELECT NULL UNION SELECT b FROM x)", Compare::kOrdered},
+        // Under ORDER BY and LIMIT, and joined to a table.
+        {"SELECT count(*) FROM (SELECT b FROM x UNION SELECT u FROM x ORDER BY 1 LIMIT 8)", Compare::kOrdered},
+        {"SELECT count(*) FROM x JOIN (SELECT b AS v FROM x UNION SELECT u FROM x) d ON d.v = x.b", Compare::kOrdered},
+        {"SELECT x.k, lower(d.v) FROM x LEFT JOIN (SELECT b AS v FROM x INTERSECT SELECT u FROM x) d ON x.u = d.v",
+         Compare::kMultiset},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (Case const& c : cases) EXPECT_EQ(DiffersAsText(c.query, nullptr, c.mode), "") << c.query;
+        Reopen();
+    }
+}
+
 // Texts of a NOCASE column drawn from the characters a collator here
 // orders as SQLite's NOCASE does, and constants drawn alike: every
 // comparison, order, group and join answers as over the source.
@@ -1133,9 +1183,13 @@ TEST_F(SqliteConversion, ANoCaseColumnOfRandomTextsAnswersAsItsSource) {
                                             "SELECT b, k FROM x ORDER BY b DESC, k LIMIT 7",
                                             "SELECT count(*) FROM (SELECT DISTINCT b FROM x)",
                                             "SELECT k FROM x WHERE b IN (SELECT u FROM x) ORDER BY k",
-                                            "SELECT count(*), count(DISTINCT u) FROM x GROUP BY b ORDER BY 1, 2"};
+                                            "SELECT count(*), count(DISTINCT u) FROM x GROUP BY b ORDER BY 1, 2",
+                                            "SELECT count(*) FROM (SELECT b FROM x UNION SELECT u FROM x)",
+                                            "SELECT count(*) FROM (SELECT u FROM x INTERSECT SELECT b FROM x)",
+                                            "SELECT count(*) FROM (SELECT b FROM x EXCEPT SELECT u FROM x)"};
         for (int q = 0; q < 6; ++q) {
             std::string const a = text(), b = text();
+            queries.push_back("SELECT count(*) FROM (SELECT " + a + " UNION SELECT b FROM x UNION SELECT " + b + ")");
             queries.push_back("SELECT k FROM x WHERE b = " + a + " OR u = " + b + " ORDER BY k");
             queries.push_back("SELECT k FROM x WHERE b < " + a + " AND u >= " + b + " ORDER BY k");
             queries.push_back("SELECT k FROM x WHERE b BETWEEN " + a + " AND " + b + " ORDER BY k");
