@@ -13,11 +13,11 @@
 
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
-#include "fields/blob/blob_bytes.h"
 #include "expressions/field_nodes/enode_field.h"
+#include "fields/blob/blob_bytes.h"
 #include "fields/i_field_ex.h"
-#include "kernel/text/collation_key.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/text/collation_key.h"
 #include "planner/plan/i_node_explain.h"
 #include "sql/cursor.h"
 #include "sql/cursor_on_values.h"
@@ -30,6 +30,7 @@
 #include "sql/sql_environment.h"
 #include "tables/derived/common_column_type.h"
 #include "tables/derived/table_indirect.h"
+#include "zshared/strings/i_localizable.h"
 #include "zshared/values/field_types.h"
 #include "zshared/system/exact_cast.h"
 #include "zshared/values/value_factory.h"
@@ -83,6 +84,28 @@ public:
     }
     // The column's (0-based), or null for code units.
     UCollator const* get_Collator(std::size_t column) const { return mCollators[column].get(); }
+    // Gives each text field of the result its column's collation, by which
+    // an ORDER BY over the operation, or a comparison over it read as a
+    // derived table, then compares.
+    void ApplyTo(I_TableEx& result) const {
+        for (std::size_t c = 0; c < mCollators.size(); ++c) {
+            UCollator const* collator = mCollators[c].get();
+            I_FieldEx* field = collator ? result.get_FieldEx(static_cast<std::uint16_t>(c + 1)) : nullptr;
+            std::uint32_t const type = field ? field->get_Type() : 0;
+            if (type != kTypeString && type != kTypeVarChar && type != kTypeText) continue;
+            auto* language = static_cast<I_Localizable*>(field->QueryInterface(IID_I_Localizable));
+            UErrorCode status = U_ZERO_ERROR;
+            char const* locale = ucol_getLocaleByType(collator, ULOC_VALID_LOCALE, &status);
+            if (!language || !locale || U_FAILURE(status)) continue;
+            language->put_LocaleName(locale);
+            for (int a = UCOL_FRENCH_COLLATION; a < UCOL_ATTRIBUTE_COUNT; ++a) {
+                auto const attribute = static_cast<UColAttribute>(a);
+                status = U_ZERO_ERROR;
+                UColAttributeValue const value = ucol_getAttribute(collator, attribute, &status);
+                if (U_SUCCESS(status)) language->put_CollationAttribute(attribute, value);
+            }
+        }
+    }
 
 private:
     struct Close {
@@ -570,6 +593,7 @@ void Node_RelationalAlgebra::FillUnion(Node_Explain* explain, I_DatabaseEx& db) 
         mOperands[k].cursor = nullptr;
     }
     mResult = CreateResultTable(db, columns->get_Columns());
+    collations->ApplyTo(*mResult);
     if (numbers) {
         // Rows of numbers: compared by their cells' words, not by text keys.
         NumberRows rows(width);
@@ -601,6 +625,11 @@ void Node_RelationalAlgebra::FillDifference(I_Cursor& left, I_Cursor& right, I_D
     mResult = CreateResultTable(db, left);
     bool const all = mOperands[1].all;
     bool const except = mKind == kExcept;
+    ColumnCollations collations(left.get_FieldCount());
+    Node_QueryExpr* const queries[] = {mOperands[0].query.get(), mOperands[1].query.get()};
+    collations.Take(queries, 1, left);
+    collations.Take(queries + 1, 1, right);
+    collations.ApplyTo(*mResult);
     if (NumberRows::Fits(left) && NumberRows::Fits(right)) {
         // Rows of numbers: compared by their cells' words, not by text keys.
         NumberRows rows(left.get_FieldCount());
@@ -627,10 +656,6 @@ void Node_RelationalAlgebra::FillDifference(I_Cursor& left, I_Cursor& right, I_D
         }
         return;
     }
-    ColumnCollations collations(left.get_FieldCount());
-    Node_QueryExpr* const queries[] = {mOperands[0].query.get(), mOperands[1].query.get()};
-    collations.Take(queries, 1, left);
-    collations.Take(queries + 1, 1, right);
     std::vector<Cells> const l = ReadCells(left);
     std::vector<std::string> const leftKeys = RowKeys(l, collations);
     std::unordered_map<std::string, long long> counts;

@@ -1141,6 +1141,10 @@ TEST_F(SqliteConversion, ASetOperationComparesTextsByItsColumnsCollation) {
         {"SELECT count(*) FROM (SELECT NULL UNION SELECT b FROM x)", Compare::kOrdered},
         // Under ORDER BY and LIMIT, and joined to a table.
         {"SELECT count(*) FROM (SELECT b FROM x UNION SELECT u FROM x ORDER BY 1 LIMIT 8)", Compare::kOrdered},
+        {"SELECT lower(v) FROM (SELECT b AS v FROM x UNION SELECT u FROM x ORDER BY 1 LIMIT 4)", Compare::kMultiset},
+        {"SELECT lower(v) FROM (SELECT u AS v FROM x EXCEPT SELECT p FROM x ORDER BY 1 DESC LIMIT 3)", Compare::kMultiset},
+        {"SELECT v FROM (SELECT p AS v FROM x INTERSECT SELECT b FROM x) ORDER BY 1", Compare::kOrdered},
+        {"SELECT lower(v) FROM (SELECT 'B' AS v UNION SELECT b FROM x) ORDER BY 1", Compare::kOrdered},
         {"SELECT count(*) FROM x JOIN (SELECT b AS v FROM x UNION SELECT u FROM x) d ON d.v = x.b", Compare::kOrdered},
         {"SELECT x.k, lower(d.v) FROM x LEFT JOIN (SELECT b AS v FROM x INTERSECT SELECT u FROM x) d ON x.u = d.v",
          Compare::kMultiset},
