@@ -58,9 +58,9 @@ public:
             I_ENode* read = nullptr;  // an expression of the column that is no constant
             bool own = false;
             for (std::size_t k = 0; k < count && !own; ++k) {
-                I_ENode* column = QueryColumnExpression(first[k], i);
                 // An operand whose columns are no expressions of its own
-                // (a star, a set operation) reads fields.
+                // (a star, a set operation, a listing) reads fields.
+                I_ENode* column = ExactCast<Node_QuerySelect>(first[k]) ? QueryColumnExpression(first[k], i) : nullptr;
                 own = !column || !column->is_const();
                 if (own) read = column;
             }
