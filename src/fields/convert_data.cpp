@@ -61,8 +61,12 @@ void Convert_Data(I_FieldEx* dst, I_FieldEx const* src) {
         Convert_Data_From_Blob_To_Blob(dst, src);
 }
 
+// A conversion converts each value as the value classes do, into a copy
+// of dst's value: the record buffer refuses what a host gives it past the
+// column, which a conversion's caller judges beforehand.
 void Convert_Data_From_Field_To_Field(I_FieldEx* dst, I_FieldEx const* src) {
     smart_ptr<I_Value> v = src->get_Value()->Clone(false);
+    smart_ptr<I_Value> w = dst->get_Value()->Clone(false);
     bool toPointer = dst->get_Type() == kTypeObjectPtr;
     ForEachSlot(dst, src, [&](RecID r) {
         src->ReadValue(r, v.get());
@@ -71,7 +75,8 @@ void Convert_Data_From_Field_To_Field(I_FieldEx* dst, I_FieldEx const* src) {
             I_TableEx* table = TargetOf(dst);
             if (table && target != 0 && !table->get_RecordExists(target)) v->put_IsNull(true);
         }
-        dst->get_Value(kValueAccessUpdate)->Assign(*v);
+        w->Assign(*v);
+        dst->get_Value(kValueAccessUpdate)->Assign(*w);
     });
 }
 
@@ -89,20 +94,22 @@ void Convert_Data_From_Blob_To_Field(I_FieldEx* dst, I_FieldEx const* src) {
     auto* source = const_cast<I_FieldEx*>(src);
     I_FldBlob* blob = Blob(src);
     bool toPointer = dst->get_Type() == kTypeObjectPtr;
+    smart_ptr<I_Value> w = dst->get_Value()->Clone(false);
     ForEachSlot(dst, src, [&](RecID r) {
-        smart_ptr<I_Value> w = dst->get_Value(kValueAccessUpdate);
+        I_Value& cell = *dst->get_Value(kValueAccessUpdate);
         if (toPointer || !SourceHas(src, r)) {
-            w->put_IsNull(true);
+            cell.put_IsNull(true);
             return;
         }
         source->ReadValue(r);
         if (source->get_IsNull()) {
-            w->put_IsNull(true);
+            cell.put_IsNull(true);
             return;
         }
         std::vector<char> bytes(blob->get_DataSize());
         if (!bytes.empty()) blob->ReadData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
         w->put_String(bytes.data(), bytes.data() + bytes.size());
+        cell.Assign(*w);
     });
 }
 

@@ -13,6 +13,7 @@
 #include "expressions/i_enode.h"
 #include "fields/i_cell_reader.h"
 #include "fields/i_cell_writer.h"
+#include "fields/column_refusals.h"
 #include "fields/i_field_ex.h"
 #include "kernel/objects/consumer_imp.h"
 #include "kernel/objects/database_serial.h"
@@ -340,6 +341,10 @@ public:
 
 protected:
     virtual void MakeValue(std::uint32_t type, std::uint16_t flags, I_PropertyContainer const* props);
+    // Binds the record buffer to the column, so that a number past the
+    // column's range or a text past its length is refused rather than
+    // wrapped or cut; every MakeValue that makes such a value calls it.
+    void BindValueToColumn() { mpValue->put_Column(&mRefusals); }
     virtual void MakeNewStorage(std::uint16_t flags);
     void MakeNewStorageMaster();
     virtual void ProcessProperties(I_PropertyContainer const* props);
@@ -508,6 +513,9 @@ protected:
     smart_ptr<I_Value> mpValue;
     smart_ptr<I_Value> mpPrevValue;
     smart_ptr<I_Value> mpDefaultValue;
+    // What mpValue asks when a host gives it a value past the column
+    // (BindValueToColumn); the other values are not bound.
+    ColumnRefusals mRefusals{*this};
     String mDefaultExpression;
     smart_ptr<I_ENode> mpDefaultExprTree;
     EValueAccess mValueMode = kValueAccessNone;

@@ -31,6 +31,7 @@ void Field_Imp::MakeValue(std::uint32_t type, std::uint16_t flags, I_PropertyCon
     mpValue = internal::CreateValue(type, (flags & kFieldNullable) ? internal::kValueNullable : 0);
     if (!mpValue) throw xFieldError(0x8050A, mName, TypeCode2String(type, "en_US"));
     mpPrevValue = mpValue->Clone(false);
+    BindValueToColumn();
 }
 
 void Field_Imp::MakeNullableForOuterJoin() {

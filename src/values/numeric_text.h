@@ -68,6 +68,25 @@ bool IsRecordNumberText(Ch const* p) {
     return *p == 0;
 }
 
+// The integer a text begins with as the readers below see it (white
+// space, an optional sign, the digits up to the first other character; no
+// digits read as 0), whole: its sign and magnitude. False when the digits
+// pass 64 bits.
+template <class Ch>
+bool ReadWholeInteger(Ch const* p, bool& negative, unsigned long long& magnitude) {
+    auto space = [](Ch c) { return c == Ch(' ') || (c >= Ch('\t') && c <= Ch('\r')); };
+    while (space(*p)) ++p;
+    negative = *p == Ch('-');
+    if (*p == Ch('+') || *p == Ch('-')) ++p;
+    magnitude = 0;
+    for (; *p >= Ch('0') && *p <= Ch('9'); ++p) {
+        auto const digit = static_cast<unsigned>(*p - Ch('0'));
+        if (magnitude > (~0ull - digit) / 10) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    return true;
+}
+
 // Reads a decimal number from zero-terminated text by the reader that the
 // traits name; `current` is answered where the reader finds no number and
 // leaves the value unchanged (the "%llu" scan of 8-bit text).

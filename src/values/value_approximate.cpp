@@ -130,7 +130,10 @@ String Value_Approximate<T, C>::get_TypeString(char const* inLocale) const {
 
 template <class T, std::uint32_t C>
 void Value_Approximate<T, C>::Assign(I_Value const& inSource) {
-    AssignValue(inSource, *this);
+    if (mColumn)
+        AssignBoundValue(inSource, *this);
+    else
+        AssignValue(inSource, *this);
 }
 
 template <class T, std::uint32_t C>
@@ -186,6 +189,7 @@ void Value_Approximate<T, C>::ReadText_(std::string const& text) {
     char const* p = text.c_str();
     char* end = nullptr;
     double d = std::strtod(p, &end);
+    if (end != p) CheckFits(d);
     mValue = end == p ? T(0) : static_cast<T>(d);
 }
 

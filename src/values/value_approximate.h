@@ -2,9 +2,12 @@
 // values/value_money.h) values, each a number held in place with a precision
 // and a scale; the nullable forms add the NULL flag; money answers a
 // category of its own. Text is the shortest form that reads back to the same
-// number, so precision and scale never lose data.
+// number, so precision and scale never lose data. A FLOAT bound to a
+// column refuses a finite number past its range.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -103,7 +106,10 @@ public:
     unsigned long long get_ULLong() const override;
     void put_Float(float v) override { mValue = static_cast<T>(v); }
     float get_Float() const override { return static_cast<float>(mValue); }
-    void put_Double(double v) override { mValue = static_cast<T>(v); }
+    void put_Double(double v) override {
+        CheckFits(v);
+        mValue = static_cast<T>(v);
+    }
     double get_Double() const override { return static_cast<double>(mValue); }
 
     // ---- byte order and binary image -------------------------------------------------------
@@ -126,7 +132,19 @@ public:
     void To(smart_ptr<I_OStream> inStream, bool = true) const override;
     void To(I_PacketSnd* inPacket, bool = true) const override;
 
+    // Only FLOAT binds: a finite double past its range would become an
+    // infinity.
+    void put_Column(I_ValueColumn const* inColumn) override {
+        if constexpr (kTypeCode == kTypeFloat) mColumn = inColumn;
+    }
+
 protected:
+    void CheckFits(double d) const {
+        if constexpr (kTypeCode == kTypeFloat)
+            if (mColumn && std::isfinite(d) && std::fabs(d) > static_cast<double>(FLT_MAX))
+                mColumn->RefuseReal(d, kTypeCode);
+    }
+
     virtual Self* MakeEmpty_() const { return new Self(mPrecision, mScale); }
     virtual Self* MakeCopy_() const { return new Self(*this); }
     void ReadText_(std::string const& text);
@@ -135,6 +153,8 @@ protected:
     std::uint16_t mPrecision;
     std::uint16_t mScale;
     bool mIsRemote = false;
+    // The column whose record buffer this value is; copies are not bound.
+    I_ValueColumn const* mColumn = nullptr;
 };
 
 template <class T, std::uint32_t kTypeCode>
@@ -159,20 +179,23 @@ public:
     }
 
     // Every put of a number or a text clears NULL.
-    void put_String(String const& t) override { mIsNull = false; Base::put_String(t); }
-    void put_String(char16_t const* b, char16_t const* e = nullptr) override { mIsNull = false; Base::put_String(b, e); }
-    void put_String(char const* b, char const* e = nullptr) override { mIsNull = false; Base::put_String(b, e); }
-    void put_Boolean(bool v) override { mIsNull = false; Base::put_Boolean(v); }
-    void put_Byte(unsigned char v) override { mIsNull = false; Base::put_Byte(v); }
-    void put_Short(short v) override { mIsNull = false; Base::put_Short(v); }
-    void put_UShort(unsigned short v) override { mIsNull = false; Base::put_UShort(v); }
-    void put_Medium(int v) override { mIsNull = false; Base::put_Medium(v); }
-    void put_Long(int v) override { mIsNull = false; Base::put_Long(v); }
-    void put_ULong(unsigned int v) override { mIsNull = false; Base::put_ULong(v); }
-    void put_LLong(long long v) override { mIsNull = false; Base::put_LLong(v); }
-    void put_ULLong(unsigned long long v) override { mIsNull = false; Base::put_ULLong(v); }
-    void put_Float(float v) override { mIsNull = false; Base::put_Float(v); }
-    void put_Double(double v) override { mIsNull = false; Base::put_Double(v); }
+    void put_String(String const& t) override { Base::put_String(t); mIsNull = false; }
+    void put_String(char16_t const* b, char16_t const* e = nullptr) override {
+        Base::put_String(b, e);
+        mIsNull = false;
+    }
+    void put_String(char const* b, char const* e = nullptr) override { Base::put_String(b, e); mIsNull = false; }
+    void put_Boolean(bool v) override { Base::put_Boolean(v); mIsNull = false; }
+    void put_Byte(unsigned char v) override { Base::put_Byte(v); mIsNull = false; }
+    void put_Short(short v) override { Base::put_Short(v); mIsNull = false; }
+    void put_UShort(unsigned short v) override { Base::put_UShort(v); mIsNull = false; }
+    void put_Medium(int v) override { Base::put_Medium(v); mIsNull = false; }
+    void put_Long(int v) override { Base::put_Long(v); mIsNull = false; }
+    void put_ULong(unsigned int v) override { Base::put_ULong(v); mIsNull = false; }
+    void put_LLong(long long v) override { Base::put_LLong(v); mIsNull = false; }
+    void put_ULLong(unsigned long long v) override { Base::put_ULLong(v); mIsNull = false; }
+    void put_Float(float v) override { Base::put_Float(v); mIsNull = false; }
+    void put_Double(double v) override { Base::put_Double(v); mIsNull = false; }
     void CopyFromIndex(void const* s, bool swap) override { mIsNull = false; Base::CopyFromIndex(s, swap); }
 
 protected:

@@ -5,7 +5,8 @@
 //
 // Conversions never report errors: integers wrap, floating point truncates
 // toward zero (saturating at the type's limits), text is read without a
-// range check. A value is changed by one thread at a time; the reference
+// range check. A value bound to a column (a field's record buffer) refuses
+// instead what an integer type would wrap or saturate. A value is changed by one thread at a time; the reference
 // count is atomic.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "values/numeric_text.h"
 #include "zshared/values/convert_value.h"
@@ -148,7 +150,12 @@ public:
     char* end() const override { return begin() + get_Allocated(); }
 
     // ---- copying and comparing --------------------------------------------------
-    void Assign(I_Value const& inSource) override { AssignValue(inSource, *this); }
+    void Assign(I_Value const& inSource) override {
+        if (mColumn)
+            AssignBoundValue(inSource, *this);
+        else
+            AssignValue(inSource, *this);
+    }
 
     std::uint32_t CopyToIndex(void* outDest, bool inSwap) const override {
         raw_type v = static_cast<raw_type>(this->mValue);
@@ -225,27 +232,27 @@ public:
     // ---- typed access -----------------------------------------------------------------
     void put_Boolean(bool v) override { this->mValue = static_cast<T>(v); }
     bool get_Boolean() const override { return this->mValue != 0; }
-    void put_Byte(unsigned char v) override { this->mValue = static_cast<T>(v); }
+    void put_Byte(unsigned char v) override { PutInteger(v); }
     unsigned char get_Byte() const override { return static_cast<unsigned char>(this->mValue); }
-    void put_Short(short v) override { this->mValue = static_cast<T>(v); }
+    void put_Short(short v) override { PutInteger(v); }
     short get_Short() const override { return static_cast<short>(this->mValue); }
-    void put_UShort(unsigned short v) override { this->mValue = static_cast<T>(v); }
+    void put_UShort(unsigned short v) override { PutInteger(v); }
     unsigned short get_UShort() const override { return static_cast<unsigned short>(this->mValue); }
-    void put_Medium(int v) override { this->mValue = static_cast<T>(v); }
+    void put_Medium(int v) override { PutInteger(v); }
     int get_Medium() const override { return static_cast<int>(this->mValue); }
-    void put_Long(int v) override { this->mValue = static_cast<T>(v); }
+    void put_Long(int v) override { PutInteger(v); }
     int get_Long() const override { return static_cast<int>(this->mValue); }
-    void put_ULong(unsigned int v) override { this->mValue = static_cast<T>(v); }
+    void put_ULong(unsigned int v) override { PutInteger(v); }
     unsigned int get_ULong() const override { return static_cast<unsigned int>(this->mValue); }
-    void put_LLong(long long v) override { this->mValue = static_cast<T>(v); }
+    void put_LLong(long long v) override { PutInteger(v); }
     long long get_LLong() const override { return static_cast<long long>(this->mValue); }
-    void put_ULLong(unsigned long long v) override { this->mValue = static_cast<T>(v); }
+    void put_ULLong(unsigned long long v) override { PutInteger(v); }
     unsigned long long get_ULLong() const override {
         return static_cast<unsigned long long>(this->mValue);
     }
-    void put_Float(float v) override { this->mValue = value_detail::FromFloating<T>(v); }
+    void put_Float(float v) override { PutReal(v); }
     float get_Float() const override { return static_cast<float>(this->mValue); }
-    void put_Double(double v) override { this->mValue = value_detail::FromFloating<T>(v); }
+    void put_Double(double v) override { PutReal(v); }
     double get_Double() const override { return static_cast<double>(this->mValue); }
 
     // ---- byte order and binary image -------------------------------------------------
@@ -304,7 +311,59 @@ public:
         if (inPacket != nullptr) inPacket->put(this->mValue);
     }
 
+    // Only the integer types bind: a boolean takes any number as true or
+    // false, and an ObjectPtr's text is checked for a record number above.
+    void put_Column(I_ValueColumn const* inColumn) override {
+        if constexpr (kRangeChecked) mColumn = inColumn;
+    }
+
 protected:
+    static constexpr bool kRangeChecked = kTypeCode >= kTypeByte && kTypeCode <= kTypeULLong;
+
+    // An integer argument: its low bits, or, bound to a column, a refusal
+    // when it is past T's range.
+    template <class A>
+    void PutInteger(A v) {
+        if constexpr (kRangeChecked)
+            if (mColumn && !std::in_range<T>(v))
+                mColumn->RefuseInteger(static_cast<long long>(v), std::is_unsigned_v<A>, kTypeCode);
+        this->mValue = static_cast<T>(v);
+    }
+
+    // A real argument, truncated toward zero; bound to a column, one whose
+    // truncation is past T's range (or a NaN) is refused.
+    void PutReal(double d) {
+        if constexpr (kRangeChecked)
+            if (mColumn && !TruncationFits(d)) mColumn->RefuseReal(d, kTypeCode);
+        this->mValue = value_detail::FromFloating<T>(d);
+    }
+
+    static bool TruncationFits(double d) {
+        if (std::isnan(d)) return false;
+        double const t = std::trunc(d);
+        // max + 1 is exact, or rounds to the power of two above max.
+        return t >= static_cast<double>(std::numeric_limits<T>::min()) &&
+               t < static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
+    }
+
+    // Bound to a column, a text whose number is past T's range is refused
+    // before it is read (the readers keep the low bits).
+    template <class Ch>
+    void CheckTextFits(Ch const* p) const {
+        if (traits::kTrueRule && numeric_text::StartsWithTrue(p)) return;
+        bool negative = false;
+        unsigned long long magnitude = 0;
+        if (numeric_text::ReadWholeInteger(p, negative, magnitude)) {
+            if (!negative && magnitude <= static_cast<unsigned long long>(std::numeric_limits<T>::max())) return;
+            if (negative && magnitude == 0) return;
+            if constexpr (std::is_signed_v<T>) {
+                unsigned long long const most = static_cast<unsigned long long>(std::numeric_limits<T>::max()) + 1u;
+                if (negative && magnitude <= most) return;
+            }
+        }
+        mColumn->RefuseNumberText(String(p), kTypeCode);
+    }
+
     // Compares with a value known not to be NULL. A value of this width is
     // read at its begin; anything else (another class, no buffer) compares
     // through its numbers so that a mismatched caller never over-reads.
@@ -345,6 +404,8 @@ protected:
             return;
         }
         numeric_text::Terminated<Ch> text(inBegin, inEnd);
+        if constexpr (kRangeChecked)
+            if (mColumn) CheckTextFits(text.c_str());
         this->mValue = ParseText(text.c_str(), this->mValue);
     }
 
@@ -367,6 +428,8 @@ protected:
     }
 
     bool mIsRemote = false;
+    // The column whose record buffer this value is; copies are not bound.
+    I_ValueColumn const* mColumn = nullptr;
 };
 
 // The eleven instances.

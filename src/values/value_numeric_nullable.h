@@ -80,17 +80,17 @@ public:
         ReadTextKeepingOnNull(inBegin, inEnd);
     }
 
-    void put_Boolean(bool v) override { Nullable::mIsNull = false; Base::put_Boolean(v); }
-    void put_Byte(unsigned char v) override { Nullable::mIsNull = false; Base::put_Byte(v); }
-    void put_Short(short v) override { Nullable::mIsNull = false; Base::put_Short(v); }
-    void put_UShort(unsigned short v) override { Nullable::mIsNull = false; Base::put_UShort(v); }
-    void put_Medium(int v) override { Nullable::mIsNull = false; Base::put_Medium(v); }
-    void put_Long(int v) override { Nullable::mIsNull = false; Base::put_Long(v); }
-    void put_ULong(unsigned int v) override { Nullable::mIsNull = false; Base::put_ULong(v); }
-    void put_LLong(long long v) override { Nullable::mIsNull = false; Base::put_LLong(v); }
-    void put_ULLong(unsigned long long v) override { Nullable::mIsNull = false; Base::put_ULLong(v); }
-    void put_Float(float v) override { Nullable::mIsNull = false; Base::put_Float(v); }
-    void put_Double(double v) override { Nullable::mIsNull = false; Base::put_Double(v); }
+    void put_Boolean(bool v) override { Base::put_Boolean(v); Nullable::mIsNull = false; }
+    void put_Byte(unsigned char v) override { Base::put_Byte(v); Nullable::mIsNull = false; }
+    void put_Short(short v) override { Base::put_Short(v); Nullable::mIsNull = false; }
+    void put_UShort(unsigned short v) override { Base::put_UShort(v); Nullable::mIsNull = false; }
+    void put_Medium(int v) override { Base::put_Medium(v); Nullable::mIsNull = false; }
+    void put_Long(int v) override { Base::put_Long(v); Nullable::mIsNull = false; }
+    void put_ULong(unsigned int v) override { Base::put_ULong(v); Nullable::mIsNull = false; }
+    void put_LLong(long long v) override { Base::put_LLong(v); Nullable::mIsNull = false; }
+    void put_ULLong(unsigned long long v) override { Base::put_ULLong(v); Nullable::mIsNull = false; }
+    void put_Float(float v) override { Base::put_Float(v); Nullable::mIsNull = false; }
+    void put_Double(double v) override { Base::put_Double(v); Nullable::mIsNull = false; }
 
 private:
     template <class Ch>
@@ -103,6 +103,8 @@ private:
     void ReadTextKeepingOnNull(Ch const* inBegin, Ch const* inEnd) {
         if (inBegin != nullptr) {
             numeric_text::Terminated<Ch> text(inBegin, inEnd);
+            if constexpr (Base::kRangeChecked)
+                if (this->mColumn) this->CheckTextFits(text.c_str());
             this->mValue = this->ParseText(text.c_str(), this->mValue);
         }
         put_IsNull(false);

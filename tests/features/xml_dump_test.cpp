@@ -156,7 +156,7 @@ void PutRandom(I_FieldEx& f, std::uint32_t type, std::mt19937& rng, std::vector<
         case kTypeULong: v->put_ULong(static_cast<unsigned>(rng())); break;
         case kTypeLLong:
         case kTypeULLong: v->put_LLong(static_cast<long long>(rng()) << 20); break;
-        case kTypeByte: v->put_Long(static_cast<int>(rng() % 256) - 128); break;
+        case kTypeByte: v->put_Long(static_cast<int>(rng() % 256)); break;  // TINYINT is unsigned
         case kTypeShort: v->put_Long(static_cast<int>(rng() % 65536) - 32768); break;
         case kTypeUShort: v->put_Long(static_cast<int>(rng() % 65536)); break;
         case kTypeMedium: v->put_Long(static_cast<int>(rng() % (1 << 24)) - (1 << 23)); break;

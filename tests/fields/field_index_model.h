@@ -15,6 +15,7 @@
 #include "indexes/i_index.h"
 #include "storage/fields/fld_storage.h"
 #include "zshared/containers/range.h"
+#include "support/converted_value.h"
 
 namespace orx::test {
 
@@ -65,10 +66,13 @@ public:
     // A record with the k-th value, or NULL for k < 0.
     RecID Add(int k) {
         RecID r = mTable.AddRecord();
+        // The domain's numbers pass a narrow type's range: they wrap into
+        // its width, as the value converts them.
         if (k < 0)
             mField.put_IsNull(true, kValueAccessNew);
         else
-            PutDomainValue(*mField.get_Value(kValueAccessNew), mField.get_Type(), k);
+            PutConverted(*mField.get_Value(kValueAccessNew),
+                         [&](I_Value& v) { PutDomainValue(v, mField.get_Type(), k); });
         mField.WriteValue(r);
         mField.AddToIndex(r);
         mField.put_IsDirty(false);
@@ -85,7 +89,8 @@ public:
         if (k < 0)
             mField.put_IsNull(true, kValueAccessUpdate);
         else
-            PutDomainValue(*mField.get_Value(kValueAccessUpdate), mField.get_Type(), k);
+            PutConverted(*mField.get_Value(kValueAccessUpdate),
+                         [&](I_Value& v) { PutDomainValue(v, mField.get_Type(), k); });
         mField.WriteValue(r);
         mField.DeleteFromIndex(r, true);
         mField.AddToIndex(r);

@@ -42,12 +42,20 @@ TEST_P(IntegerFields, StoreReadUpdateUndoAndSurviveReopen) {
     EXPECT_EQ(f->get_Nullable(), nullable);
     EXPECT_EQ(f->get_Value()->get_StorageSize(), c.width);
 
+    // An unsigned 64-bit case's numbers are the bits of its values past
+    // the signed range.
+    auto put = [type = c.type](I_Value& v, long long bits) {
+        if (type == kTypeULLong)
+            v.put_ULLong(static_cast<unsigned long long>(bits));
+        else
+            v.put_LLong(bits);
+    };
     for (RecID r = 1; r <= kRecords; ++r) {
         table->AddRecord();
         if (nullable && r % 10 == 0)
             f->put_IsNull(true, kValueAccessNew);
         else
-            f->get_Value(kValueAccessNew)->put_LLong(c.valueOf(r));
+            put(*f->get_Value(kValueAccessNew), c.valueOf(r));
         EXPECT_EQ(f->WriteValue(r), c.width);
         f->put_IsDirty(false);
     }
@@ -64,8 +72,8 @@ TEST_P(IntegerFields, StoreReadUpdateUndoAndSurviveReopen) {
     // An update keeps the stored value as the previous one, however often
     // the value is opened; undo writes it back.
     f->ReadValue(5);
-    f->get_Value(kValueAccessUpdate)->put_LLong(c.valueOf(6));
-    f->get_Value(kValueAccessUpdate)->put_LLong(c.valueOf(7));
+    put(*f->get_Value(kValueAccessUpdate), c.valueOf(6));
+    put(*f->get_Value(kValueAccessUpdate), c.valueOf(7));
     EXPECT_TRUE(f->CheckIfNewValueDiffer());
     f->WriteValue(5);
     check(5, c.valueOf(7), false);

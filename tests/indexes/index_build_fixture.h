@@ -22,6 +22,7 @@
 #include "storage/volume/cache_fixture.h"
 #include "zshared/system/property_container.h"
 #include "zshared/values/value_factory.h"
+#include "support/converted_value.h"
 
 namespace orx::test {
 
@@ -93,7 +94,7 @@ protected:
             if (nullEvery && r % nullEvery == 0)
                 field->put_IsNull(true, kValueAccessNew);
             else
-                put(*field->get_Value(kValueAccessNew), r);
+                test::PutConverted(*field->get_Value(kValueAccessNew), [&](I_Value& v) { put(v, r); });
             field->WriteValue(id);
             field->put_IsDirty(false);
         }

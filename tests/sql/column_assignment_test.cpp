@@ -4,13 +4,17 @@
 // CHAR or VARCHAR is refused unless what passes is spaces; the same by
 // INSERT ... VALUES, INSERT ... SELECT, UPDATE, the upsert, MERGE and bound
 // values. A refused statement leaves every row as it was, also after a
-// reopen. The host API's field writes keep cutting a long text.
+// reopen. The host API's field writes refuse as the statements do.
 //
 // Where SQLite keeps what standard SQL refuses (SQLite has no column
 // widths and stores what it is given), this system refuses: the
 // differential's random scripts expect the refusal
 // (data_change_differential_test.cpp); here the engine is checked alone.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,9 @@
 #include "fields/i_field_ex.h"
 #include "sql/i_sql_statement.h"
 #include "tables/i_table_ex.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
+#include "zshared/values/field_types.h"
 #include "sql/sql_differential.h"
 #include "support/error_of.h"
 
@@ -474,22 +481,180 @@ TEST_F(ColumnAssignment, ArithmeticAndCastRefuseWhatPassesTheirType) {
     for (Kept const& k : kept) EXPECT_EQ(One(std::string("SELECT ") + k.expression), k.shown) << k.expression;
 }
 
-// The host API's field writes keep what they do: a long text is cut to the
-// field's length, a number wraps into the field's width.
-TEST_F(ColumnAssignment, HostFieldWritesKeepTheirConversions) {
-    smart_ptr<I_TableEx> table = db->get_BaseDatabase()->get_Table(String("n"));
-    ASSERT_TRUE(table);
-    I_FieldEx* v = table->get_Field(String("v"));
-    I_FieldEx* sm = table->get_Field(String("sm"));
-    ASSERT_TRUE(v && sm);
-    table->SetBlank(kValueAccessNew);
-    table->get_Field(String("id"))->get_Value(kValueAccessNew)->put_LLong(60);
-    v->get_Value(kValueAccessNew)->put_String(String("Name longer than ten"));
-    v->put_IsNull(false, kValueAccessNew);
-    sm->get_Value(kValueAccessNew)->put_LLong(40000);
-    sm->put_IsNull(false, kValueAccessNew);
-    table->AddRecord();
-    EXPECT_EQ(Show(RunOursText("SELECT v, sm FROM n WHERE id = 60").at(0)), "('Name longe', -25536)");
+// A host write into a field's record buffer takes what SQL takes and
+// refuses what SQL refuses, with the same code and text, where the value
+// classes alone wrap a number into the field's width and cut a text to
+// its length (TINYINT given 256 stored 0, SMALLINT given 40000 -25536,
+// SMALLINT UNSIGNED given -1 65535, VARCHAR(10) a longer text cut). Each
+// case goes through each host setter that can carry it (the typed puts of
+// the buffer, put_String, put_Value of a value of a wider type), into a
+// new record and into a stored one, in and out of a transaction; a
+// refused one leaves every record as it was, the indexes too, also after
+// a reopen. What fits is stored as SQL stores it.
+TEST_F(ColumnAssignment, HostFieldWritesPastTheColumnAreRefusedAsSqlRefusesThem) {
+    for (char const* text : {"INSERT INTO n (id) VALUES (3)", "CREATE INDEX n_ti ON n (ti)",
+                             "CREATE INDEX n_us ON n (us)", "CREATE INDEX n_bi ON n (bi)", "CREATE INDEX n_v ON n (v)"})
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+    // The value as SQL is given it: an integer, a real (with an exponent)
+    // or a quoted text.
+    struct Case {
+        char const* column;
+        char const* value;
+    } const cases[] = {
+        {"ti", "255"}, {"ti", "256"}, {"ti", "0"}, {"ti", "-1"},
+        {"sm", "32767"}, {"sm", "32768"}, {"sm", "-32768"}, {"sm", "-32769"}, {"sm", "40000"},
+        {"us", "65535"}, {"us", "65536"}, {"us", "0"}, {"us", "-1"},
+        {"me", "2147483647"}, {"me", "2147483648"}, {"me", "-2147483648"}, {"me", "-2147483649"},
+        {"um", "4294967295"}, {"um", "4294967296"}, {"um", "0"}, {"um", "-1"},
+        {"it", "2147483647"}, {"it", "2147483648"}, {"it", "-2147483648"}, {"it", "-2147483649"},
+        {"ui", "4294967295"}, {"ui", "4294967296"}, {"ui", "0"}, {"ui", "-1"},
+        {"bi", "9223372036854775807"}, {"bi", "9223372036854775808"},
+        {"bi", "-9223372036854775808"}, {"bi", "-9223372036854775809"},
+        {"ub", "18446744073709551615"}, {"ub", "18446744073709551616"}, {"ub", "0"}, {"ub", "-1"},
+        {"f", "3.4028234663852886e38"}, {"f", "3.5e38"}, {"f", "-1e39"}, {"f", "1e300"},
+        {"r", "1e300"}, {"sm", "3.2767e4"}, {"sm", "3.2768e4"}, {"ti", "-1e0"},
+        {"v", "'abcdefghij'"}, {"v", "'abcdefghijk'"}, {"v", "'abcdefghij   '"}, {"v", "''"},
+        {"c", "'abcde'"}, {"c", "'abcdef'"}, {"c", "'abcde '"},
+    };
+    using Put = std::function<void(I_FieldEx&, EValueAccess)>;
+    struct Setter {
+        std::string name;
+        Put put;
+        std::string sql;  // the same value as SQL is given it
+    };
+    auto settersOf = [](std::string const& column, std::string const& value) {
+        std::vector<Setter> setters;
+        auto typed = [](std::function<void(I_Value&)> put) {
+            return [put](I_FieldEx& f, EValueAccess access) { put(*f.get_Value(access)); };
+        };
+        auto generic = [](smart_ptr<I_Value> source) {
+            return [source](I_FieldEx& f, EValueAccess) { f.put_Value(*source); };
+        };
+        if (value[0] == '\'') {
+            String const text = String::fromUtf8(value.substr(1, value.size() - 2));
+            setters.push_back({"put_String", typed([text](I_Value& v) { v.put_String(text); }), value});
+            setters.push_back({"put_Value(text)", generic(CreateValueString(text)), value});
+            return setters;
+        }
+        String const text = String::fromUtf8(value);
+        bool const real = value.find('e') != std::string::npos;
+        // An integer field reads a text by the value's own rule, the
+        // integer the text begins with, where SQL reads the whole number:
+        // a real's text goes only to a real field.
+        if (!real || column == "f" || column == "r")
+            setters.push_back({"put_String", typed([text](I_Value& v) { v.put_String(text); }), "'" + value + "'"});
+        if (real) {
+            double const d = std::stod(value);
+            setters.push_back({"put_Double", typed([d](I_Value& v) { v.put_Double(d); }), value});
+            smart_ptr<I_Value> source = CreateValueOfType(kTypeDouble);
+            source->put_Double(d);
+            setters.push_back({"put_Value(DOUBLE)", generic(source), value});
+            return setters;
+        }
+        errno = 0;
+        long long const ll = std::strtoll(value.c_str(), nullptr, 10);
+        if (errno == 0) {
+            setters.push_back({"put_LLong", typed([ll](I_Value& v) { v.put_LLong(ll); }), value});
+            if (ll >= INT_MIN && ll <= INT_MAX) {
+                int const l = static_cast<int>(ll);
+                setters.push_back({"put_Long", typed([l](I_Value& v) { v.put_Long(l); }), value});
+            }
+            smart_ptr<I_Value> source = CreateValueOfType(kTypeLLong);
+            source->put_LLong(ll);
+            setters.push_back({"put_Value(BIGINT)", generic(source), value});
+            return setters;
+        }
+        errno = 0;
+        unsigned long long const ull = std::strtoull(value.c_str(), nullptr, 10);
+        if (errno == 0 && value[0] != '-') {
+            setters.push_back({"put_ULLong", typed([ull](I_Value& v) { v.put_ULLong(ull); }), value});
+            smart_ptr<I_Value> source = CreateValueOfType(kTypeULLong);
+            source->put_ULLong(ull);
+            setters.push_back({"put_Value(BIGINT UNSIGNED)", generic(source), value});
+        }
+        return setters;
+    };
+    auto table = [&] { return db->get_BaseDatabase()->get_Table(String("n")); };
+    // The host's write: a new record 70, or record 3 updated. The code and
+    // text of the refusal, or 0 and nothing.
+    auto hostWrite = [&](std::string const& column, Put const& put, bool add) -> std::pair<std::uint32_t, std::string> {
+        smart_ptr<I_TableEx> t = table();
+        I_FieldEx* f = t->get_Field(String::fromUtf8(column));
+        std::pair<std::uint32_t, std::string> answer{0, ""};
+        try {
+            if (add) {
+                t->SetBlank(kValueAccessNew);
+                t->get_Field(String("id"))->get_Value(kValueAccessNew)->put_LLong(70);
+                put(*f, kValueAccessNew);
+                t->AddRecord();
+            } else {
+                EXPECT_TRUE(t->put_RecID(3));
+                put(*f, kValueAccessUpdate);
+                t->UpdateRecord(3);
+            }
+        } catch (xException const& e) {
+            answer = {e.get_ErrorCode(), e.get_ErrorString().toUtf8()};
+        }
+        t->put_RecID(1);
+        return answer;
+    };
+    std::string const before = State();
+    for (bool inside : {false, true}) {
+        for (Case const& c : cases) {
+            for (Setter const& setter : settersOf(c.column, c.value)) {
+                for (bool add : {true, false}) {
+                    SCOPED_TRACE(std::string(c.column) + " " + c.value + " by " + setter.name +
+                                 (add ? " into a new record" : " into a stored one") +
+                                 (inside ? " in a transaction" : ""));
+                    // What SQL answers for the same value.
+                    std::string const insert = "INSERT INTO n (id, " + std::string(c.column) + ") VALUES (70, " +
+                                               setter.sql + ")";
+                    std::string const message = MessageOf(insert);
+                    std::uint32_t const code = message.empty() ? 0 : TextFails(insert);
+                    std::string stored;
+                    if (!code) {
+                        stored = One(std::string("SELECT ") + c.column + " || '' FROM n WHERE id = 70");
+                        ASSERT_EQ(ExecOurs("DELETE FROM n WHERE id = 70"), 0u);
+                    }
+                    if (inside) {
+                        ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+                    }
+                    auto const [hostCode, hostMessage] = hostWrite(c.column, setter.put, add);
+                    EXPECT_EQ(hostCode, code);
+                    EXPECT_EQ(hostMessage, message);
+                    if (!hostCode) {
+                        std::string const id = add ? "70" : "3";
+                        EXPECT_EQ(One(std::string("SELECT ") + c.column + " || '' FROM n WHERE id = " + id), stored);
+                        ASSERT_EQ(ExecOurs(add ? std::string("DELETE FROM n WHERE id = 70")
+                                               : std::string("UPDATE n SET ") + c.column + " = NULL WHERE id = 3"),
+                                  0u);
+                    }
+                    EXPECT_EQ(State(), before);
+                    if (inside) {
+                        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(State(), before);
+        Reopen();
+        EXPECT_EQ(State(), before);
+        // The indexes hold what the records hold.
+        for (char const* query :
+             {"SELECT COUNT(*) FROM n WHERE ti IN (0, 255)", "SELECT COUNT(*) FROM n WHERE us IN (0, 65535)",
+              "SELECT COUNT(*) FROM n WHERE bi < 0 OR bi > 0", "SELECT COUNT(*) FROM n WHERE v LIKE 'abc%'"})
+            EXPECT_EQ(One(query), "0") << query;
+    }
+    // A value that is no record buffer keeps its own conversions: a search
+    // value taken from the field wraps, a copy of the buffer too.
+    smart_ptr<I_TableEx> t = table();
+    I_FieldEx* ti = t->get_Field(String("ti"));
+    smart_ptr<I_Value> search = ti->get_Value()->Clone(false);
+    search->put_LLong(300);
+    EXPECT_EQ(search->get_LLong(), 44);
+    smart_ptr<I_Value> copy = ti->get_Value()->Clone(true);
+    copy->put_String(String("300"));
+    EXPECT_EQ(copy->get_LLong(), 44);
 }
 
 // An integer literal past the signed range is a real as SQLite reads it,

@@ -37,6 +37,7 @@
 #include "database/i_database_ex.h"
 #include "schema/i_key_value_ex.h"
 #include "zshared/values/value_string.h"
+#include "support/converted_value.h"
 
 namespace orx::zsql::test {
 namespace {
@@ -604,7 +605,9 @@ TEST_F(DumpRoundTrip, EveryValueTypeLoadsBackUnchangedAfterCloseAndReopen) {
                 } else if (c.type == kTypeFloat || c.type == kTypeDouble || c.type == kTypeMoney) {
                     v->put_Double(r % 2 ? -1234.5 * static_cast<double>(r) : 0.25);
                 } else {
-                    v->put_LLong(r % 2 ? -static_cast<long long>(r) * 100 : static_cast<long long>(r) * 1000);
+                    // Wrapped into each integer width, as the value converts it.
+                    long long const n = r % 2 ? -static_cast<long long>(r) * 100 : static_cast<long long>(r) * 1000;
+                    orx::test::PutConverted(*v, [n](I_Value& x) { x.put_LLong(n); });
                 }
             }
             t->AddRecord();

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "expressions/constants/enode_numbers.h"
-#include "expressions/value_fit.h"
+#include "kernel/objects/value_fit.h"
 
 namespace orx {
 

@@ -6,7 +6,7 @@
 #include "expressions/functions/enode_func_date_time.h"
 #include "expressions/enode.h"
 #include "expressions/environment.h"
-#include "expressions/value_fit.h"
+#include "kernel/objects/value_fit.h"
 #include "kernel/locale/date_time_convert.h"
 #include "kernel/errors/error_codes.h"
 #include "kernel/errors/exceptions.h"

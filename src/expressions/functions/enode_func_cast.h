@@ -12,7 +12,7 @@
 
 #include "expressions/functions/enode_func.h"
 #include "expressions/enode_type_def.h"
-#include "expressions/value_fit.h"
+#include "kernel/objects/value_fit.h"
 #include "zshared/values/dt_format.h"
 
 namespace orx {

@@ -21,6 +21,7 @@ void FldApproximate_Imp::MakeApproximateValue(std::uint32_t type, std::uint16_t 
     mpValue = internal::CreateValue(type, (flags & kFieldNullable) ? internal::kValueNullable : 0, &precision, &scale);
     if (!mpValue) throw xFieldError(0x8050A, mName, String(isFloat ? "Float" : "Double"));
     mpPrevValue = mpValue->Clone(false);
+    BindValueToColumn();
     RefreshApproximate_();
 }
 

@@ -107,6 +107,7 @@ void ZString::MakeValue(std::uint32_t type, std::uint16_t flags, I_PropertyConta
     InitValueProperties(type, props);
     mpValue = NewValue_(type, (flags & kFieldNullable) != 0);
     mpPrevValue = mpValue->Clone(false);
+    BindValueToColumn();
     MakeConvertValue();
 }
 

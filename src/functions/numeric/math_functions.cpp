@@ -6,7 +6,7 @@
 
 #include "expressions/enode.h"
 #include "expressions/functions/func_factory.h"
-#include "expressions/value_fit.h"
+#include "kernel/objects/value_fit.h"
 #include "functions/log10.h"
 #include "functions/operator_makers.h"
 #include "values/value_numeric.h"

@@ -7,7 +7,7 @@
 
 #include "expressions/enode.h"
 #include "expressions/functions/func_factory.h"
-#include "expressions/value_fit.h"
+#include "kernel/objects/value_fit.h"
 #include "functions/operator_makers.h"
 
 namespace orx {

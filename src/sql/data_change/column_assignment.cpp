@@ -9,9 +9,10 @@
 
 #include "database/i_database_ex.h"
 #include "expressions/constants/enode_wide_integer.h"
+#include "fields/column_refusals.h"
 #include "expressions/enode.h"
 #include "expressions/functions/enode_func_date_time.h"
-#include "expressions/value_fit.h"
+#include "kernel/objects/value_fit.h"
 #include "kernel/objects/assign_to_value.h"
 #include "tables/i_table_ex.h"
 #include "zshared/values/field_types.h"
@@ -22,13 +23,6 @@ namespace {
 
 // Texts up to this many units are read into room on the stack.
 constexpr int kRoomOnStack = 512;
-
-String ColumnName(I_FieldEx const& column) {
-    String name;
-    if (I_TableEx* table = column.get_TableEx()) name << table->get_Name() << ".";
-    name << column.get_Name();
-    return name;
-}
 
 std::u16string_view View(String const& text) {
     return {text.c_str(), static_cast<std::size_t>(text.length())};
@@ -55,7 +49,7 @@ DTFormat const& FormatOf(I_FieldEx const& column) {
 
 SqlNumber TextNumber(std::u16string_view text, I_Value const& target, I_FieldEx const& column) {
     SqlNumber number;
-    if (!ReadNumberText(text, number)) RefuseNotANumber(ColumnName(column), target.get_Type(), text);
+    if (!ReadNumberText(text, number)) RefuseNotANumber(ColumnNameOf(column), target.get_Type(), text);
     return number;
 }
 
@@ -73,7 +67,8 @@ void PutInteger(I_Value& target, SqlNumber const& number, IntegerRange const& ra
                 std::u16string_view text = {}, bool fromText = false) {
     long long bits = 0;
     if (!FitInteger(number, range, RealToInteger::kRound, bits))
-        RefuseOutOfIntegerRange(ColumnName(column), fromText ? QuotedText(text) : NumberText(number), target.get_Type());
+        RefuseOutOfIntegerRange(ColumnNameOf(column), fromText ? QuotedText(text) : NumberText(number),
+                                target.get_Type());
     if (target.get_Category() == vcUIntegerType)
         target.put_ULLong(static_cast<unsigned long long>(bits));
     else
@@ -83,8 +78,7 @@ void PutInteger(I_Value& target, SqlNumber const& number, IntegerRange const& ra
 
 void PutReal(I_Value& target, double d, I_FieldEx const& column) {
     if (target.get_Type() == kTypeFloat && std::isfinite(d) && std::fabs(d) > FLT_MAX)
-        RefuseOutOfRange(String(ColumnName(column)) << ": " << NumberText(SqlNumber::Real(d)) << " (FLOAT holds "
-                                                    << static_cast<double>(FLT_MAX) << " at most)");
+        RefuseOutOfFloatRange(ColumnNameOf(column), d);
     target.put_Double(d);
     target.put_IsNull(false);
 }
@@ -94,7 +88,7 @@ void PutReal(I_Value& target, double d, I_FieldEx const& column) {
 void PutText(I_Value& target, std::u16string_view text, I_FieldEx const& column) {
     std::uint32_t const length = target.get_MaxChars();
     if (text.size() > length) {
-        if (!FitsLengthCuttingSpaces(text, length)) RefuseRightTruncation(ColumnName(column), length, text);
+        if (!FitsLengthCuttingSpaces(text, length)) RefuseRightTruncation(ColumnNameOf(column), length, text);
         text = text.substr(0, length);
     }
     target.put_String(text.data(), text.data() + text.size());
@@ -182,7 +176,7 @@ void AssignToColumn(I_Value& target, I_ENode& node, I_FieldEx const& column) {
         case Fit::kInteger: return AssignInteger(target, node, range, column);
         case Fit::kReal: return AssignReal(target, node, column);
         case Fit::kText: return AssignText(target, node, column);
-        case Fit::kDateTime: return AssignToValue(&target, &node, 0, false, &FormatOf(column), ColumnName(column));
+        case Fit::kDateTime: return AssignToValue(&target, &node, 0, false, &FormatOf(column), ColumnNameOf(column));
         case Fit::kAsConverted: return AssignToValue(&target, &node, 0, false);
     }
 }
@@ -216,7 +210,7 @@ void AssignToColumn(I_Value& target, I_Value const& source, I_FieldEx const& col
             return PutText(target, View(source.get_String()), column);
         case Fit::kDateTime:
             if (from == vcStringType && AssignDateTimeText(target, source.get_String(-1), FormatOf(column),
-                                                           ColumnName(column))) {
+                                                           ColumnNameOf(column))) {
                 target.put_IsNull(false);
                 return;
             }

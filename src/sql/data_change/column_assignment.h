@@ -2,7 +2,7 @@
 // rows and the query rows of INSERT (MERGE's INSERT among them), UPDATE's
 // SET (row by row, in bulk, by key, an item of an array), and the
 // assignments of the upsert and of MERGE's UPDATE. The column's type says
-// what fits (expressions/value_fit.h):
+// what fits (kernel/objects/value_fit.h):
 // - an integer column takes a number within its type's range; a real is
 //   rounded half away from zero first, and a text is read as a number;
 // - a real column takes a number, or a text that reads as one; a FLOAT
@@ -18,8 +18,10 @@
 // truncation, 0x22018 invalid character value for cast, 0x22007 invalid
 // date-time format, with the forms expected) naming the column and the
 // value, and the statement's change scope undoes the rows it made
-// before. The host API's field writes do not come here: they keep the
-// values' own conversions (which wrap and cut).
+// before. The host API's field writes do not come here: the field's
+// record buffer refuses with the same exceptions what it would wrap or
+// cut (zshared/values/i_value_column.h), and converts the rest as the
+// values do.
 #pragma once
 
 #include "expressions/i_enode.h"

@@ -9,7 +9,7 @@
 
 #include "expressions/field_nodes/enode_field.h"
 #include "expressions/field_nodes/enode_pointed_field.h"
-#include "expressions/value_fit.h"
+#include "kernel/objects/value_fit.h"
 #include "expressions/functions/enode_func_case.h"
 #include "fields/formulas.h"
 #include "sql/data_change/column_assignment.h"

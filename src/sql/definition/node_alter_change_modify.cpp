@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "expressions/dump_helpers.h"
-#include "expressions/value_fit.h"
+#include "kernel/objects/value_fit.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_object_ptr.h"
 #include "indexes/i_index.h"

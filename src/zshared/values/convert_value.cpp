@@ -35,6 +35,17 @@ void ConvertToBytes(I_Value const& source, I_Value& target) {
     target.put_String(p, p + source.get_Length());
 }
 
+// Fills a target from a source that is not NULL; failures propagate.
+void ConvertNotNull(I_Value const& source, I_Value& target) {
+    VALUE_CATEGORY to = target.get_Category();
+    if (IsNumericCategory(to))
+        ConvertToNumber(source, target);
+    else if (to == vcBinaryType && source.get_Category() == vcBinaryType)
+        ConvertToBytes(source, target);
+    else
+        target.put_String(source.get_String());
+}
+
 }  // namespace
 
 bool ConvertValue(I_Value const& source, I_Value& target) {
@@ -43,13 +54,7 @@ bool ConvertValue(I_Value const& source, I_Value& target) {
             target.put_IsNull(true);
             return true;
         }
-        VALUE_CATEGORY to = target.get_Category();
-        if (IsNumericCategory(to))
-            ConvertToNumber(source, target);
-        else if (to == vcBinaryType && source.get_Category() == vcBinaryType)
-            ConvertToBytes(source, target);
-        else
-            target.put_String(source.get_String());
+        ConvertNotNull(source, target);
         return true;
     } catch (xException const&) {
         return false;
@@ -66,6 +71,21 @@ void AssignValue(I_Value const& source, I_Value& target) noexcept {
         }
     } catch (...) {
         // The caller has no one to tell; the target keeps what it got.
+    }
+}
+
+void AssignBoundValue(I_Value const& source, I_Value& target) {
+    if (source.get_IsNull()) {
+        target.put_IsNull(true);
+        return;
+    }
+    bool const wasNull = target.get_IsNull();
+    target.put_IsNull(false);
+    try {
+        ConvertNotNull(source, target);
+    } catch (...) {
+        if (wasNull) target.put_IsNull(true);
+        throw;
     }
 }
 

@@ -18,4 +18,9 @@ bool ConvertValue(I_Value const& source, I_Value& target);
 // what the failed step left.
 void AssignValue(I_Value const& source, I_Value& target) noexcept;
 
+// The Assign of a value bound to a column (I_Value::put_Column): converts
+// as AssignValue does, but a failed step, the column's refusal among them,
+// reaches the caller, and the target keeps the NULL state it had.
+void AssignBoundValue(I_Value const& source, I_Value& target);
+
 }  // namespace orx

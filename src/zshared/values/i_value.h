@@ -14,6 +14,7 @@
 #include "zshared/containers/integer_key_order.h"
 #include "zshared/containers/smart_ptr.h"
 #include "zshared/strings/string.h"
+#include "zshared/values/i_value_column.h"
 #include "zshared/values/value_category.h"
 
 namespace orx {
@@ -112,6 +113,12 @@ public:
     // Counting values: Init sets the first count, Increment the next.
     virtual void Init() = 0;
     virtual void Increment() = 0;
+
+    // Binds the value to the column whose record buffer it is (null: none).
+    // A bound value refuses what it would wrap or cut (i_value_column.h);
+    // classes that never wrap or cut ignore it. Copies and clones are not
+    // bound.
+    virtual void put_Column(I_ValueColumn const* /*column*/) {}
 };
 
 }  // namespace orx

@@ -12,6 +12,7 @@
 #include "zshared/strings/i_converter.h"
 #include "zshared/strings/i_localizable.h"
 #include "zshared/strings/type_names.h"
+#include "zshared/values/field_types.h"
 #include "zshared/values/value_factory.h"
 
 namespace orx {
@@ -85,6 +86,16 @@ void Value_string::SetText(char16_t const* p, std::size_t n) {
     mIsNull = false;
 }
 
+void Value_string::TakeText(char16_t const* p, std::size_t n) {
+    if (mColumn && n > mMaxChars && std::any_of(p + mMaxChars, p + n, [](char16_t c) { return c != u' '; }))
+        mColumn->RefuseLongText(String(p, static_cast<int>(n)), mMaxChars);
+    SetText(p, n);
+}
+
+void Value_string::put_Column(I_ValueColumn const* inColumn) {
+    if (mType == kTypeString || mType == kTypeVarChar) mColumn = inColumn;
+}
+
 void Value_string::Assign(I_Value const& inSource) {
     if (&inSource == this) return;
     if (inSource.get_IsNull()) {
@@ -92,7 +103,7 @@ void Value_string::Assign(I_Value const& inSource) {
         return;
     }
     if (auto* s = static_cast<Value_string const*>(inSource.QueryInterface(IID_Value_string))) {
-        SetText(s->mText.data(), s->mText.size());
+        TakeText(s->mText.data(), s->mText.size());
         return;
     }
     put_String(inSource.get_String());
@@ -386,7 +397,9 @@ char16_t* Value_string::get_String(char16_t* outBuffer, int inMaxChars) const {
     return outBuffer + n;
 }
 
-void Value_string::put_String(String const& inText) { SetText(inText.c_str(), static_cast<std::size_t>(inText.length())); }
+void Value_string::put_String(String const& inText) {
+    TakeText(inText.c_str(), static_cast<std::size_t>(inText.length()));
+}
 
 void Value_string::put_String(char16_t const* inBegin, char16_t const* inEnd) {
     if (!inBegin) {
@@ -395,7 +408,7 @@ void Value_string::put_String(char16_t const* inBegin, char16_t const* inEnd) {
     }
     char16_t const* p = inBegin;
     while ((inEnd == nullptr || p < inEnd) && *p != u'\0') ++p;
-    SetText(inBegin, static_cast<std::size_t>(p - inBegin));
+    TakeText(inBegin, static_cast<std::size_t>(p - inBegin));
 }
 
 void Value_string::put_String(char const* inBegin, char const* inEnd) { put_String(inBegin, inEnd, nullptr); }
@@ -416,7 +429,7 @@ void Value_string::put_String(char const* inBegin, char const* inEnd, I_Converte
     int err = 0;
     int got = converter->toUChars(units.data(), n + 1, inBegin, n, &err);
     if (got < 0 || err > 0) got = 0;
-    SetText(units.data(), static_cast<std::size_t>(std::min(got, n)));
+    TakeText(units.data(), static_cast<std::size_t>(std::min(got, n)));
 }
 
 // ---- numbers -------------------------------------------------------------------------------

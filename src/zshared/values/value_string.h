@@ -37,6 +37,8 @@ public:
 
     void* QueryInterface(unsigned int iid) const override;
     smart_ptr<I_Value> Clone(bool inCopyData = true) const override;
+    // CHAR and VARCHAR values bind (a Text has no length to pass).
+    void put_Column(I_ValueColumn const* inColumn) override;
 
     // ---- sizes and type facts ----
     std::uint32_t get_Allocated() const override { return 2 * (mMaxChars + 1); }
@@ -187,6 +189,9 @@ private:
     // A collation tie of a test (left) and a key, settled as mKeyTies says.
     int SettleKeyTie(char16_t const* a, std::uint32_t na, char16_t const* b, std::uint32_t nb) const;
     void SetText(char16_t const* p, std::size_t n);
+    // SetText of a text given to the value: bound to a column, a text
+    // longer than the value by more than spaces is refused, not cut.
+    void TakeText(char16_t const* p, std::size_t n);
 
     std::uint32_t mType;
     std::uint32_t mMaxChars;
@@ -198,6 +203,8 @@ private:
     I_Converter* mIndexConverter = nullptr;
     KeyTies mKeyTies = KeyTies::kEqual;
     bool mByteCells = false;
+    // The column whose record buffer this value is; clones are not bound.
+    I_ValueColumn const* mColumn = nullptr;
     std::u16string mText;
 };
 

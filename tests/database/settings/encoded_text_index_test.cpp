@@ -13,6 +13,7 @@
 #include "zshared/containers/bit_set.h"
 #include "zshared/strings/i_localizable.h"
 #include "zshared/values/value_string.h"
+#include "support/converted_value.h"
 
 namespace orx::test {
 namespace {
@@ -55,8 +56,10 @@ protected:
         return t;
     }
 
+    // A text longer than the field is cut to it, as the value converts it:
+    // the cut text is one the field may hold already.
     static void Write(I_FieldEx* f, std::u16string const& text, EValueAccess access) {
-        f->get_Value(access)->put_String(String(std::u16string_view(text)));
+        test::PutConverted(*f->get_Value(access), [&](I_Value& v) { v.put_String(String(std::u16string_view(text))); });
         f->put_IsNull(false, access);
         f->put_IsDirty(true);
     }

@@ -7,6 +7,7 @@
 // runs too; NEW references keep their own reads; reads from a run count in
 // the field's statistics; after the run a change is seen.
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -24,6 +25,7 @@
 #include "kernel/logs/field_statistics.h"
 #include "schema/i_goods.h"
 #include "zshared/values/field_types.h"
+#include "support/converted_value.h"
 
 namespace orx::test {
 namespace {
@@ -52,17 +54,26 @@ protected:
         std::mt19937 rng(7);
         for (RecID r = 1; r <= kRecords; ++r)
             AddRecord(t, [&] {
+                // The numbers wrap into each width and the texts are cut to
+                // the length, as the value classes convert them.
+                auto set = [&](char const* name, std::function<void(I_Value&)> const& put) {
+                    Set(t, name, [&](I_Value& v) { test::PutConverted(v, put); });
+                };
                 for (Column const& c : kColumns) {
                     if (c.nullable && rng() % 5 == 0) continue;  // NULL
                     long long n = static_cast<long long>(rng() % 2000) - 1000;
-                    if (c.type == kTypeVarChar || c.type == kTypeString)
-                        SetText(t, c.name, n % 7 == 0 ? std::string() : std::to_string(n) + std::string(r % 9, 'q'));
-                    else if (c.type == kTypeFloat || c.type == kTypeDouble)
-                        Set(t, c.name, [&](I_Value& v) { v.put_Double(static_cast<double>(n) / 8); });
-                    else if (c.type == kTypeDate)
-                        Set(t, c.name, [&](I_Value& v) { v.put_Long((2000 << 9) | (1 + r % 12) << 5 | (1 + r % 28)); });
-                    else
-                        SetNumber(t, c.name, c.type == kTypeULLong ? n * 1'000'000'007LL : n);
+                    if (c.type == kTypeVarChar || c.type == kTypeString) {
+                        std::string const text =
+                            n % 7 == 0 ? std::string() : std::to_string(n) + std::string(r % 9, 'q');
+                        set(c.name, [&](I_Value& v) { v.put_String(String::fromUtf8(text)); });
+                    } else if (c.type == kTypeFloat || c.type == kTypeDouble) {
+                        set(c.name, [&](I_Value& v) { v.put_Double(static_cast<double>(n) / 8); });
+                    } else if (c.type == kTypeDate) {
+                        set(c.name, [&](I_Value& v) { v.put_Long((2000 << 9) | (1 + r % 12) << 5 | (1 + r % 28)); });
+                    } else {
+                        long long const number = c.type == kTypeULLong ? n * 1'000'000'007LL : n;
+                        set(c.name, [&](I_Value& v) { v.put_LLong(number); });
+                    }
                 }
             });
         // The reads below come from the files, not from what the writes left.

@@ -14,6 +14,7 @@
 #include "storage/fields/fld_storage_varchar.h"
 #include "storage/varchar/varchar_file.h"
 #include "zshared/streams/file_ram.h"
+#include "support/error_of.h"
 
 namespace orx::test {
 namespace {
@@ -66,10 +67,17 @@ TEST_F(VarCharField, KeepsLongTextsInTheirEncodingAcrossReopen) {
         EXPECT_EQ(Item(f, 2).size(), 0u);
         EXPECT_EQ(Item(f, 1).size(), c.encoding ? 2044u : 4088u);
         // A longer text keeps the first 2044 characters.
-        std::u16string tooLong(2100, u'q');
-        f->get_Value(kValueAccessUpdate)->put_String(tooLong.data(), tooLong.data() + tooLong.size());
+        // A text past the length is refused, the buffer keeping what it
+        // held; one longer only by spaces is cut to the length.
+        std::u16string const tooLong(2100, u'q');
+        EXPECT_EQ(test::ErrorOf([&] {
+                      f->get_Value(kValueAccessUpdate)->put_String(tooLong.data(), tooLong.data() + tooLong.size());
+                  }),
+                  0x22001u);
+        std::u16string const spaced = std::u16string(2044, u'q') + std::u16string(56, u' ');
+        f->get_Value(kValueAccessUpdate)->put_String(spaced.data(), spaced.data() + spaced.size());
         f->WriteValue(3);
-        model[2] = tooLong.substr(0, 2044);
+        model[2] = spaced.substr(0, 2044);
         auto* fs = static_cast<FldStorage*>(f->get_Storage().get());
         fs->Close();
         fs->Open();

@@ -3,9 +3,10 @@
 // an integer, a text read as a number, a text's length. An SQL statement
 // checks once, where it hands a value to a column
 // (sql/data_change/column_assignment.h); CAST and the integer operators
-// check their results here too. The value classes below never refuse
-// anything (they wrap and truncate, as the host API documents), so what
-// does not fit is refused before it reaches them.
+// check their results here too; a field's record buffer refuses through
+// them what a host writes past the column (zshared/values/i_value_column.h).
+// The value classes themselves never refuse anything (they wrap and
+// truncate), so what does not fit is refused before it reaches them.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +81,8 @@ String QuotedText(std::u16string_view text);
 // the same for an integer type: "<what>: <value> (<TYPE> holds <min> to
 // <max>)", the value as given (a number's text, a quoted text);
 [[noreturn]] void RefuseOutOfIntegerRange(String const& what, String const& value, std::uint32_t type);
+// the same for FLOAT: "<what>: <value> (FLOAT holds <most> at most)";
+[[noreturn]] void RefuseOutOfFloatRange(String const& what, double value);
 // "string data, right truncation" 0x22001: the text is longer than `length`;
 [[noreturn]] void RefuseRightTruncation(String const& what, std::uint32_t length, std::u16string_view text);
 // "invalid character value for cast" 0x22018: the text is no number.

@@ -1,7 +1,8 @@
 // What a number or a text must be to fit a type.
-#include "expressions/value_fit.h"
+#include "kernel/objects/value_fit.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -201,6 +202,12 @@ void RefuseOutOfIntegerRange(String const& what, String const& value, std::uint3
 
 bool FitsLengthCuttingSpaces(std::u16string_view text, std::uint32_t length) {
     return text.size() <= length || std::all_of(text.begin() + length, text.end(), [](char16_t c) { return c == u' '; });
+}
+
+void RefuseOutOfFloatRange(String const& what, double value) {
+    String text = Named(what);
+    text << NumberText(SqlNumber::Real(value)) << " (FLOAT holds " << static_cast<double>(FLT_MAX) << " at most)";
+    RefuseOutOfRange(text);
 }
 
 void RefuseRightTruncation(String const& what, std::uint32_t length, std::u16string_view text) {
