@@ -584,6 +584,11 @@ std::size_t RecordsInRuns(std::vector<TableChangeImages> const& scope) {
 void ChangeLog::Recycle(Scope& scope, std::size_t served) {
     constexpr std::size_t kSpares = 8;
     served += RecordsInRuns(scope);
+    if (scope.size() == 1 && mSpareOne.empty() && scope.front().get_IsSmall()) {
+        scope.front().GiveRunRoom(mSpareRunBytes, mSpareRunRoom, kSpareRunRoom);
+        scope.front().Clear();
+        mSpareOne.swap(scope);
+    }
     for (TableChangeImages& t : scope) {
         t.GiveRunRoom(mSpareRunBytes, mSpareRunRoom, kSpareRunRoom);
         if (mSpareImages.size() >= kSpares || !t.get_IsSmall()) continue;
@@ -798,7 +803,9 @@ TableChangeImages& ChangeLog::Of(Scope& scope, I_TableEx& table) {
     // A statement touches few tables: a walk finds them.
     for (TableChangeImages& t : scope)
         if (t.table.get() == &table) return t;
-    if (mSpareImages.empty()) {
+    if (scope.empty() && mSpareOne.size() == 1) {
+        scope.swap(mSpareOne);
+    } else if (mSpareImages.empty()) {
         scope.emplace_back();
     } else {
         scope.push_back(std::move(mSpareImages.back()));
@@ -1218,6 +1225,7 @@ void ChangeLog::Forget() {
     // The spares hold no table; their room goes with the database.
     mSpareImages.clear();
     mSpareScope.clear();
+    mSpareOne.clear();
     mSpareRunBytes.clear();
     mSpareRunRoom = 0;
     mStatementsSinceRunRoom = 0;

@@ -402,6 +402,11 @@ private:
     std::vector<Scope> mScopes;
     std::vector<TableChangeImages> mSpareImages;
     Scope mSpareScope;
+    // A closed scope of one table (a statement's, mostly) whose images,
+    // emptied, stay where they are for the next scope's first table: its
+    // vector and that scope's change places, so that nothing is moved.
+    // Empty, or holding one emptied TableChangeImages.
+    Scope mSpareOne;
     // The room of closed scopes' column runs (see kSpareRunRoom).
     std::vector<UnsetBytes> mSpareRunBytes;
     std::size_t mSpareRunRoom = 0;

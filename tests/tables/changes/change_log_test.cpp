@@ -128,6 +128,50 @@ TEST_F(ChangeLogTest, AKeptInnerScopeBelongsToTheEnclosingOne) {
     }
 }
 
+// Many short scopes in turn, most of one change (so of one table, whose
+// emptied images the next scope takes again in place), some inside another,
+// kept or undone by the seed: each undo puts back what its scope found,
+// whatever scope used those images before it, and a kept one stays.
+TEST_F(ChangeLogTest, ShortScopesInTurnUndoTheirOwnChangesOnly) {
+    for (unsigned seed = 104500001; seed <= 104500012; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Make(seed);
+        std::mt19937 rng(seed);
+        for (int round = 0; round < 60 && !HasFailure(); ++round) {
+            std::string const before = DatabaseState(*db);
+            std::uint32_t const outer = Log().Open();
+            Run(1 + static_cast<int>(rng() % 2));
+            std::string const middle = DatabaseState(*db);
+            if (rng() % 3 == 0) {
+                std::uint32_t const inner = Log().Open();
+                Run(1);
+                if (rng() % 2) {
+                    Log().Undo(inner);
+                    EXPECT_EQ(DatabaseState(*db), middle) << "round " << round << ", the inner scope undone";
+                } else {
+                    Log().Keep(inner);
+                }
+            }
+            std::string const done = DatabaseState(*db);
+            if (rng() % 2) {
+                Log().Undo(outer);
+                EXPECT_EQ(DatabaseState(*db), before) << "round " << round;
+            } else {
+                Log().Keep(outer);
+                EXPECT_EQ(DatabaseState(*db), done) << "round " << round;
+            }
+            EXPECT_EQ(Log().get_Depth(), 0u);
+        }
+        std::string const last = DatabaseState(*db);
+        db->Close();
+        db->Open();
+        EXPECT_EQ(DatabaseState(*db), last) << "after reopening";
+        db->Close();
+        db = nullptr;
+        if (HasFailure()) break;
+    }
+}
+
 TEST_F(ChangeLogTest, AKeptOutermostScopeKeepsItsChanges) {
     Make(7);
     std::uint32_t const depth = Log().Open();
