@@ -211,6 +211,8 @@ TEST_F(KeptChangesByKey, RandomRunsBetweenSchemaChangesAnswerAsSqlite) {
         }
         if (inTransaction) Both("COMMIT");
         singles += static_cast<int>(Query::get_SingleFinds() - finds);
+        // SQLite closes no connection that still holds statements.
+        Forget();
         Reopen();
         ASSERT_EQ(TablesDiffer(), "") << "after the last reopen";
     }

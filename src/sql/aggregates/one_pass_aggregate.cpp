@@ -1053,7 +1053,8 @@ void OnePassAggregate::Answer(std::vector<Part> const& parts,
             case HashAggregate::kCountStar:
             case HashAggregate::kCount: {
                 auto const counts = ofParts(&Accumulator::counts);
-                std::memset(nulls, 0, count);
+                // No groups leave the flags' vector empty, its data null.
+                std::fill_n(nulls, count, 0);
                 each([&](std::size_t r, std::uint32_t p, std::uint32_t g) { integers[r] = counts[p][g]; });
                 break;
             }
