@@ -284,32 +284,31 @@ std::uint64_t SqlStatement::SchemaStamp() const {
     return db ? db->get_SchemaChangesCounter(true) : 0;
 }
 
-std::vector<std::uint32_t> SqlStatement::KindsOf(BindValues const* row) {
-    std::vector<std::uint32_t> kinds;
-    if (!row) return kinds;
-    kinds.reserve(row->get_Count());
-    for (std::uint32_t i = 1; i <= row->get_Count(); ++i) {
-        I_Value const* value = row->get_ItemAt(i).get();
-        kinds.push_back(value ? value->get_Type() : 0);
-    }
-    return kinds;
-}
-
 namespace {
 
 bool IsTextValue(std::uint32_t type) { return type == kTypeString || type == kTypeVarChar || type == kTypeText; }
 
+// What `of` tells of each bound value (null for a value not bound), in
+// their order.
+template <class Of>
+std::vector<std::uint32_t> EachBound(BindValues const* row, Of const& of) {
+    std::vector<std::uint32_t> out;
+    if (!row) return out;
+    out.reserve(row->get_Count());
+    for (std::uint32_t i = 1; i <= row->get_Count(); ++i) out.push_back(of(row->get_ItemAt(i).get()));
+    return out;
+}
+
 }  // namespace
 
+std::vector<std::uint32_t> SqlStatement::KindsOf(BindValues const* row) {
+    return EachBound(row, [](I_Value const* value) { return value ? value->get_Type() : 0u; });
+}
+
 std::vector<std::uint32_t> SqlStatement::TextLengthsOf(BindValues const* row) {
-    std::vector<std::uint32_t> lengths;
-    if (!row) return lengths;
-    lengths.reserve(row->get_Count());
-    for (std::uint32_t i = 1; i <= row->get_Count(); ++i) {
-        I_Value const* value = row->get_ItemAt(i).get();
-        lengths.push_back(value && IsTextValue(value->get_Type()) && !value->get_IsNull() ? value->get_Length() : 0);
-    }
-    return lengths;
+    return EachBound(row, [](I_Value const* value) {
+        return value && IsTextValue(value->get_Type()) && !value->get_IsNull() ? value->get_Length() : 0u;
+    });
 }
 
 bool SqlStatement::KeepsPlannedKinds(BindValues const* row) const {

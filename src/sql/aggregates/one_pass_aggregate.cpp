@@ -1049,6 +1049,16 @@ void OnePassAggregate::Answer(std::vector<Part> const& parts,
         auto each = [&](auto const& put) {
             for (std::size_t r = 0; r < count; ++r) put(r, order[r].first, order[r].second);
         };
+        // A sum, least or greatest value of the groups, NULL where a group
+        // saw no value.
+        auto eachSeen = [&](auto member, auto* out) {
+            auto const values = ofParts(member);
+            auto const seen = ofParts(&Accumulator::seen);
+            each([&](std::size_t r, std::uint32_t p, std::uint32_t g) {
+                out[r] = values[p][g];
+                nulls[r] = !seen[p][g];
+            });
+        };
         switch (kind) {
             case HashAggregate::kCountStar:
             case HashAggregate::kCount: {
@@ -1060,26 +1070,14 @@ void OnePassAggregate::Answer(std::vector<Part> const& parts,
             }
             case HashAggregate::kSumInteger:
             case HashAggregate::kMinInteger:
-            case HashAggregate::kMaxInteger: {
-                auto const values = ofParts(&Accumulator::integers);
-                auto const seen = ofParts(&Accumulator::seen);
-                each([&](std::size_t r, std::uint32_t p, std::uint32_t g) {
-                    integers[r] = values[p][g];
-                    nulls[r] = !seen[p][g];
-                });
+            case HashAggregate::kMaxInteger:
+                eachSeen(&Accumulator::integers, integers);
                 break;
-            }
             case HashAggregate::kSumReal:
             case HashAggregate::kMinReal:
-            case HashAggregate::kMaxReal: {
-                auto const values = ofParts(&Accumulator::reals);
-                auto const seen = ofParts(&Accumulator::seen);
-                each([&](std::size_t r, std::uint32_t p, std::uint32_t g) {
-                    reals[r] = values[p][g];
-                    nulls[r] = !seen[p][g];
-                });
+            case HashAggregate::kMaxReal:
+                eachSeen(&Accumulator::reals, reals);
                 break;
-            }
             case HashAggregate::kAvgInteger:
             case HashAggregate::kAvgReal: {
                 auto const counts = ofParts(&Accumulator::counts);
