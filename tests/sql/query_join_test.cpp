@@ -2682,6 +2682,57 @@ TEST_F(QueryJoin, AWhereAfterAKeyedJoinAnswersAsSqlite) {
     });
 }
 
+// A WHERE over a keyed join whose later table is met in scattered order
+// (each row of the first table finds records of the second spread over its
+// whole length, many chunks of cells apart): the run reads the second
+// table's cells record by record, the first's a chunk at a time, each cell
+// and NULL as the row path reads it; rows without a partner (an outer step)
+// go the row path, texts keying the step among them.
+TEST_F(QueryJoin, AWhereOverAJoinMetInScatteredOrderAnswersAsSqlite) {
+    LoadNumberTables({{"na", 5000, 1}, {"nb", 100, 1}, {"nc", 30, 7}});
+    // nk's records of one key lie 500 apart, a chunk of cells or more
+    // between two a row meets one after the other.
+    Both("CREATE TABLE nk (id INTEGER, k INTEGER, ks VARCHAR(5), a SMALLINT, b BIGINT, r DOUBLE)");
+    std::string values;
+    for (int i = 1; i <= 6000; ++i) {
+        std::string const k = i % 13 == 0 ? "NULL" : std::to_string(i * 7 % 500 + 1);
+        std::string const ks = i % 17 == 0 ? "NULL" : "'k" + std::to_string(i * 7 % 500 + 1) + "'";
+        std::string const a = i % 9 == 0 ? "NULL" : std::to_string(i % 61 - 30);
+        std::string const b = i % 11 == 0 ? "NULL" : std::to_string(i * 1000003LL % 9973 - 4000);
+        std::string const r = i % 4 == 0 ? "NULL" : std::to_string(i % 23) + ".5";
+        values += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + k + ", " + ks + ", " + a + ", " + b + ", " + r + ")";
+    }
+    Both("INSERT INTO nk VALUES " + values);
+    std::string const far = "SELECT COUNT(*), SUM(nk.id), SUM(nb.id), SUM(nk.a), MIN(nk.r), MAX(nk.b) FROM ";
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        far + "nb JOIN nk ON nk.k = nb.id WHERE nk.a + nb.a > 3",
+        far + "nb JOIN nk ON nk.k = nb.id * 5 WHERE nk.r * nb.b < nk.b - 7.5 OR nk.a IS NULL",
+        far + "nb JOIN nk ON nk.k = nb.id WHERE nk.id % 1000 + nb.id > 600 AND nk.b > nb.b",
+        far + "nb LEFT JOIN nk ON nk.k = nb.id + 450 WHERE nk.a + nb.a > 3 OR nk.id IS NULL",
+        far + "nb LEFT JOIN nk ON nk.k = nb.id * 7 WHERE COALESCE(nk.a, nb.b) + nb.id > 20",
+        far + "nb JOIN nk ON nk.ks = 'k' || nb.id WHERE nk.b - nb.b * 100 > 0 OR nk.r IS NULL",
+        far + "nb LEFT JOIN nk ON nk.ks = 'k' || (nb.id + 430) WHERE nk.a < nb.a OR nk.ks IS NULL",
+        far + "nb JOIN nk ON nk.k = nb.id WHERE nk.a + nb.a > (SELECT AVG(nc.a) FROM nc)",
+        "SELECT nk.id, nb.id, nk.a, nk.r FROM nb JOIN nk ON nk.k = nb.id WHERE nk.a * 3 + nb.a < -80",
+        "SELECT nk.id, nb.id, nk.b FROM nb LEFT JOIN nk ON nk.k = nb.id + 420 WHERE nk.r > nb.r + 12 OR nk.id IS NULL",
+    });
+    std::string const counted = "SELECT COUNT(*), SUM(na.id), SUM(nb.id), SUM(na.a), MIN(na.r) FROM ";
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        counted + "nb JOIN na ON na.b = nb.id WHERE na.a + nb.a > 3",
+        counted + "nb JOIN na ON na.b = nb.id WHERE na.r * nb.b < na.b - 7.5 OR na.a IS NULL",
+        counted + "nb JOIN na ON na.b = nb.id WHERE na.id % 1000 + nb.id > 600",
+        counted + "nb JOIN na ON na.b = nb.id - 40 WHERE na.a > nb.a OR nb.r IS NULL",
+        counted + "nb LEFT JOIN na ON na.b = nb.id WHERE na.a + nb.a > 3 OR na.id IS NULL",
+        counted + "nb LEFT JOIN na ON na.b = nb.id WHERE COALESCE(na.a, nb.b) + nb.id > 20",
+        "SELECT COUNT(*), SUM(na.id), SUM(nc.id) FROM nc JOIN na ON na.s = nc.s WHERE na.a + nc.a > 10",
+        "SELECT COUNT(*), SUM(na.id), SUM(nc.id) FROM nc LEFT JOIN na ON na.s = nc.s AND na.b > nc.b WHERE na.b - "
+        "nc.b < 30 OR na.id IS NULL",
+        counted + "nb JOIN na ON na.b = nb.id WHERE na.a + nb.a > (SELECT AVG(nc.a) FROM nc)",
+        "SELECT na.id, nb.id, na.a, nb.r FROM nb JOIN na ON na.b = nb.id WHERE na.a * 3 + nb.a < -60",
+        "SELECT na.id, nb.id, na.r FROM nb LEFT JOIN na ON na.b = nb.id + 20 WHERE na.r > nb.r + 8 OR na.id IS NULL",
+    });
+}
+
 // A scalar subquery in a condition over join rows that gives more than one
 // row fails the statement where a row reads its value, and only there: a
 // join with no row to judge, or whose rows a term before it settles, never

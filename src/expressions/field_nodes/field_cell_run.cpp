@@ -100,6 +100,27 @@ void FieldCellRun::Load(RecID id) {
     }
 }
 
+char const* FieldCellRun::CellAlone(RecID id, char* into) {
+    if (mFirst != 0 && id >= mFirst && id - mFirst < kChunk && mEpoch == cell_copies::Epoch()) {
+        if (mReads) ++*mReads;
+        return IsNull(id) ? nullptr : mCells.data() + std::size_t(id - mFirst) * mWidth;
+    }
+    StEntrySerial serial;
+    if (mReads) ++*mReads;
+    if (mNulls) {
+        // As Load reads the bits: those past the file's end are clear.
+        std::uint64_t const at = mNulls->get_HeaderSize() + (id - 1) / 8;
+        char bits = 0;
+        if (at < mNulls->get_Length()) mNulls->Read(&bits, at, 1);
+        if ((static_cast<unsigned char>(bits) >> ((id - 1) % 8)) & 1) return nullptr;
+    }
+    // A cell past the file's end reads as zero bytes, as new cells are.
+    std::uint64_t const offset = std::uint64_t(id - 1) * mWidth;
+    std::uint32_t const got = offset < mFile->get_Length() ? mFile->Read(into, offset, mWidth) : 0;
+    if (got < mWidth) std::memset(into + got, 0, mWidth - got);
+    return into;
+}
+
 bool FieldCellRun::ReadText(RecID id, std::u16string_view& text) {
     Reach(id);
     if (IsNull(id)) {

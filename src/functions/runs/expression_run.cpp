@@ -370,23 +370,52 @@ private:
         put_Clear(false);
     }
     // A row without a record of the column is the row path's, which
-    // reads it as that path reads a missing record.
+    // reads it as that path reads a missing record. Where the rows' records
+    // stay within few chunks (the join's driving table, in its order) the
+    // run reads them a chunk at a time; where they hop from chunk to chunk
+    // (the table a join met for each row) each cell is read alone, since a
+    // chunk read for it would copy kChunk cells to answer one or two.
     template <class V>
     void Gather(V* out, RecID first) {
         JoinGather const& g = *mGather;
-        unsigned char* nulls = Nulls();
-        unsigned char* left = Left();
+        RecID* ids = mIds.data();
+        std::size_t hops = 0;
+        RecID chunk = 0;
         for (std::size_t i = 0; i < kN; ++i) {
             std::size_t const row = static_cast<std::size_t>(first - 1) + i;
             RecID const id = row < g.count ? g.rows[row * g.width + mColumn - 1] : 0;
-            char const* cell = id != 0 ? mRun->Cell(id) : nullptr;
+            ids[i] = id;
+            if (id == 0) continue;
+            RecID const c = (id - 1) / FieldCellRun::kChunk + 1;
+            if (c != chunk) ++hops;
+            chunk = c;
+        }
+        if (hops * kCellsPerChunkRead > kN)
+            GatherCells<V, true>(out, ids);
+        else
+            GatherCells<V, false>(out, ids);
+        FindClear();
+    }
+    template <class V, bool alone>
+    void GatherCells(V* out, RecID const* ids) {
+        unsigned char* nulls = Nulls();
+        unsigned char* left = Left();
+        for (std::size_t i = 0; i < kN; ++i) {
+            RecID const id = ids[i];
+            T v{};
+            char read[sizeof(T)];
+            char const* cell = nullptr;
+            if (id != 0) {
+                if constexpr (alone)
+                    cell = mRun->CellAlone(id, read);
+                else
+                    cell = mRun->Cell(id);
+            }
             left[i] = id == 0;
             nulls[i] = id != 0 && !cell;
-            T v{};
             if (cell) std::memcpy(&v, cell, sizeof(T));
             out[i] = cell ? static_cast<V>(v) : V(0);
         }
-        FindClear();
     }
     template <class V>
     static void Convert(V* __restrict out, char const* __restrict cells) {
@@ -397,9 +426,15 @@ private:
         }
     }
 
+    // A chunk read costs about as much as this many cells read alone (a
+    // copy of kChunk cells, which lie together, against the file's read
+    // call for each).
+    static constexpr std::size_t kCellsPerChunkRead = 4;
+
     std::unique_ptr<FieldCellRun> mRun;
     JoinGather const* mGather = nullptr;
     std::size_t mColumn = 0;
+    std::vector<RecID> mIds = std::vector<RecID>(mGather ? kN : 0);
 };
 
 // A constant (or a bound parameter), read once.
