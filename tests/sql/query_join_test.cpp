@@ -2715,6 +2715,14 @@ TEST_F(QueryJoin, AWhereOverAJoinMetInScatteredOrderAnswersAsSqlite) {
         far + "nb JOIN nk ON nk.k = nb.id WHERE nk.a + nb.a > (SELECT AVG(nc.a) FROM nc)",
         "SELECT nk.id, nb.id, nk.a, nk.r FROM nb JOIN nk ON nk.k = nb.id WHERE nk.a * 3 + nb.a < -80",
         "SELECT nk.id, nb.id, nk.b FROM nb LEFT JOIN nk ON nk.k = nb.id + 420 WHERE nk.r > nb.r + 12 OR nk.id IS NULL",
+        // A join in parentheses met through its later table: its rows'
+        // records of nk (scattered, each once or more) key the outer step,
+        // all its rows or a few of its last records.
+        "SELECT COUNT(*), SUM(nk.id), SUM(na.id) FROM na JOIN (nb JOIN nk ON nk.k = nb.id) ON na.b = nk.a WHERE "
+        "nk.k > na.id % 50 + (SELECT MIN(nc.a) FROM nc)",
+        "SELECT COUNT(*), SUM(nk.id), SUM(na.id) FROM na JOIN (nb LEFT JOIN nk ON nk.k = nb.id * 3) ON na.b = nk.a",
+        "SELECT na.id, nk.id, nb.id FROM na JOIN (nb JOIN nk ON nk.k = nb.id AND nk.id > 5900) ON na.id = nk.a + 31 "
+        "WHERE nk.b > na.b + (SELECT MIN(nc.b) FROM nc)",
     });
     std::string const counted = "SELECT COUNT(*), SUM(na.id), SUM(nb.id), SUM(na.a), MIN(na.r) FROM ";
     ExpectAsSqliteAroundAReopen(std::vector<std::string>{

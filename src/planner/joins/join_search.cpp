@@ -5,6 +5,8 @@
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "tables/i_table_ex.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/bit_set.h"
 
 namespace orx {
 
@@ -53,21 +55,33 @@ JoinKeyProbe* JoinSearch::Probe(Side& side, Set const& searched) {
     if (mRows.get_RowCount() <= 1 || !JoinKeyProbe::Serves(side.link, side.table, mRight)) return nullptr;
     // The keys are sorted from the smaller side: the rows' records of the
     // side's table or the searched selection.
-    std::vector<RecID> driving = mRows.Column(side.column);
-    RecID* ids = driving.data();
-    RecID* end = ids + driving.size();
+    smart_ptr<Set> driving = DistinctRecords(mRows.Column(side.column));
+    if (driving->get_Count() < searched.get_Count())
+        side.probe = JoinKeyProbe::MakeFromDriving(side.link, side.table, mRight, *driving, searched);
+    else
+        side.probe = JoinKeyProbe::Make(side.link, side.table, mRight, searched);
+    return side.probe.get();
+}
+
+smart_ptr<Set> JoinSearch::DistinctRecords(std::vector<RecID> const& column) {
+    RecID const most = column.empty() ? 0 : *std::max_element(column.begin(), column.end());
+    // Marked in a set of bits where its words are no more than the rows
+    // (a join's rows of a large table repeat and scatter its records, and a
+    // sort of them all cost more than the rest of the probe); record 0, the
+    // missing side of an outer row, meets nothing and is no member.
+    if (most / 64 <= column.size()) {
+        smart_ptr<BitSet> records(new BitSet(most));
+        records->IncludeRun(column.data(), column.size());
+        return records;
+    }
+    std::vector<RecID> sorted = column;
+    RecID* ids = sorted.data();
+    RecID* end = ids + sorted.size();
     std::sort(ids, end);
     end = std::unique(ids, end);
-    // Record 0 meets nothing, and would end the walk of the set.
+    // Record 0 would end the walk of the set.
     if (ids != end && *ids == 0) ++ids;
-    auto const distinct = static_cast<RecID>(end - ids);
-    if (distinct < searched.get_Count()) {
-        smart_ptr<ArraySet> records(new ArraySet(ids, distinct));
-        side.probe = JoinKeyProbe::MakeFromDriving(side.link, side.table, mRight, *records, searched);
-    } else {
-        side.probe = JoinKeyProbe::Make(side.link, side.table, mRight, searched);
-    }
-    return side.probe.get();
+    return smart_ptr<Set>(new ArraySet(ids, static_cast<RecID>(end - ids)));
 }
 
 smart_ptr<ArraySet> JoinSearch::Linked(Side const& side, RecID record) const {
