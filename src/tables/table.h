@@ -296,6 +296,11 @@ public:
     bool DeletesFieldByField() const;
     void DeleteRecordsFieldByField(BitSet const& records);
     void UpdateAllRecords(smart_ptr<Set> set) override;
+    // A set of one record (an UPDATE by a unique key) is written through
+    // the one-record machinery, which makes no copies of the set or the
+    // values: taken where no compound index or calculated field reads the
+    // record's other fields from the buffer.
+    bool WritesOneRecordWhole(BitSet const& records) const;
     // `formula`, for a single changed field: its new value in each record
     // is what the formula makes of the stored one, in place of the
     // buffer's value.

@@ -6,6 +6,7 @@
 // transactions, and made again after a reopen of the database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,154 @@ TEST_F(KeptChangesByKey, AKeptSearchFollowsItsIndexAndItsColumn) {
         }
         ASSERT_EQ(Run(kept[s.statement], s.values), "");
         ASSERT_EQ(TablesDiffer(), "");
+    }
+}
+
+// The change of one record found by a unique key keeps every rule of the
+// table, as SQLite's does: a unique key another row holds refuses it and
+// leaves the row as it was, a CHECK over the column set and another, a row
+// trigger, the rows of other tables that name the key (CASCADE, SET NULL,
+// RESTRICT), an index over the column set (its lookups find the new value,
+// never the old), a ROLLBACK of the changes and a key no row holds. Each
+// case is a schema beside t and kept statements run by turns; after each
+// run every table and the lookups through the index agree with SQLite's.
+TEST_F(KeptChangesByKey, OneRecordByAUniqueKeyKeepsEveryRule) {
+    struct Step {
+        char const* text;  // kept when it has a '?', else run on both sides
+        std::vector<Cell> values;
+    };
+    struct Case {
+        char const* name;
+        std::vector<std::pair<char const*, char const*>> schema;  // ours, SQLite's (the same when null)
+        std::vector<ForeignKey> keys;                             // of table c to t
+        std::vector<Step> steps;
+    };
+    auto const I = [](long long i) { return Cell::Int(i); };
+    std::vector<Case> const cases = {
+        {"a unique key another row holds",
+         {},
+         {},
+         {{"UPDATE t SET u = ? WHERE id = ?", {I(102), I(1)}},
+          {"UPDATE t SET u = ? WHERE id = ?", {I(150), I(1)}},
+          {"BEGIN TRANSACTION", {}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(9.5), I(3)}},
+          {"UPDATE t SET u = ? WHERE id = ?", {I(104), I(3)}},
+          {"UPDATE t SET id = ? WHERE id = ?", {I(4), I(3)}},
+          {"UPDATE t SET u = ? WHERE u = ?", {I(150), I(102)}},
+          {"COMMIT", {}},
+          {"UPDATE t SET u = ? WHERE id = ?", {I(102), I(3)}}}},
+        {"a CHECK over the column set and another",
+         {{"ALTER TABLE t ADD CONSTRAINT tva CHECK (v < a + 20)",
+           "CREATE TRIGGER tva BEFORE UPDATE ON t FOR EACH ROW WHEN NOT (NEW.v < NEW.a + 20) "
+           "BEGIN SELECT RAISE(ABORT, 'tva'); END"}},
+         {},
+         {{"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(28.5), I(9)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(19.5), I(10)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(20), I(10)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(-3), I(10)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(25), I(13)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(22.5), I(13)}}}},
+        {"a row trigger",
+         {{"CREATE TABLE n (k INTEGER, w REAL)", nullptr},
+          {"CREATE TRIGGER tu AFTER UPDATE ON t FOR EACH ROW BEGIN INSERT INTO n VALUES (OLD.id, NEW.v); END", nullptr},
+          {"CREATE TRIGGER td BEFORE DELETE ON t FOR EACH ROW BEGIN INSERT INTO n VALUES (OLD.id, OLD.v); END", nullptr}},
+         {},
+         {{"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(1.25), I(5)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(1.25), I(99)}},
+          {"DELETE FROM t WHERE id = ?", {I(5)}},
+          {"UPDATE t SET u = ? WHERE id = ?", {I(107), I(8)}},
+          {"DELETE FROM t WHERE u = ?", {I(101)}}}},
+        {"rows of another table naming the key, CASCADE",
+         {},
+         {{"p", "t", "id", 2}},
+         {{"UPDATE t SET id = ? WHERE id = ?", {I(40), I(2)}},
+          {"DELETE FROM t WHERE id = ?", {I(3)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(7.5), I(40)}},
+          {"DELETE FROM t WHERE id = ?", {I(40)}}}},
+        {"rows of another table naming the key, SET NULL",
+         {},
+         {{"p", "t", "id", 1}},
+         {{"UPDATE t SET id = ? WHERE id = ?", {I(41), I(2)}}, {"DELETE FROM t WHERE id = ?", {I(4)}}}},
+        {"rows of another table naming the key, RESTRICT",
+         {},
+         {{"p", "t", "id", 3}},
+         {{"UPDATE t SET id = ? WHERE id = ?", {I(42), I(2)}},
+          {"DELETE FROM t WHERE id = ?", {I(2)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(6.5), I(2)}},
+          {"DELETE FROM t WHERE id = ?", {I(29)}}}},
+        {"an index over the column set",
+         {{"CREATE INDEX ix_v ON t (v)", nullptr}, {"CREATE INDEX ix_s ON t (s)", nullptr}},
+         {},
+         {{"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(0.5), I(6)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Null(), I(6)}},
+          {"UPDATE t SET s = ?, a = a + 1 WHERE u = ?", {Cell::Text("s2"), I(103)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(2.0), I(7)}},
+          {"DELETE FROM t WHERE id = ?", {I(1)}}}},
+        {"a ROLLBACK after the changes",
+         {{"CREATE INDEX ix_v ON t (v)", nullptr}},
+         {{"p", "t", "id", 2}},
+         {{"BEGIN TRANSACTION", {}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(-1), I(11)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(-2), I(11)}},
+          {"UPDATE t SET id = ? WHERE id = ?", {I(43), I(2)}},
+          {"DELETE FROM t WHERE id = ?", {I(12)}},
+          {"DELETE FROM t WHERE id = ?", {I(43)}},
+          {"ROLLBACK", {}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(-3), I(11)}}}},
+        {"a key no row holds",
+         {},
+         {},
+         {{"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(1), I(31)}},
+          {"DELETE FROM t WHERE id = ?", {I(0)}},
+          {"DELETE FROM t WHERE id = ?", {I(14)}},
+          {"DELETE FROM t WHERE id = ?", {I(14)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(1), I(14)}},
+          {"UPDATE t SET v = ? WHERE u = ?", {Cell::Real(1), Cell::Null()}}}},
+    };
+    // Lookups through the indexes a case may make, each value the steps
+    // wrote or left.
+    std::vector<std::string> const lookups = {
+        "SELECT id FROM t WHERE v = 0.5", "SELECT id FROM t WHERE v = 3",   "SELECT id FROM t WHERE v = 2",
+        "SELECT id FROM t WHERE v = 3.5", "SELECT id FROM t WHERE v IS NULL", "SELECT id FROM t WHERE s = 's2'",
+        "SELECT id FROM t WHERE s = 's3'", "SELECT id FROM t WHERE id = 1", "SELECT id FROM t WHERE u = 103"};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Forget();
+        DropLoaded();
+        for (char const* gone : {"DROP TABLE IF EXISTS n", "DROP TRIGGER IF EXISTS tu", "DROP TRIGGER IF EXISTS td"})
+            sqlite3_exec(peer, gone, nullptr, nullptr, nullptr);
+        ExecOurs("DROP TABLE n");
+        Load(KeyedTable());
+        if (!c.keys.empty()) {
+            TableSpec p;
+            p.name = "c";
+            p.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"p", kTypeLong, 0, true, "INTEGER"}};
+            for (int i = 1; i <= 12; ++i) p.rows.push_back({Cell::Int(i), Cell::Int(i % 5 + 1)});
+            p.keys = c.keys;
+            Load(p);
+        }
+        for (auto const& [ours, theirs] : c.schema) Both(ours, theirs ? theirs : "");
+        for (Step const& s : c.steps) {
+            std::string const text = s.text;
+            if (text.find('?') == std::string::npos) {
+                Both(text);
+            } else {
+                auto at = std::find_if(kept.begin(), kept.end(), [&](Kept const& k) { return k.text == text; });
+                if (at == kept.end()) {
+                    Keep(text);
+                    at = kept.end() - 1;
+                }
+                ASSERT_EQ(Run(*at, s.values), "");
+            }
+            ASSERT_EQ(TablesDiffer(), "") << "after " << text;
+            for (std::string const& q : lookups) ASSERT_EQ(DiffersAsText(q, nullptr, Compare::kMultiset), "") << text;
+            bool const logged = std::any_of(c.schema.begin(), c.schema.end(), [](auto const& e) {
+                return std::string(e.first).find("TABLE n") != std::string::npos;
+            });
+            if (logged) {
+                ASSERT_EQ(DiffersAsText("SELECT k, w FROM n", nullptr, Compare::kMultiset), "") << text;
+            }
+        }
     }
 }
 

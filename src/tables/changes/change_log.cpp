@@ -881,7 +881,11 @@ void ChangeLog::NoteBefore(I_TableEx& table, Set const& records, BitSet const* f
     TableChangeImages& t = Of(mScopes.back(), table);
     if (t.system) ++mSystemNotes;
     if (t.ignored) return;
-    if (records.get_Kind() == ESetKind::kBitSet) {
+    if (records.get_Kind() == ESetKind::kBitSet && static_cast<BitSet const&>(records).get_Count() == 1) {
+        // One record (a change by a unique key) is imaged by itself: the
+        // column runs' setup costs more than its few cells.
+        NoteOne(t, static_cast<BitSet const&>(records).FindFirst(), fields);
+    } else if (records.get_Kind() == ESetKind::kBitSet) {
         auto const* bits = static_cast<BitSet const*>(&records);
         // The new images keep their cells in column runs, with entries of
         // `values` only for a field that cannot be kept so.

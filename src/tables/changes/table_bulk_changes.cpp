@@ -139,7 +139,7 @@ void Table::DeleteAllRecords_NoTriggers(smart_ptr<Set> set) {
     DefaultsToJudge const defaults = CheckDeletion(*records, false, deletion.get_IsOutermost());
     if (RebuildsIndexesOnDelete(*records))
         DeleteRecordsThenRebuildIndexes(*records);
-    else if (DeletesFieldByField())
+    else if (records->get_Count() > 1 && DeletesFieldByField())
         DeleteRecordsFieldByField(*records);
     else
         ForEachDescending(*records, [&](RecID r) { DoDeleteRecord(r); });
@@ -371,13 +371,17 @@ RecID Table::UpdateAllRecordsByFormula(BitSet const& records, I_FieldEx& field, 
     return set->get_Count();
 }
 
+bool Table::WritesOneRecordWhole(BitSet const& records) const {
+    return records.get_Count() == 1 && mCompound.empty() && mMethods.empty() && mApart.empty() && !mApartAwaitsUndo;
+}
+
 void Table::UpdateAllRecords_NoTriggers(BitSet const& records, BitSet const* changed, ModifyFormula* given) {
     if (!changed || records.get_IsEmpty()) return;
     UpdateLinkedRecords_FieldByField_(changed, records);
     // A row the rules' triggers added took a key a record gives up: the
     // records are written one at a time, each taking out of the indexes
     // only the entries still its own.
-    if (mKeysMadeWay && !given) {
+    if ((mKeysMadeWay || WritesOneRecordWhole(records)) && !given) {
         records.ForEach([&](RecID r) {
             ReadPrevValuesOf(r, *changed);
             WriteUpdateOfRecord(r, *changed);
