@@ -421,6 +421,7 @@ public:
 
     // The maps between fields (public positions) and constraints (numbers).
     void RefreshConstraintMapsOnOpen();
+    // Marks the maps stale; their next read rebuilds them.
     void RefreshConstraintDependencies();
     // The constraints that depend on any of the fields; null when none.
     smart_ptr<BitSet> get_DependentConstraints(BitSet const* changed) const;
@@ -751,6 +752,9 @@ protected:
     // A field made but refused before its making ended (its files, its
     // item, its constraints): every trace of it goes.
     void TakeBackNewField_(I_FieldEx* field);
+    // The maps between fields and constraints, rebuilt when a change left
+    // them stale.
+    void BuildConstraintMapsIfStale_() const;
     // The fields, constraints and compound indexes learn why the table went.
     void LetPartsGo_();
 
@@ -801,8 +805,9 @@ protected:
     // per field (public position) the numbers of the constraints using it,
     // per constraint the positions of its fields.
     ConstraintList mConstraints;
-    std::vector<BitSet> mFieldConstraints;
-    std::vector<BitSet> mConstraintFields;
+    mutable std::vector<BitSet> mFieldConstraints;
+    mutable std::vector<BitSet> mConstraintFields;
+    mutable bool mConstraintMapsStale = false;
     bool mConstraintsOpen = true;
     bool mConstraintMapsReady = false;
 

@@ -277,19 +277,28 @@ void Table::AllocateConstrMaps() {
     mConstraints.clear();
     mFieldConstraints.clear();
     mConstraintFields.clear();
+    mConstraintMapsStale = false;
 }
 
 void Table::DeallocateConstrMaps() {
     mFieldConstraints.clear();
     mConstraintFields.clear();
     mConstraints.clear();
+    mConstraintMapsStale = false;
 }
 
 void Table::RefreshConstraintMapsOnOpen() { RefreshConstraintDependencies(); }
 
-// Both maps are rebuilt whole: a constraint inserted before others or
-// dropped renumbers the ones after it.
-void Table::RefreshConstraintDependencies() {
+// Both maps are rebuilt whole (a constraint inserted before others or
+// dropped renumbers the ones after it), at their first read after a change:
+// a table made or read field by field, the system tables at every open among
+// them, would otherwise rebuild them once for each field and constraint.
+void Table::RefreshConstraintDependencies() { mConstraintMapsStale = true; }
+
+void Table::BuildConstraintMapsIfStale_() const {
+    if (!mConstraintMapsStale) return;
+    StDatabaseSerial serial(mSerial);
+    if (!mConstraintMapsStale) return;
     auto fields = static_cast<RecID>(get_FieldCount());
     auto constraints = static_cast<RecID>(mConstraints.size());
     mFieldConstraints.assign(fields, BitSet(constraints));
@@ -303,10 +312,12 @@ void Table::RefreshConstraintDependencies() {
             mConstraintFields[c - 1].Include(f);
         }
     }
+    mConstraintMapsStale = false;
 }
 
 smart_ptr<BitSet> Table::get_DependentConstraints(BitSet const* changed) const {
     if (!changed || mConstraints.empty()) return nullptr;
+    BuildConstraintMapsIfStale_();
     smart_ptr<BitSet> deps = new BitSet(static_cast<RecID>(mConstraints.size()));
     changed->ForEach([&](RecID f) {
         if (f <= mFieldConstraints.size()) deps->Union(mFieldConstraints[f - 1]);
@@ -316,6 +327,7 @@ smart_ptr<BitSet> Table::get_DependentConstraints(BitSet const* changed) const {
 
 smart_ptr<BitSet> Table::get_FieldsInConstraints(BitSet const* constraints) const {
     if (!constraints || constraints->get_IsEmpty()) return nullptr;
+    BuildConstraintMapsIfStale_();
     smart_ptr<BitSet> fields = new BitSet(static_cast<RecID>(get_FieldCount()));
     constraints->ForEach([&](RecID c) {
         if (c <= mConstraintFields.size()) fields->Union(mConstraintFields[c - 1]);
@@ -325,6 +337,7 @@ smart_ptr<BitSet> Table::get_FieldsInConstraints(BitSet const* constraints) cons
 
 bool Table::IsAnyConstraintForField(std::uint16_t position) const {
     StDatabaseSerial serial(mSerial);
+    BuildConstraintMapsIfStale_();
     if (position == 0 || position > mFieldConstraints.size()) return false;
     return !mFieldConstraints[position - 1].get_IsEmpty();
 }
