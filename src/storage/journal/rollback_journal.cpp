@@ -424,12 +424,12 @@ bool RollbackJournal::PutIndexMarkOnOldHeader() {
     return true;
 }
 
-void RollbackJournal::Create(bool keepIndexMark) {
+void RollbackJournal::Create(bool keepIndexMark, FoundAtOpen const* found) {
     if (mState != ERBJState::kClosed) return;
     Init();
     mHeader->OnCloseJournal();
     bool overOldHeader = false;
-    if (mFile->get_Exists()) {
+    if (found ? found->fileExists : mFile->get_Exists()) {
         mFile->Open();
         // With the mark on the old header, a torn rewrite below leaves the
         // old journal (replayed again, to the same bytes) or the new one,
@@ -444,8 +444,12 @@ void RollbackJournal::Create(bool keepIndexMark) {
     } else {
         mFile->Create();
     }
-    I_File* description = mDatabase->get_FlushMarkFile();
-    mFlushMark = description ? ReadFlushMark(*description) : EFlushMark::kClear;
+    if (found) {
+        mFlushMark = found->mark;
+    } else {
+        I_File* description = mDatabase->get_FlushMarkFile();
+        mFlushMark = description ? ReadFlushMark(*description) : EFlushMark::kClear;
+    }
     mLengthBound = RBJLengthBound();
     mHeader->put_IndexesInChange(keepIndexMark);
     mHeader->OnCreateJournal();

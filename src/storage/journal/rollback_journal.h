@@ -132,10 +132,17 @@ public:
     // what the header covers, get_ListBroken tells so.
     std::unique_ptr<RBJ_Page> GetPage();
     bool get_ListBroken() const { return mBroken; }
+    // What an open's recovery just found: whether the journal's file is
+    // there and the flush mark it left on disk.
+    struct FoundAtOpen {
+        bool fileExists = false;
+        EFlushMark mark = EFlushMark::kClear;
+    };
     // Starts the journal of an open session: an empty valid journal. With
     // keepIndexMark the mark an earlier session left stays set throughout
     // (J5): it is set on the old header first, so no torn rewrite loses it.
-    void Create(bool keepIndexMark = false);
+    // With found, the file and the mark are not looked at again.
+    void Create(bool keepIndexMark = false, FoundAtOpen const* found = nullptr);
     bool Open();
     void Close();
     void ThrowOut();

@@ -115,7 +115,8 @@ namespace {
 // that does not open).
 bool RecoverFromJournalFile(RollbackJournal& journal, I_RBJournalDatabase& database, RBJ_Recovery& found) {
     smart_ptr<I_File> jf = journal.get_RJB_File();
-    if (!jf->get_Exists()) return false;
+    found.atOpen.fileExists = jf->get_Exists();
+    if (!found.atOpen.fileExists) return false;
     // Shorter than a header: a journal made empty before its header was
     // written, or cut. Nothing of it can be read.
     if (jf->get_Length() < gRBJPageSize) return false;
@@ -177,13 +178,17 @@ RBJ_Recovery Recover_From_RB_Journal(RollbackJournal& journal, I_RBJournalDataba
     // A mark whose clear a power cut lost, beside a journal that says all
     // was committed: cleared before the journal is made anew, so that a
     // crash there cannot leave it beside a journal without a header.
-    if (mark == EFlushMark::kInFlight && !found.NeedsIndexRebuild())
+    if (mark == EFlushMark::kInFlight && !found.NeedsIndexRebuild()) {
         WriteFlushMark(*markFile, EFlushMark::kClear, true);
+        mark = EFlushMark::kClear;
+    }
+    found.atOpen.mark = mark;
     return found;
 }
 
-void Create_RB_Journal_Helper(RollbackJournal& journal, I_RBJournalDatabase& database, bool keepIndexMark) {
-    journal.Create(keepIndexMark);
+void Create_RB_Journal_Helper(RollbackJournal& journal, I_RBJournalDatabase& database, bool keepIndexMark,
+                              RollbackJournal::FoundAtOpen const* found) {
+    journal.Create(keepIndexMark, found);
     database.Set_RB_Journal(&journal);
 }
 
@@ -247,11 +252,16 @@ smart_ptr<RollbackJournal> Open_RB_Journal(I_RBJournalDatabase& database, RBJ_Re
     // The damage is told until the recovery's commit, even when this open
     // is cut short after the damaged journal is replaced.
     if (found.damaged)
-        if (I_File* markFile = database.get_FlushMarkFile()) WriteFlushMark(*markFile, EFlushMark::kDamageFound, true);
+        if (I_File* markFile = database.get_FlushMarkFile()) {
+            WriteFlushMark(*markFile, EFlushMark::kDamageFound, true);
+            found.atOpen.mark = EFlushMark::kDamageFound;
+        }
     try {
         // The mark stays until the rebuilt indexes are committed, so a crash
         // during the rebuild leads to the same rebuild again.
-        Create_RB_Journal_Helper(*journal, database, found.NeedsIndexRebuild() || markIndexes);
+        // Pages put back may hold another mark: then it is read again.
+        Create_RB_Journal_Helper(*journal, database, found.NeedsIndexRebuild() || markIndexes,
+                                 found.restored ? nullptr : &found.atOpen);
     } catch (xException const& e) {
         ReportCreateFailure(*journal, &e);
         return nullptr;

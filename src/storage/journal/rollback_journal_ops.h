@@ -30,6 +30,8 @@ struct RBJ_Recovery {
     bool damaged = false;
     // The index mark was set: the index volume changed after the last commit.
     bool indexesInChange = false;
+    // The journal's file and the flush mark as the recovery left them.
+    RollbackJournal::FoundAtOpen atOpen;
     // Whether the indexes may disagree with the data and must be rebuilt.
     bool NeedsIndexRebuild() const { return restored || damaged || indexesInChange; }
 };
@@ -50,7 +52,7 @@ smart_ptr<RollbackJournal> Open_RB_Journal(I_RBJournalDatabase& database, bool& 
 smart_ptr<RollbackJournal> Open_RB_Journal(I_RBJournalDatabase& database, RBJ_Recovery& found,
                                            bool markIndexes = false);
 void Create_RB_Journal_Helper(RollbackJournal& journal, I_RBJournalDatabase& database,
-                              bool keepIndexMark = false);
+                              bool keepIndexMark = false, RollbackJournal::FoundAtOpen const* found = nullptr);
 // Writes the saved lengths and pages back and syncs the volumes; true when
 // anything was written. Throws when the restore fails part-way.
 bool Restore_From_RB_Journal(RollbackJournal& journal, I_RBJournalDatabase& database);
