@@ -43,6 +43,9 @@ public:
     // Pages of the volume files count as written directly (as a volume's
     // own pages are), not through a cache.
     bool mDirect = false;
+    // The flush mark is kept in volume 0, as a database keeps it in its
+    // description volume.
+    bool mKeepsFlushMark = false;
 
     smart_ptr<I_Location> get_Location() const override {
         return smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(mFolder + "/db")));
@@ -68,6 +71,7 @@ public:
         return false;
     }
     void Set_RB_Journal(I_RollbackJournal* journal) override { mAttached = journal; }
+    I_File* get_FlushMarkFile() const override { return mKeepsFlushMark ? mVolumes[0].get() : nullptr; }
 
 private:
     std::string mFolder;

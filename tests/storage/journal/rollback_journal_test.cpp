@@ -817,6 +817,75 @@ TEST_F(JournalTest, TheFreshJournalOfARestoreKeepsTheMarkThroughATornHeader) {
 }
 
 
+// The flush mark an open finds, beside each journal a session can leave: the
+// journal made after the recovery starts from the mark the recovery left on
+// disk. Its first flush sets the mark unless damage is told; the commit
+// clears damage and keeps a mark in flight; the close clears it.
+struct MarkAtOpenCase {
+    char const* name;
+    EFlushMark before;
+    enum Left { kNone, kCommitted, kPending } left;
+    bool damaged;
+    EFlushMark afterOpen, afterFlush, afterCommit;
+};
+
+constexpr MarkAtOpenCase kMarkAtOpen[] = {
+    {"clear, no journal", EFlushMark::kClear, MarkAtOpenCase::kNone, false, EFlushMark::kClear,
+     EFlushMark::kInFlight, EFlushMark::kInFlight},
+    {"clear, a committed journal", EFlushMark::kClear, MarkAtOpenCase::kCommitted, false, EFlushMark::kClear,
+     EFlushMark::kInFlight, EFlushMark::kInFlight},
+    // A power cut lost the clear of a committed session: the recovery clears it.
+    {"in flight, a committed journal", EFlushMark::kInFlight, MarkAtOpenCase::kCommitted, false,
+     EFlushMark::kClear, EFlushMark::kInFlight, EFlushMark::kInFlight},
+    // A flush in flight without a journal to tell what it saved.
+    {"in flight, no journal", EFlushMark::kInFlight, MarkAtOpenCase::kNone, true, EFlushMark::kDamageFound,
+     EFlushMark::kDamageFound, EFlushMark::kClear},
+    {"in flight, a journal to put back", EFlushMark::kInFlight, MarkAtOpenCase::kPending, false,
+     EFlushMark::kInFlight, EFlushMark::kInFlight, EFlushMark::kInFlight},
+    // An earlier open found damage and did not get to its commit.
+    {"damage found, no journal", EFlushMark::kDamageFound, MarkAtOpenCase::kNone, true, EFlushMark::kDamageFound,
+     EFlushMark::kDamageFound, EFlushMark::kClear},
+    {"damage found, a committed journal", EFlushMark::kDamageFound, MarkAtOpenCase::kCommitted, true,
+     EFlushMark::kDamageFound, EFlushMark::kDamageFound, EFlushMark::kClear},
+};
+
+TEST_F(JournalTest, TheJournalOfAnOpenKeepsTheFlushMarkTheRecoveryLeft) {
+    db->mKeepsFlushMark = true;
+    auto mark = [&] {
+        char byte = 0;
+        db->Volume(0).Read(&byte, kFlushMarkOffset, 1);
+        return static_cast<EFlushMark>(byte);
+    };
+    auto put = [&](EFlushMark m) {
+        char byte = static_cast<char>(m);
+        db->Volume(0).Write(&byte, kFlushMarkOffset, 1);
+    };
+    for (MarkAtOpenCase const& c : kMarkAtOpen) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(db->JournalPath());
+        if (c.left != MarkAtOpenCase::kNone) {
+            auto j = Create_RB_Journal(*db);
+            ASSERT_TRUE(j);
+            if (c.left == MarkAtOpenCase::kPending) Change(*j, 1, 4096, 'x');
+            if (c.left == MarkAtOpenCase::kCommitted) Commit_RB_Journal(j.get(), *db);
+            Abandon(j);
+        }
+        put(c.before);
+        RBJ_Recovery found;
+        auto j = Open_RB_Journal(*db, found);
+        ASSERT_TRUE(j);
+        EXPECT_EQ(found.damaged, c.damaged);
+        EXPECT_EQ(found.restored, c.left == MarkAtOpenCase::kPending);
+        EXPECT_EQ(mark(), c.afterOpen);
+        Change(*j, 2, 4096, 'y');
+        EXPECT_EQ(mark(), c.afterFlush);
+        Commit_RB_Journal(j.get(), *db);
+        EXPECT_EQ(mark(), c.afterCommit);
+        Close_RB_Journal(j.get(), *db);
+        EXPECT_EQ(mark(), EFlushMark::kClear);
+    }
+}
+
 // Copies saved through the cache's seam, each page of its own bytes, across
 // a run's 64 pages and a service page's 169 descriptors: every descriptor
 // holds the CRC-32 of the bytes its page had when it was saved, though the
