@@ -92,6 +92,16 @@ bool Link2Ex_Imp::RowWaitsForStatement() const {
     return StatementPointers::get_RowsWait() && LeavesPointerForStatement();
 }
 
+bool Link2Ex_Imp::LeavesNamedForStatement(Set const* named) const {
+    if (!StatementPointers::get_RowsWait() || !get_Table(2)) return false;
+    if (!named) return true;
+    // Keeping changes no state of the link's own: the keeper holds them.
+    auto* self = const_cast<Link2Ex_Imp*>(this);
+    smart_ptr<SetIterator> it = named->MakeNewIterator();
+    for (RecID r = it->First(); r != 0; r = it->Next()) self->KeepForStatement(r);
+    return true;
+}
+
 bool Link2Ex_Imp::RowTriggerRunsAfter(I_TableEx const& pointers, bool adds) {
     // An upsert's update of a clash is one of the INSERT's rows too.
     return pointers.HasTrigger(kTriggerUpdate, kTriggerAfter, true) ||

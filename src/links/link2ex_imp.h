@@ -166,6 +166,12 @@ protected:
     // The same in a table linked to itself, while the statement lets every
     // row of its own wait (a MERGE): its later rows may add the key.
     bool RowWaitsForStatement() const;
+    // True, keeping the records of `named` for that statement's end, while
+    // it lets every row of its own wait (a MERGE): RESTRICT (NO ACTION, one
+    // rule) over a key it deletes or changes refuses nothing at the row, as
+    // SQL judges NO ACTION where the statement ends; its insert may add the
+    // key again. Each record still there must then name a key.
+    bool LeavesNamedForStatement(Set const* named) const;
     // Whether a row trigger of the pointers' table runs after the change of
     // each record: an UPDATE's, or an INSERT's (`adds`).
     static bool RowTriggerRunsAfter(I_TableEx const& pointers, bool adds);

@@ -293,8 +293,10 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
             smart_ptr<ArraySet> linked = FindLinkedFrom1ToMany(id);
             // Records whose pointers the same UPDATE writes may name
             // another key where it ends.
+            // Under a MERGE they are judged where it ends.
             if (linked && linked->get_Count() != 0 &&
-                !(get_LeavesUpdates() && LeavesLinkedForEnd(get_MatchedRecords(id, mKey, mPtr).get())))
+                !(get_LeavesUpdates() && LeavesLinkedForEnd(get_MatchedRecords(id, mKey, mPtr).get())) &&
+                !LeavesNamedForStatement(linked.get()))
                 return false;
         }
         if (table != mPtrTable) return true;
@@ -370,8 +372,10 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
         matched = WithoutRecord(*matched, id);
     if (!matched || matched->get_IsEmpty()) return nullptr;
     if (!pinned && OldKeyTakenByAnother(id)) return nullptr;
-    // Records the UPDATE writes the pointers of: judged where it ends.
-    if (mOnUpdate == kOnUpdate_Restrict && LeavesLinkedForEnd(matched.get())) return nullptr;
+    // Records the UPDATE writes the pointers of, or any under a MERGE:
+    // judged where it ends.
+    if (mOnUpdate == kOnUpdate_Restrict && (LeavesLinkedForEnd(matched.get()) || LeavesNamedForStatement(matched.get())))
+        return nullptr;
     switch (mOnUpdate) {
         case kOnUpdate_SetNull:
             // A pointer made NOT NULL since would take the NULL as 0.
@@ -450,7 +454,9 @@ bool Link_On_Values::IsDeletionAllowedFor(I_TableEx const* table, RecID id, ERec
     smart_ptr<ArraySet> matched = get_MatchedRecordsAsArraySet(id, mKey, mPtr);
     if (!matched || matched->get_Count() == 0) return true;
     // A record of a table linked to itself that points only to itself.
-    return mKeyTable == mPtrTable && matched->get_Count() == 1 && matched->get_ItemAt(1) == id;
+    if (mKeyTable == mPtrTable && matched->get_Count() == 1 && matched->get_ItemAt(1) == id) return true;
+    // Under a MERGE the rows naming it are judged where it ends.
+    return LeavesNamedForStatement(matched.get());
 }
 
 void Link_On_Values::DeleteLinkedRecords(RecID id, I_TableEx const* table, bool flag, ERecursionDirection) {
@@ -480,7 +486,9 @@ smart_ptr<BitSet> Link_On_Values::DeletionRuleTargets(RecID id) const {
         // Unlinking writes NULL into the pointers.
         case kOnDelete_SetNull: CheckPointerNullable(); break;
         case kOnDelete_Cascade: break;
-        case kOnDelete_Restrict: throw xLinkError(0x81521, mName);
+        case kOnDelete_Restrict:
+            if (LeavesNamedForStatement(matched.get())) return nullptr;
+            throw xLinkError(0x81521, mName);
         // The default's key is judged at the deletion's end (PlanDefault).
         case kOnDelete_SetDefault:
             if (DefaultPointer()->get_IsNull()) CheckPointerNullable();

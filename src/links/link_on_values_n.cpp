@@ -404,8 +404,10 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
                         (StatementPointers::get_MayWait() && StStatementChange::AddsTo(mKeyTable)));
         // Records whose pointers the same UPDATE writes may name another
         // key where it ends.
+        // Under a MERGE, any of them where it ends.
         if (!adding && mOnUpdate == kOnUpdate_Restrict && KeyChanges(id) && CountLinkedFrom1ToMany(id) != 0 &&
-            !(get_LeavesUpdates() && LeavesLinkedForEnd(SearchMatchedRecords(id, mKeys, mPtrs).get())))
+            !(get_LeavesUpdates() && LeavesLinkedForEnd(SearchMatchedRecords(id, mKeys, mPtrs).get())) &&
+            !LeavesNamedForStatement(SearchMatchedRecords(id, mKeys, mPtrs).get()))
             return false;
         if (table != mPtrTable) return true;
     }
@@ -466,8 +468,10 @@ smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const*
     if (matched && mKeyTable == mPtrTable && matched->Contains(id) && Change(mPtrs, *mPtrTable, id))
         matched = WithoutRecord(*matched, id);
     if (!matched || matched->get_IsEmpty()) return nullptr;
-    // Records the UPDATE writes the pointers of: judged where it ends.
-    if (mOnUpdate == kOnUpdate_Restrict && LeavesLinkedForEnd(matched.get())) return nullptr;
+    // Records the UPDATE writes the pointers of, or any under a MERGE:
+    // judged where it ends.
+    if (mOnUpdate == kOnUpdate_Restrict && (LeavesLinkedForEnd(matched.get()) || LeavesNamedForStatement(matched.get())))
+        return nullptr;
     switch (mOnUpdate) {
         case kOnUpdate_SetNull:
             CheckPointersNullable();
@@ -538,7 +542,8 @@ bool Link_On_Values_N::IsDeletionAllowedFor(I_TableEx const* table, RecID id, ER
     smart_ptr<BitSet> matched = SearchMatchedRecords(id, mKeys, mPtrs);
     // A record of a table linked to itself that points only to itself.
     if (matched && mKeyTable == mPtrTable) matched->Exclude(id);
-    return !matched || matched->get_IsEmpty();
+    // Under a MERGE the rows naming it are judged where it ends.
+    return !matched || matched->get_IsEmpty() || LeavesNamedForStatement(matched.get());
 }
 
 smart_ptr<BitSet> Link_On_Values_N::DeletionRuleTargets(RecID id) const {
@@ -550,7 +555,9 @@ smart_ptr<BitSet> Link_On_Values_N::DeletionRuleTargets(RecID id) const {
         case kOnDelete_Cascade: break;
         // The defaults' key is judged at the deletion's end (PlanDefault).
         case kOnDelete_SetDefault: break;
-        case kOnDelete_Restrict: throw xLinkError(0x81521, mName);
+        case kOnDelete_Restrict:
+            if (LeavesNamedForStatement(matched.get())) return nullptr;
+            throw xLinkError(0x81521, mName);
         default: throw xLinkError(0x81522, mName);
     }
     return matched;

@@ -5332,6 +5332,24 @@ private:
         step.setup = "DROP TABLE IF EXISTS temp.m; CREATE TEMP TABLE m AS SELECT " + target + ".rowid AS r, " + source +
                      ".rowid AS sr FROM " + target + " JOIN " + source + " ON " + on;
         if (clauses & 1) step.refusedWhen = "SELECT COUNT(*) FROM (SELECT r FROM temp.m GROUP BY r HAVING COUNT(*) > 1)";
+        if (target == "p") {
+            // c3's RESTRICT (NO ACTION, one rule here) over a key the MERGE
+            // deletes or changes is judged where the MERGE ends, as SQL
+            // judges NO ACTION: its insert may add the key again. SQLite's
+            // RESTRICT refuses at the row, so c3's pointers stand aside
+            // under deferred keys while its statements run, and a last
+            // statement fails where one then names no key. Its counts then
+            // take those moves in: the MERGE's are counted before.
+            step.sqlite = "PRAGMA defer_foreign_keys = ON; UPDATE c3 SET pid = -1000000 - pid WHERE pid IS NOT NULL; " +
+                          sqlite + "; UPDATE c3 SET pid = -1000000 - pid WHERE pid < -500000; INSERT INTO guard SELECT "
+                          "NULL WHERE EXISTS (SELECT 1 FROM c3 WHERE pid IS NOT NULL AND pid NOT IN (SELECT id FROM p))";
+            step.setup += "; CREATE TEMP TABLE IF NOT EXISTS guard (x INTEGER NOT NULL)";
+            step.count = "SELECT 0";
+            if (clauses & 1) step.count += " + (SELECT COUNT(*) FROM temp.m)";
+            if (clauses & 2) step.count += " + (SELECT COUNT(*) FROM p WHERE rowid NOT IN (SELECT r FROM temp.m))";
+            if (clauses & 4)
+                step.count += " + (SELECT COUNT(*) FROM " + source + " WHERE rowid NOT IN (SELECT sr FROM temp.m))";
+        }
         return step;
     }
 
@@ -8743,6 +8761,130 @@ TEST_F(DataChangeDifferential, AMergesUpdateNamingAKeyItsInsertAddsIsJudgedWhere
     RunCasesOverSetups(pairs, fillPairs, [&] {
         return DiffLookupsUpTo(6, {"SELECT id FROM t WHERE pa = ", "SELECT id FROM t WHERE pb = "});
     });
+}
+
+// A MERGE that deletes a key rows refer to, or updates it, while its insert
+// adds that key again: standard SQL judges NO ACTION where the statement
+// ends, so the rows find their key and the MERGE is taken; it was refused
+// 0x23502 at the matched row; over a key of one column, of two, and in a
+// table that refers to itself. A key not added again refuses it whole,
+// every table left as it was, in a transaction too, after a reopen. SQLite
+// has no MERGE: beside it, its DELETE or UPDATE of the matched rows, then
+// the INSERT of the source rows no target row met (kept before either
+// runs), under deferred foreign keys and a last statement that fails where
+// a row names no key, as NO ACTION judged at the MERGE's end refuses it.
+// RESTRICT and NO ACTION are one stored rule here, so a written RESTRICT
+// is judged where the MERGE ends too, beside SQLite's NO ACTION (SQLite's
+// RESTRICT refuses at the row). CASCADE and SET NULL run at the row.
+TEST_F(DataChangeDifferential, AMergeDeletingOrUpdatingAKeyItsInsertAddsAgainIsJudgedWhereItEnds) {
+    auto fill = [&](char const* rule) {
+        for (char const* t : {"c", "d", "p", "q", "s", "t"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        std::string const ours = rule;
+        std::string theirs = ours;
+        for (std::size_t at; (at = theirs.find("RESTRICT")) != std::string::npos;) theirs.replace(at, 8, "NO ACTION");
+        std::string const tables[] = {
+            "CREATE TABLE c (id INTEGER PRIMARY KEY, r INTEGER REFERENCES p (v) ",
+            "CREATE TABLE d (id INTEGER PRIMARY KEY, x INTEGER, y INTEGER, CONSTRAINT d_xy FOREIGN KEY (x, y) "
+            "REFERENCES q (a, b) ",
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, up INTEGER REFERENCES t (id) ",
+        };
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY, v INTEGER UNIQUE)",
+                  "CREATE TABLE q (id INTEGER PRIMARY KEY, a INTEGER, b INTEGER, CONSTRAINT q_ab UNIQUE (a, b))"});
+        for (std::string const& t : tables) {
+            ASSERT_EQ(ExecOurs(t + ours + ")"), 0u) << t << ours << ": " << MessageOf(t + ours + ")");
+            ASSERT_EQ(ExecSqlite(t + theirs + ")"), SQLITE_OK) << t << theirs;
+        }
+        ExecBoth({"CREATE TABLE s (id INTEGER, k INTEGER)", "INSERT INTO p VALUES (1, 1), (2, 2)",
+                  "INSERT INTO q VALUES (1, 1, 1), (2, 2, 2)", "INSERT INTO c VALUES (1, 1), (2, 2), (3, NULL)",
+                  "INSERT INTO d VALUES (1, 1, 1), (2, 2, 2), (3, NULL, 1)", "INSERT INTO t VALUES (1, NULL), (2, 1)",
+                  "INSERT INTO s VALUES (3, 1), (4, 5)"});
+        // SQLite's side: the source rows no target row meets, kept before
+        // the change, and a table whose NOT NULL refuses the change.
+        for (char const* text : {"DROP TABLE IF EXISTS temp.lonely", "CREATE TEMP TABLE IF NOT EXISTS guard (x INTEGER NOT NULL)",
+                                 "CREATE TEMP TABLE lonely AS SELECT id, k FROM s WHERE k NOT IN (SELECT v FROM p)"})
+            ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    };
+    // SQLite's statements for a MERGE: `change` between the deferral and the
+    // judgement where the last statement ends.
+    auto asMerge = [](std::string const& change) {
+        return "INSERT INTO guard SELECT 1 WHERE 0; PRAGMA defer_foreign_keys = ON; " + change +
+               "; INSERT INTO guard SELECT NULL WHERE EXISTS (SELECT 1 FROM c WHERE r IS NOT NULL AND NOT EXISTS "
+               "(SELECT 1 FROM p WHERE p.v = c.r)) OR EXISTS (SELECT 1 FROM d WHERE x IS NOT NULL AND y IS NOT NULL "
+               "AND NOT EXISTS (SELECT 1 FROM q WHERE q.a = d.x AND q.b = d.y)) OR EXISTS (SELECT 1 FROM t WHERE up "
+               "IS NOT NULL AND up NOT IN (SELECT id FROM t))";
+    };
+    char const* const mergeP = "MERGE INTO p USING s ON p.v = s.k WHEN MATCHED THEN ";
+    char const* const mergeQ = "MERGE INTO q USING s ON q.a = s.k WHEN MATCHED THEN ";
+    // A table that refers to itself: t(2) names t(1).
+    char const* const mergeT = "MERGE INTO t USING s ON t.id = s.k WHEN MATCHED THEN ";
+    char const* const addsT = " WHEN NOT MATCHED THEN INSERT (id, up) VALUES (s.k - 4, NULL)";
+    char const* const newT = " WHEN NOT MATCHED THEN INSERT (id, up) VALUES (s.k, NULL)";
+    char const* const deleteT = "DELETE FROM t WHERE id IN (SELECT k FROM s)";
+    char const* const updateT = "UPDATE t SET id = 7 WHERE id IN (SELECT k FROM s)";
+    char const* const insertT[] = {"INSERT INTO t SELECT k - 4, NULL FROM lonely", "INSERT INTO t SELECT k, NULL FROM lonely"};
+    // The insert adds the matched key (1) again, or a key no row names (5).
+    char const* const addsP = " WHEN NOT MATCHED THEN INSERT (id, v) VALUES (s.id, s.k - 4)";
+    char const* const newP = " WHEN NOT MATCHED THEN INSERT (id, v) VALUES (s.id, s.k)";
+    char const* const addsQ = " WHEN NOT MATCHED THEN INSERT (id, a, b) VALUES (s.id, s.k - 4, s.k - 4)";
+    char const* const newQ = " WHEN NOT MATCHED THEN INSERT (id, a, b) VALUES (s.id, s.k, s.k)";
+    char const* const deleteP = "DELETE FROM p WHERE v IN (SELECT k FROM s)";
+    char const* const updateP = "UPDATE p SET v = 7 WHERE v IN (SELECT k FROM s)";
+    char const* const deleteQ = "DELETE FROM q WHERE a IN (SELECT k FROM s)";
+    char const* const updateQ = "UPDATE q SET b = 9 WHERE a IN (SELECT k FROM s)";
+    char const* const insertP[] = {"INSERT INTO p SELECT id, k - 4 FROM lonely", "INSERT INTO p SELECT id, k FROM lonely"};
+    char const* const insertQ[] = {"INSERT INTO q SELECT id, k - 4, k - 4 FROM lonely",
+                                   "INSERT INTO q SELECT id, k, k FROM lonely"};
+    struct Merge {
+        std::string ours, sqlite;
+    };
+    std::vector<Merge> merges;
+    for (int adds = 0; adds < 2; ++adds) {
+        merges.push_back({mergeP + std::string("DELETE") + (adds ? newP : addsP),
+                          asMerge(deleteP + std::string("; ") + insertP[adds])});
+        merges.push_back({mergeP + std::string("UPDATE SET v = 7") + (adds ? newP : addsP),
+                          asMerge(updateP + std::string("; ") + insertP[adds])});
+        merges.push_back({mergeQ + std::string("DELETE") + (adds ? newQ : addsQ),
+                          asMerge(deleteQ + std::string("; ") + insertQ[adds])});
+        merges.push_back({mergeQ + std::string("UPDATE SET b = 9") + (adds ? newQ : addsQ),
+                          asMerge(updateQ + std::string("; ") + insertQ[adds])});
+        merges.push_back({mergeT + std::string("DELETE") + (adds ? newT : addsT),
+                          asMerge(deleteT + std::string("; ") + insertT[adds])});
+        merges.push_back({mergeT + std::string("UPDATE SET id = 7") + (adds ? newT : addsT),
+                          asMerge(updateT + std::string("; ") + insertT[adds])});
+    }
+    // Under each rule: whether a MERGE whose insert does not add the key
+    // again is refused (a deletion, an update).
+    struct Rule {
+        char const* text;
+        bool refusesDeletion, refusesUpdate;
+    };
+    Rule const rules[] = {
+        {"", true, true},
+        {"ON DELETE NO ACTION ON UPDATE NO ACTION", true, true},
+        {"ON DELETE RESTRICT ON UPDATE RESTRICT", true, true},
+        {"ON DELETE CASCADE", false, true},
+        {"ON DELETE SET NULL ON UPDATE CASCADE", false, false},
+    };
+    std::vector<std::string> texts;
+    texts.reserve(merges.size() * std::size(rules) * 2);
+    std::vector<SetupCase> cases;
+    for (Rule const& rule : rules)
+        for (std::size_t m = 0; m < merges.size(); ++m) {
+            bool const deletes = merges[m].ours.find("DELETE") != std::string::npos;
+            bool const readds = m < merges.size() / 2;
+            bool const refused = !readds && (deletes ? rule.refusesDeletion : rule.refusesUpdate);
+            texts.push_back(merges[m].ours);
+            char const* ours = texts.back().c_str();
+            texts.push_back(merges[m].sqlite);
+            // A key of two columns refuses by its link, as it does at the row.
+            std::uint32_t const code = merges[m].ours.rfind(mergeQ, 0) == 0 ? 0x81521 : 0x23502;
+            cases.push_back({rule.text, ours, refused, code, texts.back().c_str()});
+        }
+    auto lookups = [&] {
+        return DiffLookupsUpTo(9, {"SELECT id FROM c WHERE r = ", "SELECT id FROM d WHERE x = ", "SELECT id FROM d WHERE y = ",
+                                   "SELECT id FROM p WHERE v = ", "SELECT id FROM q WHERE a = ", "SELECT id FROM t WHERE up = "});
+    };
+    RunCasesOverSetups(cases, fill, lookups);
 }
 
 // An INSERT of several rows into a table that refers to itself judges the

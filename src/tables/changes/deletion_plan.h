@@ -30,7 +30,14 @@
 // 4. So RESTRICT counts every record linked before the deletion, also one
 //    that the same deletion deletes through another rule (a restricting rule
 //    is checked before any referential action, not at the end): the answer
-//    does not depend on the order the cascades take.
+//    does not depend on the order the cascades take. Under a statement that
+//    lets every row of its own wait (a MERGE, StStatementRowsWait) RESTRICT
+//    (NO ACTION, one rule) refuses nothing in the plan: the records it
+//    names are kept for that statement's end (StatementPointers), where each
+//    still there must name a key, as SQL judges NO ACTION; the MERGE's
+//    insert may add the key again. The plan then reaches and checks the
+//    rest as above, and a refusal at the end is undone by the statement's
+//    change scope.
 // 5. The deletions a cascade runs, nested in a checked one on the same
 //    thread (StDeletion), are not checked again as a whole; each still makes
 //    its own record's checks.

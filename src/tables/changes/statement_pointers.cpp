@@ -1,5 +1,7 @@
 #include "tables/changes/statement_pointers.h"
 
+#include <set>
+#include <tuple>
 #include <utility>
 
 #include "links/i_link.h"
@@ -56,7 +58,11 @@ void StStatementPointers::Judge() {
         StJudging() { tlsJudging = true; }
         ~StJudging() { tlsJudging = false; }
     } judging;
-    for (Left const& l : left) l.table->JudgeLeftPointersOf(*l.link, {l.id});
+    // A record kept more than once (a key its rules met at the check and
+    // at the change) is judged once, in the order first kept.
+    std::set<std::tuple<I_Link const*, I_TableEx const*, RecID>> judged;
+    for (Left const& l : left)
+        if (judged.emplace(l.link.get(), l.table.get(), l.id).second) l.table->JudgeLeftPointersOf(*l.link, {l.id});
 }
 
 }  // namespace orx

@@ -11,7 +11,10 @@
 // the record, once written, to Keep. A trigger fired by the host's own
 // change (no statement beneath it) judges its body's pointers at once.
 // A MERGE lets every row of its own wait as well (StStatementRowsWait):
-// its update may name a key its insert adds later.
+// its update may name a key its insert adds later. Under it the rows that
+// name a key the MERGE deletes or changes under RESTRICT (NO ACTION) are
+// kept the same way, where they would refuse at the row: its insert may
+// add the key again.
 #pragma once
 
 #include <vector>
@@ -54,7 +57,9 @@ public:
 
 // For its scope, the pointers the rows of the keeping statement write wait
 // for its end, in a table linked to itself too: a MERGE's update may name a
-// key its insert adds, and SQL judges them where the statement ends.
+// key its insert adds, and SQL judges them where the statement ends. So do
+// the rows naming a key the statement deletes or changes under RESTRICT
+// (NO ACTION).
 class StStatementRowsWait {
 public:
     StStatementRowsWait();
