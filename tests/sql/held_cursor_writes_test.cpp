@@ -393,5 +393,54 @@ TEST_F(HeldCursorWrites, ATailDeletedUnderTheCursorEndsTheWalk) {
     }
 }
 
+// A text rewritten in place (its page keeps it: no length, no reference
+// and no NULL mark moves) under a cursor that holds copies of the record's
+// cells: the row read after shows the new text, whether the column takes
+// NULLs or not and whoever writes it.
+TEST_F(HeldCursorWrites, ATextRewrittenInPlaceShowsInTheRowsCopiedBefore) {
+    struct Case {
+        char const* name;
+        bool notNull;
+        bool byTable;  // the host through the table, else an UPDATE
+    } const cases[] = {
+        {"NOT NULL, through the table", true, true},
+        {"NOT NULL, by UPDATE", true, false},
+        {"nullable, through the table", false, true},
+        {"nullable, by UPDATE", false, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableSpec n;
+        n.name = "n";
+        n.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"s", kTypeVarChar, 40, false, "TEXT"}};
+        n.columns[1].notNull = c.notNull;
+        for (int i = 1; i <= kRows; ++i) n.rows.push_back({Cell::Int(i), Cell::Text("old" + std::to_string(1000 + i))});
+        Load(n);
+        char const* const query = "SELECT id, UPPER(s) || 'x', s FROM n";
+        smart_ptr<I_Cursor> cursor = db->SqlSelect(String(query), kServerSide, kNoLocks, kScrollable);
+        ASSERT_TRUE(cursor && cursor->FirstRecord());
+        for (int i = 1; i < 5; ++i) ASSERT_TRUE(cursor->NextRecord());
+        // Record 8, ahead of the row, gets a text of the same length.
+        if (c.byTable) {
+            smart_ptr<I_TableEx> t = db->get_BaseDatabase()->get_Table(String("n"));
+            ASSERT_TRUE(t->put_RecID(8));
+            I_FieldEx* f = t->get_Field(String("s"));
+            f->get_Value(kValueAccessUpdate)->put_String(String("new1008"));
+            f->put_IsNull(false, kValueAccessUpdate);
+            f->put_IsDirty(true);
+            t->UpdateRecord(8);
+        } else {
+            ASSERT_EQ(ExecOurs("UPDATE n SET s = 'new1008' WHERE id = 8"), 0u);
+        }
+        ASSERT_EQ(ExecSqlite("UPDATE n SET s = 'new1008' WHERE id = 8"), SQLITE_OK);
+        for (int i = 5; i < 8; ++i) ASSERT_TRUE(cursor->NextRecord());
+        Row ours = CursorRow(*cursor);
+        ASSERT_FALSE(ours.empty());
+        EXPECT_EQ(DiffRows({ours}, RunSqlite(std::string(query) + " WHERE id = 8"), Compare::kOrdered), "");
+        cursor = nullptr;
+        DropLoaded();
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

@@ -290,6 +290,9 @@ void VarCharFile::CopyStringsOf(RecID first, RecID last, BitSet const* wanted, S
 
 void VarCharFile::EmptyRecords(BitSet const& records) {
     EnsureReady();
+    // The pages change in place, past the logical file's writes: copies of
+    // the cells and the table's tally learn of it here.
+    NoteChange();
     bool empty[VarCharPageLayout::kMaxOnPage];
     for (RecID id = records.FindFirst(); id != 0;) {
         if (get_LogicalPageCount() == 0) {
@@ -341,6 +344,10 @@ void VarCharFile::AppendPageWithLogicalIndex(std::uint32_t logical, RecID first)
 std::uint32_t VarCharFile::WriteRecord(RecID recID, char const* data, std::uint32_t length) {
     EnsureReady();
     if (recID == 0) return 0;
+    // A text rewritten in its page moves no length and writes through no
+    // logical file: copies of the cells and the table's tally learn of the
+    // change here, before a byte of it.
+    NoteChange();
     // A longer string could never fit a page, however often it is split.
     if (length > VarCharPageLayout::kMaxStringLength)
         throw xInternalError(kErrTooLong, get_FileStorage()->get_Name(), String::fromUtf8(std::to_string(length)),
@@ -466,6 +473,7 @@ std::uint32_t VarCharFile::AppendEmptyStrings(std::uint32_t count) {
 void VarCharFile::SetRecordCount(std::uint32_t count) {
     EnsureReady();
     if (get_LogicalPageCount() == 0 && count == 0) return;
+    NoteChange();
     std::uint32_t current = get_RecordCount();
     if (count > current) {
         AppendEmptyStrings(count - current);
