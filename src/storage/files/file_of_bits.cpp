@@ -48,24 +48,25 @@ void FileOfBits::Set(std::uint32_t item, bool value) {
     if (item == 0) return;
     std::uint32_t byte = (item - 1) / 8;
     std::uint64_t have = BitBytes_();
+    mCurrentBit = static_cast<std::uint8_t>((item - 1) % 8);
+    std::uint8_t const mask = sMasks[mCurrentBit];
+    if (!value) mFullBytes = std::min(mFullBytes, byte);
     if (byte >= have) {
         std::uint64_t missing = byte - have + 1;
-        if (missing == 1) {
-            Write_uchar(mHeaderSize + have, 0);
-        } else {
-            FillBy(mHeaderSize + have, missing, 0);
-        }
-        ForgetByte_();
+        if (missing > 1) FillBy(mHeaderSize + have, missing - 1, 0);
+        // The new last byte is written once, with its bit.
+        mCurrentIndex = byte;
+        mCurrentByte = value ? mask : 0;
+        Write_uchar(std::uint64_t(mHeaderSize) + byte, mCurrentByte);
+        return;
     }
-    mCurrentBit = static_cast<std::uint8_t>((item - 1) % 8);
     LocByte(byte);
-    if (value) {
-        mCurrentByte |= sMasks[mCurrentBit];
-    } else {
-        mCurrentByte &= static_cast<std::uint8_t>(~sMasks[mCurrentBit]);
-        mFullBytes = std::min(mFullBytes, byte);
-    }
-    Write_uchar(std::uint64_t(mHeaderSize) + byte, mCurrentByte);
+    std::uint8_t const was = mCurrentByte;
+    mCurrentByte = value ? static_cast<std::uint8_t>(was | mask) : static_cast<std::uint8_t>(was & ~mask);
+    // A bit that holds the value already is not written: the page stays
+    // clean and out of the journal (a new record's null bit, clear as its
+    // byte was made).
+    if (mCurrentByte != was) Write_uchar(std::uint64_t(mHeaderSize) + byte, mCurrentByte);
 }
 
 void FileOfBits::SetFirstItems(std::vector<bool> const& values) {

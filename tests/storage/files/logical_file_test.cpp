@@ -508,6 +508,46 @@ TEST(FileOfBits, SettingARunOfItemsIsSettingThemOneByOne) {
     EXPECT_THROW(none.bits->SetItems(0xFFFFFFF0u, 17), xInternalError);
 }
 
+// A bit set to the value it holds already leaves its page untouched (a new
+// record's null bit, clear as its byte was made); a bit past the file's
+// bytes grows the file to it, the new last byte holding it.
+TEST(FileOfBits, ABitThatHoldsItsValueIsNotWrittenAndANewByteHoldsItsBit) {
+    struct Case {
+        char const* name;
+        std::uint32_t item;
+        bool value;
+        std::string after;  // the bytes past the 2-byte header
+        bool changes;       // whether a page changes
+    } const cases[] = {
+        {"a set bit set", 1, true, std::string("\x01\x80", 2), false},
+        {"a clear bit cleared", 2, false, std::string("\x01\x80", 2), false},
+        {"a clear bit set", 2, true, std::string("\x03\x80", 2), true},
+        {"a set bit cleared", 16, false, std::string("\x01\x00", 2), true},
+        {"the next byte, set", 17, true, std::string("\x01\x80\x01", 3), true},
+        {"the next byte, clear", 24, false, std::string("\x01\x80\x00", 3), true},
+        {"three bytes on, set", 40, true, std::string("\x01\x80\x00\x00\x80", 5), true},
+        {"three bytes on, clear", 33, false, std::string("\x01\x80\x00\x00\x00", 5), true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitFile b(2, std::string("hh\x01\x80", 4));
+        // The byte looked at first is remembered, as a run of changes finds it.
+        EXPECT_TRUE(b.bits->IsSet(1));
+        b.bits->Flush();
+        std::uint64_t const marks = PageChangesSoFar();
+        b.bits->Set(c.item, c.value);
+        EXPECT_EQ(PageChangesSoFar() != marks, c.changes);
+        EXPECT_EQ(b.All(), "hh" + c.after);
+        EXPECT_EQ(b.bits->IsSet(c.item), c.value);
+        // The byte the set remembers is the file's: the bit beside it goes in too.
+        b.bits->Set(c.item == 1 ? 2 : c.item - 1, true);
+        std::string want = c.after;
+        std::uint32_t const beside = c.item == 1 ? 2 : c.item - 1;
+        want[(beside - 1) / 8] = static_cast<char>(want[(beside - 1) / 8] | (1 << ((beside - 1) % 8)));
+        EXPECT_EQ(b.All(), "hh" + want);
+    }
+}
+
 // After the length changes, the remembered byte must not be written back.
 TEST(FileOfBits, ALengthChangeForgetsTheRememberedByte) {
     BitFile b(2, std::string("hh\xFF", 3));
