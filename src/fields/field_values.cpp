@@ -59,7 +59,9 @@ I_Value* Field_Imp::get_ValuePtr(EValueAccess access) {
     } else {
         mValueMode = kValueAccessNew;
     }
-    put_IsDirty(true);
+    // Asked of this class itself: the caller holds the serialisation, and
+    // each value a statement hands a column comes here.
+    Field_Imp::put_IsDirty(true);
     mNullRequested = false;
     return mpValue.get();
 }

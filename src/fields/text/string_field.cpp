@@ -240,14 +240,15 @@ std::uint32_t ZString::ReadValue(RecID id, I_Value* value) const {
     mGone.Check();
     if (!value) value = mpValue.get();
     mStatistics.Increment(Field_Statistics::kReads);
-    if (get_IsMethod()) return mpStorageMaster ? mpStorageMaster->ReadValue(id, value) : 0;
+    // The flags asked of this class itself: the read holds the serialisation.
+    if (Field_Imp::get_IsMethod()) return mpStorageMaster ? mpStorageMaster->ReadValue(id, value) : 0;
     if (id == 0) {
         // No record: an empty text of 0 bytes, as an item past the file reads.
         value->put_IsNull(false);
         value->put_String(u"", u"");
         return 0;
     }
-    if (get_Nullable() && ReadNullBit_(id)) {
+    if (Field_Imp::get_Nullable() && ReadNullBit_(id)) {
         value->put_IsNull(true);
         return 0;
     }
@@ -293,9 +294,10 @@ std::uint32_t ZString::WriteValue(RecID id, I_Value const* value) {
     CheckCellToWrite_(id);
     StCellWrite const write(*this, id, value);
     mStatistics.Increment(Field_Statistics::kWrites);
-    if (get_IsMethod()) return value->get_StorageSize();
+    // The flags asked of this class itself: the write holds the serialisation.
+    if (Field_Imp::get_IsMethod()) return value->get_StorageSize();
     if (id == 0) ThrowNoRecord_(0);
-    if (get_Nullable()) WriteNullBit_(id, value->get_IsNull());
+    if (Field_Imp::get_Nullable()) WriteNullBit_(id, value->get_IsNull());
     return WriteStored_(id, value);
 }
 
