@@ -807,7 +807,8 @@ protected:
     ConstraintList mConstraints;
     mutable std::vector<BitSet> mFieldConstraints;
     mutable std::vector<BitSet> mConstraintFields;
-    mutable bool mConstraintMapsStale = false;
+    // Set by a change, cleared by the rebuild (under the serialisation).
+    mutable std::atomic<bool> mConstraintMapsStale{false};
     bool mConstraintsOpen = true;
     bool mConstraintMapsReady = false;
 

@@ -277,14 +277,14 @@ void Table::AllocateConstrMaps() {
     mConstraints.clear();
     mFieldConstraints.clear();
     mConstraintFields.clear();
-    mConstraintMapsStale = false;
+    mConstraintMapsStale.store(false, std::memory_order_release);
 }
 
 void Table::DeallocateConstrMaps() {
     mFieldConstraints.clear();
     mConstraintFields.clear();
     mConstraints.clear();
-    mConstraintMapsStale = false;
+    mConstraintMapsStale.store(false, std::memory_order_release);
 }
 
 void Table::RefreshConstraintMapsOnOpen() { RefreshConstraintDependencies(); }
@@ -293,12 +293,12 @@ void Table::RefreshConstraintMapsOnOpen() { RefreshConstraintDependencies(); }
 // dropped renumbers the ones after it), at their first read after a change:
 // a table made or read field by field, the system tables at every open among
 // them, would otherwise rebuild them once for each field and constraint.
-void Table::RefreshConstraintDependencies() { mConstraintMapsStale = true; }
+void Table::RefreshConstraintDependencies() { mConstraintMapsStale.store(true, std::memory_order_release); }
 
 void Table::BuildConstraintMapsIfStale_() const {
-    if (!mConstraintMapsStale) return;
+    if (!mConstraintMapsStale.load(std::memory_order_acquire)) return;
     StDatabaseSerial serial(mSerial);
-    if (!mConstraintMapsStale) return;
+    if (!mConstraintMapsStale.load(std::memory_order_acquire)) return;
     auto fields = static_cast<RecID>(get_FieldCount());
     auto constraints = static_cast<RecID>(mConstraints.size());
     mFieldConstraints.assign(fields, BitSet(constraints));
@@ -312,7 +312,7 @@ void Table::BuildConstraintMapsIfStale_() const {
             mConstraintFields[c - 1].Include(f);
         }
     }
-    mConstraintMapsStale = false;
+    mConstraintMapsStale.store(false, std::memory_order_release);
 }
 
 smart_ptr<BitSet> Table::get_DependentConstraints(BitSet const* changed) const {
