@@ -2692,7 +2692,9 @@ TEST_F(QueryJoin, AWhereOverAJoinMetInScatteredOrderAnswersAsSqlite) {
     LoadNumberTables({{"na", 5000, 1}, {"nb", 100, 1}, {"nc", 30, 7}});
     // nk's records of one key lie 500 apart, a chunk of cells or more
     // between two a row meets one after the other.
-    Both("CREATE TABLE nk (id INTEGER, k INTEGER, ks VARCHAR(5), a SMALLINT, b BIGINT, r DOUBLE)");
+    // nk.w: past SMALLINT's range on two records of three, its low 16 bits
+    // those of a value in range.
+    Both("CREATE TABLE nk (id INTEGER, k INTEGER, ks VARCHAR(5), a SMALLINT, b BIGINT, r DOUBLE, w BIGINT)");
     std::string values;
     for (int i = 1; i <= 6000; ++i) {
         std::string const k = i % 13 == 0 ? "NULL" : std::to_string(i * 7 % 500 + 1);
@@ -2700,7 +2702,9 @@ TEST_F(QueryJoin, AWhereOverAJoinMetInScatteredOrderAnswersAsSqlite) {
         std::string const a = i % 9 == 0 ? "NULL" : std::to_string(i % 61 - 30);
         std::string const b = i % 11 == 0 ? "NULL" : std::to_string(i * 1000003LL % 9973 - 4000);
         std::string const r = i % 4 == 0 ? "NULL" : std::to_string(i % 23) + ".5";
-        values += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + k + ", " + ks + ", " + a + ", " + b + ", " + r + ")";
+        std::string const w = i % 19 == 0 ? "NULL" : std::to_string(65536LL * (i % 3) + i % 40 - 20);
+        values += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + k + ", " + ks + ", " + a + ", " + b + ", " + r +
+                  ", " + w + ")";
     }
     Both("INSERT INTO nk VALUES " + values);
     std::string const far = "SELECT COUNT(*), SUM(nk.id), SUM(nb.id), SUM(nk.a), MIN(nk.r), MAX(nk.b) FROM ";
@@ -2723,6 +2727,34 @@ TEST_F(QueryJoin, AWhereOverAJoinMetInScatteredOrderAnswersAsSqlite) {
         "SELECT COUNT(*), SUM(nk.id), SUM(na.id) FROM na JOIN (nb LEFT JOIN nk ON nk.k = nb.id * 3) ON na.b = nk.a",
         "SELECT na.id, nk.id, nb.id FROM na JOIN (nb JOIN nk ON nk.k = nb.id AND nk.id > 5900) ON na.id = nk.a + 31 "
         "WHERE nk.b > na.b + (SELECT MIN(nc.b) FROM nc)",
+        // Nearly every record of nk in the join's rows, each keying a few
+        // records of nc: the keys read once in nk's order, an integer past
+        // the searched column's range meeting nothing, a real key as the
+        // values compare.
+        "SELECT COUNT(*), SUM(nk.id), SUM(nc.id) FROM nc JOIN (nk JOIN nb ON nb.id = nk.k % 100 + 1) ON nc.a = nk.w "
+        "WHERE nk.b > nc.b % 50 + (SELECT MIN(na.b) FROM na)",
+        "SELECT nc.id, nk.id, nk.w FROM nc JOIN (nk JOIN nb ON nb.id = nk.k % 100 + 1) ON nc.a = nk.w WHERE nk.id % 7 = 2",
+        "SELECT COUNT(*), SUM(nk.id), SUM(nc.id) FROM nc JOIN (nk JOIN nb ON nb.id = nk.k % 100 + 1) ON nc.id = nk.a",
+        "SELECT COUNT(*), SUM(nk.id), SUM(nc.id) FROM nc JOIN (nk LEFT JOIN nb ON nb.id = nk.k % 150) ON nc.b = nk.a "
+        "WHERE nb.id IS NULL OR nk.r > nc.r",
+        "SELECT COUNT(*), SUM(nk.id), SUM(nc.id) FROM nc JOIN (nk LEFT JOIN nb ON nb.id = nk.k % 150) ON nc.a = nk.w "
+        "WHERE nb.id IS NULL OR nk.r > nc.r",
+        "SELECT nc.id, nk.id, nk.w FROM nc JOIN (nk LEFT JOIN nb ON nb.id = nk.k % 150) ON nc.a = nk.w WHERE nk.id % 5 = 1",
+        "SELECT COUNT(*), SUM(nk.id), SUM(nc.id) FROM nc JOIN (nk LEFT JOIN nb ON nb.id = nk.k % 150) ON nc.id = nk.w",
+        "SELECT COUNT(*), SUM(nk.id), SUM(na.id) FROM na JOIN (nk LEFT JOIN nb ON nb.id = nk.k % 150) ON na.a = nk.w",
+        "SELECT COUNT(*), SUM(nk.id), SUM(na.id) FROM na JOIN (nk LEFT JOIN nb ON nb.id = nk.k % 150) ON na.a = nk.a",
+        "SELECT COUNT(*), SUM(nk.id), SUM(nc.id) FROM nc JOIN (nk JOIN nb ON nb.id = nk.k % 100 + 1) ON nc.r = nk.a",
+        "SELECT COUNT(*), SUM(nk.id), SUM(nc.id) FROM nc JOIN (nk JOIN nb ON nb.id = nk.k % 100 + 1) ON nc.a = nk.r - 0.5",
+        "SELECT COUNT(*), SUM(nk.id), SUM(nc.id) FROM nc JOIN (nk JOIN nb ON nb.id = nk.k % 100 + 1) ON nc.r = nk.b",
+        "SELECT COUNT(*), SUM(nk.id), SUM(nc.id) FROM nc JOIN (nk JOIN nb ON nb.id = nk.k % 100 + 1) ON nc.a = nk.r",
+    });
+    // Deleted records meet nothing, wherever their keys are read.
+    Both("DELETE FROM nk WHERE id % 10 = 3 OR id > 5800");
+    ExpectAsSqliteAroundAReopen(std::vector<std::string>{
+        "SELECT COUNT(*), SUM(nk.id), SUM(nc.id) FROM nc JOIN (nk JOIN nb ON nb.id = nk.k % 100 + 1) ON nc.a = nk.w "
+        "WHERE nk.b > nc.b % 50 + (SELECT MIN(na.b) FROM na)",
+        "SELECT COUNT(*), SUM(nk.id), SUM(nc.id) FROM nc JOIN (nk JOIN nb ON nb.id = nk.k % 100 + 1) ON nc.id = nk.a",
+        far + "nb JOIN nk ON nk.k = nb.id WHERE nk.a + nb.a > 3",
     });
     std::string const counted = "SELECT COUNT(*), SUM(na.id), SUM(nb.id), SUM(na.a), MIN(na.r) FROM ";
     ExpectAsSqliteAroundAReopen(std::vector<std::string>{

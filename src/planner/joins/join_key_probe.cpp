@@ -1,6 +1,8 @@
 #include "planner/joins/join_key_probe.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "links/link_on_values.h"
 #include "planner/joins/join_explain_step.h"
 #include "tables/i_table_ex.h"
+#include "zshared/containers/bit_set.h"
 #include "zshared/values/field_types.h"
 
 namespace orx {
@@ -27,7 +30,10 @@ constexpr std::size_t kNoEntry = static_cast<std::uint32_t>(-1);
 }  // namespace
 
 JoinKeyProbe::JoinKeyProbe(I_FieldEx* from, I_FieldEx* to)
-    : mFrom(from), mFromValue(from->get_Value()->Clone(false)), mToValue(to->get_Value()->Clone(false)) {}
+    : mFrom(from),
+      mFromValue(from->get_Value()->Clone(false)),
+      mToValue(to->get_Value()->Clone(false)),
+      mToType(to->get_Type()) {}
 
 bool JoinKeyProbe::Less(Entry const& a, Entry const& b) {
     if (a.key.kind != b.key.kind) return a.key.kind < b.key.kind;
@@ -198,14 +204,77 @@ std::unique_ptr<JoinKeyProbe> JoinKeyProbe::MakeFromDriving(I_Link* link, I_Tabl
     return probe;
 }
 
-bool JoinKeyProbe::DrivingKey(RecID driving, ExactNumber& key) {
+bool JoinKeyProbe::DrivingKey(RecID driving, ExactNumber& key, FieldCellRun* run) {
     // Record 0 is the missing side of an earlier outer row; a deleted record
     // matches nothing.
     if (driving == 0 || !mFromTable->get_RecordExists(driving)) return false;
-    if (mFrom->ReadValue(driving, mFromValue.get()) == 0 || mFromValue->get_IsNull()) return false;
+    if (run) {
+        if (run->Read(driving, *mFromValue)) return false;
+    } else if (mFrom->ReadValue(driving, mFromValue.get()) == 0 || mFromValue->get_IsNull()) {
+        return false;
+    }
     // The key as the searched field holds it, as the link's search converts it.
     if (!AssignsExactly(*mToValue, *mFromValue)) return false;
     return ExactNumber::Of(*mToValue, key) && !IsNaN(key);
+}
+
+namespace {
+
+// Whether a field type's cells hold a C++ integer that a long long holds
+// (Byte, Short, UShort, Long, ULong, LLong).
+bool IsIntegerCell(std::uint32_t type) {
+    return VisitNumberCell(type, [](auto zero) { return std::is_integral_v<decltype(zero)>; });
+}
+
+}  // namespace
+
+void JoinKeyProbe::SettleDriving(Set const& driving, RecID most) {
+    // A slot an id up to the greatest: worth it where the ids lie close.
+    if (mByDriving || most == 0 || most / 4 > driving.get_Count()) return;
+    mEntryIds.resize(mEntries.size());
+    for (std::size_t i = 0; i < mEntries.size(); ++i) mEntryIds[i] = mEntries[i].id;
+    mSettled.assign(std::size_t(most) + 1, {kUnsettled, kUnsettled});
+    // Ascending, the driving field's cells are read a chunk at a time.
+    std::unique_ptr<FieldCellRun> run = FieldCellRun::Make(mFrom);
+    auto const begin = mEntries.cbegin();
+    auto settle = [&](RecID r, bool found, ExactNumber const& n) {
+        std::uint32_t lo = 0, hi = 0;
+        if (found) {
+            auto const [from, to] = EqualKeys(n);
+            lo = static_cast<std::uint32_t>(from - begin);
+            hi = static_cast<std::uint32_t>(to - begin);
+        }
+        mSettled[r] = {lo, hi};
+    };
+    // Integers into integers: the key is the driving cell's integer (one
+    // past the searched type's range meets no entry, as AssignsExactly
+    // refuses it), read without a value between; the records that exist
+    // known from one set of them.
+    smart_ptr<BitSet> existing = mFromTable->SelectAllRecords();
+    if (run && existing && IsIntegerCell(mToType) &&
+        VisitNumberCell(mFrom->get_Type(), [&](auto zero) {
+            using T = decltype(zero);
+            if constexpr (std::is_integral_v<T>) {
+                if (run->get_Width() != sizeof(T)) return false;
+                ForEachInSet(driving, [&](RecID r) {
+                    if (r > most) return;
+                    char const* cell = existing->Contains(r) ? run->Cell(r) : nullptr;
+                    T v{};
+                    if (cell) std::memcpy(&v, cell, sizeof(T));
+                    settle(r, cell != nullptr, ExactNumber::Signed(static_cast<long long>(v)));
+                });
+                return true;
+            } else {
+                return false;
+            }
+        }))
+        return;
+    ForEachInSet(driving, [&](RecID r) {
+        if (r > most) return;
+        ExactNumber n{};
+        bool const found = DrivingKey(r, n, run.get());
+        settle(r, found, n);
+    });
 }
 
 std::pair<std::vector<JoinKeyProbe::Entry>::const_iterator, std::vector<JoinKeyProbe::Entry>::const_iterator>
@@ -228,6 +297,13 @@ bool JoinKeyProbe::Find(RecID driving, RecID const*& first, RecID const*& last) 
         if (lo == hi) return false;
         first = mPartners.data() + (lo - mDriving.begin());
         last = mPartners.data() + (hi - mDriving.begin());
+        return true;
+    }
+    if (driving < mSettled.size() && mSettled[driving].first != kUnsettled) {
+        auto const [lo, hi] = mSettled[driving];
+        if (lo == hi) return false;
+        first = mEntryIds.data() + lo;
+        last = mEntryIds.data() + hi;
         return true;
     }
     ExactNumber n{};

@@ -30,6 +30,7 @@
 
 namespace orx {
 
+class FieldCellRun;
 class I_FieldEx;
 class I_Link;
 class I_TableEx;
@@ -53,6 +54,12 @@ public:
     // The records of the searched selection linked to the driving record,
     // in ascending order; false when none is.
     bool Find(RecID driving, RecID const*& first, RecID const*& last);
+    // For a probe Make built: the keys of the `driving` records (those Find
+    // will be asked for, `most` the greatest) read once, in ascending
+    // order, and each record's partners noted by its id, so that Find
+    // reads no key for them; records outside them are found as before.
+    // Does nothing where the ids spread far past their count.
+    void SettleDriving(Set const& driving, RecID most);
 
 private:
     JoinKeyProbe(I_FieldEx* from, I_FieldEx* to);
@@ -67,7 +74,8 @@ private:
                                              I_FieldEx*& toField);
     // The driving record's key as the searched field holds it; false when
     // it can meet nothing.
-    bool DrivingKey(RecID driving, ExactNumber& key);
+    // `run`, where given, reads the driving field's cells.
+    bool DrivingKey(RecID driving, ExactNumber& key, FieldCellRun* run = nullptr);
     // The entries with the key, by record id.
     std::pair<std::vector<Entry>::const_iterator, std::vector<Entry>::const_iterator> EqualKeys(
         ExactNumber const& key) const;
@@ -76,6 +84,7 @@ private:
     I_TableEx const* mFromTable = nullptr;
     smart_ptr<I_Value> mFromValue;  // the driving record's key
     smart_ptr<I_Value> mToValue;    // converted into the searched type
+    std::uint32_t mToType;          // the searched field's type
     std::vector<Entry> mEntries;    // by key, then by record id
     // Where every key is an integer: the distinct keys, each found in one
     // step, and the first entry of each (one more: the end).
@@ -84,6 +93,12 @@ private:
     IntegerPositions mKeys;
     std::vector<std::uint32_t> mKeyStarts;
     std::vector<RecID> mFound;      // the last Find's records
+    // After SettleDriving: for each driving record's id, its partners'
+    // range [first, second) of mEntryIds, or kUnsettled where its key was
+    // not read; mEntryIds the entries' record ids in their order.
+    static constexpr std::uint32_t kUnsettled = static_cast<std::uint32_t>(-1);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> mSettled;
+    std::vector<RecID> mEntryIds;
     // Built from the driving side: the driving records with partners, each
     // once per partner, ascending, and beside each its partner (a driving
     // record's partners ascending).

@@ -55,16 +55,21 @@ JoinKeyProbe* JoinSearch::Probe(Side& side, Set const& searched) {
     if (mRows.get_RowCount() <= 1 || !JoinKeyProbe::Serves(side.link, side.table, mRight)) return nullptr;
     // The keys are sorted from the smaller side: the rows' records of the
     // side's table or the searched selection.
-    smart_ptr<Set> driving = DistinctRecords(mRows.Column(side.column));
-    if (driving->get_Count() < searched.get_Count())
+    RecID most = 0;
+    smart_ptr<Set> driving = DistinctRecords(mRows.Column(side.column), most);
+    if (driving->get_Count() < searched.get_Count()) {
         side.probe = JoinKeyProbe::MakeFromDriving(side.link, side.table, mRight, *driving, searched);
-    else
+    } else {
         side.probe = JoinKeyProbe::Make(side.link, side.table, mRight, searched);
+        // Each row's record is then looked up by its id, its key read once
+        // (rows met in a join's order read their records scattered).
+        if (side.probe) side.probe->SettleDriving(*driving, most);
+    }
     return side.probe.get();
 }
 
-smart_ptr<Set> JoinSearch::DistinctRecords(std::vector<RecID> const& column) {
-    RecID const most = column.empty() ? 0 : *std::max_element(column.begin(), column.end());
+smart_ptr<Set> JoinSearch::DistinctRecords(std::vector<RecID> const& column, RecID& most) {
+    most = column.empty() ? 0 : *std::max_element(column.begin(), column.end());
     // Marked in a set of bits where its words are no more than the rows
     // (a join's rows of a large table repeat and scatter its records, and a
     // sort of them all cost more than the rest of the probe); record 0, the

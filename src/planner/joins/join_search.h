@@ -67,8 +67,9 @@ private:
     // The side the row searches from and its record; null when none has one.
     Side* From(RecID row, RecID& record);
     JoinKeyProbe* Probe(Side& side, Set const& searched);
-    // The records a column of the join rows holds, each once, 0 left out.
-    static smart_ptr<Set> DistinctRecords(std::vector<RecID> const& column);
+    // The records a column of the join rows holds, each once, 0 left out;
+    // `most` the greatest.
+    static smart_ptr<Set> DistinctRecords(std::vector<RecID> const& column, RecID& most);
     smart_ptr<ArraySet> Linked(Side const& side, RecID record) const;
 
     JoinRows& mRows;
