@@ -80,9 +80,13 @@ BitSet SetPositions(I_TableEx& table, std::vector<I_FieldEx*> const& fields) {
 // trigger, whose body makes the changes.
 class StPointersJudgedAtEnd {
 public:
-    StPointersJudgedAtEnd(I_TableEx& table, BitSet const& records, BitSet const& fields, bool insteadOf) {
+    StPointersJudgedAtEnd(I_TableEx& table, BitSet const& records, std::vector<I_FieldEx*> const& fields,
+                          bool insteadOf) {
         if (insteadOf || records.get_IsEmpty() || table.get_LinkCount() == 0) return;
-        if (table.LeaveUpdatesForEnd(&records, &fields)) mTable = &table;
+        // The fields' positions only for a table with links: a change by
+        // key of a table without any would spend them for nothing.
+        BitSet const positions = SetPositions(table, fields);
+        if (table.LeaveUpdatesForEnd(&records, &positions)) mTable = &table;
     }
     ~StPointersJudgedAtEnd() {
         if (mTable) mTable->LeaveUpdatesForEnd(nullptr, nullptr);
@@ -366,7 +370,7 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
             field->put_IsDirty(true);
         }
         RecID const count = records->get_Count();
-        StPointersJudgedAtEnd pointers(table, *records, SetPositions(table, set), false);
+        StPointersJudgedAtEnd pointers(table, *records, set, false);
         table.UpdateAllRecords(smart_ptr<Set>(records.get()));
         pointers.Judge();
         return count;
@@ -438,7 +442,7 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         }
         ++count;
     };
-    StPointersJudgedAtEnd pointers(table, *records, SetPositions(table, set), mInsteadOf != nullptr);
+    StPointersJudgedAtEnd pointers(table, *records, set, mInsteadOf != nullptr);
     // A default an ON UPDATE SET DEFAULT writes may name a key a later
     // record takes, or one a row trigger adds, before the statement ends.
     StDefaultsJudgedAtEnd const defaults(own, true);
