@@ -2,8 +2,9 @@
 // a value that does not fit the column (zshared/values/i_value_column.h):
 // the data exception an SQL statement gives for the same value, with the
 // same text, so the host and SQL refuse alike and nothing is written. A
-// column of a table outside the schema (a query's result) refuses nothing:
-// its value then converts as the value classes do.
+// column of a table outside the schema (a query's result) refuses nothing,
+// unless it shares a stored column's cells (an updatable cursor's column),
+// which it refuses for: its value otherwise converts as the value classes do.
 #pragma once
 
 #include "fields/i_field_ex.h"
@@ -25,6 +26,7 @@ public:
     void RefuseLongText(String const& text, std::uint32_t length) const override;
 
 private:
+    I_FieldEx const& Written() const;
     bool Refuses() const;
 
     I_FieldEx const& mColumn;

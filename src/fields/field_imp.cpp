@@ -193,6 +193,8 @@ void Field_Imp::InitClonedValues(I_FieldEx* source, I_TableEx*) {
         if (smart_ptr<I_Value> d = source->get_DefaultValue()) mpDefaultValue = d->Clone(true);
     }
     mpPrevValue = mpValue->Clone(true);
+    // A host writing through a cursor's column writes into the source's.
+    BindValueToColumn();
 }
 
 void Field_Imp::InitCloned(I_FieldEx* source, I_TableEx* table) {

@@ -343,7 +343,8 @@ protected:
     virtual void MakeValue(std::uint32_t type, std::uint16_t flags, I_PropertyContainer const* props);
     // Binds the record buffer to the column, so that a number past the
     // column's range or a text past its length is refused rather than
-    // wrapped or cut; every MakeValue that makes such a value calls it.
+    // wrapped or cut; every MakeValue that makes such a value calls it, and
+    // InitClonedValues for a clone, which writes into its source's cells.
     void BindValueToColumn() { mpValue->put_Column(&mRefusals); }
     virtual void MakeNewStorage(std::uint16_t flags);
     void MakeNewStorageMaster();

@@ -4,7 +4,8 @@
 // CHAR or VARCHAR is refused unless what passes is spaces; the same by
 // INSERT ... VALUES, INSERT ... SELECT, UPDATE, the upsert, MERGE and bound
 // values. A refused statement leaves every row as it was, also after a
-// reopen. The host API's field writes refuse as the statements do.
+// reopen. The host API's field writes refuse as the statements do, a
+// table's fields and a read-write cursor's alike.
 //
 // Where SQLite keeps what standard SQL refuses (SQLite has no column
 // widths and stores what it is given), this system refuses: the
@@ -20,6 +21,7 @@
 
 #include "database/i_database.h"
 #include "fields/i_field_ex.h"
+#include "sql/i_cursor.h"
 #include "sql/i_sql_statement.h"
 #include "tables/i_table_ex.h"
 #include "zshared/values/value_factory.h"
@@ -575,10 +577,21 @@ TEST_F(ColumnAssignment, HostFieldWritesPastTheColumnAreRefusedAsSqlRefusesThem)
         return setters;
     };
     auto table = [&] { return db->get_BaseDatabase()->get_Table(String("n")); };
-    // The host's write: a new record 70, or record 3 updated. The code and
-    // text of the refusal, or 0 and nothing.
-    auto hostWrite = [&](std::string const& column, Put const& put, bool add) -> std::pair<std::uint32_t, std::string> {
-        smart_ptr<I_TableEx> t = table();
+    // The host's write: a new record 70, or record 3 updated, through the
+    // table or through a read-write cursor over it (whose fields are the
+    // result's own, written into the table's at AddRecord / UpdateRecord).
+    // The code and text of the refusal, or 0 and nothing.
+    auto hostWrite = [&](std::string const& column, Put const& put, bool add,
+                         bool throughCursor) -> std::pair<std::uint32_t, std::string> {
+        smart_ptr<I_TableEx> t;
+        if (throughCursor) {
+            smart_ptr<I_Cursor> cursor = db->SqlSelect(String(add ? "SELECT * FROM n" : "SELECT * FROM n WHERE id = 3"),
+                                                       kServerSide, kNoLocks, kScrollable);
+            EXPECT_TRUE(cursor && !cursor->get_IsReadOnly());
+            t = cursor;
+        } else {
+            t = table();
+        }
         I_FieldEx* f = t->get_Field(String::fromUtf8(column));
         std::pair<std::uint32_t, std::string> answer{0, ""};
         try {
@@ -587,6 +600,10 @@ TEST_F(ColumnAssignment, HostFieldWritesPastTheColumnAreRefusedAsSqlRefusesThem)
                 t->get_Field(String("id"))->get_Value(kValueAccessNew)->put_LLong(70);
                 put(*f, kValueAccessNew);
                 t->AddRecord();
+            } else if (throughCursor) {
+                EXPECT_TRUE(t->FirstRecord());
+                put(*f, kValueAccessUpdate);
+                t->UpdateRecord(0);
             } else {
                 EXPECT_TRUE(t->put_RecID(3));
                 put(*f, kValueAccessUpdate);
@@ -595,17 +612,18 @@ TEST_F(ColumnAssignment, HostFieldWritesPastTheColumnAreRefusedAsSqlRefusesThem)
         } catch (xException const& e) {
             answer = {e.get_ErrorCode(), e.get_ErrorString().toUtf8()};
         }
-        t->put_RecID(1);
+        if (!throughCursor) t->put_RecID(1);
         return answer;
     };
     std::string const before = State();
     for (bool inside : {false, true}) {
         for (Case const& c : cases) {
             for (Setter const& setter : settersOf(c.column, c.value)) {
-                for (bool add : {true, false}) {
+                for (auto const& [add, throughCursor] : {std::pair{true, false}, std::pair{false, false},
+                                                         std::pair{true, true}, std::pair{false, true}}) {
                     SCOPED_TRACE(std::string(c.column) + " " + c.value + " by " + setter.name +
                                  (add ? " into a new record" : " into a stored one") +
-                                 (inside ? " in a transaction" : ""));
+                                 (throughCursor ? " through a cursor" : "") + (inside ? " in a transaction" : ""));
                     // What SQL answers for the same value.
                     std::string const insert = "INSERT INTO n (id, " + std::string(c.column) + ") VALUES (70, " +
                                                setter.sql + ")";
@@ -619,7 +637,7 @@ TEST_F(ColumnAssignment, HostFieldWritesPastTheColumnAreRefusedAsSqlRefusesThem)
                     if (inside) {
                         ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
                     }
-                    auto const [hostCode, hostMessage] = hostWrite(c.column, setter.put, add);
+                    auto const [hostCode, hostMessage] = hostWrite(c.column, setter.put, add, throughCursor);
                     EXPECT_EQ(hostCode, code);
                     EXPECT_EQ(hostMessage, message);
                     if (!hostCode) {
