@@ -169,8 +169,12 @@ TEST(ArithmeticOperators, RefuseA64BitResultPastItsRange) {
          "-9223372036854775808 * -1"},
         {"1 + 2 + INT64_MAX", Op(kOperPlus, {Int(1), Int(2), Int(kMax64)}), 2, 9223372036854775810.0,
          "3 + 9223372036854775807"},
-        {"UINT64_MAX + 1", Op(kOperPlus, {Unsigned(~0ULL), Int(1)}), 0, 18446744073709551616.0, nullptr, 0},
-        {"2^63 * 2", Op(kOperMultiply, {Unsigned(1ULL << 63), Int(2)}), 0, 18446744073709551616.0, nullptr, 0},
+        // An unsigned 64-bit result past its range, or below 0.
+        {"UINT64_MAX + 1", Op(kOperPlus, {Unsigned(~0ULL), Int(1)}), 0, 18446744073709551616.0,
+         "18446744073709551615 + 1"},
+        {"2^63 * 2", Op(kOperMultiply, {Unsigned(1ULL << 63), Int(2)}), 0, 18446744073709551616.0,
+         "9223372036854775808 * 2"},
+        {"0 - 1 unsigned", Op(kOperMinus, {Unsigned(0), Int(1)}), -1, -1.0, "0 - 1"},
         // A real result read as an integer reads its operands as integers.
         {"1e308 * 10", Op(kOperMultiply, {Dbl(1e308), Int(10)}), -10, HUGE_VAL, nullptr, -10},
         // So does a quotient, whose one integer past 64 bits wraps.
@@ -197,6 +201,11 @@ TEST(ArithmeticOperators, RefuseA64BitResultPastItsRange) {
     EXPECT_EQ(Op(kOperMinus, {Int(kMin64 + 1), Int(1)})->llong_val(0), kMin64);
     EXPECT_EQ(Op(kOperMultiply, {Int(kMin64 / 2), Int(2)})->llong_val(0), kMin64);
     EXPECT_EQ(Op(kOperModulo, {Int(kMin64), Int(-1)})->llong_val(0), 0);
+    // An unsigned result within its range is exact, its operands at their values.
+    EXPECT_EQ(Op(kOperPlus, {Unsigned(~0ULL - 1), Int(1)})->llong_val(0), -1);  // the bits of 2^64 - 1
+    EXPECT_EQ(Op(kOperPlus, {Unsigned(~0ULL), Int(-1)})->llong_val(0), -2);
+    EXPECT_EQ(Op(kOperModulo, {Unsigned(~0ULL), Int(10)})->llong_val(0), 5);
+    EXPECT_EQ(Op(kOperMinus, {Unsigned(1ULL << 63), Int(kMax64)})->llong_val(0), 1);
 }
 
 TEST(ArithmeticOperators, EachGetterDividesInItsOwnType) {

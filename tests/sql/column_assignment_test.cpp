@@ -13,6 +13,7 @@
 // (data_change_differential_test.cpp); here the engine is checked alone.
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -481,6 +482,76 @@ TEST_F(ColumnAssignment, ArithmeticAndCastRefuseWhatPassesTheirType) {
         {"CAST('18446744073709551615' AS BIGINT UNSIGNED) || ''", "'18446744073709551615'"},
     };
     for (Kept const& k : kept) EXPECT_EQ(One(std::string("SELECT ") + k.expression), k.shown) << k.expression;
+}
+
+// A result read from a BIGINT UNSIGNED operand is an unsigned 64-bit
+// number: arithmetic over it takes each operand at its exact value and
+// refuses a result below 0 or past 2^64 - 1, a quotient and a remainder
+// read it unsigned, SUM and AVG add it unsigned, and a choice among it
+// and a signed integer (CASE, COALESCE, IFNULL) answers it whole and
+// refuses a signed answer below 0, which its column cannot hold. Where
+// each wrapped, 2^64 - 1 read as -1 (ub + 1 gave 0, ub % 10 2^64 - 1,
+// ub / 2 -0.5, CASE ... THEN ub ELSE bi END -1). SQLite has no unsigned
+// integers: the engine is checked alone.
+TEST_F(ColumnAssignment, ABigintUnsignedResultIsExactOrRefused) {
+    for (char const* text : {"UPDATE n SET ub = 18446744073709551615, bi = -1 WHERE id = 1",
+                             "UPDATE n SET ub = 0, bi = 9223372036854775807 WHERE id = 2",
+                             "INSERT INTO n (id, ub, bi) VALUES (3, 7, -7)"})
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+    // The first column's first value as its own text, or the code refusing it.
+    auto shown = [&](std::string const& text) -> std::string {
+        try {
+            smart_ptr<I_Cursor> cursor = db->SqlSelect(String::fromUtf8(text));
+            if (!cursor || !cursor->FirstRecord()) return "(no row)";
+            I_FieldEx* f = cursor->get_FieldEx(1);
+            if (f->get_IsNull()) return "NULL";
+            return f->get_Value()->get_String().toUtf8();
+        } catch (xException const& e) {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%X", e.get_ErrorCode());
+            return code;
+        }
+    };
+    struct Case {
+        char const* expression;
+        char const* where;  // the rows
+        char const* shown;
+    } const cases[] = {
+        {"ub + 1", "id = 1", "0x22003"},
+        {"ub * 2", "id = 1", "0x22003"},
+        {"ub - 1", "id = 2", "0x22003"},
+        {"ub - 8", "id = 3", "0x22003"},
+        {"ub + bi", "id = 3", "0"},
+        {"ub + bi", "id = 1", "18446744073709551614"},
+        {"ub + bi", "id = 2", "9223372036854775807"},
+        {"-7 + ub", "id = 3", "0"},
+        {"ub - 1", "id = 1", "18446744073709551614"},
+        {"ub * 1", "id = 1", "18446744073709551615"},
+        {"ub % 10", "id = 1", "5"},
+        {"ub % 0", "id = 1", "NULL"},
+        {"25 % ub", "id = 3", "4"},
+        {"ub / 5 > 3.6e18", "id = 1", "1"},
+        {"ub / 2 > 0", "id = 1", "1"},
+        {"SUM(ub)", "id IN (1, 2)", "18446744073709551615"},
+        {"SUM(ub)", "id IN (1, 3)", "0x22003"},
+        {"AVG(ub) > 9e18", "id IN (1, 2)", "1"},
+        {"CASE WHEN id = 1 THEN ub ELSE bi END", "id = 1", "18446744073709551615"},
+        {"CASE WHEN id = 1 THEN ub ELSE bi END", "id = 2", "9223372036854775807"},
+        {"CASE WHEN id = 1 THEN ub ELSE bi END", "id = 3", "0x22003"},
+        {"CASE id WHEN 1 THEN ub ELSE -1 END", "id = 3", "0x22003"},
+        {"COALESCE(ub, bi)", "id = 1", "18446744073709551615"},
+        {"COALESCE(NULLIF(ub, ub), bi)", "id = 3", "0x22003"},
+        {"COALESCE(NULLIF(ub, ub), bi)", "id = 2", "9223372036854775807"},
+        {"IFNULL(ub, -5)", "id = 1", "18446744073709551615"},
+        {"NULLIF(ub, -1)", "id = 1", "18446744073709551615"},
+        {"NULLIF(ub, 18446744073709551615)", "id = 1", "NULL"},
+        {"NULLIF(bi, -1)", "id = 1", "NULL"},
+    };
+    for (Case const& c : cases) {
+        std::string const text = std::string("SELECT ") + c.expression + " FROM n WHERE " + c.where;
+        EXPECT_EQ(shown(text), c.shown) << text;
+    }
+    EXPECT_EQ(shown("SELECT id FROM n WHERE ub + 1 > 0 AND id = 1"), "0x22003");
 }
 
 // A host write into a field's record buffer takes what SQL takes and

@@ -1628,7 +1628,71 @@ public:
         }
     }
 
+    // Results whose parts are of other widths, over values at and past
+    // each column's range and length: CASE and COALESCE branches of a
+    // narrower and a wider column or a literal past the narrower one's
+    // range, arithmetic over INT whose result passes INT's range (within
+    // BIGINT's: past it SQLite gives a real where this engine refuses),
+    // texts past a column's length; in the select list, as a sort key with
+    // ties, grouped in a derived table, and UNION branches of other widths.
+    std::string PastLiteral() {
+        return One<std::string>({"256", "-1", "65536", "-32769", "32768", "2147483648", "-2147483649", "4294967296",
+                                 "9223372036854775807", "-9223372036854775808", "0"});
+    }
+    std::string LongLiteral() { return One<std::string>({"'abcde'", "'abcdefgh'", "''", "'a   '", "'Z'"}); }
+    // `text`: the expression is a text (compared with texts only: the two
+    // engines order a text and a number by other rules).
+    std::string Widened(std::string const& x, int table, bool& text) {
+        int const kind = mPick.Pick(10);
+        text = kind == 3 || kind == 5;
+        switch (kind) {
+            case 0: return "CASE WHEN " + Condition(x, table) + " THEN " + x + "ti ELSE " + x + IntegerColumn() + " END";
+            case 1: return "CASE WHEN " + Condition(x, table) + " THEN " + x + IntegerColumn() + " ELSE " + PastLiteral() + " END";
+            case 2:
+                return "CASE " + x + "ti WHEN 255 THEN " + PastLiteral() + " WHEN 0 THEN " + x + "si ELSE " + x +
+                       IntegerColumn() + " END";
+            case 3: return "CASE WHEN " + Condition(x, table) + " THEN " + x + "c ELSE " + x + "v || " + LongLiteral() + " END";
+            case 4: return "COALESCE(" + x + "ti, " + x + IntegerColumn() + ", " + PastLiteral() + ")";
+            case 5: return "COALESCE(" + x + TextColumn() + ", " + LongLiteral() + ")";
+            case 6: return x + "ii " + One<std::string>({"+", "-", "*"}) + " " + x + One<std::string>({"ii", "si", "ti"});
+            case 7: return x + "si * " + x + "ii - " + x + "ti";
+            case 8: return One<std::string>({"-", ""}) + x + One<std::string>({"ti", "si", "ii"}) + " - " +
+                           One<std::string>({"256", "65536", "2147483648", "-2147483649"});
+            default: return "CASE WHEN " + x + "ii IS NULL THEN " + PastLiteral() + " ELSE " + x + "ii * 2 END";
+        }
+    }
+    Query WidenedQuery() {
+        int const t = mPick.Pick(2);
+        std::string const name = Table(t), x = name + ".";
+        bool text = false;
+        switch (mPick.Pick(5)) {
+            case 0: return {"SELECT " + x + "id, " + Widened(x, t, text) + ", " + Widened(x, t, text) + " FROM " + name};
+            case 1: return {"SELECT " + Widened(x, t, text) + " AS w FROM " + name + " ORDER BY 1" + NullsPlace(), true};
+            case 2:
+                return {"SELECT d.w, COUNT(*) FROM (SELECT " + Widened(x, t, text) + " AS w FROM " + name + ") d GROUP BY d.w"};
+            case 3: {
+                bool const texts = mPick.Chance(35);
+                std::string const op = One<std::string>({" UNION ", " UNION ALL "});
+                std::string const a = texts ? "p." + TextColumn() : "p." + IntegerColumn();
+                std::string const b = texts ? "q." + TextColumn() : "q." + IntegerColumn();
+                std::string const literal = texts ? LongLiteral() : PastLiteral();
+                std::vector<std::string> branches = {"SELECT " + a + " AS w FROM p", "SELECT " + b + " AS w FROM q",
+                                                     "SELECT " + literal + " AS w"};
+                if (mPick.Chance(50)) std::swap(branches[0], branches[mPick.Chance(50) ? 1 : 2]);
+                std::string const text = branches[0] + op + branches[1] + op + branches[2];
+                if (mPick.Chance(40)) return {"SELECT d.w FROM (" + text + ") d ORDER BY 1", true};
+                return {text};
+            }
+            default: {
+                std::string const widened = Widened(x, t, text);
+                return {"SELECT " + x + "id FROM " + name + " WHERE " + widened + One<std::string>({" = ", " < ", " >= "}) +
+                        (text ? LongLiteral() : PastLiteral())};
+            }
+        }
+    }
+
     Query AnyQuery() {
+        if (mPick.Chance(12)) return WidenedQuery();
         if (mWider && mPick.Chance(20)) return mPick.Chance(50) ? Cast() : UnsignedGrouped();
         if (mReals && mPick.Chance(40)) return RealQuery();
         switch (mPick.Pick(8)) {

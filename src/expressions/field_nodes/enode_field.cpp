@@ -417,7 +417,7 @@ long long ENode_ULLongField::llong_val(RecID id) {
 
 double ENode_ULLongField::double_val(RecID id) {
     long long v = llong_val(id);
-    return mIsNull ? 0.0 : static_cast<double>(v);
+    return mIsNull ? 0.0 : static_cast<double>(static_cast<unsigned long long>(v));
 }
 
 namespace {

@@ -301,12 +301,16 @@ int ENode_Func_CaseBase::long_val(RecID id) {
     return v;
 }
 
+std::uint32_t ENode_Func_CaseBase::get_ResultValueType() const {
+    return ChoiceValueType(*this, *this, ENode_Func::get_ResultValueType());
+}
+
 long long ENode_Func_CaseBase::llong_val(RecID id) {
     I_ENode* branch = FindBranch(id);
     if (!branch) return mIsNull = true, 0;
     long long v = branch->llong_val(id);
     mIsNull = branch->is_null();
-    return v;
+    return ChosenInteger(*this, *branch, v);
 }
 
 double ENode_Func_CaseBase::double_val(RecID id) {

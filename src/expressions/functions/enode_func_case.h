@@ -56,6 +56,7 @@ public:
     std::uint32_t get_JoinColumnIndex() const override;
 
     int long_val(RecID id) override;
+    std::uint32_t get_ResultValueType() const override;
     long long llong_val(RecID id) override;
     double double_val(RecID id) override;
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "expressions/common_result_type.h"
+#include "expressions/enode.h"
 #include "expressions/expression_depth.h"
 #include "expressions/node_bytes.h"
 #include "kernel/errors/exceptions.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 namespace {
@@ -62,11 +64,15 @@ int ENode_Func_If::long_val(RecID id) {
     return mIsNull ? 0 : v;
 }
 
+std::uint32_t ENode_Func_If::get_ResultValueType() const {
+    return ChoiceValueType(*this, *this, ENode_Func::get_ResultValueType());
+}
+
 long long ENode_Func_If::llong_val(RecID id) {
     I_ENode* a = Chosen(id);
     long long v = a->llong_val(id);
     mIsNull = a->is_null();
-    return mIsNull ? 0 : v;
+    return mIsNull ? 0 : ChosenInteger(*this, *a, v);
 }
 
 double ENode_Func_If::double_val(RecID id) {
@@ -123,12 +129,16 @@ int ENode_Func_IfNull::long_val(RecID id) {
     return mIsNull ? 0 : v;
 }
 
+std::uint32_t ENode_Func_IfNull::get_ResultValueType() const {
+    return ChoiceValueType(*this, *this, ENode_Func::get_ResultValueType());
+}
+
 long long ENode_Func_IfNull::llong_val(RecID id) {
     long long v = Arg(1)->llong_val(id);
-    if (!(mIsNull = Arg(1)->is_null())) return v;
+    if (!(mIsNull = Arg(1)->is_null())) return ChosenInteger(*this, *Arg(1), v);
     v = Arg(2)->llong_val(id);
     mIsNull = Arg(2)->is_null();
-    return mIsNull ? 0 : v;
+    return mIsNull ? 0 : ChosenInteger(*this, *Arg(2), v);
 }
 
 double ENode_Func_IfNull::double_val(RecID id) {
@@ -186,7 +196,10 @@ bool ENode_Func_NullIf::Suppresses(RecID id) {
     long long const a = Arg(1)->llong_val(id);
     bool const aNull = Arg(1)->is_null();
     long long const b = Arg(2)->llong_val(id);
-    return aNull || (!Arg(2)->is_null() && a == b);
+    // The same bits are the same number where both read them alike, or
+    // where they are below 2^63 (an unsigned 2^64 - 1 is no -1).
+    return aNull || (!Arg(2)->is_null() && a == b &&
+                     (a >= 0 || ReadsAsUnsigned64(*Arg(1)) == ReadsAsUnsigned64(*Arg(2))));
 }
 
 // NULL when the second's bytes are the first's, as SQLite compares BLOBs.
@@ -205,6 +218,12 @@ int ENode_Func_NullIf::long_val(RecID id) {
     int a = Arg(1)->long_val(id);
     mIsNull = Arg(1)->is_null() || Suppresses(id);
     return mIsNull ? 0 : a;
+}
+
+// The first argument's value: its bits read unsigned where it does.
+std::uint32_t ENode_Func_NullIf::get_ResultValueType() const {
+    if (get_ResultType() == kInt && ReadsAsUnsigned64(*Arg(1))) return kTypeULLong;
+    return ENode_Func::get_ResultValueType();
 }
 
 long long ENode_Func_NullIf::llong_val(RecID id) {
@@ -299,12 +318,16 @@ int ENode_Func_Coalesce::long_val(RecID id) {
     return 0;
 }
 
+std::uint32_t ENode_Func_Coalesce::get_ResultValueType() const {
+    return ChoiceValueType(*this, *this, ENode_Func::get_ResultValueType());
+}
+
 long long ENode_Func_Coalesce::llong_val(RecID id) {
     for (std::uint32_t i = 1; i <= get_ChildCount(); ++i) {
         long long v = Arg(i)->llong_val(id);
         if (!Arg(i)->is_null()) {
             mIsNull = false;
-            return v;
+            return ChosenInteger(*this, *Arg(i), v);
         }
     }
     mIsNull = true;

@@ -28,6 +28,7 @@ public:
     std::uint32_t get_Family() const override { return kFamilyFlowControl; }
 
     int long_val(RecID id) override;
+    std::uint32_t get_ResultValueType() const override;
     long long llong_val(RecID id) override;
     double double_val(RecID id) override;
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
@@ -52,6 +53,7 @@ public:
     bool get_IsOfNoType() const override;
 
     int long_val(RecID id) override;
+    std::uint32_t get_ResultValueType() const override;
     long long llong_val(RecID id) override;
     double double_val(RecID id) override;
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
@@ -73,6 +75,7 @@ public:
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
 
     int long_val(RecID id) override;
+    std::uint32_t get_ResultValueType() const override;
     long long llong_val(RecID id) override;
     double double_val(RecID id) override;
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
@@ -102,6 +105,7 @@ public:
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
 
     int long_val(RecID id) override;
+    std::uint32_t get_ResultValueType() const override;
     long long llong_val(RecID id) override;
     double double_val(RecID id) override;
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;

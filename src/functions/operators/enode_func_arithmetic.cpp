@@ -18,8 +18,9 @@ char const kOperArgs[] = "arg1, arg2 [, ... ,argN]";
 // The getter of one kind, and the arithmetic of that kind: 32-bit integers
 // go through their unsigned form, which wraps instead of overflowing; a
 // 64-bit INT result past 64 bits is refused (0x22003, naming the
-// operation), unless an operand reads as unsigned 64-bit, whose values are
-// the bits its consumers read unsigned: those wrap as the unsigned form does.
+// operation). Where an operand reads as unsigned 64-bit the result does
+// too (its consumers read the bits unsigned): the operands are taken at
+// their exact values and a result below 0 or past 2^64 - 1 is refused.
 template <class T>
 T Read(I_ENode& node, RecID id) {
     if constexpr (std::is_same_v<T, int>) return node.long_val(id);
@@ -49,9 +50,67 @@ T Wrapped(T a, T b, Operation op) {
 // date, a text) result is a reading of operands read as integers, which
 // wraps as before.
 long long Overflowed(ENode_Func& node, long long a, Operation op, long long b) {
-    if (node.get_ResultType() != I_ENode::kInt || ReadsUnsigned(node)) return Wrapped(a, b, op);
+    if (node.get_ResultType() != I_ENode::kInt) return Wrapped(a, b, op);
     char const symbol[] = {static_cast<char>(op), 0};
     RefuseOutOfRange(String() << a << " " << symbol << " " << b);
+}
+
+// ---- an unsigned 64-bit result
+
+bool UnsignedResult(ENode_Func& node) { return node.get_ResultType() == I_ENode::kInt && ReadsUnsigned(node); }
+
+using Exact = __int128;
+constexpr Exact kUnsignedTop = static_cast<Exact>(~0ULL);
+
+Exact ExactOperand(I_ENode& operand, long long bits) {
+    return ReadsAsUnsigned64(operand) ? static_cast<Exact>(static_cast<unsigned long long>(bits))
+                                      : static_cast<Exact>(bits);
+}
+
+// The operation as written, each operand at its exact value.
+[[noreturn]] void RefuseUnsigned(ENode_Func& node, RecID id, char symbol) {
+    char const between[] = {' ', symbol, ' ', 0};
+    String text;
+    for (std::uint32_t i = 1; i <= node.get_ChildCount(); ++i) {
+        I_ENode& operand = *node.Arg(i);
+        long long const bits = operand.llong_val(id);
+        if (i > 1) text << between;
+        if (ReadsAsUnsigned64(operand))
+            text << static_cast<unsigned long long>(bits);
+        else
+            text << bits;
+    }
+    RefuseOutOfRange(text);
+}
+
+// + (from 0: a lone operand too), -, * and %, with the null and zero
+// divisor rules of Sum and Fold below; the bits of the result.
+long long UnsignedArithmetic(ENode_Func& node, bool& isNull, RecID id, char op) {
+    std::uint32_t const count = node.get_ChildCount();
+    isNull = true;
+    if (count == 0) return 0;
+    Exact acc = 0;
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        I_ENode& operand = *node.Arg(i);
+        Exact const v = ExactOperand(operand, operand.llong_val(id));
+        if (op == '%' && i > 1 && v == 0) return 0;
+        if (operand.is_null()) return 0;
+        bool past = false;
+        if (i == 1 && op != '+')
+            acc = v;
+        else if (op == '+')
+            past = __builtin_add_overflow(acc, v, &acc);
+        else if (op == '-')
+            past = __builtin_sub_overflow(acc, v, &acc);
+        else if (op == '*')
+            past = __builtin_mul_overflow(acc, v, &acc);
+        else
+            acc %= v;
+        if (past) RefuseUnsigned(node, id, op);
+    }
+    if (acc < 0 || acc > kUnsignedTop) RefuseUnsigned(node, id, op);
+    isNull = false;
+    return static_cast<long long>(static_cast<unsigned long long>(acc));
 }
 
 template <class T>
@@ -174,18 +233,28 @@ bool ShiftsADate(ENode_Func& n, RecID id, T& value) {
     value = static_cast<T>(op.ShiftedDate(id, dated));
     return true;
 }
+// Whether the 64-bit getter of an integer result that reads unsigned is
+// asked: that one is exact.
+template <class T>
+bool ExactUnsigned(ENode_Func& n) {
+    if constexpr (std::is_same_v<T, long long>) return UnsignedResult(n);
+    else return false;
+}
 template <class T>
 T PlusBody(ENode_Func& n, bool& isNull, RecID id) {
     if (T shifted; ShiftsADate(n, id, shifted)) return shifted;
+    if (ExactUnsigned<T>(n)) return UnsignedArithmetic(n, isNull, id, '+');
     return Sum<T>(n, isNull, id);
 }
 template <class T>
 T MinusBody(ENode_Func& n, bool& isNull, RecID id) {
     if (T shifted; ShiftsADate(n, id, shifted)) return shifted;
+    if (ExactUnsigned<T>(n)) return UnsignedArithmetic(n, isNull, id, '-');
     return Fold<T, Subtract<T>, false>(n, isNull, id);
 }
 template <class T>
 T MultBody(ENode_Func& n, bool& isNull, RecID id) {
+    if (ExactUnsigned<T>(n)) return UnsignedArithmetic(n, isNull, id, '*');
     return Fold<T, Multiply<T>, false>(n, isNull, id);
 }
 template <class T>
@@ -194,6 +263,7 @@ T DivBody(ENode_Func& n, bool& isNull, RecID id) {
 }
 template <class T>
 T ModBody(ENode_Func& n, bool& isNull, RecID id) {
+    if (ExactUnsigned<T>(n)) return UnsignedArithmetic(n, isNull, id, '%');
     return Fold<T, Remainder<T>, true>(n, isNull, id);
 }
 }  // namespace

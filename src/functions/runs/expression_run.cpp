@@ -1436,9 +1436,10 @@ struct Compiler {
             if (!step) return nullptr;
             operands.push_back(std::move(step));
         }
-        // Only a 64-bit INT result past its range is refused; an operand
-        // read as unsigned 64-bit wraps.
-        bool const refuses = node.get_ResultType() == I_ENode::kInt && !unsignedOperand;
+        // A 64-bit INT result past its range is refused; one that reads
+        // unsigned (an operand does) is the row path's, exact there.
+        if (unsignedOperand && node.get_ResultType() == I_ENode::kInt) return nullptr;
+        bool const refuses = node.get_ResultType() == I_ENode::kInt;
         return std::make_unique<OperatorStep>(kind, op, refuses, std::move(operands));
     }
 };

@@ -1,5 +1,6 @@
 #include "sql/aggregates/enode_func_sum_avg.h"
 
+#include "expressions/enode.h"
 #include "kernel/errors/exceptions.h"
 #include "values/value_approximate.h"
 #include "values/value_money.h"
@@ -12,8 +13,9 @@ ESumKind SumKindOf(I_ENode& argument, char const* aggregate) {
     switch (argument.get_ResultType()) {
         case I_ENode::kInt:
         case I_ENode::kNull: {
+            // A BIGINT UNSIGNED field tells it by its field, not its value type.
             std::uint32_t const type = argument.get_ResultValueType();
-            return type == kTypeUShort || type == kTypeUMedium || type == kTypeULong || type == kTypeULLong
+            return type == kTypeUShort || type == kTypeUMedium || type == kTypeULong || ReadsAsUnsigned64(argument)
                        ? ESumKind::kUnsigned
                        : ESumKind::kSigned;
         }

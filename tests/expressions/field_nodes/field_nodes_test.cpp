@@ -75,9 +75,10 @@ TEST_F(FieldNodeTypes, EveryTypeReadsItsValueAndItsNullAfterReopen) {
          4294967295.0, "4294967295"},
         {"i64", kTypeLLong, {}, [](I_Value& v) { v.put_LLong(-(1LL << 40)); }, "llong", 1, -(1LL << 40), 0,
          -1099511627776.0, "-1099511627776"},
-        // 2^63 reads negative in every numeric form.
+        // 2^63 gives its bits to the 64-bit integer form (negative there,
+        // read unsigned by its consumers) and its number to the real form.
         {"u64", kTypeULLong, {}, [](I_Value& v) { v.put_ULLong(1ULL << 63); }, "ullong", 1,
-         std::numeric_limits<long long>::min(), 0, -9223372036854775808.0, nullptr},
+         std::numeric_limits<long long>::min(), 0, 9223372036854775808.0, nullptr},
         {"f", kTypeFloat, {}, [](I_Value& v) { v.put_Float(-2.75f); }, "float", 2, -2, -2, -2.75, nullptr},
         {"d", kTypeDouble, {}, [](I_Value& v) { v.put_Double(-2.7); }, "double", 2, -2, -2, -2.7, nullptr},
         {"dt", kTypeDate, {}, [](I_Value& v) { v.put_Long((2024 << 9) | (2 << 5) | 1); }, "int", 5,
