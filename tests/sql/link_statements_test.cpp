@@ -147,6 +147,25 @@ struct RefusedCase {
     std::uint32_t code;
 };
 
+// ONE and MANY say a link's types and are names everywhere else: a
+// column's alias, a column, a table, a link's own name; the link made
+// over such names still takes them as its types.
+TEST_F(LinkStatements, TheWordsOfLinkTypesAreNamesElsewhere) {
+    Exec("CREATE TABLE one (many INTEGER, one VARCHAR(5))");
+    Exec("INSERT INTO one (many, one) VALUES (2, 'x'), (1, 'y')");
+    EXPECT_EQ(DiffRows(RunOursText("SELECT 1 AS one, 2 AS many"), {{Cell::Int(1), Cell::Int(2)}}, Compare::kOrdered), "");
+    EXPECT_EQ(DiffRows(RunOursText("SELECT one.many AS one, one FROM one AS one WHERE many > 1"),
+                       {{Cell::Int(2), Cell::Text("x")}}, Compare::kOrdered),
+              "");
+    EXPECT_EQ(DiffRows(RunOursText("SELECT many FROM (SELECT many FROM one) AS many ORDER BY many"),
+                       {{Cell::Int(1)}, {Cell::Int(2)}}, Compare::kOrdered),
+              "");
+    Exec("CREATE BINARY LINK many ON TABLES (one, a) AS one TO Many");
+    EXPECT_EQ(Shape("many"), "one a 10 rule 3");
+    EXPECT_EQ(TextFails("CREATE BINARY LINK l ON TABLES (a, b) AS one TO several"), 0x71000u);
+    EXPECT_EQ(Shape("l"), "none");
+}
+
 TEST_F(LinkStatements, RefusedDefinitionsChangeNothing) {
     Exec("CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY");
     Exec("LINK RECORDS (1, 2) OF a WITH RECORDS (3, 4) OF b");

@@ -16,7 +16,17 @@ zext_create_binary_link
       { RequireNext(IsStatementEnd(LA(1))); ## = #(#[CREATE_BINARY_LINK, "CREATE_BINARY_LINK"], ##); }
     ;
 
-link_type : UINT | "one" | "many" ;
+// ONE and MANY are words here only, names elsewhere ("SELECT 1 AS one"):
+// the tree builder is handed the word's own node.
+link_type
+    : UINT
+    | w:IDENTIFIER!
+      {
+          if (IsWord(w->getText(), "one")) ## = #[LITERAL_one, "one"];
+          else if (IsWord(w->getText(), "many")) ## = #[LITERAL_many, "many"];
+          else throw antlr::NoViableAltException(w, getFilename());
+      }
+    ;
 
 referential_triggered_action_for_blink : "on"! "delete"! referential_action ;
 

@@ -15,7 +15,7 @@ namespace {
 std::string Display(int type) { return kParserTokenNames[type]; }
 
 TEST(KeywordTable, HoldsTheDialectsWordsSortedOnceEachWithTypesOfTheirOwn) {
-    ASSERT_EQ(NumScanKeywords, 484u);
+    ASSERT_EQ(NumScanKeywords, 482u);
     std::set<int> types;
     for (std::uint32_t i = 0; i < NumScanKeywords; ++i) {
         ScanKeyword const& k = ScanKeywords_ZDB[i];
@@ -46,7 +46,7 @@ TEST(KeywordTable, HoldsTheDialectsWordsSortedOnceEachWithTypesOfTheirOwn) {
 TEST(KeywordTable, IndexHasOneBucketPerFirstCharacter) {
     LexerKeyWords const& kw = MakeLexerKeywords_ZDB();
     EXPECT_EQ(&kw, &MakeLexerKeywords_ZDB());
-    EXPECT_EQ(kw.get_EntryCount(), 484u);
+    EXPECT_EQ(kw.get_EntryCount(), 482u);
     EXPECT_EQ(kw.get_Longest(), 17u);  // current_timestamp
     EXPECT_EQ(kw.get_BucketCount(), 25u);  // "_" and every letter but q and y
 }
@@ -171,7 +171,8 @@ TEST(TokenVocabulary, NumbersAndDisplayNamesAreFixed) {
     EXPECT_EQ(tok::CONST_BIT, 717);
 }
 
-TEST(TokenVocabulary, SevenKeywordTypesHaveNoTableEntry) {
+// ONE and MANY (549, 550) are words of link types only, lexed as names.
+TEST(TokenVocabulary, NineKeywordTypesHaveNoTableEntry) {
     std::set<int> inTable;
     for (std::uint32_t i = 0; i < NumScanKeywords; ++i) inTable.insert(ScanKeywords_ZDB[i].tokenType);
     std::set<int> literalsWithout;
@@ -182,7 +183,7 @@ TEST(TokenVocabulary, SevenKeywordTypesHaveNoTableEntry) {
         if (!inTable.count(t)) literalsWithout.insert(t);
     }
     EXPECT_EQ(literals, 491);
-    EXPECT_EQ(literalsWithout, (std::set<int>{203, 284, 426, 438, 442, 536, 587}));
+    EXPECT_EQ(literalsWithout, (std::set<int>{203, 284, 426, 438, 442, 536, 549, 550, 587}));
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ TEST(LinkRules, CreateBinaryLink) {
         {"CREATE BINARY LINK l ON (A, B) AS ONE TO MANY", "error: line 1:25: expecting \"tables\", found '('"},
         {"CREATE BINARY LINK l ON TABLES (A, B) AS ONE MANY", "error: line 1:46: expecting \"to\", found 'MANY'"},
         {"CREATE BINARY LINK l ON TABLES (A, B) AS SOME TO MANY", "error: line 1:42: unexpected token: SOME"},
+        // The words in any letter case; elsewhere they are names.
+        {"CREATE BINARY LINK one ON TABLES (many, one) AS One TO mAnY",
+         "(CREATE_BINARY_LINK identifier=one identifier=many identifier=one \"one\" \"many\")"},
     };
     ExpectRuleResults(&ZSQL_Parser::zext_create_binary_link, cases);
 }
