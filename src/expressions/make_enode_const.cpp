@@ -37,14 +37,8 @@ T Data(I_Value const* value) {
     throw xFeatureError(kErrFeatureNotSupported, text);
 }
 
-smart_ptr<I_Type> EnumTypeOfValue(std::uint32_t code, I_Value const* value) {
-    if (value == nullptr) return nullptr;
-    smart_ptr<I_Type_Enumerated> type;
-    if (code == kTypeEnum16) {
-        if (auto* v = dynamic_cast<Value_enum<kTypeUShort> const*>(value)) type = v->get_EnumType();
-    } else if (auto* v = dynamic_cast<Value_enum<kTypeByte> const*>(value)) {
-        type = v->get_EnumType();
-    }
+smart_ptr<I_Type> EnumTypeOfValue(I_Value const* value) {
+    smart_ptr<I_Type_Enumerated> type = value ? EnumerationOfValue(*value) : nullptr;
     return type ? smart_ptr<I_Type>(static_cast<I_Type*>(type->QueryInterface(IID_I_Type))) : nullptr;
 }
 
@@ -83,7 +77,7 @@ smart_ptr<I_ENode> make_enode_const(smart_ptr<I_Value const> value) {
     if (!value) return nullptr;
     std::uint32_t code = value->get_Type();
     smart_ptr<I_Type> type;
-    if (code == kTypeEnum8 || code == kTypeEnum16) type = EnumTypeOfValue(code, value.get());
+    if (code == kTypeEnum8 || code == kTypeEnum16) type = EnumTypeOfValue(value.get());
     return make_enode_const_helper(code, value, nullptr, type);
 }
 
@@ -130,7 +124,7 @@ smart_ptr<I_ENode> make_enode_const_helper(std::uint32_t code, smart_ptr<I_Value
         case kTypeEnum8:
         case kTypeEnum16: {
             if (!type && typeDef) type = typeDef->get_CustomType();
-            if (!type) type = EnumTypeOfValue(code, v);
+            if (!type) type = EnumTypeOfValue(v);
             if (!type) Refuse("Getting type info from value of ", code);
             smart_ptr<I_Type_Enumerated> enumerated(
                 static_cast<I_Type_Enumerated*>(type->QueryInterface(IID_I_Type_Enumerated)));

@@ -15,4 +15,10 @@ smart_ptr<I_Value> CreateEnumValue(smart_ptr<I_Type_Enumerated> type, bool twoBy
     return smart_ptr<I_Value>(new Value_enum8(std::move(type)));
 }
 
+smart_ptr<I_Type_Enumerated> EnumerationOfValue(I_Value const& value) {
+    if (auto* v = dynamic_cast<Value_enum<kTypeUShort> const*>(&value)) return v->get_EnumType();
+    if (auto* v = dynamic_cast<Value_enum<kTypeByte> const*>(&value)) return v->get_EnumType();
+    return nullptr;
+}
+
 }  // namespace orx

@@ -257,4 +257,8 @@ private:
 // 33, 2-byte ones otherwise; the nullable form with nullable true.
 smart_ptr<I_Value> CreateEnumValue(smart_ptr<I_Type_Enumerated> type, bool twoBytes, bool nullable);
 
+// The enumeration of an enumeration value (either width, either form);
+// null for any other value.
+smart_ptr<I_Type_Enumerated> EnumerationOfValue(I_Value const& value);
+
 }  // namespace orx

@@ -319,6 +319,47 @@ TEST_F(EnumerationVariantComparison, AnEnumerationOrdersAndGroupsByItsNumbers) {
     }
 }
 
+// A scalar subquery of an enumeration column answers its identifier, in
+// the select list and beside a comparison, correlated or not, of a column
+// that takes NULL and of one that does not (whose empty answer is still
+// NULL), of one-byte and two-byte enumerations.
+TEST_F(EnumerationVariantComparison, AScalarSubqueryOfAnEnumerationAnswersItsIdentifier) {
+    Ours("CREATE TABLE en (id INTEGER, e color NOT NULL, w wide NOT NULL)");
+    Ours("INSERT INTO en VALUES (1, 'blue', 'Red'), (2, 'red', 'green')");
+    struct Expected {
+        char const* text;
+        Rows rows;
+    } const cases[] = {
+        {"SELECT (SELECT e FROM eb WHERE id = 2)", {{Cell::Text("blue")}}},
+        {"SELECT (SELECT e FROM en WHERE id = 1), (SELECT w FROM en WHERE id = 1)",
+         {{Cell::Text("blue"), Cell::Text("Red")}}},
+        {"SELECT (SELECT e FROM en WHERE id = 3), (SELECT w FROM en WHERE id = 3)", {{Cell::Null(), Cell::Null()}}},
+        {"SELECT (SELECT e FROM eb WHERE id = 3)", {{Cell::Null()}}},
+        {"SELECT id, (SELECT en.e FROM en WHERE en.id = eb.id) FROM eb ORDER BY id",
+         {{Cell::Int(1), Cell::Text("blue")}, {Cell::Int(2), Cell::Text("red")}, {Cell::Int(3), Cell::Null()}}},
+        {"SELECT id, (SELECT eb.e FROM eb WHERE eb.id = en.id) FROM en ORDER BY id",
+         {{Cell::Int(1), Cell::Text("red")}, {Cell::Int(2), Cell::Text("blue")}}},
+        {"SELECT id, (SELECT w FROM en AS f WHERE f.id = en.id) FROM en ORDER BY id",
+         {{Cell::Int(1), Cell::Text("Red")}, {Cell::Int(2), Cell::Text("green")}}},
+        {"SELECT (SELECT e FROM en WHERE id = 2) || '|', (SELECT e FROM en WHERE id = 1) = 'blue'",
+         {{Cell::Text("red|"), Cell::Int(1)}}},
+        {"SELECT id FROM eb WHERE e = (SELECT e FROM en WHERE id = 1)", {{Cell::Int(2)}}},
+        {"SELECT d.x FROM (SELECT (SELECT e FROM en WHERE en.id = eb.id) AS x FROM eb) d WHERE d.x IS NOT NULL "
+         "ORDER BY d.x",
+         {{Cell::Text("red")}, {Cell::Text("blue")}}},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (Expected const& c : cases) {
+            try {
+                EXPECT_EQ(DiffRows(Run(c.text), c.rows, Compare::kOrdered), "") << c.text;
+            } catch (xException const& e) {
+                ADD_FAILURE() << c.text << ": error " << std::hex << e.get_ErrorCode() << " " << e.get_ErrorString().toUtf8();
+            }
+        }
+        Reopen();
+    }
+}
+
 // Random rows and random comparisons of the enumeration and variant
 // columns: each condition, and its negation, answers in WHERE as the same
 // condition judged inside a CASE, over the table without indexes and the

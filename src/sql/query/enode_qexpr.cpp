@@ -8,6 +8,7 @@
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/assign_to_value.h"
+#include "schema/i_type.h"
 #include "sql/data_change/node_insert.h"
 #include "sql/statement_runs.h"
 #include "zshared/strings/hex_string.h"
@@ -41,6 +42,8 @@ smart_ptr<I_ENode> BytesConstant(std::string const* bytes) {
 }
 
 }  // namespace
+
+smart_ptr<I_Type> ENode_QExpr::get_CustomType() const { return mValue ? mValue->get_CustomType() : ENode::get_CustomType(); }
 
 bool ENode_QExpr::get_IsOfNoType() const {
     if (ENode::get_IsOfNoType()) return true;

@@ -24,6 +24,8 @@ public:
     std::uint32_t get_Type() const override { return mValue ? mValue->get_Type() : ENode::get_Type(); }
     std::uint32_t get_ResultType() const override { return mValue ? mValue->get_ResultType() : 0; }
     std::uint32_t get_ResultValueType() const override { return mValue ? mValue->get_ResultValueType() : 0; }
+    // An enumeration's answer names its enumeration, as its column does.
+    smart_ptr<I_Type> get_CustomType() const override;
     std::uint32_t get_FuncType() const override { return mValue ? mValue->get_FuncType() : 0; }
     // Of no type where the subquery's column is (a NULL alone).
     bool get_IsOfNoType() const override;

@@ -17,6 +17,7 @@
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
 #include "tables/i_table_ex.h"
+#include "values/value_enum.h"
 #include "fields/i_field_ex.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/value_factory.h"
@@ -222,9 +223,14 @@ smart_ptr<I_Value> EmptyValueOf(I_ENode const& column) {
 
 smart_ptr<I_Value> EmptyValueLike(I_Value const& value) {
     smart_ptr<I_Value> v = value.Clone(false);
-    // A value of a NOT NULL column cannot hold NULL: one of its type that can.
-    if (v && !v->get_IsNullable())
-        if (smart_ptr<I_Value> nullable = EmptyValueOfType(value.get_Type(), value.get_MaxChars())) v = nullable;
+    // A value of a NOT NULL column cannot hold NULL: one of its type that
+    // can, an enumeration's of its enumeration.
+    if (v && !v->get_IsNullable()) {
+        smart_ptr<I_Type_Enumerated> const enumeration = EnumerationOfValue(value);
+        smart_ptr<I_Value> nullable = enumeration ? CreateEnumValue(enumeration, value.get_Type() == kTypeEnum16, true)
+                                                  : EmptyValueOfType(value.get_Type(), value.get_MaxChars());
+        if (nullable) v = nullable;
+    }
     if (v) v->put_IsNull(true);
     return v;
 }

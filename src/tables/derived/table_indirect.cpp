@@ -14,6 +14,7 @@
 #include "schema/routines/i_method.h"
 #include "storage/fields/i_fld_storage.h"
 #include "storage/tables/table_or_alias.h"
+#include "tables/derived/enumeration_column.h"
 #include "tables/derived/scan_query.h"
 #include "zshared/values/field_types.h"
 #include "zshared/strings/i_localizable.h"
@@ -267,8 +268,13 @@ I_FieldEx* Table_Indirect::AppendField(smart_ptr<I_ENode> node, String const& al
     std::uint16_t flags = 0;
     std::uint32_t maxLength = 0;
     std::uint32_t type = node->DefineFieldParameters(flags, maxLength);
-    if (type == 0) return nullptr;
     smart_ptr<PropertyContainer> props(new PropertyContainer);
+    // An enumeration (a subquery's answer) is a column of its enumeration.
+    if (type == 0 && node->get_ResultType() == I_ENode::kEnum) {
+        type = EnumerationColumn(*node, *props);
+        flags = 1;
+    }
+    if (type == 0) return nullptr;
     // Only a column over a join reads its records by a join row.
     long long joinColumn = mIsJoin ? static_cast<long long>(node->get_JoinColumnIndex()) : 0;
     props->Add(new Prop_Simple(String("JOIN_COLUMN_INDEX"), joinColumn));

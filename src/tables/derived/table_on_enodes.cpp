@@ -6,6 +6,7 @@
 #include "kernel/errors/exceptions.h"
 #include "schema/i_type.h"
 #include "tables/derived/common_column_type.h"
+#include "tables/derived/enumeration_column.h"
 #include "zshared/values/field_types.h"
 #include "zshared/system/property_container.h"
 
@@ -84,20 +85,7 @@ void TableOnENodes::MakeFields() {
             case I_ENode::kDateTime: type = kTypeDateTime; break;
             case I_ENode::kDate: type = kTypeDate; break;
             case I_ENode::kTime: type = kTypeTime; break;
-            case I_ENode::kEnum: {
-                smart_ptr<I_Type> custom = own->get_CustomType();
-                auto* enumerated =
-                    custom ? static_cast<I_Type_Enumerated*>(custom->QueryInterface(IID_I_Type_Enumerated)) : nullptr;
-                std::uint32_t count = enumerated ? enumerated->get_MaxIdentCount() : 0;
-                if (count == 0xFF)
-                    type = kTypeEnum8;
-                else if (count == 0xFFFF)
-                    type = kTypeEnum16;
-                else
-                    throw xFeatureError(0xA000, String("Not enum8 or enum16"));
-                props->Add(new Prop_EnumType(smart_ptr<I_Unknown>(static_cast<I_Unknown*>(enumerated))));
-                break;
-            }
+            case I_ENode::kEnum: type = EnumerationColumn(*own, *props); break;
             case I_ENode::kMoney: type = kTypeMoney; break;
             case I_ENode::kArray:
                 type = kTypeArray;
