@@ -684,5 +684,45 @@ TEST_F(KeyValueStatements, KeysAndValuesAtAndPastTheirLengthBoundaries) {
     }
 }
 
+// A key is held whole or refused: the longest key a store holds is kept
+// whole (127 characters here), and a longer one is refused at INSERT,
+// UPSERT and UPDATE with 0x69507; GET and DELETE of a longer key, however
+// long (past the 2044 characters a text key part takes too), answer no
+// pair, never the pair of a key it begins with or that begins the same.
+TEST_F(KeyValueStatements, KeysSharingAHeadNeverMeet) {
+    ASSERT_EQ(Failure("CREATE KEYVALUE kv"), "");
+    ASSERT_EQ(Failure("CREATE KEYVALUE ks WITH KEY (ULONG, VARCHAR)"), "");
+    std::string const held(127, 'h');
+    for (char const* store : {"kv", "ks"}) {
+        std::string const s = store, prefix = s == "ks" ? "7." : "";
+        ASSERT_EQ(Failure("KEYVALUE " + s + " INSERT ('" + prefix + held + "' : 'held')"), "") << s;
+        std::uint32_t const pairs = Store(store)->get_PairCount();
+        for (std::size_t extra : {1u, 1917u, 1918u, 3000u}) {
+            // Two keys past the longest, sharing every character but the last.
+            for (char last : {'x', 'y'}) {
+                std::string const key = prefix + held + std::string(extra - 1, 'h') + last;
+                SCOPED_TRACE(s + " key of " + std::to_string(key.size()) + " ending " + last);
+                for (char const* write : {" INSERT ", " UPSERT "}) {
+                    std::string const failure = Failure("KEYVALUE " + s + write + "('" + key + "' : 'long')");
+                    EXPECT_EQ(failure.substr(0, failure.find(' ')), std::to_string(0x69507)) << write;
+                }
+                // UPDATE finds no such pair (0x69508) or refuses the key.
+                std::string const update = Failure("KEYVALUE " + s + " UPDATE ('" + key + "' : 'long')");
+                std::string const code = update.substr(0, update.find(' '));
+                EXPECT_TRUE(code == std::to_string(0x69507) || code == std::to_string(0x69508)) << update.substr(0, 80);
+                EXPECT_EQ(Store(store)->get_PairCount(), pairs);
+                EXPECT_EQ(RunOursText("KEYVALUE " + s + " GET ('" + key + "')").size(), 0u);
+                EXPECT_EQ(Affected("KEYVALUE " + s + " DELETE ('" + key + "')"), 0u);
+            }
+        }
+        // The held key answers its own pair, the keys it begins none.
+        EXPECT_EQ(DiffRows(RunOursText("KEYVALUE " + s + " GET ('" + prefix + held + "')"),
+                           {{Cell::Text(prefix + held), Cell::Text("held")}}, Compare::kOrdered),
+                  "");
+        EXPECT_EQ(RunOursText("KEYVALUE " + s + " GET ('" + prefix + held.substr(1) + "')").size(), 0u);
+        EXPECT_EQ(Store(store)->get_PairCount(), pairs);
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
