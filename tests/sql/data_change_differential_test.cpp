@@ -8887,6 +8887,51 @@ TEST_F(DataChangeDifferential, AMergeDeletingOrUpdatingAKeyItsInsertAddsAgainIsJ
     RunCasesOverSetups(cases, fill, lookups);
 }
 
+// A MERGE's deletion cascading into rows that another table names by NO
+// ACTION: judged where the MERGE ends, as SQLite judges NO ACTION where its
+// statement ends, so a key the insert's row trigger adds again keeps the
+// naming row; it was refused 0x23502 while the cascade was planned. A key
+// not added again, or another one, refuses the MERGE whole, every row left
+// as it was. SQLite runs the DELETE and the INSERT under deferred keys and
+// a last statement that fails where a row names no key.
+TEST_F(DataChangeDifferential, AMergesCascadeMeetingNoActionIsJudgedWhereTheMergeEnds) {
+    auto fill = [&](char const* trigger) {
+        for (char const* t : {"g", "c", "p", "s"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY)",
+                  "CREATE TABLE c (id INTEGER PRIMARY KEY, r INTEGER REFERENCES p (id) ON DELETE CASCADE)",
+                  "CREATE TABLE g (id INTEGER PRIMARY KEY, r INTEGER REFERENCES c (id))",
+                  "CREATE TABLE s (id INTEGER, k INTEGER)", "INSERT INTO p VALUES (1), (2)",
+                  "INSERT INTO c VALUES (1, 1), (2, 1), (3, 2)", "INSERT INTO g VALUES (1, 1), (2, 3), (3, NULL)",
+                  "INSERT INTO s VALUES (1, 1), (5, 5)"});
+        if (*trigger) ExecBoth({trigger});
+        for (char const* text : {"DROP TABLE IF EXISTS temp.lonely", "CREATE TEMP TABLE IF NOT EXISTS guard (x INTEGER NOT NULL)",
+                                 "CREATE TEMP TABLE lonely AS SELECT id, k FROM s WHERE k NOT IN (SELECT id FROM p)"})
+            ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text;
+    };
+    char const* const merge =
+        "MERGE INTO p USING s ON p.id = s.k WHEN MATCHED THEN DELETE WHEN NOT MATCHED THEN INSERT (id) VALUES (s.id + 1)";
+    char const* const sqlite =
+        "INSERT INTO guard SELECT 1 WHERE 0; PRAGMA defer_foreign_keys = ON; DELETE FROM p WHERE id IN (SELECT k FROM s); "
+        "INSERT INTO p SELECT id + 1 FROM lonely; INSERT INTO guard SELECT NULL WHERE EXISTS (SELECT 1 FROM g WHERE r IS "
+        "NOT NULL AND r NOT IN (SELECT id FROM c))";
+    std::vector<SetupCase> const cases = {
+        // The inserted row's trigger adds c's 1 again, under the new key.
+        {"CREATE TRIGGER pi AFTER INSERT ON p FOR EACH ROW BEGIN INSERT INTO c VALUES (1, NEW.id); END", merge, false, 0,
+         sqlite},
+        // ... another key, or none.
+        {"CREATE TRIGGER pi AFTER INSERT ON p FOR EACH ROW BEGIN INSERT INTO c VALUES (4, NEW.id); END", merge, true,
+         0x23502, sqlite},
+        {"", merge, true, 0x23502, sqlite},
+        // A trigger of the deletion itself points g's row elsewhere.
+        {"CREATE TRIGGER pd AFTER DELETE ON p FOR EACH ROW BEGIN UPDATE g SET r = 3 WHERE r = 1; END", merge, false, 0,
+         sqlite},
+    };
+    auto lookups = [&] {
+        return DiffLookupsUpTo(6, {"SELECT id FROM c WHERE r = ", "SELECT id FROM g WHERE r = "});
+    };
+    RunCasesOverSetups(cases, fill, lookups);
+}
+
 // An INSERT of several rows into a table that refers to itself judges the
 // pointers its rows left for its end before its AFTER statement trigger
 // runs; a row that trigger's body adds is judged as the body's own, so one
