@@ -18,6 +18,7 @@
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value_binary.h"
 #include "zshared/system/property_container.h"
+#include "zshared/strings/i_localizable.h"
 #include "zshared/values/storage_type.h"
 
 namespace orx::zsql {
@@ -48,20 +49,29 @@ String UniqueName(String const& name, std::uint16_t position, std::set<std::u16s
 
 namespace {
 
-std::vector<ResultColumn> ColumnsOf(I_TableEx& source) {
+bool IsTextType(std::uint32_t type) { return type == kTypeString || type == kTypeVarChar || type == kTypeText; }
+
+I_Localizable* LanguageOf(I_Unknown& object) {
+    return static_cast<I_Localizable*>(object.QueryInterface(IID_I_Localizable));
+}
+
+}  // namespace
+
+std::vector<ResultColumn> ResultColumnsOf(I_TableEx& source) {
     std::vector<ResultColumn> columns;
     for (std::uint16_t i = 1; i <= source.get_FieldCount(); ++i)
         if (I_FieldEx* field = source.get_FieldEx(i)) columns.push_back(ColumnOf(*field));
     return columns;
 }
 
-}  // namespace
-
 ResultColumn ColumnOf(I_FieldEx& field) {
     ResultColumn column{field.get_Name(), field.get_Type(), field.get_MaxLength()};
     if (column.type == kTypeEnum8 || column.type == kTypeEnum16)
         if (smart_ptr<I_Type_Enumerated> type = EnumTypeOf(field.get_Properties().get()))
             column.enumType = smart_ptr<I_Type>(static_cast<I_Type*>(type->QueryInterface(IID_I_Type)));
+    if (IsTextType(column.type) && !field.get_IsMethod())
+        if (I_Localizable* language = LanguageOf(field))
+            if (I_Collator* collator = language->get_Collator()) column.collation = CopyCollator(collator->get_Imp());
     return column;
 }
 
@@ -88,13 +98,18 @@ EStorageType MaterialStorageFor(I_TableEx& source) {
 }
 
 smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, I_TableEx& source) {
-    return MakeResultTable(db, ColumnsOf(source), MaterialStorageFor(source));
+    return MakeResultTable(db, ResultColumnsOf(source), MaterialStorageFor(source));
 }
 
-void AddResultColumns(I_TableEx& table, I_TableEx& source) { AddResultColumns(table, ColumnsOf(source)); }
+void AddResultColumns(I_TableEx& table, I_TableEx& source) { AddResultColumns(table, ResultColumnsOf(source)); }
 
 smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, std::vector<ResultColumn> const& columns) {
     return MakeResultTable(db, columns, kStorage_RAM);
+}
+
+smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, std::vector<ResultColumn> const& columns,
+                                       EStorageType storage) {
+    return MakeResultTable(db, columns, storage);
 }
 
 void AddResultColumns(I_TableEx& table, std::vector<ResultColumn> const& columns) {
@@ -109,8 +124,13 @@ void AddResultColumns(I_TableEx& table, std::vector<ResultColumn> const& columns
         if (type == kTypeString || type == kTypeVarChar) props->Add(new Prop_MaxLen(column.maxLength));
         if (column.enumType && (type == kTypeEnum8 || type == kTypeEnum16))
             props->Add(new Prop_EnumType(smart_ptr<I_Unknown>(column.enumType.get())));
-        table.CreateField(UniqueName(column.name, position, taken), type, kFieldNullable,
-                          smart_ptr<I_PropertyContainer>(props.get()));
+        smart_ptr<I_FieldEx> field = table.CreateField(UniqueName(column.name, position, taken), type,
+                                                       kFieldNullable, smart_ptr<I_PropertyContainer>(props.get()));
+        // A field inherits the table's collation: only another is set.
+        I_Localizable* language = column.collation && field && IsTextType(type) ? LanguageOf(*field) : nullptr;
+        I_Collator* inherited = language ? language->get_Collator() : nullptr;
+        UCollator const* now = inherited ? inherited->get_Imp() : nullptr;
+        if (language && (!now || !SameCollation(*now, *column.collation))) PutCollation(*language, *column.collation);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "database/i_database_ex.h"
+#include "kernel/text/collator_copy.h"
 #include "schema/i_type.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/smart_ptr.h"
@@ -24,17 +25,24 @@ class I_SqlDatabase;
 class SqlEnvironment;
 
 // One column of a result table: its name, field type code, for texts its
-// maximum length, and for an enumeration its type, without which no
+// maximum length and the collation its texts compare by (none: the
+// database's), and for an enumeration its type, without which no
 // enumeration field can be made.
 struct ResultColumn {
     String name;
     std::uint32_t type = 0;
     std::uint32_t maxLength = 0;
     smart_ptr<I_Type> enumType{};
+    CollatorCopy collation{};
 };
 
-// A result column of the field's name, type, maximum length and type object.
+// A result column of the field's name, type, maximum length and type
+// object; a text field that reads stored texts gives its collation, one
+// calculated from an expression none, as an expression has none of its
+// own (so a derived table's column of `b || ''` compares by code units).
 ResultColumn ColumnOf(I_FieldEx& field);
+// A result column for each of the source's fields.
+std::vector<ResultColumn> ResultColumnsOf(I_TableEx& source);
 
 
 // A source whose storage holds more bytes than this is copied into disk
@@ -47,9 +55,12 @@ EStorageType MaterialStorageFor(I_TableEx& source);
 smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, I_TableEx& source);
 // An empty table of the columns in db (names made unique as above), in memory.
 smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, std::vector<ResultColumn> const& columns);
+// The same stored as `storage` says.
+smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, std::vector<ResultColumn> const& columns,
+                                       EStorageType storage);
 // Adds those columns to a table (CREATE TABLE AS): every one nullable,
 // texts of no useful bound (none, or past kLongestBoundedText) as Text
-// columns.
+// columns, a text of a collation other than the table's of that one.
 void AddResultColumns(I_TableEx& table, I_TableEx& source);
 void AddResultColumns(I_TableEx& table, std::vector<ResultColumn> const& columns);
 // The target's records replaced by a copy of the source's rows, in order.

@@ -18,6 +18,7 @@
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/text/collation_key.h"
+#include "kernel/text/collator_copy.h"
 #include "planner/plan/i_node_explain.h"
 #include "sql/cursor.h"
 #include "sql/cursor_on_values.h"
@@ -30,7 +31,6 @@
 #include "sql/sql_environment.h"
 #include "tables/derived/common_column_type.h"
 #include "tables/derived/table_indirect.h"
-#include "zshared/strings/i_localizable.h"
 #include "zshared/values/field_types.h"
 #include "zshared/system/exact_cast.h"
 #include "zshared/values/value_factory.h"
@@ -41,9 +41,9 @@ namespace {
 
 // The collation each column of a set operation compares its texts by,
 // decided once for the column whatever operand a text comes from: that of
-// the leftmost operand whose column reads a field or an expression over
-// one (a constant has none of its own), else the first operand's (a
-// constant's, the database's). Each is held as a copy, since an operand's
+// the leftmost operand whose column reads a field (a constant, or an
+// expression even over a field, has none of its own, as SQLite takes it),
+// else the first operand's (a constant's, the database's). Each is held as a copy, since an operand's
 // fields may go with its cursor before its rows are keyed; none where
 // texts compare by their code units.
 class ColumnCollations {
@@ -55,13 +55,13 @@ public:
     void Take(Node_QueryExpr* const* first, std::size_t count, I_Cursor& cursor) {
         for (std::uint16_t i = 1; i <= mCollators.size(); ++i) {
             if (mDecided[i - 1]) continue;
-            I_ENode* read = nullptr;  // an expression of the column that is no constant
+            I_ENode* read = nullptr;  // the column when it reads a field
             bool own = false;
             for (std::size_t k = 0; k < count && !own; ++k) {
                 // An operand whose columns are no expressions of its own
                 // (a star, a set operation, a listing) reads fields.
                 I_ENode* column = ExactCast<Node_QuerySelect>(first[k]) ? QueryColumnExpression(first[k], i) : nullptr;
-                own = !column || !column->is_const();
+                own = !column || dynamic_cast<ENode_Field*>(column);
                 if (own) read = column;
             }
             if (!own && mTaken[i - 1]) continue;
@@ -72,46 +72,22 @@ public:
                 smart_ptr<I_Value> value = field->get_Value();
                 collator = TextValueCollator(value.get());
             }
-            mCollators[i - 1].reset();
-            if (UCollator const* imp = collator ? collator->get_Imp() : nullptr) {
-                UErrorCode status = U_ZERO_ERROR;
-                mCollators[i - 1].reset(ucol_clone(imp, &status));
-                if (U_FAILURE(status)) throw xInternalError(0x99000, "ColumnCollations::Take");
-            }
+            mCollators[i - 1] = CopyCollator(collator ? collator->get_Imp() : nullptr);
             mTaken[i - 1] = true;
             mDecided[i - 1] = own;
         }
     }
     // The column's (0-based), or null for code units.
     UCollator const* get_Collator(std::size_t column) const { return mCollators[column].get(); }
-    // Gives each text field of the result its column's collation, by which
-    // an ORDER BY over the operation, or a comparison over it read as a
-    // derived table, then compares.
-    void ApplyTo(I_TableEx& result) const {
-        for (std::size_t c = 0; c < mCollators.size(); ++c) {
-            UCollator const* collator = mCollators[c].get();
-            I_FieldEx* field = collator ? result.get_FieldEx(static_cast<std::uint16_t>(c + 1)) : nullptr;
-            std::uint32_t const type = field ? field->get_Type() : 0;
-            if (type != kTypeString && type != kTypeVarChar && type != kTypeText) continue;
-            auto* language = static_cast<I_Localizable*>(field->QueryInterface(IID_I_Localizable));
-            UErrorCode status = U_ZERO_ERROR;
-            char const* locale = ucol_getLocaleByType(collator, ULOC_VALID_LOCALE, &status);
-            if (!language || !locale || U_FAILURE(status)) continue;
-            language->put_LocaleName(locale);
-            for (int a = UCOL_FRENCH_COLLATION; a < UCOL_ATTRIBUTE_COUNT; ++a) {
-                auto const attribute = static_cast<UColAttribute>(a);
-                status = U_ZERO_ERROR;
-                UColAttributeValue const value = ucol_getAttribute(collator, attribute, &status);
-                if (U_SUCCESS(status)) language->put_CollationAttribute(attribute, value);
-            }
-        }
+    // Gives each column of the result its collation, by which an ORDER BY
+    // over the operation, or a comparison over it read as a derived table,
+    // then compares.
+    void ApplyTo(std::vector<ResultColumn>& columns) const {
+        for (std::size_t c = 0; c < mCollators.size() && c < columns.size(); ++c) columns[c].collation = mCollators[c];
     }
 
 private:
-    struct Close {
-        void operator()(UCollator* collator) const { ucol_close(collator); }
-    };
-    std::vector<std::unique_ptr<UCollator, Close>> mCollators;
+    std::vector<CollatorCopy> mCollators;
     std::vector<bool> mDecided, mTaken;
 };
 
@@ -592,8 +568,9 @@ void Node_RelationalAlgebra::FillUnion(Node_Explain* explain, I_DatabaseEx& db) 
         copies->Copy(k, cursor);
         mOperands[k].cursor = nullptr;
     }
-    mResult = CreateResultTable(db, columns->get_Columns());
-    collations->ApplyTo(*mResult);
+    std::vector<ResultColumn> resultColumns = columns->get_Columns();
+    collations->ApplyTo(resultColumns);
+    mResult = CreateResultTable(db, resultColumns);
     if (numbers) {
         // Rows of numbers: compared by their cells' words, not by text keys.
         NumberRows rows(width);
@@ -622,14 +599,15 @@ void Node_RelationalAlgebra::FillUnion(Node_Explain* explain, I_DatabaseEx& db) 
 }
 
 void Node_RelationalAlgebra::FillDifference(I_Cursor& left, I_Cursor& right, I_DatabaseEx& db) {
-    mResult = CreateResultTable(db, left);
     bool const all = mOperands[1].all;
     bool const except = mKind == kExcept;
     ColumnCollations collations(left.get_FieldCount());
     Node_QueryExpr* const queries[] = {mOperands[0].query.get(), mOperands[1].query.get()};
     collations.Take(queries, 1, left);
     collations.Take(queries + 1, 1, right);
-    collations.ApplyTo(*mResult);
+    std::vector<ResultColumn> columns = ResultColumnsOf(left);
+    collations.ApplyTo(columns);
+    mResult = CreateResultTable(db, columns, MaterialStorageFor(left));
     if (NumberRows::Fits(left) && NumberRows::Fits(right)) {
         // Rows of numbers: compared by their cells' words, not by text keys.
         NumberRows rows(left.get_FieldCount());

@@ -1139,6 +1139,16 @@ TEST_F(SqliteConversion, ASetOperationComparesTextsByItsColumnsCollation) {
         {"SELECT count(*) FROM (SELECT 'zZ' EXCEPT SELECT b FROM x)", Compare::kOrdered},
         {"SELECT count(*) FROM (SELECT 'zZ' EXCEPT SELECT p FROM x)", Compare::kOrdered},
         {"SELECT count(*) FROM (SELECT NULL UNION SELECT b FROM x)", Compare::kOrdered},
+        // An expression over a NOCASE field has no collation of its own, as
+        // SQLite takes it: the column takes the next operand's, else none.
+        {"SELECT count(*) FROM (SELECT b || '' FROM x UNION SELECT p FROM x)", Compare::kOrdered},
+        {"SELECT lower(v) FROM (SELECT b || '' AS v FROM x UNION SELECT u FROM x)", Compare::kMultiset},
+        {"SELECT count(*) FROM (SELECT b || '' FROM x UNION SELECT 'A')", Compare::kOrdered},
+        {"SELECT count(*) FROM (SELECT upper(b) FROM x UNION SELECT lower(u) FROM x)", Compare::kOrdered},
+        {"SELECT count(*) FROM (SELECT upper(b) FROM x INTERSECT SELECT p FROM x)", Compare::kOrdered},
+        {"SELECT count(*) FROM (SELECT b || '' FROM x EXCEPT SELECT u FROM x)", Compare::kOrdered},
+        {"SELECT v FROM (SELECT b || '' AS v FROM x UNION SELECT p FROM x) ORDER BY 1", Compare::kOrdered},
+        {"SELECT v FROM (SELECT b || '' AS v FROM x UNION SELECT 'A') WHERE v = 'a'", Compare::kOrdered},
         // Under ORDER BY and LIMIT, and joined to a table.
         {"SELECT count(*) FROM (SELECT b FROM x UNION SELECT u FROM x ORDER BY 1 LIMIT 8)", Compare::kOrdered},
         {"SELECT lower(v) FROM (SELECT b AS v FROM x UNION SELECT u FROM x ORDER BY 1 LIMIT 4)", Compare::kMultiset},
@@ -1148,6 +1158,71 @@ TEST_F(SqliteConversion, ASetOperationComparesTextsByItsColumnsCollation) {
         {"SELECT count(*) FROM x JOIN (SELECT b AS v FROM x UNION SELECT u FROM x) d ON d.v = x.b", Compare::kOrdered},
         {"SELECT x.k, lower(d.v) FROM x LEFT JOIN (SELECT b AS v FROM x INTERSECT SELECT u FROM x) d ON x.u = d.v",
          Compare::kMultiset},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (Case const& c : cases) EXPECT_EQ(DiffersAsText(c.query, nullptr, c.mode), "") << c.query;
+        Reopen();
+    }
+}
+
+// A derived table, a view or a common table expression copied into a
+// result table keeps each column's collation as SQLite does: a column that
+// reads a NOCASE field orders, groups, DISTINCTs, compares and joins
+// without case; a column that is an expression over one has no collation
+// of its own and compares by code units (SQLite: BINARY).
+TEST_F(SqliteConversion, AResultTableKeepsTheCollationOfTheColumnItReads) {
+    Peer("CREATE TABLE x(k INTEGER PRIMARY KEY, b TEXT COLLATE NOCASE, u TEXT COLLATE NOCASE, p TEXT);"
+         "INSERT INTO x VALUES(1, 'a', 'A', 'a'), (2, 'A', 'b', 'A'), (3, 'B', 'B', 'b'), (4, NULL, 'a', NULL),"
+         "(5, '', '', ''), (6, 'b', NULL, 'B'), (7, 'Zz', 'zZ', 'zz'), (8, 'c', 'C', 'Zz'), (9, NULL, NULL, 'c'),"
+         "(10, 'C', 'a', 'C'), (11, 'zZ', 'Zz', 'a')");
+    ConvertPeerIntoOurs();
+    for (char const* view : {"CREATE VIEW w AS SELECT b AS v, k FROM x ORDER BY k LIMIT 100",
+                             "CREATE VIEW we AS SELECT b || '' AS v, k FROM x ORDER BY k LIMIT 100"}) {
+        ASSERT_EQ(ExecOurs(view), 0u) << view;
+        Peer(view);
+    }
+    struct Case {
+        char const* query;
+        Compare mode;
+    };
+    // lower() shows a group or a distinct row whose spelling SQLite and we
+    // may take from different records.
+    static Case const cases[] = {
+        {"SELECT v, k FROM (SELECT b AS v, k FROM x ORDER BY b, k LIMIT 7) ORDER BY v, k", Compare::kOrdered},
+        {"SELECT v, k FROM (SELECT b AS v, k FROM x ORDER BY k LIMIT 100) ORDER BY v DESC, k", Compare::kOrdered},
+        {"SELECT count(DISTINCT v) FROM (SELECT b AS v FROM x LIMIT 100)", Compare::kOrdered},
+        {"SELECT count(*) FROM (SELECT DISTINCT v FROM (SELECT u AS v FROM x LIMIT 100))", Compare::kOrdered},
+        {"SELECT lower(v), count(*) FROM (SELECT b AS v FROM x LIMIT 100) GROUP BY v ORDER BY 1", Compare::kOrdered},
+        {"SELECT k FROM (SELECT b AS v, k FROM x LIMIT 100) WHERE v = 'A' ORDER BY k", Compare::kOrdered},
+        {"SELECT k FROM (SELECT b AS v, k FROM x LIMIT 100) WHERE v > 'b' ORDER BY k", Compare::kOrdered},
+        {"SELECT k FROM (SELECT b AS v, k FROM x LIMIT 100) WHERE v IN ('c', 'ZZ') ORDER BY k", Compare::kOrdered},
+        {"SELECT min(v), max(v) FROM (SELECT p AS v FROM x LIMIT 100)", Compare::kOrdered},
+        // A view with LIMIT, alone and joined to a table on its column.
+        {"SELECT v, k FROM w ORDER BY v, k", Compare::kOrdered},
+        {"SELECT count(DISTINCT v) FROM w", Compare::kOrdered},
+        {"SELECT x.k, w.k FROM x JOIN w ON w.v = x.u ORDER BY 1, 2", Compare::kOrdered},
+        {"SELECT x.k, w.k FROM x LEFT JOIN w ON w.v = x.b ORDER BY 1, 2", Compare::kOrdered},
+        {"SELECT k FROM w WHERE v = 'zz' ORDER BY k", Compare::kOrdered},
+        // A common table expression, read once and twice.
+        {"WITH c AS (SELECT b AS v, k FROM x ORDER BY k LIMIT 100) SELECT v, k FROM c ORDER BY v, k", Compare::kOrdered},
+        {"WITH c AS (SELECT u AS v, k FROM x ORDER BY k LIMIT 100) SELECT a.k, d.k FROM c a JOIN c d ON a.v = d.v"
+         " ORDER BY 1, 2", Compare::kOrdered},
+        {"WITH c AS (SELECT b AS v FROM x LIMIT 100) SELECT lower(v), count(*) FROM c GROUP BY v ORDER BY 1",
+         Compare::kOrdered},
+        // An expression over a NOCASE field has no collation: code units.
+        {"SELECT v, k FROM (SELECT b || '' AS v, k FROM x ORDER BY k LIMIT 100) ORDER BY v, k", Compare::kOrdered},
+        {"SELECT count(DISTINCT v) FROM (SELECT b || '' AS v FROM x LIMIT 100)", Compare::kOrdered},
+        {"SELECT k FROM we WHERE v = 'a' ORDER BY k", Compare::kOrdered},
+        {"SELECT v, count(*) FROM we GROUP BY v ORDER BY 1", Compare::kOrdered},
+        // Read without a copy (no LIMIT), alike.
+        {"SELECT k FROM (SELECT b AS v, k FROM x) WHERE v = 'a' ORDER BY k", Compare::kOrdered},
+        {"SELECT v, k FROM (SELECT b AS v, k FROM x) ORDER BY v, k", Compare::kOrdered},
+        {"SELECT k FROM (SELECT b || '' AS v, k FROM x) WHERE v = 'a' ORDER BY k", Compare::kOrdered},
+        {"SELECT v, k FROM (SELECT b || '' AS v, k FROM x) ORDER BY v, k", Compare::kOrdered},
+        {"SELECT count(DISTINCT v) FROM (SELECT b || '' AS v FROM x)", Compare::kOrdered},
+        // A field without a collation stays one.
+        {"SELECT v, k FROM (SELECT p AS v, k FROM x ORDER BY k LIMIT 100) ORDER BY v, k", Compare::kOrdered},
+        {"SELECT count(DISTINCT v) FROM (SELECT p AS v FROM x LIMIT 100)", Compare::kOrdered},
     };
     for (int round = 0; round < 2; ++round) {
         for (Case const& c : cases) EXPECT_EQ(DiffersAsText(c.query, nullptr, c.mode), "") << c.query;
@@ -1173,12 +1248,18 @@ TEST_F(SqliteConversion, ANoCaseColumnOfRandomTextsAnswersAsItsSource) {
         sqlite3_close(peer);
         std::filesystem::remove(peerPath);
         ASSERT_EQ(sqlite3_open(peerPath.c_str(), &peer), SQLITE_OK);
+        while (Base().get_ViewCount() > 0) Base().DropView(Base().get_View(1u));
         while (Base().get_TableCount() > 0) Base().DropTable(Base().get_TableEx(1u));
         std::string sql = "CREATE TABLE x(k INTEGER PRIMARY KEY, b TEXT COLLATE NOCASE, u TEXT COLLATE NOCASE UNIQUE);"
                           "CREATE INDEX xb ON x(b);";
         for (int r = 1; r <= 30; ++r)
             sql += "INSERT OR IGNORE INTO x VALUES(" + std::to_string(r) + ", " + (r % 9 ? text() : "NULL") + ", " +
                    text() + ");";
+        // Views whose rows are copied (a LIMIT): their columns keep the
+        // collation of the field they read, an expression's none.
+        int const cut = std::uniform_int_distribution<int>(1, 30)(rng);
+        sql += "CREATE VIEW wv AS SELECT b AS v, u, k FROM x ORDER BY k DESC LIMIT " + std::to_string(cut) + ";"
+               "CREATE VIEW we AS SELECT b || '' AS v, k FROM x ORDER BY k LIMIT " + std::to_string(cut) + ";";
         Peer(sql);
         ConvertPeerIntoOurs();
         std::vector<std::string> queries = {"SELECT b, k FROM x ORDER BY b, k", "SELECT u, k FROM x ORDER BY u DESC",
@@ -1191,8 +1272,31 @@ TEST_F(SqliteConversion, ANoCaseColumnOfRandomTextsAnswersAsItsSource) {
                                             "SELECT count(*) FROM (SELECT b FROM x UNION SELECT u FROM x)",
                                             "SELECT count(*) FROM (SELECT u FROM x INTERSECT SELECT b FROM x)",
                                             "SELECT count(*) FROM (SELECT b FROM x EXCEPT SELECT u FROM x)"};
+        std::string const limit = " LIMIT " + std::to_string(std::uniform_int_distribution<int>(1, 30)(rng));
+        for (std::string const& q :
+             {"SELECT v, k FROM (SELECT b AS v, k FROM x ORDER BY k" + limit + ") ORDER BY v, k",
+              "SELECT v, k FROM (SELECT u AS v, k FROM x ORDER BY b, k" + limit + ") ORDER BY v DESC, k" + limit,
+              "SELECT count(DISTINCT v), count(*) FROM (SELECT b AS v FROM x ORDER BY k" + limit + ")",
+              "SELECT count(*) FROM (SELECT DISTINCT v FROM (SELECT u AS v FROM x ORDER BY k" + limit + "))",
+              "SELECT count(*), count(DISTINCT k) FROM (SELECT b AS v, k FROM x ORDER BY k" + limit + ") GROUP BY v ORDER BY 1, 2",
+              std::string("SELECT v, k FROM wv ORDER BY v, k"), std::string("SELECT count(DISTINCT v) FROM wv"),
+              std::string("SELECT count(*) FROM wv GROUP BY v ORDER BY 1"),
+              std::string("SELECT x.k, wv.k FROM x JOIN wv ON wv.v = x.u ORDER BY 1, 2"),
+              std::string("SELECT x.k, wv.k FROM x LEFT JOIN wv ON wv.u = x.b ORDER BY 1, 2"),
+              std::string("SELECT l.k, r.k FROM wv l JOIN wv r ON l.v = r.u ORDER BY 1, 2"),
+              std::string("SELECT k FROM x WHERE b IN (SELECT v FROM wv) ORDER BY k"),
+              std::string("SELECT v, k FROM we ORDER BY v, k"), std::string("SELECT count(DISTINCT v) FROM we"),
+              std::string("SELECT l.k, r.k FROM we l JOIN we r ON l.v = r.v ORDER BY 1, 2"),
+              "WITH c AS (SELECT u AS v, k FROM x ORDER BY k" + limit + ") SELECT a.k, d.k FROM c a LEFT JOIN c d"
+              " ON a.v = d.v AND a.k < d.k ORDER BY 1, 2",
+              "WITH c AS (SELECT b AS v, k FROM x ORDER BY k" + limit + ") SELECT count(*), min(k) FROM c GROUP BY v ORDER BY 2",
+              "WITH c AS (SELECT b AS v FROM x ORDER BY k" + limit + ") SELECT count(DISTINCT v) FROM c"})
+            queries.push_back(q);
         for (int q = 0; q < 6; ++q) {
             std::string const a = text(), b = text();
+            queries.push_back("SELECT k FROM wv WHERE v = " + a + " OR v > " + b + " ORDER BY k");
+            queries.push_back("SELECT k FROM (SELECT b AS v, k FROM x ORDER BY k" + limit + ") WHERE v <= " + a + " ORDER BY k");
+            queries.push_back("SELECT k FROM we WHERE v = " + a + " OR v < " + b + " ORDER BY k");
             queries.push_back("SELECT count(*) FROM (SELECT " + a + " UNION SELECT b FROM x UNION SELECT " + b + ")");
             queries.push_back("SELECT k FROM x WHERE b = " + a + " OR u = " + b + " ORDER BY k");
             queries.push_back("SELECT k FROM x WHERE b < " + a + " AND u >= " + b + " ORDER BY k");
