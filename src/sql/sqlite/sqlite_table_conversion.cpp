@@ -337,20 +337,28 @@ void MakePrimaryKey(I_TableEx& table, std::vector<I_FieldEx*> const& key, bool h
 
 // A unique index here compares a text by its field's collation; SQLite's
 // may name another for a column (UNIQUE (a COLLATE NOCASE) over a BINARY
-// column), which the rows it keeps out tell apart: such an index is
-// refused rather than keeping out other rows.
+// column, PRIMARY KEY (a COLLATE NOCASE) too), which the rows it keeps out
+// tell apart: such an index is refused rather than keeping out other rows.
+// `what` names it in the failure.
 void RefuseOtherCollations(zsql::I_SqliteDatabase& source, std::string const& index,
-                           std::vector<SourceColumn> const& columns) {
+                           std::vector<SourceColumn> const& columns, std::string const& what) {
     for (SourceRow const& x : QueryRows(source, "PRAGMA index_xinfo(" + Literal(index) + ")")) {
         if (x.size() < 6 || IsNull(x[2]) || IsNull(x[5]) || x[5]->get_LLong() == 0) continue;
         std::string const by = Upper(Text(x[4]));
         for (SourceColumn const& c : columns) {
             std::string const own = c.collation.empty() ? "BINARY" : c.collation;
             if (c.name == Text(x[2]) && (c.type == kTypeVarChar || c.type == kTypeText) && by != own)
-                throw StepFailure{"", "the unique index " + index + " compares " + c.name + " by " + by +
-                                          ", where its field compares as " + own};
+                throw StepFailure{"", what + " compares " + c.name + " by " + by + ", where its field compares as " + own};
         }
     }
+}
+
+// The index SQLite keeps its primary key by (none for a rowid alias),
+// checked as a unique index is.
+void RefuseOtherKeyCollations(zsql::I_SqliteDatabase& source, std::string const& tableName,
+                              std::vector<SourceColumn> const& columns) {
+    for (SourceRow const& row : QueryRows(source, "PRAGMA index_list(" + Literal(tableName) + ")"))
+        if (row.size() > 3 && Text(row[3]) == "pk") RefuseOtherCollations(source, Text(row[1]), columns, "the primary key");
 }
 
 // SQLite's own indexes of UNIQUE constraints (origin "u") are carried over
@@ -387,7 +395,7 @@ void MakeIndexes(zsql::I_SqliteDatabase& source, I_TableEx& table, std::string c
             notes.push_back("index " + name + " over expressions left out");
             continue;
         }
-        if (unique) RefuseOtherCollations(source, name, columns);
+        if (unique) RefuseOtherCollations(source, name, columns, "the unique index " + name);
         if (partial && unique) {
             notes.push_back("partial index " + name + " made over the whole table, not unique");
             unique = false;
@@ -677,6 +685,7 @@ void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLo
                     keyNulls = !QueryRows(source, "SELECT 1 FROM " + Identifier(tableName) + " WHERE " +
                                                       Identifier(c.name) + " IS NULL LIMIT 1")
                                     .empty();
+        RefuseOtherKeyCollations(source, tableName, columns);
         MakePrimaryKey(table, key, keyNulls, notes);
         log << "\t\t\t\tCopying index...";
         stage = "Copying Indexes";

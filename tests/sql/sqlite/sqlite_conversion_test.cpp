@@ -1010,6 +1010,17 @@ TEST_F(SqliteStoredValues, EachCellKeepsItsValueOrTheTableIsRefused) {
          "INSERT INTO x VALUES(1, 'a'), (2, 'b')", "compares a by NOCASE, where its field compares as BINARY"},
         {"a UNIQUE constraint of another collation", "CREATE TABLE x(k INTEGER, a TEXT COLLATE NOCASE, b TEXT,"
          " UNIQUE (b, a COLLATE BINARY)); INSERT INTO x VALUES(1, 'a', 'b')", "compares a by BINARY, where its field compares as NOCASE"},
+        // So does a primary key: SQLite refuses 'A' beside 'a' in it.
+        {"a primary key of another collation", "CREATE TABLE x(k INTEGER, a TEXT, PRIMARY KEY (a COLLATE NOCASE));"
+         "INSERT INTO x VALUES(1, 'a'), (2, 'b')", "the primary key compares a by NOCASE, where its field compares as BINARY"},
+        {"a primary key of another collation without rowid", "CREATE TABLE x(a TEXT COLLATE NOCASE, k INTEGER,"
+         " PRIMARY KEY (k, a COLLATE BINARY)) WITHOUT ROWID; INSERT INTO x VALUES('a', 1)",
+         "the primary key compares a by BINARY, where its field compares as NOCASE"},
+        {"a primary key of another collation holding a NULL", "CREATE TABLE x(k INTEGER, a TEXT, PRIMARY KEY (a COLLATE NOCASE));"
+         "INSERT INTO x VALUES(1, NULL), (2, 'b')", "the primary key compares a by NOCASE"},
+        {"primary keys of their columns' collations", "CREATE TABLE x(k INTEGER, a TEXT COLLATE NOCASE, b TEXT, n INTEGER,"
+         " PRIMARY KEY (a COLLATE nocase, b COLLATE BINARY, n COLLATE NOCASE)); INSERT INTO x VALUES(1, 'a', 'b', 1), (2, 'B', 'b', 1)",
+         nullptr},
         {"indexes of their columns' collations or of none that counts", "CREATE TABLE x(k INTEGER, a TEXT COLLATE NOCASE, n INTEGER);"
          "CREATE UNIQUE INDEX xa ON x(a COLLATE nocase); CREATE INDEX xb ON x(a COLLATE BINARY);"
          "CREATE UNIQUE INDEX xn ON x(n COLLATE NOCASE); INSERT INTO x VALUES(1, 'a', 1), (2, 'B', 2)", nullptr},
