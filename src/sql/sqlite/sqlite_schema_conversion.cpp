@@ -73,6 +73,16 @@ std::string Unquoted(std::string const& token) {
     return token;
 }
 
+// An expression here names no collation, a field's being given with its
+// definition: a COLLATE among an expression's tokens fails the object, as
+// dropping it would compare otherwise than the source.
+void RefuseCollateIn(std::vector<std::string> const& tokens, std::string const& object) {
+    for (std::size_t p = 0; p + 1 < tokens.size(); ++p)
+        if (Is(tokens[p], "COLLATE"))
+            throw StepFailure{object, "COLLATE " + Unquoted(tokens[p + 1]) +
+                                          " inside an expression, where a collation is named only for a column"};
+}
+
 // Lines under a step's heading, the heading's "Done" after them.
 void LogNotes(ConversionLog& log, std::vector<std::string> const& notes) {
     if (notes.empty()) return;
@@ -135,6 +145,7 @@ void ConvertChecks(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionL
         }
         if (!Is(tokens[p], "CHECK")) continue;
         std::string expression;
+        std::vector<std::string> words;
         int depth = 0;
         std::size_t q = p + 1;
         for (; q < tokens.size(); ++q) {
@@ -145,10 +156,12 @@ void ConvertChecks(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionL
                 if (--depth == 0) break;
             }
             expression += t + " ";
+            words.push_back(t);
         }
         p = q;
         // An unnamed CHECK gets a name of its own: its text is no name.
         if (constraint.empty()) constraint = "ck_" + name + "_" + std::to_string(++unnamed);
+        RefuseCollateIn(words, "CHECK " + constraint + " (" + expression + ")");
         smart_ptr<PropertyContainer> props = new PropertyContainer;
         props->Add(new Prop_Simple(String("METHOD_TEXT"), String::fromUtf8(expression)));
         try {
@@ -303,6 +316,7 @@ void ConvertForeignKeys(zsql::I_SqliteDatabase& source, I_Database& target, std:
 void ConvertViews(zsql::I_SqliteDatabase& source, I_Database& target, ConversionLog&) {
     for (SourceRow const& row : QueryRows(source, "SELECT name, sql  FROM sqlite_master WHERE type = 'view'")) {
         std::string const name = Text(row[0]);
+        RefuseCollateIn(Tokens(Text(row[1])), "view " + name);
         try {
             target.CreateView(String::fromUtf8(name), row[1]->get_String(), nullptr, nullptr, false);
         } catch (...) {

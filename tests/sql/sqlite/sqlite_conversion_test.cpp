@@ -710,6 +710,20 @@ TEST_F(SqliteConversion, AFailureLeavesTheTargetAsItWas) {
          "Copying Fields (Table name: t, Field name: a"},
         {"a CHECK this engine cannot read",
          "CREATE TABLE t(a TEXT CHECK (a GLOB 'x*')); INSERT INTO t VALUES('xy');", "CHECK ck_t_1"},
+        // An expression here names no collation: a COLLATE inside one fails
+        // the run, naming the object, where the field's own stays a field's.
+        {"a COLLATE inside a CHECK",
+         "CREATE TABLE t(a TEXT CHECK (a COLLATE NOCASE <> 'x')); INSERT INTO t VALUES('y');",
+         "CHECK ck_t_1 (a COLLATE NOCASE <> 'x' ): COLLATE NOCASE inside an expression"},
+        {"a COLLATE inside a named table CHECK",
+         "CREATE TABLE t(a TEXT COLLATE NOCASE, b TEXT, CONSTRAINT c1 CHECK (b <> a COLLATE BINARY));",
+         "CHECK c1 (b <> a COLLATE BINARY ): COLLATE BINARY inside an expression"},
+        {"a COLLATE inside a view's condition",
+         "CREATE TABLE t(a TEXT); CREATE VIEW w AS SELECT a FROM t WHERE a = 'X' COLLATE NOCASE;",
+         "view w: COLLATE NOCASE inside an expression"},
+        {"a COLLATE inside a view's order",
+         "CREATE TABLE t(a TEXT); CREATE VIEW w AS SELECT a FROM t ORDER BY a COLLATE \"nocase\" DESC;",
+         "view w: COLLATE nocase inside an expression"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -737,6 +751,17 @@ TEST_F(SqliteConversion, AFailureLeavesTheTargetAsItWas) {
         EXPECT_EQ(Base().get_LinkCount(), 0u);
         EXPECT_EQ(DiffersAsText("SELECT v FROM pre", "SELECT 42", Compare::kOrdered), "");
     }
+}
+
+// The word in a text or a quoted name is no COLLATE: such a CHECK and such
+// a view convert and answer as their source.
+TEST_F(SqliteConversion, ACollateWordInATextOrANameIsNoCollation) {
+    Peer("CREATE TABLE t(k INTEGER, \"collate\" TEXT, a TEXT CHECK (a <> 'x COLLATE NOCASE'));"
+         "INSERT INTO t VALUES(1, 'nocase', 'a'), (2, 'b', 'A');"
+         "CREATE VIEW w AS SELECT k, \"collate\" FROM t WHERE a <> 'COLLATE' ORDER BY k;");
+    ConvertPeerIntoOurs();
+    EXPECT_EQ(DiffersAsText("SELECT * FROM w", nullptr, Compare::kOrdered), "");
+    EXPECT_EQ(DiffersAsChange("INSERT INTO t VALUES(3, 'c', 'x COLLATE NOCASE')"), "");
 }
 
 TEST_F(SqliteConversion, ACrashMidwayIsUndoneAtTheNextOpen) {
