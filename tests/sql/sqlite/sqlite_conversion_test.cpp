@@ -1260,8 +1260,20 @@ TEST_F(SqliteConversion, AResultTableKeepsTheCollationOfTheColumnItReads) {
         {"SELECT v, k FROM (SELECT p AS v, k FROM x ORDER BY k LIMIT 100) ORDER BY v, k", Compare::kOrdered},
         {"SELECT count(DISTINCT v) FROM (SELECT p AS v FROM x LIMIT 100)", Compare::kOrdered},
     };
+    // CREATE TABLE AS gives its table the fields' language settings, as a
+    // copy of the fields does; SQLite's table of a query compares by BINARY.
+    ASSERT_EQ(ExecOurs("CREATE TABLE t2 AS SELECT k, b, b || '' AS e FROM x"), 0u);
+    struct Kept {
+        char const* ours;
+        char const* sqlite;
+    } const kept[] = {
+        {"SELECT k FROM t2 WHERE b = 'a' ORDER BY k", "SELECT k FROM x WHERE b = 'a' ORDER BY k"},
+        {"SELECT count(DISTINCT b), count(DISTINCT e) FROM t2", "SELECT count(DISTINCT b), count(DISTINCT b || '') FROM x"},
+        {"SELECT k FROM t2 WHERE e = 'a' ORDER BY k", "SELECT k FROM x WHERE b || '' = 'a' ORDER BY k"},
+    };
     for (int round = 0; round < 2; ++round) {
         for (Case const& c : cases) EXPECT_EQ(DiffersAsText(c.query, nullptr, c.mode), "") << c.query;
+        for (Kept const& c : kept) EXPECT_EQ(DiffersAsText(c.ours, c.sqlite, Compare::kOrdered), "") << c.ours;
         Reopen();
     }
 }
