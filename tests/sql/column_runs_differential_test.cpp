@@ -1028,7 +1028,8 @@ TableSpec RoundingTable(unsigned seed, int rows) {
 // of the same text that the second run sees.
 void ColumnRunsDifferential::ExpectAlikeInEveryPartCount(char const* text, std::string const& context, Compare compare) {
     std::size_t const windows[] = {1024, 5000, std::size_t(1) << 20};
-    std::size_t const partCounts[] = {2, 7, 64};
+    // One part too: its windows read in place, a chunk straddling two of them.
+    std::size_t const partCounts[] = {1, 2, 7, 64};
     Rows one;
     {
         StParts set(1);

@@ -542,49 +542,19 @@ void OnePassAggregate::Accumulate(Part& part, std::size_t column, std::uint32_t 
     }
 }
 
-std::size_t OnePassAggregate::BlockEnd(RecID const* ids, std::size_t i, std::size_t n, bool& follow) {
+std::size_t OnePassAggregate::BlockEnd(RecID const* ids, std::size_t i, std::size_t n, bool ascending, bool& follow) {
     follow = false;
     if (ids[i] == 0) return i + 1;
     RecID const chunk = (ids[i] - 1) / FieldCellRun::kChunk * FieldCellRun::kChunk + 1;
-    // Records that follow one another to the chunk's end are seen at once.
+    // Records that follow one another to the chunk's end are seen at once:
+    // strictly ascending ids do where the last is as far from the first as
+    // the records are many, with no look at those between.
     std::size_t const most = std::min<std::size_t>(n - i, chunk + FieldCellRun::kChunk - ids[i]);
-    follow = FollowOneAnother(ids + i, most);
+    follow = ascending ? ids[i + most - 1] - ids[i] == most - 1 : FollowOneAnother(ids + i, most);
     if (follow) return i + most;
     std::size_t end = i + 1;
     while (end < n && end - i < kBlock && ids[end] >= chunk && ids[end] - chunk < FieldCellRun::kChunk) ++end;
     return end;
-}
-
-bool OnePassAggregate::RunInOnePart(ArraySet const& records, std::size_t maxGroups, Part& part) {
-    RecID const* ids = records.begin();
-    std::size_t const n = records.get_Count();
-    long long keys[kBlock];
-    unsigned char keyNulls[kBlock];
-    std::uint32_t groups[kBlock];
-    unsigned char nulls[kBlock];
-    long long integers[kBlock];
-    double reals[kBlock];
-    for (std::size_t i = 0; i < n;) {
-        bool follow = false;
-        std::size_t const end = BlockEnd(ids, i, n, follow);
-        std::size_t const count = end - i;
-        ReadBlock(mKey, mKeyType, ids + i, count, follow, keys, keyNulls);
-        for (std::size_t k = 0; k < count; ++k) {
-            groups[k] = GroupOf(part, keys[k], keyNulls[k] != 0, ids[i + k], maxGroups);
-            if (groups[k] == kNoGroup) return false;
-        }
-        for (std::size_t c = 0; c < mColumns.size(); ++c) {
-            Column const& column = mColumns[c];
-            Block block{integers, reals, nulls, false};
-            if (column.kind != HashAggregate::kCountStar)
-                block.anyNull = IsIntegerKind(column.kind)
-                                    ? ReadBlock(*column.run, column.type, ids + i, count, follow, integers, nulls)
-                                    : ReadBlock(*column.run, column.type, ids + i, count, follow, reals, nulls);
-            Accumulate(part, c, groups, block, count);
-        }
-        i = end;
-    }
-    return true;
 }
 
 // A field the parts read in place: its run, and its files' pages the
@@ -595,6 +565,114 @@ struct OnePassAggregate::PinnedField {
     std::unique_ptr<PinnedFilePages> nulls;  // null for a field with no NULL file
     std::uint64_t nullHeader = 0;
 };
+
+namespace {
+
+// Lets go of the pages the fields pinned, at each Release and when it ends,
+// however the pass ends.
+template <class Fields>
+struct StPins {
+    Fields& fields;
+    void Release() {
+        for (auto& f : fields) {
+            f.cells->Release();
+            if (f.nulls) f.nulls->Release();
+        }
+    }
+    ~StPins() { Release(); }
+};
+template <class Fields>
+StPins(Fields&) -> StPins<Fields>;
+
+}  // namespace
+
+template <class Cells>
+bool OnePassAggregate::AddRecords(Part& part, Cells& key, Cells* const* ofColumn, RecID const* ids, std::size_t n,
+                                  bool ascending, std::size_t maxGroups) const {
+    long long keys[kBlock];
+    unsigned char keyNulls[kBlock];
+    std::uint32_t groups[kBlock];
+    unsigned char nulls[kBlock];
+    long long integers[kBlock];
+    double reals[kBlock];
+    for (std::size_t i = 0; i < n;) {
+        bool follow = false;
+        std::size_t const end = BlockEnd(ids, i, n, ascending, follow);
+        std::size_t const count = end - i;
+        ReadBlock(key, mKeyType, ids + i, count, follow, keys, keyNulls);
+        for (std::size_t k = 0; k < count; ++k) {
+            groups[k] = GroupOf(part, keys[k], keyNulls[k] != 0, ids[i + k], maxGroups);
+            if (groups[k] == kNoGroup) return false;
+        }
+        for (std::size_t c = 0; c < mColumns.size(); ++c) {
+            Column const& column = mColumns[c];
+            Block block{integers, reals, nulls, false};
+            if (column.kind != HashAggregate::kCountStar)
+                block.anyNull = IsIntegerKind(column.kind)
+                                    ? ReadBlock(*ofColumn[c], column.type, ids + i, count, follow, integers, nulls)
+                                    : ReadBlock(*ofColumn[c], column.type, ids + i, count, follow, reals, nulls);
+            Accumulate(part, c, groups, block, count);
+        }
+        i = end;
+    }
+    return true;
+}
+
+bool OnePassAggregate::RunInOnePart(ArraySet const& records, std::size_t maxGroups, Part& part) {
+    RecID const* ids = records.begin();
+    std::size_t const n = records.get_Count();
+    bool const ascending = records.get_IsSorted();
+    std::vector<FieldCellRun*> runOf(mColumns.size(), nullptr);
+    for (std::size_t c = 0; c < mColumns.size(); ++c) runOf[c] = mColumns[c].run;
+    // The cells read where they lie, a window at a time, as the parts read
+    // them: the runs copied each chunk of every field before it was read
+    // (a third of the pass at 10^6 records in memory). The serialisation is
+    // held for the pass, so no page changes while it is pinned; the runs
+    // read where that cannot be (see RunInParts), and under a lent one,
+    // whose tasks would otherwise take turns for the whole pass.
+    if (n == 0 || DatabaseSerial::LentToThisThread())
+        return AddRecords(part, mKey, runOf.data(), ids, n, ascending, maxGroups);
+    StDatabaseSerial serial;
+    std::vector<PinnedField> fields;
+    std::vector<std::size_t> fieldOf;
+    if (!PinFields(fields, fieldOf)) return AddRecords(part, mKey, runOf.data(), ids, n, ascending, maxGroups);
+    StPins pins{fields};
+    std::size_t const windowRecords = WindowRecords(fields, n);
+    std::uint64_t reads = 0;
+    for (std::size_t begin = 0; begin < n;) {
+        std::size_t const count = std::min(windowRecords, n - begin);
+        Window window;
+        window.begin = begin;
+        window.count = count;
+        bool added;
+        if (PinWindow(fields, records, window)) {
+            // Readers of this window's pins: none holds a chunk of the last.
+            std::vector<PinnedChunk> chunks;
+            chunks.reserve(fields.size());
+            for (PinnedField const& f : fields)
+                chunks.emplace_back(*f.cells, f.nulls.get(), f.nullHeader, f.run->get_Width());
+            std::vector<PinnedChunk*> chunkOf(mColumns.size(), nullptr);
+            for (std::size_t c = 0; c < mColumns.size(); ++c)
+                if (mColumns[c].kind != HashAggregate::kCountStar) chunkOf[c] = &chunks[fieldOf[c]];
+            added = AddRecords(part, chunks[0], chunkOf.data(), ids + begin, count, ascending, maxGroups);
+            // Strictly ascending ids hold the record 0 first, if at all.
+            if (ascending)
+                reads += count - (ids[begin] == 0 ? 1 : 0);
+            else
+                for (std::size_t k = 0; k < count; ++k) reads += ids[begin + k] != 0;
+        } else {
+            added = AddRecords(part, mKey, runOf.data(), ids + begin, count, ascending, maxGroups);
+        }
+        pins.Release();
+        if (!added) return false;
+        begin += count;
+    }
+    // The reads the runs would have counted.
+    mKey.CountReads(reads);
+    for (Column const& column : mColumns)
+        if (column.run) column.run->CountReads(reads);
+    return true;
+}
 
 bool OnePassAggregate::PinFields(std::vector<PinnedField>& fields, std::vector<std::size_t>& fieldOf) const {
     auto add = [&fields](FieldCellRun* run) -> bool {
@@ -713,7 +791,7 @@ void OnePassAggregate::PlaceStretch(Cells& key, ArraySet const& records, std::si
     unsigned char keyNulls[kBlock];
     for (std::size_t i = from; i < to;) {
         bool follow = false;
-        std::size_t const end = BlockEnd(ids, i, to, follow);
+        std::size_t const end = BlockEnd(ids, i, to, records.get_IsSorted(), follow);
         std::size_t const count = end - i;
         blockEnds[st.blocks++] = static_cast<std::uint32_t>(end - from) | (follow ? kFollows : 0);
         if (ids[i] != 0) reads += count;
@@ -874,16 +952,7 @@ bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups
     auto partKey = [&](std::size_t p) -> PinnedChunk& { return *chunks[stretches + p * fields.size()]; };
     std::vector<FieldCellRun*> runOf(mColumns.size(), nullptr);
     for (std::size_t c = 0; c < mColumns.size(); ++c) runOf[c] = mColumns[c].run;
-    auto release = [&fields] {
-        for (PinnedField& f : fields) {
-            f.cells->Release();
-            if (f.nulls) f.nulls->Release();
-        }
-    };
-    struct StRelease {
-        decltype(release)& go;
-        ~StRelease() { go(); }
-    } releaseOnExit{release};
+    StPins pins{fields};
     Window window;
     std::uint64_t reads = 0;  // those of the pinned windows
     std::uint64_t readHere = 0;  // those of the windows the key's run read
@@ -923,7 +992,7 @@ bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups
                 AddWindow(parts[p], p, mKey, runOf.data(), records, window, maxGroups);
             for (Stretch const& st : window.stretches) readHere += st.reads;
         }
-        release();
+        pins.Release();
         std::size_t groups = 0;
         for (Part const& part : parts) {
             if (part.tooMany) return false;

@@ -121,8 +121,9 @@ private:
     void Accumulate(Part& part, std::size_t column, std::uint32_t const* groups, Block const& values,
                     std::size_t count) const;
     // The records [i, end) of the block that starts at i: the records that
-    // follow in i's chunk (`follow`: one after another), or the record 0 alone.
-    static std::size_t BlockEnd(RecID const* ids, std::size_t i, std::size_t n, bool& follow);
+    // follow in i's chunk (`follow`: one after another), or the record 0 alone;
+    // `ascending`: the ids are strictly ascending.
+    static std::size_t BlockEnd(RecID const* ids, std::size_t i, std::size_t n, bool ascending, bool& follow);
     // The group of a record's key, made where the key is met the first
     // time; kNoGroup where that would make more than maxGroups.
     std::uint32_t GroupOf(Part& part, long long key, bool isNull, RecID id, std::size_t maxGroups) const;
@@ -130,6 +131,12 @@ private:
     // a key met the first time.
     std::uint32_t MeetGroup(Part& part, long long key, bool isNull, RecID id, std::size_t maxGroups) const;
     void AddGroup(Part& part) const;
+    // Adds the records ids[0, n) into the one part, reading their cells
+    // through the key's run and the columns' (FieldCellRuns, or
+    // PinnedChunks); false past maxGroups groups.
+    template <class Cells>
+    bool AddRecords(Part& part, Cells& key, Cells* const* ofColumn, RecID const* ids, std::size_t n, bool ascending,
+                    std::size_t maxGroups) const;
     bool RunInOnePart(ArraySet const& records, std::size_t maxGroups, Part& part);
     bool RunInParts(ArraySet const& records, std::size_t maxGroups, std::vector<Part>& parts);
     // The fields the parts read in place; false where one's files are not
