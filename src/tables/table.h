@@ -290,6 +290,8 @@ public:
     // The records go with no rule reading them and their index entries
     // left to the caller: each field drops its cells of the set at once.
     void DropRecordsFieldByField(BitSet const& records);
+    // The same for one record that exists, its cells freed one by one.
+    void DropOneRecord(RecID id);
     // A set no rule reads record by record (no link, compound index, record
     // out of its indexes or calculated field indexed) goes a field at a time:
     // each index drops the set's keys, then each field its cells.

@@ -139,7 +139,7 @@ void Table::DeleteAllRecords_NoTriggers(smart_ptr<Set> set) {
     DefaultsToJudge const defaults = CheckDeletion(*records, false, deletion.get_IsOutermost());
     if (RebuildsIndexesOnDelete(*records))
         DeleteRecordsThenRebuildIndexes(*records);
-    else if (records->get_Count() > 1 && DeletesFieldByField())
+    else if (DeletesFieldByField())
         DeleteRecordsFieldByField(*records);
     else
         ForEachDescending(*records, [&](RecID r) { DoDeleteRecord(r); });
@@ -158,7 +158,12 @@ void Table::DeleteRecordsFieldByField(BitSet const& records) {
     BitSet going(records);
     mStorage->KeepExisting(going);
     DeleteRecordsFromFieldIndexes(going);
-    DropRecordsFieldByField(going);
+    // One record (a DELETE by a unique key) goes by itself: each field
+    // frees its cell, where the set's way walks the field's pages.
+    if (going.get_Count() == 1)
+        DropOneRecord(going.FindFirst());
+    else
+        DropRecordsFieldByField(going);
     // A RecID that holds no record still drops its pairs: they are stale.
     if (!mKeyValues.empty()) ForEachDescending(records, [&](RecID r) { DeleteKeyValuePairsOf(r); });
 }
@@ -206,6 +211,15 @@ void Table::DropRecordsFieldByField(BitSet const& records) {
     // The undo keeps the set's images a field at a time, before any goes.
     if (ChangeLog* log = OpenChangeLogOf(*this)) log->NoteBefore(*this, records);
     mStorage->OnDeleteRecords(records);
+    if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());
+    mCursorMoved = true;
+}
+
+void Table::DropOneRecord(RecID id) {
+    StDatabaseSerial serial(mSerial);
+    mGone.Check();
+    NoteBeforeChange(id);
+    mStorage->OnDeleteRecord(id);
     if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());
     mCursorMoved = true;
 }
