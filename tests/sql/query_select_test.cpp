@@ -228,6 +228,35 @@ TEST_F(QuerySelect, NullArgumentsAnswerAsSqlite) {
     }
 }
 
+// CURRENT_TIMESTAMP is a date-time, with and without its precision, in
+// the select list and in WHERE, where it answered its encoded number in an
+// integer column (-1501494888), an empty text and a comparison with a date
+// that held for no row. SQLite's is a text of the same form, ours keeps
+// milliseconds: the cases read what does not hang on the instant.
+TEST_F(QuerySelect, CurrentTimestampIsADateTime) {
+    // SQLite takes no precision.
+    std::vector<TextCase> const cases = {
+        {"SELECT CURRENT_TIMESTAMP > '2020-01-01', CURRENT_TIMESTAMP(3) < '2200-01-01'",
+         "SELECT CURRENT_TIMESTAMP > '2020-01-01', CURRENT_TIMESTAMP < '2200-01-01'"},
+        {"SELECT CURRENT_TIMESTAMP(6) >= '2020-01-01 00:00:00', CURRENT_TIMESTAMP <> '1999-12-31'",
+         "SELECT CURRENT_TIMESTAMP >= '2020-01-01 00:00:00', CURRENT_TIMESTAMP <> '1999-12-31'"},
+        {"SELECT SUBSTR(CURRENT_TIMESTAMP || '', 1, 2), LENGTH(CURRENT_TIMESTAMP(3) || '') >= 19",
+         "SELECT SUBSTR(CURRENT_TIMESTAMP || '', 1, 2), LENGTH(CURRENT_TIMESTAMP || '') >= 19"},
+        {"SELECT SUBSTR(CURRENT_TIMESTAMP || '', 5, 1), SUBSTR(CURRENT_TIMESTAMP || '', 11, 1)", nullptr},
+        {"SELECT id FROM t WHERE CURRENT_TIMESTAMP > '2020-01-01'", nullptr},
+        {"SELECT id FROM t WHERE CURRENT_TIMESTAMP(3) < '2020-01-01'",
+         "SELECT id FROM t WHERE CURRENT_TIMESTAMP < '2020-01-01'"},
+        {"SELECT id, CURRENT_TIMESTAMP IS NULL FROM t WHERE a > 1", nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+    smart_ptr<I_Cursor> cursor = db->SqlSelect(String("SELECT CURRENT_TIMESTAMP(3), CURRENT_TIMESTAMP"));
+    ASSERT_TRUE(cursor && cursor->FirstRecord());
+    for (std::uint16_t i = 1; i <= 2; ++i) {
+        EXPECT_EQ(cursor->get_FieldEx(i)->get_Type(), kTypeDateTime) << i;
+        EXPECT_EQ(cursor->get_FieldEx(i)->get_Value()->get_String().toUtf8().substr(0, 2), "20") << i;
+    }
+}
+
 // The text of a CAST to an integer type is as wide as the integer, not as
 // the operand's text: 1e10 has 4 units, its integer 11 digits. Values at
 // and past each width where the text grows, from constants and columns.

@@ -12,6 +12,7 @@
 #include "expressions/functions/enode_func_case.h"
 #include "expressions/functions/enode_func_cast.h"
 #include "expressions/functions/enode_func_conditional.h"
+#include "expressions/functions/enode_func_date_time.h"
 #include "expressions/node_builders.h"
 #include "sql/enode_const_bind.h"
 
@@ -83,9 +84,7 @@ smart_ptr<ENode_Const> make_enode_current_user() { return smart_ptr<ENode_Const>
 smart_ptr<ENode_Const> make_enode_session_user() { return smart_ptr<ENode_Const>(new ENode_Session_User()); }
 smart_ptr<ENode_Const> make_enode_system_user() { return smart_ptr<ENode_Const>(new ENode_System_User()); }
 smart_ptr<ENode_Const> make_enode_value() { return smart_ptr<ENode_Const>(new ENode_Value()); }
-smart_ptr<ENode_Const> make_enode_current_timestamp() {
-    return smart_ptr<ENode_Const>(new ENode_Current_TimeStamp());
-}
+smart_ptr<ENode> make_enode_current_timestamp() { return smart_ptr<ENode>(new ENode_Func_Now()); }
 smart_ptr<ENode_Const> make_enode_default() { return smart_ptr<ENode_Const>(new ENode_Default()); }
 
 smart_ptr<ENode_Const> make_enode_binding(std::uint32_t number) {

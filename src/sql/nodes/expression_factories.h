@@ -88,7 +88,8 @@ smart_ptr<ENode_Const> make_enode_current_user();
 smart_ptr<ENode_Const> make_enode_session_user();
 smart_ptr<ENode_Const> make_enode_system_user();
 smart_ptr<ENode_Const> make_enode_value();
-smart_ptr<ENode_Const> make_enode_current_timestamp();
+// CURRENT_TIMESTAMP: the date-time NOW() answers, read at every evaluation.
+smart_ptr<ENode> make_enode_current_timestamp();
 smart_ptr<ENode_Const> make_enode_default();
 // The value of the n-th bound parameter (from 1) of the statement.
 smart_ptr<ENode_Const> make_enode_binding(std::uint32_t number);
