@@ -4,8 +4,9 @@
 // reader of expressions, held by a cursor while its host walks it) must not
 // answer from that copy once a record it covers is written, whoever writes
 // it: the cursor itself, the host through the table, another statement, or
-// a rollback bringing old pages back. Every write through a logical file,
-// every change of its length and every rollback adds one to the epoch while
+// a rollback bringing old pages back. Every write through a logical file
+// (a VarChar file's text written into its page too), every change of its
+// length and every rollback adds one to the epoch while
 // at least one copy is held; a copy notes the epoch when it is made and
 // makes itself again when the epoch moved. Writes and reads of one database
 // run under its serialisation, which orders the counter with them.
