@@ -152,6 +152,9 @@ public:
         return mFirst;
     }
     void CountReads(std::uint64_t) {}
+    // The pages go at the window's end: the next window's first chunk is
+    // read where its own pins hold it, though it be the chunk last read.
+    void Forget() { mFirst = 0; }
     char const* HeldChunk(unsigned char const*& bits) const {
         bits = mBitsAt;
         return mCellsAt;
@@ -993,6 +996,7 @@ bool OnePassAggregate::RunInParts(ArraySet const& records, std::size_t maxGroups
             for (Stretch const& st : window.stretches) readHere += st.reads;
         }
         pins.Release();
+        for (std::unique_ptr<PinnedChunk> const& chunk : chunks) chunk->Forget();
         std::size_t groups = 0;
         for (Part const& part : parts) {
             if (part.tooMany) return false;
