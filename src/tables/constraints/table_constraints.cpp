@@ -318,6 +318,11 @@ void Table::BuildConstraintMapsIfStale_() const {
 smart_ptr<BitSet> Table::get_DependentConstraints(BitSet const* changed) const {
     if (!changed || mConstraints.empty()) return nullptr;
     BuildConstraintMapsIfStale_();
+    // A change of fields no constraint reads (an UPDATE of a plain column,
+    // asked twice a run) makes no set.
+    bool any = false;
+    changed->ForEach([&](RecID f) { any = any || (f <= mFieldConstraints.size() && !mFieldConstraints[f - 1].get_IsEmpty()); });
+    if (!any) return nullptr;
     smart_ptr<BitSet> deps = new BitSet(static_cast<RecID>(mConstraints.size()));
     changed->ForEach([&](RecID f) {
         if (f <= mFieldConstraints.size()) deps->Union(mFieldConstraints[f - 1]);
