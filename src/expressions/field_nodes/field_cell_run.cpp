@@ -100,25 +100,38 @@ void FieldCellRun::Load(RecID id) {
     }
 }
 
-char const* FieldCellRun::CellAlone(RecID id, char* into) {
-    if (mFirst != 0 && id >= mFirst && id - mFirst < kChunk && mEpoch == cell_copies::Epoch()) {
-        if (mReads) ++*mReads;
-        return IsNull(id) ? nullptr : mCells.data() + std::size_t(id - mFirst) * mWidth;
-    }
+void FieldCellRun::CellsAlone(RecID const* ids, std::size_t n, char* cells, unsigned char* nulls) {
     StEntrySerial serial;
-    if (mReads) ++*mReads;
-    if (mNulls) {
-        // As Load reads the bits: those past the file's end are clear.
-        std::uint64_t const at = mNulls->get_HeaderSize() + (id - 1) / 8;
-        char bits = 0;
-        if (at < mNulls->get_Length()) mNulls->Read(&bits, at, 1);
-        if ((static_cast<unsigned char>(bits) >> ((id - 1) % 8)) & 1) return nullptr;
+    bool const held = mFirst != 0 && mEpoch == cell_copies::Epoch();
+    std::uint64_t const length = mFile->get_Length();
+    std::uint64_t const bitsHeader = mNulls ? mNulls->get_HeaderSize() : 0;
+    std::uint64_t const bitsLength = mNulls ? mNulls->get_Length() : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        RecID const id = ids[i];
+        char* const to = cells + i * mWidth;
+        nulls[i] = 0;
+        if (id == 0) {
+            std::memset(to, 0, mWidth);
+            continue;
+        }
+        if (mReads) ++*mReads;
+        if (held && id >= mFirst && id - mFirst < kChunk) {
+            nulls[i] = IsNull(id);
+            std::memcpy(to, mCells.data() + std::size_t(id - mFirst) * mWidth, mWidth);
+            continue;
+        }
+        if (mNulls) {
+            // As Load reads the bits: those past the file's end are clear.
+            std::uint64_t const at = bitsHeader + (id - 1) / 8;
+            char bits = 0;
+            if (at < bitsLength) mNulls->Read(&bits, at, 1);
+            nulls[i] = (static_cast<unsigned char>(bits) >> ((id - 1) % 8)) & 1;
+        }
+        // A cell past the file's end reads as zero bytes, as new cells are.
+        std::uint64_t const offset = std::uint64_t(id - 1) * mWidth;
+        std::uint32_t const got = offset < length ? mFile->Read(to, offset, mWidth) : 0;
+        if (got < mWidth) std::memset(to + got, 0, mWidth - got);
     }
-    // A cell past the file's end reads as zero bytes, as new cells are.
-    std::uint64_t const offset = std::uint64_t(id - 1) * mWidth;
-    std::uint32_t const got = offset < mFile->get_Length() ? mFile->Read(into, offset, mWidth) : 0;
-    if (got < mWidth) std::memset(into + got, 0, mWidth - got);
-    return into;
 }
 
 bool FieldCellRun::ReadText(RecID id, std::u16string_view& text) {

@@ -60,12 +60,13 @@ public:
         Reach(id);
         return IsNull(id) ? nullptr : mCells.data() + std::size_t(id - mFirst) * mWidth;
     }
-    // A run of plain cells only: record id's cell (id >= 1) as Cell answers
-    // it, but where the held chunk does not cover it the cell alone is read
-    // into `into` (get_Width bytes) and the chunk stays. For records met in
-    // scattered order (the rows of a join), where reading a chunk for each
-    // would copy kChunk cells to answer one. Counts the read.
-    char const* CellAlone(RecID id, char* into);
+    // A run of plain cells only: the cells of records ids[i] (i < n) into
+    // cells + i * get_Width, each read alone (or from the held chunk, which
+    // stays), and whether each is NULL into nulls[i]; id 0 (no record)
+    // gets zero bytes and no NULL. For records met in scattered order (the
+    // rows of a join), where reading a chunk for each would copy kChunk
+    // cells to answer one. Counts a read a record.
+    void CellsAlone(RecID const* ids, std::size_t n, char* cells, unsigned char* nulls);
     // A run of plain cells only, for a caller that takes many records of
     // one chunk: makes the copy hold id's chunk and answers its first
     // record; ChunkCell then answers the cells of records [first, first +

@@ -391,30 +391,34 @@ private:
             chunk = c;
         }
         if (hops * kCellsPerChunkRead > kN)
-            GatherCells<V, true>(out, ids);
+            GatherAlone(out, ids);
         else
-            GatherCells<V, false>(out, ids);
+            GatherByChunks(out, ids);
         FindClear();
     }
-    template <class V, bool alone>
-    void GatherCells(V* out, RecID const* ids) {
+    template <class V>
+    void GatherByChunks(V* out, RecID const* ids) {
         unsigned char* nulls = Nulls();
         unsigned char* left = Left();
         for (std::size_t i = 0; i < kN; ++i) {
             RecID const id = ids[i];
-            T v{};
-            char read[sizeof(T)];
-            char const* cell = nullptr;
-            if (id != 0) {
-                if constexpr (alone)
-                    cell = mRun->CellAlone(id, read);
-                else
-                    cell = mRun->Cell(id);
-            }
+            char const* cell = id != 0 ? mRun->Cell(id) : nullptr;
             left[i] = id == 0;
             nulls[i] = id != 0 && !cell;
+            T v{};
             if (cell) std::memcpy(&v, cell, sizeof(T));
             out[i] = cell ? static_cast<V>(v) : V(0);
+        }
+    }
+    template <class V>
+    void GatherAlone(V* out, RecID const* ids) {
+        T* cells = mAlone.data();
+        unsigned char* nulls = Nulls();
+        unsigned char* left = Left();
+        mRun->CellsAlone(ids, kN, reinterpret_cast<char*>(cells), nulls);
+        for (std::size_t i = 0; i < kN; ++i) {
+            left[i] = ids[i] == 0;
+            out[i] = nulls[i] || left[i] ? V(0) : static_cast<V>(cells[i]);
         }
     }
     template <class V>
@@ -425,7 +429,6 @@ private:
             out[i] = static_cast<V>(v);
         }
     }
-
     // A chunk read costs about as much as this many cells read alone (a
     // copy of kChunk cells, which lie together, against the file's read
     // call for each).
@@ -435,6 +438,7 @@ private:
     JoinGather const* mGather = nullptr;
     std::size_t mColumn = 0;
     std::vector<RecID> mIds = std::vector<RecID>(mGather ? kN : 0);
+    std::vector<T> mAlone = std::vector<T>(mGather ? kN : 0);  // the cells read alone
 };
 
 // A constant (or a bound parameter), read once.
