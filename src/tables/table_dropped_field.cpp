@@ -103,6 +103,10 @@ void Table::DropFieldKeepingFiles_(smart_ptr<I_FieldEx> const& field) {
     RefreshConstraintDependencies();
     if (I_Schema* schema = get_Schema()) schema->DropElement(schemaID);
     Count(5);
+    // Files a reopen put off until their first use are opened while the
+    // field is still whole: the commit throws them out, and a gone field
+    // makes no files.
+    if (smart_ptr<I_FldStorage> storage = field->get_Storage()) storage->get_File();
     GoneMark dropped;
     dropped.Set(xFieldError(0x8050B, field->get_Name()));
     field->OnTableDropped(dropped);

@@ -886,5 +886,49 @@ TEST_F(TransactionDifferential, AnIndexOverAColumnASortIndexedForItselfAnswersAs
     }
 }
 
+// A column dropped inside BEGIN ... COMMIT from a table no statement read
+// since the database opened (its files still put off until their first
+// use): the COMMIT takes it and leaves no file behind, and a ROLLBACK
+// keeps it, for each kind of column, empty tables and tables with rows.
+TEST_F(TransactionDifferential, AColumnDroppedInsideATransactionAfterAReopenLeavesNoFile) {
+    struct Case {
+        char const* column;  // ours; SQLite's is the same but for VARCHAR
+        char const* sqlite;
+        char const* index;   // made over the column before the reopen, dropped before it
+        bool rows;
+        char const* end;
+    };
+    std::vector<Case> const cases = {
+        {"w INTEGER", "w INTEGER", nullptr, false, "COMMIT"},
+        {"w INTEGER", "w INTEGER", nullptr, true, "COMMIT"},
+        {"w VARCHAR(20)", "w TEXT", nullptr, false, "COMMIT"},
+        {"w VARCHAR(20)", "w TEXT", "CREATE INDEX t_w ON t (w)", false, "COMMIT"},
+        {"w TEXT", "w TEXT", nullptr, false, "COMMIT"},
+        {"w BLOB", "w BLOB", nullptr, false, "COMMIT"},
+        {"w INTEGER", "w INTEGER", nullptr, false, "ROLLBACK"},
+        {"w BLOB", "w BLOB", nullptr, false, "ROLLBACK"},
+    };
+    for (Case const& c : cases) {
+        std::string const what = std::string(c.column) + (c.index ? " indexed" : "") + (c.rows ? " with rows" : "") + ", " + c.end;
+        Both(std::string("CREATE TABLE t (id INTEGER, v INTEGER, ") + c.column + ")",
+             std::string("CREATE TABLE t (id INTEGER, v INTEGER, ") + c.sqlite + ")");
+        if (c.index) Both(c.index, c.index);
+        if (c.rows) Both("INSERT INTO t VALUES (1, 2, NULL)", "INSERT INTO t VALUES (1, 2, NULL)");
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u) << what;
+        Reopen();
+        Both("BEGIN TRANSACTION", "BEGIN");
+        if (c.index) Both("DROP INDEX t_w ON t", "DROP INDEX t_w");
+        Both("ALTER TABLE t DROP COLUMN w", "ALTER TABLE t DROP COLUMN w");
+        EXPECT_EQ(ExecOurs(c.end), 0u) << what;
+        ASSERT_EQ(ExecSqlite(c.end), SQLITE_OK) << what;
+        Reopen();
+        EXPECT_EQ(DiffEveryTableColumns(), "") << what;
+        EXPECT_EQ(DiffEveryTable(), "") << what;
+        EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low), "") << what;
+        Both("DROP TABLE t", "DROP TABLE t");
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u) << what;
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
