@@ -930,5 +930,341 @@ TEST_F(TransactionDifferential, AColumnDroppedInsideATransactionAfterAReopenLeav
     }
 }
 
+// Seeded random scripts of what users write inside BEGIN ... COMMIT and
+// BEGIN ... ROLLBACK, into both engines as SQL text: adds, changes and
+// deletes by key and by range, and MERGE, over a table with a UNIQUE key,
+// a NOT NULL, a CHECK, a SMALLINT, texts past a page and BLOBs, a row
+// trigger, and four tables referring to its key (CASCADE, SET NULL,
+// RESTRICT, NO ACTION); statements refused in the middle (a key twice, a
+// NULL, a CHECK, a value past its column's range or length, a missing or
+// still referred key) with the transaction going on; indexes made and
+// dropped and columns added, dropped and renamed inside; a prepared SELECT
+// and a prepared UPDATE by key made before the transaction, run inside and
+// after it with other binds; a change log that spills to its file after a
+// few records in some seeds; reopens. After every step every table holds
+// SQLite's rows; after each COMMIT, ROLLBACK and reopen the reads through
+// each index answer as SQLite's. Where the dialects differ: SQLite has no
+// MERGE (its side runs the upsert INSERT ... ON CONFLICT DO UPDATE, the
+// same change for one source row), no SMALLINT range and no VARCHAR
+// length (its side has CHECKs that refuse what ours refuses), its DROP
+// INDEX names no table, and a column is renamed by ALTER a RENAME b on
+// ours, RENAME COLUMN a TO b on SQLite's.
+class TransactionScripts : public TransactionDifferential {
+protected:
+    struct Parts {
+        std::string ours, theirs;
+    };
+    SeededPicks* picks = nullptr;
+    std::ostringstream log;
+    bool indexS = false, columnW = false, renamedV = false, tableX = false, inside = false, reopened = false;
+
+    int P(int n) { return picks->Pick(n); }
+    bool C(int percent) { return picks->Chance(percent); }
+    std::string Key() { return std::to_string(1 + P(12)); }
+    std::string Int() {
+        static char const* const values[] = {"0", "1", "-1", "7", "32767", "32768", "-5", "NULL", "40000", "3"};
+        return values[P(10)];
+    }
+    std::string Chars(std::size_t n) { return "'" + std::string(n, static_cast<char>('a' + P(26))) + "'"; }
+    std::string ShortText() {
+        static std::size_t const lengths[] = {0, 1, 5, 39, 40, 41};
+        return C(10) ? "NULL" : Chars(lengths[P(6)]);
+    }
+    std::string LongText() {
+        static std::size_t const lengths[] = {0, 3, 4000, 9000};
+        return C(10) ? "NULL" : Chars(lengths[P(4)]);
+    }
+    std::string Blob() {
+        static std::size_t const lengths[] = {0, 2, 3000, 7000};
+        if (C(10)) return "NULL";
+        std::string const byte = std::string(1, "0123456789ABCDEF"[P(16)]) + "7";
+        std::string hex;
+        for (std::size_t i = lengths[P(4)]; i-- > 0;) hex += byte;
+        return "x'" + hex + "'";
+    }
+    // The statement for the script: a run of one character or byte past
+    // 50 shown as <count x what>.
+    static std::string Compact(std::string const& text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t step = text.compare(i, 2, "x'") == 0 ? 0 : 1;
+            std::size_t j = i;
+            if (step == 0 && i + 3 < text.size()) {
+                out += "x'";
+                i += 2;
+                j = i;
+                while (j + 1 < text.size() && text.compare(j, 2, text, i, 2) == 0) j += 2;
+                if ((j - i) / 2 > 50) out += "<" + std::to_string((j - i) / 2) + " x " + text.substr(i, 2) + ">";
+                else out += text.substr(i, j - i);
+                i = j;
+                continue;
+            }
+            while (j < text.size() && text[j] == text[i]) ++j;
+            if (j - i > 50) out += "<" + std::to_string(j - i) + " x " + text[i] + ">";
+            else out += text.substr(i, j - i);
+            i = j;
+        }
+        return out;
+    }
+    std::string Child() { return "c" + std::to_string(1 + P(4)); }
+
+    std::string Run(std::string const& ours, std::string const& theirs = {}) {
+        log << Compact(ours) << ";\n";
+        std::string const d = DiffersAsChange(ours, theirs.empty() ? nullptr : theirs.c_str());
+        if (lastChangeRefused) log << "  -- refused by both: " << std::hex << lastChangeCode << std::dec << "\n";
+        return d;
+    }
+    std::string Ddl(std::string const& ours, std::string const& theirs = {}) {
+        log << ours << ";\n";
+        if (std::uint32_t code = ExecOurs(ours)) return ours + ": ours refused " + std::to_string(code);
+        if (ExecSqlite(theirs.empty() ? ours : theirs) != SQLITE_OK)
+            return (theirs.empty() ? ours : theirs) + ": SQLite refused: " + sqlite3_errmsg(peer);
+        return {};
+    }
+
+    void MakeSchema() {
+        static char const* const rules[] = {"ON DELETE CASCADE ON UPDATE CASCADE", "ON DELETE SET NULL ON UPDATE SET NULL",
+                                            "ON DELETE RESTRICT ON UPDATE RESTRICT", ""};
+        std::string const p = "CREATE TABLE p (id INTEGER PRIMARY KEY, u INTEGER UNIQUE, n INTEGER NOT NULL, ";
+        ASSERT_EQ(Ddl(p + "c SMALLINT CHECK (c >= 0), s VARCHAR(40), t TEXT, b BLOB)",
+                      p + "c INTEGER CHECK (c >= 0 AND c <= 32767), s TEXT CHECK (length(s) <= 40), t TEXT, b BLOB)"),
+                  "");
+        ASSERT_EQ(Ddl("CREATE INDEX p_n ON p (n)"), "");
+        ASSERT_EQ(Ddl("CREATE TABLE hits (id INTEGER, n INTEGER)"), "");
+        ASSERT_EQ(Ddl("INSERT INTO hits VALUES (1, 0)"), "");
+        ASSERT_EQ(Ddl("CREATE TABLE src (id INTEGER, n INTEGER, u INTEGER)"), "");
+        ASSERT_EQ(Ddl("INSERT INTO src VALUES (1, 1, 1)"), "");
+        ASSERT_EQ(Ddl("CREATE TRIGGER p_added AFTER INSERT ON p FOR EACH ROW BEGIN UPDATE hits SET n = n + 1 WHERE id = 1; END"), "");
+        for (int k = 0; k < 4; ++k) {
+            std::string const name = "c" + std::to_string(k + 1);
+            ASSERT_EQ(Ddl("CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, pu INTEGER REFERENCES p (u) " + rules[k] +
+                          ", v INTEGER)"),
+                      "");
+            ASSERT_EQ(Ddl("CREATE INDEX " + name + "_v ON " + name + " (v)"), "");
+        }
+        for (int i = 1; i <= 8; ++i)
+            ASSERT_EQ(Run("INSERT INTO p VALUES (" + std::to_string(i) + ", " + std::to_string(i) + ", " + std::to_string(i % 3) +
+                          ", " + std::to_string(i) + ", 'r', NULL, NULL)"),
+                      "");
+        for (int i = 1; i <= 8; ++i) ASSERT_EQ(Run("INSERT INTO " + Child() + " VALUES (" + std::to_string(i) + ", " + Key() + ", 1)"), "");
+        ASSERT_EQ(ExecOurs("COMMIT"), 0u);
+    }
+
+    std::string DropSchema() {
+        if (inside) {
+            ExecOurs("ROLLBACK");
+            ExecSqlite("ROLLBACK");
+            inside = false;
+        }
+        for (char const* t : {"c1", "c2", "c3", "c4", "x", "hits", "src", "p"}) {
+            ExecOurs(std::string("DROP TABLE IF EXISTS ") + t);
+            ExecSqlite(std::string("DROP TABLE IF EXISTS ") + t);
+        }
+        ExecOurs("COMMIT");
+        indexS = columnW = renamedV = tableX = false;
+        return {};
+    }
+
+    // The reads through each index, and the table's rows in order.
+    std::string Reads() {
+        std::string const k = Key(), n = std::to_string(P(3));
+        std::vector<std::string> texts = {
+            "SELECT id, n FROM p WHERE n = " + n + " ORDER BY id", "SELECT n, id FROM p ORDER BY n, id",
+            "SELECT id, u FROM p WHERE u = " + k, "SELECT u, id FROM p WHERE u > 4 ORDER BY u DESC",
+            "SELECT id, length(t), length(b) FROM p ORDER BY id", "SELECT n FROM hits",
+            "SELECT p.id, c1.id FROM p JOIN c1 ON c1.pu = p.u ORDER BY 1, 2",
+            "SELECT c2.id, c2.pu FROM c2 LEFT JOIN p ON p.u = c2.pu WHERE p.id IS NULL ORDER BY 1"};
+        for (int c = 1; c <= 4; ++c) {
+            std::string const name = "c" + std::to_string(c);
+            std::string const v = name == "c2" && renamedV ? "v2" : "v";
+            texts.push_back("SELECT id, " + v + " FROM " + name + " WHERE " + v + " = 1 ORDER BY id");
+            texts.push_back("SELECT " + v + ", id FROM " + name + " ORDER BY " + v + ", id");
+        }
+        if (indexS) {
+            texts.push_back("SELECT id FROM p WHERE s = 'r' ORDER BY id");
+            texts.push_back("SELECT s, id FROM p ORDER BY s, id");
+        }
+        for (std::string const& text : texts)
+            if (std::string d = DiffersAsText(text, nullptr, Compare::kOrdered); !d.empty()) return text + ": " + d;
+        return {};
+    }
+
+    // A prepared UPDATE by key run with the binds: both take it with one
+    // count, or both refuse it.
+    std::string RunKept(I_SqlStatement& kept, long long n, long long id) {
+        log << "-- kept UPDATE p SET n = " << n << " WHERE id = " << id << "\n";
+        std::uint32_t ours = 0;
+        std::uint32_t code = 0;
+        kept.Bind_value(0, OurBinding(Cell::Int(n)));
+        kept.Bind_value(1, OurBinding(Cell::Int(id)));
+        try {
+            ours = kept.SqlExecute();
+        } catch (xException const& e) {
+            code = e.get_ErrorCode();
+        }
+        std::string const text = "UPDATE p SET n = " + std::to_string(n) + " WHERE id = " + std::to_string(id);
+        bool const taken = ExecSqlite(text) == SQLITE_OK;
+        if (taken != (code == 0)) return text + " kept: ours " + std::to_string(code) + ", SQLite " + (taken ? "took it" : "refused");
+        if (taken && ours != static_cast<std::uint32_t>(sqlite3_changes(peer)))
+            return text + " kept: ours " + std::to_string(ours) + " rows, SQLite " + std::to_string(sqlite3_changes(peer));
+        return {};
+    }
+
+    std::string Step(I_SqlStatement& select, I_SqlStatement& update) {
+        int const what = P(100);
+        std::string const k = Key();
+        if (what < 8 && !inside) {
+            inside = true;
+            return Ddl("BEGIN TRANSACTION", "BEGIN");
+        }
+        if (what < 12 && inside) {
+            inside = false;
+            if (std::string d = Ddl("COMMIT"); !d.empty()) return d;
+            ReadSchema();
+            return Reads();
+        }
+        if (what < 18 && inside) {
+            inside = false;
+            if (std::string d = Ddl("ROLLBACK"); !d.empty()) return d;
+            ReadSchema();
+            return Reads();
+        }
+        if (what < 20) {
+            log << "-- reopen\n";
+            Reopen();
+            inside = false;
+            reopened = true;
+            ReadSchema();
+            return Reads();
+        }
+        if (what < 24) {
+            log << "-- kept SELECT ... WHERE u = " << k << "\n";
+            select.Bind_value(0, OurBinding(Cell::Int(std::stoll(k))));
+            smart_ptr<I_Cursor> cursor = select.SqlSelect();
+            if (!cursor) return "the kept SELECT gave no cursor";
+            return DiffRows(ReadCursor(*cursor), RunSqlite(select.get_Query().toUtf8(), {Cell::Int(std::stoll(k))}),
+                            Compare::kOrdered);
+        }
+        if (what < 28) return RunKept(update, P(5) == 0 ? -1 : P(4), std::stoll(k));
+        if (what < 40)
+            return Run("INSERT INTO p VALUES (" + std::to_string(9 + P(30)) + ", " + (C(70) ? std::to_string(9 + P(30)) : k) +
+                       ", " + (C(90) ? std::to_string(P(3)) : "NULL") + ", " + Int() + ", " + ShortText() + ", " +
+                       LongText() + ", " + Blob() + ")");
+        if (what < 46) return Run("UPDATE p SET n = " + (C(90) ? std::to_string(P(3)) : "NULL") + ", c = " + Int() + " WHERE id = " + k);
+        if (what < 50) return Run("UPDATE p SET u = " + std::to_string(P(40)) + " WHERE id = " + k);
+        if (what < 54) return Run("UPDATE p SET s = " + ShortText() + ", t = " + LongText() + ", b = " + Blob() + " WHERE id = " + k);
+        if (what < 57) return Run("DELETE FROM p WHERE id = " + k);
+        if (what < 59) return Run("DELETE FROM p WHERE n = " + std::to_string(P(3)) + " AND id > " + std::to_string(P(20)));
+        if (what < 61) return Run("UPDATE p SET t = " + LongText() + " WHERE n <> " + std::to_string(P(3)));
+        if (what < 65) {
+            // The source row goes into src first, by both.
+            std::string const n = C(90) ? std::to_string(P(3)) : "NULL", u = C(70) ? std::to_string(9 + P(30)) : Key();
+            if (std::string d = Run("UPDATE src SET id = " + k + ", n = " + n + ", u = " + u); !d.empty()) return d;
+            return Run("MERGE INTO p USING src ON p.id = src.id WHEN MATCHED THEN UPDATE SET n = src.n "
+                       "WHEN NOT MATCHED THEN INSERT (id, u, n, c) VALUES (src.id, src.u, src.n, 0)",
+                       "INSERT INTO p (id, u, n, c) VALUES (" + k + ", " + u + ", " + n + ", 0) ON CONFLICT (id) DO UPDATE SET n = excluded.n");
+        }
+        if (what < 72) {
+            std::string const c = Child();
+            return Run("INSERT INTO " + c + " (id, pu) VALUES (" + std::to_string(9 + P(30)) + ", " +
+                       (C(85) ? std::to_string(P(14)) : "NULL") + ")");
+        }
+        if (what < 76) return Run("UPDATE " + Child() + " SET pu = " + std::to_string(P(14)) + " WHERE id = " + std::to_string(P(30)));
+        if (what < 79) return Run("DELETE FROM " + Child() + " WHERE id = " + std::to_string(P(30)));
+        if (what < 83) {
+            indexS = !indexS;
+            return indexS ? Ddl("CREATE INDEX p_s ON p (s)") : Ddl("DROP INDEX p_s ON p", "DROP INDEX p_s");
+        }
+        if (what < 87) {
+            columnW = !columnW;
+            if (!columnW) return Ddl("ALTER TABLE c1 DROP COLUMN w");
+            if (std::string d = Ddl("ALTER TABLE c1 ADD COLUMN w INTEGER"); !d.empty()) return d;
+            return Run("UPDATE c1 SET w = id * 2 WHERE id > " + std::to_string(P(10)));
+        }
+        if (what < 90) {
+            renamedV = !renamedV;
+            return renamedV ? Ddl("ALTER TABLE c2 ALTER v RENAME v2", "ALTER TABLE c2 RENAME COLUMN v TO v2")
+                            : Ddl("ALTER TABLE c2 ALTER v2 RENAME v", "ALTER TABLE c2 RENAME COLUMN v2 TO v");
+        }
+        if (what < 94) {
+            tableX = !tableX;
+            if (!tableX) return Ddl("DROP TABLE x");
+            if (std::string d = Ddl("CREATE TABLE x (id INTEGER PRIMARY KEY, q INTEGER NOT NULL)"); !d.empty()) return d;
+            return Run("INSERT INTO x VALUES (1, " + std::string(C(20) ? "NULL" : "2") + ")");
+        }
+        if (tableX) return Run("INSERT INTO x VALUES (" + std::to_string(2 + P(5)) + ", " + Int() + ")");
+        return Run("UPDATE c4 SET v = v + 1 WHERE pu < " + k);
+    }
+
+    // What the generator knows of the schema, from SQLite's after a
+    // rollback or a reopen.
+    void ReadSchema() {
+        auto has = [&](std::string const& sql) { return RunSqlite(sql).at(0).at(0).i > 0; };
+        indexS = has("SELECT COUNT(*) FROM sqlite_master WHERE name = 'p_s'");
+        tableX = has("SELECT COUNT(*) FROM sqlite_master WHERE name = 'x'");
+        columnW = has("SELECT COUNT(*) FROM pragma_table_info('c1') WHERE name = 'w'");
+        renamedV = has("SELECT COUNT(*) FROM pragma_table_info('c2') WHERE name = 'v2'");
+    }
+
+    std::string RunSeed(unsigned seed) {
+        SeededPicks seeded(seed);
+        picks = &seeded;
+        log.str("");
+        MakeSchema();
+        if (HasFatalFailure()) return "the schema";
+        auto* base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
+        std::size_t const rooms[] = {1, 5, ChangeLog::kSpillRoom};
+        std::size_t const room = rooms[seed % 3];
+        auto spill = [&] {
+            base = dynamic_cast<Database_imp*>(db->get_BaseDatabase().get());
+            if (base && base->get_ChangeLog()) base->get_ChangeLog()->put_SpillRoom(room);
+        };
+        spill();
+        // Kept from before the first BEGIN; a reopen's new database
+        // object gets its own.
+        smart_ptr<I_SqlStatement> select, update;
+        auto prepare = [&] {
+            select = db->CreateStatement(String::fromUtf8("SELECT id, u, n, c, s FROM p WHERE u = ?"));
+            update = db->CreateStatement(String::fromUtf8("UPDATE p SET n = ? WHERE id = ?"));
+        };
+        prepare();
+        std::string d;
+        for (int step = 0; step < 60 && d.empty(); ++step) {
+            try {
+                d = Step(*select, *update);
+            } catch (xException const& e) {
+                d = "thrown " + std::to_string(e.get_ErrorCode());
+            }
+            spill();
+            if (reopened) prepare();
+            reopened = false;
+            if (d.empty()) d = DiffEveryTable();
+            if (d.empty()) d = DiffEveryTableColumns();
+            if (!d.empty()) d = "step " + std::to_string(step) + ": " + d;
+        }
+        if (d.empty() && inside) {
+            std::string const end = seed % 2 ? "COMMIT" : "ROLLBACK";
+            d = Ddl(end);
+            inside = false;
+            ReadSchema();
+            if (d.empty()) d = Reads();
+        }
+        if (d.empty()) d = orx::test::DiagnoseReport(*db->get_BaseDatabase(), kVerbose_Low);
+        db->RemoveStatement(*select);
+        db->RemoveStatement(*update);
+        return d;
+    }
+};
+
+TEST_F(TransactionScripts, RandomChangesRefusedAndKeptStatementsInsideTransactionsAnswerAsSqlite) {
+    RunSeededScripts(
+#ifdef ZK_SANITIZED
+        4,
+#else
+        16,
+#endif
+        [&](unsigned seed) { return RunSeed(seed); }, [&] { return "\n" + log.str(); }, [&] { DropSchema(); });
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
