@@ -41,6 +41,7 @@
 #include "sql/sql_environment.h"
 #include "storage/tables/join_name_probes.h"
 #include "storage/tables/table_or_alias.h"
+#include "zshared/strings/i_collator.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql {
@@ -394,6 +395,13 @@ bool LinkMeetsTheEqualPairs(ENode_Field const& a, ENode_Field const& b) {
     // array beside a number or a text): no pair is equal, where the link
     // would meet the values it converts.
     if (ka != I_ENode::kNull && kb != I_ENode::kNull && CmpType(ka, kb) == 0) return false;
+    // Texts of fields of different collations compare by neither (code
+    // units), where the link would search one field's index by its own.
+    if (ka == I_ENode::kString && kb == I_ENode::kString) {
+        I_Collator* const ca = const_cast<ENode_Field&>(a).DefineUsedCollator();
+        I_Collator* const cb = const_cast<ENode_Field&>(b).DefineUsedCollator();
+        if ((ca == nullptr) != (cb == nullptr) || (ca && !ca->get_IsEqual(cb))) return false;
+    }
     if (ka == kb || !converted(ka) || !converted(kb)) return true;
     // An integer beside a real is searched at the real's value and tested
     // again where it could be met at another (ComparesExactly).

@@ -1278,6 +1278,95 @@ TEST_F(SqliteConversion, AResultTableKeepsTheCollationOfTheColumnItReads) {
     }
 }
 
+// Two tables of text fields, one that ignores case (NOCASE), one that
+// names no collation, over which equalities are checked.
+class CollationMix : public SqliteConversion {
+protected:
+    struct Case {
+        std::string text;
+        std::size_t rows;   // by code units: 'a' meets 'a', '' meets ''
+        bool sqliteAgrees;  // SQLite's left operand names no collation
+    };
+    // Each case over tables cx0/cw0 (no index), cx1/cw1 (an index on cx1.u)
+    // and cx2/cw2 (one on cw2.v), and over cx0/cw0 again after a reopen.
+    void Check(std::vector<Case> const& cases) {
+        for (std::string const n : {"0", "1", "2"}) {
+            Peer("CREATE TABLE cx" + n + " (k INTEGER, u VARCHAR(10) COLLATE NOCASE); CREATE TABLE cw" + n +
+                 " (k INTEGER, v VARCHAR(10)); INSERT INTO cx" + n +
+                 " VALUES (1, 'a'), (2, 'A'), (3, 'b'), (4, NULL), (5, '');"
+                 "INSERT INTO cw" + n + " VALUES (10, 'a'), (20, 'A'), (30, 'B'), (40, NULL), (50, '');");
+        }
+        Peer("CREATE INDEX xu ON cx1 (u); CREATE INDEX wv ON cw2 (v)");
+        ConvertPeerIntoOurs();
+        for (std::string const n : {"0", "1", "2", "0"}) {
+            SCOPED_TRACE("tables cx" + n + ", cw" + n);
+            auto named = [&](std::string text) {
+                for (std::string const t : {"cx", "cw"}) {
+                    for (std::size_t at = text.find(t); at != std::string::npos; at = text.find(t, at + 3))
+                        text.insert(at + 2, n);
+                }
+                return text;
+            };
+            for (Case const& c : cases) {
+                SCOPED_TRACE(c.text);
+                std::string const text = named(c.text);
+                Rows const ours = RunOursText(text);
+                EXPECT_EQ(ours.size(), c.rows);
+                // The same equality judged pair by pair (under an OR no key serves).
+                std::string judged = text;
+                std::size_t const on = judged.find(" ON ");
+                std::size_t const at = on != std::string::npos ? on + 4 : judged.find(" WHERE ") + 7;
+                judged.insert(at, "(");
+                // An OR joins no list of tables: the list becomes a CROSS JOIN.
+                if (std::size_t const comma = judged.find(", c", judged.find(" FROM ")); comma != std::string::npos) {
+                    judged.replace(comma, 2, " CROSS JOIN ");
+                }
+                judged += judged.find("cx" + n + ".k") != std::string::npos ? ") OR cx" + n + ".k < 0" : ") OR k < 0";
+                if (judged.find(" IN (") == std::string::npos) {
+                    EXPECT_EQ(DiffRows(ours, RunOursText(judged), Compare::kMultiset), "") << judged;
+                }
+                if (c.sqliteAgrees) {
+                    EXPECT_EQ(DiffRows(ours, RunSqlite(text), Compare::kMultiset), "");
+                }
+            }
+            if (n == "2") Reopen();
+        }
+    }
+};
+
+// An equality of two fields of different collations (one ignores case,
+// the other names none) compares by neither, by code units, as it does
+// judged pair by pair: every way the planner meets the two tables (a
+// hashed key, an index on either side, a merge, the WHERE form) answers
+// the same pairs. SQLite takes the left operand's collation; where that is
+// the field that names none both rules agree and SQLite's answer is
+// checked too; where the left one ignores case, our rule (neither) decides.
+TEST_F(CollationMix, AnEqualityOfFieldsOfDifferentCollationsComparesByCodeUnitsOnEveryPath) {
+    Check({
+        {"SELECT cx.k, cw.k FROM cx JOIN cw ON cw.v = cx.u", 3, true},
+        {"SELECT cx.k, cw.k FROM cx JOIN cw ON cx.u = cw.v", 3, false},
+        {"SELECT cx.k, cw.k FROM cw JOIN cx ON cw.v = cx.u", 3, true},
+        {"SELECT cx.k, cw.k FROM cx LEFT JOIN cw ON cw.v = cx.u", 5, true},
+        {"SELECT cx.k, cw.k FROM cw LEFT JOIN cx ON cw.v = cx.u", 5, true},
+        {"SELECT cx.k, cw.k FROM cx, cw WHERE cw.v = cx.u", 3, true},
+        {"SELECT cx.k, cw.k FROM cw, cx WHERE cx.u = cw.v", 3, false},
+        {"SELECT cx.k, cw.k FROM cx JOIN cw ON cw.v = cx.u AND cw.k > cx.k", 3, true},
+        {"SELECT cx.k, cw.k FROM cx JOIN cw ON cw.v = cx.u || ''", 3, true},
+        {"SELECT k FROM cw WHERE v IN (SELECT u FROM cx)", 3, true},
+    });
+}
+
+// Not yet so: a NOCASE field tested against a subquery's column that names
+// no collation (4 rows: u's rule, as SQLite's left operand), and an
+// expression over a NOCASE field (2 rows: it keeps u's rule, where SQLite
+// gives an expression none and finds 1).
+TEST_F(CollationMix, DISABLED_AFieldInASubqueryOfAnotherCollationAndAnExpressionOverAFieldCompareByCodeUnits) {
+    Check({
+        {"SELECT k FROM cx WHERE u IN (SELECT v FROM cw)", 3, false},
+        {"SELECT k FROM cx WHERE u || '' = 'a'", 1, true},
+    });
+}
+
 // Texts of a NOCASE column drawn from the characters a collator here
 // orders as SQLite's NOCASE does, and constants drawn alike: every
 // comparison, order, group and join answers as over the source.
