@@ -144,7 +144,11 @@ void DataChangeCrash::Sweep(bool powerLoss, std::uint64_t seed) {
     ASSERT_GT(calls, 0u);
     std::mt19937_64 random(seed);
     int restored = 0;
-    for (int trial = 0; trial < kTrials; ++trial) {
+    // The sweep goes on past its trials until one reopen has put pages
+    // back (at most four times as many): a few random calls may all fall
+    // outside a commit, and which do moves with every change of the
+    // workload's writes.
+    for (int trial = 0; trial < kTrials || (restored == 0 && trial < 4 * kTrials); ++trial) {
         for (auto const& e : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(e);
         FaultPlan plan;
         plan.failAt = 1 + random() % calls;
