@@ -934,10 +934,11 @@ TEST_F(TransactionDifferential, AColumnDroppedInsideATransactionAfterAReopenLeav
 // BEGIN ... ROLLBACK, into both engines as SQL text: adds, changes and
 // deletes by key and by range, and MERGE, over a table with a UNIQUE key,
 // a NOT NULL, a CHECK, a SMALLINT, texts past a page and BLOBs, a row
-// trigger, and four tables referring to its key (CASCADE, SET NULL,
-// RESTRICT, NO ACTION); statements refused in the middle (a key twice, a
-// NULL, a CHECK, a value past its column's range or length, a missing or
-// still referred key) with the transaction going on; indexes made and
+// trigger whose body may refuse the row, and four tables referring to its
+// key (CASCADE, SET NULL, RESTRICT, NO ACTION); statements refused in the
+// middle (a key twice, a NULL, a CHECK, a value past its column's range or
+// length, a missing or still referred key, the trigger's body) with the
+// transaction going on; indexes made and
 // dropped and columns added, dropped and renamed inside; a prepared SELECT
 // and a prepared UPDATE by key made before the transaction, run inside and
 // after it with other binds; a change log that spills to its file after a
@@ -1034,7 +1035,13 @@ protected:
         ASSERT_EQ(Ddl("INSERT INTO hits VALUES (1, 0)"), "");
         ASSERT_EQ(Ddl("CREATE TABLE src (id INTEGER, n INTEGER, u INTEGER)"), "");
         ASSERT_EQ(Ddl("INSERT INTO src VALUES (1, 1, 1)"), "");
-        ASSERT_EQ(Ddl("CREATE TRIGGER p_added AFTER INSERT ON p FOR EACH ROW BEGIN UPDATE hits SET n = n + 1 WHERE id = 1; END"), "");
+        // The trigger's body refuses a row whose id and n a row added
+        // before had: the whole statement is refused, the body's first
+        // change too.
+        ASSERT_EQ(Ddl("CREATE TABLE lg (k INTEGER UNIQUE)"), "");
+        ASSERT_EQ(Ddl("CREATE TRIGGER p_added AFTER INSERT ON p FOR EACH ROW BEGIN UPDATE hits SET n = n + 1 WHERE id = 1; "
+                      "INSERT INTO lg VALUES (NEW.id * 10 + NEW.n); END"),
+                  "");
         for (int k = 0; k < 4; ++k) {
             std::string const name = "c" + std::to_string(k + 1);
             ASSERT_EQ(Ddl("CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, pu INTEGER REFERENCES p (u) " + rules[k] +
@@ -1056,7 +1063,7 @@ protected:
             ExecSqlite("ROLLBACK");
             inside = false;
         }
-        for (char const* t : {"c1", "c2", "c3", "c4", "x", "hits", "src", "p"}) {
+        for (char const* t : {"c1", "c2", "c3", "c4", "x", "hits", "lg", "src", "p"}) {
             ExecOurs(std::string("DROP TABLE IF EXISTS ") + t);
             ExecSqlite(std::string("DROP TABLE IF EXISTS ") + t);
         }
