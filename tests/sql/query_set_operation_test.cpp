@@ -229,6 +229,28 @@ TEST_F(QuerySetOperation, EachBranchKeepsItsWholeTexts) {
     ExpectTextsAnswerAsSqlite(cases);
 }
 
+// A column whose operands are constants and expressions over fields of no
+// collation compares its texts by code units, as SQLite gives such an
+// expression none: 'B' sorts before 'a', and 'b' is not 'B'. (A column of
+// constants alone keeps the database's collation: docs/sql.md.)
+TEST_F(QuerySetOperation, AConstantBesideAnExpressionComparesByCodeUnits) {
+    for (char const* statement : {"CREATE TABLE w2 (id INTEGER, t TEXT)",
+                                  "INSERT INTO w2 (id, t) VALUES (1, 'B'), (2, ' a text '), (3, 'abc'), (4, 'ba'), "
+                                  "(5, ''), (6, NULL), (7, 'b')"}) {
+        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
+        ASSERT_EQ(ExecSqlite(statement), SQLITE_OK) << statement;
+    }
+    std::vector<TextCase> const cases = {
+        {"SELECT '' FROM w2 UNION SELECT TRIM(w2.t) FROM w2 ORDER BY 1", nullptr, Compare::kOrdered},
+        {"SELECT 'b' FROM w2 UNION SELECT UPPER(w2.t) FROM w2 ORDER BY 1", nullptr, Compare::kOrdered},
+        {"SELECT 'A' FROM w2 UNION ALL SELECT TRIM(w2.t) FROM w2 ORDER BY 1", nullptr, Compare::kOrdered},
+        {"SELECT 'B' FROM w2 INTERSECT SELECT LOWER(w2.t) FROM w2", nullptr},
+        {"SELECT 'b' FROM w2 EXCEPT SELECT UPPER(w2.t) FROM w2", nullptr},
+        {"SELECT TRIM(w2.t) FROM w2 UNION SELECT 'A' FROM w2 ORDER BY 1", nullptr, Compare::kOrdered},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
 // A column of texts beside numbers, dates or booleans is a text, each
 // value its own text; SQLite keeps each
 // value's type, so its side casts the numbers. Both orders, UNION and

@@ -48,7 +48,8 @@ namespace {
 // texts compare by their code units.
 class ColumnCollations {
 public:
-    explicit ColumnCollations(std::uint16_t width) : mCollators(width), mDecided(width, false), mTaken(width, false) {}
+    explicit ColumnCollations(std::uint16_t width)
+        : mCollators(width), mDecided(width, false), mTaken(width, false), mComputed(width, false) {}
 
     // Takes what the `count` operands from `first`, run as one and read
     // through `cursor`, tell of each column not yet decided.
@@ -57,12 +58,22 @@ public:
             if (mDecided[i - 1]) continue;
             I_ENode* read = nullptr;  // the column when it reads a field
             bool own = false;
+            bool expression = false;  // an operand's column computed from fields
             for (std::size_t k = 0; k < count && !own; ++k) {
                 // An operand whose columns are no expressions of its own
                 // (a star, a set operation, a listing) reads fields.
                 I_ENode* column = ExactCast<Node_QuerySelect>(first[k]) ? QueryColumnExpression(first[k], i) : nullptr;
                 own = !column || dynamic_cast<ENode_Field*>(column);
                 if (own) read = column;
+                else if (!column->is_const()) expression = true;
+            }
+            if (!own && expression && !mComputed[i - 1]) {
+                // An expression has no collation: until a later operand's
+                // field decides, its texts compare by code units, where a
+                // constant's column alone took the database's.
+                mCollators[i - 1] = CopyCollator(nullptr);
+                mTaken[i - 1] = mComputed[i - 1] = true;
+                continue;
             }
             if (!own && mTaken[i - 1]) continue;
             I_Collator* collator = nullptr;
@@ -88,7 +99,7 @@ public:
 
 private:
     std::vector<CollatorCopy> mCollators;
-    std::vector<bool> mDecided, mTaken;
+    std::vector<bool> mDecided, mTaken, mComputed;
 };
 
 // One cell as set operations compare it: NULL equal to NULL, numbers by
