@@ -360,6 +360,52 @@ TEST_F(EnumerationVariantComparison, AScalarSubqueryOfAnEnumerationAnswersItsIde
     }
 }
 
+// MIN and MAX of an enumeration answer an identifier, chosen by the
+// identifiers' numbers as the type declares them ('Red' the greatest, where
+// by their texts 'red' would be), wherever the aggregate stands: alone,
+// under GROUP BY and HAVING, in a scalar subquery (correlated or not), in a
+// derived table, a view and a UNION; NULL where the group holds no value.
+TEST_F(EnumerationVariantComparison, MinAndMaxOfAnEnumerationAnswerAnIdentifierByItsNumber) {
+    Ours("CREATE VIEW vm AS SELECT MAX(e) AS m, MIN(w) AS n FROM ea");
+    struct Expected {
+        char const* text;  // {e}: each enumeration column, {t}: each table
+        Rows rows;
+    } const cases[] = {
+        {"SELECT MAX({e}), MIN({e}) FROM {t}", {{Cell::Text("Red"), Cell::Text("red")}}},
+        {"SELECT MAX({e}) FROM {t} WHERE id > 9", {{Cell::Null()}}},
+        {"SELECT MAX({e}) || '|', COUNT({e}) FROM {t}", {{Cell::Text("Red|"), Cell::Int(5)}}},
+        {"SELECT (SELECT MAX({e}) FROM {t})", {{Cell::Text("Red")}}},
+        {"SELECT (SELECT MIN({e}) FROM {t} WHERE id BETWEEN 2 AND 5)", {{Cell::Text("green")}}},
+        {"SELECT id > 3 AS g, MAX({e}), MIN({e}) FROM {t} GROUP BY g ORDER BY g",
+         {{Cell::Int(0), Cell::Text("green"), Cell::Text("red")}, {Cell::Int(1), Cell::Text("Red"), Cell::Text("red")}}},
+        {"SELECT id > 3 AS g, MAX({e}) AS m FROM {t} GROUP BY g ORDER BY m DESC",
+         {{Cell::Int(1), Cell::Text("Red")}, {Cell::Int(0), Cell::Text("green")}}},
+        {"SELECT id, MAX({e}) FROM {t} WHERE id IN (3, 4) GROUP BY id ORDER BY id",
+         {{Cell::Int(3), Cell::Null()}, {Cell::Int(4), Cell::Text("blue")}}},
+        {"SELECT id > 3 AS g FROM {t} GROUP BY g HAVING MAX({e}) = 'Red'", {{Cell::Int(1)}}},
+        {"SELECT id FROM {t} WHERE {e} = (SELECT MAX({e}) FROM {t})", {{Cell::Int(5)}}},
+        {"SELECT id, (SELECT MAX(x.{e}) FROM {t} AS x WHERE x.id < {t}.id) FROM {t} WHERE id <= 3 ORDER BY id",
+         {{Cell::Int(1), Cell::Null()}, {Cell::Int(2), Cell::Text("red")}, {Cell::Int(3), Cell::Text("green")}}},
+        {"SELECT d.m FROM (SELECT MAX({e}) AS m FROM {t}) AS d", {{Cell::Text("Red")}}},
+        {"SELECT m, n FROM vm", {{Cell::Text("Red"), Cell::Text("red")}}},
+        {"SELECT MAX({e}) FROM {t} UNION SELECT MIN({e}) FROM {t} ORDER BY 1", {{Cell::Text("red")}, {Cell::Text("Red")}}},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (char const* table : {"ea", "ei"})
+            for (char const* column : {"e", "w"})
+                for (Expected const& c : cases) {
+                    std::string const text = WithColumn(c.text, column, table);
+                    try {
+                        EXPECT_EQ(DiffRows(Run(text), c.rows, Compare::kOrdered), "") << text;
+                    } catch (xException const& e) {
+                        ADD_FAILURE() << text << ": error " << std::hex << e.get_ErrorCode() << " "
+                                      << e.get_ErrorString().toUtf8();
+                    }
+                }
+        Reopen();
+    }
+}
+
 // Random rows and random comparisons of the enumeration and variant
 // columns: each condition, and its negation, answers in WHERE as the same
 // condition judged inside a CASE, over the table without indexes and the

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "expressions/constants/enode_enum.h"
 #include "expressions/field_nodes/enode_field.h"
 #include "expressions/node_bytes.h"
 #include "fields/i_field_ex.h"
 #include "kernel/objects/assign_to_value.h"
 #include "kernel/errors/exceptions.h"
+#include "schema/i_type.h"
 #include "storage/tables/i_table_storage_join.h"
+#include "values/value_enum.h"
 #include "zshared/values/field_types.h"
 #include "zshared/containers/mem_ptr.h"
 #include "zshared/values/value_factory.h"
@@ -43,8 +46,13 @@ smart_ptr<I_Value> MakeValueHolder(I_ENode& node) {
     if (type == kTypeOID) type = kTypeLLong;
     if (type == kTypeBLOB || type == kTypePicture) type = kTypeVarBinary;
     smart_ptr<I_Value> value;
+    smart_ptr<I_Type_Enumerated> const enumeration =
+        type == kTypeEnum8 || type == kTypeEnum16 ? EnumerationOf(node) : nullptr;
     if (type == kTypeString || type == kTypeVarChar || type == kTypeText)
         value = internal::CreateValue_Text(internal::kValueNullable, nullptr, false);
+    // An enumeration's value of its type, whose text is the identifier.
+    else if (enumeration)
+        value = CreateEnumValue(enumeration, type == kTypeEnum16, true);
     else if (type != 0)
         value = internal::CreateValue(type, internal::kValueNullable);
     if (!value) value = internal::CreateValue_Text(internal::kValueNullable, nullptr, false);
@@ -347,6 +355,16 @@ std::uint32_t ENode_Func_Agr::DefineFieldParameters(std::uint16_t& flags, std::u
     std::uint32_t const type = ENode_Func::DefineFieldParameters(flags, maxLength);
     flags = 1;
     return type;
+}
+
+smart_ptr<I_Type> ENode_Func_Agr::get_CustomType() const {
+    std::uint16_t flags = 0;
+    std::uint32_t length = 0;
+    std::uint32_t const type = get_ChildCount() == 0 ? 0 : DefineFieldParameters(flags, length);
+    if (type != kTypeEnum8 && type != kTypeEnum16) return ENode_Func::get_CustomType();
+    smart_ptr<I_Type_Enumerated> const enumeration = EnumerationOf(*Arg(1));
+    if (!enumeration) return ENode_Func::get_CustomType();
+    return smart_ptr<I_Type>(static_cast<I_Type*>(enumeration->QueryInterface(IID_I_Type)));
 }
 
 std::uint32_t ENode_Func_Agr::ArgumentFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const {

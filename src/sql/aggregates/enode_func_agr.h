@@ -128,6 +128,9 @@ public:
     // (xSyntaxOrAccessSQLError 0x42509).
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     std::uint32_t DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const override;
+    // A result that is one of the argument's values (MIN, MAX, FIRST, LAST
+    // of an enumeration) is of the argument's enumeration.
+    smart_ptr<I_Type> get_CustomType() const override;
 
     // ---- ENode_Func
     std::uint32_t get_Family() const override { return kFamilyAggregation; }
