@@ -249,8 +249,9 @@ void CheckForPtrValuesMatch(I_FieldEx* key, I_FieldEx* ptr) {
         ptrs->get_Value(*ptrValue);
         // A pointer the key's type cannot hold whole (65536 under a
         // SMALLINT key, 'abc' under a VARCHAR(2) one) names no key:
-        // converted it would meet the key it wraps or is cut to.
-        if (!AssignsExactly(*asKey, *ptrValue)) throw xLinkError(0x81524, ptr->get_Name(), Text(p), key->get_Name());
+        // converted it would meet the key it wraps or is cut to. A NaN
+        // names none either, though the index keeps it beside the NaN key.
+        if (!AssignsExactly(*asKey, *ptrValue) || EqualsNothing(*ptrValue)) throw xLinkError(0x81524, ptr->get_Name(), Text(p), key->get_Name());
         int order = 1;
         if (k) {
             keys->get_Value(*keyValue);

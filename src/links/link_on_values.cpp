@@ -335,7 +335,7 @@ bool Link_On_Values::PointerNamesAKey(RecID id) const {
     // record that does not write its key holds the one its index has: the
     // buffer need not hold it (an update of some fields).
     bool const ownNew = id == 0 || mKey->get_IsDirty() || !mKeyTable->get_RecordExists(id);
-    if (mKeyTable == mPtrTable && ownNew && !mKey->get_IsNull() &&
+    if (mKeyTable == mPtrTable && ownNew && !mKey->get_IsNull() && !EqualsNothing(*mPtr->get_Value()) &&
         mPtr->get_Value()->Compare(*AsPointerValue(*mKey->get_Value())) == 0)
         return true;
     return KeyStays(*mPtr->get_Value());
@@ -346,6 +346,9 @@ bool Link_On_Values::KeyStays(I_Value const& pointer) const {
     // key, 'abc' under a VARCHAR(2) one) names no key: the search would
     // convert it into the key it wraps or is cut to.
     if (!HeldExactly(pointer, mKey)) return false;
+    // A NaN names no key, as the link's joins and key changes pair it with
+    // none (a unique index would find the NaN key it keeps).
+    if (EqualsNothing(pointer)) return false;
     if (!mKey->ValueExists(smart_ptr<I_Value const>(&pointer), nullptr, nullptr, kSearchUseIndex)) return false;
     smart_ptr<BitSet> const keys = StGoingRecord::get_AnyOf(*mKeyTable) ? KeysNamed(pointer) : nullptr;
     return !keys || StGoingRecord::get_AnyStays(*mKeyTable, *keys, {&mKey, 1});

@@ -871,6 +871,14 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberMeetsNoPartnerAndGroupsAsOne) 
             {"SELECT " + na + " FROM " + n + " INTERSECT SELECT " + mb + " FROM " + m, {}, Compare::kCount},
             {"SELECT " + na + " FROM " + n + " EXCEPT SELECT " + mb + " FROM " + m + " WHERE m.id <= 5", {}, Compare::kCount},
             {"SELECT n.id FROM " + n + " ORDER BY " + na + " DESC, n.id LIMIT 3", {{Cell::Int(8)}, {Cell::Int(9)}, {Cell::Int(6)}}, Compare::kOrdered},
+            // Distinctness takes the NaNs as one value, as GROUP BY does:
+            // the pairs of = and those of two NULLs and of two NaNs.
+            {"SELECT COUNT(*) FROM " + n + " JOIN " + m + " ON " + na + " IS NOT DISTINCT FROM " + mb, {{Cell::Int(16)}}, Compare::kOrdered},
+            {"SELECT COUNT(*) FROM " + n + " CROSS JOIN " + m + " WHERE " + na + " IS DISTINCT FROM " + mb, {{Cell::Int(84)}}, Compare::kOrdered},
+            {"SELECT COUNT(*) FROM " + n + " WHERE EXISTS (SELECT 1 FROM " + m + " WHERE " + mb + " IS NOT DISTINCT FROM " + na + ")", {{Cell::Int(10)}}, Compare::kOrdered},
+            {"SELECT COUNT(*) FROM " + n + " WHERE (" + na + ", 1) IS NOT DISTINCT FROM (SELECT MAX(" + mb + "), 1 FROM " + m + ")", {{Cell::Int(2)}}, Compare::kOrdered},
+            {"SELECT COUNT(*) FROM " + n + " WHERE UNIQUE (SELECT " + mb + " FROM " + m + " WHERE m.id >= 8)", {{Cell::Int(0)}}, Compare::kOrdered},
+            {"SELECT COUNT(*) FROM " + n + " WHERE UNIQUE (SELECT " + mb + " FROM " + m + " WHERE m.id >= 9 OR m.id = 5)", {{Cell::Int(10)}}, Compare::kOrdered},
         };
     };
     // The row counts of the texts compared as counts: the groups above
@@ -913,6 +921,60 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberMeetsNoPartnerAndGroupsAsOne) 
                 std::string const text = std::string("SELECT CAST(") + a + " AS " + type + ") FROM n WHERE id = " + id;
                 EXPECT_EQ(TextFails(text), 0x22003u) << text;
             }
+}
+
+// A foreign key's pointer names the key it equals, and a NaN equals none,
+// as the key's joins and its changes' cascades pair it with none: a row
+// pointing by a NaN is refused (0x23502) by INSERT, INSERT ... SELECT and
+// UPDATE, also where the key column holds a NaN and where the table points
+// to itself, and a foreign key added over such a row is refused (0x81524),
+// the rows left as they were. A unique key still holds one NaN only, as
+// GROUP BY takes every NaN as one value. SQLite holds no NaN (it stores
+// NULL), so the rule that decides is that of =, which docs/sql.md gives.
+TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberNamesNoKey) {
+    for (char const* text : {"CREATE TABLE pk (id INTEGER, k DOUBLE UNIQUE)",
+                             "INSERT INTO pk VALUES (1, CAST('NaN' AS DOUBLE)), (2, 1.5)",
+                             "CREATE TABLE c1 (id INTEGER, r DOUBLE REFERENCES pk (k) ON DELETE CASCADE ON UPDATE CASCADE)",
+                             "CREATE TABLE c2 (id INTEGER, r DOUBLE REFERENCES pk (k))",
+                             "CREATE TABLE self (k DOUBLE UNIQUE, r DOUBLE REFERENCES self (k))",
+                             "CREATE TABLE c3 (id INTEGER, r DOUBLE)"})
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+    struct Change {
+        char const* text;
+        std::uint32_t code;
+    };
+    Change const changes[] = {
+        {"INSERT INTO c1 VALUES (1, CAST('NaN' AS DOUBLE))", 0x23502},
+        {"INSERT INTO c1 VALUES (1, 1e308 * 10 - 1e308 * 10)", 0x23502},
+        {"INSERT INTO c1 VALUES (1, 1.5)", 0},
+        {"UPDATE c1 SET r = CAST('NaN' AS DOUBLE)", 0x23502},
+        {"INSERT INTO c2 SELECT id + 10, k FROM pk", 0x23502},
+        {"INSERT INTO c2 SELECT id + 10, k FROM pk WHERE id = 2", 0},
+        {"INSERT INTO self VALUES (CAST('NaN' AS DOUBLE), CAST('NaN' AS DOUBLE))", 0x23502},
+        {"INSERT INTO self VALUES (2.0, 2.0)", 0},
+        {"INSERT INTO self VALUES (CAST('NaN' AS DOUBLE), 2.0)", 0},
+        {"UPDATE self SET r = k", 0x23502},
+        {"INSERT INTO pk VALUES (3, CAST('NaN' AS DOUBLE))", 0x23503},
+        {"INSERT INTO c3 VALUES (1, CAST('NaN' AS DOUBLE))", 0},
+        {"ALTER TABLE c3 ADD CONSTRAINT f FOREIGN KEY (r) REFERENCES pk (k)", 0x81524},
+        {"DELETE FROM pk WHERE id = 1", 0},
+    };
+    for (Change const& c : changes) EXPECT_EQ(ExecOurs(c.text), c.code) << c.text;
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    struct Kept {
+        char const* text;
+        Rows rows;
+    } const kept[] = {
+        {"SELECT id, r FROM c1", {{Cell::Int(1), Cell::Real(1.5)}}},
+        {"SELECT id, r FROM c2", {{Cell::Int(12), Cell::Real(1.5)}}},
+        {"SELECT k, r FROM self ORDER BY k", {{Cell::Real(2.0), Cell::Real(2.0)}, {Cell::Real(nan), Cell::Real(2.0)}}},
+        {"SELECT id, r FROM c3", {{Cell::Int(1), Cell::Real(nan)}}},
+        {"SELECT id, k FROM pk", {{Cell::Int(2), Cell::Real(1.5)}}},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (Kept const& k : kept) EXPECT_EQ(DiffRows(RunOursText(k.text), k.rows, Compare::kOrdered), "") << k.text;
+        Reopen();
+    }
 }
 
 // ---- seeded random scripts

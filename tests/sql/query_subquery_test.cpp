@@ -470,14 +470,20 @@ protected:
     }
 };
 
-// A value that equals nothing, itself included (a NaN), leaves its row
-// distinct from every other; equal rows beside many of them are still seen.
+// A value that equals nothing, itself included (a NaN), is one value for
+// UNIQUE, as IS NOT DISTINCT FROM and GROUP BY take it: two NaNs are not
+// unique, a NaN beside numbers is distinct from each; equal rows beside
+// many of them are still seen.
 TEST_F(QueryUniqueMatch, ValuesThatEqualNothingDoNotHideEqualRows) {
     ASSERT_NO_FATAL_FAILURE(MakeNanTable());
     CountCase const cases[] = {{"UNIQUE (SELECT d FROM nn WHERE d = 3)", 0},
                                {"UNIQUE (SELECT d FROM nn WHERE d = 3 OR d <> d)", 0},
-                               {"UNIQUE (SELECT d FROM nn WHERE d <> d)", 46},
-                               {"UNIQUE (SELECT d FROM nn WHERE id = 8 OR d <> d)", 46}};
+                               {"UNIQUE (SELECT d FROM nn WHERE d <> d)", 0},
+                               {"UNIQUE (SELECT d FROM nn WHERE id = 8 OR d <> d)", 0},
+                               {"UNIQUE (SELECT d FROM nn WHERE id IN (7, 8))", 46},
+                               {"UNIQUE (SELECT d FROM nn WHERE id IN (7, 8, 9))", 0},
+                               {"UNIQUE (SELECT d FROM nn WHERE id IN (7, 8, 16))", 0},
+                               {"UNIQUE (SELECT d, id FROM nn WHERE d <> d)", 46}};
     ExpectCounts(cases);
 }
 

@@ -10,6 +10,7 @@
 #include "tables/constraints/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "tables/constraints/unique_constraint_name.h"
+#include "values/exact_number.h"
 
 namespace orx {
 
@@ -79,7 +80,7 @@ void Constraint_ForeignKey::OnAddToOwner() {
     smart_ptr<I_Value> value = mField->get_Value()->Clone(false);
     pointers->ForEach([&](RecID r) {
         mField->ReadValue(r, value.get());
-        if (!keyField->ValueExists(smart_ptr<I_Value const>(value.get()), nullptr, nullptr))
+        if (EqualsNothing(*value) || !keyField->ValueExists(smart_ptr<I_Value const>(value.get()), nullptr, nullptr))
             throw xConstraintError(0x23502, mReferencing->get_Name(), mName);
     });
 }

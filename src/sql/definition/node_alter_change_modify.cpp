@@ -33,6 +33,7 @@
 #include "zshared/system/property_container.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/value_category.h"
+#include "values/exact_number.h"
 
 namespace orx::zsql {
 
@@ -393,7 +394,8 @@ void Node_Alter_Change_Modify::CheckConstraintsHold(SqlEnvironment& env) {
         if (key == column) continue;
         AlterProbe probe(env, *mTable, [column](I_FieldEx* f) { return f == column; }, column, mDefinition.get());
         ForEachConverted(probe, [&](smart_ptr<I_Value const> const& value) {
-            if (!key->ValueExists(value, nullptr, nullptr)) throw xConstraintError(0x23502, tableName, name);
+            if (EqualsNothing(*value) || !key->ValueExists(value, nullptr, nullptr))
+                throw xConstraintError(0x23502, tableName, name);
         });
     }
 }

@@ -72,6 +72,8 @@ int ENode_Pred_Row_Cmp::long_val(RecID id) {
         PairOrder p;
         bool isNull = false;
         p.order = CompareInSharedType(id, l, r, k < mCollators.size() ? mCollators[k] : nullptr, isNull, mReadings[k]);
+        // Only distinctness counts NULLs, and takes two NaNs as one value.
+        if (countNulls && !isNull) p.order = DistinctnessOrder(p.order, l, r, id);
         // The NULL constant has no type to compare in: it answers not comparable.
         if (isNull || p.order == kCmpNotComparable) {
             if (isNull && !countNulls)

@@ -268,17 +268,21 @@ int ENode_Pred_Unique::long_val(RecID id) {
     // The cells of a column are constants of its type: one reading a column.
     std::vector<SharedTypeReading> readings(rows.empty() ? 0 : rows.front().size());
     auto readingOf = [&readings](std::size_t k) -> SharedTypeReading& { return readings[k]; };
-    // A value equal to nothing, itself included (a NaN), makes its row
-    // distinct from every other, as a NULL does; left in, it would leave
-    // the sort below without an order.
+    // Two rows are the same when no pair of theirs is distinct: a NaN is one
+    // value there (after every number, which keeps the sort an order), as
+    // IS NOT DISTINCT FROM takes it. A value of no order with itself (a
+    // variant) makes its row distinct from every other, as a NULL does.
+    auto cellOrder = [&](I_ENode* a, I_ENode* b, std::size_t k) {
+        return DistinctnessOrder(CompareCells(a, b, collator, readingOf(k)), a, b, 0);
+    };
     std::erase_if(rows, [&](SubqueryRow const& row) {
         for (std::size_t k = 0; k < row.size(); ++k)
-            if (CompareCells(row[k].get(), row[k].get(), collator, readingOf(k)) != kCmpEqual) return true;
+            if (cellOrder(row[k].get(), row[k].get(), k) != kCmpEqual) return true;
         return false;
     });
     auto order = [&](SubqueryRow const& a, SubqueryRow const& b) {
         for (std::size_t k = 0; k < a.size(); ++k) {
-            std::uint32_t const c = CompareCells(a[k].get(), b[k].get(), collator, readingOf(k));
+            std::uint32_t const c = cellOrder(a[k].get(), b[k].get(), k);
             if (c == kCmpLess) return true;
             if (c != kCmpEqual) return false;
         }
@@ -289,7 +293,7 @@ int ENode_Pred_Unique::long_val(RecID id) {
     for (std::size_t i = 1; i < rows.size() && mUnique; ++i) {
         bool equal = true;
         for (std::size_t k = 0; k < rows[i].size() && equal; ++k)
-            equal = CompareCells(rows[i - 1][k].get(), rows[i][k].get(), collator, readingOf(k)) == kCmpEqual;
+            equal = cellOrder(rows[i - 1][k].get(), rows[i][k].get(), k) == kCmpEqual;
         if (equal) mUnique = false;
     }
     return mUnique ? 1 : 0;
@@ -367,13 +371,14 @@ void ENode_Pred_Subquery_Cmp::DumpSelf(I_OStream& stream) {
 }
 
 ETruthValue ENode_Pred_Subquery_Cmp::CompareRow(Row const& tested, Row const& row) {
-    return CompareRows(mOp, row.size(), [&](std::size_t k, bool) {
+    return CompareRows(mOp, row.size(), [&](std::size_t k, bool countNulls) {
         PairOrder p;
         p.nulls = (tested[k] ? 0u : 1u) + (row[k] ? 0u : 1u);
         if (p.nulls == 0) {
             bool isNull = false;
             p.order = CompareConstantsInSharedType(tested[k].get(), row[k].get(), CollatorOf(k), isNull, ReadingOf(k));
             if (isNull) p.nulls = 1;
+            else if (countNulls) p.order = DistinctnessOrder(p.order, tested[k].get(), row[k].get(), 0);
         }
         return p;
     });

@@ -1,6 +1,28 @@
 #include "sql/query/row_comparison.h"
 
+#include <cmath>
+
 namespace orx::zsql {
+
+namespace {
+
+bool IsNaNAt(I_ENode* node, RecID id) {
+    std::uint32_t const type = node->get_ResultType();
+    if (type != I_ENode::kDouble && type != I_ENode::kMoney) return false;
+    double const value = node->double_val(id);
+    return !node->is_null() && std::isnan(value);
+}
+
+}  // namespace
+
+std::uint32_t DistinctnessOrder(std::uint32_t order, I_ENode* left, I_ENode* right, RecID id) {
+    if (order != kCmpNotComparable) return order;
+    bool const l = IsNaNAt(left, id), r = IsNaNAt(right, id);
+    if (l && r) return kCmpEqual;
+    if (l) return kCmpGreater;
+    if (r) return kCmpLess;
+    return order;
+}
 
 bool OrderHolds(std::uint32_t op, std::uint32_t order) {
     switch (op) {

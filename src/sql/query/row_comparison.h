@@ -12,7 +12,9 @@
 //   its negation.
 //
 // A pair whose values do not compare (a NaN) counts as a NULL pair, except
-// for distinctness, where such values are distinct.
+// for distinctness, where a NaN is one value as NULL is: two NaNs are not
+// distinct, a NaN and a number are (as GROUP BY, DISTINCT and a unique key
+// take NaNs as one, while = takes a NaN as equal to nothing).
 #pragma once
 
 #include <cstddef>
@@ -79,6 +81,11 @@ ETruthValue CompareRows(std::uint32_t kind, std::size_t degree, PairFn&& pair) {
             return kTruthUnknown;
     }
 }
+
+// A pair's order as distinctness reads it (and a sort by it): an order of
+// kCmpNotComparable where a value is a NaN becomes kCmpEqual for two NaNs,
+// else the NaN after the number, as ORDER BY puts it; any other order stays.
+std::uint32_t DistinctnessOrder(std::uint32_t order, I_ENode* left, I_ENode* right, RecID id);
 
 // The text of a kind in a dump: "<", ..., "IS DISTINCT FROM".
 char const* RowComparisonText(std::uint32_t kind);
