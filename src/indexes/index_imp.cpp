@@ -204,6 +204,7 @@ std::uint32_t Index_Imp::MakeNewLogicalPage(std::uint32_t logical) {
     NoteChange();
     std::uint32_t physical = PageFile::MakeNewLogicalPage(logical);
     mKeyPoints->OnInsertPage(logical);
+    mLastPlaces.OnInsertPage(logical);
     return physical;
 }
 
@@ -211,6 +212,7 @@ void Index_Imp::DeleteLogicalPage(std::uint32_t logical) {
     NoteChange();
     PageFile::DeleteLogicalPage(logical);
     mKeyPoints->OnRemovePage(logical);
+    mLastPlaces.OnRemovePage(logical);
 }
 
 void Index_Imp::DeleteLogicalPages(std::uint32_t first, std::uint32_t count) {
@@ -221,12 +223,14 @@ void Index_Imp::DeleteLogicalPages(std::uint32_t first, std::uint32_t count) {
     for (std::uint32_t k = 0; k < count; ++k) {
         DropLogicalPage_(first);
         mKeyPoints->OnRemovePage(first);
+        mLastPlaces.OnRemovePage(first);
     }
     CutToPhysicalPages_();
 }
 
 void Index_Imp::InitOnOpen() {
     mKeyPoints->Clear();
+    mLastPlaces.Clear();
     PageFile::InitOnOpen();
 }
 
@@ -234,6 +238,7 @@ void Index_Imp::OnRollBack() {
     // Pairs held back belong to the changes rolled back.
     DropPendingAdds();
     mKeyPoints->Clear();
+    mLastPlaces.Clear();
     PageFile::OnRollBack();
     mCurrentPageValid = false;
 }
@@ -241,6 +246,7 @@ void Index_Imp::OnRollBack() {
 void Index_Imp::MakeNewPages() {
     if (mInventory) return;
     mKeyPoints->Clear();
+    mLastPlaces.Clear();
     mIndexInventory = new Index_Page_Inventory(this);
     mInventory = mIndexInventory;
     mDataPage = MakeNewDataPage();
@@ -250,6 +256,7 @@ void Index_Imp::MakeNewPages() {
 void Index_Imp::DestroyPages() {
     PageFile::DestroyPages();
     if (mKeyPoints) mKeyPoints->Clear();
+    mLastPlaces.Clear();
     mDataPage = nullptr;
     mIndexInventory = nullptr;
 }
@@ -458,13 +465,75 @@ void Index_Imp::PlacePair_(TIndexContext& ctx, I_Value const* value, RecID recID
     ctx.PairRecID = recID;
     ctx.ForInsert = true;
     StProbe probe(*this, value);
-    if (!TakeAbsentPlace(*value, ctx)) FindPage(ctx, true);
+    char key[Index_LastKeyPlaces::kMaxKeyBytes];
+    std::uint32_t const keyBytes = LastPlaceKey_(*value, ctx, key);
+    if (!TakeAbsentPlace(*value, ctx) && !TakeLastKeyPlace(key, keyBytes, ctx)) FindPage(ctx, true);
     mDataPage->AddPair(ctx);
     if (ctx.HeldRecID != 0 || ctx.PairWasHeld) return;
+    if (keyBytes != 0 && !mDataPage->get_IsUndefined())
+        mLastPlaces.Note(key, keyBytes, mDataPage->get_LogicalIndex());
     RelearnCurrentKeyPoint();
     mDistinctValuesCount += static_cast<std::uint32_t>(ctx.DistinctDelta);
     mStatistics.Increment(Index_Statistics::kAddPair);
     Index2_OnPairChange(recID, true, ctx.DistinctDelta != 0);
+}
+
+std::uint32_t Index_Imp::LastPlaceKey_(I_Value const& value, TIndexContext const& ctx, char* key) const {
+    if (!mNotesLastPlaces || ctx.CompareLength != 0 || mKeySize == 0 ||
+        mKeySize > Index_LastKeyPlaces::kMaxKeyBytes || value.get_IsNull())
+        return 0;
+    try {
+        if (value.get_ByteLengthForIndex() != mKeySize) return 0;
+        return value.CopyToIndex(key, false) == mKeySize ? mKeySize : 0;
+    } catch (xException const&) {
+        // The add's own search meets the key and answers for it.
+        return 0;
+    }
+}
+
+// The binary search ends on the last page that does not lie before the key
+// (compares at or above 0): the noted page is taken when the key falls on
+// it, as a search narrowed by the current page takes that, or when it
+// compares above and the page after it lies before the key. The page after
+// is looked at first, so that the search's end stands on the noted page.
+bool Index_Imp::TakeLastKeyPlace(char const* key, std::uint32_t bytes, TIndexContext& ctx) {
+    if (bytes == 0 || !gIndex_Opt1_Allowed) return false;
+    std::uint32_t const L = mLastPlaces.PageOf(key, bytes);
+    std::uint32_t const first = mCatalogPageCount + 1, last = get_LogicalPageCount();
+    if (L < first || L > last) return false;
+    TIndexContext const before = ctx;
+    auto miss = [&] {
+        ctx = before;
+        return false;
+    };
+    // The last page of a key's group of pages holds its highest records, so
+    // a later record compares above it: the page after is looked at first.
+    bool const nextFirst = L < last && get_Inventory()->get_IsPageBig(L);
+    if (nextFirst) {
+        if (!mDataPage->GoToLogicalPage(L + 1, true)) return miss();
+        mDataPage->Compare(ctx);
+        if (ctx.CompareResult >= 0) return miss();
+    }
+    if (!mDataPage->GoToLogicalPage(L, true)) return miss();
+    mDataPage->Compare(ctx);
+    std::int32_t const here = ctx.CompareResult;
+    if (here == 0) {
+        ctx.FirstPage = ctx.LastPage = L;
+        return true;
+    }
+    if (here < 0) return miss();
+    if (!nextFirst && L < last) {
+        if (!mDataPage->GoToLogicalPage(L + 1, true)) return miss();
+        mDataPage->Compare(ctx);
+        if (ctx.CompareResult >= 0) return miss();
+        if (!mDataPage->GoToLogicalPage(L, true)) return miss();
+        mDataPage->Compare(ctx);
+    }
+    // As the search's last probe of the page leaves it; the kind's end of
+    // the search (a new page for the add) follows.
+    ctx.FirstPage = ctx.LastPage = L;
+    BinSearchPages(ctx, true);
+    return true;
 }
 
 bool Index_Imp::AddPair_on_locked(I_Value const* value, RecID recID) {

@@ -2,7 +2,8 @@
 // 4096-byte pages whose logical pages form one sorted sequence: catalog
 // pages first, then data pages in ascending key order. There is no tree: a
 // key's page is found by narrowing with the current page and a binary
-// search over the data pages.
+// search over the data pages; the not-unique kinds first try the page the
+// key's last add went to (pages/last_key_places.h).
 //
 // Header (after the page file's 8 bytes): CatalogPageCount, RecordCount,
 // DistinctValuesCount (u32 each), two reserved fields (u64, u32).
@@ -24,6 +25,7 @@
 #include "indexes/pages/index_page.h"
 #include "indexes/pages/index_page_inventory.h"
 #include "indexes/pages/key_points.h"
+#include "indexes/pages/last_key_places.h"
 #include "indexes/building/map_set.h"
 #include "kernel/objects/gone_mark.h"
 #include "storage/files/page_file.h"
@@ -408,6 +410,9 @@ protected:
     virtual void ForgetFields_() { mField = nullptr; }
     // After a pair change: keeps the sort map only when it survives it.
     void Index2_OnPairChange(RecID recID, bool added, bool newValue);
+    // Kinds whose keys are the value's bytes and whose record lists are
+    // ascending note the page of each short key's last add.
+    bool mNotesLastPlaces = false;
 
 private:
     // The search and add of one pair through the pages (ctx zeroed; with
@@ -435,6 +440,13 @@ private:
     AbsentPlace mAbsentPlace;
     std::vector<char> mKeyScratch;
     std::uint64_t mChangeStamp = 0;
+    // The add's key as the last places note it (0: not noted, the kind or
+    // the key does not take it).
+    std::uint32_t LastPlaceKey_(I_Value const& value, TIndexContext const& ctx, char* key) const;
+    // Stands the data page on the page the last add of the key went to,
+    // when the pages show the search would end there too.
+    bool TakeLastKeyPlace(char const* key, std::uint32_t bytes, TIndexContext& ctx);
+    Index_LastKeyPlaces mLastPlaces;
 
     // Compound keys and text keys: the value of the add or delete under
     // way, read once for its comparisons (StProbe), or null.

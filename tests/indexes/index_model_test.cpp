@@ -307,3 +307,111 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace orx
+
+namespace orx {
+namespace {
+
+// A few busy keys take most adds, in ascending record ids, so their records
+// span groups of pages; other keys' adds and deletions split, join and
+// remove pages before and between those groups. The page an add of a busy
+// key went to is noted for its next add and must follow those moves, and a
+// note gone wrong must never place a pair where the search would not: the
+// index answers as the model, before and after a reopen, with the current
+// page's narrowing on and off (the note is taken only with it on).
+TEST(IndexLastKeyPlaces, BusyKeysAmongSplitsAndJoinsMatchTheModel) {
+    struct Case {
+        char const* name;
+        std::uint32_t type;
+        int busyKeys;     // the keys most adds take
+        int otherEvery;   // one add in so many goes to a random key
+        int deleteEvery;  // one operation in so many deletes (0: none)
+        int readdEvery;   // one in so many adds takes back a deleted record (0: none)
+        bool swap;
+        bool opt1;
+    };
+    Case const cases[] = {
+        {"three busy keys, others between", kTypeULong, 3, 4, 0, 0, false, true},
+        {"thirty busy keys, as the schema's kinds", kTypeULong, 30, 10, 0, 0, false, true},
+        {"more busy keys than notes", kTypeLong, 150, 6, 0, 0, true, true},
+        {"busy keys with deletions joining pages", kTypeULong, 12, 5, 3, 0, false, true},
+        {"short keys, byte-swapped, deletions", kTypeShort, 20, 3, 4, 0, true, true},
+        // An old record taken back lands before the key's last page: the
+        // next add must not take the page so noted.
+        {"deleted records taken back", kTypeULong, 3, 6, 4, 3, false, true},
+        {"many keys, deleted records taken back", kTypeLong, 40, 5, 3, 2, true, true},
+        {"the current page's narrowing off", kTypeULong, 12, 5, 3, 2, false, false},
+    };
+    for (Case const& c : cases) {
+        for (std::uint32_t seed : {11u, 12u, 13u}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", seed " << seed);
+            gIndex_Opt1_Allowed = c.opt1;
+            test::IndexHarness h(FactoryFor(false), c.type, c.swap, false, 5000 + seed);
+            h.put_Ordered(true);
+            std::mt19937 random(seed);
+            std::uniform_int_distribution<int> pick(0, 1 << 30);
+            auto busyKey = [&](int i) { return static_cast<long long>(i) * 97 + 700; };
+            std::vector<std::pair<long long, RecID>> deleted;
+            for (int round = 0; round < 3; ++round) {
+                for (int op = 0; op < 6000; ++op) {
+                    int const r = pick(random);
+                    if (c.deleteEvery != 0 && r % c.deleteEvery == 0 && !h.Model().empty()) {
+                        // The oldest records of a key go first, as a table's
+                        // first rows, and emptied pages go with them.
+                        auto it = h.Model().lower_bound(busyKey(r % c.busyKeys));
+                        if (it == h.Model().end()) it = h.Model().begin();
+                        deleted.emplace_back(it->first, *it->second.begin());
+                        h.Delete(it->first, *it->second.begin());
+                    } else if (c.readdEvery != 0 && r % (c.readdEvery * 7) < 7 && !deleted.empty()) {
+                        std::size_t const at = static_cast<std::size_t>(r) % deleted.size();
+                        h.Add(deleted[at].first, deleted[at].second);
+                        deleted.erase(deleted.begin() + static_cast<std::ptrdiff_t>(at));
+                    } else if (r % c.otherEvery == 0) {
+                        h.Add(r % 20000, h.NewRecID());
+                    } else {
+                        h.Add(busyKey(r % c.busyKeys), h.NewRecID());
+                    }
+                    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+                }
+                ASSERT_NO_FATAL_FAILURE(h.Verify()) << "round " << round;
+                h.Reopen();
+                ASSERT_NO_FATAL_FAILURE(h.Verify()) << "round " << round << " reopened";
+            }
+            gIndex_Opt1_Allowed = true;
+        }
+    }
+}
+
+// Adds of a few busy keys in ascending record ids, each key's records a
+// group of many pages, while other keys' adds split pages before and
+// between the groups: each add reads the noted page and its neighbour, not
+// a search through the group.
+TEST(IndexLastKeyPlaces, AddsOfBusyKeysReadFewPages) {
+    test::IndexHarness h(FactoryFor(false), kTypeULong, false, false, 8);
+    auto other = [](RecID r) { return static_cast<long long>(r * 7919 % 50021) * 4; };
+    auto busy = [](RecID r) { return static_cast<long long>(r % 5) * 40000 + 3; };
+    for (RecID r = 1; r <= 60000; ++r) h.Add(r % 3 == 0 ? other(r) : busy(r), h.NewRecID());
+    ASSERT_GT(h.Index().get_DataPageCount(), 60u);
+    Index_Statistics const& stats = h.Index().get_Statistics();
+    std::uint64_t busyLoads = 0, busyAdds = 0;
+    std::uint32_t const pagesBefore = h.Index().get_DataPageCount();
+    for (RecID r = 1; r <= 30000; ++r) {
+        if (r % 3 == 0) {
+            h.Add(other(r + 60000), h.NewRecID());
+            continue;
+        }
+        std::uint64_t const before = stats.counters[Index_Statistics::kLoadPage];
+        h.Add(busy(r), h.NewRecID());
+        busyLoads += stats.counters[Index_Statistics::kLoadPage] - before;
+        ++busyAdds;
+    }
+    // Pages were inserted before the busy keys' groups meanwhile.
+    ASSERT_GT(h.Index().get_DataPageCount(), pagesBefore + 20);
+    // The search through the key points reads 4 pages for each add here
+    // (a group's pages share their first key); the noted page and the one
+    // after it, with the add's own visit, 3.
+    EXPECT_LE(busyLoads, busyAdds * 7 / 2);
+    ASSERT_NO_FATAL_FAILURE(h.Verify());
+}
+
+}  // namespace
+}  // namespace orx

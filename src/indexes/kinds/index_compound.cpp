@@ -65,6 +65,8 @@ public:
 Index_Compound::Index_Compound(smart_ptr<I_Value> key, smart_ptr<IndexFields> fields, smart_ptr<I_File> file,
                                std::int32_t id, String name, bool unique)
     : Index_NotUnique(key, file, id, std::move(name), KeySizeOf(key)), mIsUnique(unique), mFields(std::move(fields)) {
+    // Its pages compare through a probe of the parts, not the key's bytes.
+    mNotesLastPlaces = false;
     RefreshPageSwapFn();
 }
 

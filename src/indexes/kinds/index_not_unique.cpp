@@ -20,6 +20,7 @@ Index_NotUnique::Index_NotUnique(smart_ptr<I_Value> baseValue, smart_ptr<I_File>
                                  String name, std::uint32_t keySize)
     : Index_Imp(std::move(baseValue), file, id, std::move(name), keySize) {
     AttachByteSwappedAspect(file);
+    mNotesLastPlaces = true;
 }
 
 smart_ptr<Index_Page_imp> Index_NotUnique::MakeNewDataPage() {

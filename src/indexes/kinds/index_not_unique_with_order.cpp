@@ -174,7 +174,11 @@ private:
 
 Index_NotUnique_WithOrder::Index_NotUnique_WithOrder(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file,
                                                      std::int32_t id, String name)
-    : Index_NotUnique(std::move(baseValue), std::move(file), id, std::move(name)) {}
+    : Index_NotUnique(std::move(baseValue), std::move(file), id, std::move(name)) {
+    // Its record lists keep the callers' order: a page's first and last ids
+    // do not bound its records.
+    mNotesLastPlaces = false;
+}
 
 smart_ptr<Index_Page_imp> Index_NotUnique_WithOrder::MakeNewDataPage() {
     auto* page = new Index_NotUnique_WithOrder_Page(this);

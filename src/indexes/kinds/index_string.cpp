@@ -152,6 +152,8 @@ Index_String::Index_String(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file,
     : Index_NotUnique(baseValue, file, id, std::move(name), baseValue ? LongestKey(*baseValue) : 0),
       mIsUnique(unique),
       mConverter(converter) {
+    // Keys of varying length.
+    mNotesLastPlaces = false;
     mStringValue = static_cast<Value_string*>(mBaseValue->QueryInterface(IID_Value_string));
     mLocalizable = mStringValue ? mStringValue->get_Localizable() : nullptr;
     if (mStringValue && converter) mStringValue->put_IndexConverter(converter);
