@@ -932,10 +932,12 @@ TEST_F(TransactionDifferential, AColumnDroppedInsideATransactionAfterAReopenLeav
 
 // Seeded random scripts of what users write inside BEGIN ... COMMIT and
 // BEGIN ... ROLLBACK, into both engines as SQL text: adds, changes and
-// deletes by key and by range, and MERGE, over a table with a UNIQUE key,
+// deletes by key and by range, and MERGE of one source row and of several,
+// over a table with a UNIQUE key,
 // a NOT NULL, a CHECK, a SMALLINT, texts past a page and BLOBs, a row
 // trigger whose body may refuse the row, and four tables referring to its
-// key (CASCADE, SET NULL, RESTRICT, NO ACTION); statements refused in the
+// key (CASCADE, SET NULL, RESTRICT, NO ACTION), the last with AFTER INSERT,
+// UPDATE and DELETE statement triggers writing a log; statements refused in the
 // middle (a key twice, a NULL, a CHECK, a value past its column's range or
 // length, a missing or still referred key, the trigger's body) with the
 // transaction going on; indexes made and
@@ -946,7 +948,9 @@ TEST_F(TransactionDifferential, AColumnDroppedInsideATransactionAfterAReopenLeav
 // SQLite's rows; after each COMMIT, ROLLBACK and reopen the reads through
 // each index answer as SQLite's. Where the dialects differ: SQLite has no
 // MERGE (its side runs the upsert INSERT ... ON CONFLICT DO UPDATE, the
-// same change for one source row), no SMALLINT range and no VARCHAR
+// same change for one source row, INSERT ... SELECT ... ON CONFLICT for
+// several with distinct ids), no statement triggers (its side writes the
+// log row after each statement on c4 it took), no SMALLINT range and no VARCHAR
 // length (its side has CHECKs that refuse what ours refuses), its DROP
 // INDEX names no table, and a column is renamed by ALTER a RENAME b on
 // ours, RENAME COLUMN a TO b on SQLite's.
@@ -1035,6 +1039,8 @@ protected:
         ASSERT_EQ(Ddl("INSERT INTO hits VALUES (1, 0)"), "");
         ASSERT_EQ(Ddl("CREATE TABLE src (id INTEGER, n INTEGER, u INTEGER)"), "");
         ASSERT_EQ(Ddl("INSERT INTO src VALUES (1, 1, 1)"), "");
+        ASSERT_EQ(Ddl("CREATE TABLE srcm (id INTEGER, n INTEGER, u INTEGER)"), "");
+        ASSERT_EQ(Ddl("CREATE TABLE slog (k INTEGER)"), "");
         // The trigger's body refuses a row whose id and n a row added
         // before had: the whole statement is refused, the body's first
         // change too.
@@ -1054,6 +1060,14 @@ protected:
                           ", " + std::to_string(i) + ", 'r', NULL, NULL)"),
                       "");
         for (int i = 1; i <= 8; ++i) ASSERT_EQ(Run("INSERT INTO " + Child() + " VALUES (" + std::to_string(i) + ", " + Key() + ", 1)"), "");
+        // SQLite has no statement triggers: its side writes the log after
+        // each statement on c4 that both took (StatementOnC4).
+        for (auto const& [event, k] : kStatementEvents) {
+            std::string const trigger = std::string("CREATE TRIGGER c4_") + event + " AFTER " + event +
+                                        " ON c4 FOR EACH STATEMENT BEGIN INSERT INTO slog VALUES (" + k + "); END";
+            log << trigger << ";\n";
+            ASSERT_EQ(ExecOurs(trigger), 0u) << trigger;
+        }
         ASSERT_EQ(ExecOurs("COMMIT"), 0u);
     }
 
@@ -1063,7 +1077,7 @@ protected:
             ExecSqlite("ROLLBACK");
             inside = false;
         }
-        for (char const* t : {"c1", "c2", "c3", "c4", "x", "hits", "lg", "src", "p"}) {
+        for (char const* t : {"c1", "c2", "c3", "c4", "x", "hits", "lg", "src", "srcm", "slog", "p"}) {
             ExecOurs(std::string("DROP TABLE IF EXISTS ") + t);
             ExecSqlite(std::string("DROP TABLE IF EXISTS ") + t);
         }
@@ -1094,6 +1108,50 @@ protected:
         for (std::string const& text : texts)
             if (std::string d = DiffersAsText(text, nullptr, Compare::kOrdered); !d.empty()) return text + ": " + d;
         return {};
+    }
+
+    // The AFTER ... FOR EACH STATEMENT triggers of c4 and the log value
+    // each writes.
+    static constexpr std::pair<char const*, char const*> kStatementEvents[] = {
+        {"INSERT", "1"}, {"UPDATE", "2"}, {"DELETE", "3"}};
+
+    // A statement on c4: ours fires c4's statement trigger of its event
+    // (once, whatever rows it reached, none too); SQLite's side runs the
+    // trigger's body after the statement, where it took it. A refused one
+    // leaves no log row on either side.
+    std::string StatementOnC4(std::string const& text, std::size_t event) {
+        if (std::string d = Run(text); !d.empty()) return d;
+        if (lastChangeRefused) return {};
+        std::string const body = std::string("INSERT INTO slog VALUES (") + kStatementEvents[event].second + ")";
+        if (ExecSqlite(body) != SQLITE_OK) return body + ": SQLite refused: " + sqlite3_errmsg(peer);
+        return {};
+    }
+
+    // A change of a child table: c4's fires its statement trigger.
+    std::string OnChild(std::string const& child, std::string const& text, std::size_t event) {
+        return child == "c4" ? StatementOnC4(text, event) : Run(text);
+    }
+
+    // A MERGE of several source rows (distinct ids: two source rows that
+    // match one target row are refused here, where SQLite's upsert would
+    // change the row twice). SQLite's side is the upsert INSERT ... SELECT
+    // ... ON CONFLICT (id) DO UPDATE of the same rows: the matched rows take
+    // the source's n, the others are inserted; a NULL n, a clashing u or
+    // the row trigger's refusal refuses the whole statement on both sides.
+    std::string MultiRowMerge() {
+        if (std::string d = Run("DELETE FROM srcm"); !d.empty()) return d;
+        std::set<int> ids;
+        for (int rows = 2 + P(3); rows-- > 0;) ids.insert(1 + P(24));
+        for (int id : ids) {
+            std::string const n = C(92) ? std::to_string(P(3)) : "NULL";
+            std::string const u = C(80) ? std::to_string(9 + P(40)) : Key();
+            if (std::string d = Run("INSERT INTO srcm VALUES (" + std::to_string(id) + ", " + n + ", " + u + ")"); !d.empty())
+                return d;
+        }
+        return Run("MERGE INTO p USING srcm ON p.id = srcm.id WHEN MATCHED THEN UPDATE SET n = srcm.n "
+                   "WHEN NOT MATCHED THEN INSERT (id, u, n, c) VALUES (srcm.id, srcm.u, srcm.n, 0)",
+                   "INSERT INTO p (id, u, n, c) SELECT id, u, n, 0 FROM srcm WHERE true "
+                   "ON CONFLICT (id) DO UPDATE SET n = excluded.n");
     }
 
     // A prepared UPDATE by key run with the binds: both take it with one
@@ -1173,11 +1231,18 @@ protected:
         }
         if (what < 72) {
             std::string const c = Child();
-            return Run("INSERT INTO " + c + " (id, pu) VALUES (" + std::to_string(9 + P(30)) + ", " +
-                       (C(85) ? std::to_string(P(14)) : "NULL") + ")");
+            return OnChild(c, "INSERT INTO " + c + " (id, pu) VALUES (" + std::to_string(9 + P(30)) + ", " +
+                                  (C(85) ? std::to_string(P(14)) : "NULL") + ")",
+                           0);
         }
-        if (what < 76) return Run("UPDATE " + Child() + " SET pu = " + std::to_string(P(14)) + " WHERE id = " + std::to_string(P(30)));
-        if (what < 79) return Run("DELETE FROM " + Child() + " WHERE id = " + std::to_string(P(30)));
+        if (what < 76) {
+            std::string const c = Child();
+            return OnChild(c, "UPDATE " + c + " SET pu = " + std::to_string(P(14)) + " WHERE id = " + std::to_string(P(30)), 1);
+        }
+        if (what < 79) {
+            std::string const c = Child();
+            return OnChild(c, "DELETE FROM " + c + " WHERE id = " + std::to_string(P(30)), 2);
+        }
         if (what < 83) {
             indexS = !indexS;
             return indexS ? Ddl("CREATE INDEX p_s ON p (s)") : Ddl("DROP INDEX p_s ON p", "DROP INDEX p_s");
@@ -1199,8 +1264,15 @@ protected:
             if (std::string d = Ddl("CREATE TABLE x (id INTEGER PRIMARY KEY, q INTEGER NOT NULL)"); !d.empty()) return d;
             return Run("INSERT INTO x VALUES (1, " + std::string(C(20) ? "NULL" : "2") + ")");
         }
-        if (tableX) return Run("INSERT INTO x VALUES (" + std::to_string(2 + P(5)) + ", " + Int() + ")");
-        return Run("UPDATE c4 SET v = v + 1 WHERE pu < " + k);
+        if (what < 96 && tableX) return Run("INSERT INTO x VALUES (" + std::to_string(2 + P(5)) + ", " + Int() + ")");
+        if (what < 97) return MultiRowMerge();
+        int const onC4 = P(3);
+        if (onC4 == 0)
+            return StatementOnC4("INSERT INTO c4 (id, pu, v) VALUES (" + std::to_string(9 + P(30)) + ", " +
+                                     (C(85) ? std::to_string(P(14)) : "NULL") + ", " + std::to_string(P(3)) + ")",
+                                 0);
+        if (onC4 == 1) return StatementOnC4("UPDATE c4 SET v = v + 1 WHERE pu < " + k, 1);
+        return StatementOnC4("DELETE FROM c4 WHERE id = " + std::to_string(P(30)), 2);
     }
 
     // What the generator knows of the schema, from SQLite's after a
