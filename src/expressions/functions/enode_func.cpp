@@ -340,6 +340,12 @@ I_FieldEx* ENode_Func::DefineUsedField() {
     return mSingleField;
 }
 
+I_Collator* OperandsCollator(I_Collator* a, I_Collator* b) {
+    if (!a) return b;
+    if (!b || a->get_IsEqual(b)) return a;
+    return nullptr;
+}
+
 I_Collator* ENode_Func::DefineUsedCollator() {
     if (mCollatorKnown) return mArgumentsCollator;
     if (mCollator) return mCollator;

@@ -46,6 +46,11 @@ enum EFuncFamily : std::uint32_t {
 // "Aggregation functions" ... "Trigonometry functions"; empty for others.
 char const* FuncFamilyGroupName(std::uint32_t family);
 
+// The rule two operands' texts compare by: the one's where the other has
+// none or the same, none where the two differ (the caller's default then
+// holds), as a function takes its arguments'.
+I_Collator* OperandsCollator(I_Collator* a, I_Collator* b);
+
 class ENode_Func : public ENode {
 public:
     static constexpr std::uint16_t kNoMaxArgs = 0xFFFF;

@@ -2,6 +2,7 @@
 
 #include "expressions/dump_helpers.h"
 #include "expressions/environment.h"
+#include "expressions/functions/enode_func.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/assign_to_value.h"
 #include "sql/query/enode_subquery_preds.h"
@@ -54,8 +55,8 @@ smart_ptr<I_ENode> ENode_Pred_Row_Cmp::Preprocess(Environment* env) {
         if (CmpType(l, r) == 0 && !variant && l->get_ResultType() != 0 && r->get_ResultType() != 0)
             throw xDataSQLError(0x22501, String(ResultTypeText(l->get_ResultType()))
                                              << " and " << ResultTypeText(r->get_ResultType()) << " in a row comparison");
-        I_Collator* collator = l->DefineUsedCollator();
-        if (!collator) collator = r->DefineUsedCollator();
+        // Fields of different collations compare by neither.
+        I_Collator* collator = OperandsCollator(l->DefineUsedCollator(), r->DefineUsedCollator());
         if (!collator && env) collator = env->get_Collator();
         mCollators.push_back(collator);
     }

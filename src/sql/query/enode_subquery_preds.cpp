@@ -7,6 +7,7 @@
 #include "expressions/environment.h"
 #include "expressions/field_nodes/enode_field.h"
 #include "expressions/field_nodes/field_cell_run.h"
+#include "expressions/functions/enode_func.h"
 #include "expressions/make_enode_const.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
@@ -138,19 +139,25 @@ smart_ptr<I_ENode> ENode_Pred_RowOverQuery::Preprocess(Environment* env) {
         mTestedCollators.push_back(child && !child->is_const() ? child->DefineUsedCollator() : nullptr);
     }
     // Where the tested value is a constant, the query's column's field
-    // gives the rule, as a field beside a constant does.
+    // gives the rule, as a field beside a constant does; where it opposes
+    // the tested value's, neither holds.
     mColumnCollators.assign(get_ChildCount(), nullptr);
     for (std::uint32_t i = 1; i <= get_ChildCount(); ++i)
-        if (!mTestedCollators[i - 1u])
-            if (I_ENode* const column = get_ColumnExpression(i); column && !column->is_const())
-                mColumnCollators[i - 1u] = column->DefineUsedCollator();
+        if (I_ENode* const column = get_ColumnExpression(i); column && !column->is_const())
+            mColumnCollators[i - 1u] = column->DefineUsedCollator();
     mDatabaseCollator = env ? env->get_Collator() : nullptr;
     return nullptr;
 }
 
 I_Collator* ENode_Pred_RowOverQuery::CollatorOf(std::size_t column) const {
-    if (column < mTestedCollators.size() && mTestedCollators[column]) return mTestedCollators[column];
-    if (column < mColumnCollators.size() && mColumnCollators[column]) return mColumnCollators[column];
+    I_Collator* const tested = column < mTestedCollators.size() ? mTestedCollators[column] : nullptr;
+    I_Collator* const read = column < mColumnCollators.size() ? mColumnCollators[column] : nullptr;
+    // Two rules that differ leave the database's (the system's where it
+    // names none), as an equality of the two fields has.
+    if (tested || read) {
+        I_Collator* const shared = OperandsCollator(tested, read);
+        return shared ? shared : mDatabaseCollator;
+    }
     return mDatabaseCollator ? mDatabaseCollator : get_Collator();
 }
 

@@ -142,8 +142,9 @@ protected:
     // each pair compared.
     SharedTypeReading& ReadingOf(std::size_t column);
     // The rule the texts of a column compare by: the tested value's field's
-    // (code units for a field without a collation), else that of the
-    // query's column, else the database's; a text compares by one rule
+    // (code units for a field without a collation) or that of the query's
+    // column, the one where the other side has none, the database's where
+    // neither has one or the two differ; a text compares by one rule
     // whether the other side is a constant, a field or a subquery's value.
     I_Collator* CollatorOf(std::size_t column) const;
 
