@@ -1427,11 +1427,14 @@ TEST_F(SqliteConversion, ANoCaseColumnOfRandomTextsAnswersAsItsSource) {
         ASSERT_EQ(sqlite3_open(peerPath.c_str(), &peer), SQLITE_OK);
         while (Base().get_ViewCount() > 0) Base().DropView(Base().get_View(1u));
         while (Base().get_TableCount() > 0) Base().DropTable(Base().get_TableEx(1u));
-        std::string sql = "CREATE TABLE x(k INTEGER PRIMARY KEY, b TEXT COLLATE NOCASE, u TEXT COLLATE NOCASE UNIQUE);"
-                          "CREATE INDEX xb ON x(b);";
-        for (int r = 1; r <= 30; ++r)
-            sql += "INSERT OR IGNORE INTO x VALUES(" + std::to_string(r) + ", " + (r % 9 ? text() : "NULL") + ", " +
-                   text() + ");";
+        // p names no collation: indexed on odd seeds.
+        std::string sql = "CREATE TABLE x(k INTEGER PRIMARY KEY, b TEXT COLLATE NOCASE, u TEXT COLLATE NOCASE UNIQUE,"
+                          " p TEXT); CREATE INDEX xb ON x(b);";
+        if (seed % 2) sql += "CREATE INDEX xp ON x(p);";
+        for (int r = 1; r <= 30; ++r) {
+            std::string const b = r % 9 ? text() : "NULL", u = text(), p = r % 7 ? text() : "NULL";
+            sql += "INSERT OR IGNORE INTO x VALUES(" + std::to_string(r) + ", " + b + ", " + u + ", " + p + ");";
+        }
         // Views whose rows are copied (a LIMIT): their columns keep the
         // collation of the field they read, an expression's none.
         int const cut = std::uniform_int_distribution<int>(1, 30)(rng);
@@ -1480,9 +1483,61 @@ TEST_F(SqliteConversion, ANoCaseColumnOfRandomTextsAnswersAsItsSource) {
             queries.push_back("SELECT k FROM x WHERE b BETWEEN " + a + " AND " + b + " ORDER BY k");
             queries.push_back("SELECT k FROM x WHERE u IN (" + a + ", " + b + ") ORDER BY k");
         }
+        // Forms that mix the rules, each beside the SQLite text that names
+        // our rule: a field of no collation beside a NOCASE one compares
+        // by code units (SQLite: by the left operand's, BINARY written
+        // where that is the NOCASE one); an expression over a NOCASE field
+        // compares by NOCASE in a comparison (SQLite: by none, NOCASE
+        // written), its values as a column by code units in both.
+        std::vector<std::pair<std::string, std::string>> mixed = {
+            {"SELECT k FROM x WHERE b IN (SELECT p FROM x) ORDER BY k",
+             "SELECT k FROM x WHERE b COLLATE BINARY IN (SELECT p FROM x) ORDER BY k"},
+            {"SELECT k FROM x WHERE b NOT IN (SELECT p FROM x WHERE p IS NOT NULL) ORDER BY k",
+             "SELECT k FROM x WHERE b COLLATE BINARY NOT IN (SELECT p FROM x WHERE p IS NOT NULL) ORDER BY k"},
+            {"SELECT k FROM x WHERE p IN (SELECT u FROM x) ORDER BY k", ""},
+            {"SELECT k FROM x WHERE u IN (SELECT p || '' FROM x) ORDER BY k",
+             "SELECT k FROM x WHERE u COLLATE BINARY IN (SELECT p || '' FROM x) ORDER BY k"},
+            {"SELECT k FROM x WHERE (b, k % 3) IN (SELECT p, k % 3 FROM x) ORDER BY k",
+             "SELECT k FROM x WHERE (b COLLATE BINARY, k % 3) IN (SELECT p, k % 3 FROM x) ORDER BY k"},
+            {"SELECT l.k FROM x l WHERE EXISTS (SELECT 1 FROM x r WHERE l.b = r.p) ORDER BY 1",
+             "SELECT l.k FROM x l WHERE EXISTS (SELECT 1 FROM x r WHERE l.b COLLATE BINARY = r.p) ORDER BY 1"},
+            {"SELECT l.k FROM x l WHERE NOT EXISTS (SELECT 1 FROM x r WHERE r.p = l.u) ORDER BY 1", ""},
+            {"SELECT k FROM x WHERE b = p ORDER BY k", "SELECT k FROM x WHERE b COLLATE BINARY = p ORDER BY k"},
+            {"SELECT l.k, r.k FROM x l JOIN x r ON l.b = r.p ORDER BY 1, 2",
+             "SELECT l.k, r.k FROM x l JOIN x r ON l.b COLLATE BINARY = r.p ORDER BY 1, 2"},
+            {"SELECT l.k, r.k FROM x l LEFT JOIN x r ON r.p = l.u || '' ORDER BY 1, 2", ""},
+            {"SELECT l.k, r.k FROM x l JOIN x r ON (l.b, l.k % 2) = (r.p, r.k % 2) ORDER BY 1, 2",
+             "SELECT l.k, r.k FROM x l JOIN x r ON (l.b COLLATE BINARY, l.k % 2) = (r.p, r.k % 2) ORDER BY 1, 2"},
+            {"SELECT b || '' AS e, k FROM x ORDER BY e, k", ""},
+            {"SELECT upper(u) AS e, count(*) FROM x GROUP BY e ORDER BY e", ""},
+            {"SELECT coalesce(b, '') AS e, count(*) FROM x GROUP BY e ORDER BY e", ""},
+            {"SELECT count(DISTINCT b || ''), count(DISTINCT coalesce(b, '')) FROM x", ""},
+            {"SELECT min(b || ''), max(b || ''), min(coalesce(b, 'z')), max(CASE WHEN k > 10 THEN u END) FROM x", ""},
+            {"SELECT DISTINCT CASE WHEN k > 10 THEN u ELSE b END AS e FROM x ORDER BY e", ""},
+        };
+        for (int q = 0; q < 4; ++q) {
+            std::string const a = text(), c = text();
+            mixed.push_back({"SELECT k FROM x WHERE b || '' = " + a + " ORDER BY k",
+                             "SELECT k FROM x WHERE b || '' = " + a + " COLLATE NOCASE ORDER BY k"});
+            mixed.push_back({"SELECT k FROM x WHERE upper(b) >= " + a + " ORDER BY k",
+                             "SELECT k FROM x WHERE upper(b) >= " + a + " COLLATE NOCASE ORDER BY k"});
+            mixed.push_back({"SELECT k FROM x WHERE coalesce(b, " + a + ") < " + c + " ORDER BY k",
+                             "SELECT k FROM x WHERE coalesce(b, " + a + ") < " + c + " COLLATE NOCASE ORDER BY k"});
+            mixed.push_back({"SELECT k FROM x WHERE CASE WHEN k > 10 THEN u ELSE b END = " + a + " ORDER BY k",
+                             "SELECT k FROM x WHERE CASE WHEN k > 10 THEN u ELSE b END = " + a +
+                                 " COLLATE NOCASE ORDER BY k"});
+            mixed.push_back({"SELECT k FROM x WHERE u || '' IN (" + a + ", " + c + ") ORDER BY k",
+                             "SELECT k FROM x WHERE (u || '') COLLATE NOCASE IN (" + a + ", " + c + ") ORDER BY k"});
+            mixed.push_back({"SELECT k FROM x WHERE b || '' BETWEEN " + a + " AND " + c + " ORDER BY k",
+                             "SELECT k FROM x WHERE (b || '') COLLATE NOCASE BETWEEN " + a + " AND " + c + " ORDER BY k"});
+            mixed.push_back({"SELECT k FROM x WHERE p = " + a + " OR b = p || " + c + " ORDER BY k",
+                             "SELECT k FROM x WHERE p = " + a + " OR b COLLATE BINARY = p || " + c + " ORDER BY k"});
+        }
         for (int round = 0; round < 2; ++round) {
             for (std::string const& query : queries)
                 ASSERT_EQ(DiffersAsText(query, nullptr, Compare::kOrdered), "") << query;
+            for (auto const& [ours, theirs] : mixed)
+                ASSERT_EQ(DiffersAsText(ours, theirs.empty() ? nullptr : theirs.c_str(), Compare::kOrdered), "") << ours;
             Reopen();
         }
     }
