@@ -276,7 +276,7 @@ TEST_F(KeptChangesByKey, AKeptSearchFollowsItsIndexAndItsColumn) {
 // run every table and the lookups through the index agree with SQLite's.
 TEST_F(KeptChangesByKey, OneRecordByAUniqueKeyKeepsEveryRule) {
     struct Step {
-        char const* text;  // kept when it has a '?', else run on both sides
+        char const* text;  // kept when it has a '?', else run on both sides; REOPEN reopens both
         std::vector<Cell> values;
     };
     struct Case {
@@ -370,6 +370,78 @@ TEST_F(KeptChangesByKey, OneRecordByAUniqueKeyKeepsEveryRule) {
           {"BEGIN TRANSACTION", {}},
           {"DELETE FROM t WHERE id = ?", {I(1)}},
           {"COMMIT", {}}}},
+        {"a row trigger counting into a table of one row, across a ROLLBACK and a reopen",
+         {{"CREATE TABLE n (k INTEGER, w REAL)", nullptr},
+          {"INSERT INTO n VALUES (0, 1)", nullptr},
+          {"CREATE TRIGGER tu AFTER UPDATE ON t FOR EACH ROW BEGIN UPDATE n SET k = k + 1; END", nullptr}},
+         {},
+         {{"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(1.5), I(5)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(2.5), I(5)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(1), I(99)}},
+          {"UPDATE t SET v = ? WHERE u = ?", {Cell::Real(3.5), I(107)}},
+          {"BEGIN TRANSACTION", {}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(4.5), I(6)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(5.5), I(7)}},
+          {"ROLLBACK", {}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(6.5), I(7)}},
+          {"REOPEN", {}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(7.5), I(7)}},
+          {"UPDATE n SET k = 10", {}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(8.5), I(8)}}}},
+        // A NULL the body computes for a column that takes none refuses the
+        // UPDATE that fired it: neither the row nor the count changes.
+        {"a counting body that refuses the row",
+         {{"CREATE TABLE n (k INTEGER NOT NULL, w REAL)", nullptr},
+          {"INSERT INTO n VALUES (0, 1)", nullptr},
+          {"CREATE TRIGGER tu AFTER UPDATE ON t FOR EACH ROW BEGIN UPDATE n SET k = k + w; END", nullptr}},
+         {},
+         {{"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(1.5), I(5)}},
+          {"UPDATE n SET w = NULL", {}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(2.5), I(5)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(2.5), I(6)}},
+          {"BEGIN TRANSACTION", {}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(3.5), I(6)}},
+          {"UPDATE n SET w = 2", {}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(4.5), I(6)}},
+          {"COMMIT", {}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(5.5), I(6)}}}},
+        {"a counting row trigger whose WHEN is false for some rows",
+         {{"CREATE TABLE n (k INTEGER, w REAL)", nullptr},
+          {"INSERT INTO n VALUES (0, 1)", nullptr},
+          {"CREATE TRIGGER tu AFTER UPDATE ON t FOR EACH ROW WHEN NEW.v > 10 BEGIN UPDATE n SET k = k + 1; END",
+           nullptr}},
+         {},
+         {{"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(1.5), I(5)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(11.5), I(5)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Null(), I(5)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(12), I(9)}}}},
+        {"a row trigger writing the row's NEW columns into the table of one row",
+         {{"CREATE TABLE n (k INTEGER, w REAL)", nullptr},
+          {"INSERT INTO n VALUES (0, 1)", nullptr},
+          {"CREATE TRIGGER tu AFTER UPDATE ON t FOR EACH ROW BEGIN UPDATE n SET w = w + NEW.v; "
+           "UPDATE n SET k = k + NEW.id, w = w - OLD.v; END",
+           nullptr}},
+         {},
+         {{"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(1.5), I(5)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(-4), I(12)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Null(), I(5)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(2), I(5)}}}},
+        // The body writes the table that fired it, a column the trigger's
+        // UPDATE OF does not name, so neither engine fires it again.
+        {"a row trigger whose body writes the key's table",
+         {{"CREATE TABLE n (k INTEGER, w REAL)", nullptr},
+          {"INSERT INTO n VALUES (0, 1)", nullptr},
+          {"CREATE TRIGGER tu AFTER UPDATE OF v ON t FOR EACH ROW BEGIN UPDATE n SET k = k + 1; "
+           "UPDATE t SET a = a + 1 WHERE id = NEW.id % 30 + 1; END",
+           nullptr}},
+         {},
+         {{"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(1.5), I(5)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(2.5), I(30)}},
+          {"UPDATE t SET v = ? WHERE u = ?", {Cell::Real(3.5), I(107)}},
+          {"BEGIN TRANSACTION", {}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(4.5), I(8)}},
+          {"ROLLBACK", {}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(5.5), I(8)}}}},
         {"a key no row holds",
          {},
          {},
@@ -405,7 +477,10 @@ TEST_F(KeptChangesByKey, OneRecordByAUniqueKeyKeepsEveryRule) {
         for (auto const& [ours, theirs] : c.schema) Both(ours, theirs ? theirs : "");
         for (Step const& s : c.steps) {
             std::string const text = s.text;
-            if (text.find('?') == std::string::npos) {
+            if (text == "REOPEN") {
+                Forget();
+                Reopen();
+            } else if (text.find('?') == std::string::npos) {
                 Both(text);
             } else {
                 auto at = std::find_if(kept.begin(), kept.end(), [&](Kept const& k) { return k.text == text; });

@@ -338,6 +338,10 @@ void Node_Update::PreprocessSql(SqlEnvironment& env) {
     }
     mCallsRoutine = env.get_CallsRoutine();
     mValuesRunAnew.Note(mValues.get());
+    mFormula.reset();
+    if (mFields->get_Count() == 1 && !mInsteadOf && mByKey.empty() && !mHasBlob && !mHasArrayElement &&
+        mFields->get_ItemAt(1) && mFields->get_ItemAt(1)->get_Field() && mValues->get_ItemAt(1))
+        mFormula = FormulaReadsOf(*mTable, *mValues->get_ItemAt(1));
 }
 
 std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
@@ -380,9 +384,9 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
     // One field computed from plain fields of the record goes a field at a
     // time: only the fields the value reads are read, only the field set
     // is written.
-    if (n == 1 && !mInsteadOf && mByKey.empty() && !mCallsRoutine && !mHasBlob && !mHasArrayElement &&
-        !rowTriggers && set.front() && mValues->get_ItemAt(1))
-        if (std::optional<RecID> const done = UpdateByFormula(table, *records, *set.front(), *mValues->get_ItemAt(1))) {
+    if (n == 1 && mFormula && !mCallsRoutine && !rowTriggers && set.front() && mValues->get_ItemAt(1))
+        if (std::optional<RecID> const done =
+                UpdateByFormula(table, *records, *set.front(), *mValues->get_ItemAt(1), *mFormula)) {
             FireStatementTrigger(table, kTriggerUpdate, kTriggerAfter);
             return *done;
         }

@@ -15,10 +15,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "sql/data_change/kept_search.h"
+#include "sql/data_change/update_by_formula.h"
 #include "sql/data_change/values_run_anew.h"
 #include "expressions/field_nodes/enode_field_desc.h"
 #include "planner/predicates/enode_pred.h"
@@ -73,6 +75,9 @@ private:
     // The values found by a key of another table instead of a subquery per
     // record (update_by_key.h), by their place in the list.
     std::vector<std::pair<std::uint32_t, std::unique_ptr<UpdateByKey>>> mByKey;
+    // What the one value reads, where it may go a field at a time: found by
+    // the preparation, whose tree it points into.
+    std::optional<FormulaReads> mFormula;
 };
 
 // The records of the table that match the condition (all without one):

@@ -206,24 +206,29 @@ std::optional<std::vector<I_FieldEx*>> FieldsValueReads(I_TableEx& table, I_ENod
     return reads;
 }
 
-std::optional<RecID> UpdateByFormula(I_TableEx& table, BitSet const& records, I_FieldEx& field, I_ENode& value) {
+std::optional<FormulaReads> FormulaReadsOf(I_TableEx& table, I_ENode& value) {
+    std::optional<std::vector<I_FieldEx*>> fields = FieldsValueReads(table, &value);
+    if (!fields) return std::nullopt;
+    // Each field node reads the buffer its field's value is read into.
+    FormulaReads reads{std::move(*fields), {}};
+    FieldNodes(&value, reads.nodes);
+    for (I_FieldEx* f : reads.fields)
+        if (std::none_of(reads.nodes.begin(), reads.nodes.end(), [f](ENode_Field* n) { return n->get_Field() == f; }))
+            return std::nullopt;
+    return reads;
+}
+
+std::optional<RecID> UpdateByFormula(I_TableEx& table, BitSet const& records, I_FieldEx& field, I_ENode& value,
+                                     FormulaReads const& reads) {
     // A table over another's records (a query's result, a join) keeps its
     // own way to them.
     if (typeid(table) != typeid(Table)) return std::nullopt;
     auto& own = static_cast<Table&>(table);
     if (!own.UpdatesByFormula(field)) return std::nullopt;
-    std::optional<std::vector<I_FieldEx*>> reads = FieldsValueReads(table, &value);
-    if (!reads) return std::nullopt;
-    // Each field node reads the buffer its field's value is read into:
-    // none of OLD, NEW, a value of its own or the previous values.
-    std::vector<ENode_Field*> nodes;
-    FieldNodes(&value, nodes);
-    for (I_FieldEx* f : *reads)
-        if (std::none_of(nodes.begin(), nodes.end(), [f](ENode_Field* n) { return n->get_Field() == f; }))
-            return std::nullopt;
-    if (std::any_of(nodes.begin(), nodes.end(), [](ENode_Field* n) { return !n->get_ReadsStoredCells(); }))
+    // None of OLD, NEW, a value of its own or the previous values.
+    if (std::any_of(reads.nodes.begin(), reads.nodes.end(), [](ENode_Field* n) { return !n->get_ReadsStoredCells(); }))
         return std::nullopt;
-    smart_ptr<ModifyFormula> formula(new ValueOfEachRecord(table, field, value, std::move(*reads), records));
+    smart_ptr<ModifyFormula> formula(new ValueOfEachRecord(table, field, value, reads.fields, records));
     return own.UpdateAllRecordsByFormula(records, field, *formula);
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "expressions/field_nodes/enode_field.h"
 #include "expressions/i_enode.h"
 #include "fields/i_field_ex.h"
 #include "tables/i_table_ex.h"
@@ -28,10 +29,24 @@ std::optional<std::vector<I_FieldEx*>> FieldsValueReads(I_TableEx& table, I_ENod
 // The same over the fields of any table.
 std::optional<std::vector<I_FieldEx*>> FieldsValueReads(I_ENode* value);
 
+// What a value reads of its table's records, found once where the
+// statement is prepared (a walk of the tree that a row trigger's body,
+// run for each record of another statement, would otherwise make at each
+// run): the fields it reads and its field nodes, each of those fields read
+// by one of them.
+struct FormulaReads {
+    std::vector<I_FieldEx*> fields;
+    std::vector<ENode_Field*> nodes;
+};
+// Nothing when the value reads the record other than through plain fields
+// of the table (FieldsValueReads).
+std::optional<FormulaReads> FormulaReadsOf(I_TableEx& table, I_ENode& value);
+
 // Gives the records of the set the field's new value, computed for each,
 // and answers how many there were (a record deleted since the set was made
 // is none); nothing, with nothing done, where the statement goes record by
-// record.
-std::optional<RecID> UpdateByFormula(I_TableEx& table, BitSet const& records, I_FieldEx& field, I_ENode& value);
+// record. `reads` is FormulaReadsOf(table, value).
+std::optional<RecID> UpdateByFormula(I_TableEx& table, BitSet const& records, I_FieldEx& field, I_ENode& value,
+                                     FormulaReads const& reads);
 
 }  // namespace orx::zsql
