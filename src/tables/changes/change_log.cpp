@@ -961,7 +961,40 @@ struct TableFold {
 
 }  // namespace
 
+bool ChangeLog::FoldByMove(Scope& inner, Scope& outer) {
+    // The transaction's scope keeps tables its own way (which it ignores,
+    // the cells the host wrote straight).
+    if (mTransaction && !mScopes.empty() && &outer == &mScopes.front()) return false;
+    for (TableChangeImages const& from : inner) {
+        if (from.ignored) continue;
+        if (!from.table || from.slots != from.table->get_FieldCount()) return false;
+        for (TableChangeImages const& to : outer)
+            if (to.table.get() == from.table.get()) return false;
+    }
+    // All that can fail first: the room, then the hook.
+    outer.reserve(outer.size() + inner.size());
+    for (TableChangeImages const& from : inner)
+        if (!from.ignored && mFoldHook) mFoldHook();
+    // The inner scope keeps a spare's room in their place, for the spares.
+    for (TableChangeImages& from : inner) {
+        if (from.ignored) continue;
+        if (mSpareImages.empty()) {
+            outer.emplace_back();
+        } else {
+            outer.push_back(std::move(mSpareImages.back()));
+            mSpareImages.pop_back();
+        }
+        std::swap(outer.back(), from);
+        from.Clear();
+    }
+    return true;
+}
+
 void ChangeLog::FoldInto(Scope& inner, Scope& outer) {
+    // An enclosing scope that touched none of the inner one's tables takes
+    // their images as they stand (a row trigger's body inside the change of
+    // one record): what the walk below would copy into fresh entries.
+    if (FoldByMove(inner, outer)) return;
     // First what is taken and its room, all that can fail: neither scope
     // loses or gains a change yet (an entry of a table made in the
     // enclosing scope holds none).

@@ -363,6 +363,10 @@ private:
     // Takes the inner scope's changes into the outer one, whole or not at
     // all: what can fail (copies, room) is done before either changes.
     void FoldInto(Scope& inner, Scope& outer);
+    // FoldInto's way when the outer scope (not the transaction's) touched
+    // none of the inner one's tables: their entries move over whole.
+    // False, with nothing done, otherwise.
+    bool FoldByMove(Scope& inner, Scope& outer);
     // Folds the innermost scope and its steps into the one around it,
     // then closes it; one that fails leaves both open as they were.
     void FoldInnermost();

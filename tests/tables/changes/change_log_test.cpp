@@ -67,6 +67,29 @@ protected:
         if (rng() % 2) ErrorOf([&] { T("childr")->DeleteAllRecords(nullptr); });
     }
 
+    // Undoes the outermost scope or keeps it, as the seed picks: the tables
+    // then hold what they held at `before`, or what they hold now.
+    void UndoOrKeepOutermost(std::uint32_t outer, std::string const& before, std::mt19937& rng, int round) {
+        std::string const done = DatabaseState(*db);
+        if (rng() % 2) {
+            Log().Undo(outer);
+            EXPECT_EQ(DatabaseState(*db), before) << "round " << round;
+        } else {
+            Log().Keep(outer);
+            EXPECT_EQ(DatabaseState(*db), done) << "round " << round;
+        }
+        EXPECT_EQ(Log().get_Depth(), 0u);
+    }
+    // A reopen reads back the tables as they were left; then closes.
+    void ReopenAndClose() {
+        std::string const last = DatabaseState(*db);
+        db->Close();
+        db->Open();
+        EXPECT_EQ(DatabaseState(*db), last) << "after reopening";
+        db->Close();
+        db = nullptr;
+    }
+
     smart_ptr<I_Database> db;
     std::unique_ptr<RecordWorkload> workload;
 };
@@ -152,22 +175,48 @@ TEST_F(ChangeLogTest, ShortScopesInTurnUndoTheirOwnChangesOnly) {
                     Log().Keep(inner);
                 }
             }
-            std::string const done = DatabaseState(*db);
-            if (rng() % 2) {
-                Log().Undo(outer);
-                EXPECT_EQ(DatabaseState(*db), before) << "round " << round;
-            } else {
-                Log().Keep(outer);
-                EXPECT_EQ(DatabaseState(*db), done) << "round " << round;
-            }
-            EXPECT_EQ(Log().get_Depth(), 0u);
+            UndoOrKeepOutermost(outer, before, rng, round);
         }
-        std::string const last = DatabaseState(*db);
-        db->Close();
-        db->Open();
-        EXPECT_EQ(DatabaseState(*db), last) << "after reopening";
-        db->Close();
-        db = nullptr;
+        ReopenAndClose();
+        if (HasFailure()) break;
+    }
+}
+
+// Scopes three deep as a row trigger's body makes them (the statement, the
+// record's try, the body's statement), the enclosing ones having touched
+// none of the tables the inner ones did when those are kept into them, or
+// some of them by the seed, the outermost a transaction's by the seed: the
+// undo of any of them puts back what it found, a kept one stays.
+TEST_F(ChangeLogTest, ScopesKeptIntoOnesThatTouchedNoneOfTheirTablesUndoWithThem) {
+    for (unsigned seed = 106900001; seed <= 106900012; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Make(seed);
+        std::mt19937 rng(seed);
+        for (int round = 0; round < 40 && !HasFailure(); ++round) {
+            std::string const before = DatabaseState(*db);
+            bool const transaction = rng() % 3 == 0;
+            std::uint32_t outer = 1;
+            if (transaction)
+                ASSERT_TRUE(Log().OpenTransaction());
+            else
+                outer = Log().Open();
+            if (rng() % 4 == 0) Run(1);
+            std::string const opened = DatabaseState(*db);
+            std::uint32_t const middle = Log().Open();
+            if (rng() % 3 == 0) Run(1);
+            std::uint32_t const inner = Log().Open();
+            Run(1 + static_cast<int>(rng() % 2));
+            Log().Keep(inner);
+            if (rng() % 2) Run(1);
+            if (rng() % 4 == 0) {
+                Log().Undo(middle);
+                EXPECT_EQ(DatabaseState(*db), opened) << "round " << round << ", the middle scope undone";
+            } else {
+                Log().Keep(middle);
+            }
+            UndoOrKeepOutermost(outer, before, rng, round);
+        }
+        ReopenAndClose();
         if (HasFailure()) break;
     }
 }
