@@ -1,7 +1,6 @@
 #include "zshared/streams/files_flush.h"
 
 #include <exception>
-#include <system_error>
 #include <thread>
 
 #include "zshared/streams/i_file.h"
@@ -34,8 +33,10 @@ void FlushFilesTogether(std::vector<I_File*> const& files) {
     for (std::size_t i = 0; i + 1 < pending.size(); ++i) {
         try {
             helpers.emplace_back(flush, i);
-        } catch (std::system_error const&) {
-            // No thread to be had: this one waits for it too.
+        } catch (...) {
+            // No thread to be had (none left, or no memory for one): this
+            // one flushes the file too. The helpers started are joined
+            // below: one let go unjoined would end the process.
             flush(i);
         }
     }
