@@ -415,3 +415,54 @@ TEST(IndexLastKeyPlaces, AddsOfBusyKeysReadFewPages) {
 
 }  // namespace
 }  // namespace orx
+
+namespace orx {
+namespace {
+
+smart_ptr<I_Index> HoldingIndex(smart_ptr<I_Value> key, smart_ptr<I_File> file) {
+    smart_ptr<I_Index> index = CreateIndex_NotUnique(key, file, 1, String(u"idx"));
+    if (auto* kinds = dynamic_cast<Index_NotUnique*>(index.get())) kinds->put_HoldsAddsBack(true);
+    return index;
+}
+
+// Adds held back and placed key by key at the index's next other use give
+// the answers adds placed at once give: adds between deletions of held
+// records, searches, held pairs added again, and a close that must place
+// them before the reopen, over many seeds and key widths.
+TEST(IndexHeldAdds, RandomOperationsMatchTheModel) {
+    struct Case {
+        std::uint32_t type;
+        bool unlessPairHeld;
+    };
+    Case const cases[] = {{kTypeULong, false}, {kTypeShort, false}, {kTypeLLong, false}, {kTypeUShort, true}};
+    for (Case const& c : cases)
+        for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(::testing::Message() << "type " << c.type << " seed " << seed);
+            test::IndexHarness h(&HoldingIndex, c.type, seed % 2 == 0, false, 400 + seed);
+            h.put_AddsUnlessPairHeld(c.unlessPairHeld);
+            ASSERT_NO_FATAL_FAILURE(h.RoundsWithReopen(3, 3000));
+        }
+}
+
+// The adds wait until a read: the pages take none of them before it, and
+// every one of them after it, in order.
+TEST(IndexHeldAdds, AddsWaitForTheNextRead) {
+    test::IndexHarness h(&HoldingIndex, kTypeULong, false, false, 3);
+    h.put_Ordered(true);
+    Index_Statistics const& stats = h.Index().get_Statistics();
+    std::uint64_t const before = stats.counters[Index_Statistics::kAddPair];
+    for (RecID r = 1; r <= 5000; ++r) h.Add(static_cast<long long>(r % 7) * 1000, h.NewRecID());
+    EXPECT_EQ(stats.counters[Index_Statistics::kAddPair], before);
+    ASSERT_NO_FATAL_FAILURE(h.Verify());
+    EXPECT_EQ(stats.counters[Index_Statistics::kAddPair], before + 5000);
+    // Held adds of keys already placed, then a deletion of one of them.
+    for (RecID r = 1; r <= 300; ++r) h.Add(static_cast<long long>(r % 3) * 1000, h.NewRecID());
+    h.Delete(0, h.NextRecID());
+    ASSERT_NO_FATAL_FAILURE(h.Verify());
+    for (RecID r = 1; r <= 300; ++r) h.Add(static_cast<long long>(r % 5) * 1000 + 1, h.NewRecID());
+    h.Reopen();
+    ASSERT_NO_FATAL_FAILURE(h.Verify());
+}
+
+}  // namespace
+}  // namespace orx

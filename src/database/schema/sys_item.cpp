@@ -8,6 +8,8 @@
 #include "fields/i_field_ex.h"
 #include "fields/text/string_field.h"
 #include "fields/text/varchar_field.h"
+#include "indexes/kinds/index_not_unique.h"
+#include "storage/fields/i_fld_storage.h"
 #include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/bit_set.h"
@@ -58,6 +60,16 @@ void SysItem::Create() {
     ForgetChildren();
     mDescription->Create();
     mTable->get_Storage()->Create();
+    HoldKindAdds();
+}
+
+// A table's or field's properties are records of a dozen kinds in turn, so
+// each add to "ItemDescrPtr" goes to another kind's group of pages: its adds
+// wait and are placed in key order at its next read or the commit.
+void SysItem::HoldKindAdds() {
+    smart_ptr<I_FldStorage> storage = mItemDescrPtr->get_Storage();
+    smart_ptr<I_Index> index = storage ? storage->get_IndexFile(false) : nullptr;
+    if (auto* kinds = dynamic_cast<Index_NotUnique*>(index.get())) kinds->put_HoldsAddsBack(true);
 }
 
 void SysItem::Open() {
@@ -67,6 +79,7 @@ void SysItem::Open() {
     DeferSysFieldFiles(*mTextValue);
     mTable->get_Storage()->Open();
     if (!mDatabase->get_IsReadOnly() && mDatabase->get_IsRestored()) ReindexSysTable(*mTable);
+    HoldKindAdds();
 }
 
 void SysItem::Close() {

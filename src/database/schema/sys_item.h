@@ -145,6 +145,7 @@ private:
 
     SysItem(I_DatabaseEx* database, smart_ptr<SysItemDescription> description, smart_ptr<I_TableEx> table);
     RecID DescriptionOf(SysItemKind kind) const;
+    void HoldKindAdds();
     RecID WriteProperty(RecID parent, SysItemKind kind, String const* text, bool toText, bool append);
     // `remember`: kept for the next read of the same record (once).
     String ReadText(I_FieldEx* field, RecID id, bool remember = false);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "indexes/building/pending_key_adds.h"
 #include "indexes/kinds/index_not_unique_iterator.h"
 #include "indexes/page_bytes.h"
 #include "indexes/serialised_index.h"
@@ -21,6 +22,133 @@ Index_NotUnique::Index_NotUnique(smart_ptr<I_Value> baseValue, smart_ptr<I_File>
     : Index_Imp(std::move(baseValue), file, id, std::move(name), keySize) {
     AttachByteSwappedAspect(file);
     mNotesLastPlaces = true;
+}
+
+Index_NotUnique::~Index_NotUnique() {
+    // An index let go of while its file is open still owes its pairs to
+    // the pages, which the next commit writes.
+    try {
+        if (mHeldCount != 0 && get_IsOpen()) PlaceHeldAdds_();
+    } catch (...) {
+    }
+    DropHeldAdds_();
+}
+
+// ---- adds held back -----------------------------------------------------------------------
+
+namespace {
+// Past so many held records the index places them: a bound on the memory.
+constexpr std::uint32_t kMaxHeldAdds = 1u << 20;
+}  // namespace
+
+bool Index_NotUnique::MayHoldBack_(I_Value const* value) const {
+    // Integer keys only: their key word is the whole key, so the held keys
+    // are told apart and ordered by it.
+    if (!mHoldsAddsBack || mPlacingHeld || mIndex2 || get_HasLiveIterators() ||
+        mKeyOrder == IntegerKeyOrder::kAny)
+        return false;
+    if (!value || value->get_IsNull() || mKeySize == 0 || mKeySize > 16) return false;
+    return !mGone.get_IsGone() && get_IsOpen() && !get_IsReadOnly();
+}
+
+void Index_NotUnique::AddPair(I_Value const* value, RecID recID) {
+    if (recID != 0 && MayHoldBack_(value) && value->get_ByteLengthForIndex() == mKeySize) {
+        std::uint64_t word = 0;
+        if (ValueKeyWord(*value, word)) {
+            auto [at, fresh] = mHeldKeyAt.try_emplace(word, static_cast<std::uint32_t>(mHeldKeys.size()));
+            if (fresh) {
+                HeldKey& made = mHeldKeys.emplace_back();
+                made.word = word;
+                if (value->CopyToIndex(made.key.data(), get_NeedByteSwap()) != mKeySize) {
+                    mHeldKeys.pop_back();
+                    mHeldKeyAt.erase(at);
+                    PlaceHeldAdds_();
+                    Index_Imp::AddPair(value, recID);
+                    return;
+                }
+            }
+            HeldKey& held = mHeldKeys[at->second];
+            if (!held.recs.empty() && held.recs.back() >= recID) held.ascending = false;
+            held.recs.push_back(recID);
+            if (mHeldCount++ == 0) EnlistPendingIndexAdds(this);
+            if (mHeldCount >= kMaxHeldAdds) PlaceHeldAdds_();
+            return;
+        }
+    }
+    PlaceHeldAdds_();
+    Index_Imp::AddPair(value, recID);
+}
+
+RecID Index_NotUnique::AddPairUnlessHeld(I_Value const* value, RecID recID) {
+    PlaceHeldAdds_();
+    return Index_Imp::AddPairUnlessHeld(value, recID);
+}
+
+void Index_NotUnique::DeletePair(I_Value const* value, RecID recID) {
+    PlaceHeldAdds_();
+    Index_Imp::DeletePair(value, recID);
+}
+
+void Index_NotUnique::ApplyPendingAdds() { PlaceHeldAdds_(); }
+
+void Index_NotUnique::DropPendingAdds() { DropHeldAdds_(); }
+
+void Index_NotUnique::PlaceHeldAdds_() {
+    if (mHeldCount == 0 || mPlacingHeld) return;
+    if (mGone.get_IsGone() || !get_IsOpen()) {
+        // An index that left its owner or closed keeps nothing to place.
+        DropHeldAdds_();
+        return;
+    }
+    mPlacingHeld = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{mPlacingHeld};
+    std::sort(mHeldKeys.begin(), mHeldKeys.end(),
+              [](HeldKey const& a, HeldKey const& b) { return a.word < b.word; });
+    mHeldKeyAt.clear();
+    bool const swap = get_NeedByteSwap();
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    std::size_t k = 0;
+    try {
+        // Key by key, each record after the one before it on the same page.
+        for (; k < mHeldKeys.size(); ++k) {
+            HeldKey& held = mHeldKeys[k];
+            if (!held.ascending) std::sort(held.recs.begin(), held.recs.end());
+            held.ascending = true;
+            key->CopyFromIndex(held.key.data(), swap);
+            std::size_t r = 0;
+            try {
+                for (; r < held.recs.size(); ++r) {
+                    TIndexContext ctx;
+                    AddPairInOneSearch(ctx, key.get(), held.recs[r]);
+                }
+            } catch (...) {
+                held.recs.erase(held.recs.begin(), held.recs.begin() + static_cast<std::ptrdiff_t>(r));
+                throw;
+            }
+        }
+    } catch (...) {
+        // The pairs placed go from the list; the rest wait for the next try.
+        mHeldKeys.erase(mHeldKeys.begin(), mHeldKeys.begin() + static_cast<std::ptrdiff_t>(k));
+        mHeldCount = 0;
+        for (std::uint32_t i = 0; i < mHeldKeys.size(); ++i) {
+            mHeldKeyAt[mHeldKeys[i].word] = i;
+            mHeldCount += static_cast<std::uint32_t>(mHeldKeys[i].recs.size());
+        }
+        if (mHeldCount == 0) DropHeldAdds_();
+        throw;
+    }
+    DropHeldAdds_();
+}
+
+void Index_NotUnique::DropHeldAdds_() {
+    bool const listed = mHeldCount != 0;
+    mHeldKeys.clear();
+    mHeldKeyAt.clear();
+    mHeldCount = 0;
+    if (listed) LeavePendingIndexAdds(this);
 }
 
 smart_ptr<Index_Page_imp> Index_NotUnique::MakeNewDataPage() {
@@ -90,6 +218,7 @@ void Index_NotUnique::BinSearchPages(TIndexContext& ctx, bool withKeyPoints) {
 }
 
 bool Index_NotUnique::AddPairUnlessPairHeld(I_Value const* value, RecID recID) {
+    PlaceHeldAdds_();
     TIndexContext ctx;
     ctx.RefuseHeldPair = true;
     return AddPairInOneSearch(ctx, value, recID);
@@ -218,6 +347,7 @@ bool Index_NotUnique::SpansBigGroup(MapSet const& pairs) {
 }
 
 bool Index_NotUnique::DeleteSortedPairs(MapSet const& pairs, RecID nulls) {
+    PlaceHeldAdds_();
     if (!get_DeletesSortedPairs()) return false;
     mGone.Check();
     EnsureHeader();

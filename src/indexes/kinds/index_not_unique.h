@@ -9,6 +9,10 @@
 // in the inventory, with the record ids ascending page by page.
 #pragma once
 
+#include <array>
+#include <unordered_map>
+#include <vector>
+
 #include "indexes/index_imp.h"
 
 namespace orx {
@@ -19,6 +23,18 @@ class Index_NotUnique : public Index_Imp {
 public:
     Index_NotUnique(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id, String name,
                     std::uint32_t keySize = 0);
+    ~Index_NotUnique() override;
+
+    // Adds of integer keys wait in memory, by key, and are placed key by
+    // key at the index's next other use or the next commit: for an index
+    // whose adds go to a few keys in turn, each add to another group of
+    // pages (the schema's kinds), the pages are then walked once.
+    void put_HoldsAddsBack(bool on) { mHoldsAddsBack = on; }
+    void AddPair(I_Value const* value, RecID recID) override;
+    RecID AddPairUnlessHeld(I_Value const* value, RecID recID) override;
+    void DeletePair(I_Value const* value, RecID recID) override;
+    void ApplyPendingAdds() override;
+    void DropPendingAdds() override;
 
     smart_ptr<I_IndexIterator> MakeNewIndexIterator() override;
     void BinSearchPages(TIndexContext& ctx, bool withKeyPoints) override;
@@ -58,6 +74,23 @@ protected:
     Index_NotUnique_Page* mTypedPage = nullptr;
 
 private:
+    bool MayHoldBack_(I_Value const* value) const;
+    // Places the adds held back (nothing while they are being placed).
+    void PlaceHeldAdds_();
+    void DropHeldAdds_();
+    // The records held for one key, as they came.
+    struct HeldKey {
+        std::uint64_t word = 0;  // the key as the key points order it
+        std::array<char, 16> key{};
+        std::vector<RecID> recs;
+        bool ascending = true;
+    };
+    std::vector<HeldKey> mHeldKeys;
+    std::unordered_map<std::uint64_t, std::uint32_t> mHeldKeyAt;  // word -> place in mHeldKeys
+    std::uint32_t mHeldCount = 0;
+    bool mHoldsAddsBack = false;
+    bool mPlacingHeld = false;
+
     void PossibleMakeNewPageOnAdd(TIndexContext& ctx);
     // Whether a page from the first pair's to the last pair's is big.
     bool SpansBigGroup(MapSet const& pairs);
