@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "fields/i_field_ex.h"
 #include "fields/straight_cell_write.h"
 #include "indexes/i_index.h"
 #include "indexes/iterators/index_iterator_recid.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/errors/internal_error.h"
 #include "kernel/objects/i_trigger.h"
+#include "links/i_link_on_values.h"
 #include "links/link_conversion.h"
 #include "links/recursive_search.h"
 #include "storage/fields/i_fld_storage.h"
@@ -93,13 +95,45 @@ bool Link2Ex_Imp::RowWaitsForStatement() const {
 }
 
 bool Link2Ex_Imp::LeavesNamedForStatement(Set const* named) const {
-    if (!StatementPointers::get_RowsWait() || !get_Table(2)) return false;
+    I_TableEx* const keys = get_Table(1);
+    I_TableEx* const pointers = get_Table(2);
+    if (!StatementPointers::get_KeysWait() || !keys || !pointers) return false;
     if (!named) return true;
     // Keeping changes no state of the link's own: the keeper holds them.
     auto* self = const_cast<Link2Ex_Imp*>(this);
+    // A plain UPDATE or DELETE lets in a row pointed elsewhere or taken,
+    // not one left naming the key's old value that another record holds
+    // at the end (keys that trade places): RESTRICT and NO ACTION are one
+    // rule here, and those keys stay refused. A MERGE's insert may add the
+    // very key again.
+    bool const unmovedRefuses = !StatementPointers::get_RowsWait();
     smart_ptr<SetIterator> it = named->MakeNewIterator();
-    for (RecID r = it->First(); r != 0; r = it->Next()) self->KeepForStatement(r);
+    for (RecID r = it->First(); r != 0; r = it->Next())
+        StatementPointers::KeepNamed(*self, *keys, *pointers, r, unmovedRefuses ? StillNamesAsNow(r) : nullptr);
     return true;
+}
+
+std::function<bool()> Link2Ex_Imp::StillNamesAsNow(RecID id) const {
+    auto* onValues = static_cast<I_LinkOnValues*>(static_cast<I_Link const*>(this)->QueryInterface(I_LinkOnValues::kIID));
+    if (!onValues) return nullptr;
+    std::vector<std::pair<smart_ptr<I_FieldEx>, smart_ptr<I_Value>>> now;
+    for (std::uint16_t k = 1; k <= onValues->get_FieldCount(); ++k) {
+        I_FieldEx* const field = onValues->get_ForeignKeyField(k);
+        if (!field) return nullptr;
+        smart_ptr<I_Value> value = field->get_Value()->Clone(false);
+        field->ReadValue(id, value.get());
+        // A NULL part names no key: nothing to leave as it is.
+        if (value->get_IsNull()) return nullptr;
+        now.emplace_back(smart_ptr<I_FieldEx>(field), value);
+    }
+    return [now = std::move(now), id] {
+        for (auto const& [field, was] : now) {
+            smart_ptr<I_Value> const value = was->Clone(false);
+            field->ReadValue(id, value.get());
+            if (value->get_IsNull() || value->Compare(*was) != 0) return false;
+        }
+        return true;
+    };
 }
 
 bool Link2Ex_Imp::RowTriggerRunsAfter(I_TableEx const& pointers, bool adds) {

@@ -166,12 +166,18 @@ protected:
     // The same in a table linked to itself, while the statement lets every
     // row of its own wait (a MERGE): its later rows may add the key.
     bool RowWaitsForStatement() const;
-    // True, keeping the records of `named` for that statement's end, while
-    // it lets every row of its own wait (a MERGE): RESTRICT (NO ACTION, one
-    // rule) over a key it deletes or changes refuses nothing at the row, as
-    // SQL judges NO ACTION where the statement ends; its insert may add the
-    // key again. Each record still there must then name a key.
+    // True, keeping the records of `named` for the statement's end, while
+    // it leaves the rows naming its keys there (a plain UPDATE or DELETE, a
+    // MERGE): RESTRICT (NO ACTION, one rule) over a key it deletes or
+    // changes refuses nothing at the row, as SQL judges NO ACTION where the
+    // statement ends; a trigger or a cascade may point them elsewhere or
+    // take them, a MERGE's insert add the key again. Each record still
+    // there must then name a key.
     bool LeavesNamedForStatement(Set const* named) const;
+    // Whether record `id` of the pointers' table names a key by the values
+    // its pointer holds now (no NULL part), when asked later; null where
+    // it holds a NULL part or the link is on no values.
+    std::function<bool()> StillNamesAsNow(RecID id) const;
     // Whether a row trigger of the pointers' table runs after the change of
     // each record: an UPDATE's, or an INSERT's (`adds`).
     static bool RowTriggerRunsAfter(I_TableEx const& pointers, bool adds);

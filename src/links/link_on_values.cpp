@@ -292,8 +292,8 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
         if (!adding && !mKey->get_IsNull() && mOnUpdate == kOnUpdate_Restrict && KeyChanges(id)) {
             smart_ptr<ArraySet> linked = FindLinkedFrom1ToMany(id);
             // Records whose pointers the same UPDATE writes may name
-            // another key where it ends.
-            // Under a MERGE they are judged where it ends.
+            // another key where it ends; any, where the statement judges
+            // NO ACTION at its end.
             if (linked && linked->get_Count() != 0 &&
                 !(get_LeavesUpdates() && LeavesLinkedForEnd(get_MatchedRecords(id, mKey, mPtr).get())) &&
                 !LeavesNamedForStatement(linked.get()))
@@ -375,8 +375,8 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
         matched = WithoutRecord(*matched, id);
     if (!matched || matched->get_IsEmpty()) return nullptr;
     if (!pinned && OldKeyTakenByAnother(id)) return nullptr;
-    // Records the UPDATE writes the pointers of, or any under a MERGE:
-    // judged where it ends.
+    // Records the UPDATE writes the pointers of, or any where the
+    // statement judges NO ACTION at its end: judged where it ends.
     if (mOnUpdate == kOnUpdate_Restrict && (LeavesLinkedForEnd(matched.get()) || LeavesNamedForStatement(matched.get())))
         return nullptr;
     switch (mOnUpdate) {
@@ -458,7 +458,8 @@ bool Link_On_Values::IsDeletionAllowedFor(I_TableEx const* table, RecID id, ERec
     if (!matched || matched->get_Count() == 0) return true;
     // A record of a table linked to itself that points only to itself.
     if (mKeyTable == mPtrTable && matched->get_Count() == 1 && matched->get_ItemAt(1) == id) return true;
-    // Under a MERGE the rows naming it are judged where it ends.
+    // Where the statement judges NO ACTION at its end, the rows naming it
+    // are judged there.
     return LeavesNamedForStatement(matched.get());
 }
 
@@ -582,7 +583,12 @@ smart_ptr<BitSet> Link_On_Values::AllDeletionRuleTargets() const {
         // A NULL pointer, or one that names no key, holds nothing.
         smart_ptr<BitSet> keys = FindAllLinked(mPtrTable, mKeyTable, kFromParentToChild);
         if (!keys || keys->get_IsEmpty()) return nullptr;
-        if (mOnDelete == kOnDelete_Restrict) throw xLinkError(0x81521, mName);
+        if (mOnDelete == kOnDelete_Restrict) {
+            // Under a statement that judges NO ACTION where it ends, every
+            // record naming a key waits for that end.
+            if (LeavesNamedForStatement(FindAllLinked(mKeyTable, mPtrTable, kFromParentToChild).get())) return nullptr;
+            throw xLinkError(0x81521, mName);
+        }
         return keys;
     }
     if (mKeyTable->get_RecordCount() == 0) return nullptr;
@@ -590,7 +596,7 @@ smart_ptr<BitSet> Link_On_Values::AllDeletionRuleTargets() const {
     if (!linked || linked->get_IsEmpty()) return nullptr;
     if (mOnDelete == kOnDelete_Restrict) {
         smart_ptr<BitSet> keys = FindAllLinkedIn1Table();
-        if (keys && !keys->get_IsEmpty()) throw xLinkError(0x81521, mName);
+        if (keys && !keys->get_IsEmpty() && !LeavesNamedForStatement(linked.get())) throw xLinkError(0x81521, mName);
     }
     // The rows that name others go with them, as they are: no rule writes
     // a pointer of a row that goes.

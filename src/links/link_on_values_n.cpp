@@ -404,7 +404,7 @@ bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERec
                         (StatementPointers::get_MayWait() && StStatementChange::AddsTo(mKeyTable)));
         // Records whose pointers the same UPDATE writes may name another
         // key where it ends.
-        // Under a MERGE, any of them where it ends.
+        // Any of them, where the statement judges NO ACTION at its end.
         if (!adding && mOnUpdate == kOnUpdate_Restrict && KeyChanges(id) && CountLinkedFrom1ToMany(id) != 0 &&
             !(get_LeavesUpdates() && LeavesLinkedForEnd(SearchMatchedRecords(id, mKeys, mPtrs).get())) &&
             !LeavesNamedForStatement(SearchMatchedRecords(id, mKeys, mPtrs).get()))
@@ -468,8 +468,8 @@ smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const*
     if (matched && mKeyTable == mPtrTable && matched->Contains(id) && Change(mPtrs, *mPtrTable, id))
         matched = WithoutRecord(*matched, id);
     if (!matched || matched->get_IsEmpty()) return nullptr;
-    // Records the UPDATE writes the pointers of, or any under a MERGE:
-    // judged where it ends.
+    // Records the UPDATE writes the pointers of, or any where the
+    // statement judges NO ACTION at its end: judged where it ends.
     if (mOnUpdate == kOnUpdate_Restrict && (LeavesLinkedForEnd(matched.get()) || LeavesNamedForStatement(matched.get())))
         return nullptr;
     switch (mOnUpdate) {
@@ -542,7 +542,8 @@ bool Link_On_Values_N::IsDeletionAllowedFor(I_TableEx const* table, RecID id, ER
     smart_ptr<BitSet> matched = SearchMatchedRecords(id, mKeys, mPtrs);
     // A record of a table linked to itself that points only to itself.
     if (matched && mKeyTable == mPtrTable) matched->Exclude(id);
-    // Under a MERGE the rows naming it are judged where it ends.
+    // Where the statement judges NO ACTION at its end, the rows naming it
+    // are judged there.
     return !matched || matched->get_IsEmpty() || LeavesNamedForStatement(matched.get());
 }
 

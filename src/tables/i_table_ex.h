@@ -169,8 +169,12 @@ public:
     virtual void JudgeLeftAdditions() {}
     // Each record `ids` names that the link (from this table's pointers)
     // let in while another table's INSERT added keys must name a key now:
-    // the refusal of JudgeLeftAdditions.
-    virtual void JudgeLeftPointersOf(I_Link& /*link*/, std::vector<RecID> const& /*ids*/) {}
+    // the refusal of JudgeLeftAdditions. Given `keys`, the records named a
+    // key of that table the statement deleted or changed: the refusal that
+    // key's change met at the row (the key's 0x23502 by its table's name,
+    // else the link's 0x81521).
+    virtual void JudgeLeftPointersOf(I_Link& /*link*/, std::vector<RecID> const& /*ids*/,
+                                     I_TableEx const* /*keys*/ = nullptr) {}
     // While such an INSERT leaves its additions: the update of the record
     // `id` (an upsert's clash; 0 none) stands for one of the statement's
     // rows, so the pointer it writes waits for the end as an addition's

@@ -243,7 +243,7 @@ public:
     void PutBackIntoIndexes(bool judge) override;
     bool LeaveAdditionsForEnd(bool on) override;
     void JudgeLeftAdditions() override;
-    void JudgeLeftPointersOf(I_Link& link, std::vector<RecID> const& ids) override;
+    void JudgeLeftPointersOf(I_Link& link, std::vector<RecID> const& ids, I_TableEx const* keys = nullptr) override;
     RecID LeaveRowUpdateForEnd(RecID id) override;
     bool LeaveUpdatesForEnd(BitSet const* records, BitSet const* fields) override;
     void JudgeLeftUpdates() override;
@@ -387,8 +387,9 @@ public:
     bool LeaveDefaultsForEnd(bool on);
     // The refusal of a record whose pointer of the link names no key where
     // its statement ends: the foreign key's 0x23502 by the key's own name,
-    // else the link's 0x81521.
-    [[noreturn]] void RefuseLeftPointer(I_Link& link) const;
+    // else the link's 0x81521. Given `keys`, the table of a key the
+    // statement deleted or changed, the refusal that change met at the row.
+    [[noreturn]] void RefuseLeftPointer(I_Link& link, I_TableEx const* keys = nullptr) const;
     // Every default written meanwhile must name a key now (0x81521).
     void JudgeLeftDefaults();
 

@@ -14,6 +14,7 @@
 #include "kernel/errors/exceptions.h"
 #include "tables/changes/change_log.h"
 #include "tables/changes/going_records.h"
+#include "tables/changes/statement_pointers.h"
 #include "tables/table.h"
 
 namespace orx {
@@ -148,11 +149,11 @@ void Table::JudgeLeftAdditions() {
     }
 }
 
-void Table::JudgeLeftPointersOf(I_Link& link, std::vector<RecID> const& ids) {
+void Table::JudgeLeftPointersOf(I_Link& link, std::vector<RecID> const& ids, I_TableEx const* keys) {
     StDatabaseSerial serial(mSerial);
     RecID const current = get_RecID();
     for (RecID id : ids)
-        if (put_RecID(id) && !link.CurrentPointerNamesAKey()) RefuseLeftPointer(link);
+        if (put_RecID(id) && !link.CurrentPointerNamesAKey()) RefuseLeftPointer(link, keys);
     if (current != 0 && current != get_RecID()) put_RecID(current);
 }
 
@@ -172,7 +173,10 @@ void Table::KeepWaitingAddition(RecID r) {
     if (waits) mAdditionsLeft.push_back(r);
 }
 
-void Table::RefuseLeftPointer(I_Link& link) const {
+void Table::RefuseLeftPointer(I_Link& link, I_TableEx const* keys) const {
+    // The key that went or changed refuses by its table's name where a key
+    // constraint of it rules the link, as at the row (DependableFromLink).
+    if (keys) RefuseChangeOfNamedKey(*keys, link);
     // A foreign key refuses by its own name, as at the change.
     for (std::size_t c = 0; c < mConstraints.size(); ++c)
         if (mConstraints[c]->get_DependOnLink(&link))

@@ -6,7 +6,12 @@
 // deletions of one record, of subsets and of whole tables, and key changes,
 // run on both sides: each is refused by both or by neither, and after every
 // batch, and a reopen of ours, every table holds the same rows, its indexes
-// agree with a scan and its links with themselves.
+// agree with a scan and its links with themselves. The changes are the
+// host's own, which judge a restricting rule at the record: RESTRICT and
+// NO ACTION are one stored rule here, and at the record it refuses as
+// SQLite's RESTRICT does (before any cascade), which is why SQLite's side
+// writes RESTRICT. An SQL UPDATE or DELETE judges the same rule where the
+// statement ends instead, as SQLite's NO ACTION (the SQL tests' cases).
 #include <algorithm>
 #include <functional>
 #include <memory>

@@ -381,6 +381,34 @@ protected:
         }
     }
 
+    // `rounds` rounds of `statements` changes made by `next`, a round
+    // inside a transaction (committed or rolled back) or not, each change
+    // run on both sides with every table compared after it (`refusal`, when
+    // given, checks a refused one); between rounds the database sound, a
+    // reopen, every table again and `check`. Counts the changes taken and
+    // refused.
+    void RunRandomChangeRounds(SeededPicks& picks, int rounds, int statements, std::function<std::string()> const& next,
+                               std::function<void()> const& refusal, std::function<void()> const& check, int& taken,
+                               int& refused) {
+        for (int round = 0; round < rounds && !HasFailure(); ++round) {
+            bool const inside = picks.Chance(40);
+            if (inside) ExecBoth({"BEGIN TRANSACTION"});
+            for (int i = 0; i < statements && !HasFailure(); ++i) {
+                std::string const text = next();
+                SCOPED_TRACE(text);
+                EXPECT_EQ(DiffersAsChange(text), "");
+                if (lastChangeRefused && refusal) refusal();
+                ++(lastChangeRefused ? refused : taken);
+                EXPECT_EQ(DiffEveryTable(), "");
+            }
+            if (inside) ExecBoth({picks.Chance(50) ? "COMMIT" : "ROLLBACK"});
+            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
+            Reopen();
+            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+            if (check) check();
+        }
+    }
+
     // Each case from the rows `fill` makes: ours taken or refused as it
     // says, beside SQLite's end state; `differ` finds what the two hold
     // apart, after the change and after a reopen, and the database is sound.
@@ -8242,21 +8270,7 @@ TEST_F(DataChangeDifferential, RandomDeletionsUnderTriggerBodiesThatCascadeAnswe
                                             : "INSERT INTO rc VALUES (" + id + ", " + key() + ")";
             }
         };
-        for (int round = 0; round < kRounds && !HasFailure(); ++round) {
-            bool const inside = picks.Chance(40);
-            if (inside) ExecBoth({"BEGIN TRANSACTION"});
-            for (int i = 0; i < kStatements && !HasFailure(); ++i) {
-                std::string const text = next();
-                SCOPED_TRACE(text);
-                EXPECT_EQ(DiffersAsChange(text), "");
-                ++(lastChangeRefused ? refused : taken);
-                EXPECT_EQ(DiffEveryTable(), "");
-            }
-            if (inside) ExecBoth({picks.Chance(50) ? "COMMIT" : "ROLLBACK"});
-            EXPECT_EQ(orx::test::DiagnoseReport(*db->get_BaseDatabase()), "");
-            Reopen();
-            EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
-        }
+        RunRandomChangeRounds(picks, kRounds, kStatements, next, nullptr, nullptr, taken, refused);
     }
     EXPECT_GT(taken, kSeeds * 5);
     EXPECT_GT(refused, kSeeds);
@@ -8930,6 +8944,214 @@ TEST_F(DataChangeDifferential, AMergesCascadeMeetingNoActionIsJudgedWhereTheMerg
         return DiffLookupsUpTo(6, {"SELECT id FROM c WHERE r = ", "SELECT id FROM g WHERE r = "});
     };
     RunCasesOverSetups(cases, fill, lookups);
+}
+
+// A plain UPDATE or DELETE of a key that rows name under NO ACTION (or
+// RESTRICT, one rule here) is judged where the statement ends, as standard
+// SQL and SQLite's immediate foreign keys judge NO ACTION: a row trigger, a
+// statement trigger or a cascade that points the rows elsewhere, or takes
+// them, lets the statement in, by one row, by a range and over the whole
+// table; a row still naming no key at the end refuses it whole, every table
+// left as it was (0x23502, as at the row). SQLite has no statement
+// triggers: its side runs the same body as a row trigger, which leaves the
+// same rows here (the body only moves the rows that name no key).
+TEST_F(DataChangeDifferential, AKeyAPlainChangeDeletesOrChangesIsJudgedWhereItEnds) {
+    auto fill = [&](char const* setup) {
+        for (char const* t : {"c", "p", "t", "q"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY)",
+                  "CREATE TABLE c (id INTEGER PRIMARY KEY, r INTEGER REFERENCES p (id))",
+                  "INSERT INTO p VALUES (1), (2), (3)", "INSERT INTO c VALUES (1, 1), (2, 1), (3, 2), (4, NULL)",
+                  "CREATE TABLE q (id INTEGER PRIMARY KEY, u INTEGER UNIQUE)",
+                  "CREATE TABLE t (id INTEGER PRIMARY KEY, f INTEGER REFERENCES q (id) ON DELETE CASCADE ON UPDATE "
+                  "CASCADE, g INTEGER REFERENCES q (u))",
+                  "INSERT INTO q VALUES (1, 10), (2, 20), (3, 30)", "INSERT INTO t VALUES (1, 1, 10), (2, 2, 20)"});
+        if (!*setup) return;
+        std::string const text = setup;
+        std::size_t const statement = text.find("FOR EACH STATEMENT");
+        if (statement == std::string::npos) return ExecBoth({setup});
+        ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+        std::string const asRow = text.substr(0, statement) + "FOR EACH ROW" + text.substr(statement + 18);
+        ASSERT_EQ(ExecSqlite(asRow), SQLITE_OK) << asRow;
+    };
+    char const* const none = "";
+    char const* const follows = "CREATE TRIGGER pu AFTER UPDATE ON p FOR EACH ROW BEGIN UPDATE c SET r = NEW.id WHERE r = OLD.id; END";
+    char const* const leads = "CREATE TRIGGER pu BEFORE UPDATE ON p FOR EACH ROW BEGIN UPDATE c SET r = NEW.id WHERE r = OLD.id; END";
+    char const* const moves =
+        "CREATE TRIGGER pu AFTER UPDATE ON p FOR EACH STATEMENT BEGIN UPDATE c SET r = r + 10 WHERE r NOT IN (SELECT id "
+        "FROM p); END";
+    char const* const toThree = "CREATE TRIGGER pd AFTER DELETE ON p FOR EACH ROW BEGIN UPDATE c SET r = 3 WHERE r = OLD.id; END";
+    char const* const allToThree =
+        "CREATE TRIGGER pd AFTER DELETE ON p FOR EACH STATEMENT BEGIN UPDATE c SET r = 3 WHERE r NOT IN (SELECT id FROM "
+        "p); END";
+    char const* const alsoNamesTen = "INSERT INTO t VALUES (3, 3, 10)";
+    char const* const follower =
+        "CREATE TRIGGER tf AFTER UPDATE OF f ON t FOR EACH ROW BEGIN UPDATE t SET g = NEW.f * 10 WHERE id = NEW.id; END";
+    std::vector<SetupCase> const cases = {
+        // Nothing points the rows elsewhere: refused as at the row.
+        {none, "UPDATE p SET id = 7 WHERE id = 1", true},
+        {none, "UPDATE p SET id = id + 10", true},
+        {none, "DELETE FROM p WHERE id = 1", true},
+        {none, "DELETE FROM p WHERE id >= 2", true},
+        {none, "DELETE FROM p", true},
+        {none, "UPDATE p SET id = 7 WHERE id = 3", false},
+        {none, "DELETE FROM p WHERE id = 3", false},
+        // A row trigger moves the rows with their key, after or before it.
+        {follows, "UPDATE p SET id = 7 WHERE id = 1", false},
+        {follows, "UPDATE p SET id = id + 10", false},
+        {follows, "UPDATE p SET id = id + 10 WHERE id >= 2", false},
+        {follows, "DELETE FROM p WHERE id = 1", true},
+        {leads, "UPDATE p SET id = 7 WHERE id = 1", false},
+        {leads, "UPDATE p SET id = id + 10 WHERE id <= 2", false},
+        // A statement trigger moves every row naming no key, by 10.
+        {moves, "UPDATE p SET id = id + 10", false},
+        {moves, "UPDATE p SET id = id + 10 WHERE id <= 2", false},
+        {moves, "UPDATE p SET id = 7 WHERE id = 1", true},
+        // The rows of a deleted key move to 3, which may go too.
+        {toThree, "DELETE FROM p WHERE id = 1", false},
+        {toThree, "DELETE FROM p WHERE id <= 2", false},
+        {toThree, "DELETE FROM p WHERE id >= 2", true},
+        {toThree, "DELETE FROM p", true},
+        {allToThree, "DELETE FROM p WHERE id <= 2", false},
+        {allToThree, "DELETE FROM p WHERE id = 2", false},
+        {allToThree, "DELETE FROM p", true},
+        // The cascade of q's id takes the row that names q's u.
+        {none, "DELETE FROM q WHERE id = 1", false},
+        {none, "DELETE FROM q WHERE id <= 2", false},
+        {none, "DELETE FROM q", false},
+        // ... but for a row naming u alone.
+        {alsoNamesTen, "DELETE FROM q WHERE id = 1", true},
+        {alsoNamesTen, "DELETE FROM q WHERE id IN (1, 3)", false},
+        {alsoNamesTen, "DELETE FROM q", false},
+        // The cascade of q's new id moves f; g follows it by t's trigger.
+        {none, "UPDATE q SET u = 70, id = 7 WHERE id = 1", true},
+        {follower, "UPDATE q SET u = 70, id = 7 WHERE id = 1", false},
+        {follower, "UPDATE q SET u = id * 10 + 100, id = id + 10", false},
+        {follower, "UPDATE q SET u = 70 WHERE id = 1", true},
+    };
+    auto lookups = [&] {
+        return DiffLookupsUpTo(13, {"SELECT id FROM c WHERE r = ", "SELECT id FROM t WHERE f = "}) +
+               DiffersAsText("SELECT id FROM c WHERE r IS NULL", nullptr, Compare::kMultiset) +
+               DiffersAsText("SELECT id, g FROM t WHERE g >= 10", nullptr, Compare::kMultiset);
+    };
+    RunCasesOverSetups(cases, fill, lookups);
+}
+
+// Seeded UPDATEs and DELETEs of keys that rows name under NO ACTION, by one
+// row, by a range and over the whole table, beside row triggers that point
+// the naming rows elsewhere (after the key's change or before it, to a fixed
+// key or to none) and a cascade that takes rows naming a second key of
+// the same record: each statement is judged where it ends, taken or refused
+// as SQLite's immediate NO ACTION takes it, a refusal leaving every table
+// as it was. A range moves its keys past every key there, so that no row
+// meets another's key on the way (where SQLite refuses the row as it
+// comes). Inside and outside a transaction, a reopen between rounds.
+TEST_F(DataChangeDifferential, RandomKeyChangesUnderNoActionAnswerAsSqlite) {
+    int const kSeeds = DifferentialSeeds(40);
+    unsigned const first = DifferentialFirstSeed();
+    int constexpr kRounds = 3;
+    int constexpr kStatements = 10;
+    int taken = 0;
+    int refused = 0;
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(kSeeds) && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SeededPicks picks(seed);
+        for (char const* t : {"t", "q", "c", "p"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        int constexpr kKeys = 10;
+        auto key = [&] { return std::to_string(1 + picks.Pick(kKeys)); };
+        auto keyOrNull = [&] { return picks.Chance(15) ? std::string("NULL") : key(); };
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY, v INTEGER)",
+                  "CREATE TABLE c (id INTEGER PRIMARY KEY, r INTEGER REFERENCES p (id))",
+                  "CREATE TABLE q (id INTEGER PRIMARY KEY, u INTEGER UNIQUE)",
+                  "CREATE TABLE t (id INTEGER PRIMARY KEY, f INTEGER REFERENCES q (id) ON DELETE CASCADE, "
+                  "g INTEGER REFERENCES q (u))"});
+        if (HasFatalFailure()) return;
+        std::string const onUpdate = picks.Chance(50) ? "AFTER" : "BEFORE";
+        switch (picks.Pick(3)) {
+            case 0: break;
+            default:
+                ExecBoth({("CREATE TRIGGER pu " + onUpdate +
+                           " UPDATE ON p FOR EACH ROW BEGIN UPDATE c SET r = NEW.id WHERE r = OLD.id; END")
+                              .c_str()});
+        }
+        switch (picks.Pick(3)) {
+            case 0: break;
+            case 1:
+                ExecBoth({"CREATE TRIGGER pd AFTER DELETE ON p FOR EACH ROW BEGIN UPDATE c SET r = NULL WHERE r = "
+                          "OLD.id; END"});
+                break;
+            default:
+                ExecBoth({("CREATE TRIGGER pd AFTER DELETE ON p FOR EACH ROW BEGIN UPDATE c SET r = " + key() +
+                           " WHERE r = OLD.id; END")
+                              .c_str()});
+        }
+        if (HasFatalFailure()) return;
+        std::vector<std::string> fill;
+        for (int i = 1; i <= kKeys; ++i) {
+            std::string const n = std::to_string(i);
+            fill.push_back("INSERT INTO p VALUES (" + n + ", " + std::to_string(picks.Pick(4)) + ")");
+            fill.push_back("INSERT INTO q VALUES (" + n + ", " + std::to_string(10 * i) + ")");
+        }
+        for (int i = 1; i <= kKeys; ++i) {
+            std::string const n = std::to_string(i);
+            fill.push_back("INSERT INTO c VALUES (" + n + ", " + keyOrNull() + ")");
+            // Mostly f and g name the same record of q; at times g another's.
+            std::string const f = key();
+            std::string const g = picks.Chance(70) ? f : key();
+            fill.push_back("INSERT INTO t VALUES (" + n + ", " + f + ", " + g + "0)");
+        }
+        for (std::string const& text : fill) ExecBoth({text.c_str()});
+        if (HasFatalFailure()) return;
+        // Every key there is below `high`: a range moved by it meets none.
+        long long high = 1000;
+        int fresh = 100;
+        auto next = [&]() -> std::string {
+            std::string const id = std::to_string(++fresh);
+            switch (picks.Pick(11)) {
+                case 0: {
+                    std::string const to = std::to_string(high + picks.Pick(5));
+                    high *= 3;
+                    return "UPDATE p SET id = " + to + " WHERE id = " + key();
+                }
+                case 1: {
+                    std::string const by = std::to_string(high);
+                    high *= 3;
+                    std::string const where = picks.Chance(30) ? ""
+                                              : picks.Chance(50) ? " WHERE id <= " + key()
+                                                                 : " WHERE v = " + std::to_string(picks.Pick(4));
+                    return "UPDATE p SET id = id + " + by + where;
+                }
+                case 2: return "DELETE FROM p WHERE id = " + key();
+                case 3: return "DELETE FROM p WHERE id >= " + key() + " AND id <= " + key();
+                case 4: return picks.Chance(40) ? "DELETE FROM p" : "DELETE FROM p WHERE v = " + std::to_string(picks.Pick(4));
+                case 5: return "DELETE FROM q WHERE id = " + key();
+                case 6: return picks.Chance(30) ? "DELETE FROM q" : "DELETE FROM q WHERE id <= " + key();
+                case 7: return "UPDATE q SET u = u + 1000 WHERE id = " + key();
+                case 8:
+                    return picks.Chance(50) ? "INSERT INTO p VALUES (" + key() + ", " + std::to_string(picks.Pick(4)) + ")"
+                                            : "INSERT INTO c VALUES (" + id + ", " + keyOrNull() + ")";
+                case 9:
+                    return picks.Chance(50) ? "INSERT INTO q VALUES (" + key() + ", " + key() + "0)"
+                                            : "INSERT INTO t VALUES (" + id + ", " + key() + ", " + key() + "0)";
+                default: return "UPDATE c SET r = " + keyOrNull() + " WHERE id = " + key();
+            }
+        };
+        // A foreign key's refusal, or a key taken twice.
+        auto refusal = [&] {
+            EXPECT_TRUE(lastChangeCode == 0x23502 || lastChangeCode == 0x23503 || lastChangeCode == 0x23508)
+                << std::hex << lastChangeCode;
+        };
+        // The rows naming each key, looked up through the pointers' indexes.
+        auto lookups = [&] {
+            for (int v = 0; v <= kKeys && !HasFailure(); ++v)
+                EXPECT_EQ(DiffersAsText("SELECT id FROM c WHERE r = " + std::to_string(v), nullptr, Compare::kMultiset) +
+                              DiffersAsText("SELECT id FROM t WHERE g = " + std::to_string(10 * v), nullptr,
+                                            Compare::kMultiset),
+                          "");
+        };
+        RunRandomChangeRounds(picks, kRounds, kStatements, next, refusal, lookups, taken, refused);
+    }
+    EXPECT_GT(taken, kSeeds * 5);
+    EXPECT_GT(refused, kSeeds);
 }
 
 // An INSERT of several rows into a table that refers to itself judges the

@@ -9,6 +9,7 @@
 #include "sql/query/subquery.h"
 #include "tables/changes/change_log.h"
 #include "tables/changes/statement_change.h"
+#include "tables/changes/statement_pointers.h"
 
 namespace orx::zsql {
 
@@ -24,6 +25,8 @@ void DumpTarget(I_OStream& stream, char const* header, String const& name, I_ENo
 
 // Runs the removal in one change-log scope, once the Delete right is
 // granted (refused with the statement's name); the count is set after it.
+// The rows naming a key it deletes under NO ACTION are judged where it
+// ends: its triggers and cascades may point them elsewhere or take them.
 template <class F>
 void RunRemoval(SqlEnvironment& env, I_TableEx& table, InsteadOfTarget* view, Node_Explain* explain,
                 char const* statement, char const* action, F&& remove) {
@@ -34,6 +37,7 @@ void RunRemoval(SqlEnvironment& env, I_TableEx& table, InsteadOfTarget* view, No
         StChangeScope scope(table.get_DatabaseEx());
         InsteadOfTarget::StRun run(view, env);
         StStatementChange change(&table, nullptr);
+        StStatementKeysWait keys;
         count = remove();
         scope.Keep();
     }

@@ -30,6 +30,7 @@
 #include "storage/tables/i_table_storage.h"
 #include "tables/changes/cascaded_statement_triggers.h"
 #include "tables/changes/statement_change.h"
+#include "tables/changes/statement_pointers.h"
 #include "tables/constraints/i_constrainable.h"
 #include "tables/i_record.h"
 #include "tables/table.h"
@@ -497,6 +498,9 @@ void Node_Update::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     {
         StChangeScope scope(mTable->get_DatabaseEx());
         InsteadOfTarget::StRun run(mInsteadOf.get(), env);
+        // The rows naming a key it changes under NO ACTION are judged where
+        // it ends: its triggers and cascades may point them elsewhere.
+        StStatementKeysWait keys;
         count = ExecuteTable(explain);
         scope.Keep();
     }

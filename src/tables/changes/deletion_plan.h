@@ -31,13 +31,19 @@
 //    that the same deletion deletes through another rule (a restricting rule
 //    is checked before any referential action, not at the end): the answer
 //    does not depend on the order the cascades take. Under a statement that
-//    lets every row of its own wait (a MERGE, StStatementRowsWait) RESTRICT
-//    (NO ACTION, one rule) refuses nothing in the plan: the records it
-//    names are kept for that statement's end (StatementPointers), where each
-//    still there must name a key, as SQL judges NO ACTION; the MERGE's
-//    insert may add the key again. The plan then reaches and checks the
-//    rest as above, and a refusal at the end is undone by the statement's
-//    change scope.
+//    judges NO ACTION where it ends (a plain UPDATE or DELETE,
+//    StStatementKeysWait; a MERGE, StStatementRowsWait) RESTRICT (NO
+//    ACTION, one rule) refuses nothing in the plan, for one record as for
+//    a table emptied at once: the records it names are kept for that
+//    statement's end (StatementPointers), where each still there must name
+//    a key, as SQL judges NO ACTION (under an UPDATE or DELETE by a pointer
+//    written since, or none); a cascade of the same deletion may
+//    take them, a trigger point them elsewhere, the MERGE's insert add the
+//    key again. The plan then reaches and checks the rest as above, and a
+//    refusal at the end is undone by the statement's change scope. The
+//    answer still does not depend on the order the cascades take: the end
+//    sees them all. A deletion outside a statement (the host's own), or
+//    one a trigger's body runs, refuses at the plan as before.
 // 5. The deletions a cascade runs, nested in a checked one on the same
 //    thread (StDeletion), are not checked again as a whole; each still makes
 //    its own record's checks.

@@ -11,12 +11,17 @@
 // the record, once written, to Keep. A trigger fired by the host's own
 // change (no statement beneath it) judges its body's pointers at once.
 // A MERGE lets every row of its own wait as well (StStatementRowsWait):
-// its update may name a key its insert adds later. Under it the rows that
-// name a key the MERGE deletes or changes under RESTRICT (NO ACTION) are
-// kept the same way, where they would refuse at the row: its insert may
-// add the key again.
+// its update may name a key its insert adds later. Under it, and under a
+// plain UPDATE or DELETE (StStatementKeysWait), the rows that name a key
+// the statement deletes or changes under RESTRICT (NO ACTION) are kept
+// the same way, where they would refuse at the row: a trigger, a cascade
+// or the MERGE's insert may point them elsewhere, take them or add the key
+// again before the statement ends, where SQL judges NO ACTION. Under an
+// UPDATE or DELETE a row left naming the old value refuses even where
+// another record holds it then (keys that trade places stay refused).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "zshared/containers/smart_ptr.h"
@@ -39,12 +44,28 @@ public:
     // Whether a statement keeps them and lets every pointer its own rows
     // write wait, whatever runs after the rows (StStatementRowsWait).
     static bool get_RowsWait();
+    // Whether a statement keeps them and leaves the rows naming a key it
+    // deletes or changes under RESTRICT (NO ACTION) for its end: a MERGE
+    // (StStatementRowsWait), or the keeping UPDATE or DELETE itself and its
+    // cascades (StStatementKeysWait), not a statement of a trigger's body.
+    static bool get_KeysWait();
     // Keeps the record `id` of `table`, whose pointer of `link` waits.
     static void Keep(I_Link& link, I_TableEx& table, RecID id);
+    // Keeps the record `id` of `table`, whose pointer of `link` names a
+    // key of `keys` that the statement deletes or changes: one still
+    // naming no key at the end refuses as that key's change would have, and
+    // so does one for which `unmoved` (when given) answers true, a pointer
+    // left as the change found it (RefuseChangeOfNamedKey).
+    static void KeepNamed(I_Link& link, I_TableEx& keys, I_TableEx& table, RecID id, std::function<bool()> unmoved);
     // While the keeper judges what it kept: the links answer whether each
     // pointer names a key now.
     static bool get_Judging();
 };
+
+// The refusal a change of a key of `keys` meets at the row while records
+// name it through `link`: the key's 0x23502 by its table's name where a key
+// constraint of the table rules the link, else the link's 0x81521.
+[[noreturn]] void RefuseChangeOfNamedKey(I_TableEx const& keys, I_Link const& link);
 
 // For its scope, a trigger's body runs on this thread.
 class StTriggerBody {
@@ -68,6 +89,19 @@ public:
     StStatementRowsWait& operator=(StStatementRowsWait const&) = delete;
 };
 
+// For its scope, the rows naming a key the keeping statement deletes or
+// changes under RESTRICT (NO ACTION) wait for its end, as SQL judges NO
+// ACTION there: a plain UPDATE or DELETE, whose triggers and cascades may
+// point them elsewhere or take them. The pointers its rows write are
+// judged as before, and so are the keys a trigger's body changes.
+class StStatementKeysWait {
+public:
+    StStatementKeysWait();
+    ~StStatementKeysWait();
+    StStatementKeysWait(StStatementKeysWait const&) = delete;
+    StStatementKeysWait& operator=(StStatementKeysWait const&) = delete;
+};
+
 // The keeper: made by each statement's change scope, it keeps the
 // pointers only where no statement beneath it on this thread does.
 class StStatementPointers {
@@ -80,7 +114,9 @@ public:
 
     // Where the statement ends: each kept record still there must name a
     // key now, or the statement is refused as the record's change would
-    // have been (the foreign key's 0x23502, else the link's 0x81521).
+    // have been (the foreign key's 0x23502, else the link's 0x81521), or,
+    // for a record kept for its key, as the key's change would have been
+    // (the key's 0x23502 by its table's name, else the link's 0x81521).
     void Judge();
 
 private:
@@ -88,6 +124,8 @@ private:
         smart_ptr<I_Link> link;
         smart_ptr<I_TableEx> table;
         RecID id;
+        smart_ptr<I_TableEx> keys;  // null: kept for its own pointer
+        std::function<bool()> unmoved;
     };
     friend class StatementPointers;
     bool mKeeps = false;
