@@ -257,6 +257,37 @@ TEST_F(QuerySelect, CurrentTimestampIsADateTime) {
     }
 }
 
+// CURRENT_DATE and CURRENT_TIME without parentheses are the DATE and the
+// TIME of the functions of those names, where they were unknown names
+// (0x51500); in the select list, in WHERE and beside a column. SQLite's are
+// texts of the same forms (ours keeps milliseconds): the cases read what
+// does not hang on the instant. A column of that name is still the column.
+TEST_F(QuerySelect, CurrentDateAndTimeAreADateAndATime) {
+    std::vector<TextCase> const cases = {
+        {"SELECT CURRENT_DATE > '2020-01-01', CURRENT_DATE < '2200-01-01', current_date <> '1999-12-31'", nullptr},
+        {"SELECT LENGTH(CURRENT_DATE || ''), SUBSTR(CURRENT_DATE || '', 5, 1), SUBSTR(current_date || '', 1, 2)", nullptr},
+        {"SELECT SUBSTR(CURRENT_TIME || '', 3, 1), SUBSTR(current_time || '', 6, 1), LENGTH(CURRENT_TIME || '') >= 8",
+         nullptr},
+        {"SELECT id FROM t WHERE CURRENT_DATE > '2020-01-01'", nullptr},
+        {"SELECT id FROM t WHERE CURRENT_DATE < '2020-01-01'", nullptr},
+        {"SELECT id, CURRENT_DATE IS NULL, CURRENT_TIME IS NULL FROM t WHERE a > 1", nullptr},
+        {"SELECT d.x > '2020-01-01' FROM (SELECT CURRENT_DATE AS x) AS d", nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+    smart_ptr<I_Cursor> cursor = db->SqlSelect(String("SELECT CURRENT_DATE, CURRENT_TIME, current_date(), CURTIME()"));
+    ASSERT_TRUE(cursor && cursor->FirstRecord());
+    std::uint32_t const types[] = {kTypeDate, kTypeTime, kTypeDate, kTypeTime};
+    for (std::uint16_t i = 1; i <= 4; ++i) EXPECT_EQ(cursor->get_FieldEx(i)->get_Type(), types[i - 1]) << i;
+    EXPECT_EQ(cursor->get_FieldEx(1)->get_Value()->get_String().toUtf8().substr(0, 2), "20");
+    ASSERT_EQ(ExecOurs("CREATE TABLE w (id INTEGER, current_date INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("INSERT INTO w VALUES (1, 5)"), 0u);
+    for (char const* text : {"SELECT current_date FROM w", "SELECT w.CURRENT_DATE FROM w"})
+        EXPECT_EQ(DiffRows(RunOursText(text), {{Cell::Int(5)}}, Compare::kOrdered), "") << text;
+    // Only the two names without a table are the clock's.
+    for (char const* text : {"SELECT t.current_date FROM t", "SELECT current_dates"})
+        EXPECT_EQ(ExecOurs(text), 0x51500u) << text;
+}
+
 // The text of a CAST to an integer type is as wide as the integer, not as
 // the operand's text: 1e10 has 4 units, its integer 11 digits. Values at
 // and past each width where the text grows, from constants and columns.

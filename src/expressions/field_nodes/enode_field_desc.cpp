@@ -22,6 +22,7 @@
 #include "database/i_view.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/functions/enode_func_conditional.h"
+#include "expressions/functions/func_factory.h"
 #include "expressions/environment.h"
 #include "expressions/expression_depth.h"
 #include "expressions/node_builders.h"
@@ -223,6 +224,18 @@ bool ENode_Field_Desc::Correlated(Environment* env, Candidates& c) const {
     return true;
 }
 
+smart_ptr<I_ENode> ENode_Field_Desc::ClockValue(Environment* env) const {
+    if (get_IsPointedFldName() || mIndex) return nullptr;
+    char const* const names[] = {"current_date", "current_time"};
+    for (char const* name : names) {
+        if (mFieldName.caseCompare(String(name)) != 0) continue;
+        smart_ptr<I_ENode> node(make_func(name, smart_ptr<ArgumentList>(new ArgumentList(1, kOwnItems)), env ? env->get_Database() : nullptr).get());
+        if (smart_ptr<I_ENode> replacement = node->Preprocess(env)) node = replacement;
+        return node;
+    }
+    return nullptr;
+}
+
 ENode_Field_Desc::Candidates ENode_Field_Desc::Collect(Environment* env) {
     Candidates c;
     if (mTableName.isEmpty()) {
@@ -256,6 +269,7 @@ ENode_Field_Desc::Candidates ENode_Field_Desc::Collect(Environment* env) {
     }
     if (mTableName.isEmpty()) {
         c.mParameter = Get_Param(env, mFieldName);
+        if (!c.mParameter) c.mParameter = ClockValue(env);
         if (!c.mParameter) throw xDBError(0x51500, mFieldName);
     } else {
         String qualified;

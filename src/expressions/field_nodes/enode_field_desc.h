@@ -89,6 +89,10 @@ private:
     };
 
     Candidates Collect(Environment* env);
+    // CURRENT_DATE and CURRENT_TIME written without parentheses, where no
+    // field, link, parameter or variable has the name: the prepared call
+    // of the function of that name (a column so named keeps its name).
+    smart_ptr<I_ENode> ClockValue(Environment* env) const;
     bool Correlated(Environment* env, Candidates& c) const;
     // The field of an unqualified name among the tables in scope; a name
     // of several is refused unless a USING or NATURAL join made them one

@@ -78,9 +78,9 @@ TEST_F(TreeExpressionTexts, NamedDifferencesFromSqlite) {
         {"character_length(NULLIF('a', 'a'))", "NULL"},
         // Only a lower-case x makes a hexadecimal number (SQLite takes 0X too).
         {"0X1F + 1", "recognition: "},
-        // A bare CURRENT_DATE is a name, here of no field (SQLite: today's
-        // date); the call is the date function.
-        {"CURRENT_DATE", "error 0x51500 CURRENT_DATE"},
+        // A bare CURRENT_DATE is today's date where no field has the name,
+        // as in SQLite; the call is the same date function.
+        {"length(CURRENT_DATE)", "int 10"},
         {"length(CURRENT_DATE())", "int 10"},
         // UNKNOWN as a value is false.
         {"UNKNOWN", "int 0"},
