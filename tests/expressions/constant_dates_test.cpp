@@ -1,9 +1,6 @@
-// Date, time, date-time, CURRENT_TIMESTAMP and interval constants, and the
-// strict reading of date and time texts behind them.
+// Date, time, date-time and interval constants, and the strict reading of
+// date and time texts behind them.
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 #include "database/database_fixture.h"
 #include "expressions/constants/enode_date_time.h"
@@ -183,18 +180,6 @@ TEST_F(DateConstants, AssignTakesTheRightPartOfTheOtherKind) {
     EXPECT_TRUE(date->is_null());
     EXPECT_EQ(TextOf(*date), "<null>");
     EXPECT_TRUE(date->toValue()->get_IsNull());
-}
-
-TEST(CurrentTimeStamp, ReadsTheClockAtEveryRead) {
-    smart_ptr<ENode_Current_TimeStamp> now(new ENode_Current_TimeStamp);
-    long long first = now->llong_val(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    long long second = now->llong_val(0);
-    EXPECT_GT(second, first);
-    EXPECT_EQ(now->long_val(0), 0);
-    EXPECT_TRUE(now->is_null());
-    EXPECT_EQ(DumpOf(now), "Current_Date\n");
-    EXPECT_NE(now->CloneORX()->llong_val(0), 0);
 }
 
 TEST(TimeInterval, DumpsItsCountAndUnit) {

@@ -9,7 +9,6 @@
 #include "zshared/values/date_time_encoded.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
-#include "zshared/containers/node_registry.h"
 #include "zshared/values/value_factory.h"
 
 namespace orx {
@@ -223,21 +222,7 @@ smart_ptr<I_Value> ENode_DateTime::toValue() {
     return value;
 }
 
-// ---- CURRENT_TIMESTAMP and intervals --------------------------------------------------
-
-ENode_Current_TimeStamp::ENode_Current_TimeStamp() : ENode_Const(kNodeNone), mNow(new ENode_Func_Now) {}
-
-ENode_Current_TimeStamp::ENode_Current_TimeStamp(ENode_Current_TimeStamp const& other)
-    : ENode_Const(other), mNow(CopyChild(other.mNow.get())) {}
-
-ENode_Current_TimeStamp::~ENode_Current_TimeStamp() = default;
-
-long long ENode_Current_TimeStamp::llong_val(RecID) {
-    mIsNull = false;
-    return mNow->llong_val(0);
-}
-
-void ENode_Current_TimeStamp::DumpSelf(I_OStream& stream) { print(stream, "Current_Date"); }
+// ---- intervals --------------------------------------------------------------------------
 
 ENode_TimeInterval::ENode_TimeInterval(std::uint16_t count, std::uint32_t unit)
     : ENode_Const(kNodeNone), mCount(count), mUnit(unit) {}

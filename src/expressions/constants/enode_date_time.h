@@ -1,5 +1,5 @@
-// The date, time and date-time constants, CURRENT_TIMESTAMP and the time
-// interval of schedule clauses.
+// The date, time and date-time constants and the time interval of schedule
+// clauses.
 //
 // A literal keeps its text and is converted with the date-time format of
 // the database the expression is prepared against (again at every
@@ -123,22 +123,6 @@ protected:
 
 private:
     std::int64_t mEncoded = 0;
-};
-
-// CURRENT_TIMESTAMP of the schedule clauses: the current date and time at
-// every read (through its own NOW node).
-class ENode_Current_TimeStamp : public ENode_Const {
-public:
-    ENode_Current_TimeStamp();
-    ENode_Current_TimeStamp(ENode_Current_TimeStamp const& other);
-    ~ENode_Current_TimeStamp() override;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Current_TimeStamp(*this)); }
-
-    long long llong_val(RecID id) override;
-    void DumpSelf(I_OStream& stream) override;
-
-private:
-    smart_ptr<I_ENode> mNow;
 };
 
 // An interval: a count of units (the calendar's interval unit codes).

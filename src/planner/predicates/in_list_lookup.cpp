@@ -20,10 +20,9 @@ enum class ItemKind : std::uint8_t {
 };
 
 // Constants whose value moves between reads (the connection's last error,
-// read once; the schedule's clock) are read for each record.
+// read once) are read for each record.
 bool MovesBetweenReads(I_ENode* node) {
-    return dynamic_cast<ENode_Error_Int*>(node) || dynamic_cast<ENode_ErrorStr*>(node) ||
-           dynamic_cast<ENode_Current_TimeStamp*>(node);
+    return dynamic_cast<ENode_Error_Int*>(node) || dynamic_cast<ENode_ErrorStr*>(node);
 }
 
 bool IsLiteral(I_ENode* node) {
