@@ -208,5 +208,47 @@ TEST_F(DateTextReading, ANewDatabaseReadsBackItsOwnOutput) {
     }
 }
 
+// A date, time or date-time cast to another of the kinds takes its part,
+// from a column, an expression over one, an aggregate and a cast text, in
+// the select list, in WHERE and into a column, where it read the encoded
+// number as the other kind ('2705280-07-26' for a date-time's date, a
+// comparison with the date that held for no row). A date is a date-time at
+// midnight; a time one on today's date. A date and a time are not cast to
+// each other (0x9050B), as standard SQL gives them no common part.
+TEST_F(DateTextReading, ADateKindCastToAnotherTakesItsPart) {
+    ASSERT_EQ(ExecOurs("INSERT INTO d (id, day, t, dt) VALUES (1, '2027-01-03', '11:22:33.444', "
+                       "'2027-01-03 10:20:30.250'), (2, NULL, NULL, NULL)"),
+              0u);
+    struct Case {
+        char const* text;
+        char const* shown;
+    } const cases[] = {
+        {"SELECT CAST(dt AS DATE) FROM d WHERE id = 1", "2027-01-03"},
+        {"SELECT CAST(dt AS TIME) FROM d WHERE id = 1", "10:20:30.250"},
+        {"SELECT CAST(day AS DATETIME) FROM d WHERE id = 1", "2027-01-03 00:00:00.000"},
+        {"SELECT SUBSTR(CAST(t AS DATETIME) || '', 12) FROM d WHERE id = 1", "11:22:33.444"},
+        {"SELECT CAST(COALESCE(dt, dt) AS DATE) FROM d WHERE id = 1", "2027-01-03"},
+        {"SELECT CAST(MAX(dt) AS DATE) FROM d", "2027-01-03"},
+        {"SELECT CAST(CAST('2027-01-03 10:20:30' AS DATETIME) AS DATE)", "2027-01-03"},
+        {"SELECT CAST(CAST(dt AS DATE) AS DATETIME) FROM d WHERE id = 1", "2027-01-03 00:00:00.000"},
+        {"SELECT CASE WHEN CAST(dt AS DATE) = day AND CAST(day AS DATETIME) < dt THEN 'held' END FROM d WHERE id = 1",
+         "held"},
+        {"SELECT CAST(dt AS DATE) || '|' FROM d WHERE id = 1", "2027-01-03|"},
+        {"SELECT CAST(dt AS DATE) FROM d WHERE id = 2", "NULL"},
+    };
+    ASSERT_EQ(ExecOurs("INSERT INTO d (id, day, t) SELECT 3, CAST(dt AS DATE), CAST(dt AS TIME) FROM d WHERE id = 1"), 0u);
+    for (int round = 0; round < 2; ++round) {
+        for (Case const& c : cases) EXPECT_EQ(One(c.text), c.shown) << c.text;
+        EXPECT_EQ(Ids("SELECT id FROM d WHERE CAST(dt AS DATE) = '2027-01-03' ORDER BY id"), "1 ");
+        EXPECT_EQ(Ids("SELECT id FROM d WHERE CAST(dt AS TIME) IS NULL ORDER BY id"), "2 3 ");
+        EXPECT_EQ(Ids("SELECT id FROM d WHERE CAST(t AS DATETIME) > '2020-01-01' ORDER BY id"), "1 3 ");
+        EXPECT_EQ(One("SELECT day FROM d WHERE id = 3"), "2027-01-03");
+        EXPECT_EQ(One("SELECT t FROM d WHERE id = 3"), "10:20:30.250");
+        for (char const* text : {"SELECT CAST(day AS TIME) FROM d", "SELECT CAST(t AS DATE) FROM d"})
+            EXPECT_EQ(ExecOurs(text), 0x9050Bu) << text;
+        Reopen();
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

@@ -13,6 +13,7 @@
 #include "values/value_numeric.h"
 #include "zshared/strings/number_text.h"
 #include "zshared/strings/type_names.h"
+#include "zshared/values/date_time_encoded.h"
 #include "zshared/values/field_types.h"
 
 namespace orx {
@@ -75,6 +76,9 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess(Environment* env) {
     put_ResultValueType(mTypeDef && mTypeDef->mDataType == kTypeULLong ? kTypeULLong : 0);
     mLengthType = 0;
     GetLengthType();
+    std::uint32_t const from = Arg(1)->get_ResultType();
+    if ((mResultType == kDate && from == kTime) || (mResultType == kTime && from == kDate))
+        throw xMethodError(0x9050B, get_NodeName(), "1");
     return nullptr;
 }
 
@@ -90,7 +94,7 @@ std::uint32_t ENode_Func_Cast::setup_length_type() {
 }
 
 std::uint32_t ENode_Func_Cast::define_length(RecID id) {
-    if (ReadsTextAsDateTime()) return mResultType == kDate ? kDateTextLength
+    if (MakesDateKind()) return mResultType == kDate ? kDateTextLength
                                       : mResultType == kTime ? kTimeTextLength
                                                              : kDateTimeTextLength;
     if (ReadsNumberText()) return TargetIsReal() ? kMaxNumberText : kLongestIntegerText;
@@ -98,7 +102,7 @@ std::uint32_t ENode_Func_Cast::define_length(RecID id) {
 }
 
 std::uint32_t ENode_Func_Cast::get_TextBound() {
-    if (ReadsTextAsDateTime() || TargetIsReal()) return kNoTextBound;
+    if (MakesDateKind() || TargetIsReal()) return kNoTextBound;
     IntegerRange range{};
     if (TargetIsInteger() || TargetRange(range)) return kLongestIntegerText;
     return get_ChildCount() > 0 ? Arg(1)->get_TextBound() : kNoTextBound;
@@ -107,6 +111,30 @@ std::uint32_t ENode_Func_Cast::get_TextBound() {
 bool ENode_Func_Cast::ReadsTextAsDateTime() const {
     std::uint32_t t = mResultType;
     return (t == kDate || t == kTime || t == kDateTime) && Arg(1)->get_ResultType() == kString;
+}
+
+bool ENode_Func_Cast::ConvertsDateKind() const {
+    auto const dateKind = [](std::uint32_t t) { return t == kDate || t == kTime || t == kDateTime; };
+    std::uint32_t const from = Arg(1)->get_ResultType();
+    return dateKind(mResultType) && dateKind(from) && from != mResultType;
+}
+
+long long ENode_Func_Cast::DateKindConverted(RecID id) {
+    I_ENode& from = *Arg(1);
+    DateTimeEncoded value{};
+    if (from.get_ResultType() == kDateTime) {
+        value = DateTimeEncoded::FromValue(from.llong_val(id));
+    } else if (from.get_ResultType() == kDate) {
+        value.date.encoded = static_cast<std::uint32_t>(from.long_val(id));
+    } else {
+        value.time.encoded = static_cast<std::uint32_t>(from.long_val(id));
+        value.date = GetCurrentDateTime().date;
+    }
+    mIsNull = from.is_null();
+    if (mIsNull) return 0;
+    if (mResultType == kDate) return value.date.encoded;
+    if (mResultType == kTime) return value.time.encoded;
+    return value.get_Value();
 }
 
 long long ENode_Func_Cast::TextAsDateTime(RecID id) {
@@ -184,6 +212,7 @@ long long ENode_Func_Cast::IntegerInRange(RecID id, IntegerRange const& range) {
 
 int ENode_Func_Cast::long_val(RecID id) {
     if (ReadsTextAsDateTime()) return static_cast<int>(TextAsDateTime(id));
+    if (ConvertsDateKind()) return static_cast<int>(DateKindConverted(id));
     IntegerRange range{};
     if (TargetRange(range)) return static_cast<int>(IntegerInRange(id, range));
     if (TargetIsInteger() || TargetIsReal()) return static_cast<int>(llong_val(id));
@@ -194,6 +223,7 @@ int ENode_Func_Cast::long_val(RecID id) {
 
 long long ENode_Func_Cast::llong_val(RecID id) {
     if (ReadsTextAsDateTime()) return TextAsDateTime(id);
+    if (ConvertsDateKind()) return DateKindConverted(id);
     if (TargetIsReal()) return value_detail::FromFloating<long long>(double_val(id));
     IntegerRange range{};
     if (TargetRange(range)) return IntegerInRange(id, range);
@@ -240,7 +270,7 @@ bool ENode_Func_Cast::ReadsNumberText() const {
 }
 
 char16_t* ENode_Func_Cast::str_val(RecID id, char16_t* buffer, int length) {
-    if (ReadsTextAsDateTime()) return ENode_DateTime_To_Str(id, buffer, length, *this, &mFormat);
+    if (MakesDateKind()) return ENode_DateTime_To_Str(id, buffer, length, *this, &mFormat);
     if (ReadsNumberText()) {
         std::unique_ptr<String> text = NumberText(id);
         if (!text) return CopyTextToBuffer(nullptr, 0, buffer, length), nullptr;
@@ -252,7 +282,7 @@ char16_t* ENode_Func_Cast::str_val(RecID id, char16_t* buffer, int length) {
 }
 
 std::unique_ptr<String> ENode_Func_Cast::str_val(RecID id, int limit) {
-    if (ReadsTextAsDateTime()) return ENode_DateTime_To_Str(id, limit, *this, &mFormat);
+    if (MakesDateKind()) return ENode_DateTime_To_Str(id, limit, *this, &mFormat);
     if (ReadsNumberText()) {
         std::unique_ptr<String> text = NumberText(id);
         if (text && limit >= 0 && text->length() > limit) text->truncate(limit);

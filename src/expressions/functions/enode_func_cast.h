@@ -6,8 +6,12 @@
 // with zsql::xDataSQLError 0x22003 "numeric value out of range"; a real
 // is truncated toward zero first. A
 // text cast to a date, a time or a date-time is read as such by the
-// database's date-time format. Preparation refuses targets that cannot be
-// cast to (xFeatureError 0xA000 "Cast to " and the type's name).
+// database's date-time format. A date, time or date-time cast to another of
+// these kinds takes its part: a date-time's date or time, a date at
+// midnight, a time on today's date; a date and a time do not cast to each
+// other (xMethodError 0x9050B, "CAST", "1"). Preparation refuses targets
+// that cannot be cast to (xFeatureError 0xA000 "Cast to " and the type's
+// name).
 #pragma once
 
 #include "expressions/functions/enode_func.h"
@@ -49,6 +53,12 @@ private:
     // format; NULL when the text is not one.
     long long TextAsDateTime(RecID id);
     bool ReadsTextAsDateTime() const;
+    // A date, time or date-time expression cast to another of the kinds,
+    // and its value in the target's encoding.
+    bool ConvertsDateKind() const;
+    long long DateKindConverted(RecID id);
+    // Either of the two: the target's reads and texts are those of a date.
+    bool MakesDateKind() const { return ReadsTextAsDateTime() || ConvertsDateKind(); }
     bool TargetIsInteger() const;
     bool TargetIsReal() const;
     // The range of an integer target (BOOLEAN has none).
