@@ -1079,6 +1079,87 @@ TEST_F(ColumnRunsDifferential, GroupsInPartsAreAlikeInEveryThreadCountAndWindow)
     }
 }
 
+// Few groups in parts take a range of the records a part, and the parts'
+// groups are added together: only where every sum is then the same to the
+// bit as in record order. At the edges of that rule the rows are those of
+// one part and SQLite's, at several thread counts and windows: reals that
+// are eighths (every sum exact), reals one bit finer than a sum of them
+// holds (so the order shows), an infinity, -0.0 beside 0.0 (a tie MIN and
+// MAX take the first of), integers whose sum in a later range alone passes
+// the range while the sum in record order stays inside, a sum past the
+// range that stays refused, and more groups than a range takes.
+TEST_F(ColumnRunsDifferential, GroupsByRangesOfTheRecordsAnswerAsInRecordOrderAtTheEdgesOfExactSums) {
+    struct Case {
+        char const* name;
+        int groups;  // the keys are i % groups, every 97th NULL
+        double (*real)(int i);
+        long long (*integer)(int i);
+        std::uint32_t refused;  // the code SUM(v) answers, 0 for none
+    };
+    Case const cases[] = {
+        {"eighths", 7, [](int i) { return (i * 7919 % 10007) / 8.0; }, [](int i) { return i % 1000LL - 500; }, 0},
+        {"halves beside 2^51: the order shows", 3,
+         [](int i) { return i % 3 == 0 ? 0.5 : std::ldexp(1.0, 51) + (i % 5); }, [](int i) { return i % 7LL; }, 0},
+        {"an infinity", 5, [](int i) { return i == 2000 ? HUGE_VAL : i / 4.0; }, [](int i) { return i % 3LL; }, 0},
+        {"-0.0 beside 0.0", 4, [](int i) { return i % 2 ? -0.0 : 0.0; }, [](int i) { return i % 2 ? -1LL : 1LL; }, 0},
+        // Group 0 takes -2^62 first, then 2^62 twice in a later range:
+        // 2^63 there alone, 2^62 in record order.
+        {"a later range's own sum past the range", 1, [](int i) { return i / 2.0; },
+         [](int i) { return i == 1 ? -(1LL << 62) : i == 2500 || i == 2600 ? (1LL << 62) : 0LL; }, 0},
+        {"a sum past the range", 1, [](int i) { return i / 2.0; },
+         [](int i) { return i == 2500 || i == 2600 ? (1LL << 62) : 0LL; }, 0x22003},
+        {"more groups than a range takes", 5000, [](int i) { return i / 8.0; }, [](int i) { return i % 11LL; }, 0},
+    };
+    char const* const texts[] = {
+        "SELECT k, COUNT(*), SUM(r), AVG(r), MIN(r), MAX(r), COUNT(r), SUM(v), AVG(v), MIN(v), MAX(v) FROM q GROUP BY k",
+        "SELECT k, SUM(r), SUM(v) FROM q WHERE id % 3 <> 1 GROUP BY k"};
+    unsigned const threadCounts[] = {2, 3, 15};
+    for (Case const& c : cases) {
+        TableSpec t{"q",
+                    {{"id", kTypeLong, 0, true, "INTEGER"},
+                     {"k", kTypeLong, 0, false, "INTEGER"},
+                     {"r", kTypeDouble, 0, false, "REAL"},
+                     {"v", kTypeLLong, 0, false, "INTEGER"}},
+                    {}};
+        for (int i = 1; i <= 9000; ++i)
+            t.rows.push_back({Cell::Int(i), i % 97 == 0 ? Cell::Null() : Cell::Int(i % c.groups),
+                              i % 13 == 0 ? Cell::Null() : Cell::Real(c.real(i)), Cell::Int(c.integer(i))});
+        Load(t);
+        Reopen();
+        for (char const* text : texts) {
+            bool const refused = c.refused != 0 && std::string(text).find("id % 3") == std::string::npos;
+            Rows one;
+            {
+                StParts set(1);
+                if (refused) {
+                    EXPECT_EQ(TextFails(text), c.refused) << c.name << ": " << text;
+                    continue;
+                }
+                one = RunOursText(text);
+            }
+            EXPECT_EQ(DiffRows(one, RunSqlite(text), Compare::kMultiset), "") << c.name << ": " << text;
+            for (unsigned threads : threadCounts)
+                for (std::size_t window : {std::size_t(1) << 20, std::size_t(3000)}) {
+                    StThreads workers(threads);
+                    StWindow most(window);
+                    StParts set(threads);
+                    std::string const context = std::string(c.name) + ", " + std::to_string(threads) +
+                                                " threads, windows of " + std::to_string(window) + ": " + text;
+                    auto const [rows, code] = RowsUntilFailure(text, 1024);
+                    EXPECT_EQ(code, 0u) << context;
+                    EXPECT_EQ(DiffRows(rows, one, Compare::kExact), "") << context;
+                }
+        }
+        if (c.refused != 0)
+            for (unsigned threads : threadCounts) {
+                StThreads workers(threads);
+                StParts set(threads);
+                EXPECT_EQ(TextFails(texts[0]), c.refused) << c.name << ", " << threads << " threads";
+            }
+        DropBoth("q");
+    }
+}
+
 // The fewest records a grouping takes parts for by default, while it lives.
 struct StPartsFrom {
     explicit StPartsFrom(std::size_t records) : saved(OnePassAggregate::sPartsFrom) {

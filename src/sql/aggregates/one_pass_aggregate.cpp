@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -309,6 +311,73 @@ bool IsIntegerKind(HashAggregate::Kind kind) {
            kind == HashAggregate::kMinInteger || kind == HashAggregate::kMaxInteger;
 }
 
+// Whether a column's sums come out the same to the bit in any order of
+// addition, from its values' greatest magnitude and their count: for an
+// integer column the count times the greatest magnitude is no more than a
+// long long holds, so that no sum of some of the values leaves the range
+// (and none is refused in record order); a real column's values are
+// finite multiples of 2^lowestBit and the count times the greatest
+// magnitude is below 2^(52 + lowestBit), so that every sum of some of them
+// is exact. (A greatest value, not a sum, so that a block's values are
+// looked at with no addition waiting on the last.)
+struct SumBound {
+    std::uint64_t values = 0;  // those not NULL
+    std::uint64_t most = 0;  // the greatest magnitude; a real's bits without the sign
+    int lowestBit = std::numeric_limits<int>::max();
+
+    void Add(SumBound const& other) {
+        values += other.values;
+        most = std::max(most, other.most);
+        lowestBit = std::min(lowestBit, other.lowestBit);
+    }
+    void Note(long long const* xs, unsigned char const* nulls, bool anyNull, std::size_t count) {
+        std::uint64_t most_ = most, values_ = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            bool const take = !anyNull || !nulls[k];
+            auto const x = static_cast<std::uint64_t>(xs[k]);
+            std::uint64_t const magnitude = xs[k] < 0 ? 0 - x : x;
+            most_ = std::max(most_, take ? magnitude : 0);
+            values_ += take;
+        }
+        most = most_;
+        values += values_;
+    }
+    void Note(double const* xs, unsigned char const* nulls, bool anyNull, std::size_t count) {
+        constexpr std::uint64_t kSignless = ~(std::uint64_t(1) << 63);
+        constexpr std::uint64_t kFraction = (std::uint64_t(1) << 52) - 1;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (anyNull && nulls[k]) continue;
+            ++values;
+            std::uint64_t bits;
+            std::memcpy(&bits, &xs[k], sizeof bits);
+            bits &= kSignless;
+            most = std::max(most, bits);
+            if (bits == 0) continue;
+            auto const exponent = static_cast<int>(bits >> 52);
+            std::uint64_t const significand = (bits & kFraction) | (exponent != 0 ? kFraction + 1 : 0);
+            lowestBit = std::min(lowestBit, (exponent == 0 ? 1 : exponent) - 1075 + std::countr_zero(significand));
+        }
+    }
+    bool Exact(bool integer) const {
+        if (integer)
+            return static_cast<unsigned __int128>(most) * values <=
+                   static_cast<unsigned __int128>(std::numeric_limits<long long>::max());
+        // Past the greatest finite value: an infinity or a NaN.
+        if (most > 0x7fefffffffffffffull) return false;
+        if (most == 0) return true;
+        double greatest;
+        std::memcpy(&greatest, &most, sizeof greatest);
+        return greatest * static_cast<double>(values) < std::ldexp(1.0, 52 + lowestBit);
+    }
+};
+
+// The kinds whose sums a grouping by ranges adds in another order than
+// the records': those SumBound must find exact. (An integer AVG adds in
+// 128 bits, exact in any order.)
+bool SumsInAnyOrder(HashAggregate::Kind kind) {
+    return kind != HashAggregate::kSumInteger && kind != HashAggregate::kSumReal && kind != HashAggregate::kAvgReal;
+}
+
 // The records a reader copies into a window at a time: enough that handing
 // the stretch to a worker is a small cost beside copying it, few enough
 // that its copies stay in the worker's cache.
@@ -331,6 +400,9 @@ struct alignas(128) OnePassAggregate::Part {
     std::vector<long long> keys;
     std::vector<unsigned char> nulls;
     bool tooMany = false;
+    // Kept by the parts of a grouping by ranges alone: each column's
+    // SumBound (none for a column whose sums are exact in any order).
+    std::vector<SumBound> bounds;
 };
 
 // A reader's stretch of a window: its blocks, and each part's records in
@@ -614,6 +686,12 @@ bool OnePassAggregate::AddRecords(Part& part, Cells& key, Cells* const* ofColumn
                 block.anyNull = IsIntegerKind(column.kind)
                                     ? ReadBlock(*ofColumn[c], column.type, ids + i, count, follow, integers, nulls)
                                     : ReadBlock(*ofColumn[c], column.type, ids + i, count, follow, reals, nulls);
+            if (!part.bounds.empty() && !SumsInAnyOrder(column.kind)) {
+                if (IsIntegerKind(column.kind))
+                    part.bounds[c].Note(integers, nulls, block.anyNull, count);
+                else
+                    part.bounds[c].Note(reals, nulls, block.anyNull, count);
+            }
             Accumulate(part, c, groups, block, count);
         }
         i = end;
@@ -674,6 +752,141 @@ bool OnePassAggregate::RunInOnePart(ArraySet const& records, std::size_t maxGrou
     mKey.CountReads(reads);
     for (Column const& column : mColumns)
         if (column.run) column.run->CountReads(reads);
+    return true;
+}
+
+OnePassAggregate::RangesRun OnePassAggregate::RunInRanges(ArraySet const& records, std::size_t maxGroups,
+                                                          std::size_t ranges, Part& merged) {
+    std::size_t const n = records.get_Count();
+    // The workers read the pinned cells, as the parts by key do (see
+    // RunInParts).
+    if (n == 0 || DatabaseSerial::LentToThisThread()) return kRangesNot;
+    StDatabaseSerial serial;
+    std::vector<PinnedField> fields;
+    std::vector<std::size_t> fieldOf;
+    if (!PinFields(fields, fieldOf)) return kRangesNot;
+    // A range a thread there is: more ranges would add nothing but groups.
+    std::size_t const count = std::min(ParallelPartsFor(~std::size_t(0), 1), ranges);
+    // On one thread the parts by key, as a grouping in parts takes them.
+    if (count <= 1) return kRangesNot;
+    std::size_t const columns = mColumns.size();
+    std::size_t const rangeGroups = std::min(maxGroups, sRangeGroupsMost);
+    bool const ascending = records.get_IsSorted();
+    RecID const* ids = records.begin();
+    std::vector<SumBound> bounds(columns);
+    StPins pins{fields};
+    std::size_t const windowRecords = WindowRecords(fields, n);
+    std::uint64_t reads = 0;
+    for (std::size_t begin = 0; begin < n;) {
+        Window window;
+        window.begin = begin;
+        window.count = std::min(windowRecords, n - begin);
+        if (!PinWindow(fields, records, window)) return kRangesNot;
+        // Ranges of whole blocks where there are enough, the last the rest.
+        std::size_t const length = std::max<std::size_t>(kBlock, (window.count / count + kBlock - 1) / kBlock * kBlock);
+        std::size_t const used = (window.count + length - 1) / length;
+        std::vector<Part> parts;
+        parts.reserve(used);
+        std::vector<std::unique_ptr<PinnedChunk>> chunks;  // [range * fields + field]
+        std::vector<PinnedChunk*> chunkOf(used * columns, nullptr);
+        for (std::size_t r = 0; r < used; ++r) {
+            parts.emplace_back(length, columns);
+            parts.back().bounds.assign(columns, SumBound());
+            for (PinnedField const& f : fields)
+                chunks.push_back(std::make_unique<PinnedChunk>(*f.cells, f.nulls.get(), f.nullHeader, f.run->get_Width()));
+            for (std::size_t c = 0; c < columns; ++c)
+                if (mColumns[c].kind != HashAggregate::kCountStar)
+                    chunkOf[r * columns + c] = chunks[r * fields.size() + fieldOf[c]].get();
+        }
+        // A range that fails (too many groups, or an integer sum past the
+        // range, which the sums' bound refuses too) leaves it to the parts
+        // by key, which refuse or answer as the records' order decides.
+        std::vector<unsigned char> failed(used, 0);
+        RunParallelParts(used, [&](std::size_t r) {
+            std::size_t const from = begin + r * length;
+            std::size_t const to = std::min(begin + window.count, from + length);
+            try {
+                failed[r] = !AddRecords(parts[r], *chunks[r * fields.size()], chunkOf.data() + r * columns, ids + from,
+                                        to - from, ascending, rangeGroups);
+            } catch (...) {
+                failed[r] = 1;
+            }
+        });
+        pins.Release();
+        if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return kRangesNot;
+        for (Part const& part : parts) {
+            for (std::size_t c = 0; c < columns; ++c) bounds[c].Add(part.bounds[c]);
+            if (!merged.tooMany && !MergeRange(merged, part, maxGroups)) merged.tooMany = true;
+        }
+        // Strictly ascending ids hold the record 0 first, if at all.
+        if (ascending)
+            reads += window.count - (ids[begin] == 0 ? 1 : 0);
+        else
+            for (std::size_t k = 0; k < window.count; ++k) reads += ids[begin + k] != 0;
+        begin += window.count;
+    }
+    for (std::size_t c = 0; c < columns; ++c)
+        if (!SumsInAnyOrder(mColumns[c].kind) && !bounds[c].Exact(IsIntegerKind(mColumns[c].kind))) return kRangesNot;
+    // The reads the one part would have counted.
+    mKey.CountReads(reads);
+    for (Column const& column : mColumns)
+        if (column.run) column.run->CountReads(reads);
+    return kRangesDone;
+}
+
+bool OnePassAggregate::MergeRange(Part& merged, Part const& range, std::size_t maxGroups) const {
+    for (std::uint32_t g = 0; g < range.groups; ++g) {
+        // A group met in an earlier range keeps its first record.
+        std::uint32_t const to = MeetGroup(merged, range.keys[g], range.nulls[g] != 0, range.first[g], maxGroups);
+        if (to == kNoGroup) return false;
+        for (std::size_t c = 0; c < mColumns.size(); ++c) {
+            Accumulator const& from = range.accumulators[c];
+            Accumulator& into = merged.accumulators[c];
+            HashAggregate::Kind const kind = mColumns[c].kind;
+            bool const max = kind == HashAggregate::kMaxInteger || kind == HashAggregate::kMaxReal;
+            switch (kind) {
+                case HashAggregate::kCountStar:
+                case HashAggregate::kCount: into.counts[to] += from.counts[g]; break;
+                case HashAggregate::kSumInteger:
+                    // Within the range: the sums' bound was checked.
+                    __builtin_add_overflow(into.integers[to], from.integers[g], &into.integers[to]);
+                    into.seen[to] |= from.seen[g];
+                    break;
+                case HashAggregate::kSumReal:
+                    into.reals[to] += from.reals[g];
+                    into.seen[to] |= from.seen[g];
+                    break;
+                case HashAggregate::kAvgInteger:
+                    into.wide[to] += from.wide[g];
+                    into.counts[to] += from.counts[g];
+                    break;
+                case HashAggregate::kAvgReal:
+                    into.reals[to] += from.reals[g];
+                    into.counts[to] += from.counts[g];
+                    break;
+                case HashAggregate::kMinInteger:
+                case HashAggregate::kMaxInteger:
+                    // An earlier range's value stays on a tie, as the first
+                    // met does in record order.
+                    if (from.seen[g]) {
+                        long long const x = from.integers[g];
+                        long long& best = into.integers[to];
+                        if (!into.seen[to] || (max ? x > best : x < best)) best = x;
+                        into.seen[to] = 1;
+                    }
+                    break;
+                case HashAggregate::kMinReal:
+                case HashAggregate::kMaxReal:
+                    if (from.seen[g]) {
+                        double const x = from.reals[g];
+                        double& best = into.reals[to];
+                        if (!into.seen[to] || (max ? RealBefore(best, x) : RealBefore(x, best))) best = x;
+                        into.seen[to] = 1;
+                    }
+                    break;
+            }
+        }
+    }
     return true;
 }
 
@@ -1030,7 +1243,12 @@ bool OnePassAggregate::Run(ArraySet const& records, std::size_t maxGroups, std::
         if (!RunInOnePart(records, maxGroups, held[0])) return false;
         Part const& part = held[0];
         for (std::uint32_t const g : part.table.InKeyOrder(part.keys, part.nulls)) order.emplace_back(0, g);
+    } else if (held.emplace_back(n, mColumns.size()); RunInRanges(records, maxGroups, parts, held[0]) != kRangesNot) {
+        Part const& part = held[0];
+        if (part.tooMany) return false;
+        for (std::uint32_t const g : part.table.InKeyOrder(part.keys, part.nulls)) order.emplace_back(0, g);
     } else {
+        held.clear();
         // Each part's slots need not reach further than its share of the records.
         held.reserve(parts);
         for (std::size_t p = 0; p < parts; ++p) held.emplace_back(n / parts, mColumns.size());

@@ -90,6 +90,12 @@ public:
     // windows).
     static inline std::size_t sWindowMost = std::size_t(1) << 20;
 
+    // The most groups a part of a grouping by ranges of the records meets
+    // before the grouping goes by key instead: each range's part holds
+    // every group its records hold, and adding them together costs the
+    // groups times the parts.
+    static inline std::size_t sRangeGroupsMost = 4096;
+
     // The bits of a value's 64-bit hash (golden-ratio multiplier) that
     // pick its part, apart from those KeyTable's slots take.
     static std::size_t PartOf(long long key, std::size_t parts) {
@@ -138,6 +144,18 @@ private:
     bool AddRecords(Part& part, Cells& key, Cells* const* ofColumn, RecID const* ids, std::size_t n, bool ascending,
                     std::size_t maxGroups) const;
     bool RunInOnePart(ArraySet const& records, std::size_t maxGroups, Part& part);
+    // Few groups in several parts: each part takes a range of the records,
+    // every group its records hold, and the parts' groups are added
+    // together range after range into `merged` (its tooMany set past
+    // maxGroups). Each group's sums are then added in another order than
+    // the records', so this answers only where no order could give other
+    // bits (SumBound); kRangesNot, nothing answered, elsewhere, where a
+    // range meets more than sRangeGroupsMost groups, and where the cells
+    // are not pinned: the parts by key answer there.
+    enum RangesRun { kRangesNot, kRangesDone };
+    RangesRun RunInRanges(ArraySet const& records, std::size_t maxGroups, std::size_t ranges, Part& merged);
+    // Adds the groups of a range's part into merged; false past maxGroups.
+    bool MergeRange(Part& merged, Part const& range, std::size_t maxGroups) const;
     bool RunInParts(ArraySet const& records, std::size_t maxGroups, std::vector<Part>& parts);
     // The fields the parts read in place; false where one's files are not
     // in a page cache (fieldOf: each column's field).
