@@ -1091,10 +1091,11 @@ TEST_F(ColumnRunsDifferential, GroupsInPartsAreAlikeInEveryThreadCountAndWindow)
 TEST_F(ColumnRunsDifferential, GroupsByRangesOfTheRecordsAnswerAsInRecordOrderAtTheEdgesOfExactSums) {
     struct Case {
         char const* name;
-        int groups;  // the keys are i % groups, every 97th NULL
+        int groups;  // the keys are i % groups (0: i % 7 to 9000, then i), every 97th NULL
         double (*real)(int i);
         long long (*integer)(int i);
         std::uint32_t refused;  // the code SUM(v) answers, 0 for none
+        int rows = 9000;
     };
     Case const cases[] = {
         {"eighths", 7, [](int i) { return (i * 7919 % 10007) / 8.0; }, [](int i) { return i % 1000LL - 500; }, 0},
@@ -1109,6 +1110,9 @@ TEST_F(ColumnRunsDifferential, GroupsByRangesOfTheRecordsAnswerAsInRecordOrderAt
         {"a sum past the range", 1, [](int i) { return i / 2.0; },
          [](int i) { return i == 2500 || i == 2600 ? (1LL << 62) : 0LL; }, 0x22003},
         {"more groups than a range takes", 5000, [](int i) { return i / 8.0; }, [](int i) { return i % 11LL; }, 0},
+        // The first records' keys are few, a later range's many.
+        {"more groups than a range takes past the first records", 0, [](int i) { return i / 4.0; },
+         [](int i) { return i % 5LL; }, 0, 20'000},
     };
     char const* const texts[] = {
         "SELECT k, COUNT(*), SUM(r), AVG(r), MIN(r), MAX(r), COUNT(r), SUM(v), AVG(v), MIN(v), MAX(v) FROM q GROUP BY k",
@@ -1121,8 +1125,8 @@ TEST_F(ColumnRunsDifferential, GroupsByRangesOfTheRecordsAnswerAsInRecordOrderAt
                      {"r", kTypeDouble, 0, false, "REAL"},
                      {"v", kTypeLLong, 0, false, "INTEGER"}},
                     {}};
-        for (int i = 1; i <= 9000; ++i)
-            t.rows.push_back({Cell::Int(i), i % 97 == 0 ? Cell::Null() : Cell::Int(i % c.groups),
+        for (int i = 1; i <= c.rows; ++i)
+            t.rows.push_back({Cell::Int(i), i % 97 == 0 ? Cell::Null() : Cell::Int(c.groups ? i % c.groups : i <= 9000 ? i % 7 : i),
                               i % 13 == 0 ? Cell::Null() : Cell::Real(c.real(i)), Cell::Int(c.integer(i))});
         Load(t);
         Reopen();

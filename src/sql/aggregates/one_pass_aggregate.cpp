@@ -782,6 +782,14 @@ OnePassAggregate::RangesRun OnePassAggregate::RunInRanges(ArraySet const& record
         window.begin = begin;
         window.count = std::min(windowRecords, n - begin);
         if (!PinWindow(fields, records, window)) return kRangesNot;
+        // The first records looked at on this thread first: keys mostly
+        // distinct there (10^5 groups of 10^6 records) go by key at once,
+        // with no round of ranges that each stop at their limit.
+        if (begin == 0) {
+            PinnedChunk key(*fields[0].cells, fields[0].nulls.get(), fields[0].nullHeader, fields[0].run->get_Width());
+            if (!FewKeys(key, ids, std::min(window.count, 2 * sRangeGroupsMost), ascending, sRangeGroupsMost / 2))
+                return kRangesNot;
+        }
         // Ranges of whole blocks where there are enough, the last the rest.
         std::size_t const length = std::max<std::size_t>(kBlock, (window.count / count + kBlock - 1) / kBlock * kBlock);
         std::size_t const used = (window.count + length - 1) / length;
@@ -832,6 +840,23 @@ OnePassAggregate::RangesRun OnePassAggregate::RunInRanges(ArraySet const& record
     for (Column const& column : mColumns)
         if (column.run) column.run->CountReads(reads);
     return kRangesDone;
+}
+
+template <class Cells>
+bool OnePassAggregate::FewKeys(Cells& key, RecID const* ids, std::size_t n, bool ascending, std::size_t most) const {
+    Part part(n, mColumns.size());
+    long long keys[kBlock];
+    unsigned char keyNulls[kBlock];
+    for (std::size_t i = 0; i < n;) {
+        bool follow = false;
+        std::size_t const end = BlockEnd(ids, i, n, ascending, follow);
+        std::size_t const count = end - i;
+        ReadChosen(key, mKeyType, ids + i, count, follow, count, [](std::size_t k) { return k; }, keys, keyNulls);
+        for (std::size_t k = 0; k < count; ++k)
+            if (GroupOf(part, keys[k], keyNulls[k] != 0, ids[i + k], most) == kNoGroup) return false;
+        i = end;
+    }
+    return true;
 }
 
 bool OnePassAggregate::MergeRange(Part& merged, Part const& range, std::size_t maxGroups) const {

@@ -24,6 +24,13 @@
 // results are the same to the bit as in one part. A window holds up to
 // 2^20 records, so that 10^6 records take one window, placed and added in
 // one round; the threads take the next task no thread has taken.
+//
+// Few groups in several parts go by ranges of the records instead: each
+// part adds a range, every group its records hold, and the parts' groups
+// are added together range after range, so that no part reads more than
+// its range's lines of each column. That answers only where the values'
+// bounds make every sum exact in any order (SumBound); the parts by key
+// answer everywhere else, the same to the bit.
 #pragma once
 
 #include <cstddef>
@@ -154,6 +161,10 @@ private:
     // are not pinned: the parts by key answer there.
     enum RangesRun { kRangesNot, kRangesDone };
     RangesRun RunInRanges(ArraySet const& records, std::size_t maxGroups, std::size_t ranges, Part& merged);
+    // Whether the records ids[0, n) hold no more than `most` keys, read
+    // through the key's run (a PinnedChunk), no read counted.
+    template <class Cells>
+    bool FewKeys(Cells& key, RecID const* ids, std::size_t n, bool ascending, std::size_t most) const;
     // Adds the groups of a range's part into merged; false past maxGroups.
     bool MergeRange(Part& merged, Part const& range, std::size_t maxGroups) const;
     bool RunInParts(ArraySet const& records, std::size_t maxGroups, std::vector<Part>& parts);
