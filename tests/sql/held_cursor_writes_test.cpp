@@ -442,5 +442,91 @@ TEST_F(HeldCursorWrites, ATextRewrittenInPlaceShowsInTheRowsCopiedBefore) {
     }
 }
 
+// The same over a long text (kept in pages of its own past a page's
+// length) and bytes: each rewritten to the same length, shorter and
+// longer, while the cursor stands a few rows before, in the records'
+// order and sorted; the row read after shows what the record holds, and
+// so does a row read before, rewritten behind the cursor and read again.
+TEST_F(HeldCursorWrites, ALongTextOrBytesRewrittenShowInTheRowsCopiedBefore) {
+    struct Kind {
+        char const* type;
+        bool bytes;
+        int length;  // of each value loaded
+    } const kinds[] = {{"VARCHAR(40)", false, 12}, {"TEXT", false, 12}, {"TEXT", false, 5000},
+                       {"BLOB", true, 12},        {"BLOB", true, 6000}};
+    int const deltas[] = {0, -5, 7, 3000};
+    struct Query {
+        char const* select;
+        char const* order;
+    } const queries[] = {{"SELECT id, s FROM n", ""},
+                         {"SELECT id, LENGTH(s), s FROM n", ""},
+                         {"SELECT id, s FROM n", " ORDER BY id DESC"}};
+    // A value of `length` characters (or bytes, in hex) that tells its
+    // record and its generation apart.
+    auto value = [](bool bytes, int length, int id, char gen) {
+        std::string v = std::string(1, gen) + std::to_string(1000 + id);
+        while (static_cast<int>(v.size()) < length) v += static_cast<char>('a' + (v.size() * 7 + id) % 26);
+        v.resize(static_cast<std::size_t>(length));
+        if (!bytes) return "'" + v + "'";
+        static char const hex[] = "0123456789ABCDEF";
+        std::string h = "x'";
+        for (unsigned char ch : v) {
+            h += hex[ch >> 4];
+            h += hex[ch & 15];
+        }
+        return h + "'";
+    };
+    for (Kind const& k : kinds) {
+        for (int delta : deltas) {
+            // A VARCHAR(40) refuses the longest: no rewrite to check.
+            if (k.length + delta > 40 && *k.type == 'V') continue;
+            for (Query const& q : queries) {
+                std::string const query = std::string(q.select) + q.order;
+                SCOPED_TRACE(std::string(k.type) + " of " + std::to_string(k.length) + " rewritten " +
+                             std::to_string(delta) + ": " + query);
+                std::string const make = std::string("CREATE TABLE n (id INTEGER, s ") + k.type + ")";
+                Both(make, make);
+                for (int i = 1; i <= kRows; i += 100) {
+                    std::string add = "INSERT INTO n VALUES ";
+                    for (int j = i; j < i + 100 && j <= kRows; ++j)
+                        add += (j > i ? ", (" : "(") + std::to_string(j) + ", " + value(k.bytes, k.length, j, 'o') + ")";
+                    Both(add, add);
+                }
+                bool const sorted = *q.order != 0;
+                int const before = sorted ? kRows - 4 : 5, target = sorted ? kRows - 7 : 8;
+                smart_ptr<I_Cursor> cursor = db->SqlSelect(String::fromUtf8(query), kServerSide, kNoLocks, kScrollable);
+                ASSERT_TRUE(cursor && cursor->FirstRecord());
+                for (int i = 1; i < 5; ++i) ASSERT_TRUE(cursor->NextRecord());
+                ASSERT_EQ(CursorRow(*cursor)[0].i, before);
+                std::string const change = "UPDATE n SET s = " +
+                                           value(k.bytes, std::max(1, k.length + delta), target, 'w') +
+                                           " WHERE id = " + std::to_string(target);
+                Both(change, change);
+                for (int i = 5; i < 8; ++i) ASSERT_TRUE(cursor->NextRecord());
+                Row ours = CursorRow(*cursor);
+                ASSERT_FALSE(ours.empty());
+                EXPECT_EQ(DiffRows({ours}, RunSqlite(std::string(q.select) + " WHERE id = " + std::to_string(target)),
+                                   Compare::kOrdered)
+                              .substr(0, 400),
+                          "");
+                // A row read before, rewritten behind the cursor, read again.
+                std::string const back = "UPDATE n SET s = " +
+                                         value(k.bytes, std::max(1, k.length - delta), before, 'b') +
+                                         " WHERE id = " + std::to_string(before);
+                Both(back, back);
+                for (int i = 0; i < 3; ++i) ASSERT_TRUE(cursor->PrevRecord());
+                ours = CursorRow(*cursor);
+                ASSERT_FALSE(ours.empty());
+                EXPECT_EQ(DiffRows({ours}, RunSqlite(std::string(q.select) + " WHERE id = " + std::to_string(before)),
+                                   Compare::kOrdered)
+                              .substr(0, 400),
+                          "");
+                cursor = nullptr;
+                Both("DROP TABLE n", "DROP TABLE n");
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
