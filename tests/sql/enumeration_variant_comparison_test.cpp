@@ -406,6 +406,61 @@ TEST_F(EnumerationVariantComparison, MinAndMaxOfAnEnumerationAnswerAnIdentifierB
     }
 }
 
+// The edges of those aggregates and of the enumeration's grouping: a group
+// of NULLs only and no group at all, DISTINCT and GROUP BY of the column
+// in the type's order, the aggregates over a derived table's or a view's
+// enumeration column (one that groups, one that is DISTINCT, one that is a
+// UNION ALL), over a join, compared with each other and with a text.
+TEST_F(EnumerationVariantComparison, TheEdgesOfMinMaxDistinctAndGroupingOfAnEnumeration) {
+    Ours("CREATE VIEW vg AS SELECT id > 3 AS g, MAX(e) AS m, MAX(w) AS n FROM ea GROUP BY g");
+    Ours("CREATE VIEW vd AS SELECT DISTINCT e, w FROM ea");
+    struct Expected {
+        char const* text;  // {e}: each enumeration column, {t}: each table
+        Rows rows;
+    } const cases[] = {
+        {"SELECT MIN({e}), MAX({e}), COUNT({e}), COUNT(*) FROM {t} WHERE id = 3",
+         {{Cell::Null(), Cell::Null(), Cell::Int(0), Cell::Int(1)}}},
+        {"SELECT MAX({e}) FROM {t} WHERE id < 0 GROUP BY id", {}},
+        {"SELECT id, MAX({e}), MIN({e}) FROM {t} WHERE id = 3 GROUP BY id",
+         {{Cell::Int(3), Cell::Null(), Cell::Null()}}},
+        {"SELECT DISTINCT {e} FROM {t} WHERE {e} IS NOT NULL ORDER BY 1",
+         {{Cell::Text("red")}, {Cell::Text("green")}, {Cell::Text("blue")}, {Cell::Text("Red")}}},
+        {"SELECT {e}, COUNT(*) FROM {t} WHERE {e} IS NOT NULL GROUP BY {e} ORDER BY {e} DESC",
+         {{Cell::Text("Red"), Cell::Int(1)}, {Cell::Text("blue"), Cell::Int(1)}, {Cell::Text("green"), Cell::Int(1)},
+          {Cell::Text("red"), Cell::Int(2)}}},
+        {"SELECT COUNT(DISTINCT {e}) FROM {t}", {{Cell::Int(4)}}},
+        {"SELECT MAX(d.x), MIN(d.x) FROM (SELECT {e} AS x FROM {t}) AS d", {{Cell::Text("Red"), Cell::Text("red")}}},
+        {"SELECT MAX(d.x) FROM (SELECT DISTINCT {e} AS x FROM {t} WHERE id < 5) AS d", {{Cell::Text("blue")}}},
+        {"SELECT MAX(x), MIN(x) FROM (SELECT id > 3 AS g, MAX({e}) AS x FROM {t} GROUP BY g) AS d",
+         {{Cell::Text("Red"), Cell::Text("green")}}},
+        {"SELECT MAX(x) FROM (SELECT {e} AS x FROM {t} WHERE id < 3 UNION ALL SELECT {e} FROM {t} WHERE id = 4) AS d",
+         {{Cell::Text("blue")}}},
+        {"SELECT MAX(m), MIN(m), MAX(n), MIN(n) FROM vg",
+         {{Cell::Text("Red"), Cell::Text("green"), Cell::Text("Red"), Cell::Text("green")}}},
+        {"SELECT MAX({e}), COUNT(*) FROM vd", {{Cell::Text("Red"), Cell::Int(5)}}},
+        {"SELECT MAX(a.{e}) FROM {t} AS a JOIN eb ON eb.e = a.{e}", {{Cell::Text("blue")}}},
+        {"SELECT MAX({e}) = MAX(w), MIN({e}) < MAX({e}) FROM {t}", {{Cell::Int(1), Cell::Int(1)}}},
+        {"SELECT MIN({e}) FROM {t} WHERE {e} > 'red'", {{Cell::Text("green")}}},
+        {"SELECT MAX({e}) FROM {t} HAVING MAX({e}) > 'blue'", {{Cell::Text("Red")}}},
+        {"SELECT MAX({e}) FROM {t} HAVING MAX({e}) < 'blue'", {}},
+        {"SELECT {e} FROM {t} WHERE {e} IS NOT NULL ORDER BY {e} DESC LIMIT 1", {{Cell::Text("Red")}}},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (char const* table : {"ea", "ei"})
+            for (char const* column : {"e", "w"})
+                for (Expected const& c : cases) {
+                    std::string const text = WithColumn(c.text, column, table);
+                    try {
+                        EXPECT_EQ(DiffRows(Run(text), c.rows, Compare::kOrdered), "") << text;
+                    } catch (xException const& e) {
+                        ADD_FAILURE() << text << ": error " << std::hex << e.get_ErrorCode() << " "
+                                      << e.get_ErrorString().toUtf8();
+                    }
+                }
+        Reopen();
+    }
+}
+
 // Random rows and random comparisons of the enumeration and variant
 // columns: each condition, and its negation, answers in WHERE as the same
 // condition judged inside a CASE, over the table without indexes and the
