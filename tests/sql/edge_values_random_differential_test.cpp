@@ -847,10 +847,20 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberMeetsNoPartnerAndGroupsAsOne) 
     };
     // Computed, each table is a derived one of its columns plus 0, which
     // no index and no stored order serves.
-    auto cases = [&](std::string const& a, std::string const& b, bool computed) {
+    // Viewed, each is a view of those columns plus 0 (the view's rows
+    // grouped, made distinct and joined as a derived table's are).
+    for (std::string const& text : {std::string("CREATE VIEW vn AS SELECT id, d + 0 AS d, dx + 0 AS dx, f + 0 AS f, fx + 0 AS fx FROM n"),
+                                    std::string("CREATE VIEW vm AS SELECT id, d + 0 AS d, dx + 0 AS dx FROM m")})
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+    enum Form { kStored, kComputed, kViewed };
+    auto cases = [&](std::string const& a, std::string const& b, Form form) {
         std::string const na = "n." + a, mb = "m." + b, ga = a;
-        std::string const n = computed ? "(SELECT id, d + 0 AS d, dx + 0 AS dx, f + 0 AS f, fx + 0 AS fx FROM n) n" : "n";
-        std::string const m = computed ? "(SELECT id, d + 0 AS d, dx + 0 AS dx FROM m) m" : "m";
+        std::string const n = form == kComputed ? "(SELECT id, d + 0 AS d, dx + 0 AS dx, f + 0 AS f, fx + 0 AS fx FROM n) n"
+                              : form == kViewed ? "vn n"
+                                                : "n";
+        std::string const m = form == kComputed ? "(SELECT id, d + 0 AS d, dx + 0 AS dx FROM m) m"
+                              : form == kViewed ? "vm m"
+                                                : "m";
         Rows const groups = {{Cell::Null(), Cell::Int(1)}, {Cell::Real(-inf), Cell::Int(1)}, {Cell::Real(0), Cell::Int(2)},
                              {Cell::Real(1.5), Cell::Int(2)}, {Cell::Real(0x1p100), Cell::Int(1)},
                              {Cell::Real(inf), Cell::Int(1)}, {Cell::Real(nan), Cell::Int(2)}};
@@ -879,6 +889,12 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberMeetsNoPartnerAndGroupsAsOne) 
             {"SELECT COUNT(*) FROM " + n + " WHERE (" + na + ", 1) IS NOT DISTINCT FROM (SELECT MAX(" + mb + "), 1 FROM " + m + ")", {{Cell::Int(2)}}, Compare::kOrdered},
             {"SELECT COUNT(*) FROM " + n + " WHERE UNIQUE (SELECT " + mb + " FROM " + m + " WHERE m.id >= 8)", {{Cell::Int(0)}}, Compare::kOrdered},
             {"SELECT COUNT(*) FROM " + n + " WHERE UNIQUE (SELECT " + mb + " FROM " + m + " WHERE m.id >= 9 OR m.id = 5)", {{Cell::Int(10)}}, Compare::kOrdered},
+            // NULL beside the NaNs: each is its own value, apart from the other.
+            {"SELECT COUNT(*) FROM " + n + " WHERE " + na + " IS NOT DISTINCT FROM NULL", {{Cell::Int(1)}}, Compare::kOrdered},
+            {"SELECT COUNT(*) FROM " + n + " WHERE " + na + " IS NOT DISTINCT FROM CAST('NaN' AS DOUBLE)", {{Cell::Int(2)}}, Compare::kOrdered},
+            {"SELECT COUNT(*) FROM " + n + " WHERE " + na + " IS DISTINCT FROM CAST('NaN' AS DOUBLE)", {{Cell::Int(8)}}, Compare::kOrdered},
+            {"SELECT COUNT(*) FROM " + n + " WHERE UNIQUE (SELECT " + mb + " FROM " + m + " WHERE m.id IN (5, 8))", {{Cell::Int(10)}}, Compare::kOrdered},
+            {"SELECT COUNT(*) FROM (SELECT DISTINCT " + na + " AS x FROM " + n + " WHERE n.id >= 5) AS q", {{Cell::Int(5)}}, Compare::kOrdered},
         };
     };
     // The row counts of the texts compared as counts: the groups above
@@ -892,7 +908,8 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberMeetsNoPartnerAndGroupsAsOne) 
         if (round == 1) Reopen();
         for (char const* a : {"d", "dx", "f", "fx"})
             for (char const* b : {"d", "dx"}) {
-                std::vector<Case> const searched = cases(a, b, false), computed = cases(a, b, true);
+                std::vector<Case> const searched = cases(a, b, kStored), computed = cases(a, b, kComputed),
+                                        viewed = cases(a, b, kViewed);
                 for (std::size_t k = 0; k < searched.size(); ++k) {
                     Case const& c = searched[k];
                     SCOPED_TRACE(c.text + (round ? " after the reopen" : ""));
@@ -907,6 +924,7 @@ TEST_F(EdgeValuesDifferential, ARealThatIsNoNumberMeetsNoPartnerAndGroupsAsOne) 
                             else
                                 EXPECT_EQ(DiffRows(ours, c.rows, c.mode), "");
                             EXPECT_EQ(DiffRows(ours, RunOursText(computed[k].text), Compare::kMultiset), "") << computed[k].text;
+                            EXPECT_EQ(DiffRows(ours, RunOursText(viewed[k].text), Compare::kMultiset), "") << viewed[k].text;
                         }
                     put_ForcedJoinAlgorithm(EJoinAlgorithm::kChoose);
                     gHashAggregate_On = true;
