@@ -439,6 +439,71 @@ TEST_F(KeptResults, TheFirstRowIsReadAgainOnlyWhenItMayHaveChanged) {
     DropLoaded();
 }
 
+// The same over a VARCHAR, a long text and bytes, short and past a page, each
+// rewritten to the same length (in place), shorter and longer between a
+// run and its cursor's own FirstRecord, by another statement and by one
+// rolled back: the rows are SQLite's.
+TEST_F(KeptResults, TheFirstRowOfALongTextOrBytesIsReadAgainWhenRewritten) {
+    struct Kind {
+        char const* type;
+        bool bytes;
+        int length;
+    } const kinds[] = {{"VARCHAR(40)", false, 10}, {"TEXT", false, 10}, {"TEXT", false, 5000},
+                       {"BLOB", true, 10},          {"BLOB", true, 6000}};
+    // A value of `length` characters (or bytes, in hex) that tells its
+    // record and its generation apart.
+    auto value = [](bool bytes, int length, int id, int gen) {
+        std::string v = std::to_string(gen) + ":" + std::to_string(id) + ":";
+        while (static_cast<int>(v.size()) < length) v += static_cast<char>('a' + (v.size() * 5 + id + gen) % 26);
+        v.resize(static_cast<std::size_t>(length));
+        if (!bytes) return "'" + v + "'";
+        static char const hex[] = "0123456789ABCDEF";
+        std::string h = "x'";
+        for (unsigned char ch : v) {
+            h += hex[ch >> 4];
+            h += hex[ch & 15];
+        }
+        return h + "'";
+    };
+    int const deltas[] = {0, -3, 4};
+    char const* const texts[] = {"SELECT id, s FROM kt WHERE id = ?", "SELECT id, LENGTH(s), s FROM kt WHERE id >= ?"};
+    for (Kind const& k : kinds)
+        for (char const* text : texts) {
+            SCOPED_TRACE(std::string(k.type) + " of " + std::to_string(k.length) + ": " + text);
+            std::string const make = std::string("CREATE TABLE kt (id INTEGER, s ") + k.type + ")";
+            Both(make, make);
+            for (int i = 1; i <= 12; ++i) {
+                std::string const add = "INSERT INTO kt VALUES (" + std::to_string(i) + ", " + value(k.bytes, k.length, i, 0) + ")";
+                Both(add, add);
+            }
+            smart_ptr<I_SqlStatement> st = db->CreateStatement(String(text));
+            int gen = 0;
+            for (int run = 0; run < 6; ++run) {
+                int const id = 3 + run;
+                int const delta = deltas[run % 3];
+                bool const rolledBack = run >= 3;
+                st->Bind_int32(0, id);
+                smart_ptr<I_Cursor> cursor = st->SqlSelect();
+                ASSERT_TRUE(cursor);
+                std::string const change = "UPDATE kt SET s = " + value(k.bytes, k.length + delta, id, ++gen) +
+                                           " WHERE id = " + std::to_string(id);
+                if (rolledBack) {
+                    ASSERT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+                    ASSERT_EQ(ExecOurs(change), 0u);
+                    ASSERT_EQ(ExecOurs("ROLLBACK"), 0u);
+                } else {
+                    Both(change, change);
+                }
+                Rows rows;
+                for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) rows.push_back(CursorRow(*cursor));
+                EXPECT_EQ(DiffRows(rows, RunSqlite(text, {Cell::Int(id)}), Compare::kOrdered).substr(0, 400), "")
+                    << "run " << run << (rolledBack ? ", rolled back" : "");
+            }
+            db->RemoveStatement(*st);
+            Both("DROP TABLE kt", "DROP TABLE kt");
+        }
+}
+
 // A prepared point query by a unique key, run again and again with each
 // bound key of the table below between changes of the table, answers what
 // SQLite answers: a NULL key finds nothing, a text or real key is compared
