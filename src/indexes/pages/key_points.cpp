@@ -41,9 +41,12 @@ void Index_KeyPoints::FreeSlotOf(std::uint32_t logical) {
 void Index_KeyPoints::Learn(std::uint32_t logical, char const* key, bool hasWord, std::uint64_t word) {
     if (logical == 0) return;
     if (logical > mSlots.size()) {
-        mSlots.resize(logical, 0);
+        // The slots grow last: an allocation that fails on the way leaves
+        // them no longer than the words they index, and the next call
+        // grows all three again.
         mWords.resize(logical, 0);
         mHasWord.resize(logical, 0);
+        mSlots.resize(logical, 0);
     }
     mWords[logical - 1] = word;
     mHasWord[logical - 1] = hasWord;
@@ -53,8 +56,9 @@ void Index_KeyPoints::Learn(std::uint32_t logical, char const* key, bool hasWord
             slot = mFreeSlots.back();
             mFreeSlots.pop_back();
         } else {
+            // The room for the key first: a slot is taken only with it.
+            mKeys.resize(std::size_t(mSlotCount + 1) * mKeySize);
             slot = ++mSlotCount;
-            mKeys.resize(std::size_t(mSlotCount) * mKeySize);
         }
     }
     std::memcpy(mKeys.data() + std::size_t(slot - 1) * mKeySize, key, mKeySize);

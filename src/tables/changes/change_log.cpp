@@ -644,7 +644,14 @@ public:
     }
     ~StDefinitionsRead() {
         --mLog.mDefinitionsReads;
-        if (mCalled) mLog.mDefinitionsReadHook(false);
+        if (!mCalled) return;
+        try {
+            mLog.mDefinitionsReadHook(false);
+        } catch (...) {
+            // Out of memory while a dropped table is marked gone again: a
+            // destructor may not throw, and the caller's own failure, if
+            // any, goes on.
+        }
     }
     StDefinitionsRead(StDefinitionsRead const&) = delete;
     StDefinitionsRead& operator=(StDefinitionsRead const&) = delete;
