@@ -146,9 +146,13 @@ SqlTrigger::Compiled& SqlTrigger::CompiledAt(std::size_t level) {
     }
     auto* definition = statement ? dynamic_cast<Node_Trigger_Def*>(statement.get()) : nullptr;
     if (!definition) throw xFeatureError(0xA000, String("CREATE TRIGGER inside batch statements"));
-    // The compilation notes again what the body reads.
-    for (smart_ptr<ArraySet> const* set : {&mNewFields, &mOldFields})
-        if (*set) (*set)->Clear();
+    // The compilation notes again what the body reads: an empty set is a
+    // compiled body that reads none.
+    for (smart_ptr<ArraySet>* set : {&mNewFields, &mOldFields})
+        if (*set)
+            (*set)->Clear();
+        else
+            *set = smart_ptr<ArraySet>(new ArraySet(10));
     auto made = std::make_unique<Compiled>();
     made->env = std::make_unique<SqlEnvironment>(sql, String(), nullptr);
     made->env->put_Trigger(this);

@@ -17,13 +17,24 @@ thread_local StTriggerRow* tlsInnermostRow = nullptr;
 StTriggerRow::StTriggerRow(I_TableEx& table, bool afterTheChange, bool hasOld, I_Trigger* trigger)
     : mTable(&table), mAfter(afterTheChange), mOuter(tlsInnermostRow) {
     // The bytes of a BLOB are copied only for the fields the body reads
-    // through NEW: a row may hold many large ones.
-    smart_ptr<ArraySet> readsOfNew;
+    // through NEW: a row may hold many large ones. Once the body is
+    // compiled, the other values too are kept only for the columns it
+    // reads through NEW and OLD (every NEW and OLD of its text is noted
+    // there), and those of calculated fields, which none notes.
+    smart_ptr<ArraySet> readsOfNew, readsOfOld;
     if (mAfter && trigger && trigger->get_Enabled()) {
         trigger->Prepare();
         readsOfNew = trigger->get_DependedFields(kTriggerRefNew);
+        readsOfOld = trigger->get_DependedFields(kTriggerRefOld);
     }
-    for (std::uint16_t i = 1, n = table.get_FieldCount(); i <= n; ++i) {
+    bool const noted = readsOfNew && readsOfOld;
+    auto reads = [noted](ArraySet const* set, I_FieldEx const& f) {
+        return !noted || f.get_IsMethod() || set->Contains(f.get_ColumnIndex());
+    };
+    std::uint16_t const n = table.get_FieldCount();
+    if (mAfter && !noted) mNew.reserve(n);
+    if (hasOld && !noted) mOld.reserve(n);
+    for (std::uint16_t i = 1; i <= n; ++i) {
         I_FieldEx* f = table.get_FieldEx(i);
         if (!f) continue;
         if (IsBlobOrPicture(*f)) {
@@ -34,9 +45,9 @@ StTriggerRow::StTriggerRow(I_TableEx& table, bool afterTheChange, bool hasOld, I
             }
             continue;
         }
-        if (mAfter)
+        if (mAfter && reads(readsOfNew.get(), *f))
             if (smart_ptr<I_Value> v = f->get_Value()) mNew.emplace_back(f, v->Clone(true));
-        if (hasOld && !f->get_IsMethod())
+        if (hasOld && !f->get_IsMethod() && reads(readsOfOld.get(), *f))
             if (smart_ptr<I_Value> v = f->LoadOldValue(0)) mOld.emplace_back(f, v->Clone(true));
     }
     tlsInnermostRow = this;

@@ -442,6 +442,19 @@ TEST_F(KeptChangesByKey, OneRecordByAUniqueKeyKeepsEveryRule) {
           {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(4.5), I(8)}},
           {"ROLLBACK", {}},
           {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(5.5), I(8)}}}},
+        // NEW and OLD read after the body moved the table's buffer to another
+        // row: each still names the row that fired it.
+        {"a row trigger reading NEW and OLD after its body moved to another row",
+         {{"CREATE TABLE n (k INTEGER, w REAL)", nullptr},
+          {"CREATE TRIGGER tu AFTER UPDATE OF v ON t FOR EACH ROW BEGIN "
+           "UPDATE t SET a = a + 1 WHERE id = NEW.id % 30 + 1; INSERT INTO n VALUES (NEW.id, NEW.v); "
+           "INSERT INTO n VALUES (NEW.a, OLD.v); END",
+           nullptr}},
+         {},
+         {{"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(1.5), I(5)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(-2.5), I(30)}},
+          {"UPDATE t SET v = ? WHERE u = ?", {Cell::Null(), I(107)}},
+          {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(4), I(6)}}}},
         {"a key no row holds",
          {},
          {},

@@ -979,21 +979,18 @@ bool ChangeLog::FoldByMove(Scope& inner, Scope& outer) {
             if (to.table.get() == from.table.get()) return false;
     }
     // All that can fail first: the room, then the hook.
-    outer.reserve(outer.size() + inner.size());
+    if (!outer.empty()) outer.reserve(outer.size() + inner.size());
     for (TableChangeImages const& from : inner)
         if (!from.ignored && mFoldHook) mFoldHook();
-    // The inner scope keeps a spare's room in their place, for the spares.
-    for (TableChangeImages& from : inner) {
-        if (from.ignored) continue;
-        if (mSpareImages.empty()) {
-            outer.emplace_back();
-        } else {
-            outer.push_back(std::move(mSpareImages.back()));
-            mSpareImages.pop_back();
-        }
-        std::swap(outer.back(), from);
-        from.Clear();
+    // The inner scope is left with no entries, so that its close recycles
+    // none without room and the outer one's close hands theirs on.
+    if (outer.empty() && std::none_of(inner.begin(), inner.end(), [](auto const& t) { return t.ignored; })) {
+        outer.swap(inner);
+        return true;
     }
+    for (TableChangeImages& from : inner)
+        if (!from.ignored) outer.push_back(std::move(from));
+    inner.clear();
     return true;
 }
 
