@@ -104,9 +104,9 @@ bool Link2Ex_Imp::LeavesNamedForStatement(Set const* named) const {
     // A plain UPDATE or DELETE lets in a row pointed elsewhere or taken,
     // not one left naming the key's old value that another record holds
     // at the end (keys that trade places): RESTRICT and NO ACTION are one
-    // rule here, and those keys stay refused. A MERGE's insert may add the
-    // very key again.
-    bool const unmovedRefuses = !StatementPointers::get_RowsWait();
+    // rule here, and those keys stay refused. A MERGE's or an upsert's
+    // insert may add the very key again.
+    bool const unmovedRefuses = !StatementPointers::get_KeysMayReturn();
     smart_ptr<SetIterator> it = named->MakeNewIterator();
     for (RecID r = it->First(); r != 0; r = it->Next())
         StatementPointers::KeepNamed(*self, *keys, *pointers, r, unmovedRefuses ? StillNamesAsNow(r) : nullptr);

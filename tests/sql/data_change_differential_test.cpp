@@ -246,6 +246,33 @@ protected:
             }
     }
 
+    // p named by c's r, and q named by t's f (CASCADE both ways) and g (by
+    // u), each under NO ACTION for the rest, then `setup`: a statement
+    // trigger is made as such here and as a row trigger in SQLite, which
+    // has none.
+    void FillKeysNamedUnderNoAction(char const* setup) {
+        for (char const* t : {"c", "p", "t", "q"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
+        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY)",
+                  "CREATE TABLE c (id INTEGER PRIMARY KEY, r INTEGER REFERENCES p (id))",
+                  "INSERT INTO p VALUES (1), (2), (3)", "INSERT INTO c VALUES (1, 1), (2, 1), (3, 2), (4, NULL)",
+                  "CREATE TABLE q (id INTEGER PRIMARY KEY, u INTEGER UNIQUE)",
+                  "CREATE TABLE t (id INTEGER PRIMARY KEY, f INTEGER REFERENCES q (id) ON DELETE CASCADE ON UPDATE "
+                  "CASCADE, g INTEGER REFERENCES q (u))",
+                  "INSERT INTO q VALUES (1, 10), (2, 20), (3, 30)", "INSERT INTO t VALUES (1, 1, 10), (2, 2, 20)"});
+        if (!*setup) return;
+        std::string const text = setup;
+        std::size_t const statement = text.find("FOR EACH STATEMENT");
+        if (statement == std::string::npos) return ExecBoth({setup});
+        ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
+        std::string const asRow = text.substr(0, statement) + "FOR EACH ROW" + text.substr(statement + 18);
+        ASSERT_EQ(ExecSqlite(asRow), SQLITE_OK) << asRow;
+    }
+    std::string KeysNamedUnderNoActionLookups() {
+        return DiffLookupsUpTo(13, {"SELECT id FROM c WHERE r = ", "SELECT id FROM t WHERE f = "}) +
+               DiffersAsText("SELECT id FROM c WHERE r IS NULL", nullptr, Compare::kMultiset) +
+               DiffersAsText("SELECT id, g FROM t WHERE g >= 10", nullptr, Compare::kMultiset);
+    }
+
     // Each case's change after `fill(case, reversed)`, its keys inserted
     // one way and the other, outside a transaction and inside one: taken or
     // refused with its code (0: taken) as SQLite takes it, then what it left
@@ -8956,23 +8983,7 @@ TEST_F(DataChangeDifferential, AMergesCascadeMeetingNoActionIsJudgedWhereTheMerg
 // triggers: its side runs the same body as a row trigger, which leaves the
 // same rows here (the body only moves the rows that name no key).
 TEST_F(DataChangeDifferential, AKeyAPlainChangeDeletesOrChangesIsJudgedWhereItEnds) {
-    auto fill = [&](char const* setup) {
-        for (char const* t : {"c", "p", "t", "q"}) ExecBoth({(std::string("DROP TABLE IF EXISTS ") + t).c_str()});
-        ExecBoth({"CREATE TABLE p (id INTEGER PRIMARY KEY)",
-                  "CREATE TABLE c (id INTEGER PRIMARY KEY, r INTEGER REFERENCES p (id))",
-                  "INSERT INTO p VALUES (1), (2), (3)", "INSERT INTO c VALUES (1, 1), (2, 1), (3, 2), (4, NULL)",
-                  "CREATE TABLE q (id INTEGER PRIMARY KEY, u INTEGER UNIQUE)",
-                  "CREATE TABLE t (id INTEGER PRIMARY KEY, f INTEGER REFERENCES q (id) ON DELETE CASCADE ON UPDATE "
-                  "CASCADE, g INTEGER REFERENCES q (u))",
-                  "INSERT INTO q VALUES (1, 10), (2, 20), (3, 30)", "INSERT INTO t VALUES (1, 1, 10), (2, 2, 20)"});
-        if (!*setup) return;
-        std::string const text = setup;
-        std::size_t const statement = text.find("FOR EACH STATEMENT");
-        if (statement == std::string::npos) return ExecBoth({setup});
-        ASSERT_EQ(ExecOurs(text), 0u) << text << ": " << MessageOf(text);
-        std::string const asRow = text.substr(0, statement) + "FOR EACH ROW" + text.substr(statement + 18);
-        ASSERT_EQ(ExecSqlite(asRow), SQLITE_OK) << asRow;
-    };
+    auto fill = [&](char const* setup) { FillKeysNamedUnderNoAction(setup); };
     char const* const none = "";
     char const* const follows = "CREATE TRIGGER pu AFTER UPDATE ON p FOR EACH ROW BEGIN UPDATE c SET r = NEW.id WHERE r = OLD.id; END";
     char const* const leads = "CREATE TRIGGER pu BEFORE UPDATE ON p FOR EACH ROW BEGIN UPDATE c SET r = NEW.id WHERE r = OLD.id; END";
@@ -9028,11 +9039,57 @@ TEST_F(DataChangeDifferential, AKeyAPlainChangeDeletesOrChangesIsJudgedWhereItEn
         {follower, "UPDATE q SET u = id * 10 + 100, id = id + 10", false},
         {follower, "UPDATE q SET u = 70 WHERE id = 1", true},
     };
-    auto lookups = [&] {
-        return DiffLookupsUpTo(13, {"SELECT id FROM c WHERE r = ", "SELECT id FROM t WHERE f = "}) +
-               DiffersAsText("SELECT id FROM c WHERE r IS NULL", nullptr, Compare::kMultiset) +
-               DiffersAsText("SELECT id, g FROM t WHERE g >= 10", nullptr, Compare::kMultiset);
+    auto lookups = [&] { return KeysNamedUnderNoActionLookups(); };
+    RunCasesOverSetups(cases, fill, lookups);
+}
+
+// An upsert's update of a clash that changes a key rows name under NO
+// ACTION (or RESTRICT, one rule here) is judged where the INSERT ends, as
+// a plain UPDATE is and as SQLite's immediate NO ACTION judges its ON
+// CONFLICT DO UPDATE: a row trigger of the update that points the rows
+// elsewhere, or a cascade whose follower does, lets it in; so does a later
+// row of the same INSERT that adds the old key again, as a MERGE's insert
+// may (SQLite counts the rows naming no key at the statement's end). A row
+// still naming no key refuses the INSERT whole, every table as it was.
+TEST_F(DataChangeDifferential, AKeyAnUpsertsUpdateChangesIsJudgedWhereTheInsertEnds) {
+    auto fill = [&](char const* setup) { FillKeysNamedUnderNoAction(setup); };
+    char const* const none = "";
+    char const* const follows = "CREATE TRIGGER pu AFTER UPDATE ON p FOR EACH ROW BEGIN UPDATE c SET r = NEW.id WHERE r = OLD.id; END";
+    char const* const leads = "CREATE TRIGGER pu BEFORE UPDATE ON p FOR EACH ROW BEGIN UPDATE c SET r = NEW.id WHERE r = OLD.id; END";
+    char const* const follower =
+        "CREATE TRIGGER tf AFTER UPDATE OF f ON t FOR EACH ROW BEGIN UPDATE t SET g = NEW.f * 10 WHERE id = NEW.id; END";
+    std::vector<SetupCase> const cases = {
+        // Nothing points the rows elsewhere: refused as at the row.
+        {none, "INSERT INTO p VALUES (1) ON DUPLICATE KEY UPDATE id = 7", true, 0x23502,
+         "INSERT INTO p VALUES (1) ON CONFLICT (id) DO UPDATE SET id = 7"},
+        {none, "INSERT INTO p VALUES (3) ON DUPLICATE KEY UPDATE id = 7", false, 0,
+         "INSERT INTO p VALUES (3) ON CONFLICT (id) DO UPDATE SET id = 7"},
+        {none, "INSERT INTO p VALUES (1), (7) ON DUPLICATE KEY UPDATE id = 8", true, 0x23502,
+         "INSERT INTO p VALUES (1), (7) ON CONFLICT (id) DO UPDATE SET id = 8"},
+        // A later row adds the old key again.
+        {none, "INSERT INTO p VALUES (1), (1) ON DUPLICATE KEY UPDATE id = 7", false, 0,
+         "INSERT INTO p VALUES (1), (1) ON CONFLICT (id) DO UPDATE SET id = 7"},
+        {none, "INSERT INTO p VALUES (2), (1), (2) ON DUPLICATE KEY UPDATE id = id + 10", true, 0x23502,
+         "INSERT INTO p VALUES (2), (1), (2) ON CONFLICT (id) DO UPDATE SET id = id + 10"},
+        // A row trigger of the update moves the rows with their key.
+        {follows, "INSERT INTO p VALUES (1) ON DUPLICATE KEY UPDATE id = 7", false, 0,
+         "INSERT INTO p VALUES (1) ON CONFLICT (id) DO UPDATE SET id = 7"},
+        {follows, "INSERT INTO p VALUES (1), (2), (9) ON DUPLICATE KEY UPDATE id = id + 10", false, 0,
+         "INSERT INTO p VALUES (1), (2), (9) ON CONFLICT (id) DO UPDATE SET id = id + 10"},
+        {leads, "INSERT INTO p VALUES (2), (1) ON DUPLICATE KEY UPDATE id = id + 10", false, 0,
+         "INSERT INTO p VALUES (2), (1) ON CONFLICT (id) DO UPDATE SET id = id + 10"},
+        // The cascade of q's new id moves f; g follows it by t's trigger,
+        // the clash found by either key.
+        {none, "INSERT INTO q VALUES (1, 99) ON DUPLICATE KEY UPDATE u = 70, id = 7", true, 0x23502,
+         "INSERT INTO q VALUES (1, 99) ON CONFLICT (id) DO UPDATE SET u = 70, id = 7"},
+        {follower, "INSERT INTO q VALUES (1, 99) ON DUPLICATE KEY UPDATE u = 70, id = 7", false, 0,
+         "INSERT INTO q VALUES (1, 99) ON CONFLICT (id) DO UPDATE SET u = 70, id = 7"},
+        {follower, "INSERT INTO q VALUES (9, 10), (8, 20) ON DUPLICATE KEY UPDATE u = id * 10 + 100, id = id + 10", false,
+         0, "INSERT INTO q VALUES (9, 10), (8, 20) ON CONFLICT (u) DO UPDATE SET u = id * 10 + 100, id = id + 10"},
+        {follower, "INSERT INTO q VALUES (9, 10) ON DUPLICATE KEY UPDATE u = 70", true, 0x23502,
+         "INSERT INTO q VALUES (9, 10) ON CONFLICT (u) DO UPDATE SET u = 70"},
     };
+    auto lookups = [&] { return KeysNamedUnderNoActionLookups(); };
     RunCasesOverSetups(cases, fill, lookups);
 }
 

@@ -25,6 +25,7 @@
 #include "tables/changes/cascaded_statement_triggers.h"
 #include "tables/changes/change_log.h"
 #include "tables/changes/statement_change.h"
+#include "tables/changes/statement_pointers.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql {
@@ -638,6 +639,12 @@ void Node_Insert::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         // An upsert's update may rewrite other tables by their rules: their
         // statement triggers fire once.
         StCascadedStatementTriggers rules(*mTable, kTriggerInsert);
+        // An upsert's update of a clash changes keys as an UPDATE does: the
+        // rows naming one under NO ACTION are judged where it ends, when its
+        // triggers may have pointed them elsewhere or its insert added the
+        // key again.
+        std::optional<StStatementKeysWait> keys;
+        if (mAction->get_Upserts()) keys.emplace(true);
         mAction->ExecuteSql(env, explain);
         rules.FireAfter();
         // Judges what the triggers' bodies left for the statement's end.

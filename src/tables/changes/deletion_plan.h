@@ -31,7 +31,7 @@
 //    that the same deletion deletes through another rule (a restricting rule
 //    is checked before any referential action, not at the end): the answer
 //    does not depend on the order the cascades take. Under a statement that
-//    judges NO ACTION where it ends (a plain UPDATE or DELETE,
+//    judges NO ACTION where it ends (a plain UPDATE or DELETE, an upsert,
 //    StStatementKeysWait; a MERGE, StStatementRowsWait) RESTRICT (NO
 //    ACTION, one rule) refuses nothing in the plan, for one record as for
 //    a table emptied at once: the records it names are kept for that

@@ -19,6 +19,7 @@ thread_local int tlsBodies = 0;
 thread_local bool tlsJudging = false;
 thread_local int tlsRowsWait = 0;
 thread_local int tlsKeysWait = 0;
+thread_local int tlsKeysAdded = 0;
 
 }  // namespace
 
@@ -33,6 +34,8 @@ bool StatementPointers::get_KeysWait() {
     // keys at once: what it refuses, and how, stays as the body meets it.
     return tlsKeeper && (tlsRowsWait > 0 || (tlsKeysWait > 0 && tlsBodies == tlsKeeper->mBodies));
 }
+
+bool StatementPointers::get_KeysMayReturn() { return get_RowsWait() || (get_KeysWait() && tlsKeysAdded > 0); }
 
 void StatementPointers::Keep(I_Link& link, I_TableEx& table, RecID id) {
     if (!tlsKeeper || id == 0) return;
@@ -62,8 +65,14 @@ StTriggerBody::~StTriggerBody() { --tlsBodies; }
 StStatementRowsWait::StStatementRowsWait() { ++tlsRowsWait; }
 StStatementRowsWait::~StStatementRowsWait() { --tlsRowsWait; }
 
-StStatementKeysWait::StStatementKeysWait() { ++tlsKeysWait; }
-StStatementKeysWait::~StStatementKeysWait() { --tlsKeysWait; }
+StStatementKeysWait::StStatementKeysWait(bool addsKeys) : mAddsKeys(addsKeys) {
+    ++tlsKeysWait;
+    if (mAddsKeys) ++tlsKeysAdded;
+}
+StStatementKeysWait::~StStatementKeysWait() {
+    --tlsKeysWait;
+    if (mAddsKeys) --tlsKeysAdded;
+}
 
 StStatementPointers::StStatementPointers(bool undoable) {
     if (!undoable || tlsKeeper) return;

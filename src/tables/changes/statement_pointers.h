@@ -12,12 +12,12 @@
 // change (no statement beneath it) judges its body's pointers at once.
 // A MERGE lets every row of its own wait as well (StStatementRowsWait):
 // its update may name a key its insert adds later. Under it, and under a
-// plain UPDATE or DELETE (StStatementKeysWait), the rows that name a key
+// plain UPDATE or DELETE or an upsert (StStatementKeysWait), the rows that name a key
 // the statement deletes or changes under RESTRICT (NO ACTION) are kept
 // the same way, where they would refuse at the row: a trigger, a cascade
-// or the MERGE's insert may point them elsewhere, take them or add the key
-// again before the statement ends, where SQL judges NO ACTION. Under an
-// UPDATE or DELETE a row left naming the old value refuses even where
+// or the MERGE's or upsert's insert may point them elsewhere, take them or
+// add the key again before the statement ends, where SQL judges NO ACTION.
+// Under an UPDATE or DELETE a row left naming the old value refuses even where
 // another record holds it then (keys that trade places stay refused).
 #pragma once
 
@@ -49,6 +49,10 @@ public:
     // (StStatementRowsWait), or the keeping UPDATE or DELETE itself and its
     // cascades (StStatementKeysWait), not a statement of a trigger's body.
     static bool get_KeysWait();
+    // Whether the waiting statement may add again a key it changed or
+    // deleted (a MERGE, an upsert): a row left naming it is judged only by
+    // the key it names at the end.
+    static bool get_KeysMayReturn();
     // Keeps the record `id` of `table`, whose pointer of `link` waits.
     static void Keep(I_Link& link, I_TableEx& table, RecID id);
     // Keeps the record `id` of `table`, whose pointer of `link` names a
@@ -93,13 +97,18 @@ public:
 // changes under RESTRICT (NO ACTION) wait for its end, as SQL judges NO
 // ACTION there: a plain UPDATE or DELETE, whose triggers and cascades may
 // point them elsewhere or take them. The pointers its rows write are
-// judged as before, and so are the keys a trigger's body changes.
+// judged as before, and so are the keys a trigger's body changes. An
+// upsert's update changes keys as an UPDATE does (`addsKeys`): its insert
+// may add a key again, so a row left naming it is judged as a MERGE's.
 class StStatementKeysWait {
 public:
-    StStatementKeysWait();
+    explicit StStatementKeysWait(bool addsKeys = false);
     ~StStatementKeysWait();
     StStatementKeysWait(StStatementKeysWait const&) = delete;
     StStatementKeysWait& operator=(StStatementKeysWait const&) = delete;
+
+private:
+    bool mAddsKeys;
 };
 
 // The keeper: made by each statement's change scope, it keeps the
