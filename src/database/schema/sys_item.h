@@ -23,6 +23,9 @@
 // parents of what it finds, in place of a search for each object's
 // children.
 //
+// The adds to "ItemDescrPtr" wait in memory by kind until its next read or
+// the commit (see HoldKindAdds).
+//
 // No lock of its own: the database serialises its use.
 #pragma once
 
