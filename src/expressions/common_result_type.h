@@ -18,6 +18,12 @@
 namespace orx {
 
 class ENode_Func;
+class I_Type_Enumerated;
+
+// The enumeration of a choice (CASE, IF, IFNULL, NULLIF, COALESCE) whose
+// every answer of a type is a value of that one enumeration: its column is
+// of the enumeration, which shows the identifiers. Null for any other node.
+smart_ptr<I_Type_Enumerated> ChoiceEnumeration(I_ENode const& choice);
 
 // A value's type as a choice takes it: none (kNull) for a node of no type.
 inline std::uint32_t ChoiceType(I_ENode const& node) {

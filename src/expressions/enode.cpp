@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "expressions/common_result_type.h"
 #include "expressions/constants/enode_enum.h"
 #include "expressions/expression_depth.h"
 #include "expressions/node_bytes.h"
@@ -112,7 +113,11 @@ smart_ptr<I_ENode> ENode::CloneORX() {
 
 String ENode::get_ResultTypeStr() const { return String(ResultTypeText(get_ResultType())); }
 
-smart_ptr<I_Type> ENode::get_CustomType() const { return mCustomType; }
+smart_ptr<I_Type> ENode::get_CustomType() const {
+    if (mCustomType) return mCustomType;
+    smart_ptr<I_Type_Enumerated> const enumeration = ChoiceEnumeration(*this);
+    return enumeration ? smart_ptr<I_Type>(static_cast<I_Type*>(enumeration->QueryInterface(IID_I_Type))) : nullptr;
+}
 
 void ENode::put_CustomType(smart_ptr<I_Type> type) { mCustomType = std::move(type); }
 
@@ -192,6 +197,12 @@ std::uint32_t ENode::DefineFieldParameters(std::uint16_t& flags, std::uint32_t& 
     if (IsBlobOperand(*this)) {
         maxLength = kLongestBytesColumn;
         return kTypeVarBinary;
+    }
+    // A choice among the values of one enumeration is a column of it.
+    if (smart_ptr<I_Type_Enumerated> const enumeration = ChoiceEnumeration(*this)) {
+        std::uint32_t const count = enumeration->get_MaxIdentCount();
+        if (count == 0xFF) return kTypeEnum8;
+        if (count == 0xFFFF) return kTypeEnum16;
     }
     switch (get_ResultType()) {
         case kNull: return 10;

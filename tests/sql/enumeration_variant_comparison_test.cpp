@@ -461,6 +461,41 @@ TEST_F(EnumerationVariantComparison, TheEdgesOfMinMaxDistinctAndGroupingOfAnEnum
     }
 }
 
+// A choice among the values of one enumeration (CASE, IF, COALESCE) is a
+// column of the enumeration: it answers the identifier, where it answered
+// its number (2 for 'green'); as a text and in a comparison too.
+TEST_F(EnumerationVariantComparison, AChoiceAmongValuesOfAnEnumerationAnswersItsIdentifier) {
+    struct Expected {
+        char const* text;  // {e}: each enumeration column, {t}: each table
+        Rows rows;
+    } const cases[] = {
+        {"SELECT id, CASE WHEN id = 2 THEN {e} END FROM {t} WHERE id <= 3 ORDER BY id",
+         {{Cell::Int(1), Cell::Null()}, {Cell::Int(2), Cell::Text("green")}, {Cell::Int(3), Cell::Null()}}},
+        {"SELECT CASE id WHEN 5 THEN {e} WHEN 4 THEN {e} END FROM {t} WHERE id >= 4 ORDER BY id",
+         {{Cell::Text("blue")}, {Cell::Text("Red")}, {Cell::Null()}}},
+        {"SELECT COALESCE({e}, {e}) FROM {t} WHERE id = 5", {{Cell::Text("Red")}}},
+        {"SELECT IF(id = 2, {e}, NULL) FROM {t} WHERE id = 2", {{Cell::Text("green")}}},
+        {"SELECT CASE WHEN id = 2 THEN {e} END || '|' FROM {t} WHERE id = 2", {{Cell::Text("green|")}}},
+        {"SELECT id FROM {t} WHERE COALESCE({e}, {e}) = 'green'", {{Cell::Int(2)}}},
+        {"SELECT d.x FROM (SELECT COALESCE({e}, {e}) AS x FROM {t} WHERE id = 4) AS d", {{Cell::Text("blue")}}},
+        {"SELECT MAX(CASE WHEN id < 5 THEN {e} END) FROM {t}", {{Cell::Text("blue")}}},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (char const* table : {"ea", "ei"})
+            for (char const* column : {"e", "w"})
+                for (Expected const& c : cases) {
+                    std::string const text = WithColumn(c.text, column, table);
+                    try {
+                        EXPECT_EQ(DiffRows(Run(text), c.rows, Compare::kOrdered), "") << text;
+                    } catch (xException const& e) {
+                        ADD_FAILURE() << text << ": error " << std::hex << e.get_ErrorCode() << " "
+                                      << e.get_ErrorString().toUtf8();
+                    }
+                }
+        Reopen();
+    }
+}
+
 // Random rows and random comparisons of the enumeration and variant
 // columns: each condition, and its negation, answers in WHERE as the same
 // condition judged inside a CASE, over the table without indexes and the

@@ -270,7 +270,8 @@ I_FieldEx* Table_Indirect::AppendField(smart_ptr<I_ENode> node, String const& al
     std::uint32_t type = node->DefineFieldParameters(flags, maxLength);
     smart_ptr<PropertyContainer> props(new PropertyContainer);
     // An enumeration (a subquery's answer) is a column of its enumeration.
-    if (type == 0 && node->get_ResultType() == I_ENode::kEnum) {
+    bool const enumerated = type == kTypeEnum8 || type == kTypeEnum16;
+    if ((type == 0 && node->get_ResultType() == I_ENode::kEnum) || (enumerated && node->get_CustomType())) {
         type = EnumerationColumn(*node, *props);
         flags = 1;
     }
