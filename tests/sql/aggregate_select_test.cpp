@@ -130,6 +130,16 @@ TEST_F(AggregateSelect, AnswersAsSqlite) {
         {"SELECT COUNT(*) FROM (SELECT k FROM g GROUP BY k) AS d", nullptr, Compare::kOrdered},
         // Text GROUP BY keys.
         {"SELECT s, COUNT(*), SUM(y), MIN(k) FROM g GROUP BY s", nullptr, Compare::kMultiset},
+        // An aggregate tested against a list of values, as a column and in
+        // HAVING (IN holds its tested value outside its arguments).
+        {"SELECT COUNT(*) IN (8, 9), COUNT(*) NOT IN (1, 2), MAX(x) IN (7, NULL) FROM g", nullptr, Compare::kOrdered},
+        {"SELECT k, COUNT(*) IN (2, 3), MIN(s) IN ('a', 'b') FROM g GROUP BY k", nullptr, Compare::kMultiset},
+        {"SELECT k FROM g GROUP BY k HAVING COUNT(*) IN (1, 3)", nullptr, Compare::kMultiset},
+        {"SELECT k FROM g GROUP BY k HAVING SUM(x) + 1 NOT IN (11, 8) AND MAX(y) IN (8, 2)", nullptr, Compare::kMultiset},
+        {"SELECT CASE WHEN COUNT(*) IN (8) THEN 'eight' END FROM g", nullptr, Compare::kOrdered},
+        // ... and under IS, which holds both its sides so.
+        {"SELECT k, (COUNT(*) > 1) IS TRUE, MAX(x) IS NULL FROM g GROUP BY k", nullptr, Compare::kMultiset},
+        {"SELECT k FROM g GROUP BY k HAVING (SUM(x) > 5) IS NOT TRUE", nullptr, Compare::kMultiset},
     };
     for (TextCase const& c : cases) EXPECT_EQ(DiffersAsText(c.ours, c.sqlite, c.mode), "") << c.ours;
 }

@@ -9,6 +9,7 @@
 #include "expressions/constants/enode_text.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/field_nodes/enode_field.h"
+#include "expressions/i_held_operands.h"
 #include "expressions/node_bytes.h"
 #include "zshared/strings/i_collator.h"
 #include "fields/i_field_ex.h"
@@ -104,6 +105,7 @@ void ENode_Func_CaseBase::ReplaceParts(std::function<smart_ptr<I_ENode>(smart_pt
 void ForEachOperand(I_ENode* node, std::function<void(I_ENode*)> const& f) {
     if (!node) return;
     if (auto* choice = dynamic_cast<ENode_Func_CaseBase*>(node)) choice->VisitParts(f);
+    else if (auto* held = dynamic_cast<I_HeldOperands*>(node)) held->VisitHeldOperands(f);
     for (std::uint32_t i = 1, n = node->get_ChildCount(); i <= n; ++i)
         if (smart_ptr<I_ENode> child = node->get_Child(i)) f(child.get());
 }
@@ -111,6 +113,7 @@ void ForEachOperand(I_ENode* node, std::function<void(I_ENode*)> const& f) {
 void ReplaceOperands(I_ENode* node, std::function<smart_ptr<I_ENode>(smart_ptr<I_ENode> const&)> const& f) {
     if (!node) return;
     if (auto* choice = dynamic_cast<ENode_Func_CaseBase*>(node)) choice->ReplaceParts(f);
+    else if (auto* held = dynamic_cast<I_HeldOperands*>(node)) held->ReplaceHeldOperands(f);
     for (std::uint32_t i = 1, n = node->get_ChildCount(); i <= n; ++i) {
         smart_ptr<I_ENode> child = node->get_Child(i);
         if (!child) continue;

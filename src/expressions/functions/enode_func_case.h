@@ -154,9 +154,10 @@ public:
     I_ENode* FindBranch(RecID id) override;
 };
 
-// Each operand of the node: its children, and the parts of a CASE, which
-// are not its children. Walks that must reach every operand of a tree (the
-// aggregates of a select-list value, the fields it reads) go through these.
+// Each operand of the node: its children, and the parts of a CASE and the
+// held operands of IN and IS (I_HeldOperands), which are not its children.
+// Walks that must reach every operand of a tree (the aggregates of a
+// select-list value, the fields it reads) go through these.
 void ForEachOperand(I_ENode* node, std::function<void(I_ENode*)> const& f);
 // Puts in each operand's place what f gives for it (the operand to keep it).
 void ReplaceOperands(I_ENode* node, std::function<smart_ptr<I_ENode>(smart_ptr<I_ENode> const&)> const& f);

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "expressions/i_enode.h"
+#include "expressions/i_held_operands.h"
 #include "fields/i_field_ex.h"
 #include "storage/tables/i_table_storage_join.h"
 #include "tables/i_table_ex.h"
@@ -17,7 +18,7 @@
 namespace orx {
 
 template <class Base>
-class ENode_HeldOperands : public Base {
+class ENode_HeldOperands : public Base, public I_HeldOperands {
 public:
     using FieldList = I_ENode::FieldList;
     using SequenceList = I_ENode::SequenceList;
@@ -79,10 +80,22 @@ public:
         Base::CleanUp();
         EachHeld([](I_ENode& n) { n.CleanUp(); });
     }
+    void VisitHeldOperands(std::function<void(I_ENode*)> const& f) override {
+        EachHeld([&f](I_ENode& n) { f(&n); });
+    }
+    void ReplaceHeldOperands(std::function<smart_ptr<I_ENode>(smart_ptr<I_ENode> const&)> const& f) override {
+        for (smart_ptr<I_ENode>* held : HeldSlots())
+            if (held && *held) {
+                smart_ptr<I_ENode> replaced = f(*held);
+                if (replaced.get() != held->get()) *held = replaced;
+            }
+    }
 
 protected:
     // The operands outside the argument list; null ones are skipped.
     virtual std::array<I_ENode*, 2> HeldOperands() const = 0;
+    // The same as the slots that hold them, for their replacement.
+    virtual std::array<smart_ptr<I_ENode>*, 2> HeldSlots() = 0;
 
 private:
     template <class Ask>

@@ -62,6 +62,7 @@ public:
 
 protected:
     std::array<I_ENode*, 2> HeldOperands() const override { return {mTested.get(), nullptr}; }
+    std::array<smart_ptr<I_ENode>*, 2> HeldSlots() override { return {&mTested, nullptr}; }
 
 private:
     smart_ptr<I_ENode> mTested;

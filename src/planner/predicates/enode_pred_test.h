@@ -31,6 +31,7 @@ public:
 
 protected:
     std::array<I_ENode*, 2> HeldOperands() const override { return {mLeft.get(), mRight.get()}; }
+    std::array<smart_ptr<I_ENode>*, 2> HeldSlots() override { return {&mLeft, &mRight}; }
 
 private:
     // The truth value the right side asks for and whether the test is
