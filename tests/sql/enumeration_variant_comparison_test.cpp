@@ -444,6 +444,13 @@ TEST_F(EnumerationVariantComparison, TheEdgesOfMinMaxDistinctAndGroupingOfAnEnum
         {"SELECT MAX({e}) FROM {t} HAVING MAX({e}) > 'blue'", {{Cell::Text("Red")}}},
         {"SELECT MAX({e}) FROM {t} HAVING MAX({e}) < 'blue'", {}},
         {"SELECT {e} FROM {t} WHERE {e} IS NOT NULL ORDER BY {e} DESC LIMIT 1", {{Cell::Text("Red")}}},
+        // A union's column of an enumeration and a text or a number holds
+        // each value's text: the identifier whole, the text and the number
+        // as they are.
+        {"SELECT 'x' UNION ALL SELECT {e} FROM {t} WHERE id = 4", {{Cell::Text("x")}, {Cell::Text("blue")}}},
+        {"SELECT {e} FROM {t} WHERE id = 4 UNION ALL SELECT 'x'", {{Cell::Text("blue")}, {Cell::Text("x")}}},
+        {"SELECT {e} FROM {t} WHERE id = 4 UNION ALL SELECT 7", {{Cell::Text("blue")}, {Cell::Text("7")}}},
+        {"SELECT MIN({e}) FROM {t} UNION ALL SELECT 'zz'", {{Cell::Text("red")}, {Cell::Text("zz")}}},
     };
     for (int round = 0; round < 2; ++round) {
         for (char const* table : {"ea", "ei"})

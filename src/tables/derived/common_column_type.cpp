@@ -16,6 +16,8 @@ bool IsText(std::uint32_t type) { return type == kTypeString || type == kTypeVar
 
 bool IsDated(std::uint32_t type) { return type == kTypeDate || type == kTypeTime || type == kTypeDateTime; }
 
+bool IsEnumeration(std::uint32_t type) { return type == kTypeEnum8 || type == kTypeEnum16; }
+
 // A value that a text beside it turns into its text: a number (a boolean
 // too) or a date.
 bool IsScalar(std::uint32_t type) { return IsNumber(type) || IsDated(type); }
@@ -49,6 +51,13 @@ CommonColumnType::EStep CommonColumnType::Take(std::uint32_t type, std::uint32_t
                (IsNumber(mType) && IsDated(type)) || (IsDated(mType) && IsNumber(type))) {
         // Each value as its text, where a text read as a number would be 0,
         // a number cut to the texts' length and a date read as a number.
+        mType = kTypeText;
+        mMaxLength = 0;
+    } else if (mType != type && (IsEnumeration(mType) || IsEnumeration(type))) {
+        // An enumeration beside another kind of value: each value as its
+        // text (an identifier as itself), where a text or a number read into
+        // the enumeration would name no identifier and an identifier would
+        // be cut to the texts' length.
         mType = kTypeText;
         mMaxLength = 0;
     } else if (IsText(mType) && IsText(type)) {

@@ -4,8 +4,9 @@
 // source's type stands, widened where a later source's values would not
 // fit it: the wider number (a real beside an integer or money, an unsigned
 // 64-bit beside a signed integer), the longer text, a text without a limit where
-// texts meet numbers, dates or booleans, where numbers meet dates, or
-// where any side has no limit.
+// texts meet numbers, dates or booleans, where numbers meet dates, where
+// an enumeration meets any other kind of value, or where any side has no
+// limit.
 // A source that is a bare NULL has no type of its own: the next one's
 // stands in its place, and a column of NULLs alone keeps the first's. Any
 // other mix keeps the type that stands.
