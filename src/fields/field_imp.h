@@ -267,6 +267,8 @@ public:
                                             std::uint32_t limit, ESearch kind = kSearchUseIndex) const override;
     RecID FindSingleValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
                           ESearch kind = kSearchUseIndex) const override;
+    RecID FindFirst(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                    ESearch kind = kSearchUseIndex) const override;
     bool ValueExists(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection, std::uint32_t* count,
                      ESearch kind = kSearchUseIndex) const override;
     smart_ptr<BitSet> FindRange(smart_ptr<Range const> range, smart_ptr<BitSet> selection,

@@ -637,6 +637,22 @@ smart_ptr<ArraySet> Field_Imp::FindValueAsArraySet(smart_ptr<I_Value const> valu
 RecID Field_Imp::FindSingleValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection, ESearch kind) const {
     mGone.Check();
     if (value && LongerThanHeld(*value, *mpValue)) return 0;
+    return FindFirst(std::move(value), std::move(selection), kind);
+}
+
+RecID Field_Imp::FindFirst(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection, ESearch kind) const {
+    mGone.Check();
+    // A value searched through the index over the whole table: the first
+    // record straight from its page, no set made for it.
+    if (value && !value->get_IsNull() && !selection && !JoinColumn::Of(*this).get_Source()) {
+        smart_ptr<I_Value const> v = CastValueType(value);
+        if (I_Index* index = SearchIndex_(); v && !v->get_IsNull() && IsIndexSearchAvailable(this, index, v.get(), kind)) {
+            ArraySet found(1);
+            std::uint32_t limit = 1;
+            index->FindValue(*v, found, limit);
+            return found.get_IsEmpty() ? 0 : found.get_ItemAt(1);
+        }
+    }
     smart_ptr<ArraySet> s = FindValueAsArraySet(value, selection, 1, kind);
     return (s && !s->get_IsEmpty()) ? s->get_ItemAt(1) : 0;
 }

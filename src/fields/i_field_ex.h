@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "database/i_diagnose_reporter.h"
@@ -221,6 +222,14 @@ public:
                                                     std::uint32_t limit, ESearch kind = kSearchUseIndex) const = 0;
     virtual RecID FindSingleValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
                                   ESearch kind = kSearchUseIndex) const = 0;
+    // The record FindValueAsArraySet with a limit of 1 answers, 0 for none
+    // (where FindSingleValue answers 0 for a text longer than the field
+    // holds).
+    virtual RecID FindFirst(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                            ESearch kind = kSearchUseIndex) const {
+        smart_ptr<ArraySet> s = FindValueAsArraySet(std::move(value), std::move(selection), 1, kind);
+        return (s && !s->get_IsEmpty()) ? s->get_ItemAt(1) : 0;
+    }
     virtual bool ValueExists(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection, std::uint32_t* count,
                              ESearch kind = kSearchUseIndex) const = 0;
     virtual smart_ptr<BitSet> FindRange(smart_ptr<Range const> range, smart_ptr<BitSet> selection,

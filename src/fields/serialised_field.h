@@ -192,6 +192,10 @@ public:
         S s;
         return Base::FindSingleValue(std::move(value), std::move(selection), kind);
     }
+    RecID FindFirst(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection, ESearch kind) const override {
+        S s;
+        return Base::FindFirst(std::move(value), std::move(selection), kind);
+    }
     bool ValueExists(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection, std::uint32_t* count,
                      ESearch kind) const override {
         S s;

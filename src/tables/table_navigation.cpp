@@ -181,6 +181,10 @@ smart_ptr<BitSet> Table::AdoptSet(smart_ptr<Set> set) const {
     // A few records (a change by key) are looked up one by one: the table's
     // whole set of records would cost its size.
     if (mStorage && adopted->get_Count() != 0 && adopted->get_Count() <= FileOfBits::kFewItems) {
+        // Most often each is there: the set stands as it is.
+        bool all = true;
+        adopted->ForEach([&](RecID id) { all = all && mStorage->get_RecordExists(id); });
+        if (all) return adopted;
         smart_ptr<BitSet> live(new BitSet(*adopted));
         mStorage->KeepExisting(*live);
         return live->get_Count() == adopted->get_Count() ? adopted : live;

@@ -455,6 +455,19 @@ TEST_F(KeptChangesByKey, OneRecordByAUniqueKeyKeepsEveryRule) {
           {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(-2.5), I(30)}},
           {"UPDATE t SET v = ? WHERE u = ?", {Cell::Null(), I(107)}},
           {"UPDATE t SET v = ? WHERE id = ?", {Cell::Real(4), I(6)}}}},
+        // A text past the column's length is held by no row, however its
+        // first characters read.
+        {"a unique text key searched with a longer text",
+         {{"CREATE TABLE w (k VARCHAR(4) UNIQUE, n INTEGER)", "CREATE TABLE w (k TEXT UNIQUE, n INTEGER)"},
+          {"INSERT INTO w VALUES ('abcd', 1)", nullptr},
+          {"INSERT INTO w VALUES ('ab', 2)", nullptr}},
+         {},
+         {{"UPDATE w SET n = ? WHERE k = ?", {I(5), Cell::Text("abcdef")}},
+          {"UPDATE w SET n = ? WHERE k = ?", {I(6), Cell::Text("abcd")}},
+          {"UPDATE w SET n = ? WHERE k = ?", {I(7), Cell::Text("ab")}},
+          {"DELETE FROM w WHERE k = ?", {Cell::Text("abcde")}},
+          {"DELETE FROM w WHERE k = ?", {Cell::Text("")}},
+          {"DELETE FROM w WHERE k = ?", {Cell::Text("ab")}}}},
         {"a key no row holds",
          {},
          {},
@@ -475,9 +488,11 @@ TEST_F(KeptChangesByKey, OneRecordByAUniqueKeyKeepsEveryRule) {
         SCOPED_TRACE(c.name);
         Forget();
         DropLoaded();
-        for (char const* gone : {"DROP TABLE IF EXISTS n", "DROP TRIGGER IF EXISTS tu", "DROP TRIGGER IF EXISTS td"})
+        for (char const* gone : {"DROP TABLE IF EXISTS n", "DROP TABLE IF EXISTS w", "DROP TRIGGER IF EXISTS tu",
+                                 "DROP TRIGGER IF EXISTS td"})
             sqlite3_exec(peer, gone, nullptr, nullptr, nullptr);
         ExecOurs("DROP TABLE n");
+        ExecOurs("DROP TABLE w");
         Load(KeyedTable());
         if (!c.keys.empty()) {
             TableSpec p;
@@ -510,6 +525,12 @@ TEST_F(KeptChangesByKey, OneRecordByAUniqueKeyKeepsEveryRule) {
             });
             if (logged) {
                 ASSERT_EQ(DiffersAsText("SELECT k, w FROM n", nullptr, Compare::kMultiset), "") << text;
+            }
+            bool const worded = std::any_of(c.schema.begin(), c.schema.end(), [](auto const& e) {
+                return std::string(e.first).find("TABLE w") != std::string::npos;
+            });
+            if (worded) {
+                ASSERT_EQ(DiffersAsText("SELECT k, n FROM w", nullptr, Compare::kMultiset), "") << text;
             }
         }
     }

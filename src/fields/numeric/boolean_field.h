@@ -25,6 +25,11 @@ public:
                                    ESearch kind = kSearchUseIndex) const override;
     smart_ptr<ArraySet> FindValueAsArraySet(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
                                             std::uint32_t limit, ESearch kind = kSearchUseIndex) const override;
+    // Its values are found in its bits, never in an index's page.
+    RecID FindFirst(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                    ESearch kind = kSearchUseIndex) const override {
+        return I_FieldEx::FindFirst(std::move(value), std::move(selection), kind);
+    }
 
     void MakeNewFiles(bool flag) override;
     std::uint32_t ReadValue(RecID id) override;

@@ -97,8 +97,7 @@ bool Query::FindSingle(RecID& record) {
     // in one record at most: the first record found is the whole answer.
     if (!value || value->get_IsNull()) return false;
     CheckFieldsUsable();
-    smart_ptr<ArraySet> found = field->FindValueAsArraySet(value, nullptr, 1, kSearchUseIndex);
-    record = found && !found->get_IsEmpty() ? found->get_ItemAt(1) : 0;
+    record = field->FindFirst(value, nullptr, kSearchUseIndex);
     sSingleFinds.fetch_add(1, std::memory_order_relaxed);
     return true;
 }

@@ -361,7 +361,7 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
                              table.get_Trigger(kTriggerUpdate, kTriggerAfter, true);
     if (get_IsBulk() && !rowTriggers) {
         // Each value once; the table checks every record before it writes.
-        for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+        for (std::uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i)
             if (I_FieldEx* f = table.get_FieldEx(i)) f->put_IsDirty(false);
         // No record changed, no value is refused.
         bool const any = records->get_Count() != 0;
@@ -416,7 +416,7 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
     if (!read.empty())
         // A field left unread keeps its buffer: no mark of an earlier change
         // may make it look changed.
-        for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+        for (std::uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i)
             if (I_FieldEx* f = table.get_FieldEx(i)) f->put_IsDirty(false);
     RecID last = 0;
     // Known at the first record a key refuses.

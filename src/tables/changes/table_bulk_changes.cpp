@@ -149,7 +149,8 @@ void Table::DeleteAllRecords_NoTriggers(smart_ptr<Set> set) {
 
 bool Table::DeletesFieldByField() const {
     if (!mLinks.empty() || !mCompound.empty() || !mApart.empty()) return false;
-    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i)
+    std::uint16_t const count = get_FieldCount();
+    for (std::uint16_t i = 1; i <= count; ++i)
         if (I_FieldEx* f = PublicField(i); f && f->get_Indexed() && f->get_IsMethod()) return false;
     return true;
 }
