@@ -35,6 +35,11 @@ public:
     virtual I_FieldEx* get_FieldEx(String const& /*name*/) const { return nullptr; }
     // The buffer's own list (shared, not copied); null when it keeps none.
     virtual FieldArray const* get_FieldsEx() const { return nullptr; }
+    // A number no other list of fields has had, taken anew at each change
+    // of the list (a field added, taken out, put in another's place, the
+    // fields ordered again): those who keep what they learnt of the fields
+    // know it still holds. 0 from a buffer that gives none.
+    virtual std::uint64_t get_FieldsStamp() const { return 0; }
 
     virtual void AddField(I_FieldEx* field) = 0;
     // Puts the field into the existing slot; count and name map unchanged.

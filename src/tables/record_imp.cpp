@@ -1,6 +1,7 @@
 #include "tables/record_imp.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
@@ -13,9 +14,19 @@
 
 namespace orx {
 
+namespace {
+
+// Stamps of field lists: each taken once in the process.
+std::uint64_t NewFieldsStamp() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
 // ---- Record_Imp ---------------------------------------------------------------
 
-Record_Imp::Record_Imp(I_TableEx* table) : mTable(table) {
+Record_Imp::Record_Imp(I_TableEx* table) : mTable(table), mFieldsStamp(NewFieldsStamp()) {
     mFields.reserve(10);
     if (I_DatabaseEx* db = table ? table->get_DatabaseEx() : nullptr) mNames.mCaseSensitive = db->get_IdentsCaseSensitive();
 }
@@ -68,12 +79,14 @@ void Record_Imp::AddField(I_FieldEx* field) {
     if (!field) return;
     CheckRoomForField_();
     mFields.emplace_back(field);
+    mFieldsStamp = NewFieldsStamp();
     if (mNamesFiled) mNames.Add(field->get_Name(), field);
 }
 
 void Record_Imp::AddFieldAt(I_FieldEx* field, std::uint16_t position) {
     if (!field || position == 0 || position > mFields.size()) return;
     mFields[position - 1] = field;
+    mFieldsStamp = NewFieldsStamp();
 }
 
 void Record_Imp::InsertField(I_FieldEx* field, std::uint16_t position) {
@@ -81,6 +94,7 @@ void Record_Imp::InsertField(I_FieldEx* field, std::uint16_t position) {
     if (position == 0 || position > mFields.size()) return AddField(field);
     CheckRoomForField_();
     mFields.emplace(mFields.begin() + (position - 1), field);
+    mFieldsStamp = NewFieldsStamp();
     for (std::size_t i = position - 1; i < mFields.size(); ++i)
         mFields[i]->put_ColumnIndex(static_cast<std::uint16_t>(i + 1));
     if (mNamesFiled) mNames.Add(field->get_Name(), field);
@@ -93,6 +107,7 @@ std::uint16_t Record_Imp::RemoveField(std::uint16_t position) {
     smart_ptr<I_FieldEx> field = mFields[position - 1];
     if (mNamesFiled) mNames.Remove(field->get_Name(), field.get());
     mFields.erase(mFields.begin() + (position - 1));
+    mFieldsStamp = NewFieldsStamp();
     for (std::size_t i = position - 1; i < mFields.size(); ++i)
         mFields[i]->put_ColumnIndex(static_cast<std::uint16_t>(i + 1));
     return position;
@@ -124,6 +139,7 @@ void Record_Imp::SortFields() {
         sorted[p - 1] = f;
     }
     mFields.swap(sorted);
+    mFieldsStamp = NewFieldsStamp();
 }
 
 void Record_Imp::ChangeNameHashOf(I_FieldEx* field, String const& newName) {

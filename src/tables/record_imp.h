@@ -41,6 +41,7 @@ public:
     I_FieldEx* get_FieldEx(std::uint16_t position) const override;
     I_FieldEx* get_FieldEx(String const& name) const override;
     FieldArray const* get_FieldsEx() const override { return &mFields; }
+    std::uint64_t get_FieldsStamp() const override { return mFieldsStamp; }
 
     void AddField(I_FieldEx* field) override;
     void AddFieldAt(I_FieldEx* field, std::uint16_t position) override;
@@ -71,6 +72,7 @@ protected:
     I_TableEx* mTable;  // the owner, not counted
     RecID mRecID = 0;
     FieldArray mFields;
+    std::uint64_t mFieldsStamp;
     // Filed as fields come, so that look-ups by name from several threads
     // only read. A result table, made for one query and walked by position,
     // files them on its first look-up by name instead.

@@ -12,6 +12,7 @@
 #include "kernel/errors/exceptions.h"
 #include "storage/tables/i_table_storage.h"
 #include "tables/column_run.h"
+#include "tables/i_record.h"
 #include "tables/table.h"
 #include "zshared/containers/bit_set.h"
 #include "zshared/containers/set.h"
@@ -153,6 +154,7 @@ void TableChangeImages::TakeOutSlot(std::uint16_t position) {
     // Found again at the next image, over the fields as they stand.
     stored.clear();
     storedFound = false;
+    keptRecord = nullptr;
     mCells.clear();
 }
 
@@ -830,9 +832,24 @@ void TableChangeImages::FindStored() {
     // Once a scope, at its first image: an add needs none.
     if (storedFound) return;
     storedFound = true;
+    // A field is calculated or not, and keeps its value, for as long as it
+    // is the table's: the same list of fields has the same positions.
+    I_Record const* record = table->get_Record();
+    std::uint64_t const stamp = record ? record->get_FieldsStamp() : 0;
+    if (stamp != 0 && record == keptRecord && stamp == keptStamp && slots == keptSlots) {
+        stored.assign(keptStored.begin(), keptStored.end());
+        return;
+    }
+    stored.clear();
+    keptRecord = nullptr;
     for (std::uint16_t i = 1; i <= slots; ++i)
         if (I_FieldEx* field = table->get_FieldEx(i); field && !field->get_IsMethod() && field->get_Value())
             stored.push_back(i);
+    if (stamp == 0) return;
+    keptStored.assign(stored.begin(), stored.end());
+    keptRecord = record;
+    keptStamp = stamp;
+    keptSlots = slots;
 }
 
 void ChangeLog::NoteOne(TableChangeImages& t, RecID id, BitSet const* fields) {

@@ -145,6 +145,13 @@ struct TableChangeImages {
     // found with the first image.
     std::vector<std::uint16_t> stored;
     bool storedFound = false;
+    // The last positions found, kept past Clear with the stamp of the field
+    // list they were found over: a later scope over the same list (a kept
+    // statement run again) takes them without asking each field.
+    std::vector<std::uint16_t> keptStored;
+    I_Record const* keptRecord = nullptr;  // not owned: only compared
+    std::uint64_t keptStamp = 0;
+    std::uint16_t keptSlots = 0;
     // One bit per RecID from touchedBase (a multiple of 64): a statement's
     // records lie close together, so the bits stay few.
     RecID touchedBase = 0;
