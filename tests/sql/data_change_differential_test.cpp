@@ -246,6 +246,15 @@ protected:
             }
     }
 
+    // Row triggers that point the rows naming a key elsewhere: c's rows to
+    // p's new id after the update and before it, and t's g after its f.
+    static constexpr char const* kRowsFollowTheKey =
+        "CREATE TRIGGER pu AFTER UPDATE ON p FOR EACH ROW BEGIN UPDATE c SET r = NEW.id WHERE r = OLD.id; END";
+    static constexpr char const* kRowsLeadTheKey =
+        "CREATE TRIGGER pu BEFORE UPDATE ON p FOR EACH ROW BEGIN UPDATE c SET r = NEW.id WHERE r = OLD.id; END";
+    static constexpr char const* kGFollowsF =
+        "CREATE TRIGGER tf AFTER UPDATE OF f ON t FOR EACH ROW BEGIN UPDATE t SET g = NEW.f * 10 WHERE id = NEW.id; END";
+
     // p named by c's r, and q named by t's f (CASCADE both ways) and g (by
     // u), each under NO ACTION for the rest, then `setup`: a statement
     // trigger is made as such here and as a row trigger in SQLite, which
@@ -8985,8 +8994,8 @@ TEST_F(DataChangeDifferential, AMergesCascadeMeetingNoActionIsJudgedWhereTheMerg
 TEST_F(DataChangeDifferential, AKeyAPlainChangeDeletesOrChangesIsJudgedWhereItEnds) {
     auto fill = [&](char const* setup) { FillKeysNamedUnderNoAction(setup); };
     char const* const none = "";
-    char const* const follows = "CREATE TRIGGER pu AFTER UPDATE ON p FOR EACH ROW BEGIN UPDATE c SET r = NEW.id WHERE r = OLD.id; END";
-    char const* const leads = "CREATE TRIGGER pu BEFORE UPDATE ON p FOR EACH ROW BEGIN UPDATE c SET r = NEW.id WHERE r = OLD.id; END";
+    char const* const follows = kRowsFollowTheKey;
+    char const* const leads = kRowsLeadTheKey;
     char const* const moves =
         "CREATE TRIGGER pu AFTER UPDATE ON p FOR EACH STATEMENT BEGIN UPDATE c SET r = r + 10 WHERE r NOT IN (SELECT id "
         "FROM p); END";
@@ -8995,8 +9004,7 @@ TEST_F(DataChangeDifferential, AKeyAPlainChangeDeletesOrChangesIsJudgedWhereItEn
         "CREATE TRIGGER pd AFTER DELETE ON p FOR EACH STATEMENT BEGIN UPDATE c SET r = 3 WHERE r NOT IN (SELECT id FROM "
         "p); END";
     char const* const alsoNamesTen = "INSERT INTO t VALUES (3, 3, 10)";
-    char const* const follower =
-        "CREATE TRIGGER tf AFTER UPDATE OF f ON t FOR EACH ROW BEGIN UPDATE t SET g = NEW.f * 10 WHERE id = NEW.id; END";
+    char const* const follower = kGFollowsF;
     std::vector<SetupCase> const cases = {
         // Nothing points the rows elsewhere: refused as at the row.
         {none, "UPDATE p SET id = 7 WHERE id = 1", true},
@@ -9054,10 +9062,9 @@ TEST_F(DataChangeDifferential, AKeyAPlainChangeDeletesOrChangesIsJudgedWhereItEn
 TEST_F(DataChangeDifferential, AKeyAnUpsertsUpdateChangesIsJudgedWhereTheInsertEnds) {
     auto fill = [&](char const* setup) { FillKeysNamedUnderNoAction(setup); };
     char const* const none = "";
-    char const* const follows = "CREATE TRIGGER pu AFTER UPDATE ON p FOR EACH ROW BEGIN UPDATE c SET r = NEW.id WHERE r = OLD.id; END";
-    char const* const leads = "CREATE TRIGGER pu BEFORE UPDATE ON p FOR EACH ROW BEGIN UPDATE c SET r = NEW.id WHERE r = OLD.id; END";
-    char const* const follower =
-        "CREATE TRIGGER tf AFTER UPDATE OF f ON t FOR EACH ROW BEGIN UPDATE t SET g = NEW.f * 10 WHERE id = NEW.id; END";
+    char const* const follows = kRowsFollowTheKey;
+    char const* const leads = kRowsLeadTheKey;
+    char const* const follower = kGFollowsF;
     std::vector<SetupCase> const cases = {
         // Nothing points the rows elsewhere: refused as at the row.
         {none, "INSERT INTO p VALUES (1) ON DUPLICATE KEY UPDATE id = 7", true, 0x23502,
