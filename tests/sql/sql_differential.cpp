@@ -1227,9 +1227,11 @@ Rows SqlDifferential::RunOursText(std::string const& text, std::vector<Binding> 
             smart_ptr<I_Cursor> cursor = statement->SqlSelect();
             if (!cursor) continue;
             rows = ReadCursor(*cursor);
-            columns.clear();
+            std::vector<std::string> names;
             for (std::uint16_t i = 1; i <= cursor->get_FieldCount(); ++i)
-                columns.push_back(cursor->get_FieldEx(i)->get_Name().toUtf8());
+                names.push_back(cursor->get_FieldEx(i)->get_Name().toUtf8());
+            std::lock_guard<std::mutex> hold(columnsMutex);
+            columns = std::move(names);
         }
     } catch (...) {
         db->RemoveStatement(*statement);

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -407,8 +408,11 @@ protected:
     sqlite3* peer = nullptr;
     std::string peerPath;
     std::vector<TableSpec> loaded;
-    // The column names of our last run (RunOurs, RunOursText).
+    // The column names of our last run (RunOurs, RunOursText). Client
+    // threads may run texts at once (the threaded tests): RunOursText sets
+    // them under `columnsMutex`.
     std::vector<std::string> columns;
+    std::mutex columnsMutex;
     std::vector<std::uint32_t> columnTypes;  // of the last listing
     std::vector<bool> columnNullable;
     SqlGrammarMaker oldGrammar = nullptr;
