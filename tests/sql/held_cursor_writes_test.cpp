@@ -19,6 +19,7 @@
 #include "kernel/errors/exceptions.h"
 #include "sql/i_cursor.h"
 #include "sql/sql_differential.h"
+#include "support/blob_literal.h"
 #include "tables/i_table_ex.h"
 #include "zshared/values/field_types.h"
 
@@ -467,14 +468,7 @@ TEST_F(HeldCursorWrites, ALongTextOrBytesRewrittenShowInTheRowsCopiedBefore) {
         std::string v = std::string(1, gen) + std::to_string(1000 + id);
         while (static_cast<int>(v.size()) < length) v += static_cast<char>('a' + (v.size() * 7 + id) % 26);
         v.resize(static_cast<std::size_t>(length));
-        if (!bytes) return "'" + v + "'";
-        static char const hex[] = "0123456789ABCDEF";
-        std::string h = "x'";
-        for (unsigned char ch : v) {
-            h += hex[ch >> 4];
-            h += hex[ch & 15];
-        }
-        return h + "'";
+        return bytes ? orx::test::BlobLiteral(v) : "'" + v + "'";
     };
     for (Kind const& k : kinds) {
         for (int delta : deltas) {

@@ -22,6 +22,7 @@
 #include "sql/i_sql_database.h"
 #include "sql/i_sql_statement.h"
 #include "sql/sql_differential.h"
+#include "support/blob_literal.h"
 #include "support/diagnose_report.h"
 #include "support/error_of.h"
 #include "tables/i_table_ex.h"
@@ -456,14 +457,7 @@ TEST_F(KeptResults, TheFirstRowOfALongTextOrBytesIsReadAgainWhenRewritten) {
         std::string v = std::to_string(gen) + ":" + std::to_string(id) + ":";
         while (static_cast<int>(v.size()) < length) v += static_cast<char>('a' + (v.size() * 5 + id + gen) % 26);
         v.resize(static_cast<std::size_t>(length));
-        if (!bytes) return "'" + v + "'";
-        static char const hex[] = "0123456789ABCDEF";
-        std::string h = "x'";
-        for (unsigned char ch : v) {
-            h += hex[ch >> 4];
-            h += hex[ch & 15];
-        }
-        return h + "'";
+        return bytes ? orx::test::BlobLiteral(v) : "'" + v + "'";
     };
     int const deltas[] = {0, -3, 4};
     char const* const texts[] = {"SELECT id, s FROM kt WHERE id = ?", "SELECT id, LENGTH(s), s FROM kt WHERE id >= ?"};
